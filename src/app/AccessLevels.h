@@ -1,0 +1,34 @@
+#pragma once
+// The four access levels, one enumeration for every editor and the access rule.
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace tavo {
+
+enum class AccessLevel : int { Administrator = 0, PowerUser = 1, LimitedUser = 2, GuestUser = 3 };
+
+inline const QStringList& accessLevelNames()
+{
+    static const QStringList names = {"Administrator", "Power User", "Limited User", "Guest User"};
+    return names;
+}
+
+// The level of a level text; nullopt for an unknown text (treated as
+// Administrator-only by the access rule).
+inline std::optional<int> accessLevelFromText(const QString& text)
+{
+    const int i = accessLevelNames().indexOf(text);
+    return i < 0 ? std::nullopt : std::optional<int>(i);
+}
+
+inline QString accessLevelText(int level)
+{
+    return level >= 0 && level < accessLevelNames().size() ? accessLevelNames()[level] : QString();
+}
+
+inline bool isValidAccessLevel(int level) { return level >= 0 && level <= 3; }
+
+}  // namespace tavo

@@ -1,0 +1,66 @@
+#pragma once
+// The application context: what every part of the program reaches through
+// the main window, without the window itself. The main window owns one.
+
+#include "app/Settings.h"
+#include "data/TAVO_Project.h"
+#include "platform/db/Db.h"
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+namespace tavo {
+
+class TAVOLists;
+class Schedule;
+class Project;
+
+class AppContext {
+public:
+    AppContext();
+    ~AppContext();
+    AppContext(const AppContext&) = delete;
+    AppContext& operator=(const AppContext&) = delete;
+
+    SPrefs Prefs;
+    std::unique_ptr<TAVOLists> Lists;
+    std::unique_ptr<Schedule> TaskSchedule;
+    int PersonnelID = -1;
+    int AccessLevel = -1;
+    std::vector<TAVO_Project> ProjectHeaders;
+    TAVO_Project CurrentHeader;
+    std::unique_ptr<Project> ActiveProject;
+    bool ProjectOpen = false;
+    int CurrentView = 0;
+    QString LastAttachmentPath;
+    db::Connection Database;
+    db::Connection ProjectDatabase;
+
+    // Settings.ini; tests point it elsewhere.
+    QString SettingsPath;
+
+    // Fills Prefs from the settings file (every default when it is missing).
+    void LoadSettings();
+    // Writes the whole settings file. A refusal is told to the user and
+    // returns false; Prefs keeps its values.
+    bool SaveSettings();
+
+    QString MainDatabasePath() const;
+    // Opens the main database and brings its schema up to date. A missing or
+    // unreadable database is told once, naming where the program looked, and
+    // returns false; no file is created.
+    bool OpenMainDatabase();
+
+    // Start-up after the settings: main database, lookup lists, tasks.
+    void Start();
+    void LoadLists();
+    // Reads every header of the Projects table into ProjectHeaders.
+    bool LoadProjects();
+
+    // True while somebody is logged in.
+    bool LoggedIn() const { return PersonnelID != -1 && AccessLevel != -1; }
+};
+
+}  // namespace tavo

@@ -1,0 +1,189 @@
+#include "app/Settings.h"
+
+#include "platform/fs/Paths.h"
+#include "platform/text/Numbers.h"
+
+#include <QFileInfo>
+#include <QStringList>
+
+namespace tavo {
+
+const std::vector<PrefKey>& prefKeys()
+{
+    static const std::vector<PrefKey> keys = {
+        {"Directories", "Database", &SPrefs::Database},
+        {"Directories", "Datastore", &SPrefs::Datastore},
+        {"Directories", "Password", &SPrefs::Password},
+        {"Defaults", "DefaultLabName", &SPrefs::DefaultLabName},
+        {"Defaults", "DefaultLabID", &SPrefs::DefaultLabID},
+        {"Defaults", "DefaultLabelForm", &SPrefs::DefaultLabelForm},
+        {"Defaults", "DefaultLabelSize", &SPrefs::DefaultLabelSize},
+        {"Defaults", "DefaultCOC", &SPrefs::DefaultCOC},
+        {"Defaults", "DefaultLocalUnits", &SPrefs::DefaultLocalUnits},
+        {"Defaults", "LocationPrecision", &SPrefs::LocationPrecision},
+        {"Defaults", "DisplayPrompts", &SPrefs::DisplayPrompts},
+        {"Defaults", "OpenLastProject", &SPrefs::OpenLastProject},
+        {"Defaults", "LastProjectID", &SPrefs::LastProjectID},
+        {"Tasks", "TaskInterval", &SPrefs::TaskInterval},
+        {"Tasks", "ShowTaskSchedule", &SPrefs::ShowTaskSchedule},
+        {"Tasks", "ShowTasks", &SPrefs::ShowTasks},
+        {"Tasks", "ScheduleStart", &SPrefs::ScheduleStart},
+        {"Tasks", "ScheduleEnd", &SPrefs::ScheduleEnd},
+        {"Tasks", "ActiveStart", &SPrefs::ActiveStart},
+        {"Tasks", "ActiveEnd", &SPrefs::ActiveEnd},
+        {"Tasks", "NonCompliantColor", &SPrefs::NonCompliantColor},
+        {"Internet", "ServiceEmail", &SPrefs::ServiceEmail},
+        {"Internet", "Host", &SPrefs::SmtpHost},
+        {"Internet", "Port", &SPrefs::SmtpPort},
+        {"Internet", "Username", &SPrefs::SmtpUsername},
+        {"Internet", "Password", &SPrefs::SmtpPassword},
+        {"Internet", "UseTLS", &SPrefs::SmtpUseTLS},
+        {"Internet", "IncomingHost", &SPrefs::IncomingHost},
+        {"Internet", "IncomingPort", &SPrefs::IncomingPort},
+        {"Internet", "IncomingUsername", &SPrefs::IncomingUsername},
+        {"Internet", "IncomingPassword", &SPrefs::IncomingPassword},
+        {"Internet", "IncomingUseTLS", &SPrefs::IncomingUseTLS},
+        {"Internet", "FTPServer", &SPrefs::FTPServer},
+        {"Internet", "FTPPort", &SPrefs::FTPPort},
+        {"Internet", "FTPUsername", &SPrefs::FTPUsername},
+        {"Internet", "FTPPassword", &SPrefs::FTPPassword},
+        {"Company", "CompanyName", &SPrefs::CompanyName},
+        {"Company", "ContactName", &SPrefs::ContactName},
+        {"Company", "Phone", &SPrefs::Phone},
+        {"Company", "Fax", &SPrefs::Fax},
+        {"Company", "CountryCode", &SPrefs::CountryCode},
+        {"Company", "Email", &SPrefs::Email},
+        {"Company", "Street1", &SPrefs::Street1},
+        {"Company", "Street2", &SPrefs::Street2},
+        {"Company", "City", &SPrefs::City},
+        {"Company", "State", &SPrefs::State},
+        {"Company", "Country", &SPrefs::Country},
+        {"Company", "PostalCode", &SPrefs::PostalCode},
+        {"Other", "ProjectViewState", &SPrefs::ProjectViewState},
+        {"Other", "SampleViewState", &SPrefs::SampleViewState},
+        {"Other", "StationViewState", &SPrefs::StationViewState},
+        {"Other", "TaskViewState", &SPrefs::TaskViewState},
+    };
+    return keys;
+}
+
+SPrefs defaultPrefs()
+{
+    SPrefs p;
+    p.Database = defaultDatabaseFolder();
+    p.Datastore = defaultDatastoreFolder();
+    return p;
+}
+
+SPrefs readPrefs(const IniFile& ini)
+{
+    const SPrefs def = defaultPrefs();
+    SPrefs p = def;
+    for (const PrefKey& k : prefKeys()) {
+        std::visit(
+            [&](auto m) {
+                using T = std::remove_reference_t<decltype(p.*m)>;
+                if constexpr (std::is_same_v<T, QString>) p.*m = ini.readString(k.section, k.key, def.*m);
+                else if constexpr (std::is_same_v<T, int>) p.*m = ini.readInteger(k.section, k.key, def.*m);
+                else p.*m = ini.readBool(k.section, k.key, def.*m);
+            },
+            k.field);
+    }
+    return p;
+}
+
+void writePrefs(IniFile& ini, const SPrefs& p)
+{
+    for (const PrefKey& k : prefKeys()) {
+        std::visit(
+            [&](auto m) {
+                using T = std::remove_cvref_t<decltype(p.*m)>;
+                if constexpr (std::is_same_v<T, QString>) ini.writeString(k.section, k.key, p.*m);
+                else if constexpr (std::is_same_v<T, int>) ini.writeInteger(k.section, k.key, p.*m);
+                else ini.writeBool(k.section, k.key, p.*m);
+            },
+            k.field);
+    }
+}
+
+SPrefs LoadSettingsFile(const QString& path) { return readPrefs(IniFile(path)); }
+
+void SaveSettingsFile(const QString& path, const SPrefs& prefs)
+{
+    ensurePrivateFolder(QFileInfo(path).absolutePath());
+    IniFile ini(path);
+    writePrefs(ini, prefs);
+    ini.save();
+}
+
+QString buildLayoutText(const QList<int>& w, int width, int height, int top, int left)
+{
+    QStringList widths, order, visible;
+    for (int i = 0; i < w.size(); ++i) {
+        widths << QString::number(w[i]);
+        order << QString::number(i);
+        visible << "1";
+    }
+    return QString("NumCol%1#%2#%3#%4:%5,%6,%7,%8")
+        .arg(w.size())
+        .arg(widths.join(','), order.join(','), visible.join(','))
+        .arg(width)
+        .arg(height)
+        .arg(top)
+        .arg(left);
+}
+
+bool layoutTextUsable(const QString& text)
+{
+    return !text.isEmpty() && text.contains("NumCol") && text.contains(':');
+}
+
+QString layoutColumnState(const QString& text)
+{
+    const int a = text.indexOf("NumCol");
+    const int b = text.indexOf(':', a < 0 ? 0 : a);
+    if (a < 0 || b < 0) return {};
+    return text.mid(a + 6, b - a - 6);
+}
+
+std::optional<ViewLayout> parseLayoutText(const QString& text)
+{
+    if (!layoutTextUsable(text)) return std::nullopt;
+    const QString cols = layoutColumnState(text);
+    const QStringList parts = cols.split('#');
+    if (parts.size() != 4) return std::nullopt;
+    auto n = parseInteger(parts[0]);
+    if (!n || *n < 0 || *n > 1000) return std::nullopt;
+    auto ints = [](const QString& s, int count) -> std::optional<QList<int>> {
+        QList<int> out;
+        if (count == 0) return s.isEmpty() ? std::optional<QList<int>>(out) : std::nullopt;
+        for (const QString& x : s.split(',')) {
+            auto v = parseInteger(x);
+            if (!v) return std::nullopt;
+            out << *v;
+        }
+        if (out.size() != count) return std::nullopt;
+        return out;
+    };
+    ViewLayout l;
+    auto w = ints(parts[1], *n), o = ints(parts[2], *n), v = ints(parts[3], *n);
+    if (!w || !o || !v) return std::nullopt;
+    l.widths = *w;
+    l.order = *o;
+    for (int x : *v) l.visible << (x != 0);
+    const QStringList geo = text.mid(text.indexOf(':', text.indexOf("NumCol")) + 1).split(',');
+    if (geo.size() != 4) return std::nullopt;
+    int g[4];
+    for (int i = 0; i < 4; ++i) {
+        auto x = parseInteger(geo[i]);
+        if (!x) return std::nullopt;
+        g[i] = *x;
+    }
+    l.width = g[0];
+    l.height = g[1];
+    l.top = g[2];
+    l.left = g[3];
+    return l;
+}
+
+}  // namespace tavo

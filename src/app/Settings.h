@@ -1,0 +1,109 @@
+#pragma once
+// The settings record and its file, Settings.ini.
+
+#include "platform/ini/IniFile.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+#include <variant>
+#include <vector>
+
+namespace tavo {
+
+struct SPrefs {
+    QString Database;
+    QString Datastore;
+    QString Password;
+    QString DefaultLabName;
+    int DefaultLabID = 0;
+    QString DefaultLabelForm;
+    QString DefaultLabelSize = "Letter";
+    QString DefaultCOC;
+    int DefaultLocalUnits = 1;
+    int LocationPrecision = 6;
+    bool DisplayPrompts = true;
+    bool OpenLastProject = false;
+    QString LastProjectID;
+    int TaskInterval = 10;
+    bool ShowTasks = true;
+    bool ShowTaskSchedule = true;
+    int ScheduleStart = 6;
+    int ScheduleEnd = 20;
+    int ActiveStart = 8;
+    int ActiveEnd = 18;
+    int NonCompliantColor = 15000831;
+    QString CompanyName;
+    QString ContactName;
+    QString Phone;
+    QString Fax;
+    QString CountryCode = "1";
+    QString Email;
+    QString Street1;
+    QString Street2;
+    QString City;
+    QString State;
+    QString Country;
+    QString PostalCode;
+    QString ServiceEmail;
+    QString SmtpHost;
+    int SmtpPort = 25;
+    QString SmtpUsername;
+    QString SmtpPassword;
+    bool SmtpUseTLS = false;
+    QString IncomingHost;
+    int IncomingPort = 110;
+    QString IncomingUsername;
+    QString IncomingPassword;
+    bool IncomingUseTLS = false;
+    QString FTPServer;
+    int FTPPort = 21;
+    QString FTPUsername;
+    QString FTPPassword;
+    QString ProjectViewState;
+    QString StationViewState;
+    QString SampleViewState;
+    QString TaskViewState;
+    bool ShowToolbarText = false;  // no key in the file
+};
+
+// One key of the file: its section, name and the field it fills. The table
+// is in file order; a new file gets its sections and keys in this order.
+struct PrefKey {
+    const char* section;
+    const char* key;
+    std::variant<QString SPrefs::*, int SPrefs::*, bool SPrefs::*> field;
+};
+const std::vector<PrefKey>& prefKeys();
+
+// A record with every default. Database and Datastore default to the
+// per-user data folders.
+SPrefs defaultPrefs();
+
+SPrefs readPrefs(const IniFile& ini);
+void writePrefs(IniFile& ini, const SPrefs& prefs);
+
+// Reads Settings.ini from its folder (every default when it is missing).
+SPrefs LoadSettingsFile(const QString& path);
+// Writes every key to the file at path, creating its folder (0700). Throws
+// IniWriteError when the system refuses; prefs in memory are unchanged.
+void SaveSettingsFile(const QString& path, const SPrefs& prefs);
+
+// Grid and window layout text:
+// "NumCol" n "#" widths "#" order "#" visible ":" Width "," Height "," Top "," Left
+struct ViewLayout {
+    QList<int> widths;
+    QList<int> order;
+    QList<bool> visible;
+    int width = 0, height = 0, top = 0, left = 0;
+};
+QString buildLayoutText(const QList<int>& columnWidths, int width, int height, int top, int left);
+// True when a window should restore from the text: not empty, holds "NumCol" and ":".
+bool layoutTextUsable(const QString& text);
+// The column state: the part between "NumCol" and ":".
+QString layoutColumnState(const QString& text);
+// The whole layout, or nullopt when the text is malformed.
+std::optional<ViewLayout> parseLayoutText(const QString& text);
+
+}  // namespace tavo

@@ -1,0 +1,222 @@
+#include "app/forms/MainForm.h"
+
+#include "app/Version.h"
+#include "app/forms/AboutBox.h"
+#include "data/Project.h"
+#include "data/Schedule.h"
+#include "editors/station_task/forms/TasksForm.h"
+#include "platform/ui/Prompt.h"
+#include "workspace/forms/FilterEntryForm.h"
+#include "workspace/forms/InfoForm.h"
+#include "workspace/forms/MainListForm.h"
+#include "workspace/forms/ProjectMapForm.h"
+
+#include <QCloseEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QTimer>
+
+#include <limits>
+
+namespace tavo {
+
+TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), m_ctx(std::make_unique<AppContext>())
+{
+    setWindowTitle(kApplicationTitle);
+    QFont f("Segoe UI");
+    f.setPixelSize(15);
+    setFont(f);
+
+    Workspace = new QMdiArea(this);
+    Workspace->setBackground(palette().brush(QPalette::Dark));
+    setCentralWidget(Workspace);
+
+    // The task timer exists from the start but runs only after a login.
+    TaskTimer = new QTimer(this);
+    connect(TaskTimer, &QTimer::timeout, this, [this] { guarded([this] { TaskTimerTimer(); }); });
+
+    LoadSettings();
+    m_ctx->Start();
+
+    AboutBox = new TAboutBox(this);
+    TasksForm = new TTasksForm(*m_ctx);
+    MainListForm = new TMainListForm(*m_ctx);
+    ProjectMapForm = new TProjectMapForm(*m_ctx);
+    frmInfo = new TfrmInfo(this);
+    FilterEntryForm = new TFilterEntryForm(this);
+    m_tasksWindow = Workspace->addSubWindow(TasksForm);
+    m_listWindow = Workspace->addSubWindow(MainListForm);
+    m_mapWindow = Workspace->addSubWindow(ProjectMapForm);
+    m_tasksWindow->showMaximized();
+    m_listWindow->show();
+    m_mapWindow->showMaximized();
+
+    buildMenus();
+}
+
+TMainForm::~TMainForm() = default;
+
+void TMainForm::buildMenus()
+{
+    QMenu* file = menuBar()->addMenu("&File");
+    file->addAction("E&xit", this, [this] { guarded([this] { ExitExecute(); }); });
+    QMenu* view = menuBar()->addMenu("&View");
+    view->addAction("&Projects", this, [this] { guarded([this] { View_ProjectsExecute(); }); });
+    view->addAction("&Map", this, [this] { guarded([this] { View_MapExecute(); }); });
+    view->addAction("&Tasks", this, [this] { guarded([this] { View_TasksExecute(); }); });
+    QMenu* help = menuBar()->addMenu("&Help");
+    help->addAction("&About", this, [this] { guarded([this] { AboutExecute(); }); });
+}
+
+void TMainForm::showEvent(QShowEvent* e)
+{
+    QMainWindow::showEvent(e);
+    if (m_shown) return;
+    m_shown = true;
+    // The first show runs once the window is on screen.
+    QTimer::singleShot(0, this, [this] { guarded([this] { FormShow(); }); });
+}
+
+bool TMainForm::Login()
+{
+    // No personnel check yet: the program runs without a named user.
+    return true;
+}
+
+void TMainForm::FormShow()
+{
+    m_ctx->PersonnelID = -1;
+    m_ctx->AccessLevel = -1;
+    LoggedIn = Login();
+    if (!LoggedIn) {
+        ExitExecute();
+        return;
+    }
+    Closing = false;
+    StartTaskTimer();
+    MainListForm->MainForm = this;
+    LoadProjects();
+
+    const SPrefs& p = m_ctx->Prefs;
+    if (p.OpenLastProject && !p.LastProjectID.isEmpty()) {
+        for (size_t i = 0; i < m_ctx->ProjectHeaders.size(); ++i) {
+            if (m_ctx->ProjectHeaders[i].ProjectID == p.LastProjectID) {
+                OpenProject(int(i));
+                return;
+            }
+        }
+    }
+    if (p.ShowTasks) {
+        TasksForm->RefreshTasks();
+        bringToFront(m_tasksWindow);
+        TasksForm->Timer->start();
+        m_ctx->CurrentView = 2;
+    } else {
+        MainListForm->Load(TMainListForm::kProjects);
+        bringToFront(m_listWindow);
+        m_ctx->CurrentView = 0;
+    }
+}
+
+void TMainForm::StartTaskTimer()
+{
+    const qint64 ms = qint64(m_ctx->Prefs.TaskInterval) * 60000;
+    if (ms <= 0 || ms > 0xFFFFFFFFLL || ms > std::numeric_limits<int>::max()) {
+        TaskTimer->stop();
+        return;
+    }
+    TaskTimer->setInterval(int(ms));
+    TaskTimer->start();
+}
+
+void TMainForm::TaskTimerTimer()
+{
+    // The mail and FTP polls run here; a poll whose host is empty returns at once.
+}
+
+void TMainForm::bringToFront(QWidget* child)
+{
+    if (auto* w = qobject_cast<QMdiSubWindow*>(child)) {
+        w->show();
+        Workspace->setActiveSubWindow(w);
+        w->raise();
+    }
+}
+
+void TMainForm::OpenProject(int index)
+{
+    if (index < 0 || index >= int(m_ctx->ProjectHeaders.size())) return;
+    m_ctx->CurrentHeader = m_ctx->ProjectHeaders[size_t(index)];
+    m_ctx->ProjectOpen = true;
+    m_ctx->ActiveProject = std::make_unique<Project>(m_ctx->CurrentHeader);
+    View_MapExecute();
+    m_ctx->Prefs.LastProjectID = m_ctx->CurrentHeader.ProjectID;
+    SaveSettings();
+}
+
+void TMainForm::View_MapExecute()
+{
+    ProjectMapForm->Header = m_ctx->CurrentHeader;
+    ProjectMapForm->ShowProject();
+    m_mapWindow->showMaximized();
+    bringToFront(m_mapWindow);
+    m_ctx->CurrentView = 1;
+}
+
+void TMainForm::View_ProjectsExecute()
+{
+    MainListForm->Load(TMainListForm::kProjects);
+    bringToFront(m_listWindow);
+    m_ctx->CurrentView = 0;
+}
+
+void TMainForm::View_TasksExecute()
+{
+    TasksForm->RefreshTasks();
+    m_tasksWindow->showMaximized();
+    bringToFront(m_tasksWindow);
+    TasksForm->Timer->start();
+    m_ctx->CurrentView = 2;
+}
+
+void TMainForm::AboutExecute()
+{
+    AboutBox->VersionText = ReadProgramVersion();
+    AboutBox->exec();
+}
+
+void TMainForm::ExitExecute()
+{
+    // Closing from inside the first show: let the show finish first.
+    QTimer::singleShot(0, this, [this] { close(); });
+}
+
+void TMainForm::closeEvent(QCloseEvent* e)
+{
+    if (!m_closed) FormClose();
+    e->accept();
+}
+
+void TMainForm::FormClose()
+{
+    if (m_ctx->CurrentView == 2)
+        TasksForm->SaveLayout();
+    else
+        MainListForm->SaveViewState();
+    m_ctx->Database.close();
+    Closing = true;
+    TaskTimer->stop();
+    m_ctx->TaskSchedule.reset();
+    m_closed = true;
+}
+
+void TMainForm::resizeEvent(QResizeEvent* e)
+{
+    QMainWindow::resizeEvent(e);
+    if (!Closing) FormResize();
+}
+
+void TMainForm::FormResize() {}
+
+}  // namespace tavo

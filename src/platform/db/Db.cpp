@@ -1,0 +1,364 @@
+#include "platform/db/Db.h"
+
+#include <sqlite3.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tavo::db {
+
+namespace {
+QString fromUtf8(const unsigned char* s) { return s ? QString::fromUtf8(reinterpret_cast<const char*>(s)) : QString(); }
+}
+
+FieldKind fieldKindFromDeclType(const QString& declType)
+{
+    const QString t = declType.trimmed().toUpper();
+    if (t.startsWith("TEXT") || t.startsWith("VARCHAR") || t.startsWith("CHAR")) return FieldKind::Text;
+    if (t == "MEMO") return FieldKind::Memo;
+    if (t == "BYTE") return FieldKind::Byte;
+    if (t == "SMALLINT") return FieldKind::SmallInt;
+    if (t == "INTEGER" || t == "INT") return FieldKind::Integer;
+    if (t == "LONG" || t == "BIGINT" || t == "COUNTER" || t == "AUTOINCREMENT") return FieldKind::Long;
+    if (t == "YESNO" || t == "BIT" || t == "BOOLEAN") return FieldKind::YesNo;
+    if (t == "DOUBLE" || t == "REAL" || t == "FLOAT" || t == "SINGLE") return FieldKind::Double;
+    if (t == "CURRENCY" || t == "MONEY") return FieldKind::Currency;
+    if (t == "DATETIME" || t == "DATE") return FieldKind::DateTime;
+    if (t == "BLOB" || t == "LONGBINARY" || t == "OLEOBJECT") return FieldKind::Blob;
+    return FieldKind::Unknown;
+}
+
+bool isIntegerKind(FieldKind k)
+{
+    return k == FieldKind::Byte || k == FieldKind::SmallInt || k == FieldKind::Integer || k == FieldKind::Long ||
+           k == FieldKind::YesNo;
+}
+bool isFloatKind(FieldKind k) { return k == FieldKind::Double || k == FieldKind::Currency || k == FieldKind::DateTime; }
+bool isTextKind(FieldKind k) { return k == FieldKind::Text || k == FieldKind::Memo || k == FieldKind::Unknown; }
+
+QString quoteIdent(const QString& name)
+{
+    QString q = name;
+    q.replace('"', "\"\"");
+    return '"' + q + '"';
+}
+
+// ---------------------------------------------------------------- Statement
+
+Statement::Statement(Statement&& o) noexcept : m_conn(o.m_conn), m_stmt(o.m_stmt) { o.m_stmt = nullptr; }
+
+Statement& Statement::operator=(Statement&& o) noexcept
+{
+    if (this != &o) {
+        if (m_stmt) sqlite3_finalize(m_stmt);
+        m_conn = o.m_conn;
+        m_stmt = o.m_stmt;
+        o.m_stmt = nullptr;
+    }
+    return *this;
+}
+
+Statement::~Statement()
+{
+    if (m_stmt) sqlite3_finalize(m_stmt);
+}
+
+void Statement::check(int rc, const char* what) const
+{
+    if (rc != SQLITE_OK)
+        throw DbError(std::string(what) + ": " + sqlite3_errmsg(sqlite3_db_handle(m_stmt)), rc);
+}
+
+Statement& Statement::bind(int index, const Value& v)
+{
+    int rc = SQLITE_OK;
+    if (std::holds_alternative<std::monostate>(v)) {
+        rc = sqlite3_bind_null(m_stmt, index);
+    } else if (auto i = std::get_if<std::int64_t>(&v)) {
+        rc = sqlite3_bind_int64(m_stmt, index, *i);
+    } else if (auto d = std::get_if<double>(&v)) {
+        rc = sqlite3_bind_double(m_stmt, index, *d);
+    } else if (auto s = std::get_if<QString>(&v)) {
+        const QByteArray u = s->toUtf8();
+        rc = sqlite3_bind_text(m_stmt, index, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+    } else if (auto b = std::get_if<QByteArray>(&v)) {
+        rc = sqlite3_bind_blob(m_stmt, index, b->constData(), int(b->size()), SQLITE_TRANSIENT);
+    }
+    check(rc, "bind");
+    return *this;
+}
+
+Statement& Statement::bindAll(std::initializer_list<Value> values)
+{
+    int i = 1;
+    for (const auto& v : values) bind(i++, v);
+    return *this;
+}
+
+Statement& Statement::bindAll(const std::vector<Value>& values)
+{
+    int i = 1;
+    for (const auto& v : values) bind(i++, v);
+    return *this;
+}
+
+int Statement::parameterCount() const { return sqlite3_bind_parameter_count(m_stmt); }
+
+bool Statement::step()
+{
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    const std::string msg = sqlite3_errmsg(sqlite3_db_handle(m_stmt));
+    sqlite3_reset(m_stmt);
+    throw DbError(msg, rc);
+}
+
+int Statement::run()
+{
+    while (step()) {
+    }
+    return sqlite3_changes(sqlite3_db_handle(m_stmt));
+}
+
+void Statement::reset()
+{
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+}
+
+int Statement::columnCount() const { return sqlite3_column_count(m_stmt); }
+QString Statement::columnName(int i) const { return QString::fromUtf8(sqlite3_column_name(m_stmt, i)); }
+
+int Statement::columnIndex(const QString& name) const
+{
+    const int n = columnCount();
+    for (int i = 0; i < n; ++i)
+        if (columnName(i).compare(name, Qt::CaseInsensitive) == 0) return i;
+    return -1;
+}
+
+bool Statement::isNull(int i) const { return sqlite3_column_type(m_stmt, i) == SQLITE_NULL; }
+
+Value Statement::value(int i) const
+{
+    switch (sqlite3_column_type(m_stmt, i)) {
+    case SQLITE_INTEGER: return std::int64_t(sqlite3_column_int64(m_stmt, i));
+    case SQLITE_FLOAT: return sqlite3_column_double(m_stmt, i);
+    case SQLITE_TEXT: return fromUtf8(sqlite3_column_text(m_stmt, i));
+    case SQLITE_BLOB: return blob(i);
+    default: return std::monostate{};
+    }
+}
+
+QString Statement::text(int i) const
+{
+    if (i < 0 || i >= columnCount()) return {};
+    switch (sqlite3_column_type(m_stmt, i)) {
+    case SQLITE_NULL: return {};
+    case SQLITE_FLOAT: return QString::number(sqlite3_column_double(m_stmt, i), 'g', 15);
+    default: return fromUtf8(sqlite3_column_text(m_stmt, i));
+    }
+}
+
+std::int64_t Statement::int64(int i) const
+{
+    if (i < 0 || i >= columnCount()) return 0;
+    if (sqlite3_column_type(m_stmt, i) == SQLITE_FLOAT) return std::int64_t(sqlite3_column_double(m_stmt, i));
+    return sqlite3_column_int64(m_stmt, i);
+}
+
+double Statement::real(int i) const
+{
+    if (i < 0 || i >= columnCount()) return 0.0;
+    return sqlite3_column_double(m_stmt, i);
+}
+
+QByteArray Statement::blob(int i) const
+{
+    if (i < 0 || i >= columnCount()) return {};
+    const void* p = sqlite3_column_blob(m_stmt, i);
+    const int n = sqlite3_column_bytes(m_stmt, i);
+    return p ? QByteArray(static_cast<const char*>(p), n) : QByteArray();
+}
+
+// ---------------------------------------------------------------- Connection
+
+Connection::~Connection() { close(); }
+
+void Connection::open(const QString& path, Mode mode)
+{
+    close();
+    const QByteArray p = path.toUtf8();
+    int flags = SQLITE_OPEN_READWRITE;
+    if (mode == Mode::ReadOnly) flags = SQLITE_OPEN_READONLY;
+    if (mode == Mode::ReadWriteCreate) {
+        // Create the file ourselves so that it is private to the user from the
+        // first byte; an existing file is opened as it is.
+        const int fd = ::open(p.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) ::close(fd);
+    } else if (::access(p.constData(), F_OK) != 0) {
+        throw DbError("The database file \"" + p.toStdString() + "\" does not exist.", SQLITE_CANTOPEN);
+    }
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(p.constData(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        const std::string msg = db ? sqlite3_errmsg(db) : "out of memory";
+        sqlite3_close(db);
+        throw DbError("Cannot open the database \"" + p.toStdString() + "\": " + msg, rc);
+    }
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, 2000);
+    m_db = db;
+    m_path = path;
+    try {
+        // Reading the schema proves that this is a database at all.
+        execScript("PRAGMA foreign_keys = OFF; SELECT count(*) FROM sqlite_master;");
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+void Connection::close()
+{
+    if (m_db) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+    m_txDepth = 0;
+}
+
+QString Connection::lastErrorMessage() const { return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString(); }
+
+Statement Connection::prepare(const QString& sql)
+{
+    if (!m_db) throw DbError("The database is not open.");
+    const QByteArray s = sql.toUtf8();
+    sqlite3_stmt* st = nullptr;
+    const int rc = sqlite3_prepare_v2(m_db, s.constData(), int(s.size()), &st, nullptr);
+    if (rc != SQLITE_OK) throw DbError(sqlite3_errmsg(m_db), rc);
+    if (!st) throw DbError("Empty statement: " + s.toStdString());
+    return Statement(this, st);
+}
+
+void Connection::execScript(const QString& sql)
+{
+    if (!m_db) throw DbError("The database is not open.");
+    char* err = nullptr;
+    const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
+        std::string msg = err ? err : sqlite3_errmsg(m_db);
+        sqlite3_free(err);
+        throw DbError(msg, rc);
+    }
+}
+
+int Connection::execute(const QString& sql, std::initializer_list<Value> params)
+{
+    Statement st = prepare(sql);
+    st.bindAll(params);
+    return st.run();
+}
+
+int Connection::execute(const QString& sql, const std::vector<Value>& params)
+{
+    Statement st = prepare(sql);
+    st.bindAll(params);
+    return st.run();
+}
+
+std::optional<Value> Connection::scalar(const QString& sql, std::initializer_list<Value> params)
+{
+    Statement st = prepare(sql);
+    st.bindAll(params);
+    if (!st.step()) return std::nullopt;
+    return st.value(0);
+}
+
+std::int64_t Connection::lastInsertRowId() const { return m_db ? sqlite3_last_insert_rowid(m_db) : 0; }
+
+int Connection::userVersion()
+{
+    auto v = scalar("PRAGMA user_version");
+    return v ? int(std::get<std::int64_t>(*v)) : 0;
+}
+
+void Connection::setUserVersion(int v) { execScript(QString("PRAGMA user_version = %1").arg(v)); }
+
+bool Connection::hasTable(const QString& table)
+{
+    auto v = scalar("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE", {table});
+    return v && std::get<std::int64_t>(*v) > 0;
+}
+
+std::vector<ColumnInfo> Connection::tableColumns(const QString& table)
+{
+    std::vector<ColumnInfo> cols;
+    Statement st = prepare("SELECT name, type FROM pragma_table_info(?1) ORDER BY cid");
+    st.bind(1, table);
+    while (st.step()) {
+        ColumnInfo c;
+        c.name = st.text(0);
+        c.declType = st.text(1);
+        c.kind = fieldKindFromDeclType(c.declType);
+        cols.push_back(std::move(c));
+    }
+    return cols;
+}
+
+std::vector<QString> Connection::tableNames()
+{
+    std::vector<QString> names;
+    Statement st = prepare("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name");
+    while (st.step()) names.push_back(st.text(0));
+    return names;
+}
+
+// ---------------------------------------------------------------- Transaction
+
+Transaction::Transaction(Connection& c) : m_conn(c), m_level(c.m_txDepth)
+{
+    if (m_level == 0)
+        m_conn.execScript("BEGIN IMMEDIATE");
+    else
+        m_conn.execScript(QString("SAVEPOINT tavo_sp%1").arg(m_level));
+    ++m_conn.m_txDepth;
+}
+
+Transaction::~Transaction()
+{
+    if (!m_done) {
+        try {
+            rollback();
+        } catch (...) {
+        }
+    }
+}
+
+void Transaction::commit()
+{
+    if (m_done) return;
+    if (m_level == 0)
+        m_conn.execScript("COMMIT");
+    else
+        m_conn.execScript(QString("RELEASE tavo_sp%1").arg(m_level));
+    m_done = true;
+    --m_conn.m_txDepth;
+}
+
+void Transaction::rollback()
+{
+    if (m_done) return;
+    m_done = true;
+    --m_conn.m_txDepth;
+    if (!m_conn.isOpen()) return;
+    if (m_level == 0) {
+        m_conn.execScript("ROLLBACK");
+    } else {
+        m_conn.execScript(QString("ROLLBACK TO tavo_sp%1; RELEASE tavo_sp%1").arg(m_level));
+    }
+}
+
+}  // namespace tavo::db

@@ -1,0 +1,168 @@
+#pragma once
+// Thin RAII layer over the SQLite C API: connection, prepared statements with
+// bound values, nestable transactions and one exception type for every failure.
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <variant>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace tavo::db {
+
+class DbError : public std::runtime_error {
+public:
+    DbError(const std::string& message, int code = 0)
+        : std::runtime_error(message), m_code(code) {}
+    int code() const { return m_code; }
+
+private:
+    int m_code;
+};
+
+// A value read from or bound to a statement. monostate is SQL NULL.
+using Value = std::variant<std::monostate, std::int64_t, double, QString, QByteArray>;
+
+// The kinds of column our schemas declare (Access type names); the exchange
+// learns a column's kind from its declared type.
+enum class FieldKind { Text, Memo, Byte, SmallInt, Integer, Long, YesNo, Double, Currency, DateTime, Blob, Unknown };
+FieldKind fieldKindFromDeclType(const QString& declType);
+bool isIntegerKind(FieldKind k);
+bool isFloatKind(FieldKind k);
+bool isTextKind(FieldKind k);
+
+struct ColumnInfo {
+    QString name;
+    QString declType;
+    FieldKind kind = FieldKind::Unknown;
+};
+
+class Connection;
+
+class Statement {
+public:
+    Statement() = default;
+    Statement(Statement&& o) noexcept;
+    Statement& operator=(Statement&& o) noexcept;
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    ~Statement();
+
+    // Parameters are numbered from 1, as in SQLite.
+    Statement& bind(int index, const Value& v);
+    Statement& bind(int index, const QString& v) { return bind(index, Value(v)); }
+    Statement& bind(int index, const char* v) { return bind(index, Value(QString::fromUtf8(v))); }
+    Statement& bind(int index, std::int64_t v) { return bind(index, Value(v)); }
+    Statement& bind(int index, int v) { return bind(index, Value(std::int64_t(v))); }
+    Statement& bind(int index, bool v) { return bind(index, Value(std::int64_t(v ? 1 : 0))); }
+    Statement& bind(int index, double v) { return bind(index, Value(v)); }
+    Statement& bindNull(int index) { return bind(index, Value()); }
+    Statement& bindAll(std::initializer_list<Value> values);
+    Statement& bindAll(const std::vector<Value>& values);
+    int parameterCount() const;
+
+    // Advances to the next row; false when done. Throws DbError on failure.
+    bool step();
+    // Runs to completion (for statements without rows); returns changed rows.
+    int run();
+    void reset();
+
+    int columnCount() const;
+    QString columnName(int i) const;
+    int columnIndex(const QString& name) const;  // case-insensitive, -1 when absent
+    bool isNull(int i) const;
+    Value value(int i) const;
+    QString text(int i) const;          // NULL reads as ""
+    std::int64_t int64(int i) const;    // NULL reads as 0
+    int integer(int i) const { return int(int64(i)); }
+    double real(int i) const;           // NULL reads as 0
+    bool boolean(int i) const { return int64(i) != 0; }
+    QByteArray blob(int i) const;
+
+    bool valid() const { return m_stmt != nullptr; }
+
+private:
+    friend class Connection;
+    Statement(Connection* c, sqlite3_stmt* s) : m_conn(c), m_stmt(s) {}
+    void check(int rc, const char* what) const;
+    Connection* m_conn = nullptr;
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
+class Connection {
+public:
+    enum class Mode { ReadWrite, ReadWriteCreate, ReadOnly };
+
+    Connection() = default;
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Opens a database file. ReadWrite never creates a file: a missing file is
+    // a DbError and nothing is left behind. ReadWriteCreate makes a new file
+    // with mode 0600 when none exists.
+    void open(const QString& path, Mode mode = Mode::ReadWrite);
+    void close();
+    bool isOpen() const { return m_db != nullptr; }
+    const QString& path() const { return m_path; }
+
+    Statement prepare(const QString& sql);
+    // Runs one or more statements without parameters (schema scripts).
+    void execScript(const QString& sql);
+    // Prepares, binds and runs a statement without rows; returns changed rows.
+    int execute(const QString& sql, std::initializer_list<Value> params = {});
+    int execute(const QString& sql, const std::vector<Value>& params);
+    // First column of the first row, or nullopt when there is no row.
+    std::optional<Value> scalar(const QString& sql, std::initializer_list<Value> params = {});
+    std::int64_t lastInsertRowId() const;
+
+    int userVersion();
+    void setUserVersion(int v);
+
+    bool hasTable(const QString& table);
+    // Columns from PRAGMA table_info, in table order; empty when no such table.
+    std::vector<ColumnInfo> tableColumns(const QString& table);
+    std::vector<QString> tableNames();
+
+    int transactionDepth() const { return m_txDepth; }
+    QString lastErrorMessage() const;
+    sqlite3* handle() const { return m_db; }
+
+private:
+    friend class Transaction;
+    sqlite3* m_db = nullptr;
+    QString m_path;
+    int m_txDepth = 0;
+};
+
+// Quotes an identifier for SQL ("Group" -> "\"Group\"").
+QString quoteIdent(const QString& name);
+
+// A transaction that rolls back unless committed. Nested transactions on one
+// connection become savepoints, so a save chain inside an import stays atomic
+// with it.
+class Transaction {
+public:
+    explicit Transaction(Connection& c);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit();
+    void rollback();
+
+private:
+    Connection& m_conn;
+    int m_level;
+    bool m_done = false;
+};
+
+}  // namespace tavo::db

@@ -1,0 +1,150 @@
+#pragma once
+// Table-driven reading and writing of records: one description per table
+// (column name -> record member) serves the loader and the saver alike, so a
+// column can never be read into one member and written from another.
+
+#include "platform/db/Db.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <span>
+#include <variant>
+#include <vector>
+
+namespace tavo::db {
+
+template <class R>
+struct Field {
+    using Member = std::variant<QString R::*, int R::*, double R::*, bool R::*, QByteArray R::*, std::int64_t R::*>;
+    const char* column;
+    Member member;
+};
+
+template <class R>
+using FieldList = std::vector<Field<R>>;
+
+// Column positions of a field list in one statement, looked up once.
+template <class R>
+std::vector<int> columnPositions(const Statement& st, const FieldList<R>& fields)
+{
+    std::vector<int> pos;
+    pos.reserve(fields.size());
+    for (const auto& f : fields) pos.push_back(st.columnIndex(QString::fromLatin1(f.column)));
+    return pos;
+}
+
+// Reads the current row into r; absent columns and NULLs read as "" or 0.
+template <class R>
+void readFields(const Statement& st, R& r, const FieldList<R>& fields, const std::vector<int>& pos)
+{
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const int c = pos[i];
+        std::visit(
+            [&](auto m) {
+                using T = std::remove_reference_t<decltype(r.*m)>;
+                if constexpr (std::is_same_v<T, QString>) r.*m = c < 0 ? QString() : st.text(c);
+                else if constexpr (std::is_same_v<T, int>) r.*m = c < 0 ? 0 : st.integer(c);
+                else if constexpr (std::is_same_v<T, std::int64_t>) r.*m = c < 0 ? 0 : st.int64(c);
+                else if constexpr (std::is_same_v<T, double>) r.*m = c < 0 ? 0.0 : st.real(c);
+                else if constexpr (std::is_same_v<T, bool>) r.*m = c < 0 ? false : st.boolean(c);
+                else if constexpr (std::is_same_v<T, QByteArray>) r.*m = c < 0 ? QByteArray() : st.blob(c);
+            },
+            fields[i].member);
+    }
+}
+
+template <class R>
+Value fieldValue(const R& r, const Field<R>& f)
+{
+    return std::visit(
+        [&](auto m) -> Value {
+            using T = std::remove_cvref_t<decltype(r.*m)>;
+            if constexpr (std::is_same_v<T, bool>) return std::int64_t(r.*m ? 1 : 0);
+            else if constexpr (std::is_same_v<T, int>) return std::int64_t(r.*m);
+            else return Value(r.*m);
+        },
+        f.member);
+}
+
+// "INSERT INTO "T" ("a","b",...) VALUES (?1,?2,...)" for the extra key
+// columns followed by the fields.
+template <class R>
+QString insertSql(const QString& table, const FieldList<R>& fields, const QStringList& extraColumns = {})
+{
+    QStringList cols, marks;
+    int n = 0;
+    for (const QString& c : extraColumns) {
+        cols << quoteIdent(c);
+        marks << QString("?%1").arg(++n);
+    }
+    for (const auto& f : fields) {
+        cols << quoteIdent(QString::fromLatin1(f.column));
+        marks << QString("?%1").arg(++n);
+    }
+    return "INSERT INTO " + quoteIdent(table) + " (" + cols.join(',') + ") VALUES (" + marks.join(',') + ")";
+}
+
+// Binds the extra values first, then the fields, matching insertSql.
+template <class R>
+void bindFields(Statement& st, const R& r, const FieldList<R>& fields, const std::vector<Value>& extraValues = {})
+{
+    int n = 0;
+    for (const auto& v : extraValues) st.bind(++n, v);
+    for (const auto& f : fields) st.bind(++n, fieldValue(r, f));
+}
+
+// "UPDATE "T" SET "a"=?1,... WHERE rowid = ?N" (rowid bound last).
+template <class R>
+QString updateByRowIdSql(const QString& table, const FieldList<R>& fields)
+{
+    QStringList sets;
+    int n = 0;
+    for (const auto& f : fields) sets << quoteIdent(QString::fromLatin1(f.column)) + QString("=?%1").arg(++n);
+    return "UPDATE " + quoteIdent(table) + " SET " + sets.join(',') + QString(" WHERE rowid = ?%1").arg(n + 1);
+}
+
+// Reads every row of a statement into a vector of records.
+template <class R>
+std::vector<R> readAll(Statement& st, const FieldList<R>& fields)
+{
+    std::vector<R> out;
+    const auto pos = columnPositions(st, fields);
+    while (st.step()) {
+        R r{};
+        readFields(st, r, fields, pos);
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+// Inserts one row of the first row of key (keyColumn = keyValue) or updates the
+// first one in table order: the "insert or update" of a record save.
+template <class R>
+void upsertFirst(Connection& c, const QString& table, const QString& keyColumn, const Value& keyValue, const R& r,
+                 const FieldList<R>& fields)
+{
+    Statement find = c.prepare("SELECT rowid FROM " + quoteIdent(table) + " WHERE " + quoteIdent(keyColumn) +
+                               " = ?1 ORDER BY rowid LIMIT 1");
+    find.bind(1, keyValue);
+    if (find.step()) {
+        const std::int64_t rowid = find.int64(0);
+        Statement up = c.prepare(updateByRowIdSql(table, fields));
+        bindFields(up, r, fields);
+        up.bind(int(fields.size()) + 1, rowid);
+        up.run();
+    } else {
+        Statement ins = c.prepare(insertSql(table, fields));
+        bindFields(ins, r, fields);
+        ins.run();
+    }
+}
+
+// Deletes every row of the key.
+inline int deleteWhere(Connection& c, const QString& table, const QString& keyColumn, const Value& keyValue)
+{
+    return c.execute("DELETE FROM " + quoteIdent(table) + " WHERE " + quoteIdent(keyColumn) + " = ?1", {keyValue});
+}
+
+}  // namespace tavo::db

@@ -1,0 +1,38 @@
+#include "platform/text/DayNumber.h"
+
+#include <cmath>
+
+namespace tavo {
+
+namespace {
+const QDate kEpoch(1899, 12, 30);
+constexpr double kMsPerDay = 86400000.0;
+}
+
+double toDayNumber(const QDate& date, const QTime& time)
+{
+    const double days = double(kEpoch.daysTo(date));
+    const double frac = (time.isValid() ? time.msecsSinceStartOfDay() : 0) / kMsPerDay;
+    return days >= 0 ? days + frac : days - frac;
+}
+
+double toDayNumber(const QDateTime& dt) { return toDayNumber(dt.date(), dt.time()); }
+
+QDateTime fromDayNumber(double day)
+{
+    const double whole = std::trunc(day);
+    const double frac = std::fabs(day - whole);
+    long long ms = std::llround(frac * kMsPerDay);
+    long long days = (long long)whole;
+    if (ms >= (long long)kMsPerDay) {
+        ms -= (long long)kMsPerDay;
+        days += day >= 0 ? 1 : -1;
+    }
+    return QDateTime(kEpoch.addDays(days), QTime::fromMSecsSinceStartOfDay(int(ms)));
+}
+
+QDate dateOfDayNumber(double day) { return fromDayNumber(day).date(); }
+
+double nowDayNumber() { return toDayNumber(QDateTime::currentDateTime()); }
+
+}  // namespace tavo

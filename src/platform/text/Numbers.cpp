@@ -1,0 +1,98 @@
+#include "platform/text/Numbers.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+namespace tavo {
+
+std::optional<int> parseInteger(const QString& text)
+{
+    QString t = text.trimmed();
+    if (t.isEmpty()) return std::nullopt;
+    bool neg = false;
+    if (t[0] == '+' || t[0] == '-') {
+        neg = t[0] == '-';
+        t = t.mid(1);
+    }
+    int base = 10;
+    if (t.startsWith('$')) {
+        base = 16;
+        t = t.mid(1);
+    } else if (t.startsWith("0x", Qt::CaseInsensitive)) {
+        base = 16;
+        t = t.mid(2);
+    }
+    if (t.isEmpty()) return std::nullopt;
+    long long v = 0;
+    for (QChar c : t) {
+        int d;
+        if (c >= '0' && c <= '9') d = c.unicode() - '0';
+        else if (base == 16 && c.toLower() >= 'a' && c.toLower() <= 'f') d = c.toLower().unicode() - 'a' + 10;
+        else return std::nullopt;
+        v = v * base + d;
+        if (v > 0x100000000LL) return std::nullopt;
+    }
+    if (neg) v = -v;
+    if (base == 16 && !neg && v > std::numeric_limits<int>::max() && v <= 0xFFFFFFFFLL) v -= 0x100000000LL;
+    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) return std::nullopt;
+    return int(v);
+}
+
+int StrToIntDef(const QString& text, int def)
+{
+    auto v = parseInteger(text);
+    return v ? *v : def;
+}
+
+QString FloatToStr(double value)
+{
+    if (std::isnan(value)) return "NAN";
+    if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
+    if (value == 0.0) return "0";
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.14e", value);  // d.dddddddddddddde±xx: 15 significant digits
+    QString s = QString::fromLatin1(buf);
+    const int e = s.indexOf('e');
+    QString mant = s.left(e);
+    const int exp = s.mid(e + 1).toInt();
+    const bool neg = mant.startsWith('-');
+    if (neg) mant = mant.mid(1);
+    QString digits = mant;
+    digits.remove('.');
+    while (digits.size() > 1 && digits.endsWith('0')) digits.chop(1);
+    QString out;
+    const double mag = std::fabs(value);
+    if (exp < 15 && mag >= 0.00001 - 1e-20) {
+        if (exp >= 0) {
+            QString intPart = digits.left(exp + 1);
+            while (intPart.size() < exp + 1) intPart += '0';
+            const QString frac = digits.mid(exp + 1);
+            out = frac.isEmpty() ? intPart : intPart + '.' + frac;
+        } else {
+            out = "0." + QString(-exp - 1, '0') + digits;
+        }
+    } else {
+        out = digits.left(1);
+        if (digits.size() > 1) out += '.' + digits.mid(1);
+        out += 'E' + QString::number(exp);
+    }
+    return neg ? '-' + out : out;
+}
+
+std::optional<double> parseFloat(const QString& text)
+{
+    QString t = text.trimmed();
+    if (t.isEmpty()) return std::nullopt;
+    t.replace(',', '.');
+    const QByteArray b = t.toLatin1();
+    for (char c : b)
+        if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E')) return std::nullopt;
+    char* end = nullptr;
+    const double v = std::strtod(b.constData(), &end);
+    if (end != b.constData() + b.size()) return std::nullopt;
+    return v;
+}
+
+}  // namespace tavo

@@ -1,0 +1,24 @@
+#pragma once
+// Number texts as the program has always written and read them.
+
+#include <QString>
+
+#include <optional>
+
+namespace tavo {
+
+// Integer text: optional blanks, optional sign, decimal digits, or "$"/"0x"
+// followed by hex digits. Anything else, or a value outside 32 bits, is nullopt.
+std::optional<int> parseInteger(const QString& text);
+int StrToIntDef(const QString& text, int def);
+
+// General float format with 15 significant digits and "." as the decimal
+// point: fixed notation while the value has at most 15 integer digits and is
+// at least 0.00001 in size, otherwise "d.dddE±x" ("1E20", "1.5E-7").
+QString FloatToStr(double value);
+
+// Reads a float written with "." or "," as the decimal point (and an optional
+// exponent). Blanks around it are allowed; anything else is nullopt.
+std::optional<double> parseFloat(const QString& text);
+
+}  // namespace tavo

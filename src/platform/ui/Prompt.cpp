@@ -1,0 +1,54 @@
+#include "platform/ui/Prompt.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace tavo {
+
+namespace {
+class SilentPrompt final : public Prompt {
+public:
+    void message(const QString& text, const QString& caption, Icon) override
+    {
+        std::fprintf(stderr, "%s: %s\n", caption.toLocal8Bit().constData(), text.toLocal8Bit().constData());
+    }
+    bool yesNo(const QString&, const QString&, Icon) override { return false; }
+    QString openFileName(const QString&, const QString&, const QString&) override { return {}; }
+    QString saveFileName(const QString&, const QString&, const QString&) override { return {}; }
+};
+
+SilentPrompt g_silent;
+Prompt* g_prompt = nullptr;
+}  // namespace
+
+Prompt& Prompt::current() { return g_prompt ? *g_prompt : g_silent; }
+void Prompt::install(Prompt* p) { g_prompt = p; }
+
+void showUncaughtException(const std::exception_ptr& e) noexcept
+{
+    try {
+        QString text;
+        try {
+            std::rethrow_exception(e);
+        } catch (const std::exception& ex) {
+            text = QString::fromUtf8(ex.what());
+        } catch (...) {
+            text = "An unknown error occurred.";
+        }
+        Prompt::current().message(text, kApplicationTitle, Prompt::Icon::Error);
+    } catch (...) {
+    }
+}
+
+bool guarded(const std::function<void()>& f) noexcept
+{
+    try {
+        f();
+        return true;
+    } catch (...) {
+        showUncaughtException(std::current_exception());
+        return false;
+    }
+}
+
+}  // namespace tavo

@@ -1,0 +1,78 @@
+#include "support/TestSupport.h"
+
+#include "platform/db/Schema.h"
+
+#include <cstdlib>
+
+namespace tavo::test {
+
+TempHome::TempHome()
+{
+    m_hadConfig = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+    m_hadData = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+    m_oldConfig = qgetenv("XDG_CONFIG_HOME");
+    m_oldData = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_CONFIG_HOME", (m_dir.path() + "/config").toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (m_dir.path() + "/data").toLocal8Bit());
+}
+
+TempHome::~TempHome()
+{
+    if (m_hadConfig) qputenv("XDG_CONFIG_HOME", m_oldConfig);
+    else qunsetenv("XDG_CONFIG_HOME");
+    if (m_hadData) qputenv("XDG_DATA_HOME", m_oldData);
+    else qunsetenv("XDG_DATA_HOME");
+}
+
+RecordingPrompt::RecordingPrompt() : m_previous(&Prompt::current()) { Prompt::install(this); }
+
+RecordingPrompt::~RecordingPrompt() { Prompt::install(nullptr); }
+
+void RecordingPrompt::message(const QString& text, const QString& caption, Icon icon)
+{
+    records.push_back({PromptRecord::Message, text, caption, icon});
+}
+
+bool RecordingPrompt::yesNo(const QString& text, const QString& caption, Icon icon)
+{
+    records.push_back({PromptRecord::YesNo, text, caption, icon});
+    if (answers.empty()) return false;
+    const bool a = answers.front();
+    answers.pop_front();
+    return a;
+}
+
+QString RecordingPrompt::openFileName(const QString& caption, const QString&, const QString&)
+{
+    records.push_back({PromptRecord::OpenFile, {}, caption, Icon::None});
+    if (fileNames.empty()) return {};
+    QString n = fileNames.front();
+    fileNames.pop_front();
+    return n;
+}
+
+QString RecordingPrompt::saveFileName(const QString& caption, const QString&, const QString&)
+{
+    records.push_back({PromptRecord::SaveFile, {}, caption, Icon::None});
+    if (fileNames.empty()) return {};
+    QString n = fileNames.front();
+    fileNames.pop_front();
+    return n;
+}
+
+std::vector<QString> RecordingPrompt::texts() const
+{
+    std::vector<QString> out;
+    for (const auto& r : records)
+        if (r.kind == PromptRecord::Message || r.kind == PromptRecord::YesNo) out.push_back(r.text);
+    return out;
+}
+
+QString makeDatabase(const QTemporaryDir& dir, db::SchemaKind kind, const QString& name)
+{
+    const QString path = dir.filePath(name.isEmpty() ? db::schemaFolderName(kind) + ".db" : name);
+    db::createDatabase(path, kind);
+    return path;
+}
+
+}  // namespace tavo::test
