@@ -1,7 +1,10 @@
 #pragma once
 // The lookup-list cache: one list per LKP_ table of the main database.
 
+#include "lists/SPersonnel.h"
 #include "platform/db/Db.h"
+
+#include <vector>
 
 namespace tavo {
 
@@ -11,6 +14,8 @@ public:
     virtual ~TAVOLists() = default;
     // Loads every list in the fixed order.
     void LoadAll() {}
+
+    std::vector<SPersonnel> Personnel;
 
 private:
     db::Connection& m_db;
