@@ -4,6 +4,7 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QScreen>
 
 namespace tavo {
 
@@ -64,6 +65,9 @@ int runApplication(int argc, char** argv)
     int rc = 0;
     {
         TMainForm mainForm;
+        // Without a window manager "maximized" means nothing: start at full size.
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            mainForm.setGeometry(screen->availableGeometry());
         mainForm.showMaximized();
         rc = mainForm.isClosed() ? 0 : app.exec();
     }

@@ -1,0 +1,74 @@
+#include "app/Installation.h"
+#include "app/forms/MainForm.h"
+#include "editors/station_task/forms/TasksForm.h"
+#include "platform/fs/Paths.h"
+#include "support/TestSupport.h"
+#include "workspace/forms/MainListForm.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTest>
+#include <QTimer>
+
+using namespace tavo;
+
+namespace {
+
+int argc = 1;
+char arg0[] = "test";
+char* argv[] = {arg0, nullptr};
+
+class MainFormTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!qApp) new QApplication(argc, argv);
+    }
+    test::TempHome home;
+    test::RecordingPrompt prompt;
+};
+
+TEST_F(MainFormTest, StartsWithItsChildWindowsAndWritesSettingsOnClose)
+{
+    ASSERT_TRUE(prepareInstallation(settingsFilePath()).ok);
+    QFile::remove(settingsFilePath());
+    {
+        TMainForm form;
+        form.showMaximized();
+        QTest::qWait(50);  // the first show runs from the event loop
+        EXPECT_TRUE(form.windowTitle().startsWith("TAVO Rurir"));
+        EXPECT_EQ(form.Workspace->subWindowList().size(), 3);
+        EXPECT_EQ(form.Context().CurrentView, 2);  // ShowTasks is on by default
+        EXPECT_TRUE(form.TasksForm->Timer->isActive());
+        EXPECT_TRUE(form.TaskTimer->isActive());
+        EXPECT_EQ(form.TaskTimer->interval(), 10 * 60000);
+        EXPECT_TRUE(form.Context().Database.isOpen());
+        form.close();
+        EXPECT_TRUE(form.Closing);
+        EXPECT_FALSE(form.Context().Database.isOpen());
+    }
+    const SPrefs saved = LoadSettingsFile(settingsFilePath());
+    EXPECT_TRUE(saved.TaskViewState.startsWith("NumCol6#")) << saved.TaskViewState.toStdString();
+    EXPECT_TRUE(prompt.records.empty());
+}
+
+TEST_F(MainFormTest, ProjectsListFirstWhenTasksAreOff)
+{
+    ASSERT_TRUE(prepareInstallation(settingsFilePath()).ok);
+    SPrefs p = LoadSettingsFile(settingsFilePath());
+    p.ShowTasks = false;
+    p.TaskInterval = 0;
+    SaveSettingsFile(settingsFilePath(), p);
+    TMainForm form;
+    form.show();
+    QTest::qWait(50);
+    EXPECT_EQ(form.Context().CurrentView, 0);
+    EXPECT_EQ(form.MainListForm->ShownKind(), TMainListForm::kProjects);
+    EXPECT_FALSE(form.TaskTimer->isActive());  // an interval of 0 stops the timer
+    form.close();
+}
+
+}  // namespace

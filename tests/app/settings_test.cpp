@@ -1,0 +1,136 @@
+#include "app/AppContext.h"
+#include "app/Settings.h"
+#include "app/VeskMessage.h"
+#include "app/Version.h"
+#include "platform/fs/Paths.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+using namespace tavo;
+
+TEST(Settings, MissingFileGivesEveryDefault)
+{
+    test::TempHome home;
+    const SPrefs p = LoadSettingsFile(settingsFilePath());
+    EXPECT_EQ(p.Database, defaultDatabaseFolder());
+    EXPECT_EQ(p.Datastore, defaultDatastoreFolder());
+    EXPECT_EQ(p.DefaultLabelSize, "Letter");
+    EXPECT_EQ(p.CountryCode, "1");
+    EXPECT_EQ(p.TaskInterval, 10);
+    EXPECT_EQ(p.SmtpPort, 25);
+    EXPECT_EQ(p.IncomingPort, 110);
+    EXPECT_EQ(p.FTPPort, 21);
+    EXPECT_TRUE(p.DisplayPrompts && p.ShowTasks && p.ShowTaskSchedule);
+    EXPECT_FALSE(p.OpenLastProject || p.SmtpUseTLS || p.IncomingUseTLS || p.ShowToolbarText);
+    EXPECT_EQ(p.NonCompliantColor, 15000831);
+}
+
+TEST(Settings, FileValuesFollowTheProfileRules)
+{
+    test::TempHome home;
+    const QString path = home.file("Settings.ini");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[defaults]\r\nDefaultLabelSize=\r\n[Tasks]\r\nTaskInterval=abc\r\n[internet]\r\nUseTLS=2\r\n"
+            "Password=mail\r\n[Directories]\r\nPassword=db\r\n");
+    f.close();
+    const SPrefs p = LoadSettingsFile(path);
+    EXPECT_EQ(p.DefaultLabelSize, "");
+    EXPECT_EQ(p.TaskInterval, 10);
+    EXPECT_TRUE(p.SmtpUseTLS);
+    EXPECT_EQ(p.SmtpPassword, "mail");
+    EXPECT_EQ(p.Password, "db");
+}
+
+TEST(Settings, SaveWritesEveryKeyInOrderAndReadsBack)
+{
+    test::TempHome home;
+    const QString path = home.file("sub/Settings.ini");
+    SPrefs p = defaultPrefs();
+    p.LastProjectID = "P1";
+    p.TaskInterval = 0;
+    p.ShowTasks = false;
+    SaveSettingsFile(path, p);
+    IniFile ini(path);
+    EXPECT_EQ(ini.sections(), QStringList({"Directories", "Defaults", "Tasks", "Internet", "Company", "Other"}));
+    QStringList keys;
+    for (const QString& s : ini.sections()) keys += ini.keys(s);
+    QStringList expected;
+    for (const PrefKey& k : prefKeys()) expected << k.key;
+    EXPECT_EQ(keys, expected);
+    EXPECT_EQ(keys.size(), 52);
+    EXPECT_EQ(ini.readString("Tasks", "ShowTasks", ""), "0");
+    EXPECT_EQ(ini.readString("Defaults", "DisplayPrompts", ""), "1");
+    const SPrefs back = LoadSettingsFile(path);
+    EXPECT_EQ(back.LastProjectID, "P1");
+    EXPECT_EQ(back.TaskInterval, 0);
+    EXPECT_FALSE(back.ShowTasks);
+}
+
+TEST(Settings, RefusedWriteIsToldAndKeepsValuesInMemory)
+{
+    test::TempHome home;
+    test::RecordingPrompt prompt;
+    AppContext ctx;
+    ctx.SettingsPath = "/proc/no-such-folder/Settings.ini";
+    ctx.Prefs.LastProjectID = "P9";
+    EXPECT_FALSE(ctx.SaveSettings());
+    ASSERT_EQ(prompt.records.size(), 1u);
+    EXPECT_TRUE(prompt.records[0].text.startsWith("Unable to write to /proc/no-such-folder/Settings.ini"));
+    EXPECT_EQ(ctx.Prefs.LastProjectID, "P9");
+}
+
+TEST(LayoutText, BuildParseAndMalformed)
+{
+    const QString t = buildLayoutText({120, 80, 200}, 900, 600, 10, 20);
+    EXPECT_EQ(t, "NumCol3#120,80,200#0,1,2#1,1,1:900,600,10,20");
+    EXPECT_EQ(layoutColumnState(t), "3#120,80,200#0,1,2#1,1,1");
+    auto l = parseLayoutText(t);
+    ASSERT_TRUE(l);
+    EXPECT_EQ(l->widths, QList<int>({120, 80, 200}));
+    EXPECT_EQ(l->order, QList<int>({0, 1, 2}));
+    EXPECT_EQ(l->width, 900);
+    EXPECT_EQ(l->left, 20);
+    for (const char* bad : {"", "NumCol3#1,2#0,1,2#1,1,1:1,2,3,4", "NumCol3#1,2,3#0,1,2#1,1,1", "NumColx#:1,2,3,4",
+                            "NumCol1#5#0#1:1,2,3", "garbage:1,2,3,4"})
+        EXPECT_FALSE(parseLayoutText(bad)) << bad;
+    EXPECT_FALSE(layoutTextUsable("NumCol3"));
+    EXPECT_TRUE(parseLayoutText(buildLayoutText({}, 1, 2, 3, 4)));
+}
+
+TEST(ErrorBox, TextCaptionAndBothOverloads)
+{
+    test::RecordingPrompt prompt;
+    ShowClassErrorMessage("SaveSample()", db::DbError("disk I/O error"));
+    ShowClassErrorMessage("SaveSample()", std::runtime_error("disk I/O error"));
+    ShowClassErrorMessage("", std::runtime_error(""));
+    ASSERT_EQ(prompt.records.size(), 3u);
+    EXPECT_EQ(prompt.records[0].text, "Error in method SaveSample()\n\n MESSAGE: disk I/O error");
+    EXPECT_EQ(prompt.records[0].caption, "Transecta Class Error");
+    EXPECT_EQ(prompt.records[0].icon, Prompt::Icon::None);
+    EXPECT_EQ(prompt.records[1].text, prompt.records[0].text);
+    EXPECT_EQ(prompt.records[2].text, "Error in method \n\n MESSAGE: ");
+}
+
+TEST(Version, MajorAndTwoDigitMinor)
+{
+    EXPECT_EQ(formatVersion(3, 0), "3.00");
+    EXPECT_EQ(formatVersion(1, 7), "1.07");
+    EXPECT_EQ(formatVersion(2, 12), "2.12");
+    EXPECT_EQ(formatVersion(1, 123), "1.123");
+}
+
+TEST(MainDatabase, MissingDatabaseIsToldOnceAndLeavesNoFile)
+{
+    test::TempHome home;
+    test::RecordingPrompt prompt;
+    AppContext ctx;
+    ctx.LoadSettings();
+    EXPECT_FALSE(ctx.OpenMainDatabase());
+    ASSERT_EQ(prompt.records.size(), 1u);
+    EXPECT_TRUE(prompt.records[0].text.contains(ctx.MainDatabasePath()));
+    EXPECT_FALSE(QFile::exists(ctx.MainDatabasePath()));
+}

@@ -1,0 +1,74 @@
+#include "platform/ini/IniFile.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+using tavo::IniFile;
+
+namespace {
+
+QString writeFile(const QTemporaryDir& dir, const QByteArray& bytes)
+{
+    const QString p = dir.filePath("t.ini");
+    QFile f(p);
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+    return p;
+}
+
+TEST(IniFile, ReadRules)
+{
+    QTemporaryDir dir;
+    IniFile ini(writeFile(dir, "[defaults]\r\nEmpty=\r\nNum=abc\r\nBig=2\r\nhex=$10\r\n  Spaced  =  value  \r\n"
+                               "Quoted=\"a b\"\r\n;Comment=1\r\n[Other]\nLF=yes\n"));
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* def;
+        const char* expect;
+    } texts[] = {
+        {"Defaults", "Empty", "Letter", ""},       // present but empty: not the default
+        {"Defaults", "Absent", "Letter", "Letter"},  // absent: the default
+        {"DEFAULTS", "spaced", "", "value"},       // case-insensitive, trimmed
+        {"Defaults", "Quoted", "", "a b"},
+        {"Defaults", "Comment", "d", "d"},         // comment lines hold no key
+        {"other", "LF", "", "yes"},                // LF line ends read too
+    };
+    for (const auto& c : texts) EXPECT_EQ(ini.readString(c.section, c.key, c.def), c.expect) << c.key;
+    EXPECT_EQ(ini.readInteger("Defaults", "Num", 10), 10);   // bad integer: the default
+    EXPECT_EQ(ini.readInteger("Defaults", "Empty", 10), 10);
+    EXPECT_EQ(ini.readInteger("Defaults", "hex", 0), 16);
+    EXPECT_TRUE(ini.readBool("Defaults", "Big", false));     // "2" is true
+    EXPECT_FALSE(ini.readBool("Defaults", "Num", false));
+}
+
+TEST(IniFile, WritesInPlaceKeepsUnknownLinesAndAppendsNewKeysInOrder)
+{
+    QTemporaryDir dir;
+    const QString p = writeFile(dir, "; kept comment\r\n[A]\r\nx=1\r\nmine=keep\r\n\r\n[B]\r\ny=2\r\n");
+    IniFile ini(p);
+    ini.writeString("a", "X", "10");
+    ini.writeString("A", "z", "3");
+    ini.writeString("C", "k", "v");
+    ini.save();
+    QFile f(p);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("; kept comment\r\n[A]\r\nx=10\r\nmine=keep\r\nz=3\r\n\r\n[B]\r\ny=2\r\n[C]\r\nk=v\r\n"));
+    EXPECT_EQ(QFile::permissions(p) & (QFile::ReadGroup | QFile::ReadOther), 0);
+}
+
+TEST(IniFile, UnwritableFolderThrowsAndLeavesNoFile)
+{
+    IniFile ini("/nonexistent-folder-for-tests/Settings.ini");
+    ini.writeString("A", "b", "c");
+    try {
+        ini.save();
+        FAIL();
+    } catch (const tavo::IniWriteError& e) {
+        EXPECT_STREQ(e.what(), "Unable to write to /nonexistent-folder-for-tests/Settings.ini");
+    }
+}
+
+}  // namespace

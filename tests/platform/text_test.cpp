@@ -1,0 +1,47 @@
+#include "platform/text/DayNumber.h"
+#include "platform/text/Numbers.h"
+
+#include <gtest/gtest.h>
+
+using namespace tavo;
+
+TEST(Numbers, FloatToStrGeneralFormat)
+{
+    struct {
+        double v;
+        const char* text;
+    } cases[] = {
+        {0, "0"},           {1, "1"},           {-2.5, "-2.5"},       {0.1, "0.1"},
+        {1.0 / 3, "0.333333333333333"},         {123456789012345.0, "123456789012345"},
+        {1e15, "1E15"},     {1e20, "1E20"},     {0.0001, "0.0001"},   {0.00001, "0.00001"},
+        {0.000001, "1E-6"}, {1.5e-7, "1.5E-7"}, {45678.25, "45678.25"}, {-0.000012, "-0.000012"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FloatToStr(c.v), c.text) << c.v;
+}
+
+TEST(Numbers, IntegerAndFloatParsing)
+{
+    EXPECT_EQ(StrToIntDef("42", 0), 42);
+    EXPECT_EQ(StrToIntDef(" -7", 0), -7);
+    EXPECT_EQ(StrToIntDef("0x1F", 0), 31);
+    EXPECT_EQ(StrToIntDef("12abc", 5), 5);
+    EXPECT_EQ(StrToIntDef("", 5), 5);
+    EXPECT_EQ(StrToIntDef("99999999999", 5), 5);
+    EXPECT_EQ(StrToIntDef("2147483647", 0), 2147483647);
+    EXPECT_EQ(parseFloat("1.5"), 1.5);
+    EXPECT_EQ(parseFloat("1,5"), 1.5);
+    EXPECT_EQ(parseFloat(" -2e3 "), -2000.0);
+    EXPECT_FALSE(parseFloat("1.5x"));
+    EXPECT_FALSE(parseFloat(""));
+}
+
+TEST(DayNumber, EpochFractionsAndRoundTrip)
+{
+    EXPECT_EQ(toDayNumber(QDate(1899, 12, 30)), 0.0);
+    EXPECT_EQ(toDayNumber(QDate(1900, 1, 1), QTime(12, 0)), 2.5);
+    EXPECT_EQ(toDayNumber(QDate(2026, 12, 13)), 46369.0);
+    EXPECT_EQ(toDayNumber(QDate(1899, 12, 29), QTime(6, 0)), -1.25);
+    EXPECT_EQ(fromDayNumber(-1.25), QDateTime(QDate(1899, 12, 29), QTime(6, 0)));
+    const QDateTime dt(QDate(2024, 2, 29), QTime(23, 59, 59));
+    EXPECT_EQ(fromDayNumber(toDayNumber(dt)), dt);
+}
