@@ -453,27 +453,57 @@ TAVO_TEXT_LISTS(TAVO_DEFINE_TEXT_LIST)
 
 // ------------------------------------------------------------ the record lists
 
-bool TAVOLists::LoadShippingCompanies() { return loadRecords(m_db, "LKP_ShippingCompanies", companyFields(), ShippingCompanies); }
-bool TAVOLists::SaveShippingCompanies() { return saveRecords(m_db, "LKP_ShippingCompanies", companyFields(), ShippingCompanies); }
-bool TAVOLists::LoadContractors() { return loadRecords(m_db, "LKP_Contractors", companyFields(), Contractors); }
-bool TAVOLists::SaveContractors() { return saveRecords(m_db, "LKP_Contractors", companyFields(), Contractors); }
-bool TAVOLists::LoadLaboratories() { return loadRecords(m_db, "LKP_Laboratories", laboratoryFields(), Laboratories); }
-bool TAVOLists::SaveLaboratories() { return saveRecords(m_db, "LKP_Laboratories", laboratoryFields(), Laboratories); }
+bool TAVOLists::LoadShippingCompanies()
+{
+    return loadRecords(m_db, "LKP_ShippingCompanies", companyFields(), ShippingCompanies);
+}
+bool TAVOLists::SaveShippingCompanies()
+{
+    return saveRecords(m_db, "LKP_ShippingCompanies", companyFields(), ShippingCompanies);
+}
+bool TAVOLists::LoadContractors()
+{
+    return loadRecords(m_db, "LKP_Contractors", companyFields(), Contractors);
+}
+bool TAVOLists::SaveContractors()
+{
+    return saveRecords(m_db, "LKP_Contractors", companyFields(), Contractors);
+}
+bool TAVOLists::LoadLaboratories()
+{
+    return loadRecords(m_db, "LKP_Laboratories", laboratoryFields(), Laboratories);
+}
+bool TAVOLists::SaveLaboratories()
+{
+    return saveRecords(m_db, "LKP_Laboratories", laboratoryFields(), Laboratories);
+}
 
 bool TAVOLists::LoadPersonnel() { return loadRecords(m_db, "LKP_Personnel", personnelFields(), Personnel); }
 bool TAVOLists::SavePersonnel() { return saveRecords(m_db, "LKP_Personnel", personnelFields(), Personnel); }
 
-bool TAVOLists::LoadCountryCodes() { return loadRecords(m_db, "LKP_CountryCodes", countryCodeFields(), CountryCodes); }
+bool TAVOLists::LoadCountryCodes()
+{
+    return loadRecords(m_db, "LKP_CountryCodes", countryCodeFields(), CountryCodes);
+}
 bool TAVOLists::LoadRegLimits() { return loadRecords(m_db, "LKP_RegLimits", regLimitFields(), RegLimits); }
-bool TAVOLists::LoadRegulations() { return loadRecords(m_db, "LKP_Regulations", regulationFields(), Regulations); }
+bool TAVOLists::LoadRegulations()
+{
+    return loadRecords(m_db, "LKP_Regulations", regulationFields(), Regulations);
+}
 bool TAVOLists::LoadParameterCriteriaLimits()
 {
     return loadRecords(m_db, "LKP_ParameterCriteriaLimits", criteriaLimitFields(), ParameterCriteriaLimits);
 }
 
 // Every parameter starts with Position 0: no column sets it.
-bool TAVOLists::LoadParameters() { return loadRecords(m_db, "LKP_Parameters", parameterFields(), Parameters); }
-bool TAVOLists::SaveParameters() { return saveRecords(m_db, "LKP_Parameters", parameterFields(), Parameters); }
+bool TAVOLists::LoadParameters()
+{
+    return loadRecords(m_db, "LKP_Parameters", parameterFields(), Parameters);
+}
+bool TAVOLists::SaveParameters()
+{
+    return saveRecords(m_db, "LKP_Parameters", parameterFields(), Parameters);
+}
 
 // The first row of a group name numbers the group's parameters 1 to n in
 // Parameters order and writes those positions into the Parameters list; a
@@ -504,7 +534,8 @@ bool TAVOLists::LoadParameterGroups()
 bool TAVOLists::SaveParameterGroups()
 {
     return rewriteTable(m_db, "LKP_ParameterGroups", [&] {
-        db::Statement ins = m_db.prepare("INSERT INTO \"LKP_ParameterGroups\" (\"GroupID\",\"Group\") VALUES (?1,?2)");
+        db::Statement ins =
+            m_db.prepare("INSERT INTO \"LKP_ParameterGroups\" (\"GroupID\",\"Group\") VALUES (?1,?2)");
         for (size_t i = 0; i < ParameterGroups.size(); ++i) {
             ins.reset();
             ins.bind(1, std::int64_t(i + 1)).bind(2, ParameterGroups[i].Group);
@@ -513,7 +544,10 @@ bool TAVOLists::SaveParameterGroups()
     });
 }
 
-bool TAVOLists::LoadStoragePeriods() { return loadRecords(m_db, "LKP_StoragePeriods", storagePeriodFields(), StoragePeriods); }
+bool TAVOLists::LoadStoragePeriods()
+{
+    return loadRecords(m_db, "LKP_StoragePeriods", storagePeriodFields(), StoragePeriods);
+}
 
 bool TAVOLists::LoadLabResultDescriptors()
 {
@@ -524,10 +558,19 @@ bool TAVOLists::LoadSampleDescriptors()
     return loadDescriptorRuns(m_db, "LKP_SampleDescriptors", sampleDescriptorFields(), SampleDescriptors);
 }
 
-bool TAVOLists::LoadAnalysisMethods() { return loadRecords(m_db, "LKP_AnalysisMethods", methodFields(), AnalysisMethods); }
-bool TAVOLists::LoadPrepMethods() { return loadRecords(m_db, "LKP_PrepMethods", methodFields(), PrepMethods); }
+bool TAVOLists::LoadAnalysisMethods()
+{
+    return loadRecords(m_db, "LKP_AnalysisMethods", methodFields(), AnalysisMethods);
+}
+bool TAVOLists::LoadPrepMethods()
+{
+    return loadRecords(m_db, "LKP_PrepMethods", methodFields(), PrepMethods);
+}
 
-bool TAVOLists::LoadContainers() { return loadRecords(m_db, "LKP_Containers", containerFields(), Containers); }
+bool TAVOLists::LoadContainers()
+{
+    return loadRecords(m_db, "LKP_Containers", containerFields(), Containers);
+}
 bool TAVOLists::SaveContainers()
 {
     return saveRecords(m_db, "LKP_Containers", containerFields(), Containers, "ContainerID");
@@ -549,10 +592,16 @@ bool TAVOLists::LoadSampleOtherTypes()
     return loadRecords(m_db, "LKP_SampleOtherTypes", fields, SampleOtherTypes);
 }
 
-bool TAVOLists::LoadMethodologies() { return loadRecords(m_db, "LKP_Methodologies", methodologyFields(), Methodologies); }
+bool TAVOLists::LoadMethodologies()
+{
+    return loadRecords(m_db, "LKP_Methodologies", methodologyFields(), Methodologies);
+}
 
 bool TAVOLists::LoadEquipment() { return loadRecords(m_db, "LKP_Equipment", equipmentFields(), Equipment); }
-bool TAVOLists::SaveEquipment() { return saveRecords(m_db, "LKP_Equipment", equipmentFields(), Equipment, "EquipmentID"); }
+bool TAVOLists::SaveEquipment()
+{
+    return saveRecords(m_db, "LKP_Equipment", equipmentFields(), Equipment, "EquipmentID");
+}
 
 bool TAVOLists::LoadAnimalSpecies() { return loadSpeciesTree(m_db, "LKP_AnimalSpecies", AnimalSpecies); }
 bool TAVOLists::LoadPlantSpecies() { return loadSpeciesTree(m_db, "LKP_PlantSpecies", PlantSpecies); }
