@@ -1,8 +1,10 @@
 #include "app/Installation.h"
 
+#include "lists/StarterLists.h"
 #include "platform/db/Schema.h"
 #include "platform/fs/Paths.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 namespace tavo {
@@ -42,6 +44,14 @@ PrepareReport prepareInstallation(const QString& settingsPath)
     try {
         if (!QFileInfo::exists(mainDb)) {
             db::createDatabase(mainDb, db::SchemaKind::Main);
+            try {
+                db::Connection c;
+                c.open(mainDb);
+                loadStarterLists(c);
+            } catch (...) {
+                QFile::remove(mainDb);  // made just now: a retry makes it again
+                throw;
+            }
             r.created << "main database " + mainDb;
         }
         if (!QFileInfo::exists(blank)) {
