@@ -54,11 +54,14 @@ bool AppContext::OpenMainDatabase()
 
 void AppContext::Start()
 {
-    OpenMainDatabase();
+    // Without the main database the user has been told once where the
+    // program looked; the lists and tasks stay empty rather than each
+    // reporting the same missing database again.
+    const bool open = OpenMainDatabase();
     Lists = std::make_unique<TAVOLists>(Database);
-    LoadLists();
+    if (open) LoadLists();
     TaskSchedule = std::make_unique<Schedule>(Database);
-    TaskSchedule->LoadTasks();
+    if (open) TaskSchedule->LoadTasks();
 }
 
 void AppContext::LoadLists()
