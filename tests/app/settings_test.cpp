@@ -129,7 +129,8 @@ TEST(MainDatabase, MissingDatabaseIsToldOnceAndLeavesNoFile)
     test::RecordingPrompt prompt;
     AppContext ctx;
     ctx.LoadSettings();
-    EXPECT_FALSE(ctx.OpenMainDatabase());
+    ctx.Start();  // lists and tasks do not repeat the message
+    EXPECT_FALSE(ctx.Database.isOpen());
     ASSERT_EQ(prompt.records.size(), 1u);
     EXPECT_TRUE(prompt.records[0].text.contains(ctx.MainDatabasePath()));
     EXPECT_FALSE(QFile::exists(ctx.MainDatabasePath()));
