@@ -42,9 +42,24 @@ void fillField(char* field, const QByteArray& text)
 
 }  // namespace
 
+namespace {
+// True when text is a password hash that the library can check (a password
+// stored in the clear is not).
+bool isPasswordHash(const QString& text)
+{
+    initSodium();
+    const QByteArray h = text.toLatin1();
+    if (h.isEmpty() || h.size() >= crypto_pwhash_STRBYTES) return false;
+    char stored[crypto_pwhash_STRBYTES] = {};
+    std::memcpy(stored, h.constData(), std::size_t(h.size()));
+    return crypto_pwhash_str_needs_rehash(stored, crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != -1;
+}
+}  // namespace
+
 bool isLoginAccount(const SPersonnel& p)
 {
-    return !p.Username.isEmpty() && !p.Password.isEmpty() && isValidAccessLevel(p.Type);
+    return !p.Username.isEmpty() && isPasswordHash(p.Password) && isValidAccessLevel(p.Type);
 }
 
 std::optional<LoginMatch> matchLogin(const std::vector<SPersonnel>& personnel, const QString& userName,

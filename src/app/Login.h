@@ -35,7 +35,8 @@ struct Credentials {
     QString Password;
 };
 
-// A person who can log in: a user name, a password hash and a level 0 to 3.
+// A person who can log in: a user name, a password hash (not a password in
+// the clear) and a level 0 to 3.
 bool isLoginAccount(const SPersonnel& p);
 
 // The person whose user name equals userName and whose password hash

@@ -233,22 +233,23 @@ protected:
 
 TEST_F(FirstAdministrator, MadeOnlyWhileNoOneCanLogIn)
 {
-    addRow(7, "old", "", 0);  // no password: cannot log in
+    addRow(7, "old", "", 0);          // no password: cannot log in
+    addRow(2, "clear", "secret", 0);  // a password in the clear: cannot log in
     const auto admin = createFirstAdministrator(db);
     ASSERT_TRUE(admin);
     EXPECT_EQ(admin->UserName, systemUserName().isEmpty() ? QString("admin") : systemUserName());
     EXPECT_GE(admin->Password.size(), 12);
     const auto rows = loadLoginAccounts(db);
-    ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[1].PersonnelID, 8);
-    EXPECT_NE(rows[1].Password, admin->Password);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[2].PersonnelID, 8);
+    EXPECT_NE(rows[2].Password, admin->Password);
     const auto m = matchLogin(rows, admin->UserName, admin->Password);
     ASSERT_TRUE(m);
     EXPECT_EQ(m->PersonnelID, 8);
     EXPECT_EQ(m->AccessLevel, 0);
 
     EXPECT_FALSE(createFirstAdministrator(db));
-    EXPECT_EQ(loadLoginAccounts(db).size(), 2u);
+    EXPECT_EQ(loadLoginAccounts(db).size(), 3u);
 }
 
 TEST_F(FirstAdministrator, NotMadeWhenAnAccountExists)
