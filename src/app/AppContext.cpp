@@ -1,5 +1,6 @@
 #include "app/AppContext.h"
 
+#include "app/Login.h"
 #include "app/VeskMessage.h"
 #include "data/Project.h"
 #include "data/Schedule.h"
@@ -62,6 +63,13 @@ void AppContext::Start()
     if (open) LoadLists();
     TaskSchedule = std::make_unique<Schedule>(Database);
     if (open) TaskSchedule->LoadTasks();
+    // An installation prepared before the key existed gets one now.
+    if (ensureAutoLoginKey(Prefs)) SaveSettings();
+    AutoLoginFile.reset(CreateAESFile());
+    if (AutoLoginFile) {
+        const AutoLoginKey key = autoLoginKey(Prefs);
+        AutoLoginFile->SetKey(key.Key1, key.Key2);
+    }
 }
 
 void AppContext::LoadLists()

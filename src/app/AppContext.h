@@ -2,6 +2,7 @@
 // The application context: what every part of the program reaches through
 // the main window, without the window itself. The main window owns one.
 
+#include "app/CryptoStream.h"
 #include "app/Settings.h"
 #include "data/TAVO_Project.h"
 #include "platform/db/Db.h"
@@ -35,6 +36,9 @@ public:
     bool ProjectOpen = false;
     int CurrentView = 0;
     QString LastAttachmentPath;
+    // Reads AutoLogin.dat; made and keyed by Start, released when the main
+    // window closes.
+    std::unique_ptr<AESFile, AESFileRelease> AutoLoginFile;
     db::Connection Database;
     db::Connection ProjectDatabase;
 
@@ -53,7 +57,8 @@ public:
     // returns false; no file is created.
     bool OpenMainDatabase();
 
-    // Start-up after the settings: main database, lookup lists, tasks.
+    // Start-up after the settings: main database, lookup lists, tasks, the
+    // remembered-login stream.
     void Start();
     void LoadLists();
     // Reads every header of the Projects table into ProjectHeaders.

@@ -1,5 +1,6 @@
 #include "app/Installation.h"
 
+#include "app/Login.h"
 #include "lists/StarterLists.h"
 #include "platform/db/Schema.h"
 #include "platform/fs/Paths.h"
@@ -28,7 +29,9 @@ PrepareReport prepareInstallation(const QString& settingsPath)
     }
     if (!r.ok) return r;
 
-    if (newSettings) {
+    // The key words of the remembered-login file, made once per installation.
+    const bool newKey = ensureAutoLoginKey(prefs);
+    if (newSettings || newKey) {
         try {
             SaveSettingsFile(settingsPath, prefs);
             r.created << "settings " + settingsPath;
@@ -58,7 +61,18 @@ PrepareReport prepareInstallation(const QString& settingsPath)
             db::createDatabase(blank, db::SchemaKind::Project);
             r.created << "blank project database " + blank;
         }
-    } catch (const db::DbError& e) {
+        // Somebody must be able to log in: one Administrator when the
+        // personnel list has no login account. Its password is shown here once.
+        db::Connection database;
+        db::openAndMigrate(database, mainDb, db::SchemaKind::Main);
+        if (const auto admin = createFirstAdministrator(database)) {
+            r.created << "administrator " + admin->UserName;
+            r.messages << "First administrator: user name \"" + admin->UserName + "\", password \"" +
+                              admin->Password + "\"";
+            r.messages << "The password is shown only this once. After logging in, change it in the personnel "
+                          "editor (Tools/Personnel).";
+        }
+    } catch (const std::exception& e) {
         r.ok = false;
         r.messages << QString::fromUtf8(e.what());
     }

@@ -63,6 +63,7 @@ const std::vector<PrefKey>& prefKeys()
         {"Other", "SampleViewState", &SPrefs::SampleViewState},
         {"Other", "StationViewState", &SPrefs::StationViewState},
         {"Other", "TaskViewState", &SPrefs::TaskViewState},
+        {"Security", "AutoLoginKey", &SPrefs::AutoLoginKey},
     };
     return keys;
 }

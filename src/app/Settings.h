@@ -65,6 +65,9 @@ struct SPrefs {
     QString StationViewState;
     QString SampleViewState;
     QString TaskViewState;
+    // The two key words of the remembered-login file, as "XXXXXXXX,XXXXXXXX"
+    // (hex). Made at random when an installation is prepared.
+    QString AutoLoginKey;
     bool ShowToolbarText = false;  // no key in the file
 };
 

@@ -55,13 +55,16 @@ TEST(Settings, SaveWritesEveryKeyInOrderAndReadsBack)
     p.ShowTasks = false;
     SaveSettingsFile(path, p);
     IniFile ini(path);
-    EXPECT_EQ(ini.sections(), QStringList({"Directories", "Defaults", "Tasks", "Internet", "Company", "Other"}));
+    // The six sections of the program's settings come first, in this order;
+    // sections for secrets that are settings of their own follow.
+    EXPECT_EQ(ini.sections().mid(0, 6),
+              QStringList({"Directories", "Defaults", "Tasks", "Internet", "Company", "Other"}));
     QStringList keys;
     for (const QString& s : ini.sections()) keys += ini.keys(s);
     QStringList expected;
     for (const PrefKey& k : prefKeys()) expected << k.key;
     EXPECT_EQ(keys, expected);
-    EXPECT_EQ(keys.size(), 52);
+    EXPECT_EQ(keys.indexOf("TaskViewState"), 51);
     EXPECT_EQ(ini.readString("Tasks", "ShowTasks", ""), "0");
     EXPECT_EQ(ini.readString("Defaults", "DisplayPrompts", ""), "1");
     const SPrefs back = LoadSettingsFile(path);

@@ -1,17 +1,23 @@
 #include "app/forms/MainForm.h"
 
+#include "app/Login.h"
 #include "app/Version.h"
 #include "app/forms/AboutBox.h"
+#include "app/forms/LoginForm.h"
 #include "data/Project.h"
 #include "data/Schedule.h"
 #include "editors/station_task/forms/TasksForm.h"
+#include "lists/TAVOLists.h"
 #include "platform/ui/Prompt.h"
 #include "workspace/forms/FilterEntryForm.h"
 #include "workspace/forms/InfoForm.h"
 #include "workspace/forms/MainListForm.h"
 #include "workspace/forms/ProjectMapForm.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -80,7 +86,40 @@ void TMainForm::showEvent(QShowEvent* e)
 
 bool TMainForm::Login()
 {
-    // No personnel check yet: the program runs without a named user.
+    AppContext& c = *m_ctx;
+    // The personnel list of the cache; read here when the cache holds none.
+    std::vector<SPersonnel> accounts;
+    if (c.Lists && !c.Lists->Personnel.empty()) accounts = c.Lists->Personnel;
+    else accounts = loadLoginAccounts(c.Database);
+
+    // The remembered login; any problem with the file leads to the dialog.
+    const QString path = autoLoginPath(c.Prefs);
+    if (c.AutoLoginFile) {
+        if (const auto remembered = readRememberedLogin(*c.AutoLoginFile, path)) {
+            if (const auto m = matchLogin(accounts, remembered->UserName, remembered->Password)) {
+                c.PersonnelID = m->PersonnelID;
+                c.AccessLevel = m->AccessLevel;
+                return true;
+            }
+        }
+    }
+
+    TLoginForm dialog(this);
+    LoginForm = &dialog;
+    dialog.Personnel = accounts;
+    if (dialog.exec() != QDialog::Accepted) return false;
+    c.PersonnelID = dialog.PersonnelID;
+    c.AccessLevel = dialog.AccessLevel;
+    if (dialog.RememberPasswordCheckBox->isChecked()) {
+        QString error;
+        const Credentials typed{dialog.UsernameComboBox->currentText(), dialog.PasswordEdit->text()};
+        if (rememberLogin(path, autoLoginKey(c.Prefs), typed, &error) == RememberResult::Failed)
+            Prompt::current().message(
+                QString("The credentials could not be remembered in %1:\n\n%2\n\nYou are logged in; the login "
+                        "dialog will appear at the next start.")
+                    .arg(path, error),
+                kApplicationTitle, Prompt::Icon::Warning);
+    }
     return true;
 }
 
@@ -204,6 +243,7 @@ void TMainForm::FormClose()
         TasksForm->SaveLayout();
     else
         MainListForm->SaveViewState();
+    m_ctx->AutoLoginFile.reset();
     m_ctx->Database.close();
     Closing = true;
     TaskTimer->stop();

@@ -1,4 +1,5 @@
 #include "app/Installation.h"
+#include "app/Login.h"
 #include "app/forms/MainForm.h"
 #include "editors/station_task/forms/TasksForm.h"
 #include "platform/fs/Paths.h"
@@ -27,14 +28,25 @@ protected:
     {
         if (!qApp) new QApplication(argc, argv);
     }
+    // A new installation whose user is remembered, so the first show logs
+    // in without the dialog.
+    void prepareRemembered()
+    {
+        ASSERT_TRUE(prepareInstallation(settingsFilePath()).ok);
+        const SPrefs p = LoadSettingsFile(settingsFilePath());
+        db::Connection c;
+        c.open(joinPath(p.Database, "tavo_field.db"));
+        c.execute("INSERT INTO LKP_Personnel (PersonnelID, Username, Password, Type) VALUES (99, 'tester', ?1, 1)",
+                  {hashPassword("pw")});
+        ASSERT_EQ(rememberLogin(autoLoginPath(p), autoLoginKey(p), {"tester", "pw"}), RememberResult::Written);
+    }
     test::TempHome home;
     test::RecordingPrompt prompt;
 };
 
 TEST_F(MainFormTest, StartsWithItsChildWindowsAndWritesSettingsOnClose)
 {
-    ASSERT_TRUE(prepareInstallation(settingsFilePath()).ok);
-    QFile::remove(settingsFilePath());
+    prepareRemembered();
     {
         TMainForm form;
         form.showMaximized();
@@ -46,6 +58,8 @@ TEST_F(MainFormTest, StartsWithItsChildWindowsAndWritesSettingsOnClose)
         EXPECT_TRUE(form.TaskTimer->isActive());
         EXPECT_EQ(form.TaskTimer->interval(), 10 * 60000);
         EXPECT_TRUE(form.Context().Database.isOpen());
+        EXPECT_EQ(form.Context().PersonnelID, 99);
+        EXPECT_EQ(form.Context().AccessLevel, 1);
         form.close();
         EXPECT_TRUE(form.Closing);
         EXPECT_FALSE(form.Context().Database.isOpen());
@@ -57,7 +71,7 @@ TEST_F(MainFormTest, StartsWithItsChildWindowsAndWritesSettingsOnClose)
 
 TEST_F(MainFormTest, ProjectsListFirstWhenTasksAreOff)
 {
-    ASSERT_TRUE(prepareInstallation(settingsFilePath()).ok);
+    prepareRemembered();
     SPrefs p = LoadSettingsFile(settingsFilePath());
     p.ShowTasks = false;
     p.TaskInterval = 0;

@@ -1,0 +1,258 @@
+#include "app/Login.h"
+
+#include "app/AccessLevels.h"
+#include "app/VeskMessage.h"
+#include "platform/fs/Paths.h"
+
+#include <QFile>
+
+#include <sodium.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace tavo {
+
+namespace {
+
+void initSodium()
+{
+    static const int rc = sodium_init();
+    if (rc < 0) throw std::runtime_error("The system's cryptographic library could not be started.");
+}
+
+// The text of a field: the bytes before the first zero byte.
+QString fieldText(const char* field, std::size_t size)
+{
+    const void* zero = std::memchr(field, 0, size);
+    const std::size_t len = zero ? std::size_t(static_cast<const char*>(zero) - field) : size;
+    return QString::fromUtf8(field, qsizetype(len));
+}
+
+// A field of kLoginFieldSize bytes: the text, then zero bytes.
+void fillField(char* field, const QByteArray& text)
+{
+    std::memset(field, 0, kLoginFieldSize);
+    std::memcpy(field, text.constData(), std::size_t(text.size()));
+}
+
+}  // namespace
+
+namespace {
+// True when text is a password hash that the library can check (a password
+// stored in the clear is not).
+bool isPasswordHash(const QString& text)
+{
+    initSodium();
+    const QByteArray h = text.toLatin1();
+    if (h.isEmpty() || h.size() >= crypto_pwhash_STRBYTES) return false;
+    char stored[crypto_pwhash_STRBYTES] = {};
+    std::memcpy(stored, h.constData(), std::size_t(h.size()));
+    return crypto_pwhash_str_needs_rehash(stored, crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != -1;
+}
+}  // namespace
+
+bool isLoginAccount(const SPersonnel& p)
+{
+    return !p.Username.isEmpty() && isPasswordHash(p.Password) && isValidAccessLevel(p.Type);
+}
+
+std::optional<LoginMatch> matchLogin(const std::vector<SPersonnel>& personnel, const QString& userName,
+                                     const QString& password)
+{
+    if (userName.isEmpty() || password.isEmpty()) return std::nullopt;
+    // The last match wins, so look from the end and stop at the first.
+    for (auto it = personnel.rbegin(); it != personnel.rend(); ++it) {
+        if (!isLoginAccount(*it) || it->Username != userName) continue;
+        if (verifyPassword(it->Password, password)) return LoginMatch{it->PersonnelID, it->Type};
+    }
+    return std::nullopt;
+}
+
+QString hashPassword(const QString& password)
+{
+    initSodium();
+    QByteArray pw = password.toUtf8();
+    char out[crypto_pwhash_STRBYTES];
+    const int rc = crypto_pwhash_str(out, pw.constData(), quint64(pw.size()), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                     crypto_pwhash_MEMLIMIT_INTERACTIVE);
+    sodium_memzero(pw.data(), std::size_t(pw.size()));
+    if (rc != 0) throw std::runtime_error("The password could not be hashed: the system is out of memory.");
+    return QString::fromLatin1(out);
+}
+
+bool verifyPassword(const QString& hash, const QString& password)
+{
+    initSodium();
+    const QByteArray h = hash.toLatin1();
+    if (h.isEmpty() || h.size() >= crypto_pwhash_STRBYTES) return false;
+    char stored[crypto_pwhash_STRBYTES] = {};
+    std::memcpy(stored, h.constData(), std::size_t(h.size()));
+    QByteArray pw = password.toUtf8();
+    const bool ok = crypto_pwhash_str_verify(stored, pw.constData(), quint64(pw.size())) == 0;
+    sodium_memzero(pw.data(), std::size_t(pw.size()));
+    return ok;
+}
+
+std::optional<AutoLoginKey> parseAutoLoginKey(const QString& text)
+{
+    const QStringList parts = text.split(',');
+    if (parts.size() != 2) return std::nullopt;
+    std::uint32_t words[2];
+    for (int i = 0; i < 2; ++i) {
+        const QString w = parts[i].trimmed();
+        bool ok = false;
+        const qulonglong v = w.toULongLong(&ok, 16);
+        if (!ok || w.isEmpty() || w.size() > 8 || w.startsWith('+') || w.startsWith('-')) return std::nullopt;
+        words[i] = std::uint32_t(v);
+    }
+    return AutoLoginKey{words[0], words[1]};
+}
+
+QString autoLoginKeyText(const AutoLoginKey& key)
+{
+    return QString("%1,%2").arg(key.Key1, 8, 16, QChar('0')).arg(key.Key2, 8, 16, QChar('0')).toUpper();
+}
+
+bool ensureAutoLoginKey(SPrefs& prefs)
+{
+    if (parseAutoLoginKey(prefs.AutoLoginKey)) return false;
+    initSodium();
+    AutoLoginKey key;
+    key.Key1 = randombytes_random();
+    key.Key2 = randombytes_random();
+    prefs.AutoLoginKey = autoLoginKeyText(key);
+    return true;
+}
+
+AutoLoginKey autoLoginKey(const SPrefs& prefs) { return parseAutoLoginKey(prefs.AutoLoginKey).value_or(AutoLoginKey{}); }
+
+QString autoLoginPath(const SPrefs& prefs) { return joinPath(prefs.Datastore, kAutoLoginFileName); }
+
+bool fitsLoginField(const QString& text) { return std::size_t(text.toUtf8().size()) < kLoginFieldSize; }
+
+std::optional<Credentials> readRememberedLogin(AESFile& stream, const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    if (path.isEmpty() || ::access(name.constData(), R_OK | W_OK) != 0) return std::nullopt;
+    if (!stream.Open(path, GENERIC_READ)) return std::nullopt;
+    char user[kLoginFieldSize] = {};
+    char password[kLoginFieldSize] = {};
+    stream.Read(user, kLoginFieldSize);
+    stream.Read(password, kLoginFieldSize);
+    stream.Close();
+    Credentials c{fieldText(user, kLoginFieldSize), fieldText(password, kLoginFieldSize)};
+    sodium_memzero(password, sizeof password);
+    return c;
+}
+
+RememberResult rememberLogin(const QString& path, const AutoLoginKey& key, const Credentials& credentials,
+                             QString* error)
+{
+    auto fail = [&](const QString& why) {
+        if (error) *error = why;
+        return RememberResult::Failed;
+    };
+    if (!fitsLoginField(credentials.UserName) || !fitsLoginField(credentials.Password))
+        return RememberResult::TooLong;
+    const QByteArray name = QFile::encodeName(path);
+    // Create-new: an existing file, whatever it holds, is left alone.
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        if (errno == EEXIST) return RememberResult::AlreadyExists;
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    ::close(fd);
+
+    std::unique_ptr<AESFile, AESFileRelease> stream(CreateAESFile());
+    bool ok = false;
+    if (stream) {
+        stream->SetKey(key.Key1, key.Key2);
+        if (stream->Open(path, GENERIC_WRITE)) {
+            char field[kLoginFieldSize];
+            QByteArray user = credentials.UserName.toUtf8();
+            QByteArray password = credentials.Password.toUtf8();
+            fillField(field, user);
+            ok = stream->Write(field, kLoginFieldSize) == 16;
+            fillField(field, password);
+            ok = stream->Write(field, kLoginFieldSize) == 16 && ok;
+            sodium_memzero(field, sizeof field);
+            sodium_memzero(password.data(), std::size_t(password.size()));
+            ok = stream->Close() != 0 && ok;
+        }
+    }
+    if (!ok) {
+        // Ours and incomplete: remove it so that it does not block the next try.
+        const int e = errno;
+        ::unlink(name.constData());
+        return fail(QString::fromLocal8Bit(std::strerror(e ? e : EIO)));
+    }
+    return RememberResult::Written;
+}
+
+namespace {
+std::vector<SPersonnel> readLoginRows(db::Connection& database)
+{
+    std::vector<SPersonnel> out;
+    db::Statement st = database.prepare(
+        "SELECT \"PersonnelID\", \"Username\", \"Password\", \"Type\" FROM \"LKP_Personnel\" ORDER BY rowid");
+    while (st.step()) {
+        SPersonnel p;
+        p.PersonnelID = st.integer(0);
+        p.Username = st.text(1);
+        p.Password = st.text(2);
+        p.Type = st.integer(3);
+        out.push_back(std::move(p));
+    }
+    return out;
+}
+}  // namespace
+
+std::vector<SPersonnel> loadLoginAccounts(db::Connection& database)
+{
+    if (!database.isOpen()) return {};
+    try {
+        return readLoginRows(database);
+    } catch (const db::DbError& e) {
+        ShowClassErrorMessage("LoadPersonnel()", e);
+        return {};
+    }
+}
+
+QString generatePassword()
+{
+    initSodium();
+    // No look-alike characters (0/O, 1/l/I), so it can be read off a screen.
+    static const char kAlphabet[] = "abcdefghijkmnpqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+    const std::uint32_t n = sizeof kAlphabet - 1;
+    QString pw;
+    for (int i = 0; i < 16; ++i) pw += QChar(kAlphabet[randombytes_uniform(n)]);
+    return pw;
+}
+
+std::optional<Credentials> createFirstAdministrator(db::Connection& database)
+{
+    db::Transaction tx(database);
+    for (const SPersonnel& p : readLoginRows(database))
+        if (isLoginAccount(p)) return std::nullopt;
+    Credentials c;
+    c.UserName = systemUserName();
+    if (c.UserName.isEmpty() || !fitsLoginField(c.UserName)) c.UserName = "admin";
+    c.Password = generatePassword();
+    const auto maxId = database.scalar("SELECT max(\"PersonnelID\") FROM \"LKP_Personnel\"");
+    std::int64_t id = 1;
+    if (maxId && std::holds_alternative<std::int64_t>(*maxId)) id = std::get<std::int64_t>(*maxId) + 1;
+    database.execute(
+        "INSERT INTO \"LKP_Personnel\" (\"PersonnelID\", \"Username\", \"Password\", \"Type\", \"FirstName\") "
+        "VALUES (?1, ?2, ?3, ?4, ?5)",
+        {id, c.UserName, hashPassword(c.Password), std::int64_t(int(AccessLevel::Administrator)), c.UserName});
+    tx.commit();
+    return c;
+}
+
+}  // namespace tavo

@@ -1,0 +1,98 @@
+#pragma once
+// Logging in: matching typed credentials against the personnel list, the
+// personnel password hashes, the remembered-login file AutoLogin.dat and the
+// first administrator of a new installation.
+
+#include "app/CryptoStream.h"
+#include "app/Settings.h"
+#include "lists/SPersonnel.h"
+#include "platform/db/Db.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace tavo {
+
+inline constexpr const char* kAutoLoginFileName = "AutoLogin.dat";
+// Each of the two records of AutoLogin.dat: the text, a zero byte, and
+// whatever follows it.
+inline constexpr std::size_t kLoginFieldSize = 260;
+
+inline constexpr const char* kLoginFailedText = "The username or password entered is incorrect.";
+inline constexpr const char* kLoginFailedCaption = "Login Failed";
+
+struct LoginMatch {
+    int PersonnelID = -1;
+    int AccessLevel = -1;
+};
+
+struct Credentials {
+    QString UserName;
+    QString Password;
+};
+
+// A person who can log in: a user name, a password hash (not a password in
+// the clear) and a level 0 to 3.
+bool isLoginAccount(const SPersonnel& p);
+
+// The person whose user name equals userName and whose password hash
+// accepts password, both exact and case-sensitive; of several, the last in
+// the list. Empty credentials match nobody.
+std::optional<LoginMatch> matchLogin(const std::vector<SPersonnel>& personnel, const QString& userName,
+                                     const QString& password);
+
+// A salted hash of a password, as stored in LKP_Personnel. Throws
+// std::runtime_error when the system has not the memory to hash.
+QString hashPassword(const QString& password);
+// True when hash is a password hash that accepts password.
+bool verifyPassword(const QString& hash, const QString& password);
+
+// The remembered-login key words from their setting; nullopt when the
+// setting is empty or malformed.
+struct AutoLoginKey {
+    std::uint32_t Key1 = 0;
+    std::uint32_t Key2 = 0;
+};
+std::optional<AutoLoginKey> parseAutoLoginKey(const QString& text);
+QString autoLoginKeyText(const AutoLoginKey& key);
+// Gives prefs a new random key when it has no valid one; true when it did.
+bool ensureAutoLoginKey(SPrefs& prefs);
+// The key of the settings (zero words when the setting is unusable).
+AutoLoginKey autoLoginKey(const SPrefs& prefs);
+
+// <Datastore>/AutoLogin.dat
+QString autoLoginPath(const SPrefs& prefs);
+
+// True when text fits a field of AutoLogin.dat (at most 259 bytes of UTF-8).
+bool fitsLoginField(const QString& text);
+
+// Reads the remembered credentials with stream (keyed by its owner) when the
+// file exists, may be read and written, and opens. The stream is closed again
+// afterwards. A short, damaged or foreign file gives text that matches nobody.
+std::optional<Credentials> readRememberedLogin(AESFile& stream, const QString& path);
+
+// Writes AutoLogin.dat only when it does not exist yet. An existing file is
+// never touched. A file that this call created but could not fill is removed
+// again, so a later login can remember.
+enum class RememberResult { Written, AlreadyExists, TooLong, Failed };
+RememberResult rememberLogin(const QString& path, const AutoLoginKey& key, const Credentials& credentials,
+                             QString* error = nullptr);
+
+// PersonnelID, Username, Password and Type of every row of LKP_Personnel, in
+// table order. A database error is shown in the error box and gives an empty
+// list.
+std::vector<SPersonnel> loadLoginAccounts(db::Connection& database);
+
+// A new random password for a generated account.
+QString generatePassword();
+
+// Adds one Administrator named after the system user with a generated
+// password when LKP_Personnel holds no login account; nullopt when there is
+// one already. Throws db::DbError.
+std::optional<Credentials> createFirstAdministrator(db::Connection& database);
+
+}  // namespace tavo

@@ -1,0 +1,288 @@
+#include "app/Installation.h"
+#include "app/Login.h"
+#include "platform/db/Schema.h"
+#include "platform/fs/Paths.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <sodium.h>
+
+#include <sys/stat.h>
+
+using namespace tavo;
+
+namespace {
+
+// Hashes as the program stores them, at the cheapest cost so the tests stay fast.
+QString cheapHash(const QString& password)
+{
+    EXPECT_GE(sodium_init(), 0);
+    const QByteArray pw = password.toUtf8();
+    char out[crypto_pwhash_STRBYTES];
+    EXPECT_EQ(crypto_pwhash_str(out, pw.constData(), quint64(pw.size()), crypto_pwhash_OPSLIMIT_MIN,
+                                crypto_pwhash_MEMLIMIT_MIN),
+              0);
+    return QString::fromLatin1(out);
+}
+
+SPersonnel person(int id, const QString& user, const QString& password, int type)
+{
+    SPersonnel p;
+    p.PersonnelID = id;
+    p.Username = user;
+    p.Password = password.isEmpty() ? QString() : cheapHash(password);
+    p.Type = type;
+    return p;
+}
+
+TEST(LoginMatch, Table)
+{
+    std::vector<SPersonnel> list = {
+        person(1, "Admin", "secret", 0),
+        person(2, "field", "pw1", 2),
+        person(3, "field", "pw1", 1),   // same credentials later: wins
+        person(4, "guest", "", 3),      // no password: not an account
+        person(5, "", "nameless", 1),   // no user name: not an account
+        person(6, "odd", "pw", 4),      // level outside 0..3
+        person(7, "plain", "x", 1),
+    };
+    list[6].Password = "plaintext";  // a password that is not a hash never matches
+    struct Case {
+        const char* user;
+        const char* password;
+        int id;  // -1: no match
+        int level;
+    } const cases[] = {
+        {"Admin", "secret", 1, 0},  {"admin", "secret", -1, -1}, {"Admin", "Secret", -1, -1},
+        {"field", "pw1", 3, 1},     {"guest", "", -1, -1},       {"", "nameless", -1, -1},
+        {"odd", "pw", -1, -1},      {"plain", "plaintext", -1, -1}, {"", "", -1, -1},
+        {"Admin ", "secret", -1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.user) + "/" + c.password);
+        const auto m = matchLogin(list, c.user, c.password);
+        if (c.id < 0) {
+            EXPECT_FALSE(m);
+        } else {
+            ASSERT_TRUE(m);
+            EXPECT_EQ(m->PersonnelID, c.id);
+            EXPECT_EQ(m->AccessLevel, c.level);
+        }
+    }
+    EXPECT_FALSE(matchLogin({}, "Admin", "secret"));
+}
+
+TEST(LoginMatch, StoredHashesVerifyOnlyTheirPassword)
+{
+    const QString h = hashPassword("Grüße 1");
+    EXPECT_TRUE(h.startsWith("$argon2"));
+    EXPECT_FALSE(h.contains("Grüße"));
+    EXPECT_TRUE(verifyPassword(h, "Grüße 1"));
+    EXPECT_FALSE(verifyPassword(h, "Grüße 2"));
+    EXPECT_FALSE(verifyPassword("", ""));
+    EXPECT_FALSE(verifyPassword(QString(300, 'x'), "x"));
+}
+
+TEST(AutoLoginKeySetting, ParsesTwoHexWordsAndMakesOneWhenMissing)
+{
+    const auto k = parseAutoLoginKey(" 1A2B3C4D , ffffffff ");
+    ASSERT_TRUE(k);
+    EXPECT_EQ(k->Key1, 0x1A2B3C4Du);
+    EXPECT_EQ(k->Key2, 0xFFFFFFFFu);
+    for (const char* bad : {"", "1A2B3C4D", "1,2,3", "123456789,1", "xyz,1", "-1,1", ",1"})
+        EXPECT_FALSE(parseAutoLoginKey(bad)) << bad;
+    EXPECT_EQ(autoLoginKeyText({0xAu, 0x1A2B3C4Du}), "0000000A,1A2B3C4D");
+
+    SPrefs p;
+    EXPECT_TRUE(ensureAutoLoginKey(p));
+    const QString made = p.AutoLoginKey;
+    EXPECT_TRUE(parseAutoLoginKey(made));
+    EXPECT_FALSE(ensureAutoLoginKey(p));
+    EXPECT_EQ(p.AutoLoginKey, made);
+    SPrefs q;
+    ensureAutoLoginKey(q);
+    EXPECT_NE(q.AutoLoginKey, made);
+}
+
+class RememberedLogin : public ::testing::Test {
+protected:
+    QString path() const { return dir.filePath(kAutoLoginFileName); }
+    std::optional<Credentials> read(const AutoLoginKey& k)
+    {
+        AESFile s;
+        s.SetKey(k.Key1, k.Key2);
+        auto c = readRememberedLogin(s, path());
+        EXPECT_FALSE(s.isOpen());
+        return c;
+    }
+    void writeRaw(const QByteArray& content)
+    {
+        QFile f(path());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(content);
+    }
+    QTemporaryDir dir;
+    const AutoLoginKey key{0x0BADF00Du, 0xC0FFEE11u};
+};
+
+TEST_F(RememberedLogin, WrittenOnceAsTwoRecordsPrivateToTheUser)
+{
+    EXPECT_FALSE(read(key));  // no file
+    const Credentials c{"Ånund", "pässword 1"};
+    EXPECT_EQ(rememberLogin(path(), key, c), RememberResult::Written);
+    const QFileInfo fi(path());
+    EXPECT_EQ(fi.size(), 544);
+    EXPECT_EQ(fi.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther), 0);
+    const auto back = read(key);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->UserName, c.UserName);
+    EXPECT_EQ(back->Password, c.Password);
+
+    // An existing file is never rewritten, whatever it holds.
+    QFile f(path());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray before = f.readAll();
+    f.close();
+    EXPECT_EQ(rememberLogin(path(), key, {"other", "x"}), RememberResult::AlreadyExists);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+}
+
+TEST_F(RememberedLogin, LongestFittingTextAndTooLongRefused)
+{
+    const QString longest(259, 'u');
+    EXPECT_TRUE(fitsLoginField(longest));
+    EXPECT_FALSE(fitsLoginField(longest + "u"));
+    EXPECT_FALSE(fitsLoginField(QString(130, QChar(0x00E9))));  // 260 bytes of UTF-8
+    EXPECT_EQ(rememberLogin(path(), key, {longest + "u", "pw"}), RememberResult::TooLong);
+    EXPECT_EQ(rememberLogin(path(), key, {"u", QString(300, 'p')}), RememberResult::TooLong);
+    EXPECT_FALSE(QFileInfo::exists(path()));
+    EXPECT_EQ(rememberLogin(path(), key, {longest, longest}), RememberResult::Written);
+    const auto back = read(key);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->UserName, longest);
+    EXPECT_EQ(back->Password, longest);
+}
+
+TEST_F(RememberedLogin, FolderThatCannotTakeTheFileLeavesNothingAndSaysWhy)
+{
+    QString why;
+    EXPECT_EQ(rememberLogin(dir.filePath("no/such/folder/AutoLogin.dat"), key, {"u", "p"}, &why),
+              RememberResult::Failed);
+    EXPECT_FALSE(why.isEmpty());
+}
+
+TEST_F(RememberedLogin, DamagedShortOrForeignFilesMatchNobody)
+{
+    const std::vector<SPersonnel> list = {person(1, "field", "pw", 2)};
+    ASSERT_TRUE(matchLogin(list, "field", "pw"));
+
+    // Written under another key.
+    ASSERT_EQ(rememberLogin(path(), {1, 2}, {"field", "pw"}), RememberResult::Written);
+    auto c = read(key);
+    ASSERT_TRUE(c);
+    EXPECT_FALSE(matchLogin(list, c->UserName, c->Password));
+
+    QByteArray noZeros(544, 0);
+    for (int i = 0; i < noZeros.size(); ++i) noZeros[i] = char(1 + (i * 131) % 255);
+    for (const QByteArray& junk : {QByteArray(), QByteArray("short"), QByteArray(272, 'x'), noZeros,
+                                   QByteArray(2000, '\0')}) {
+        SCOPED_TRACE(junk.size());
+        writeRaw(junk);
+        for (const AutoLoginKey& k : {key, AutoLoginKey{}}) {
+            c = read(k);
+            ASSERT_TRUE(c);  // the file opens; its text is meaningless
+            EXPECT_FALSE(matchLogin(list, c->UserName, c->Password));
+        }
+    }
+}
+
+TEST_F(RememberedLogin, PersonRemovedOrPasswordChangedFallsBackToTheDialog)
+{
+    ASSERT_EQ(rememberLogin(path(), key, {"field", "pw"}), RememberResult::Written);
+    const auto c = read(key);
+    ASSERT_TRUE(c);
+    EXPECT_TRUE(matchLogin({person(4, "field", "pw", 2)}, c->UserName, c->Password));
+    EXPECT_FALSE(matchLogin({person(5, "other", "pw", 2)}, c->UserName, c->Password));
+    EXPECT_FALSE(matchLogin({person(4, "field", "new", 2)}, c->UserName, c->Password));
+}
+
+class FirstAdministrator : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        path = test::makeDatabase(dir, db::SchemaKind::Main);
+        db.open(path);
+    }
+    void addRow(int id, const QString& user, const QString& hash, int type)
+    {
+        db.execute("INSERT INTO \"LKP_Personnel\" (\"PersonnelID\",\"Username\",\"Password\",\"Type\") "
+                   "VALUES (?1,?2,?3,?4)",
+                   {std::int64_t(id), user, hash, std::int64_t(type)});
+    }
+    QTemporaryDir dir;
+    QString path;
+    db::Connection db;
+};
+
+TEST_F(FirstAdministrator, MadeOnlyWhileNoOneCanLogIn)
+{
+    addRow(7, "old", "", 0);          // no password: cannot log in
+    addRow(2, "clear", "secret", 0);  // a password in the clear: cannot log in
+    const auto admin = createFirstAdministrator(db);
+    ASSERT_TRUE(admin);
+    EXPECT_EQ(admin->UserName, systemUserName().isEmpty() ? QString("admin") : systemUserName());
+    EXPECT_GE(admin->Password.size(), 12);
+    const auto rows = loadLoginAccounts(db);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[2].PersonnelID, 8);
+    EXPECT_NE(rows[2].Password, admin->Password);
+    const auto m = matchLogin(rows, admin->UserName, admin->Password);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->PersonnelID, 8);
+    EXPECT_EQ(m->AccessLevel, 0);
+
+    EXPECT_FALSE(createFirstAdministrator(db));
+    EXPECT_EQ(loadLoginAccounts(db).size(), 3u);
+}
+
+TEST_F(FirstAdministrator, NotMadeWhenAnAccountExists)
+{
+    addRow(3, "guest", cheapHash("g"), 3);
+    EXPECT_FALSE(createFirstAdministrator(db));
+    EXPECT_EQ(loadLoginAccounts(db).size(), 1u);
+}
+
+TEST(PrepareInstallation, NewInstallationGetsKeyAndPrintsTheAdministratorOnce)
+{
+    test::TempHome home;
+    const QString settings = settingsFilePath();
+    PrepareReport r = prepareInstallation(settings);
+    ASSERT_TRUE(r.ok) << r.messages.join('\n').toStdString();
+    const QRegularExpression re("user name \"([^\"]+)\", password \"([^\"]+)\"");
+    const auto found = re.match(r.messages.join('\n'));
+    ASSERT_TRUE(found.hasMatch());
+    EXPECT_TRUE(r.messages.join('\n').contains("Tools/Personnel"));
+
+    const SPrefs prefs = LoadSettingsFile(settings);
+    EXPECT_TRUE(parseAutoLoginKey(prefs.AutoLoginKey));
+    EXPECT_EQ(QFileInfo(settings).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
+    db::Connection c;
+    c.open(joinPath(prefs.Database, "tavo_field.db"));
+    EXPECT_TRUE(matchLogin(loadLoginAccounts(c), found.captured(1), found.captured(2)));
+    c.close();
+
+    // Again: nothing new, no password shown, the key kept.
+    r = prepareInstallation(settings);
+    EXPECT_TRUE(r.ok);
+    EXPECT_FALSE(r.messages.join('\n').contains("password"));
+    EXPECT_EQ(LoadSettingsFile(settings).AutoLoginKey, prefs.AutoLoginKey);
+}
+
+}  // namespace

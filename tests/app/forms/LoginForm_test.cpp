@@ -1,0 +1,162 @@
+#include "app/Installation.h"
+#include "app/Login.h"
+#include "app/forms/LoginForm.h"
+#include "app/forms/MainForm.h"
+#include "platform/fs/Paths.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <functional>
+
+using namespace tavo;
+
+namespace {
+
+void ensureApp()
+{
+    static int argc = 1;
+    static char name[] = "tavo-tests";
+    static char* argv[] = {name, nullptr};
+    if (!QApplication::instance()) new QApplication(argc, argv);
+}
+
+SPersonnel account(int id, const QString& user, const QString& password, int type)
+{
+    SPersonnel p;
+    p.PersonnelID = id;
+    p.Username = user;
+    p.Password = hashPassword(password);
+    p.Type = type;
+    return p;
+}
+
+TEST(TLoginForm, WrongPasswordSaysSoAndStaysOpenRightOneCloses)
+{
+    ensureApp();
+    test::RecordingPrompt prompt;
+    TLoginForm dialog;
+    dialog.Personnel = {account(4, "Field", "pw", 2)};
+    // The system user is offered, but the text starts empty.
+    EXPECT_EQ(dialog.UsernameComboBox->count(), 1);
+    EXPECT_EQ(dialog.UsernameComboBox->itemText(0), systemUserName());
+    EXPECT_TRUE(dialog.UsernameComboBox->currentText().isEmpty());
+    EXPECT_EQ(dialog.PasswordEdit->echoMode(), QLineEdit::Password);
+    EXPECT_FALSE(dialog.RememberPasswordCheckBox->isChecked());
+
+    dialog.UsernameComboBox->setEditText("Field");
+    dialog.PasswordEdit->setText("PW");
+    dialog.OkBtn->click();
+    ASSERT_EQ(prompt.records.size(), 1u);
+    EXPECT_EQ(prompt.records[0].text, "The username or password entered is incorrect.");
+    EXPECT_EQ(prompt.records[0].caption, "Login Failed");
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.UsernameComboBox->currentText(), "Field");  // fields kept
+
+    // Too long to remember: refused, with a message, before any match.
+    dialog.RememberPasswordCheckBox->setChecked(true);
+    dialog.PasswordEdit->setText(QString(260, 'p'));
+    dialog.OkBtn->click();
+    ASSERT_EQ(prompt.records.size(), 2u);
+    EXPECT_TRUE(prompt.records[1].text.contains("too long"));
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+
+    dialog.PasswordEdit->setText("pw");
+    dialog.OkBtn->click();
+    EXPECT_EQ(prompt.records.size(), 2u);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.PersonnelID, 4);
+    EXPECT_EQ(dialog.AccessLevel, 2);
+}
+
+// The first show on a prepared installation: the dialog with the printed
+// administrator, remembering, then a start without the dialog.
+class FirstShow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ensureApp();
+        const PrepareReport r = prepareInstallation(settingsFilePath());
+        ASSERT_TRUE(r.ok);
+        const auto m = QRegularExpression("user name \"([^\"]+)\", password \"([^\"]+)\"").match(r.messages.join('\n'));
+        ASSERT_TRUE(m.hasMatch());
+        admin = {m.captured(1), m.captured(2)};
+        autoLogin = autoLoginPath(LoadSettingsFile(settingsFilePath()));
+    }
+    // Runs fill on the login dialog once it is showing; counts the dialogs seen.
+    void whenDialogShows(std::function<void(TLoginForm&)> fill)
+    {
+        QTimer::singleShot(0, [this, fill] {
+            auto* d = qobject_cast<TLoginForm*>(QApplication::activeModalWidget());
+            if (!d) d = LoginForm;
+            ASSERT_NE(d, nullptr);
+            ++dialogs;
+            fill(*d);
+        });
+    }
+    test::TempHome home;
+    test::RecordingPrompt prompt;
+    Credentials admin;
+    QString autoLogin;
+    int dialogs = 0;
+};
+
+TEST_F(FirstShow, AdministratorLogsInRemembersAndNextStartSkipsTheDialog)
+{
+    {
+        TMainForm w;
+        whenDialogShows([this](TLoginForm& d) {
+            d.UsernameComboBox->setEditText(admin.UserName);
+            d.PasswordEdit->setText(admin.Password);
+            d.RememberPasswordCheckBox->setChecked(true);
+            d.OkBtn->click();
+        });
+        w.FormShow();
+        EXPECT_EQ(dialogs, 1);
+        EXPECT_TRUE(w.LoggedIn);
+        EXPECT_EQ(w.Context().PersonnelID, 1);
+        EXPECT_EQ(w.Context().AccessLevel, 0);
+        EXPECT_TRUE(w.TaskTimer->isActive());
+        w.FormClose();
+        EXPECT_FALSE(w.Context().AutoLoginFile);
+    }
+    EXPECT_EQ(QFileInfo(autoLogin).size(), 544);
+    {
+        TMainForm w;
+        w.FormShow();
+        EXPECT_EQ(dialogs, 1);  // no second dialog
+        EXPECT_TRUE(w.LoggedIn);
+        EXPECT_EQ(w.Context().PersonnelID, 1);
+        w.FormClose();
+    }
+    EXPECT_TRUE(prompt.records.empty());
+}
+
+TEST_F(FirstShow, DamagedRememberedLoginShowsTheDialogAndCancelEndsTheProgram)
+{
+    QFile f(autoLogin);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a login");
+    f.close();
+    TMainForm w;
+    whenDialogShows([](TLoginForm& d) { d.CancelBtn->click(); });
+    w.FormShow();
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_FALSE(w.LoggedIn);
+    EXPECT_EQ(w.Context().PersonnelID, -1);
+    EXPECT_FALSE(w.TaskTimer->isActive());
+    QApplication::processEvents();  // the close that the failed login posted
+    EXPECT_TRUE(w.isClosed());
+    EXPECT_EQ(QFileInfo(autoLogin).size(), 11);  // left as it was
+}
+
+}  // namespace
