@@ -63,6 +63,11 @@ const std::vector<PrefKey>& prefKeys()
         {"Other", "SampleViewState", &SPrefs::SampleViewState},
         {"Other", "StationViewState", &SPrefs::StationViewState},
         {"Other", "TaskViewState", &SPrefs::TaskViewState},
+        {"Notifications", "EmailSender", &SPrefs::NotificationSender},
+        {"Notifications", "SmsGateway", &SPrefs::SmsGateway},
+        {"Notifications", "SmsApiKey", &SPrefs::SmsApiKey},
+        {"Notifications", "SmsApiSecret", &SPrefs::SmsApiSecret},
+        {"Notifications", "SmsSender", &SPrefs::SmsSender},
     };
     return keys;
 }

@@ -65,6 +65,13 @@ struct SPrefs {
     QString StationViewState;
     QString SampleViewState;
     QString TaskViewState;
+    // Task notifications: the sender address of their e-mails and the SMS
+    // gateway (base URL, account key and secret, sender number).
+    QString NotificationSender;
+    QString SmsGateway;
+    QString SmsApiKey;
+    QString SmsApiSecret;
+    QString SmsSender;
     bool ShowToolbarText = false;  // no key in the file
 };
 

@@ -55,13 +55,13 @@ TEST(Settings, SaveWritesEveryKeyInOrderAndReadsBack)
     p.ShowTasks = false;
     SaveSettingsFile(path, p);
     IniFile ini(path);
-    EXPECT_EQ(ini.sections(), QStringList({"Directories", "Defaults", "Tasks", "Internet", "Company", "Other"}));
+    EXPECT_EQ(ini.sections(), QStringList({"Directories", "Defaults", "Tasks", "Internet", "Company", "Other", "Notifications"}));
     QStringList keys;
     for (const QString& s : ini.sections()) keys += ini.keys(s);
     QStringList expected;
     for (const PrefKey& k : prefKeys()) expected << k.key;
     EXPECT_EQ(keys, expected);
-    EXPECT_EQ(keys.size(), 52);
+    EXPECT_EQ(keys.size(), 57);
     EXPECT_EQ(ini.readString("Tasks", "ShowTasks", ""), "0");
     EXPECT_EQ(ini.readString("Defaults", "DisplayPrompts", ""), "1");
     const SPrefs back = LoadSettingsFile(path);
