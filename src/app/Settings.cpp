@@ -64,6 +64,11 @@ const std::vector<PrefKey>& prefKeys()
         {"Other", "StationViewState", &SPrefs::StationViewState},
         {"Other", "TaskViewState", &SPrefs::TaskViewState},
         {"Security", "AutoLoginKey", &SPrefs::AutoLoginKey},
+        {"Notifications", "EmailSender", &SPrefs::NotificationSender},
+        {"Notifications", "SmsGateway", &SPrefs::SmsGateway},
+        {"Notifications", "SmsApiKey", &SPrefs::SmsApiKey},
+        {"Notifications", "SmsApiSecret", &SPrefs::SmsApiSecret},
+        {"Notifications", "SmsSender", &SPrefs::SmsSender},
     };
     return keys;
 }

@@ -68,6 +68,13 @@ struct SPrefs {
     // The two key words of the remembered-login file, as "XXXXXXXX,XXXXXXXX"
     // (hex). Made at random when an installation is prepared.
     QString AutoLoginKey;
+    // Task notifications: the sender address of their e-mails and the SMS
+    // gateway (base URL, account key and secret, sender number).
+    QString NotificationSender;
+    QString SmsGateway;
+    QString SmsApiKey;
+    QString SmsApiSecret;
+    QString SmsSender;
     bool ShowToolbarText = false;  // no key in the file
 };
 

@@ -1,0 +1,88 @@
+#include "platform/net/Http.h"
+
+#include "platform/net/Curl.h"
+
+#include <QUrl>
+
+namespace tavo::net {
+
+namespace {
+
+struct Sink {
+    QByteArray* body;
+    qsizetype limit;
+    bool tooLong = false;
+};
+
+size_t writeBody(char* data, size_t size, size_t count, void* user)
+{
+    auto* sink = static_cast<Sink*>(user);
+    const size_t n = size * count;
+    if (sink->body->size() + qsizetype(n) > sink->limit) {
+        sink->tooLong = true;
+        return 0;  // aborts the transfer
+    }
+    sink->body->append(data, qsizetype(n));
+    return n;
+}
+
+}  // namespace
+
+QByteArray encodeQuery(const std::vector<std::pair<QString, QString>>& items)
+{
+    QByteArray out;
+    for (const auto& [name, value] : items) {
+        if (!out.isEmpty()) out += '&';
+        out += QUrl::toPercentEncoding(name) + '=' + QUrl::toPercentEncoding(value);
+    }
+    return out;
+}
+
+bool isSecureOrLocalUrl(const QString& text)
+{
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty()) return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == "https") return true;
+    if (scheme != "http") return false;
+    const QString host = url.host().toLower();
+    return host == "localhost" || host == "127.0.0.1" || host == "::1";
+}
+
+HttpReply httpGet(const QByteArray& url, const HttpOptions& options)
+{
+    HttpReply reply;
+    CurlEasy curl = newCurlEasy();
+    if (!curl) {
+        reply.failure = HttpReply::Failure::Transfer;
+        reply.error = QStringLiteral("The network library could not start.");
+        return reply;
+    }
+    CURL* h = curl.get();
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    Sink sink{&reply.body, options.maxReplyBytes};
+    curl_easy_setopt(h, CURLOPT_URL, url.constData());
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, options.connectTimeoutMs);
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, options.transferTimeoutMs);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &writeBody);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
+
+    const CURLcode rc = curl_easy_perform(h);
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &reply.status);
+    if (rc != CURLE_OK) {
+        reply.failure = isConnectFailure(rc) && reply.status == 0 ? HttpReply::Failure::Connect
+                                                                  : HttpReply::Failure::Transfer;
+        reply.error = sink.tooLong ? QStringLiteral("The reply is too long.") : curlErrorText(rc, errorBuffer);
+        reply.body.clear();
+    }
+    return reply;
+}
+
+}  // namespace tavo::net

@@ -1,0 +1,215 @@
+#include "platform/net/Smtp.h"
+
+#include "platform/fs/Paths.h"
+#include "platform/net/Curl.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QRandomGenerator>
+
+#include <memory>
+
+namespace tavo::net {
+
+namespace {
+
+struct MimeDeleter {
+    void operator()(curl_mime* m) const { curl_mime_free(m); }
+};
+using CurlMime = std::unique_ptr<curl_mime, MimeDeleter>;
+
+bool hasLineBreak(const QString& s) { return s.contains(QChar('\r')) || s.contains(QChar('\n')); }
+
+// Every CR, LF or CRLF becomes CRLF, the line end mail requires.
+QByteArray toCrlf(const QString& text)
+{
+    QString out;
+    out.reserve(text.size() + text.size() / 16);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == '\r') {
+            out += "\r\n";
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else if (c == '\n') {
+            out += "\r\n";
+        } else {
+            out += c;
+        }
+    }
+    return out.toUtf8();
+}
+
+// "Sat, 13 Dec 2025 19:20:05 +0100", in English whatever the user's locale.
+QByteArray dateHeader()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QLocale c = QLocale::c();
+    const int offset = now.offsetFromUtc() / 60;
+    const QString zone = QString("%1%2%3")
+                             .arg(offset < 0 ? '-' : '+')
+                             .arg(std::abs(offset) / 60, 2, 10, QChar('0'))
+                             .arg(std::abs(offset) % 60, 2, 10, QChar('0'));
+    return (c.toString(now, "ddd, dd MMM yyyy hh:mm:ss ") + zone).toLatin1();
+}
+
+QByteArray messageId(const QString& from)
+{
+    QByteArray id;
+    for (int i = 0; i < 4; ++i) id += QByteArray::number(QRandomGenerator::system()->generate(), 16);
+    QString domain = from.mid(from.lastIndexOf('@') + 1);
+    if (domain.isEmpty()) domain = "localhost";
+    return "<" + id + "." + QByteArray::number(QDateTime::currentMSecsSinceEpoch()) + "@" + domain.toUtf8() + ">";
+}
+
+bool validHost(const QString& host)
+{
+    if (host.isEmpty()) return false;
+    for (QChar c : host)
+        if (c.unicode() <= 0x20 || c == '/' || c == '@' || c == '?' || c == '#' || c == '\\') return false;
+    return true;
+}
+
+SendResult fail(const QString& text) { return {false, text}; }
+
+}  // namespace
+
+bool isValidMailAddress(const QString& a)
+{
+    const qsizetype at = a.lastIndexOf('@');
+    if (at <= 0 || at == a.size() - 1) return false;
+    for (QChar c : a)
+        if (c.unicode() <= 0x20 || c.unicode() == 0x7f || c == '<' || c == '>' || c == ',' || c == '"' || c == '\\')
+            return false;
+    return true;
+}
+
+QByteArray encodeHeaderText(const QString& text)
+{
+    bool plain = !text.contains("=?") && text.size() <= 900;
+    for (QChar c : text)
+        if (c.unicode() < 0x20 || c.unicode() > 0x7e) plain = false;
+    if (plain) return text.toLatin1();
+
+    // Encoded words of at most 75 characters: 45 bytes of UTF-8 make 60 of
+    // base64; a word never splits a character.
+    const QByteArray utf8 = text.toUtf8();
+    QByteArray out;
+    qsizetype i = 0;
+    while (i < utf8.size()) {
+        qsizetype n = std::min<qsizetype>(45, utf8.size() - i);
+        while (i + n < utf8.size() && (static_cast<unsigned char>(utf8[i + n]) & 0xC0) == 0x80) --n;
+        if (!out.isEmpty()) out += ' ';
+        out += "=?UTF-8?B?" + utf8.mid(i, n).toBase64() + "?=";
+        i += n;
+    }
+    return out;
+}
+
+SendResult sendMail(const SmtpAccount& account, const MailMessage& m)
+{
+    if (!validHost(account.host)) return fail(QStringLiteral("No valid mail server is set."));
+    if (account.port <= 0 || account.port > 65535) return fail(QStringLiteral("The mail server's port is not valid."));
+    if (!isValidMailAddress(m.from)) return fail(QStringLiteral("The sender address \"%1\" is not valid.").arg(m.from));
+    if (m.to.empty()) return fail(QStringLiteral("The message has no recipient."));
+    for (const QString& to : m.to)
+        if (!isValidMailAddress(to)) return fail(QStringLiteral("The recipient address \"%1\" is not valid.").arg(to));
+    if (hasLineBreak(m.subject)) return fail(QStringLiteral("The subject holds a line break."));
+    for (const MailAttachment& a : m.attachments)
+        if (safeBaseName(a.fileName) != a.fileName || a.contentType.isEmpty() || hasLineBreak(a.contentType))
+            return fail(QStringLiteral("The attachment name \"%1\" is not valid.").arg(a.fileName));
+
+    CurlEasy curl = newCurlEasy();
+    if (!curl) return fail(QStringLiteral("The mail library could not start."));
+    CURL* h = curl.get();
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+
+    const bool implicitTls = account.useTLS && account.port == 465;
+    QString host = account.host;
+    if (host.contains(':') && !host.startsWith('[')) host = "[" + host + "]";
+    const QByteArray url =
+        QString("%1://%2:%3").arg(implicitTls ? "smtps" : "smtp", host).arg(account.port).toUtf8();
+    curl_easy_setopt(h, CURLOPT_URL, url.constData());
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, account.connectTimeoutMs);
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, account.transferTimeoutMs);
+    curl_easy_setopt(h, CURLOPT_USE_SSL, account.useTLS ? long(CURLUSESSL_ALL) : long(CURLUSESSL_NONE));
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+
+    const QByteArray user = account.username.toUtf8();
+    const QByteArray password = account.password.toUtf8();
+    if (!user.isEmpty()) {
+        curl_easy_setopt(h, CURLOPT_USERNAME, user.constData());
+        curl_easy_setopt(h, CURLOPT_PASSWORD, password.constData());
+    }
+
+    const QByteArray from = "<" + m.from.toUtf8() + ">";
+    curl_easy_setopt(h, CURLOPT_MAIL_FROM, from.constData());
+    CurlSlist recipients;
+    QByteArray toHeader;
+    for (const QString& to : m.to) {
+        appendSlist(recipients, "<" + to.toUtf8() + ">");
+        if (!toHeader.isEmpty()) toHeader += ", ";
+        toHeader += to.toUtf8();
+    }
+    curl_easy_setopt(h, CURLOPT_MAIL_RCPT, recipients.get());
+
+    CurlSlist headers;
+    appendSlist(headers, "Date: " + dateHeader());
+    appendSlist(headers, "Message-ID: " + messageId(m.from));
+    appendSlist(headers, "From: " + m.from.toUtf8());
+    appendSlist(headers, "To: " + toHeader);
+    appendSlist(headers, "Subject: " + encodeHeaderText(m.subject));
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+
+    // multipart/mixed { multipart/alternative { html, plain }, attachments }.
+    // The plain part comes last among the alternatives so that readers that
+    // prefer the richer form still show the text when the HTML is empty.
+    CurlMime mime(curl_mime_init(h));
+    CurlMime alt(curl_mime_init(h));
+    if (!mime || !alt) return fail(QStringLiteral("Out of memory building the message."));
+    const QByteArray body = toCrlf(m.body);
+    if (m.html) {
+        const QByteArray html = toCrlf(*m.html);
+        curl_mimepart* part = curl_mime_addpart(alt.get());
+        curl_mime_data(part, html.constData(), size_t(html.size()));
+        curl_mime_type(part, "text/html; charset=UTF-8");
+        curl_mime_encoder(part, "quoted-printable");
+    }
+    {
+        curl_mimepart* part = curl_mime_addpart(alt.get());
+        curl_mime_data(part, body.constData(), size_t(body.size()));
+        curl_mime_type(part, "text/plain; charset=UTF-8");
+        curl_mime_encoder(part, "quoted-printable");
+    }
+    curl_mimepart* altPart = curl_mime_addpart(mime.get());
+    if (curl_mime_subparts(altPart, alt.get()) != CURLE_OK) return fail(QStringLiteral("Could not build the message."));
+    (void)alt.release();  // now owned by mime
+    curl_mime_type(altPart, "multipart/alternative");
+    CurlSlist inlineHeader;
+    appendSlist(inlineHeader, "Content-Disposition: inline");
+    curl_mime_headers(altPart, inlineHeader.release(), 1);
+
+    for (const MailAttachment& a : m.attachments) {
+        curl_mimepart* part = curl_mime_addpart(mime.get());
+        curl_mime_data(part, a.data.constData(), size_t(a.data.size()));
+        curl_mime_filename(part, a.fileName.toUtf8().constData());
+        curl_mime_type(part, a.contentType.toUtf8().constData());
+        curl_mime_encoder(part, "base64");
+    }
+    curl_easy_setopt(h, CURLOPT_MIMEPOST, mime.get());
+
+    const CURLcode rc = curl_easy_perform(h);
+    if (rc != CURLE_OK) {
+        const QString detail = curlErrorText(rc, errorBuffer);
+        return fail(QStringLiteral("Can not send the message through %1:%2: %3")
+                        .arg(account.host)
+                        .arg(account.port)
+                        .arg(detail));
+    }
+    return {true, {}};
+}
+
+}  // namespace tavo::net

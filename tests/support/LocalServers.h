@@ -1,0 +1,68 @@
+#pragma once
+// Real peers for the network tests: a local SMTP server that keeps every
+// message it receives, and a stand-in for the SMS gateway. Both are python3
+// scripts beside this file, listening on 127.0.0.1 only, started for the life
+// of the object and stopped by their process id.
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <vector>
+
+namespace tavo::test {
+
+class LocalServer {
+public:
+    // Runs /usr/bin/python3 <tests/support/script> args and waits for its
+    // "PORT n" line; port() is 0 when it did not start.
+    LocalServer(const QString& script, const QStringList& args);
+    ~LocalServer();
+    LocalServer(const LocalServer&) = delete;
+    LocalServer& operator=(const LocalServer&) = delete;
+    int port() const { return m_port; }
+    QString errors() const { return m_errors; }
+
+private:
+    QProcess m_process;
+    int m_port = 0;
+    QString m_errors;
+};
+
+// SMTP server writing each message to a mailbox folder.
+class SmtpMailbox {
+public:
+    SmtpMailbox();
+    int port() const { return m_server.port(); }
+    // Every message received so far, in order: envelope ("mail_from",
+    // "rcpt_tos"), decoded headers, "plain" and "html" texts, "attachments",
+    // "raw_headers".
+    std::vector<QJsonObject> messages() const;
+
+private:
+    QTemporaryDir m_dir;
+    LocalServer m_server;
+};
+
+// HTTP server answering every GET with the status and body set last.
+class GatewayStub {
+public:
+    GatewayStub();
+    int port() const { return m_server.port(); }
+    QString baseUrl() const { return QString("http://127.0.0.1:%1").arg(port()); }
+    void setReply(int status, const QByteArray& body);
+    // Every request so far: "path", "raw_query", "query" (decoded values).
+    std::vector<QJsonObject> requests() const;
+
+private:
+    QTemporaryDir m_dir;
+    LocalServer m_server;
+};
+
+// A port on 127.0.0.1 where nothing listens.
+int closedPort();
+
+}  // namespace tavo::test
