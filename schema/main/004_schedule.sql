@@ -1,22 +1,24 @@
 -- Main database: the scheduled tasks of every project. TA_Schedule and
 -- TA_ScheduleStations are written by the program; the other tables come only
 -- from schedule files sent by the office.
+-- Free text is declared TEXT, never MEMO: SQLite gives MEMO numeric affinity,
+-- which would turn a text such as "00123" into the number 123.
 
 CREATE TABLE "TA_Schedule" (
     "Task" LONG,
     "ProjectID" TEXT,
     "TaskName" TEXT,
-    "Description" MEMO,
+    "Description" TEXT,
     "Status" TEXT,
     "PermitRequired" YESNO,
     "ScheduleID" LONG,
     "Reoccurring" YESNO,
-    "Reoccurrence" MEMO,
+    "Reoccurrence" TEXT,
     "AllDayEvent" YESNO,
     "StartDate" DATETIME,
     "Priority" TEXT,
     "Methodology" TEXT,
-    "Variances" MEMO,
+    "Variances" TEXT,
     "MediaType" TEXT,
     "SubMediaType" TEXT,
     "CaptureMethod" TEXT,
@@ -70,7 +72,7 @@ CREATE TABLE "TA_ScheduleNotification" (
     "Type" TEXT,
     "Event" TEXT,
     "Timing" TEXT,
-    "Personnel" MEMO
+    "Personnel" TEXT
 );
 CREATE INDEX "TA_ScheduleNotification_ScheduleID" ON "TA_ScheduleNotification" ("ScheduleID");
 

@@ -1,5 +1,7 @@
 -- Project database: sampling stations, the project's attributes and its
 -- borings and wells.
+-- Free text is declared TEXT, never MEMO: SQLite gives MEMO numeric affinity,
+-- which would turn a text such as "00123" into the number 123.
 
 CREATE TABLE "TA_Station" (
     "ProjectID" TEXT,
@@ -8,7 +10,7 @@ CREATE TABLE "TA_Station" (
     "AllDayEvent" YESNO,
     "SampleDate" DATETIME,
     "Methodology" TEXT,
-    "Variances" MEMO,
+    "Variances" TEXT,
     "MediaType" TEXT,
     "SubMediaType" TEXT,
     "XCoord" DOUBLE,
@@ -19,7 +21,7 @@ CREATE TABLE "TA_Station" (
     "CaptureMethod" TEXT,
     "LabName" TEXT,
     "LabID" LONG,
-    "Description" MEMO,
+    "Description" TEXT,
     "Type" TEXT,
     "Purpose" TEXT,
     "WithinBoundary" YESNO,
@@ -39,8 +41,8 @@ CREATE TABLE "TA_Station" (
     "ReferencePoint" TEXT,
     "ElevMethod" TEXT,
     "ElevDatum" TEXT,
-    "Construction" MEMO,
-    "Decommissioning" MEMO,
+    "Construction" TEXT,
+    "Decommissioning" TEXT,
     "DateUploaded" DATETIME,
     "Uploaded" YESNO
 );
