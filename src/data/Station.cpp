@@ -2,7 +2,6 @@
 
 #include "app/VeskMessage.h"
 #include "data/StationTaskRows.h"
-#include "platform/ui/Prompt.h"
 
 #include <new>
 
@@ -163,14 +162,7 @@ void Station::LoadScheduleIDs(TStationData& d)
 
 void Station::LoadAccessRights(TStationData& d)
 {
-    // The last row wins; without a row the three values stay as they were.
-    const auto rows = loadRows(*m_db, "TA_StationAccessRights", kKey, m_StationID, accessRightsFields());
-    if (!rows.empty()) {
-        d.AccessRights.Restricted = rows.back().Restricted;
-        d.AccessRights.RestrictionType = rows.back().RestrictionType;
-        d.AccessRights.RestrictionLevel = rows.back().RestrictionLevel;
-    }
-    d.AccessRights.Personnel = loadRows(*m_db, "TA_StationAccessPersonnel", kKey, m_StationID, personnelFields());
+    loadAccessRights(*m_db, "TA_StationAccessRights", "TA_StationAccessPersonnel", kKey, m_StationID, d.AccessRights);
 }
 
 bool Station::LoadDetails()
@@ -279,24 +271,9 @@ bool Station::Save()
 
 // ------------------------------------------------------------------ deleting
 
-void Station::DeleteTableRows(const QString& table) { db::deleteWhere(*m_db, table, kKey, m_StationID); }
-
 bool Station::DeleteFromDatabase()
 {
-    QString table = kStationTables[0];
-    try {
-        db::Transaction tx(*m_db);
-        for (const char* t : kStationTables) {
-            table = t;
-            DeleteTableRows(table);
-        }
-        tx.commit();
-    } catch (const db::DbError&) {
-        Prompt::current().message("Error deleting " + table + " WHERE StationID  = " + m_StationID + ";", "Error",
-                                  Prompt::Icon::Error);
-        return false;
-    }
-    return true;
+    return deleteKeyRows(*m_db, kStationTables, kKey, m_StationID, m_StationID);
 }
 
 // ------------------------------------------------------------------ StationList

@@ -68,7 +68,6 @@ private:
     void SaveStationScheduleIDs();
     void SaveStationAccessRights();
     void SaveStationAccessPersonnel();
-    void DeleteTableRows(const QString& table);
 
     SAMPLESPACE::TStationData Data;
     QString m_StationID;

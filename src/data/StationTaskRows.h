@@ -9,6 +9,7 @@
 
 #include <QStringList>
 
+#include <span>
 #include <vector>
 
 namespace tavo::datarows {
@@ -106,5 +107,16 @@ void upsertFirstRow(db::Connection& c, const QString& table, const QString& keyC
     up.bind(n + 1, rowid);
     up.run();
 }
+
+// Reads an access-rights table and its access-personnel table for one key.
+// The last rights row wins; without one, the three values stay as they were.
+void loadAccessRights(db::Connection& c, const QString& rightsTable, const QString& personnelTable,
+                      const QString& keyColumn, const db::Value& key, SAMPLESPACE::SAccessRights& into);
+
+// Deletes the rows of the key from each table, in order, in one transaction.
+// A failing table rolls everything back, is shown as "Error deleting <table>
+// WHERE <keyColumn>  = <keyText>;" (error icon) and gives false.
+bool deleteKeyRows(db::Connection& c, std::span<const char* const> tables, const QString& keyColumn,
+                   const db::Value& key, const QString& keyText);
 
 }  // namespace tavo::datarows

@@ -2,7 +2,6 @@
 
 #include "app/VeskMessage.h"
 #include "data/StationTaskRows.h"
-#include "platform/ui/Prompt.h"
 
 namespace tavo {
 
@@ -110,14 +109,8 @@ void Task::LoadNotifications(TTaskData& d)
 
 void Task::LoadAccessRights(TTaskData& d)
 {
-    // The last row wins; without a row the three values stay as they were.
-    const auto rows = loadRows(*m_db, "TA_ScheduleAccessRights", kKey, keyValue(m_ScheduleID), accessRightsFields());
-    if (!rows.empty()) {
-        d.AccessRights.Restricted = rows.back().Restricted;
-        d.AccessRights.RestrictionType = rows.back().RestrictionType;
-        d.AccessRights.RestrictionLevel = rows.back().RestrictionLevel;
-    }
-    d.AccessRights.Personnel = loadRows(*m_db, "TA_ScheduleAccessPersonnel", kKey, keyValue(m_ScheduleID), personnelFields());
+    loadAccessRights(*m_db, "TA_ScheduleAccessRights", "TA_ScheduleAccessPersonnel", kKey, keyValue(m_ScheduleID),
+                     d.AccessRights);
 }
 
 bool Task::LoadDetails()
@@ -163,25 +156,9 @@ bool Task::Save()
     return true;
 }
 
-void Task::DeleteTableRows(const QString& table) { db::deleteWhere(*m_db, table, kKey, keyValue(m_ScheduleID)); }
-
 bool Task::DeleteFromTables()
 {
-    QString table = kTaskTables[0];
-    try {
-        db::Transaction tx(*m_db);
-        for (const char* t : kTaskTables) {
-            table = t;
-            DeleteTableRows(table);
-        }
-        tx.commit();
-    } catch (const db::DbError&) {
-        Prompt::current().message(
-            "Error deleting " + table + " WHERE ScheduleID  = " + QString::number(m_ScheduleID) + ";", "Error",
-            Prompt::Icon::Error);
-        return false;
-    }
-    return true;
+    return deleteKeyRows(*m_db, kTaskTables, kKey, keyValue(m_ScheduleID), QString::number(m_ScheduleID));
 }
 
 // ------------------------------------------------------------------ TaskList

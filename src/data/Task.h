@@ -50,7 +50,6 @@ private:
     void LoadAccessRights(SAMPLESPACE::TTaskData& d);
     void SaveTask();
     void SaveTaskStations();
-    void DeleteTableRows(const QString& table);
 
     SAMPLESPACE::TTaskData Data;
     int m_ScheduleID = 0;
