@@ -240,33 +240,18 @@ void Station::SaveStationAccessPersonnel()
 
 bool Station::Save()
 {
-    const char* step = "SaveStation()";
-    try {
-        db::Transaction tx(*m_db);
-        SaveStation();
-        // SaveLists
-        step = "SaveStationPersonnel()";
-        SaveStationPersonnel();
-        step = "SaveStationParameters()";
-        SaveStationParameters();
-        step = "SaveStationEquipment()";
-        SaveStationEquipment();
-        step = "SaveStationUSIDs()";
-        SaveStationUSIDs();
-        step = "SaveStationScheduleIDs()";
-        SaveStationScheduleIDs();
-        // SaveAccessRights
-        step = "SaveStationAccessRights()";
-        SaveStationAccessRights();
-        step = "SaveStationAccessPersonnel()";
-        SaveStationAccessPersonnel();
-        tx.commit();
-    } catch (const db::DbError& e) {
-        // The transaction has rolled back by now: nothing of this save stays.
-        ShowClassErrorMessage(step, e);
-        return false;
-    }
-    return true;
+    return runSaveChain(*m_db, {
+                                   {"SaveStation()", [this] { SaveStation(); }},
+                                   // the lists
+                                   {"SaveStationPersonnel()", [this] { SaveStationPersonnel(); }},
+                                   {"SaveStationParameters()", [this] { SaveStationParameters(); }},
+                                   {"SaveStationEquipment()", [this] { SaveStationEquipment(); }},
+                                   {"SaveStationUSIDs()", [this] { SaveStationUSIDs(); }},
+                                   {"SaveStationScheduleIDs()", [this] { SaveStationScheduleIDs(); }},
+                                   // the access rights
+                                   {"SaveStationAccessRights()", [this] { SaveStationAccessRights(); }},
+                                   {"SaveStationAccessPersonnel()", [this] { SaveStationAccessPersonnel(); }},
+                               });
 }
 
 // ------------------------------------------------------------------ deleting

@@ -1,5 +1,6 @@
 #include "data/StationTaskRows.h"
 
+#include "app/VeskMessage.h"
 #include "platform/ui/Prompt.h"
 
 namespace tavo::datarows {
@@ -14,6 +15,24 @@ void loadAccessRights(db::Connection& c, const QString& rightsTable, const QStri
         into.RestrictionLevel = rows.back().RestrictionLevel;
     }
     into.Personnel = loadRows(c, personnelTable, keyColumn, key, personnelFields());
+}
+
+bool runSaveChain(db::Connection& c, std::initializer_list<SaveStep> steps)
+{
+    const char* step = steps.size() ? steps.begin()->first : "";
+    try {
+        db::Transaction tx(c);
+        for (const auto& [name, write] : steps) {
+            step = name;
+            write();
+        }
+        tx.commit();
+    } catch (const db::DbError& e) {
+        // Rolled back by now: nothing of this save stays.
+        ShowClassErrorMessage(step, e);
+        return false;
+    }
+    return true;
 }
 
 bool deleteKeyRows(db::Connection& c, std::span<const char* const> tables, const QString& keyColumn,

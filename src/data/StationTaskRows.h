@@ -9,7 +9,9 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace tavo::datarows {
@@ -112,6 +114,14 @@ void upsertFirstRow(db::Connection& c, const QString& table, const QString& keyC
 // The last rights row wins; without one, the three values stay as they were.
 void loadAccessRights(db::Connection& c, const QString& rightsTable, const QString& personnelTable,
                       const QString& keyColumn, const db::Value& key, SAMPLESPACE::SAccessRights& into);
+
+// One step of a save chain: its name for the error box ("SaveStation()") and
+// what it writes.
+using SaveStep = std::pair<const char*, std::function<void()>>;
+
+// Runs the steps in order in one transaction. A failing step rolls everything
+// back, shows the error box with the step's name and gives false.
+bool runSaveChain(db::Connection& c, std::initializer_list<SaveStep> steps);
 
 // Deletes the rows of the key from each table, in order, in one transaction.
 // A failing table rolls everything back, is shown as "Error deleting <table>

@@ -141,19 +141,10 @@ void Task::SaveTaskStations()
 
 bool Task::Save()
 {
-    const char* step = "SaveTask()";
-    try {
-        db::Transaction tx(*m_db);
-        SaveTask();
-        step = "SaveTaskStations()";
-        SaveTaskStations();
-        tx.commit();
-    } catch (const db::DbError& e) {
-        // Rolled back by now: nothing of this save stays.
-        ShowClassErrorMessage(step, e);
-        return false;
-    }
-    return true;
+    return runSaveChain(*m_db, {
+                                   {"SaveTask()", [this] { SaveTask(); }},
+                                   {"SaveTaskStations()", [this] { SaveTaskStations(); }},
+                               });
 }
 
 bool Task::DeleteFromTables()
