@@ -188,7 +188,14 @@ void TMainForm::OpenProject(int index)
     if (index < 0 || index >= int(m_ctx->ProjectHeaders.size())) return;
     m_ctx->CurrentHeader = m_ctx->ProjectHeaders[size_t(index)];
     m_ctx->ProjectOpen = true;
-    m_ctx->ActiveProject = std::make_unique<Project>(m_ctx->CurrentHeader);
+    m_ctx->ActiveProject =
+        std::make_unique<Project>(m_ctx->ProjectDatabase, m_ctx->Prefs.Database, m_ctx->CurrentHeader);
+    if (!m_ctx->ActiveProject->Load()) {
+        // Told already; nothing stays half open.
+        m_ctx->ActiveProject.reset();
+        m_ctx->ProjectOpen = false;
+        return;
+    }
     View_MapExecute();
     m_ctx->Prefs.LastProjectID = m_ctx->CurrentHeader.ProjectID;
     SaveSettings();

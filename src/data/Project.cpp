@@ -1,0 +1,167 @@
+#include "data/Project.h"
+
+#include "app/VeskMessage.h"
+#include "platform/db/RowMap.h"
+#include "platform/db/Schema.h"
+#include "platform/fs/Paths.h"
+#include "platform/ui/Prompt.h"
+
+namespace tavo {
+
+std::optional<QString> ProjectDatabasePath(const QString& databaseFolder, const QString& projectID,
+                                           const QString& projectName)
+{
+    const QString fileName = projectID + "_PN_" + projectName + ".db";
+    const auto base = safeBaseName(fileName);
+    if (!base || *base != fileName) return std::nullopt;
+    return pathInside(joinPath(databaseFolder, "Projects"), fileName);
+}
+
+Project::Project(db::Connection& projectDatabase, const QString& databaseFolder, const TAVO_Project& header)
+    : Header(header),
+      Stations(projectDatabase, Header.ProjectID),
+      Boreholes(projectDatabase),
+      m_db(projectDatabase),
+      m_databaseFolder(databaseFolder)
+{
+}
+
+Project::~Project() = default;
+
+void Project::Unload()
+{
+    m_db.close();
+    // Samples and lab results are emptied here as well once they join.
+    Stations.Clear();
+    Stations.Loaded = false;
+    Boreholes.Clear();
+    Boreholes.Loaded = false;
+}
+
+bool Project::Load()
+{
+    const auto path = ProjectDatabasePath(m_databaseFolder, Header.ProjectID, Header.ProjectName);
+    if (!path) {
+        Unload();
+        Prompt::current().message(QString("The project \"%1\" cannot be opened: its ProjectID or name cannot be "
+                                          "part of a file name.")
+                                      .arg(Header.ProjectID),
+                                  kApplicationTitle, Prompt::Icon::Error);
+        return false;
+    }
+    try {
+        db::openAndMigrate(m_db, *path, db::SchemaKind::Project);
+        // The lists, in this order, each read once per project:
+        // 1. lab results (LabResults.Load()) go here,
+        // 2. then samples (Samples.Load()),
+        Stations.Load();
+        Boreholes.Load();
+    } catch (const db::DbError& e) {
+        Unload();
+        Prompt::current().message(QString("The project database could not be opened.\n\n%1\n\n%2")
+                                      .arg(*path, QString::fromUtf8(e.what())),
+                                  kApplicationTitle, Prompt::Icon::Error);
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// One PRJ_Attributes row, in the order the columns are written.
+struct AttributesRow {
+    QString ProjectID, ProjectName;
+    int LocalUnits = 0;
+    double LocalXMin = 0, LocalXMax = 0, LocalYMin = 0, LocalYMax = 0;
+    int MapUnits = 0;
+    double MapXMin = 0, MapXMax = 0, MapYMin = 0, MapYMax = 0;
+    QString ClientID, Client, Status;
+    double DateCreated = 0, DateModified = 0;
+    QString ProjectTemplate, MapTemplate, SectionTemplate, ViewTemplate, BoreholeTemplate;
+    QString Address, City, State_Province, Country, Postal_Code;
+    QString ParentNode1, ParentNode2;
+};
+
+const db::FieldList<AttributesRow>& attributesFields()
+{
+    using R = AttributesRow;
+    static const db::FieldList<R> f = {
+        {"ProjectID", &R::ProjectID},
+        {"ProjectName", &R::ProjectName},
+        {"LocalUnits", &R::LocalUnits},
+        {"LocalXMin", &R::LocalXMin},
+        {"LocalXMax", &R::LocalXMax},
+        {"LocalYMin", &R::LocalYMin},
+        {"LocalYMax", &R::LocalYMax},
+        {"MapUnits", &R::MapUnits},
+        {"MapXMin", &R::MapXMin},
+        {"MapXMax", &R::MapXMax},
+        {"MapYMin", &R::MapYMin},
+        {"MapYMax", &R::MapYMax},
+        {"ClientID", &R::ClientID},
+        {"Client", &R::Client},
+        {"Status", &R::Status},
+        {"DateCreated", &R::DateCreated},
+        {"DateModified", &R::DateModified},
+        {"ProjectTemplate", &R::ProjectTemplate},
+        {"MapTemplate", &R::MapTemplate},
+        {"SectionTemplate", &R::SectionTemplate},
+        {"ViewTemplate", &R::ViewTemplate},
+        {"BoreholeTemplate", &R::BoreholeTemplate},
+        {"Address", &R::Address},
+        {"City", &R::City},
+        {"State_Province", &R::State_Province},
+        {"Country", &R::Country},
+        {"Postal_Code", &R::Postal_Code},
+        {"ParentNode1", &R::ParentNode1},
+        {"ParentNode2", &R::ParentNode2},
+    };
+    return f;
+}
+
+// The template and parent-node columns are always written empty.
+AttributesRow attributesOf(const TAVO_Project& h)
+{
+    AttributesRow r;
+    r.ProjectID = h.ProjectID;
+    r.ProjectName = h.ProjectName;
+    r.LocalUnits = h.LocalUnits;
+    r.LocalXMin = h.LocalMinX;
+    r.LocalXMax = h.LocalMaxX;
+    r.LocalYMin = h.LocalMinY;
+    r.LocalYMax = h.LocalMaxY;
+    r.MapUnits = h.MapUnits;
+    r.MapXMin = h.MinX;
+    r.MapXMax = h.MaxX;
+    r.MapYMin = h.MinY;
+    r.MapYMax = h.MaxY;
+    r.ClientID = h.ClientID;
+    r.Client = h.Client;
+    r.Status = h.Status;
+    r.DateCreated = h.DateCreated;
+    r.DateModified = h.DateModified;
+    r.Address = h.Address;
+    r.City = h.City;
+    r.State_Province = h.State_Province;
+    r.Country = h.Country;
+    r.Postal_Code = h.Postal_Code;
+    return r;
+}
+
+}  // namespace
+
+bool Project::SaveProjectAttributes()
+{
+    try {
+        db::Transaction tx(m_db);
+        db::upsertFirst(m_db, "PRJ_Attributes", "ProjectID", Header.ProjectID, attributesOf(Header),
+                        attributesFields());
+        tx.commit();
+    } catch (const db::DbError& e) {
+        ShowClassErrorMessage("SaveProjectAttributes()", e);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace tavo

@@ -1,0 +1,334 @@
+#include "data/Station.h"
+
+#include "app/VeskMessage.h"
+#include "data/StationTaskRows.h"
+
+#include <new>
+
+namespace tavo {
+
+using SAMPLESPACE::TStationData;
+using namespace datarows;
+
+namespace {
+
+const char* const kKey = "StationID";
+
+// TA_Station after ProjectID, in the order the save writes the columns.
+const db::FieldList<TStationData>& stationFields()
+{
+    using R = TStationData;
+    static const db::FieldList<R> f = {
+        {"StationID", &R::StationID},
+        {"PermitRequired", &R::PermitRequired},
+        {"AllDayEvent", &R::AllDayEvent},
+        {"SampleDate", &R::SampleDate},
+        {"Methodology", &R::Methodology},
+        {"Variances", &R::Variances},
+        {"MediaType", &R::MediaType},
+        {"SubMediaType", &R::SubMediaType},
+        {"XCoord", &R::XCoord},
+        {"YCoord", &R::YCoord},
+        {"Name", &R::Name},
+        {"UWID", &R::UWID},
+        {"BoreholeName", &R::BoreholeName},
+        {"CaptureMethod", &R::CaptureMethod},
+        {"LabName", &R::LabName},
+        {"LabID", &R::LabID},
+        {"Description", &R::Description},
+        {"Type", &R::Type},
+        {"Purpose", &R::Purpose},
+        {"WithinBoundary", &R::WithinBoundary},
+        {"Elevation", &R::Elevation},
+        {"ElevUnits", &R::ElevUnits},
+        {"AltXCoord", &R::AltXCoord},
+        {"AltYCoord", &R::AltYCoord},
+        {"AltCoordType", &R::AltCoordType},
+        {"DateCreated", &R::DateCreated},
+        {"ContractorID", &R::ContractorID},
+        {"SurveyMethod", &R::SurveyMethod},
+        {"DataSource", &R::DataSource},
+        {"HorzAccuracy", &R::HorzAccuracy},
+        {"HorzAccuracyUnits", &R::HorzAccuracyUnits},
+        {"HorzDatum", &R::HorzDatum},
+        {"SourceScale", &R::SourceScale},
+        {"ReferencePoint", &R::ReferencePoint},
+        {"ElevMethod", &R::ElevMethod},
+        {"ElevDatum", &R::ElevDatum},
+        {"Construction", &R::Construction},
+        {"Decommissioning", &R::Decommissioning},
+        {"DateUploaded", &R::DateUploaded},
+        {"Uploaded", &R::Uploaded},
+    };
+    return f;
+}
+
+// Position of SubMediaType in stationFields(): the list load leaves it out.
+int subMediaTypeField()
+{
+    static const int i = [] {
+        const auto& f = stationFields();
+        for (size_t k = 0; k < f.size(); ++k)
+            if (QString::fromLatin1(f[k].column) == "SubMediaType") return int(k);
+        return -1;
+    }();
+    return i;
+}
+
+struct USIDRow {
+    QString USID;
+};
+const db::FieldList<USIDRow>& usidFields()
+{
+    static const db::FieldList<USIDRow> f = {{"USID", &USIDRow::USID}};
+    return f;
+}
+
+// This row carries its StationID: a record of one int alone trips a false
+// array-bounds warning in the generic row reader.
+struct ScheduleIDRow {
+    QString StationID;
+    int ScheduleID = 0;
+};
+const db::FieldList<ScheduleIDRow>& scheduleIDFields()
+{
+    static const db::FieldList<ScheduleIDRow> f = {{"StationID", &ScheduleIDRow::StationID},
+                                                   {"ScheduleID", &ScheduleIDRow::ScheduleID}};
+    return f;
+}
+
+// The station tables in the order the delete chain clears them.
+const char* const kStationTables[] = {"TA_Station",          "TA_StationPersonnel",    "TA_StationParameters",
+                                      "TA_StationUSIDs",     "TA_StationScheduleIDs",  "TA_StationAccessRights",
+                                      "TA_StationAccessPersonnel", "TA_StationEquipment"};
+
+}  // namespace
+
+// ------------------------------------------------------------------ Station
+
+Station::Station(db::Connection& projectDatabase, const QString& projectID, TStationData data)
+    : Data(std::move(data)), m_db(&projectDatabase), m_projectID(&projectID)
+{
+    setKeys();
+}
+
+Station::~Station() = default;
+
+void Station::setKeys()
+{
+    SetStationID(Data.StationID);
+    SetXCoord(Data.XCoord);
+    SetYCoord(Data.YCoord);
+    SetMediaType(Data.MediaType);
+    SetName(Data.Name);
+    SetUWID(Data.UWID);
+}
+
+void Station::SetData(TStationData data)
+{
+    Data = std::move(data);
+    setKeys();
+}
+
+// ------------------------------------------------------------------ loading
+
+void Station::LoadStationRow(TStationData& d)
+{
+    db::Statement st = m_db->prepare("SELECT * FROM \"TA_Station\" WHERE \"StationID\" = ?1 ORDER BY rowid LIMIT 1");
+    st.bind(1, m_StationID);
+    if (st.step()) db::readFields(st, d, stationFields(), db::columnPositions(st, stationFields()));
+}
+
+void Station::LoadLists(TStationData& d)
+{
+    d.Personnel = loadRows(*m_db, "TA_StationPersonnel", kKey, m_StationID, personnelFields());
+    d.Parameters = loadRows(*m_db, "TA_StationParameters", kKey, m_StationID, parameterFields());
+    d.Equipment = loadRows(*m_db, "TA_StationEquipment", kKey, m_StationID, equipmentFields());
+}
+
+void Station::LoadUSIDs(TStationData& d)
+{
+    d.USIDs.clear();
+    for (auto& r : loadRows(*m_db, "TA_StationUSIDs", kKey, m_StationID, usidFields()))
+        d.USIDs.push_back(std::move(r.USID));
+}
+
+void Station::LoadScheduleIDs(TStationData& d)
+{
+    d.ScheduleIDs.clear();
+    for (const auto& r : loadRows(*m_db, "TA_StationScheduleIDs", kKey, m_StationID, scheduleIDFields()))
+        d.ScheduleIDs.push_back(r.ScheduleID);
+}
+
+void Station::LoadAccessRights(TStationData& d)
+{
+    loadAccessRights(*m_db, "TA_StationAccessRights", "TA_StationAccessPersonnel", kKey, m_StationID, d.AccessRights);
+}
+
+bool Station::LoadDetails()
+{
+    TStationData d = Data;
+    try {
+        LoadStationRow(d);
+        LoadLists(d);
+        LoadUSIDs(d);
+        LoadScheduleIDs(d);
+        LoadAccessRights(d);
+    } catch (const db::DbError& e) {
+        ShowClassErrorMessage("LoadDetails()", e);
+        return false;
+    }
+    Data = std::move(d);
+    return true;
+}
+
+// ------------------------------------------------------------------ saving
+
+void Station::SaveStation()
+{
+    upsertFirstRow(*m_db, "TA_Station", kKey, m_StationID, {"ProjectID"}, {*m_projectID}, Data, stationFields());
+}
+
+void Station::SaveStationPersonnel()
+{
+    rewriteRows(*m_db, "TA_StationPersonnel", kKey, m_StationID, {"ProjectID", kKey}, {*m_projectID, Data.StationID},
+                Data.Personnel, personnelFields());
+}
+
+void Station::SaveStationParameters()
+{
+    rewriteRows(*m_db, "TA_StationParameters", kKey, m_StationID, {"ProjectID", kKey}, {*m_projectID, Data.StationID},
+                Data.Parameters, parameterFields());
+}
+
+void Station::SaveStationEquipment()
+{
+    rewriteRows(*m_db, "TA_StationEquipment", kKey, m_StationID, {"ProjectID", kKey}, {*m_projectID, Data.StationID},
+                Data.Equipment, equipmentFields());
+}
+
+void Station::SaveStationUSIDs()
+{
+    std::vector<USIDRow> rows;
+    rows.reserve(Data.USIDs.size());
+    for (const QString& u : Data.USIDs) rows.push_back({u});
+    rewriteRows(*m_db, "TA_StationUSIDs", kKey, m_StationID, {"ProjectID", kKey}, {*m_projectID, Data.StationID}, rows,
+                usidFields());
+}
+
+void Station::SaveStationScheduleIDs()
+{
+    std::vector<ScheduleIDRow> rows;
+    rows.reserve(Data.ScheduleIDs.size());
+    for (int id : Data.ScheduleIDs) rows.push_back({Data.StationID, id});
+    rewriteRows(*m_db, "TA_StationScheduleIDs", kKey, m_StationID, {"ProjectID"}, {*m_projectID}, rows,
+                scheduleIDFields());
+}
+
+void Station::SaveStationAccessRights()
+{
+    // Exactly one row, restricted or not.
+    rewriteRows(*m_db, "TA_StationAccessRights", kKey, m_StationID, {"ProjectID", kKey}, {*m_projectID, Data.StationID},
+                std::vector<SAMPLESPACE::SAccessRights>{Data.AccessRights}, accessRightsFields());
+}
+
+void Station::SaveStationAccessPersonnel()
+{
+    rewriteRows(*m_db, "TA_StationAccessPersonnel", kKey, m_StationID, {"ProjectID", kKey},
+                {*m_projectID, Data.StationID}, Data.AccessRights.Personnel, personnelFields());
+}
+
+bool Station::Save()
+{
+    return runSaveChain(*m_db, {
+                                   {"SaveStation()", [this] { SaveStation(); }},
+                                   // the lists
+                                   {"SaveStationPersonnel()", [this] { SaveStationPersonnel(); }},
+                                   {"SaveStationParameters()", [this] { SaveStationParameters(); }},
+                                   {"SaveStationEquipment()", [this] { SaveStationEquipment(); }},
+                                   {"SaveStationUSIDs()", [this] { SaveStationUSIDs(); }},
+                                   {"SaveStationScheduleIDs()", [this] { SaveStationScheduleIDs(); }},
+                                   // the access rights
+                                   {"SaveStationAccessRights()", [this] { SaveStationAccessRights(); }},
+                                   {"SaveStationAccessPersonnel()", [this] { SaveStationAccessPersonnel(); }},
+                               });
+}
+
+// ------------------------------------------------------------------ deleting
+
+bool Station::DeleteFromDatabase()
+{
+    return deleteKeyRows(*m_db, kStationTables, kKey, m_StationID, m_StationID);
+}
+
+// ------------------------------------------------------------------ StationList
+
+StationList::StationList(db::Connection& projectDatabase, const QString& projectID)
+    : m_db(projectDatabase), m_projectID(projectID)
+{
+}
+
+StationList::~StationList() { Clear(); }
+
+bool StationList::Load()
+{
+    if (Loaded) return Loaded;
+    std::vector<std::unique_ptr<Station>> stations;
+    db::Statement st = m_db.prepare("SELECT * FROM \"TA_Station\" ORDER BY rowid");
+    const auto& fields = stationFields();
+    auto pos = db::columnPositions(st, fields);
+    pos[size_t(subMediaTypeField())] = -1;  // read by Station::LoadDetails only
+    while (st.step()) {
+        TStationData d;
+        db::readFields(st, d, fields, pos);
+        stations.push_back(std::make_unique<Station>(m_db, m_projectID, std::move(d)));
+    }
+    for (auto& s : stations) m_Stations.push_back(std::move(s));
+    Loaded = true;
+    return Loaded;
+}
+
+Station* StationList::GetStation(unsigned index) const
+{
+    return index < m_Stations.size() ? m_Stations[index].get() : nullptr;
+}
+
+int StationList::IndexOf(const QString& stationID) const
+{
+    for (size_t i = 0; i < m_Stations.size(); ++i)
+        if (m_Stations[i]->GetStationID() == stationID) return int(i);
+    return -1;
+}
+
+Station* StationList::FindStation(const QString& stationID) const
+{
+    const int i = IndexOf(stationID);
+    return i < 0 ? nullptr : m_Stations[size_t(i)].get();
+}
+
+Station* StationList::AddStation(TStationData data)
+{
+    try {
+        m_Stations.push_back(std::make_unique<Station>(m_db, m_projectID, std::move(data)));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    return m_Stations.back().get();
+}
+
+bool StationList::DeleteStation(const QString& stationID)
+{
+    const int i = IndexOf(stationID);
+    if (i < 0) return false;
+    if (!m_Stations[size_t(i)]->DeleteFromDatabase()) return false;
+    m_Stations.erase(m_Stations.begin() + i);
+    return true;
+}
+
+void StationList::Clear()
+{
+    for (auto& s : m_Stations) s.reset();
+    m_Stations.clear();
+}
+
+}  // namespace tavo

@@ -1,0 +1,115 @@
+#pragma once
+// Sampling stations of the open project: one Station per TA_Station row, held
+// by the project's StationList. The list load reads the main rows; a caller
+// that needs a station's lists calls Station::LoadDetails first.
+
+#include "data/StationTaskRecords.h"
+#include "platform/db/Db.h"
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+namespace tavo {
+
+class Station {
+public:
+    // projectDatabase and projectID (written into every row the station saves)
+    // must outlive the station; the open project provides both.
+    Station(db::Connection& projectDatabase, const QString& projectID, SAMPLESPACE::TStationData data);
+    virtual ~Station();
+    Station(const Station&) = delete;
+    Station& operator=(const Station&) = delete;
+
+    SAMPLESPACE::TStationData GetData() const { return Data; }
+    // Replaces the record and the kept key fields; writes nothing.
+    void SetData(SAMPLESPACE::TStationData data);
+
+    const QString& GetStationID() const { return m_StationID; }
+    const QString& GetMediaType() const { return m_MediaType; }
+    const QString& GetName() const { return m_Name; }
+    const QString& GetUWID() const { return m_UWID; }
+    double GetXCoord() const { return m_XCoord; }
+    double GetYCoord() const { return m_YCoord; }
+    void SetStationID(const QString& v) { m_StationID = v; }
+    void SetMediaType(const QString& v) { m_MediaType = v; }
+    void SetName(const QString& v) { m_Name = v; }
+    void SetUWID(const QString& v) { m_UWID = v; }
+    void SetXCoord(double v) { m_XCoord = v; }
+    void SetYCoord(double v) { m_YCoord = v; }
+
+    // Rereads the station's TA_Station row (SubMediaType included) and all its
+    // detail rows. A database error is shown and gives false; the record then
+    // keeps what it held.
+    bool LoadDetails();
+    // Writes the main row and rewrites the detail rows in one transaction. A
+    // failing step rolls everything back, shows the error box naming the step
+    // and gives false.
+    bool Save();
+    // Deletes the station's rows from the eight station tables in one
+    // transaction. A failing table rolls everything back, is shown
+    // ("Error deleting <table> WHERE StationID  = <id>;") and gives false.
+    // The object itself stays.
+    bool DeleteFromDatabase();
+
+private:
+    void setKeys();
+    void LoadStationRow(SAMPLESPACE::TStationData& d);
+    void LoadLists(SAMPLESPACE::TStationData& d);
+    void LoadUSIDs(SAMPLESPACE::TStationData& d);
+    void LoadScheduleIDs(SAMPLESPACE::TStationData& d);
+    void LoadAccessRights(SAMPLESPACE::TStationData& d);
+    void SaveStation();
+    void SaveStationPersonnel();
+    void SaveStationParameters();
+    void SaveStationEquipment();
+    void SaveStationUSIDs();
+    void SaveStationScheduleIDs();
+    void SaveStationAccessRights();
+    void SaveStationAccessPersonnel();
+
+    SAMPLESPACE::TStationData Data;
+    QString m_StationID;
+    double m_XCoord = 0;
+    double m_YCoord = 0;
+    QString m_MediaType;
+    QString m_Name;
+    QString m_UWID;
+    db::Connection* m_db;
+    const QString* m_projectID;
+};
+
+class StationList {
+public:
+    StationList(db::Connection& projectDatabase, const QString& projectID);
+    virtual ~StationList();
+    StationList(const StationList&) = delete;
+    StationList& operator=(const StationList&) = delete;
+
+    // Reads every TA_Station row once per list (SubMediaType stays empty until
+    // Station::LoadDetails). A database error passes to the caller and leaves
+    // the list as it was.
+    bool Load();
+    int GetCount() const { return int(m_Stations.size()); }
+    // The station at index, or null for an index not below the count.
+    Station* GetStation(unsigned index) const;
+    // First station whose StationID equals the key exactly, or -1 / null.
+    int IndexOf(const QString& stationID) const;
+    Station* FindStation(const QString& stationID) const;
+    // Appends a new station built from data; null when memory runs out.
+    Station* AddStation(SAMPLESPACE::TStationData data);
+    // Deletes the station's rows and then the object; false when no station has
+    // that StationID or the delete failed (the station then stays).
+    bool DeleteStation(const QString& stationID);
+    void Clear();
+
+    bool Loaded = false;
+
+private:
+    std::vector<std::unique_ptr<Station>> m_Stations;
+    db::Connection& m_db;
+    const QString& m_projectID;
+};
+
+}  // namespace tavo

@@ -1,0 +1,208 @@
+#include "data/Task.h"
+
+#include "app/VeskMessage.h"
+#include "data/StationTaskRows.h"
+
+namespace tavo {
+
+using SAMPLESPACE::TTaskData;
+using namespace datarows;
+
+namespace {
+
+const char* const kKey = "ScheduleID";
+
+db::Value keyValue(int scheduleID) { return std::int64_t(scheduleID); }
+
+// TA_Schedule, in the order the save writes the columns.
+const db::FieldList<TTaskData>& scheduleFields()
+{
+    using R = TTaskData;
+    static const db::FieldList<R> f = {
+        {"Task", &R::Task},
+        {"ProjectID", &R::ProjectID},
+        {"TaskName", &R::TaskName},
+        {"Description", &R::Description},
+        {"Status", &R::Status},
+        {"PermitRequired", &R::PermitRequired},
+        {"ScheduleID", &R::ScheduleID},
+        {"Reoccurring", &R::Reoccurring},
+        {"Reoccurrence", &R::Reoccurrence},
+        {"AllDayEvent", &R::AllDayEvent},
+        {"StartDate", &R::StartDate},
+        {"Priority", &R::Priority},
+        {"Methodology", &R::Methodology},
+        {"Variances", &R::Variances},
+        {"MediaType", &R::MediaType},
+        {"SubMediaType", &R::SubMediaType},
+        {"CaptureMethod", &R::CaptureMethod},
+        {"LabName", &R::LabName},
+        {"LabID", &R::LabID},
+    };
+    return f;
+}
+
+// TA_ScheduleStations after ProjectID and ScheduleID.
+const db::FieldList<SAMPLESPACE::STaskStation>& taskStationFields()
+{
+    using R = SAMPLESPACE::STaskStation;
+    static const db::FieldList<R> f = {
+        {"Type", &R::Type},     {"ID", &R::ID},         {"StationName", &R::StationName},     {"XCoord", &R::XCoord},
+        {"YCoord", &R::YCoord}, {"Media", &R::Media},   {"DateCollected", &R::DateCollected},
+    };
+    return f;
+}
+
+// TA_ScheduleNotification after ScheduleID.
+const db::FieldList<SAMPLESPACE::STaskNotification>& notificationFields()
+{
+    using R = SAMPLESPACE::STaskNotification;
+    static const db::FieldList<R> f = {
+        {"NotificationID", &R::NotificationID}, {"Type", &R::Type},           {"Event", &R::Event},
+        {"Timing", &R::Timing},                 {"Personnel", &R::Personnel},
+    };
+    return f;
+}
+
+// The task tables in the order the delete chain clears them.
+const char* const kTaskTables[] = {"TA_Schedule",          "TA_ScheduleNotification", "TA_ScheduleAccessRights",
+                                   "TA_ScheduleAccessPersonnel", "TA_ScheduleEquipment", "TA_ScheduleParameters",
+                                   "TA_ScheduleStations",  "TA_SchedulePersonnel"};
+
+}  // namespace
+
+std::optional<int> scheduleIDFromText(const QString& key)
+{
+    bool ok = false;
+    const int v = key.trimmed().toInt(&ok, 10);
+    if (!ok) return std::nullopt;
+    return v;
+}
+
+// ------------------------------------------------------------------ Task
+
+Task::Task(db::Connection& mainDatabase, TTaskData data) : Data(std::move(data)), m_db(&mainDatabase)
+{
+    SetScheduleID(Data.ScheduleID);
+}
+
+Task::~Task() = default;
+
+void Task::SetData(TTaskData data)
+{
+    SetScheduleID(data.ScheduleID);
+    Data = std::move(data);
+}
+
+void Task::LoadStationsEtc(TTaskData& d)
+{
+    d.Personnel = loadRows(*m_db, "TA_SchedulePersonnel", kKey, keyValue(m_ScheduleID), personnelFields());
+    d.Stations = loadRows(*m_db, "TA_ScheduleStations", kKey, keyValue(m_ScheduleID), taskStationFields());
+    d.Parameters = loadRows(*m_db, "TA_ScheduleParameters", kKey, keyValue(m_ScheduleID), parameterFields());
+    d.Equipment = loadRows(*m_db, "TA_ScheduleEquipment", kKey, keyValue(m_ScheduleID), equipmentFields());
+}
+
+void Task::LoadNotifications(TTaskData& d)
+{
+    d.Notifications = loadRows(*m_db, "TA_ScheduleNotification", kKey, keyValue(m_ScheduleID), notificationFields());
+}
+
+void Task::LoadAccessRights(TTaskData& d)
+{
+    loadAccessRights(*m_db, "TA_ScheduleAccessRights", "TA_ScheduleAccessPersonnel", kKey, keyValue(m_ScheduleID),
+                     d.AccessRights);
+}
+
+bool Task::LoadDetails()
+{
+    TTaskData d = Data;
+    try {
+        LoadStationsEtc(d);
+        LoadNotifications(d);
+        LoadAccessRights(d);
+    } catch (const db::DbError& e) {
+        ShowClassErrorMessage("LoadDetails()", e);
+        return false;
+    }
+    Data = std::move(d);
+    return true;
+}
+
+void Task::SaveTask()
+{
+    upsertFirstRow(*m_db, "TA_Schedule", kKey, keyValue(m_ScheduleID), {}, {}, Data, scheduleFields());
+}
+
+void Task::SaveTaskStations()
+{
+    rewriteRows(*m_db, "TA_ScheduleStations", kKey, keyValue(m_ScheduleID), {"ProjectID", kKey}, {Data.ProjectID, keyValue(Data.ScheduleID)},
+                Data.Stations, taskStationFields());
+}
+
+bool Task::Save()
+{
+    return runSaveChain(*m_db, {
+                                   {"SaveTask()", [this] { SaveTask(); }},
+                                   {"SaveTaskStations()", [this] { SaveTaskStations(); }},
+                               });
+}
+
+bool Task::DeleteFromTables()
+{
+    return deleteKeyRows(*m_db, kTaskTables, kKey, keyValue(m_ScheduleID), QString::number(m_ScheduleID));
+}
+
+// ------------------------------------------------------------------ TaskList
+
+TaskList::TaskList(db::Connection& mainDatabase, Schedule* owner) : Owner(owner), m_db(mainDatabase) {}
+
+TaskList::~TaskList() { Clear(); }
+
+bool TaskList::Load()
+{
+    std::vector<std::shared_ptr<Task>> tasks;
+    db::Statement st = m_db.prepare("SELECT * FROM \"TA_Schedule\" ORDER BY rowid");
+    const auto& fields = scheduleFields();
+    const auto pos = db::columnPositions(st, fields);
+    while (st.step()) {
+        TTaskData d;
+        db::readFields(st, d, fields, pos);
+        tasks.push_back(std::make_shared<Task>(m_db, std::move(d)));
+    }
+    m_Tasks.swap(tasks);
+    Loaded = true;
+    return true;
+}
+
+std::shared_ptr<Task> TaskList::GetTask(unsigned index) const
+{
+    return index < m_Tasks.size() ? m_Tasks[index] : nullptr;
+}
+
+int TaskList::IndexOf(const QString& scheduleID) const
+{
+    const auto id = scheduleIDFromText(scheduleID);
+    if (!id) return -1;
+    for (size_t i = 0; i < m_Tasks.size(); ++i)
+        if (m_Tasks[i]->GetScheduleID() == *id) return int(i);
+    return -1;
+}
+
+std::shared_ptr<Task> TaskList::FindTask(const QString& scheduleID) const
+{
+    const int i = IndexOf(scheduleID);
+    return i < 0 ? nullptr : m_Tasks[size_t(i)];
+}
+
+bool TaskList::DeleteTask(const QString& scheduleID)
+{
+    const int i = IndexOf(scheduleID);
+    if (i < 0) return false;
+    if (!m_Tasks[size_t(i)]->DeleteFromTables()) return false;
+    m_Tasks.erase(m_Tasks.begin() + i);
+    return true;
+}
+
+void TaskList::Clear() { m_Tasks.clear(); }
+
+}  // namespace tavo

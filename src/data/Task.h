@@ -1,0 +1,94 @@
+#pragma once
+// Scheduled tasks of the main database (every project's), held by the
+// schedule's TaskList. Tasks are shared: whoever holds one (an open task
+// editor) keeps a valid object across a reload or a delete of the list.
+
+#include "data/StationTaskRecords.h"
+#include "platform/db/Db.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tavo {
+
+class Schedule;
+class TaskList;
+
+class Task {
+public:
+    // mainDatabase must outlive the task.
+    Task(db::Connection& mainDatabase, SAMPLESPACE::TTaskData data);
+    virtual ~Task();
+    Task(const Task&) = delete;
+    Task& operator=(const Task&) = delete;
+
+    SAMPLESPACE::TTaskData GetData() const { return Data; }
+    // Replaces the record and the kept ScheduleID; writes nothing.
+    void SetData(SAMPLESPACE::TTaskData data);
+    int GetScheduleID() const { return m_ScheduleID; }
+    void SetScheduleID(int id) { m_ScheduleID = id; }
+
+    // Rereads the task's personnel, stations, parameters, equipment,
+    // notifications and access rights. A database error is shown and gives
+    // false; the record then keeps what it held.
+    bool LoadDetails();
+    // Writes the TA_Schedule row and rewrites the TA_ScheduleStations rows in
+    // one transaction; the other detail tables belong to the schedule import
+    // and are left as they are. A failing step rolls back, is shown and gives
+    // false.
+    bool Save();
+    // Deletes the task's rows from the eight task tables in one transaction;
+    // a failing table rolls back, is shown and gives false.
+    bool DeleteFromTables();
+
+private:
+    void LoadStationsEtc(SAMPLESPACE::TTaskData& d);
+    void LoadNotifications(SAMPLESPACE::TTaskData& d);
+    void LoadAccessRights(SAMPLESPACE::TTaskData& d);
+    void SaveTask();
+    void SaveTaskStations();
+
+    SAMPLESPACE::TTaskData Data;
+    int m_ScheduleID = 0;
+    db::Connection* m_db;
+};
+
+// A ScheduleID key given as text: the decimal text of a whole number, blanks
+// around it allowed. Anything else matches no task.
+std::optional<int> scheduleIDFromText(const QString& key);
+
+class TaskList {
+public:
+    TaskList(db::Connection& mainDatabase, Schedule* owner = nullptr);
+    virtual ~TaskList();
+    TaskList(const TaskList&) = delete;
+    TaskList& operator=(const TaskList&) = delete;
+
+    // Rebuilds the list from TA_Schedule, one task per row in table order. A
+    // database error passes to the caller and leaves the list as it was.
+    // Tasks dropped by a reload stay valid for whoever still holds them.
+    bool Load();
+    int GetCount() const { return int(m_Tasks.size()); }
+    // The task at index, or null for an index not below the count.
+    std::shared_ptr<Task> GetTask(unsigned index) const;
+    // The first task whose ScheduleID has the value of the key, or -1 / null.
+    int IndexOf(const QString& scheduleID) const;
+    std::shared_ptr<Task> FindTask(const QString& scheduleID) const;
+    // Deletes the task's rows from every task table, then removes it from the
+    // list. False when no task has that ScheduleID (nothing shown) or when the
+    // delete failed (the task stays).
+    bool DeleteTask(const QString& scheduleID);
+    void Clear();
+
+    bool Loaded = false;
+    Schedule* Owner;
+
+private:
+    std::vector<std::shared_ptr<Task>> m_Tasks;
+    db::Connection& m_db;
+};
+
+}  // namespace tavo

@@ -1,0 +1,193 @@
+#include "data/Project.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+using namespace tavo;
+using tavo::db::Value;
+using tavo::test::RecordingPrompt;
+
+namespace {
+
+class ProjectTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        databaseFolder = dir.path() + "/Database";
+        header.ProjectID = "P1";
+        header.ProjectName = "North Pit";
+    }
+
+    // A project database in the Projects folder with two stations and three
+    // boreholes, written with plain SQL.
+    QString makeFixture()
+    {
+        const QString path = databaseFolder + "/Projects/P1_PN_North Pit.db";
+        db::createDatabase(path, db::SchemaKind::Project);
+        db::Connection c;
+        c.open(path);
+        c.execute("INSERT INTO TA_Station (ProjectID, StationID, Name, SubMediaType, XCoord) VALUES "
+                  "('P1', 'S1', 'one', 'Clay', 1.5), ('P1', 'S2', 'two', 'Sand', 2.5)");
+        c.execute("INSERT INTO Log_Borehole (BoreholeID, BoreholeName, Depth, DepthUnits, WellSymbol, WellStatus) "
+                  "VALUES ('B1', 'first', 10.5, 1, 3, 'active'), ('B2', 'second', 0, 0, 0, ''), "
+                  "('B3', 'third', 0, 0, 0, '')");
+        return path;
+    }
+
+    int attributeRows()
+    {
+        return int(std::get<std::int64_t>(*conn.scalar("SELECT count(*) FROM PRJ_Attributes")));
+    }
+
+    QTemporaryDir dir;
+    QString databaseFolder;
+    TAVO_Project header;
+    db::Connection conn;  // the context's ProjectDatabase
+    RecordingPrompt prompt;
+};
+
+TEST(ProjectPathTest, NamesTheFileInTheProjectsFolderAndRefusesEscapes)
+{
+    EXPECT_EQ(ProjectDatabasePath("/data/Database", "P1", "North Pit"),
+              std::optional<QString>("/data/Database/Projects/P1_PN_North Pit.db"));
+    EXPECT_EQ(ProjectDatabasePath("/data/Database", "P1", ""),
+              std::optional<QString>("/data/Database/Projects/P1_PN_.db"));
+    for (const auto& [id, name] : std::vector<std::pair<QString, QString>>{
+             {"../P1", "x"}, {"P1", "../../x"}, {"a/b", "x"}, {"P1", "x\\..\\..\\y"}, {"P1", "x\ny"}, {"", "/etc"}})
+        EXPECT_EQ(ProjectDatabasePath("/data/Database", id, name), std::nullopt) << id.toStdString() << name.toStdString();
+}
+
+TEST_F(ProjectTest, LoadConnectsTheProjectFileAndFillsItsLists)
+{
+    const QString path = makeFixture();
+    Project project(conn, databaseFolder, header);
+    ASSERT_TRUE(project.Load());
+    EXPECT_TRUE(prompt.records.empty());
+    EXPECT_TRUE(conn.isOpen());
+    EXPECT_EQ(QFileInfo(conn.path()).canonicalFilePath(), QFileInfo(path).canonicalFilePath());
+
+    StationList& stations = project.GetStationList();
+    EXPECT_TRUE(stations.Loaded);
+    ASSERT_EQ(stations.GetCount(), 2);
+    EXPECT_EQ(stations.GetStation(0)->GetName(), "one");
+    EXPECT_EQ(stations.GetStation(1)->GetXCoord(), 2.5);
+    EXPECT_EQ(stations.GetStation(0)->GetData().SubMediaType, "");
+
+    BoreholeList& boreholes = project.GetBoreholeList();
+    EXPECT_TRUE(boreholes.Loaded);
+    ASSERT_EQ(boreholes.GetCount(), 3);
+    const TAVOBorehole* b = boreholes.GetBorehole(0);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->BoreholeID, "B1");
+    EXPECT_EQ(b->Depth, 10.5);
+    EXPECT_EQ(b->DepthUnits, 1);
+    EXPECT_EQ(b->WellSymbol, 3);
+    EXPECT_EQ(b->WellStatus, "active");
+    EXPECT_EQ(boreholes.GetBorehole(2)->BoreholeName, "third");
+    EXPECT_EQ(boreholes.GetBorehole(3), nullptr);
+
+    // A second load reconnects but reads nothing again.
+    ASSERT_TRUE(project.Load());
+    EXPECT_EQ(stations.GetCount(), 2);
+    EXPECT_EQ(boreholes.GetCount(), 3);
+}
+
+TEST_F(ProjectTest, AFailedLoadLeavesNothingOpen)
+{
+    // A project whose boreholes cannot be read: the stations that were read
+    // go again and the connection is closed.
+    const QString path = makeFixture();
+    {
+        db::Connection c;
+        c.open(path);
+        c.execute("DROP TABLE Log_Borehole");
+    }
+    Project broken(conn, databaseFolder, header);
+    EXPECT_FALSE(broken.Load());
+    ASSERT_EQ(prompt.records.size(), 1u);
+    EXPECT_TRUE(prompt.records[0].text.startsWith("The project database could not be opened."));
+    EXPECT_EQ(prompt.records[0].icon, Prompt::Icon::Error);
+    EXPECT_FALSE(conn.isOpen());
+    EXPECT_EQ(broken.Stations.GetCount(), 0);
+    EXPECT_FALSE(broken.Stations.Loaded);
+    EXPECT_FALSE(broken.Boreholes.Loaded);
+
+    // A missing file is not created.
+    TAVO_Project missing = header;
+    missing.ProjectName = "Nowhere";
+    Project absent(conn, databaseFolder, missing);
+    EXPECT_FALSE(absent.Load());
+    EXPECT_FALSE(conn.isOpen());
+    EXPECT_FALSE(QFileInfo::exists(databaseFolder + "/Projects/P1_PN_Nowhere.db"));
+
+    // An ID that would leave the Projects folder is refused before any file is touched.
+    TAVO_Project escaping = header;
+    escaping.ProjectID = "../../P1";
+    Project refused(conn, databaseFolder, escaping);
+    prompt.clear();
+    EXPECT_FALSE(refused.Load());
+    ASSERT_EQ(prompt.records.size(), 1u);
+    EXPECT_TRUE(prompt.records[0].text.contains("cannot be part of a file name"));
+    EXPECT_FALSE(conn.isOpen());
+}
+
+TEST_F(ProjectTest, SaveProjectAttributesKeepsOneRowPerProject)
+{
+    makeFixture();
+    header.Client = "Client A";
+    header.ClientID = "C-1";
+    header.Status = "Active";
+    header.LocalUnits = 1;
+    header.MapUnits = 11;
+    header.MinX = 1.5;
+    header.MaxX = 2.5;
+    header.MinY = 3.5;
+    header.MaxY = 4.5;
+    header.LocalMinX = 5.5;
+    header.LocalMaxX = 6.5;
+    header.LocalMinY = 7.5;
+    header.LocalMaxY = 8.5;
+    header.DateCreated = 45000.25;
+    header.DateModified = 45001.75;
+    header.Address = "1 Road";
+    header.City = "Town";
+    header.State_Province = "State";
+    header.Country = "Land";
+    header.Postal_Code = "12345";
+    Project project(conn, databaseFolder, header);
+    ASSERT_TRUE(project.Load());
+    ASSERT_TRUE(project.SaveProjectAttributes());
+    conn.execute("UPDATE PRJ_Attributes SET MapTemplate = 'old', ParentNode2 = 'old'");
+    project.Header.Status = "Closed";
+    ASSERT_TRUE(project.SaveProjectAttributes());
+    EXPECT_EQ(attributeRows(), 1);
+
+    const std::vector<std::pair<const char*, Value>> expected = {
+        {"ProjectID", QString("P1")},         {"ProjectName", QString("North Pit")}, {"LocalUnits", std::int64_t(1)},
+        {"LocalXMin", 5.5},                   {"LocalXMax", 6.5},                    {"LocalYMin", 7.5},
+        {"LocalYMax", 8.5},                   {"MapUnits", std::int64_t(11)},        {"MapXMin", 1.5},
+        {"MapXMax", 2.5},                     {"MapYMin", 3.5},                      {"MapYMax", 4.5},
+        {"ClientID", QString("C-1")},         {"Client", QString("Client A")},       {"Status", QString("Closed")},
+        {"DateCreated", 45000.25},            {"DateModified", 45001.75},            {"ProjectTemplate", QString()},
+        {"MapTemplate", QString()},           {"SectionTemplate", QString()},        {"ViewTemplate", QString()},
+        {"BoreholeTemplate", QString()},      {"Address", QString("1 Road")},        {"City", QString("Town")},
+        {"State_Province", QString("State")}, {"Country", QString("Land")},          {"Postal_Code", QString("12345")},
+        {"ParentNode1", QString()},           {"ParentNode2", QString()},
+    };
+    EXPECT_EQ(conn.tableColumns("PRJ_Attributes").size(), expected.size());
+    for (const auto& [col, v] : expected)
+        EXPECT_EQ(conn.scalar(QString("SELECT \"%1\" FROM PRJ_Attributes").arg(col)), std::optional<Value>(v)) << col;
+
+    // Without an open database the failure is told.
+    conn.close();
+    EXPECT_FALSE(project.SaveProjectAttributes());
+    ASSERT_EQ(prompt.records.size(), 1u);
+    EXPECT_TRUE(prompt.records[0].text.startsWith("Error in method SaveProjectAttributes()"));
+}
+
+}  // namespace

@@ -1,0 +1,350 @@
+#include "data/Station.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+using namespace tavo;
+using tavo::db::Value;
+using tavo::test::RecordingPrompt;
+
+namespace {
+
+class StationTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        db.open(test::makeDatabase(dir, db::SchemaKind::Project), db::Connection::Mode::ReadWrite);
+    }
+
+    int count(const QString& table, const QString& stationID)
+    {
+        return int(std::get<std::int64_t>(
+            *db.scalar("SELECT count(*) FROM \"" + table + "\" WHERE StationID = ?1", {stationID})));
+    }
+    Value column(const QString& table, const QString& column, const QString& stationID)
+    {
+        return db.scalar("SELECT \"" + column + "\" FROM \"" + table + "\" WHERE StationID = ?1", {stationID})
+            .value_or(Value());
+    }
+    // Every row of one column for a station, in table order.
+    std::vector<Value> columnRows(const QString& table, const QString& column, const QString& stationID)
+    {
+        db::Statement st =
+            db.prepare("SELECT \"" + column + "\" FROM \"" + table + "\" WHERE StationID = ?1 ORDER BY rowid");
+        st.bind(1, stationID);
+        std::vector<Value> out;
+        while (st.step()) out.push_back(st.value(0));
+        return out;
+    }
+
+    QTemporaryDir dir;
+    db::Connection db;
+    QString projectID = "PRJ-7";
+    RecordingPrompt prompt;
+};
+
+const char* const kAllTables[] = {"TA_Station",           "TA_StationPersonnel",       "TA_StationParameters",
+                                  "TA_StationEquipment",  "TA_StationUSIDs",           "TA_StationScheduleIDs",
+                                  "TA_StationAccessRights", "TA_StationAccessPersonnel"};
+
+// A station whose every field holds its own value.
+SAMPLESPACE::TStationData fullStation(const QString& id)
+{
+    SAMPLESPACE::TStationData d;
+    d.StationID = id;
+    d.PermitRequired = true;
+    d.XCoord = 101.25;
+    d.YCoord = 102.5;
+    d.Description = "description";
+    d.AllDayEvent = false;
+    d.SampleDate = 45001.25;
+    d.MediaType = "Soil";
+    d.SubMediaType = "Clay";
+    d.UWID = "BH-9";
+    d.BoreholeName = "Borehole nine";
+    d.Variances = "variances";
+    d.Methodology = "methodology";
+    d.CaptureMethod = "capture";
+    d.LabName = "Lab One";
+    d.LabID = 17;
+    d.Uploaded = true;
+    d.DateUploaded = 45002.5;
+    d.Name = "Station name";
+    d.Type = "type";
+    d.Purpose = "purpose";
+    d.WithinBoundary = false;
+    d.Elevation = 203.75;
+    d.ElevUnits = "m";
+    d.AltXCoord = 304.125;
+    d.AltYCoord = 305.875;
+    d.AltCoordType = "UTM";
+    d.DateCreated = 44000.75;
+    d.ContractorID = 23;
+    d.SurveyMethod = "GPS";
+    d.DataSource = "field";
+    d.HorzAccuracy = 0.375;
+    d.HorzAccuracyUnits = "cm";
+    d.HorzDatum = "WGS84";
+    d.SourceScale = "1:500";
+    d.ReferencePoint = "ground";
+    d.ElevMethod = "level";
+    d.ElevDatum = "MSL";
+    d.Construction = "construction";
+    d.Decommissioning = "decommissioning";
+    d.Personnel = {{4, "Ann", "Alder"}, {5, "Bob", "Birch"}};
+    d.ScheduleIDs = {12, 7};
+    d.USIDs = {"7_3", "7_1", "7_2"};
+    d.Parameters = {{"Lead", "A", "Jar", 250.5, "ml", "HNO3"}, {"Zinc", "B", "Bottle", 500.25, "l", "none"}};
+    d.Equipment = {{"Auger", 2}, {"Bailer", 3}};
+    d.AccessRights.Restricted = true;
+    d.AccessRights.RestrictionType = "Personnel";
+    d.AccessRights.RestrictionLevel = "Power User";
+    d.AccessRights.Personnel = {{8, "Cy", "Cedar"}};
+    return d;
+}
+
+TEST_F(StationTest, SaveWritesEveryColumnAndLoadDetailsReadsItBack)
+{
+    const auto d = fullStation("7_1");
+    StationList list(db, projectID);
+    ASSERT_TRUE(list.AddStation(d)->Save());
+    EXPECT_TRUE(prompt.records.empty());
+
+    // The main row, column by column, with plain SQL.
+    const std::vector<std::pair<const char*, Value>> expected = {
+        {"ProjectID", QString("PRJ-7")},
+        {"StationID", QString("7_1")},
+        {"PermitRequired", std::int64_t(1)},
+        {"AllDayEvent", std::int64_t(0)},
+        {"SampleDate", 45001.25},
+        {"Methodology", QString("methodology")},
+        {"Variances", QString("variances")},
+        {"MediaType", QString("Soil")},
+        {"SubMediaType", QString("Clay")},
+        {"XCoord", 101.25},
+        {"YCoord", 102.5},
+        {"Name", QString("Station name")},
+        {"UWID", QString("BH-9")},
+        {"BoreholeName", QString("Borehole nine")},
+        {"CaptureMethod", QString("capture")},
+        {"LabName", QString("Lab One")},
+        {"LabID", std::int64_t(17)},
+        {"Description", QString("description")},
+        {"Type", QString("type")},
+        {"Purpose", QString("purpose")},
+        {"WithinBoundary", std::int64_t(0)},
+        {"Elevation", 203.75},
+        {"ElevUnits", QString("m")},
+        {"AltXCoord", 304.125},
+        {"AltYCoord", 305.875},
+        {"AltCoordType", QString("UTM")},
+        {"DateCreated", 44000.75},
+        {"ContractorID", std::int64_t(23)},
+        {"SurveyMethod", QString("GPS")},
+        {"DataSource", QString("field")},
+        {"HorzAccuracy", 0.375},
+        {"HorzAccuracyUnits", QString("cm")},
+        {"HorzDatum", QString("WGS84")},
+        {"SourceScale", QString("1:500")},
+        {"ReferencePoint", QString("ground")},
+        {"ElevMethod", QString("level")},
+        {"ElevDatum", QString("MSL")},
+        {"Construction", QString("construction")},
+        {"Decommissioning", QString("decommissioning")},
+        {"DateUploaded", 45002.5},
+        {"Uploaded", std::int64_t(1)},
+    };
+    EXPECT_EQ(db.tableColumns("TA_Station").size(), expected.size());
+    for (const auto& [col, v] : expected) EXPECT_EQ(column("TA_Station", col, "7_1"), v) << col;
+
+    // Detail rows, in list order, each with the project and station keys.
+    EXPECT_EQ(columnRows("TA_StationPersonnel", "ID", "7_1"), (std::vector<Value>{std::int64_t(4), std::int64_t(5)}));
+    EXPECT_EQ(columnRows("TA_StationPersonnel", "FirstName", "7_1"), (std::vector<Value>{QString("Ann"), QString("Bob")}));
+    EXPECT_EQ(columnRows("TA_StationPersonnel", "LastName", "7_1"),
+              (std::vector<Value>{QString("Alder"), QString("Birch")}));
+    EXPECT_EQ(columnRows("TA_StationParameters", "Parameter", "7_1"),
+              (std::vector<Value>{QString("Lead"), QString("Zinc")}));
+    EXPECT_EQ(columnRows("TA_StationParameters", "Sequence", "7_1"), (std::vector<Value>{QString("A"), QString("B")}));
+    EXPECT_EQ(columnRows("TA_StationParameters", "Container", "7_1"),
+              (std::vector<Value>{QString("Jar"), QString("Bottle")}));
+    EXPECT_EQ(columnRows("TA_StationParameters", "ContainerVolume", "7_1"), (std::vector<Value>{250.5, 500.25}));
+    EXPECT_EQ(columnRows("TA_StationParameters", "ContainerVolumeUnits", "7_1"),
+              (std::vector<Value>{QString("ml"), QString("l")}));
+    EXPECT_EQ(columnRows("TA_StationParameters", "Preservative", "7_1"),
+              (std::vector<Value>{QString("HNO3"), QString("none")}));
+    EXPECT_EQ(columnRows("TA_StationEquipment", "Equipment", "7_1"),
+              (std::vector<Value>{QString("Auger"), QString("Bailer")}));
+    EXPECT_EQ(columnRows("TA_StationEquipment", "Quantity", "7_1"), (std::vector<Value>{std::int64_t(2), std::int64_t(3)}));
+    EXPECT_EQ(columnRows("TA_StationUSIDs", "USID", "7_1"),
+              (std::vector<Value>{QString("7_3"), QString("7_1"), QString("7_2")}));
+    EXPECT_EQ(columnRows("TA_StationScheduleIDs", "ScheduleID", "7_1"),
+              (std::vector<Value>{std::int64_t(12), std::int64_t(7)}));
+    EXPECT_EQ(column("TA_StationAccessRights", "Restricted", "7_1"), Value(std::int64_t(1)));
+    EXPECT_EQ(column("TA_StationAccessRights", "RestrictionType", "7_1"), Value(QString("Personnel")));
+    EXPECT_EQ(column("TA_StationAccessRights", "RestrictionLevel", "7_1"), Value(QString("Power User")));
+    EXPECT_EQ(columnRows("TA_StationAccessPersonnel", "ID", "7_1"), (std::vector<Value>{std::int64_t(8)}));
+    EXPECT_EQ(columnRows("TA_StationAccessPersonnel", "FirstName", "7_1"), (std::vector<Value>{QString("Cy")}));
+    EXPECT_EQ(columnRows("TA_StationAccessPersonnel", "LastName", "7_1"), (std::vector<Value>{QString("Cedar")}));
+    for (const char* t : kAllTables)
+        for (const Value& p : columnRows(t, "ProjectID", "7_1")) EXPECT_EQ(p, Value(QString("PRJ-7"))) << t;
+
+    // A fresh list reads the main row without SubMediaType; the details bring
+    // back the whole record.
+    StationList reread(db, projectID);
+    ASSERT_TRUE(reread.Load());
+    Station* s = reread.FindStation("7_1");
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->GetData().SubMediaType, "");
+    EXPECT_TRUE(s->GetData().USIDs.empty());
+    EXPECT_EQ(s->GetName(), "Station name");
+    EXPECT_EQ(s->GetUWID(), "BH-9");
+    EXPECT_EQ(s->GetXCoord(), 101.25);
+    ASSERT_TRUE(s->LoadDetails());
+    EXPECT_EQ(s->GetData(), d);
+}
+
+TEST_F(StationTest, SavingAgainRewritesDetailsAndKeepsOneAccessRightsRow)
+{
+    StationList list(db, projectID);
+    auto d = fullStation("7_1");
+    Station* s = list.AddStation(d);
+    ASSERT_TRUE(s->Save());
+    ASSERT_TRUE(s->Save());
+    EXPECT_EQ(count("TA_Station", "7_1"), 1);
+    EXPECT_EQ(count("TA_StationUSIDs", "7_1"), 3);
+    EXPECT_EQ(count("TA_StationAccessRights", "7_1"), 1);
+
+    // Emptied lists and unrestricted rights: no detail rows, still one
+    // access-rights row.
+    d.Personnel.clear();
+    d.Parameters.clear();
+    d.Equipment.clear();
+    d.USIDs.clear();
+    d.ScheduleIDs.clear();
+    d.AccessRights = {};
+    d.Name = "renamed";
+    s->SetData(d);
+    EXPECT_EQ(s->GetName(), "renamed");
+    ASSERT_TRUE(s->Save());
+    for (const char* t : {"TA_StationPersonnel", "TA_StationParameters", "TA_StationEquipment", "TA_StationUSIDs",
+                          "TA_StationScheduleIDs", "TA_StationAccessPersonnel"})
+        EXPECT_EQ(count(t, "7_1"), 0) << t;
+    EXPECT_EQ(count("TA_StationAccessRights", "7_1"), 1);
+    EXPECT_EQ(column("TA_StationAccessRights", "Restricted", "7_1"), Value(std::int64_t(0)));
+    EXPECT_EQ(count("TA_Station", "7_1"), 1);
+    EXPECT_EQ(column("TA_Station", "Name", "7_1"), Value(QString("renamed")));
+}
+
+TEST_F(StationTest, ListLoadsOnceFindsExactlyAndRefusesUnknownDeletes)
+{
+    {
+        StationList writer(db, projectID);
+        ASSERT_TRUE(writer.AddStation(fullStation("7_1"))->Save());
+        ASSERT_TRUE(writer.AddStation(fullStation("7_2"))->Save());
+    }
+    StationList list(db, projectID);
+    ASSERT_TRUE(list.Load());
+    ASSERT_EQ(list.GetCount(), 2);
+    EXPECT_EQ(list.GetStation(1)->GetStationID(), "7_2");
+    EXPECT_EQ(list.GetStation(2), nullptr);
+    EXPECT_EQ(list.IndexOf("7_2"), 1);
+
+    db.execute("DROP TABLE TA_Station");  // a second load must not read again
+    EXPECT_TRUE(list.Load());
+    EXPECT_EQ(list.GetCount(), 2);
+
+    SAMPLESPACE::TStationData lower;
+    lower.StationID = "abc";
+    list.AddStation(lower);
+    EXPECT_EQ(list.FindStation("ABC"), nullptr);
+    EXPECT_NE(list.FindStation("abc"), nullptr);
+    EXPECT_FALSE(list.DeleteStation("7_9"));
+    EXPECT_EQ(list.GetCount(), 3);
+    EXPECT_TRUE(prompt.records.empty());
+}
+
+TEST_F(StationTest, DeleteTouchesOnlyItsOwnKey)
+{
+    StationList list(db, projectID);
+    const QString tricky = "7_1' OR '1'='1";
+    for (const QString& id : {QString("7_1"), QString("7'1"), tricky}) ASSERT_TRUE(list.AddStation(fullStation(id))->Save());
+
+    ASSERT_TRUE(list.DeleteStation("7'1"));
+    EXPECT_EQ(list.GetCount(), 2);
+    EXPECT_EQ(list.FindStation("7'1"), nullptr);
+    for (const char* t : kAllTables) {
+        EXPECT_EQ(count(t, "7'1"), 0) << t;
+        EXPECT_GT(count(t, "7_1"), 0) << t;
+        EXPECT_GT(count(t, tricky), 0) << t;
+    }
+    ASSERT_TRUE(list.DeleteStation(tricky));
+    for (const char* t : kAllTables) EXPECT_GT(count(t, "7_1"), 0) << t;
+    EXPECT_TRUE(prompt.records.empty());
+}
+
+TEST_F(StationTest, FailingSaveStepRollsBackTheWholeSave)
+{
+    StationList list(db, projectID);
+    auto d = fullStation("7_1");
+    Station* s = list.AddStation(d);
+    ASSERT_TRUE(s->Save());
+
+    db.execScript("CREATE TRIGGER refuse_usid BEFORE INSERT ON TA_StationUSIDs "
+                  "BEGIN SELECT RAISE(ABORT, 'usid refused'); END;");
+    auto changed = d;
+    changed.Name = "changed";
+    changed.Personnel = {{9, "Dee", "Dogwood"}};
+    changed.USIDs = {"7_9"};
+    s->SetData(changed);
+    EXPECT_FALSE(s->Save());
+
+    ASSERT_EQ(prompt.records.size(), 1u);
+    EXPECT_EQ(prompt.records[0].text, "Error in method SaveStationUSIDs()\n\n MESSAGE: usid refused");
+    EXPECT_EQ(prompt.records[0].caption, "Transecta Class Error");
+    // Nothing of the failed save stayed: the rows are those of the first save.
+    EXPECT_EQ(column("TA_Station", "Name", "7_1"), Value(QString("Station name")));
+    EXPECT_EQ(columnRows("TA_StationPersonnel", "FirstName", "7_1"), (std::vector<Value>{QString("Ann"), QString("Bob")}));
+    EXPECT_EQ(count("TA_StationUSIDs", "7_1"), 3);
+    EXPECT_EQ(s->GetData(), changed);  // the record in memory is kept for another try
+}
+
+TEST_F(StationTest, FailingDeleteRollsBackAndKeepsTheStation)
+{
+    StationList list(db, projectID);
+    ASSERT_TRUE(list.AddStation(fullStation("7_1"))->Save());
+    db.execScript("CREATE TRIGGER keep_rights BEFORE DELETE ON TA_StationAccessRights "
+                  "BEGIN SELECT RAISE(ABORT, 'kept'); END;");
+
+    EXPECT_FALSE(list.DeleteStation("7_1"));
+    ASSERT_EQ(prompt.records.size(), 1u);
+    EXPECT_EQ(prompt.records[0].text, "Error deleting TA_StationAccessRights WHERE StationID  = 7_1;");
+    EXPECT_EQ(prompt.records[0].icon, Prompt::Icon::Error);
+    EXPECT_NE(list.FindStation("7_1"), nullptr);
+    for (const char* t : kAllTables) EXPECT_GT(count(t, "7_1"), 0) << t;
+}
+
+TEST_F(StationTest, LoadDetailsWithoutRowsEmptiesListsAndKeepsAccessScalars)
+{
+    StationList list(db, projectID);
+    Station* s = list.AddStation(fullStation("7_5"));  // never saved
+    ASSERT_TRUE(s->LoadDetails());
+    const auto d = s->GetData();
+    EXPECT_TRUE(d.Personnel.empty() && d.Parameters.empty() && d.Equipment.empty() && d.USIDs.empty() &&
+                d.ScheduleIDs.empty() && d.AccessRights.Personnel.empty());
+    EXPECT_TRUE(d.AccessRights.Restricted);
+    EXPECT_EQ(d.AccessRights.RestrictionLevel, "Power User");
+    EXPECT_EQ(d.Name, "Station name");
+
+    // A database error is told and leaves the record as it was.
+    db.execute("DROP TABLE TA_StationUSIDs");
+    s->SetData(fullStation("7_5"));
+    EXPECT_FALSE(s->LoadDetails());
+    ASSERT_EQ(prompt.records.size(), 1u);
+    EXPECT_TRUE(prompt.records[0].text.startsWith("Error in method LoadDetails()"));
+    EXPECT_EQ(s->GetData(), fullStation("7_5"));
+}
+
+}  // namespace

@@ -1,0 +1,255 @@
+#include "data/Schedule.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+using namespace tavo;
+using tavo::db::Value;
+using tavo::test::RecordingPrompt;
+
+namespace {
+
+const char* const kTaskTables[] = {"TA_Schedule",           "TA_SchedulePersonnel",    "TA_ScheduleStations",
+                                   "TA_ScheduleParameters", "TA_ScheduleEquipment",    "TA_ScheduleNotification",
+                                   "TA_ScheduleAccessRights", "TA_ScheduleAccessPersonnel"};
+
+class TaskTest : public ::testing::Test {
+protected:
+    void SetUp() override { db.open(test::makeDatabase(dir, db::SchemaKind::Main), db::Connection::Mode::ReadWrite); }
+
+    int count(const QString& table, int scheduleID)
+    {
+        return int(std::get<std::int64_t>(
+            *db.scalar("SELECT count(*) FROM \"" + table + "\" WHERE ScheduleID = ?1", {std::int64_t(scheduleID)})));
+    }
+    Value column(const QString& table, const QString& column, int scheduleID)
+    {
+        return db.scalar("SELECT \"" + column + "\" FROM \"" + table + "\" WHERE ScheduleID = ?1 ORDER BY rowid",
+                         {std::int64_t(scheduleID)})
+            .value_or(Value());
+    }
+    // The rows an office schedule file brings for one task, in every table
+    // the program itself never writes.
+    void importDetails(int id)
+    {
+        const Value k = std::int64_t(id);
+        db.execute("INSERT INTO TA_SchedulePersonnel (ScheduleID, ID, FirstName, LastName) VALUES (?1, 4, 'Ann', 'Alder')", {k});
+        db.execute("INSERT INTO TA_ScheduleParameters (ScheduleID, Parameter, Sequence, Container, ContainerVolume, "
+                   "ContainerVolumeUnits, Preservative) VALUES (?1, 'Lead', 'A', 'Jar', 250.5, 'ml', 'HNO3')", {k});
+        db.execute("INSERT INTO TA_ScheduleEquipment (ScheduleID, Equipment, Quantity) VALUES (?1, 'Auger', 2)", {k});
+        db.execute("INSERT INTO TA_ScheduleNotification (ScheduleID, NotificationID, Type, Event, Timing, Personnel) "
+                   "VALUES (?1, 31, 'Email', 'Sample Collected', '2 hrs before', 'Ann, Alder*4; Bob, Birch*5')", {k});
+        db.execute("INSERT INTO TA_ScheduleAccessRights (ScheduleID, Restricted, RestrictionType, RestrictionLevel) "
+                   "VALUES (?1, 1, 'Level', 'Limited User')", {k});
+        db.execute("INSERT INTO TA_ScheduleAccessPersonnel (ScheduleID, ID, FirstName, LastName) VALUES (?1, 8, 'Cy', 'Cedar')", {k});
+    }
+
+    QTemporaryDir dir;
+    db::Connection db;
+    RecordingPrompt prompt;
+};
+
+SAMPLESPACE::TTaskData fullTask(int id)
+{
+    SAMPLESPACE::TTaskData d;
+    d.Task = 3;
+    d.ProjectID = "PRJ-7";
+    d.ScheduleID = id;
+    d.TaskName = "Quarterly round";
+    d.Description = "description";
+    d.PermitRequired = true;
+    d.Status = "Open";
+    d.Reoccurring = false;
+    d.Reoccurrence = "RRULE:FREQ=MONTHLY;INTERVAL=3";
+    d.AllDayEvent = true;
+    d.StartDate = 45100.375;
+    d.Priority = "High";
+    d.MediaType = "Groundwater";
+    d.SubMediaType = "Well";
+    d.Variances = "variances";
+    d.Methodology = "methodology";
+    d.CaptureMethod = "capture";
+    d.LabName = "Lab One";
+    d.LabID = 17;
+    d.Stations = {{0, "7_1", "North well", 101.25, 102.5, "Groundwater", 45101.5},
+                  {1, "7_4", "Sample four", 201.75, 202.125, "Soil", 45102.25}};
+    return d;
+}
+
+TEST_F(TaskTest, SaveWritesItsTwoTablesAndLoadDetailsReadsAllSeven)
+{
+    TaskList list(db);
+    ASSERT_TRUE(list.Load());
+    EXPECT_EQ(list.GetCount(), 0);
+    EXPECT_TRUE(list.Loaded);
+
+    db.execute("INSERT INTO TA_Schedule (ScheduleID, TaskName) VALUES (12, 'old')");
+    importDetails(12);
+    ASSERT_TRUE(list.Load());
+    auto task = list.FindTask("12");
+    ASSERT_NE(task, nullptr);
+    const auto d = fullTask(12);
+    task->SetData(d);
+    ASSERT_TRUE(task->Save());
+    EXPECT_TRUE(prompt.records.empty());
+
+    const std::vector<std::pair<const char*, Value>> expected = {
+        {"Task", std::int64_t(3)},
+        {"ProjectID", QString("PRJ-7")},
+        {"TaskName", QString("Quarterly round")},
+        {"Description", QString("description")},
+        {"Status", QString("Open")},
+        {"PermitRequired", std::int64_t(1)},
+        {"ScheduleID", std::int64_t(12)},
+        {"Reoccurring", std::int64_t(0)},
+        {"Reoccurrence", QString("RRULE:FREQ=MONTHLY;INTERVAL=3")},
+        {"AllDayEvent", std::int64_t(1)},
+        {"StartDate", 45100.375},
+        {"Priority", QString("High")},
+        {"Methodology", QString("methodology")},
+        {"Variances", QString("variances")},
+        {"MediaType", QString("Groundwater")},
+        {"SubMediaType", QString("Well")},
+        {"CaptureMethod", QString("capture")},
+        {"LabName", QString("Lab One")},
+        {"LabID", std::int64_t(17)},
+    };
+    EXPECT_EQ(db.tableColumns("TA_Schedule").size(), expected.size());
+    EXPECT_EQ(count("TA_Schedule", 12), 1);  // updated in place
+    for (const auto& [col, v] : expected) EXPECT_EQ(column("TA_Schedule", col, 12), v) << col;
+
+    db::Statement st = db.prepare("SELECT ProjectID, ScheduleID, Type, ID, StationName, XCoord, YCoord, Media, "
+                                  "DateCollected FROM TA_ScheduleStations ORDER BY rowid");
+    std::vector<std::vector<Value>> rows;
+    while (st.step()) {
+        rows.emplace_back();
+        for (int i = 0; i < 9; ++i) rows.back().push_back(st.value(i));
+    }
+    const std::vector<std::vector<Value>> expectedStations = {
+        {QString("PRJ-7"), std::int64_t(12), std::int64_t(0), QString("7_1"), QString("North well"), 101.25, 102.5,
+         QString("Groundwater"), 45101.5},
+        {QString("PRJ-7"), std::int64_t(12), std::int64_t(1), QString("7_4"), QString("Sample four"), 201.75, 202.125,
+         QString("Soil"), 45102.25}};
+    EXPECT_EQ(rows, expectedStations);
+
+    // The imported tables are left alone by the save and read by the details.
+    for (const char* t : {"TA_SchedulePersonnel", "TA_ScheduleParameters", "TA_ScheduleEquipment",
+                          "TA_ScheduleNotification", "TA_ScheduleAccessRights", "TA_ScheduleAccessPersonnel"})
+        EXPECT_EQ(count(t, 12), 1) << t;
+
+    ASSERT_TRUE(list.Load());
+    auto reread = list.FindTask(" 12 ");
+    ASSERT_NE(reread, nullptr);
+    EXPECT_NE(reread, task);
+    ASSERT_TRUE(reread->LoadDetails());
+    auto want = d;
+    want.Personnel = {{4, "Ann", "Alder"}};
+    want.Parameters = {{"Lead", "A", "Jar", 250.5, "ml", "HNO3"}};
+    want.Equipment = {{"Auger", 2}};
+    want.Notifications = {{31, "Sample Collected", "Ann, Alder*4; Bob, Birch*5", "2 hrs before", "Email"}};
+    want.AccessRights = {true, "Level", "Limited User", {{8, "Cy", "Cedar"}}};
+    EXPECT_EQ(reread->GetData(), want);
+}
+
+TEST_F(TaskTest, DeleteTaskComparesTheKeyAsANumber)
+{
+    for (int id : {1, 12, 120}) {
+        db.execute("INSERT INTO TA_Schedule (ScheduleID) VALUES (?1)", {std::int64_t(id)});
+        db.execute("INSERT INTO TA_ScheduleStations (ScheduleID, ID) VALUES (?1, 'S')", {std::int64_t(id)});
+        importDetails(id);
+    }
+    TaskList list(db);
+    ASSERT_TRUE(list.Load());
+    auto held = list.FindTask("12");  // as an open task editor holds it
+    ASSERT_NE(held, nullptr);
+
+    for (const char* bad : {"x", "", "12x", "1.2"}) {
+        EXPECT_FALSE(list.DeleteTask(bad)) << bad;
+        EXPECT_EQ(list.FindTask(bad), nullptr) << bad;
+    }
+    EXPECT_EQ(list.GetCount(), 3);
+    for (const char* t : kTaskTables) EXPECT_EQ(count(t, 12), 1) << t;
+
+    ASSERT_TRUE(list.DeleteTask("12"));
+    EXPECT_EQ(list.GetCount(), 2);
+    EXPECT_EQ(list.FindTask("12"), nullptr);
+    for (const char* t : kTaskTables) {
+        EXPECT_EQ(count(t, 12), 0) << t;
+        EXPECT_EQ(count(t, 1), 1) << t;
+        EXPECT_EQ(count(t, 120), 1) << t;
+    }
+    EXPECT_TRUE(prompt.records.empty());
+
+    // The editor's task is still a whole object, and saving it writes its own rows.
+    EXPECT_EQ(held->GetScheduleID(), 12);
+    ASSERT_TRUE(held->Save());
+    EXPECT_EQ(count("TA_Schedule", 12), 1);
+    EXPECT_EQ(count("TA_Schedule", 120), 1);
+}
+
+TEST_F(TaskTest, FailuresRollBackAndAreTold)
+{
+    db.execute("INSERT INTO TA_Schedule (ScheduleID, TaskName) VALUES (12, 'before')");
+    db.execute("INSERT INTO TA_ScheduleStations (ScheduleID, ID) VALUES (12, 'old')");
+    importDetails(12);
+    TaskList list(db);
+    ASSERT_TRUE(list.Load());
+    auto task = list.FindTask("12");
+
+    db.execScript("CREATE TRIGGER refuse_station BEFORE INSERT ON TA_ScheduleStations "
+                  "BEGIN SELECT RAISE(ABORT, 'station refused'); END;");
+    task->SetData(fullTask(12));
+    EXPECT_FALSE(task->Save());
+    ASSERT_EQ(prompt.records.size(), 1u);
+    EXPECT_EQ(prompt.records[0].text, "Error in method SaveTaskStations()\n\n MESSAGE: station refused");
+    EXPECT_EQ(prompt.records[0].caption, "Transecta Class Error");
+    EXPECT_EQ(column("TA_Schedule", "TaskName", 12), Value(QString("before")));
+    EXPECT_EQ(column("TA_ScheduleStations", "ID", 12), Value(QString("old")));
+
+    db.execScript("CREATE TRIGGER keep_equipment BEFORE DELETE ON TA_ScheduleEquipment "
+                  "BEGIN SELECT RAISE(ABORT, 'kept'); END;");
+    prompt.clear();
+    EXPECT_FALSE(list.DeleteTask("12"));
+    ASSERT_EQ(prompt.records.size(), 1u);
+    EXPECT_EQ(prompt.records[0].text, "Error deleting TA_ScheduleEquipment WHERE ScheduleID  = 12;");
+    EXPECT_EQ(prompt.records[0].icon, Prompt::Icon::Error);
+    EXPECT_EQ(list.FindTask("12"), task);
+    for (const char* t : kTaskTables) EXPECT_EQ(count(t, 12), 1) << t;  // the earlier tables too
+}
+
+TEST_F(TaskTest, ScheduleReloadKeepsHeldTasksAndTellsAFailedLoad)
+{
+    db.execute("INSERT INTO TA_Schedule (ScheduleID, TaskName) VALUES (5, 'five')");
+    db.execute("INSERT INTO TA_Schedule (ScheduleID, TaskName) VALUES (6, 'six')");
+    Schedule schedule(db);
+    EXPECT_FALSE(schedule.Loaded);
+    ASSERT_TRUE(schedule.LoadTasks());
+    EXPECT_TRUE(schedule.Loaded);
+    TaskList& tasks = schedule.GetTaskList();
+    ASSERT_EQ(tasks.GetCount(), 2);
+    EXPECT_EQ(tasks.GetTask(0)->GetData().TaskName, "five");
+    EXPECT_EQ(tasks.GetTask(2), nullptr);
+    auto held = tasks.GetTask(0);
+
+    db.execute("DELETE FROM TA_Schedule WHERE ScheduleID = 5");
+    ASSERT_TRUE(schedule.LoadTasks());
+    ASSERT_EQ(tasks.GetCount(), 1);
+    EXPECT_EQ(held->GetData().TaskName, "five");  // gone from the list, still whole
+
+    db.execute("ALTER TABLE TA_Schedule RENAME TO TA_Schedule_gone");
+    EXPECT_FALSE(schedule.LoadTasks());
+    ASSERT_EQ(prompt.records.size(), 1u);
+    EXPECT_TRUE(prompt.records[0].text.startsWith("Error in method LoadTasks()"));
+    EXPECT_EQ(tasks.GetCount(), 1);  // the list is kept
+
+    db::Connection closed;
+    Schedule noDatabase(closed);
+    EXPECT_FALSE(noDatabase.LoadTasks());
+    EXPECT_TRUE(noDatabase.Loaded);
+    EXPECT_EQ(prompt.records.size(), 1u);
+}
+
+}  // namespace
