@@ -62,6 +62,7 @@ void AppContext::Start()
     Lists = std::make_unique<TAVOLists>(Database);
     if (open) LoadLists();
     TaskSchedule = std::make_unique<Schedule>(Database);
+    TaskSchedule->AttachNotifier(Prefs, Lists->Personnel);
     if (open) TaskSchedule->LoadTasks();
     // An installation prepared before the key existed gets one now.
     if (ensureAutoLoginKey(Prefs)) SaveSettings();

@@ -4,7 +4,7 @@
 // e-mail or SMS. Outcomes stay in memory; the user is told nothing.
 
 #include "app/Settings.h"
-#include "data/NotifyTaskRecords.h"
+#include "data/StationTaskRecords.h"
 #include "lists/SPersonnel.h"
 #include "platform/net/Http.h"
 #include "platform/net/Smtp.h"

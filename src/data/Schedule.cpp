@@ -8,6 +8,31 @@ Schedule::Schedule(db::Connection& mainDatabase) : Tasks(mainDatabase, this), m_
 
 Schedule::~Schedule() = default;
 
+void Schedule::AttachNotifier(const SPrefs& prefs, const std::vector<SPersonnel>& personnel)
+{
+    m_notifier = std::make_unique<TaskNotifier>(prefs);
+    m_personnel = &personnel;
+}
+
+void Schedule::RaiseTaskEvent(int scheduleID, double eventDate, const QString& event, const QString& shortText,
+                              const QString& details)
+{
+    if (!m_notifier) return;
+    const std::shared_ptr<Task> task = Tasks.FindTask(QString::number(scheduleID));
+    if (!task) return;
+    task->LoadDetails();  // the notifications as they stand now
+    m_notifier->RaiseTaskEvent(task->GetData(), eventDate, event, shortText, details, *m_personnel);
+}
+
+void Schedule::SendNotification(SAMPLESPACE::SEvent event)
+{
+    if (!m_notifier) return;
+    QString description;
+    if (const std::shared_ptr<Task> task = Tasks.FindTask(QString::number(event.ScheduleID)))
+        description = task->GetData().Description;
+    m_notifier->SendNotification(std::move(event), description, *m_personnel);
+}
+
 bool Schedule::LoadTasks()
 {
     Loaded = true;

@@ -1,8 +1,11 @@
 #pragma once
 // The task schedule: owns the task list of the main database.
 
+#include "data/Notifications.h"
 #include "data/Task.h"
 #include "platform/db/Db.h"
+
+#include <memory>
 
 namespace tavo {
 
@@ -21,11 +24,24 @@ public:
     TaskList& GetTaskList() { return Tasks; }
     const TaskList& GetTaskList() const { return Tasks; }
 
+    // Task events. The owner attaches the settings and the personnel list
+    // once; until then an event is recorded by nobody and sends nothing.
+    void AttachNotifier(const SPrefs& prefs, const std::vector<SPersonnel>& personnel);
+    // Finds the task of scheduleID and records and sends each of its
+    // notifications for event. Never throws: failures are their outcomes.
+    void RaiseTaskEvent(int scheduleID, double eventDate, const QString& event, const QString& shortText,
+                        const QString& details);
+    // Sends one notification of a recorded event.
+    void SendNotification(SAMPLESPACE::SEvent event);
+    TaskNotifier* Notifier() { return m_notifier.get(); }
+
     TaskList Tasks;
     bool Loaded = false;
 
 private:
     db::Connection& m_db;
+    std::unique_ptr<TaskNotifier> m_notifier;
+    const std::vector<SPersonnel>* m_personnel = nullptr;
 };
 
 }  // namespace tavo

@@ -253,3 +253,36 @@ TEST_F(TaskTest, ScheduleReloadKeepsHeldTasksAndTellsAFailedLoad)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TaskTest, ScheduleRaisesTheEventOfAStoredTaskAndRecordsEveryOutcome)
+{
+    db.execute("INSERT INTO TA_Schedule (ScheduleID, ProjectID, TaskName) VALUES (12, 'PRJ-7', 'Round')");
+    importDetails(12);  // one e-mail notification for "Sample Collected" to persons 4 and 5
+    SPrefs prefs;
+    prefs.SmtpHost = "127.0.0.1";
+    prefs.SmtpPort = 1;  // nothing listens: the sending fails
+    prefs.NotificationSender = "field@example.org";
+    std::vector<SPersonnel> personnel(1);
+    personnel[0].PersonnelID = 4;
+    personnel[0].Email = "ann@example.org";  // person 5 is unknown
+
+    Schedule schedule(db);
+    ASSERT_TRUE(schedule.LoadTasks());
+    schedule.RaiseTaskEvent(12, 45000.5, "Shipped to Lab", "s", "d");  // no notification for it, no notifier yet
+    schedule.AttachNotifier(prefs, personnel);
+    schedule.RaiseTaskEvent(99, 45000.5, "Sample Collected", "s", "d");  // no such task
+    schedule.RaiseTaskEvent(12, 45000.5, "Sample Collected", "short", "details");
+
+    const auto& events = schedule.Notifier()->Records.Events;
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].Sequence, 1);
+    EXPECT_EQ(events[0].ProjectID, "PRJ-7");
+    EXPECT_DOUBLE_EQ(events[0].DueTime, 45000.5 - 2.0 / 24);
+    ASSERT_EQ(events[0].Outcomes.size(), 2u);  // both recipients have their outcome
+    EXPECT_EQ(events[0].Result, "Can not send");
+    EXPECT_TRUE(prompt.records.empty());  // sending tells the user nothing
+}
+
+}  // namespace
