@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+
 using namespace tavo;
 
 TEST(Numbers, FloatToStrGeneralFormat)
@@ -33,6 +35,15 @@ TEST(Numbers, IntegerAndFloatParsing)
     EXPECT_EQ(parseFloat(" -2e3 "), -2000.0);
     EXPECT_FALSE(parseFloat("1.5x"));
     EXPECT_FALSE(parseFloat(""));
+    EXPECT_FALSE(parseFloat("1.5.2"));
+    EXPECT_EQ(parseFloat("+3"), 3.0);
+    // The process locale does not change how numbers are read or written.
+    const char* old = std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    if (old) {
+        EXPECT_EQ(parseFloat("1.5"), 1.5);
+        EXPECT_EQ(FloatToStr(2.25), "2.25");
+        std::setlocale(LC_NUMERIC, "C");
+    }
 }
 
 TEST(DayNumber, EpochFractionsAndRoundTrip)

@@ -1,5 +1,6 @@
 #include "platform/text/Numbers.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -51,9 +52,10 @@ QString FloatToStr(double value)
     if (std::isnan(value)) return "NAN";
     if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
     if (value == 0.0) return "0";
+    // d.dddddddddddddde±xx: 15 significant digits, "." in every locale.
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.14e", value);  // d.dddddddddddddde±xx: 15 significant digits
-    QString s = QString::fromLatin1(buf);
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14);
+    QString s = QString::fromLatin1(buf, int(res.ptr - buf));
     const int e = s.indexOf('e');
     QString mant = s.left(e);
     const int exp = s.mid(e + 1).toInt();
@@ -89,9 +91,13 @@ std::optional<double> parseFloat(const QString& text)
     const QByteArray b = t.toLatin1();
     for (char c : b)
         if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E')) return std::nullopt;
-    char* end = nullptr;
-    const double v = std::strtod(b.constData(), &end);
-    if (end != b.constData() + b.size()) return std::nullopt;
+    // from_chars reads "." whatever the process locale says.
+    const char* first = b.constData();
+    const char* last = first + b.size();
+    if (first != last && *first == '+') ++first;
+    double v = 0;
+    const auto [end, ec] = std::from_chars(first, last, v);
+    if (ec != std::errc() || end != last) return std::nullopt;
     return v;
 }
 
