@@ -13,7 +13,7 @@ CREATE TABLE "LKP_Personnel" (
     "CellNumber" TEXT,
     "CountryCode" TEXT,
     "Office" TEXT,
-    "Notes" MEMO,
+    "Notes" TEXT,
     "Accreditation" TEXT
 );
 CREATE INDEX "LKP_Personnel_PersonnelID" ON "LKP_Personnel" ("PersonnelID");

@@ -70,13 +70,13 @@ CREATE TABLE "LKP_Regulations" (
     "Country" TEXT,
     "DateIssued" TEXT,
     "Type" TEXT,
-    "Description" MEMO
+    "Description" TEXT
 );
 CREATE TABLE "LKP_RegLimits" (
     "RegID" INTEGER,
     "LimitID" INTEGER,
     "Matrix" TEXT,
-    "Description" MEMO,
+    "Description" TEXT,
     "SoilTexture" TEXT,
     "Depths" TEXT,
     "Zoning" TEXT
@@ -175,13 +175,13 @@ CREATE TABLE "LKP_SampleOtherTypes" (
 -- Sampling methodologies and equipment.
 CREATE TABLE "LKP_Methodologies" (
     "MethodName" TEXT,
-    "Description" MEMO,
+    "Description" TEXT,
     "Accreditation" TEXT
 );
 CREATE TABLE "LKP_Equipment" (
     "EquipmentID" INTEGER,
     "EquipmentName" TEXT,
-    "Description" MEMO,
+    "Description" TEXT,
     "Category" TEXT,
     "Supplier" TEXT
 );
