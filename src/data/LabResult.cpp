@@ -2,10 +2,10 @@
 
 #include "data/KeyedRows.h"
 #include "data/LabTables.h"
+#include "data/OwnedList.h"
 
 #include <algorithm>
 #include <new>
-#include <stdexcept>
 
 namespace tavo {
 
@@ -169,21 +169,17 @@ bool LabResultList::Load()
 
 LabResult* LabResultList::GetLabResult(unsigned index) const
 {
-    if (index >= m_LabResults.size()) throw std::out_of_range("LabResultList::GetLabResult: index out of range");
-    return m_LabResults[index].get();
+    return store::itemAt(m_LabResults, index, "LabResultList::GetLabResult");
 }
 
 int LabResultList::IndexOf(const QString& labSampleID) const
 {
-    for (size_t i = 0; i < m_LabResults.size(); ++i)
-        if (m_LabResults[i]->GetLabSampleID() == labSampleID) return int(i);
-    return -1;
+    return store::indexOfKey(m_LabResults, labSampleID, &LabResult::GetLabSampleID);
 }
 
 LabResult* LabResultList::FindLabResult(const QString& labSampleID) const
 {
-    const int i = IndexOf(labSampleID);
-    return i < 0 || size_t(i) >= m_LabResults.size() ? nullptr : m_LabResults[size_t(i)].get();
+    return store::findByKey(m_LabResults, labSampleID, &LabResult::GetLabSampleID);
 }
 
 LabResult* LabResultList::AddLabResult(TLabData data)

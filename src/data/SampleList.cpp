@@ -1,9 +1,9 @@
 #include "data/SampleList.h"
 
+#include "data/OwnedList.h"
 #include "data/SampleTables.h"
 
 #include <new>
-#include <stdexcept>
 
 namespace tavo {
 
@@ -29,21 +29,14 @@ bool SampleList::Load()
 
 Sample* SampleList::GetSample(unsigned index) const
 {
-    if (index >= m_Samples.size()) throw std::out_of_range("SampleList::GetSample: index out of range");
-    return m_Samples[index].get();
+    return store::itemAt(m_Samples, index, "SampleList::GetSample");
 }
 
-int SampleList::IndexOf(const QString& usid) const
-{
-    for (size_t i = 0; i < m_Samples.size(); ++i)
-        if (m_Samples[i]->GetUSID() == usid) return int(i);
-    return -1;
-}
+int SampleList::IndexOf(const QString& usid) const { return store::indexOfKey(m_Samples, usid, &Sample::GetUSID); }
 
 Sample* SampleList::FindSample(const QString& usid) const
 {
-    const int i = IndexOf(usid);
-    return i < 0 || size_t(i) >= m_Samples.size() ? nullptr : m_Samples[size_t(i)].get();
+    return store::findByKey(m_Samples, usid, &Sample::GetUSID);
 }
 
 Sample* SampleList::AddSample(SAMPLESPACE::TSampleData data)

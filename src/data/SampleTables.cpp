@@ -1,7 +1,5 @@
 #include "data/SampleTables.h"
 
-#include <algorithm>
-
 namespace tavo::store {
 
 using namespace SAMPLESPACE;

@@ -46,6 +46,24 @@ protected:
         return out;
     }
 
+    // The first row of the key in table holds each value in the column of
+    // that name, and the table has no other column.
+    void expectRow(const QString& table, const QString& keyColumn, const QString& key,
+                   const std::vector<std::pair<QString, db::Value>>& want)
+    {
+        SCOPED_TRACE(table.toStdString());
+        EXPECT_EQ(db.tableColumns(table).size(), want.size());
+        db::Statement st = db.prepare("SELECT * FROM " + db::quoteIdent(table) + " WHERE " + db::quoteIdent(keyColumn) +
+                                      " = ?1 ORDER BY rowid");
+        st.bind(1, key);
+        ASSERT_TRUE(st.step());
+        for (const auto& [column, value] : want) {
+            const int i = st.columnIndex(column);
+            ASSERT_GE(i, 0) << column.toStdString();
+            EXPECT_TRUE(st.value(i) == value) << column.toStdString() << " holds " << st.text(i).toStdString();
+        }
+    }
+
     // A trigger that refuses every insert into (or delete from) a table.
     void refuse(const QString& table, const QString& what = "INSERT")
     {

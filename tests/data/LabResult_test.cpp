@@ -97,18 +97,7 @@ TEST_F(LabResultTest, AnalysisRoundTripsAndEachValueSitsInTheColumnOfItsName)
     EXPECT_TRUE(back == l);
 
     using I = std::int64_t;
-    auto expectRow = [&](const QString& table, const std::vector<std::pair<QString, db::Value>>& want) {
-        SCOPED_TRACE(table.toStdString());
-        EXPECT_EQ(db.tableColumns(table).size(), want.size());
-        db::Statement st = db.prepare("SELECT * FROM " + table + " WHERE LabSampleID = '-3_1'");
-        ASSERT_TRUE(st.step());
-        for (const auto& [column, value] : want) {
-            const int i = st.columnIndex(column);
-            ASSERT_GE(i, 0) << column.toStdString();
-            EXPECT_TRUE(st.value(i) == value) << column.toStdString() << " holds " << st.text(i).toStdString();
-        }
-    };
-    expectRow("TA_Lab", {{"ProjectID", QString("P-7")},
+    expectRow("TA_Lab", "LabSampleID", "-3_1", {{"ProjectID", QString("P-7")},
                          {"LabID", I(l.LabID)},
                          {"LabSampleID", l.LabSampleID},
                          {"SampleNumber", QString("0042")},
@@ -128,7 +117,7 @@ TEST_F(LabResultTest, AnalysisRoundTripsAndEachValueSitsInTheColumnOfItsName)
                          {"Preservative", l.Preservative},
                          {"COC", l.COC}});
     const auto& tr = l.Tracking;
-    expectRow("TA_LabTracking", {{"ProjectID", QString("P-7")},
+    expectRow("TA_LabTracking", "LabSampleID", "-3_1", {{"ProjectID", QString("P-7")},
                                  {"LabSampleID", l.LabSampleID},
                                  {"DateShippedToLab", tr.DateShippedToLab},
                                  {"DateReceivedByLab", tr.DateReceivedByLab},
@@ -144,13 +133,13 @@ TEST_F(LabResultTest, AnalysisRoundTripsAndEachValueSitsInTheColumnOfItsName)
                                  {"DateSampleDisposed", tr.DateSampleDisposed},
                                  {"DisposalMethod", tr.DisposalMethod},
                                  {"ExtractionDate", tr.ExtractionDate}});
-    expectRow("TA_LabAccessRights", {{"ProjectID", QString("P-7")},
+    expectRow("TA_LabAccessRights", "LabSampleID", "-3_1", {{"ProjectID", QString("P-7")},
                                      {"LabSampleID", l.LabSampleID},
                                      {"Restricted", I(1)},
                                      {"InheritFromSample", I(0)},
                                      {"RestrictionType", QString("Personnel")},
                                      {"RestrictionLevel", l.AccessRights.RestrictionLevel}});
-    expectRow("TA_LabAccessPersonnel", {{"ProjectID", QString("P-7")},
+    expectRow("TA_LabAccessPersonnel", "LabSampleID", "-3_1", {{"ProjectID", QString("P-7")},
                                         {"LabSampleID", l.LabSampleID},
                                         {"ID", I(l.AccessRights.Personnel[0].PersonnelID)},
                                         {"FirstName", l.AccessRights.Personnel[0].FirstName},

@@ -26,23 +26,6 @@ using Columns = std::vector<std::pair<QString, db::Value>>;
 
 class SampleStoreTest : public ProjectDbTest {
 protected:
-    // The one row of the USID in table holds each value in the column of that
-    // name, and the table has no other column.
-    void expectRow(const QString& table, const QString& usid, const Columns& want)
-    {
-        SCOPED_TRACE(table.toStdString());
-        EXPECT_EQ(db.tableColumns(table).size(), want.size());
-        db::Statement st = db.prepare("SELECT * FROM " + table + " WHERE USID = ?1");
-        st.bind(1, usid);
-        ASSERT_TRUE(st.step());
-        for (const auto& [column, value] : want) {
-            const int i = st.columnIndex(column);
-            ASSERT_GE(i, 0) << column.toStdString();
-            EXPECT_TRUE(st.value(i) == value) << column.toStdString() << " holds " << st.text(i).toStdString();
-        }
-        EXPECT_FALSE(st.step());
-    }
-
     // Saves data as a new sample through one list.
     bool saveNew(const TSampleData& d)
     {
@@ -106,7 +89,7 @@ TEST_F(SampleStoreTest, StoredRowsCarryEachValueInTheColumnOfItsName)
     const TSampleData d = fullSample("U_1", "Soil", 3);
     ASSERT_TRUE(saveNew(d));
 
-    expectRow("TA_Sample", "U_1", {{"ProjectID", QString("P-7")},
+    expectRow("TA_Sample", "USID", "U_1", {{"ProjectID", QString("P-7")},
                             {"USID", d.USID},
                             {"MediaType", d.MediaType},
                             {"PermitRequired", I(d.PermitRequired)},
@@ -150,7 +133,7 @@ TEST_F(SampleStoreTest, StoredRowsCarryEachValueInTheColumnOfItsName)
                             {"DateUploaded", d.DateUploaded},
                             {"Uploaded", I(d.Uploaded)}});
     const auto& so = d.Soil;
-    expectRow("TA_SampleSoil", "U_1", {{"ProjectID", QString("P-7")},
+    expectRow("TA_SampleSoil", "USID", "U_1", {{"ProjectID", QString("P-7")},
                                 {"USID", d.USID},
                                 {"Depth", so.Depth},
                                 {"DepthUnits", so.DepthUnits},
@@ -171,7 +154,7 @@ TEST_F(SampleStoreTest, StoredRowsCarryEachValueInTheColumnOfItsName)
                                 {"Mineralogy", QString("quartz\r\n\r\nmica\r\n")},
                                 {"SecElements", so.SecElements[0] + "\r\n" + so.SecElements[1] + "\r\n"}});
     const auto& a = d.AccessRights;
-    expectRow("TA_SampleAccessRights", "U_1", {{"ProjectID", QString("P-7")},
+    expectRow("TA_SampleAccessRights", "USID", "U_1", {{"ProjectID", QString("P-7")},
                                         {"USID", d.USID},
                                         {"Restricted", I(1)},
                                         {"RestrictionType", a.RestrictionType},
@@ -209,7 +192,7 @@ TEST_F(SampleStoreTest, MediaRowsCarryEachValueInTheColumnOfItsName)
     {
         const TSampleData d = saved("Fluid");
         const auto& m = d.SurfaceWater;
-        expectRow("TA_SampleSurfaceWater", d.USID,
+        expectRow("TA_SampleSurfaceWater", "USID", d.USID,
                   {{"ProjectID", P},
                    {"USID", d.USID},
                    {"FluidType", m.FluidType},
@@ -245,7 +228,7 @@ TEST_F(SampleStoreTest, MediaRowsCarryEachValueInTheColumnOfItsName)
     {
         const TSampleData d = saved("Groundwater");
         const auto& m = d.GroundWater;
-        expectRow("TA_SampleGroundWater", d.USID,
+        expectRow("TA_SampleGroundWater", "USID", d.USID,
                   {{"ProjectID", P},
                    {"USID", d.USID},
                    {"WaterDepth", m.WaterDepth},
@@ -265,7 +248,7 @@ TEST_F(SampleStoreTest, MediaRowsCarryEachValueInTheColumnOfItsName)
     {
         const TSampleData d = saved("Rock");
         const auto& m = d.Rock;
-        expectRow("TA_SampleRock", d.USID,
+        expectRow("TA_SampleRock", "USID", d.USID,
                   {{"ProjectID", P},
                    {"USID", d.USID},
                    {"Depth", m.Depth},
@@ -295,7 +278,7 @@ TEST_F(SampleStoreTest, MediaRowsCarryEachValueInTheColumnOfItsName)
     {
         const TSampleData d = saved("Solid");
         const auto& m = d.Solid;
-        expectRow("TA_SampleSolid", d.USID,
+        expectRow("TA_SampleSolid", "USID", d.USID,
                   {{"ProjectID", P},
                    {"USID", d.USID},
                    {"SolidType", m.SolidType},
@@ -317,7 +300,7 @@ TEST_F(SampleStoreTest, MediaRowsCarryEachValueInTheColumnOfItsName)
     {
         const TSampleData d = saved("Biological");
         const auto& m = d.Biological;
-        expectRow("TA_SampleBiological", d.USID,
+        expectRow("TA_SampleBiological", "USID", d.USID,
                   {{"ProjectID", P},
                    {"USID", d.USID},
                    {"Type", I(m.Type)},
@@ -348,7 +331,7 @@ TEST_F(SampleStoreTest, MediaRowsCarryEachValueInTheColumnOfItsName)
     {
         const TSampleData d = saved("Air");
         const auto& m = d.Air;
-        expectRow("TA_SampleAir", d.USID,
+        expectRow("TA_SampleAir", "USID", d.USID,
                   {{"ProjectID", P},
                    {"USID", d.USID},
                    {"Type", m.Type},
@@ -363,7 +346,7 @@ TEST_F(SampleStoreTest, MediaRowsCarryEachValueInTheColumnOfItsName)
     {
         const TSampleData d = saved("Other");
         const auto& m = d.Other;
-        expectRow("TA_SampleOther", d.USID,
+        expectRow("TA_SampleOther", "USID", d.USID,
                   {{"ProjectID", P},
                    {"USID", d.USID},
                    {"Pressure", m.Pressure},
