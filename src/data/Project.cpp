@@ -19,7 +19,9 @@ std::optional<QString> ProjectDatabasePath(const QString& databaseFolder, const 
 
 Project::Project(db::Connection& projectDatabase, const QString& databaseFolder, const TAVO_Project& header)
     : Header(header),
+      Samples(projectDatabase, Header),
       Stations(projectDatabase, Header.ProjectID),
+      LabResults(projectDatabase),
       Boreholes(projectDatabase),
       m_db(projectDatabase),
       m_databaseFolder(databaseFolder)
@@ -31,7 +33,10 @@ Project::~Project() = default;
 void Project::Unload()
 {
     m_db.close();
-    // Samples and lab results are emptied here as well once they join.
+    LabResults.Clear();
+    LabResults.Loaded = false;
+    Samples.Clear();
+    Samples.Loaded = false;
     Stations.Clear();
     Stations.Loaded = false;
     Boreholes.Clear();
@@ -51,9 +56,9 @@ bool Project::Load()
     }
     try {
         db::openAndMigrate(m_db, *path, db::SchemaKind::Project);
-        // The lists, in this order, each read once per project:
-        // 1. lab results (LabResults.Load()) go here,
-        // 2. then samples (Samples.Load()),
+        // The lists, in this order, each read once per project.
+        LabResults.Load();
+        Samples.Load();
         Stations.Load();
         Boreholes.Load();
     } catch (const db::DbError& e) {

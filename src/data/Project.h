@@ -2,6 +2,8 @@
 // The open project: its header and the in-memory lists of its database.
 
 #include "data/Borehole.h"
+#include "data/LabResult.h"
+#include "data/SampleList.h"
 #include "data/Station.h"
 #include "data/TAVO_Project.h"
 #include "platform/db/Db.h"
@@ -28,6 +30,8 @@ public:
     Project(const Project&) = delete;
     Project& operator=(const Project&) = delete;
 
+    SampleList& GetSampleList() { return Samples; }
+    LabResultList& GetLabResultList() { return LabResults; }
     StationList& GetStationList() { return Stations; }
     BoreholeList& GetBoreholeList() { return Boreholes; }
 
@@ -42,9 +46,9 @@ public:
     bool SaveProjectAttributes();
 
     TAVO_Project Header;
-    // The sample list joins here (before Stations).
+    SampleList Samples;
     StationList Stations;
-    // The lab-result list joins here (after Stations).
+    LabResultList LabResults;
     BoreholeList Boreholes;
 
 private:

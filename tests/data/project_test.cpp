@@ -36,6 +36,9 @@ protected:
         c.execute("INSERT INTO Log_Borehole (BoreholeID, BoreholeName, Depth, DepthUnits, WellSymbol, WellStatus) "
                   "VALUES ('B1', 'first', 10.5, 1, 3, 'active'), ('B2', 'second', 0, 0, 0, ''), "
                   "('B3', 'third', 0, 0, 0, '')");
+        c.execute("INSERT INTO TA_Sample (ProjectID, USID, StationID, MediaType) VALUES "
+                  "('P1', '7_1', 'S1', 'Soil'), ('P1', '7_2', 'S2', 'Air')");
+        c.execute("INSERT INTO TA_Lab (ProjectID, LabSampleID) VALUES ('P1', '-7_1')");
         return path;
     }
 
@@ -78,6 +81,12 @@ TEST_F(ProjectTest, LoadConnectsTheProjectFileAndFillsItsLists)
     EXPECT_EQ(stations.GetStation(1)->GetXCoord(), 2.5);
     EXPECT_EQ(stations.GetStation(0)->GetData().SubMediaType, "");
 
+    EXPECT_TRUE(project.Samples.Loaded);
+    ASSERT_EQ(project.Samples.GetCount(), 2u);
+    EXPECT_EQ(project.Samples.GetSample(1)->GetUSID(), "7_2");
+    EXPECT_TRUE(project.LabResults.Loaded);
+    EXPECT_EQ(project.LabResults.GetCount(), 1u);
+
     BoreholeList& boreholes = project.GetBoreholeList();
     EXPECT_TRUE(boreholes.Loaded);
     ASSERT_EQ(boreholes.GetCount(), 3);
@@ -114,6 +123,9 @@ TEST_F(ProjectTest, AFailedLoadLeavesNothingOpen)
     EXPECT_EQ(prompt.records[0].icon, Prompt::Icon::Error);
     EXPECT_FALSE(conn.isOpen());
     EXPECT_EQ(broken.Stations.GetCount(), 0);
+    EXPECT_EQ(broken.Samples.GetCount(), 0u);
+    EXPECT_FALSE(broken.Samples.Loaded);
+    EXPECT_FALSE(broken.LabResults.Loaded);
     EXPECT_FALSE(broken.Stations.Loaded);
     EXPECT_FALSE(broken.Boreholes.Loaded);
 

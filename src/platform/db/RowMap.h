@@ -95,12 +95,14 @@ void bindFields(Statement& st, const R& r, const FieldList<R>& fields, const std
     for (const auto& f : fields) st.bind(++n, fieldValue(r, f));
 }
 
-// "UPDATE "T" SET "a"=?1,... WHERE rowid = ?N" (rowid bound last).
+// "UPDATE "T" SET "a"=?1,... WHERE rowid = ?N" for the extra columns followed
+// by the fields (rowid bound last), matching bindFields.
 template <class R>
-QString updateByRowIdSql(const QString& table, const FieldList<R>& fields)
+QString updateByRowIdSql(const QString& table, const FieldList<R>& fields, const QStringList& extraColumns = {})
 {
     QStringList sets;
     int n = 0;
+    for (const QString& c : extraColumns) sets << quoteIdent(c) + QString("=?%1").arg(++n);
     for (const auto& f : fields) sets << quoteIdent(QString::fromLatin1(f.column)) + QString("=?%1").arg(++n);
     return "UPDATE " + quoteIdent(table) + " SET " + sets.join(',') + QString(" WHERE rowid = ?%1").arg(n + 1);
 }
@@ -120,23 +122,26 @@ std::vector<R> readAll(Statement& st, const FieldList<R>& fields)
 }
 
 // Inserts one row of the first row of key (keyColumn = keyValue) or updates the
-// first one in table order: the "insert or update" of a record save.
+// first one in table order: the "insert or update" of a record save. Extra
+// columns (values that are not members of the record, such as the project a
+// row belongs to) are written before the fields, as in insertSql.
 template <class R>
 void upsertFirst(Connection& c, const QString& table, const QString& keyColumn, const Value& keyValue, const R& r,
-                 const FieldList<R>& fields)
+                 const FieldList<R>& fields, const QStringList& extraColumns = {},
+                 const std::vector<Value>& extraValues = {})
 {
     Statement find = c.prepare("SELECT rowid FROM " + quoteIdent(table) + " WHERE " + quoteIdent(keyColumn) +
                                " = ?1 ORDER BY rowid LIMIT 1");
     find.bind(1, keyValue);
     if (find.step()) {
         const std::int64_t rowid = find.int64(0);
-        Statement up = c.prepare(updateByRowIdSql(table, fields));
-        bindFields(up, r, fields);
-        up.bind(int(fields.size()) + 1, rowid);
+        Statement up = c.prepare(updateByRowIdSql(table, fields, extraColumns));
+        bindFields(up, r, fields, extraValues);
+        up.bind(int(extraValues.size() + fields.size()) + 1, rowid);
         up.run();
     } else {
-        Statement ins = c.prepare(insertSql(table, fields));
-        bindFields(ins, r, fields);
+        Statement ins = c.prepare(insertSql(table, fields, extraColumns));
+        bindFields(ins, r, fields, extraValues);
         ins.run();
     }
 }

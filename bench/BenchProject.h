@@ -1,0 +1,43 @@
+#pragma once
+// A generated project database for the benchmarks: samples with every detail
+// table filled and their media spread over the eight kinds, and lab analyses
+// with tracking and access rights. Written through the data classes, inside
+// one transaction per kind of record.
+
+#include "data/SampleData.h"
+#include "data/TAVO_Project.h"
+#include "platform/db/Db.h"
+
+#include <QString>
+#include <QTemporaryDir>
+
+namespace tavo::bench {
+
+struct BenchProjectSize {
+    int samples = 10000;
+    int labAnalyses = 20000;
+};
+
+// One sample with every detail list filled; n picks its medium and values.
+SAMPLESPACE::TSampleData benchSample(int n);
+
+void fillSamples(db::Connection& c, const TAVO_Project& header, int count);
+void fillLabAnalyses(db::Connection& c, const TAVO_Project& header, int count);
+
+// The project database of one benchmark run, made on first use.
+class BenchProject {
+public:
+    static BenchProject& instance();
+    const QString& path() const { return m_path; }
+    const TAVO_Project& header() const { return m_header; }
+    const BenchProjectSize& size() const { return m_size; }
+
+private:
+    BenchProject();
+    QTemporaryDir m_dir;
+    QString m_path;
+    TAVO_Project m_header;
+    BenchProjectSize m_size;
+};
+
+}  // namespace tavo::bench

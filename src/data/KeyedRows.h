@@ -1,0 +1,51 @@
+#pragma once
+// Reading and rewriting the rows of one key in a table of the project
+// database, driven by a table's field list. Key values are always bound, and
+// rows come back in table order.
+
+#include "platform/db/RowMap.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace tavo::store {
+
+// "SELECT * FROM "T" WHERE "K" = ?1 ORDER BY rowid"
+inline db::Statement selectByKey(db::Connection& c, const QString& table, const QString& keyColumn,
+                                 const QString& key)
+{
+    db::Statement st = c.prepare("SELECT * FROM " + db::quoteIdent(table) + " WHERE " + db::quoteIdent(keyColumn) +
+                                 " = ?1 ORDER BY rowid");
+    st.bind(1, key);
+    return st;
+}
+
+// Every row of the key, read through the field list.
+template <class R>
+std::vector<R> readByKey(db::Connection& c, const QString& table, const QString& keyColumn, const QString& key,
+                         const db::FieldList<R>& fields)
+{
+    db::Statement st = selectByKey(c, table, keyColumn, key);
+    return db::readAll(st, fields);
+}
+
+// Replaces the rows of the key by one row per element: the extra columns
+// (project, key) first, then the fields.
+template <class R>
+void rewriteByKey(db::Connection& c, const QString& table, const QString& keyColumn, const QString& key,
+                  const QStringList& extraColumns, const std::vector<db::Value>& extraValues,
+                  const std::vector<R>& rows, const db::FieldList<R>& fields)
+{
+    db::deleteWhere(c, table, keyColumn, key);
+    if (rows.empty()) return;
+    db::Statement ins = c.prepare(db::insertSql(table, fields, extraColumns));
+    for (const R& r : rows) {
+        ins.reset();
+        db::bindFields(ins, r, fields, extraValues);
+        ins.run();
+    }
+}
+
+}  // namespace tavo::store

@@ -1,0 +1,206 @@
+#include "data/LabResult.h"
+
+#include "data/KeyedRows.h"
+#include "data/LabTables.h"
+#include "data/OwnedList.h"
+
+#include <algorithm>
+#include <new>
+
+namespace tavo {
+
+namespace {
+const QString kKey = QStringLiteral("LabSampleID");
+const QStringList kProjectAndKey = {QStringLiteral("ProjectID"), QStringLiteral("LabSampleID")};
+}  // namespace
+
+// ------------------------------------------------------------------ LabResult
+
+LabResult::LabResult(LabResultList* owner, TLabData data) : Owner(owner), Data(std::move(data))
+{
+    m_LabSampleID = Data.LabSampleID;
+}
+
+LabResult::LabResult(LabResultList* owner, ListRow) : Owner(owner), m_DetailsLoaded(false) {}
+
+db::Connection& LabResult::database() const { return Owner->Database(); }
+
+void LabResult::SetData(TLabData data)
+{
+    Data = std::move(data);
+    m_LabSampleID = Data.LabSampleID;
+}
+
+STracking LabResult::readTracking() const
+{
+    // The first row only; without one the tracking stays as it was.
+    auto rows = store::readByKey(database(), "TA_LabTracking", kKey, m_LabSampleID, store::labTrackingFields());
+    return rows.empty() ? Data.Tracking : rows.front();
+}
+
+SLabAccessRights LabResult::readAccessRights() const
+{
+    SLabAccessRights a = Data.AccessRights;
+    // The last row wins; without one the four values stay as they were.
+    auto rows =
+        store::readByKey(database(), "TA_LabAccessRights", kKey, m_LabSampleID, store::labAccessRightsFields());
+    if (!rows.empty()) {
+        a.Restricted = rows.back().Restricted;
+        a.InheritFromSample = rows.back().InheritFromSample;
+        a.RestrictionType = rows.back().RestrictionType;
+        a.RestrictionLevel = rows.back().RestrictionLevel;
+    }
+    a.Personnel = store::readByKey(database(), "TA_LabAccessPersonnel", kKey, m_LabSampleID, store::labPersonFields());
+    return a;
+}
+
+bool LabResult::LoadLabTracking()
+{
+    Data.Tracking = readTracking();
+    return true;
+}
+
+bool LabResult::LoadLabAccessRights()
+{
+    Data.AccessRights = readAccessRights();
+    return true;
+}
+
+bool LabResult::LoadDetails()
+{
+    auto tracking = readTracking();
+    auto access = readAccessRights();
+    Data.Tracking = std::move(tracking);
+    Data.AccessRights = std::move(access);
+    m_DetailsLoaded = true;
+    return true;
+}
+
+store::SaveStep LabResult::labStep()
+{
+    return {"SaveLab()",
+            [this]() { db::upsertFirst(database(), "TA_Lab", kKey, m_LabSampleID, Data, store::labFields()); }};
+}
+
+store::SaveStep LabResult::trackingStep()
+{
+    return {"SaveLabTracking()", [this]() {
+                store::rewriteByKey(database(), "TA_LabTracking", kKey, m_LabSampleID, kProjectAndKey,
+                                    {Data.ProjectID, Data.LabSampleID}, std::vector{Data.Tracking},
+                                    store::labTrackingFields());
+            }};
+}
+
+void LabResult::appendAccessRightsSteps(std::vector<store::SaveStep>& steps)
+{
+    steps.push_back({"SaveLabAccessRights()", [this]() {
+                         store::rewriteByKey(database(), "TA_LabAccessRights", kKey, m_LabSampleID, kProjectAndKey,
+                                             {Data.ProjectID, Data.LabSampleID}, std::vector{Data.AccessRights},
+                                             store::labAccessRightsFields());
+                     }});
+    steps.push_back({"SaveLabAccessPersonnel()", [this]() {
+                         store::rewriteByKey(database(), "TA_LabAccessPersonnel", kKey, m_LabSampleID, kProjectAndKey,
+                                             {Data.ProjectID, Data.LabSampleID}, Data.AccessRights.Personnel,
+                                             store::labPersonFields());
+                     }});
+}
+
+bool LabResult::Save()
+{
+    std::vector<store::SaveStep> steps{labStep()};
+    if (m_DetailsLoaded) {
+        steps.push_back(trackingStep());
+        appendAccessRightsSteps(steps);
+    }
+    return store::runSaveChain(database(), steps);
+}
+
+bool LabResult::SaveLab() { return store::runSaveChain(database(), {labStep()}); }
+
+bool LabResult::SaveLabTracking()
+{
+    if (!m_DetailsLoaded) return true;  // never read: left as it is
+    return store::runSaveChain(database(), {trackingStep()});
+}
+
+bool LabResult::SaveLabAccessRights()
+{
+    if (!m_DetailsLoaded) return true;
+    std::vector<store::SaveStep> steps;
+    appendAccessRightsSteps(steps);
+    return store::runSaveChain(database(), steps);
+}
+
+bool LabResult::deleteRows(const std::vector<QString>& tables)
+{
+    const auto failed = store::deleteKeyRows(database(), tables, kKey, m_LabSampleID);
+    if (failed) store::showDeleteError("Error deleting " + *failed + " WHERE LabSampleID  = '" + m_LabSampleID + "'");
+    return !failed;
+}
+
+bool LabResult::DeleteFromDatabase() { return deleteRows(store::labTables()); }
+
+bool LabResult::DeleteTableRows(const QString& table)
+{
+    const auto& tables = store::labTables();
+    if (std::find(tables.begin(), tables.end(), table) == tables.end()) return false;
+    return deleteRows({table});
+}
+
+// ------------------------------------------------------------------ LabResultList
+
+LabResultList::~LabResultList() { Clear(); }
+
+bool LabResultList::Load()
+{
+    if (Loaded) return true;
+    db::Statement st = m_db.prepare("SELECT * FROM \"TA_Lab\" ORDER BY rowid");
+    const auto& fields = store::labFields();
+    const std::vector<int> pos = db::columnPositions(st, fields);
+    while (st.step()) {
+        std::unique_ptr<LabResult> r(new LabResult(this, LabResult::ListRow{}));
+        db::readFields(st, r->Data, fields, pos);
+        r->m_LabSampleID = r->Data.LabSampleID;
+        m_LabResults.push_back(std::move(r));
+    }
+    Loaded = true;
+    return true;
+}
+
+LabResult* LabResultList::GetLabResult(unsigned index) const
+{
+    return store::itemAt(m_LabResults, index, "LabResultList::GetLabResult");
+}
+
+int LabResultList::IndexOf(const QString& labSampleID) const
+{
+    return store::indexOfKey(m_LabResults, labSampleID, &LabResult::GetLabSampleID);
+}
+
+LabResult* LabResultList::FindLabResult(const QString& labSampleID) const
+{
+    return store::findByKey(m_LabResults, labSampleID, &LabResult::GetLabSampleID);
+}
+
+LabResult* LabResultList::AddLabResult(TLabData data)
+{
+    try {
+        m_LabResults.push_back(std::make_unique<LabResult>(this, std::move(data)));
+        return m_LabResults.back().get();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+bool LabResultList::DeleteLabResult(const QString& labSampleID)
+{
+    const int i = IndexOf(labSampleID);
+    if (i < 0) return false;
+    if (!m_LabResults[size_t(i)]->DeleteFromDatabase()) return false;
+    m_LabResults.erase(m_LabResults.begin() + i);
+    return true;
+}
+
+void LabResultList::Clear() { m_LabResults.clear(); }
+
+}  // namespace tavo

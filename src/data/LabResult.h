@@ -1,0 +1,106 @@
+#pragma once
+// Lab analyses of the open project: one LabResult per TA_Lab row, with its
+// tracking and access rights, saved and deleted over the four TA_Lab tables.
+
+#include "data/LabData.h"
+#include "data/SaveChain.h"
+#include "platform/db/Db.h"
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+namespace tavo {
+
+class LabResultList;
+
+class LabResult {
+public:
+    // A complete analysis (a new one, or one an editor filled).
+    LabResult(LabResultList* owner, TLabData data);
+    virtual ~LabResult() = default;
+    LabResult(const LabResult&) = delete;
+    LabResult& operator=(const LabResult&) = delete;
+
+    LabResultList* Owner;
+
+    // Replaces the data; the kept key follows its LabSampleID.
+    void SetData(TLabData data);
+    TLabData GetData() const { return Data; }
+    const QString& GetLabSampleID() const { return m_LabSampleID; }
+
+    // False for an analysis read by the list load until LoadDetails has read
+    // its tracking and access rights. Such an analysis saves its TA_Lab row
+    // only: the rows it never read are left as they are.
+    bool DetailsLoaded() const { return m_DetailsLoaded; }
+
+    // Database errors pass to the caller.
+    bool LoadDetails();
+    bool LoadLabTracking();
+    bool LoadLabAccessRights();
+
+    // Writes TA_Lab, TA_LabTracking, TA_LabAccessRights and
+    // TA_LabAccessPersonnel in one transaction. A failing step rolls
+    // everything back, shows the error box naming the step and returns false.
+    bool Save();
+    bool SaveLab();
+    bool SaveLabTracking();
+    bool SaveLabAccessRights();
+
+    // Deletes the analysis' rows from the four tables in one transaction; a
+    // failure rolls back, names the table in an error message and returns false.
+    bool DeleteFromDatabase();
+    // Deletes its rows from one of the four tables; false for any other name.
+    bool DeleteTableRows(const QString& table);
+
+private:
+    friend class LabResultList;
+    struct ListRow {};
+    LabResult(LabResultList* owner, ListRow);
+
+    store::SaveStep labStep();
+    store::SaveStep trackingStep();
+    void appendAccessRightsSteps(std::vector<store::SaveStep>& steps);
+    bool deleteRows(const std::vector<QString>& tables);
+    STracking readTracking() const;
+    SLabAccessRights readAccessRights() const;
+    db::Connection& database() const;
+
+    TLabData Data;
+    QString m_LabSampleID;
+    bool m_DetailsLoaded = true;
+};
+
+class LabResultList {
+public:
+    explicit LabResultList(db::Connection& database) : m_db(database) {}
+    virtual ~LabResultList();
+    LabResultList(const LabResultList&) = delete;
+    LabResultList& operator=(const LabResultList&) = delete;
+
+    // Reads every TA_Lab row once per list; tracking and access rights stay
+    // unread until LabResult::LoadDetails. Database errors pass to the caller.
+    bool Load();
+    unsigned GetCount() const { return unsigned(m_LabResults.size()); }
+    // std::out_of_range for an index not below GetCount.
+    LabResult* GetLabResult(unsigned index) const;
+    int IndexOf(const QString& labSampleID) const;
+    LabResult* FindLabResult(const QString& labSampleID) const;
+    // Appends a new analysis (memory only); null when memory runs out.
+    LabResult* AddLabResult(TLabData data);
+    // Deletes the first analysis of the key from the database, then from the
+    // list; false when there is none or the database delete failed.
+    bool DeleteLabResult(const QString& labSampleID);
+    void Clear();
+
+    db::Connection& Database() const { return m_db; }
+
+    bool Loaded = false;
+
+private:
+    db::Connection& m_db;
+    std::vector<std::unique_ptr<LabResult>> m_LabResults;
+};
+
+}  // namespace tavo

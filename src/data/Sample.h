@@ -1,0 +1,136 @@
+#pragma once
+// One sample of the open project: its complete data, copies of the key fields
+// that lists and the map read often, and its load, save and delete over the
+// TA_Sample tables of the project database.
+
+#include "data/SampleData.h"
+#include "data/SaveChain.h"
+#include "data/TAVO_Project.h"
+#include "platform/db/Db.h"
+
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+namespace tavo {
+
+namespace store {
+template <class R>
+struct MediaTable;
+}
+
+class SampleList;
+
+class Sample {
+public:
+    // A sample that holds all of its data: details and media included (a new
+    // sample, or one an editor filled). The header gives the ProjectID that
+    // every written row carries; it must outlive the sample.
+    Sample(db::Connection& database, const TAVO_Project& header, SAMPLESPACE::TSampleData data);
+    virtual ~Sample() = default;
+    Sample(const Sample&) = delete;
+    Sample& operator=(const Sample&) = delete;
+
+    SAMPLESPACE::TSampleData GetData() const { return Data; }
+    // Replaces the data and refreshes the kept copies.
+    void SetData(SAMPLESPACE::TSampleData data);
+
+    const QString& GetUSID() const { return m_USID; }
+    const QString& GetSampleNumber() const { return m_SampleNumber; }
+    const QString& GetMediaType() const { return m_MediaType; }
+    const QString& GetUWID() const { return m_UWID; }
+    const QString& GetStationID() const { return m_StationID; }
+    int GetScheduleID() const { return m_ScheduleID; }
+    double GetXCoord() const { return m_XCoord; }
+    double GetYCoord() const { return m_YCoord; }
+    double GetSampleDate() const { return m_SampleDate; }
+    bool GetCollected() const { return m_Collected; }
+    // Change the kept copy only; the caller hands the data back with SetData.
+    void SetStationID(const QString& stationID) { m_StationID = stationID; }
+    void SetScheduleID(int scheduleID) { m_ScheduleID = scheduleID; }
+
+    // False for a sample read by the list load until LoadDetails has filled
+    // its details. Such a sample saves its TA_Sample row only: detail and
+    // media rows it never read are left as they are.
+    bool DetailsLoaded() const { return m_DetailsLoaded; }
+
+    // Reads the requested analyses, description, access rights and the media
+    // record that the kept MediaType names. Database errors pass to the
+    // caller; the data changes only when every read succeeded.
+    bool LoadDetails();
+    bool LoadDescription();
+    bool LoadAccessRights();
+    bool LoadSoilData();
+    bool LoadRockData();
+    bool LoadSurfaceWaterData();
+    bool LoadGroundWaterData();
+    bool LoadSolidData();
+    bool LoadBiologicalData();
+    bool LoadAirData();
+    bool LoadOtherData();
+
+    // Writes the TA_Sample row, the detail tables and the media table that the
+    // data's MediaType names, all in one transaction. A failing step rolls
+    // everything back, shows the error box naming the step, and returns false.
+    bool Save();
+    bool SaveDescription();
+    bool SaveAccessRights();
+    bool SaveSampleSoil();
+    bool SaveSampleRock();
+    bool SaveSampleSurfaceWater();
+    bool SaveSampleGroundWater();
+    bool SaveSampleSolid();
+    bool SaveSampleBiological();
+    bool SaveSampleAir();
+    bool SaveSampleOther();
+
+    // Deletes the sample's rows from all fifteen tables in one transaction. A
+    // failure rolls back, names the table in an error message and returns false.
+    bool DeleteFromDatabase();
+    // Deletes the sample's rows from one of its tables; false for any other name.
+    bool DeleteTableRows(const QString& table);
+
+    // A list of texts as one text, every item followed by CR LF; and back.
+    static QString JoinStringList(std::vector<QString> list);
+    static std::vector<QString> SplitStringList(QString text);
+
+private:
+    friend class SampleList;
+    struct ListRow {};
+    // A sample about to be filled from its TA_Sample row by the list load.
+    Sample(db::Connection& database, const TAVO_Project& header, ListRow);
+    void refreshKeptCopies();
+
+    bool deleteRows(const std::vector<QString>& tables);
+    void appendDescriptionSteps(std::vector<store::SaveStep>& steps);
+    void appendAccessRightsSteps(std::vector<store::SaveStep>& steps);
+    template <class R>
+    store::SaveStep mediaStep(const store::MediaTable<R>& table);
+    template <class R>
+    bool saveMedia(const store::MediaTable<R>& table);
+    template <class R>
+    R readMedia(const store::MediaTable<R>& table) const;
+    template <class R>
+    bool loadMedia(const store::MediaTable<R>& table);
+
+    SAMPLESPACE::SDescription readDescription() const;
+    SAMPLESPACE::SAccessRights readAccessRights() const;
+
+    db::Connection& m_db;
+    const TAVO_Project& m_header;
+    SAMPLESPACE::TSampleData Data;
+    QString m_USID;
+    QString m_SampleNumber;
+    QString m_MediaType;
+    QString m_UWID;
+    int m_ScheduleID = 0;
+    QString m_StationID;
+    double m_XCoord = 0;
+    double m_YCoord = 0;
+    double m_SampleDate = 0;
+    bool m_Collected = false;
+    bool m_DetailsLoaded = true;
+};
+
+}  // namespace tavo

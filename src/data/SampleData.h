@@ -1,0 +1,99 @@
+#pragma once
+// The complete data of one sample: its TA_Sample row, the analyses requested
+// for it, its description, access rights and the eight media records. A plain
+// value record, copied whole between editors and the sample store.
+
+#include "data/MediaRecords.h"
+#include "data/SampleSpaceCommon.h"
+
+#include <QString>
+
+#include <vector>
+
+namespace SAMPLESPACE {
+
+// One analysis requested for the sample (a TA_SampleLabResultID row).
+struct SLabResultID {
+    int LabID = 0;            // CompanyID of the laboratory
+    QString LabSampleID;      // the analysis made for the request; "0" while none
+    QString Parameters;
+    QString LabReferenceID;
+    QString Sequence;
+    double DateAnalysed = 0;  // day number
+    bool operator==(const SLabResultID&) const = default;
+};
+
+// One line of the sample's descriptor grid.
+struct SDescriptors {
+    int Level = 0;
+    QString Descriptor;
+    QString Description;
+    int DescriptorID = 0;  // 0 when none was given
+    bool operator==(const SDescriptors&) const = default;
+};
+
+struct SDescription {
+    std::vector<QString> Photos;  // photo file names, in order
+    std::vector<SPersonnel> Personnel;
+    std::vector<SDescriptors> Descriptors;
+    bool operator==(const SDescription&) const = default;
+};
+
+struct TSampleData {
+    QString USID;
+    QString StationID;
+    int LabID = 0;
+    int ScheduleID = 0;  // below 1: no task
+    QString MediaType;
+    QString SampleNumber;
+    bool PermitRequired = false;
+    double SampleDate = 0;
+    bool Collected = false;
+    bool Uploaded = false;
+    double DateUploaded = 0;
+    double XCoord = 0;
+    double YCoord = 0;
+    QString Location;
+    QString UWID;
+    QString BoreholeName;
+    std::vector<SLabResultID> LabResultIDs;
+    QString Methodology;
+    QString RiskSource;
+    QString Weather;
+    QString Additional;
+    QString CaptureMethod;
+    QString LabName;
+    QString Purpose;
+    QString SampleType;
+    int SamplingCompanyID = 0;
+    QString SamplingResult;
+    double EndDate = 0;
+    double Elevation = 0;
+    QString ElevUnits;
+    bool Extracted = false;
+    QString CoolerID;
+    QString COC;
+    bool Filtered = false;
+    QString Filter;
+    double FilterSize = 0;
+    QString FilterUnits;
+    QString QCSequenceID;
+    QString QCSampleCode;
+    int NumberComposites = 0;
+    QString FieldComments;
+    bool Continuous = false;
+    QString Variances;
+    SDescription Description;
+    SAccessRights AccessRights;
+    SSoilData Soil;
+    SSurfaceWaterData SurfaceWater;
+    SGroundWaterData GroundWater;
+    SRockData Rock;
+    SSolidData Solid;
+    SBiologicalData Biological;
+    SAirData Air;
+    SOtherData Other;
+    bool operator==(const TSampleData&) const = default;
+};
+
+}  // namespace SAMPLESPACE

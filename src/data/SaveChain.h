@@ -1,0 +1,33 @@
+#pragma once
+// Save and delete chains of the data classes: every step of a chain runs in
+// one transaction, so a failure leaves the database as it was.
+
+#include "platform/db/Db.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace tavo::store {
+
+struct SaveStep {
+    QString method;  // named in the error box when the step fails, "SaveSample()"
+    std::function<void()> write;
+};
+
+// Runs the steps in order in one transaction. When a step throws, everything
+// is rolled back, then the error box names that step; the result is false.
+bool runSaveChain(db::Connection& c, const std::vector<SaveStep>& steps);
+
+// Deletes the rows of the key from each table in order, in one transaction.
+// Returns the table whose delete failed (everything rolled back), or nothing
+// when all succeeded.
+std::optional<QString> deleteKeyRows(db::Connection& c, const std::vector<QString>& tables, const QString& keyColumn,
+                                     const QString& key);
+
+// Shows a failed delete as an error message with an OK button.
+void showDeleteError(const QString& text);
+
+}  // namespace tavo::store

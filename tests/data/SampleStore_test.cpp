@@ -1,0 +1,607 @@
+#include "DataFixture.h"
+#include "SampleFill.h"
+
+#include "data/Sample.h"
+#include "data/SampleList.h"
+
+#include <gtest/gtest.h>
+
+using namespace tavo;
+using namespace tavo::test;
+using SAMPLESPACE::TSampleData;
+
+namespace {
+
+const std::vector<QString> kSampleTables = {
+    "TA_Sample",           "TA_SampleLabResultID", "TA_SampleAccessPersonnel", "TA_SampleAccessRights",
+    "TA_SampleAir",        "TA_SampleDescriptors", "TA_SampleBiological",      "TA_SampleGroundWater",
+    "TA_SampleOther",      "TA_SamplePersonnel",   "TA_SamplePhotos",          "TA_SampleRock",
+    "TA_SampleSoil",       "TA_SampleSolid",       "TA_SampleSurfaceWater"};
+const std::vector<QString> kMediaTables = {"TA_SampleSoil",  "TA_SampleRock",       "TA_SampleSurfaceWater",
+                                           "TA_SampleGroundWater", "TA_SampleSolid", "TA_SampleBiological",
+                                           "TA_SampleAir",   "TA_SampleOther"};
+
+using I = std::int64_t;
+using Columns = std::vector<std::pair<QString, db::Value>>;
+
+class SampleStoreTest : public ProjectDbTest {
+protected:
+    // Saves data as a new sample through one list.
+    bool saveNew(const TSampleData& d)
+    {
+        SampleList list(db, header);
+        Sample* s = list.AddSample(d);
+        return s && s->Save();
+    }
+    // Reads the sample back through a fresh list load and its details.
+    TSampleData reload(const QString& usid, bool details = true)
+    {
+        SampleList list(db, header);
+        EXPECT_TRUE(list.Load());
+        Sample* s = list.FindSample(usid);
+        if (!s) {
+            ADD_FAILURE() << "no sample " << usid.toStdString();
+            return {};
+        }
+        if (details) EXPECT_TRUE(s->LoadDetails());
+        return s->GetData();
+    }
+};
+
+TEST_F(SampleStoreTest, EveryMediaTypeRoundTripsEveryField)
+{
+    // MediaType, table that holds the record (none for an unknown type).
+    const std::vector<std::pair<QString, QString>> cases = {
+        {"Soil", "TA_SampleSoil"},         {"Rock", "TA_SampleRock"},
+        {"Surface water", "TA_SampleSurfaceWater"}, {"Groundwater", "TA_SampleGroundWater"},
+        {"Fluid", "TA_SampleSurfaceWater"}, {"Solid", "TA_SampleSolid"},
+        {"Biological", "TA_SampleBiological"}, {"Air", "TA_SampleAir"},
+        {"Other", "TA_SampleOther"},       {"surface water", ""},
+        {"", ""}};
+    int run = 0;
+    for (const auto& [mediaType, table] : cases) {
+        SCOPED_TRACE(mediaType.toStdString());
+        const QString usid = QString("U_%1").arg(run);
+        const TSampleData d = fullSample(usid, mediaType, run + 1, run % 3);
+        ++run;
+        ASSERT_TRUE(saveNew(d));
+        const TSampleData back = reload(usid);
+        const TSampleData want = storedPart(d);
+        // Sections first, for a readable failure; then the whole record.
+        EXPECT_EQ(back.LabResultIDs, want.LabResultIDs);
+        EXPECT_EQ(back.Description, want.Description);
+        EXPECT_EQ(back.AccessRights, want.AccessRights);
+        EXPECT_EQ(back.Soil, want.Soil);
+        EXPECT_EQ(back.SurfaceWater, want.SurfaceWater);
+        EXPECT_EQ(back.GroundWater, want.GroundWater);
+        EXPECT_EQ(back.Rock, want.Rock);
+        EXPECT_EQ(back.Solid, want.Solid);
+        EXPECT_EQ(back.Biological, want.Biological);
+        EXPECT_EQ(back.Air, want.Air);
+        EXPECT_EQ(back.Other, want.Other);
+        EXPECT_TRUE(back == want);
+        for (const QString& t : kMediaTables) EXPECT_EQ(count(t, "USID", usid), t == table ? 1 : 0) << t.toStdString();
+    }
+}
+
+TEST_F(SampleStoreTest, StoredRowsCarryEachValueInTheColumnOfItsName)
+{
+    const TSampleData d = fullSample("U_1", "Soil", 3);
+    ASSERT_TRUE(saveNew(d));
+
+    expectRow("TA_Sample", "USID", "U_1", {{"ProjectID", QString("P-7")},
+                            {"USID", d.USID},
+                            {"MediaType", d.MediaType},
+                            {"PermitRequired", I(d.PermitRequired)},
+                            {"SampleDate", d.SampleDate},
+                            {"EndDate", d.EndDate},
+                            {"Collected", I(d.Collected)},
+                            {"SampleNumber", QString("007")},
+                            {"Elevation", d.Elevation},
+                            {"ElevUnits", d.ElevUnits},
+                            {"XCoord", d.XCoord},
+                            {"YCoord", d.YCoord},
+                            {"Location", d.Location},
+                            {"StationID", d.StationID},
+                            {"ScheduleID", I(d.ScheduleID)},
+                            {"UWID", d.UWID},
+                            {"BoreholeName", d.BoreholeName},
+                            {"CaptureMethod", d.CaptureMethod},
+                            {"Methodology", d.Methodology},
+                            {"RiskSource", d.RiskSource},
+                            {"Weather", d.Weather},
+                            {"Additional", QString("1.50")},
+                            {"LabName", d.LabName},
+                            {"LabID", I(d.LabID)},
+                            {"Purpose", d.Purpose},
+                            {"SampleType", d.SampleType},
+                            {"SamplingCompanyID", I(d.SamplingCompanyID)},
+                            {"SamplingResult", d.SamplingResult},
+                            {"Continuous", I(d.Continuous)},
+                            {"Variances", d.Variances},
+                            {"FieldComments", d.FieldComments},
+                            {"Extracted", I(d.Extracted)},
+                            {"Filtered", I(d.Filtered)},
+                            {"Filter", d.Filter},
+                            {"FilterSize", d.FilterSize},
+                            {"FilterUnits", d.FilterUnits},
+                            {"COC", d.COC},
+                            {"CoolerID", d.CoolerID},
+                            {"QCSequenceID", d.QCSequenceID},
+                            {"QCSampleCode", d.QCSampleCode},
+                            {"NumberComposites", I(d.NumberComposites)},
+                            {"DateUploaded", d.DateUploaded},
+                            {"Uploaded", I(d.Uploaded)}});
+    const auto& so = d.Soil;
+    expectRow("TA_SampleSoil", "USID", "U_1", {{"ProjectID", QString("P-7")},
+                                {"USID", d.USID},
+                                {"Depth", so.Depth},
+                                {"DepthUnits", so.DepthUnits},
+                                {"SampleSize", so.SampleSize},
+                                {"SizeUnits", so.SizeUnits},
+                                {"DryWeight", so.DryWeight},
+                                {"WetWeight", so.WetWeight},
+                                {"WeightUnits", so.WeightUnits},
+                                {"Volume", so.Volume},
+                                {"VolumeUnits", so.VolumeUnits},
+                                {"Color", so.Color},
+                                {"Odour", so.Odour},
+                                {"SoilType", so.SoilType},
+                                {"Porosity", so.Porosity},
+                                {"Consistency", so.Consistency},
+                                {"VOC", so.VOC},
+                                {"Recovery", so.Recovery},
+                                {"Mineralogy", QString("quartz\r\n\r\nmica\r\n")},
+                                {"SecElements", so.SecElements[0] + "\r\n" + so.SecElements[1] + "\r\n"}});
+    const auto& a = d.AccessRights;
+    expectRow("TA_SampleAccessRights", "USID", "U_1", {{"ProjectID", QString("P-7")},
+                                        {"USID", d.USID},
+                                        {"Restricted", I(1)},
+                                        {"RestrictionType", a.RestrictionType},
+                                        {"RestrictionLevel", a.RestrictionLevel}});
+
+    // Photos are numbered from 1 in list order.
+    db::Statement st = db.prepare("SELECT ID, FileName, ProjectID FROM TA_SamplePhotos WHERE USID = 'U_1' ORDER BY rowid");
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(st.step());
+        EXPECT_EQ(st.integer(0), i + 1);
+        EXPECT_EQ(st.text(1), d.Description.Photos[size_t(i)]);
+        EXPECT_EQ(st.text(2), "P-7");
+    }
+    EXPECT_FALSE(st.step());
+    const auto& lr = d.LabResultIDs[1];
+    st = db.prepare("SELECT LabID, LabSampleID, LabReferenceID, Parameters, Sequence, DateAnalysed FROM "
+                    "TA_SampleLabResultID WHERE USID = 'U_1' ORDER BY rowid LIMIT 1 OFFSET 1");
+    ASSERT_TRUE(st.step());
+    EXPECT_EQ(st.integer(0), lr.LabID);
+    EXPECT_EQ(st.text(1), "0");
+    EXPECT_EQ(st.text(2), lr.LabReferenceID);
+    EXPECT_EQ(st.text(3), lr.Parameters);
+    EXPECT_EQ(st.text(4), lr.Sequence);
+    EXPECT_EQ(st.real(5), lr.DateAnalysed);
+}
+
+TEST_F(SampleStoreTest, MediaRowsCarryEachValueInTheColumnOfItsName)
+{
+    auto saved = [&](const QString& mediaType) {
+        const TSampleData d = fullSample("M_" + mediaType, mediaType, 5);
+        EXPECT_TRUE(saveNew(d));
+        return d;
+    };
+    const QString P = "P-7";
+    {
+        const TSampleData d = saved("Fluid");
+        const auto& m = d.SurfaceWater;
+        expectRow("TA_SampleSurfaceWater", "USID", d.USID,
+                  {{"ProjectID", P},
+                   {"USID", d.USID},
+                   {"FluidType", m.FluidType},
+                   {"Volume", m.Volume},
+                   {"VolumeUnits", m.VolumeUnits},
+                   {"Color", m.Color},
+                   {"Odour", m.Odour},
+                   {"Shine", I(m.Shine)},
+                   {"SourceType", m.SourceType},
+                   {"SourceName", m.SourceName},
+                   {"DrainageBasin", m.DrainageBasin},
+                   {"FlowRateMethod", I(m.FlowRateMethod)},
+                   {"PipeDiameter", m.PipeDiameter},
+                   {"PipeDiameterUnits", m.PipeDiameterUnits},
+                   {"Width", m.Width},
+                   {"WidthUnits", m.WidthUnits},
+                   {"Depth", m.Depth},
+                   {"DepthUnits", m.DepthUnits},
+                   {"Roughness", m.Roughness},
+                   {"Velocity", m.Velocity},
+                   {"VelocityUnits", m.VelocityUnits},
+                   {"FlowRate", m.FlowRate},
+                   {"FlowRateUnits", m.FlowRateUnits},
+                   {"Freeboard", m.Freeboard},
+                   {"FreeboardUnits", m.FreeboardUnits},
+                   {"Inflows", m.Inflows},
+                   {"Outflows", m.Outflows},
+                   {"SpecifyRelease", I(m.SpecifyRelease)},
+                   {"ReleaseDate", m.ReleaseDate},
+                   {"Containment", m.Containment},
+                   {"Treatment", m.Treatment}});
+    }
+    {
+        const TSampleData d = saved("Groundwater");
+        const auto& m = d.GroundWater;
+        expectRow("TA_SampleGroundWater", "USID", d.USID,
+                  {{"ProjectID", P},
+                   {"USID", d.USID},
+                   {"WaterDepth", m.WaterDepth},
+                   {"DepthUnits", m.DepthUnits},
+                   {"DepthCollected", m.DepthCollected},
+                   {"Volume", m.Volume},
+                   {"VolumeUnits", m.VolumeUnits},
+                   {"Color", m.Color},
+                   {"Odour", m.Odour},
+                   {"Shine", I(m.Shine)},
+                   {"LNAPL", I(m.LNAPL)},
+                   {"LNAPLDepth", m.LNAPLDepth},
+                   {"MonitoringRound", m.MonitoringRound},
+                   {"MonitoringUnit", m.MonitoringUnit},
+                   {"Methodology", m.Methodology}});
+    }
+    {
+        const TSampleData d = saved("Rock");
+        const auto& m = d.Rock;
+        expectRow("TA_SampleRock", "USID", d.USID,
+                  {{"ProjectID", P},
+                   {"USID", d.USID},
+                   {"Depth", m.Depth},
+                   {"DepthUnits", m.DepthUnits},
+                   {"SampleSize", m.SampleSize},
+                   {"SizeUnits", m.SizeUnits},
+                   {"Weight", m.Weight},
+                   {"WeightUnits", m.WeightUnits},
+                   {"RockType", m.RockType},
+                   {"Composition", m.Composition},
+                   {"Mineralogy", m.Mineralogy[0] + "\r\n" + m.Mineralogy[1] + "\r\n" + m.Mineralogy[2] + "\r\n"},
+                   {"SecondaryElements", m.SecondaryElements[0] + "\r\n"},
+                   {"Inclusions", m.Inclusions},
+                   {"Color", m.Color},
+                   {"Origin", m.Origin},
+                   {"Weathering", m.Weathering},
+                   {"Texture", m.Texture},
+                   {"FracturesPresent", I(m.FracturesPresent)},
+                   {"FractureSpacing", m.FractureSpacing},
+                   {"FractureSpacingUnits", m.FractureSpacingUnits},
+                   {"FractureDescription", m.FractureDescription},
+                   {"JointingPresent", I(m.JointingPresent)},
+                   {"JointingSpacing", m.JointingSpacing},
+                   {"JointingSpacingUnits", m.JointingSpacingUnits},
+                   {"JointingDescription", m.JointingDescription}});
+    }
+    {
+        const TSampleData d = saved("Solid");
+        const auto& m = d.Solid;
+        expectRow("TA_SampleSolid", "USID", d.USID,
+                  {{"ProjectID", P},
+                   {"USID", d.USID},
+                   {"SolidType", m.SolidType},
+                   {"DryWeight", m.DryWeight},
+                   {"WetWeight", m.WetWeight},
+                   {"WeightUnits", m.WeightUnits},
+                   {"Volume", m.Volume},
+                   {"VolumeUnits", m.VolumeUnits},
+                   {"Source", m.Source},
+                   {"Containment", m.Containment},
+                   {"Treatment", m.Treatment},
+                   {"Disposal", m.Disposal},
+                   {"Color", m.Color},
+                   {"Odour", m.Odour},
+                   {"Consistency", m.Consistency},
+                   {"Mineralogy", m.Mineralogy[0] + "\r\n"},
+                   {"SecElements", m.SecElements[0] + "\r\n\r\n"}});
+    }
+    {
+        const TSampleData d = saved("Biological");
+        const auto& m = d.Biological;
+        expectRow("TA_SampleBiological", "USID", d.USID,
+                  {{"ProjectID", P},
+                   {"USID", d.USID},
+                   {"Type", I(m.Type)},
+                   {"Class", m.Class},
+                   {"Order", m.Order},
+                   {"Family", m.Family},
+                   {"Species", m.Species},
+                   {"Weight", m.Weight},
+                   {"WeightUnits", m.WeightUnits},
+                   {"Volume", m.Volume},
+                   {"VolumeUnits", m.VolumeUnits},
+                   {"Disinfectant", m.Disinfectant},
+                   {"TideState", m.TideState},
+                   {"LifeStage", m.LifeStage},
+                   {"Gender", m.Gender},
+                   {"TissueType", m.TissueType},
+                   {"SampleArea", m.SampleArea},
+                   {"AreaUnits", m.AreaUnits},
+                   {"LowerSampleSize", m.LowerSampleSize},
+                   {"UpperSampleSize", m.UpperSampleSize},
+                   {"SizeUnits", m.SizeUnits},
+                   {"LowerSampleWeight", m.LowerSampleWeight},
+                   {"UpperSampleWeight", m.UpperSampleWeight},
+                   {"Taxonomist", m.Taxonomist},
+                   {"TaxonomicLevel", m.TaxonomicLevel},
+                   {"Info", m.Info}});
+    }
+    {
+        const TSampleData d = saved("Air");
+        const auto& m = d.Air;
+        expectRow("TA_SampleAir", "USID", d.USID,
+                  {{"ProjectID", P},
+                   {"USID", d.USID},
+                   {"Type", m.Type},
+                   {"Volume", m.Volume},
+                   {"VolumeUnits", m.VolumeUnits},
+                   {"FlowRate", m.FlowRate},
+                   {"FlowRateUnits", m.FlowRateUnits},
+                   {"AmbientAir", m.AmbientAir},
+                   {"SourceAir", m.SourceAir},
+                   {"AirQuality", m.AirQuality}});
+    }
+    {
+        const TSampleData d = saved("Other");
+        const auto& m = d.Other;
+        expectRow("TA_SampleOther", "USID", d.USID,
+                  {{"ProjectID", P},
+                   {"USID", d.USID},
+                   {"Pressure", m.Pressure},
+                   {"PressureUnits", m.PressureUnits},
+                   {"Temperature", m.Temperature},
+                   {"TemperatureUnits", m.TemperatureUnits},
+                   {"WindSpeed", m.WindSpeed},
+                   {"WindSpeedUnits", m.WindSpeedUnits},
+                   {"Rainfall", m.Rainfall},
+                   {"RainfallUnits", m.RainfallUnits},
+                   {"Info", m.Info}});
+    }
+}
+
+TEST_F(SampleStoreTest, SavingAgainUpdatesInPlaceAndKeepsOneRowPerRecord)
+{
+    SampleList list(db, header);
+    TSampleData d = fullSample("U_1", "Fluid", 1);
+    Sample* s = list.AddSample(d);
+    ASSERT_TRUE(s->Save());
+    const auto rowid = std::get<std::int64_t>(*db.scalar("SELECT rowid FROM TA_Sample WHERE USID = 'U_1'"));
+    d.Location = "moved";
+    d.Description.Photos = {};
+    d.SurfaceWater.FluidType = "leachate";
+    s->SetData(d);
+    ASSERT_TRUE(s->Save());
+    EXPECT_EQ(count("TA_Sample", "USID", "U_1"), 1);
+    EXPECT_EQ(std::get<std::int64_t>(*db.scalar("SELECT rowid FROM TA_Sample WHERE USID = 'U_1'")), rowid);
+    EXPECT_EQ(count("TA_SampleSurfaceWater", "USID", "U_1"), 1);
+    EXPECT_EQ(count("TA_SampleAccessRights", "USID", "U_1"), 1);
+    EXPECT_EQ(count("TA_SampleLabResultID", "USID", "U_1"), 2);
+    EXPECT_EQ(count("TA_SamplePhotos", "USID", "U_1"), 0);
+    EXPECT_TRUE(reload("U_1") == storedPart(d));
+
+    // A changed MediaType writes the new medium's table and leaves the old row.
+    d.MediaType = "Rock";
+    s->SetData(d);
+    ASSERT_TRUE(s->Save());
+    EXPECT_EQ(count("TA_SampleRock", "USID", "U_1"), 1);
+    EXPECT_EQ(count("TA_SampleSurfaceWater", "USID", "U_1"), 1);
+}
+
+TEST_F(SampleStoreTest, SampleFromTheListSavesOnlyWhatItLoaded)
+{
+    const TSampleData d = fullSample("U_1", "Soil", 1);
+    ASSERT_TRUE(saveNew(d));
+    const QStringList detailsBefore = dump({"TA_SampleLabResultID", "TA_SampleDescriptors", "TA_SamplePhotos",
+                                            "TA_SamplePersonnel", "TA_SampleAccessRights", "TA_SampleAccessPersonnel",
+                                            "TA_SampleSoil"});
+
+    SampleList list(db, header);
+    ASSERT_TRUE(list.Load());
+    Sample* s = list.FindSample("U_1");
+    ASSERT_TRUE(s);
+    EXPECT_FALSE(s->DetailsLoaded());
+    EXPECT_TRUE(s->GetData().LabResultIDs.empty());
+    // Linking the sample to another station, as the station editor does.
+    TSampleData linked = s->GetData();
+    linked.StationID = "S_9";
+    s->SetData(linked);
+    ASSERT_TRUE(s->Save());
+    EXPECT_EQ(std::get<QString>(*db.scalar("SELECT StationID FROM TA_Sample WHERE USID = 'U_1'")), "S_9");
+    EXPECT_EQ(dump({"TA_SampleLabResultID", "TA_SampleDescriptors", "TA_SamplePhotos", "TA_SamplePersonnel",
+                    "TA_SampleAccessRights", "TA_SampleAccessPersonnel", "TA_SampleSoil"}),
+              detailsBefore);
+
+    // After LoadDetails the details are the sample's own and are written.
+    ASSERT_TRUE(s->LoadDetails());
+    EXPECT_TRUE(s->DetailsLoaded());
+    TSampleData edited = s->GetData();
+    edited.Description.Photos.push_back("four.jpg");
+    s->SetData(edited);
+    ASSERT_TRUE(s->Save());
+    EXPECT_EQ(count("TA_SamplePhotos", "USID", "U_1"), 4);
+    EXPECT_EQ(count("TA_SampleSoil", "USID", "U_1"), 1);
+}
+
+TEST_F(SampleStoreTest, DeleteRemovesOnlyThatSamplesRows)
+{
+    const QStringList usids = {"A'1", "A", "A'1' OR '1'='1", "B"};
+    const QStringList media = {"Soil", "Air", "Other", "Fluid"};
+    for (int i = 0; i < usids.size(); ++i) ASSERT_TRUE(saveNew(fullSample(usids[i], media[i], i + 1)));
+    // Rows of the sample in media tables of earlier media go as well.
+    db.execute("INSERT INTO TA_SampleRock (ProjectID, USID) VALUES ('P-7', ?1)", {QString("A'1")});
+
+    SampleList list(db, header);
+    ASSERT_TRUE(list.Load());
+    ASSERT_EQ(list.GetCount(), 4u);
+    EXPECT_TRUE(list.DeleteSample("A'1"));
+    EXPECT_EQ(list.GetCount(), 3u);
+    EXPECT_EQ(list.IndexOf("A'1"), -1);
+    EXPECT_TRUE(prompt.records.empty());
+    for (const QString& t : kSampleTables) {
+        EXPECT_EQ(count(t, "USID", "A'1"), 0) << t.toStdString();
+    }
+    for (const QString& u : {"A", "A'1' OR '1'='1", "B"}) {
+        EXPECT_EQ(count("TA_Sample", "USID", u), 1);
+        EXPECT_EQ(count("TA_SamplePhotos", "USID", u), 3);
+        EXPECT_EQ(count("TA_SampleAccessPersonnel", "USID", u), 2);
+    }
+    EXPECT_EQ(count("TA_SampleOther", "USID", "A'1' OR '1'='1"), 1);
+    EXPECT_FALSE(list.DeleteSample("nobody"));
+    EXPECT_EQ(list.GetCount(), 3u);
+}
+
+TEST_F(SampleStoreTest, FailedSaveStepRollsBackTheWholeSaveAndNamesTheStep)
+{
+    // Refused table, MediaType, method named in the error box. The row of
+    // TA_Sample exists already, so its step fails on the update.
+    const std::vector<std::tuple<QString, QString, QString>> cases = {
+        {"TA_Sample", "Soil", "SaveSample()"},
+        {"TA_SampleLabResultID", "Soil", "SaveSampleLabResult()"},
+        {"TA_SamplePhotos", "Soil", "SaveSamplePhotos()"},
+        {"TA_SampleAccessPersonnel", "Soil", "SaveSampleAccessPersonnel()"},
+        {"TA_SampleSoil", "Soil", "SaveSampleSoil()"},
+        {"TA_SampleSurfaceWater", "Fluid", "SaveSampleSurfaceWater()"},
+        {"TA_SampleBiological", "Biological", "SaveSampleBiological()"},
+    };
+    for (const auto& [table, mediaType, method] : cases) {
+        SCOPED_TRACE(table.toStdString());
+        // A sample saved before, whose second save fails part-way.
+        const QString usid = "F_" + table;
+        TSampleData d = fullSample(usid, mediaType, 1);
+        ASSERT_TRUE(saveNew(d));
+        const QStringList before = dump(kSampleTables);
+        refuse(table, table == "TA_Sample" ? "UPDATE" : "INSERT");
+        prompt.clear();
+
+        SampleList list(db, header);
+        ASSERT_TRUE(list.Load());
+        Sample* s = list.FindSample(usid);
+        ASSERT_TRUE(s->LoadDetails());
+        d.Location = "changed";
+        d.LabResultIDs.push_back({9, "-9_1", "p", "r", "s", 1.0});
+        d.Description.Photos.push_back("new.jpg");
+        s->SetData(d);
+        EXPECT_FALSE(s->Save());
+
+        ASSERT_EQ(prompt.records.size(), 1u);
+        EXPECT_EQ(prompt.records[0].text, "Error in method " + method + "\n\n MESSAGE: refused by the test");
+        EXPECT_EQ(prompt.records[0].caption, "Transecta Class Error");
+        EXPECT_EQ(dump(kSampleTables), before);
+        EXPECT_EQ(db.transactionDepth(), 0);
+        db.execScript("DROP TRIGGER \"refuse_" + table + "\"");
+    }
+}
+
+TEST_F(SampleStoreTest, FailedDeleteKeepsEveryRowAndTheSample)
+{
+    ASSERT_TRUE(saveNew(fullSample("U'1", "Air", 1)));
+    const QStringList before = dump(kSampleTables);
+    refuse("TA_SampleAir", "DELETE");
+
+    SampleList list(db, header);
+    ASSERT_TRUE(list.Load());
+    EXPECT_FALSE(list.DeleteSample("U'1"));
+    ASSERT_EQ(prompt.records.size(), 1u);
+    EXPECT_EQ(prompt.records[0].text, "Error deleting TA_SampleAir WHERE USID  = U'1;");
+    EXPECT_EQ(prompt.records[0].icon, Prompt::Icon::Error);
+    EXPECT_EQ(dump(kSampleTables), before);
+    EXPECT_EQ(list.GetCount(), 1u);
+    EXPECT_NE(list.FindSample("U'1"), nullptr);
+}
+
+TEST_F(SampleStoreTest, ListFindsAddsAndLoadsOnce)
+{
+    SampleList list(db, header);
+    ASSERT_TRUE(list.Load());  // empty table: an empty, loaded list
+    EXPECT_EQ(list.GetCount(), 0u);
+    ASSERT_TRUE(saveNew(fullSample("X_1", "Soil", 1)));
+    EXPECT_TRUE(list.Load());  // read once: the new row is not picked up
+    EXPECT_EQ(list.GetCount(), 0u);
+
+    TSampleData first = fullSample("X_1", "Soil", 1);
+    TSampleData second = first;
+    second.SampleNumber = "second";
+    Sample* a = list.AddSample(first);
+    list.AddSample(second);
+    EXPECT_EQ(list.FindSample("X_1"), a);
+    EXPECT_EQ(list.FindSample("x_1"), nullptr);
+    EXPECT_THROW(list.GetSample(2), std::out_of_range);
+    ASSERT_TRUE(list.DeleteSample("X_1"));
+    ASSERT_EQ(list.GetCount(), 1u);
+    EXPECT_EQ(list.GetSample(0)->GetSampleNumber(), "second");
+
+    // The kept copies follow SetData; SetStationID changes the copy alone.
+    Sample* s = list.GetSample(0);
+    s->SetStationID("S_2");
+    EXPECT_EQ(s->GetStationID(), "S_2");
+    EXPECT_EQ(s->GetData().StationID, second.StationID);
+    second.USID = "X_2";
+    s->SetData(second);
+    EXPECT_EQ(s->GetUSID(), "X_2");
+    EXPECT_EQ(s->GetStationID(), second.StationID);
+
+    // A copy handed out shares nothing with the sample.
+    TSampleData copy = s->GetData();
+    copy.Soil.Mineralogy.push_back("extra");
+    EXPECT_EQ(s->GetData().Soil.Mineralogy, second.Soil.Mineralogy);
+}
+
+TEST_F(SampleStoreTest, LoadingTakesTheLastRowAndKeepsValuesWithoutOne)
+{
+    TSampleData d = fullSample("W_1", "Groundwater", 1);
+    d.AccessRights.RestrictionLevel = "Power User";
+    ASSERT_TRUE(saveNew(d));
+    db.execute("INSERT INTO TA_SampleGroundWater (USID, Shine, LNAPL, Color) VALUES ('W_1', -1, NULL, 'brown')");
+    db.execute("INSERT INTO TA_SampleAccessRights (USID, Restricted, RestrictionType, RestrictionLevel) "
+               "VALUES ('W_1', 0, 'Level', 'Guest User')");
+
+    SampleList list(db, header);
+    ASSERT_TRUE(list.Load());
+    Sample* s = list.FindSample("W_1");
+    ASSERT_TRUE(s->LoadDetails());
+    TSampleData back = s->GetData();
+    EXPECT_TRUE(back.GroundWater.Shine);
+    EXPECT_FALSE(back.GroundWater.LNAPL);
+    EXPECT_EQ(back.GroundWater.Color, "brown");
+    EXPECT_EQ(back.GroundWater.Methodology, "");  // NULL text
+    EXPECT_EQ(back.GroundWater.WaterDepth, 0.0);  // NULL number
+    EXPECT_FALSE(back.AccessRights.Restricted);
+    EXPECT_EQ(back.AccessRights.RestrictionLevel, "Guest User");
+    ASSERT_TRUE(s->Save());
+    EXPECT_EQ(count("TA_SampleGroundWater", "USID", "W_1"), 1);
+    EXPECT_EQ(count("TA_SampleAccessRights", "USID", "W_1"), 1);
+
+    // Without rows the access-right values and the media record stay as they were.
+    db.execute("DELETE FROM TA_SampleAccessRights");
+    db.execute("DELETE FROM TA_SampleGroundWater");
+    TSampleData held = s->GetData();
+    held.AccessRights.RestrictionType = "Personnel";
+    held.GroundWater.Odour = "none";
+    s->SetData(held);
+    ASSERT_TRUE(s->LoadDetails());
+    EXPECT_EQ(s->GetData().AccessRights.RestrictionType, "Personnel");
+    EXPECT_EQ(s->GetData().GroundWater.Odour, "none");
+}
+
+TEST(SampleStringList, JoinsAndSplitsLines)
+{
+    using V = std::vector<QString>;
+    EXPECT_EQ(Sample::JoinStringList({"quartz", "mica"}), "quartz\r\nmica\r\n");
+    EXPECT_EQ(Sample::JoinStringList({}), "");
+    EXPECT_EQ(Sample::JoinStringList({""}), "\r\n");
+    const std::vector<std::pair<QString, V>> splits = {
+        {"", {}},
+        {"\r\n", {""}},
+        {"quartz\r\nmica\r\n", {"quartz", "mica"}},
+        {"quartz\nmica", {"quartz", "mica"}},
+        {"a\rb\n\nc", {"a", "b", "", "c"}},
+        {"a\r\n\r\nb\r\n", {"a", "", "b"}},
+    };
+    for (const auto& [text, items] : splits) EXPECT_EQ(Sample::SplitStringList(text), items) << text.toStdString();
+    for (const V& list : {V{"x", "", "y"}, V{"", ""}, V{"only"}})
+        EXPECT_EQ(Sample::SplitStringList(Sample::JoinStringList(list)), list);
+}
+
+}  // namespace
