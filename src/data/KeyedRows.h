@@ -1,6 +1,5 @@
 #pragma once
-// Reading and rewriting the rows of one key in a table of the project
-// database, driven by a table's field list. Key values are always bound, and
+// Reading and rewriting the rows of one key in a table, driven by a table's field list. Key values are always bound, and
 // rows come back in table order.
 
 #include "platform/db/RowMap.h"
@@ -14,7 +13,7 @@ namespace tavo::store {
 
 // "SELECT * FROM "T" WHERE "K" = ?1 ORDER BY rowid"
 inline db::Statement selectByKey(db::Connection& c, const QString& table, const QString& keyColumn,
-                                 const QString& key)
+                                 const db::Value& key)
 {
     db::Statement st = c.prepare("SELECT * FROM " + db::quoteIdent(table) + " WHERE " + db::quoteIdent(keyColumn) +
                                  " = ?1 ORDER BY rowid");
@@ -24,7 +23,7 @@ inline db::Statement selectByKey(db::Connection& c, const QString& table, const 
 
 // Every row of the key, read through the field list.
 template <class R>
-std::vector<R> readByKey(db::Connection& c, const QString& table, const QString& keyColumn, const QString& key,
+std::vector<R> readByKey(db::Connection& c, const QString& table, const QString& keyColumn, const db::Value& key,
                          const db::FieldList<R>& fields)
 {
     db::Statement st = selectByKey(c, table, keyColumn, key);
@@ -34,7 +33,7 @@ std::vector<R> readByKey(db::Connection& c, const QString& table, const QString&
 // Replaces the rows of the key by one row per element: the extra columns
 // (project, key) first, then the fields.
 template <class R>
-void rewriteByKey(db::Connection& c, const QString& table, const QString& keyColumn, const QString& key,
+void rewriteByKey(db::Connection& c, const QString& table, const QString& keyColumn, const db::Value& key,
                   const QStringList& extraColumns, const std::vector<db::Value>& extraValues,
                   const std::vector<R>& rows, const db::FieldList<R>& fields)
 {

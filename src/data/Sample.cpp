@@ -292,9 +292,7 @@ bool Sample::Save()
 
 bool Sample::deleteRows(const std::vector<QString>& tables)
 {
-    const auto failed = store::deleteKeyRows(m_db, tables, kUSID, m_USID);
-    if (failed) store::showDeleteError("Error deleting " + *failed + " WHERE USID  = " + m_USID + ";");
-    return !failed;
+    return store::deleteKeyRowsOrTell(m_db, tables, kUSID, m_USID, m_USID);
 }
 
 bool Sample::DeleteFromDatabase() { return deleteRows(store::sampleTables()); }

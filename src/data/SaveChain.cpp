@@ -27,7 +27,7 @@ bool runSaveChain(db::Connection& c, const std::vector<SaveStep>& steps)
 }
 
 std::optional<QString> deleteKeyRows(db::Connection& c, const std::vector<QString>& tables, const QString& keyColumn,
-                                     const QString& key)
+                                     const db::Value& key)
 {
     if (tables.empty()) return std::nullopt;
     QString table = tables.front();
@@ -42,6 +42,14 @@ std::optional<QString> deleteKeyRows(db::Connection& c, const std::vector<QStrin
     } catch (const std::exception&) {
         return table;
     }
+}
+
+bool deleteKeyRowsOrTell(db::Connection& c, const std::vector<QString>& tables, const QString& keyColumn,
+                         const db::Value& key, const QString& keyText)
+{
+    const auto failed = deleteKeyRows(c, tables, keyColumn, key);
+    if (failed) showDeleteError("Error deleting " + *failed + " WHERE " + keyColumn + "  = " + keyText + ";");
+    return !failed;
 }
 
 void showDeleteError(const QString& text)

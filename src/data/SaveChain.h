@@ -25,7 +25,12 @@ bool runSaveChain(db::Connection& c, const std::vector<SaveStep>& steps);
 // Returns the table whose delete failed (everything rolled back), or nothing
 // when all succeeded.
 std::optional<QString> deleteKeyRows(db::Connection& c, const std::vector<QString>& tables, const QString& keyColumn,
-                                     const QString& key);
+                                     const db::Value& key);
+
+// The same, telling a failure as "Error deleting <table> WHERE <keyColumn>  =
+// <keyText>;" (error icon); true when every table lost the key's rows.
+bool deleteKeyRowsOrTell(db::Connection& c, const std::vector<QString>& tables, const QString& keyColumn,
+                         const db::Value& key, const QString& keyText);
 
 // Shows a failed delete as an error message with an OK button.
 void showDeleteError(const QString& text);

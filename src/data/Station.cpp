@@ -98,7 +98,7 @@ const db::FieldList<ScheduleIDRow>& scheduleIDFields()
 }
 
 // The station tables in the order the delete chain clears them.
-const char* const kStationTables[] = {"TA_Station",          "TA_StationPersonnel",    "TA_StationParameters",
+const std::vector<QString> kStationTables = {"TA_Station",          "TA_StationPersonnel",    "TA_StationParameters",
                                       "TA_StationUSIDs",     "TA_StationScheduleIDs",  "TA_StationAccessRights",
                                       "TA_StationAccessPersonnel", "TA_StationEquipment"};
 
@@ -141,22 +141,22 @@ void Station::LoadStationRow(TStationData& d)
 
 void Station::LoadLists(TStationData& d)
 {
-    d.Personnel = loadRows(*m_db, "TA_StationPersonnel", kKey, m_StationID, personnelFields());
-    d.Parameters = loadRows(*m_db, "TA_StationParameters", kKey, m_StationID, parameterFields());
-    d.Equipment = loadRows(*m_db, "TA_StationEquipment", kKey, m_StationID, equipmentFields());
+    d.Personnel = store::readByKey(*m_db, "TA_StationPersonnel", kKey, m_StationID, personnelFields());
+    d.Parameters = store::readByKey(*m_db, "TA_StationParameters", kKey, m_StationID, parameterFields());
+    d.Equipment = store::readByKey(*m_db, "TA_StationEquipment", kKey, m_StationID, equipmentFields());
 }
 
 void Station::LoadUSIDs(TStationData& d)
 {
     d.USIDs.clear();
-    for (auto& r : loadRows(*m_db, "TA_StationUSIDs", kKey, m_StationID, usidFields()))
+    for (auto& r : store::readByKey(*m_db, "TA_StationUSIDs", kKey, m_StationID, usidFields()))
         d.USIDs.push_back(std::move(r.USID));
 }
 
 void Station::LoadScheduleIDs(TStationData& d)
 {
     d.ScheduleIDs.clear();
-    for (const auto& r : loadRows(*m_db, "TA_StationScheduleIDs", kKey, m_StationID, scheduleIDFields()))
+    for (const auto& r : store::readByKey(*m_db, "TA_StationScheduleIDs", kKey, m_StationID, scheduleIDFields()))
         d.ScheduleIDs.push_back(r.ScheduleID);
 }
 
@@ -186,24 +186,24 @@ bool Station::LoadDetails()
 
 void Station::SaveStation()
 {
-    upsertFirstRow(*m_db, "TA_Station", kKey, m_StationID, {"ProjectID"}, {*m_projectID}, Data, stationFields());
+    db::upsertFirst(*m_db, "TA_Station", kKey, m_StationID, Data, stationFields(), {"ProjectID"}, {*m_projectID});
 }
 
 void Station::SaveStationPersonnel()
 {
-    rewriteRows(*m_db, "TA_StationPersonnel", kKey, m_StationID, {"ProjectID", kKey}, {*m_projectID, Data.StationID},
+    store::rewriteByKey(*m_db, "TA_StationPersonnel", kKey, m_StationID, {"ProjectID", kKey}, {*m_projectID, Data.StationID},
                 Data.Personnel, personnelFields());
 }
 
 void Station::SaveStationParameters()
 {
-    rewriteRows(*m_db, "TA_StationParameters", kKey, m_StationID, {"ProjectID", kKey}, {*m_projectID, Data.StationID},
+    store::rewriteByKey(*m_db, "TA_StationParameters", kKey, m_StationID, {"ProjectID", kKey}, {*m_projectID, Data.StationID},
                 Data.Parameters, parameterFields());
 }
 
 void Station::SaveStationEquipment()
 {
-    rewriteRows(*m_db, "TA_StationEquipment", kKey, m_StationID, {"ProjectID", kKey}, {*m_projectID, Data.StationID},
+    store::rewriteByKey(*m_db, "TA_StationEquipment", kKey, m_StationID, {"ProjectID", kKey}, {*m_projectID, Data.StationID},
                 Data.Equipment, equipmentFields());
 }
 
@@ -212,7 +212,7 @@ void Station::SaveStationUSIDs()
     std::vector<USIDRow> rows;
     rows.reserve(Data.USIDs.size());
     for (const QString& u : Data.USIDs) rows.push_back({u});
-    rewriteRows(*m_db, "TA_StationUSIDs", kKey, m_StationID, {"ProjectID", kKey}, {*m_projectID, Data.StationID}, rows,
+    store::rewriteByKey(*m_db, "TA_StationUSIDs", kKey, m_StationID, {"ProjectID", kKey}, {*m_projectID, Data.StationID}, rows,
                 usidFields());
 }
 
@@ -221,26 +221,26 @@ void Station::SaveStationScheduleIDs()
     std::vector<ScheduleIDRow> rows;
     rows.reserve(Data.ScheduleIDs.size());
     for (int id : Data.ScheduleIDs) rows.push_back({Data.StationID, id});
-    rewriteRows(*m_db, "TA_StationScheduleIDs", kKey, m_StationID, {"ProjectID"}, {*m_projectID}, rows,
+    store::rewriteByKey(*m_db, "TA_StationScheduleIDs", kKey, m_StationID, {"ProjectID"}, {*m_projectID}, rows,
                 scheduleIDFields());
 }
 
 void Station::SaveStationAccessRights()
 {
     // Exactly one row, restricted or not.
-    rewriteRows(*m_db, "TA_StationAccessRights", kKey, m_StationID, {"ProjectID", kKey}, {*m_projectID, Data.StationID},
+    store::rewriteByKey(*m_db, "TA_StationAccessRights", kKey, m_StationID, {"ProjectID", kKey}, {*m_projectID, Data.StationID},
                 std::vector<SAMPLESPACE::SAccessRights>{Data.AccessRights}, accessRightsFields());
 }
 
 void Station::SaveStationAccessPersonnel()
 {
-    rewriteRows(*m_db, "TA_StationAccessPersonnel", kKey, m_StationID, {"ProjectID", kKey},
+    store::rewriteByKey(*m_db, "TA_StationAccessPersonnel", kKey, m_StationID, {"ProjectID", kKey},
                 {*m_projectID, Data.StationID}, Data.AccessRights.Personnel, personnelFields());
 }
 
 bool Station::Save()
 {
-    return runSaveChain(*m_db, {
+    return store::runSaveChain(*m_db, {
                                    {"SaveStation()", [this] { SaveStation(); }},
                                    // the lists
                                    {"SaveStationPersonnel()", [this] { SaveStationPersonnel(); }},
@@ -258,7 +258,7 @@ bool Station::Save()
 
 bool Station::DeleteFromDatabase()
 {
-    return deleteKeyRows(*m_db, kStationTables, kKey, m_StationID, m_StationID);
+    return store::deleteKeyRowsOrTell(*m_db, kStationTables, kKey, m_StationID, m_StationID);
 }
 
 // ------------------------------------------------------------------ StationList

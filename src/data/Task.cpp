@@ -65,7 +65,7 @@ const db::FieldList<SAMPLESPACE::STaskNotification>& notificationFields()
 }
 
 // The task tables in the order the delete chain clears them.
-const char* const kTaskTables[] = {"TA_Schedule",          "TA_ScheduleNotification", "TA_ScheduleAccessRights",
+const std::vector<QString> kTaskTables = {"TA_Schedule",          "TA_ScheduleNotification", "TA_ScheduleAccessRights",
                                    "TA_ScheduleAccessPersonnel", "TA_ScheduleEquipment", "TA_ScheduleParameters",
                                    "TA_ScheduleStations",  "TA_SchedulePersonnel"};
 
@@ -96,15 +96,15 @@ void Task::SetData(TTaskData data)
 
 void Task::LoadStationsEtc(TTaskData& d)
 {
-    d.Personnel = loadRows(*m_db, "TA_SchedulePersonnel", kKey, keyValue(m_ScheduleID), personnelFields());
-    d.Stations = loadRows(*m_db, "TA_ScheduleStations", kKey, keyValue(m_ScheduleID), taskStationFields());
-    d.Parameters = loadRows(*m_db, "TA_ScheduleParameters", kKey, keyValue(m_ScheduleID), parameterFields());
-    d.Equipment = loadRows(*m_db, "TA_ScheduleEquipment", kKey, keyValue(m_ScheduleID), equipmentFields());
+    d.Personnel = store::readByKey(*m_db, "TA_SchedulePersonnel", kKey, keyValue(m_ScheduleID), personnelFields());
+    d.Stations = store::readByKey(*m_db, "TA_ScheduleStations", kKey, keyValue(m_ScheduleID), taskStationFields());
+    d.Parameters = store::readByKey(*m_db, "TA_ScheduleParameters", kKey, keyValue(m_ScheduleID), parameterFields());
+    d.Equipment = store::readByKey(*m_db, "TA_ScheduleEquipment", kKey, keyValue(m_ScheduleID), equipmentFields());
 }
 
 void Task::LoadNotifications(TTaskData& d)
 {
-    d.Notifications = loadRows(*m_db, "TA_ScheduleNotification", kKey, keyValue(m_ScheduleID), notificationFields());
+    d.Notifications = store::readByKey(*m_db, "TA_ScheduleNotification", kKey, keyValue(m_ScheduleID), notificationFields());
 }
 
 void Task::LoadAccessRights(TTaskData& d)
@@ -130,18 +130,18 @@ bool Task::LoadDetails()
 
 void Task::SaveTask()
 {
-    upsertFirstRow(*m_db, "TA_Schedule", kKey, keyValue(m_ScheduleID), {}, {}, Data, scheduleFields());
+    db::upsertFirst(*m_db, "TA_Schedule", kKey, keyValue(m_ScheduleID), Data, scheduleFields(), {}, {});
 }
 
 void Task::SaveTaskStations()
 {
-    rewriteRows(*m_db, "TA_ScheduleStations", kKey, keyValue(m_ScheduleID), {"ProjectID", kKey}, {Data.ProjectID, keyValue(Data.ScheduleID)},
+    store::rewriteByKey(*m_db, "TA_ScheduleStations", kKey, keyValue(m_ScheduleID), {"ProjectID", kKey}, {Data.ProjectID, keyValue(Data.ScheduleID)},
                 Data.Stations, taskStationFields());
 }
 
 bool Task::Save()
 {
-    return runSaveChain(*m_db, {
+    return store::runSaveChain(*m_db, {
                                    {"SaveTask()", [this] { SaveTask(); }},
                                    {"SaveTaskStations()", [this] { SaveTaskStations(); }},
                                });
@@ -149,7 +149,7 @@ bool Task::Save()
 
 bool Task::DeleteFromTables()
 {
-    return deleteKeyRows(*m_db, kTaskTables, kKey, keyValue(m_ScheduleID), QString::number(m_ScheduleID));
+    return store::deleteKeyRowsOrTell(*m_db, kTaskTables, kKey, keyValue(m_ScheduleID), QString::number(m_ScheduleID));
 }
 
 // ------------------------------------------------------------------ TaskList
