@@ -2,9 +2,8 @@
 // - the reader either builds a tree or throws its own error (no crash, no
 //   leak, no other exception);
 // - a tree it built is at most kMaxDepth levels deep and names stay short;
-// - a tree whose attribute values hold no double quote, backslash or LF is
-//   written and read back to the same tree, and writing that again gives the
-//   same bytes.
+// - a tree whose attribute values hold no LF is written and read back to the
+//   same tree, and writing that again gives the same bytes.
 
 #include "exchange/XmlParserElement.h"
 
@@ -54,7 +53,7 @@ bool writable(const VESKXmlParser& doc)
             const auto* a = e.GetAttribute(unsigned(i));
             if (a->GetName().size() > VESKXmlParser::kMaxNameLength)
                 fail("attribute name too long");
-            if (a->GetValue().find_first_of("\"\\\n") != std::string::npos)
+            if (a->GetValue().find('\n') != std::string::npos)
                 plain = false;
         }
     });

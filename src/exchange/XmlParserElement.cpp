@@ -19,6 +19,22 @@ bool isBlank(char c) { return c == '\t' || c == '\r' || c == ' '; }
 bool isSpecial(char c) { return c == '<' || c == '>' || c == '&' || c == '\'' || c == '"'; }
 bool isTrimmed(char c) { return static_cast<unsigned char>(c) <= 32; }
 
+// An attribute value between its double quotes. A double quote or a
+// backslash in the value goes out behind a backslash, as the reader expects,
+// so that every value reads back as it was.
+void writeValue(XmlOutput& out, const std::string& value)
+{
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] == '"' || value[i] == '\\') {
+            out.Put(std::string_view(value).substr(start, i - start));
+            out.Put('\\');
+            start = i;
+        }
+    }
+    out.Put(std::string_view(value).substr(start));
+}
+
 void reportProgress(const TProgressEvent* progress, TProgressInfo& info, void* sender, int kind, unsigned count)
 {
     info = TProgressInfo{};
@@ -212,7 +228,7 @@ int VESKXmlParser::Element::writeTree(XmlOutput& out, int depth, const TProgress
         out.Put(' ');
         out.Put(a->GetName());
         out.Put("=\"");
-        out.Put(a->GetValue());
+        writeValue(out, a->GetValue());
         out.Put('"');
     }
     out.Put('>');

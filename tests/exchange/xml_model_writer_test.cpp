@@ -119,9 +119,10 @@ TEST_F(XmlWriter, MatchesTheGoldenFileByteForByte)
 {
     // A project file's opening with escaped, multi-line and non-ASCII texts,
     // an empty column, an element with both text and children, and a second
-    // root (made by the reader: OpenElement nests below the open element).
+    // root with a quote and a backslash in its values (made by the reader:
+    // OpenElement nests below the open element).
     VESKXmlParser doc;
-    ASSERT_TRUE(doc.LoadFromMemory("<project></project><b q=\"1\" r=\"\"/>"));
+    ASSERT_TRUE(doc.LoadFromMemory(R"(<project></project><b q="say \"hi\"" r="C:\\data" s=""/>)"));
     auto* project = doc.GetElement(0);
     project->AddChild("name")->SetText("North Site");
     auto* table = project->AddChild("tables")->AddChild("table");
@@ -238,6 +239,8 @@ TEST_F(XmlWriter, RoundTripKeepsEntitiesAndLineBreaks)
     VESKXmlParser doc;
     auto* root = doc.OpenElement("project");
     root->AddAttribute("version", "1.0");
+    root->AddAttribute("path", "C:\\data\\");
+    root->AddAttribute("quote", "say \"hi\"\\\"");
     auto* table = root->AddChild("tables")->AddChild("table");
     table->AddAttribute("name", "TA_Sample");
     auto* entry = table->AddChild("entry");

@@ -239,3 +239,27 @@ TEST(XmlReader, ErrorsNameTheFile)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(XmlReader, RefusesAFileOverTheSizeLimit)
+{
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("huge.xml").toStdString();
+    {
+        QFile f(QString::fromStdString(path));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(qint64(VESKXmlParser::kMaxFileSize) + 1));  // sparse: nothing is written
+    }
+    VESKXmlParser doc;
+    try {
+        doc.Load(path);
+        FAIL();
+    } catch (const VESKXmlParserError& e) {
+        EXPECT_EQ(e.Number(), 9);
+        EXPECT_EQ(std::string(e.what()), "[Parser Error]" + path + ": the file is larger than 256 MB");
+    }
+    EXPECT_EQ(doc.GetElementCount(), 0u);
+}
+
+}  // namespace
