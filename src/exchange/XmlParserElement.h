@@ -1,0 +1,258 @@
+#pragma once
+// The XML document of every exchange file: a tree of elements, each with a
+// name, ordered attributes, ordered children and one text; its reader for the
+// small XML dialect that the program and the office system exchange, and its
+// writer. Names, values and texts are 8-bit strings; exchange files are UTF-8,
+// and the class passes their bytes through unchanged.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tavo {
+
+// The progress record handed to a progress closure.
+struct TProgressInfo {
+    void* Sender = nullptr;  // the reporting object
+    std::int32_t Flags = 1;  // always 1
+    std::int32_t Kind = 0;   // the event kind
+    union {
+        std::uint32_t Count = 0;
+        struct {
+            std::uint16_t Index;
+            std::uint16_t Total;
+        };
+    };
+    std::int32_t Abort = 0;  // set to 1 by the receiver to stop the sender
+    void* Item = nullptr;    // always null
+};
+
+// Called with the sender argument (null from the writer) and the record. An
+// empty closure means no reports.
+using TProgressEvent = std::function<void(void* sender, TProgressInfo* info)>;
+
+// A malformed document. Number is the kind of fault (1 to 9, below); the
+// message is the text shown to the user.
+class VESKXmlParserError : public std::runtime_error {
+public:
+    VESKXmlParserError(int number, int line, const std::string& message)
+        : std::runtime_error(message), m_Number(number), m_Line(line) {}
+    int Number() const { return m_Number; }
+    int Line() const { return m_Line; }
+
+private:
+    int m_Number;
+    int m_Line;
+};
+
+class VESKXmlParserBase {
+public:
+    class Element {
+    public:
+        class Attribute {
+        public:
+            virtual ~Attribute() = default;
+            virtual const std::string& GetName() const = 0;
+            virtual void SetName(const std::string& name) = 0;
+            virtual const std::string& GetValue() const = 0;
+            virtual void SetValue(const std::string& value) = 0;
+        };
+
+        virtual ~Element() = default;
+        virtual Element* AddChild(const std::string& name) = 0;
+        virtual Attribute* AddAttribute(const std::string& name, const std::string& value) = 0;
+        virtual int GetChildCount() const = 0;
+        virtual int GetAttributeCount() const = 0;
+        virtual int FindChild(const std::string& name) const = 0;
+        virtual int FindAttribute(const std::string& name) const = 0;
+        virtual const std::string& GetName() const = 0;
+        virtual void SetName(const std::string& name) = 0;
+        virtual const std::string& GetText() const = 0;
+        virtual void SetText(const std::string& text) = 0;
+        virtual Attribute* GetAttribute(unsigned index) const = 0;
+        virtual Element* GetChild(unsigned index) const = 0;
+    };
+
+    virtual ~VESKXmlParserBase() = default;
+    virtual bool Load(const std::string& fileName) = 0;
+    virtual bool Save(const std::string& fileName) = 0;
+    virtual bool SaveToCurrentFile() = 0;
+    virtual void Clear() = 0;
+    virtual bool SaveWithProgress(const std::string& fileName, const TProgressEvent& progress) = 0;
+    virtual Element* OpenElement(const std::string& name) = 0;
+    virtual unsigned GetElementCount() const = 0;
+    virtual Element* GetElement(unsigned index) const = 0;
+    virtual std::string Translate(const std::string& key) const = 0;
+    virtual const std::string& GetFileName() const = 0;
+    virtual void SetFileName(const std::string& name) = 0;
+    virtual int GetLine() const = 0;
+};
+
+// Where the writer puts its bytes: a file descriptor, or memory only. Every LF
+// written goes out as CR LF, so line ends, and line breaks inside texts, are
+// CR LF in the file.
+class XmlOutput {
+public:
+    explicit XmlOutput(int fd = -1) : m_Fd(fd) {}
+    void Put(std::string_view bytes);
+    void Put(char byte);
+    // Writes what is buffered to the descriptor; false once a write failed.
+    bool Flush();
+    bool Failed() const { return m_Failed; }
+    // Everything written, when there is no descriptor.
+    const std::string& Bytes() const { return m_Buffer; }
+
+private:
+    int m_Fd;
+    bool m_Failed = false;
+    std::string m_Buffer;
+};
+
+class VESKXmlParser : public VESKXmlParserBase {
+public:
+    // Elements nest at most this many levels (the root is level 0); the reader
+    // refuses a deeper document and the writer does not write one.
+    static constexpr int kMaxDepth = 64;
+    // Element, attribute and entity names hold at most this many bytes.
+    static constexpr std::size_t kMaxNameLength = 255;
+    // The reader refuses a larger file.
+    static constexpr std::size_t kMaxFileSize = std::size_t(256) * 1024 * 1024;
+
+    class Element : public VESKXmlParserBase::Element {
+    public:
+        class Attribute : public VESKXmlParserBase::Element::Attribute {
+        public:
+            Attribute(std::string name, std::string value)
+                : m_Name(std::move(name)), m_Value(std::move(value)) {}
+            const std::string& GetName() const override { return m_Name; }
+            void SetName(const std::string& name) override { m_Name = name; }
+            const std::string& GetValue() const override { return m_Value; }
+            void SetValue(const std::string& value) override { m_Value = value; }
+
+        private:
+            std::string m_Name;
+            std::string m_Value;
+        };
+
+        Element(VESKXmlParser* document, std::string name, int level);
+        // Frees the subtree without recursion, so that any depth is safe.
+        ~Element() override;
+        Element(const Element&) = delete;
+        Element& operator=(const Element&) = delete;
+
+        Element* AddChild(const std::string& name) override;
+        Attribute* AddAttribute(const std::string& name, const std::string& value) override;
+        int GetChildCount() const override { return int(m_Children.size()); }
+        int GetAttributeCount() const override { return int(m_Attributes.size()); }
+        int FindChild(const std::string& name) const override;
+        int FindAttribute(const std::string& name) const override;
+        const std::string& GetName() const override { return m_Name; }
+        void SetName(const std::string& name) override { m_Name = name; }
+        const std::string& GetText() const override { return m_Text; }
+        void SetText(const std::string& text) override { m_Text = text; }
+        Attribute* GetAttribute(unsigned index) const override;
+        Element* GetChild(unsigned index) const override;
+
+        int GetLevel() const { return m_Level; }
+
+        // Writes the element and its subtree at the given depth; false when
+        // the subtree goes deeper than the writer allows.
+        bool Write(XmlOutput& out, int depth) const;
+        // As Write, reporting each element before it is written: 1 when
+        // written, 0 when cancelled through the abort flag or too deep.
+        int WriteWithProgress(XmlOutput& out, int depth, const TProgressEvent& progress) const;
+        // Writes the text with the five special characters as entities.
+        void WriteText(XmlOutput& out) const;
+        // All descendants of the element.
+        unsigned CountDescendants() const;
+
+    private:
+        friend class VESKXmlParser;
+        int writeTree(XmlOutput& out, int depth, const TProgressEvent* progress) const;
+
+        VESKXmlParser* m_Parser;
+        std::vector<std::unique_ptr<Attribute>> m_Attributes;
+        std::vector<std::unique_ptr<Element>> m_Children;
+        std::string m_Text;
+        std::string m_Name;
+        int m_Level;
+    };
+
+    VESKXmlParser();
+    ~VESKXmlParser() override;
+    VESKXmlParser(const VESKXmlParser&) = delete;
+    VESKXmlParser& operator=(const VESKXmlParser&) = delete;
+
+    // Clears the tree and reads the file. False when the file cannot be opened
+    // or read; a malformed file throws VESKXmlParserError.
+    bool Load(const std::string& fileName) override;
+    // Writes the tree to a temporary file beside the target and renames it
+    // over the target; false (and the target untouched) when anything fails.
+    bool Save(const std::string& fileName) override;
+    bool SaveToCurrentFile() override;
+    void Clear() override;
+    // As Save, reporting progress; false when it failed or was cancelled, in
+    // which case nothing of it is left on disk.
+    bool SaveWithProgress(const std::string& fileName, const TProgressEvent& progress) override;
+    Element* OpenElement(const std::string& name) override;
+    unsigned GetElementCount() const override { return unsigned(m_Elements.size()); }
+    Element* GetElement(unsigned index) const override;
+    std::string Translate(const std::string& key) const override;
+    const std::string& GetFileName() const override { return m_FileName; }
+    void SetFileName(const std::string& name) override { m_FileName = name; }
+    int GetLine() const override { return m_Line; }
+
+    // Clears the tree and reads the document from memory, as Load does with
+    // the bytes of a file. The file name in error messages is GetFileName().
+    bool LoadFromMemory(std::string_view bytes);
+    // The bytes Save writes; false when the tree is too deep to write.
+    bool WriteToString(std::string& out) const;
+    // All elements of the document: the roots and their descendants.
+    unsigned CountElements() const;
+
+private:
+    enum class Context { BetweenTags, AfterOpen };
+
+    bool writeFile(const std::string& fileName, const TProgressEvent* progress);
+    bool writeDocument(XmlOutput& out, const TProgressEvent* progress);
+
+    // The reader's steps; each reads on from the current position.
+    void Parse();
+    Context ParseTag();
+    Context ParseStartTag(char first);
+    Context ParseAttributes();
+    Context ParseEmptyElementEnd();
+    Context ParseContent();
+    Context ParseEndTag();
+    Context ParseDeclaration();
+    Context ParseComment();
+    Context ParseProcessingInstruction();
+    [[noreturn]] void RaiseUnexpected(char byte) const;
+    [[noreturn]] void RaiseTagMismatch(const std::string& expected, const std::string& got) const;
+    [[noreturn]] void Raise(int number, const std::string& message) const;
+    [[noreturn]] void RaiseTermination() const;
+
+    bool nextByte(char& c);
+    void openParsedElement(const std::string& name);
+    void appendNameByte(std::string& name, char c) const;
+
+    std::string m_FileName;
+    std::FILE* m_File = nullptr;
+    std::string m_Buffer;  // the text of the element being read
+    std::vector<Element*> m_OpenElements;
+    std::vector<std::unique_ptr<Element>> m_Elements;
+    std::map<std::string, std::string> m_Entities;
+    int m_Line = 0;
+
+    std::string_view m_Input;
+    std::size_t m_Pos = 0;
+};
+
+}  // namespace tavo
