@@ -1,5 +1,7 @@
 #include "workspace/forms/ProjectMapForm.h"
 
+#include "data/Project.h"
+
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -17,7 +19,14 @@ TProjectMapForm::TProjectMapForm(AppContext& ctx, QWidget* parent) : QWidget(par
 void TProjectMapForm::ShowProject()
 {
     setWindowTitle(Header.ProjectID.isEmpty() ? QString("Map") : "Map - " + Header.ProjectID);
-    m_title->setText(Header.ProjectName);
+    QString text = Header.ProjectName;
+    if (const Project* p = m_ctx.ActiveProject.get())
+        text += QString("\n%1 stations, %2 samples, %3 lab analyses, %4 boreholes")
+                    .arg(p->Stations.GetCount())
+                    .arg(p->Samples.GetCount())
+                    .arg(p->LabResults.GetCount())
+                    .arg(p->Boreholes.GetCount());
+    m_title->setText(text);
 }
 
 }  // namespace tavo
