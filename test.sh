@@ -6,8 +6,9 @@ cd "$(dirname "${BASH_SOURCE[0]}")"
 build="${TAVO_BUILD_DIR:-build}"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVO_BUILD_TESTS=ON
 cmake --build "$build" -j"$(nproc)"
-export QT_QPA_PLATFORM=offscreen
-(cd "$build" && ctest --output-on-failure -j"$(nproc)" --timeout 300)
+# The XML reader's fuzz target runs for a bounded time when clang is present.
 if [[ -x scripts/fuzz.sh ]]; then
   ./scripts/fuzz.sh
 fi
+export QT_QPA_PLATFORM=offscreen
+(cd "$build" && ctest --output-on-failure -j"$(nproc)" --timeout 300)
