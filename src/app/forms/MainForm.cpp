@@ -140,9 +140,11 @@ void TMainForm::FormShow()
     const SPrefs& p = m_ctx->Prefs;
     if (p.OpenLastProject && !p.LastProjectID.isEmpty()) {
         for (size_t i = 0; i < m_ctx->ProjectHeaders.size(); ++i) {
+            // A last project that fails to open has been told; the first
+            // view then falls back as if it were gone.
             if (m_ctx->ProjectHeaders[i].ProjectID == p.LastProjectID) {
-                OpenProject(int(i));
-                return;
+                if (OpenProject(int(i))) return;
+                break;
             }
         }
     }
@@ -183,9 +185,9 @@ void TMainForm::bringToFront(QWidget* child)
     }
 }
 
-void TMainForm::OpenProject(int index)
+bool TMainForm::OpenProject(int index)
 {
-    if (index < 0 || index >= int(m_ctx->ProjectHeaders.size())) return;
+    if (index < 0 || index >= int(m_ctx->ProjectHeaders.size())) return false;
     m_ctx->CurrentHeader = m_ctx->ProjectHeaders[size_t(index)];
     m_ctx->ProjectOpen = true;
     m_ctx->ActiveProject =
@@ -194,11 +196,12 @@ void TMainForm::OpenProject(int index)
         // Told already; nothing stays half open.
         m_ctx->ActiveProject.reset();
         m_ctx->ProjectOpen = false;
-        return;
+        return false;
     }
     View_MapExecute();
     m_ctx->Prefs.LastProjectID = m_ctx->CurrentHeader.ProjectID;
     SaveSettings();
+    return true;
 }
 
 void TMainForm::View_MapExecute()

@@ -39,7 +39,8 @@ public:
     bool LoadProjects() { return m_ctx->LoadProjects(); }
 
     // Project and view commands.
-    void OpenProject(int index);
+    // Opens the project of that header; false (told already) when it fails.
+    bool OpenProject(int index);
     void View_MapExecute();
     void View_ProjectsExecute();
     void View_TasksExecute();

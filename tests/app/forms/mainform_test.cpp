@@ -2,6 +2,7 @@
 #include "app/Login.h"
 #include "app/forms/MainForm.h"
 #include "editors/station_task/forms/TasksForm.h"
+#include "platform/db/Schema.h"
 #include "platform/fs/Paths.h"
 #include "support/TestSupport.h"
 #include "workspace/forms/MainListForm.h"
@@ -82,6 +83,44 @@ TEST_F(MainFormTest, ProjectsListFirstWhenTasksAreOff)
     EXPECT_EQ(form.Context().CurrentView, 0);
     EXPECT_EQ(form.MainListForm->ShownKind(), TMainListForm::kProjects);
     EXPECT_FALSE(form.TaskTimer->isActive());  // an interval of 0 stops the timer
+    form.close();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainFormTest, ReopensTheLastProjectOrFallsBackWhenItCannotOpen)
+{
+    prepareRemembered();
+    SPrefs p = LoadSettingsFile(settingsFilePath());
+    p.OpenLastProject = true;
+    p.LastProjectID = "P1";
+    SaveSettingsFile(settingsFilePath(), p);
+    {
+        db::Connection c;
+        c.open(joinPath(p.Database, "tavo_field.db"));
+        c.execute("INSERT INTO Projects (ProjectID, ProjectName) VALUES ('p1', 'Lower'), ('P1', 'North Pit')");
+    }
+    // The project's file does not exist yet: told once, then the Tasks window.
+    {
+        TMainForm form;
+        form.show();
+        QTest::qWait(50);
+        EXPECT_EQ(form.Context().CurrentView, 2);
+        EXPECT_FALSE(form.Context().ProjectOpen);
+        EXPECT_EQ(prompt.records.size(), 1u);
+        form.close();
+    }
+    db::createDatabase(joinPath(p.Database, "Projects/P1_PN_North Pit.db"), db::SchemaKind::Project);
+    prompt.clear();
+    TMainForm form;
+    form.show();
+    QTest::qWait(50);
+    EXPECT_EQ(form.Context().CurrentView, 1);  // the map of P1, matched case-sensitively
+    EXPECT_TRUE(form.Context().ProjectOpen);
+    EXPECT_EQ(form.Context().CurrentHeader.ProjectName, "North Pit");
+    EXPECT_TRUE(prompt.records.empty());
     form.close();
 }
 
