@@ -349,7 +349,7 @@ bool TableImport::CheckDocument(const VESKXmlParser& document, Run& run)
                         const auto id = parseInteger(QString::fromUtf8(column.GetText().c_str()));
                         if (!id || *id != run.scheduleID)
                             return fail("Entry " + QString::number(e + 1) + " of table " + plan->name +
-                                        " belongs to another task than the schedule file's " +
+                                        " is not of the schedule file's task " +
                                         QString::number(run.scheduleID) + ".");
                         scheduleSeen = true;
                     }
