@@ -4,7 +4,10 @@
 #include "lists/TAVOLists.h"
 #include "platform/text/Numbers.h"
 
+#include <charconv>
+#include <cmath>
 #include <map>
+#include <optional>
 #include <memory>
 #include <stdexcept>
 #include <unordered_map>
@@ -37,6 +40,28 @@ const std::string* attributeValue(const Element& e, const std::string& name)
 }
 
 const std::string kName = "name";
+
+// Whole numbers and decimals as the writer writes them are read here without
+// a detour through QString; every other form (blanks, "+", "$" or "0x", a
+// decimal comma) goes to the general readers.
+std::optional<std::int64_t> readInteger(const std::string& text)
+{
+    int v = 0;
+    const char* end = text.data() + text.size();
+    const auto r = std::from_chars(text.data(), end, v);
+    if (r.ec == std::errc() && r.ptr == end) return v;
+    if (const auto i = parseInteger(QString::fromUtf8(text.data(), qsizetype(text.size())))) return *i;
+    return std::nullopt;
+}
+
+std::optional<double> readFloat(const std::string& text)
+{
+    double v = 0;
+    const char* end = text.data() + text.size();
+    const auto r = std::from_chars(text.data(), end, v);
+    if (r.ec == std::errc() && r.ptr == end && std::isfinite(v)) return v;
+    return parseFloat(QString::fromUtf8(text.data(), qsizetype(text.size())));
+}
 
 // The table block of a root: the root itself when it is named TABLES in any
 // case, else its first child named exactly "tables".
@@ -429,8 +454,8 @@ void TableImport::ImportEntryFields(TablePlan& plan, const Element& entry, Run& 
         case K::YesNo:
             if (text.empty()) {
                 v = std::monostate{};
-            } else if (const auto i = parseInteger(QString::fromUtf8(text.c_str()))) {
-                v = std::int64_t(column.kind == K::YesNo ? (*i != 0) : *i);
+            } else if (const auto i = readInteger(text)) {
+                v = column.kind == K::YesNo ? std::int64_t(*i != 0) : *i;
             } else {
                 badNumber();
             }
@@ -440,7 +465,7 @@ void TableImport::ImportEntryFields(TablePlan& plan, const Element& entry, Run& 
         case K::DateTime:
             if (text.empty()) {
                 v = std::monostate{};
-            } else if (const auto d = parseFloat(QString::fromUtf8(text.c_str()))) {
+            } else if (const auto d = readFloat(text)) {
                 v = *d;
             } else {
                 badNumber();
