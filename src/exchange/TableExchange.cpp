@@ -213,7 +213,7 @@ bool importAllows(ImportKind kind, const QString& table)
     case ImportKind::Schedule: return startsWith("TA_Schedule");
     case ImportKind::Lists:
         for (const LookupListInfo& info : TAVOLists::ListInfos())
-            if (QString::fromLatin1(info.Member) != "Personnel" && is(info.table().toLatin1().constData()))
+            if (std::string_view(info.Member) != "Personnel" && table.compare(info.table(), Qt::CaseInsensitive) == 0)
                 return true;
         return false;
     }
@@ -240,7 +240,7 @@ struct TableImport::TablePlan {
         if (auto it = byName.find(fileName); it != byName.end()) return it->second;
         const QString wanted = QString::fromUtf8(fileName.data(), qsizetype(fileName.size()));
         int found = -1;
-        for (std::size_t i = 0; i < columns.size(); ++i)
+        for (std::size_t i = 0; i < columns.size() && found < 0; ++i)
             if (columns[i].name.compare(wanted, Qt::CaseInsensitive) == 0) found = int(i);
         byName.emplace(fileName, found);
         return found;
