@@ -280,6 +280,8 @@ public:
             {"BM_LabResultList_Load", "BM_Raw_LabRead"},
             {"BM_Sample_LoadDetails_All/iterations:3", "BM_Raw_DetailRead_All/iterations:3"},
             {"BM_Sample_Save", "BM_Raw_SampleWrite"},
+            {"BM_Exchange_Import/iterations:2", "BM_Raw_ExchangeInsert/iterations:2"},
+            {"BM_Exchange_ImportDocument/iterations:2", "BM_Raw_ExchangeInsert/iterations:2"},
         };
         std::printf("\n%-42s %12s %12s %8s\n", "store operation", "store", "raw sqlite", "ratio");
         for (const auto& [ours, raw] : pairs) {

@@ -7,6 +7,7 @@
 #include "data/Project.h"
 #include "data/Schedule.h"
 #include "editors/station_task/forms/TasksForm.h"
+#include "exchange/forms/ExportProjectForm.h"
 #include "lists/TAVOLists.h"
 #include "platform/ui/Prompt.h"
 #include "workspace/forms/FilterEntryForm.h"
@@ -17,6 +18,8 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -174,6 +177,23 @@ void TMainForm::StartTaskTimer()
 void TMainForm::TaskTimerTimer()
 {
     // The mail and FTP polls run here; a poll whose host is empty returns at once.
+}
+
+bool TMainForm::ImportTableData(const QString& fileName, ImportKind kind, int mode, const QString& caption,
+                                const QString& explanation)
+{
+    TableImport import(m_ctx->Database, m_ctx->ProjectDatabase, m_ctx->CurrentHeader.ProjectID);
+    std::unique_ptr<TExportProjectForm> progress;
+    if (!caption.isEmpty()) {
+        progress = std::make_unique<TExportProjectForm>(this);
+        progress->setWindowTitle(caption);
+        progress->ExplanationLabel->setText(explanation);
+        progress->show();
+    }
+    const bool ok = import.ImportTableData(QFile::encodeName(fileName).toStdString(), kind, mode,
+                                           progress ? progress->OnProgress() : nullptr);
+    LastImportError = import.ErrorText();
+    return ok;
 }
 
 void TMainForm::bringToFront(QWidget* child)

@@ -3,6 +3,7 @@
 // the owner of the application context.
 
 #include "app/AppContext.h"
+#include "exchange/TableExchange.h"
 
 #include <QMainWindow>
 
@@ -46,6 +47,17 @@ public:
     void View_TasksExecute();
     void AboutExecute();
     void ExitExecute();
+
+    // Imports the table block of an exchange file of that kind (the project
+    // kind into the open project database, the others into the main
+    // database), mode 0 replacing and mode 3 appending rows, all or nothing.
+    // With a caption, the progress window shows meanwhile with that caption
+    // and explanation, and its Cancel stops the import. False when nothing
+    // was imported; LastImportError says why. A malformed file throws
+    // VESKXmlParserError.
+    bool ImportTableData(const QString& fileName, ImportKind kind, int mode, const QString& caption = {},
+                         const QString& explanation = {});
+    QString LastImportError;
 
     // The task timer: TaskInterval minutes; 0 stops it. Runs after login only.
     void StartTaskTimer();

@@ -1,0 +1,267 @@
+// Exchange of a large project: its tables written into one project file, and
+// that file read into an empty project database, beside a raw SQLite insert
+// of the same rows in one transaction. MB/s is the file's size over the time,
+// rows/s the table rows over the time.
+
+#include "BenchProject.h"
+
+#include "exchange/TableExchange.h"
+#include "exchange/XmlParserElement.h"
+#include "platform/db/Schema.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using namespace tavo;
+using tavo::bench::BenchProject;
+
+namespace {
+
+constexpr int kStations = 2000;
+
+// Every column of a station row (and of its detail rows) filled by its kind.
+void fillStations(db::Connection& c, const QString& projectID)
+{
+    const struct {
+        const char* table;
+        int perStation;
+    } tables[] = {{"TA_Station", 1},        {"TA_StationPersonnel", 2}, {"TA_StationParameters", 3},
+                  {"TA_StationEquipment", 1}, {"TA_StationUSIDs", 5},    {"TA_StationAccessRights", 1},
+                  {"TA_StationAccessPersonnel", 1}};
+    db::Transaction tx(c);
+    for (const auto& t : tables) {
+        const auto cols = c.tableColumns(t.table);
+        QString marks;
+        for (std::size_t i = 0; i < cols.size(); ++i) marks += (i ? ",?" : "?") + QString::number(i + 1);
+        db::Statement st = c.prepare(QString("INSERT INTO \"%1\" VALUES (%2)").arg(t.table, marks));
+        for (int s = 0; s < kStations; ++s)
+            for (int r = 0; r < t.perStation; ++r) {
+                st.reset();
+                for (std::size_t i = 0; i < cols.size(); ++i) {
+                    const int k = int(i) + 1;
+                    const QString& name = cols[i].name;
+                    if (name == "ProjectID") st.bind(k, projectID);
+                    else if (name == "StationID") st.bind(k, QString("7_%1").arg(s + 1));
+                    else if (cols[i].kind == db::FieldKind::YesNo) st.bind(k, (s + r) % 2 == 1);
+                    else if (db::isIntegerKind(cols[i].kind)) st.bind(k, s * 10 + r);
+                    else if (db::isFloatKind(cols[i].kind)) st.bind(k, 45000.25 + s / 7.0 + r);
+                    else st.bind(k, QString("%1 %2 of station %3").arg(name).arg(r).arg(s));
+                }
+                st.run();
+            }
+    }
+    tx.commit();
+}
+
+std::vector<QString> projectTables(db::Connection& c)
+{
+    std::vector<QString> out;
+    for (const QString& t : c.tableNames())
+        if (importAllows(ImportKind::Project, t)) out.push_back(t);
+    return out;
+}
+
+// The benchmark project with stations added, its project file, and the rows
+// the file carries.
+struct ExchangeFixture {
+    QTemporaryDir dir;
+    QString sourcePath, mainPath, filePath;
+    std::int64_t rows = 0;
+    double fileMB = 0;
+
+    static ExchangeFixture& instance()
+    {
+        static ExchangeFixture f;
+        return f;
+    }
+
+    ExchangeFixture()
+    {
+        sourcePath = dir.filePath("source.db");
+        mainPath = dir.filePath("main.db");
+        filePath = dir.filePath("Project_BENCH.xml");
+        {
+            db::Connection bench;
+            bench.open(BenchProject::instance().path());
+            bench.execute("VACUUM INTO ?1", {sourcePath});
+        }
+        db::Connection c;
+        c.open(sourcePath);
+        fillStations(c, BenchProject::instance().header().ProjectID);
+        for (const QString& t : projectTables(c))
+            rows += std::get<std::int64_t>(*c.scalar("SELECT count(*) FROM " + db::quoteIdent(t)));
+        db::createDatabase(mainPath, db::SchemaKind::Main);
+        if (!exportProject(c, filePath)) throw std::runtime_error("export failed");
+        fileMB = double(QFileInfo(filePath).size()) / 1e6;
+        std::fprintf(stderr, "Project file: %.1f MB, %lld rows\n", fileMB, static_cast<long long>(rows));
+    }
+
+    static bool exportProject(db::Connection& c, const QString& path)
+    {
+        VESKXmlParser doc;
+        auto* root = doc.OpenElement("project");
+        root->AddChild("name")->SetText("Benchmark");
+        auto* tables = root->AddChild("tables");
+        for (const QString& t : projectTables(c))
+            if (!ExportTable(c, t, tables)) return false;
+        return doc.Save(path.toStdString());
+    }
+
+    // A new empty project database for one import.
+    QString freshTarget(int n) const
+    {
+        const QString path = dir.filePath(QString("target%1.db").arg(n));
+        QFile::remove(path);
+        db::createDatabase(path, db::SchemaKind::Project);
+        return path;
+    }
+};
+
+void rates(benchmark::State& state, const ExchangeFixture& f)
+{
+    using C = benchmark::Counter;
+    state.counters["MB/s"] = C(f.fileMB, C::kIsIterationInvariantRate);
+    state.counters["rows/s"] = C(double(f.rows), C::kIsIterationInvariantRate);
+}
+
+void BM_Exchange_Export(benchmark::State& state)
+{
+    auto& f = ExchangeFixture::instance();
+    db::Connection c;
+    c.open(f.sourcePath);
+    const QString out = f.dir.filePath("export.xml");
+    for (auto _ : state)
+        if (!ExchangeFixture::exportProject(c, out)) state.SkipWithError("export failed");
+    rates(state, f);
+}
+
+// Reading the file and writing its rows, as the project import does.
+void BM_Exchange_Import(benchmark::State& state)
+{
+    auto& f = ExchangeFixture::instance();
+    db::Connection main;
+    main.open(f.mainPath);
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        db::Connection target;
+        target.open(f.freshTarget(++n));
+        TableImport import(main, target, "BENCH");
+        state.ResumeTiming();
+        if (!import.ImportTableData(f.filePath.toStdString(), ImportKind::Project, 0))
+            state.SkipWithError(import.ErrorText().toStdString().c_str());
+        state.PauseTiming();
+        if (std::int64_t(import.RowsWritten()) != f.rows) state.SkipWithError("rows");
+        state.ResumeTiming();
+    }
+    rates(state, f);
+}
+
+// The reading alone: the file into a document, and the document freed.
+void BM_Exchange_ReadFile(benchmark::State& state)
+{
+    auto& f = ExchangeFixture::instance();
+    for (auto _ : state) {
+        VESKXmlParser doc;
+        if (!doc.Load(f.filePath.toStdString())) state.SkipWithError("read failed");
+    }
+    rates(state, f);
+}
+
+// The writing alone, from a document already read.
+void BM_Exchange_ImportDocument(benchmark::State& state)
+{
+    auto& f = ExchangeFixture::instance();
+    db::Connection main;
+    main.open(f.mainPath);
+    VESKXmlParser doc;
+    doc.Load(f.filePath.toStdString());
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        db::Connection target;
+        target.open(f.freshTarget(++n));
+        TableImport import(main, target, "BENCH");
+        state.ResumeTiming();
+        if (!import.ImportDocument(doc, ImportKind::Project, 0))
+            state.SkipWithError(import.ErrorText().toStdString().c_str());
+    }
+    rates(state, f);
+}
+
+// The same rows inserted with the C API in one transaction.
+void BM_Raw_ExchangeInsert(benchmark::State& state)
+{
+    auto& f = ExchangeFixture::instance();
+    struct TableRows {
+        std::string insert;
+        std::vector<std::vector<sqlite3_value*>> rows;
+    };
+    std::vector<TableRows> tables;
+    {
+        db::Connection c;
+        c.open(f.sourcePath);
+        sqlite3* h = c.handle();
+        for (const QString& t : projectTables(c)) {
+            TableRows tr;
+            sqlite3_stmt* sel = nullptr;
+            const std::string sql = "SELECT * FROM \"" + t.toStdString() + "\" ORDER BY rowid";
+            sqlite3_prepare_v2(h, sql.c_str(), -1, &sel, nullptr);
+            const int n = sqlite3_column_count(sel);
+            std::string cols, marks;
+            for (int i = 0; i < n; ++i) {
+                cols += std::string(i ? "," : "") + "\"" + sqlite3_column_name(sel, i) + "\"";
+                marks += (i ? ",?" : "?") + std::to_string(i + 1);
+            }
+            tr.insert = "INSERT INTO \"" + t.toStdString() + "\" (" + cols + ") VALUES (" + marks + ")";
+            while (sqlite3_step(sel) == SQLITE_ROW) {
+                std::vector<sqlite3_value*> row;
+                for (int i = 0; i < n; ++i) row.push_back(sqlite3_value_dup(sqlite3_column_value(sel, i)));
+                tr.rows.push_back(std::move(row));
+            }
+            sqlite3_finalize(sel);
+            tables.push_back(std::move(tr));
+        }
+    }
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        db::Connection target;
+        target.open(f.freshTarget(++n));
+        sqlite3* h = target.handle();
+        state.ResumeTiming();
+        sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        for (const auto& t : tables) {
+            sqlite3_stmt* ins = nullptr;
+            sqlite3_prepare_v2(h, t.insert.c_str(), -1, &ins, nullptr);
+            for (const auto& row : t.rows) {
+                for (std::size_t i = 0; i < row.size(); ++i) sqlite3_bind_value(ins, int(i + 1), row[i]);
+                if (sqlite3_step(ins) != SQLITE_DONE) state.SkipWithError(sqlite3_errmsg(h));
+                sqlite3_reset(ins);
+            }
+            sqlite3_finalize(ins);
+        }
+        sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    for (auto& t : tables)
+        for (auto& row : t.rows)
+            for (sqlite3_value* v : row) sqlite3_value_free(v);
+    rates(state, f);
+}
+
+BENCHMARK(BM_Exchange_Export)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Exchange_Import)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Exchange_ReadFile)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Exchange_ImportDocument)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Raw_ExchangeInsert)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+}  // namespace

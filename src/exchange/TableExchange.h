@@ -1,0 +1,111 @@
+#pragma once
+// The table block of the exchange files: database tables written into an XML
+// tree (tables / table / entry / column) and read back into the database.
+//
+// Column texts by the column's declared kind:
+//   Text, Memo, Blob        the value as it is; NULL gives ""
+//   Byte .. Long            decimal integer; NULL gives "0"
+//   YesNo                   "1" or "0"; NULL gives "0"
+//   Double                  FloatToStr ("." as the decimal point); NULL gives "0"
+//   DateTime, Currency      FloatToStr of the day number or amount; NULL gives ""
+// The import reads the same texts back; an empty text in a number column
+// stores NULL, numbers are read with "." or ",".
+
+#include "exchange/XmlParserElement.h"
+#include "platform/db/Db.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <string>
+
+namespace tavo {
+
+// Appends a "table" element with every row of the table (in database order)
+// to parent; a table without rows adds nothing. False, with nothing added,
+// when the table does not exist or cannot be read; error then says why.
+bool ExportTable(db::Connection& database, const QString& table, VESKXmlParser::Element* parent,
+                 QString* error = nullptr);
+// The same for the rows whose key column equals value. The key must be a
+// column of the table; the value is compared as it is, quotes included.
+bool ExportTableRows(db::Connection& database, const QString& table, const QString& key,
+                     VESKXmlParser::Element* parent, const QString& value, QString* error = nullptr);
+
+// Reads a number written with "." or "," as the decimal point; throws
+// std::invalid_argument for a text that is no number.
+double TextToFloat(const QString& text);
+
+// What an exchange file carries; each kind has its root element, its database
+// and the tables it may write.
+enum class ImportKind {
+    Project,   // root "project": the project tables of the project database
+    Schedule,  // root "schedule": the TA_Schedule tables, rows of the file's ScheduleID only
+    Lists,     // root "tavo_lists": the LKP_ tables but personnel
+};
+const char* rootNameOf(ImportKind kind);
+// True when a file of this kind may write the table (name as in the file).
+bool importAllows(ImportKind kind, const QString& table);
+
+// A progress report of the import. Kind 0: a table block begins, Count its
+// children. Kind 1: a table begins, Count its children. Kind 2: a child of the
+// table was imported, Index (from 1) of Total.
+struct TableImportReport {
+    int Kind = 0;
+    std::uint64_t Count = 0;
+    std::uint64_t Index = 0;
+    std::uint64_t Total = 0;
+};
+
+// The receiver of the import's reports.
+class TableImportProgress {
+public:
+    virtual ~TableImportProgress() = default;
+    // False asks the import to stop; it then undoes everything it wrote.
+    virtual bool Report(const TableImportReport& report) = 0;
+};
+
+// The table import of one file into the main or the project database.
+class TableImport {
+public:
+    // projectID replaces every ProjectID text written into the project database.
+    TableImport(db::Connection& database, db::Connection& projectDatabase, QString projectID);
+
+    // Reads the file and writes its table blocks in one transaction.
+    // Mode 0 empties each table first, mode 3 appends; any other mode fails at
+    // the first entry. The file must be of the given kind (root name, tables,
+    // columns) and every number must read; otherwise, and when the progress
+    // receiver stops it, nothing is written and the result is false, with
+    // ErrorText saying why. A malformed file throws VESKXmlParserError before
+    // anything is written.
+    bool ImportTableData(const std::string& fileName, ImportKind kind, int mode,
+                         TableImportProgress* progress = nullptr);
+    // As ImportTableData for a document already read.
+    bool ImportDocument(const VESKXmlParser& document, ImportKind kind, int mode,
+                        TableImportProgress* progress = nullptr);
+
+    const QString& ErrorText() const { return m_Error; }
+    bool Cancelled() const { return m_Cancelled; }
+    // Rows written by the last import (before it was committed or undone).
+    std::uint64_t RowsWritten() const { return m_Rows; }
+
+private:
+    struct TablePlan;
+    struct Run;
+
+    bool CheckDocument(const VESKXmlParser& document, Run& run);
+    bool ImportTables(const VESKXmlParser::Element& block, Run& run);
+    bool ImportTable(const VESKXmlParser::Element& table, TablePlan& plan, Run& run);
+    void ImportTableDataEntry(TablePlan& plan, const VESKXmlParser::Element& entry, Run& run, std::uint64_t row);
+    void ImportEntryFields(TablePlan& plan, const VESKXmlParser::Element& entry, Run& run, std::uint64_t row);
+    bool report(Run& run, int kind, std::uint64_t count, std::uint64_t index = 0, std::uint64_t total = 0);
+    bool fail(const QString& text);
+
+    db::Connection& m_Database;
+    db::Connection& m_ProjectDatabase;
+    QString m_ProjectID;
+    QString m_Error;
+    bool m_Cancelled = false;
+    std::uint64_t m_Rows = 0;
+};
+
+}  // namespace tavo

@@ -1,0 +1,105 @@
+// Writing database tables into the table block.
+
+#include "exchange/TableExchange.h"
+#include "exchange/XmlParserElement.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QLocale>
+#include <QTemporaryDir>
+
+#include <algorithm>
+
+using namespace tavo;
+
+namespace {
+
+// A table with one column of every kind the schemas declare.
+class TableExport : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        c.open(dir.filePath("kinds.db"), db::Connection::Mode::ReadWriteCreate);
+        c.execScript(R"(CREATE TABLE "Kinds" ("USID" TEXT, "Notes" MEMO, "B" BYTE, "S" SMALLINT, "I" INTEGER,
+                     "L" LONG, "Y" YESNO, "D" DOUBLE, "C" CURRENCY, "DT" DATETIME, "O" BLOB);)");
+        c.execute("INSERT INTO Kinds VALUES (?1, ?2, 7, -3, 123456, 2147483647, 1, 0.5, 12.34, 45000.25, ?3)",
+                  {QString::fromUtf8("Grüße <&> \"q\""), QString("line 1\nline 2"), QByteArray("raw")});
+        c.execute("INSERT INTO Kinds (USID) VALUES (NULL)");
+        c.execute("INSERT INTO Kinds (USID, Y, D, DT) VALUES ('7''A', 0, -1.5E-7, 0)");
+        doc.OpenElement("Sample");
+        tables = doc.GetElement(0)->AddChild("tables");
+    }
+
+    // The document as written, without the CR of each line end.
+    std::string written() const
+    {
+        std::string out;
+        EXPECT_TRUE(doc.WriteToString(out));
+        out.erase(std::remove(out.begin(), out.end(), '\r'), out.end());
+        return out;
+    }
+
+    QTemporaryDir dir;
+    db::Connection c;
+    VESKXmlParser doc;
+    VESKXmlParser::Element* tables = nullptr;
+};
+
+std::string entry(const std::string& columns) { return "\t\t\t<entry>\n" + columns + "\t\t\t</entry>\n"; }
+std::string column(const std::string& name, const std::string& text)
+{
+    return "\t\t\t\t<column name=\"" + name + "\">" + text + "</column>\n";
+}
+
+TEST_F(TableExport, EveryKindAndNullMatchesTheGoldenBlock)
+{
+    // The decimal point is "." whatever the user's locale says.
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    ASSERT_TRUE(ExportTable(c, "Kinds", tables));
+    QLocale::setDefault(before);
+
+    const std::string golden =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Sample>\n\t<tables>\n\t\t<table name=\"Kinds\">\n" +
+        entry(column("USID", "Grüße &lt;&amp;&gt; &quot;q&quot;") + column("Notes", "line 1\nline 2") +
+              column("B", "7") + column("S", "-3") + column("I", "123456") + column("L", "2147483647") +
+              column("Y", "1") + column("D", "0.5") + column("C", "12.34") + column("DT", "45000.25") +
+              column("O", "raw")) +
+        entry(column("USID", "") + column("Notes", "") + column("B", "0") + column("S", "0") + column("I", "0") +
+              column("L", "0") + column("Y", "0") + column("D", "0") + column("C", "") + column("DT", "") +
+              column("O", "")) +
+        entry(column("USID", "7&apos;A") + column("Notes", "") + column("B", "0") + column("S", "0") +
+              column("I", "0") + column("L", "0") + column("Y", "0") + column("D", "-1.5E-7") + column("C", "") +
+              column("DT", "0") + column("O", "")) +
+        "\t\t</table>\n\t</tables>\n</Sample>\n";
+    EXPECT_EQ(written(), golden);
+}
+
+TEST_F(TableExport, RowsOfOneKeyQuotesIncluded)
+{
+    ASSERT_TRUE(ExportTableRows(c, "Kinds", "USID", tables, "7'A"));
+    ASSERT_EQ(tables->GetChildCount(), 1);
+    EXPECT_EQ(tables->GetChild(0)->GetChildCount(), 1);
+    EXPECT_EQ(tables->GetChild(0)->GetChild(0)->GetChild(0)->GetText(), "7'A");
+
+    // A key without rows, or a table without rows, adds nothing and succeeds.
+    ASSERT_TRUE(ExportTableRows(c, "Kinds", "USID", tables, "7_404"));
+    c.execScript("CREATE TABLE \"Empty\" (\"A\" TEXT)");
+    ASSERT_TRUE(ExportTable(c, "Empty", tables));
+    EXPECT_EQ(tables->GetChildCount(), 1);
+}
+
+TEST_F(TableExport, UnknownTableOrKeyFailsAndAddsNothing)
+{
+    QString error;
+    EXPECT_FALSE(ExportTable(c, "Kinds\"; DROP TABLE Kinds; --", tables, &error));
+    EXPECT_TRUE(error.contains("no table"));
+    EXPECT_FALSE(ExportTableRows(c, "Kinds", "USID = USID OR 1", tables, "x", &error));
+    EXPECT_TRUE(error.contains("no column"));
+    EXPECT_FALSE(ExportTable(c, "Missing", tables));
+    EXPECT_EQ(tables->GetChildCount(), 0);
+    EXPECT_TRUE(c.hasTable("Kinds"));
+}
+
+}  // namespace

@@ -1,0 +1,294 @@
+// Reading the table block of an exchange file into the databases.
+
+#include "exchange/TableExchange.h"
+#include "exchange/VESKException.h"
+#include "exchange/XmlParserElement.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <functional>
+
+using namespace tavo;
+
+namespace {
+
+std::string column(const std::string& name, const std::string& text)
+{
+    return "<column name=\"" + name + "\">" + text + "</column>";
+}
+std::string entry(const std::string& columns) { return "<entry>" + columns + "</entry>"; }
+std::string table(const std::string& name, const std::string& entries)
+{
+    return "<table name=\"" + name + "\">" + entries + "</table>";
+}
+std::string file(const std::string& root, const std::string& tables, const std::string& before = {})
+{
+    return "<?xml version=\"1.0\"?>\n<" + root + ">" + before + "<tables>" + tables + "</tables></" + root + ">\n";
+}
+std::string colors(const std::vector<std::pair<int, std::string>>& rows)
+{
+    std::string entries;
+    for (const auto& [id, color] : rows)
+        entries += entry(column("ColorID", std::to_string(id)) + column("Color", color));
+    return table("LKP_Color", entries);
+}
+
+// A progress receiver that records the reports and stops when asked to.
+struct Recorder : TableImportProgress {
+    std::vector<TableImportReport> reports;
+    std::function<bool(const TableImportReport&)> goOn = [](const TableImportReport&) { return true; };
+    bool Report(const TableImportReport& r) override
+    {
+        reports.push_back(r);
+        return goOn(r);
+    }
+};
+
+class TableImportTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        main.open(test::makeDatabase(dir, db::SchemaKind::Main));
+        project.open(test::makeDatabase(dir, db::SchemaKind::Project));
+        main.execute("INSERT INTO LKP_Color VALUES (1, 'Red'), (2, 'Blue')");
+        project.execute("INSERT INTO TA_SampleSoil (ProjectID, USID, Depth) VALUES ('P-7', '7_1', 1.25)");
+    }
+
+    std::string write(const std::string& bytes)
+    {
+        const QString path = dir.filePath(QString("in%1.xml").arg(++files));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes.data(), qint64(bytes.size()));
+        return path.toStdString();
+    }
+
+    bool run(ImportKind kind, int mode, const std::string& bytes, TableImportProgress* progress = nullptr)
+    {
+        return import.ImportTableData(write(bytes), kind, mode, progress);
+    }
+
+    // Every row of every table of both databases.
+    QStringList dump()
+    {
+        QStringList out;
+        for (db::Connection* c : {&main, &project})
+            for (const QString& t : c->tableNames()) {
+                db::Statement st = c->prepare("SELECT * FROM " + db::quoteIdent(t) + " ORDER BY rowid");
+                while (st.step()) {
+                    QStringList cells;
+                    for (int i = 0; i < st.columnCount(); ++i)
+                        cells << (st.isNull(i) ? QStringLiteral("<null>") : st.text(i));
+                    out << t + ": " + cells.join('|');
+                }
+            }
+        return out;
+    }
+
+    QStringList rows(db::Connection& c, const QString& sql)
+    {
+        QStringList out;
+        db::Statement st = c.prepare(sql);
+        while (st.step()) {
+            QStringList cells;
+            for (int i = 0; i < st.columnCount(); ++i) cells << (st.isNull(i) ? QStringLiteral("<null>") : st.text(i));
+            out << cells.join('|');
+        }
+        return out;
+    }
+
+    QTemporaryDir dir;
+    db::Connection main, project;
+    TableImport import{main, project, "P-NEW"};
+    int files = 0;
+};
+
+TEST_F(TableImportTest, ModeZeroReplacesModeThreeAppendsAnyOtherIsRefused)
+{
+    const std::string list = file("tavo_lists", colors({{5, "Ochre"}, {6, "Umber"}}));
+    ASSERT_TRUE(run(ImportKind::Lists, 3, list)) << import.ErrorText().toStdString();
+    EXPECT_EQ(rows(main, "SELECT * FROM LKP_Color ORDER BY rowid"),
+              QStringList({"1|Red", "2|Blue", "5|Ochre", "6|Umber"}));
+    ASSERT_TRUE(run(ImportKind::Lists, 0, list));
+    EXPECT_EQ(rows(main, "SELECT * FROM LKP_Color ORDER BY rowid"), QStringList({"5|Ochre", "6|Umber"}));
+    EXPECT_EQ(import.RowsWritten(), 2u);
+
+    const QStringList before = dump();
+    for (int mode : {1, 2, 4, -1}) {
+        EXPECT_FALSE(run(ImportKind::Lists, mode, list));
+        EXPECT_TRUE(import.ErrorText().startsWith(
+            "Conflict resolution set to require primary key, but it could not be 'built'\nFile: TableExchange.cpp\n"
+            "Function: TableImport::ImportTableDataEntry\nLine: "))
+            << import.ErrorText().toStdString();
+    }
+    EXPECT_EQ(dump(), before);
+}
+
+TEST_F(TableImportTest, ProjectIdIsTheOpenProjectsInTheProjectDatabaseOnly)
+{
+    const std::string soil =
+        table("TA_SampleSoil", entry(column("ProjectID", "P-OLD") + column("USID", "7_2") + "<value name=\"Depth\">2.5</value>") +
+                                   entry(column("USID", "7_3") + column("projectid", "P-OLD")));
+    ASSERT_TRUE(run(ImportKind::Project, 0, file("project", soil, "<name>Old</name>")))
+        << import.ErrorText().toStdString();
+    EXPECT_EQ(rows(project, "SELECT ProjectID, USID, Depth FROM TA_SampleSoil ORDER BY rowid"),
+              QStringList({"P-NEW|7_2|2.5", "P-NEW|7_3|<null>"}));
+
+    const std::string schedule = table(
+        "TA_ScheduleStations", entry(column("ProjectID", "P-OLD") + column("ScheduleID", "12") + column("ID", "7_1")));
+    ASSERT_TRUE(run(ImportKind::Schedule, 3, file("schedule", schedule, "<id>12</id>")))
+        << import.ErrorText().toStdString();
+    EXPECT_EQ(rows(main, "SELECT ProjectID, ScheduleID, ID FROM TA_ScheduleStations"), QStringList({"P-OLD|12|7_1"}));
+}
+
+// Files that are refused as a whole: nothing of them is written, also not
+// the tables before the fault, and the tables they would empty keep their rows.
+TEST_F(TableImportTest, RefusedFilesChangeNothing)
+{
+    const std::string goodColors = colors({{9, "Teal"}});
+    struct Case {
+        const char* what;
+        ImportKind kind;
+        std::string bytes;
+        const char* error;
+    } cases[] = {
+        {"unknown column", ImportKind::Lists,
+         file("tavo_lists", goodColors + table("LKP_Odour", entry(column("OdourID", "1") + column("Smell", "x")))),
+         "The table LKP_Odour has no column Smell (entry 1)."},
+        {"bad number", ImportKind::Lists,
+         file("tavo_lists",
+              goodColors + table("LKP_Odour", entry(column("OdourID", "1")) + entry(column("OdourID", "x")))),
+         "The value \"x\" of column OdourID in entry 2 of table LKP_Odour is not a number; nothing was imported."},
+        {"personnel in a list file", ImportKind::Lists,
+         file("tavo_lists", goodColors + table("LKP_Personnel", entry(column("PersonnelID", "1") + column("Username", "root")))),
+         "The table LKP_Personnel cannot be imported from a list file."},
+        {"project table in a list file", ImportKind::Lists,
+         file("tavo_lists", goodColors + table("TA_SampleSoil", entry(column("USID", "7_9")))),
+         "The table TA_SampleSoil cannot be imported from a list file."},
+        {"list table in a project file", ImportKind::Project,
+         file("project", table("TA_SampleSoil", entry(column("USID", "7_9"))) + goodColors),
+         "The table LKP_Color cannot be imported from a project file."},
+        {"task table of the main database in a project file", ImportKind::Project,
+         file("project", table("TA_Schedule", entry(column("ScheduleID", "1")))),
+         "The table TA_Schedule cannot be imported from a project file."},
+        {"list table in a schedule file", ImportKind::Schedule, file("schedule", goodColors, "<id>3</id>"),
+         "The table LKP_Color cannot be imported from a schedule file."},
+        {"row of another task", ImportKind::Schedule,
+         file("schedule",
+              table("TA_ScheduleEquipment", entry(column("ScheduleID", "3") + column("Equipment", "Auger")) +
+                                                entry(column("ScheduleID", "4") + column("Equipment", "Pump"))),
+              "<id>3</id>"),
+         "Entry 2 of table TA_ScheduleEquipment is not of the schedule file's task 3."},
+        {"schedule without its task", ImportKind::Schedule,
+         file("schedule", table("TA_ScheduleEquipment", entry(column("ScheduleID", "3")))),
+         nullptr},
+        {"table without a name", ImportKind::Lists, file("tavo_lists", goodColors + "<table name=\"\"></table>"),
+         nullptr},
+        {"table the database lacks", ImportKind::Project, file("project", table("TA_SampleMoon", entry(""))),
+         "The database has no table TA_SampleMoon."},
+        {"root of another case", ImportKind::Project, file("Project", table("TA_SampleSoil", entry(""))), nullptr},
+        {"root of another kind", ImportKind::Schedule, file("tavo_lists", goodColors), nullptr},
+    };
+    const QStringList before = dump();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(run(c.kind, 0, c.bytes));
+        EXPECT_FALSE(import.ErrorText().isEmpty());
+        if (c.error) EXPECT_EQ(import.ErrorText(), c.error);
+        EXPECT_EQ(dump(), before);
+    }
+}
+
+TEST_F(TableImportTest, UnreadableOrBrokenFilesWriteNothing)
+{
+    const QStringList before = dump();
+    EXPECT_FALSE(import.ImportTableData(dir.filePath("absent.xml").toStdString(), ImportKind::Lists, 0));
+    EXPECT_TRUE(import.ErrorText().contains("cannot be read"));
+    std::string truncated = file("tavo_lists", colors({{5, "Ochre"}}));
+    truncated.resize(truncated.size() - 20);
+    EXPECT_THROW(run(ImportKind::Lists, 0, truncated), VESKXmlParserError);
+    EXPECT_EQ(dump(), before);
+}
+
+TEST_F(TableImportTest, EmptyNumberIsNullAndOtherBlocksAndChildrenAreSkipped)
+{
+    // A root named TABLES in any case is a block of its own; children of other
+    // names are skipped, but still reported.
+    const std::string bytes = file("tavo_lists", colors({{3, "Jade"}}) + "<note/>") +
+                              "<Tables>" + table("LKP_Odour", entry(column("OdourID", "") + "<x>1</x>") + "<comment/>") +
+                              "</Tables>";
+    Recorder progress;
+    ASSERT_TRUE(run(ImportKind::Lists, 0, bytes, &progress)) << import.ErrorText().toStdString();
+    EXPECT_EQ(rows(main, "SELECT * FROM LKP_Odour"), QStringList({"<null>|<null>"}));
+    EXPECT_EQ(rows(main, "SELECT * FROM LKP_Color"), QStringList({"3|Jade"}));
+    std::vector<std::string> seen;
+    for (const auto& r : progress.reports)
+        seen.push_back(std::to_string(r.Kind) + ":" + std::to_string(r.Count) + ":" + std::to_string(r.Index) + "/" +
+                       std::to_string(r.Total));
+    EXPECT_EQ(seen, (std::vector<std::string>{"0:2:0/0", "1:1:0/0", "2:0:1/1", "0:1:0/0", "1:2:0/0", "2:0:1/2",
+                                              "2:0:2/2"}));
+}
+
+TEST_F(TableImportTest, CancelInTheMiddleLeavesTheDatabaseAsBefore)
+{
+    std::string soil;
+    for (int i = 0; i < 50; ++i) soil += entry(column("USID", "7_" + std::to_string(i)) + column("Depth", "1,5"));
+    const std::string bytes =
+        file("project", table("TA_SampleSoil", soil) + table("TA_SamplePhotos", entry(column("USID", "7_1"))));
+    const QStringList before = dump();
+    Recorder progress;
+    progress.goOn = [](const TableImportReport& r) { return !(r.Kind == 2 && r.Index == 30); };
+    EXPECT_FALSE(run(ImportKind::Project, 0, bytes, &progress));
+    EXPECT_TRUE(import.Cancelled());
+    EXPECT_EQ(dump(), before);
+    EXPECT_EQ(progress.reports.back().Index, 30u);
+
+    // Stopped at the first report, before any table began.
+    progress.reports.clear();
+    progress.goOn = [](const TableImportReport&) { return false; };
+    EXPECT_FALSE(run(ImportKind::Project, 0, bytes, &progress));
+    EXPECT_EQ(progress.reports.size(), 1u);
+    EXPECT_EQ(dump(), before);
+}
+
+TEST_F(TableImportTest, SeventyThousandRowsAllArriveAndCountWithoutWrapping)
+{
+    VESKXmlParser doc;
+    auto* t = doc.OpenElement("tavo_lists")->AddChild("tables")->AddChild("table");
+    t->AddAttribute("name", "LKP_Color");
+    const int n = 70000;
+    for (int i = 1; i <= n; ++i) {
+        auto* e = t->AddChild("entry");
+        auto* id = e->AddChild("column");
+        id->AddAttribute("name", "ColorID");
+        id->SetText(std::to_string(i));
+    }
+    Recorder progress;
+    ASSERT_TRUE(import.ImportDocument(doc, ImportKind::Lists, 0, &progress));
+    EXPECT_EQ(rows(main, "SELECT count(*), max(ColorID) FROM LKP_Color"), QStringList({"70000|70000"}));
+    EXPECT_EQ(rows(main, "SELECT ColorID FROM LKP_Color ORDER BY rowid DESC LIMIT 1"), QStringList({"70000"}));
+    ASSERT_EQ(progress.reports.size(), 2u + n);
+    EXPECT_EQ(progress.reports[1].Count, std::uint64_t(n));
+    EXPECT_EQ(progress.reports[65537].Index, 65536u);
+    EXPECT_EQ(progress.reports.back().Index, std::uint64_t(n));
+    EXPECT_EQ(progress.reports.back().Total, std::uint64_t(n));
+}
+
+TEST(TableImportHelpers, TextToFloatAndTheProgramsException)
+{
+    EXPECT_DOUBLE_EQ(TextToFloat("2.5"), 2.5);
+    EXPECT_DOUBLE_EQ(TextToFloat("2,5"), 2.5);
+    EXPECT_DOUBLE_EQ(TextToFloat("-1.5E-7"), -1.5e-7);
+    EXPECT_THROW(TextToFloat("1,234.5"), std::invalid_argument);
+    EXPECT_THROW(TextToFloat(""), std::invalid_argument);
+
+    const TVESKExceptionBase e("T", 7, "F", "U");
+    EXPECT_STREQ(e.what(), "T\nFile: U\nFunction: F\nLine: 7");
+}
+
+}  // namespace

@@ -1,0 +1,105 @@
+// A project written into an exchange file and read into an empty project
+// database comes back row for row.
+
+#include "exchange/TableExchange.h"
+#include "exchange/XmlParserElement.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+#include <QTemporaryDir>
+
+using namespace tavo;
+
+namespace {
+
+// Three rows in every project table, every column filled by its kind, the
+// texts with markup characters, line breaks and non-ASCII letters. Date-times
+// may be NULL: they travel as an empty text. (A NULL text or number comes
+// back as "" or 0, which the program reads alike. Numbers travel with 15
+// significant digits.)
+void fill(db::Connection& c, const QString& projectID)
+{
+    db::Transaction tx(c);
+    for (const QString& t : c.tableNames()) {
+        if (!importAllows(ImportKind::Project, t)) continue;
+        const auto cols = c.tableColumns(t);
+        QString marks;
+        for (std::size_t i = 0; i < cols.size(); ++i) marks += (i ? ",?" : "?") + QString::number(i + 1);
+        db::Statement st = c.prepare("INSERT INTO " + db::quoteIdent(t) + " VALUES (" + marks + ")");
+        for (int r = 0; r < 3; ++r) {
+            st.reset();
+            for (std::size_t i = 0; i < cols.size(); ++i) {
+                const int k = int(i) + 1;
+                switch (cols[i].kind) {
+                case db::FieldKind::Double: st.bind(k, r * 1000.125 - double(i) / 3.0); break;
+                case db::FieldKind::DateTime:
+                    if (r == 1) st.bindNull(k);
+                    else st.bind(k, 45000.0 + r + 0.75);
+                    break;
+                case db::FieldKind::YesNo: st.bind(k, (r + int(i)) % 2 == 0); break;
+                case db::FieldKind::Integer:
+                case db::FieldKind::Long: st.bind(k, r * 100 - int(i)); break;
+                default:
+                    st.bind(k, cols[i].name == "ProjectID"
+                                   ? projectID
+                                   : QString::fromUtf8("%1 row %2 <ü&\"'>\nend").arg(cols[i].name).arg(r));
+                }
+            }
+            st.run();
+        }
+    }
+    tx.commit();
+}
+
+QStringList dump(db::Connection& c)
+{
+    QStringList out;
+    for (const QString& t : c.tableNames()) {
+        if (!importAllows(ImportKind::Project, t)) continue;
+        db::Statement st = c.prepare("SELECT * FROM " + db::quoteIdent(t) + " ORDER BY rowid");
+        while (st.step()) {
+            QStringList cells;
+            for (int i = 0; i < st.columnCount(); ++i) {
+                const db::Value v = st.value(i);
+                cells << (std::holds_alternative<std::monostate>(v) ? QStringLiteral("<null>")
+                          : std::holds_alternative<double>(v)       ? QString::number(std::get<double>(v), 'g', 15)
+                                                                    : st.text(i));
+            }
+            out << t + ": " + cells.join('|');
+        }
+    }
+    return out;
+}
+
+TEST(TableRoundTrip, ExportThenImportGivesTheSameRows)
+{
+    QTemporaryDir dir;
+    db::Connection source, target, main;
+    source.open(test::makeDatabase(dir, db::SchemaKind::Project, "source.db"));
+    target.open(test::makeDatabase(dir, db::SchemaKind::Project, "target.db"));
+    main.open(test::makeDatabase(dir, db::SchemaKind::Main));
+    fill(source, "P-7");
+    const QStringList rows = dump(source);
+    ASSERT_GT(rows.size(), 80);
+
+    VESKXmlParser doc;
+    auto* root = doc.OpenElement("project");
+    root->AddChild("name")->SetText("Seven");
+    auto* tables = root->AddChild("tables");
+    for (const QString& t : source.tableNames())
+        if (importAllows(ImportKind::Project, t)) ASSERT_TRUE(ExportTable(source, t, tables));
+    const std::string path = dir.filePath("Project_P-7.xml").toStdString();
+    ASSERT_TRUE(doc.Save(path));
+
+    TableImport import(main, target, "P-7");
+    ASSERT_TRUE(import.ImportTableData(path, ImportKind::Project, 0)) << import.ErrorText().toStdString();
+    EXPECT_EQ(dump(target), rows);
+
+    // Again in mode 0: replaced, not doubled.
+    ASSERT_TRUE(import.ImportTableData(path, ImportKind::Project, 0));
+    EXPECT_EQ(dump(target), rows);
+}
+
+}  // namespace
