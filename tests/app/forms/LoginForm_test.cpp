@@ -16,19 +16,15 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include "support/WidgetTestSupport.h"
+
 #include <functional>
 
 using namespace tavo;
 
 namespace {
 
-void ensureApp()
-{
-    static int argc = 1;
-    static char name[] = "tavo-tests";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance()) new QApplication(argc, argv);
-}
+void ensureApp() { test::ensureApplication(); }
 
 SPersonnel account(int id, const QString& user, const QString& password, int type)
 {

@@ -5,6 +5,7 @@
 #include "platform/db/Schema.h"
 #include "platform/fs/Paths.h"
 #include "support/TestSupport.h"
+#include "support/WidgetTestSupport.h"
 #include "workspace/forms/MainListForm.h"
 
 #include <gtest/gtest.h>
@@ -19,15 +20,11 @@ using namespace tavo;
 
 namespace {
 
-int argc = 1;
-char arg0[] = "test";
-char* argv[] = {arg0, nullptr};
-
 class MainFormTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        if (!qApp) new QApplication(argc, argv);
+        test::ensureApplication();
     }
     // A new installation whose user is remembered, so the first show logs
     // in without the dialog.

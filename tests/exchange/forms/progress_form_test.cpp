@@ -13,17 +13,13 @@
 #include <QTest>
 #include <QTimer>
 
+#include "support/WidgetTestSupport.h"
+
 using namespace tavo;
 
 namespace {
 
-void ensureApp()
-{
-    static int argc = 1;
-    static char name[] = "tavo-tests";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance()) new QApplication(argc, argv);
-}
+void ensureApp() { test::ensureApplication(); }
 
 TableImportReport report(int kind, std::uint64_t count, std::uint64_t index = 0, std::uint64_t total = 0)
 {
