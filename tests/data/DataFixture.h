@@ -31,20 +31,7 @@ protected:
     }
 
     // Every row of the tables as text, to compare a database before and after.
-    QStringList dump(const std::vector<QString>& tables)
-    {
-        QStringList out;
-        for (const QString& t : tables) {
-            db::Statement st = db.prepare("SELECT * FROM " + db::quoteIdent(t) + " ORDER BY rowid");
-            while (st.step()) {
-                QStringList cells;
-                for (int i = 0; i < st.columnCount(); ++i)
-                    cells << (st.isNull(i) ? QStringLiteral("<null>") : st.text(i));
-                out << t + ": " + cells.join('|');
-            }
-        }
-        return out;
-    }
+    QStringList dump(const std::vector<QString>& tables) { return test::dumpTables(db, tables); }
 
     // The first row of the key in table holds each value in the column of
     // that name, and the table has no other column.

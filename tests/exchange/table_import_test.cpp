@@ -77,16 +77,7 @@ protected:
     QStringList dump()
     {
         QStringList out;
-        for (db::Connection* c : {&main, &project})
-            for (const QString& t : c->tableNames()) {
-                db::Statement st = c->prepare("SELECT * FROM " + db::quoteIdent(t) + " ORDER BY rowid");
-                while (st.step()) {
-                    QStringList cells;
-                    for (int i = 0; i < st.columnCount(); ++i)
-                        cells << (st.isNull(i) ? QStringLiteral("<null>") : st.text(i));
-                    out << t + ": " + cells.join('|');
-                }
-            }
+        for (db::Connection* c : {&main, &project}) out += test::dumpTables(*c, c->tableNames());
         return out;
     }
 

@@ -68,6 +68,20 @@ std::vector<QString> RecordingPrompt::texts() const
     return out;
 }
 
+QStringList dumpTables(db::Connection& c, const std::vector<QString>& tables)
+{
+    QStringList out;
+    for (const QString& t : tables) {
+        db::Statement st = c.prepare("SELECT * FROM " + db::quoteIdent(t) + " ORDER BY rowid");
+        while (st.step()) {
+            QStringList cells;
+            for (int i = 0; i < st.columnCount(); ++i) cells << (st.isNull(i) ? QStringLiteral("<null>") : st.text(i));
+            out << t + ": " + cells.join('|');
+        }
+    }
+    return out;
+}
+
 QString makeDatabase(const QTemporaryDir& dir, db::SchemaKind kind, const QString& name)
 {
     const QString path = dir.filePath(name.isEmpty() ? db::schemaFolderName(kind) + ".db" : name);

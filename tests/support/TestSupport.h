@@ -8,6 +8,7 @@
 #include "platform/ui/Prompt.h"
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <deque>
@@ -64,6 +65,10 @@ public:
 private:
     Prompt* m_previous;
 };
+
+// Every row of the tables as "table: cell|cell|…" lines (NULL as "<null>"),
+// in table order: to compare a database before and after.
+QStringList dumpTables(db::Connection& c, const std::vector<QString>& tables);
 
 // A new database file made from a schema ("main" or "project") in dir.
 QString makeDatabase(const QTemporaryDir& dir, db::SchemaKind kind, const QString& name = {});
