@@ -69,6 +69,10 @@ const std::vector<PrefKey>& prefKeys()
         {"Notifications", "SmsApiKey", &SPrefs::SmsApiKey},
         {"Notifications", "SmsApiSecret", &SPrefs::SmsApiSecret},
         {"Notifications", "SmsSender", &SPrefs::SmsSender},
+        {"Support", "SupportEmail", &SPrefs::SupportEmail},
+        {"Support", "UpdateAddress", &SPrefs::UpdateAddress},
+        {"Support", "UpdateUsername", &SPrefs::UpdateUsername},
+        {"Support", "UpdatePassword", &SPrefs::UpdatePassword},
     };
     return keys;
 }

@@ -75,6 +75,12 @@ struct SPrefs {
     QString SmsApiKey;
     QString SmsApiSecret;
     QString SmsSender;
+    // Help menu: the technical-support mailbox, and the update check's
+    // description file address with the account it is read with.
+    QString SupportEmail;
+    QString UpdateAddress;
+    QString UpdateUsername;
+    QString UpdatePassword;
     bool ShowToolbarText = false;  // no key in the file
 };
 

@@ -1,36 +1,50 @@
 #include "app/forms/MainForm.h"
 
 #include "app/Login.h"
+#include "app/ScheduleImport.h"
+#include "app/UpdateCheck.h"
 #include "app/Version.h"
 #include "app/forms/AboutBox.h"
 #include "app/forms/LoginForm.h"
+#include "app/forms/PreferencesForm.h"
 #include "data/Project.h"
 #include "data/Schedule.h"
 #include "editors/station_task/forms/TasksForm.h"
 #include "exchange/forms/ExportProjectForm.h"
 #include "lists/TAVOLists.h"
+#include "platform/gui/HelpWindow.h"
+#include "platform/net/Smtp.h"
+#include "platform/ui/Help.h"
 #include "platform/ui/Prompt.h"
 #include "workspace/forms/FilterEntryForm.h"
 #include "workspace/forms/InfoForm.h"
 #include "workspace/forms/MainListForm.h"
 #include "workspace/forms/ProjectMapForm.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QStyle>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <limits>
 
 namespace tavo {
 
-TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), m_ctx(std::make_unique<AppContext>())
+TMainForm::TMainForm(QWidget* parent)
+    : QMainWindow(parent), OpenUrl([](const QUrl& url) { return QDesktopServices::openUrl(url); }),
+      m_ctx(std::make_unique<AppContext>())
 {
     setWindowTitle(kApplicationTitle);
     QFont f("Segoe UI");
@@ -61,21 +75,211 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), m_ctx(std::make_uni
     m_listWindow->show();
     m_mapWindow->showMaximized();
 
+    buildActions();
     buildMenus();
+    buildToolbar();
+    updateActions();
+
+    // Every help request of the program opens its page in the help window.
+    setHelpHandler([this](int contextNumber) { HelpWindow()->showTopic(contextNumber); });
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm()
+{
+    setHelpHandler(nullptr);
+    delete m_helpWindow;
+}
+
+QAction* TMainForm::makeAction(const QString& name, const QString& caption, void (TMainForm::*handler)())
+{
+    auto* a = new QAction(caption, this);
+    a->setObjectName(name);
+    if (handler)
+        connect(a, &QAction::triggered, this, [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
+    else
+        a->setEnabled(false);  // a command of another part of the program, not available here yet
+    Actions.insert(name, a);
+    return a;
+}
+
+void TMainForm::buildActions()
+{
+    FilePreferences = makeAction("FilePreferences", "Preferences", &TMainForm::FilePreferencesExecute);
+    FilePreferences->setStatusTip("Edit the program preferences");
+    FilePreferences->setToolTip("Edit the program preferences");
+    FileExit1 = makeAction("FileExit1", "E&xit", &TMainForm::FileExit1Execute);
+    FileExit1->setToolTip("Exit the program");
+    FileExit1->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+    HelpAbout1 = makeAction("HelpAbout1", "&About...", &TMainForm::HelpAbout1Execute);
+    HelpAbout1->setToolTip("Display help on the program");
+    ContentsAction = makeAction("ContentsAction", "Contents", &TMainForm::ContentsActionExecute);
+    ContentsAction->setShortcut(QKeySequence::HelpContents);
+    ContentsAction->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
+    SupportAction = makeAction("SupportAction", "Email Technical Support", &TMainForm::SupportActionExecute);
+    UpdateAction = makeAction("UpdateAction", "Check for Updates", &TMainForm::UpdateActionExecute);
+    View_Tasks = makeAction("View_Tasks", "Tasks", &TMainForm::View_TasksExecute);
+    View_Projects = makeAction("View_Projects", "Projects", &TMainForm::View_ProjectsExecute);
+    View_Samples = makeAction("View_Samples", "Samples", &TMainForm::View_SamplesExecute);
+    View_Stations = makeAction("View_Stations", "Stations", &TMainForm::View_StationsExecute);
+    View_Map = makeAction("View_Map", "Map", &TMainForm::View_MapExecute);
+    PersonnelAction = makeAction("PersonnelAction", "Personnel", &TMainForm::PersonnelActionExecute);
+    Import_TaskXML = makeAction("Import_TaskXML", "From XML file", &TMainForm::Import_TaskXMLExecute);
+
+    // The project, station, sample and task commands and the list and
+    // project exchange share the menus.
+    const std::pair<const char*, const char*> others[] = {
+        {"OpenSample", "Sample"},
+        {"OpenStation", "Station"},
+        {"OpenProject", "Project"},
+        {"OpenTaskAction", "Task"},
+        {"CloseProject", "Close"},
+        {"NewSampleManually", "Locate Manually"},
+        {"NewSampleMapAction", "Locate on Map"},
+        {"NewStationManually", "Locate Manually"},
+        {"NewStationMapAction", "Locate on Map"},
+        {"NewProjectAction", "Local"},
+        {"NewGeoreferencedAction", "Georeferenced"},
+        {"DeleteSampleAction", "Sample"},
+        {"DeleteStationAction", "Station"},
+        {"DeleteProjectAction", "Project"},
+        {"DeleteTaskAction", "Task"},
+        {"DeleteCompletedTasksAction", "Completed Tasks"},
+        {"Import_TAVOLists_XML", "From XML file"},
+        {"Import_TAVOLists_FTP", "From FTP"},
+        {"Import_Project", "From XML file"},
+        {"Export_ProjectEmailAction", "To Email"},
+        {"Export_ProjectFTPAction", "To FTP"},
+        {"Export_ProjectXMLAction", "To XML File"},
+    };
+    for (const auto& [name, caption] : others) makeAction(name, caption);
+    Actions["CloseProject"]->setIcon(style()->standardIcon(QStyle::SP_DialogDiscardButton));
+}
 
 void TMainForm::buildMenus()
 {
+    const auto submenu = [this](QMenu* parent, const QString& name, const QString& caption) {
+        QMenu* m = parent->addMenu(caption);
+        m->menuAction()->setObjectName(name);
+        Actions.insert(name, m->menuAction());
+        return m;
+    };
     QMenu* file = menuBar()->addMenu("&File");
-    file->addAction("E&xit", this, [this] { guarded([this] { ExitExecute(); }); });
+    file->setToolTip("File related commands");
+    QMenu* newMenu = file->addMenu("New");
+    QMenu* newSample = submenu(newMenu, "NewSampleMenuAction", "Sample");
+    newSample->addActions({Actions["NewSampleManually"], Actions["NewSampleMapAction"]});
+    QMenu* newStation = submenu(newMenu, "NewStatioinMenuAction", "Station");
+    newStation->addActions({Actions["NewStationManually"], Actions["NewStationMapAction"]});
+    QMenu* newProject = submenu(newMenu, "NewProjectMenuAction", "Project");
+    newProject->addActions({Actions["NewProjectAction"], Actions["NewGeoreferencedAction"]});
+    QMenu* open = file->addMenu("Open");
+    open->addActions({Actions["OpenSample"], Actions["OpenStation"], Actions["OpenProject"], Actions["OpenTaskAction"]});
+    file->addAction(Actions["CloseProject"]);
+    QMenu* del = file->addMenu("Delete");
+    del->addActions({Actions["DeleteSampleAction"], Actions["DeleteStationAction"], Actions["DeleteProjectAction"],
+                     Actions["DeleteTaskAction"], Actions["DeleteCompletedTasksAction"]});
+    file->addSeparator();
+    QMenu* import = submenu(file, "ImportMenuAction", "Import");
+    import->addMenu("TAVO List Data")->addActions({Actions["Import_TAVOLists_XML"], Actions["Import_TAVOLists_FTP"]});
+    import->addMenu("Task")->addAction(Import_TaskXML);
+    submenu(import, "ProjectMenu", "Project")->addAction(Actions["Import_Project"]);
+    QMenu* exportMenu = submenu(file, "ExportMenuAction", "Export");
+    exportMenu->addMenu("Project")->addActions(
+        {Actions["Export_ProjectEmailAction"], Actions["Export_ProjectFTPAction"], Actions["Export_ProjectXMLAction"]});
+    file->addAction(FilePreferences);
+    file->addSeparator();
+    file->addAction(FileExit1);
+
+    QMenu* edit = menuBar()->addMenu("&Edit");
+    edit->addAction(PersonnelAction);
+
     QMenu* view = menuBar()->addMenu("&View");
-    view->addAction("&Projects", this, [this] { guarded([this] { View_ProjectsExecute(); }); });
-    view->addAction("&Map", this, [this] { guarded([this] { View_MapExecute(); }); });
-    view->addAction("&Tasks", this, [this] { guarded([this] { View_TasksExecute(); }); });
+    view->addActions({View_Map, View_Projects, View_Samples, View_Stations, View_Tasks});
+
     QMenu* help = menuBar()->addMenu("&Help");
-    help->addAction("&About", this, [this] { guarded([this] { AboutExecute(); }); });
+    help->addAction(ContentsAction);
+    help->addSeparator();
+    help->addAction(SupportAction);
+    help->addAction(UpdateAction);
+    help->addSeparator();
+    help->addAction(HelpAbout1);
+}
+
+void TMainForm::buildToolbar()
+{
+    MainBar = addToolBar("MainBar");
+    MainBar->setObjectName("MainBar");
+    MainBar->setMovable(false);
+    MainBar->setFloatable(false);
+    MainBar->toggleViewAction()->setVisible(false);
+    MainBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    const auto button = [this](const QString& name, const QString& caption, QAction* action, QMenu* menu,
+                               QStyle::StandardPixmap icon) {
+        auto* b = new QToolButton(MainBar);
+        b->setObjectName(name);
+        b->setFixedSize(65, 50);
+        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        if (action) b->setDefaultAction(action);
+        if (menu) {
+            b->setMenu(menu);
+            b->setPopupMode(QToolButton::InstantPopup);
+        }
+        b->setText(caption);
+        b->setIcon(style()->standardIcon(icon));
+        return b;
+    };
+    const auto menuOf = [this](const QString& title) -> QMenu* {
+        for (QAction* top : menuBar()->actions())
+            if (top->menu())
+                for (QAction* a : top->menu()->actions())
+                    if (a->menu() && a->text() == title) return a->menu();
+        return nullptr;
+    };
+    QMenu* viewMenu = nullptr;
+    for (QAction* top : menuBar()->actions())
+        if (top->text() == "&View") viewMenu = top->menu();
+    NewBtn = button("NewBtn", "&New", nullptr, menuOf("New"), QStyle::SP_FileIcon);
+    OpenBtn = button("OpenBtn", "&Open", nullptr, menuOf("Open"), QStyle::SP_DirOpenIcon);
+    OpenBtn->setToolTip("Open a an Item");
+    ScheduleBtn = button("ScheduleBtn", "&View", nullptr, viewMenu, QStyle::SP_FileDialogDetailedView);
+    CloseButton = button("CloseButton", "&Close", Actions["CloseProject"], nullptr, QStyle::SP_DialogDiscardButton);
+    HelpBtn = button("HelpBtn", "Help", ContentsAction, nullptr, QStyle::SP_DialogHelpButton);
+    ExitBtn = button("ExitBtn", "Exit", FileExit1, nullptr, QStyle::SP_DialogCloseButton);
+    MainBar->addWidget(NewBtn);
+    MainBar->addWidget(OpenBtn);
+    MainBar->addWidget(ScheduleBtn);
+    m_closeButtonAction = MainBar->addWidget(CloseButton);
+    MainBar->addWidget(HelpBtn);
+    MainBar->addWidget(ExitBtn);
+}
+
+CommandState TMainForm::commandState() const
+{
+    return {m_ctx->AccessLevel, m_ctx->ProjectOpen, m_ctx->CurrentView};
+}
+
+bool TMainForm::available(MainCommand command) const
+{
+    const CommandAvailability a = commandAvailability(command, commandState());
+    return a.Visible && a.Enabled;
+}
+
+void TMainForm::updateActions()
+{
+    const CommandState state = commandState();
+    const std::pair<MainCommand, QAction*> own[] = {
+        {MainCommand::ViewTasks, View_Tasks},          {MainCommand::ViewProjects, View_Projects},
+        {MainCommand::ViewSamples, View_Samples},      {MainCommand::ViewStations, View_Stations},
+        {MainCommand::ViewMap, View_Map},              {MainCommand::Personnel, PersonnelAction},
+        {MainCommand::Preferences, FilePreferences},   {MainCommand::ImportTaskXML, Import_TaskXML},
+        {MainCommand::CloseButton, m_closeButtonAction},
+    };
+    for (const auto& [command, action] : own) {
+        if (!action) continue;
+        const CommandAvailability a = commandAvailability(command, state);
+        action->setVisible(a.Visible);
+        if (action != m_closeButtonAction) action->setEnabled(a.Enabled);
+    }
 }
 
 void TMainForm::showEvent(QShowEvent* e)
@@ -130,7 +334,9 @@ void TMainForm::FormShow()
 {
     m_ctx->PersonnelID = -1;
     m_ctx->AccessLevel = -1;
+    updateActions();
     LoggedIn = Login();
+    updateActions();
     if (!LoggedIn) {
         ExitExecute();
         return;
@@ -161,6 +367,7 @@ void TMainForm::FormShow()
         bringToFront(m_listWindow);
         m_ctx->CurrentView = 0;
     }
+    updateActions();
 }
 
 void TMainForm::StartTaskTimer()
@@ -216,43 +423,188 @@ bool TMainForm::OpenProject(int index)
         // Told already; nothing stays half open.
         m_ctx->ActiveProject.reset();
         m_ctx->ProjectOpen = false;
+        updateActions();
         return false;
     }
+    updateActions();
     View_MapExecute();
     m_ctx->Prefs.LastProjectID = m_ctx->CurrentHeader.ProjectID;
     SaveSettings();
     return true;
 }
 
-void TMainForm::View_MapExecute()
-{
-    ProjectMapForm->Header = m_ctx->CurrentHeader;
-    ProjectMapForm->ShowProject();
-    m_mapWindow->showMaximized();
-    bringToFront(m_mapWindow);
-    m_ctx->CurrentView = 1;
-}
+// ------------------------------------------------------------------ views
 
-void TMainForm::View_ProjectsExecute()
+void TMainForm::switchView(MainView target)
 {
-    MainListForm->Load(TMainListForm::kProjects);
-    bringToFront(m_listWindow);
-    m_ctx->CurrentView = 0;
+    const ViewSwitch sw = viewSwitch(target, m_ctx->CurrentView);
+    if (sw.Save == LayoutToSave::Tasks) TasksForm->SaveLayout();
+    else if (sw.Save == LayoutToSave::List) MainListForm->SaveViewState();
+    switch (target) {
+    case kViewTasks:
+        TasksForm->RefreshTasks();
+        m_tasksWindow->showMaximized();
+        bringToFront(m_tasksWindow);
+        TasksForm->Timer->start();  // once on, it stays on
+        break;
+    case kViewMap:
+        ProjectMapForm->Header = m_ctx->CurrentHeader;
+        m_mapWindow->showMaximized();
+        bringToFront(m_mapWindow);
+        ProjectMapForm->ShowProject();
+        break;
+    case kViewProjects:
+    case kViewSamples:
+    case kViewStations:
+        MainListForm->Load(sw.ListKind);
+        bringToFront(m_listWindow);
+        break;
+    }
+    m_ctx->CurrentView = sw.View;
+    updateActions();
 }
 
 void TMainForm::View_TasksExecute()
 {
-    TasksForm->RefreshTasks();
-    m_tasksWindow->showMaximized();
-    bringToFront(m_tasksWindow);
-    TasksForm->Timer->start();
-    m_ctx->CurrentView = 2;
+    if (available(MainCommand::ViewTasks)) switchView(kViewTasks);
+}
+
+void TMainForm::View_ProjectsExecute()
+{
+    if (available(MainCommand::ViewProjects)) switchView(kViewProjects);
+}
+
+void TMainForm::View_SamplesExecute()
+{
+    if (available(MainCommand::ViewSamples)) switchView(kViewSamples);
+}
+
+void TMainForm::View_StationsExecute()
+{
+    if (available(MainCommand::ViewStations)) switchView(kViewStations);
+}
+
+void TMainForm::View_MapExecute()
+{
+    if (available(MainCommand::ViewMap)) switchView(kViewMap);
+}
+
+// ------------------------------------------------------------------ help
+
+THelpWindow* TMainForm::HelpWindow()
+{
+    if (!m_helpWindow) m_helpWindow = new THelpWindow(nullptr);
+    return m_helpWindow;
+}
+
+void TMainForm::ContentsActionExecute() { HelpWindow()->showContents(); }
+
+void TMainForm::SupportActionExecute()
+{
+    const QString address = m_ctx->Prefs.SupportEmail.trimmed();
+    if (address.isEmpty()) {
+        Prompt::current().message("No technical-support address is set. Enter it in the Preferences, on the "
+                                  "Services tab.",
+                                  "Email Technical Support", Prompt::Icon::Information);
+        return;
+    }
+    if (!net::isValidMailAddress(address)) {
+        Prompt::current().message(QString("The technical-support address \"%1\" is not an e-mail address. Correct it "
+                                          "in the Preferences, on the Services tab.")
+                                      .arg(address),
+                                  "Email Technical Support", Prompt::Icon::Error);
+        return;
+    }
+    QUrl url;
+    url.setScheme("mailto");
+    url.setPath(address);
+    if (!OpenUrl || !OpenUrl(url))
+        Prompt::current().message("Cannot open default mail client.", "Error", Prompt::Icon::Error);
+}
+
+void TMainForm::UpdateActionExecute()
+{
+    const QString running = currentProgramVersion();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    UpdateCheckResult r;
+    try {
+        r = checkForUpdates(m_ctx->Prefs, running);
+    } catch (...) {
+        QApplication::restoreOverrideCursor();
+        throw;
+    }
+    QApplication::restoreOverrideCursor();
+    const bool fine = r.status == UpdateCheckResult::UpToDate || r.status == UpdateCheckResult::NewerAvailable ||
+                      r.status == UpdateCheckResult::NotConfigured;
+    Prompt::current().message(updateCheckMessage(r, running), "Check for Updates",
+                              fine ? Prompt::Icon::Information : Prompt::Icon::Error);
 }
 
 void TMainForm::AboutExecute()
 {
     AboutBox->VersionText = ReadProgramVersion();
     AboutBox->exec();
+}
+
+// ------------------------------------------------------------------ commands
+
+void TMainForm::PersonnelActionExecute()
+{
+    if (available(MainCommand::Personnel)) openPersonnelEditor();
+}
+
+void TMainForm::openPersonnelEditor()
+{
+    // The personnel editor opens here in edit mode (IsEditMode, this window
+    // as its MainForm), modally; it saves the list itself on OK.
+}
+
+void TMainForm::FilePreferencesExecute()
+{
+    if (!available(MainCommand::Preferences)) return;
+    TPreferencesForm dialog(this);
+    dialog.Prefs = m_ctx->Prefs;
+    dialog.MainForm = this;
+    if (dialog.exec() != QDialog::Accepted) return;
+    m_ctx->Prefs = dialog.Prefs;
+    SaveSettings();
+    StartTaskTimer();
+    updateActions();
+}
+
+void TMainForm::Import_TaskXMLExecute()
+{
+    if (!available(MainCommand::ImportTaskXML) || !m_ctx->TaskSchedule) return;
+    // No poll runs during the import.
+    TaskTimer->stop();
+    struct Restart {
+        TMainForm* f;
+        ~Restart()
+        {
+            if (f->m_ctx->LoggedIn() && !f->Closing) f->StartTaskTimer();
+        }
+    } restart{this};
+
+    const QString file =
+        Prompt::current().openFileName("Select file to import", m_ctx->Prefs.Datastore, "XML files (*.xml)");
+    if (file.isEmpty()) return;
+    QString why;
+    const bool ok = importScheduleFile(
+        m_ctx->Database, *m_ctx->TaskSchedule, file,
+        [&](QString* error) {
+            const bool imported = ImportTableData(file, ImportKind::Schedule, 3, "Import Task",
+                                                  "The task of the file is being imported.");
+            if (!imported && error) *error = LastImportError;
+            return imported;
+        },
+        &why);
+    if (ok) Prompt::current().message("Task has been imported.", "Success");
+    else Prompt::current().message("File does not contain valid Task Data.\n\n" + why, "Invalid File");
+}
+
+SavedAttachment TMainForm::clMailMessageSaveAttachment(const QString& fileName, const QByteArray& body)
+{
+    return tavo::clMailMessageSaveAttachment(*m_ctx, fileName, body);
 }
 
 void TMainForm::ExitExecute()
@@ -269,7 +621,7 @@ void TMainForm::closeEvent(QCloseEvent* e)
 
 void TMainForm::FormClose()
 {
-    if (m_ctx->CurrentView == 2)
+    if (m_ctx->CurrentView == kViewTasks)
         TasksForm->SaveLayout();
     else
         MainListForm->SaveViewState();
@@ -278,6 +630,7 @@ void TMainForm::FormClose()
     Closing = true;
     TaskTimer->stop();
     m_ctx->TaskSchedule.reset();
+    if (m_helpWindow) m_helpWindow->close();
     m_closed = true;
 }
 
@@ -287,6 +640,14 @@ void TMainForm::resizeEvent(QResizeEvent* e)
     if (!Closing) FormResize();
 }
 
-void TMainForm::FormResize() {}
+void TMainForm::FormResize()
+{
+    if (Closing || !m_ctx->ProjectOpen) return;
+    // The map window has no viewer of its own yet: the fit is kept for it.
+    const TAVO_Project& h = ProjectMapForm->Header;
+    const int statusBar = 20;
+    MapFit = fitMapViewer(ProjectMapForm->width(), ProjectMapForm->height(), statusBar, h.MinX, h.MaxX, h.MinY,
+                          h.MaxY);
+}
 
 }  // namespace tavo

@@ -1,17 +1,26 @@
 #pragma once
-// The main window: the frame with its child windows (Tasks, list, map), and
-// the owner of the application context.
+// The main window: the frame with its child windows (Tasks, list, map), its
+// commands (menus, toolbar), and the owner of the application context.
 
 #include "app/AppContext.h"
+#include "app/MailAttachment.h"
+#include "app/MainCommands.h"
 #include "exchange/TableExchange.h"
 
+#include <QHash>
 #include <QMainWindow>
+#include <QUrl>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
+class QAction;
 class QMdiArea;
 class QMdiSubWindow;
 class QTimer;
+class QToolBar;
+class QToolButton;
 
 namespace tavo {
 
@@ -21,6 +30,7 @@ class TMainListForm;
 class TProjectMapForm;
 class TfrmInfo;
 class TFilterEntryForm;
+class THelpWindow;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -39,14 +49,38 @@ public:
     void LoadLists() { m_ctx->LoadLists(); }
     bool LoadProjects() { return m_ctx->LoadProjects(); }
 
-    // Project and view commands.
+    // Shows and enables the commands for the present state (user, open
+    // project, view). Run after every change of that state.
+    void updateActions();
+
+    // Project commands.
     // Opens the project of that header; false (told already) when it fails.
     bool OpenProject(int index);
-    void View_MapExecute();
-    void View_ProjectsExecute();
+
+    // View commands: each saves the layout of the window it leaves, shows
+    // its own and sets CurrentView. One that is not available does nothing.
     void View_TasksExecute();
+    void View_ProjectsExecute();
+    void View_SamplesExecute();
+    void View_StationsExecute();
+    void View_MapExecute();
+
+    // Help commands.
+    void ContentsActionExecute();
+    void SupportActionExecute();
+    void UpdateActionExecute();
+    void HelpAbout1Execute() { AboutExecute(); }
     void AboutExecute();
+
+    void PersonnelActionExecute();
+    void FilePreferencesExecute();
+    void Import_TaskXMLExecute();
+    void FileExit1Execute() { ExitExecute(); }
     void ExitExecute();
+
+    // The mail reader's attachment event: XML attachments are written into
+    // the data-store folder and LastAttachmentPath names the file.
+    SavedAttachment clMailMessageSaveAttachment(const QString& fileName, const QByteArray& body);
 
     // Imports the table block of an exchange file of that kind (the project
     // kind into the open project database, the others into the main
@@ -63,9 +97,19 @@ public:
     void StartTaskTimer();
     void TaskTimerTimer();
 
+    // The help window, made on first use; it serves every help request.
+    THelpWindow* HelpWindow();
+
     bool isClosed() const { return m_closed; }
     bool LoggedIn = false;
     bool Closing = false;
+
+    // Opens a mailto: address in the desktop's mail program; tests replace it.
+    std::function<bool(const QUrl&)> OpenUrl;
+
+    // The rectangle the map viewer takes in the map window to fit the
+    // project extent, from the last resize with a project open.
+    std::optional<MapViewerFit> MapFit;
 
     QTimer* TaskTimer = nullptr;
     QMdiArea* Workspace = nullptr;
@@ -76,6 +120,31 @@ public:
     TfrmInfo* frmInfo = nullptr;
     TFilterEntryForm* FilterEntryForm = nullptr;
 
+    // Every command by its name ("View_Map", "OpenProject", ...). Those of
+    // this window's own commands are also members below.
+    QHash<QString, QAction*> Actions;
+    QAction* FilePreferences = nullptr;
+    QAction* FileExit1 = nullptr;
+    QAction* HelpAbout1 = nullptr;
+    QAction* ContentsAction = nullptr;
+    QAction* SupportAction = nullptr;
+    QAction* UpdateAction = nullptr;
+    QAction* View_Tasks = nullptr;
+    QAction* View_Projects = nullptr;
+    QAction* View_Samples = nullptr;
+    QAction* View_Stations = nullptr;
+    QAction* View_Map = nullptr;
+    QAction* PersonnelAction = nullptr;
+    QAction* Import_TaskXML = nullptr;
+
+    QToolBar* MainBar = nullptr;
+    QToolButton* NewBtn = nullptr;
+    QToolButton* OpenBtn = nullptr;
+    QToolButton* ScheduleBtn = nullptr;
+    QToolButton* CloseButton = nullptr;
+    QToolButton* HelpBtn = nullptr;
+    QToolButton* ExitBtn = nullptr;
+
 protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
@@ -85,8 +154,17 @@ private:
     // The login of the first show: remembered login, else the dialog.
     // False when nobody logged in.
     bool Login();
+    void buildActions();
     void buildMenus();
+    void buildToolbar();
+    QAction* makeAction(const QString& name, const QString& caption, void (TMainForm::*handler)() = nullptr);
     void bringToFront(QWidget* child);
+    CommandState commandState() const;
+    bool available(MainCommand command) const;
+    // The view switch: saves the layout it leaves, shows the new view.
+    void switchView(MainView target);
+    // The personnel editor: the one place that opens it.
+    void openPersonnelEditor();
 
     std::unique_ptr<AppContext> m_ctx;
     bool m_shown = false;
@@ -94,6 +172,8 @@ private:
     QMdiSubWindow* m_tasksWindow = nullptr;
     QMdiSubWindow* m_listWindow = nullptr;
     QMdiSubWindow* m_mapWindow = nullptr;
+    QAction* m_closeButtonAction = nullptr;
+    THelpWindow* m_helpWindow = nullptr;
 };
 
 }  // namespace tavo

@@ -13,6 +13,10 @@ struct HttpOptions {
     long connectTimeoutMs = 10000;
     long transferTimeoutMs = 30000;
     qsizetype maxReplyBytes = 1 << 20;  // a longer reply is an error
+    // An account for servers that ask for one (sent only when asked);
+    // never part of an error text.
+    QString username;
+    QString password;
 };
 
 struct HttpReply {

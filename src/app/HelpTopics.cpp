@@ -1,0 +1,44 @@
+#include "app/HelpTopics.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace tavo {
+
+const std::vector<HelpTopic>& helpTopics()
+{
+    static const std::vector<HelpTopic> topics = {
+        {80, "preferences.html"},    {83, "personnel.html"}, {87, "login.html"},
+        {124, "companies.html"},     {125, "equipment.html"}, {7559, "containers.html"},
+        {7560, "country-codes.html"},
+    };
+    return topics;
+}
+
+QString helpPageFor(int contextNumber)
+{
+    for (const HelpTopic& t : helpTopics())
+        if (t.ContextNumber == contextNumber) return QString::fromLatin1(t.Page);
+    return QString::fromLatin1(kHelpContentsPage);
+}
+
+QStringList helpFolderCandidates()
+{
+    QStringList out;
+    if (QCoreApplication::instance())
+        out << QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../share/tavo-rurir/help");
+    out << QDir::cleanPath(QString(TAVO_INSTALL_DATADIR) + "/help");
+    out << QDir::cleanPath(QString(TAVO_SOURCE_DIR) + "/help");
+    out.removeDuplicates();
+    return out;
+}
+
+QString findHelpFolder()
+{
+    for (const QString& folder : helpFolderCandidates())
+        if (QFileInfo(folder + "/" + kHelpContentsPage).isFile()) return folder;
+    return {};
+}
+
+}  // namespace tavo

@@ -1,0 +1,35 @@
+#pragma once
+// XML attachments of incoming mail, written into the data-store folder for
+// the mail poll to import.
+
+#include <QByteArray>
+#include <QString>
+
+namespace tavo {
+
+class AppContext;
+
+// True for an attachment this handler writes: its upper-cased name holds ".XML".
+bool isXmlAttachmentName(const QString& fileName);
+
+struct SavedAttachment {
+    bool Handled = false;  // false: not an XML attachment, left to the mail reader
+    QString Path;          // the file written; empty when nothing was written
+    QString Error;         // why nothing was written
+    bool saved() const { return !Path.isEmpty(); }
+};
+
+// Writes an XML attachment into folder under its base name (the part after
+// the last "/" or "\"). A name that is empty, "." or "..", holds a control
+// character or is longer than 255 bytes is refused. An existing file is never
+// replaced: the attachment then gets the first free name "<name> (2).<ext>",
+// "<name> (3).<ext>", …. The folder is created (0700) when missing. A write
+// that fails leaves no file behind.
+SavedAttachment saveXmlAttachment(const QString& folder, const QString& fileName, const QByteArray& body);
+
+// The mail reader's attachment event: an XML attachment is written into the
+// data-store folder and LastAttachmentPath names the file written, or is
+// emptied when nothing was (so the poll never imports an earlier file again).
+SavedAttachment clMailMessageSaveAttachment(AppContext& context, const QString& fileName, const QByteArray& body);
+
+}  // namespace tavo

@@ -1,0 +1,656 @@
+#include "app/forms/PreferencesForm.h"
+
+#include "app/Login.h"
+#include "app/forms/MainForm.h"
+#include "lists/TAVOLists.h"
+#include "platform/net/Smtp.h"
+#include "platform/text/Numbers.h"
+#include "platform/ui/Help.h"
+#include "platform/ui/Prompt.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace tavo {
+
+TPreferencesForm* PreferencesForm = nullptr;
+
+namespace {
+
+constexpr int kHelpContext = 80;
+// The largest interval the task timer can hold (minutes).
+constexpr int kMaxTaskInterval = 35791;
+
+QLineEdit* digitsEdit(QWidget* parent)
+{
+    auto* e = new QLineEdit(parent);
+    e->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,9}"), e));
+    return e;
+}
+
+QLineEdit* passwordEdit(QWidget* parent)
+{
+    auto* e = new QLineEdit(parent);
+    e->setEchoMode(QLineEdit::Password);
+    return e;
+}
+
+QSpinBox* spin(QWidget* parent, int max)
+{
+    auto* s = new QSpinBox(parent);
+    s->setRange(0, max);
+    return s;
+}
+
+// Windows colour values are 0x00BBGGRR.
+QColor fromColorRef(int c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+int toColorRef(const QColor& c) { return c.red() | (c.green() << 8) | (c.blue() << 16); }
+
+}  // namespace
+
+TPreferencesForm::TPreferencesForm(QWidget* owner) : QDialog(owner)
+{
+    PreferencesForm = this;
+    setWindowTitle("Preferences");
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+
+    PageControl = new QTabWidget(this);
+    buildBasicPage();
+    buildInternetPage();
+    buildTasksPage();
+    buildCompanyPage();
+    buildServicesPage();
+
+    OkBtn = new QPushButton("Ok", this);
+    CancelBtn = new QPushButton("Cancel", this);
+    HelpBtn = new QPushButton("Help", this);
+    connect(OkBtn, &QPushButton::clicked, this, [this] { guarded([this] { OkBtnClick(); }); });
+    connect(CancelBtn, &QPushButton::clicked, this, [this] { CancelActionExecute(); });
+    connect(HelpBtn, &QPushButton::clicked, this, [this] { guarded([this] { HelpBtnClick(); }); });
+
+    auto* okAction = new QAction(this);
+    okAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
+    connect(okAction, &QAction::triggered, this, [this] { guarded([this] { OkActionExecute(); }); });
+    addAction(okAction);
+    auto* helpAction = new QAction(this);
+    helpAction->setShortcut(QKeySequence(Qt::Key_F1));
+    connect(helpAction, &QAction::triggered, this, [this] { guarded([this] { HelpActionExecute(); }); });
+    addAction(helpAction);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(OkBtn);
+    buttons->addWidget(CancelBtn);
+    buttons->addWidget(HelpBtn);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(PageControl);
+    layout->addLayout(buttons);
+}
+
+TPreferencesForm::~TPreferencesForm()
+{
+    if (PreferencesForm == this) PreferencesForm = nullptr;
+}
+
+void TPreferencesForm::buildBasicPage()
+{
+    auto* page = new QWidget;
+    auto* dirs = new QGroupBox("Directories", page);
+    DatabaseDirectoryEdit = new QLineEdit(dirs);
+    DatabaseBrowseBtn = new QPushButton("...", dirs);
+    PasswordEdit = passwordEdit(dirs);
+    DatastoreDirectoryEdit = new QLineEdit(dirs);
+    DatastoreBrowseBtn = new QPushButton("...", dirs);
+    for (QPushButton* b : {DatabaseBrowseBtn, DatastoreBrowseBtn}) b->setFixedWidth(32);
+    connect(DatabaseBrowseBtn, &QPushButton::clicked, this, [this] { browseFolder(DatabaseDirectoryEdit); });
+    connect(DatastoreBrowseBtn, &QPushButton::clicked, this, [this] { browseFolder(DatastoreDirectoryEdit); });
+    auto* dl = new QGridLayout(dirs);
+    dl->addWidget(new QLabel("Database:"), 0, 0);
+    dl->addWidget(DatabaseDirectoryEdit, 0, 1);
+    dl->addWidget(DatabaseBrowseBtn, 0, 2);
+    dl->addWidget(new QLabel("Password:"), 1, 0);
+    dl->addWidget(PasswordEdit, 1, 1);
+    dl->addWidget(new QLabel("Datastore:"), 2, 0);
+    dl->addWidget(DatastoreDirectoryEdit, 2, 1);
+    dl->addWidget(DatastoreBrowseBtn, 2, 2);
+
+    auto* defs = new QGroupBox("Defaults", page);
+    LabCombo = new QComboBox(defs);
+    FormCombo = new QComboBox(defs);
+    DefaultLabelCombo = new QComboBox(defs);
+    DefaultLabelCombo->addItems({"Letter", "A4", "Continuous"});
+    DefaultLabelFormCombo = new QComboBox(defs);
+    DefaultLocalUnitsCombo = new QComboBox(defs);
+    DefaultLocalUnitsCombo->addItems({"Feet", "Meters"});
+    LocPrecEdit = digitsEdit(defs);
+    connect(LabCombo, &QComboBox::activated, this, [this](int i) { guarded([this, i] { LabComboSelect(i); }); });
+    connect(DefaultLabelCombo, &QComboBox::activated, this,
+            [this] { guarded([this] { DefaultLabelComboChange(); }); });
+    auto* fl = new QFormLayout(defs);
+    fl->addRow("Lab:", LabCombo);
+    fl->addRow("COC:", FormCombo);
+    fl->addRow("Label:", DefaultLabelCombo);
+    fl->addRow("Form:", DefaultLabelFormCombo);
+    fl->addRow("Local Units:", DefaultLocalUnitsCombo);
+    fl->addRow("Location Precision:", LocPrecEdit);
+
+    auto* options = new QGroupBox("Options", page);
+    OpenLastProjectCheckbox = new QCheckBox("Open last project", options);
+    DisplayPromptCheckbox = new QCheckBox("Display new object prompts", options);
+    auto* ol = new QVBoxLayout(options);
+    ol->addWidget(OpenLastProjectCheckbox);
+    ol->addWidget(DisplayPromptCheckbox);
+
+    auto* autoLogin = new QGroupBox("Auto Login", page);
+    ClearAutoLoginBtn = new QPushButton("&Clear auto-login", autoLogin);
+    connect(ClearAutoLoginBtn, &QPushButton::clicked, this, [this] { guarded([this] { ClearAutoLoginBtnClick(); }); });
+    auto* al = new QHBoxLayout(autoLogin);
+    al->addWidget(ClearAutoLoginBtn);
+    al->addStretch();
+
+    auto* l = new QGridLayout(page);
+    l->addWidget(dirs, 0, 0, 1, 2);
+    l->addWidget(defs, 1, 0, 2, 1);
+    l->addWidget(options, 1, 1);
+    l->addWidget(autoLogin, 2, 1);
+    l->setRowStretch(3, 1);
+    PageControl->addTab(page, "Basic");
+}
+
+void TPreferencesForm::buildInternetPage()
+{
+    auto* page = new QWidget;
+    auto* service = new QGroupBox("TAVO Service", page);
+    ServiceEmailEdit = new QLineEdit(service);
+    auto* sl = new QFormLayout(service);
+    sl->addRow("Email:", ServiceEmailEdit);
+
+    auto* in = new QGroupBox("Incoming Email Settings", page);
+    InEmailHostEdit = new QLineEdit(in);
+    InEmailPortEdit = digitsEdit(in);
+    InEmailUsernameEdit = new QLineEdit(in);
+    InEmailPasswordEdit = passwordEdit(in);
+    InEmailUseTLSCheckbox = new QCheckBox("Use TLS / SSL", in);
+    InEmailTestBtn = new QPushButton("Test Settings", in);
+    connect(InEmailTestBtn, &QPushButton::clicked, this, [this] { guarded([this] { InEmailTestBtnClick(); }); });
+    auto* il = new QFormLayout(in);
+    il->addRow("Host:", InEmailHostEdit);
+    il->addRow("Port:", InEmailPortEdit);
+    il->addRow("Username:", InEmailUsernameEdit);
+    il->addRow("Password:", InEmailPasswordEdit);
+    il->addRow(InEmailUseTLSCheckbox, InEmailTestBtn);
+
+    auto* out = new QGroupBox("Outgoing Email Settings", page);
+    EmailHostEdit = new QLineEdit(out);
+    EmailPortEdit = digitsEdit(out);
+    EmailUsernameEdit = new QLineEdit(out);
+    EmailPasswordEdit = passwordEdit(out);
+    EmailUseTLSCheckbox = new QCheckBox("Use TLS / SSL", out);
+    EmailTestBtn = new QPushButton("Test Settings", out);
+    connect(EmailTestBtn, &QPushButton::clicked, this, [this] { guarded([this] { EmailTestBtnClick(); }); });
+    auto* ul = new QFormLayout(out);
+    ul->addRow("Host:", EmailHostEdit);
+    ul->addRow("Port:", EmailPortEdit);
+    ul->addRow("Username:", EmailUsernameEdit);
+    ul->addRow("Password:", EmailPasswordEdit);
+    ul->addRow(EmailUseTLSCheckbox, EmailTestBtn);
+
+    auto* ftp = new QGroupBox("FTP Settings", page);
+    ServerEdit = new QLineEdit(ftp);
+    PortEdit = digitsEdit(ftp);
+    UsernameEdit = new QLineEdit(ftp);
+    FTPPasswordEdit = passwordEdit(ftp);
+    FTPTestBtn = new QPushButton("Test Settings", ftp);
+    connect(FTPTestBtn, &QPushButton::clicked, this, [this] { guarded([this] { FTPTestBtnClick(); }); });
+    auto* fl = new QFormLayout(ftp);
+    fl->addRow("Server:", ServerEdit);
+    fl->addRow("Port:", PortEdit);
+    fl->addRow("User Name:", UsernameEdit);
+    fl->addRow("Password:", FTPPasswordEdit);
+    fl->addRow(QString(), FTPTestBtn);
+
+    auto* l = new QGridLayout(page);
+    l->addWidget(service, 0, 0, 1, 2);
+    l->addWidget(in, 1, 0);
+    l->addWidget(out, 1, 1);
+    l->addWidget(ftp, 2, 0);
+    l->setRowStretch(3, 1);
+    PageControl->addTab(page, "Internet");
+}
+
+void TPreferencesForm::buildTasksPage()
+{
+    auto* page = new QWidget;
+    auto* box = new QGroupBox("Tasks", page);
+    TaskIntervalEdit = spin(box, kMaxTaskInterval);
+    ShowTasksCheckBox = new QCheckBox("Show Tasks on Startup", box);
+    ShowTaskScheduleCheckbox = new QCheckBox("Show Task Schedule", box);
+    ScheduleStartEdit = spin(box, 24);
+    ScheduleEndEdit = spin(box, 24);
+    ActiveStartEdit = spin(box, 24);
+    ActiveEndEdit = spin(box, 24);
+    NonCompliantBtn = new QPushButton("Non-compliant", box);
+    NonCompliantColor = new QLabel(box);
+    NonCompliantColor->setFixedSize(48, 22);
+    NonCompliantColor->setAutoFillBackground(true);
+    NonCompliantColor->setFrameShape(QFrame::Box);
+    connect(NonCompliantBtn, &QPushButton::clicked, this, [this] { guarded([this] { NonCompliantBtnClick(); }); });
+    auto* swatch = new QHBoxLayout;
+    swatch->addWidget(NonCompliantBtn);
+    swatch->addWidget(NonCompliantColor);
+    swatch->addStretch();
+    auto* fl = new QFormLayout(box);
+    fl->addRow("Task Timer Interval (mins):", TaskIntervalEdit);
+    fl->addRow(QString(), ShowTasksCheckBox);
+    fl->addRow(QString(), ShowTaskScheduleCheckbox);
+    fl->addRow("Schedule Start Time:", ScheduleStartEdit);
+    fl->addRow("Schedule End Time:", ScheduleEndEdit);
+    fl->addRow("Active Start Time:", ActiveStartEdit);
+    fl->addRow("Active End Time:", ActiveEndEdit);
+    fl->addRow(swatch);
+    auto* l = new QVBoxLayout(page);
+    l->addWidget(box);
+    l->addStretch();
+    PageControl->addTab(page, "Tasks");
+}
+
+void TPreferencesForm::buildCompanyPage()
+{
+    auto* page = new QWidget;
+    CompanyEdit = new QLineEdit(page);
+    ContactEdit = new QLineEdit(page);
+    Phone1Edit = new QLineEdit(page);
+    Phone2Edit = new QLineEdit(page);
+    EmailEdit = new QLineEdit(page);
+    Street1Edit = new QLineEdit(page);
+    Street2Edit = new QLineEdit(page);
+    CityEdit = new QLineEdit(page);
+    StateEdit = new QLineEdit(page);
+    CountryEdit = new QLineEdit(page);
+    PostalEdit = new QLineEdit(page);
+    CountryCodeEdit = new QLineEdit(page);
+    CountryCodeEdit->setReadOnly(true);
+    CountryCodeEdit->setStyleSheet("background-color: #ffffe1;");
+    SelectCodeBtn = new QPushButton("Select", page);
+    connect(SelectCodeBtn, &QPushButton::clicked, this, [this] { guarded([this] { SelectCodeBtnClick(); }); });
+    auto* code = new QHBoxLayout;
+    code->addWidget(CountryCodeEdit);
+    code->addWidget(SelectCodeBtn);
+    auto* fl = new QFormLayout(page);
+    fl->addRow("Company:", CompanyEdit);
+    fl->addRow("Contact Name:", ContactEdit);
+    fl->addRow("Phone Number:", Phone1Edit);
+    fl->addRow("Fax Number:", Phone2Edit);
+    fl->addRow("Email:", EmailEdit);
+    fl->addRow("Street 1:", Street1Edit);
+    fl->addRow("Street 2:", Street2Edit);
+    fl->addRow("City:", CityEdit);
+    fl->addRow("State:", StateEdit);
+    fl->addRow("Country:", CountryEdit);
+    fl->addRow("Postal Code:", PostalEdit);
+    fl->addRow("Country Code", code);
+    PageControl->addTab(page, "Company Info");
+}
+
+void TPreferencesForm::buildServicesPage()
+{
+    auto* page = new QWidget;
+    auto* notify = new QGroupBox("Task Notifications", page);
+    NotificationSenderEdit = new QLineEdit(notify);
+    SmsGatewayEdit = new QLineEdit(notify);
+    SmsApiKeyEdit = new QLineEdit(notify);
+    SmsApiSecretEdit = passwordEdit(notify);
+    SmsSenderEdit = new QLineEdit(notify);
+    auto* nl = new QFormLayout(notify);
+    nl->addRow("Email sender:", NotificationSenderEdit);
+    nl->addRow("SMS gateway:", SmsGatewayEdit);
+    nl->addRow("SMS account key:", SmsApiKeyEdit);
+    nl->addRow("SMS account secret:", SmsApiSecretEdit);
+    nl->addRow("SMS sender number:", SmsSenderEdit);
+
+    auto* support = new QGroupBox("Support and Updates", page);
+    SupportEmailEdit = new QLineEdit(support);
+    UpdateAddressEdit = new QLineEdit(support);
+    UpdateUsernameEdit = new QLineEdit(support);
+    UpdatePasswordEdit = passwordEdit(support);
+    auto* sl = new QFormLayout(support);
+    sl->addRow("Technical support email:", SupportEmailEdit);
+    sl->addRow("Update address:", UpdateAddressEdit);
+    sl->addRow("Update user name:", UpdateUsernameEdit);
+    sl->addRow("Update password:", UpdatePasswordEdit);
+
+    auto* l = new QVBoxLayout(page);
+    l->addWidget(notify);
+    l->addWidget(support);
+    l->addStretch();
+    PageControl->addTab(page, "Services");
+}
+
+void TPreferencesForm::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    guarded([this] { FormActivate(); });
+}
+
+QString TPreferencesForm::autoLoginFilePath() const { return m_autoLoginPath; }
+
+void TPreferencesForm::FormActivate()
+{
+    if (m_activated) return;
+    const SPrefs& p = Prefs;
+    DatabaseDirectoryEdit->setText(p.Database);
+    DatastoreDirectoryEdit->setText(p.Datastore);
+    PasswordEdit->setText(p.Password);
+    m_savedCoc = p.DefaultCOC;
+    m_savedLabelForm = p.DefaultLabelForm;
+    DefaultLabelCombo->setCurrentIndex(QStringList{"Letter", "A4", "Continuous"}.indexOf(p.DefaultLabelSize));
+
+    LabCombo->clear();
+    int selected = -1;
+    if (MainForm && MainForm->Context().Lists) {
+        const auto& labs = MainForm->Context().Lists->Laboratories;
+        for (size_t i = 0; i < labs.size(); ++i) {
+            LabCombo->addItem(labs[i].CompanyName + ", " + labs[i].City, labs[i].CompanyID);
+            if (labs[i].CompanyID == p.DefaultLabID) selected = int(i);
+        }
+    }
+    LabCombo->setCurrentIndex(selected);
+    if (selected >= 0) LabComboSelect(selected);
+
+    OpenLastProjectCheckbox->setChecked(p.OpenLastProject);
+    DisplayPromptCheckbox->setChecked(p.DisplayPrompts);
+    LocPrecEdit->setText(QString::number(p.LocationPrecision));
+    DefaultLocalUnitsCombo->setCurrentIndex(p.DefaultLocalUnits != 0 ? 1 : 0);
+
+    m_labelForms = listLabelForms(p.Datastore);
+    DefaultLabelComboChange();
+
+    ServiceEmailEdit->setText(p.ServiceEmail);
+    EmailHostEdit->setText(p.SmtpHost);
+    EmailPortEdit->setText(QString::number(p.SmtpPort));
+    EmailUsernameEdit->setText(p.SmtpUsername);
+    EmailPasswordEdit->setText(p.SmtpPassword);
+    EmailUseTLSCheckbox->setChecked(p.SmtpUseTLS);
+    InEmailHostEdit->setText(p.IncomingHost);
+    InEmailPortEdit->setText(QString::number(p.IncomingPort));
+    InEmailUsernameEdit->setText(p.IncomingUsername);
+    InEmailPasswordEdit->setText(p.IncomingPassword);
+    InEmailUseTLSCheckbox->setChecked(p.IncomingUseTLS);
+    ServerEdit->setText(p.FTPServer);
+    PortEdit->setText(QString::number(p.FTPPort));
+    UsernameEdit->setText(p.FTPUsername);
+    FTPPasswordEdit->setText(p.FTPPassword);
+    CompanyEdit->setText(p.CompanyName);
+    ContactEdit->setText(p.ContactName);
+    Phone1Edit->setText(p.Phone);
+    Phone2Edit->setText(p.Fax);
+    EmailEdit->setText(p.Email);
+    Street1Edit->setText(p.Street1);
+    Street2Edit->setText(p.Street2);
+    CityEdit->setText(p.City);
+    StateEdit->setText(p.State);
+    CountryEdit->setText(p.Country);
+    PostalEdit->setText(p.PostalCode);
+    CountryCodeEdit->setText(p.CountryCode);
+    NotificationSenderEdit->setText(p.NotificationSender);
+    SmsGatewayEdit->setText(p.SmsGateway);
+    SmsApiKeyEdit->setText(p.SmsApiKey);
+    SmsApiSecretEdit->setText(p.SmsApiSecret);
+    SmsSenderEdit->setText(p.SmsSender);
+    SupportEmailEdit->setText(p.SupportEmail);
+    UpdateAddressEdit->setText(p.UpdateAddress);
+    UpdateUsernameEdit->setText(p.UpdateUsername);
+    UpdatePasswordEdit->setText(p.UpdatePassword);
+
+    m_autoLoginPath = autoLoginPath(p);
+    const QFileInfo autoLogin(m_autoLoginPath);
+    ClearAutoLoginBtn->setEnabled(autoLogin.isFile() && autoLogin.isReadable() && autoLogin.isWritable());
+
+    TaskIntervalEdit->setValue(p.TaskInterval);
+    ShowTasksCheckBox->setChecked(p.ShowTasks);
+    ShowTaskScheduleCheckbox->setChecked(p.ShowTaskSchedule);
+    ScheduleStartEdit->setValue(p.ScheduleStart);
+    ScheduleEndEdit->setValue(p.ScheduleEnd);
+    ActiveStartEdit->setValue(p.ActiveStart);
+    ActiveEndEdit->setValue(p.ActiveEnd);
+    setSwatch(p.NonCompliantColor);
+
+    m_activated = true;
+    PageControl->setCurrentIndex(0);
+}
+
+void TPreferencesForm::LabComboSelect(int index)
+{
+    FormCombo->clear();
+    if (!MainForm || !MainForm->Context().Lists) return;
+    const auto& labs = MainForm->Context().Lists->Laboratories;
+    if (index < 0 || size_t(index) >= labs.size()) return;
+    const SCompanies& lab = labs[size_t(index)];
+    LabCombo->setItemText(index, lab.CompanyName + ", " + lab.City);
+    const QStringList forms = listCocForms(DatastoreDirectoryEdit->text(), lab.CompanyName);
+    FormCombo->addItems(forms);
+    FormCombo->setCurrentIndex(int(forms.lastIndexOf(m_savedCoc)));
+}
+
+void TPreferencesForm::DefaultLabelComboChange()
+{
+    DefaultLabelFormCombo->clear();
+    const QStringList forms = m_labelForms.forPaper(DefaultLabelCombo->currentText());
+    DefaultLabelFormCombo->addItems(forms);
+    DefaultLabelFormCombo->setCurrentIndex(int(forms.lastIndexOf(m_savedLabelForm)));
+}
+
+void TPreferencesForm::OkBtnClick()
+{
+    // Every number first, so a bad one changes nothing and keeps the dialog open.
+    struct Number {
+        QLineEdit* edit;
+        const char* what;
+        int max;
+        int value = 0;
+    };
+    Number numbers[] = {{LocPrecEdit, "Location Precision", 1000000},
+                        {EmailPortEdit, "outgoing mail port", 65535},
+                        {InEmailPortEdit, "incoming mail port", 65535},
+                        {PortEdit, "FTP port", 65535}};
+    for (Number& n : numbers) {
+        const auto v = parseInteger(n.edit->text());
+        if (!v || *v < 0 || *v > n.max) {
+            Prompt::current().message(QString("The %1 must be a whole number from 0 to %2.").arg(n.what).arg(n.max),
+                                      "Preferences", Prompt::Icon::Warning);
+            n.edit->setFocus();
+            return;
+        }
+        n.value = int(*v);
+    }
+
+    SPrefs& p = Prefs;
+    p.Database = DatabaseDirectoryEdit->text();
+    p.Datastore = DatastoreDirectoryEdit->text();
+    // The databases have no password of their own: the setting is kept as data.
+    p.Password = PasswordEdit->text();
+    if (MainForm && MainForm->Context().Lists) {
+        const auto& labs = MainForm->Context().Lists->Laboratories;
+        const int i = LabCombo->currentIndex();
+        if (i >= 0 && size_t(i) < labs.size()) {
+            p.DefaultLabName = labs[size_t(i)].CompanyName;
+            p.DefaultLabID = labs[size_t(i)].CompanyID;
+        }
+    }
+    p.DefaultCOC = FormCombo->currentText();
+    p.DefaultLabelSize = DefaultLabelCombo->currentText();
+    p.DefaultLabelForm = DefaultLabelFormCombo->currentText();
+    p.OpenLastProject = OpenLastProjectCheckbox->isChecked();
+    p.DisplayPrompts = DisplayPromptCheckbox->isChecked();
+    p.LocationPrecision = numbers[0].value;
+    p.DefaultLocalUnits = DefaultLocalUnitsCombo->currentIndex() == 1 ? 1 : 0;
+    p.ServiceEmail = ServiceEmailEdit->text();
+    p.SmtpHost = EmailHostEdit->text();
+    p.SmtpPort = numbers[1].value;
+    p.SmtpUsername = EmailUsernameEdit->text();
+    p.SmtpPassword = EmailPasswordEdit->text();
+    p.SmtpUseTLS = EmailUseTLSCheckbox->isChecked();
+    p.IncomingHost = InEmailHostEdit->text();
+    p.IncomingPort = numbers[2].value;
+    p.IncomingUsername = InEmailUsernameEdit->text();
+    p.IncomingPassword = InEmailPasswordEdit->text();
+    p.IncomingUseTLS = InEmailUseTLSCheckbox->isChecked();
+    p.FTPServer = ServerEdit->text();
+    p.FTPPort = numbers[3].value;
+    p.FTPUsername = UsernameEdit->text();
+    p.FTPPassword = FTPPasswordEdit->text();
+    p.CompanyName = CompanyEdit->text();
+    p.ContactName = ContactEdit->text();
+    p.Phone = Phone1Edit->text();
+    p.Fax = Phone2Edit->text();
+    p.CountryCode = CountryCodeEdit->text();
+    p.Email = EmailEdit->text();
+    p.Street1 = Street1Edit->text();
+    p.Street2 = Street2Edit->text();
+    p.City = CityEdit->text();
+    p.State = StateEdit->text();
+    p.Country = CountryEdit->text();
+    p.PostalCode = PostalEdit->text();
+    p.TaskInterval = TaskIntervalEdit->value();
+    p.ShowTasks = ShowTasksCheckBox->isChecked();
+    p.ShowTaskSchedule = ShowTaskScheduleCheckbox->isChecked();
+    p.ScheduleStart = ScheduleStartEdit->value();
+    p.ScheduleEnd = ScheduleEndEdit->value();
+    p.ActiveStart = ActiveStartEdit->value();
+    p.ActiveEnd = ActiveEndEdit->value();
+    p.NonCompliantColor = m_swatchColor;
+    p.NotificationSender = NotificationSenderEdit->text();
+    p.SmsGateway = SmsGatewayEdit->text();
+    p.SmsApiKey = SmsApiKeyEdit->text();
+    p.SmsApiSecret = SmsApiSecretEdit->text();
+    p.SmsSender = SmsSenderEdit->text();
+    p.SupportEmail = SupportEmailEdit->text().trimmed();
+    p.UpdateAddress = UpdateAddressEdit->text().trimmed();
+    p.UpdateUsername = UpdateUsernameEdit->text();
+    p.UpdatePassword = UpdatePasswordEdit->text();
+    accept();
+}
+
+void TPreferencesForm::HelpBtnClick() { showHelpTopic(kHelpContext); }
+
+void TPreferencesForm::ClearAutoLoginBtnClick()
+{
+    const QFileInfo info(m_autoLoginPath);
+    if (m_autoLoginPath.isEmpty() || !info.isFile() || !info.isReadable() || !info.isWritable()) return;
+    if (!QFile::remove(m_autoLoginPath))
+        Prompt::current().message("Could not delete auto-login data", "Error", Prompt::Icon::Error);
+}
+
+namespace {
+int portOf(const QLineEdit* edit)
+{
+    const auto v = parseInteger(edit->text());
+    return v && *v > 0 && *v <= 65535 ? int(*v) : 0;
+}
+}  // namespace
+
+void TPreferencesForm::EmailTestBtnClick()
+{
+    net::SmtpAccount account;
+    account.host = EmailHostEdit->text().trimmed();
+    account.port = portOf(EmailPortEdit);
+    account.username = EmailUsernameEdit->text();
+    account.password = EmailPasswordEdit->text();
+    account.useTLS = EmailUseTLSCheckbox->isChecked();
+    account.connectTimeoutMs = 10000;
+    account.transferTimeoutMs = 10000;
+    if (account.host.isEmpty() || account.port == 0) {
+        Prompt::current().message("Enter the outgoing mail host and a port from 1 to 65535.", "Test Settings",
+                                  Prompt::Icon::Error);
+        return;
+    }
+    // The test message goes to the sender's own mailbox: the user name when
+    // it is an address, else the company e-mail.
+    QString address = account.username.trimmed();
+    if (!net::isValidMailAddress(address)) address = EmailEdit->text().trimmed();
+    if (!net::isValidMailAddress(address)) {
+        Prompt::current().message("The test message needs an address to go to: enter an e-mail address as the "
+                                  "outgoing user name or as the company's Email.",
+                                  "Test Settings", Prompt::Icon::Error);
+        return;
+    }
+    net::MailMessage message;
+    message.from = address;
+    message.to = {address};
+    message.subject = "Test";
+    message.body = "Test message";
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const net::SendResult r = net::sendMail(account, message);
+    QApplication::restoreOverrideCursor();
+    if (r.ok) Prompt::current().message("Email settings are correct.", "Test Settings");
+    else Prompt::current().message("The test message could not be sent:\n" + r.error, "Test Settings", Prompt::Icon::Error);
+}
+
+void TPreferencesForm::InEmailTestBtnClick()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const AccountTestResult r =
+        testIncomingMail(InEmailHostEdit->text(), portOf(InEmailPortEdit), InEmailUsernameEdit->text(),
+                         InEmailPasswordEdit->text(), InEmailUseTLSCheckbox->isChecked());
+    QApplication::restoreOverrideCursor();
+    if (r.ok) Prompt::current().message("Test completed successfully", "Test Settings");
+    else Prompt::current().message("The incoming mail test failed:\n" + r.error, "Test Settings", Prompt::Icon::Error);
+}
+
+void TPreferencesForm::FTPTestBtnClick()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const AccountTestResult r =
+        testFtpAccount(ServerEdit->text(), portOf(PortEdit), UsernameEdit->text(), FTPPasswordEdit->text());
+    QApplication::restoreOverrideCursor();
+    if (r.ok) Prompt::current().message("Test completed successfully", "Test Settings");
+    else Prompt::current().message("The FTP test failed:\n" + r.error, "Test Settings", Prompt::Icon::Error);
+}
+
+void TPreferencesForm::SelectCodeBtnClick() { pickCountryCode(); }
+
+void TPreferencesForm::pickCountryCode()
+{
+    // The country-code picker opens here; on OK its code goes into
+    // CountryCodeEdit in decimal.
+}
+
+void TPreferencesForm::NonCompliantBtnClick()
+{
+    const QColor chosen = QColorDialog::getColor(fromColorRef(m_swatchColor), this, "Non-compliant");
+    if (chosen.isValid()) setSwatch(toColorRef(chosen));
+}
+
+void TPreferencesForm::setSwatch(int colorRef)
+{
+    m_swatchColor = colorRef;
+    QPalette pal = NonCompliantColor->palette();
+    pal.setColor(QPalette::Window, fromColorRef(colorRef));
+    NonCompliantColor->setPalette(pal);
+}
+
+void TPreferencesForm::browseFolder(QLineEdit* edit)
+{
+    const QString folder = QFileDialog::getExistingDirectory(this, "Select Directory", edit->text());
+    if (!folder.isEmpty()) edit->setText(folder);
+}
+
+}  // namespace tavo

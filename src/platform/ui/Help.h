@@ -1,0 +1,11 @@
+#pragma once
+// Help topics by context number. The program installs the help window as the
+// handler at start-up; until then (and in tests) a request shows nothing.
+
+#include <functional>
+
+namespace tavo {
+using HelpHandler = std::function<void(int)>;
+void setHelpHandler(HelpHandler);
+void showHelpTopic(int contextNumber);
+}  // namespace tavo
