@@ -1,0 +1,28 @@
+#!/usr/bin/python3
+"""A local FTP server for the tests: one account on a folder, 127.0.0.1 only.
+
+usage: ftp_server.py FOLDER USER PASSWORD
+Prints "PORT <n>" once it listens; runs until killed."""
+
+import logging
+import sys
+
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.servers import FTPServer
+
+
+def main():
+    logging.disable(logging.CRITICAL)
+    authorizer = DummyAuthorizer()
+    authorizer.add_user(sys.argv[2], sys.argv[3], sys.argv[1], perm="elradfmw")
+    handler = FTPHandler
+    handler.authorizer = authorizer
+    handler.auth_failed_timeout = 0
+    server = FTPServer(("127.0.0.1", 0), handler)
+    print("PORT %d" % server.address[1], flush=True)
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,124 @@
+// A schedule file replaces the task it names, all or nothing.
+
+#include "app/ScheduleImport.h"
+#include "data/Schedule.h"
+#include "exchange/TableExchange.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace tavo;
+
+namespace {
+
+const std::vector<QString> kTables = {"TA_Schedule", "TA_SchedulePersonnel"};
+
+class ScheduleImportTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        main.open(test::makeDatabase(dir, db::SchemaKind::Main));
+        project.open(test::makeDatabase(dir, db::SchemaKind::Project));
+        main.execute("INSERT INTO TA_Schedule (ScheduleID, ProjectID, TaskName) VALUES (7, 'P-7', 'Soil survey'), "
+                     "(12, 'P-7', 'Old groundwater')");
+        main.execute("INSERT INTO TA_SchedulePersonnel (ScheduleID, ID, FirstName) VALUES (7, 1, 'Kim'), "
+                     "(12, 2, 'Lee'), (12, 3, 'Max')");
+        schedule.LoadTasks();
+        ASSERT_EQ(schedule.GetTaskList().GetCount(), 2);
+        before = test::dumpTables(main, kTables);
+    }
+    QString write(const QString& name, const QByteArray& text)
+    {
+        QFile f(dir.filePath(name));
+        f.open(QIODevice::WriteOnly);
+        f.write(text);
+        return f.fileName();
+    }
+    bool import(const QString& file, QString* error)
+    {
+        return importScheduleFile(
+            main, schedule, file,
+            [&](QString* why) {
+                TableImport tables(main, project, {});
+                const bool ok = tables.ImportTableData(QFile::encodeName(file).toStdString(), ImportKind::Schedule, 3);
+                if (!ok) *why = tables.ErrorText();
+                return ok;
+            },
+            error);
+    }
+
+    QTemporaryDir dir;
+    db::Connection main, project;
+    Schedule schedule{main};
+    QStringList before;
+    test::RecordingPrompt prompt;
+};
+
+TEST_F(ScheduleImportTest, FileReplacesItsTaskAndLeavesTheOthers)
+{
+    QString error;
+    ASSERT_TRUE(import(QString(TAVO_TEST_DIR) + "/app/data/schedule_12.xml", &error)) << error.toStdString();
+    EXPECT_EQ(test::dumpTables(main, kTables),
+              QStringList({"TA_Schedule: <null>|P-7|Soil survey|<null>|<null>|<null>|7|<null>|<null>|<null>|<null>|"
+                           "<null>|<null>|<null>|<null>|<null>|<null>|<null>|<null>",
+                           "TA_Schedule: <null>|P-7|Quarterly groundwater|<null>|Scheduled|<null>|12|<null>|<null>|"
+                           "<null>|<null>|<null>|<null>|<null>|<null>|<null>|<null>|<null>|<null>",
+                           "TA_SchedulePersonnel: 7|1|Kim|<null>", "TA_SchedulePersonnel: 12|5|Ana|Moreau"}));
+    // The tasks were reloaded.
+    ASSERT_EQ(schedule.GetTaskList().GetCount(), 2);
+    EXPECT_EQ(schedule.GetTaskList().FindTask("12")->GetData().TaskName, "Quarterly groundwater");
+    EXPECT_TRUE(prompt.records.empty());
+}
+
+TEST_F(ScheduleImportTest, FailedFileChangesNothing)
+{
+    const std::string good = "<tables><table name=\"TA_Schedule\"><entry><column name=\"ScheduleID\">12</column>"
+                             "<column name=\"TaskName\">New</column></entry></table></tables>";
+    struct Case {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"root of another name", "<project><id>12</id>" + good + "</project>"},
+        {"Schedule with a capital S", "<Schedule><id>12</id>" + good + "</Schedule>"},
+        // The task is deleted first; the import then fails and the delete is undone.
+        {"a row of another task",
+         "<schedule><id>12</id><tables><table name=\"TA_SchedulePersonnel\"><entry><column name=\"ScheduleID\">7"
+         "</column></entry></table></tables></schedule>"},
+        {"a table that is not a task table",
+         "<schedule><id>12</id><tables><table name=\"LKP_Color\"><entry><column name=\"Color\">Red</column>"
+         "</entry></table></tables></schedule>"},
+        {"a number that does not read",
+         "<schedule><id>12</id><tables><table name=\"TA_Schedule\"><entry><column name=\"ScheduleID\">12</column>"
+         "<column name=\"StartDate\">soon</column></entry></table></tables></schedule>"},
+        {"cut off", "<schedule><id>12</id>" + good.substr(0, 60)},
+        {"empty", ""},
+    };
+    for (const Case& c : cases) {
+        QString error;
+        EXPECT_FALSE(import(write("task.xml", QByteArray::fromStdString(c.text)), &error)) << c.what;
+        EXPECT_FALSE(error.isEmpty()) << c.what;
+        EXPECT_EQ(test::dumpTables(main, kTables), before) << c.what;
+        EXPECT_EQ(schedule.GetTaskList().GetCount(), 2) << c.what;
+        EXPECT_TRUE(schedule.GetTaskList().FindTask("12")) << c.what;
+    }
+    QString error;
+    EXPECT_FALSE(import(dir.filePath("missing.xml"), &error));
+    EXPECT_EQ(test::dumpTables(main, kTables), before);
+}
+
+TEST(ScheduleFileTask, OnlyTheExactRootNamesATask)
+{
+    VESKXmlParser doc;
+    EXPECT_FALSE(scheduleFileTask(doc));
+    auto* root = doc.OpenElement("schedule");
+    EXPECT_FALSE(scheduleFileTask(doc));  // no child
+    root->AddChild("ScheduleID")->SetText(" 12 ");
+    EXPECT_EQ(scheduleFileTask(doc), QString(" 12 "));
+    root->SetName("SCHEDULE");
+    EXPECT_FALSE(scheduleFileTask(doc));
+}
+
+}  // namespace
