@@ -1,20 +1,32 @@
 #include "app/Installation.h"
 #include "app/Login.h"
 #include "app/forms/MainForm.h"
+#include "app/forms/PreferencesForm.h"
+#include "data/Schedule.h"
 #include "editors/station_task/forms/TasksForm.h"
+#include "exchange/forms/ExportProjectForm.h"
 #include "platform/db/Schema.h"
 #include "platform/fs/Paths.h"
+#include "platform/gui/HelpWindow.h"
+#include "platform/ui/Help.h"
 #include "support/TestSupport.h"
 #include "support/WidgetTestSupport.h"
 #include "workspace/forms/MainListForm.h"
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QComboBox>
 #include <QApplication>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 using namespace tavo;
 
@@ -119,6 +131,297 @@ TEST_F(MainFormTest, ReopensTheLastProjectOrFallsBackWhenItCannotOpen)
     EXPECT_EQ(form.Context().CurrentHeader.ProjectName, "North Pit");
     EXPECT_TRUE(prompt.records.empty());
     form.close();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- commands
+
+namespace {
+
+// Runs f on the next modal dialog once it is open.
+template <class Dialog>
+void answerDialog(std::function<void(Dialog&)> f)
+{
+    QTimer::singleShot(0, [f] {
+        auto* d = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        f(*d);
+    });
+}
+
+class MainCommandsTest : public MainFormTest {
+protected:
+    void SetUp() override
+    {
+        prepareRemembered();
+        form = std::make_unique<TMainForm>();
+        form->show();
+        QTest::qWait(50);
+        ASSERT_EQ(form->Context().PersonnelID, 99);
+    }
+    void TearDown() override
+    {
+        if (form && !form->isClosed()) form->close();
+    }
+    SPrefs saved() const { return LoadSettingsFile(settingsFilePath()); }
+    // A project P1 in the Projects table with its database.
+    void addProject()
+    {
+        const SPrefs p = form->Context().Prefs;
+        form->Context().Database.execute("INSERT INTO Projects (ProjectID, ProjectName, MinX, MaxX, MinY, MaxY) "
+                                         "VALUES ('P1', 'North Pit', 0, 2000, 0, 1000)");
+        db::createDatabase(joinPath(p.Database, "Projects/P1_PN_North Pit.db"), db::SchemaKind::Project);
+        form->LoadProjects();
+    }
+    std::unique_ptr<TMainForm> form;
+};
+
+TEST_F(MainCommandsTest, ViewsSetCurrentViewSaveTheLayoutTheyLeaveAndShowWhatFits)
+{
+    AppContext& c = form->Context();
+    EXPECT_EQ(c.CurrentView, 2);
+    EXPECT_TRUE(form->View_Projects->isVisible());
+    EXPECT_FALSE(form->View_Map->isVisible());
+    EXPECT_FALSE(form->View_Samples->isVisible());
+    EXPECT_TRUE(form->View_Tasks->isVisible());
+
+    // Leaving the Tasks window saves its layout into the file.
+    form->TasksForm->TaskGrid->setColumnWidth(0, 123);
+    form->View_Projects->trigger();
+    EXPECT_EQ(c.CurrentView, 0);
+    EXPECT_EQ(form->MainListForm->ShownKind(), TMainListForm::kProjects);
+    EXPECT_TRUE(saved().TaskViewState.startsWith("NumCol6#123,")) << saved().TaskViewState.toStdString();
+
+    // Back to Tasks: the list window's layout is saved.
+    form->MainListForm->Grid->setColumnWidth(0, 77);
+    form->View_Tasks->trigger();
+    EXPECT_EQ(c.CurrentView, 2);
+    EXPECT_TRUE(saved().ProjectViewState.startsWith("NumCol6#77,")) << saved().ProjectViewState.toStdString();
+
+    // The project views do nothing without a project.
+    form->View_MapExecute();
+    form->View_SamplesExecute();
+    EXPECT_EQ(c.CurrentView, 2);
+
+    addProject();
+    ASSERT_TRUE(form->OpenProject(0));
+    EXPECT_EQ(c.CurrentView, 1);
+    EXPECT_FALSE(form->View_Projects->isVisible());
+    EXPECT_TRUE(form->View_Map->isVisible());
+    EXPECT_TRUE(form->View_Stations->isVisible());
+    QTest::qWait(10);  // the toolbar lays its buttons out from the event loop
+    EXPECT_TRUE(form->CloseButton->isVisible());
+    form->View_Samples->trigger();
+    EXPECT_EQ(c.CurrentView, 3);
+    EXPECT_EQ(form->MainListForm->ShownKind(), TMainListForm::kSamples);
+    form->View_Stations->trigger();
+    EXPECT_EQ(c.CurrentView, 4);
+    EXPECT_EQ(form->MainListForm->ShownKind(), TMainListForm::kStations);
+    form->View_Map->trigger();
+    EXPECT_EQ(c.CurrentView, 1);
+    EXPECT_TRUE(saved().StationViewState.startsWith("NumCol")) << saved().StationViewState.toStdString();
+    form->View_ProjectsExecute();  // hidden while a project is open
+    EXPECT_EQ(c.CurrentView, 1);
+
+    // With a project open, a resize refits the map to the project extent.
+    form->resize(form->width() - 10, form->height() - 10);
+    QTest::qWait(20);
+    EXPECT_TRUE(form->MapFit.has_value());
+    EXPECT_TRUE(prompt.records.empty());
+}
+
+TEST_F(MainCommandsTest, PersonnelOnlyForAdministratorsAndTheImportNotForGuests)
+{
+    EXPECT_FALSE(form->PersonnelAction->isEnabled());  // a power user
+    EXPECT_TRUE(form->Import_TaskXML->isEnabled());
+    form->Context().AccessLevel = 0;
+    form->updateActions();
+    EXPECT_TRUE(form->PersonnelAction->isEnabled());
+    form->Context().AccessLevel = 3;
+    form->updateActions();
+    EXPECT_FALSE(form->PersonnelAction->isEnabled());
+    EXPECT_FALSE(form->Import_TaskXML->isEnabled());
+    form->Import_TaskXMLExecute();  // does nothing for a guest
+    EXPECT_TRUE(prompt.records.empty());
+    // The commands of other parts of the program are in the menus, not yet available.
+    for (const char* name : {"OpenProject", "CloseProject", "NewProjectAction", "Import_Project"}) {
+        ASSERT_TRUE(form->Actions.contains(name)) << name;
+        EXPECT_FALSE(form->Actions[name]->isEnabled()) << name;
+    }
+    EXPECT_EQ(form->Actions["Export_ProjectFTPAction"]->text(), "To FTP");
+}
+
+TEST_F(MainCommandsTest, PreferencesOkWritesTheWholeFileAndCancelNothing)
+{
+    answerDialog<TPreferencesForm>([](TPreferencesForm& d) {
+        // Every password field is masked.
+        for (QLineEdit* e : {d.PasswordEdit, d.EmailPasswordEdit, d.InEmailPasswordEdit, d.FTPPasswordEdit,
+                             d.SmsApiSecretEdit, d.UpdatePasswordEdit})
+            EXPECT_EQ(e->echoMode(), QLineEdit::Password);
+        d.TaskIntervalEdit->setValue(5);
+        d.CompanyEdit->setText("Acme Field Services");
+        d.SmsApiSecretEdit->setText("gateway-secret");
+        d.OkBtn->click();
+    });
+    form->FilePreferences->trigger();
+    SPrefs p = saved();
+    EXPECT_EQ(p.TaskInterval, 5);
+    EXPECT_EQ(p.CompanyName, "Acme Field Services");
+    EXPECT_EQ(p.SmsApiSecret, "gateway-secret");
+    EXPECT_EQ(form->Context().Prefs.CompanyName, "Acme Field Services");
+    EXPECT_EQ(form->TaskTimer->interval(), 5 * 60000);
+    EXPECT_TRUE(form->TaskTimer->isActive());
+
+    answerDialog<TPreferencesForm>([](TPreferencesForm& d) {
+        d.CompanyEdit->setText("Changed");
+        d.TaskIntervalEdit->setValue(0);
+        d.CancelBtn->click();
+    });
+    form->FilePreferencesExecute();
+    EXPECT_EQ(saved().CompanyName, "Acme Field Services");
+    EXPECT_EQ(form->Context().Prefs.CompanyName, "Acme Field Services");
+    EXPECT_TRUE(form->TaskTimer->isActive());
+
+    // A port that does not read keeps the dialog open and changes nothing.
+    answerDialog<TPreferencesForm>([this](TPreferencesForm& d) {
+        d.EmailPortEdit->setText("");
+        d.CompanyEdit->setText("Half saved");
+        d.OkBtn->click();
+        EXPECT_TRUE(d.isVisible());
+        ASSERT_NE(prompt.last(), nullptr);
+        EXPECT_EQ(prompt.last()->text, "The outgoing mail port must be a whole number from 0 to 65535.");
+        d.CancelBtn->click();
+    });
+    form->FilePreferencesExecute();
+    EXPECT_EQ(saved().CompanyName, "Acme Field Services");
+}
+
+TEST_F(MainCommandsTest, PreferencesShowsAndStoresValuesAsTheDialogDefines)
+{
+    TPreferencesForm d(form.get());
+    d.MainForm = form.get();
+    d.Prefs = form->Context().Prefs;
+    d.Prefs.DefaultLocalUnits = 5;
+    d.Prefs.DefaultLabelSize = "letter";  // not one of the papers exactly
+    d.Prefs.DefaultLabelForm = "5160";
+    d.FormActivate();
+    EXPECT_EQ(d.DefaultLocalUnitsCombo->currentText(), "Meters");
+    EXPECT_EQ(d.DefaultLabelCombo->currentIndex(), -1);
+    d.OkBtnClick();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(d.Prefs.DefaultLocalUnits, 1);
+    EXPECT_EQ(d.Prefs.DefaultLabelSize, "");
+    EXPECT_EQ(d.Prefs.DefaultLabelForm, "");
+}
+
+TEST_F(MainCommandsTest, ClearAutoLoginDeletesTheRememberedLoginAtOnce)
+{
+    const QString path = autoLoginPath(form->Context().Prefs);
+    ASSERT_TRUE(QFile::exists(path));
+    {
+        TPreferencesForm d(form.get());
+        d.MainForm = form.get();
+        d.Prefs = form->Context().Prefs;
+        d.FormActivate();
+        EXPECT_TRUE(d.ClearAutoLoginBtn->isEnabled());
+        d.ClearAutoLoginBtn->click();
+        d.reject();
+    }
+    EXPECT_FALSE(QFile::exists(path));  // even though the dialog was cancelled
+    TPreferencesForm d(form.get());
+    d.MainForm = form.get();
+    d.Prefs = form->Context().Prefs;
+    d.FormActivate();
+    EXPECT_FALSE(d.ClearAutoLoginBtn->isEnabled());
+}
+
+TEST_F(MainCommandsTest, ScheduleImportReplacesTheTaskThroughTheProgressWindow)
+{
+    AppContext& c = form->Context();
+    c.Database.execute("INSERT INTO TA_Schedule (ScheduleID, TaskName) VALUES (12, 'Old groundwater')");
+    c.TaskSchedule->LoadTasks();
+    const QString fixture = QString(TAVO_TEST_DIR) + "/app/data/schedule_12.xml";
+
+    // Cancel in the progress window: nothing changes.
+    prompt.fileNames.push_back(fixture);
+    QTimer::singleShot(0, [] {
+        if (auto* p = qobject_cast<TExportProjectForm*>(QApplication::activeModalWidget()))
+            QTest::keyClick(p, Qt::Key_Escape);
+    });
+    form->Import_TaskXML->trigger();
+    ASSERT_NE(prompt.last(), nullptr);
+    EXPECT_EQ(prompt.last()->caption, "Invalid File");
+    EXPECT_TRUE(prompt.last()->text.startsWith("File does not contain valid Task Data.\n\n"));
+    EXPECT_EQ(c.TaskSchedule->GetTaskList().FindTask("12")->GetData().TaskName, "Old groundwater");
+    EXPECT_TRUE(form->TaskTimer->isActive());
+
+    prompt.clear();
+    prompt.fileNames.push_back(fixture);
+    form->Import_TaskXML->trigger();
+    ASSERT_EQ(prompt.records.size(), 2u);  // the file choice, then the result
+    EXPECT_EQ(prompt.records[0].caption, "Select file to import");
+    EXPECT_EQ(prompt.records[1].text, "Task has been imported.");
+    EXPECT_EQ(prompt.records[1].caption, "Success");
+    ASSERT_EQ(c.TaskSchedule->GetTaskList().GetCount(), 1);
+    EXPECT_EQ(c.TaskSchedule->GetTaskList().FindTask("12")->GetData().TaskName, "Quarterly groundwater");
+    EXPECT_TRUE(form->TaskTimer->isActive());
+
+    // Choosing no file does nothing.
+    prompt.clear();
+    form->Import_TaskXMLExecute();
+    ASSERT_EQ(prompt.records.size(), 1u);
+    EXPECT_EQ(prompt.records[0].kind, test::PromptRecord::OpenFile);
+}
+
+TEST_F(MainCommandsTest, SupportMailHelpWindowAndExit)
+{
+    std::vector<QUrl> opened;
+    bool answer = true;
+    form->OpenUrl = [&](const QUrl& url) {
+        opened.push_back(url);
+        return answer;
+    };
+    form->SupportAction->trigger();
+    EXPECT_TRUE(opened.empty());  // no address set: said so
+    ASSERT_NE(prompt.last(), nullptr);
+    EXPECT_TRUE(prompt.last()->text.startsWith("No technical-support address is set."));
+
+    form->Context().Prefs.SupportEmail = "help@example.org";
+    form->SupportAction->trigger();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].toString(), "mailto:help@example.org");
+    answer = false;
+    prompt.clear();
+    form->SupportAction->trigger();
+    ASSERT_NE(prompt.last(), nullptr);
+    EXPECT_EQ(prompt.last()->text, "Cannot open default mail client.");
+    EXPECT_EQ(prompt.last()->caption, "Error");
+    // An address cannot smuggle in more than a mailbox.
+    form->Context().Prefs.SupportEmail = "a@b.org?body=x";
+    opened.clear();
+    answer = true;
+    form->SupportAction->trigger();
+    for (const QUrl& u : opened) EXPECT_FALSE(u.hasQuery()) << u.toString().toStdString();
+    form->Context().Prefs.SupportEmail = "a@b.org>, c@d.org";
+    opened.clear();
+    form->SupportAction->trigger();
+    EXPECT_TRUE(opened.empty());
+
+    form->ContentsAction->trigger();
+    THelpWindow* help = form->HelpWindow();
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_EQ(help->CurrentPage(), "index.html");
+    showHelpTopic(80);
+    EXPECT_EQ(help->CurrentPage(), "preferences.html");
+    showHelpTopic(12345);
+    EXPECT_EQ(help->CurrentPage(), "index.html");
+
+    form->FileExit1->trigger();
+    QTest::qWait(20);
+    EXPECT_TRUE(form->isClosed());
+    EXPECT_FALSE(help->isVisible());
+    EXPECT_TRUE(saved().TaskViewState.startsWith("NumCol"));
 }
 
 }  // namespace
