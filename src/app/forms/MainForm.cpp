@@ -81,7 +81,17 @@ TMainForm::TMainForm(QWidget* parent)
     updateActions();
 
     // Every help request of the program opens its page in the help window.
-    setHelpHandler([this](int contextNumber) { HelpWindow()->showTopic(contextNumber); });
+    // A modal dialog blocks every other window, so its help opens in a
+    // window of its own that belongs to it.
+    setHelpHandler([this](int contextNumber) {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            auto* w = modal->findChild<THelpWindow*>(QString(), Qt::FindDirectChildrenOnly);
+            if (!w) w = new THelpWindow(modal, m_helpWindow ? m_helpWindow->Folder() : QString());
+            w->showTopic(contextNumber);
+            return;
+        }
+        HelpWindow()->showTopic(contextNumber);
+    });
 }
 
 TMainForm::~TMainForm()

@@ -274,6 +274,13 @@ TEST_F(MainCommandsTest, PreferencesOkWritesTheWholeFileAndCancelNothing)
     EXPECT_TRUE(form->TaskTimer->isActive());
 
     answerDialog<TPreferencesForm>([](TPreferencesForm& d) {
+        // Its help opens in a window of its own, which the modal dialog does not block.
+        d.HelpBtn->click();
+        auto* help = d.findChild<THelpWindow*>();
+        ASSERT_NE(help, nullptr);
+        EXPECT_TRUE(help->isVisible());
+        EXPECT_EQ(help->CurrentPage(), "preferences.html");
+        EXPECT_EQ(help->parentWidget(), &d);  // a window of the dialog is not blocked by it
         d.CompanyEdit->setText("Changed");
         d.TaskIntervalEdit->setValue(0);
         d.CancelBtn->click();
