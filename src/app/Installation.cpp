@@ -70,7 +70,7 @@ PrepareReport prepareInstallation(const QString& settingsPath)
             r.messages << "First administrator: user name \"" + admin->UserName + "\", password \"" +
                               admin->Password + "\"";
             r.messages << "The password is shown only this once. After logging in, change it in the personnel "
-                          "editor (Tools/Personnel).";
+                          "editor (Edit > Personnel).";
         }
     } catch (const std::exception& e) {
         r.ok = false;

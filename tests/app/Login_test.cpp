@@ -268,7 +268,7 @@ TEST(PrepareInstallation, NewInstallationGetsKeyAndPrintsTheAdministratorOnce)
     const QRegularExpression re("user name \"([^\"]+)\", password \"([^\"]+)\"");
     const auto found = re.match(r.messages.join('\n'));
     ASSERT_TRUE(found.hasMatch());
-    EXPECT_TRUE(r.messages.join('\n').contains("Tools/Personnel"));
+    EXPECT_TRUE(r.messages.join('\n').contains("Edit > Personnel"));
 
     const SPrefs prefs = LoadSettingsFile(settings);
     EXPECT_TRUE(parseAutoLoginKey(prefs.AutoLoginKey));
