@@ -117,7 +117,7 @@ bool moveParameterToGroup(TParameters& list, int parameterID, const QString& gro
 int nextPersonnelID(const TPersonnel& list);
 // FirstName, one space, LastName.
 QString personnelItemText(const SPersonnel& p);
-// The Part of the person that the panel edits, besides ID and password.
+// What the personnel panel edits of a person, besides ID and password.
 struct PersonnelFields {
     QString Username;
     int Type = 2;
