@@ -128,19 +128,32 @@ void SaveSettingsFile(const QString& path, const SPrefs& prefs)
 
 QString buildLayoutText(const QList<int>& w, int width, int height, int top, int left)
 {
-    QStringList widths, order, visible;
+    ViewLayout l;
+    l.widths = w;
     for (int i = 0; i < w.size(); ++i) {
-        widths << QString::number(w[i]);
-        order << QString::number(i);
-        visible << "1";
+        l.order << i;
+        l.visible << true;
     }
+    l.width = width;
+    l.height = height;
+    l.top = top;
+    l.left = left;
+    return buildLayoutText(l);
+}
+
+QString buildLayoutText(const ViewLayout& l)
+{
+    QStringList widths, order, visible;
+    for (int x : l.widths) widths << QString::number(x);
+    for (int x : l.order) order << QString::number(x);
+    for (bool x : l.visible) visible << (x ? "1" : "0");
     return QString("NumCol%1#%2#%3#%4:%5,%6,%7,%8")
-        .arg(w.size())
+        .arg(l.widths.size())
         .arg(widths.join(','), order.join(','), visible.join(','))
-        .arg(width)
-        .arg(height)
-        .arg(top)
-        .arg(left);
+        .arg(l.width)
+        .arg(l.height)
+        .arg(l.top)
+        .arg(l.left);
 }
 
 bool layoutTextUsable(const QString& text)

@@ -115,6 +115,8 @@ struct ViewLayout {
     int width = 0, height = 0, top = 0, left = 0;
 };
 QString buildLayoutText(const QList<int>& columnWidths, int width, int height, int top, int left);
+// The same text with the layout's own column order and visibility.
+QString buildLayoutText(const ViewLayout& layout);
 // True when a window should restore from the text: not empty, holds "NumCol" and ":".
 bool layoutTextUsable(const QString& text);
 // The column state: the part between "NumCol" and ":".

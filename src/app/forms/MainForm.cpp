@@ -1,5 +1,7 @@
 #include "app/forms/MainForm.h"
 
+#include "lists/forms/PersonnelForm.h"
+
 #include "app/Login.h"
 #include "app/ScheduleImport.h"
 #include "app/UpdateCheck.h"
@@ -565,8 +567,10 @@ void TMainForm::PersonnelActionExecute()
 
 void TMainForm::openPersonnelEditor()
 {
-    // The personnel editor opens here in edit mode (IsEditMode, this window
-    // as its MainForm), modally; it saves the list itself on OK.
+    // Edit mode; the editor saves the list itself on OK.
+    TTAVOPersonnelForm editor(*m_ctx, this);
+    editor.IsEditMode = true;
+    editor.exec();
 }
 
 void TMainForm::FilePreferencesExecute()

@@ -1,5 +1,7 @@
 #include "app/forms/PreferencesForm.h"
 
+#include "lists/forms/CountryCodeForm.h"
+
 #include "app/Login.h"
 #include "app/forms/MainForm.h"
 #include "lists/TAVOLists.h"
@@ -629,8 +631,9 @@ void TPreferencesForm::SelectCodeBtnClick() { pickCountryCode(); }
 
 void TPreferencesForm::pickCountryCode()
 {
-    // The country-code picker opens here; on OK its code goes into
-    // CountryCodeEdit in decimal.
+    if (!MainForm) return;
+    TTAVOCountryCodeForm picker(MainForm->Context(), this);
+    if (picker.exec() == QDialog::Accepted) CountryCodeEdit->setText(QString::number(picker.SelectedCode));
 }
 
 void TPreferencesForm::NonCompliantBtnClick()

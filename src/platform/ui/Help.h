@@ -5,7 +5,11 @@
 #include <functional>
 
 namespace tavo {
-using HelpHandler = std::function<void(int)>;
+
+using HelpHandler = std::function<void(int contextNumber)>;
+// Installs the handler; an empty one restores doing nothing.
 void setHelpHandler(HelpHandler);
+// Shows the topic with this context number.
 void showHelpTopic(int contextNumber);
+
 }  // namespace tavo

@@ -1,6 +1,7 @@
 #include "app/Installation.h"
 #include "app/Login.h"
 #include "app/forms/MainForm.h"
+#include "lists/forms/PersonnelForm.h"
 #include "app/forms/PreferencesForm.h"
 #include "data/Schedule.h"
 #include "editors/station_task/forms/TasksForm.h"
@@ -238,6 +239,16 @@ TEST_F(MainCommandsTest, PersonnelOnlyForAdministratorsAndTheImportNotForGuests)
     form->Context().AccessLevel = 0;
     form->updateActions();
     EXPECT_TRUE(form->PersonnelAction->isEnabled());
+    // The command opens the personnel editor in edit mode.
+    bool opened = false;
+    QTimer::singleShot(0, [&] {
+        if (auto* editor = qobject_cast<TTAVOPersonnelForm*>(QApplication::activeModalWidget())) {
+            opened = editor->IsEditMode;
+            editor->reject();
+        }
+    });
+    form->PersonnelAction->trigger();
+    EXPECT_TRUE(opened);
     form->Context().AccessLevel = 3;
     form->updateActions();
     EXPECT_FALSE(form->PersonnelAction->isEnabled());

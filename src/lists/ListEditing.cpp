@@ -1,0 +1,329 @@
+#include "lists/ListEditing.h"
+
+#include "app/AccessLevels.h"
+#include "app/Login.h"
+#include "lists/TAVOLists.h"
+#include "platform/text/Numbers.h"
+
+#include <algorithm>
+
+namespace tavo {
+
+bool maySaveLists(int accessLevel)
+{
+    return isValidAccessLevel(accessLevel) && accessLevel != int(AccessLevel::GuestUser);
+}
+
+// ------------------------------------------------------------ companies
+
+TLaboratories* companyList(TAVOLists& lists, int mode)
+{
+    switch (mode) {
+    case 0: return &lists.Laboratories;
+    case 1: return &lists.ShippingCompanies;
+    case 2: return &lists.Contractors;
+    default: return nullptr;
+    }
+}
+
+QString companyListCaption(int mode)
+{
+    switch (mode) {
+    case 0: return "Laboriatories";
+    case 1: return "Shipping Companies";
+    case 2: return "Contractors";
+    default: return {};
+    }
+}
+
+bool saveCompanyList(TAVOLists& lists, int mode)
+{
+    switch (mode) {
+    case 0: return lists.SaveLaboratories();
+    case 1: return lists.SaveShippingCompanies();
+    case 2: return lists.SaveContractors();
+    default: return false;
+    }
+}
+
+bool loadCompanyList(TAVOLists& lists, int mode)
+{
+    switch (mode) {
+    case 0: return lists.LoadLaboratories();
+    case 1: return lists.LoadShippingCompanies();
+    case 2: return lists.LoadContractors();
+    default: return false;
+    }
+}
+
+int nextCompanyID(const TLaboratories& list)
+{
+    int largest = 1;
+    for (const SCompanies& c : list) largest = std::max(largest, c.CompanyID);
+    return largest + 1;
+}
+
+void sortCompaniesByName(TLaboratories& list)
+{
+    std::stable_sort(list.begin(), list.end(),
+                     [](const SCompanies& a, const SCompanies& b) { return a.CompanyName < b.CompanyName; });
+}
+
+QStringList companyComboCells(const SCompanies& c)
+{
+    return {c.CompanyName, c.City, QString::number(c.CompanyID), c.CompanyName + ", " + c.City};
+}
+
+// ------------------------------------------------------------ containers
+
+const QStringList& containerUnits()
+{
+    static const QStringList units = {"mL", "L", "cc", "oz", "pint"};
+    return units;
+}
+
+QStringList containerRowTexts(const SContainer& c)
+{
+    return {c.Parameter, c.Container, FloatToStr(c.Volume), c.VolumeUnits, c.Preservative, c.HoldingTime};
+}
+
+TContainers containersFromRows(const std::vector<QStringList>& rows)
+{
+    TContainers out;
+    for (const QStringList& r : rows) {
+        auto cell = [&r](int i) { return i < r.size() ? r[i] : QString(); };
+        SContainer c;
+        c.Parameter = cell(0);
+        c.Container = cell(1);
+        const auto volume = parseFloat(cell(2));
+        if (!volume) throw ConversionError(QString("'%1' is not a valid floating point value").arg(cell(2)).toStdString());
+        c.Volume = *volume;
+        c.VolumeUnits = cell(3);
+        c.Preservative = cell(4);
+        c.HoldingTime = cell(5);
+        out.push_back(c);
+    }
+    return out;
+}
+
+int containerRowForParameter(const std::vector<QString>& parameters, const QString& name)
+{
+    const QString wanted = name.toUpper();
+    return lastIndexWhere(parameters, [&wanted](const QString& p) { return p.toUpper() == wanted; });
+}
+
+// ------------------------------------------------------------ equipment
+
+QStringList equipmentRowTexts(const SEquipment& e) { return {e.Category, e.EquipmentName, e.Description, e.Supplier}; }
+
+TEquipment equipmentFromRows(const std::vector<QStringList>& rows)
+{
+    TEquipment out;
+    for (const QStringList& r : rows) {
+        auto cell = [&r](int i) { return i < r.size() ? r[i] : QString(); };
+        if (cell(1).isEmpty()) continue;
+        SEquipment e;
+        e.Category = cell(0);
+        e.EquipmentName = cell(1);
+        e.Description = cell(2);
+        e.Supplier = cell(3);
+        out.push_back(e);
+    }
+    return out;
+}
+
+// ------------------------------------------------------------ parameters
+
+int nextParameterID(const TParameters& list, const std::vector<int>& shownIDs)
+{
+    int largest = 0;
+    for (const SParameters& p : list) largest = std::max(largest, p.ParameterID);
+    for (int id : shownIDs) largest = std::max(largest, id);
+    return largest + 1;
+}
+
+std::vector<ParameterRow> parametersOfGroup(const TParameters& list, const QString& group)
+{
+    std::vector<ParameterRow> out;
+    for (const SParameters& p : list)
+        if (p.Group == group) out.push_back({p.ParameterID, p.Parameter, p.CASRegistryNumber});
+    return out;
+}
+
+void storeGroupParameters(TParameters& list, const QString& group, const std::vector<ParameterRow>& rows)
+{
+    std::erase_if(list, [&group](const SParameters& p) { return p.Group == group; });
+    for (const ParameterRow& r : rows) {
+        SParameters p;
+        p.Group = group;
+        p.ParameterID = r.ParameterID;
+        p.Parameter = r.Parameter;
+        p.CASRegistryNumber = r.CASRegistryNumber;
+        list.push_back(p);
+    }
+}
+
+bool moveParameterToGroup(TParameters& list, int parameterID, const QString& group)
+{
+    auto it = std::find_if(list.begin(), list.end(), [parameterID](const SParameters& p) {
+        return p.ParameterID == parameterID;
+    });
+    if (it == list.end()) return false;
+    it->Group = group;
+    return true;
+}
+
+// ------------------------------------------------------------ personnel
+
+int nextPersonnelID(const TPersonnel& list)
+{
+    int largest = 1;
+    for (const SPersonnel& p : list) largest = std::max(largest, p.PersonnelID);
+    return largest + 1;
+}
+
+QString personnelItemText(const SPersonnel& p) { return p.FirstName + " " + p.LastName; }
+
+PersonnelFields personnelFields(const SPersonnel& p)
+{
+    PersonnelFields f;
+    f.Username = p.Username;
+    f.Type = p.Type;
+    f.FirstName = p.FirstName;
+    f.LastName = p.LastName;
+    f.Title = p.Title;
+    f.Department = p.Department;
+    f.Office = p.Office;
+    f.PhoneNumber = p.PhoneNumber;
+    f.CellNumber = p.CellNumber;
+    f.CountryCode = p.CountryCode;
+    f.Email = p.Email;
+    f.Accreditation = p.Accreditation;
+    f.NotesText = memoTextOfNotes(p.Notes);
+    return f;
+}
+
+void storePersonnelFields(SPersonnel& p, const PersonnelFields& f, const QString& newPassword)
+{
+    p.Username = f.Username;
+    if (!newPassword.isEmpty()) p.Password = hashPassword(newPassword);
+    p.Type = f.Type;
+    p.FirstName = f.FirstName;
+    p.LastName = f.LastName;
+    p.Title = f.Title;
+    p.Department = f.Department;
+    p.Office = f.Office;
+    p.PhoneNumber = f.PhoneNumber;
+    p.CellNumber = f.CellNumber;
+    p.CountryCode = f.CountryCode;
+    p.Email = f.Email;
+    p.Accreditation = f.Accreditation;
+    p.Notes = notesOfMemoText(f.NotesText);
+}
+
+QString memoTextOfNotes(const QString& notes)
+{
+    QString t = notes;
+    t.replace("\r\n", "\n");
+    t.replace('\r', '\n');
+    if (t.endsWith('\n')) t.chop(1);
+    return t;
+}
+
+QString notesOfMemoText(const QString& memo)
+{
+    if (memo.isEmpty()) return {};
+    QString out;
+    for (const QString& line : memo.split('\n')) out += line + "\r\n";
+    return out;
+}
+
+const QStringList& personnelTypeNames()
+{
+    // The stored level is that of the one enumeration; the last item reads
+    // "Guest" in this drop-down.
+    static const QStringList names = {accessLevelText(0), accessLevelText(1), accessLevelText(2), "Guest"};
+    return names;
+}
+
+bool mayEditPersonnel(int accessLevel) { return accessLevel == int(AccessLevel::Administrator); }
+
+bool isPhoneCharacter(QChar c) { return (c >= '0' && c <= '9') || c == '-' || c == ' '; }
+
+// ------------------------------------------------------------ types lists
+
+const TypesListKind* typesListKind(int kind)
+{
+    using L = TAVOLists;
+    static const TypesListKind kinds[] = {
+        {2, "Air Sample Types", &L::AirSampleTypes, &L::SaveAirSampleTypes},
+        {4, "Colors", &L::Color, &L::SaveColor},
+        {5, "Disposal Methods", &L::DisposalMethods, &L::SaveDisposalMethods},
+        {7, "Rock Compositions", &L::RockComposition, &L::SaveRockComposition},
+        {8, "Rock Mineralogies", &L::RockMineralogy, &L::SaveRockMineralogy},
+        {9, "Rock Types", &L::RockTypes, &L::SaveRockTypes},
+        {12, "Schedule Priorities", &L::SchedulePriority, &L::SaveSchedulePriority},
+        {13, "Shipping Methods", &L::ShippingMethods, &L::SaveShippingMethods},
+        {14, "Storage Locations", &L::StorageLocations, &L::SaveStorageLocations},
+        {15, "Water Source Types", &L::WaterSourceTypes, &L::SaveWaterSourceTypes},
+        {16, "Weathering", &L::RockWeathering, &L::SaveRockWeathering},
+        {17, "Parameter Groups", nullptr, &L::SaveParameterGroups},
+        {18, "Odours", &L::Odour, &L::SaveOdour},
+        {19, "Rock Texture", &L::RockTexture, &L::SaveRockTexture},
+        {20, "Soil Types", &L::SoilTypes, &L::SaveSoilTypes},
+        {21, "Soil Porosity", &L::SoilPorosity, &L::SaveSoilPorosity},
+        {22, "Soil Consistency", &L::SoilConsistency, &L::SaveSoilConsistency},
+        {24, "Capture Methods", &L::CaptureMethods, &L::SaveCaptureMethods},
+        {25, "Station Types", &L::StationTypes, &L::SaveStationTypes},
+        {26, "Survey Methods", &L::SurveyMethods, &L::SaveSurveyMethods},
+        {27, "Reference Points", &L::ReferencePoints, &L::SaveReferencePoints},
+        {28, "Survey Datums", &L::SurveyDatums, &L::SaveSurveyDatums},
+        {29, "Elevation Collection Methods", &L::ElevMethods, &L::SaveElevMethods},
+        {30, "Elevation Datums", &L::ElevDatums, &L::SaveElevDatums},
+        {31, "Source Scales", &L::SourceScales, &L::SaveSourceScales},
+        {32, "Sample Types", &L::SampleTypes, &L::SaveSampleTypes},
+        {33, "Filters", &L::Filters, &L::SaveFilters},
+        {34, "QC Sample Types", &L::QCSampleTypes, &L::SaveQCSampleTypes},
+        {35, "Sampling Results", &L::SamplingResults, &L::SaveSamplingResults},
+        {36, "Tissue Types", &L::TissueTypes, &L::SaveTissueTypes},
+        {37, "Life Stages", &L::LifeStages, &L::SaveLifeStages},
+        {38, "Tide States", &L::TideStates, &L::SaveTideStates},
+        {39, "Disinfectants", &L::Disinfectants, &L::SaveDisinfectants},
+    };
+    for (const TypesListKind& k : kinds)
+        if (k.Kind == kind) return &k;
+    return nullptr;
+}
+
+QString typesListCaption(int kind)
+{
+    const TypesListKind* k = typesListKind(kind);
+    return k ? QString::fromLatin1(k->Caption) : QString("Types");
+}
+
+QStringList typesListItems(const TAVOLists& lists, int kind)
+{
+    QStringList out;
+    const TypesListKind* k = typesListKind(kind);
+    if (!k) return out;
+    if (!k->List) {
+        for (const SParameterGroup& g : lists.ParameterGroups) out << g.Group;
+        return out;
+    }
+    for (const QString& s : lists.*(k->List)) out << s;
+    return out;
+}
+
+bool saveTypesList(TAVOLists& lists, int kind, const QStringList& items)
+{
+    const TypesListKind* k = typesListKind(kind);
+    if (!k) return false;
+    if (!k->List) {
+        TParameterGroups groups;
+        for (const QString& s : items) groups.push_back(SParameterGroup{s, {}});
+        return replaceListAndSave(lists, &TAVOLists::ParameterGroups, std::move(groups), k->Save);
+    }
+    return replaceListAndSave(lists, k->List, TStrings(items.begin(), items.end()), k->Save);
+}
+
+}  // namespace tavo

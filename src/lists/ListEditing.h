@@ -1,0 +1,162 @@
+#pragma once
+// What the lookup-list editors and pickers compute: new numbers, sorting,
+// rebuilding a list from grid rows, the list and saver of each kind, and the
+// personnel fields with their password rule. The dialogs only show it.
+
+#include "lists/LookupRecords.h"
+#include "lists/SPersonnel.h"
+#include "lists/TAVOLists.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+namespace tavo {
+
+// Index of the last element that pred accepts; -1 when none.
+template <class T, class Pred>
+int lastIndexWhere(const std::vector<T>& list, Pred pred)
+{
+    for (int i = int(list.size()) - 1; i >= 0; --i)
+        if (pred(list[size_t(i)])) return i;
+    return -1;
+}
+
+// Removes an element by exchanging it with the last one and dropping the
+// last: the other elements keep their places.
+template <class T>
+void removeBySwappingLast(std::vector<T>& list, int index)
+{
+    if (index < 0 || index >= int(list.size())) return;
+    std::swap(list[size_t(index)], list.back());
+    list.pop_back();
+}
+
+// Makes a list of the cache exactly items and rewrites its table with the
+// saver; on a failed save the list is given back its former content.
+template <class L>
+bool replaceListAndSave(TAVOLists& lists, L TAVOLists::*member, L items, bool (TAVOLists::*save)())
+{
+    L former = std::move(lists.*member);
+    lists.*member = std::move(items);
+    if ((lists.*save)()) return true;
+    lists.*member = std::move(former);
+    return false;
+}
+
+// A grid cell that should hold a number and does not ("'abc' is not a valid
+// floating point value").
+class ConversionError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Guests save no list; nobody logged in saves none either.
+bool maySaveLists(int accessLevel);
+
+// ------------------------------------------------------------ companies
+// Modes: 0 laboratories, 1 shipping companies, 2 contractors.
+
+// The mode's list; nullptr for another mode.
+TLaboratories* companyList(TAVOLists& lists, int mode);
+// "Laboriatories", "Shipping Companies", "Contractors"; empty for another mode.
+QString companyListCaption(int mode);
+bool saveCompanyList(TAVOLists& lists, int mode);
+bool loadCompanyList(TAVOLists& lists, int mode);
+// 1 + the larger of 1 and the largest CompanyID.
+int nextCompanyID(const TLaboratories& list);
+// By CompanyName, ordinal comparison of UTF-16 code units.
+void sortCompaniesByName(TLaboratories& list);
+// The drop-down's cells: name, city, ID, and the text the box shows ("name, city").
+QStringList companyComboCells(const SCompanies& c);
+
+// ------------------------------------------------------------ containers
+
+// The units a container's size is given in, as the drop-down offers them.
+const QStringList& containerUnits();
+// Parameter, Container, Size, Units, Preservative, Holding Time.
+QStringList containerRowTexts(const SContainer& c);
+// One entry per row, in row order. Throws ConversionError for a Size cell
+// that is not a number (an empty one included).
+TContainers containersFromRows(const std::vector<QStringList>& rows);
+// The last row whose Parameter equals name ignoring letter case; -1 when none.
+int containerRowForParameter(const std::vector<QString>& parameters, const QString& name);
+
+// ------------------------------------------------------------ equipment
+
+// Category, Name, Description, Supplier.
+QStringList equipmentRowTexts(const SEquipment& e);
+// One entry per row with a name, in row order.
+TEquipment equipmentFromRows(const std::vector<QStringList>& rows);
+
+// ------------------------------------------------------------ parameters
+
+struct ParameterRow {
+    int ParameterID = 0;
+    QString Parameter;
+    QString CASRegistryNumber;
+};
+
+// 1 + the larger of 0 and the largest ParameterID, over all groups and the
+// IDs of rows shown but not yet stored (so two new rows never share a number).
+int nextParameterID(const TParameters& list, const std::vector<int>& shownIDs = {});
+// The parameters whose Group equals group exactly, in list order.
+std::vector<ParameterRow> parametersOfGroup(const TParameters& list, const QString& group);
+// Keeps the parameters of the other groups in their order and appends rows
+// as the group's parameters (Position 0).
+void storeGroupParameters(TParameters& list, const QString& group, const std::vector<ParameterRow>& rows);
+// Moves the first parameter with this ID to another group; false when none has it.
+bool moveParameterToGroup(TParameters& list, int parameterID, const QString& group);
+
+// ------------------------------------------------------------ personnel
+
+// 1 + the larger of 1 and the largest PersonnelID.
+int nextPersonnelID(const TPersonnel& list);
+// FirstName, one space, LastName.
+QString personnelItemText(const SPersonnel& p);
+// What the personnel panel edits of a person, besides ID and password.
+struct PersonnelFields {
+    QString Username;
+    int Type = 2;
+    QString FirstName, LastName, Title, Department, Office, PhoneNumber, CellNumber, CountryCode, Email,
+        Accreditation;
+    QString NotesText;  // the memo's text, lines separated by "\n"
+};
+PersonnelFields personnelFields(const SPersonnel& p);
+// Writes the fields into p. The password: an empty text keeps p's stored
+// hash; any other text is stored as its salted hash, never in the clear.
+void storePersonnelFields(SPersonnel& p, const PersonnelFields& f, const QString& newPassword);
+// The memo's text for a Notes value and back: every line stored followed by CR LF.
+QString memoTextOfNotes(const QString& notes);
+QString notesOfMemoText(const QString& memo);
+// The item texts of the user-type drop-down, by level.
+const QStringList& personnelTypeNames();
+// Only an administrator changes the personnel list.
+bool mayEditPersonnel(int accessLevel);
+// Characters a phone field takes: the digits, "-" and the space.
+bool isPhoneCharacter(QChar c);
+
+// ------------------------------------------------------------ types lists
+
+struct TypesListKind {
+    int Kind;
+    const char* Caption;
+    TStrings TAVOLists::*List;  // nullptr for the parameter groups (kind 17)
+    bool (TAVOLists::*Save)();
+};
+inline constexpr int kParameterGroupsKind = 17;
+// The kind's entry; nullptr for a code that names no list.
+const TypesListKind* typesListKind(int kind);
+// The caption for a kind: its list's name, "Types" for a code that names none.
+QString typesListCaption(int kind);
+// The items of a kind's list, in list order (kind 17: the group names).
+QStringList typesListItems(const TAVOLists& lists, int kind);
+// Makes the kind's list exactly items (kind 17: one group per item with an
+// empty member list) and rewrites its table. On a failed save the list is
+// given back its former content. False for a code that names no list.
+bool saveTypesList(TAVOLists& lists, int kind, const QStringList& items);
+
+}  // namespace tavo

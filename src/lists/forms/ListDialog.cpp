@@ -1,0 +1,63 @@
+#include "lists/forms/ListDialog.h"
+
+#include "platform/ui/Prompt.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QPushButton>
+
+namespace tavo {
+
+ListDialog::ListDialog(AppContext& ctx, QWidget* owner) : QDialog(owner), Context(ctx)
+{
+    auto addKey = [this](const QKeySequence& key, void (ListDialog::*run)()) {
+        auto* a = new QAction(this);
+        a->setShortcut(key);
+        a->setShortcutContext(Qt::WindowShortcut);
+        connect(a, &QAction::triggered, this, [this, run] { guarded([this, run] { (this->*run)(); }); });
+        addAction(a);
+    };
+    addKey(QKeySequence(Qt::CTRL | Qt::Key_Return), &ListDialog::OkActionExecute);
+    addKey(QKeySequence(Qt::CTRL | Qt::Key_Enter), &ListDialog::OkActionExecute);
+    addKey(QKeySequence(Qt::Key_F1), &ListDialog::HelpActionExecute);
+    // Esc reaches reject(), which runs the cancel action.
+}
+
+void ListDialog::reject()
+{
+    guarded([this] { CancelActionExecute(); });
+}
+
+QHBoxLayout* ListDialog::makeButtonRow(bool withHelp)
+{
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    OkBtn = new QPushButton("Ok", this);
+    OkBtn->setToolTip("Press to save changes and exit");
+    OkBtn->setDefault(true);
+    CancelBtn = new QPushButton("Cancel", this);
+    CancelBtn->setToolTip("Press to exit without saving changes");
+    row->addWidget(OkBtn);
+    row->addWidget(CancelBtn);
+    connect(OkBtn, &QPushButton::clicked, this, [this] { guarded([this] { OkActionExecute(); }); });
+    connect(CancelBtn, &QPushButton::clicked, this, [this] { reject(); });
+    if (withHelp) {
+        HelpBtn = new QPushButton("Help", this);
+        HelpBtn->setToolTip("Press for more information on using this form");
+        HelpBtn->setAutoDefault(false);
+        row->addWidget(HelpBtn);
+        connect(HelpBtn, &QPushButton::clicked, this, [this] { guarded([this] { HelpActionExecute(); }); });
+    }
+    return row;
+}
+
+void ListDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (m_activated) return;
+    m_activated = true;
+    guarded([this] { FormActivate(); });
+}
+
+}  // namespace tavo
+

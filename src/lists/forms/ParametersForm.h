@@ -1,0 +1,52 @@
+#pragma once
+// The analysis parameters, one group at a time: a picker in select mode (the
+// opener reads the current row's Parameter), an editor in edit mode.
+
+#include "lists/forms/ListDialog.h"
+
+class QComboBox;
+
+namespace tavo {
+
+namespace grid {
+class GridView;
+}
+
+class TTAVOParametersForm : public ListDialog {
+    Q_OBJECT
+public:
+    explicit TTAVOParametersForm(AppContext& ctx, QWidget* owner = nullptr);
+
+    bool IsSelectMode = false;
+    // The group whose parameters the grid shows.
+    QString CurrentGroup;
+
+    enum Columns { ParameterCol, CASCol, IDCol };
+
+    QComboBox* GroupComboBox = nullptr;
+    QPushButton* AddBtn = nullptr;
+    QPushButton* RemoveBtn = nullptr;
+    QPushButton* ChangeBtn = nullptr;
+    grid::GridView* ParameterGrid = nullptr;
+
+    QString CurrentCell(int column) const;
+
+    void FormActivate() override;
+    void GroupComboBoxChange();
+    void AddBtnClick();
+    void RemoveBtnClick();
+    void OkBtnClick();
+    void CancelBtnClick();
+    void ChangeBtnClick();
+    void ParameterGridDblClick();
+    void HelpBtnClick() {}  // the dialog has no help topic
+    void OkActionExecute() override { OkBtnClick(); }
+    void CancelActionExecute() override { CancelBtnClick(); }
+    void HelpActionExecute() override { HelpBtnClick(); }
+
+private:
+    void StoreGroupParameters();
+    void FillGrid();
+};
+
+}  // namespace tavo

@@ -1,0 +1,303 @@
+#include "lists/forms/PersonnelForm.h"
+
+#include "app/AccessLevels.h"
+#include "lists/ListEditing.h"
+#include "lists/forms/CountryCodeForm.h"
+#include "platform/gui/grid/GridView.h"
+#include "platform/ui/Help.h"
+#include "platform/ui/Prompt.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tavo {
+
+namespace {
+void setInfoBackground(QWidget* w)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::Base, grid::infoBackground());
+    w->setPalette(p);
+}
+}  // namespace
+
+TTAVOPersonnelForm::TTAVOPersonnelForm(AppContext& ctx, QWidget* owner) : ListDialog(ctx, owner)
+{
+    setWindowTitle("Personnel");
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+
+    auto* topPanel = new QWidget(this);
+    PersonnelComboBox = new QComboBox(topPanel);
+    PersonnelComboBox->setEditable(false);
+    PersonnelComboBox->setPlaceholderText("Select");
+    PersonnelComboBox->setMinimumWidth(260);
+    AddBtn = new QPushButton("Add", topPanel);
+    RemoveBtn = new QPushButton("Remove", topPanel);
+    for (QPushButton* b : {AddBtn, RemoveBtn}) b->setAutoDefault(false);
+    auto* top = new QHBoxLayout(topPanel);
+    top->setContentsMargins(0, 0, 0, 0);
+    top->addWidget(new QLabel("Personnel:", topPanel));
+    top->addWidget(PersonnelComboBox, 1);
+    top->addWidget(AddBtn);
+    top->addWidget(RemoveBtn);
+
+    PersonnelPanel = new QGroupBox("Additional Information ", this);
+    auto edit = [this] { return new QLineEdit(PersonnelPanel); };
+    UsernameEdit = edit();
+    PasswordEdit = edit();
+    PasswordEdit->setEchoMode(QLineEdit::Password);
+    PasswordEdit->setToolTip("Type a new password to change it; left empty, the password stays as it is");
+    TypeCombo = new QComboBox(PersonnelPanel);
+    TypeCombo->addItems(personnelTypeNames());
+    FirstNameEdit = edit();
+    LastNameEdit = edit();
+    TitleEdit = edit();
+    DepartmentEdit = edit();
+    OfficeEdit = edit();
+    PhoneEdit = edit();
+    CellEdit = edit();
+    CountryCodeEdit = edit();
+    CountryCodeEdit->setText("1");
+    CountryCodeEdit->setReadOnly(true);
+    setInfoBackground(CountryCodeEdit);
+    SelectCodeBtn = new QPushButton("Select", PersonnelPanel);
+    SelectCodeBtn->setAutoDefault(false);
+    EmailEdit = edit();
+    AccreditationEdit = edit();
+    NotesMemo = new QPlainTextEdit(PersonnelPanel);
+    NotesMemo->setTabChangesFocus(true);
+    PhoneEdit->installEventFilter(this);
+    CellEdit->installEventFilter(this);
+
+    auto* left = new QFormLayout;
+    left->addRow("Username:", UsernameEdit);
+    left->addRow("Password:", PasswordEdit);
+    left->addRow("User Type:", TypeCombo);
+    left->addRow("First Name:", FirstNameEdit);
+    left->addRow("Last Name:", LastNameEdit);
+    left->addRow("Title:", TitleEdit);
+    left->addRow("Department:", DepartmentEdit);
+    auto* right = new QFormLayout;
+    right->addRow("Office:", OfficeEdit);
+    right->addRow("Phone Number:", PhoneEdit);
+    right->addRow("Cell Number:", CellEdit);
+    auto* codeRow = new QHBoxLayout;
+    codeRow->addWidget(CountryCodeEdit);
+    codeRow->addWidget(SelectCodeBtn);
+    right->addRow("Country Code", codeRow);
+    right->addRow("Email:", EmailEdit);
+    right->addRow("Accreditation:", AccreditationEdit);
+    auto* columns = new QHBoxLayout;
+    columns->addLayout(left, 1);
+    columns->addSpacing(12);
+    columns->addLayout(right, 1);
+    auto* panel = new QVBoxLayout(PersonnelPanel);
+    panel->addLayout(columns);
+    panel->addWidget(NotesMemo, 1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(topPanel);
+    layout->addWidget(PersonnelPanel, 1);
+    layout->addLayout(makeButtonRow(true));
+    PersonnelPanel->hide();
+    resize(700, 480);
+
+    connect(PersonnelComboBox, &QComboBox::activated, this,
+            [this] { guarded([this] { PersonnelComboBoxChange(); }); });
+    connect(AddBtn, &QPushButton::clicked, this, [this] { guarded([this] { AddBtnClick(); }); });
+    connect(RemoveBtn, &QPushButton::clicked, this, [this] { guarded([this] { RemoveBtnClick(); }); });
+    connect(SelectCodeBtn, &QPushButton::clicked, this, [this] { guarded([this] { SelectCodeBtnClick(); }); });
+}
+
+QList<QWidget*> TTAVOPersonnelForm::panelFields() const
+{
+    return {UsernameEdit, PasswordEdit, FirstNameEdit, LastNameEdit, TitleEdit,         DepartmentEdit,
+            OfficeEdit,   PhoneEdit,    CellEdit,      EmailEdit,    AccreditationEdit, NotesMemo};
+}
+
+void TTAVOPersonnelForm::FillCombo()
+{
+    const int current = PersonnelComboBox->currentIndex();
+    const QSignalBlocker block(PersonnelComboBox);
+    PersonnelComboBox->clear();
+    for (const SPersonnel& p : lists().Personnel) PersonnelComboBox->addItem(personnelItemText(p));
+    PersonnelComboBox->setCurrentIndex(current < PersonnelComboBox->count() ? current : -1);
+}
+
+void TTAVOPersonnelForm::FormActivate()
+{
+    m_mayEdit = mayEditPersonnel(Context.AccessLevel);
+    PersonnelPanel->hide();
+    FillCombo();
+    const bool editable = canEdit();
+    AddBtn->setVisible(editable);
+    RemoveBtn->setVisible(editable);
+    for (QWidget* w : panelFields()) {
+        if (auto* e = qobject_cast<QLineEdit*>(w)) e->setReadOnly(!editable);
+        if (auto* m = qobject_cast<QPlainTextEdit*>(w)) m->setReadOnly(!editable);
+    }
+    TypeCombo->setEnabled(editable);
+    SelectCodeBtn->setEnabled(editable);
+    if (editable) return;
+    for (QWidget* w : panelFields()) setInfoBackground(w);
+    setInfoBackground(TypeCombo);
+    if (!IsEditMode) {
+        OkBtn->setText("Select");
+        if (SelectedPersonnelID > 0) {
+            const int i = lastIndexWhere(lists().Personnel,
+                                         [this](const SPersonnel& p) { return p.PersonnelID == SelectedPersonnelID; });
+            if (i >= 0) ShowPerson(i);
+        }
+    }
+}
+
+void TTAVOPersonnelForm::ShowPerson(int index)
+{
+    const SPersonnel& p = lists().Personnel[size_t(index)];
+    const PersonnelFields f = personnelFields(p);
+    UsernameEdit->setText(f.Username);
+    PasswordEdit->clear();  // never shown
+    TypeCombo->setCurrentIndex(f.Type >= 0 && f.Type < TypeCombo->count() ? f.Type : -1);
+    FirstNameEdit->setText(f.FirstName);
+    LastNameEdit->setText(f.LastName);
+    TitleEdit->setText(f.Title);
+    DepartmentEdit->setText(f.Department);
+    OfficeEdit->setText(f.Office);
+    PhoneEdit->setText(f.PhoneNumber);
+    CellEdit->setText(f.CellNumber);
+    CountryCodeEdit->setText(f.CountryCode);
+    EmailEdit->setText(f.Email);
+    AccreditationEdit->setText(f.Accreditation);
+    NotesMemo->setPlainText(f.NotesText);
+    SelectedPersonnelID = p.PersonnelID;
+    PersonnelPanel->show();
+}
+
+void TTAVOPersonnelForm::PersonnelComboBoxChange()
+{
+    // Entries are stored in place or appended, so the index chosen still
+    // names the same person after the one shown is stored.
+    const int chosen = PersonnelComboBox->currentIndex();
+    if (!PersonnelPanel->isHidden() && canEdit()) StorePersonnel();
+    if (chosen < 0 || chosen >= int(lists().Personnel.size())) {
+        PersonnelPanel->hide();
+        return;
+    }
+    {
+        const QSignalBlocker block(PersonnelComboBox);
+        PersonnelComboBox->setCurrentIndex(chosen);
+    }
+    ShowPerson(chosen);
+}
+
+void TTAVOPersonnelForm::AddBtnClick()
+{
+    if (!canEdit()) return;
+    // The person shown is stored first, so nothing typed is lost.
+    if (!PersonnelPanel->isHidden()) StorePersonnel();
+    {
+        const QSignalBlocker block(PersonnelComboBox);
+        PersonnelComboBox->setCurrentIndex(-1);
+    }
+    PersonnelPanel->show();
+    for (QWidget* w : panelFields()) {
+        if (auto* e = qobject_cast<QLineEdit*>(w)) e->clear();
+        if (auto* m = qobject_cast<QPlainTextEdit*>(w)) m->clear();
+    }
+    CountryCodeEdit->clear();
+    TypeCombo->setCurrentIndex(int(AccessLevel::LimitedUser));
+    SelectedPersonnelID = nextPersonnelID(lists().Personnel);
+    FirstNameEdit->setFocus();
+}
+
+void TTAVOPersonnelForm::RemoveBtnClick()
+{
+    if (!canEdit() || PersonnelComboBox->currentIndex() < 0) return;
+    TPersonnel& list = lists().Personnel;
+    const int i = lastIndexWhere(list, [this](const SPersonnel& p) { return p.PersonnelID == SelectedPersonnelID; });
+    if (i < 0) return;
+    removeBySwappingLast(list, i);
+    FillCombo();
+    const QSignalBlocker block(PersonnelComboBox);
+    PersonnelComboBox->setCurrentIndex(-1);
+    PersonnelPanel->hide();
+}
+
+void TTAVOPersonnelForm::StorePersonnel()
+{
+    if (!canEdit() || (FirstNameEdit->text().isEmpty() && LastNameEdit->text().isEmpty())) return;
+    TPersonnel& list = lists().Personnel;
+    int i = lastIndexWhere(list, [this](const SPersonnel& p) { return p.PersonnelID == SelectedPersonnelID; });
+    const bool added = i < 0;
+    if (added) {
+        list.push_back(SPersonnel{});
+        i = int(list.size()) - 1;
+    }
+    PersonnelFields f;
+    f.Username = UsernameEdit->text();
+    f.Type = TypeCombo->currentIndex();
+    f.FirstName = FirstNameEdit->text();
+    f.LastName = LastNameEdit->text();
+    f.Title = TitleEdit->text();
+    f.Department = DepartmentEdit->text();
+    f.Office = OfficeEdit->text();
+    f.PhoneNumber = PhoneEdit->text();
+    f.CellNumber = CellEdit->text();
+    f.CountryCode = CountryCodeEdit->text();
+    f.Email = EmailEdit->text();
+    f.Accreditation = AccreditationEdit->text();
+    f.NotesText = NotesMemo->toPlainText();
+    SPersonnel& p = list[size_t(i)];
+    p.PersonnelID = SelectedPersonnelID;
+    storePersonnelFields(p, f, PasswordEdit->text());
+    // The password typed is now held as its hash only.
+    PasswordEdit->clear();
+    // A person stored for the first time is offered in the drop-down at once.
+    if (added) FillCombo();
+}
+
+void TTAVOPersonnelForm::OkBtnClick()
+{
+    if (canEdit()) {
+        if (!PersonnelPanel->isHidden()) StorePersonnel();
+        if (!lists().SavePersonnel()) return;  // reported by the saver; the dialog stays open
+    }
+    done(Accepted);
+}
+
+void TTAVOPersonnelForm::CancelBtnClick()
+{
+    if (canEdit()) lists().LoadPersonnel();
+    PasswordEdit->clear();
+    done(Rejected);
+}
+
+void TTAVOPersonnelForm::SelectCodeBtnClick()
+{
+    if (!canEdit()) return;
+    TTAVOCountryCodeForm picker(Context, this);
+    if (picker.exec() == Accepted) CountryCodeEdit->setText(QString::number(picker.SelectedCode));
+}
+
+void TTAVOPersonnelForm::HelpBtnClick() { showHelpTopic(HelpContext); }
+
+bool TTAVOPersonnelForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if ((watched == PhoneEdit || watched == CellEdit) && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Backspace) return true;
+        const QString text = key->text();
+        if (!text.isEmpty() && text[0].isPrint() && !isPhoneCharacter(text[0])) return true;
+    }
+    return ListDialog::eventFilter(watched, event);
+}
+
+}  // namespace tavo

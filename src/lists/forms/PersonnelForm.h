@@ -1,0 +1,80 @@
+#pragma once
+// The people of the personnel list. Edit mode (an administrator only; anyone
+// else sees the list read-only) adds, changes and removes people and saves
+// the list on OK. Pick mode chooses one person: on OK the opener reads
+// SelectedPersonnelID and the texts of FirstNameEdit and LastNameEdit.
+//
+// Passwords are never shown: the password field is masked and always starts
+// empty. A password typed there is stored as its salted hash; left empty, the
+// stored hash is kept.
+
+#include "lists/forms/ListDialog.h"
+
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QWidget;
+
+namespace tavo {
+
+class TTAVOPersonnelForm : public ListDialog {
+    Q_OBJECT
+public:
+    explicit TTAVOPersonnelForm(AppContext& ctx, QWidget* owner = nullptr);
+
+    bool IsEditMode = false;
+    // The person shown or picked: the opener presets it (-1 anyone, or the
+    // PersonnelID to show first); Add sets it to the new number.
+    int SelectedPersonnelID = -1;
+
+    QComboBox* PersonnelComboBox = nullptr;
+    QPushButton* AddBtn = nullptr;
+    QPushButton* RemoveBtn = nullptr;
+    QWidget* PersonnelPanel = nullptr;
+    QLineEdit* UsernameEdit = nullptr;
+    QLineEdit* PasswordEdit = nullptr;
+    QComboBox* TypeCombo = nullptr;
+    QLineEdit* FirstNameEdit = nullptr;
+    QLineEdit* LastNameEdit = nullptr;
+    QLineEdit* TitleEdit = nullptr;
+    QLineEdit* DepartmentEdit = nullptr;
+    QLineEdit* OfficeEdit = nullptr;
+    QLineEdit* PhoneEdit = nullptr;
+    QLineEdit* CellEdit = nullptr;
+    QLineEdit* CountryCodeEdit = nullptr;
+    QPushButton* SelectCodeBtn = nullptr;
+    QLineEdit* EmailEdit = nullptr;
+    QLineEdit* AccreditationEdit = nullptr;
+    QPlainTextEdit* NotesMemo = nullptr;
+
+    // True when the dialog changes the list: edit mode and an administrator.
+    bool canEdit() const { return IsEditMode && m_mayEdit; }
+
+    void FormActivate() override;
+    void PersonnelComboBoxChange();
+    void AddBtnClick();
+    void RemoveBtnClick();
+    void OkBtnClick();
+    void CancelBtnClick();
+    void SelectCodeBtnClick();
+    void HelpBtnClick();
+    void OkActionExecute() override { OkBtnClick(); }
+    void CancelActionExecute() override { CancelBtnClick(); }
+    void HelpActionExecute() override { HelpBtnClick(); }
+
+    static constexpr int HelpContext = 83;
+
+protected:
+    // PhoneEditKeyPress and CellEditKeyPress: the phone fields take digits,
+    // "-" and the space only.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void StorePersonnel();
+    void FillCombo();
+    void ShowPerson(int index);
+    QList<QWidget*> panelFields() const;
+    bool m_mayEdit = false;
+};
+
+}  // namespace tavo

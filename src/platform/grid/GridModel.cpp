@@ -1,0 +1,409 @@
+#include "platform/grid/GridModel.h"
+
+#include "platform/text/DayNumber.h"
+#include "platform/text/Numbers.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace tavo::grid {
+
+namespace {
+
+QVariant emptyValue(CellKind kind)
+{
+    switch (kind) {
+    case CellKind::Text:
+    case CellKind::Combo: return QString();
+    case CellKind::Check: return false;
+    default: return QVariant();
+    }
+}
+
+bool isNumeric(CellKind kind)
+{
+    return kind == CellKind::Integer || kind == CellKind::Float || kind == CellKind::Date;
+}
+
+}  // namespace
+
+std::optional<QVariant> valueFromText(CellKind kind, const QString& text)
+{
+    const QString t = text.trimmed();
+    switch (kind) {
+    case CellKind::Text:
+    case CellKind::Combo: return QVariant(text);
+    case CellKind::Integer: {
+        if (t.isEmpty()) return QVariant();
+        auto v = parseInteger(t);
+        return v ? std::optional<QVariant>(QVariant(*v)) : std::nullopt;
+    }
+    case CellKind::Float: {
+        if (t.isEmpty()) return QVariant();
+        auto v = parseFloat(t);
+        return v ? std::optional<QVariant>(QVariant(*v)) : std::nullopt;
+    }
+    case CellKind::Check: {
+        if (t.isEmpty() || t == "0" || t.compare("false", Qt::CaseInsensitive) == 0) return QVariant(false);
+        if (t == "1" || t == "-1" || t.compare("true", Qt::CaseInsensitive) == 0) return QVariant(true);
+        return std::nullopt;
+    }
+    case CellKind::Date: {
+        if (t.isEmpty()) return QVariant();
+        const QDate d = QDate::fromString(t, Qt::ISODate);
+        if (d.isValid()) return QVariant(toDayNumber(d));
+        auto v = parseFloat(t);
+        return v ? std::optional<QVariant>(QVariant(*v)) : std::nullopt;
+    }
+    }
+    return std::nullopt;
+}
+
+QString textOfValue(CellKind kind, const QVariant& value)
+{
+    switch (kind) {
+    case CellKind::Text:
+    case CellKind::Combo: return value.toString();
+    case CellKind::Integer: return value.isNull() ? QString() : QString::number(value.toInt());
+    case CellKind::Float: return value.isNull() ? QString() : FloatToStr(value.toDouble());
+    case CellKind::Check: return value.toBool() ? "1" : "0";
+    case CellKind::Date: return value.isNull() ? QString() : dateOfDayNumber(value.toDouble()).toString(Qt::ISODate);
+    }
+    return {};
+}
+
+std::optional<QVariant> convertValue(CellKind kind, const QVariant& value)
+{
+    if (!value.isValid() || value.isNull()) return emptyValue(kind);
+    if (value.typeId() == QMetaType::QString) return valueFromText(kind, value.toString());
+    if (value.typeId() == QMetaType::QDate) {
+        if (kind == CellKind::Date) return QVariant(toDayNumber(value.toDate()));
+        return valueFromText(kind, value.toDate().toString(Qt::ISODate));
+    }
+    bool ok = false;
+    switch (kind) {
+    case CellKind::Text:
+    case CellKind::Combo: return QVariant(value.toString());
+    case CellKind::Integer: {
+        const int v = value.toInt(&ok);
+        return ok ? std::optional<QVariant>(QVariant(v)) : std::nullopt;
+    }
+    case CellKind::Float:
+    case CellKind::Date: {
+        const double v = value.toDouble(&ok);
+        return ok ? std::optional<QVariant>(QVariant(v)) : std::nullopt;
+    }
+    case CellKind::Check: return QVariant(value.toBool());
+    }
+    return std::nullopt;
+}
+
+bool filterMatches(const QString& cellText, const QString& filter)
+{
+    return filter.isEmpty() || cellText.contains(filter, Qt::CaseInsensitive);
+}
+
+int compareValues(CellKind kind, const QVariant& a, const QVariant& b)
+{
+    if (isNumeric(kind)) {
+        const bool an = a.isNull(), bn = b.isNull();
+        if (an || bn) return an == bn ? 0 : (an ? -1 : 1);
+        const double x = a.toDouble(), y = b.toDouble();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    if (kind == CellKind::Check) return int(a.toBool()) - int(b.toBool());
+    const QString x = a.toString(), y = b.toString();
+    const int c = x.compare(y, Qt::CaseInsensitive);
+    if (c != 0) return c < 0 ? -1 : 1;
+    return x < y ? -1 : (y < x ? 1 : 0);
+}
+
+ViewLayout defaultLayout(const std::vector<Column>& columns)
+{
+    ViewLayout l;
+    for (int i = 0; i < int(columns.size()); ++i) {
+        l.widths << columns[size_t(i)].Width;
+        l.order << i;
+        l.visible << !columns[size_t(i)].Key;
+    }
+    return l;
+}
+
+std::optional<ViewLayout> layoutForColumns(const QString& text, const std::vector<Column>& columns)
+{
+    auto l = parseLayoutText(text);
+    if (!l || l->widths.size() != qsizetype(columns.size())) return std::nullopt;
+    QList<int> sorted = l->order;
+    std::sort(sorted.begin(), sorted.end());
+    for (int i = 0; i < sorted.size(); ++i)
+        if (sorted[i] != i) return std::nullopt;
+    for (int i = 0; i < l->widths.size(); ++i) {
+        if (l->widths[i] < 0) l->widths[i] = 0;
+        if (columns[size_t(i)].Key) l->visible[i] = false;
+    }
+    return l;
+}
+
+// ------------------------------------------------------------ GridModel
+
+GridModel::GridModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void GridModel::setColumns(std::vector<Column> columns)
+{
+    beginResetModel();
+    m_columns = std::move(columns);
+    m_rows.clear();
+    m_filters.assign(m_columns.size(), QString());
+    endResetModel();
+}
+
+int GridModel::columnOf(const QString& header) const
+{
+    for (int i = 0; i < int(m_columns.size()); ++i)
+        if (m_columns[size_t(i)].Header == header) return i;
+    return -1;
+}
+
+GridModel::Row GridModel::emptyRow() const
+{
+    Row r;
+    for (const Column& c : m_columns) r.values.push_back(emptyValue(c.Kind));
+    return r;
+}
+
+bool GridModel::valid(int row, int column) const
+{
+    return row >= 0 && row < int(m_rows.size()) && column >= 0 && column < int(m_columns.size());
+}
+
+void GridModel::setRowCount(int rows)
+{
+    rows = std::max(rows, 0);
+    const int n = int(m_rows.size());
+    if (rows > n) {
+        beginInsertRows({}, n, rows - 1);
+        while (int(m_rows.size()) < rows) m_rows.push_back(emptyRow());
+        endInsertRows();
+    } else if (rows < n) {
+        beginRemoveRows({}, rows, n - 1);
+        m_rows.resize(size_t(rows));
+        endRemoveRows();
+    }
+}
+
+int GridModel::appendRow()
+{
+    setRowCount(int(m_rows.size()) + 1);
+    return int(m_rows.size()) - 1;
+}
+
+void GridModel::removeRowAt(int row)
+{
+    if (row < 0 || row >= int(m_rows.size())) return;
+    beginRemoveRows({}, row, row);
+    m_rows.erase(m_rows.begin() + row);
+    endRemoveRows();
+}
+
+void GridModel::blankRow(int row)
+{
+    if (row < 0 || row >= int(m_rows.size())) return;
+    for (int c = 0; c < int(m_columns.size()); ++c) m_rows[size_t(row)].values[size_t(c)] = emptyValue(kindAt(row, c));
+    emit dataChanged(index(row, 0), index(row, int(m_columns.size()) - 1));
+}
+
+QVariant GridModel::value(int row, int column) const
+{
+    return valid(row, column) ? m_rows[size_t(row)].values[size_t(column)] : QVariant();
+}
+
+bool GridModel::setValue(int row, int column, const QVariant& value)
+{
+    if (!valid(row, column)) return false;
+    auto v = convertValue(kindAt(row, column), value);
+    if (!v) return false;
+    m_rows[size_t(row)].values[size_t(column)] = *v;
+    const QModelIndex i = index(row, column);
+    emit dataChanged(i, i);
+    return true;
+}
+
+QString GridModel::text(int row, int column) const
+{
+    return valid(row, column) ? textOfValue(kindAt(row, column), value(row, column)) : QString();
+}
+
+QStringList GridModel::rowTexts(int row) const
+{
+    QStringList out;
+    for (int c = 0; c < int(m_columns.size()); ++c) out << text(row, c);
+    return out;
+}
+
+void GridModel::setRowTexts(int row, const QStringList& texts)
+{
+    for (int c = 0; c < int(m_columns.size()) && c < texts.size(); ++c)
+        if (!setText(row, c, texts[c])) setValue(row, c, QVariant());
+}
+
+CellKind GridModel::kindAt(int row, int column) const
+{
+    if (!valid(row, column)) return CellKind::Text;
+    const auto& eds = m_rows[size_t(row)].editors;
+    auto it = eds.find(column);
+    return it != eds.end() ? it->second.Kind : m_columns[size_t(column)].Kind;
+}
+
+QStringList GridModel::itemsAt(int row, int column) const
+{
+    if (!valid(row, column)) return {};
+    const auto& eds = m_rows[size_t(row)].editors;
+    auto it = eds.find(column);
+    return it != eds.end() ? it->second.Items : m_columns[size_t(column)].Items;
+}
+
+void GridModel::setCellEditor(int row, int column, const CellEditor& editor)
+{
+    if (!valid(row, column)) return;
+    Row& r = m_rows[size_t(row)];
+    r.editors[column] = editor;
+    if (auto v = convertValue(editor.Kind, r.values[size_t(column)])) r.values[size_t(column)] = *v;
+    else r.values[size_t(column)] = emptyValue(editor.Kind);
+    const QModelIndex i = index(row, column);
+    emit dataChanged(i, i);
+}
+
+void GridModel::setReadOnly(bool readOnly)
+{
+    m_readOnly = readOnly;
+    if (!m_rows.empty() && !m_columns.empty())
+        emit dataChanged(index(0, 0), index(int(m_rows.size()) - 1, int(m_columns.size()) - 1));
+}
+
+void GridModel::setRowReadOnly(int row, bool readOnly)
+{
+    if (row < 0 || row >= int(m_rows.size())) return;
+    m_rows[size_t(row)].readOnly = readOnly;
+    if (!m_columns.empty()) emit dataChanged(index(row, 0), index(row, int(m_columns.size()) - 1));
+}
+
+bool GridModel::isReadOnly(int row, int column) const
+{
+    if (m_readOnly) return true;
+    if (column >= 0 && column < int(m_columns.size()) && m_columns[size_t(column)].ReadOnly) return true;
+    return row >= 0 && row < int(m_rows.size()) && m_rows[size_t(row)].readOnly;
+}
+
+void GridModel::sortByColumn(int column, Qt::SortOrder order)
+{
+    if (column < 0 || column >= int(m_columns.size()) || m_rows.size() < 2) return;
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    std::vector<int> perm(m_rows.size());
+    std::iota(perm.begin(), perm.end(), 0);
+    std::stable_sort(perm.begin(), perm.end(), [&](int a, int b) {
+        const CellKind k = kindAt(a, column);
+        const int c = compareValues(k, m_rows[size_t(a)].values[size_t(column)], m_rows[size_t(b)].values[size_t(column)]);
+        return order == Qt::AscendingOrder ? c < 0 : c > 0;
+    });
+    std::vector<Row> sorted;
+    sorted.reserve(m_rows.size());
+    std::vector<int> newPlace(m_rows.size());
+    for (size_t i = 0; i < perm.size(); ++i) {
+        sorted.push_back(std::move(m_rows[size_t(perm[i])]));
+        newPlace[size_t(perm[i])] = int(i);
+    }
+    m_rows = std::move(sorted);
+    QModelIndexList after;
+    for (const QModelIndex& i : before) after << index(newPlace[size_t(i.row())], i.column());
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void GridModel::setFilter(int column, const QString& text)
+{
+    if (column < 0 || column >= int(m_filters.size()) || m_filters[size_t(column)] == text) return;
+    m_filters[size_t(column)] = text;
+    emit filtersChanged();
+}
+
+QString GridModel::filter(int column) const
+{
+    return column >= 0 && column < int(m_filters.size()) ? m_filters[size_t(column)] : QString();
+}
+
+void GridModel::clearFilters()
+{
+    m_filters.assign(m_columns.size(), QString());
+    emit filtersChanged();
+}
+
+bool GridModel::rowMatches(int row) const
+{
+    for (int c = 0; c < int(m_filters.size()); ++c)
+        if (!filterMatches(text(row, c), m_filters[size_t(c)])) return false;
+    return true;
+}
+
+int GridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
+
+int GridModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
+
+QVariant GridModel::data(const QModelIndex& index, int role) const
+{
+    const int r = index.row(), c = index.column();
+    if (!index.isValid() || !valid(r, c)) return {};
+    const CellKind kind = kindAt(r, c);
+    switch (role) {
+    case Qt::DisplayRole: return kind == CellKind::Check ? QVariant() : QVariant(text(r, c));
+    case Qt::EditRole: return value(r, c);
+    case Qt::CheckStateRole:
+        if (kind != CellKind::Check) return {};
+        return value(r, c).toBool() ? Qt::Checked : Qt::Unchecked;
+    case Qt::TextAlignmentRole: return QVariant::fromValue(m_columns[size_t(c)].Align);
+    case ReadOnlyRole: return isReadOnly(r, c);
+    case KindRole: return int(kind);
+    case ItemsRole: return itemsAt(r, c);
+    default: return {};
+    }
+}
+
+bool GridModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    const int r = index.row(), c = index.column();
+    if (!index.isValid() || !valid(r, c) || isReadOnly(r, c)) return false;
+    if (role == Qt::CheckStateRole) {
+        if (kindAt(r, c) != CellKind::Check) return false;
+        return setValue(r, c, value.toInt() == Qt::Checked);
+    }
+    if (role != Qt::EditRole) return false;
+    // A drop-down list cell takes one of its choices (or nothing).
+    if (kindAt(r, c) == CellKind::Combo) {
+        const QString t = value.toString();
+        const QStringList items = itemsAt(r, c);
+        if (!t.isEmpty() && !items.isEmpty() && !items.contains(t)) return false;
+    }
+    return setValue(r, c, value);
+}
+
+Qt::ItemFlags GridModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid()) return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (isReadOnly(index.row(), index.column())) return f;
+    if (kindAt(index.row(), index.column()) == CellKind::Check) return f | Qt::ItemIsUserCheckable;
+    return f | Qt::ItemIsEditable;
+}
+
+QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= int(m_columns.size())) return {};
+    if (role == Qt::DisplayRole) return m_columns[size_t(section)].Header;
+    if (role == Qt::TextAlignmentRole) return QVariant::fromValue(m_columns[size_t(section)].Align);
+    return {};
+}
+
+}  // namespace tavo::grid

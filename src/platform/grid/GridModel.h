@@ -1,0 +1,157 @@
+#pragma once
+// The table behind every grid of the program: columns with an editor kind,
+// typed cell values, read-only cells, hidden key columns, sorting by a column
+// (the rows themselves are reordered, so the order shown is the order kept),
+// a filter per column and the column part of the layout text. No widgets:
+// the grid widget (platform/gui/grid) shows it.
+
+#include "app/Settings.h"
+
+#include <QAbstractTableModel>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace tavo::grid {
+
+// How a cell is edited and what it holds:
+//   Text, Combo  QString
+//   Integer      int, or null when empty
+//   Float        double, or null when empty
+//   Check        bool
+//   Date         double day number, or null when empty
+enum class CellKind { Text, Integer, Float, Combo, Check, Date };
+
+struct Column {
+    QString Header;
+    int Width = 100;
+    Qt::Alignment Align = Qt::AlignLeft | Qt::AlignVCenter;
+    CellKind Kind = CellKind::Text;
+    QStringList Items;  // Combo: the choices, in order
+    bool ReadOnly = false;
+    // A key column: never shown, not offered by the column chooser, kept in
+    // the rows for the form that reads them.
+    bool Key = false;
+};
+
+// A cell's own editor, in place of its column's (a grid whose rows hold
+// values of different kinds).
+struct CellEditor {
+    CellKind Kind = CellKind::Text;
+    QStringList Items;
+};
+
+// A value of the kind from a text: nullopt when the text does not convert.
+// An empty text is the empty value of every kind (false for Check).
+std::optional<QVariant> valueFromText(CellKind kind, const QString& text);
+// The text a value shows: numbers as FloatToStr writes them, dates as
+// yyyy-MM-dd, check boxes as "1" or "0", empty values as "".
+QString textOfValue(CellKind kind, const QVariant& value);
+// A value converted to the kind (a text is read as valueFromText reads it);
+// nullopt when it does not convert.
+std::optional<QVariant> convertValue(CellKind kind, const QVariant& value);
+
+// A filter matches a cell when it is empty or the cell's text contains it,
+// ignoring letter case.
+bool filterMatches(const QString& cellText, const QString& filter);
+
+// Sort order of two values of a kind: numbers and dates by value (empty
+// first), check boxes unticked first, texts ignoring case, then by code unit.
+int compareValues(CellKind kind, const QVariant& a, const QVariant& b);
+
+// The column layout of a grid for a layout text ("NumCol…"): nullopt when
+// the text is unusable or malformed, holds another number of columns, or its
+// order is not a permutation. Key columns stay hidden whatever the text says.
+std::optional<ViewLayout> layoutForColumns(const QString& text, const std::vector<Column>& columns);
+// The layout of columns as they were defined (widths, order, key columns hidden).
+ViewLayout defaultLayout(const std::vector<Column>& columns);
+
+class GridModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    // Data role telling whether a cell is read-only (bool), for the painter.
+    static constexpr int ReadOnlyRole = Qt::UserRole + 1;
+    // Data role with the cell's editor kind (int of CellKind).
+    static constexpr int KindRole = Qt::UserRole + 2;
+    // Data role with a combo cell's choices (QStringList).
+    static constexpr int ItemsRole = Qt::UserRole + 3;
+
+    explicit GridModel(QObject* parent = nullptr);
+
+    // Replaces the columns and drops every row.
+    void setColumns(std::vector<Column> columns);
+    const std::vector<Column>& columns() const { return m_columns; }
+    // The column whose header is header; -1 when none.
+    int columnOf(const QString& header) const;
+
+    // Rows. New rows hold empty values. Out-of-range rows are ignored.
+    void setRowCount(int rows);
+    int appendRow();
+    void removeRowAt(int row);
+    void clearRows() { setRowCount(0); }
+    // Empties every cell of a row.
+    void blankRow(int row);
+
+    // Typed values. setValue converts to the cell's kind; false (and nothing
+    // changed) when the value does not convert or the place is out of range.
+    QVariant value(int row, int column) const;
+    bool setValue(int row, int column, const QVariant& value);
+    QString text(int row, int column) const;
+    bool setText(int row, int column, const QString& text) { return setValue(row, column, text); }
+    // A row's cells as texts.
+    QStringList rowTexts(int row) const;
+    // Fills a row from texts, one per column; cells that do not convert stay empty.
+    void setRowTexts(int row, const QStringList& texts);
+
+    // The kind and choices of a cell: its own editor when set, else its column's.
+    CellKind kindAt(int row, int column) const;
+    QStringList itemsAt(int row, int column) const;
+    void setCellEditor(int row, int column, const CellEditor& editor);
+
+    // Read-only: the whole grid, a column (in its definition) or a row.
+    void setReadOnly(bool readOnly);
+    bool readOnly() const { return m_readOnly; }
+    void setRowReadOnly(int row, bool readOnly);
+    bool isReadOnly(int row, int column) const;
+
+    // Reorders the rows by a column; rows with equal values keep their order.
+    void sortByColumn(int column, Qt::SortOrder order);
+
+    // Filters, one text per column.
+    void setFilter(int column, const QString& text);
+    QString filter(int column) const;
+    void clearFilters();
+    bool rowMatches(int row) const;
+
+    // QAbstractTableModel
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override { sortByColumn(column, order); }
+
+signals:
+    void filtersChanged();
+
+private:
+    struct Row {
+        std::vector<QVariant> values;
+        std::map<int, CellEditor> editors;
+        bool readOnly = false;
+    };
+    Row emptyRow() const;
+    bool valid(int row, int column) const;
+
+    std::vector<Column> m_columns;
+    std::vector<Row> m_rows;
+    std::vector<QString> m_filters;
+    bool m_readOnly = false;
+};
+
+}  // namespace tavo::grid

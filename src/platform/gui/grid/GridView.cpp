@@ -1,0 +1,403 @@
+#include "platform/gui/grid/GridView.h"
+
+#include "platform/text/DayNumber.h"
+#include "platform/ui/Prompt.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QRegularExpressionValidator>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace tavo::grid {
+
+namespace {
+CellKind kindOf(const QModelIndex& index) { return CellKind(index.data(GridModel::KindRole).toInt()); }
+}  // namespace
+
+// ------------------------------------------------------------ GridDelegate
+
+QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                    const QModelIndex& index) const
+{
+    QWidget* editor = nullptr;
+    switch (kindOf(index)) {
+    case CellKind::Combo: {
+        auto* box = new QComboBox(parent);
+        box->addItems(index.data(GridModel::ItemsRole).toStringList());
+        editor = box;
+        break;
+    }
+    case CellKind::Date: {
+        auto* date = new QDateEdit(parent);
+        date->setCalendarPopup(true);
+        date->setDisplayFormat("yyyy-MM-dd");
+        editor = date;
+        break;
+    }
+    case CellKind::Integer: {
+        auto* edit = new QLineEdit(parent);
+        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(R"(\s*[-+]?\d*\s*)"), edit));
+        editor = edit;
+        break;
+    }
+    case CellKind::Float: {
+        auto* edit = new QLineEdit(parent);
+        edit->setValidator(new QRegularExpressionValidator(
+            QRegularExpression(R"(\s*[-+]?\d*([.,]\d*)?([eE][-+]?\d*)?\s*)"), edit));
+        editor = edit;
+        break;
+    }
+    case CellKind::Check: return nullptr;  // ticked by a click or the space bar
+    case CellKind::Text: editor = QStyledItemDelegate::createEditor(parent, option, index); break;
+    }
+    m_open = editor;
+    return editor;
+}
+
+void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+{
+    const QVariant v = index.data(Qt::EditRole);
+    if (auto* box = qobject_cast<QComboBox*>(editor)) {
+        box->setCurrentIndex(box->findText(v.toString()));
+    } else if (auto* date = qobject_cast<QDateEdit*>(editor)) {
+        date->setDate(v.isNull() ? QDate::currentDate() : dateOfDayNumber(v.toDouble()));
+    } else if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
+        edit->setText(index.data(Qt::DisplayRole).toString());
+    } else {
+        QStyledItemDelegate::setEditorData(editor, index);
+    }
+}
+
+void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
+{
+    if (auto* box = qobject_cast<QComboBox*>(editor)) {
+        model->setData(index, box->currentText());
+    } else if (auto* date = qobject_cast<QDateEdit*>(editor)) {
+        model->setData(index, date->date());
+    } else if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
+        // A number that does not convert ("-", "1e") leaves the cell as it was.
+        model->setData(index, edit->text());
+    } else {
+        QStyledItemDelegate::setModelData(editor, model, index);
+    }
+}
+
+void GridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (index.data(GridModel::ReadOnlyRole).toBool()) option->backgroundBrush = infoBackground();
+}
+
+// ------------------------------------------------------------ GridTable
+
+void GridTable::commitEditor()
+{
+    auto* d = qobject_cast<GridDelegate*>(itemDelegate());
+    if (state() != EditingState || !d || !d->openEditor()) return;
+    QWidget* editor = d->openEditor();
+    commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+// ------------------------------------------------------------ GridView
+
+GridView::GridView(QWidget* parent) : QWidget(parent)
+{
+    m_model = new GridModel(this);
+    m_table = new GridTable(this);
+    m_table->setModel(m_model);
+    m_table->setItemDelegate(new GridDelegate(m_table));
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectItems);
+    m_table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                             QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+    m_table->verticalHeader()->hide();
+    m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 8);
+    m_table->setAlternatingRowColors(false);
+    m_table->setTabKeyNavigation(true);
+
+    QHeaderView* header = m_table->horizontalHeader();
+    header->setSectionsClickable(true);
+    header->setSectionsMovable(true);
+    header->setHighlightSections(false);
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(header, &QHeaderView::sectionClicked, this, [this](int c) { guarded([this, c] { sortByHeader(c); }); });
+    connect(header, &QHeaderView::customContextMenuRequested, this, [this](const QPoint& p) {
+        guarded([this, p] {
+            QMenu* menu = createColumnMenu(this);
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->popup(m_table->horizontalHeader()->mapToGlobal(p));
+        });
+    });
+    connect(m_table, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& i) {
+        if (i.isValid()) emit rowDoubleClicked(i.row());
+    });
+
+    m_filterBar = new QWidget(this);
+    m_filterBar->setFixedHeight(m_table->fontMetrics().height() + 10);
+    m_filterBar->hide();
+    connect(header, &QHeaderView::sectionResized, this, [this] { placeFilterEdits(); });
+    connect(header, &QHeaderView::sectionMoved, this, [this] { placeFilterEdits(); });
+    connect(m_table->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeFilterEdits(); });
+    connect(m_model, &GridModel::filtersChanged, this, [this] { applyFilters(); });
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] { applyFilters(); });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { applyFilters(); });
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, [this] { applyFilters(); });
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_filterBar);
+    layout->addWidget(m_table);
+
+    // The edit actions, on the table while it has the focus.
+    struct EditKey {
+        QKeySequence key;
+        void (GridView::*run)();
+    };
+    const EditKey keys[] = {{QKeySequence::Copy, &GridView::copyCell},
+                            {QKeySequence::Cut, &GridView::cutCell},
+                            {QKeySequence::Paste, &GridView::pasteCell},
+                            {QKeySequence(Qt::Key_Delete), &GridView::deleteCell}};
+    for (const EditKey& k : keys) {
+        auto* a = new QAction(m_table);
+        a->setShortcut(k.key);
+        a->setShortcutContext(Qt::WidgetShortcut);
+        auto run = k.run;
+        connect(a, &QAction::triggered, this, [this, run] { guarded([this, run] { (this->*run)(); }); });
+        m_table->addAction(a);
+    }
+}
+
+void GridView::setColumns(std::vector<Column> columns)
+{
+    m_model->setColumns(std::move(columns));
+    m_sortColumn = -1;
+    m_table->horizontalHeader()->setSortIndicatorShown(false);
+    for (QLineEdit* e : m_filterEdits) delete e;
+    m_filterEdits.clear();
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        auto* e = new QLineEdit(m_filterBar);
+        e->setPlaceholderText(m_model->columns()[size_t(c)].Header);
+        connect(e, &QLineEdit::textChanged, this, [this, c](const QString& t) { m_model->setFilter(c, t); });
+        m_filterEdits.push_back(e);
+    }
+    applyLayout(defaultLayout(m_model->columns()));
+    QObject::connect(m_table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                     [this](const QModelIndex& now) { emit currentRowChanged(now.isValid() ? now.row() : -1); },
+                     Qt::UniqueConnection);
+}
+
+int GridView::currentRow() const
+{
+    const QModelIndex i = m_table->currentIndex();
+    return i.isValid() ? i.row() : -1;
+}
+
+int GridView::currentColumn() const
+{
+    const QModelIndex i = m_table->currentIndex();
+    return i.isValid() ? i.column() : -1;
+}
+
+void GridView::setCurrentRow(int row, int column)
+{
+    if (row < 0 || row >= m_model->rowCount()) return;
+    if (column < 0 || column >= m_model->columnCount() || m_table->isColumnHidden(column)) {
+        column = 0;
+        const QHeaderView* h = m_table->horizontalHeader();
+        for (int v = 0; v < h->count(); ++v) {
+            const int logical = h->logicalIndex(v);
+            if (!h->isSectionHidden(logical)) {
+                column = logical;
+                break;
+            }
+        }
+    }
+    m_table->setCurrentIndex(m_model->index(row, column));
+    m_table->scrollTo(m_model->index(row, column));
+}
+
+void GridView::sortByHeader(int column)
+{
+    if (column < 0 || column >= m_model->columnCount() || m_model->rowCount() < 2 || !isEnabled()) return;
+    commitEdits();
+    const Qt::SortOrder order = (m_sortColumn == column && m_sortOrder == Qt::AscendingOrder)
+                                    ? Qt::DescendingOrder
+                                    : Qt::AscendingOrder;
+    m_model->sortByColumn(column, order);
+    m_sortColumn = column;
+    m_sortOrder = order;
+    m_table->horizontalHeader()->setSortIndicatorShown(true);
+    m_table->horizontalHeader()->setSortIndicator(column, order);
+}
+
+QMenu* GridView::createColumnMenu(QWidget* parent)
+{
+    auto* menu = new QMenu(parent);
+    const auto& cols = m_model->columns();
+    for (int c = 0; c < int(cols.size()); ++c) {
+        if (cols[size_t(c)].Key) continue;
+        QAction* a = menu->addAction(cols[size_t(c)].Header);
+        a->setCheckable(true);
+        a->setChecked(isColumnShown(c));
+        a->setData(c);
+        connect(a, &QAction::toggled, this, [this, c](bool on) { setColumnShown(c, on); });
+    }
+    return menu;
+}
+
+void GridView::setColumnShown(int column, bool shown)
+{
+    const auto& cols = m_model->columns();
+    if (column < 0 || column >= int(cols.size()) || cols[size_t(column)].Key) return;
+    if (!shown) {
+        // The last shown column stays.
+        int visible = 0;
+        for (int c = 0; c < int(cols.size()); ++c) visible += isColumnShown(c) ? 1 : 0;
+        if (visible <= 1 && isColumnShown(column)) return;
+    }
+    m_table->setColumnHidden(column, !shown);
+    if (m_table->columnWidth(column) == 0 && shown) m_table->setColumnWidth(column, cols[size_t(column)].Width);
+    placeFilterEdits();
+}
+
+bool GridView::isColumnShown(int column) const { return !m_table->isColumnHidden(column); }
+
+void GridView::setFilterRowVisible(bool visible)
+{
+    m_filterVisible = visible;
+    m_filterBar->setVisible(visible);
+    if (!visible) {
+        for (QLineEdit* e : m_filterEdits) e->clear();
+        m_model->clearFilters();
+    }
+    placeFilterEdits();
+}
+
+QLineEdit* GridView::filterEdit(int column) const
+{
+    return column >= 0 && column < int(m_filterEdits.size()) ? m_filterEdits[size_t(column)] : nullptr;
+}
+
+bool GridView::isRowShown(int row) const { return !m_table->isRowHidden(row); }
+
+void GridView::applyFilters()
+{
+    for (int r = 0; r < m_model->rowCount(); ++r) m_table->setRowHidden(r, !m_model->rowMatches(r));
+}
+
+void GridView::placeFilterEdits()
+{
+    if (!m_filterVisible) return;
+    const QHeaderView* h = m_table->horizontalHeader();
+    const int x0 = m_table->frameWidth() + (m_table->verticalHeader()->isVisible() ? m_table->verticalHeader()->width() : 0);
+    for (int c = 0; c < int(m_filterEdits.size()); ++c) {
+        QLineEdit* e = m_filterEdits[size_t(c)];
+        if (h->isSectionHidden(c) || h->sectionSize(c) == 0) {
+            e->hide();
+            continue;
+        }
+        e->setGeometry(x0 + h->sectionViewportPosition(c), 1, h->sectionSize(c), m_filterBar->height() - 2);
+        e->show();
+    }
+}
+
+void GridView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeFilterEdits();
+}
+
+void GridView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    placeFilterEdits();
+}
+
+ViewLayout GridView::columnLayout() const
+{
+    ViewLayout l;
+    const QHeaderView* h = m_table->horizontalHeader();
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        l.widths << h->sectionSize(c);
+        l.visible << !h->isSectionHidden(c);
+    }
+    // The order lists the columns' definition numbers from left to right.
+    for (int v = 0; v < m_model->columnCount(); ++v) l.order << h->logicalIndex(v);
+    return l;
+}
+
+QString GridView::layoutText(int width, int height, int top, int left) const
+{
+    ViewLayout l = columnLayout();
+    l.width = width;
+    l.height = height;
+    l.top = top;
+    l.left = left;
+    return buildLayoutText(l);
+}
+
+bool GridView::applyLayoutText(const QString& text)
+{
+    auto l = layoutForColumns(text, m_model->columns());
+    if (!l) return false;
+    applyLayout(*l);
+    return true;
+}
+
+void GridView::applyLayout(const ViewLayout& l)
+{
+    QHeaderView* h = m_table->horizontalHeader();
+    const int n = m_model->columnCount();
+    if (l.widths.size() != n || l.order.size() != n || l.visible.size() != n) return;
+    for (int c = 0; c < n; ++c) {
+        const bool key = m_model->columns()[size_t(c)].Key;
+        m_table->setColumnHidden(c, key || !l.visible[c] || l.widths[c] == 0);
+        if (l.widths[c] > 0) m_table->setColumnWidth(c, l.widths[c]);
+    }
+    for (int v = 0; v < n; ++v) {
+        const int logical = l.order[v];
+        const int from = h->visualIndex(logical);
+        if (from != v) h->moveSection(from, v);
+    }
+    placeFilterEdits();
+}
+
+void GridView::copyCell()
+{
+    const QModelIndex i = m_table->currentIndex();
+    if (!i.isValid()) return;
+    QApplication::clipboard()->setText(m_model->text(i.row(), i.column()));
+}
+
+void GridView::cutCell()
+{
+    const QModelIndex i = m_table->currentIndex();
+    if (!i.isValid() || m_model->isReadOnly(i.row(), i.column())) return;
+    copyCell();
+    deleteCell();
+}
+
+void GridView::pasteCell()
+{
+    const QModelIndex i = m_table->currentIndex();
+    if (!i.isValid() || m_model->isReadOnly(i.row(), i.column())) return;
+    m_model->setData(i, QApplication::clipboard()->text());
+}
+
+void GridView::deleteCell()
+{
+    const QModelIndex i = m_table->currentIndex();
+    if (!i.isValid() || m_model->isReadOnly(i.row(), i.column())) return;
+    m_model->setValue(i.row(), i.column(), QVariant());
+}
+
+}  // namespace tavo::grid

@@ -1,0 +1,216 @@
+#include "FormsFixture.h"
+#include "app/Login.h"
+#include "lists/forms/PersonnelForm.h"
+#include "platform/ui/Help.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace tavo;
+
+namespace {
+
+class PersonnelFormTest : public test::FormsTest {
+protected:
+    void SetUp() override
+    {
+        FormsTest::SetUp();
+        hash = hashPassword("old-pw");
+        fill("LKP_Personnel", {"PersonnelID", "Username", "Password", "Type", "FirstName", "LastName", "Notes"},
+             {{std::int64_t(1), QString("admin"), hash, std::int64_t(0), QString("Ada"), QString("Admin"),
+               QString("first\r\nsecond\r\n")},
+              {std::int64_t(5), QString("kim"), hashPassword("kim-pw"), std::int64_t(2), QString("Kim"),
+               QString("Field"), QString()}});
+        ASSERT_TRUE(ctx.Lists->LoadPersonnel());
+    }
+    void choose(TTAVOPersonnelForm& f, int index)
+    {
+        f.PersonnelComboBox->setCurrentIndex(index);
+        emit f.PersonnelComboBox->activated(index);
+    }
+    QString storedPassword(int id)
+    {
+        db::Statement st = ctx.Database.prepare("SELECT \"Password\" FROM \"LKP_Personnel\" WHERE \"PersonnelID\" = ?1");
+        st.bind(1, id);
+        return st.step() ? st.text(0) : QString();
+    }
+    QString hash;
+};
+
+TEST_F(PersonnelFormTest, PasswordIsNeverShownTypedOneIsStoredAsHashEmptyKeepsIt)
+{
+    TTAVOPersonnelForm f(ctx);
+    f.IsEditMode = true;
+    f.show();
+    EXPECT_EQ(f.windowTitle(), "Personnel");
+    EXPECT_TRUE(f.PersonnelPanel->isHidden());
+    EXPECT_EQ(f.PersonnelComboBox->itemText(1), "Kim Field");
+    EXPECT_EQ(f.TypeCombo->itemText(3), "Guest");
+
+    choose(f, 0);
+    EXPECT_EQ(f.PasswordEdit->echoMode(), QLineEdit::Password);
+    EXPECT_TRUE(f.PasswordEdit->text().isEmpty());
+    EXPECT_EQ(f.UsernameEdit->text(), "admin");
+    EXPECT_EQ(f.NotesMemo->toPlainText(), "first\nsecond");
+    EXPECT_EQ(f.SelectedPersonnelID, 1);
+
+    // Kim gets a new password; the administrator's title changes only.
+    f.TitleEdit->setText("Lead");
+    choose(f, 1);
+    EXPECT_TRUE(f.PasswordEdit->text().isEmpty());
+    f.PasswordEdit->setText("new secret");
+    f.OkBtn->click();
+    EXPECT_EQ(f.result(), QDialog::Accepted);
+
+    EXPECT_EQ(storedPassword(1), hash);  // left empty: the hash kept
+    const QString kim = storedPassword(5);
+    EXPECT_NE(kim, "new secret");
+    EXPECT_TRUE(verifyPassword(kim, "new secret"));
+    EXPECT_FALSE(dump("LKP_Personnel").join('\n').contains("new secret"));
+    EXPECT_TRUE(dump("LKP_Personnel")[0].contains("|Lead|"));
+    EXPECT_TRUE(dump("LKP_Personnel")[0].contains("first\r\nsecond\r\n"));
+
+    // Reopened, the new password is not shown either.
+    TTAVOPersonnelForm g(ctx);
+    g.IsEditMode = true;
+    g.show();
+    g.PersonnelComboBox->setCurrentIndex(1);
+    emit g.PersonnelComboBox->activated(1);
+    EXPECT_TRUE(g.PasswordEdit->text().isEmpty());
+    g.CancelBtn->click();
+    EXPECT_TRUE(prompt.records.empty());
+}
+
+TEST_F(PersonnelFormTest, AddStoresTheShownPersonAndNumbersAfterTheLargest)
+{
+    TTAVOPersonnelForm f(ctx);
+    f.IsEditMode = true;
+    f.show();
+    f.AddBtn->click();
+    EXPECT_EQ(f.SelectedPersonnelID, 6);
+    EXPECT_EQ(f.TypeCombo->currentIndex(), 2);
+    EXPECT_TRUE(f.CountryCodeEdit->text().isEmpty());
+    f.LastNameEdit->setText("Ng");
+    f.UsernameEdit->setText("ng");
+    // The new person is stored before the next one gets a number.
+    f.AddBtn->click();
+    EXPECT_EQ(f.SelectedPersonnelID, 7);
+    EXPECT_EQ(f.PersonnelComboBox->itemText(2), " Ng");
+    // Both names empty: not stored, no message.
+    f.OkBtn->click();
+    EXPECT_EQ(f.result(), QDialog::Accepted);
+    const QStringList rows = dump("LKP_Personnel");
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_TRUE(rows[2].startsWith("LKP_Personnel: 6|ng|"));
+    // No password given: the new person cannot log in.
+    EXPECT_FALSE(matchLogin(ctx.Lists->Personnel, "ng", "").has_value());
+    EXPECT_TRUE(prompt.records.empty());
+}
+
+TEST_F(PersonnelFormTest, RemoveThenCancelReadsTheListAgain)
+{
+    TTAVOPersonnelForm f(ctx);
+    f.IsEditMode = true;
+    f.show();
+    choose(f, 0);
+    f.RemoveBtn->click();
+    EXPECT_TRUE(f.PersonnelPanel->isHidden());
+    EXPECT_EQ(f.PersonnelComboBox->count(), 1);
+    EXPECT_EQ(f.PersonnelComboBox->itemText(0), "Kim Field");
+    const QStringList before = dump("LKP_Personnel");
+    QTest::keyClick(&f, Qt::Key_Escape);
+    EXPECT_EQ(f.result(), QDialog::Rejected);
+    EXPECT_EQ(ctx.Lists->Personnel.size(), 2u);
+    EXPECT_EQ(dump("LKP_Personnel"), before);
+}
+
+TEST_F(PersonnelFormTest, OnlyAnAdministratorChangesThePersonnel)
+{
+    for (int level : {1, 2, 3}) {
+        ctx.AccessLevel = level;
+        const QStringList before = dump("LKP_Personnel");
+        TTAVOPersonnelForm f(ctx);
+        f.IsEditMode = true;
+        f.show();
+        EXPECT_FALSE(f.canEdit());
+        EXPECT_TRUE(f.AddBtn->isHidden());
+        EXPECT_TRUE(f.RemoveBtn->isHidden());
+        choose(f, 1);
+        EXPECT_TRUE(f.FirstNameEdit->isReadOnly());
+        EXPECT_TRUE(f.PasswordEdit->isReadOnly());
+        EXPECT_FALSE(f.TypeCombo->isEnabled());
+        f.OkBtn->click();
+        EXPECT_EQ(f.result(), QDialog::Accepted);
+        EXPECT_EQ(dump("LKP_Personnel"), before) << level;
+    }
+}
+
+TEST_F(PersonnelFormTest, PickModeReturnsTheIdAndNamesOnly)
+{
+    TTAVOPersonnelForm f(ctx);
+    f.SelectedPersonnelID = 5;
+    f.show();
+    EXPECT_EQ(f.OkBtn->text(), "Select");
+    EXPECT_FALSE(f.PersonnelPanel->isHidden());
+    EXPECT_EQ(f.FirstNameEdit->text(), "Kim");
+    EXPECT_TRUE(f.PasswordEdit->text().isEmpty());
+    EXPECT_EQ(f.LastNameEdit->palette().color(QPalette::Base), QColor(0xFF, 0xFF, 0xE1));
+    EXPECT_TRUE(f.AddBtn->isHidden());
+    f.OkBtn->click();
+    EXPECT_EQ(f.result(), QDialog::Accepted);
+    EXPECT_EQ(f.SelectedPersonnelID, 5);
+    EXPECT_EQ(f.LastNameEdit->text(), "Field");
+
+    // -1: nothing shown until a person is chosen; OK then gives -1 and no names.
+    TTAVOPersonnelForm g(ctx);
+    g.show();
+    EXPECT_TRUE(g.PersonnelPanel->isHidden());
+    g.OkBtn->click();
+    EXPECT_EQ(g.SelectedPersonnelID, -1);
+    EXPECT_TRUE(g.FirstNameEdit->text().isEmpty());
+}
+
+TEST_F(PersonnelFormTest, FailedSaveKeepsTheDialogOpenAndTheTableAsItWas)
+{
+    refuseWrites("LKP_Personnel");
+    const QStringList before = dump("LKP_Personnel");
+    TTAVOPersonnelForm f(ctx);
+    f.IsEditMode = true;
+    f.show();
+    choose(f, 1);
+    f.PasswordEdit->setText("changed");
+    f.OkBtn->click();
+    EXPECT_TRUE(f.isVisible());
+    ASSERT_EQ(prompt.records.size(), 1u);
+    EXPECT_TRUE(prompt.records[0].text.startsWith("Error in method LKP_Personnel::LoadMain()"));
+    EXPECT_EQ(dump("LKP_Personnel"), before);
+    f.CancelBtn->click();
+    EXPECT_FALSE(f.isVisible());
+}
+
+TEST_F(PersonnelFormTest, PhoneFieldsTakeDigitsDashAndSpaceAndHelpIs83)
+{
+    std::vector<int> topics;
+    setHelpHandler([&topics](int n) { topics.push_back(n); });
+    TTAVOPersonnelForm f(ctx);
+    f.IsEditMode = true;
+    f.show();
+    f.AddBtn->click();
+    QTest::keyClicks(f.PhoneEdit, "+1 (555) 12-3a");
+    EXPECT_EQ(f.PhoneEdit->text(), "1 555 12-3");
+    QTest::keyClick(f.PhoneEdit, Qt::Key_Backspace);
+    EXPECT_EQ(f.PhoneEdit->text(), "1 555 12-3");
+    f.PhoneEdit->setCursorPosition(0);
+    QTest::keyClick(f.PhoneEdit, Qt::Key_Delete);
+    EXPECT_EQ(f.PhoneEdit->text(), " 555 12-3");
+    QTest::keyClicks(f.CellEdit, "x9");
+    EXPECT_EQ(f.CellEdit->text(), "9");
+    f.HelpBtn->click();
+    EXPECT_EQ(topics, std::vector<int>{83});
+    setHelpHandler({});
+}
+
+}  // namespace

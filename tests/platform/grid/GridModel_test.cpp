@@ -1,0 +1,181 @@
+#include "platform/grid/GridModel.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QPersistentModelIndex>
+
+using namespace tavo;
+using namespace tavo::grid;
+
+namespace {
+
+std::vector<Column> sampleColumns()
+{
+    return {
+        {"Name", 120, Qt::AlignLeft, CellKind::Text, {}, false, false},
+        {"Size", 80, Qt::AlignCenter, CellKind::Float, {}, false, false},
+        {"Units", 60, Qt::AlignCenter, CellKind::Combo, {"mL", "L"}, false, false},
+        {"Done", 40, Qt::AlignCenter, CellKind::Check, {}, false, false},
+        {"ID", 0, Qt::AlignLeft, CellKind::Integer, {}, true, true},
+    };
+}
+
+TEST(GridValues, TextsConvertByKindAndBadTextsAreRefused)
+{
+    struct Case {
+        CellKind kind;
+        QString text;
+        bool converts;
+        QString shown;
+    };
+    const Case cases[] = {
+        {CellKind::Float, "2,5", true, "2.5"},   {CellKind::Float, " 1e3 ", true, "1000"},
+        {CellKind::Float, "abc", false, ""},     {CellKind::Float, "", true, ""},
+        {CellKind::Integer, "42", true, "42"},   {CellKind::Integer, "4.2", false, ""},
+        {CellKind::Check, "1", true, "1"},       {CellKind::Check, "maybe", false, ""},
+        {CellKind::Date, "2024-02-29", true, "2024-02-29"}, {CellKind::Date, "2024-02-30", false, ""},
+        {CellKind::Text, " keep blanks ", true, " keep blanks "},
+    };
+    for (const Case& c : cases) {
+        auto v = valueFromText(c.kind, c.text);
+        EXPECT_EQ(v.has_value(), c.converts) << c.text.toStdString();
+        if (v) EXPECT_EQ(textOfValue(c.kind, *v), c.shown) << c.text.toStdString();
+    }
+    // The empty number is null, not 0: it sorts first and shows nothing.
+    EXPECT_TRUE(valueFromText(CellKind::Float, "")->isNull());
+}
+
+TEST(GridModel, TypedCellsReadOnlyAndDropDownChoices)
+{
+    GridModel m;
+    m.setColumns(sampleColumns());
+    m.setRowCount(2);
+    EXPECT_TRUE(m.setText(0, 1, "12,5"));
+    EXPECT_DOUBLE_EQ(m.value(0, 1).toDouble(), 12.5);
+    EXPECT_FALSE(m.setText(0, 1, "twelve"));  // refused, value kept
+    EXPECT_EQ(m.text(0, 1), "12.5");
+
+    // A drop-down list cell takes only its choices from the user.
+    EXPECT_TRUE(m.setData(m.index(0, 2), "L"));
+    EXPECT_FALSE(m.setData(m.index(0, 2), "gallon"));
+    EXPECT_EQ(m.text(0, 2), "L");
+
+    // Check boxes go through the check-state role.
+    EXPECT_TRUE(m.flags(m.index(0, 3)) & Qt::ItemIsUserCheckable);
+    EXPECT_TRUE(m.setData(m.index(0, 3), Qt::Checked, Qt::CheckStateRole));
+    EXPECT_EQ(m.data(m.index(0, 3), Qt::CheckStateRole).toInt(), Qt::Checked);
+
+    // Key and read-only columns, read-only rows and a read-only grid refuse edits.
+    EXPECT_FALSE(m.flags(m.index(0, 4)) & Qt::ItemIsEditable);
+    EXPECT_FALSE(m.setData(m.index(0, 4), 7));
+    EXPECT_TRUE(m.setValue(0, 4, 7));  // the form itself still fills keys
+    m.setRowReadOnly(1, true);
+    EXPECT_FALSE(m.setData(m.index(1, 0), "x"));
+    EXPECT_TRUE(m.data(m.index(1, 0), GridModel::ReadOnlyRole).toBool());
+    EXPECT_FALSE(m.data(m.index(0, 0), GridModel::ReadOnlyRole).toBool());
+    m.setReadOnly(true);
+    EXPECT_FALSE(m.setData(m.index(0, 0), "x"));
+
+    // A cell may have its own editor kind, different from its column's.
+    m.setCellEditor(1, 0, {CellKind::Integer, {}});
+    EXPECT_EQ(m.kindAt(1, 0), CellKind::Integer);
+    EXPECT_EQ(m.kindAt(0, 0), CellKind::Text);
+    EXPECT_FALSE(m.setText(1, 0, "x"));
+
+    // Out-of-range places are refused, never a crash.
+    EXPECT_FALSE(m.setValue(5, 0, "x"));
+    EXPECT_FALSE(m.setValue(0, 9, "x"));
+    EXPECT_EQ(m.text(-1, 0), "");
+    m.removeRowAt(7);
+    EXPECT_EQ(m.rowCount(), 2);
+}
+
+TEST(GridModel, SortReordersRowsByTypedValueAndKeepsTiesInOrder)
+{
+    GridModel m;
+    m.setColumns(sampleColumns());
+    const QStringList rows[] = {{"beta", "10", "mL", "0", "1"},
+                                {"Alpha", "9", "L", "0", "2"},
+                                {"alpha", "", "mL", "1", "3"},
+                                {"gamma", "100", "L", "1", "4"}};
+    m.setRowCount(4);
+    for (int r = 0; r < 4; ++r) m.setRowTexts(r, rows[r]);
+    m.setCellEditor(3, 0, {CellKind::Text, {"x"}});
+    QPersistentModelIndex gamma = m.index(3, 0);
+
+    auto ids = [&m] {
+        QStringList out;
+        for (int r = 0; r < m.rowCount(); ++r) out << m.text(r, 4);
+        return out.join(',');
+    };
+    // Numbers by value (not "10" < "9"), the empty one first.
+    m.sortByColumn(1, Qt::AscendingOrder);
+    EXPECT_EQ(ids(), "3,2,1,4");
+    m.sortByColumn(1, Qt::DescendingOrder);
+    EXPECT_EQ(ids(), "4,1,2,3");
+    // Texts ignoring case; equal ones keep their order (stable).
+    m.sortByColumn(2, Qt::AscendingOrder);
+    EXPECT_EQ(ids(), "4,2,1,3");
+    m.sortByColumn(0, Qt::AscendingOrder);
+    EXPECT_EQ(ids(), "2,3,1,4");  // "Alpha" before "alpha" by code unit
+    // A row's own editors and the view's indexes travel with it.
+    EXPECT_EQ(gamma.row(), 3);
+    EXPECT_EQ(m.itemsAt(3, 0), QStringList{"x"});
+}
+
+TEST(GridModel, FilterMatchesEveryColumnIgnoringCase)
+{
+    GridModel m;
+    m.setColumns(sampleColumns());
+    m.setRowCount(3);
+    m.setRowTexts(0, {"Nitrate", "1", "mL"});
+    m.setRowTexts(1, {"nitrite", "2", "L"});
+    m.setRowTexts(2, {"Lead", "3", "L"});
+    m.setFilter(0, "NIT");
+    EXPECT_TRUE(m.rowMatches(0));
+    EXPECT_TRUE(m.rowMatches(1));
+    EXPECT_FALSE(m.rowMatches(2));
+    m.setFilter(2, "l");
+    EXPECT_TRUE(m.rowMatches(0));  // "mL" contains "l"
+    m.setFilter(2, "L ");
+    EXPECT_FALSE(m.rowMatches(1));
+    m.clearFilters();
+    EXPECT_TRUE(m.rowMatches(2));
+    EXPECT_TRUE(filterMatches("anything", ""));
+}
+
+TEST(GridLayout, LayoutTextFitsOnlyItsOwnColumnsAndKeepsKeysHidden)
+{
+    const auto cols = sampleColumns();
+    ViewLayout l = defaultLayout(cols);
+    EXPECT_EQ(l.visible, (QList<bool>{true, true, true, true, false}));
+    l.order = {4, 3, 2, 1, 0};
+    l.visible = {true, false, true, true, true};  // claims the key column is shown
+    l.widths = {10, 20, 30, 40, 50};
+    l.width = 800;
+    const QString text = buildLayoutText(l);
+    EXPECT_EQ(layoutColumnState(text), "5#10,20,30,40,50#4,3,2,1,0#1,0,1,1,1");
+
+    auto back = layoutForColumns(text, cols);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->order, l.order);
+    EXPECT_EQ(back->widths, l.widths);
+    EXPECT_EQ(back->visible, (QList<bool>{true, false, true, true, false}));
+    EXPECT_EQ(back->width, 800);
+
+    const QString misfits[] = {
+        "",                                          // nothing saved yet
+        "NumCol3#1,2,3#0,1,2#1,1,1:1,2,3,4",         // another grid's columns
+        "NumCol5#1,2,3,4,5#0,0,1,2,3#1,1,1,1,1:1,2,3,4",  // order not a permutation
+        "NumCol5#1,2,3,4,5#0,1,2,3,9#1,1,1,1,1:1,2,3,4",
+        "NumCol5#1,2,x,4,5#0,1,2,3,4#1,1,1,1,1:1,2,3,4",
+    };
+    for (const QString& t : misfits) EXPECT_FALSE(layoutForColumns(t, cols)) << t.toStdString();
+    // Negative widths are read as 0.
+    auto neg = layoutForColumns("NumCol5#-5,2,3,4,5#0,1,2,3,4#1,1,1,1,1:1,2,3,4", cols);
+    ASSERT_TRUE(neg);
+    EXPECT_EQ(neg->widths[0], 0);
+}
+
+}  // namespace

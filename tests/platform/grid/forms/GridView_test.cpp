@@ -1,0 +1,178 @@
+#include "platform/gui/grid/GridView.h"
+#include "support/TestSupport.h"
+#include "support/WidgetTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+
+using namespace tavo;
+using namespace tavo::grid;
+
+namespace {
+
+std::vector<Column> columns()
+{
+    return {
+        {"Parameter", 150, Qt::AlignLeft, CellKind::Text, {}, false, false},
+        {"Size", 80, Qt::AlignCenter, CellKind::Float, {}, false, false},
+        {"Units", 60, Qt::AlignCenter, CellKind::Combo, {"mL", "L"}, false, false},
+        {"Note", 90, Qt::AlignLeft, CellKind::Text, {}, true, false},
+        {"ID", 0, Qt::AlignLeft, CellKind::Integer, {}, true, true},
+    };
+}
+
+class GridViewTest : public ::testing::Test {
+protected:
+    GridViewTest() : app((test::ensureApplication(), 0)) {}
+    void SetUp() override
+    {
+        view.setColumns(columns());
+        view.model()->setRowCount(3);
+        view.model()->setRowTexts(0, {"Lead", "10", "mL", "a", "1"});
+        view.model()->setRowTexts(1, {"arsenic", "9", "L", "b", "2"});
+        view.model()->setRowTexts(2, {"Zinc", "100", "L", "c", "3"});
+        view.resize(600, 300);
+        view.show();
+    }
+    QStringList ids() const
+    {
+        QStringList out;
+        for (int r = 0; r < view.rowCount(); ++r) out << view.model()->text(r, 4);
+        return out;
+    }
+    int app;
+    GridView view;
+};
+
+TEST_F(GridViewTest, KeyColumnHiddenHeaderClickSortsAndSortsBack)
+{
+    EXPECT_TRUE(view.table()->isColumnHidden(4));
+    EXPECT_FALSE(view.table()->isColumnHidden(0));
+    QHeaderView* h = view.table()->horizontalHeader();
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(1) + 5, 5));
+    EXPECT_EQ(ids(), (QStringList{"2", "1", "3"}));  // 9, 10, 100 by value
+    view.sortByHeader(1);
+    EXPECT_EQ(ids(), (QStringList{"3", "1", "2"}));
+    // A disabled grid (standing for an empty list) does not sort.
+    view.setEnabled(false);
+    view.sortByHeader(0);
+    EXPECT_EQ(ids(), (QStringList{"3", "1", "2"}));
+}
+
+TEST_F(GridViewTest, ColumnChooserListsAllButKeysAndKeepsOneColumn)
+{
+    QMenu* menu = view.createColumnMenu(&view);
+    QStringList names;
+    for (QAction* a : menu->actions()) names << a->text();
+    EXPECT_EQ(names, (QStringList{"Parameter", "Size", "Units", "Note"}));
+    menu->actions()[1]->setChecked(false);
+    EXPECT_FALSE(view.isColumnShown(1));
+    for (int c : {0, 2, 3}) view.setColumnShown(c, false);
+    EXPECT_TRUE(view.isColumnShown(3));  // the last shown column stays
+    view.setColumnShown(4, true);        // a key column is never shown
+    EXPECT_FALSE(view.isColumnShown(4));
+    delete menu;
+}
+
+TEST_F(GridViewTest, LayoutTextRoundTripsOrderWidthsAndHiddenColumns)
+{
+    QHeaderView* h = view.table()->horizontalHeader();
+    h->moveSection(h->visualIndex(2), 0);
+    view.table()->setColumnWidth(0, 222);
+    view.setColumnShown(3, false);
+    const QString text = view.layoutText(640, 480, 10, 20);
+    EXPECT_TRUE(text.startsWith("NumCol5#"));
+
+    GridView other;
+    other.setColumns(columns());
+    ASSERT_TRUE(other.applyLayoutText(text));
+    EXPECT_EQ(other.columnLayout().order, view.columnLayout().order);
+    EXPECT_EQ(other.table()->horizontalHeader()->logicalIndex(0), 2);
+    EXPECT_EQ(other.table()->columnWidth(0), 222);
+    EXPECT_TRUE(other.table()->isColumnHidden(3));
+    EXPECT_TRUE(other.table()->isColumnHidden(4));
+    // Another grid's text changes nothing.
+    EXPECT_FALSE(other.applyLayoutText("NumCol2#1,2#0,1#1,1:1,2,3,4"));
+    EXPECT_EQ(other.table()->columnWidth(0), 222);
+}
+
+TEST_F(GridViewTest, FilterRowHidesRowsThatDoNotMatch)
+{
+    view.setFilterRowVisible(true);
+    ASSERT_NE(view.filterEdit(0), nullptr);
+    view.filterEdit(0)->setText("N");  // arsenic, Zinc
+    EXPECT_FALSE(view.isRowShown(0));
+    EXPECT_TRUE(view.isRowShown(1));
+    EXPECT_TRUE(view.isRowShown(2));
+    view.setFilterRowVisible(false);  // hiding the row drops the filters
+    EXPECT_TRUE(view.isRowShown(0));
+}
+
+TEST_F(GridViewTest, EditActionsChangeOnlyEditableCells)
+{
+    view.setCurrentRow(0, 1);
+    view.copyCell();
+    EXPECT_EQ(QApplication::clipboard()->text(), "10");
+    QApplication::clipboard()->setText("2,5");
+    view.pasteCell();
+    EXPECT_EQ(view.model()->text(0, 1), "2.5");
+    QApplication::clipboard()->setText("lots");
+    view.pasteCell();  // not a number: refused
+    EXPECT_EQ(view.model()->text(0, 1), "2.5");
+    view.deleteCell();
+    EXPECT_EQ(view.model()->text(0, 1), "");
+
+    view.setCurrentRow(0, 3);  // read-only column
+    view.cutCell();
+    view.deleteCell();
+    EXPECT_EQ(view.model()->text(0, 3), "a");
+
+    // The keys reach the same actions.
+    view.setCurrentRow(1, 0);
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    view.table()->setFocus();
+    QTest::keyClick(view.table(), Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "arsenic");
+    EXPECT_EQ(view.model()->text(1, 0), "");
+}
+
+TEST_F(GridViewTest, EditorPerKindAndReadOnlyColour)
+{
+    GridDelegate* d = qobject_cast<GridDelegate*>(view.table()->itemDelegate());
+    ASSERT_NE(d, nullptr);
+    QStyleOptionViewItem opt;
+    std::unique_ptr<QWidget> combo(d->createEditor(view.table()->viewport(), opt, view.model()->index(0, 2)));
+    auto* box = qobject_cast<QComboBox*>(combo.get());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->count(), 2);
+    d->setEditorData(box, view.model()->index(0, 2));
+    box->setCurrentIndex(1);
+    d->setModelData(box, view.model(), view.model()->index(0, 2));
+    EXPECT_EQ(view.model()->text(0, 2), "L");
+
+    std::unique_ptr<QWidget> num(d->createEditor(view.table()->viewport(), opt, view.model()->index(0, 1)));
+    auto* edit = qobject_cast<QLineEdit*>(num.get());
+    ASSERT_NE(edit, nullptr);
+    QTest::keyClicks(edit, "x1,5");  // the letter is refused as typed
+    EXPECT_EQ(edit->text(), "1,5");
+    d->setModelData(edit, view.model(), view.model()->index(0, 1));
+    EXPECT_DOUBLE_EQ(view.model()->value(0, 1).toDouble(), 1.5);
+
+    QStyleOptionViewItem ro;
+    d->initStyleOption(&ro, view.model()->index(0, 3));
+    EXPECT_EQ(ro.backgroundBrush.color(), QColor(0xFF, 0xFF, 0xE1));
+    QStyleOptionViewItem rw;
+    d->initStyleOption(&rw, view.model()->index(0, 0));
+    EXPECT_NE(rw.backgroundBrush.color(), QColor(0xFF, 0xFF, 0xE1));
+}
+
+}  // namespace
