@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <memory_resource>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -125,6 +126,8 @@ public:
     // The reader refuses a larger file.
     static constexpr std::size_t kMaxFileSize = std::size_t(256) * 1024 * 1024;
 
+    // Elements live in their document's store: the document makes them
+    // (OpenElement, AddChild, the reader) and frees them all at once (Clear).
     class Element : public VESKXmlParserBase::Element {
     public:
         class Attribute : public VESKXmlParserBase::Element::Attribute {
@@ -141,13 +144,12 @@ public:
             std::string m_Value;
         };
 
-        Element(VESKXmlParser* document, std::string name, int level);
-        // Frees the subtree without recursion, so that any depth is safe.
-        ~Element() override;
         Element(const Element&) = delete;
         Element& operator=(const Element&) = delete;
 
         Element* AddChild(const std::string& name) override;
+        // The attribute's address holds until the next attribute is added to
+        // this element.
         Attribute* AddAttribute(const std::string& name, const std::string& value) override;
         int GetChildCount() const override { return int(m_Children.size()); }
         int GetAttributeCount() const override { return int(m_Attributes.size()); }
@@ -175,11 +177,13 @@ public:
 
     private:
         friend class VESKXmlParser;
+        Element(VESKXmlParser* document, std::string name, int level) noexcept;
         int writeTree(XmlOutput& out, int depth, const TProgressEvent* progress) const;
 
         VESKXmlParser* m_Parser;
-        std::vector<std::unique_ptr<Attribute>> m_Attributes;
-        std::vector<std::unique_ptr<Element>> m_Children;
+        // Both lists take their memory from the document's store.
+        std::pmr::vector<Attribute> m_Attributes;
+        std::pmr::vector<Element*> m_Children;
         std::string m_Text;
         std::string m_Name;
         int m_Level;
@@ -240,19 +244,34 @@ private:
     [[noreturn]] void RaiseTermination() const;
 
     bool nextByte(char& c);
-    void openParsedElement(const std::string& name);
-    void appendNameByte(std::string& name, char c) const;
+    template <typename Accept>
+    std::string_view takeWhile(Accept accept);
+    void openParsedElement(std::string&& name);
+    void closeParsedElement();
+    void appendNameBytes(std::string& name, std::string_view bytes) const;
+    void checkNameLength(std::size_t length) const;
+
+    // Makes an element in the store and appends it to the list; nothing is
+    // appended when memory runs out (std::bad_alloc).
+    Element* addElement(std::pmr::vector<Element*>& list, std::string&& name, int level);
+    // As OpenElement, taking the name.
+    Element* pushElement(std::string&& name);
 
     std::string m_FileName;
     std::FILE* m_File = nullptr;
     std::string m_Buffer;  // the text of the element being read
     std::vector<Element*> m_OpenElements;
-    std::vector<std::unique_ptr<Element>> m_Elements;
+    // The store of all elements and their lists; released by Clear.
+    std::pmr::monotonic_buffer_resource m_Store;
+    std::pmr::vector<Element*> m_Elements{std::pmr::new_delete_resource()};  // the roots
     std::map<std::string, std::string> m_Entities;
     int m_Line = 0;
 
     std::string_view m_Input;
     std::size_t m_Pos = 0;
+    // The reader's guess at how many children an element will get: as many
+    // as the last element it closed at the same level.
+    std::size_t m_ChildGuess[kMaxDepth] = {};
 };
 
 }  // namespace tavo
