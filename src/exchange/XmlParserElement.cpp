@@ -175,11 +175,11 @@ bool XmlOutput::Flush()
 
 // ---------------------------------------------------------------- element
 
-VESKXmlParser::Element::Element(VESKXmlParser* document, std::string name, int level) noexcept
+VESKXmlParser::Element::Element(VESKXmlParser* document, std::string_view name, int level)
     : m_Parser(document),
       m_Attributes(&document->m_Store),
       m_Children(&document->m_Store),
-      m_Name(std::move(name)),
+      m_Name(name),
       m_Level(level)
 {
 }
@@ -187,7 +187,7 @@ VESKXmlParser::Element::Element(VESKXmlParser* document, std::string name, int l
 VESKXmlParser::Element* VESKXmlParser::Element::AddChild(const std::string& name)
 {
     try {
-        return m_Parser->addElement(m_Children, std::string(name), m_Level + 1);
+        return m_Parser->addElement(m_Children, name, m_Level + 1);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
@@ -344,24 +344,29 @@ void VESKXmlParser::Clear()
     m_Store.release();
 }
 
-VESKXmlParser::Element* VESKXmlParser::addElement(std::pmr::vector<Element*>& list, std::string&& name, int level)
+VESKXmlParser::Element* VESKXmlParser::addElement(std::pmr::vector<Element*>& list, std::string_view name, int level)
 {
-    void* place = m_Store.allocate(sizeof(Element), alignof(Element));
-    list.push_back(nullptr);
-    list.back() = new (place) Element(this, std::move(name), level);
-    return list.back();
+    // Should anything fail, the place stays unused in the store.
+    Element* e = new (m_Store.allocate(sizeof(Element), alignof(Element))) Element(this, name, level);
+    try {
+        list.push_back(e);
+    } catch (...) {
+        std::destroy_at(e);
+        throw;
+    }
+    return e;
 }
 
 VESKXmlParser::Element* VESKXmlParser::OpenElement(const std::string& name)
 {
-    return pushElement(std::string(name));
+    return pushElement(name);
 }
 
-VESKXmlParser::Element* VESKXmlParser::pushElement(std::string&& name)
+VESKXmlParser::Element* VESKXmlParser::pushElement(std::string_view name)
 {
     Element* e = m_OpenElements.empty()
-        ? addElement(m_Elements, std::move(name), 0)
-        : addElement(m_OpenElements.back()->m_Children, std::move(name), int(m_OpenElements.size()));
+        ? addElement(m_Elements, name, 0)
+        : addElement(m_OpenElements.back()->m_Children, name, int(m_OpenElements.size()));
     m_OpenElements.push_back(e);
     return e;
 }
@@ -581,7 +586,7 @@ void VESKXmlParser::appendNameBytes(std::string& name, std::string_view bytes) c
     name.append(bytes);
 }
 
-void VESKXmlParser::openParsedElement(std::string&& name)
+void VESKXmlParser::openParsedElement(std::string_view name)
 {
     if (m_OpenElements.size() >= std::size_t(kMaxDepth))
         Raise(7, "[Parser Error]" + m_FileName + "(" + std::to_string(m_Line) + "): elements nested deeper than "
@@ -592,7 +597,7 @@ void VESKXmlParser::openParsedElement(std::string&& name)
         if (!m_OpenElements.empty() && m_OpenElements.back()->m_Children.empty())
             m_OpenElements.back()->m_Children.reserve(
                 std::min(m_ChildGuess[m_OpenElements.size() - 1], kMaxChildGuess));
-        pushElement(std::move(name));
+        pushElement(name);
     } catch (const std::bad_alloc&) {
         Raise(3, "XML document is not well-formed");
     }
@@ -635,7 +640,7 @@ VESKXmlParser::Context VESKXmlParser::ParseTag()
     if (!nextByte(c))
         RaiseTermination();
     if (isLetter(c))
-        return ParseStartTag(c);
+        return ParseStartTag();
     switch (c) {
     case '!':
         return ParseDeclaration();
@@ -648,24 +653,32 @@ VESKXmlParser::Context VESKXmlParser::ParseTag()
     }
 }
 
-VESKXmlParser::Context VESKXmlParser::ParseStartTag(char first)
+// The name runs from the letter just read; a line break inside it joins its
+// parts.
+VESKXmlParser::Context VESKXmlParser::ParseStartTag()
 {
-    std::string name(1, first);
+    const std::size_t start = m_Pos - 1;
+    takeWhile(isNameByte);
+    std::string_view name = m_Input.substr(start, m_Pos - start);
+    checkNameLength(name.size());
+    std::string joined;
     char c;
     for (;;) {
-        appendNameBytes(name, takeWhile(isNameByte));
         if (!nextByte(c))
             RaiseTermination();
         if (c == '\n') {
             ++m_Line;
+            joined.assign(name);
+            appendNameBytes(joined, takeWhile(isNameByte));
+            name = joined;
         } else if (isBlank(c)) {
-            openParsedElement(std::move(name));
+            openParsedElement(name);
             return ParseAttributes();
         } else if (c == '/') {
-            openParsedElement(std::move(name));
+            openParsedElement(name);
             return ParseEmptyElementEnd();
         } else if (c == '>') {
-            openParsedElement(std::move(name));
+            openParsedElement(name);
             return ParseContent();
         } else {
             RaiseUnexpected(c);
@@ -681,10 +694,11 @@ VESKXmlParser::Context VESKXmlParser::ParseAttributes()
     char c;
     for (;;) {
         // The name: letters up to "="; blanks and line breaks among them are
-        // passed over.
-        std::string name;
+        // passed over, joining its parts.
+        std::string_view name = takeWhile(isLetter);
+        checkNameLength(name.size());
+        std::string joined;
         for (;;) {
-            appendNameBytes(name, takeWhile(isLetter));
             if (!nextByte(c))
                 RaiseTermination();
             if (c == '=')
@@ -693,6 +707,9 @@ VESKXmlParser::Context VESKXmlParser::ParseAttributes()
                 ++m_Line;
             else if (!isBlank(c))
                 RaiseUnexpected(c);
+            joined.assign(name);
+            appendNameBytes(joined, takeWhile(isLetter));
+            name = joined;
         }
         // Whatever comes before the opening double quote is passed over.
         takeWhile([](char b) { return b != '"'; });
@@ -700,7 +717,8 @@ VESKXmlParser::Context VESKXmlParser::ParseAttributes()
             RaiseTermination();
         // The value runs to the closing double quote; a backslash takes the
         // byte after it as it is.
-        std::string value(takeWhile(plainValueByte));
+        std::string_view value = takeWhile(plainValueByte);
+        std::string unescaped;
         for (;;) {
             if (!nextByte(c))
                 RaiseTermination();
@@ -708,13 +726,15 @@ VESKXmlParser::Context VESKXmlParser::ParseAttributes()
                 break;
             if (!nextByte(c))  // c was the backslash
                 RaiseTermination();
-            value.push_back(c);
-            value.append(takeWhile(plainValueByte));
+            unescaped.assign(value);
+            unescaped.push_back(c);
+            unescaped.append(takeWhile(plainValueByte));
+            value = unescaped;
         }
         try {
             if (m_OpenElements.empty())
                 Raise(3, "XML document is not well-formed");
-            m_OpenElements.back()->m_Attributes.emplace_back(std::move(name), std::move(value));
+            m_OpenElements.back()->m_Attributes.emplace_back(name, value);
         } catch (const std::bad_alloc&) {
             Raise(3, "XML document is not well-formed");
         }

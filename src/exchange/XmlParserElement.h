@@ -128,12 +128,11 @@ public:
 
     // Elements live in their document's store: the document makes them
     // (OpenElement, AddChild, the reader) and frees them all at once (Clear).
-    class Element : public VESKXmlParserBase::Element {
+    class Element final : public VESKXmlParserBase::Element {
     public:
-        class Attribute : public VESKXmlParserBase::Element::Attribute {
+        class Attribute final : public VESKXmlParserBase::Element::Attribute {
         public:
-            Attribute(std::string name, std::string value)
-                : m_Name(std::move(name)), m_Value(std::move(value)) {}
+            Attribute(std::string_view name, std::string_view value) : m_Name(name), m_Value(value) {}
             const std::string& GetName() const override { return m_Name; }
             void SetName(const std::string& name) override { m_Name = name; }
             const std::string& GetValue() const override { return m_Value; }
@@ -177,7 +176,7 @@ public:
 
     private:
         friend class VESKXmlParser;
-        Element(VESKXmlParser* document, std::string name, int level) noexcept;
+        Element(VESKXmlParser* document, std::string_view name, int level);
         int writeTree(XmlOutput& out, int depth, const TProgressEvent* progress) const;
 
         VESKXmlParser* m_Parser;
@@ -230,7 +229,7 @@ private:
     // The reader's steps; each reads on from the current position.
     void Parse();
     Context ParseTag();
-    Context ParseStartTag(char first);
+    Context ParseStartTag();
     Context ParseAttributes();
     Context ParseEmptyElementEnd();
     Context ParseContent();
@@ -246,16 +245,17 @@ private:
     bool nextByte(char& c);
     template <typename Accept>
     std::string_view takeWhile(Accept accept);
-    void openParsedElement(std::string&& name);
+    void openParsedElement(std::string_view name);
     void closeParsedElement();
     void appendNameBytes(std::string& name, std::string_view bytes) const;
     void checkNameLength(std::size_t length) const;
 
-    // Makes an element in the store and appends it to the list; nothing is
-    // appended when memory runs out (std::bad_alloc).
-    Element* addElement(std::pmr::vector<Element*>& list, std::string&& name, int level);
-    // As OpenElement, taking the name.
-    Element* pushElement(std::string&& name);
+    // Makes an element in the store and appends it to the list (the roots or
+    // an element's children). When memory runs out it throws std::bad_alloc
+    // and appends nothing.
+    Element* addElement(std::pmr::vector<Element*>& list, std::string_view name, int level);
+    // OpenElement's work.
+    Element* pushElement(std::string_view name);
 
     std::string m_FileName;
     std::FILE* m_File = nullptr;
@@ -263,7 +263,9 @@ private:
     std::vector<Element*> m_OpenElements;
     // The store of all elements and their lists; released by Clear.
     std::pmr::monotonic_buffer_resource m_Store;
-    std::pmr::vector<Element*> m_Elements{std::pmr::new_delete_resource()};  // the roots
+    // The roots: a list of the same kind as an element's children, but kept
+    // on the heap.
+    std::pmr::vector<Element*> m_Elements{std::pmr::new_delete_resource()};
     std::map<std::string, std::string> m_Entities;
     int m_Line = 0;
 
