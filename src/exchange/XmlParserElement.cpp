@@ -94,8 +94,8 @@ mode_t newFileMode()
 
 // Where a document's element store and the reader's copy of a file take
 // their memory. Large blocks are mapped straight from the system and asked
-// for as huge pages: a big file's tree then costs a few hundred page faults
-// instead of a few hundred thousand. Small blocks come from the heap.
+// for as huge pages: the tree of a large file then costs hundreds of page
+// faults rather than hundreds of thousands. Small blocks come from the heap.
 class BlockSource : public std::pmr::memory_resource {
 public:
     static BlockSource& instance()
@@ -328,8 +328,8 @@ VESKXmlParser::~VESKXmlParser()
 }
 
 // Every element is in the tree, so walking it reaches each one: destroy them
-// level by level (no recursion, so any depth is safe), then give the whole
-// store back at once.
+// one by one from a list of those still to do (no recursion, so any depth is
+// safe), then give the whole store back at once.
 void VESKXmlParser::Clear()
 {
     m_OpenElements.clear();
@@ -686,8 +686,8 @@ VESKXmlParser::Context VESKXmlParser::ParseStartTag()
     }
 }
 
-// The attributes of a start tag, after the blank behind its name; each is
-// name="value", and they are separated by one blank or line break.
+// The attributes of a start tag, after the blank behind its name: each is
+// name="value", separated by blanks or line breaks.
 VESKXmlParser::Context VESKXmlParser::ParseAttributes()
 {
     const auto plainValueByte = [](char b) { return b != '\\' && b != '"'; };
