@@ -1,9 +1,11 @@
 #include "exchange/XmlParserElement.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <new>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,11 +15,40 @@ namespace {
 
 constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 constexpr std::size_t kOutputChunk = 64 * 1024;
+// The first block of a document's element store; later blocks grow.
+constexpr std::size_t kFirstStoreBlock = 64 * 1024;
+// The most children the reader makes room for ahead.
+constexpr std::size_t kMaxChildGuess = 64;
 
 bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool isNameByte(char c) { return isLetter(c) || c == '_'; }
 bool isBlank(char c) { return c == '\t' || c == '\r' || c == ' '; }
 bool isSpecial(char c) { return c == '<' || c == '>' || c == '&' || c == '\'' || c == '"'; }
 bool isTrimmed(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+// The text without the bytes 0 to 32 at either end.
+std::string_view trimmed(std::string_view text)
+{
+    std::size_t begin = 0, end = text.size();
+    while (begin < end && isTrimmed(text[begin]))
+        ++begin;
+    while (end > begin && isTrimmed(text[end - 1]))
+        --end;
+    return text.substr(begin, end - begin);
+}
+
+// Sets text to the bytes with each CR LF as one LF.
+void assignLines(std::string& text, std::string_view bytes)
+{
+    if (bytes.find("\r\n") == std::string_view::npos) {
+        text.assign(bytes);
+        return;
+    }
+    text.clear();
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        if (!(bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n'))
+            text.push_back(bytes[i]);
+}
 
 // An attribute value between its double quotes. A double quote or a
 // backslash in the value goes out behind a backslash, as the reader expects,
@@ -60,6 +91,45 @@ mode_t newFileMode()
     }
     return 0666 & ~mask;
 }
+
+// Where a document's element store and the reader's copy of a file take
+// their memory. Large blocks are mapped straight from the system and asked
+// for as huge pages: the tree of a large file then costs hundreds of page
+// faults rather than hundreds of thousands. Small blocks come from the heap.
+class BlockSource : public std::pmr::memory_resource {
+public:
+    static BlockSource& instance()
+    {
+        static BlockSource source;
+        return source;
+    }
+
+private:
+    static constexpr std::size_t kHugePage = std::size_t(2) * 1024 * 1024;
+
+    static std::size_t mappedSize(std::size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
+
+    void* do_allocate(std::size_t bytes, std::size_t alignment) override
+    {
+        if (bytes < kHugePage)
+            return ::operator new(bytes, std::align_val_t(alignment));
+        void* p = ::mmap(nullptr, mappedSize(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            throw std::bad_alloc();
+        ::madvise(p, mappedSize(bytes), MADV_HUGEPAGE);  // a hint; without it the pages are small
+        return p;
+    }
+
+    void do_deallocate(void* p, std::size_t bytes, std::size_t alignment) override
+    {
+        if (bytes < kHugePage)
+            ::operator delete(p, std::align_val_t(alignment));
+        else
+            ::munmap(p, mappedSize(bytes));
+    }
+
+    bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
+};
 
 }  // namespace
 
@@ -105,31 +175,19 @@ bool XmlOutput::Flush()
 
 // ---------------------------------------------------------------- element
 
-VESKXmlParser::Element::Element(VESKXmlParser* document, std::string name, int level)
-    : m_Parser(document), m_Name(std::move(name)), m_Level(level)
+VESKXmlParser::Element::Element(VESKXmlParser* document, std::string_view name, int level)
+    : m_Parser(document),
+      m_Attributes(&document->m_Store),
+      m_Children(&document->m_Store),
+      m_Name(name),
+      m_Level(level)
 {
-}
-
-VESKXmlParser::Element::~Element()
-{
-    m_Attributes.clear();
-    // Take the subtree apart level by level instead of letting each child's
-    // destructor recurse into its own children.
-    std::vector<std::unique_ptr<Element>> pending = std::move(m_Children);
-    while (!pending.empty()) {
-        std::unique_ptr<Element> e = std::move(pending.back());
-        pending.pop_back();
-        for (auto& child : e->m_Children)
-            pending.push_back(std::move(child));
-        e->m_Children.clear();
-    }
 }
 
 VESKXmlParser::Element* VESKXmlParser::Element::AddChild(const std::string& name)
 {
     try {
-        m_Children.push_back(std::make_unique<Element>(m_Parser, name, m_Level + 1));
-        return m_Children.back().get();
+        return m_Parser->addElement(m_Children, name, m_Level + 1);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
@@ -139,8 +197,7 @@ VESKXmlParser::Element::Attribute* VESKXmlParser::Element::AddAttribute(const st
                                                                       const std::string& value)
 {
     try {
-        m_Attributes.push_back(std::make_unique<Attribute>(name, value));
-        return m_Attributes.back().get();
+        return &m_Attributes.emplace_back(name, value);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
@@ -157,19 +214,21 @@ int VESKXmlParser::Element::FindChild(const std::string& name) const
 int VESKXmlParser::Element::FindAttribute(const std::string& name) const
 {
     for (std::size_t i = 0; i < m_Attributes.size(); ++i)
-        if (m_Attributes[i]->GetName() == name)
+        if (m_Attributes[i].GetName() == name)
             return int(i);
     return -1;
 }
 
 VESKXmlParser::Element::Attribute* VESKXmlParser::Element::GetAttribute(unsigned index) const
 {
-    return index < m_Attributes.size() ? m_Attributes[index].get() : nullptr;
+    // The attributes are the element's own; a const element hands them out
+    // as the interface asks.
+    return index < m_Attributes.size() ? const_cast<Attribute*>(&m_Attributes[index]) : nullptr;
 }
 
 VESKXmlParser::Element* VESKXmlParser::Element::GetChild(unsigned index) const
 {
-    return index < m_Children.size() ? m_Children[index].get() : nullptr;
+    return index < m_Children.size() ? m_Children[index] : nullptr;
 }
 
 unsigned VESKXmlParser::Element::CountDescendants() const
@@ -180,8 +239,7 @@ unsigned VESKXmlParser::Element::CountDescendants() const
         const Element* e = pending.back();
         pending.pop_back();
         count += unsigned(e->m_Children.size());
-        for (const auto& child : e->m_Children)
-            pending.push_back(child.get());
+        pending.insert(pending.end(), e->m_Children.begin(), e->m_Children.end());
     }
     return count;
 }
@@ -226,9 +284,9 @@ int VESKXmlParser::Element::writeTree(XmlOutput& out, int depth, const TProgress
     out.Put(m_Name);
     for (const auto& a : m_Attributes) {
         out.Put(' ');
-        out.Put(a->GetName());
+        out.Put(a.GetName());
         out.Put("=\"");
-        writeValue(out, a->GetValue());
+        writeValue(out, a.GetValue());
         out.Put('"');
     }
     out.Put('>');
@@ -241,7 +299,7 @@ int VESKXmlParser::Element::writeTree(XmlOutput& out, int depth, const TProgress
         if (hasChildren)
             out.Put('\n');
     }
-    for (const auto& child : m_Children)
+    for (const Element* child : m_Children)
         if (child->writeTree(out, depth + 1, progress) == 0)
             return 0;
     if (hasChildren)
@@ -254,13 +312,14 @@ int VESKXmlParser::Element::writeTree(XmlOutput& out, int depth, const TProgress
 
 // ---------------------------------------------------------------- document
 
-VESKXmlParser::VESKXmlParser()
+VESKXmlParser::VESKXmlParser() : m_Store(kFirstStoreBlock, &BlockSource::instance())
 {
     m_Entities = {
         {"lt", "<"}, {"gt", ">"}, {"amp", "&"}, {"apos", "'"}, {"quot", "\""},
         {"<", "&lt;"}, {">", "&gt;"}, {"&", "&amp;"}, {"'", "&apos;"}, {"\"", "&quot;"},
     };
     m_Buffer.reserve(256);
+    m_OpenElements.reserve(std::size_t(kMaxDepth));
 }
 
 VESKXmlParser::~VESKXmlParser()
@@ -268,27 +327,53 @@ VESKXmlParser::~VESKXmlParser()
     Clear();
 }
 
+// Every element is in the tree, so walking it reaches each one: destroy them
+// one by one from a list of those still to do (no recursion, so any depth is
+// safe), then give the whole store back at once.
 void VESKXmlParser::Clear()
 {
     m_OpenElements.clear();
+    std::vector<Element*> pending(m_Elements.begin(), m_Elements.end());
     m_Elements.clear();
+    while (!pending.empty()) {
+        Element* e = pending.back();
+        pending.pop_back();
+        pending.insert(pending.end(), e->m_Children.begin(), e->m_Children.end());
+        std::destroy_at(e);
+    }
+    m_Store.release();
+}
+
+VESKXmlParser::Element* VESKXmlParser::addElement(std::pmr::vector<Element*>& list, std::string_view name, int level)
+{
+    // Should anything fail, the place stays unused in the store.
+    Element* e = new (m_Store.allocate(sizeof(Element), alignof(Element))) Element(this, name, level);
+    try {
+        list.push_back(e);
+    } catch (...) {
+        std::destroy_at(e);
+        throw;
+    }
+    return e;
 }
 
 VESKXmlParser::Element* VESKXmlParser::OpenElement(const std::string& name)
 {
-    auto element = std::make_unique<Element>(this, name, int(m_OpenElements.size()));
-    Element* e = element.get();
-    if (m_OpenElements.empty())
-        m_Elements.push_back(std::move(element));
-    else
-        m_OpenElements.back()->m_Children.push_back(std::move(element));
+    return pushElement(name);
+}
+
+VESKXmlParser::Element* VESKXmlParser::pushElement(std::string_view name)
+{
+    Element* e = m_OpenElements.empty()
+        ? addElement(m_Elements, name, 0)
+        : addElement(m_OpenElements.back()->m_Children, name, int(m_OpenElements.size()));
     m_OpenElements.push_back(e);
     return e;
 }
 
 VESKXmlParser::Element* VESKXmlParser::GetElement(unsigned index) const
 {
-    return index < m_Elements.size() ? m_Elements[index].get() : nullptr;
+    return index < m_Elements.size() ? m_Elements[index] : nullptr;
 }
 
 std::string VESKXmlParser::Translate(const std::string& key) const
@@ -398,7 +483,7 @@ bool VESKXmlParser::Load(const std::string& fileName)
         Raise(9, "[Parser Error]" + m_FileName + ": the file is larger than "
                      + std::to_string(kMaxFileSize / (1024 * 1024)) + " MB");
     }
-    std::string bytes;
+    std::pmr::string bytes(&BlockSource::instance());
     bool ok = true;
     try {
         bytes.resize(std::size_t(st.st_size));
@@ -445,12 +530,25 @@ bool VESKXmlParser::LoadFromMemory(std::string_view bytes)
     return true;
 }
 
-bool VESKXmlParser::nextByte(char& c)
+inline bool VESKXmlParser::nextByte(char& c)
 {
     if (m_Pos >= m_Input.size())
         return false;
     c = m_Input[m_Pos++];
     return true;
+}
+
+// Steps over the bytes from the current position on that accept() takes
+// and returns them.
+template <typename Accept>
+inline std::string_view VESKXmlParser::takeWhile(Accept accept)
+{
+    const std::size_t start = m_Pos;
+    std::size_t end = start;
+    while (end < m_Input.size() && accept(m_Input[end]))
+        ++end;
+    m_Pos = end;
+    return m_Input.substr(start, end - start);
 }
 
 void VESKXmlParser::Raise(int number, const std::string& message) const
@@ -475,24 +573,40 @@ void VESKXmlParser::RaiseTermination() const
     Raise(4, "Unexpected file termination");
 }
 
-void VESKXmlParser::appendNameByte(std::string& name, char c) const
+void VESKXmlParser::checkNameLength(std::size_t length) const
 {
-    if (name.size() >= kMaxNameLength)
+    if (length > kMaxNameLength)
         Raise(8, "[Parser Error]" + m_FileName + "(" + std::to_string(m_Line) + "): name longer than "
                      + std::to_string(kMaxNameLength) + " bytes");
-    name.push_back(c);
 }
 
-void VESKXmlParser::openParsedElement(const std::string& name)
+void VESKXmlParser::appendNameBytes(std::string& name, std::string_view bytes) const
+{
+    checkNameLength(name.size() + bytes.size());
+    name.append(bytes);
+}
+
+void VESKXmlParser::openParsedElement(std::string_view name)
 {
     if (m_OpenElements.size() >= std::size_t(kMaxDepth))
         Raise(7, "[Parser Error]" + m_FileName + "(" + std::to_string(m_Line) + "): elements nested deeper than "
                      + std::to_string(kMaxDepth) + " levels");
     try {
-        OpenElement(name);
+        // Make room for the children of the parent at once, as many as its
+        // last sibling had.
+        if (!m_OpenElements.empty() && m_OpenElements.back()->m_Children.empty())
+            m_OpenElements.back()->m_Children.reserve(
+                std::min(m_ChildGuess[m_OpenElements.size() - 1], kMaxChildGuess));
+        pushElement(name);
     } catch (const std::bad_alloc&) {
         Raise(3, "XML document is not well-formed");
     }
+}
+
+void VESKXmlParser::closeParsedElement()
+{
+    m_ChildGuess[m_OpenElements.size() - 1] = m_OpenElements.back()->m_Children.size();
+    m_OpenElements.pop_back();
 }
 
 // Between tags, at any depth. The document ends with the input; elements
@@ -526,7 +640,7 @@ VESKXmlParser::Context VESKXmlParser::ParseTag()
     if (!nextByte(c))
         RaiseTermination();
     if (isLetter(c))
-        return ParseStartTag(c);
+        return ParseStartTag();
     switch (c) {
     case '!':
         return ParseDeclaration();
@@ -539,17 +653,24 @@ VESKXmlParser::Context VESKXmlParser::ParseTag()
     }
 }
 
-VESKXmlParser::Context VESKXmlParser::ParseStartTag(char first)
+// The name runs from the letter just read; a line break inside it joins its
+// parts.
+VESKXmlParser::Context VESKXmlParser::ParseStartTag()
 {
-    std::string name(1, first);
+    const std::size_t start = m_Pos - 1;
+    takeWhile(isNameByte);
+    std::string_view name = m_Input.substr(start, m_Pos - start);
+    checkNameLength(name.size());
+    std::string joined;
     char c;
     for (;;) {
         if (!nextByte(c))
             RaiseTermination();
-        if (isLetter(c) || c == '_') {
-            appendNameByte(name, c);
-        } else if (c == '\n') {
+        if (c == '\n') {
             ++m_Line;
+            joined.assign(name);
+            appendNameBytes(joined, takeWhile(isNameByte));
+            name = joined;
         } else if (isBlank(c)) {
             openParsedElement(name);
             return ParseAttributes();
@@ -565,61 +686,69 @@ VESKXmlParser::Context VESKXmlParser::ParseStartTag(char first)
     }
 }
 
+// The attributes of a start tag, after the blank behind its name: each is
+// name="value", separated by blanks or line breaks.
 VESKXmlParser::Context VESKXmlParser::ParseAttributes()
 {
-    enum { Name, BeforeValue, Value, Escape, AfterValue } state = Name;
-    std::string name, value;
+    const auto plainValueByte = [](char b) { return b != '\\' && b != '"'; };
     char c;
     for (;;) {
-        if (!nextByte(c))
-            RaiseTermination();
-        switch (state) {
-        case Name:
-            if (isLetter(c))
-                appendNameByte(name, c);
-            else if (c == '=')
-                state = BeforeValue;
-            else if (c == '\n')
+        // The name: letters up to "="; blanks and line breaks among them are
+        // passed over, joining its parts.
+        std::string_view name = takeWhile(isLetter);
+        checkNameLength(name.size());
+        std::string joined;
+        for (;;) {
+            if (!nextByte(c))
+                RaiseTermination();
+            if (c == '=')
+                break;
+            if (c == '\n')
                 ++m_Line;
             else if (!isBlank(c))
                 RaiseUnexpected(c);
-            break;
-        case BeforeValue:
-            if (c == '"')
-                state = Value;
-            break;
-        case Value:
-            if (c == '\\') {
-                state = Escape;
-            } else if (c == '"') {
-                if (m_OpenElements.empty() || !m_OpenElements.back()->AddAttribute(name, value))
-                    Raise(3, "XML document is not well-formed");
-                name.clear();
-                value.clear();
-                state = AfterValue;
-            } else {
-                value.push_back(c);
-            }
-            break;
-        case Escape:
-            value.push_back(c);
-            state = Value;
-            break;
-        case AfterValue:
-            if (isBlank(c)) {
-                state = Name;
-            } else if (c == '\n') {
-                ++m_Line;
-                state = Name;
-            } else if (c == '>') {
-                return ParseContent();
-            } else if (c == '/') {
-                return ParseEmptyElementEnd();
-            } else {
-                Raise(3, "XML document is not well-formed");
-            }
-            break;
+            joined.assign(name);
+            appendNameBytes(joined, takeWhile(isLetter));
+            name = joined;
         }
+        // Whatever comes before the opening double quote is passed over.
+        takeWhile([](char b) { return b != '"'; });
+        if (!nextByte(c))
+            RaiseTermination();
+        // The value runs to the closing double quote; a backslash takes the
+        // byte after it as it is.
+        std::string_view value = takeWhile(plainValueByte);
+        std::string unescaped;
+        for (;;) {
+            if (!nextByte(c))
+                RaiseTermination();
+            if (c == '"')
+                break;
+            if (!nextByte(c))  // c was the backslash
+                RaiseTermination();
+            unescaped.assign(value);
+            unescaped.push_back(c);
+            unescaped.append(takeWhile(plainValueByte));
+            value = unescaped;
+        }
+        try {
+            if (m_OpenElements.empty())
+                Raise(3, "XML document is not well-formed");
+            m_OpenElements.back()->m_Attributes.emplace_back(name, value);
+        } catch (const std::bad_alloc&) {
+            Raise(3, "XML document is not well-formed");
+        }
+
+        if (!nextByte(c))
+            RaiseTermination();
+        if (c == '>')
+            return ParseContent();
+        if (c == '/')
+            return ParseEmptyElementEnd();
+        if (c == '\n')
+            ++m_Line;
+        else if (!isBlank(c))
+            Raise(3, "XML document is not well-formed");
     }
 }
 
@@ -631,7 +760,7 @@ VESKXmlParser::Context VESKXmlParser::ParseEmptyElementEnd()
             RaiseTermination();
         if (c == '>') {
             if (!m_OpenElements.empty())
-                m_OpenElements.pop_back();
+                closeParsedElement();
             return Context::BetweenTags;
         }
         if (!isBlank(c))
@@ -639,10 +768,27 @@ VESKXmlParser::Context VESKXmlParser::ParseEmptyElementEnd()
     }
 }
 
-// The element's text runs to the next "<". A line break in the file (CR LF,
-// or a lone LF) is one LF in the text, which the writer turns back into CR LF.
+// The element's text runs to the next "<", trimmed of the bytes 0 to 32 at
+// either end. A line break in the file (CR LF, or a lone LF) is one LF in the
+// text, which the writer turns back into CR LF.
 VESKXmlParser::Context VESKXmlParser::ParseContent()
 {
+    // Most texts hold no entity: take them straight from the input.
+    std::size_t end = m_Pos;
+    int lines = 0;
+    while (end < m_Input.size() && m_Input[end] != '<' && m_Input[end] != '&')
+        lines += m_Input[end++] == '\n';
+    if (end < m_Input.size() && m_Input[end] == '<') {
+        const std::string_view raw = m_Input.substr(m_Pos, end - m_Pos);
+        m_Line += lines;
+        m_Pos = end + 1;
+        if (m_OpenElements.empty())
+            Raise(5, "Error: content declared outside of tag element");
+        assignLines(m_OpenElements.back()->m_Text, trimmed(raw));
+        return Context::AfterOpen;
+    }
+
+    // Else byte by byte, decoding entities.
     m_Buffer.clear();
     bool lastWasCR = false;
     char c;
@@ -652,24 +798,15 @@ VESKXmlParser::Context VESKXmlParser::ParseContent()
         if (c == '<') {
             if (m_OpenElements.empty())
                 Raise(5, "Error: content declared outside of tag element");
-            std::size_t begin = 0, end = m_Buffer.size();
-            while (begin < end && isTrimmed(m_Buffer[begin]))
-                ++begin;
-            while (end > begin && isTrimmed(m_Buffer[end - 1]))
-                --end;
-            m_OpenElements.back()->SetText(m_Buffer.substr(begin, end - begin));
+            m_OpenElements.back()->m_Text.assign(trimmed(m_Buffer));
             return Context::AfterOpen;
         }
         if (c == '&') {
-            std::string entity;
-            for (;;) {
-                if (!nextByte(c))
-                    RaiseTermination();
-                if (c == ';')
-                    break;
-                appendNameByte(entity, c);
-            }
-            m_Buffer.append(Translate(entity));
+            const std::string_view entity = takeWhile([](char b) { return b != ';'; });
+            checkNameLength(entity.size());
+            if (!nextByte(c))
+                RaiseTermination();
+            m_Buffer.append(Translate(std::string(entity)));
             lastWasCR = false;
         } else if (c == '\n') {
             ++m_Line;
@@ -687,24 +824,19 @@ VESKXmlParser::Context VESKXmlParser::ParseContent()
 
 VESKXmlParser::Context VESKXmlParser::ParseEndTag()
 {
-    std::string name;
+    const std::string_view name = takeWhile(isNameByte);
+    checkNameLength(name.size());
     char c;
-    for (;;) {
-        if (!nextByte(c))
-            RaiseUnexpected(m_Input.back());  // the last byte of the file
-        if (isLetter(c) || c == '_')
-            appendNameByte(name, c);
-        else if (c == '>')
-            break;
-        else
-            RaiseUnexpected(c);
-    }
+    if (!nextByte(c))
+        RaiseUnexpected(m_Input.back());  // the last byte of the file
+    if (c != '>')
+        RaiseUnexpected(c);
     if (m_OpenElements.empty())
         RaiseUnexpected('>');
     Element* open = m_OpenElements.back();
-    m_OpenElements.pop_back();
-    if (open->GetName() != name)
-        RaiseTagMismatch(open->GetName(), name);
+    closeParsedElement();
+    if (open->m_Name != name)
+        RaiseTagMismatch(open->m_Name, std::string(name));
     return Context::BetweenTags;
 }
 

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <memory_resource>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -125,12 +126,13 @@ public:
     // The reader refuses a larger file.
     static constexpr std::size_t kMaxFileSize = std::size_t(256) * 1024 * 1024;
 
-    class Element : public VESKXmlParserBase::Element {
+    // Elements live in their document's store: the document makes them
+    // (OpenElement, AddChild, the reader) and frees them all at once (Clear).
+    class Element final : public VESKXmlParserBase::Element {
     public:
-        class Attribute : public VESKXmlParserBase::Element::Attribute {
+        class Attribute final : public VESKXmlParserBase::Element::Attribute {
         public:
-            Attribute(std::string name, std::string value)
-                : m_Name(std::move(name)), m_Value(std::move(value)) {}
+            Attribute(std::string_view name, std::string_view value) : m_Name(name), m_Value(value) {}
             const std::string& GetName() const override { return m_Name; }
             void SetName(const std::string& name) override { m_Name = name; }
             const std::string& GetValue() const override { return m_Value; }
@@ -141,13 +143,12 @@ public:
             std::string m_Value;
         };
 
-        Element(VESKXmlParser* document, std::string name, int level);
-        // Frees the subtree without recursion, so that any depth is safe.
-        ~Element() override;
         Element(const Element&) = delete;
         Element& operator=(const Element&) = delete;
 
         Element* AddChild(const std::string& name) override;
+        // The attribute's address holds until the next attribute is added to
+        // this element.
         Attribute* AddAttribute(const std::string& name, const std::string& value) override;
         int GetChildCount() const override { return int(m_Children.size()); }
         int GetAttributeCount() const override { return int(m_Attributes.size()); }
@@ -175,11 +176,13 @@ public:
 
     private:
         friend class VESKXmlParser;
+        Element(VESKXmlParser* document, std::string_view name, int level);
         int writeTree(XmlOutput& out, int depth, const TProgressEvent* progress) const;
 
         VESKXmlParser* m_Parser;
-        std::vector<std::unique_ptr<Attribute>> m_Attributes;
-        std::vector<std::unique_ptr<Element>> m_Children;
+        // Both lists take their memory from the document's store.
+        std::pmr::vector<Attribute> m_Attributes;
+        std::pmr::vector<Element*> m_Children;
         std::string m_Text;
         std::string m_Name;
         int m_Level;
@@ -226,7 +229,7 @@ private:
     // The reader's steps; each reads on from the current position.
     void Parse();
     Context ParseTag();
-    Context ParseStartTag(char first);
+    Context ParseStartTag();
     Context ParseAttributes();
     Context ParseEmptyElementEnd();
     Context ParseContent();
@@ -240,19 +243,37 @@ private:
     [[noreturn]] void RaiseTermination() const;
 
     bool nextByte(char& c);
-    void openParsedElement(const std::string& name);
-    void appendNameByte(std::string& name, char c) const;
+    template <typename Accept>
+    std::string_view takeWhile(Accept accept);
+    void openParsedElement(std::string_view name);
+    void closeParsedElement();
+    void appendNameBytes(std::string& name, std::string_view bytes) const;
+    void checkNameLength(std::size_t length) const;
+
+    // Makes an element in the store and appends it to the list (the roots or
+    // an element's children). When memory runs out it throws std::bad_alloc
+    // and appends nothing.
+    Element* addElement(std::pmr::vector<Element*>& list, std::string_view name, int level);
+    // OpenElement's work.
+    Element* pushElement(std::string_view name);
 
     std::string m_FileName;
     std::FILE* m_File = nullptr;
     std::string m_Buffer;  // the text of the element being read
     std::vector<Element*> m_OpenElements;
-    std::vector<std::unique_ptr<Element>> m_Elements;
+    // The store of all elements and their lists; released by Clear.
+    std::pmr::monotonic_buffer_resource m_Store;
+    // The roots: a list of the same kind as an element's children, but kept
+    // on the heap.
+    std::pmr::vector<Element*> m_Elements{std::pmr::new_delete_resource()};
     std::map<std::string, std::string> m_Entities;
     int m_Line = 0;
 
     std::string_view m_Input;
     std::size_t m_Pos = 0;
+    // The reader's guess at how many children an element will get: as many
+    // as the last element it closed at the same level.
+    std::size_t m_ChildGuess[kMaxDepth] = {};
 };
 
 }  // namespace tavo
