@@ -386,7 +386,7 @@ void TMainForm::FormShow()
 void TMainForm::StartTaskTimer()
 {
     const qint64 ms = qint64(m_ctx->Prefs.TaskInterval) * 60000;
-    if (ms <= 0 || ms > 0xFFFFFFFFLL || ms > std::numeric_limits<int>::max()) {
+    if (ms <= 0 || ms > std::numeric_limits<int>::max()) {
         TaskTimer->stop();
         return;
     }
