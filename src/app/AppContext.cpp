@@ -119,6 +119,7 @@ bool AppContext::LoadProjects()
         ProjectHeaders = db::readAll(st, projectHeaderFields());
     } catch (const db::DbError& e) {
         ShowClassErrorMessage("LoadProjects()", e);
+        return false;
     }
     return true;
 }

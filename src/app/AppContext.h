@@ -61,7 +61,9 @@ public:
     // remembered-login stream.
     void Start();
     void LoadLists();
-    // Reads every header of the Projects table into ProjectHeaders.
+    // Reads every header of the Projects table into ProjectHeaders. When the
+    // table cannot be read the error box says why, ProjectHeaders stays empty
+    // and the result is false. Without a main database there is nothing to read.
     bool LoadProjects();
 
     // True while somebody is logged in.

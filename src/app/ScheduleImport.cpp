@@ -3,6 +3,7 @@
 #include "data/Schedule.h"
 #include "exchange/XmlParserElement.h"
 #include "platform/db/Db.h"
+#include "platform/text/Numbers.h"
 
 #include <QFile>
 
@@ -41,10 +42,14 @@ bool importScheduleFile(db::Connection& mainDatabase, Schedule& schedule, const 
     try {
         db::Transaction tx(mainDatabase);
         TaskList& tasks = schedule.GetTaskList();
-        // A task that is not in the schedule leaves nothing to delete; one
+        // The task number is read as the table import reads it ("$C" is 12),
+        // so the rows it writes replace that task instead of joining it. A
+        // task that is not in the schedule leaves nothing to delete; one
         // whose delete fails (told already) stops the import.
-        if (task && tasks.IndexOf(*task) >= 0 && !tasks.DeleteTask(*task))
-            why = "The task " + task->trimmed() + " could not be replaced.";
+        const auto id = task ? parseInteger(*task) : std::nullopt;
+        const QString key = id ? QString::number(*id) : QString();
+        if (id && tasks.IndexOf(key) >= 0 && !tasks.DeleteTask(key))
+            why = "The task " + key + " could not be replaced.";
         else if (importTables(&why))
             ok = true;
         if (ok) tx.commit();

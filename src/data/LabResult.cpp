@@ -157,12 +157,15 @@ bool LabResultList::Load()
     db::Statement st = m_db.prepare("SELECT * FROM \"TA_Lab\" ORDER BY rowid");
     const auto& fields = store::labFields();
     const std::vector<int> pos = db::columnPositions(st, fields);
+    // Read whole before the list takes the rows: a failed read adds nothing.
+    std::vector<std::unique_ptr<LabResult>> read;
     while (st.step()) {
         std::unique_ptr<LabResult> r(new LabResult(this, LabResult::ListRow{}));
         db::readFields(st, r->Data, fields, pos);
         r->m_LabSampleID = r->Data.LabSampleID;
-        m_LabResults.push_back(std::move(r));
+        read.push_back(std::move(r));
     }
+    for (auto& r : read) m_LabResults.push_back(std::move(r));
     Loaded = true;
     return true;
 }

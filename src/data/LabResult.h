@@ -80,7 +80,8 @@ public:
     LabResultList& operator=(const LabResultList&) = delete;
 
     // Reads every TA_Lab row once per list; tracking and access rights stay
-    // unread until LabResult::LoadDetails. Database errors pass to the caller.
+    // unread until LabResult::LoadDetails. Database errors pass to the caller
+    // and leave the list as it was.
     bool Load();
     unsigned GetCount() const { return unsigned(m_LabResults.size()); }
     // std::out_of_range for an index not below GetCount.

@@ -17,12 +17,15 @@ bool SampleList::Load()
     db::Statement st = m_db.prepare("SELECT * FROM \"TA_Sample\" ORDER BY rowid");
     const auto& fields = store::sampleFields();
     const std::vector<int> pos = db::columnPositions(st, fields);
+    // Read whole before the list takes the rows: a failed read adds nothing.
+    std::vector<std::unique_ptr<Sample>> read;
     while (st.step()) {
         std::unique_ptr<Sample> s(new Sample(m_db, m_header, Sample::ListRow{}));
         db::readFields(st, s->Data, fields, pos);
         s->refreshKeptCopies();
-        m_Samples.push_back(std::move(s));
+        read.push_back(std::move(s));
     }
+    for (auto& s : read) m_Samples.push_back(std::move(s));
     Loaded = true;
     return Loaded;
 }

@@ -17,7 +17,8 @@ public:
     SampleList& operator=(const SampleList&) = delete;
 
     // Reads every TA_Sample row once per list; the details stay unread until
-    // Sample::LoadDetails. Database errors pass to the caller.
+    // Sample::LoadDetails. Database errors pass to the caller and leave the
+    // list as it was.
     bool Load();
     unsigned GetCount() const { return unsigned(m_Samples.size()); }
     // The sample at index; std::out_of_range for an index not below GetCount.

@@ -1,6 +1,7 @@
 #include "data/Station.h"
 
 #include "app/VeskMessage.h"
+#include "data/OwnedList.h"
 #include "data/StationTaskRows.h"
 
 #include <new>
@@ -295,15 +296,12 @@ Station* StationList::GetStation(unsigned index) const
 
 int StationList::IndexOf(const QString& stationID) const
 {
-    for (size_t i = 0; i < m_Stations.size(); ++i)
-        if (m_Stations[i]->GetStationID() == stationID) return int(i);
-    return -1;
+    return store::indexOfKey(m_Stations, stationID, &Station::GetStationID);
 }
 
 Station* StationList::FindStation(const QString& stationID) const
 {
-    const int i = IndexOf(stationID);
-    return i < 0 ? nullptr : m_Stations[size_t(i)].get();
+    return store::findByKey(m_Stations, stationID, &Station::GetStationID);
 }
 
 Station* StationList::AddStation(TStationData data)
@@ -325,10 +323,6 @@ bool StationList::DeleteStation(const QString& stationID)
     return true;
 }
 
-void StationList::Clear()
-{
-    for (auto& s : m_Stations) s.reset();
-    m_Stations.clear();
-}
+void StationList::Clear() { m_Stations.clear(); }
 
 }  // namespace tavo

@@ -109,6 +109,27 @@ TEST_F(ScheduleImportTest, FailedFileChangesNothing)
     EXPECT_EQ(test::dumpTables(main, kTables), before);
 }
 
+// The task the file names is found as the table import reads it, so a number
+// written another way still replaces the task rather than adding a copy.
+TEST_F(ScheduleImportTest, TaskNumberWrittenAnotherWayStillReplacesItsTask)
+{
+    QFile original(QString(TAVO_TEST_DIR) + "/app/data/schedule_12.xml");
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray bytes = original.readAll();
+    for (const char* id : {"$C", "0x0C", " 012 "}) {
+        SCOPED_TRACE(id);
+        QByteArray text = bytes;
+        text.replace("<ScheduleID>12</ScheduleID>", QByteArray("<ScheduleID>") + id + "</ScheduleID>");
+        QString error;
+        ASSERT_TRUE(import(write("task.xml", text), &error)) << error.toStdString();
+        const QStringList rows = test::dumpTables(main, kTables);
+        EXPECT_EQ(rows.filter("Quarterly groundwater").size(), 1);
+        EXPECT_FALSE(rows.join('\n').contains("Old groundwater"));
+        EXPECT_EQ(rows.filter("TA_SchedulePersonnel: 12|").size(), 1);
+        EXPECT_EQ(schedule.GetTaskList().GetCount(), 2);
+    }
+}
+
 TEST(ScheduleFileTask, OnlyTheExactRootNamesATask)
 {
     VESKXmlParser doc;

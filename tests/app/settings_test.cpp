@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QTemporaryDir>
 
 using namespace tavo;
 
@@ -137,4 +138,24 @@ TEST(MainDatabase, MissingDatabaseIsToldOnceAndLeavesNoFile)
     ASSERT_EQ(prompt.records.size(), 1u);
     EXPECT_TRUE(prompt.records[0].text.contains(ctx.MainDatabasePath()));
     EXPECT_FALSE(QFile::exists(ctx.MainDatabasePath()));
+}
+
+TEST(MainDatabase, ProjectHeadersThatCannotBeReadAreToldAndReportedAsAFailure)
+{
+    test::TempHome home;
+    test::RecordingPrompt prompt;
+    QTemporaryDir dir;
+    AppContext ctx;
+    ctx.Database.open(test::makeDatabase(dir, db::SchemaKind::Main));
+    ctx.Database.execute("INSERT INTO Projects (ProjectID, ProjectName) VALUES ('P1', 'North Pit')");
+    EXPECT_TRUE(ctx.LoadProjects());
+    ASSERT_EQ(ctx.ProjectHeaders.size(), 1u);
+    EXPECT_EQ(ctx.ProjectHeaders[0].ProjectName, "North Pit");
+    EXPECT_TRUE(prompt.records.empty());
+
+    ctx.Database.execute("DROP TABLE Projects");
+    EXPECT_FALSE(ctx.LoadProjects());
+    EXPECT_TRUE(ctx.ProjectHeaders.empty());
+    ASSERT_EQ(prompt.records.size(), 1u);
+    EXPECT_TRUE(prompt.records[0].text.startsWith("Error in method LoadProjects()")) << prompt.records[0].text.toStdString();
 }

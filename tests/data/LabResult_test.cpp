@@ -1,6 +1,7 @@
 #include "DataFixture.h"
 
 #include "data/LabResult.h"
+#include "data/SampleList.h"
 
 #include <gtest/gtest.h>
 
@@ -254,6 +255,48 @@ TEST_F(LabResultTest, ListLoadsOnceAndFindsTheFirstOfAKey)
     b.LabSampleID = "-1_2";
     list.GetLabResult(1)->SetData(b);
     EXPECT_EQ(list.IndexOf("-1_2"), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A list load that fails part-way through the table leaves the list as it
+// was, so loading again after the fault is mended gives each row once.
+class FailedListLoadTest : public test::ProjectDbTest {
+protected:
+    // Reading a row whose key is no JSON text fails in the middle of the read.
+    void breakReadsOf(const QString& table, const QString& key)
+    {
+        db.execute("ALTER TABLE " + db::quoteIdent(table) + " ADD COLUMN \"Probe\" AS (json(" + db::quoteIdent(key) +
+                   ")) VIRTUAL");
+    }
+};
+
+TEST_F(FailedListLoadTest, LabResultsAndSamplesKeepNothingOfAFailedLoad)
+{
+    db.execute("INSERT INTO TA_Lab (ProjectID, LabSampleID) VALUES ('P-7', '1'), ('P-7', 'x'), ('P-7', '3')");
+    db.execute("INSERT INTO TA_Sample (ProjectID, USID) VALUES ('P-7', '1'), ('P-7', 'x'), ('P-7', '3')");
+    breakReadsOf("TA_Lab", "LabSampleID");
+    breakReadsOf("TA_Sample", "USID");
+
+    LabResultList labs(db);
+    SampleList samples(db, header);
+    EXPECT_THROW(labs.Load(), db::DbError);
+    EXPECT_THROW(samples.Load(), db::DbError);
+    EXPECT_EQ(labs.GetCount(), 0u);
+    EXPECT_EQ(samples.GetCount(), 0u);
+    EXPECT_FALSE(labs.Loaded);
+    EXPECT_FALSE(samples.Loaded);
+
+    db.execute("UPDATE TA_Lab SET LabSampleID = '2' WHERE LabSampleID = 'x'");
+    db.execute("UPDATE TA_Sample SET USID = '2' WHERE USID = 'x'");
+    ASSERT_TRUE(labs.Load());
+    ASSERT_TRUE(samples.Load());
+    EXPECT_EQ(labs.GetCount(), 3u);
+    EXPECT_EQ(samples.GetCount(), 3u);
+    EXPECT_EQ(labs.IndexOf("3"), 2);
+    EXPECT_EQ(samples.IndexOf("3"), 2);
 }
 
 }  // namespace

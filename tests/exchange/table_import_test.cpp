@@ -247,6 +247,25 @@ TEST_F(TableImportTest, CancelInTheMiddleLeavesTheDatabaseAsBefore)
     EXPECT_EQ(dump(), before);
 }
 
+TEST_F(TableImportTest, DatabaseErrorInTheMiddleUndoesEverything)
+{
+    // The database refuses the third colour, after the table was emptied and
+    // two rows written; the import reports it and the lists stay as they were.
+    main.execute("CREATE TRIGGER refuse BEFORE INSERT ON LKP_Color WHEN NEW.Color = 'Bad' "
+                 "BEGIN SELECT RAISE(ABORT, 'refused by the database'); END");
+    const QStringList before = dump();
+    const std::string bytes = file("tavo_lists", colors({{5, "Teal"}, {6, "Gold"}, {7, "Bad"}, {8, "Rose"}}));
+    for (int mode : {0, 3}) {
+        SCOPED_TRACE(mode);
+        EXPECT_FALSE(run(ImportKind::Lists, mode, bytes));
+        EXPECT_TRUE(import.ErrorText().contains("refused by the database")) << import.ErrorText().toStdString();
+        EXPECT_EQ(dump(), before);
+    }
+    // The connection is usable afterwards: no transaction is left open.
+    EXPECT_TRUE(run(ImportKind::Lists, 3, file("tavo_lists", colors({{9, "Plum"}}))));
+    EXPECT_EQ(rows(main, "SELECT Color FROM LKP_Color ORDER BY rowid"), QStringList({"Red", "Blue", "Plum"}));
+}
+
 TEST_F(TableImportTest, SeventyThousandRowsAllArriveAndCountWithoutWrapping)
 {
     VESKXmlParser doc;

@@ -15,6 +15,7 @@
 #include "exchange/forms/ExportProjectForm.h"
 #include "lists/TAVOLists.h"
 #include "platform/gui/HelpWindow.h"
+#include "platform/gui/WaitCursor.h"
 #include "platform/net/Smtp.h"
 #include "platform/ui/Help.h"
 #include "platform/ui/Prompt.h"
@@ -385,7 +386,7 @@ void TMainForm::FormShow()
 void TMainForm::StartTaskTimer()
 {
     const qint64 ms = qint64(m_ctx->Prefs.TaskInterval) * 60000;
-    if (ms <= 0 || ms > 0xFFFFFFFFLL || ms > std::numeric_limits<int>::max()) {
+    if (ms <= 0 || ms > std::numeric_limits<int>::max()) {
         TaskTimer->stop();
         return;
     }
@@ -537,15 +538,10 @@ void TMainForm::SupportActionExecute()
 void TMainForm::UpdateActionExecute()
 {
     const QString running = currentProgramVersion();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    UpdateCheckResult r;
-    try {
-        r = checkForUpdates(m_ctx->Prefs, running);
-    } catch (...) {
-        QApplication::restoreOverrideCursor();
-        throw;
-    }
-    QApplication::restoreOverrideCursor();
+    const UpdateCheckResult r = [&] {
+        const WaitCursor wait;
+        return checkForUpdates(m_ctx->Prefs, running);
+    }();
     const bool fine = r.status == UpdateCheckResult::UpToDate || r.status == UpdateCheckResult::NewerAvailable ||
                       r.status == UpdateCheckResult::NotConfigured;
     Prompt::current().message(updateCheckMessage(r, running), "Check for Updates",

@@ -5,6 +5,7 @@
 #include "app/Login.h"
 #include "app/forms/MainForm.h"
 #include "lists/TAVOLists.h"
+#include "platform/gui/WaitCursor.h"
 #include "platform/net/Smtp.h"
 #include "platform/text/Numbers.h"
 #include "platform/ui/Help.h"
@@ -599,30 +600,31 @@ void TPreferencesForm::EmailTestBtnClick()
     message.to = {address};
     message.subject = "Test";
     message.body = "Test message";
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const net::SendResult r = net::sendMail(account, message);
-    QApplication::restoreOverrideCursor();
+    const net::SendResult r = [&] {
+        const WaitCursor wait;
+        return net::sendMail(account, message);
+    }();
     if (r.ok) Prompt::current().message("Email settings are correct.", "Test Settings");
     else Prompt::current().message("The test message could not be sent:\n" + r.error, "Test Settings", Prompt::Icon::Error);
 }
 
 void TPreferencesForm::InEmailTestBtnClick()
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const AccountTestResult r =
-        testIncomingMail(InEmailHostEdit->text(), portOf(InEmailPortEdit), InEmailUsernameEdit->text(),
-                         InEmailPasswordEdit->text(), InEmailUseTLSCheckbox->isChecked());
-    QApplication::restoreOverrideCursor();
+    const AccountTestResult r = [&] {
+        const WaitCursor wait;
+        return testIncomingMail(InEmailHostEdit->text(), portOf(InEmailPortEdit), InEmailUsernameEdit->text(),
+                                InEmailPasswordEdit->text(), InEmailUseTLSCheckbox->isChecked());
+    }();
     if (r.ok) Prompt::current().message("Test completed successfully", "Test Settings");
     else Prompt::current().message("The incoming mail test failed:\n" + r.error, "Test Settings", Prompt::Icon::Error);
 }
 
 void TPreferencesForm::FTPTestBtnClick()
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const AccountTestResult r =
-        testFtpAccount(ServerEdit->text(), portOf(PortEdit), UsernameEdit->text(), FTPPasswordEdit->text());
-    QApplication::restoreOverrideCursor();
+    const AccountTestResult r = [&] {
+        const WaitCursor wait;
+        return testFtpAccount(ServerEdit->text(), portOf(PortEdit), UsernameEdit->text(), FTPPasswordEdit->text());
+    }();
     if (r.ok) Prompt::current().message("Test completed successfully", "Test Settings");
     else Prompt::current().message("The FTP test failed:\n" + r.error, "Test Settings", Prompt::Icon::Error);
 }

@@ -115,7 +115,7 @@ void TTAVOContainerForm::RemoveBtnClick()
     }
 }
 
-void TTAVOContainerForm::StoreContainers()
+bool TTAVOContainerForm::StoreContainers()
 {
     TContainers rebuilt;
     if (ContainerGrid->isEnabled()) {
@@ -125,14 +125,13 @@ void TTAVOContainerForm::StoreContainers()
         // A size that is not a number stops here, before the list is touched.
         rebuilt = containersFromRows(rows);
     }
-    m_saved = replaceListAndSave(lists(), &TAVOLists::Containers, std::move(rebuilt), &TAVOLists::SaveContainers);
+    return replaceListAndSave(lists(), &TAVOLists::Containers, std::move(rebuilt), &TAVOLists::SaveContainers);
 }
 
 void TTAVOContainerForm::OkActionExecute()
 {
     if (!IsSelectMode) {
-        StoreContainers();
-        if (!m_saved) return;  // reported by the saver; the dialog stays open
+        if (!StoreContainers()) return;  // reported by the saver; the dialog stays open
     }
     done(Accepted);
 }

@@ -43,9 +43,9 @@ public:
     static constexpr int HelpContext = 7559;
 
 private:
-    void StoreContainers();
+    // False when the save failed (reported by the saver).
+    bool StoreContainers();
     void setBlankRow(int row);
-    bool m_saved = false;
 };
 
 }  // namespace tavo
