@@ -41,15 +41,9 @@ TTAVOCompanyForm::TTAVOCompanyForm(AppContext& ctx, QWidget* owner) : ListDialog
                                 3);
     CompanyComboBox->setDropDownHeight(200);
     CompanyComboBox->setMinimumWidth(300);
-    AddBtn = new QPushButton("Add", TopPanel);
-    RemoveBtn = new QPushButton("Remove", TopPanel);
-    for (QPushButton* b : {AddBtn, RemoveBtn}) b->setAutoDefault(false);
-    auto* top = new QHBoxLayout(TopPanel);
-    top->setContentsMargins(0, 0, 0, 0);
-    top->addWidget(new QLabel("Company:", TopPanel));
-    top->addWidget(CompanyComboBox, 1);
-    top->addWidget(AddBtn);
-    top->addWidget(RemoveBtn);
+    auto* top = makeAddRemoveRow(TopPanel, AddBtn, RemoveBtn);
+    top->insertWidget(0, new QLabel("Company:", TopPanel));
+    top->insertWidget(1, CompanyComboBox, 1);
 
     CompanyPanel = new QWidget(this);
     auto edit = [this] { return new QLineEdit(CompanyPanel); };

@@ -15,14 +15,7 @@ TTAVOContainerForm::TTAVOContainerForm(AppContext& ctx, QWidget* owner) : ListDi
 {
     setWindowTitle("Containers");
     BtnPanel = new QWidget(this);
-    AddBtn = new QPushButton("Add", BtnPanel);
-    RemoveBtn = new QPushButton("Remove", BtnPanel);
-    for (QPushButton* b : {AddBtn, RemoveBtn}) b->setAutoDefault(false);
-    auto* top = new QHBoxLayout(BtnPanel);
-    top->setContentsMargins(0, 0, 0, 0);
-    top->addWidget(AddBtn);
-    top->addWidget(RemoveBtn);
-    top->addStretch();
+    makeAddRemoveRow(BtnPanel, AddBtn, RemoveBtn)->addStretch();
 
     using grid::CellKind;
     const Qt::Alignment centre = Qt::AlignCenter;

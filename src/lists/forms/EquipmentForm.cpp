@@ -15,14 +15,7 @@ TTAVOEquipmentForm::TTAVOEquipmentForm(AppContext& ctx, QWidget* owner) : ListDi
 {
     setWindowTitle("Equipment");
     Panel2 = new QWidget(this);
-    AddBtn = new QPushButton("Add", Panel2);
-    RemoveBtn = new QPushButton("Remove", Panel2);
-    for (QPushButton* b : {AddBtn, RemoveBtn}) b->setAutoDefault(false);
-    auto* top = new QHBoxLayout(Panel2);
-    top->setContentsMargins(0, 0, 0, 0);
-    top->addWidget(AddBtn);
-    top->addWidget(RemoveBtn);
-    top->addStretch();
+    makeAddRemoveRow(Panel2, AddBtn, RemoveBtn)->addStretch();
 
     using grid::CellKind;
     const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;

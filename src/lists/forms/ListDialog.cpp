@@ -28,6 +28,18 @@ void ListDialog::reject()
     guarded([this] { CancelActionExecute(); });
 }
 
+QHBoxLayout* ListDialog::makeAddRemoveRow(QWidget* panel, QPushButton*& addBtn, QPushButton*& removeBtn)
+{
+    addBtn = new QPushButton("Add", panel);
+    removeBtn = new QPushButton("Remove", panel);
+    for (QPushButton* b : {addBtn, removeBtn}) b->setAutoDefault(false);
+    auto* row = new QHBoxLayout(panel);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(addBtn);
+    row->addWidget(removeBtn);
+    return row;
+}
+
 QHBoxLayout* ListDialog::makeButtonRow(bool withHelp)
 {
     auto* row = new QHBoxLayout;

@@ -36,6 +36,9 @@ protected:
     TAVOLists& lists() const { return *Context.Lists; }
     // The bottom row: Ok, Cancel and (withHelp) Help, with their hints.
     QHBoxLayout* makeButtonRow(bool withHelp);
+    // The row of panel that holds its Add and Remove buttons (neither a default
+    // button); the caller puts what comes before them in front.
+    QHBoxLayout* makeAddRemoveRow(QWidget* panel, QPushButton*& addBtn, QPushButton*& removeBtn);
     void showEvent(QShowEvent* event) override;
 
 private:

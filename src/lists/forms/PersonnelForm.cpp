@@ -39,15 +39,9 @@ TTAVOPersonnelForm::TTAVOPersonnelForm(AppContext& ctx, QWidget* owner) : ListDi
     PersonnelComboBox->setEditable(false);
     PersonnelComboBox->setPlaceholderText("Select");
     PersonnelComboBox->setMinimumWidth(260);
-    AddBtn = new QPushButton("Add", topPanel);
-    RemoveBtn = new QPushButton("Remove", topPanel);
-    for (QPushButton* b : {AddBtn, RemoveBtn}) b->setAutoDefault(false);
-    auto* top = new QHBoxLayout(topPanel);
-    top->setContentsMargins(0, 0, 0, 0);
-    top->addWidget(new QLabel("Personnel:", topPanel));
-    top->addWidget(PersonnelComboBox, 1);
-    top->addWidget(AddBtn);
-    top->addWidget(RemoveBtn);
+    auto* top = makeAddRemoveRow(topPanel, AddBtn, RemoveBtn);
+    top->insertWidget(0, new QLabel("Personnel:", topPanel));
+    top->insertWidget(1, PersonnelComboBox, 1);
 
     PersonnelPanel = new QGroupBox("Additional Information ", this);
     auto edit = [this] { return new QLineEdit(PersonnelPanel); };

@@ -35,14 +35,7 @@ TTAVOTypesListForm::TTAVOTypesListForm(AppContext& ctx, QWidget* owner) : ListDi
 {
     setWindowTitle("Types");
     Panel2 = new QWidget(this);
-    AddBtn = new QPushButton("Add", Panel2);
-    RemoveBtn = new QPushButton("Remove", Panel2);
-    for (QPushButton* b : {AddBtn, RemoveBtn}) b->setAutoDefault(false);
-    auto* top = new QHBoxLayout(Panel2);
-    top->setContentsMargins(0, 0, 0, 0);
-    top->addWidget(AddBtn);
-    top->addWidget(RemoveBtn);
-    top->addStretch();
+    makeAddRemoveRow(Panel2, AddBtn, RemoveBtn)->addStretch();
 
     ListBox = new TypesListBox(this);
     ListBox->setSortingEnabled(true);
