@@ -2,6 +2,7 @@
 // Save and delete chains of the data classes: every step of a chain runs in
 // one transaction, so a failure leaves the database as it was.
 
+#include "app/VeskMessage.h"
 #include "platform/db/Db.h"
 
 #include <QString>
@@ -20,6 +21,23 @@ struct SaveStep {
 // Runs the steps in order in one transaction. When a step throws, everything
 // is rolled back, then the error box names that step; the result is false.
 bool runSaveChain(db::Connection& c, const std::vector<SaveStep>& steps);
+
+// Reads into a copy of data with read(copy); the copy replaces data only when
+// every read succeeded. A database error is shown in the error box under
+// method and gives false, data unchanged.
+template <class D, class Read>
+bool readAllOrTell(const QString& method, D& data, Read&& read)
+{
+    D copy = data;
+    try {
+        read(copy);
+    } catch (const db::DbError& e) {
+        ShowClassErrorMessage(method, e);
+        return false;
+    }
+    data = std::move(copy);
+    return true;
+}
 
 // Deletes the rows of the key from each table in order, in one transaction.
 // Returns the table whose delete failed (everything rolled back), or nothing

@@ -168,19 +168,13 @@ void Station::LoadAccessRights(TStationData& d)
 
 bool Station::LoadDetails()
 {
-    TStationData d = Data;
-    try {
+    return store::readAllOrTell("LoadDetails()", Data, [this](TStationData& d) {
         LoadStationRow(d);
         LoadLists(d);
         LoadUSIDs(d);
         LoadScheduleIDs(d);
         LoadAccessRights(d);
-    } catch (const db::DbError& e) {
-        ShowClassErrorMessage("LoadDetails()", e);
-        return false;
-    }
-    Data = std::move(d);
-    return true;
+    });
 }
 
 // ------------------------------------------------------------------ saving

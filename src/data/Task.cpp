@@ -115,17 +115,11 @@ void Task::LoadAccessRights(TTaskData& d)
 
 bool Task::LoadDetails()
 {
-    TTaskData d = Data;
-    try {
+    return store::readAllOrTell("LoadDetails()", Data, [this](TTaskData& d) {
         LoadStationsEtc(d);
         LoadNotifications(d);
         LoadAccessRights(d);
-    } catch (const db::DbError& e) {
-        ShowClassErrorMessage("LoadDetails()", e);
-        return false;
-    }
-    Data = std::move(d);
-    return true;
+    });
 }
 
 void Task::SaveTask()
