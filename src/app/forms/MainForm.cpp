@@ -42,6 +42,7 @@
 #include <QToolButton>
 
 #include <limits>
+#include <stdexcept>
 
 namespace tavo {
 
@@ -113,6 +114,16 @@ QAction* TMainForm::makeAction(const QString& name, const QString& caption, void
         a->setEnabled(false);  // a command of another part of the program, not available here yet
     Actions.insert(name, a);
     return a;
+}
+
+void TMainForm::bindCommand(const QString& name, std::function<void()> handler, CommandRule rule)
+{
+    QAction* a = Actions.value(name);
+    if (!a) throw std::logic_error("bindCommand: no command named " + name.toStdString());
+    disconnect(a, &QAction::triggered, this, nullptr);
+    connect(a, &QAction::triggered, this, [handler = std::move(handler)] { guarded(handler); });
+    m_commandRules.insert(name, std::move(rule));
+    updateActions();
 }
 
 void TMainForm::buildActions()
@@ -292,6 +303,12 @@ void TMainForm::updateActions()
         const CommandAvailability a = commandAvailability(command, state);
         action->setVisible(a.Visible);
         if (action != m_closeButtonAction) action->setEnabled(a.Enabled);
+    }
+    for (auto it = m_commandRules.cbegin(); it != m_commandRules.cend(); ++it) {
+        QAction* action = Actions.value(it.key());
+        const CommandAvailability a = it.value()(state);
+        action->setVisible(a.Visible);
+        action->setEnabled(a.Enabled);
     }
 }
 

@@ -53,6 +53,14 @@ public:
     // project, view). Run after every change of that state.
     void updateActions();
 
+    // Command units (project, record, task and exchange commands) live
+    // beside the window, each in its own source: a unit gives a registered
+    // command (by its name in Actions) its handler, run guarded, and the rule
+    // that shows and enables it; updateActions() applies the rule from then on.
+    using CommandRule = std::function<CommandAvailability(const CommandState&)>;
+    void bindCommand(const QString& name, std::function<void()> handler, CommandRule rule);
+    CommandState CurrentCommandState() const { return commandState(); }
+
     // Project commands.
     // Opens the project of that header; false (told already) when it fails.
     bool OpenProject(int index);
@@ -174,6 +182,7 @@ private:
     QMdiSubWindow* m_mapWindow = nullptr;
     QAction* m_closeButtonAction = nullptr;
     THelpWindow* m_helpWindow = nullptr;
+    QHash<QString, CommandRule> m_commandRules;
 };
 
 }  // namespace tavo
