@@ -28,6 +28,13 @@ public:
     // number cell that holds no number, say) leaves data unchanged, selects the
     // offending cell and returns the message to show; empty when all is well.
     virtual QString gather(SAMPLESPACE::TSampleData& data) = 0;
+    // The media drop-down changed (a page shared by two media, surface water
+    // and fluid, adapts to it); subMediaType is the solid or fluid type.
+    virtual void setMediaType(const QString& mediaType, const QString& subMediaType)
+    {
+        (void)mediaType;
+        (void)subMediaType;
+    }
 
 signals:
     void changed();
