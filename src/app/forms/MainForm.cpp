@@ -71,6 +71,8 @@ TMainForm::TMainForm(QWidget* parent)
     MainListForm = new TMainListForm(*m_ctx);
     ProjectMapForm = new TProjectMapForm(*m_ctx);
     frmInfo = new TfrmInfo(this);
+    ProjectMapForm->frmInfo = frmInfo;
+    ProjectMapForm->PickStateChanged = [this] { updateActions(); };
     FilterEntryForm = new TFilterEntryForm(this);
     m_tasksWindow = Workspace->addSubWindow(TasksForm);
     m_listWindow = Workspace->addSubWindow(MainListForm);
@@ -80,6 +82,7 @@ TMainForm::TMainForm(QWidget* parent)
     m_mapWindow->showMaximized();
 
     buildActions();
+    ProjectMapForm->AddPlaceActions(Actions["NewStationMapAction"], Actions["NewSampleMapAction"]);
     buildMenus();
     buildToolbar();
     updateActions();
@@ -310,6 +313,9 @@ void TMainForm::updateActions()
         action->setVisible(a.Visible);
         action->setEnabled(a.Enabled);
     }
+    if (ProjectMapForm && ProjectMapForm->PickPending())
+        for (const char* name : kCommandsHeldDuringPick)
+            if (QAction* a = Actions.value(name)) a->setEnabled(false);
 }
 
 void TMainForm::showEvent(QShowEvent* e)
@@ -414,6 +420,7 @@ void TMainForm::StartTaskTimer()
 void TMainForm::TaskTimerTimer()
 {
     // The mail and FTP polls run here; a poll whose host is empty returns at once.
+    if (ProjectMapForm->PickPending()) return;  // an editor waits for a map pick
 }
 
 bool TMainForm::ImportTableData(const QString& fileName, ImportKind kind, int mode, const QString& caption,
@@ -463,6 +470,10 @@ bool TMainForm::OpenProject(int index)
     return true;
 }
 
+void TMainForm::AddProjectShapes(const TAVO_Project& header) { ProjectMapForm->AddProjectShapes(header); }
+void TMainForm::AddStationShape(const QString& stationID) { ProjectMapForm->AddStationShape(stationID); }
+void TMainForm::AddSampleShape(const QString& usid) { ProjectMapForm->AddSampleShape(usid); }
+
 // ------------------------------------------------------------------ views
 
 void TMainForm::switchView(MainView target)
@@ -478,7 +489,7 @@ void TMainForm::switchView(MainView target)
         TasksForm->Timer->start();  // once on, it stays on
         break;
     case kViewMap:
-        ProjectMapForm->Header = m_ctx->CurrentHeader;
+        ProjectMapForm->ProjectHeader = m_ctx->CurrentHeader;
         m_mapWindow->showMaximized();
         bringToFront(m_mapWindow);
         ProjectMapForm->ShowProject();
@@ -671,7 +682,7 @@ void TMainForm::FormResize()
 {
     if (Closing || !m_ctx->ProjectOpen) return;
     // The map window has no viewer of its own yet: the fit is kept for it.
-    const TAVO_Project& h = ProjectMapForm->Header;
+    const TAVO_Project& h = ProjectMapForm->ProjectHeader;
     const int statusBar = 20;
     MapFit = fitMapViewer(ProjectMapForm->width(), ProjectMapForm->height(), statusBar, h.MinX, h.MaxX, h.MinY,
                           h.MaxY);

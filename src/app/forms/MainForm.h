@@ -64,6 +64,11 @@ public:
     // Project commands.
     // Opens the project of that header; false (told already) when it fails.
     bool OpenProject(int index);
+    // Map shapes, written by the map window: a project's after its import,
+    // a new station's or sample's after its save.
+    void AddProjectShapes(const TAVO_Project& header);
+    void AddStationShape(const QString& stationID);
+    void AddSampleShape(const QString& usid);
 
     // View commands: each saves the layout of the window it leaves, shows
     // its own and sets CurrentView. One that is not available does nothing.
