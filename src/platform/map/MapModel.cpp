@@ -11,9 +11,9 @@ namespace tavo::map {
 
 std::optional<Extent> usableExtent(const Extent& e, double pad)
 {
-    Extent r{std::min(e.MinX, e.MaxX), std::min(e.MinY, e.MaxY), std::max(e.MinX, e.MaxX), std::max(e.MinY, e.MaxY)};
-    for (double v : {r.MinX, r.MinY, r.MaxX, r.MaxY})
+    for (double v : {e.MinX, e.MinY, e.MaxX, e.MaxY})
         if (!std::isfinite(v)) return std::nullopt;
+    Extent r{std::min(e.MinX, e.MaxX), std::min(e.MinY, e.MaxY), std::max(e.MinX, e.MaxX), std::max(e.MinY, e.MaxY)};
     if (!(pad > 0)) pad = 1;
     const auto widen = [](double& lo, double& hi, double span) {
         const double c = (lo + hi) / 2;
