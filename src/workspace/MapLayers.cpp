@@ -424,6 +424,7 @@ MapResult addProjectShapes(const QString& databaseFolder, const TAVO_Project& he
 MapResult removeProjectShapes(const QString& databaseFolder, const QString& projectID)
 {
     QStringList unreachable;
+    bool refused = false;
     std::map<QString, std::vector<LayerSource>> byFile;
     for (bool local : {false, true})
         for (MapLayerKind kind : kAllMapLayers) {
@@ -451,12 +452,15 @@ MapResult removeProjectShapes(const QString& databaseFolder, const QString& proj
             t.commit();
         } catch (const db::DbError& e) {
             unreachable << path + ": " + QString::fromUtf8(e.what());
+            refused = true;
         }
     }
     if (unreachable.isEmpty()) return {};
-    return MapResult::failure("The map shapes of the project " + projectID + " could not be removed from every layer:\n" +
+    MapResult r = MapResult::failure("The map shapes of the project " + projectID + " could not be removed from every layer:\n" +
                                   unreachable.join('\n'),
                               "Map Layers");
+    r.WriteRefused = refused;
+    return r;
 }
 
 QStringList prepareMapLayers(const QString& databaseFolder)

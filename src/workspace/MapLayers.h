@@ -61,6 +61,9 @@ struct MapResult {
     bool Ok = true;
     QString Text;
     QString Caption;
+    // A storage file that exists refused a write (as against a layer that
+    // is missing or damaged and so holds nothing to change).
+    bool WriteRefused = false;
     static MapResult failure(QString text, QString caption = "Map Layers")
     {
         return {false, std::move(text), std::move(caption)};
@@ -122,6 +125,7 @@ MapResult addProjectShapes(const QString& databaseFolder, const TAVO_Project& he
 // For project deletion: removes the project's shapes from every layer, the
 // referenced and the local ones, one transaction per storage file. Layers
 // that cannot be reached are named in the result; the others are cleaned.
+// WriteRefused tells a store that refused the delete.
 MapResult removeProjectShapes(const QString& databaseFolder, const QString& projectID);
 
 // For a new installation: the starter layer files and their companions

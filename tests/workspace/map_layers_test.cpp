@@ -6,6 +6,7 @@
 
 #include "platform/ini/IniFile.h"
 #include "platform/map/GeoPackage.h"
+#include "workspace/ProjectShapeRemoval.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -211,7 +212,20 @@ TEST_F(MapFolderTest, AnImportReplacesTheProjectsShapesAndDeletionRemovesThemEve
     const MapResult partial = removeProjectShapes(folder, "P2");
     EXPECT_FALSE(partial.Ok);
     EXPECT_TRUE(partial.Text.contains("unreferencedsamples.ttkls file does not exist.")) << partial.Text.toStdString();
+    EXPECT_FALSE(partial.WriteRefused);
     EXPECT_EQ(rows("stations", "P2"), 0);
+    EXPECT_NO_THROW(DeleteProjectShapes(folder, other.header()));
+
+    // Project deletion stops when the store refuses: nothing is removed.
+    ASSERT_TRUE(addProjectShapes(folder, other.header(), other.project).Ok);
+    {
+        db::Connection c;
+        c.open(file("layers.gpkg"));
+        c.execScript("CREATE TRIGGER keep BEFORE DELETE ON stations BEGIN SELECT RAISE(ABORT, 'kept'); END;");
+    }
+    EXPECT_THROW(DeleteProjectShapes(folder, other.header()), std::exception);
+    EXPECT_TRUE(removeProjectShapes(folder, "P2").WriteRefused);
+    EXPECT_EQ(rows("stations", "P2"), 1);
 }
 
 TEST_F(MapFolderTest, LocalLayersCarryTheUndefinedCartesianSystem)
