@@ -360,6 +360,7 @@ void MapCanvas::drawForeground(QPainter* p, const QRectF&)
     }
     // The north arrow points where map north lies on screen.
     if (m_northArrow) {
+        p->save();
         const QPointF c = toPixel(m_view.centre());
         const QPointF n = toPixel(m_view.centre() + QPointF(0, 1));
         const double angle = std::atan2(n.y() - c.y(), n.x() - c.x()) * 180 / M_PI + 90;
@@ -381,7 +382,7 @@ void MapCanvas::drawForeground(QPainter* p, const QRectF&)
         p->setFont(f);
         const QPointF label = QPointF(-std::sin(-angle * M_PI / 180) * 34, -std::cos(-angle * M_PI / 180) * 34);
         p->drawText(QRectF(label.x() - 10, label.y() - 10, 20, 20), Qt::AlignCenter, "N");
-        p->resetTransform();
+        p->restore();
     }
     // The scale bar, bottom left.
     if (m_scaleBar && !isEmpty()) {
