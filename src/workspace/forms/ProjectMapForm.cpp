@@ -158,6 +158,8 @@ TProjectMapForm::TProjectMapForm(AppContext& ctx, QWidget* parent) : QWidget(par
         setPrompt(MapControl->measurePath().empty() ? QString()
                                                     : " Distance: " + QString::number(shown, 'f', 2) + " " + u);
     });
+    connect(ObjectTree, &QTreeWidget::itemExpanded, this,
+            [this](QTreeWidgetItem* item) { guarded([&] { fillDetails(item); }); });
     connect(ObjectTree, &QTreeWidget::itemDoubleClicked, this, [this] { guarded([this] { ObjectTreeDblClick(); }); });
     connect(CompassSlider, &QSlider::valueChanged, this,
             [this](int v) { guarded([&] { CompassSliderValueChanged(v); }); });
@@ -328,33 +330,48 @@ void TProjectMapForm::reloadLayer(MapLayerKind kind)
 void TProjectMapForm::FillObjectTree()
 {
     ObjectTree->clear();
+    m_tree.clear();
     const Project* p = m_ctx.ActiveProject.get();
     if (!p) return;
+    m_tree = objectTree(*p);
     const QIcon stationIcon(map::MapCanvas::symbolPixmap(
         {"", 0x008000, true, {map::Glyph::Outline::Triangle, map::Glyph::Fill::Full, map::Glyph::Mark::None}, 11}));
     const QIcon sampleIcon(map::MapCanvas::symbolPixmap(
         {"", 0x0000FF, true, {map::Glyph::Outline::Circle, map::Glyph::Fill::Full, map::Glyph::Mark::None}, 11}));
-    const std::function<void(QTreeWidgetItem*, const MapTreeNode&)> add = [&](QTreeWidgetItem* parent,
-                                                                               const MapTreeNode& n) {
-        auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(ObjectTree);
-        item->setText(0, n.Text);  // plain text, never markup
-        item->setData(0, kKeyRole, n.Key);
-        item->setData(0, kKindRole, int(n.Type));
-        if (n.Type == MapTreeNode::Root) {
-            QFont f = item->font(0);
-            f.setBold(true);
-            item->setFont(0, f);
-            item->setIcon(0, style()->standardIcon(QStyle::SP_DirIcon));
-        } else if (n.Type == MapTreeNode::Station) {
-            item->setIcon(0, stationIcon);
-        } else if (n.Type == MapTreeNode::Sample) {
-            item->setIcon(0, sampleIcon);
-        }
-        for (const MapTreeNode& c : n.Children) add(item, c);
-    };
     ObjectTree->setUpdatesEnabled(false);
-    for (const MapTreeNode& root : objectTree(*p)) add(nullptr, root);
+    for (const MapTreeNode& root : m_tree) {
+        auto* top = new QTreeWidgetItem(ObjectTree, QStringList(root.Text));
+        top->setData(0, kKindRole, int(root.Type));
+        QFont f = top->font(0);
+        f.setBold(true);
+        top->setFont(0, f);
+        top->setIcon(0, style()->standardIcon(QStyle::SP_DirIcon));
+        QList<QTreeWidgetItem*> records;
+        records.reserve(qsizetype(root.Children.size()));
+        for (const MapTreeNode& n : root.Children) {
+            auto* item = new QTreeWidgetItem(QStringList(n.Text));  // plain text, never markup
+            item->setData(0, kKeyRole, n.Key);
+            item->setData(0, kKindRole, int(n.Type));
+            item->setIcon(0, n.Type == MapTreeNode::Station ? stationIcon : sampleIcon);
+            // The detail lines are made when the entry is first opened.
+            item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+            records << item;
+        }
+        top->addChildren(records);
+    }
     ObjectTree->setUpdatesEnabled(true);
+}
+
+void TProjectMapForm::fillDetails(QTreeWidgetItem* item)
+{
+    QTreeWidgetItem* root = item->parent();
+    if (!root || root->parent() || item->childCount() > 0) return;
+    const int r = ObjectTree->indexOfTopLevelItem(root), i = root->indexOfChild(item);
+    if (r < 0 || r >= int(m_tree.size()) || i < 0 || i >= int(m_tree[size_t(r)].Children.size())) return;
+    for (const MapTreeNode& d : m_tree[size_t(r)].Children[size_t(i)].Children) {
+        auto* line = new QTreeWidgetItem(item, QStringList(d.Text));
+        line->setData(0, kKindRole, int(d.Type));
+    }
 }
 
 void TProjectMapForm::CloseLayers()

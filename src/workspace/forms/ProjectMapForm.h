@@ -144,9 +144,11 @@ private:
     bool shapeWritten(MapLayerKind kind, const MapResult& r);
     void setPrompt(const QString& text);
     void setCrossCursor(bool cross);
+    void fillDetails(QTreeWidgetItem* recordItem);
 
     AppContext& m_ctx;
     QSet<QString> m_reported;
+    std::vector<MapTreeNode> m_tree;  // what the object tree shows
 };
 
 }  // namespace tavo

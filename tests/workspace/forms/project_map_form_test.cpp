@@ -281,6 +281,9 @@ TEST_F(MapFormTest, DoubleClicksOpenStationsAndSamplesOnlyFromTheirRecords)
     QTreeWidgetItem* stations = form.ObjectTree->topLevelItem(1);
     ASSERT_EQ(samples->text(0), "Samples");
     ASSERT_EQ(stations->text(0), "Stations");
+    stations->child(0)->setExpanded(true);  // its detail lines are made on opening
+    ASSERT_EQ(stations->child(0)->childCount(), 2);
+    EXPECT_EQ(stations->child(0)->child(0)->text(0), "Station ID: 4_1");
     click(stations);                        // a root
     click(stations->child(0)->child(0));    // a detail line
     click(stations->child(1));              // "Station 4_2"
