@@ -473,6 +473,8 @@ bool TMainForm::OpenProject(int index)
 void TMainForm::AddProjectShapes(const TAVO_Project& header) { ProjectMapForm->AddProjectShapes(header); }
 void TMainForm::AddStationShape(const QString& stationID) { ProjectMapForm->AddStationShape(stationID); }
 void TMainForm::AddSampleShape(const QString& usid) { ProjectMapForm->AddSampleShape(usid); }
+void TMainForm::ResumeTaskStationLocation(double x, double y) { ProjectMapForm->TaskPick.pointPicked(x, y); }
+void TMainForm::ResumeTaskSampleLocation(double x, double y) { ProjectMapForm->TaskPick.pointPicked(x, y); }
 
 // ------------------------------------------------------------------ views
 

@@ -69,6 +69,9 @@ public:
     void AddProjectShapes(const TAVO_Project& header);
     void AddStationShape(const QString& stationID);
     void AddSampleShape(const QString& usid);
+    // The point picked on the map for the waiting task editor.
+    void ResumeTaskStationLocation(double x, double y);
+    void ResumeTaskSampleLocation(double x, double y);
 
     // View commands: each saves the layout of the window it leaves, shows
     // its own and sets CurrentView. One that is not available does nothing.

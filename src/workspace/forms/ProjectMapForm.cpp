@@ -44,6 +44,13 @@ void later(QObject* context, std::function<void()> f)
 TProjectMapForm::TProjectMapForm(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx)
 {
     setWindowTitle("Project Map");
+    TaskPick.BeginPick = [this](PickRequest r) {
+        if (r == PickRequest::Station) BeginPickStationLocation();
+        else if (r == PickRequest::Sample) BeginPickSampleLocation();
+    };
+    ResumeTaskStationLocation = [this](double x, double y) { TaskPick.pointPicked(x, y); };
+    ResumeTaskSampleLocation = [this](double x, double y) { TaskPick.pointPicked(x, y); };
+    PickCancelled = [this] { TaskPick.cancelled(); };
 
     GISToolbar = new QToolBar(this);
     GISToolbar->setOrientation(Qt::Vertical);

@@ -6,6 +6,7 @@
 
 #include "app/AppContext.h"
 #include "workspace/MapLayers.h"
+#include "workspace/MapPick.h"
 #include "workspace/ProjectMap.h"
 
 #include <QSet>
@@ -54,8 +55,12 @@ public:
     std::function<void(const QString& stationID)> OpenStation;
     std::function<void(const QString& usid)> OpenSample;
     // The pick protocol: the point for the waiting editor, or its cancel.
+    // By default they go to TaskPick.
     std::function<void(double x, double y)> ResumeTaskStationLocation, ResumeTaskSampleLocation;
     std::function<void()> PickCancelled;
+    // The task editor waiting for a point: it starts here when it closes
+    // with a create request (TaskPick.start).
+    MapPickProtocol TaskPick;
     // A pick began or ended (the main window holds commands off meanwhile).
     std::function<void()> PickStateChanged;
 
@@ -89,7 +94,7 @@ public:
     void EndPickSampleLocation(double x, double y);
     // Esc while a pick waits: the pick ends without a point.
     void CancelPick();
-    bool PickPending() const { return PickStationMode || PickSampleMode; }
+    bool PickPending() const { return PickStationMode || PickSampleMode || TaskPick.waiting(); }
     // The placing modes of the New Station / New Sample "Locate on Map"
     // commands: the next left click calls NewStation / NewSample.
     void BeginPlaceStation();

@@ -223,6 +223,46 @@ TEST_F(MapFormTest, APickHandsTheClickedPointToTheWaitingEditorAndEscCancelsIt)
     EXPECT_EQ(stateChanges, 4);
 }
 
+TEST_F(MapFormTest, TheWaitingTaskEditorGetsEachPointAndAsksForTheNext)
+{
+    open();
+    struct Editor : PickingEditor {
+        std::vector<QString>* log;
+        std::vector<PickRequest> next{PickRequest::Sample, PickRequest::None};
+        PickRequest resume(PickRequest picked, double x, double y) override
+        {
+            log->push_back(QString("%1 %2,%3").arg(int(picked)).arg(x).arg(y));
+            return take();
+        }
+        PickRequest resumeWithoutPoint() override
+        {
+            log->push_back("cancelled");
+            return take();
+        }
+        PickRequest take()
+        {
+            const PickRequest r = next.front();
+            next.erase(next.begin());
+            return r;
+        }
+    };
+    std::vector<QString> log;
+    auto editor = std::make_unique<Editor>();
+    editor->log = &log;
+    form.TaskPick.start(std::move(editor), PickRequest::Station);
+    EXPECT_TRUE(form.PickStationMode);
+    form.MapControlMouseDown({12, 34}, Qt::LeftButton);
+    EXPECT_TRUE(form.PickPending());  // until the editor has its point
+    QApplication::processEvents();
+    EXPECT_EQ(log, (std::vector<QString>{"1 12,34"}));
+    EXPECT_TRUE(form.PickSampleMode);  // it asked for a sample next
+    form.CancelPick();
+    QApplication::processEvents();
+    EXPECT_EQ(log, (std::vector<QString>{"1 12,34", "cancelled"}));
+    EXPECT_FALSE(form.PickPending());
+    EXPECT_FALSE(form.TaskPick.editor());
+}
+
 TEST_F(MapFormTest, NewAndEditedShapesShowAtOnceAndDeletedOnesGo)
 {
     open();
