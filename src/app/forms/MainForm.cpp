@@ -683,11 +683,7 @@ void TMainForm::resizeEvent(QResizeEvent* e)
 void TMainForm::FormResize()
 {
     if (Closing || !m_ctx->ProjectOpen) return;
-    // The map window has no viewer of its own yet: the fit is kept for it.
-    const TAVO_Project& h = ProjectMapForm->ProjectHeader;
-    const int statusBar = 20;
-    MapFit = fitMapViewer(ProjectMapForm->width(), ProjectMapForm->height(), statusBar, h.MinX, h.MaxX, h.MinY,
-                          h.MaxY);
+    MapFit = ProjectMapForm->RefitViewer();
 }
 
 }  // namespace tavo

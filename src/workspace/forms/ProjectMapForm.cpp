@@ -24,6 +24,7 @@
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <cmath>
 
@@ -232,7 +233,15 @@ void TProjectMapForm::ShowProject()
 
 bool TProjectMapForm::eventFilter(QObject* watched, QEvent* e)
 {
-    if (watched == MapPanel && e->type() == QEvent::Resize) placeViewer();
+    if (watched == MapPanel && e->type() == QEvent::Resize && m_ctx.ProjectOpen) RefitViewer();
+    if (watched == MapPanel && e->type() == QEvent::Wheel && !MapControl->isEmpty()) {
+        // The wheel over the panel around the viewer zooms the viewer as well.
+        auto* w = static_cast<QWheelEvent*>(e);
+        if (w->angleDelta().y() != 0)
+            MapControl->zoomBy(w->angleDelta().y() < 0 ? 1.25 : 0.8,
+                               MapControl->mapFrom(MapPanel, w->position().toPoint()));
+        return true;
+    }
     if (watched == CompassSlider && e->type() == QEvent::MouseButtonDblClick) {
         guarded([this] { CompassSliderDblClick(); });
         return true;
@@ -250,6 +259,19 @@ void TProjectMapForm::placeViewer()
     else
         MapControl->setGeometry(MapPanel->rect());
     MapControl->zoomFull();
+}
+
+std::optional<MapViewerFit> TProjectMapForm::RefitViewer()
+{
+    const auto e = map::usableExtent(projectExtent(ProjectHeader), extentPad(ProjectHeader));
+    if (!e) return std::nullopt;
+    const auto fit = fitMapViewer(MapPanel->width(), MapPanel->height(), StatusBar1->height(), e->MinX, e->MaxX,
+                                  e->MinY, e->MaxY);
+    if (!fit || fit->Width < 1 || fit->Height < 1) return fit;
+    MapControl->setGeometry(fit->Left, fit->Top, fit->Width, fit->Height);
+    ViewerPlace = ViewerPlacement{fit->Left, fit->Top, fit->Width, fit->Height};
+    MapControl->zoomFull();
+    return fit;
 }
 
 void TProjectMapForm::LoadBoreholeSymbols()

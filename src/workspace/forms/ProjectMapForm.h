@@ -5,6 +5,7 @@
 // the shape services that keep the layers in step with the records.
 
 #include "app/AppContext.h"
+#include "app/MainCommands.h"
 #include "workspace/MapLayers.h"
 #include "workspace/MapPick.h"
 #include "workspace/ProjectMap.h"
@@ -136,6 +137,11 @@ public:
 
     // Where the viewer sits in MapPanel after the last fit.
     std::optional<ViewerPlacement> ViewerPlace;
+    // The refit of a resize while a project is open: the panel less two
+    // status-bar heights in height and three in width, centred and raised
+    // by half a status bar; the north arrow follows. Returns the placement
+    // (nullopt leaves the viewer where it is).
+    std::optional<MapViewerFit> RefitViewer();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
