@@ -577,23 +577,35 @@ void TProjectMapForm::CancelPick()
     if (PickCancelled) later(this, [this] { PickCancelled(); });
 }
 
-void TProjectMapForm::BeginPlaceStation()
+void TProjectMapForm::TogglePlaceStationMode()
 {
+    if (PlaceStationMode) {
+        PlaceStationMode = false;
+        setCrossCursor(PickPending() || PlaceSampleMode);
+        setPrompt({});
+        return;
+    }
     showMapWindow(this);
     setCrossCursor(true);
     PlaceStationMode = true;
     if (m_ctx.Prefs.DisplayPrompts)
-        Prompt::current().message("Click on the location of the station on the map.", "Select Station Location");
-    setPrompt(" Click on the location of the station on the map.");
+        Prompt::current().message("Click on the location of the sampling station on the map.", "New Sampling Station");
+    setPrompt(" Click on the location of the sampling station on the map.");
 }
 
-void TProjectMapForm::BeginPlaceSample()
+void TProjectMapForm::TogglePlaceSampleMode()
 {
+    if (PlaceSampleMode) {
+        PlaceSampleMode = false;
+        setCrossCursor(PickPending() || PlaceStationMode);
+        setPrompt({});
+        return;
+    }
     showMapWindow(this);
     setCrossCursor(true);
     PlaceSampleMode = true;
     if (m_ctx.Prefs.DisplayPrompts)
-        Prompt::current().message("Click on the location of the sample on the map.", "Select Sample Location");
+        Prompt::current().message("Click on the location of the sample on the map.", "New Sample");
     setPrompt(" Click on the location of the sample on the map.");
 }
 

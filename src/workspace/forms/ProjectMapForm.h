@@ -97,9 +97,10 @@ public:
     void CancelPick();
     bool PickPending() const { return PickStationMode || PickSampleMode || TaskPick.waiting(); }
     // The placing modes of the New Station / New Sample "Locate on Map"
-    // commands: the next left click calls NewStation / NewSample.
-    void BeginPlaceStation();
-    void BeginPlaceSample();
+    // commands, switched on and off: while on, a left click calls
+    // NewStation / NewSample.
+    void TogglePlaceStationMode();
+    void TogglePlaceSampleMode();
     // Ends a placing mode (arrow cursor, prompt emptied).
     void EndPlacing();
 

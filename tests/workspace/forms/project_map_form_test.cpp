@@ -196,12 +196,17 @@ TEST_F(MapFormTest, APickHandsTheClickedPointToTheWaitingEditorAndEscCancelsIt)
     EXPECT_TRUE(resumed.empty());
 
     // With a placing mode on as well, the click places and the pick stays.
-    form.PlaceStationMode = true;
+    form.TogglePlaceStationMode();
+    EXPECT_EQ(prompt.records.back().text, "Click on the location of the sampling station on the map.");
+    EXPECT_EQ(prompt.records.back().caption, "New Sampling Station");
+    EXPECT_EQ(panel(2), " Click on the location of the sampling station on the map.");
     form.MapControlMouseDown({30, 30}, Qt::LeftButton);
     QApplication::processEvents();
     EXPECT_EQ(newStations, 1);
     EXPECT_TRUE(form.PickStationMode);
-    form.PlaceStationMode = false;
+    form.TogglePlaceStationMode();  // off again
+    EXPECT_FALSE(form.PlaceStationMode);
+    EXPECT_EQ(panel(2), "");
 
     form.MapControlMouseDown({31.5, 32.5}, Qt::LeftButton);
     EXPECT_TRUE(resumed.empty());  // the editor comes back after the click handler
