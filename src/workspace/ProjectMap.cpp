@@ -247,6 +247,12 @@ QString coordinateReadout(double x, double y, bool local)
     return " " + dms(y) + " " + (y > 0 ? "N" : "S") + "  " + dms(x) + " " + (x > 0 ? "E" : "W");
 }
 
+CommandAvailability locateOnMapAvailability(const CommandState& s)
+{
+    const bool visible = s.CurrentView == kViewMap;
+    return {visible, visible && s.ProjectOpen && s.AccessLevel >= 0 && s.AccessLevel < 3};
+}
+
 QString mapUnitsText(const TAVO_Project& header)
 {
     if (!isLocalProject(header)) return " Map Units: Degrees";

@@ -4,6 +4,7 @@
 // its panel, the object tree of the open project and the coordinate
 // read-out.
 
+#include "app/MainCommands.h"
 #include "data/TAVO_Project.h"
 #include "platform/map/MapModel.h"
 #include "workspace/MapLayers.h"
@@ -95,6 +96,10 @@ std::vector<MapTreeNode> objectTree(const Project& project);
 inline constexpr const char* kCommandsHeldDuringPick[] = {
     "CloseProject",   "OpenProject",     "NewProjectAction", "NewGeoreferencedAction", "DeleteProjectAction",
     "OpenTaskAction", "DeleteTaskAction", "DeleteCompletedTasksAction", "Import_Project"};
+
+// The "Locate on Map" commands: shown while the map is the view in front,
+// usable while a project is open by somebody who may save.
+CommandAvailability locateOnMapAvailability(const CommandState& s);
 
 // Status-bar read-out of a map point: " X: 12.5  Y:3" for a local project
 // (at most two decimals), else degrees, minutes and seconds, latitude first.

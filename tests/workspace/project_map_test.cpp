@@ -156,3 +156,28 @@ TEST(ProjectMapReadout, LocalPointsInMapUnitsAndGeographicPointsInDegreesMinutes
 
 }  // namespace
 }  // namespace tavo::test
+
+namespace tavo::test {
+namespace {
+
+TEST(LocateOnMap, ShownWithTheMapInFrontAndUsableByThoseWhoMaySave)
+{
+    struct Case {
+        CommandState state;
+        CommandAvailability want;
+    } cases[] = {
+        {{0, true, kViewMap}, {true, true}},
+        {{2, true, kViewMap}, {true, true}},
+        {{3, true, kViewMap}, {true, false}},   // a guest saves nothing
+        {{-1, true, kViewMap}, {true, false}},  // nobody logged in
+        {{0, false, kViewMap}, {true, false}},
+        {{0, true, kViewStations}, {false, false}},
+        {{0, true, kViewTasks}, {false, false}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(locateOnMapAvailability(c.state), c.want)
+            << c.state.AccessLevel << " " << c.state.ProjectOpen << " " << c.state.CurrentView;
+}
+
+}  // namespace
+}  // namespace tavo::test

@@ -22,6 +22,7 @@
 #include "workspace/forms/FilterEntryForm.h"
 #include "workspace/forms/InfoForm.h"
 #include "workspace/forms/MainListForm.h"
+#include "workspace/forms/MapCommands.h"
 #include "workspace/forms/ProjectMapForm.h"
 
 #include <QAction>
@@ -85,6 +86,7 @@ TMainForm::TMainForm(QWidget* parent)
     ProjectMapForm->AddPlaceActions(Actions["NewStationMapAction"], Actions["NewSampleMapAction"]);
     buildMenus();
     buildToolbar();
+    m_mapCommands = std::make_unique<MapCommands>(*this);
     updateActions();
 
     // Every help request of the program opens its page in the help window.

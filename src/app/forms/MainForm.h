@@ -31,6 +31,7 @@ class TProjectMapForm;
 class TfrmInfo;
 class TFilterEntryForm;
 class THelpWindow;
+class MapCommands;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -191,6 +192,7 @@ private:
     QAction* m_closeButtonAction = nullptr;
     THelpWindow* m_helpWindow = nullptr;
     QHash<QString, CommandRule> m_commandRules;
+    std::unique_ptr<MapCommands> m_mapCommands;
 };
 
 }  // namespace tavo
