@@ -171,9 +171,12 @@ TProjectMapForm::TProjectMapForm(AppContext& ctx, QWidget* parent) : QWidget(par
     connect(ObjectTree, &QTreeWidget::itemDoubleClicked, this, [this] { guarded([this] { ObjectTreeDblClick(); }); });
     connect(CompassSlider, &QSlider::valueChanged, this,
             [this](int v) { guarded([&] { CompassSliderValueChanged(v); }); });
-    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    esc->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(esc, &QShortcut::activated, this, [this] {
+    // Esc ends a pick, a placing mode or a measurement wherever the focus is
+    // in the main window; it is taken only while one of them is on.
+    m_escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    m_escape->setContext(Qt::WindowShortcut);
+    m_escape->setEnabled(false);
+    connect(m_escape, &QShortcut::activated, this, [this] {
         guarded([this] {
             MapControl->clearMeasure();
             if (PickPending()) CancelPick();
@@ -506,7 +509,11 @@ bool TProjectMapForm::AddProjectShapes(const TAVO_Project& header)
 
 // ------------------------------------------------------------------ modes
 
-void TProjectMapForm::setPrompt(const QString& text) { StatusPanels[2]->setText(text); }
+void TProjectMapForm::setPrompt(const QString& text)
+{
+    StatusPanels[2]->setText(text);
+    m_escape->setEnabled(PickPending() || PlaceStationMode || PlaceSampleMode || !MapControl->measurePath().empty());
+}
 
 void TProjectMapForm::setCrossCursor(bool cross)
 {

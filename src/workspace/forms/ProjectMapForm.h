@@ -19,6 +19,7 @@ class QAction;
 class QDial;
 class QLabel;
 class QSlider;
+class QShortcut;
 class QStatusBar;
 class QToolBar;
 class QTreeWidget;
@@ -161,6 +162,7 @@ private:
     AppContext& m_ctx;
     QSet<QString> m_reported;
     std::vector<MapTreeNode> m_tree;  // what the object tree shows
+    QShortcut* m_escape = nullptr;
 };
 
 }  // namespace tavo

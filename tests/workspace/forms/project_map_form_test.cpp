@@ -12,6 +12,7 @@
 #include "platform/ini/IniFile.h"
 
 #include <QApplication>
+#include <QTest>
 #include <QDial>
 #include <QFile>
 #include <QLabel>
@@ -220,7 +221,9 @@ TEST_F(MapFormTest, APickHandsTheClickedPointToTheWaitingEditorAndEscCancelsIt)
     ctx.Prefs.DisplayPrompts = false;
     form.BeginPickSampleLocation();
     EXPECT_EQ(panel(2), " Click on the location of the sample on the map.");
-    form.CancelPick();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    QTest::keyClick(form.ObjectTree, Qt::Key_Escape);
     QApplication::processEvents();
     EXPECT_EQ(cancelled, 1);
     EXPECT_EQ(resumed.size(), 1u);
