@@ -12,6 +12,7 @@
 #include "data/Project.h"
 #include "data/Schedule.h"
 #include "editors/station_task/forms/TasksForm.h"
+#include "exchange/forms/ExchangeCommands.h"
 #include "exchange/forms/ExportProjectForm.h"
 #include "lists/TAVOLists.h"
 #include "platform/gui/HelpWindow.h"
@@ -82,6 +83,7 @@ TMainForm::TMainForm(QWidget* parent)
     buildActions();
     buildMenus();
     buildToolbar();
+    new TExchangeCommands(this);
     updateActions();
 
     // Every help request of the program opens its page in the help window.
