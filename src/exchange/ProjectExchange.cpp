@@ -242,6 +242,7 @@ ExchangeResult ImportProject(db::Connection& mainDatabase, const QString& databa
     const auto taken = [&headers](const QString& id) {
         return std::any_of(headers.begin(), headers.end(), [&](const TAVO_Project& h) { return h.ProjectID == id; });
     };
+    bool renamed = false;
     if (taken(header.ProjectID)) {
         const auto answer = steps.resolveConflict ? steps.resolveConflict(header) : std::nullopt;
         if (!answer) return failed("The project ID is in use and no new one was given.", {});
@@ -249,6 +250,7 @@ ExchangeResult ImportProject(db::Connection& mainDatabase, const QString& databa
             return failed("The new project ID is empty or in use.", {});
         header.ProjectID = answer->first;
         header.ProjectName = answer->second;
+        renamed = true;
     }
 
     // 3. The project database, never over an existing file.
@@ -277,7 +279,7 @@ ExchangeResult ImportProject(db::Connection& mainDatabase, const QString& databa
         TableImport import(mainDatabase, project, header.ProjectID);
         if (!import.ImportDocument(doc, ImportKind::Project, 0, steps.progress))
             return failed("Importing the project tables failed.", import.ErrorText());
-        project.execute("UPDATE \"PRJ_Attributes\" SET \"ProjectName\" = ?1", {header.ProjectName});
+        if (renamed) project.execute("UPDATE \"PRJ_Attributes\" SET \"ProjectName\" = ?1", {header.ProjectName});
     } catch (const db::DbError& e) {
         return failed("Importing the project tables failed.", QString::fromUtf8(e.what()));
     }
