@@ -3,6 +3,7 @@
 #include "data/Project.h"
 #include "exchange/RecordExport.h"
 #include "platform/db/Schema.h"
+#include "workspace/ProjectFiles.h"
 #include "platform/fs/Paths.h"
 #include "platform/text/Numbers.h"
 
@@ -10,6 +11,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace tavo {
 
@@ -82,20 +84,6 @@ struct RemoveOnExit {
 ExchangeResult failed(const QString& step, const QString& why)
 {
     return {false, why.isEmpty() ? step : step + "\n\n" + why};
-}
-
-// Adds the Projects row of header inside the caller's transaction.
-void insertProjectRow(db::Connection& c, const TAVO_Project& h)
-{
-    c.execute("INSERT INTO \"Projects\" (\"ProjectID\", \"ProjectName\", \"Password\", \"ClientID\", \"Client\", "
-              "\"Status\", \"Address\", \"City\", \"State_Province\", \"Country\", \"Postal_Code\", \"MinX\", "
-              "\"MaxX\", \"MinY\", \"MaxY\", \"LocalMinX\", \"LocalMaxX\", \"LocalMinY\", \"LocalMaxY\", "
-              "\"DateCreated\", \"DateModified\", \"LocalUnits\", \"MapUnits\") VALUES "
-              "(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,?15,?16,?17,?18,?19,?20,?21,?22,?23)",
-              {h.ProjectID, h.ProjectName, h.Password, h.ClientID, h.Client, h.Status, h.Address, h.City,
-               h.State_Province, h.Country, h.Postal_Code, h.MinX, h.MaxX, h.MinY, h.MaxY, h.LocalMinX,
-               h.LocalMaxX, h.LocalMinY, h.LocalMaxY, h.DateCreated, h.DateModified, std::int64_t(h.LocalUnits),
-               std::int64_t(h.MapUnits)});
 }
 
 }  // namespace
@@ -206,16 +194,6 @@ ExchangeResult ReadProjectHeader(const VESKXmlParser& document, TAVO_Project& h)
     return {true, {}};
 }
 
-ExchangeResult CreateProjectDatabaseFile(const QString& path, const TAVO_Project&)
-{
-    try {
-        db::createDatabase(path, db::SchemaKind::Project);
-    } catch (const db::DbError& e) {
-        return {false, QString::fromUtf8(e.what())};
-    }
-    return {true, {}};
-}
-
 ConflictAnswer checkConflictAnswer(const QString& id, const QString& name, const std::vector<TAVO_Project>& headers)
 {
     if (id.isEmpty() || name.isEmpty()) return ConflictAnswer::Incomplete;
@@ -252,51 +230,41 @@ ExchangeResult ImportProject(db::Connection& mainDatabase, const QString& databa
         header.ProjectName = answer->second;
         renamed = true;
     }
+    if (const QString problem = ProjectNameProblem(header.ProjectID, header.ProjectName); !problem.isEmpty())
+        return failed("Creating the project database failed.", problem);
+    if (steps.tablesBegin) steps.tablesBegin();
 
-    // 3. The project database, never over an existing file.
-    const auto dbPath = ProjectDatabasePath(databaseFolder, header.ProjectID, header.ProjectName);
-    if (!dbPath)
-        return failed("Creating the project database failed.",
-                      QString("The project ID \"%1\" or name \"%2\" cannot be part of a file name.")
-                          .arg(header.ProjectID, header.ProjectName));
-    if (QFileInfo::exists(*dbPath))
-        return failed("Creating the project database failed.", QString("%1 already exists.").arg(*dbPath));
-    if (!ensurePrivateFolder(QFileInfo(*dbPath).absolutePath()))
-        return failed("Creating the project database failed.",
-                      QString("The folder %1 cannot be made.").arg(QFileInfo(*dbPath).absolutePath()));
-    const ExchangeResult created =
-        steps.createDatabase ? steps.createDatabase(*dbPath, header) : CreateProjectDatabaseFile(*dbPath, header);
-    if (!created) {
-        return failed("Creating the project database failed.", created.text);
-    }
-    RemoveOnExit cleanup{*dbPath};
-
-    // 4. The tables, with the new ProjectID, in one transaction; then the
-    // Projects row and the map points, kept only when all of it worked.
-    db::Connection project;
-    try {
-        db::openAndMigrate(project, *dbPath, db::SchemaKind::Project);
-        TableImport import(mainDatabase, project, header.ProjectID);
-        if (!import.ImportDocument(doc, ImportKind::Project, 0, steps.progress))
-            return failed("Importing the project tables failed.", import.ErrorText());
-        if (renamed) project.execute("UPDATE \"PRJ_Attributes\" SET \"ProjectName\" = ?1", {header.ProjectName});
-    } catch (const db::DbError& e) {
-        return failed("Importing the project tables failed.", QString::fromUtf8(e.what()));
-    }
-
+    // 3. The project database with the file's tables (under the new
+    // ProjectID) and its Projects row, then the map points, in one
+    // transaction on the main database: a failure anywhere leaves nothing.
     try {
         db::Transaction tx(mainDatabase);
-        insertProjectRow(mainDatabase, header);
+        QString tableError;
+        const auto fill = [&](db::Connection& project) {
+            TableImport import(mainDatabase, project, header.ProjectID);
+            if (!import.ImportDocument(doc, ImportKind::Project, 0, steps.progress)) {
+                tableError = import.ErrorText();
+                throw std::runtime_error(tableError.toStdString());
+            }
+            if (renamed) project.execute("UPDATE \"PRJ_Attributes\" SET \"ProjectName\" = ?1", {header.ProjectName});
+        };
+        const ProjectFileResult created = CreateProjectDatabase(mainDatabase, databaseFolder, header, fill);
+        if (!created.Ok) {
+            if (!tableError.isEmpty()) return failed("Importing the project tables failed.", tableError);
+            return failed("Creating the project database failed.", created.Error);
+        }
+        RemoveOnExit cleanup{created.Path};
         if (steps.addShapes) {
+            db::Connection project;
+            project.open(created.Path);
             const ExchangeResult shapes = steps.addShapes(header, project);
             if (!shapes) return failed("Adding the project to the map failed.", shapes.text);
         }
         tx.commit();
+        cleanup.keep = true;
     } catch (const db::DbError& e) {
         return failed("Registering the project failed.", QString::fromUtf8(e.what()));
     }
-    project.close();
-    cleanup.keep = true;
     headers.push_back(header);
     return {true, {}};
 }

@@ -49,30 +49,22 @@ ExchangeResult ReadProjectHeader(const VESKXmlParser& document, TAVO_Project& he
 using ProjectConflictResolver =
     std::function<std::optional<std::pair<QString, QString>>(const TAVO_Project& incoming)>;
 
-// Creates the empty project database of header at path; a file already there
-// is refused, never replaced.
-using ProjectDatabaseCreator = std::function<ExchangeResult(const QString& path, const TAVO_Project& header)>;
-
 // Adds the imported project's points to the map layers; undoes its own work
 // when it fails.
 using ProjectShapesHook = std::function<ExchangeResult(const TAVO_Project& header, db::Connection& projectDatabase)>;
 
-// The empty project database at path, made from the project schema; a file
-// already there is refused, never replaced. The one creation step of the
-// import.
-ExchangeResult CreateProjectDatabaseFile(const QString& path, const TAVO_Project& header);
-
 struct ProjectImportSteps {
     ProjectConflictResolver resolveConflict;  // none: a taken ID fails
-    ProjectDatabaseCreator createDatabase;    // none: CreateProjectDatabaseFile
+    std::function<void()> tablesBegin;        // runs once the ID is settled, before anything is made
     ProjectShapesHook addShapes;              // none: no map layers to fill
     TableImportProgress* progress = nullptr;
 };
 
 // The project import: reads the header, makes the ID new through the
-// resolver when it is taken, creates the project database, imports the
-// tables with the (new) ProjectID, registers the Projects row in mainDatabase
-// and appends the header to headers. The project is not opened. On failure
+// resolver when it is taken, creates the project database from the blank
+// template with the file's tables under the (new) ProjectID and its Projects
+// row in mainDatabase (the project creation of New Project), adds the map
+// points and appends the header to headers. The project is not opened. On failure
 // nothing stays behind (no database file, no Projects row, no header) and
 // the text says which step failed.
 ExchangeResult ImportProject(db::Connection& mainDatabase, const QString& databaseFolder,

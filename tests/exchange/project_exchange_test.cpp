@@ -84,6 +84,7 @@ protected:
     void SetUp() override
     {
         mainDb.open(test::makeDatabase(dir, db::SchemaKind::Main, "tavo_field.db"));
+        test::makeDatabase(dir, db::SchemaKind::Project, "BlankVESKProject.db");
         source.open(test::makeDatabase(office, db::SchemaKind::Project, "source.db"));
         db::Transaction tx(source);
         for (const QString& t : kProjectTables) fillTable(source, t, 3, "PRJ-A");
@@ -284,12 +285,12 @@ TEST_F(ProjectExchangeTest, AnExistingDatabaseIsNeverReplacedAndALateFailureUndo
     EXPECT_TRUE(late.text.contains("layer file locked"));
     expectNothingImported();
 
-    // A creation step that fails says so.
+    // A creation step that fails says so: here the blank template is gone.
     steps.addShapes = nullptr;
-    steps.createDatabase = [](const QString&, const TAVO_Project&) { return ExchangeResult{false, "disk full"}; };
+    ASSERT_TRUE(QFile::remove(dir.filePath("BlankVESKProject.db")));
     const ExchangeResult create = ImportProject(mainDb, dir.path(), headers, file, steps);
     EXPECT_TRUE(create.text.contains("Creating the project database")) << create.text.toStdString();
-    EXPECT_TRUE(create.text.contains("disk full"));
+    EXPECT_TRUE(create.text.contains("template")) << create.text.toStdString();
     expectNothingImported();
 }
 

@@ -107,10 +107,7 @@ ExchangeResult TExchangeCommands::ImportProject(const QString& path)
     steps.addShapes = &TExchangeCommands::AddImportedProjectShapes;
     steps.progress = progress->OnProgress();
     // The progress window shows once the header has been read and the ID settled.
-    steps.createDatabase = [&progress](const QString& dbPath, const TAVO_Project& header) {
-        progress->show();
-        return CreateProjectDatabaseFile(dbPath, header);
-    };
+    steps.tablesBegin = [&progress] { progress->show(); };
     ExchangeResult r = tavo::ImportProject(c.Database, c.Prefs.Database, c.ProjectHeaders, path, steps);
     progress.reset();
     if (r && c.CurrentView == kViewProjects && m_main.MainListForm) m_main.MainListForm->Load(1);
