@@ -97,6 +97,7 @@ void TProjectConflictForm::FormActivate()
 {
     ProjectList->clear();
     for (const TAVO_Project& h : m_headers) ProjectList->addItem(h.ProjectID);
+    ProjectIDEdit->setFocus();
 }
 
 void TProjectConflictForm::ProjectIDEditExit()
