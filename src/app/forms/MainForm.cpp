@@ -435,6 +435,8 @@ bool TMainForm::ImportTableData(const QString& fileName, ImportKind kind, int mo
     return ok;
 }
 
+ExchangeResult TMainForm::ImportProject(const QString& path) { return findChild<TExchangeCommands*>()->ImportProject(path); }
+
 void TMainForm::bringToFront(QWidget* child)
 {
     if (auto* w = qobject_cast<QMdiSubWindow*>(child)) {

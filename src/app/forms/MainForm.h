@@ -107,6 +107,8 @@ public:
                              const QString& attachmentPath) { return tavo::SendEmail(m_ctx->Prefs, to, from, subject, body, attachmentPath); }
     ExchangeResult ExportSample(const QString& path, const QString& projectID, const QString& scheduleID,
                                 const QString& usid) { return tavo::ExportSample(m_ctx->ProjectDatabase, path, projectID, scheduleID, usid); }
+    // Imports a project file as a new, closed project (the conflict dialog when its ID is taken).
+    ExchangeResult ImportProject(const QString& path);
     ExchangeResult ExportStation(const QString& path, const QString& projectID,
                                  const QString& stationID) { return tavo::ExportStation(m_ctx->ProjectDatabase, path, projectID, stationID); }
 

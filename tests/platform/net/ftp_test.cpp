@@ -126,6 +126,12 @@ TEST_F(FtpTest, FailuresAreToldAndLeaveNothingBehind)
     EXPECT_EQ(stopped.failure, Failure::Cancelled);
     EXPECT_FALSE(QFile::exists(target));
 
+    // TLS asked for and the server offers none: refused, never sent in plain.
+    FtpAccount tls = account();
+    tls.useTLS = true;
+    EXPECT_FALSE(net::ftpUpload(tls, projects, "Plain.xml", source));
+    EXPECT_FALSE(QFile::exists(server.filePath("TAVO/Projects/Plain.xml")));
+
     // A local file that cannot be read.
     EXPECT_EQ(net::ftpUpload(account(), projects, "A.xml", local.filePath("none.xml")).failure, Failure::Local);
 }
