@@ -435,7 +435,10 @@ bool TMainForm::ImportTableData(const QString& fileName, ImportKind kind, int mo
     return ok;
 }
 
-ExchangeResult TMainForm::ImportProject(const QString& path) { return findChild<TExchangeCommands*>()->ImportProject(path); }
+ExchangeResult TMainForm::ImportProject(const QString& path)
+{
+    return findChild<TExchangeCommands*>()->ImportProject(path);
+}
 
 void TMainForm::bringToFront(QWidget* child)
 {

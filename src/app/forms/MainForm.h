@@ -102,15 +102,24 @@ public:
                          const QString& explanation = {});
     QString LastImportError;
 
-    // Exchange mail and the sample and station files (the editors' send commands).
+    // Exchange mail, the sample and station files (the editors' send
+    // commands) and the project import (the polls); the work is in the
+    // exchange command unit and core.
     ExchangeResult SendEmail(const QString& to, const QString& from, const QString& subject, const QString& body,
-                             const QString& attachmentPath) { return tavo::SendEmail(m_ctx->Prefs, to, from, subject, body, attachmentPath); }
+                             const QString& attachmentPath)
+    {
+        return tavo::SendEmail(m_ctx->Prefs, to, from, subject, body, attachmentPath);
+    }
     ExchangeResult ExportSample(const QString& path, const QString& projectID, const QString& scheduleID,
-                                const QString& usid) { return tavo::ExportSample(m_ctx->ProjectDatabase, path, projectID, scheduleID, usid); }
-    // Imports a project file as a new, closed project (the conflict dialog when its ID is taken).
+                                const QString& usid)
+    {
+        return tavo::ExportSample(m_ctx->ProjectDatabase, path, projectID, scheduleID, usid);
+    }
+    ExchangeResult ExportStation(const QString& path, const QString& projectID, const QString& stationID)
+    {
+        return tavo::ExportStation(m_ctx->ProjectDatabase, path, projectID, stationID);
+    }
     ExchangeResult ImportProject(const QString& path);
-    ExchangeResult ExportStation(const QString& path, const QString& projectID,
-                                 const QString& stationID) { return tavo::ExportStation(m_ctx->ProjectDatabase, path, projectID, stationID); }
 
     // The task timer: TaskInterval minutes; 0 stops it. Runs after login only.
     void StartTaskTimer();
