@@ -285,8 +285,21 @@ TEST_F(ProjectExchangeTest, AnExistingDatabaseIsNeverReplacedAndALateFailureUndo
     EXPECT_TRUE(late.text.contains("layer file locked"));
     expectNothingImported();
 
-    // A creation step that fails says so: here the blank template is gone.
+    // Cancel in the progress window, part-way through the tables.
+    struct StopAtSecondTable : TableImportProgress {
+        int tables = 0;
+        bool Report(const TableImportReport& r) override { return r.Kind != 1 || ++tables < 2; }
+    } stop;
     steps.addShapes = nullptr;
+    steps.progress = &stop;
+    const ExchangeResult cancelled = ImportProject(mainDb, dir.path(), headers, file, steps);
+    EXPECT_FALSE(cancelled);
+    EXPECT_EQ(stop.tables, 2);
+    EXPECT_TRUE(cancelled.text.contains("Importing the project tables")) << cancelled.text.toStdString();
+    expectNothingImported();
+    steps.progress = nullptr;
+
+    // A creation step that fails says so: here the blank template is gone.
     ASSERT_TRUE(QFile::remove(dir.filePath("BlankVESKProject.db")));
     const ExchangeResult create = ImportProject(mainDb, dir.path(), headers, file, steps);
     EXPECT_TRUE(create.text.contains("Creating the project database")) << create.text.toStdString();
