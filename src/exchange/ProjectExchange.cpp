@@ -123,13 +123,9 @@ QString projectMailBody(const QString& projectID)
 ExchangeResult SendProject(db::Connection& projectDatabase, const TAVO_Project& header, const SPrefs& prefs,
                            Delivery delivery)
 {
-    const auto route = exchangeRoute(ExchangeKind::Project, header.ProjectID, header.ProjectID);
-    if (!route) return {false, QString("The project ID \"%1\" cannot be part of a file name.").arg(header.ProjectID)};
-    const auto local = localExchangePath(prefs.Datastore, route->fileName);
-    if (!local) return {false, QString("The folder %1 cannot be made.").arg(joinPath(prefs.Datastore, "Other"))};
-    RemoveOnExit cleanup{*local};
-    if (ExchangeResult r = ExportProject(projectDatabase, header, *local); !r) return r;
-    return deliverExchangeFile(prefs, *route, *local, delivery, projectMailBody(header.ProjectID));
+    return sendExchangeFile(prefs, exchangeRoute(ExchangeKind::Project, header.ProjectID, header.ProjectID),
+                            header.ProjectID, delivery, projectMailBody(header.ProjectID),
+                            [&](const QString& path) { return ExportProject(projectDatabase, header, path); });
 }
 
 // ---------------------------------------------------------------- import

@@ -9,6 +9,7 @@
 #include <QTemporaryFile>
 
 #include <cstdio>
+#include <functional>
 
 namespace tavo {
 
@@ -72,6 +73,36 @@ ExchangeResult ExportStation(db::Connection& projectDatabase, const QString& pat
 {
     return exportRecord(projectDatabase, path, "Station", {{"ProjectID", projectID}, {"StationID", stationID}},
                         kStationTables, "StationID", stationID);
+}
+
+ExchangeResult sendExchangeFile(const SPrefs& prefs, const std::optional<ExchangeRoute>& route, const QString& id,
+                          Delivery delivery, const QString& body,
+                          const std::function<ExchangeResult(const QString& path)>& write)
+{
+    if (!route) return {false, QString("\"%1\" cannot be part of a file name.").arg(id)};
+    const auto local = localExchangePath(prefs.Datastore, route->fileName);
+    if (!local) return {false, QString("The folder %1 cannot be made.").arg(joinPath(prefs.Datastore, "Other"))};
+    struct Remove {
+        QString path;
+        ~Remove() { QFile::remove(path); }
+    } remove{*local};
+    if (ExchangeResult r = write(*local); !r) return r;
+    return deliverExchangeFile(prefs, *route, *local, delivery, body);
+}
+
+
+ExchangeResult SendSample(db::Connection& projectDatabase, const SPrefs& prefs, const QString& projectID,
+                          const QString& scheduleID, const QString& usid, Delivery delivery, const QString& body)
+{
+    return sendExchangeFile(prefs, exchangeRoute(ExchangeKind::Sample, usid, projectID), usid, delivery, body,
+                      [&](const QString& path) { return ExportSample(projectDatabase, path, projectID, scheduleID, usid); });
+}
+
+ExchangeResult SendStation(db::Connection& projectDatabase, const SPrefs& prefs, const QString& projectID,
+                           const QString& stationID, Delivery delivery, const QString& body)
+{
+    return sendExchangeFile(prefs, exchangeRoute(ExchangeKind::Station, stationID, projectID), stationID, delivery, body,
+                      [&](const QString& path) { return ExportStation(projectDatabase, path, projectID, stationID); });
 }
 
 std::optional<ExchangeRoute> exchangeRoute(ExchangeKind kind, const QString& id, const QString& projectID)

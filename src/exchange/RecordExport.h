@@ -11,6 +11,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace tavo {
@@ -36,6 +37,21 @@ std::optional<ExchangeRoute> exchangeRoute(ExchangeKind kind, const QString& id,
 // folder made (private) when missing. Nullopt when it cannot be made or the
 // name would leave it.
 std::optional<QString> localExchangePath(const QString& datastore, const QString& fileName);
+
+// The exchange file written by write(path) into the Other folder of the data
+// store under the route's name, delivered, and removed whatever happened.
+// id names the record in the message when there is no route.
+ExchangeResult sendExchangeFile(const SPrefs& prefs, const std::optional<ExchangeRoute>& route, const QString& id,
+                                Delivery delivery, const QString& body,
+                                const std::function<ExchangeResult(const QString& path)>& write);
+
+// The sample (or station) file written into the Other folder of the data
+// store under its route's name, sent by FTP with the notice mail or as a mail
+// attachment, and removed, whatever happened. body is the mail text.
+ExchangeResult SendSample(db::Connection& projectDatabase, const SPrefs& prefs, const QString& projectID,
+                          const QString& scheduleID, const QString& usid, Delivery delivery, const QString& body);
+ExchangeResult SendStation(db::Connection& projectDatabase, const SPrefs& prefs, const QString& projectID,
+                           const QString& stationID, Delivery delivery, const QString& body);
 
 // Writes the document to path through a temporary file, so that a failure
 // leaves a file already there as it was. A document larger than the reader

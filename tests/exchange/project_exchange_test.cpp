@@ -494,5 +494,29 @@ TEST_F(ProjectDeliveryTest, MailCarriesTheProjectFileAsAttachment)
     EXPECT_EQ(mailbox.messages().size(), 2u);
 }
 
+TEST_F(ProjectDeliveryTest, SampleAndStationFilesTravelUnderTheirNames)
+{
+    ASSERT_TRUE(SendSample(source, prefs, "PRJ-A", "4", "7_2", Delivery::Ftp, "Sample body"));
+    EXPECT_TRUE(QFile::exists(ftpRoot.filePath("TAVO/Samples/Sample_7_2.xml")));
+    ASSERT_TRUE(SendStation(source, prefs, "PRJ-A", "S7_1", Delivery::Mail, "Station body"));
+    EXPECT_FALSE(QFile::exists(ftpRoot.filePath("TAVO/Stations")));
+    auto mails = mailbox.messages();
+    ASSERT_EQ(mails.size(), 2u);
+    EXPECT_EQ(mails[0]["subject"].toString(), "Sample attached for Project PRJ-A");
+    EXPECT_EQ(mails[0]["plain"].toString(), "Sample body");
+    EXPECT_TRUE(mails[0]["attachments"].toArray().isEmpty());
+    EXPECT_EQ(mails[1]["subject"].toString(), "Station attached for Project PRJ-A");
+    const auto attachments = mails[1]["attachments"].toArray();
+    ASSERT_EQ(attachments.size(), 1);
+    EXPECT_EQ(attachments[0].toObject()["name"].toString(), "Station_S7_1.xml");
+    EXPECT_TRUE(attachments[0].toObject()["data"].toString().contains("<StationID>S7_1</StationID>"));
+
+    // Nothing stored, or a name that cannot travel: nothing is sent.
+    EXPECT_FALSE(SendSample(source, prefs, "PRJ-A", "4", "7_99", Delivery::Mail, "x"));
+    EXPECT_FALSE(SendStation(source, prefs, "PRJ-A", "../S7_1", Delivery::Ftp, "x"));
+    EXPECT_EQ(mailbox.messages().size(), 2u);
+    EXPECT_TRUE(leftInOther().isEmpty());
+}
+
 }  // namespace
 }  // namespace tavo
