@@ -146,8 +146,6 @@ QString valueText(const QString& column, const db::Value& v)
 
 }  // namespace
 
-bool isLocalProject(const TAVO_Project& header) { return header.Status.contains("Unknown Reference"); }
-
 QString mapLayerName(MapLayerKind kind)
 {
     switch (kind) {
@@ -414,11 +412,31 @@ MapResult addProjectShapes(const QString& databaseFolder, const TAVO_Project& he
         for (auto& [path, t] : transactions) t->commit();
     } catch (const db::DbError& e) {
         transactions.clear();  // rolls every file back
-        return MapResult::failure("The map shapes of the project " + header.ProjectID +
-                                      " could not be written: " + QString::fromUtf8(e.what()),
-                                  "Map Not Updated");
+        MapResult r = MapResult::failure("The map shapes of the project " + header.ProjectID +
+                                             " could not be written: " + QString::fromUtf8(e.what()),
+                                         "Map Not Updated");
+        r.WriteRefused = true;
+        return r;
     }
     return {};
+}
+
+MapResult addImportedProjectShapes(const QString& databaseFolder, const TAVO_Project& header,
+                                   db::Connection& projectDatabase)
+{
+    Project project(projectDatabase, databaseFolder, header);
+    try {
+        project.Boreholes.Load();
+        project.Stations.Load();
+        project.Samples.Load();
+    } catch (const std::exception& e) {
+        MapResult r = MapResult::failure("The imported project " + header.ProjectID +
+                                             " could not be read for the map: " + QString::fromUtf8(e.what()),
+                                         "Map Not Updated");
+        r.WriteRefused = true;
+        return r;
+    }
+    return addProjectShapes(databaseFolder, header, project);
 }
 
 MapResult removeProjectShapes(const QString& databaseFolder, const QString& projectID)

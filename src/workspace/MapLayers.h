@@ -9,6 +9,7 @@
 #include "data/TAVO_Project.h"
 #include "platform/db/Db.h"
 #include "platform/map/GeoPackage.h"
+#include "workspace/NewProject.h"
 
 #include <QString>
 
@@ -27,9 +28,8 @@ enum class MapLayerKind { Stations = 0, Samples = 1, Boreholes = 2 };
 inline constexpr MapLayerKind kAllMapLayers[] = {MapLayerKind::Stations, MapLayerKind::Samples,
                                                  MapLayerKind::Boreholes};
 
-// A project whose Status contains "Unknown Reference" is local: its layers are
-// the unreferenced ones, in feet or metres.
-bool isLocalProject(const TAVO_Project& header);
+// A local project (isLocalProject) has the unreferenced layers, in feet or
+// metres.
 
 // "Stations", "Samples", "Borings/Wells".
 QString mapLayerName(MapLayerKind kind);
@@ -121,6 +121,13 @@ MapResult deleteShape(const QString& databaseFolder, const TAVO_Project& header,
 // replaced by those of its boreholes, stations and samples, all in one
 // transaction.
 MapResult addProjectShapes(const QString& databaseFolder, const TAVO_Project& header, const Project& project);
+
+// The same for a project just imported into its database (not yet open):
+// its boreholes, stations and samples are read from that connection.
+// WriteRefused tells a store that refused the write or a database that
+// could not be read; a missing or damaged layer file is not.
+MapResult addImportedProjectShapes(const QString& databaseFolder, const TAVO_Project& header,
+                                   db::Connection& projectDatabase);
 
 // For project deletion: removes the project's shapes from every layer, the
 // referenced and the local ones, one transaction per storage file. Layers

@@ -6,6 +6,7 @@
 
 #include "platform/ini/IniFile.h"
 #include "platform/map/GeoPackage.h"
+#include "support/TestSupport.h"
 #include "workspace/ProjectShapeRemoval.h"
 
 #include <QFile>
@@ -241,6 +242,47 @@ TEST_F(MapFolderTest, LocalLayersCarryTheUndefinedCartesianSystem)
     EXPECT_EQ(std::get<std::int64_t>(*c.scalar(
                   "SELECT srs_id FROM gpkg_geometry_columns WHERE table_name = 'unreferencedstations'")),
               map::gpkg::kUndefinedCartesian);
+}
+
+}  // namespace
+}  // namespace tavo::test
+
+namespace tavo::test {
+namespace {
+
+TEST_F(MapFolderTest, AnImportedProjectsPointsComeFromItsDatabase)
+{
+    db::Connection project;
+    project.open(makeDatabase(dir, db::SchemaKind::Project, "imported.db"));
+    project.execute("INSERT INTO TA_Station (ProjectID, StationID, Name, XCoord, YCoord) VALUES ('IMP', '2_1', 'Weir', -75.1, 45.2)");
+    project.execute("INSERT INTO TA_Sample (ProjectID, USID, SampleNumber, XCoord, YCoord) VALUES ('IMP', '2_1', 'A', -75.2, 45.3)");
+    project.execute("INSERT INTO TA_Sample (ProjectID, USID, SampleNumber, XCoord, YCoord) VALUES ('IMP', '2_2', 'B', -75.3, 45.4)");
+    project.execute("INSERT INTO Log_Borehole (BoreholeID, MapXCoord, MapYCoord, WellSymbol) VALUES ('BH', -75.4, 45.5, 40)");
+    TAVO_Project h;
+    h.ProjectID = "IMP";
+    h.Status = "Active";
+    MapResult r = addImportedProjectShapes(folder, h, project);
+    ASSERT_TRUE(r.Ok) << r.Text.toStdString();
+    EXPECT_EQ(rows("stations", "IMP"), 1);
+    EXPECT_EQ(rows("samples", "IMP"), 2);
+    EXPECT_EQ(rows("boreholes", "IMP"), 1);
+
+    // A missing layer file is not a refusal; a refusing store is.
+    QFile::remove(file("samples.ttkls"));
+    r = addImportedProjectShapes(folder, h, project);
+    EXPECT_FALSE(r.Ok);
+    EXPECT_FALSE(r.WriteRefused);
+    EXPECT_EQ(rows("stations", "IMP"), 1);  // nothing written: all three or none
+    prepareMapLayers(folder);
+    {
+        db::Connection c;
+        c.open(file("layers.gpkg"));
+        c.execScript("CREATE TRIGGER refuse BEFORE INSERT ON boreholes BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    }
+    r = addImportedProjectShapes(folder, h, project);
+    EXPECT_FALSE(r.Ok);
+    EXPECT_TRUE(r.WriteRefused);
+    EXPECT_EQ(rows("samples", "IMP"), 2);
 }
 
 }  // namespace
