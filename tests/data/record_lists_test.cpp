@@ -37,7 +37,6 @@ struct SampleKind {
     static constexpr auto schema = db::SchemaKind::Project;
     static constexpr const char* table = "TA_Sample";
     static constexpr const char* key = "USID";
-    static constexpr bool shared = true;
     static std::unique_ptr<List> make(db::Connection& c, const TAVO_Project& h, const QString&)
     {
         return std::make_unique<List>(c, h);
@@ -50,7 +49,6 @@ struct StationKind {
     static constexpr auto schema = db::SchemaKind::Project;
     static constexpr const char* table = "TA_Station";
     static constexpr const char* key = "StationID";
-    static constexpr bool shared = true;
     static std::unique_ptr<List> make(db::Connection& c, const TAVO_Project&, const QString& projectID)
     {
         return std::make_unique<List>(c, projectID);
@@ -63,7 +61,6 @@ struct TaskKind {
     static constexpr auto schema = db::SchemaKind::Main;
     static constexpr const char* table = "TA_Schedule";
     static constexpr const char* key = "ScheduleID";
-    static constexpr bool shared = true;
     static std::unique_ptr<List> make(db::Connection& c, const TAVO_Project&, const QString&)
     {
         return std::make_unique<List>(c);
@@ -76,7 +73,6 @@ struct LabKind {
     static constexpr auto schema = db::SchemaKind::Project;
     static constexpr const char* table = "TA_Lab";
     static constexpr const char* key = "LabSampleID";
-    static constexpr bool shared = false;
     static std::unique_ptr<List> make(db::Connection& c, const TAVO_Project&, const QString&)
     {
         return std::make_unique<List>(c);
@@ -89,7 +85,6 @@ struct BoreholeKind {
     static constexpr auto schema = db::SchemaKind::Project;
     static constexpr const char* table = "Log_Borehole";
     static constexpr const char* key = "BoreholeID";
-    static constexpr bool shared = false;
     static std::unique_ptr<List> make(db::Connection& c, const TAVO_Project&, const QString&)
     {
         return std::make_unique<List>(c);
@@ -146,10 +141,15 @@ TYPED_TEST(RecordListTest, CountIndexKeyAndLoadedFollowOneRule)
     EXPECT_EQ(list.GetCount(), 3);
 }
 
-TYPED_TEST(RecordListTest, ARecordHeldAcrossAReloadStaysWhole)
+template <class K>
+class SharedRecordListTest : public RecordListTest<K> {};
+using SharedKinds = ::testing::Types<SampleKind, StationKind, TaskKind>;
+TYPED_TEST_SUITE(SharedRecordListTest, SharedKinds);
+
+TYPED_TEST(SharedRecordListTest, ARecordHeldAcrossAReloadStaysWhole)
 {
     using K = TypeParam;
-    if constexpr (K::shared) {
+    {
         auto& list = *this->list;
         this->insertKeys({"21"});
         ASSERT_TRUE(list.Load());
@@ -168,8 +168,6 @@ TYPED_TEST(RecordListTest, ARecordHeldAcrossAReloadStaysWhole)
         ASSERT_TRUE(fresh);
         EXPECT_NE(address(fresh), address(held));
         EXPECT_EQ(held->GetData(), fresh->GetData());  // the held one is intact
-    } else {
-        GTEST_SKIP() << "the list alone holds its records";
     }
 }
 
