@@ -57,15 +57,16 @@ struct MapBench {
             d.SampleDate = 46000 + i % 300;
             p.Samples.AddSample(d);
         }
+        ProjectShapes shapes = projectShapes(p, h.ProjectID);
         for (int i = 0; i < 500; ++i) {
             TAVOBorehole b;
             b.BoreholeID = "BH-" + QString::number(i + 1);
             b.MapXCoord = x(random);
             b.MapYCoord = y(random);
             b.WellSymbol = 31 + i % 95;
-            p.Boreholes.Boreholes.push_back(b);
+            shapes.Boreholes.push_back(boreholeShape(b, h.ProjectID));
         }
-        if (!addProjectShapes(dir.path(), h, p).Ok) throw std::runtime_error("shapes not written");
+        if (!addProjectShapes(dir.path(), h, shapes).Ok) throw std::runtime_error("shapes not written");
         ctx.ProjectOpen = true;
         form = std::make_unique<TProjectMapForm>(ctx);
         form->resize(1400, 900);

@@ -371,7 +371,24 @@ MapResult deleteShape(const QString& databaseFolder, const TAVO_Project& header,
     return {};
 }
 
+ProjectShapes projectShapes(const Project& project, const QString& projectID)
+{
+    ProjectShapes s;
+    for (int i = 0; i < project.Boreholes.GetCount(); ++i)
+        s.Boreholes.push_back(boreholeShape(*project.Boreholes.GetBorehole(i), projectID));
+    for (int i = 0; i < project.Stations.GetCount(); ++i)
+        s.Stations.push_back(stationShape(*project.Stations.GetStation(i), projectID));
+    for (int i = 0; i < project.Samples.GetCount(); ++i)
+        s.Samples.push_back(sampleShape(*project.Samples.GetSample(i), projectID));
+    return s;
+}
+
 MapResult addProjectShapes(const QString& databaseFolder, const TAVO_Project& header, const Project& project)
+{
+    return addProjectShapes(databaseFolder, header, projectShapes(project, header.ProjectID));
+}
+
+MapResult addProjectShapes(const QString& databaseFolder, const TAVO_Project& header, const ProjectShapes& shapes)
 {
     const bool local = isLocalProject(header);
     // The three layers normally share one storage file; one transaction per
@@ -392,22 +409,10 @@ MapResult addProjectShapes(const QString& databaseFolder, const TAVO_Project& he
             db::Connection* c = byFile[l.Source.StoragePath];
             c->execute("DELETE FROM " + db::quoteIdent(l.Source.Table) + " WHERE \"ProjectID\" = ?1",
                        {header.ProjectID});
-            const auto put = [&](const ShapeRecord& s) {
-                insertShape(*c, l.Source.Table, l.Table.SrsId, s, std::nullopt);
-            };
-            switch (l.Source.Kind) {
-            case MapLayerKind::Boreholes:
-                for (const TAVOBorehole& b : project.Boreholes.Boreholes) put(boreholeShape(b, header.ProjectID));
-                break;
-            case MapLayerKind::Stations:
-                for (int i = 0; i < project.Stations.GetCount(); ++i)
-                    put(stationShape(*project.Stations.GetStation(unsigned(i)), header.ProjectID));
-                break;
-            case MapLayerKind::Samples:
-                for (unsigned i = 0; i < project.Samples.GetCount(); ++i)
-                    put(sampleShape(*project.Samples.GetSample(i), header.ProjectID));
-                break;
-            }
+            const std::vector<ShapeRecord>& records = l.Source.Kind == MapLayerKind::Boreholes  ? shapes.Boreholes
+                                                      : l.Source.Kind == MapLayerKind::Stations ? shapes.Stations
+                                                                                                : shapes.Samples;
+            for (const ShapeRecord& r : records) insertShape(*c, l.Source.Table, l.Table.SrsId, r, std::nullopt);
         }
         for (auto& [path, t] : transactions) t->commit();
     } catch (const db::DbError& e) {

@@ -117,9 +117,15 @@ MapResult updateShape(const QString& databaseFolder, const TAVO_Project& header,
 MapResult deleteShape(const QString& databaseFolder, const TAVO_Project& header, MapLayerKind kind,
                       const QString& key);
 
+// The shapes of a project's boreholes, stations and samples.
+struct ProjectShapes {
+    std::vector<ShapeRecord> Boreholes, Stations, Samples;
+};
+ProjectShapes projectShapes(const Project& project, const QString& projectID);
+
 // After an import: the project's shapes of the three layers of its kind are
-// replaced by those of its boreholes, stations and samples, all in one
-// transaction.
+// replaced by the given ones, all in one transaction.
+MapResult addProjectShapes(const QString& databaseFolder, const TAVO_Project& header, const ProjectShapes& shapes);
 MapResult addProjectShapes(const QString& databaseFolder, const TAVO_Project& header, const Project& project);
 
 // The same for a project just imported into its database (not yet open):

@@ -55,12 +55,20 @@ struct MapProject {
         b.MapYCoord = y;
         b.WellSymbol = symbol;
         b.Depth = 12.5;
-        project.Boreholes.Boreholes.push_back(b);
+        boreholes.push_back(b);
     }
     const TAVO_Project& header() const { return project.Header; }
+    // What an import writes: the project's records and the boreholes.
+    ProjectShapes shapes() const
+    {
+        ProjectShapes s = projectShapes(project, header().ProjectID);
+        for (const TAVOBorehole& b : boreholes) s.Boreholes.push_back(boreholeShape(b, header().ProjectID));
+        return s;
+    }
 
     db::Connection db;
     Project project;
+    std::vector<TAVOBorehole> boreholes;
 };
 
 class MapFolderTest : public ::testing::Test {

@@ -167,10 +167,10 @@ TEST_F(MapFolderTest, AnImportReplacesTheProjectsShapesAndDeletionRemovesThemEve
     p.addSample("4_2", -75.45, 45.65);
     MapProject other(folder, "P2");
     other.addStation("4_1", -70, 40);
-    ASSERT_TRUE(addProjectShapes(folder, other.header(), other.project).Ok);
+    ASSERT_TRUE(addProjectShapes(folder, other.header(), other.shapes()).Ok);
 
     for (int round = 0; round < 2; ++round) {  // a re-import does not duplicate
-        ASSERT_TRUE(addProjectShapes(folder, p.header(), p.project).Ok);
+        ASSERT_TRUE(addProjectShapes(folder, p.header(), p.shapes()).Ok);
         EXPECT_EQ(rows("boreholes", "P1"), 2);
         EXPECT_EQ(rows("stations", "P1"), 1);
         EXPECT_EQ(rows("samples", "P1"), 2);
@@ -191,7 +191,7 @@ TEST_F(MapFolderTest, AnImportReplacesTheProjectsShapesAndDeletionRemovesThemEve
         c.execScript("CREATE TRIGGER refuse BEFORE INSERT ON samples BEGIN SELECT RAISE(ABORT, 'refused'); END;");
     }
     p.addStation("4_9", -75, 45);
-    const MapResult failed = addProjectShapes(folder, p.header(), p.project);
+    const MapResult failed = addProjectShapes(folder, p.header(), p.shapes());
     EXPECT_FALSE(failed.Ok);
     EXPECT_TRUE(failed.Text.contains("refused")) << failed.Text.toStdString();
     EXPECT_EQ(rows("stations", "P1"), 1);
@@ -200,7 +200,7 @@ TEST_F(MapFolderTest, AnImportReplacesTheProjectsShapesAndDeletionRemovesThemEve
     // Deletion: every layer, both kinds; the other project stays.
     MapProject local(folder, "P1", "Unknown Reference");
     local.addStation("1_1", 10, 20);
-    ASSERT_TRUE(addProjectShapes(folder, local.header(), local.project).Ok);
+    ASSERT_TRUE(addProjectShapes(folder, local.header(), local.shapes()).Ok);
     EXPECT_EQ(rows("unreferencedstations", "P1"), 1);
     const MapResult removed = removeProjectShapes(folder, "P1");
     EXPECT_TRUE(removed.Ok) << removed.Text.toStdString();
@@ -208,7 +208,7 @@ TEST_F(MapFolderTest, AnImportReplacesTheProjectsShapesAndDeletionRemovesThemEve
     EXPECT_EQ(rows("stations", "P2"), 1);
 
     // A layer that cannot be reached is named; the rest are cleaned.
-    ASSERT_TRUE(addProjectShapes(folder, other.header(), other.project).Ok);
+    ASSERT_TRUE(addProjectShapes(folder, other.header(), other.shapes()).Ok);
     QFile::remove(file("unreferencedsamples.ttkls"));
     const MapResult partial = removeProjectShapes(folder, "P2");
     EXPECT_FALSE(partial.Ok);
@@ -218,7 +218,7 @@ TEST_F(MapFolderTest, AnImportReplacesTheProjectsShapesAndDeletionRemovesThemEve
     EXPECT_NO_THROW(DeleteProjectShapes(folder, other.header()));
 
     // Project deletion stops when the store refuses: nothing is removed.
-    ASSERT_TRUE(addProjectShapes(folder, other.header(), other.project).Ok);
+    ASSERT_TRUE(addProjectShapes(folder, other.header(), other.shapes()).Ok);
     {
         db::Connection c;
         c.open(file("layers.gpkg"));
@@ -233,7 +233,7 @@ TEST_F(MapFolderTest, LocalLayersCarryTheUndefinedCartesianSystem)
 {
     MapProject local(folder, "L", "Active - Unknown Reference");
     local.addStation("1_1", 1500.5, 2500.25);
-    ASSERT_TRUE(addProjectShapes(folder, local.header(), local.project).Ok);
+    ASSERT_TRUE(addProjectShapes(folder, local.header(), local.shapes()).Ok);
     const QString out = ogrinfo({"-al", file("layers.gpkg"), "unreferencedstations"});
     EXPECT_TRUE(out.contains("POINT (1500.5 2500.25)")) << out.toStdString();
     EXPECT_FALSE(out.contains("WGS 84")) << out.toStdString();

@@ -431,7 +431,7 @@ bool TProjectMapForm::shapeWritten(MapLayerKind kind, const MapResult& r)
 bool TProjectMapForm::AddStationShape(const QString& stationID, bool withUWID)
 {
     const Project* p = m_ctx.ActiveProject.get();
-    const Station* s = p && !stationID.isEmpty() ? p->Stations.FindStation(stationID) : nullptr;
+    const std::shared_ptr<Station> s = p && !stationID.isEmpty() ? p->Stations.FindStation(stationID) : nullptr;
     bool ok = false;
     if (s && layerOpen(MapLayerKind::Stations))
         ok = shapeWritten(MapLayerKind::Stations,
@@ -446,7 +446,7 @@ bool TProjectMapForm::AddStationShape(const QString& stationID, bool withUWID)
 bool TProjectMapForm::AddSampleShape(const QString& usid)
 {
     const Project* p = m_ctx.ActiveProject.get();
-    const Sample* s = p && !usid.isEmpty() ? p->Samples.FindSample(usid) : nullptr;
+    const std::shared_ptr<Sample> s = p && !usid.isEmpty() ? p->Samples.FindSample(usid) : nullptr;
     bool ok = false;
     if (s && layerOpen(MapLayerKind::Samples))
         ok = shapeWritten(MapLayerKind::Samples,
@@ -461,7 +461,7 @@ bool TProjectMapForm::AddSampleShape(const QString& usid)
 bool TProjectMapForm::UpdateStationShape(const QString& stationID)
 {
     const Project* p = m_ctx.ActiveProject.get();
-    const Station* s = p ? p->Stations.FindStation(stationID) : nullptr;
+    const std::shared_ptr<Station> s = p ? p->Stations.FindStation(stationID) : nullptr;
     if (!s) return false;
     return shapeWritten(MapLayerKind::Stations,
                         updateShape(m_ctx.Prefs.Database, m_ctx.CurrentHeader, MapLayerKind::Stations,
@@ -471,7 +471,7 @@ bool TProjectMapForm::UpdateStationShape(const QString& stationID)
 bool TProjectMapForm::UpdateSampleShape(const QString& usid)
 {
     const Project* p = m_ctx.ActiveProject.get();
-    const Sample* s = p ? p->Samples.FindSample(usid) : nullptr;
+    const std::shared_ptr<Sample> s = p ? p->Samples.FindSample(usid) : nullptr;
     if (!s) return false;
     return shapeWritten(MapLayerKind::Samples,
                         updateShape(m_ctx.Prefs.Database, m_ctx.CurrentHeader, MapLayerKind::Samples,

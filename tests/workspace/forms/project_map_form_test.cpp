@@ -66,8 +66,9 @@ protected:
         b.MapXCoord = 60;
         b.MapYCoord = 30;
         b.WellSymbol = 37;
-        p.Boreholes.Boreholes.push_back(b);
-        ASSERT_TRUE(addProjectShapes(folder, h, p).Ok);
+        ProjectShapes shapes = projectShapes(p, h.ProjectID);
+        shapes.Boreholes.push_back(boreholeShape(b, h.ProjectID));
+        ASSERT_TRUE(addProjectShapes(folder, h, shapes).Ok);
         ctx.ProjectOpen = true;
         form.resize(900, 600);
         form.show();
