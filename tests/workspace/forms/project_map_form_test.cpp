@@ -105,6 +105,14 @@ TEST_F(MapFormTest, AGeoreferencedAndALocalProjectShowTheirLayersScaleAndUnits)
     ASSERT_TRUE(form.ViewerPlace);
     EXPECT_NEAR(double(form.ViewerPlace->Width) / form.ViewerPlace->Height, 2.0, 0.02);
     EXPECT_TRUE(prompt.records.empty());
+    // The frame shows a sample's red symbol at its point, and white apart.
+    const QImage frame = form.MapControl->renderImage();
+    const QPoint sample = pixelOf(50, 10).toPoint();
+    EXPECT_EQ(frame.pixelColor(sample).rgb(), qRgb(255, 0, 0));
+    EXPECT_EQ(frame.pixelColor(sample + QPoint(30, 0)).rgb(), qRgb(255, 255, 255));
+    form.MapControl->setLayerVisible("Samples", false);
+    EXPECT_EQ(form.MapControl->renderImage().pixelColor(sample).rgb(), qRgb(255, 255, 255));
+    form.MapControl->setLayerVisible("Samples", true);
     // The filter text is kept beside the layer.
     EXPECT_EQ(IniFile(file("stations.ttkls.ini")).readString("TatukGIS Layer", "Query", ""), "ProjectID = 'P1'");
 
