@@ -563,7 +563,11 @@ void TProjectMapForm::EndPickStationLocation(double x, double y)
     PickStationMode = false;
     setPrompt({});
     if (PickStateChanged) PickStateChanged();
-    if (ResumeTaskStationLocation) later(this, [this, x, y] { ResumeTaskStationLocation(x, y); });
+    if (ResumeTaskStationLocation)
+        later(this, [this, x, y] {
+            ResumeTaskStationLocation(x, y);
+            if (PickStateChanged) PickStateChanged();  // the editor may be done now
+        });
 }
 
 void TProjectMapForm::EndPickSampleLocation(double x, double y)
@@ -571,7 +575,11 @@ void TProjectMapForm::EndPickSampleLocation(double x, double y)
     PickSampleMode = false;
     setPrompt({});
     if (PickStateChanged) PickStateChanged();
-    if (ResumeTaskSampleLocation) later(this, [this, x, y] { ResumeTaskSampleLocation(x, y); });
+    if (ResumeTaskSampleLocation)
+        later(this, [this, x, y] {
+            ResumeTaskSampleLocation(x, y);
+            if (PickStateChanged) PickStateChanged();
+        });
 }
 
 void TProjectMapForm::CancelPick()
@@ -581,7 +589,11 @@ void TProjectMapForm::CancelPick()
     setPrompt({});
     setCrossCursor(false);
     if (PickStateChanged) PickStateChanged();
-    if (PickCancelled) later(this, [this] { PickCancelled(); });
+    if (PickCancelled)
+        later(this, [this] {
+            PickCancelled();
+            if (PickStateChanged) PickStateChanged();
+        });
 }
 
 void TProjectMapForm::TogglePlaceStationMode()

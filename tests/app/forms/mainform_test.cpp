@@ -13,6 +13,7 @@
 #include "support/TestSupport.h"
 #include "support/WidgetTestSupport.h"
 #include "workspace/forms/MainListForm.h"
+#include "workspace/forms/ProjectMapForm.h"
 
 #include <gtest/gtest.h>
 
@@ -177,6 +178,25 @@ protected:
     }
     std::unique_ptr<TMainForm> form;
 };
+
+TEST_F(MainCommandsTest, WhileAnEditorWaitsForAMapPickTheProjectAndTaskCommandsWait)
+{
+    addProject();
+    ASSERT_TRUE(form->OpenProject(0));
+    EXPECT_TRUE(form->Actions["NewStationMapAction"]->isVisible());  // the map is in front
+    form->bindCommand("CloseProject", [] {}, [](const CommandState&) { return CommandAvailability{}; });
+    QAction* close = form->Actions["CloseProject"];
+    ASSERT_TRUE(close->isEnabled());
+    form->Context().Prefs.DisplayPrompts = false;
+    form->ProjectMapForm->BeginPickStationLocation();
+    EXPECT_FALSE(close->isEnabled());
+    EXPECT_TRUE(form->View_Tasks->isEnabled());  // the rest stays usable
+    form->ProjectMapForm->CancelPick();
+    QApplication::processEvents();
+    EXPECT_TRUE(close->isEnabled());
+    form->View_TasksExecute();
+    EXPECT_FALSE(form->Actions["NewStationMapAction"]->isVisible());
+}
 
 TEST_F(MainCommandsTest, ViewsSetCurrentViewSaveTheLayoutTheyLeaveAndShowWhatFits)
 {

@@ -237,7 +237,7 @@ TEST_F(MapFormTest, APickHandsTheClickedPointToTheWaitingEditorAndEscCancelsIt)
     EXPECT_EQ(cancelled, 1);
     EXPECT_EQ(resumed.size(), 1u);
     EXPECT_FALSE(form.PickPending());
-    EXPECT_EQ(stateChanges, 4);
+    EXPECT_EQ(stateChanges, 6);  // each begin and end, and after each resume
 }
 
 TEST_F(MapFormTest, TheWaitingTaskEditorGetsEachPointAndAsksForTheNext)
