@@ -62,8 +62,9 @@ public:
     CommandState CurrentCommandState() const { return commandState(); }
 
     // Project commands.
-    // Opens the project of that header; false (told already) when it fails.
-    bool OpenProject(int index);
+    // Opens the project of that header; false (told already) when it fails
+    // or another project is open. rememberAsLast: it becomes LastProjectID.
+    bool OpenProject(int index, bool rememberAsLast = true);
 
     // View commands: each saves the layout of the window it leaves, shows
     // its own and sets CurrentView. One that is not available does nothing.
