@@ -297,7 +297,7 @@ void TNewProjectForm::OkBtnClick()
     LocalMinX = e.LocalMinX, LocalMaxX = e.LocalMaxX, LocalMinY = e.LocalMinY, LocalMaxY = e.LocalMaxY;
     LocalUnits = e.LocalUnits;
     const auto problems =
-        newProjectChecks(e, ProjectNumberEdit->text(), ProjectNameEdit->text(), editMode(), ProjectHeaders);
+        newProjectChecks(e, LocalProject, ProjectNumberEdit->text(), ProjectNameEdit->text(), editMode(), ProjectHeaders);
     for (const PromptText& p : problems) Prompt::current().message(p.Text, p.Caption);
     if (problems.empty()) accept();
 }

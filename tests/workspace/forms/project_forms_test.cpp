@@ -316,6 +316,12 @@ protected:
             ASSERT_NE(f, nullptr);
             f->ProjectNumberEdit->setText(id);
             f->ProjectNameEdit->setText(name);
+            if (!local) {
+                f->xMinEdit->setText("113.9");
+                f->xMaxEdit->setText("114.2");
+                f->yMaxEdit->setText("1");
+                f->WestBtn->setChecked(true);
+            }
             f->OkBtn->click();
             if (f->isVisible()) f->reject();
         });
@@ -378,6 +384,8 @@ TEST_F(ProjectCommandsTest, FromNothingToCreatedOpenedClosedAndDeletedProjects)
     create(false, "G1", "Geo One");
     ASSERT_TRUE(c.ProjectOpen);
     EXPECT_EQ(c.CurrentHeader.MapUnits, 11);
+    EXPECT_EQ(c.CurrentHeader.MinX, -114.2);
+    EXPECT_NEAR(c.CurrentHeader.LocalMaxY, 110574.39, 0.05);
     form->Actions["CloseProject"]->trigger();
 
     // A duplicate number keeps the dialog open; nothing is made.
