@@ -49,6 +49,7 @@ public:
     bool SaveSettings() { return m_ctx->SaveSettings(); }
     void LoadLists() { m_ctx->LoadLists(); }
     bool LoadProjects() { return m_ctx->LoadProjects(); }
+    bool SaveProject(const TAVO_Project& header) { return m_ctx->SaveProject(header); }
 
     // Shows and enables the commands for the present state (user, open
     // project, view). Run after every change of that state.
