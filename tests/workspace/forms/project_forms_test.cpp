@@ -241,15 +241,12 @@ TEST_F(FormsTest, ProjectPickerShowsAReadablePreviewOnly)
 TEST_F(FormsTest, BoreholePickerReturnsTheIndexOfTheRowChosenAfterSorting)
 {
     db::Connection projectDb;
+    projectDb.open(test::makeDatabase(dir, db::SchemaKind::Project, "boreholes.db"));
+    projectDb.execute("INSERT INTO Log_Borehole (BoreholeID, BoreholeName, Depth, Elevation) VALUES "
+                      "('BH-0', 'delta', 12.5, 0), ('BH-1', 'alpha', 12.5, 0), ('BH-2', 'charlie', 12.5, 0), "
+                      "('BH-3', 'bravo', 12.5, 0)");
     BoreholeList list(projectDb);
-    const char* names[] = {"delta", "alpha", "charlie", "bravo"};
-    for (int i = 0; i < 4; ++i) {
-        TAVOBorehole b;
-        b.BoreholeID = QString("BH-%1").arg(i);
-        b.BoreholeName = names[i];
-        b.Depth = 12.5;
-        list.Boreholes.push_back(b);
-    }
+    ASSERT_TRUE(list.Load());
     std::vector<int> topics;
     setHelpHandler([&](int n) { topics.push_back(n); });
     TSelectBoreholeForm picker(ctx);
@@ -270,7 +267,9 @@ TEST_F(FormsTest, BoreholePickerReturnsTheIndexOfTheRowChosenAfterSorting)
     EXPECT_EQ(picker.SelectedIndex, 2);
 
     // Without a borehole row OK chooses nothing.
+    projectDb.execute("DELETE FROM Log_Borehole");
     BoreholeList empty(projectDb);
+    ASSERT_TRUE(empty.Load());
     TSelectBoreholeForm none(ctx);
     none.ProjectBoreholes = &empty;
     none.show();
