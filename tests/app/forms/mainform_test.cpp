@@ -9,6 +9,7 @@
 #include "platform/db/Schema.h"
 #include "platform/fs/Paths.h"
 #include "platform/gui/HelpWindow.h"
+#include "platform/gui/map/MapCanvas.h"
 #include "platform/ui/Help.h"
 #include "support/TestSupport.h"
 #include "support/WidgetTestSupport.h"
@@ -179,6 +180,16 @@ protected:
     std::unique_ptr<TMainForm> form;
 };
 
+TEST_F(MainCommandsTest, ClosingAProjectTakesItsLayersOffTheMap)
+{
+    addProject();
+    ASSERT_TRUE(form->OpenProject(0));
+    EXPECT_FALSE(form->ProjectMapForm->MapControl->isEmpty());
+    form->Actions["CloseProject"]->trigger();
+    EXPECT_FALSE(form->Context().ProjectOpen);
+    EXPECT_TRUE(form->ProjectMapForm->MapControl->isEmpty());
+}
+
 TEST_F(MainCommandsTest, WhileAnEditorWaitsForAMapPickTheProjectAndTaskCommandsWait)
 {
     addProject();
@@ -275,11 +286,13 @@ TEST_F(MainCommandsTest, PersonnelOnlyForAdministratorsAndTheImportNotForGuests)
     EXPECT_FALSE(form->Import_TaskXML->isEnabled());
     form->Import_TaskXMLExecute();  // does nothing for a guest
     EXPECT_TRUE(prompt.records.empty());
-    // The commands of other parts of the program are in the menus, not yet available.
-    for (const char* name : {"OpenProject", "CloseProject", "NewProjectAction", "Import_Project"}) {
+    // A guest may open a project to look at it, but creates, closes (none is
+    // open) and imports nothing.
+    for (const char* name : {"CloseProject", "NewProjectAction", "DeleteProjectAction", "Import_Project"}) {
         ASSERT_TRUE(form->Actions.contains(name)) << name;
         EXPECT_FALSE(form->Actions[name]->isEnabled()) << name;
     }
+    EXPECT_TRUE(form->Actions["OpenProject"]->isEnabled());
     EXPECT_EQ(form->Actions["Export_ProjectFTPAction"]->text(), "To FTP");
 }
 
