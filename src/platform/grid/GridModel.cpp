@@ -14,6 +14,7 @@ QVariant emptyValue(CellKind kind)
 {
     switch (kind) {
     case CellKind::Text:
+    case CellKind::Memo:
     case CellKind::Combo: return QString();
     case CellKind::Check: return false;
     default: return QVariant();
@@ -32,6 +33,7 @@ std::optional<QVariant> valueFromText(CellKind kind, const QString& text)
     const QString t = text.trimmed();
     switch (kind) {
     case CellKind::Text:
+    case CellKind::Memo:
     case CellKind::Combo: return QVariant(text);
     case CellKind::Integer: {
         if (t.isEmpty()) return QVariant();
@@ -63,6 +65,7 @@ QString textOfValue(CellKind kind, const QVariant& value)
 {
     switch (kind) {
     case CellKind::Text:
+    case CellKind::Memo:
     case CellKind::Combo: return value.toString();
     case CellKind::Integer: return value.isNull() ? QString() : QString::number(value.toInt());
     case CellKind::Float: return value.isNull() ? QString() : FloatToStr(value.toDouble());
@@ -83,6 +86,7 @@ std::optional<QVariant> convertValue(CellKind kind, const QVariant& value)
     bool ok = false;
     switch (kind) {
     case CellKind::Text:
+    case CellKind::Memo:
     case CellKind::Combo: return QVariant(value.toString());
     case CellKind::Integer: {
         const int v = value.toInt(&ok);
