@@ -104,17 +104,23 @@ CellEditor sheetEditor(const SheetRow<R>& row, const std::function<QStringList(c
     return {};
 }
 
-// Columns, one row per description with its caption and editors, the units
-// chosen by default; every value empty.
-template <class R>
-void setupSheet(GridModel& model, const SheetRows<R>& rows, int captionWidth = 160, int valueWidth = 285,
-                int unitsWidth = 130)
+// The three columns of a sheet.
+inline std::vector<Column> sheetColumns(int captionWidth = 160, int valueWidth = 285, int unitsWidth = 130)
 {
-    model.setColumns({
-        {.Header = "", .Width = captionWidth, .ReadOnly = true},
-        {.Header = "", .Width = valueWidth},
-        {.Header = "", .Width = unitsWidth, .Kind = CellKind::Combo},
-    });
+    std::vector<Column> columns(3);
+    columns[kSheetCaptionColumn].Width = captionWidth;
+    columns[kSheetCaptionColumn].ReadOnly = true;
+    columns[kSheetValueColumn].Width = valueWidth;
+    columns[kSheetUnitsColumn].Width = unitsWidth;
+    columns[kSheetUnitsColumn].Kind = CellKind::Combo;
+    return columns;
+}
+
+// One row per description with its caption and editors, the units chosen by
+// default; every value empty. The columns are those of sheetColumns().
+template <class R>
+void setupSheetRows(GridModel& model, const SheetRows<R>& rows)
+{
     model.setRowCount(int(rows.size()));
     for (int i = 0; i < int(rows.size()); ++i) {
         const SheetRow<R>& row = rows[size_t(i)];
@@ -123,6 +129,13 @@ void setupSheet(GridModel& model, const SheetRows<R>& rows, int captionWidth = 1
         model.setCellEditor(i, kSheetUnitsColumn, {CellKind::Combo, row.UnitItems});
         model.setText(i, kSheetUnitsColumn, row.Units ? row.UnitDefault : QString());
     }
+}
+
+template <class R>
+void setupSheet(GridModel& model, const SheetRows<R>& rows)
+{
+    model.setColumns(sheetColumns());
+    setupSheetRows(model, rows);
 }
 
 // Gives the rows whose choices come from a named list their entries; the
