@@ -295,7 +295,11 @@ bool GridModel::isReadOnly(int row, int column) const
 {
     if (m_readOnly) return true;
     if (column >= 0 && column < int(m_columns.size()) && m_columns[size_t(column)].ReadOnly) return true;
-    return row >= 0 && row < int(m_rows.size()) && m_rows[size_t(row)].readOnly;
+    if (row < 0 || row >= int(m_rows.size())) return false;
+    const Row& r = m_rows[size_t(row)];
+    if (r.readOnly) return true;
+    auto it = r.editors.find(column);
+    return it != r.editors.end() && it->second.ReadOnly;
 }
 
 void GridModel::sortByColumn(int column, Qt::SortOrder order)

@@ -44,6 +44,7 @@ struct Column {
 struct CellEditor {
     CellKind Kind = CellKind::Text;
     QStringList Items;
+    bool ReadOnly = false;  // the cell alone is read-only
 };
 
 // A value of the kind from a text: nullopt when the text does not convert.

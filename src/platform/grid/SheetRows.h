@@ -126,7 +126,7 @@ void setupSheetRows(GridModel& model, const SheetRows<R>& rows)
         const SheetRow<R>& row = rows[size_t(i)];
         model.setText(i, kSheetCaptionColumn, row.Caption);
         model.setCellEditor(i, kSheetValueColumn, sheetEditor(row));
-        model.setCellEditor(i, kSheetUnitsColumn, {CellKind::Combo, row.UnitItems});
+        model.setCellEditor(i, kSheetUnitsColumn, {CellKind::Combo, row.UnitItems, !row.Units});
         model.setText(i, kSheetUnitsColumn, row.Units ? row.UnitDefault : QString());
     }
 }
