@@ -88,6 +88,8 @@ void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) cons
 void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
 {
     if (auto* box = qobject_cast<QComboBox*>(editor)) {
+        // Nothing picked (a text that is not among the choices): the cell keeps it.
+        if (box->currentIndex() < 0) return;
         model->setData(index, box->currentText());
     } else if (auto* date = qobject_cast<QDateEdit*>(editor)) {
         model->setData(index, date->date());
