@@ -80,6 +80,7 @@ void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) cons
         edit->setText(index.data(Qt::DisplayRole).toString());
     } else if (auto* memo = qobject_cast<QPlainTextEdit*>(editor)) {
         memo->setPlainText(v.toString());
+        memo->moveCursor(QTextCursor::End);
     } else {
         QStyledItemDelegate::setEditorData(editor, index);
     }
@@ -107,9 +108,16 @@ void GridDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewI
                                         const QModelIndex& index) const
 {
     QStyledItemDelegate::updateEditorGeometry(editor, option, index);
-    // A memo drops down below its cell, as tall as a few lines.
-    if (qobject_cast<QPlainTextEdit*>(editor))
-        editor->setGeometry(option.rect.adjusted(0, 0, 0, 4 * option.rect.height()));
+    // A memo drops down below its cell, as tall as a few lines, moved up
+    // where the table ends below it.
+    if (qobject_cast<QPlainTextEdit*>(editor)) {
+        QRect r = option.rect.adjusted(0, 0, 0, 4 * option.rect.height());
+        if (const QWidget* area = editor->parentWidget()) {
+            r.setHeight(std::min(r.height(), area->height()));
+            if (r.bottom() >= area->height()) r.moveBottom(area->height() - 1);
+        }
+        editor->setGeometry(r);
+    }
 }
 
 void GridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const

@@ -20,9 +20,11 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDir>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QVBoxLayout>
 
 #include <memory>
 
@@ -393,4 +395,40 @@ TEST_F(MediaPagesTest, PagesRenderFilled)
         EXPECT_FALSE(shot.isNull());
         if (!dir.isEmpty()) shot.save(QDir(dir).filePath(QString(m.mediaType).replace(' ', '_') + ".png"));
     }
+}
+
+// A driver to try the pages by hand (TAVO_PAGES_DRIVER=1, on a screen): every
+// medium's page filled with its sample, one tab each; "Gather" shows what a
+// save would store or the message that refuses it.
+TEST_F(MediaPagesTest, Driver)
+{
+    if (qEnvironmentVariable("TAVO_PAGES_DRIVER") != "1") GTEST_SKIP() << "set TAVO_PAGES_DRIVER=1 to try the pages";
+    QWidget window;
+    window.setWindowTitle("Media pages");
+    auto* layout = new QVBoxLayout(&window);
+    auto* pages = new QTabWidget(&window);
+    auto* gather = new QPushButton("Gather", &window);
+    auto* result = new QLabel(&window);
+    result->setWordWrap(true);
+    layout->addWidget(pages);
+    layout->addWidget(gather);
+    layout->addWidget(result);
+    for (const Medium& m : kMedia) {
+        SamplePage* p = createMediaPage(m.sheet, pages);
+        p->fillDropDowns(lists);
+        p->setMediaType(m.mediaType, {});
+        p->fill(sampleOf(m.sheet, m.mediaType));
+        pages->addTab(p, m.mediaType);
+        QObject::connect(p, &SamplePage::changed, result, [result, m] { result->setText(QString(m.mediaType) + " changed"); });
+    }
+    QObject::connect(gather, &QPushButton::clicked, &window, [&] {
+        const int i = pages->currentIndex();
+        TSampleData out;
+        out.MediaType = kMedia[i].mediaType;
+        const QString error = static_cast<SamplePage*>(pages->widget(i))->gather(out);
+        result->setText(error.isEmpty() ? "Gathered: " + QString(kMedia[i].mediaType) : "Refused: " + error);
+    });
+    window.resize(1200, 900);
+    window.show();
+    QApplication::exec();
 }
