@@ -108,7 +108,7 @@ const SheetRows<SSurfaceWaterData>& surfaceWaterRows()
         {.Caption = "Freeboard:", .Kind = SheetKind::Number, .Value = &R::Freeboard, .Units = &R::FreeboardUnits, .UnitItems = kLengthUnits},
         {.Caption = "Specify last release date:", .Kind = SheetKind::YesNo, .Value = &R::SpecifyRelease},
         // Read only while a release date is specified; otherwise the stored date stays.
-        {.Caption = "Release Date:", .Kind = SheetKind::Date, .Value = &R::ReleaseDate, .ShownBy = 12, .ShownText = "Yes", .GatherHidden = false},
+        {.Caption = "Release Date:", .Kind = SheetKind::Date, .Value = &R::ReleaseDate, .ShownBy = "Specify last release date:", .ShownText = "Yes", .GatherHidden = false},
     };
     return rows;
 }
@@ -120,12 +120,12 @@ const SheetRows<SSurfaceWaterData>& flowRows()
         {.Caption = kCalculationMethod, .Kind = SheetKind::Choice, .Value = &R::FlowRateMethod,
          .Items = {kStreamOrDitch, kPipeDiameterMethod}, .Otherwise = 1},
         {.Caption = kAverageWidth, .Kind = SheetKind::Number, .Value = &R::Width, .Units = &R::WidthUnits,
-         .UnitItems = kFeetOrMeters, .UnitDefault = "meters", .ShownBy = 0, .ShownText = kStreamOrDitch},
+         .UnitItems = kFeetOrMeters, .UnitDefault = "meters", .ShownBy = kCalculationMethod, .ShownText = kStreamOrDitch},
         {.Caption = kAverageDepth, .Kind = SheetKind::Number, .Value = &R::Depth, .Units = &R::DepthUnits,
-         .UnitItems = kFeetOrMeters, .UnitDefault = "meters", .ShownBy = 0, .ShownText = kStreamOrDitch},
-        {.Caption = kRoughness, .Kind = SheetKind::Number, .Value = &R::Roughness, .ShownBy = 0, .ShownText = kStreamOrDitch},
+         .UnitItems = kFeetOrMeters, .UnitDefault = "meters", .ShownBy = kCalculationMethod, .ShownText = kStreamOrDitch},
+        {.Caption = kRoughness, .Kind = SheetKind::Number, .Value = &R::Roughness, .ShownBy = kCalculationMethod, .ShownText = kStreamOrDitch},
         {.Caption = kPipeDiameter, .Kind = SheetKind::Number, .Value = &R::PipeDiameter, .Units = &R::PipeDiameterUnits,
-         .UnitItems = kLengthUnits, .ShownBy = 0, .ShownText = kStreamOrDitch, .ShownUnless = true},
+         .UnitItems = kLengthUnits, .ShownBy = kCalculationMethod, .ShownText = kStreamOrDitch, .ShownUnless = true},
         {.Caption = kVelocity, .Kind = SheetKind::Number, .Value = &R::Velocity, .Units = &R::VelocityUnits,
          .UnitItems = kVelocityUnits, .UnitDefault = "m/hour"},
         {.Caption = kFlowRate, .Kind = SheetKind::Number, .Value = &R::FlowRate, .Units = &R::FlowRateUnits,
@@ -150,7 +150,7 @@ const SheetRows<SGroundWaterData>& groundWaterRows()
         {.Caption = "Shine:", .Kind = SheetKind::YesNo, .Value = &R::Shine},
         {.Caption = "LNAPL Present:", .Kind = SheetKind::YesNo, .Value = &R::LNAPL},
         // Hidden while no LNAPL is reported, but read all the same.
-        {.Caption = "LNAPL Depth:", .Kind = SheetKind::Number, .Value = &R::LNAPLDepth, .ShownBy = 9, .ShownText = "Yes"},
+        {.Caption = "LNAPL Depth:", .Kind = SheetKind::Number, .Value = &R::LNAPLDepth, .ShownBy = "LNAPL Present:", .ShownText = "Yes"},
     };
     return rows;
 }

@@ -55,9 +55,9 @@ struct SheetRow {
     QString R::*Units = nullptr;
     QStringList UnitItems;
     QString UnitDefault;
-    // The row is shown only while row ShownBy reads ShownText (or, with
-    // ShownUnless, while it reads anything else); -1: always shown.
-    int ShownBy = -1;
+    // The row is shown only while the row captioned ShownBy reads ShownText
+    // (or, with ShownUnless, anything else); no caption: always shown.
+    QString ShownBy;
     QString ShownText;
     bool ShownUnless = false;
     // A hidden row is gathered too; false: it leaves its member as it was.
@@ -188,8 +188,8 @@ bool sheetRowShown(const GridModel& model, const SheetRows<R>& rows, int i)
 {
     if (i < 0 || i >= int(rows.size())) return false;
     const SheetRow<R>& row = rows[size_t(i)];
-    if (row.ShownBy < 0) return true;
-    const bool equal = model.text(row.ShownBy, kSheetValueColumn) == row.ShownText;
+    if (row.ShownBy.isEmpty()) return true;
+    const bool equal = model.text(sheetRowOf(rows, row.ShownBy), kSheetValueColumn) == row.ShownText;
     return row.ShownUnless ? !equal : equal;
 }
 

@@ -241,6 +241,12 @@ public:
 
 }  // namespace
 
+void setNamePicker(SamplePage* page, const std::function<QString(QWidget* parent)>& picker)
+{
+    if (!page) return;
+    for (PickedNameList* list : page->findChildren<PickedNameList*>()) list->Picker = picker;
+}
+
 SamplePage* createMediaPage(MediaSheet sheet, QWidget* parent)
 {
     switch (sheet) {

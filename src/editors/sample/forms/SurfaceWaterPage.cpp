@@ -94,8 +94,6 @@ void SurfaceWaterPage::setMediaType(const QString& mediaType, const QString& sub
     if (flowMedia && mediaType != m_mediaType) {
         SSurfaceWaterData reset;
         reset.Roughness = 1.0;
-        reset.FlowRateMethod = media::flowRows().front().Items.indexOf(SWFlowGrid->value(0));
-        if (reset.FlowRateMethod < 0) reset.FlowRateMethod = 0;
         MediaGrid::Filling f(*SWFlowGrid);
         for (const char* caption : {media::kAverageWidth, media::kAverageDepth, media::kRoughness, media::kPipeDiameter}) {
             const int row = flowRow(caption);
@@ -138,7 +136,7 @@ bool SurfaceWaterPage::CalcFlowBtnClick()
     SWFlowGrid->commitEdits();
     const MediaGrid& g = *SWFlowGrid;
     media::FlowInputs in;
-    in.Stream = g.value(0) == media::kStreamOrDitch;
+    in.Stream = g.value(flowRow(media::kCalculationMethod)) == media::kStreamOrDitch;
     const int width = flowRow(media::kAverageWidth), depth = flowRow(media::kAverageDepth);
     const int pipe = flowRow(media::kPipeDiameter), velocity = flowRow(media::kVelocity);
     in.Width = g.value(width), in.WidthUnits = g.units(width);

@@ -248,9 +248,11 @@ TEST_F(MediaPagesTest, EditsAreReportedButFillsAreNot)
     EXPECT_EQ(out.Rock.FractureDescription, "open");
     // Picked names: added last (twice is allowed), removed only when selected.
     auto* minerals = p->findChild<PickedNameList*>("RockMineralListBox");
-    minerals->Picker = [](QWidget*) { return QString("quartz"); };
+    setNamePicker(p, [](QWidget*) { return QString("quartz"); });
     minerals->AddBtn->click();
     minerals->AddBtn->click();
+    p->findChild<PickedNameList*>("RockSecListBox")->Picker = [](QWidget*) { return QString(); };
+    p->findChild<PickedNameList*>("RockSecListBox")->AddBtn->click();  // nothing picked: nothing added
     EXPECT_EQ(minerals->names(), (std::vector<QString>{"feldspar", "quartz", "quartz"}));
     minerals->List->setCurrentRow(-1);
     minerals->List->clearSelection();
