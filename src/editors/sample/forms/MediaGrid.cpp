@@ -1,6 +1,7 @@
 #include "editors/sample/forms/MediaGrid.h"
 
 #include <QHeaderView>
+#include <QScrollArea>
 #include <QTabWidget>
 
 namespace tavo {
@@ -51,8 +52,17 @@ void MediaGrid::refreshRows()
 void MediaGrid::selectValue(int row)
 {
     revealPage(this);
+    show();
     setCurrentRow(row, grid::kSheetValueColumn);
     table()->setFocus();
+    // Scrolled into view on a page taller than its window.
+    const QRect cell = table()->visualRect(model()->index(row, grid::kSheetValueColumn));
+    for (QWidget* a = parentWidget(); a; a = a->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(a); area && area->widget()) {
+            const QPoint at = table()->viewport()->mapTo(area->widget(), cell.center());
+            area->ensureVisible(at.x(), at.y());
+            break;
+        }
 }
 
 void revealPage(QWidget* page)

@@ -54,7 +54,8 @@ public:
 
     // Shows the rows the description shows and fits the height to them.
     void refreshRows();
-    // Makes the value cell of a row current and gives the grid the focus.
+    // Makes the value cell of a row current and gives the grid the focus,
+    // showing the page, the grid and the cell.
     void selectValue(int row);
 
 signals:

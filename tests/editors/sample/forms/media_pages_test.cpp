@@ -246,6 +246,12 @@ TEST_F(MediaPagesTest, EditsAreReportedButFillsAreNot)
     ASSERT_EQ(p->gather(out), "");
     EXPECT_FALSE(out.Rock.FracturesPresent);
     EXPECT_EQ(out.Rock.FractureDescription, "open");
+    // A bad spacing in the hidden grid is refused there too, and shown.
+    fractures->model()->setData(fractures->model()->index(0, grid::kSheetValueColumn), "wide");
+    EXPECT_TRUE(p->gather(out).contains("wide"));
+    EXPECT_FALSE(fractures->isHidden());
+    EXPECT_EQ(fractures->currentRow(), 0);
+    fractures->model()->setData(fractures->model()->index(0, grid::kSheetValueColumn), "4");
     // Picked names: added last (twice is allowed), removed only when selected.
     auto* minerals = p->findChild<PickedNameList*>("RockMineralListBox");
     setNamePicker(p, [](QWidget*) { return QString("quartz"); });
@@ -261,7 +267,7 @@ TEST_F(MediaPagesTest, EditsAreReportedButFillsAreNot)
     minerals->List->setCurrentRow(0);
     minerals->RemoveBtn->click();
     EXPECT_EQ(minerals->names(), (std::vector<QString>{"quartz", "quartz"}));
-    EXPECT_EQ(changes, 5);
+    EXPECT_EQ(changes, 7);
 }
 
 TEST_F(MediaPagesTest, SurfaceWaterFollowsItsMediaAndKeepsAShownSamplesFlow)
