@@ -11,6 +11,7 @@
 #include "app/forms/PreferencesForm.h"
 #include "data/Project.h"
 #include "data/Schedule.h"
+#include "editors/sample/forms/SampleCommands.h"
 #include "editors/station_task/forms/TasksForm.h"
 #include "exchange/forms/ExportProjectForm.h"
 #include "lists/TAVOLists.h"
@@ -82,6 +83,7 @@ TMainForm::TMainForm(QWidget* parent)
     buildActions();
     buildMenus();
     buildToolbar();
+    new SampleCommands(*this);
     updateActions();
 
     // Every help request of the program opens its page in the help window.
