@@ -32,6 +32,8 @@ SampleStoreResult storeSample(Project& project, db::Connection& projectDatabase,
     std::unique_ptr<db::Transaction> taskTx;
     SAMPLESPACE::TTaskData taskBefore;
     if (task) {
+        // The whole task, so that its save rewrites its stations as they are.
+        if (!task->LoadDetails()) return result;
         taskBefore = task->GetData();
         taskTx = std::make_unique<db::Transaction>(mainDatabase);
         SAMPLESPACE::TTaskData changed = taskBefore;
