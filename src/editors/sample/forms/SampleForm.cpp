@@ -109,6 +109,7 @@ TTAVOSampleForm::TTAVOSampleForm(AppContext& ctx, QWidget* owner) : QDialog(owne
     layout->addWidget(Panel3);
     layout->addWidget(PageControl1, 1);
     resize(1100, 760);
+    setWindowState(Qt::WindowMaximized);
 
     connect(SampleNumberEdit, &QLineEdit::textChanged, this, [this] { edited(); });
     connect(MediaCombo, &QComboBox::currentIndexChanged, this, [this] {

@@ -110,6 +110,7 @@ TSampleInfoPage::TSampleInfoPage(QWidget* parent) : SamplePage(parent)
 
     ElevUnitsCombo = new QComboBox(this);
     ElevUnitsCombo->addItems({"feet", "meters"});
+    ElevUnitsCombo->setCurrentIndex(-1);
 
     CollectedCheckBox = new QCheckBox("Collected", this);
     CollectedCheckBox->setToolTip("This should be checked if the sample has been collected");
@@ -133,7 +134,9 @@ TSampleInfoPage::TSampleInfoPage(QWidget* parent) : SamplePage(parent)
 
     auto* top = new QFormLayout;
     top->addRow("Station:", StationEdit);
-    top->addRow("Task:", TaskCombo);
+    m_taskLabel = new QLabel("Task:", this);
+    m_taskLabel->hide();
+    top->addRow(m_taskLabel, TaskCombo);
     auto* elevRow = new QHBoxLayout;
     elevRow->addWidget(new QLabel("Elevation units:", this));
     elevRow->addWidget(ElevUnitsCombo);
@@ -208,6 +211,7 @@ void TSampleInfoPage::setTaskItems(const QStringList& names, bool readOnlyLook)
     TaskCombo->setCurrentIndex(sorted.isEmpty() ? -1 : 0);
     TaskCombo->setStyleSheet(readOnlyLook ? QString("background: %1").arg(grid::infoBackground().name()) : QString());
     TaskCombo->setVisible(true);
+    m_taskLabel->setVisible(true);
 }
 
 void TSampleInfoPage::showStation(AppContext& ctx, const QString& stationID)
@@ -250,6 +254,7 @@ void TSampleInfoPage::prepareNew(const QString& methodology, const QString& vari
     m->setText(VariancesRow, 1, variances);
     m->setValue(XCoordRow, 1, x);
     m->setValue(YCoordRow, 1, y);
+    setCompositeShown(true);  // every row until a sample type is chosen
     relayout(collectedLayout("No", CollectedGrid->model()->text(m_rows.SpecifyTime, 1)));
     UWIDEdit->clear();
     showUploaded(false, 0);

@@ -11,6 +11,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -86,6 +87,7 @@ private:
         int ID;
         QString Name;
     };
+    QWidget* m_taskLabel = nullptr;
     std::vector<Company> m_companies;
     int m_companyID = 0;       // the stored SamplingCompanyID
     QString m_companyShown;    // the name shown for it
