@@ -115,16 +115,22 @@ TSampleInfoPage::TSampleInfoPage(QWidget* parent) : SamplePage(parent)
     CollectedCheckBox = new QCheckBox("Collected", this);
     CollectedCheckBox->setToolTip("This should be checked if the sample has been collected");
     CollectedGrid = makeSheetGrid(this);
-    CollectedGrid->setMinimumHeight(60);
+    CollectedGrid->setColumns({{.Header = "Field", .Width = 120, .ReadOnly = true}, {.Header = "Value"}});
     UploadedCheckBox = new QCheckBox("Sample Uploaded", this);
     UploadedCheckBox->setToolTip("This will be checked if the sample has been uploaded");
     UploadedCheckBox->setAttribute(Qt::WA_TransparentForMouseEvents);
     UploadedCheckBox->setFocusPolicy(Qt::NoFocus);
     UploadedGrid = makeSheetGrid(this);
+    UploadedGrid->setColumns({{.Header = "Field", .Width = 120, .ReadOnly = true}, {.Header = "Value"}});
     UploadedGrid->model()->setRowCount(1);
     UploadedGrid->model()->setText(0, 0, "Date Uploaded:");
     UploadedGrid->setReadOnly(true);
-    UploadedGrid->setFixedHeight(40);
+    for (grid::GridView* g : {CollectedGrid, UploadedGrid}) {
+        g->table()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        g->table()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
+    UploadedGrid->setFixedHeight(UploadedGrid->table()->verticalHeader()->defaultSectionSize() +
+                                 2 * UploadedGrid->table()->frameWidth() + 2);
     UploadedGrid->hide();
 
     UWIDEdit = new QLineEdit(this);
@@ -440,7 +446,7 @@ void TSampleInfoPage::relayout(CollectedLayout target)
     if (m_rows.SpecifyTime < m->rowCount()) m->setCellEditor(m_rows.SpecifyTime, 1, {CellKind::Combo, {"No", "Yes"}});
     writeCollected(present);
     const int rowHeight = CollectedGrid->table()->verticalHeader()->defaultSectionSize();
-    CollectedGrid->setFixedHeight(rowHeight * int(labels.size()) + 5);
+    CollectedGrid->setFixedHeight(rowHeight * int(labels.size()) + 2 * CollectedGrid->table()->frameWidth() + 5);
     m_filling = wasFilling;
 }
 
