@@ -261,6 +261,11 @@ void TTAVOSampleForm::PrepareNewSample()
     if (FromStation) InfoTab->showStation(Context, StationID);
     if (FromTask) InfoTab->showTask(Context, ScheduleID);
 
+    // The caller's solid or fluid type is shown by the media page, which then
+    // follows the default media.
+    if (DefaultMediaType == "Solid") Data.Solid.SolidType = DefaultSubMediaType;
+    else if (DefaultMediaType == "Fluid") Data.SurfaceWater.FluidType = DefaultSubMediaType;
+    for (SamplePage* page : MediaTabs) page->fill(Data);
     MediaCombo->setCurrentIndex(MediaCombo->findText(DefaultMediaType));
     MediaComboChange();
 
@@ -288,7 +293,6 @@ void TTAVOSampleForm::PrepareNewSample()
     AccessTab->showRights(rights);
     Data.Uploaded = false;
     Data.DateUploaded = 0;
-    for (SamplePage* page : MediaTabs) page->fill(Data);
 }
 
 void TTAVOSampleForm::ShowSample()
@@ -354,6 +358,15 @@ void TTAVOSampleForm::MediaComboChange()
     PageControl1->setCurrentWidget(InfoTab);
     const QString media = MediaCombo->currentIndex() >= 0 ? MediaCombo->currentText() : QString();
     const QString sub = IsNew && !Activated ? DefaultSubMediaType : subMediaType();
+    if (mediaSheetOf(media) == MediaSheet::SurfaceWater) {
+        // A new choice of surface water or fluid starts the flow inputs afresh.
+        auto& sw = Data.SurfaceWater;
+        sw.PipeDiameter = sw.Width = sw.Depth = 0;
+        sw.PipeDiameterUnits.clear();
+        sw.WidthUnits.clear();
+        sw.DepthUnits.clear();
+        sw.Roughness = 1.0;
+    }
     for (SamplePage* page : MediaTabs) page->setMediaType(media, sub);
     showMediaSheet(mediaSheetOf(media));
     DescTab->setMediaDescriptors(media);
