@@ -432,6 +432,54 @@ TEST_F(SampleFormTest, APhotoThatCannotBeReadIsToldAndNotPreviewed)
     f->Saved = true;
 }
 
+TEST_F(SampleFormTest, ATaskSampleRaisesItsEventOnEachSaveThatMarksItCollected)
+{
+    ctx.Database.execute("INSERT INTO TA_Schedule (ScheduleID, ProjectID, TaskName, Status) VALUES (12, 'P-1', 'Round', 'Open')");
+    ctx.Database.execute("INSERT INTO TA_ScheduleNotification (ScheduleID, NotificationID, Type, Event, Timing, "
+                         "Personnel) VALUES (12, 31, 'Email', 'Sample Collected', '', 'Ann, Alder*4')");
+    ASSERT_TRUE(ctx.TaskSchedule->LoadTasks());
+    SPrefs prefs;
+    prefs.SmtpHost = "127.0.0.1";
+    prefs.SmtpPort = 1;  // nothing listens: each event is recorded with its failed outcome
+    std::vector<SPersonnel> people(1);
+    people[0].PersonnelID = 4;
+    people[0].Email = "ann@example.org";
+    ctx.TaskSchedule->AttachNotifier(prefs, people);
+    const auto events = [this] { return ctx.TaskSchedule->Notifier()->Records.Events.size(); };
+
+    auto f = std::make_unique<TTAVOSampleForm>(ctx);
+    f->IsNew = true;
+    f->USID = "4_1";
+    f->FromTask = true;
+    f->ScheduleID = 12;
+    f->show();
+    EXPECT_TRUE(f->InfoTab->TaskCombo->isVisibleTo(f->InfoTab));
+    EXPECT_EQ(f->InfoTab->TaskCombo->currentText(), "Round");
+    f->SampleNumberEdit->setText("S-1");
+    f->MediaCombo->setCurrentIndex(0);
+
+    // Collected without a date: refused before anything is written.
+    f->InfoTab->CollectedCheckBox->setChecked(true);
+    EXPECT_FALSE(f->SaveSampleData());
+    EXPECT_EQ(prompt.records.back().caption, "No Collection Date");
+    EXPECT_EQ(events(), 0u);
+    EXPECT_EQ(ctx.ActiveProject->GetSampleList().GetCount(), 0u);
+
+    collected(*f)->setValue(f->InfoTab->rows().Date, 1, toDayNumber(QDate(2026, 6, 1)));
+    ASSERT_TRUE(f->SaveSampleData());
+    EXPECT_EQ(events(), 1u);
+    EXPECT_EQ(ctx.TaskSchedule->GetTaskList().FindTask("12")->GetData().Status, "Sample Collected");
+    f->SampleNumberEdit->setText("S-1b");
+    ASSERT_TRUE(f->SaveSampleData());
+    EXPECT_EQ(events(), 1u);  // still collected: no new event
+
+    f->InfoTab->CollectedCheckBox->setChecked(false);
+    ASSERT_TRUE(f->SaveSampleData());
+    f->InfoTab->CollectedCheckBox->setChecked(true);
+    ASSERT_TRUE(f->SaveSampleData());
+    EXPECT_EQ(events(), 2u);  // collected anew
+}
+
 TEST_F(SampleFormTest, ThePickerListsTheProjectsSamplesAndReturnsTheChosenOne)
 {
     SampleList& list = ctx.ActiveProject->GetSampleList();
