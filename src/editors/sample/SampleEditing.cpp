@@ -202,9 +202,4 @@ QString sampleMailBody(const QString& projectID, const SAMPLESPACE::TSampleData&
     return b;
 }
 
-QString xmlExportFileName(const QString& chosen)
-{
-    return chosen.endsWith(".xml", Qt::CaseInsensitive) ? chosen : chosen + ".xml";
-}
-
 }  // namespace tavo

@@ -129,10 +129,6 @@ CollectionEventTexts collectionEventTexts(const SAMPLESPACE::TSampleData& data, 
 QString sampleMailSubject(const QString& projectID);
 QString sampleMailBody(const QString& projectID, const SAMPLESPACE::TSampleData& data);
 
-// The file an XML export writes for a chosen name: ".xml" is appended unless
-// the name already ends in ".xml" (any letter case).
-QString xmlExportFileName(const QString& chosen);
-
 // A date as the editors show it (four-digit year).
 QString shortDateText(double dayNumber);
 

@@ -228,15 +228,6 @@ TEST(MailTexts, CollectedSamplesNameTheirDate)
     EXPECT_TRUE(sampleMailBody("P-1", s).contains("\n   Collected: Yes\n   Date Collected: 2026-05-06\n\n\n"));
 }
 
-TEST(XmlExportName, AddsTheExtensionUnlessTheNameEndsInIt)
-{
-    const std::pair<const char*, const char*> cases[] = {
-        {"/tmp/a", "/tmp/a.xml"},       {"/tmp/a.XML", "/tmp/a.XML"},         {"/tmp/a.Xml", "/tmp/a.Xml"},
-        {"/tmp/a.xml.bak", "/tmp/a.xml.bak.xml"}, {"/tmp/a.xml", "/tmp/a.xml"},
-    };
-    for (const auto& [in, out] : cases) EXPECT_EQ(xmlExportFileName(in), out) << in;
-}
-
 // ------------------------------------------------------------ storing
 
 class StoreSampleTest : public ::testing::Test {

@@ -10,8 +10,11 @@
 #include "editors/sample/forms/MediaPages.h"
 #include "editors/sample/forms/SampleAccessPage.h"
 #include "editors/sample/forms/SampleInfoPage.h"
+#include "exchange/ProjectExchange.h"
+#include "exchange/RecordExport.h"
 #include "lists/TAVOLists.h"
 #include "lists/forms/PersonnelForm.h"
+#include "platform/text/DayNumber.h"
 #include "platform/ui/Help.h"
 #include "platform/ui/Prompt.h"
 
@@ -147,9 +150,9 @@ void TTAVOSampleForm::buildToolbar()
     ToolBar->addActions({EmailAction, FTPAction, XMLAction});
     ToolBar->addSeparator();
     ToolBar->addActions({SaveAction, CloseAction, HelpAction});
-
-    // Sending waits for the exchange of single samples.
-    for (QAction* a : {EmailAction, FTPAction, XMLAction}) a->setEnabled(false);
+    connect(EmailAction, &QAction::triggered, this, [this] { guarded([this] { EmailActionExecute(); }); });
+    connect(FTPAction, &QAction::triggered, this, [this] { guarded([this] { FTPActionExecute(); }); });
+    connect(XMLAction, &QAction::triggered, this, [this] { guarded([this] { XMLActionExecute(); }); });
 
     connect(SaveAction, &QAction::triggered, this, [this] { guarded([this] { SaveActionExecute(); }); });
     connect(CloseAction, &QAction::triggered, this, [this] { guarded([this] { CloseActionExecute(); }); });
@@ -510,6 +513,69 @@ std::optional<SAMPLESPACE::SPersonnel> TTAVOSampleForm::pickPersonFromList(int p
     if (picker.exec() != QDialog::Accepted || picker.SelectedPersonnelID < 0) return std::nullopt;
     return SAMPLESPACE::SPersonnel{picker.SelectedPersonnelID, picker.FirstNameEdit->text(),
                                    picker.LastNameEdit->text()};
+}
+
+// ------------------------------------------------------------ sending
+
+bool TTAVOSampleForm::sampleIsStored() const
+{
+    try {
+        return Context.ProjectDatabase.isOpen() &&
+               Context.ProjectDatabase.scalar("SELECT 1 FROM \"TA_Sample\" WHERE \"USID\" = ?1 LIMIT 1", {USID})
+                   .has_value();
+    } catch (const db::DbError&) {
+        return false;
+    }
+}
+
+void TTAVOSampleForm::EmailActionExecute() { sendTo(false); }
+void TTAVOSampleForm::FTPActionExecute() { sendTo(true); }
+
+void TTAVOSampleForm::sendTo(bool byFtp)
+{
+    Prompt& prompt = Prompt::current();
+    if (userMayEdit() && !SaveSampleData()) return;  // the reason has been shown
+    if (!sampleIsStored()) {
+        prompt.message("Unable to send sample.", "Can not send Sample", Prompt::Icon::Error);
+        return;
+    }
+    const QString projectID = Context.CurrentHeader.ProjectID;
+    const ExchangeResult sent =
+        SendSample(Context.ProjectDatabase, Context.Prefs, projectID, QString::number(Data.ScheduleID), USID,
+                   byFtp ? Delivery::Ftp : Delivery::Mail, sampleMailBody(projectID, Data));
+    if (!sent) {
+        prompt.message("Unable to send sample.\n\n" + sent.text, "Can not send Sample", Prompt::Icon::Error);
+        return;
+    }
+    prompt.message("Sample has been sent.", "Success");
+    if (!userMayEdit()) return;  // a guest's sample stays as stored
+
+    const SAMPLESPACE::TSampleData before = Data;
+    Data.Uploaded = true;
+    Data.DateUploaded = nowDayNumber();
+    InfoTab->showUploaded(true, Data.DateUploaded);
+    Saved = false;
+    if (!SaveSampleData()) {
+        Data = before;
+        InfoTab->showUploaded(before.Uploaded, before.DateUploaded);
+    }
+}
+
+void TTAVOSampleForm::XMLActionExecute()
+{
+    Prompt& prompt = Prompt::current();
+    const QString chosen = prompt.saveFileName("Save to XML File", Context.Prefs.Datastore, "XML files (*.xml)");
+    if (chosen.isEmpty()) return;
+    if (userMayEdit() && !SaveSampleData()) return;
+    const QString path = withXmlExtension(chosen);
+    if (!sampleIsStored()) {
+        prompt.message("The sample has not been saved yet: there is nothing to write.", "Can not send Sample",
+                       Prompt::Icon::Error);
+        return;
+    }
+    const ExchangeResult written = ExportSample(Context.ProjectDatabase, path, Context.CurrentHeader.ProjectID,
+                                                QString::number(Data.ScheduleID), USID);
+    if (!written) prompt.message(written.text, "Can not send Sample", Prompt::Icon::Error);
 }
 
 }  // namespace tavo

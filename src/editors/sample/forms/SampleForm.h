@@ -122,6 +122,15 @@ public:
     void CloseActionExecute() { close(); }
     void LinkBoreholeActionExecute();
 
+    // Sending: the sample file by mail, by FTP (with a notice mail) or to an
+    // XML file of the user's choice. Each saves first (a user who may edit);
+    // a refused save sends nothing. Mail and FTP mark the sample uploaded and
+    // save it again only after the send succeeded. Guests send the stored
+    // sample as it is.
+    void EmailActionExecute();
+    void FTPActionExecute();
+    void XMLActionExecute();
+
     // The media sheet shown now; nullopt when none is.
     std::optional<MediaSheet> shownMediaSheet() const;
     SamplePage* mediaPage(MediaSheet sheet) const { return MediaTabs[size_t(sheet)]; }
@@ -139,6 +148,8 @@ private:
     void edited();
     void showMediaSheet(std::optional<MediaSheet> sheet);
     bool userMayEdit() const;
+    void sendTo(bool byFtp);
+    bool sampleIsStored() const;
     std::optional<SAMPLESPACE::SPersonnel> pickPersonFromList(int preselect);
     bool m_filling = false;
 };

@@ -9,6 +9,7 @@
 #include "lists/TAVOLists.h"
 #include "platform/gui/grid/GridView.h"
 #include "platform/text/DayNumber.h"
+#include "support/LocalServers.h"
 #include "support/TestSupport.h"
 #include "support/WidgetTestSupport.h"
 
@@ -17,6 +18,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
+#include <QJsonArray>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -478,6 +481,87 @@ TEST_F(SampleFormTest, ATaskSampleRaisesItsEventOnEachSaveThatMarksItCollected)
     f->InfoTab->CollectedCheckBox->setChecked(true);
     ASSERT_TRUE(f->SaveSampleData());
     EXPECT_EQ(events(), 2u);  // collected anew
+}
+
+TEST_F(SampleFormTest, XmlWritesTheStoredSampleWhereTheUserChooses)
+{
+    // Cancelled: nothing saved, nothing written.
+    auto f = newForm();
+    f->SampleNumberEdit->setText("S-1");
+    f->MediaCombo->setCurrentIndex(f->MediaCombo->findText("Soil"));
+    f->XMLActionExecute();
+    EXPECT_EQ(ctx.ActiveProject->GetSampleList().GetCount(), 0u);
+    EXPECT_FALSE(f->Saved);
+
+    // A name without extension: saved first, written with ".xml".
+    prompt.fileNames = {dir.filePath("out")};
+    f->XMLActionExecute();
+    EXPECT_TRUE(f->Saved);
+    QFile file(dir.filePath("out.xml"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray xml = file.readAll();
+    EXPECT_TRUE(xml.contains("<Sample"));
+    EXPECT_TRUE(xml.contains("4_1"));
+    EXPECT_FALSE(f->Data.Uploaded);  // writing a file is no upload
+
+    // A refused save writes nothing.
+    f->SampleNumberEdit->clear();
+    prompt.clear();
+    prompt.fileNames = {dir.filePath("second.xml")};
+    f->XMLActionExecute();
+    EXPECT_FALSE(QFile::exists(dir.filePath("second.xml")));
+    EXPECT_EQ(prompt.records.back().caption, "USID not Specified Correctly");
+    f->Saved = true;
+
+    // A guest writes the stored rows without saving; an unsaved sample has none.
+    ctx.AccessLevel = 3;
+    auto g = openForm("4_1");
+    prompt.fileNames = {dir.filePath("guest.xml")};
+    g->XMLActionExecute();
+    EXPECT_TRUE(QFile::exists(dir.filePath("guest.xml")));
+    auto h = newForm("4_7");
+    prompt.clear();
+    prompt.fileNames = {dir.filePath("none.xml")};
+    h->XMLActionExecute();
+    EXPECT_FALSE(QFile::exists(dir.filePath("none.xml")));
+    EXPECT_EQ(prompt.records.back().caption, "Can not send Sample");
+}
+
+TEST_F(SampleFormTest, EmailMarksTheSampleUploadedOnlyAfterTheMailWasAccepted)
+{
+    test::SmtpMailbox box;
+    ASSERT_GT(box.port(), 0);
+    ctx.Prefs.SmtpHost = "127.0.0.1";
+    ctx.Prefs.SmtpPort = test::closedPort();
+    ctx.Prefs.ServiceEmail = "office@example.org";
+    ctx.Prefs.IncomingUsername = "field@example.org";
+    ctx.Prefs.Datastore = dir.filePath("store");
+
+    auto f = newForm();
+    f->SampleNumberEdit->setText("S-1");
+    f->MediaCombo->setCurrentIndex(f->MediaCombo->findText("Soil"));
+    f->EmailActionExecute();  // nobody listens
+    EXPECT_EQ(prompt.records.back().caption, "Can not send Sample");
+    EXPECT_TRUE(prompt.records.back().text.startsWith("Unable to send sample."));
+    EXPECT_FALSE(f->Data.Uploaded);
+    EXPECT_FALSE(f->InfoTab->UploadedCheckBox->isChecked());
+    EXPECT_FALSE(ctx.ActiveProject->GetSampleList().FindSample("4_1")->GetData().Uploaded);
+
+    ctx.Prefs.SmtpPort = box.port();
+    f->EmailActionExecute();
+    EXPECT_EQ(prompt.records.back().text, "Sample has been sent.");
+    EXPECT_EQ(prompt.records.back().caption, "Success");
+    const auto mails = box.messages();
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_EQ(mails[0]["subject"].toString(), "Sample attached for Project P-1");
+    EXPECT_TRUE(mails[0]["plain"].toString().contains("Sample Number: S-1"));
+    EXPECT_EQ(mails[0]["attachments"].toArray().size(), 1);
+    EXPECT_TRUE(f->Data.Uploaded);
+    EXPECT_TRUE(f->Saved);
+    EXPECT_TRUE(f->InfoTab->UploadedCheckBox->isChecked());
+    const TSampleData stored = ctx.ActiveProject->GetSampleList().FindSample("4_1")->GetData();
+    EXPECT_TRUE(stored.Uploaded);
+    EXPECT_GT(stored.DateUploaded, 0);
 }
 
 TEST_F(SampleFormTest, ThePickerListsTheProjectsSamplesAndReturnsTheChosenOne)
