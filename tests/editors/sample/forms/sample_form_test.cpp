@@ -564,6 +564,47 @@ TEST_F(SampleFormTest, EmailMarksTheSampleUploadedOnlyAfterTheMailWasAccepted)
     EXPECT_GT(stored.DateUploaded, 0);
 }
 
+TEST_F(SampleFormTest, FtpUploadsThenSendsTheNoticeAndOnlyThenMarksTheSampleUploaded)
+{
+    QTemporaryDir ftpRoot;
+    test::LocalServer ftp{"../app/ftp_server.py", {ftpRoot.path(), "field", "s3cret"}};
+    test::SmtpMailbox box;
+    ASSERT_NE(ftp.port(), 0) << ftp.errors().toStdString();
+    ctx.Prefs.SmtpHost = "127.0.0.1";
+    ctx.Prefs.SmtpPort = box.port();
+    ctx.Prefs.ServiceEmail = "office@example.org";
+    ctx.Prefs.IncomingUsername = "field@example.org";
+    ctx.Prefs.Datastore = dir.filePath("store");
+    ctx.Prefs.FTPServer = "127.0.0.1";
+    ctx.Prefs.FTPPort = ftp.port();
+    ctx.Prefs.FTPUsername = "field";
+    ctx.Prefs.FTPPassword = "wrong";
+
+    auto f = newForm();
+    f->SampleNumberEdit->setText("S-1");
+    f->MediaCombo->setCurrentIndex(f->MediaCombo->findText("Soil"));
+    f->InfoTab->CollectedCheckBox->setChecked(true);
+    collected(*f)->setValue(f->InfoTab->rows().Date, 1, toDayNumber(QDate(2026, 6, 1)));
+    f->FTPActionExecute();  // refused login: no upload, no notice, not uploaded
+    EXPECT_EQ(prompt.records.back().caption, "Can not send Sample");
+    EXPECT_FALSE(prompt.records.back().text.contains("wrong"));
+    EXPECT_TRUE(box.messages().empty());
+    EXPECT_FALSE(f->Data.Uploaded);
+    EXPECT_TRUE(f->Saved);  // the save before the send went through
+
+    ctx.Prefs.FTPPassword = "s3cret";
+    f->FTPActionExecute();
+    EXPECT_EQ(prompt.records.back().text, "Sample has been sent.");
+    EXPECT_TRUE(QFile::exists(ftpRoot.filePath("TAVO/Samples/Sample_4_1.xml")));
+    const auto mails = box.messages();
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_TRUE(mails[0]["attachments"].toArray().isEmpty());
+    const QString plain = mails[0]["plain"].toString();
+    EXPECT_TRUE(plain.contains("Collected: Yes")) << plain.toStdString();
+    EXPECT_TRUE(plain.contains("Date Collected: 2026-06-01")) << plain.toStdString();
+    EXPECT_TRUE(ctx.ActiveProject->GetSampleList().FindSample("4_1")->GetData().Uploaded);
+}
+
 TEST_F(SampleFormTest, ThePickerListsTheProjectsSamplesAndReturnsTheChosenOne)
 {
     SampleList& list = ctx.ActiveProject->GetSampleList();
