@@ -59,7 +59,7 @@ struct EditorContext {
     }
     QTemporaryDir dir;
     AppContext ctx;
-    Sample* sample = nullptr;
+    std::shared_ptr<Sample> sample;
 };
 
 EditorContext& editorContext()

@@ -77,8 +77,7 @@ SampleStoreResult storeSample(Project& project, db::Connection& projectDatabase,
     if (request.Current) {
         result.Stored = request.Current;
     } else {
-        auto added = list.AddSample(data);
-        result.Stored = added ? &*added : nullptr;
+        result.Stored = list.AddSample(data);
     }
     result.Ok = true;
 

@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <memory>
+
 namespace tavo {
 
 class Project;
@@ -24,12 +26,12 @@ struct SampleStoreRequest {
     // The fluid or solid type, named in the event's details.
     QString SubMediaType;
     // The sample the editor updates; null for a new one.
-    Sample* Current = nullptr;
+    std::shared_ptr<Sample> Current;
 };
 
 struct SampleStoreResult {
     bool Ok = false;
-    Sample* Stored = nullptr;  // the sample in the project's list after a save
+    std::shared_ptr<Sample> Stored;  // the sample in the project's list after a save
     bool EventRaised = false;
 };
 

@@ -260,7 +260,7 @@ protected:
         d.SampleDate = 46000.5;
         return d;
     }
-    SampleStoreResult store(TSampleData d, bool ticked, Sample* current = nullptr)
+    SampleStoreResult store(TSampleData d, bool ticked, std::shared_ptr<Sample> current = nullptr)
     {
         return storeSample(*project, projectDb, mainDb, schedule.get(), {std::move(d), ticked, "", current});
     }
@@ -294,12 +294,12 @@ TEST_F(StoreSampleTest, ANewSampleJoinsTheListOnlyOnceStoredAndReadsBackWhole)
     const TSampleData d = sample("4_1", 0);
     const SampleStoreResult r = store(d, false);
     ASSERT_TRUE(r.Ok);
-    ASSERT_EQ(project->GetSampleList().GetCount(), 1u);
+    ASSERT_EQ(project->GetSampleList().GetCount(), 1);
     EXPECT_EQ(r.Stored, project->GetSampleList().GetSample(0));
 
     Project reopened(projectDb, dir.path(), header);
     ASSERT_TRUE(reopened.GetSampleList().Load());
-    Sample* back = reopened.GetSampleList().FindSample("4_1");
+    const auto back = reopened.GetSampleList().FindSample("4_1");
     ASSERT_TRUE(back);
     ASSERT_TRUE(back->LoadDetails());
     const TSampleData got = back->GetData();
@@ -346,7 +346,7 @@ TEST_F(StoreSampleTest, AFailedSampleWriteLeavesTaskListAndDatabaseAsTheyWereAnd
 
     const SampleStoreResult r = store(sample("4_1", 12), true);
     EXPECT_FALSE(r.Ok);
-    EXPECT_EQ(project->GetSampleList().GetCount(), 0u);
+    EXPECT_EQ(project->GetSampleList().GetCount(), 0);
     EXPECT_EQ(rows("4_1"), 0);
     EXPECT_EQ(test::dumpTables(mainDb, {"TA_Schedule", "TA_ScheduleStations"}), before);
     EXPECT_EQ(schedule->GetTaskList().FindTask("12")->GetData().Status, "Open");
@@ -359,7 +359,7 @@ TEST_F(StoreSampleTest, AFailedUpdateGivesTheSampleItsDataBack)
 {
     auto r = store(sample("4_1", 0), false);
     ASSERT_TRUE(r.Ok);
-    Sample* s = r.Stored;
+    const auto s = r.Stored;
     const TSampleData stored = s->GetData();
     refuse(projectDb, "TA_SamplePersonnel");
     TSampleData changed = stored;
@@ -375,7 +375,7 @@ TEST_F(StoreSampleTest, AFailedTaskWriteStoresNoSample)
     const SampleStoreResult r = store(sample("4_1", 12), true);
     EXPECT_FALSE(r.Ok);
     EXPECT_EQ(rows("4_1"), 0);
-    EXPECT_EQ(project->GetSampleList().GetCount(), 0u);
+    EXPECT_EQ(project->GetSampleList().GetCount(), 0);
     EXPECT_EQ(schedule->GetTaskList().FindTask("12")->GetData().Status, "Open");
     EXPECT_EQ(events(), 0u);
 }

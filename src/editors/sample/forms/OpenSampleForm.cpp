@@ -72,11 +72,11 @@ void TTAVOOpenSampleForm::FormActivate()
     m->setRowCount(0);
     if (!Context.ActiveProject) return;
     const SampleList& list = Context.ActiveProject->GetSampleList();
-    m->setRowCount(int(list.GetCount()));
-    for (unsigned i = 0; i < list.GetCount(); ++i) {
-        const Sample* s = list.GetSample(i);
+    m->setRowCount(list.GetCount());
+    for (int i = 0; i < list.GetCount(); ++i) {
+        const std::shared_ptr<Sample> s = list.GetSample(i);
         const SAMPLESPACE::TSampleData d = s->GetData();
-        const int r = int(i);
+        const int r = i;
         m->setRowTexts(r, {s->GetUSID(), s->GetSampleNumber(), d.SampleType, d.QCSampleCode, d.MediaType,
                            d.PermitRequired ? "Yes" : "No", d.Collected ? "Yes" : "No",
                            s->GetSampleDate() > 0 ? shortDateText(s->GetSampleDate()) : QString(),

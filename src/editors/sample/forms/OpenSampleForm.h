@@ -3,6 +3,8 @@
 
 #include <QDialog>
 
+#include <memory>
+
 class QPushButton;
 
 namespace tavo {
@@ -20,7 +22,7 @@ public:
 
     AppContext& Context;
     // The chosen sample, valid after mrOk.
-    Sample* SelectedSample = nullptr;
+    std::shared_ptr<Sample> SelectedSample;
 
     grid::GridView* SampleGrid = nullptr;
     QPushButton* OkBtn = nullptr;

@@ -30,8 +30,8 @@ void SampleCommands::NewSample(double x, double y)
     if (!ctx.ActiveProject) return;
     SampleList& list = ctx.ActiveProject->GetSampleList();
     std::vector<QString> usids;
-    usids.reserve(list.GetCount());
-    for (unsigned i = 0; i < list.GetCount(); ++i) usids.push_back(list.GetSample(i)->GetUSID());
+    usids.reserve(size_t(list.GetCount()));
+    for (int i = 0; i < list.GetCount(); ++i) usids.push_back(list.GetSample(i)->GetUSID());
 
     TTAVOSampleForm editor(ctx, &m_main);
     editor.XCoord = x;
@@ -64,7 +64,7 @@ void SampleCommands::OpenSample(const QString& usid)
 {
     AppContext& ctx = m_main.Context();
     if (!ctx.ActiveProject) return;
-    Sample* sample = ctx.ActiveProject->GetSampleList().FindSample(usid);
+    const std::shared_ptr<Sample> sample = ctx.ActiveProject->GetSampleList().FindSample(usid);
     if (!sample) {
         Prompt::current().message("Sample not found in database.", "Sample Not Found");
         return;

@@ -81,7 +81,7 @@ TTAVOSampleForm::TTAVOSampleForm(AppContext& ctx, QWidget* owner) : QDialog(owne
     PickPerson = [this](int preselect) { return pickPersonFromList(preselect); };
     PickBorehole = [this](const BoreholeList& list) -> std::optional<int> {
         QStringList names;
-        for (const auto& b : list.Boreholes) names << b.BoreholeName;
+        for (int i = 0; i < list.GetCount(); ++i) names << list.GetBorehole(i)->BoreholeName;
         bool ok = false;
         const QString chosen = QInputDialog::getItem(this, "Select Borehole", "Boring or well:", names, 0, false, &ok);
         if (!ok) return std::nullopt;

@@ -18,6 +18,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -46,7 +47,7 @@ public:
 
     // Set by the caller.
     bool IsNew = false;
-    Sample* CurrentSample = nullptr;
+    std::shared_ptr<Sample> CurrentSample;
     QString USID;
     QString StationID = "0";
     int ScheduleID = 0;

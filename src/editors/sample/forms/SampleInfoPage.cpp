@@ -223,7 +223,7 @@ void TSampleInfoPage::setTaskItems(const QStringList& names, bool readOnlyLook)
 void TSampleInfoPage::showStation(AppContext& ctx, const QString& stationID)
 {
     if (!ctx.ActiveProject) return;
-    Station* station = ctx.ActiveProject->GetStationList().FindStation(stationID);
+    const auto station = ctx.ActiveProject->GetStationList().FindStation(stationID);
     if (!station) return;
     station->LoadDetails();
     const SAMPLESPACE::TStationData s = station->GetData();

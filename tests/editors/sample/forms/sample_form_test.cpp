@@ -79,7 +79,7 @@ protected:
     {
         reopened = std::make_unique<Project>(ctx.ProjectDatabase, dir.path(), ctx.CurrentHeader);
         EXPECT_TRUE(reopened->GetSampleList().Load());
-        Sample* s = reopened->GetSampleList().FindSample(usid);
+        const auto s = reopened->GetSampleList().FindSample(usid);
         EXPECT_TRUE(s);
         EXPECT_TRUE(s->LoadDetails());
         auto f = std::make_unique<TTAVOSampleForm>(ctx);
@@ -276,7 +276,7 @@ TEST_F(SampleFormTest, EachSaveCheckShowsItsMessageAndStoresNothing)
         EXPECT_EQ(prompt.records[0].caption, c.caption);
         EXPECT_FALSE(f->Saved);
         EXPECT_TRUE(f->IsNew);
-        EXPECT_EQ(ctx.ActiveProject->GetSampleList().GetCount(), 1u);
+        EXPECT_EQ(ctx.ActiveProject->GetSampleList().GetCount(), 1);
         f->Saved = true;  // close quietly
     }
 }
@@ -293,7 +293,7 @@ TEST_F(SampleFormTest, TheClosePromptSavesClosesOrKeepsTheEditorOpen)
     ASSERT_EQ(prompt.records.size(), 1u);
     EXPECT_EQ(prompt.records[0].text, "The data has not been saved. Save it now?");
     EXPECT_EQ(prompt.records[0].caption, "Not Saved");
-    EXPECT_EQ(ctx.ActiveProject->GetSampleList().GetCount(), 0u);
+    EXPECT_EQ(ctx.ActiveProject->GetSampleList().GetCount(), 0);
 
     // Yes with a refused save: the reason is shown and the editor stays open.
     prompt.clear();
@@ -313,7 +313,7 @@ TEST_F(SampleFormTest, TheClosePromptSavesClosesOrKeepsTheEditorOpen)
     f->close();
     EXPECT_FALSE(f->isVisible());
     EXPECT_EQ(f->result(), mrOk);
-    EXPECT_EQ(ctx.ActiveProject->GetSampleList().GetCount(), 1u);
+    EXPECT_EQ(ctx.ActiveProject->GetSampleList().GetCount(), 1);
 
     // Saved once, then an unsaved edit dropped with No: still mrOk.
     auto g = newForm("4_2");
@@ -341,7 +341,7 @@ TEST_F(SampleFormTest, AGuestLooksButChangesAndSavesNothing)
     EXPECT_FALSE(f->SaveSampleData());
     ASSERT_EQ(prompt.records.size(), 1u);
     EXPECT_EQ(prompt.records[0].caption, "Not Saved");
-    EXPECT_EQ(ctx.ActiveProject->GetSampleList().GetCount(), 0u);
+    EXPECT_EQ(ctx.ActiveProject->GetSampleList().GetCount(), 0);
     f->close();  // nothing asked of a guest
     EXPECT_EQ(prompt.records.size(), 1u);
     EXPECT_EQ(f->result(), mrCancel);
@@ -466,7 +466,7 @@ TEST_F(SampleFormTest, ATaskSampleRaisesItsEventOnEachSaveThatMarksItCollected)
     EXPECT_FALSE(f->SaveSampleData());
     EXPECT_EQ(prompt.records.back().caption, "No Collection Date");
     EXPECT_EQ(events(), 0u);
-    EXPECT_EQ(ctx.ActiveProject->GetSampleList().GetCount(), 0u);
+    EXPECT_EQ(ctx.ActiveProject->GetSampleList().GetCount(), 0);
 
     collected(*f)->setValue(f->InfoTab->rows().Date, 1, toDayNumber(QDate(2026, 6, 1)));
     ASSERT_TRUE(f->SaveSampleData());
@@ -490,7 +490,7 @@ TEST_F(SampleFormTest, XmlWritesTheStoredSampleWhereTheUserChooses)
     f->SampleNumberEdit->setText("S-1");
     f->MediaCombo->setCurrentIndex(f->MediaCombo->findText("Soil"));
     f->XMLActionExecute();
-    EXPECT_EQ(ctx.ActiveProject->GetSampleList().GetCount(), 0u);
+    EXPECT_EQ(ctx.ActiveProject->GetSampleList().GetCount(), 0);
     EXPECT_FALSE(f->Saved);
 
     // A name without extension: saved first, written with ".xml".
