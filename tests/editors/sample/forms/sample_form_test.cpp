@@ -605,6 +605,41 @@ TEST_F(SampleFormTest, FtpUploadsThenSendsTheNoticeAndOnlyThenMarksTheSampleUplo
     EXPECT_TRUE(ctx.ActiveProject->GetSampleList().FindSample("4_1")->GetData().Uploaded);
 }
 
+TEST_F(SampleFormTest, ANewSampleFromAStationShowsTheStationAndItsTasks)
+{
+    ctx.ProjectDatabase.execute("INSERT INTO TA_Station (ProjectID, StationID, Name) VALUES ('P-1', '4_3', 'North well')");
+    for (int id : {21, 20, 99})  // 99 is no task: left out
+        ctx.ProjectDatabase.execute("INSERT INTO TA_StationScheduleIDs (ProjectID, StationID, ScheduleID) VALUES ('P-1', '4_3', ?1)",
+                                    {std::int64_t(id)});
+    ctx.Database.execute("INSERT INTO TA_Schedule (ScheduleID, ProjectID, TaskName) VALUES (20, 'P-1', 'Spring round')");
+    ctx.Database.execute("INSERT INTO TA_Schedule (ScheduleID, ProjectID, TaskName) VALUES (21, 'P-1', 'Autumn round')");
+    ASSERT_TRUE(ctx.TaskSchedule->LoadTasks());
+    ASSERT_TRUE(ctx.ActiveProject->GetStationList().Load());
+
+    auto f = std::make_unique<TTAVOSampleForm>(ctx);
+    f->IsNew = true;
+    f->USID = "4_1";
+    f->FromStation = true;
+    f->StationID = "4_3";
+    f->DefaultCaptureMethod = "Auger";
+    f->DefaultMediaType = "Rock";
+    f->XCoord = 101.5;
+    f->show();
+    EXPECT_EQ(f->InfoTab->StationEdit->text(), "North well");
+    ASSERT_EQ(f->InfoTab->TaskCombo->count(), 2);
+    EXPECT_EQ(f->InfoTab->TaskCombo->itemText(0), "Autumn round");
+    EXPECT_EQ(f->InfoTab->TaskCombo->currentIndex(), 0);
+    EXPECT_EQ(info(*f, Row::CollectionMethodRow), "Auger");
+    EXPECT_EQ(info(*f, Row::XCoordRow), "101.5");
+    EXPECT_EQ(f->MediaCombo->currentText(), "Rock");
+    EXPECT_EQ(f->shownMediaSheet(), MediaSheet::Rock);
+    EXPECT_TRUE(f->Saved);
+
+    f->SampleNumberEdit->setText("S-1");
+    ASSERT_TRUE(f->SaveSampleData());
+    EXPECT_EQ(f->Data.StationID, "4_3");
+}
+
 TEST_F(SampleFormTest, ThePickerListsTheProjectsSamplesAndReturnsTheChosenOne)
 {
     SampleList& list = ctx.ActiveProject->GetSampleList();
