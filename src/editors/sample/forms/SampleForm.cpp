@@ -17,12 +17,12 @@
 #include "platform/text/DayNumber.h"
 #include "platform/ui/Help.h"
 #include "platform/ui/Prompt.h"
+#include "workspace/forms/SelectBoreholeForm.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -80,13 +80,10 @@ TTAVOSampleForm::TTAVOSampleForm(AppContext& ctx, QWidget* owner) : QDialog(owne
     setFont(f);
     PickPerson = [this](int preselect) { return pickPersonFromList(preselect); };
     PickBorehole = [this](const BoreholeList& list) -> std::optional<int> {
-        QStringList names;
-        for (int i = 0; i < list.GetCount(); ++i) names << list.GetBorehole(i)->BoreholeName;
-        bool ok = false;
-        const QString chosen = QInputDialog::getItem(this, "Select Borehole", "Boring or well:", names, 0, false, &ok);
-        if (!ok) return std::nullopt;
-        const int i = int(names.indexOf(chosen));
-        return i < 0 ? std::nullopt : std::optional<int>(i);
+        TSelectBoreholeForm picker(Context, this);
+        picker.ProjectBoreholes = &list;
+        if (picker.exec() != QDialog::Accepted || picker.SelectedIndex < 0) return std::nullopt;
+        return picker.SelectedIndex;
     };
 
     buildToolbar();
