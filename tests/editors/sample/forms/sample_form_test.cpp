@@ -1,4 +1,5 @@
 #include "app/AppContext.h"
+#include "data/Borehole.h"
 #include "data/Project.h"
 #include "data/Schedule.h"
 #include "editors/sample/SampleEditing.h"
@@ -638,6 +639,34 @@ TEST_F(SampleFormTest, ANewSampleFromAStationShowsTheStationAndItsTasks)
     f->SampleNumberEdit->setText("S-1");
     ASSERT_TRUE(f->SaveSampleData());
     EXPECT_EQ(f->Data.StationID, "4_3");
+}
+
+TEST_F(SampleFormTest, LinkSetsTheBoringOrWellAndIsOffWithoutBoreholes)
+{
+    auto none = newForm();
+    EXPECT_FALSE(none->LinkBoreholeAction->isEnabled());
+    none->Saved = true;
+
+    ctx.ProjectDatabase.execute("INSERT INTO Log_Borehole (BoreholeID, BoreholeName) VALUES ('BH-1', 'North bore')");
+    ctx.ProjectDatabase.execute("INSERT INTO Log_Borehole (BoreholeID, BoreholeName) VALUES ('BH-2', 'South well')");
+    ASSERT_TRUE(ctx.ActiveProject->GetBoreholeList().Load());
+    auto f = newForm();
+    ASSERT_TRUE(f->LinkBoreholeAction->isEnabled());
+    std::optional<int> choice;
+    f->PickBorehole = [&choice](const BoreholeList&) { return choice; };
+    f->LinkBoreholeActionExecute();  // cancelled
+    EXPECT_TRUE(f->Saved);
+    EXPECT_EQ(f->InfoTab->UWIDEdit->text(), "");
+    choice = 1;
+    f->LinkBoreholeActionExecute();
+    EXPECT_FALSE(f->Saved);
+    EXPECT_EQ(f->UWID, "BH-2");
+    EXPECT_EQ(f->InfoTab->UWIDEdit->text(), "South well");
+    f->SampleNumberEdit->setText("S-1");
+    f->MediaCombo->setCurrentIndex(0);
+    ASSERT_TRUE(f->SaveSampleData());
+    EXPECT_EQ(f->Data.UWID, "BH-2");
+    EXPECT_EQ(f->Data.BoreholeName, "South well");
 }
 
 TEST_F(SampleFormTest, ThePickerListsTheProjectsSamplesAndReturnsTheChosenOne)
