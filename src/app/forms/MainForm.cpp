@@ -12,6 +12,7 @@
 #include "app/forms/PreferencesForm.h"
 #include "data/Project.h"
 #include "data/Schedule.h"
+#include "editors/sample/forms/SampleCommands.h"
 #include "editors/station_task/forms/TasksForm.h"
 #include "exchange/forms/ExchangeCommands.h"
 #include "exchange/forms/ExportProjectForm.h"
@@ -85,6 +86,7 @@ TMainForm::TMainForm(QWidget* parent)
     buildActions();
     buildMenus();
     buildToolbar();
+    new SampleCommands(*this);
     new TProjectCommands(*this);
     new TExchangeCommands(this);
     updateActions();
