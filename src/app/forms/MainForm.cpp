@@ -12,6 +12,7 @@
 #include "app/forms/PreferencesForm.h"
 #include "data/Project.h"
 #include "data/Schedule.h"
+#include "editors/sample/forms/SampleCommands.h"
 #include "editors/station_task/forms/TasksForm.h"
 #include "exchange/forms/ExchangeCommands.h"
 #include "exchange/forms/ExportProjectForm.h"
@@ -90,6 +91,9 @@ TMainForm::TMainForm(QWidget* parent)
     buildMenus();
     buildToolbar();
     m_mapCommands = std::make_unique<MapCommands>(*this);
+    auto* sampleCommands = new SampleCommands(*this);
+    ProjectMapForm->NewSample = [sampleCommands](double x, double y) { sampleCommands->NewSample(x, y); };
+    ProjectMapForm->OpenSample = [sampleCommands](const QString& usid) { sampleCommands->OpenSample(usid); };
     new TProjectCommands(*this);
     new TExchangeCommands(this);
     updateActions();
