@@ -23,6 +23,7 @@
 #include "workspace/forms/InfoForm.h"
 #include "workspace/forms/MainListForm.h"
 #include "workspace/forms/ProjectMapForm.h"
+#include "workspace/forms/RecordCommands.h"
 
 #include <QAction>
 #include <QApplication>
@@ -82,6 +83,7 @@ TMainForm::TMainForm(QWidget* parent)
     buildActions();
     buildMenus();
     buildToolbar();
+    Records = new RecordCommands(*this);
     updateActions();
 
     // Every help request of the program opens its page in the help window.

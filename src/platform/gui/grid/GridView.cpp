@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QRegularExpressionValidator>
 #include <QScrollBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace tavo::grid {
@@ -131,9 +132,8 @@ GridView::GridView(QWidget* parent) : QWidget(parent)
     connect(header, &QHeaderView::sectionClicked, this, [this](int c) { guarded([this, c] { sortByHeader(c); }); });
     connect(header, &QHeaderView::customContextMenuRequested, this, [this](const QPoint& p) {
         guarded([this, p] {
-            QMenu* menu = createColumnMenu(this);
-            menu->setAttribute(Qt::WA_DeleteOnClose);
-            menu->popup(m_table->horizontalHeader()->mapToGlobal(p));
+            const QHeaderView* h = m_table->horizontalHeader();
+            columnMenuAt(h->logicalIndexAt(p), h->mapToGlobal(p));
         });
     });
     connect(m_table, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& i) {
@@ -181,13 +181,31 @@ void GridView::setColumns(std::vector<Column> columns)
     m_model->setColumns(std::move(columns));
     m_sortColumn = -1;
     m_table->horizontalHeader()->setSortIndicatorShown(false);
-    for (QLineEdit* e : m_filterEdits) delete e;
-    m_filterEdits.clear();
+    for (QWidget* e : m_filterCells) delete e;
+    m_filterCells.clear();
     for (int c = 0; c < m_model->columnCount(); ++c) {
+        if (m_dropDowns) {
+            auto* b = new QToolButton(m_filterBar);
+            b->setAutoRaise(false);
+            b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+            b->setPopupMode(QToolButton::InstantPopup);
+            b->setContextMenuPolicy(Qt::CustomContextMenu);
+            auto* menu = new QMenu(b);
+            const QStringList names = QStringList{m_clearEntry} + m_dropDownEntries;
+            for (int i = 0; i < names.size(); ++i)
+                connect(menu->addAction(names[i]), &QAction::triggered, this,
+                        [this, c, i] { guarded([this, c, i] { chooseFilterEntry(c, i - 1); }); });
+            b->setMenu(menu);
+            connect(b, &QWidget::customContextMenuRequested, this,
+                    [this, b, c](const QPoint& p) { guarded([this, b, c, p] { columnMenuAt(c, b->mapToGlobal(p)); }); });
+            m_filterCells.push_back(b);
+            setFilterCaption(c, "Filter");
+            continue;
+        }
         auto* e = new QLineEdit(m_filterBar);
         e->setPlaceholderText(m_model->columns()[size_t(c)].Header);
         connect(e, &QLineEdit::textChanged, this, [this, c](const QString& t) { m_model->setFilter(c, t); });
-        m_filterEdits.push_back(e);
+        m_filterCells.push_back(e);
     }
     applyLayout(defaultLayout(m_model->columns()));
     QObject::connect(m_table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -276,7 +294,8 @@ void GridView::setFilterRowVisible(bool visible)
     m_filterVisible = visible;
     m_filterBar->setVisible(visible);
     if (!visible) {
-        for (QLineEdit* e : m_filterEdits) e->clear();
+        for (QWidget* e : m_filterCells)
+            if (auto* edit = qobject_cast<QLineEdit*>(e)) edit->clear();
         m_model->clearFilters();
     }
     placeFilterEdits();
@@ -284,7 +303,65 @@ void GridView::setFilterRowVisible(bool visible)
 
 QLineEdit* GridView::filterEdit(int column) const
 {
-    return column >= 0 && column < int(m_filterEdits.size()) ? m_filterEdits[size_t(column)] : nullptr;
+    return column >= 0 && column < int(m_filterCells.size()) ? qobject_cast<QLineEdit*>(m_filterCells[size_t(column)])
+                                                              : nullptr;
+}
+
+void GridView::setFilterDropDowns(const QStringList& entries, const QString& clearEntry)
+{
+    m_dropDowns = true;
+    m_dropDownEntries = entries;
+    m_clearEntry = clearEntry;
+    // The row takes the hint colour, as the tool tips do.
+    m_filterBar->setAutoFillBackground(true);
+    QPalette pal = m_filterBar->palette();
+    pal.setColor(QPalette::Window, palette().color(QPalette::ToolTipBase));
+    pal.setColor(QPalette::Button, palette().color(QPalette::ToolTipBase));
+    pal.setColor(QPalette::ButtonText, palette().color(QPalette::ToolTipText));
+    m_filterBar->setPalette(pal);
+}
+
+QToolButton* GridView::filterButton(int column) const
+{
+    return column >= 0 && column < int(m_filterCells.size())
+               ? qobject_cast<QToolButton*>(m_filterCells[size_t(column)])
+               : nullptr;
+}
+
+void GridView::setFilterCaption(int column, const QString& caption)
+{
+    if (QToolButton* b = filterButton(column)) {
+        b->setText(caption);
+        b->setToolTip(caption);
+    }
+}
+
+QString GridView::filterCaption(int column) const
+{
+    const QToolButton* b = filterButton(column);
+    return b ? b->text() : QString();
+}
+
+void GridView::chooseFilterEntry(int column, int entry)
+{
+    if (!filterButton(column) || entry < -1 || entry >= m_dropDownEntries.size()) return;
+    emit filterEntryChosen(column, entry);
+}
+
+void GridView::setColumnMenuHandler(std::function<void(int, const QPoint&)> handler)
+{
+    m_columnMenuHandler = std::move(handler);
+}
+
+void GridView::columnMenuAt(int column, const QPoint& global)
+{
+    if (m_columnMenuHandler) {
+        m_columnMenuHandler(column, global);
+        return;
+    }
+    QMenu* menu = createColumnMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(global);
 }
 
 bool GridView::isRowShown(int row) const { return !m_table->isRowHidden(row); }
@@ -299,8 +376,8 @@ void GridView::placeFilterEdits()
     if (!m_filterVisible) return;
     const QHeaderView* h = m_table->horizontalHeader();
     const int x0 = m_table->frameWidth() + (m_table->verticalHeader()->isVisible() ? m_table->verticalHeader()->width() : 0);
-    for (int c = 0; c < int(m_filterEdits.size()); ++c) {
-        QLineEdit* e = m_filterEdits[size_t(c)];
+    for (int c = 0; c < int(m_filterCells.size()); ++c) {
+        QWidget* e = m_filterCells[size_t(c)];
         if (h->isSectionHidden(c) || h->sectionSize(c) == 0) {
             e->hide();
             continue;

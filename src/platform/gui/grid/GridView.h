@@ -14,10 +14,12 @@
 #include <QTableView>
 #include <QWidget>
 
+#include <functional>
 #include <vector>
 
 class QLineEdit;
 class QMenu;
+class QToolButton;
 
 namespace tavo::grid {
 
@@ -85,6 +87,22 @@ public:
     QLineEdit* filterEdit(int column) const;
     bool isRowShown(int row) const;
 
+    // A filter row of drop-downs in place of the typed filters: each column's
+    // cell shows a caption ("Filter" at first) in the hint colour and offers
+    // clearEntry followed by entries; a choice emits filterEntryChosen, and
+    // the owner sets the column's condition and caption. Holds for the
+    // columns set from then on.
+    void setFilterDropDowns(const QStringList& entries, const QString& clearEntry);
+    QToolButton* filterButton(int column) const;
+    void setFilterCaption(int column, const QString& caption);
+    QString filterCaption(int column) const;
+    // What choosing entry (-1 for the clear entry) in a column's drop-down does.
+    void chooseFilterEntry(int column, int entry);
+
+    // Replaces the column chooser of a right-click on the header (and on the
+    // filter row) by handler, given the column and the screen point.
+    void setColumnMenuHandler(std::function<void(int column, const QPoint& global)> handler);
+
     // The layout text of the columns and the given window geometry, and its
     // application (false, nothing changed, when the text does not fit).
     QString layoutText(int width, int height, int top, int left) const;
@@ -103,6 +121,7 @@ public:
 
 signals:
     void rowDoubleClicked(int row);
+    void filterEntryChosen(int column, int entry);
     void currentRowChanged(int row);
 
 protected:
@@ -112,12 +131,17 @@ protected:
 private:
     void applyFilters();
     void placeFilterEdits();
+    void columnMenuAt(int column, const QPoint& global);
 
     GridModel* m_model;
     GridTable* m_table;
     QWidget* m_filterBar;
-    std::vector<QLineEdit*> m_filterEdits;
+    std::vector<QWidget*> m_filterCells;  // QLineEdit, or QToolButton for drop-downs
     bool m_filterVisible = false;
+    bool m_dropDowns = false;
+    QStringList m_dropDownEntries;
+    QString m_clearEntry;
+    std::function<void(int, const QPoint&)> m_columnMenuHandler;
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 };
