@@ -136,6 +136,9 @@ GridView::GridView(QWidget* parent) : QWidget(parent)
             columnMenuAt(h->logicalIndexAt(p), h->mapToGlobal(p));
         });
     });
+    // The table keeps its one selection model: connected once.
+    connect(m_table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& now) { emit currentRowChanged(now.isValid() ? now.row() : -1); });
     connect(m_table, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& i) {
         if (i.isValid()) emit rowDoubleClicked(i.row());
     });
@@ -208,9 +211,6 @@ void GridView::setColumns(std::vector<Column> columns)
         m_filterCells.push_back(e);
     }
     applyLayout(defaultLayout(m_model->columns()));
-    QObject::connect(m_table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-                     [this](const QModelIndex& now) { emit currentRowChanged(now.isValid() ? now.row() : -1); },
-                     Qt::UniqueConnection);
 }
 
 int GridView::currentRow() const
