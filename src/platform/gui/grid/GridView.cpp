@@ -107,13 +107,24 @@ void GridTable::commitEditor()
     closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
+GridRowFilter::GridRowFilter(GridModel* model, QObject* parent) : QSortFilterProxyModel(parent), m_model(model)
+{
+    // Rows are filtered when the filters change, not on each edit, so a row
+    // being edited never vanishes under the editor.
+    setDynamicSortFilter(false);
+    setSourceModel(model);
+}
+
+bool GridRowFilter::filterAcceptsRow(int sourceRow, const QModelIndex&) const { return m_model->rowMatches(sourceRow); }
+
 // ------------------------------------------------------------ GridView
 
 GridView::GridView(QWidget* parent) : QWidget(parent)
 {
     m_model = new GridModel(this);
     m_table = new GridTable(this);
-    m_table->setModel(m_model);
+    m_rows = new GridRowFilter(m_model, this);
+    m_table->setModel(m_rows);
     m_table->setItemDelegate(new GridDelegate(m_table));
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setSelectionBehavior(QAbstractItemView::SelectItems);
@@ -138,9 +149,12 @@ GridView::GridView(QWidget* parent) : QWidget(parent)
     });
     // The table keeps its one selection model: connected once.
     connect(m_table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& now) { emit currentRowChanged(now.isValid() ? now.row() : -1); });
+            [this](const QModelIndex& now) {
+                const QModelIndex cell = cellOf(now);
+                emit currentRowChanged(cell.isValid() ? cell.row() : -1);
+            });
     connect(m_table, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& i) {
-        if (i.isValid()) emit rowDoubleClicked(i.row());
+        if (const QModelIndex cell = cellOf(i); cell.isValid()) emit rowDoubleClicked(cell.row());
     });
 
     m_filterBar = new QWidget(this);
@@ -150,9 +164,7 @@ GridView::GridView(QWidget* parent) : QWidget(parent)
     connect(header, &QHeaderView::sectionMoved, this, [this] { placeFilterEdits(); });
     connect(m_table->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeFilterEdits(); });
     connect(m_model, &GridModel::filtersChanged, this, [this] { applyFilters(); });
-    connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] { applyFilters(); });
-    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { applyFilters(); });
-    connect(m_model, &QAbstractItemModel::layoutChanged, this, [this] { applyFilters(); });
+    // New, reset and reordered rows pass the filter on their way through m_rows.
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -215,13 +227,13 @@ void GridView::setColumns(std::vector<Column> columns)
 
 int GridView::currentRow() const
 {
-    const QModelIndex i = m_table->currentIndex();
+    const QModelIndex i = cellOf(m_table->currentIndex());
     return i.isValid() ? i.row() : -1;
 }
 
 int GridView::currentColumn() const
 {
-    const QModelIndex i = m_table->currentIndex();
+    const QModelIndex i = cellOf(m_table->currentIndex());
     return i.isValid() ? i.column() : -1;
 }
 
@@ -239,8 +251,10 @@ void GridView::setCurrentRow(int row, int column)
             }
         }
     }
-    m_table->setCurrentIndex(m_model->index(row, column));
-    m_table->scrollTo(m_model->index(row, column));
+    const QModelIndex i = shown(row, column);
+    if (!i.isValid()) return;
+    m_table->setCurrentIndex(i);
+    m_table->scrollTo(i);
 }
 
 void GridView::sortByHeader(int column)
@@ -364,12 +378,13 @@ void GridView::columnMenuAt(int column, const QPoint& global)
     menu->popup(global);
 }
 
-bool GridView::isRowShown(int row) const { return !m_table->isRowHidden(row); }
+bool GridView::isRowShown(int row) const { return shown(row, 0).isValid(); }
 
-void GridView::applyFilters()
-{
-    for (int r = 0; r < m_model->rowCount(); ++r) m_table->setRowHidden(r, !m_model->rowMatches(r));
-}
+QModelIndex GridView::shown(int row, int column) const { return m_rows->mapFromSource(m_model->index(row, column)); }
+
+QModelIndex GridView::cellOf(const QModelIndex& tableIndex) const { return m_rows->mapToSource(tableIndex); }
+
+void GridView::applyFilters() { m_rows->refilter(); }
 
 void GridView::placeFilterEdits()
 {
@@ -450,14 +465,14 @@ void GridView::applyLayout(const ViewLayout& l)
 
 void GridView::copyCell()
 {
-    const QModelIndex i = m_table->currentIndex();
+    const QModelIndex i = cellOf(m_table->currentIndex());
     if (!i.isValid()) return;
     QApplication::clipboard()->setText(m_model->text(i.row(), i.column()));
 }
 
 void GridView::cutCell()
 {
-    const QModelIndex i = m_table->currentIndex();
+    const QModelIndex i = cellOf(m_table->currentIndex());
     if (!i.isValid() || m_model->isReadOnly(i.row(), i.column())) return;
     copyCell();
     deleteCell();
@@ -465,14 +480,14 @@ void GridView::cutCell()
 
 void GridView::pasteCell()
 {
-    const QModelIndex i = m_table->currentIndex();
+    const QModelIndex i = cellOf(m_table->currentIndex());
     if (!i.isValid() || m_model->isReadOnly(i.row(), i.column())) return;
     m_model->setData(i, QApplication::clipboard()->text());
 }
 
 void GridView::deleteCell()
 {
-    const QModelIndex i = m_table->currentIndex();
+    const QModelIndex i = cellOf(m_table->currentIndex());
     if (!i.isValid() || m_model->isReadOnly(i.row(), i.column())) return;
     m_model->setValue(i.row(), i.column(), QVariant());
 }

@@ -10,6 +10,7 @@
 
 #include <QColor>
 #include <QPointer>
+#include <QSortFilterProxyModel>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QWidget>
@@ -41,6 +42,22 @@ public:
 
 private:
     mutable QPointer<QWidget> m_open;
+};
+
+// What the table shows of a GridModel: the rows that pass its filters, in
+// the model's order. Hiding rows in the table instead costs the square of
+// their number.
+class GridRowFilter : public QSortFilterProxyModel {
+    Q_OBJECT
+public:
+    explicit GridRowFilter(GridModel* model, QObject* parent = nullptr);
+    void refilter() { invalidateRowsFilter(); }
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
+
+private:
+    GridModel* m_model;
 };
 
 // The table itself; commitEditor() writes an open editor's text into the model.
@@ -133,7 +150,12 @@ private:
     void placeFilterEdits();
     void columnMenuAt(int column, const QPoint& global);
 
+    // The table's index of a model cell (invalid when filtered out), and back.
+    QModelIndex shown(int row, int column) const;
+    QModelIndex cellOf(const QModelIndex& tableIndex) const;
+
     GridModel* m_model;
+    GridRowFilter* m_rows;
     GridTable* m_table;
     QWidget* m_filterBar;
     std::vector<QWidget*> m_filterCells;  // QLineEdit, or QToolButton for drop-downs
