@@ -25,7 +25,7 @@ TMainListForm::TMainListForm(AppContext& ctx, QWidget* parent) : QWidget(parent)
     setWindowTitle("Projects");
     resize(1142, 627);
     ProjectListGrid = new grid::GridView(this);
-    ProjectListGrid->setReadOnly(true);
+    ProjectListGrid->setReadOnly(true, false);
     QTableView* table = ProjectListGrid->table();
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::ExtendedSelection);

@@ -18,7 +18,7 @@ TRecordPickerForm::TRecordPickerForm(AppContext& ctx, int kind, const QString& c
     setWindowTitle(caption);
     resize(900, 480);
     Grid = new grid::GridView(this);
-    Grid->setReadOnly(true);
+    Grid->setReadOnly(true, false);
     Grid->table()->setSelectionBehavior(QAbstractItemView::SelectRows);
     Grid->setColumns(listColumns(kind));
     std::vector<std::vector<QVariant>> rows;

@@ -93,7 +93,7 @@ void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, cons
 void GridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);
-    if (index.data(GridModel::ReadOnlyRole).toBool()) option->backgroundBrush = infoBackground();
+    if (MarkReadOnly && index.data(GridModel::ReadOnlyRole).toBool()) option->backgroundBrush = infoBackground();
 }
 
 // ------------------------------------------------------------ GridTable
@@ -223,6 +223,12 @@ void GridView::setColumns(std::vector<Column> columns)
         m_filterCells.push_back(e);
     }
     applyLayout(defaultLayout(m_model->columns()));
+}
+
+void GridView::setReadOnly(bool readOnly, bool marked)
+{
+    m_model->setReadOnly(readOnly);
+    if (auto* d = qobject_cast<GridDelegate*>(m_table->itemDelegate())) d->MarkReadOnly = marked || !readOnly;
 }
 
 int GridView::currentRow() const

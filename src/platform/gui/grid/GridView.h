@@ -39,6 +39,8 @@ public:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
     // The editor open now, if any.
     QWidget* openEditor() const { return m_open; }
+    // Whether read-only cells take the information colour (on by default).
+    bool MarkReadOnly = true;
 
 private:
     mutable QPointer<QWidget> m_open;
@@ -78,8 +80,9 @@ public:
 
     // Replaces the columns (dropping the rows) and shows them as defined.
     void setColumns(std::vector<Column> columns);
-    // Read-only grid (every cell, as in a picker).
-    void setReadOnly(bool readOnly) { m_model->setReadOnly(readOnly); }
+    // Read-only grid (every cell, as in a picker). A list that is only read
+    // may keep the normal colours (marked false).
+    void setReadOnly(bool readOnly, bool marked = true);
 
     int rowCount() const { return m_model->rowCount(); }
     // The current row, -1 when none.
