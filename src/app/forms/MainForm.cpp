@@ -12,6 +12,7 @@
 #include "data/Project.h"
 #include "data/Schedule.h"
 #include "editors/station_task/forms/TasksForm.h"
+#include "exchange/forms/ExchangeCommands.h"
 #include "exchange/forms/ExportProjectForm.h"
 #include "lists/TAVOLists.h"
 #include "platform/gui/HelpWindow.h"
@@ -84,6 +85,7 @@ TMainForm::TMainForm(QWidget* parent)
     buildMenus();
     buildToolbar();
     Records = new RecordCommands(*this);
+    new TExchangeCommands(this);
     updateActions();
 
     // Every help request of the program opens its page in the help window.
@@ -433,6 +435,11 @@ bool TMainForm::ImportTableData(const QString& fileName, ImportKind kind, int mo
                                            progress ? progress->OnProgress() : nullptr);
     LastImportError = import.ErrorText();
     return ok;
+}
+
+ExchangeResult TMainForm::ImportProject(const QString& path)
+{
+    return findChild<TExchangeCommands*>()->ImportProject(path);
 }
 
 void TMainForm::bringToFront(QWidget* child)
