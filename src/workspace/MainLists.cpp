@@ -1,6 +1,9 @@
 #include "workspace/MainLists.h"
 
+#include "app/AppContext.h"
+#include "app/VeskMessage.h"
 #include "data/AccessRule.h"
+#include "data/Project.h"
 #include "data/SampleList.h"
 #include "data/Station.h"
 
@@ -242,6 +245,24 @@ std::vector<std::vector<QVariant>> sampleListRows(const SampleList& samples, con
         rows.push_back(sampleListRow(d, names.value(s->GetStationID()), details.depthOf(d.MediaType, s->GetUSID())));
     }
     return rows;
+}
+
+std::vector<std::vector<QVariant>> listRowsOrTell(int kind, AppContext& ctx)
+{
+    if (kind == kListProjects) return projectListRows(ctx.ProjectHeaders);
+    const Project* project = ctx.ProjectOpen ? ctx.ActiveProject.get() : nullptr;
+    if (!project) return {};
+    try {
+        if (kind == kListStations)
+            return stationListRows(project->Stations, readStationListDetails(ctx.ProjectDatabase), ctx.PersonnelID,
+                                   ctx.AccessLevel);
+        if (kind == kListSamples)
+            return sampleListRows(project->Samples, project->Stations, readSampleListDetails(ctx.ProjectDatabase),
+                                  ctx.PersonnelID, ctx.AccessLevel);
+    } catch (const db::DbError& e) {
+        ShowClassErrorMessage("Load()", e);
+    }
+    return {};
 }
 
 // ------------------------------------------------------------ filters

@@ -22,6 +22,7 @@
 
 namespace tavo {
 
+class AppContext;
 class SampleList;
 class StationList;
 
@@ -71,6 +72,12 @@ std::vector<std::vector<QVariant>> stationListRows(const StationList& stations, 
                                                    int personnelID, int accessLevel);
 std::vector<std::vector<QVariant>> sampleListRows(const SampleList& samples, const StationList& stations,
                                                   const ListDetails& details, int personnelID, int accessLevel);
+
+// The rows of a kind of list for the context's user: the projects, or the
+// open project's stations or samples (none while no project is open). A
+// database that cannot be read is told in the error box and gives no row
+// at all, rather than rows the access rule was not asked about.
+std::vector<std::vector<QVariant>> listRowsOrTell(int kind, AppContext& ctx);
 
 // ------------------------------------------------------------ filters
 

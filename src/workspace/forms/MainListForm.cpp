@@ -1,8 +1,6 @@
 #include "workspace/forms/MainListForm.h"
 
-#include "app/VeskMessage.h"
 #include "app/forms/MainForm.h"
-#include "data/Project.h"
 #include "platform/gui/grid/GridView.h"
 #include "platform/ui/Prompt.h"
 #include "workspace/forms/FilterEntryForm.h"
@@ -91,24 +89,7 @@ void TMainListForm::fill(int kind)
         a->setData(c);
     }
 
-    std::vector<std::vector<QVariant>> rows;
-    const Project* project = m_ctx.ProjectOpen ? m_ctx.ActiveProject.get() : nullptr;
-    try {
-        if (kind == kProjects) {
-            rows = projectListRows(m_ctx.ProjectHeaders);
-        } else if (kind == kStations && project) {
-            rows = stationListRows(project->Stations, readStationListDetails(m_ctx.ProjectDatabase),
-                                   m_ctx.PersonnelID, m_ctx.AccessLevel);
-        } else if (kind == kSamples && project) {
-            rows = sampleListRows(project->Samples, project->Stations, readSampleListDetails(m_ctx.ProjectDatabase),
-                                  m_ctx.PersonnelID, m_ctx.AccessLevel);
-        }
-    } catch (const db::DbError& e) {
-        // No row at all rather than rows the access rule was not asked about.
-        rows.clear();
-        ShowClassErrorMessage("Load()", e);
-    }
-    ProjectListGrid->model()->setRows(std::move(rows));
+    ProjectListGrid->model()->setRows(listRowsOrTell(kind, m_ctx));
 }
 
 void TMainListForm::restoreLayout(const QString& text)

@@ -1,7 +1,5 @@
 #include "workspace/forms/RecordPickerForm.h"
 
-#include "app/VeskMessage.h"
-#include "data/Project.h"
 #include "platform/gui/grid/GridView.h"
 #include "platform/ui/Prompt.h"
 #include "workspace/MainLists.h"
@@ -21,21 +19,7 @@ TRecordPickerForm::TRecordPickerForm(AppContext& ctx, int kind, const QString& c
     Grid->setReadOnly(true, false);
     Grid->table()->setSelectionBehavior(QAbstractItemView::SelectRows);
     Grid->setColumns(listColumns(kind));
-    std::vector<std::vector<QVariant>> rows;
-    if (const Project* p = ctx.ProjectOpen ? ctx.ActiveProject.get() : nullptr) {
-        try {
-            if (kind == kListStations)
-                rows = stationListRows(p->Stations, readStationListDetails(ctx.ProjectDatabase), ctx.PersonnelID,
-                                       ctx.AccessLevel);
-            else if (kind == kListSamples)
-                rows = sampleListRows(p->Samples, p->Stations, readSampleListDetails(ctx.ProjectDatabase),
-                                      ctx.PersonnelID, ctx.AccessLevel);
-        } catch (const db::DbError& e) {
-            rows.clear();
-            ShowClassErrorMessage("Load()", e);
-        }
-    }
-    Grid->model()->setRows(std::move(rows));
+    Grid->model()->setRows(listRowsOrTell(kind, ctx));
     Grid->setCurrentRow(0);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
