@@ -217,7 +217,7 @@ std::vector<std::vector<QVariant>> stationListRows(const StationList& stations, 
     std::vector<std::vector<QVariant>> rows;
     rows.reserve(size_t(stations.GetCount()));
     for (int i = 0; i < stations.GetCount(); ++i) {
-        const Station* s = stations.GetStation(unsigned(i));
+        const std::shared_ptr<Station> s = stations.GetStation(i);
         if (!opens(details, s->GetStationID(), personnelID, accessLevel)) continue;
         rows.push_back(stationListRow(s->GetData()));
     }
@@ -230,13 +230,13 @@ std::vector<std::vector<QVariant>> sampleListRows(const SampleList& samples, con
     // Station names by StationID, the first station of an ID winning.
     QHash<QString, QString> names;
     for (int i = stations.GetCount() - 1; i >= 0; --i) {
-        const Station* s = stations.GetStation(unsigned(i));
+        const std::shared_ptr<Station> s = stations.GetStation(i);
         names.insert(s->GetStationID(), s->GetName());
     }
     std::vector<std::vector<QVariant>> rows;
-    rows.reserve(samples.GetCount());
-    for (unsigned i = 0; i < samples.GetCount(); ++i) {
-        const Sample* s = samples.GetSample(i);
+    rows.reserve(size_t(samples.GetCount()));
+    for (int i = 0; i < samples.GetCount(); ++i) {
+        const std::shared_ptr<Sample> s = samples.GetSample(i);
         if (!opens(details, s->GetUSID(), personnelID, accessLevel)) continue;
         SAMPLESPACE::TSampleData d = s->GetData();
         // The kept copies are what the list shows for the number and the date.

@@ -46,9 +46,9 @@ RecordAccess stationAccess(Station& station, int personnelID, int accessLevel)
 
 bool deleteSampleRecord(db::Connection& c, SampleList& samples, StationList& stations, const QString& usid)
 {
-    Sample* sample = samples.FindSample(usid);
+    const std::shared_ptr<Sample> sample = samples.FindSample(usid);
     if (!sample) return false;
-    Station* station = stations.FindStation(sample->GetStationID());
+    const std::shared_ptr<Station> station = stations.FindStation(sample->GetStationID());
     const SAMPLESPACE::TStationData before = station ? station->GetData() : SAMPLESPACE::TStationData{};
     bool stationChanged = false;
     const auto restoreStation = [&] {

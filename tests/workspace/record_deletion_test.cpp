@@ -119,7 +119,7 @@ TEST_F(DeletionTest, ASampleGoesWithItsUsidInItsStationAndNothingElse)
     EXPECT_EQ(stored("TA_StationPersonnel", "FirstName", "StationID", "S1"), QStringList({"Ann"}));
     for (const QString& t : store::sampleTables()) EXPECT_EQ(count(t, "USID", "B"), 0) << t.toStdString();
     EXPECT_EQ(samples.FindSample("B"), nullptr);
-    EXPECT_EQ(samples.GetCount(), 5u);
+    EXPECT_EQ(samples.GetCount(), 5);
     EXPECT_EQ(dump({"TA_SampleSoil"}).filter(QRegularExpression("\\|(A|C|D|E|F)\\|")), otherSamples);
     EXPECT_EQ(stored("TA_StationUSIDs", "USID", "StationID", "S2"), QStringList({"E"}));
 
@@ -175,7 +175,7 @@ TEST_F(DeletionTest, TheAccessRuleSeesTheStoredRightsOfRecordsNeverOpened)
 {
     // F is restricted to Power Users in the database, but the list load
     // alone reads it as open.
-    Sample* f = samples.FindSample("F");
+    const auto f = samples.FindSample("F");
     ASSERT_FALSE(f->GetData().AccessRights.Restricted);
     EXPECT_EQ(sampleAccess(*f, 5, 2), RecordAccess::Closed);
     EXPECT_EQ(sampleAccess(*f, 5, 1), RecordAccess::Open);

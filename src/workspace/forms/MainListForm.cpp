@@ -1,6 +1,7 @@
 #include "workspace/forms/MainListForm.h"
 
 #include "app/forms/MainForm.h"
+#include "platform/grid/LayoutText.h"
 #include "platform/gui/grid/GridView.h"
 #include "platform/ui/Prompt.h"
 #include "workspace/forms/FilterEntryForm.h"
@@ -94,27 +95,27 @@ void TMainListForm::fill(int kind)
 
 void TMainListForm::restoreLayout(const QString& text)
 {
-    if (!text.contains("NumCol")) return;
-    if (const auto all = parseLayoutText(text)) {
-        QWidget* frame = parentWidget();
-        if (frame && frame->parentWidget()) {
-            const QRect r = placeInsideFrame(QRect(all->left, all->top, all->width, all->height),
-                                             frame->parentWidget()->size(), kMinimumWindow);
-            frame->setGeometry(r);
-        } else {
-            resize(placeInsideFrame(QRect(0, 0, all->width, all->height), QSize(all->width, all->height),
-                                    kMinimumWindow)
-                       .size());
-        }
+    const LayoutRestore r = readLayoutText(text);
+    if (!r.found) return;
+    // The window numbers that were read, kept inside the frame.
+    if (QWidget* frame = parentWidget()) {
+        const QRect wanted = restoredGeometry(frame->geometry(), r);
+        const QWidget* area = frame->parentWidget();
+        frame->setGeometry(area ? placeInsideFrame(wanted, area->size(), kMinimumWindow) : wanted);
     }
     // Widths only from a text of this grid's columns: another count would
     // shift them onto the wrong columns and could show the key column.
-    if (const auto cols = grid::layoutForColumns(text, ProjectListGrid->model()->columns())) {
-        ViewLayout l = *cols;
-        for (int c = 0; c < l.order.size(); ++c) l.order[c] = c;
+    const auto& columns = ProjectListGrid->model()->columns();
+    if (r.columns && r.columns->widths.size() == qsizetype(columns.size())) {
+        ViewLayout l = *r.columns;
+        for (int c = 0; c < l.widths.size(); ++c) {
+            l.order[c] = c;
+            l.visible[c] = !columns[size_t(c)].Key && l.visible[c];
+        }
         ProjectListGrid->applyLayout(l);
     }
     for (QAction* a : ColumnPopupMenu->actions()) a->setChecked(ProjectListGrid->isColumnShown(a->data().toInt()));
+    if (!r.error.isEmpty()) Prompt::current().message(r.error, kApplicationTitle, Prompt::Icon::Error);
 }
 
 void TMainListForm::SaveViewState()

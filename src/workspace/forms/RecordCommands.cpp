@@ -37,7 +37,7 @@ void RecordCommands::DeleteSampleActionExecute()
         return;
     }
     const QString usid = PickSample ? PickSample("Delete Sample") : QString();
-    Sample* sample = usid.isEmpty() ? nullptr : project->Samples.FindSample(usid);
+    const std::shared_ptr<Sample> sample = usid.isEmpty() ? nullptr : project->Samples.FindSample(usid);
     if (!sample) return;
     switch (sampleAccess(*sample, c.PersonnelID, c.AccessLevel)) {
     case RecordAccess::Unreadable: return;
@@ -68,7 +68,7 @@ void RecordCommands::DeleteStationActionExecute()
         return;
     }
     const QString stationID = PickStation ? PickStation("Delete Station") : QString();
-    Station* station = stationID.isEmpty() ? nullptr : project->Stations.FindStation(stationID);
+    const std::shared_ptr<Station> station = stationID.isEmpty() ? nullptr : project->Stations.FindStation(stationID);
     if (!station) return;
     switch (stationAccess(*station, c.PersonnelID, c.AccessLevel)) {
     case RecordAccess::Unreadable: return;

@@ -354,7 +354,7 @@ TEST_F(DeleteCommandsTest, ASampleIsPickedCheckedAskedForDeletedAndLeavesTheMapA
     EXPECT_EQ(captions, QStringList({"Delete Sample", "Delete Sample", "Delete Sample"}));
 
     // A sample restricted to administrators is not deleted by a power user.
-    Sample* s = p.Samples.FindSample("1_3");
+    const auto s = p.Samples.FindSample("1_3");
     ASSERT_TRUE(s->LoadDetails());
     SAMPLESPACE::TSampleData d = s->GetData();
     d.AccessRights = {true, "Level", "Administrator", {}};
