@@ -254,6 +254,15 @@ TEST_F(ListFormTest, EachListKeepsItsLayoutAndAHiddenColumnStaysHidden)
     other.Load(TMainListForm::kSamples);
     EXPECT_EQ(other.ProjectListGrid->table()->columnWidth(0), 120);
     EXPECT_FALSE(other.ProjectListGrid->isColumnShown(17));
+
+    // A number that does not read is shown, and the widths after it stay.
+    ctx.Prefs.SampleViewState = samples;
+    ctx.Prefs.SampleViewState.replace(samples.indexOf(':') + 1, 4, "6x0");
+    prompt.clear();
+    TMainListForm bad(ctx);
+    bad.Load(TMainListForm::kSamples);
+    EXPECT_EQ(bad.ProjectListGrid->table()->columnWidth(0), 120);
+    EXPECT_EQ(prompt.records.size(), 1u);
 }
 
 TEST_F(ListFormTest, ADoubleClickOpensTheRowsRecordThroughItsHook)
