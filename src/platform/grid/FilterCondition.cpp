@@ -110,52 +110,71 @@ int order(const T& a, const T& b)
 
 }  // namespace
 
-bool FilterCondition::termMatches(const Term& t, FilterType type, const QVariant& value, const QString& cellText)
+// A cell as a term sees it: its value, and its text made on first need.
+struct FilterCondition::Cell {
+    FilterType type;
+    const QVariant& value;
+    const std::function<QString()>& textOf;
+    mutable std::optional<QString> made;
+
+    const QString& text() const
+    {
+        if (!made) made = textOf();
+        return *made;
+    }
+    bool hasValue() const { return value.isValid() && !value.isNull(); }
+    bool empty() const { return type != FilterType::Text && hasValue() ? false : text().trimmed().isEmpty(); }
+};
+
+bool FilterCondition::termMatches(const Term& t, const Cell& cell)
 {
     switch (t.op) {
-    case Op::Empty: return cellText.trimmed().isEmpty();
+    case Op::Empty: return cell.empty();
     case Op::Any: return true;
-    case Op::Pattern: return wildcardMatches(cellText, t.segments);
+    case Op::Pattern: return wildcardMatches(cell.text(), t.segments);
     default: break;
     }
 
     // Compare cell with operand: texts unless both are numbers (dates).
-    std::optional<int> c;
-    const bool emptyCell = cellText.trimmed().isEmpty();
-    if (!t.operand.isEmpty() && type == FilterType::Number && t.number) {
-        if (emptyCell) return false;
-        std::optional<double> x;
-        if (value.isValid() && !value.isNull()) x = value.toDouble();
-        else x = parseFloat(cellText);
+    int c = 0;
+    if (!t.operand.isEmpty() && cell.type == FilterType::Number && t.number) {
+        if (cell.empty()) return false;
+        const std::optional<double> x = cell.hasValue() ? std::optional<double>(cell.value.toDouble())
+                                                        : parseFloat(cell.text());
         if (!x) return false;
         c = order(*x, *t.number);
-    } else if (!t.operand.isEmpty() && type == FilterType::Date && t.date) {
-        if (emptyCell) return false;
-        std::optional<QDate> d;
-        if (value.isValid() && !value.isNull()) d = dateOfDayNumber(value.toDouble());
-        else d = filterDate(cellText);
+    } else if (!t.operand.isEmpty() && cell.type == FilterType::Date && t.date) {
+        if (cell.empty()) return false;
+        const std::optional<QDate> d = cell.hasValue() ? std::optional<QDate>(dateOfDayNumber(cell.value.toDouble()))
+                                                       : filterDate(cell.text());
         if (!d || !d->isValid()) return false;
         c = order(d->toJulianDay(), t.date->toJulianDay());
     } else {
-        const int k = cellText.compare(t.operand, Qt::CaseInsensitive);
+        const int k = cell.text().compare(t.operand, Qt::CaseInsensitive);
         c = k < 0 ? -1 : (k > 0 ? 1 : 0);
     }
     switch (t.op) {
-    case Op::Eq: return *c == 0;
-    case Op::Ne: return *c != 0;
-    case Op::Gt: return *c > 0;
-    case Op::Ge: return *c >= 0;
-    case Op::Lt: return *c < 0;
-    case Op::Le: return *c <= 0;
+    case Op::Eq: return c == 0;
+    case Op::Ne: return c != 0;
+    case Op::Gt: return c > 0;
+    case Op::Ge: return c >= 0;
+    case Op::Lt: return c < 0;
+    case Op::Le: return c <= 0;
     default: return false;
     }
 }
 
+bool FilterCondition::matches(FilterType type, const QVariant& value, const std::function<QString()>& cellText) const
+{
+    const Cell cell{type, value, cellText, std::nullopt};
+    for (const Term& t : m_terms)
+        if (!termMatches(t, cell)) return false;
+    return true;
+}
+
 bool FilterCondition::matches(FilterType type, const QVariant& value, const QString& cellText) const
 {
-    for (const Term& t : m_terms)
-        if (!termMatches(t, type, value, cellText)) return false;
-    return true;
+    return matches(type, value, std::function<QString()>([&cellText] { return cellText; }));
 }
 
 }  // namespace tavo::grid

@@ -22,6 +22,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -49,6 +50,9 @@ public:
     // Whether a cell satisfies the condition: its typed value (a double for
     // numbers and dates, null when empty) and the text it shows.
     bool matches(FilterType type, const QVariant& value, const QString& cellText) const;
+    // The same with the text made only when a term needs it (numbers and
+    // dates compare by value).
+    bool matches(FilterType type, const QVariant& value, const std::function<QString()>& cellText) const;
 
 private:
     enum class Op { Empty, Any, Pattern, Eq, Ne, Gt, Ge, Lt, Le };
@@ -60,7 +64,8 @@ private:
         QStringList segments;         // patterns: the text between the '*'
     };
     static Term parseTerm(const QString& raw);
-    static bool termMatches(const Term& t, FilterType type, const QVariant& value, const QString& cellText);
+    struct Cell;
+    static bool termMatches(const Term& t, const Cell& cell);
 
     QString m_text;
     std::vector<Term> m_terms;

@@ -374,7 +374,8 @@ bool GridModel::rowMatches(int row) const
         const FilterCondition& f = m_conditions[size_t(c)];
         if (f.isEmpty()) continue;
         const CellKind kind = kindAt(row, c);
-        if (!f.matches(filterTypeOf(kind), value(row, c), text(row, c))) return false;
+        if (!f.matches(filterTypeOf(kind), value(row, c), std::function<QString()>([&] { return text(row, c); })))
+            return false;
     }
     return true;
 }
