@@ -117,12 +117,36 @@ GridRowFilter::GridRowFilter(GridModel* model, QObject* parent) : QSortFilterPro
 
 bool GridRowFilter::filterAcceptsRow(int sourceRow, const QModelIndex&) const { return m_model->rowMatches(sourceRow); }
 
+// ------------------------------------------------------------ GridHeader
+
+void GridHeader::setStrip(int height)
+{
+    m_strip = std::max(0, height);
+    updateGeometry();
+    viewport()->update();
+}
+
+QSize GridHeader::sizeHint() const
+{
+    QSize s = QHeaderView::sizeHint();
+    s.rheight() += m_strip;
+    return s;
+}
+
+void GridHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
+{
+    QHeaderView::paintSection(painter, rect.adjusted(0, 0, 0, -m_strip), logicalIndex);
+}
+
 // ------------------------------------------------------------ GridView
 
 GridView::GridView(QWidget* parent) : QWidget(parent)
 {
     m_model = new GridModel(this);
     m_table = new GridTable(this);
+    m_header = new GridHeader(m_table);
+    m_header->setSectionsClickable(true);
+    m_table->setHorizontalHeader(m_header);
     m_rows = new GridRowFilter(m_model, this);
     m_table->setModel(m_rows);
     m_table->setItemDelegate(new GridDelegate(m_table));
@@ -161,6 +185,7 @@ GridView::GridView(QWidget* parent) : QWidget(parent)
     m_filterBar->setFixedHeight(m_table->fontMetrics().height() + 10);
     m_filterBar->hide();
     connect(header, &QHeaderView::sectionResized, this, [this] { placeFilterEdits(); });
+    connect(m_header, &GridHeader::resized, this, [this] { placeFilterEdits(); });
     connect(header, &QHeaderView::sectionMoved, this, [this] { placeFilterEdits(); });
     connect(m_table->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeFilterEdits(); });
     connect(m_model, &GridModel::filtersChanged, this, [this] { applyFilters(); });
@@ -200,11 +225,13 @@ void GridView::setColumns(std::vector<Column> columns)
     m_filterCells.clear();
     for (int c = 0; c < m_model->columnCount(); ++c) {
         if (m_dropDowns) {
-            auto* b = new QToolButton(m_filterBar);
+            auto* b = new QToolButton(m_header->viewport());
             b->setAutoRaise(false);
             b->setToolButtonStyle(Qt::ToolButtonTextOnly);
             b->setPopupMode(QToolButton::InstantPopup);
             b->setContextMenuPolicy(Qt::CustomContextMenu);
+            b->setPalette(m_filterPalette);
+            b->setAutoFillBackground(true);
             auto* menu = new QMenu(b);
             const QStringList names = QStringList{m_clearEntry} + m_dropDownEntries;
             for (int i = 0; i < names.size(); ++i)
@@ -312,7 +339,8 @@ bool GridView::isColumnShown(int column) const { return !m_table->isColumnHidden
 void GridView::setFilterRowVisible(bool visible)
 {
     m_filterVisible = visible;
-    m_filterBar->setVisible(visible);
+    m_filterBar->setVisible(visible && !m_dropDowns);
+    m_header->setStrip(visible && m_dropDowns ? m_filterBar->height() : 0);
     if (!visible) {
         for (QWidget* e : m_filterCells)
             if (auto* edit = qobject_cast<QLineEdit*>(e)) edit->clear();
@@ -333,12 +361,11 @@ void GridView::setFilterDropDowns(const QStringList& entries, const QString& cle
     m_dropDownEntries = entries;
     m_clearEntry = clearEntry;
     // The row takes the hint colour, as the tool tips do.
-    m_filterBar->setAutoFillBackground(true);
-    QPalette pal = m_filterBar->palette();
-    pal.setColor(QPalette::Window, palette().color(QPalette::ToolTipBase));
+    // The cells take the hint colour, as the tool tips do.
+    QPalette pal = m_header->viewport()->palette();
     pal.setColor(QPalette::Button, palette().color(QPalette::ToolTipBase));
     pal.setColor(QPalette::ButtonText, palette().color(QPalette::ToolTipText));
-    m_filterBar->setPalette(pal);
+    m_filterPalette = pal;
 }
 
 QToolButton* GridView::filterButton(int column) const
@@ -396,14 +423,20 @@ void GridView::placeFilterEdits()
 {
     if (!m_filterVisible) return;
     const QHeaderView* h = m_table->horizontalHeader();
-    const int x0 = m_table->frameWidth() + (m_table->verticalHeader()->isVisible() ? m_table->verticalHeader()->width() : 0);
+    // Typed filters sit in the bar above the table, drop-downs in the
+    // header's strip under the titles.
+    const int x0 = m_dropDowns ? 0
+                               : m_table->frameWidth() +
+                                     (m_table->verticalHeader()->isVisible() ? m_table->verticalHeader()->width() : 0);
+    const int top = m_dropDowns ? h->height() - m_header->strip() : 1;
+    const int height = m_dropDowns ? m_header->strip() : m_filterBar->height() - 2;
     for (int c = 0; c < int(m_filterCells.size()); ++c) {
         QWidget* e = m_filterCells[size_t(c)];
         if (h->isSectionHidden(c) || h->sectionSize(c) == 0) {
             e->hide();
             continue;
         }
-        e->setGeometry(x0 + h->sectionViewportPosition(c), 1, h->sectionSize(c), m_filterBar->height() - 2);
+        e->setGeometry(x0 + h->sectionViewportPosition(c), top, h->sectionSize(c), height);
         e->show();
     }
 }

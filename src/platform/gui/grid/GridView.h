@@ -9,6 +9,7 @@
 #include "platform/grid/GridModel.h"
 
 #include <QColor>
+#include <QHeaderView>
 #include <QPointer>
 #include <QSortFilterProxyModel>
 #include <QStyledItemDelegate>
@@ -18,6 +19,7 @@
 #include <functional>
 #include <vector>
 
+class QHeaderView;
 class QLineEdit;
 class QMenu;
 class QToolButton;
@@ -60,6 +62,31 @@ protected:
 
 private:
     GridModel* m_model;
+};
+
+// The column header; with a filter row it keeps a strip under the titles
+// for the filter cells, so that the row sits between titles and rows.
+class GridHeader : public QHeaderView {
+    Q_OBJECT
+public:
+    explicit GridHeader(QWidget* parent = nullptr) : QHeaderView(Qt::Horizontal, parent) {}
+    void setStrip(int height);
+    int strip() const { return m_strip; }
+    QSize sizeHint() const override;
+
+signals:
+    void resized();
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QHeaderView::resizeEvent(event);
+        emit resized();
+    }
+
+private:
+    int m_strip = 0;
 };
 
 // The table itself; commitEditor() writes an open editor's text into the model.
@@ -160,12 +187,14 @@ private:
     GridModel* m_model;
     GridRowFilter* m_rows;
     GridTable* m_table;
+    GridHeader* m_header;
     QWidget* m_filterBar;
     std::vector<QWidget*> m_filterCells;  // QLineEdit, or QToolButton for drop-downs
     bool m_filterVisible = false;
     bool m_dropDowns = false;
     QStringList m_dropDownEntries;
     QString m_clearEntry;
+    QPalette m_filterPalette;
     std::function<void(int, const QPoint&)> m_columnMenuHandler;
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
