@@ -171,7 +171,7 @@ GridView::GridView(QWidget* parent) : QWidget(parent)
             columnMenuAt(h->logicalIndexAt(p), h->mapToGlobal(p));
         });
     });
-    // The table keeps its one selection model: connected once.
+    // The model stays for the view's life, and so does its selection model.
     connect(m_table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& now) {
                 const QModelIndex cell = cellOf(now);
