@@ -27,6 +27,7 @@
 #include "workspace/forms/MainListForm.h"
 #include "workspace/forms/ProjectMapForm.h"
 #include "workspace/forms/ProjectCommands.h"
+#include "workspace/forms/RecordCommands.h"
 
 #include <QAction>
 #include <QApplication>
@@ -88,6 +89,7 @@ TMainForm::TMainForm(QWidget* parent)
     buildToolbar();
     new SampleCommands(*this);
     new TProjectCommands(*this);
+    Records = new RecordCommands(*this);
     new TExchangeCommands(this);
     updateActions();
 
