@@ -28,6 +28,7 @@
 #include "workspace/forms/MapCommands.h"
 #include "workspace/forms/ProjectMapForm.h"
 #include "workspace/forms/ProjectCommands.h"
+#include "workspace/forms/RecordCommands.h"
 
 #include <QAction>
 #include <QApplication>
@@ -95,6 +96,9 @@ TMainForm::TMainForm(QWidget* parent)
     ProjectMapForm->NewSample = [sampleCommands](double x, double y) { sampleCommands->NewSample(x, y); };
     ProjectMapForm->OpenSample = [sampleCommands](const QString& usid) { sampleCommands->OpenSample(usid); };
     new TProjectCommands(*this);
+    Records = new RecordCommands(*this);
+    Records->RemoveSampleShape = [this](const QString& usid) { ProjectMapForm->DeleteSampleShape(usid); };
+    Records->RemoveStationShape = [this](const QString& id) { ProjectMapForm->DeleteStationShape(id); };
     new TExchangeCommands(this);
     updateActions();
 

@@ -33,6 +33,7 @@ class TfrmInfo;
 class TFilterEntryForm;
 class THelpWindow;
 class MapCommands;
+class RecordCommands;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -158,6 +159,7 @@ public:
     TProjectMapForm* ProjectMapForm = nullptr;
     TfrmInfo* frmInfo = nullptr;
     TFilterEntryForm* FilterEntryForm = nullptr;
+    RecordCommands* Records = nullptr;  // File > Delete > Sample, Station
 
     // Every command by its name ("View_Map", "OpenProject", ...). Those of
     // this window's own commands are also members below.
