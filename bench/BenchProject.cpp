@@ -90,7 +90,7 @@ void fillSamples(db::Connection& c, const TAVO_Project& header, int count)
     SampleList list(c, header);
     db::Transaction tx(c);
     for (int n = 0; n < count; ++n) {
-        Sample* s = list.AddSample(benchSample(n));
+        auto s = list.AddSample(benchSample(n));
         if (!s || !s->Save()) throw std::runtime_error("could not write the benchmark samples");
     }
     tx.commit();

@@ -77,7 +77,7 @@ void BM_SampleList_Load(benchmark::State& state)
         state.ResumeTiming();
         list->Load();
         state.PauseTiming();
-        if (list->GetCount() != unsigned(BenchProject::instance().size().samples)) state.SkipWithError("count");
+        if (list->GetCount() != (BenchProject::instance().size().samples)) state.SkipWithError("count");
         list.reset();
         state.ResumeTiming();
     }
@@ -99,7 +99,7 @@ void BM_LabResultList_Load(benchmark::State& state)
         state.ResumeTiming();
         list->Load();
         state.PauseTiming();
-        if (list->GetCount() != unsigned(BenchProject::instance().size().labAnalyses)) state.SkipWithError("count");
+        if (list->GetCount() != (BenchProject::instance().size().labAnalyses)) state.SkipWithError("count");
         list.reset();
         state.ResumeTiming();
     }
@@ -120,7 +120,7 @@ void BM_Sample_LoadDetails_All(benchmark::State& state)
     SampleList list(c, BenchProject::instance().header());
     list.Load();
     for (auto _ : state) {
-        for (unsigned i = 0; i < list.GetCount(); ++i) list.GetSample(i)->LoadDetails();
+        for (int i = 0; i < list.GetCount(); ++i) list.GetSample(i)->LoadDetails();
     }
 }
 
@@ -173,7 +173,7 @@ void BM_Sample_Save(benchmark::State& state)
     auto& c = connection();
     SampleList list(c, BenchProject::instance().header());
     list.Load();
-    Sample* s = list.FindSample(kSavedUSID);
+    auto s = list.FindSample(kSavedUSID);
     if (!s || !s->LoadDetails()) {
         state.SkipWithError("no sample");
         return;

@@ -41,4 +41,14 @@ QString findHelpFolder()
     return {};
 }
 
+HelpPages programHelpPages(const QString& folder)
+{
+    HelpPages p;
+    p.folder = folder.isEmpty() ? findHelpFolder() : folder;
+    p.searched = helpFolderCandidates();
+    p.pageFor = helpPageFor;
+    p.contentsPage = QString::fromLatin1(kHelpContentsPage);
+    return p;
+}
+
 }  // namespace tavo

@@ -184,6 +184,25 @@ VESKXmlParser::Element::Element(VESKXmlParser* document, std::string_view name, 
 {
 }
 
+VESKXmlParser::Element::~Element()
+{
+    for (Attribute* a : m_Attributes) std::destroy_at(a);
+}
+
+VESKXmlParser::Element::Attribute* VESKXmlParser::Element::appendAttribute(std::string_view name,
+                                                                         std::string_view value)
+{
+    void* place = m_Parser->m_Store.allocate(sizeof(Attribute), alignof(Attribute));
+    Attribute* a = new (place) Attribute(name, value);
+    try {
+        m_Attributes.push_back(a);
+    } catch (...) {
+        std::destroy_at(a);  // the place stays unused in the store
+        throw;
+    }
+    return a;
+}
+
 VESKXmlParser::Element* VESKXmlParser::Element::AddChild(const std::string& name)
 {
     try {
@@ -197,7 +216,7 @@ VESKXmlParser::Element::Attribute* VESKXmlParser::Element::AddAttribute(const st
                                                                       const std::string& value)
 {
     try {
-        return &m_Attributes.emplace_back(name, value);
+        return appendAttribute(name, value);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
@@ -214,7 +233,7 @@ int VESKXmlParser::Element::FindChild(const std::string& name) const
 int VESKXmlParser::Element::FindAttribute(const std::string& name) const
 {
     for (std::size_t i = 0; i < m_Attributes.size(); ++i)
-        if (m_Attributes[i].GetName() == name)
+        if (m_Attributes[i]->GetName() == name)
             return int(i);
     return -1;
 }
@@ -223,7 +242,7 @@ VESKXmlParser::Element::Attribute* VESKXmlParser::Element::GetAttribute(unsigned
 {
     // The attributes are the element's own; a const element hands them out
     // as the interface asks.
-    return index < m_Attributes.size() ? const_cast<Attribute*>(&m_Attributes[index]) : nullptr;
+    return index < m_Attributes.size() ? m_Attributes[index] : nullptr;
 }
 
 VESKXmlParser::Element* VESKXmlParser::Element::GetChild(unsigned index) const
@@ -282,11 +301,11 @@ int VESKXmlParser::Element::writeTree(XmlOutput& out, int depth, const TProgress
     out.Put(indent);
     out.Put('<');
     out.Put(m_Name);
-    for (const auto& a : m_Attributes) {
+    for (const Attribute* a : m_Attributes) {
         out.Put(' ');
-        out.Put(a.GetName());
+        out.Put(a->GetName());
         out.Put("=\"");
-        writeValue(out, a.GetValue());
+        writeValue(out, a->GetValue());
         out.Put('"');
     }
     out.Put('>');
@@ -734,7 +753,7 @@ VESKXmlParser::Context VESKXmlParser::ParseAttributes()
         try {
             if (m_OpenElements.empty())
                 Raise(3, "XML document is not well-formed");
-            m_OpenElements.back()->m_Attributes.emplace_back(name, value);
+            m_OpenElements.back()->appendAttribute(name, value);
         } catch (const std::bad_alloc&) {
             Raise(3, "XML document is not well-formed");
         }

@@ -2,6 +2,7 @@
 
 #include "lists/forms/PersonnelForm.h"
 
+#include "app/HelpTopics.h"
 #include "app/Login.h"
 #include "app/ScheduleImport.h"
 #include "app/UpdateCheck.h"
@@ -92,7 +93,7 @@ TMainForm::TMainForm(QWidget* parent)
     setHelpHandler([this](int contextNumber) {
         if (QWidget* modal = QApplication::activeModalWidget()) {
             auto* w = modal->findChild<THelpWindow*>(QString(), Qt::FindDirectChildrenOnly);
-            if (!w) w = new THelpWindow(modal, m_helpWindow ? m_helpWindow->Folder() : QString());
+            if (!w) w = new THelpWindow(modal, programHelpPages(m_helpWindow ? m_helpWindow->Folder() : QString()));
             w->showTopic(contextNumber);
             return;
         }
@@ -530,7 +531,7 @@ void TMainForm::View_MapExecute()
 
 THelpWindow* TMainForm::HelpWindow()
 {
-    if (!m_helpWindow) m_helpWindow = new THelpWindow(nullptr);
+    if (!m_helpWindow) m_helpWindow = new THelpWindow(nullptr, programHelpPages());
     return m_helpWindow;
 }
 

@@ -5,7 +5,7 @@
 // a filter per column and the column part of the layout text. No widgets:
 // the grid widget (platform/gui/grid) shows it.
 
-#include "app/Settings.h"
+#include "platform/grid/LayoutText.h"
 
 #include <QAbstractTableModel>
 #include <QString>
