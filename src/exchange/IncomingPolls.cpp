@@ -50,8 +50,9 @@ QString routeName(MailRoute route)
     return {};
 }
 
-// A new empty file in folder whose name ends with name; empty when none can be made.
-QString reserveFile(const QString& folder, const QString& name)
+}  // namespace
+
+QString reserveIncomingFile(const QString& folder, const QString& name)
 {
     if (!ensurePrivateFolder(folder)) return {};
     QTemporaryFile file(folder + "/XXXXXX-" + name);
@@ -60,11 +61,9 @@ QString reserveFile(const QString& folder, const QString& name)
     return file.fileName();
 }
 
-// Moves a failed file's local copy into the Failed folder; the new path, or
-// the old one when it cannot be moved.
 QString keepAside(const QString& path, const IncomingFolders& folders)
 {
-    const QString target = reserveFile(folders.failed, QFileInfo(path).fileName());
+    const QString target = reserveIncomingFile(folders.failed, QFileInfo(path).fileName());
     if (target.isEmpty()) return path;
     if (std::rename(QFile::encodeName(path).constData(), QFile::encodeName(target).constData()) != 0) {
         QFile::remove(target);
@@ -72,6 +71,8 @@ QString keepAside(const QString& path, const IncomingFolders& folders)
     }
     return target;
 }
+
+namespace {
 
 ExchangeResult runImport(const IncomingImports& imports, MailRoute route, const QString& path)
 {
@@ -239,7 +240,7 @@ PollOutcome pollFtpFolder(const net::FtpAccount& account, FtpPoll poll, int pers
         if (!isPersonnelFile(name, personnelID, kind)) continue;
         const QString key = where + "/" + name;
         if (memory.ftpFiles.count(key)) continue;
-        const QString local = reserveFile(folders.incoming, name);
+        const QString local = reserveIncomingFile(folders.incoming, name);
         if (local.isEmpty()) {
             note("FTP poll: no local file can be made in " + folders.incoming + " for " + key + ".");
             break;

@@ -67,6 +67,13 @@ struct IncomingFolders {
     static IncomingFolders of(const QString& datastore);
 };
 
+// A new empty private file in folder whose name ends with name (for a
+// download or a kept copy); empty when none can be made.
+QString reserveIncomingFile(const QString& folder, const QString& name);
+// Moves a failed file's local copy into the Failed folder under a unique
+// name; the new path, or the old one when it cannot be moved.
+QString keepAside(const QString& path, const IncomingFolders& folders);
+
 // Appends one dated line to the record. Never given a password.
 void appendIncomingLog(const QString& logPath, const QString& line);
 

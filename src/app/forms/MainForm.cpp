@@ -15,6 +15,7 @@
 #include "editors/station_task/forms/TasksForm.h"
 #include "exchange/forms/ExchangeCommands.h"
 #include "exchange/forms/ExportProjectForm.h"
+#include "exchange/forms/IncomingCommands.h"
 #include "lists/TAVOLists.h"
 #include "platform/gui/HelpWindow.h"
 #include "platform/gui/WaitCursor.h"
@@ -85,6 +86,7 @@ TMainForm::TMainForm(QWidget* parent)
     buildMenus();
     buildToolbar();
     new TExchangeCommands(this);
+    new TIncomingCommands(this);
     updateActions();
 
     // Every help request of the program opens its page in the help window.
@@ -416,7 +418,7 @@ void TMainForm::StartTaskTimer()
 
 void TMainForm::TaskTimerTimer()
 {
-    // The mail and FTP polls run here; a poll whose host is empty returns at once.
+    findChild<TIncomingCommands*>()->TaskTimerTimer();
 }
 
 bool TMainForm::ImportTableData(const QString& fileName, ImportKind kind, int mode, const QString& caption,
