@@ -87,8 +87,9 @@ ExchangeResult runImport(const IncomingImports& imports, MailRoute route, const 
 
 bool isExchangeAttachment(MailRoute route, const QString& fileName)
 {
-    if (route == MailRoute::None || !isXmlBaseName(fileName)) return false;
-    return route != MailRoute::Lists || fileName == kListFileName;
+    const auto base = safeBaseName(fileName);
+    if (route == MailRoute::None || !base || !isXmlBaseName(*base)) return false;
+    return route != MailRoute::Lists || *base == kListFileName;
 }
 
 bool isPersonnelFile(const QString& name, int personnelID, const QString& kind)

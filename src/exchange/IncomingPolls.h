@@ -34,8 +34,9 @@ MailRoute mailRouteOf(const QString& subject);
 // office while that setting is empty.
 bool isOfficeSender(const QString& fromAddress, const QString& serviceEmail);
 
-// The file an exchange mail of that route may carry: a plain base name that
-// ends with ".xml"; for lists exactly "tavo_lists.xml".
+// The file an exchange mail of that route may carry: its base name (the part
+// after the last separator) ends with ".xml"; for lists it is exactly
+// "tavo_lists.xml".
 bool isExchangeAttachment(MailRoute route, const QString& fileName);
 
 // True for an FTP file meant for that user: a plain base name ending with
