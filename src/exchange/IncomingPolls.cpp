@@ -63,7 +63,13 @@ QString reserveIncomingFile(const QString& folder, const QString& name)
 
 QString keepAside(const QString& path, const IncomingFolders& folders)
 {
-    const QString target = reserveIncomingFile(folders.failed, QFileInfo(path).fileName());
+    // A download's name carries the unique prefix of the Incoming folder;
+    // the kept copy gets a new one instead of a second.
+    QString name = QFileInfo(path).fileName();
+    if (QFileInfo(path).absolutePath() == QFileInfo(folders.incoming).absoluteFilePath() && name.size() > 7 &&
+        name.at(6) == '-')
+        name = name.mid(7);
+    const QString target = reserveIncomingFile(folders.failed, name);
     if (target.isEmpty()) return path;
     if (std::rename(QFile::encodeName(path).constData(), QFile::encodeName(target).constData()) != 0) {
         QFile::remove(target);
@@ -73,6 +79,13 @@ QString keepAside(const QString& path, const IncomingFolders& folders)
 }
 
 namespace {
+
+// A reason as a sentence of its own.
+QString sentence(const QString& text)
+{
+    const QString t = text.trimmed();
+    return t.isEmpty() || t.endsWith('.') ? t : t + ".";
+}
 
 ExchangeResult runImport(const IncomingImports& imports, MailRoute route, const QString& path)
 {
@@ -195,7 +208,7 @@ PollOutcome pollMailbox(const net::Pop3Account& account, const QString& serviceE
         if (!r) {
             const QString kept = keepAside(saved.Path, folders);
             leave(QString("the %1 file %2 of %3 was not imported: %4 The mail stays in the mailbox; the file is kept as %5.")
-                      .arg(routeName(route), file->fileName, what, r.text, kept),
+                      .arg(routeName(route), file->fileName, what, sentence(r.text), kept),
                   true);
             continue;
         }
@@ -257,7 +270,7 @@ PollOutcome pollFtpFolder(const net::FtpAccount& account, FtpPoll poll, int pers
             ++out.failed;
             const QString kept = keepAside(local, folders);
             note(QString("FTP poll: %1 was not imported: %2 It stays on the server; the file is kept as %3.")
-                     .arg(key, r.text, kept));
+                     .arg(key, sentence(r.text), kept));
             continue;
         }
         ++out.imported;
