@@ -26,6 +26,7 @@
 #include "workspace/forms/InfoForm.h"
 #include "workspace/forms/MainListForm.h"
 #include "workspace/forms/ProjectMapForm.h"
+#include "workspace/forms/ProjectCommands.h"
 
 #include <QAction>
 #include <QApplication>
@@ -85,6 +86,7 @@ TMainForm::TMainForm(QWidget* parent)
     buildActions();
     buildMenus();
     buildToolbar();
+    new TProjectCommands(*this);
     new TExchangeCommands(this);
     new TIncomingCommands(this);
     updateActions();
@@ -452,9 +454,15 @@ void TMainForm::bringToFront(QWidget* child)
     }
 }
 
-bool TMainForm::OpenProject(int index)
+bool TMainForm::OpenProject(int index, bool rememberAsLast)
 {
     if (index < 0 || index >= int(m_ctx->ProjectHeaders.size())) return false;
+    if (m_ctx->ProjectOpen) {
+        Prompt::current().message("Project " + m_ctx->CurrentHeader.ProjectID +
+                                      " is open. Close it before opening another project.",
+                                  "Can Not Open Project");
+        return false;
+    }
     m_ctx->CurrentHeader = m_ctx->ProjectHeaders[size_t(index)];
     m_ctx->ProjectOpen = true;
     m_ctx->ActiveProject =
@@ -468,6 +476,7 @@ bool TMainForm::OpenProject(int index)
     }
     updateActions();
     View_MapExecute();
+    if (!rememberAsLast) return true;
     m_ctx->Prefs.LastProjectID = m_ctx->CurrentHeader.ProjectID;
     SaveSettings();
     return true;

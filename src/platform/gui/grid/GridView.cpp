@@ -139,6 +139,9 @@ GridView::GridView(QWidget* parent) : QWidget(parent)
     connect(m_table, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& i) {
         if (i.isValid()) emit rowDoubleClicked(i.row());
     });
+    // The model stays for the view's life, and so does its selection model.
+    connect(m_table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& now) { emit currentRowChanged(now.isValid() ? now.row() : -1); });
 
     m_filterBar = new QWidget(this);
     m_filterBar->setFixedHeight(m_table->fontMetrics().height() + 10);
@@ -190,9 +193,6 @@ void GridView::setColumns(std::vector<Column> columns)
         m_filterEdits.push_back(e);
     }
     applyLayout(defaultLayout(m_model->columns()));
-    QObject::connect(m_table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-                     [this](const QModelIndex& now) { emit currentRowChanged(now.isValid() ? now.row() : -1); },
-                     Qt::UniqueConnection);
 }
 
 int GridView::currentRow() const

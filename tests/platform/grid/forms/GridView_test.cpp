@@ -67,6 +67,20 @@ TEST_F(GridViewTest, KeyColumnHiddenHeaderClickSortsAndSortsBack)
     EXPECT_EQ(ids(), (QStringList{"3", "1", "2"}));
 }
 
+TEST_F(GridViewTest, TellsEachChangeOfTheCurrentRow)
+{
+    std::vector<int> rows;
+    QObject::connect(&view, &GridView::currentRowChanged, [&](int r) { rows.push_back(r); });
+    view.setCurrentRow(2);
+    view.setCurrentRow(2, 1);  // another cell of the same row
+    view.setCurrentRow(0);
+    // New columns keep telling, once per change.
+    view.setColumns(columns());
+    view.model()->setRowCount(2);
+    view.setCurrentRow(1);
+    EXPECT_EQ(rows, (std::vector<int>{2, 0, 1}));
+}
+
 TEST_F(GridViewTest, ColumnChooserListsAllButKeysAndKeepsOneColumn)
 {
     QMenu* menu = view.createColumnMenu(&view);
