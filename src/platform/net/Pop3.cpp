@@ -75,8 +75,8 @@ Pop3Result Pop3Session::perform(int number, const char* command, bool body, QByt
     if (rc == CURLE_OK) return {true, {}};
     const QString what = rc == CURLE_LOGIN_DENIED ? QStringLiteral("the mailbox login was refused")
                                                   : curlErrorText(rc, d->errorBuffer);
-    // A session that failed is not used again; it ends without QUIT.
-    d->curl.reset();
+    // The handle stays: when the connection is still alive, ending the
+    // session sends QUIT, so the deletions made before the failure count.
     return {false, QString("Mailbox %1:%2: %3").arg(d->account.host).arg(d->account.port).arg(what)};
 }
 
