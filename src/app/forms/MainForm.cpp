@@ -16,6 +16,7 @@
 #include "editors/station_task/forms/TasksForm.h"
 #include "exchange/forms/ExchangeCommands.h"
 #include "exchange/forms/ExportProjectForm.h"
+#include "exchange/forms/IncomingCommands.h"
 #include "lists/TAVOLists.h"
 #include "platform/gui/HelpWindow.h"
 #include "platform/gui/WaitCursor.h"
@@ -100,6 +101,7 @@ TMainForm::TMainForm(QWidget* parent)
     Records->RemoveSampleShape = [this](const QString& usid) { ProjectMapForm->DeleteSampleShape(usid); };
     Records->RemoveStationShape = [this](const QString& id) { ProjectMapForm->DeleteStationShape(id); };
     new TExchangeCommands(this);
+    new TIncomingCommands(this);
     updateActions();
 
     // Every help request of the program opens its page in the help window.
@@ -434,8 +436,9 @@ void TMainForm::StartTaskTimer()
 
 void TMainForm::TaskTimerTimer()
 {
-    // The mail and FTP polls run here; a poll whose host is empty returns at once.
+    // The mail and FTP polls; a poll whose host is empty returns at once.
     if (ProjectMapForm->PickPending()) return;  // an editor waits for a map pick
+    findChild<TIncomingCommands*>()->TaskTimerTimer();
 }
 
 bool TMainForm::ImportTableData(const QString& fileName, ImportKind kind, int mode, const QString& caption,
