@@ -431,6 +431,7 @@ bool TMainForm::ImportTableData(const QString& fileName, ImportKind kind, int mo
     const bool ok = import.ImportTableData(QFile::encodeName(fileName).toStdString(), kind, mode,
                                            progress ? progress->OnProgress() : nullptr);
     LastImportError = import.ErrorText();
+    LastImportCancelled = import.Cancelled();
     return ok;
 }
 
@@ -617,16 +618,17 @@ void TMainForm::Import_TaskXMLExecute()
         Prompt::current().openFileName("Select file to import", m_ctx->Prefs.Datastore, "XML files (*.xml)");
     if (file.isEmpty()) return;
     QString why;
-    const bool ok = importScheduleFile(
+    const ScheduleImportResult r = importScheduleFile(
         m_ctx->Database, *m_ctx->TaskSchedule, file,
-        [&](QString* error) {
+        [&](QString* error, bool* cancelled) {
             const bool imported = ImportTableData(file, ImportKind::Schedule, 3, "Import Task",
                                                   "The task of the file is being imported.");
-            if (!imported && error) *error = LastImportError;
+            if (!imported) *error = LastImportError, *cancelled = LastImportCancelled;
             return imported;
         },
         &why);
-    if (ok) Prompt::current().message("Task has been imported.", "Success");
+    if (r == ScheduleImportResult::Imported) Prompt::current().message("Task has been imported.", "Success");
+    else if (r == ScheduleImportResult::Cancelled) Prompt::current().message(why, "Import Task");
     else Prompt::current().message("File does not contain valid Task Data.\n\n" + why, "Invalid File");
 }
 

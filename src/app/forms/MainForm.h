@@ -100,6 +100,7 @@ public:
     bool ImportTableData(const QString& fileName, ImportKind kind, int mode, const QString& caption = {},
                          const QString& explanation = {});
     QString LastImportError;
+    bool LastImportCancelled = false;
 
     // The task timer: TaskInterval minutes; 0 stops it. Runs after login only.
     void StartTaskTimer();

@@ -361,7 +361,8 @@ TEST_F(MainCommandsTest, ScheduleImportReplacesTheTaskThroughTheProgressWindow)
     c.TaskSchedule->LoadTasks();
     const QString fixture = QString(TAVO_TEST_DIR) + "/app/data/schedule_12.xml";
 
-    // Cancel in the progress window: nothing changes.
+    // Cancel in the progress window: nothing changes, and the user is told
+    // it was cancelled (not that the file is invalid).
     prompt.fileNames.push_back(fixture);
     QTimer::singleShot(0, [] {
         if (auto* p = qobject_cast<TExportProjectForm*>(QApplication::activeModalWidget()))
@@ -369,8 +370,8 @@ TEST_F(MainCommandsTest, ScheduleImportReplacesTheTaskThroughTheProgressWindow)
     });
     form->Import_TaskXML->trigger();
     ASSERT_NE(prompt.last(), nullptr);
-    EXPECT_EQ(prompt.last()->caption, "Invalid File");
-    EXPECT_TRUE(prompt.last()->text.startsWith("File does not contain valid Task Data.\n\n"));
+    EXPECT_EQ(prompt.last()->caption, "Import Task");
+    EXPECT_EQ(prompt.last()->text, "The import was cancelled; nothing was changed.");
     EXPECT_EQ(c.TaskSchedule->GetTaskList().FindTask("12")->GetData().TaskName, "Old groundwater");
     EXPECT_TRUE(form->TaskTimer->isActive());
 
