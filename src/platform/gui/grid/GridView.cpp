@@ -190,9 +190,12 @@ void GridView::setColumns(std::vector<Column> columns)
         m_filterEdits.push_back(e);
     }
     applyLayout(defaultLayout(m_model->columns()));
-    QObject::connect(m_table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-                     [this](const QModelIndex& now) { emit currentRowChanged(now.isValid() ? now.row() : -1); },
-                     Qt::UniqueConnection);
+    // One connection to the table's current selection model: a lambda cannot
+    // be made unique by Qt, so the previous one is dropped here.
+    QObject::disconnect(m_rowConnection);
+    m_rowConnection =
+        QObject::connect(m_table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                         [this](const QModelIndex& now) { emit currentRowChanged(now.isValid() ? now.row() : -1); });
 }
 
 int GridView::currentRow() const

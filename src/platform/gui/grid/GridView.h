@@ -115,6 +115,7 @@ private:
 
     GridModel* m_model;
     GridTable* m_table;
+    QMetaObject::Connection m_rowConnection;
     QWidget* m_filterBar;
     std::vector<QLineEdit*> m_filterEdits;
     bool m_filterVisible = false;
