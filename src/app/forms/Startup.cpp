@@ -1,6 +1,8 @@
 #include "app/forms/Startup.h"
 
+#include "app/SingleInstance.h"
 #include "app/forms/MainForm.h"
+#include "platform/fs/Paths.h"
 #include "platform/gui/TavoApplication.h"
 
 #include <QGuiApplication>
@@ -15,6 +17,13 @@ int runApplication(int argc, char** argv)
     QApplication::setApplicationDisplayName(kApplicationTitle);
     MessageBoxPrompt prompt;
     Prompt::install(&prompt);
+    QString busy;
+    const auto instance = InstanceLock::claim(settingsFolder(), &busy);
+    if (!instance) {
+        Prompt::current().message(busy, kApplicationTitle, Prompt::Icon::Warning);
+        Prompt::install(nullptr);
+        return 1;
+    }
     int rc = 0;
     {
         TMainForm mainForm;
