@@ -26,14 +26,17 @@ std::optional<double> readAmount(const QString& text)
     return v;
 }
 
-// The first object, in document order, that has a "status" member.
+// The object holding the first "status" member in document order: members
+// are taken in the order written, and a nested object's status that comes
+// before a later "status" of its parent wins.
 const nlohmann::ordered_json* findStatusObject(const nlohmann::ordered_json& j, int depth = 0)
 {
     if (depth > 64) return nullptr;
     if (j.is_object()) {
-        if (j.contains("status")) return &j;
-        for (const auto& [key, value] : j.items())
+        for (const auto& [key, value] : j.items()) {
+            if (key == "status") return &j;
             if (const auto* found = findStatusObject(value, depth + 1)) return found;
+        }
     } else if (j.is_array()) {
         for (const auto& value : j)
             if (const auto* found = findStatusObject(value, depth + 1)) return found;
@@ -97,9 +100,9 @@ std::vector<RecipientItem> RecipientItems(const QString& text)
     QString rest = text;
     for (qsizetype i = rest.indexOf(';'); i >= 0; i = rest.indexOf(';')) {
         items.push_back(parseItem(rest.left(i)));
-        // Items are separated by ";" and a blank.
-        rest = rest.mid(i + 1);
-        if (rest.startsWith(' ')) rest.remove(0, 1);
+        // Items are separated by ";" and one more character, whatever it is
+        // (a blank as the program writes them).
+        rest = rest.mid(i + 2);
     }
     items.push_back(parseItem(rest));
     return items;
@@ -253,8 +256,10 @@ void TaskNotifier::SendNotification(SEvent event, const QString& taskDescription
                 const auto person = std::find_if(personnel.begin(), personnel.end(),
                                                  [id](const SPersonnel& p) { return p.PersonnelID == id; });
                 if (person == personnel.end()) {
-                    RecordOutcome({id, {}, kCanNotSend,
-                                   QStringLiteral("PersonnelID %1 is not in the personnel list.").arg(id)});
+                    // Skipped: listed for the user, but the event's Result is
+                    // the first recipient actually tried.
+                    Current.Outcomes.push_back({id, {}, kCanNotSend,
+                                                QStringLiteral("PersonnelID %1 is not in the personnel list.").arg(id)});
                     continue;
                 }
                 if (byEmail) {
