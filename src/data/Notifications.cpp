@@ -288,12 +288,12 @@ net::SendResult TaskNotifier::SendEmail(const QString& to, const QString& subjec
     account.connectTimeoutMs = SmtpConnectTimeoutMs;
     account.transferTimeoutMs = SmtpTransferTimeoutMs;
     net::MailMessage message;
-    message.from = m_prefs.NotificationSender;
+    message.from = NotificationSenderAddress(m_prefs);
     message.to = {to};
     message.subject = subject;
     message.body = body;
     message.html = QString();
-    if (m_prefs.NotificationSender.isEmpty())
+    if (message.from.isEmpty())
         return {false, QStringLiteral("No sender address is set for notification e-mails.")};
     return net::sendMail(account, message);
 }
@@ -356,6 +356,47 @@ void TaskNotifier::StoreCurrentInRecords()
             return;
         }
     }
+}
+
+QString NotificationSenderAddress(const SPrefs& prefs)
+{
+    if (!prefs.NotificationSender.trimmed().isEmpty()) return prefs.NotificationSender.trimmed();
+    // The mail account's own address (the login of the incoming account,
+    // which also sends the exchange mail), when it is one.
+    for (const QString& login : {prefs.IncomingUsername, prefs.SmtpUsername})
+        if (login.contains('@')) return login.trimmed();
+    return {};
+}
+
+QString NotificationSenderNote(const SPrefs& prefs)
+{
+    if (!prefs.NotificationSender.trimmed().isEmpty()) return {};
+    const QString from = NotificationSenderAddress(prefs);
+    if (from.isEmpty())
+        return QStringLiteral("No sender is set, and the mail account's user names are no e-mail addresses: task "
+                              "notifications by e-mail cannot be sent.");
+    return QStringLiteral("Empty: notifications are sent from %1, the mail account's address.").arg(from);
+}
+
+QStringList NotificationFailures(const std::vector<SEvent>& events)
+{
+    QStringList lines;
+    for (const SEvent& e : events)
+        for (const SOutcome& o : e.Outcomes) {
+            if (o.Result == kEmailSent || o.Result == kSmsSent) continue;
+            const QString who = !o.Address.isEmpty()
+                                    ? o.Address
+                                    : (o.PersonnelID != 0 ? QStringLiteral("PersonnelID %1").arg(o.PersonnelID)
+                                                          : QStringLiteral("recipient"));
+            lines << QStringLiteral("%1 (%2, %3): %4").arg(e.Event, e.Type, who, o.Error.isEmpty() ? o.Result : o.Error);
+        }
+    return lines;
+}
+
+QString NotificationFailuresText(const QStringList& failures)
+{
+    if (failures.isEmpty()) return {};
+    return "The record was saved, but these notifications could not be sent:\n\n" + failures.join('\n');
 }
 
 }  // namespace tavo

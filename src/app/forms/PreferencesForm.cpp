@@ -3,6 +3,7 @@
 #include "lists/forms/CountryCodeForm.h"
 
 #include "app/Login.h"
+#include "data/Notifications.h"
 #include "app/forms/MainForm.h"
 #include "lists/TAVOLists.h"
 #include "platform/gui/WaitCursor.h"
@@ -319,11 +320,16 @@ void TPreferencesForm::buildServicesPage()
     auto* notify = new QGroupBox("Task Notifications", page);
     NotificationSenderEdit = new QLineEdit(notify);
     SmsGatewayEdit = new QLineEdit(notify);
-    SmsApiKeyEdit = new QLineEdit(notify);
+    SmsApiKeyEdit = passwordEdit(notify);
+    NotificationSenderNote = new QLabel(notify);
+    NotificationSenderNote->setWordWrap(true);
     SmsApiSecretEdit = passwordEdit(notify);
     SmsSenderEdit = new QLineEdit(notify);
     auto* nl = new QFormLayout(notify);
     nl->addRow("Email sender:", NotificationSenderEdit);
+    nl->addRow("", NotificationSenderNote);
+    for (QLineEdit* e : {NotificationSenderEdit, InEmailUsernameEdit, EmailUsernameEdit})
+        if (e) connect(e, &QLineEdit::textChanged, this, [this] { UpdateSenderNote(); });
     nl->addRow("SMS gateway:", SmsGatewayEdit);
     nl->addRow("SMS account key:", SmsApiKeyEdit);
     nl->addRow("SMS account secret:", SmsApiSecretEdit);
@@ -345,6 +351,17 @@ void TPreferencesForm::buildServicesPage()
     l->addWidget(support);
     l->addStretch();
     PageControl->addTab(page, "Services");
+}
+
+void TPreferencesForm::UpdateSenderNote()
+{
+    SPrefs p;
+    p.NotificationSender = NotificationSenderEdit->text();
+    if (InEmailUsernameEdit) p.IncomingUsername = InEmailUsernameEdit->text();
+    if (EmailUsernameEdit) p.SmtpUsername = EmailUsernameEdit->text();
+    const QString note = tavo::NotificationSenderNote(p);
+    NotificationSenderNote->setText(note);
+    NotificationSenderNote->setVisible(!note.isEmpty());
 }
 
 void TPreferencesForm::showEvent(QShowEvent* e)
