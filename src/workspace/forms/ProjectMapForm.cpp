@@ -9,7 +9,8 @@ namespace tavo {
 
 TProjectMapForm::TProjectMapForm(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx)
 {
-    setWindowTitle("Map");
+    // No title until a project is shown: the main window names its
+    // maximized child, and "[Map]" with no project open says nothing.
     m_title = new QLabel(this);
     m_title->setAlignment(Qt::AlignCenter);
     auto* l = new QVBoxLayout(this);
@@ -18,7 +19,7 @@ TProjectMapForm::TProjectMapForm(AppContext& ctx, QWidget* parent) : QWidget(par
 
 void TProjectMapForm::ShowProject()
 {
-    setWindowTitle(Header.ProjectID.isEmpty() ? QString("Map") : "Map - " + Header.ProjectID);
+    setWindowTitle(Header.ProjectID.isEmpty() ? QString() : "Map - " + Header.ProjectID);
     QString text = Header.ProjectName;
     if (const Project* p = m_ctx.ActiveProject.get())
         text += QString("\n%1 stations, %2 samples, %3 lab analyses, %4 boreholes")
