@@ -414,12 +414,14 @@ void TMainForm::StartTaskTimer()
 
 void TMainForm::TaskTimerTimer()
 {
+    if (m_ctx->ImportRunning()) return;  // tried again at the next tick
     // The mail and FTP polls run here; a poll whose host is empty returns at once.
 }
 
 bool TMainForm::ImportTableData(const QString& fileName, ImportKind kind, int mode, const QString& caption,
                                 const QString& explanation)
 {
+    const ImportInProgress running(*m_ctx);
     TableImport import(m_ctx->Database, m_ctx->ProjectDatabase, m_ctx->CurrentHeader.ProjectID);
     std::unique_ptr<TExportProjectForm> progress;
     if (!caption.isEmpty()) {

@@ -363,12 +363,19 @@ TEST_F(MainCommandsTest, ScheduleImportReplacesTheTaskThroughTheProgressWindow)
 
     // Cancel in the progress window: nothing changes, and the user is told
     // it was cancelled (not that the file is invalid).
+    // While the progress window lets events run, the import is marked as
+    // running, so the task timer's handler writes nothing.
     prompt.fileNames.push_back(fixture);
-    QTimer::singleShot(0, [] {
-        if (auto* p = qobject_cast<TExportProjectForm*>(QApplication::activeModalWidget()))
+    bool runningDuringImport = false;
+    QTimer::singleShot(0, [&] {
+        if (auto* p = qobject_cast<TExportProjectForm*>(QApplication::activeModalWidget())) {
+            runningDuringImport = c.ImportRunning();
             QTest::keyClick(p, Qt::Key_Escape);
+        }
     });
     form->Import_TaskXML->trigger();
+    EXPECT_TRUE(runningDuringImport);
+    EXPECT_FALSE(c.ImportRunning());
     ASSERT_NE(prompt.last(), nullptr);
     EXPECT_EQ(prompt.last()->caption, "Import Task");
     EXPECT_EQ(prompt.last()->text, "The import was cancelled; nothing was changed.");
