@@ -93,6 +93,22 @@ TEST(Settings, LineBreaksInAValueCannotInjectKeys)
     }
 }
 
+TEST(Settings, ValuesBeyondThePreferencesControlsAreNamed)
+{
+    SPrefs p;
+    EXPECT_TRUE(prefsBeyondControls(p).isEmpty());
+    p.TaskInterval = 35791;
+    p.ScheduleEnd = 24;
+    EXPECT_TRUE(prefsBeyondControls(p).isEmpty());
+    p.TaskInterval = 50000;
+    p.ActiveStart = -2;
+    const QStringList notes = prefsBeyondControls(p);
+    ASSERT_EQ(notes.size(), 2);
+    EXPECT_TRUE(notes[0].startsWith("The task timer interval is 50000 minutes")) << notes[0].toStdString();
+    EXPECT_TRUE(notes[0].contains("35791 minutes will be stored"));
+    EXPECT_TRUE(notes[1].contains("0 hours will be stored"));
+}
+
 TEST(Settings, RefusedWriteIsToldAndKeepsValuesInMemory)
 {
     test::TempHome home;

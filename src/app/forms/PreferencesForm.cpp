@@ -40,8 +40,7 @@ TPreferencesForm* PreferencesForm = nullptr;
 namespace {
 
 constexpr int kHelpContext = 80;
-// The largest interval the task timer can hold (minutes).
-constexpr int kMaxTaskInterval = 35791;
+constexpr int kMaxTaskInterval = kMaxTaskIntervalMinutes;
 
 QLineEdit* digitsEdit(QWidget* parent)
 {
@@ -452,6 +451,9 @@ void TPreferencesForm::FormActivate()
     ActiveStartEdit->setValue(p.ActiveStart);
     ActiveEndEdit->setValue(p.ActiveEnd);
     setSwatch(p.NonCompliantColor);
+    // A stored value the controls cannot hold is not changed silently.
+    if (const QStringList notes = prefsBeyondControls(p); !notes.isEmpty())
+        Prompt::current().message(notes.join("\n\n"), "Preferences", Prompt::Icon::Warning);
 
     m_activated = true;
     PageControl->setCurrentIndex(0);
