@@ -4,6 +4,9 @@
 #include "data/SampleList.h"
 #include "platform/db/Schema.h"
 
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
 #include <cstdio>
 #include <stdexcept>
 
@@ -16,6 +19,28 @@ const char* const kMediaTypes[] = {"Soil",  "Rock",       "Surface water", "Grou
                                    "Solid", "Biological", "Air",           "Other"};
 QString text(const char* what, int n) { return QString("%1 %2").arg(QLatin1String(what)).arg(n); }
 }  // namespace
+
+int readRows(sqlite3_stmt* st)
+{
+    int rows = 0;
+    const int n = sqlite3_column_count(st);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        ++rows;
+        for (int i = 0; i < n; ++i) {
+            switch (sqlite3_column_type(st, i)) {
+            case SQLITE_INTEGER: benchmark::DoNotOptimize(sqlite3_column_int64(st, i)); break;
+            case SQLITE_FLOAT: benchmark::DoNotOptimize(sqlite3_column_double(st, i)); break;
+            case SQLITE_TEXT:
+                benchmark::DoNotOptimize(sqlite3_column_text(st, i));
+                benchmark::DoNotOptimize(sqlite3_column_bytes(st, i));
+                break;
+            default: break;
+            }
+        }
+    }
+    sqlite3_reset(st);
+    return rows;
+}
 
 TSampleData benchSample(int n)
 {

@@ -12,7 +12,9 @@
 #include "app/forms/PreferencesForm.h"
 #include "data/Project.h"
 #include "data/Schedule.h"
+#include "editors/sample/forms/SampleCommands.h"
 #include "editors/station_task/forms/TasksForm.h"
+#include "exchange/forms/ExchangeCommands.h"
 #include "exchange/forms/ExportProjectForm.h"
 #include "lists/TAVOLists.h"
 #include "platform/gui/HelpWindow.h"
@@ -24,6 +26,8 @@
 #include "workspace/forms/InfoForm.h"
 #include "workspace/forms/MainListForm.h"
 #include "workspace/forms/ProjectMapForm.h"
+#include "workspace/forms/ProjectCommands.h"
+#include "workspace/forms/RecordCommands.h"
 
 #include <QAction>
 #include <QApplication>
@@ -83,6 +87,10 @@ TMainForm::TMainForm(QWidget* parent)
     buildActions();
     buildMenus();
     buildToolbar();
+    new SampleCommands(*this);
+    new TProjectCommands(*this);
+    Records = new RecordCommands(*this);
+    new TExchangeCommands(this);
     updateActions();
 
     // Every help request of the program opens its page in the help window.
@@ -437,6 +445,11 @@ bool TMainForm::ImportTableData(const QString& fileName, ImportKind kind, int mo
     return ok;
 }
 
+ExchangeResult TMainForm::ImportProject(const QString& path)
+{
+    return findChild<TExchangeCommands*>()->ImportProject(path);
+}
+
 void TMainForm::bringToFront(QWidget* child)
 {
     if (auto* w = qobject_cast<QMdiSubWindow*>(child)) {
@@ -446,9 +459,15 @@ void TMainForm::bringToFront(QWidget* child)
     }
 }
 
-bool TMainForm::OpenProject(int index)
+bool TMainForm::OpenProject(int index, bool rememberAsLast)
 {
     if (index < 0 || index >= int(m_ctx->ProjectHeaders.size())) return false;
+    if (m_ctx->ProjectOpen) {
+        Prompt::current().message("Project " + m_ctx->CurrentHeader.ProjectID +
+                                      " is open. Close it before opening another project.",
+                                  "Can Not Open Project");
+        return false;
+    }
     m_ctx->CurrentHeader = m_ctx->ProjectHeaders[size_t(index)];
     m_ctx->ProjectOpen = true;
     m_ctx->ActiveProject =
@@ -462,6 +481,7 @@ bool TMainForm::OpenProject(int index)
     }
     updateActions();
     View_MapExecute();
+    if (!rememberAsLast) return true;
     m_ctx->Prefs.LastProjectID = m_ctx->CurrentHeader.ProjectID;
     SaveSettings();
     return true;

@@ -5,6 +5,7 @@
 #include "app/AppContext.h"
 #include "app/MailAttachment.h"
 #include "app/MainCommands.h"
+#include "exchange/RecordExport.h"
 #include "exchange/TableExchange.h"
 
 #include <QHash>
@@ -31,6 +32,7 @@ class TProjectMapForm;
 class TfrmInfo;
 class TFilterEntryForm;
 class THelpWindow;
+class RecordCommands;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -48,6 +50,7 @@ public:
     bool SaveSettings() { return m_ctx->SaveSettings(); }
     void LoadLists() { m_ctx->LoadLists(); }
     bool LoadProjects() { return m_ctx->LoadProjects(); }
+    bool SaveProject(const TAVO_Project& header) { return m_ctx->SaveProject(header); }
 
     // Shows and enables the commands for the present state (user, open
     // project, view). Run after every change of that state.
@@ -62,8 +65,9 @@ public:
     CommandState CurrentCommandState() const { return commandState(); }
 
     // Project commands.
-    // Opens the project of that header; false (told already) when it fails.
-    bool OpenProject(int index);
+    // Opens the project of that header; false (told already) when it fails
+    // or another project is open. rememberAsLast: it becomes LastProjectID.
+    bool OpenProject(int index, bool rememberAsLast = true);
 
     // View commands: each saves the layout of the window it leaves, shows
     // its own and sets CurrentView. One that is not available does nothing.
@@ -102,6 +106,25 @@ public:
     QString LastImportError;
     bool LastImportCancelled = false;
 
+    // Exchange mail, the sample and station files (the editors' send
+    // commands) and the project import (the polls); the work is in the
+    // exchange command unit and core.
+    ExchangeResult SendEmail(const QString& to, const QString& from, const QString& subject, const QString& body,
+                             const QString& attachmentPath)
+    {
+        return tavo::SendEmail(m_ctx->Prefs, to, from, subject, body, attachmentPath);
+    }
+    ExchangeResult ExportSample(const QString& path, const QString& projectID, const QString& scheduleID,
+                                const QString& usid)
+    {
+        return tavo::ExportSample(m_ctx->ProjectDatabase, path, projectID, scheduleID, usid);
+    }
+    ExchangeResult ExportStation(const QString& path, const QString& projectID, const QString& stationID)
+    {
+        return tavo::ExportStation(m_ctx->ProjectDatabase, path, projectID, stationID);
+    }
+    ExchangeResult ImportProject(const QString& path);
+
     // The task timer: TaskInterval minutes; 0 stops it. Runs after login only.
     void StartTaskTimer();
     void TaskTimerTimer();
@@ -128,6 +151,7 @@ public:
     TProjectMapForm* ProjectMapForm = nullptr;
     TfrmInfo* frmInfo = nullptr;
     TFilterEntryForm* FilterEntryForm = nullptr;
+    RecordCommands* Records = nullptr;  // File > Delete > Sample, Station
 
     // Every command by its name ("View_Map", "OpenProject", ...). Those of
     // this window's own commands are also members below.

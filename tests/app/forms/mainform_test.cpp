@@ -12,6 +12,7 @@
 #include "platform/ui/Help.h"
 #include "support/TestSupport.h"
 #include "support/WidgetTestSupport.h"
+#include "platform/gui/grid/GridView.h"
 #include "workspace/forms/MainListForm.h"
 
 #include <gtest/gtest.h>
@@ -195,10 +196,10 @@ TEST_F(MainCommandsTest, ViewsSetCurrentViewSaveTheLayoutTheyLeaveAndShowWhatFit
     EXPECT_TRUE(saved().TaskViewState.startsWith("NumCol6#123,")) << saved().TaskViewState.toStdString();
 
     // Back to Tasks: the list window's layout is saved.
-    form->MainListForm->Grid->setColumnWidth(0, 77);
+    form->MainListForm->ProjectListGrid->table()->setColumnWidth(0, 77);
     form->View_Tasks->trigger();
     EXPECT_EQ(c.CurrentView, 2);
-    EXPECT_TRUE(saved().ProjectViewState.startsWith("NumCol6#77,")) << saved().ProjectViewState.toStdString();
+    EXPECT_TRUE(saved().ProjectViewState.startsWith("NumCol9#77,")) << saved().ProjectViewState.toStdString();
 
     // The project views do nothing without a project.
     form->View_MapExecute();
@@ -255,11 +256,13 @@ TEST_F(MainCommandsTest, PersonnelOnlyForAdministratorsAndTheImportNotForGuests)
     EXPECT_FALSE(form->Import_TaskXML->isEnabled());
     form->Import_TaskXMLExecute();  // does nothing for a guest
     EXPECT_TRUE(prompt.records.empty());
-    // The commands of other parts of the program are in the menus, not yet available.
-    for (const char* name : {"OpenProject", "CloseProject", "NewProjectAction", "Import_Project"}) {
+    // A guest may open a project to look at it, but creates, closes (none is
+    // open) and imports nothing.
+    for (const char* name : {"CloseProject", "NewProjectAction", "DeleteProjectAction", "Import_Project"}) {
         ASSERT_TRUE(form->Actions.contains(name)) << name;
         EXPECT_FALSE(form->Actions[name]->isEnabled()) << name;
     }
+    EXPECT_TRUE(form->Actions["OpenProject"]->isEnabled());
     EXPECT_EQ(form->Actions["Export_ProjectFTPAction"]->text(), "To FTP");
 }
 
