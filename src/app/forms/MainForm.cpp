@@ -436,6 +436,7 @@ void TMainForm::StartTaskTimer()
 
 void TMainForm::TaskTimerTimer()
 {
+    if (m_ctx->ImportRunning()) return;  // tried again at the next tick
     // The mail and FTP polls; a poll whose host is empty returns at once.
     if (ProjectMapForm->PickPending()) return;  // an editor waits for a map pick
     findChild<TIncomingCommands*>()->TaskTimerTimer();
@@ -444,6 +445,7 @@ void TMainForm::TaskTimerTimer()
 bool TMainForm::ImportTableData(const QString& fileName, ImportKind kind, int mode, const QString& caption,
                                 const QString& explanation)
 {
+    const ImportInProgress running(*m_ctx);
     TableImport import(m_ctx->Database, m_ctx->ProjectDatabase, m_ctx->CurrentHeader.ProjectID);
     std::unique_ptr<TExportProjectForm> progress;
     if (!caption.isEmpty()) {
@@ -455,6 +457,7 @@ bool TMainForm::ImportTableData(const QString& fileName, ImportKind kind, int mo
     const bool ok = import.ImportTableData(QFile::encodeName(fileName).toStdString(), kind, mode,
                                            progress ? progress->OnProgress() : nullptr);
     LastImportError = import.ErrorText();
+    LastImportCancelled = import.Cancelled();
     return ok;
 }
 
@@ -659,16 +662,17 @@ void TMainForm::Import_TaskXMLExecute()
         Prompt::current().openFileName("Select file to import", m_ctx->Prefs.Datastore, "XML files (*.xml)");
     if (file.isEmpty()) return;
     QString why;
-    const bool ok = importScheduleFile(
+    const ScheduleImportResult r = importScheduleFile(
         m_ctx->Database, *m_ctx->TaskSchedule, file,
-        [&](QString* error) {
+        [&](QString* error, bool* cancelled) {
             const bool imported = ImportTableData(file, ImportKind::Schedule, 3, "Import Task",
                                                   "The task of the file is being imported.");
-            if (!imported && error) *error = LastImportError;
+            if (!imported) *error = LastImportError, *cancelled = LastImportCancelled;
             return imported;
         },
         &why);
-    if (ok) Prompt::current().message("Task has been imported.", "Success");
+    if (r == ScheduleImportResult::Imported) Prompt::current().message("Task has been imported.", "Success");
+    else if (r == ScheduleImportResult::Cancelled) Prompt::current().message(why, "Import Task");
     else Prompt::current().message("File does not contain valid Task Data.\n\n" + why, "Invalid File");
 }
 

@@ -205,13 +205,13 @@ ExchangeResult TIncomingCommands::importSchedule(const QString& path)
     if (!c.TaskSchedule) return {false, "The tasks are not loaded."};
     QString why;
     const bool ok = importScheduleFile(
-        c.Database, *c.TaskSchedule, path,
-        [&](QString* error) {
-            const bool imported = m_main.ImportTableData(path, ImportKind::Schedule, 3);
-            if (!imported && error) *error = m_main.LastImportError;
-            return imported;
-        },
-        &why);
+                        c.Database, *c.TaskSchedule, path,
+                        [&](QString* error, bool* cancelled) {
+                            const bool imported = m_main.ImportTableData(path, ImportKind::Schedule, 3);
+                            if (!imported) *error = m_main.LastImportError, *cancelled = m_main.LastImportCancelled;
+                            return imported;
+                        },
+                        &why) == ScheduleImportResult::Imported;
     if (ok && m_main.TasksForm) m_main.TasksForm->RefreshTasks();
     return {ok, why};
 }
