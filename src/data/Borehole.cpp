@@ -22,7 +22,7 @@ const db::FieldList<TAVOBorehole>& boreholeFields()
 bool BoreholeList::Load()
 {
     if (Loaded) return Loaded;
-    db::Statement st = m_db.prepare("SELECT * FROM \"Log_Borehole\" ORDER BY rowid");
+    db::Statement st = m_db.cached("SELECT * FROM \"Log_Borehole\" ORDER BY rowid");
     auto rows = db::readAll(st, boreholeFields());
     Boreholes.insert(Boreholes.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
     Loaded = true;

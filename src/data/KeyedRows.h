@@ -15,8 +15,8 @@ namespace tavo::store {
 inline db::Statement selectByKey(db::Connection& c, const QString& table, const QString& keyColumn,
                                  const db::Value& key)
 {
-    db::Statement st = c.prepare("SELECT * FROM " + db::quoteIdent(table) + " WHERE " + db::quoteIdent(keyColumn) +
-                                 " = ?1 ORDER BY rowid");
+    db::Statement st = c.cached("SELECT * FROM " + db::quoteIdent(table) + " WHERE " + db::quoteIdent(keyColumn) +
+                                " = ?1 ORDER BY rowid");
     st.bind(1, key);
     return st;
 }
@@ -39,7 +39,7 @@ void rewriteByKey(db::Connection& c, const QString& table, const QString& keyCol
 {
     db::deleteWhere(c, table, keyColumn, key);
     if (rows.empty()) return;
-    db::Statement ins = c.prepare(db::insertSql(table, fields, extraColumns));
+    db::Statement ins = c.cached(db::insertSql(table, fields, extraColumns));
     for (const R& r : rows) {
         ins.reset();
         db::bindFields(ins, r, fields, extraValues);

@@ -68,6 +68,7 @@ bool LabResult::LoadLabAccessRights()
 
 bool LabResult::LoadDetails()
 {
+    db::ReadTransaction read(database());
     auto tracking = readTracking();
     auto access = readAccessRights();
     Data.Tracking = std::move(tracking);
@@ -154,14 +155,15 @@ LabResultList::~LabResultList() { Clear(); }
 bool LabResultList::Load()
 {
     if (Loaded) return true;
-    db::Statement st = m_db.prepare("SELECT * FROM \"TA_Lab\" ORDER BY rowid");
+    db::Statement st = m_db.cached("SELECT * FROM \"TA_Lab\" ORDER BY rowid");
     const auto& fields = store::labFields();
-    const std::vector<int> pos = db::columnPositions(st, fields);
+    const std::vector<int>& pos = db::keptColumnPositions(st, fields);
+    db::TextPool texts;
     // Read whole before the list takes the rows: a failed read adds nothing.
     std::vector<std::unique_ptr<LabResult>> read;
     while (st.step()) {
         std::unique_ptr<LabResult> r(new LabResult(this, LabResult::ListRow{}));
-        db::readFields(st, r->Data, fields, pos);
+        db::readFields(st, r->Data, fields, pos, &texts);
         r->m_LabSampleID = r->Data.LabSampleID;
         read.push_back(std::move(r));
     }

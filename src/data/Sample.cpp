@@ -5,11 +5,26 @@
 #include "data/SampleTables.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace tavo {
 
 using SAMPLESPACE::TSampleData;
+using SAMPLESPACE::TSampleRow;
 using store::Medium;
+
+// What a sample holds beyond its row once its details are loaded or set. A
+// media record is held only when it differs from its defaults.
+struct Sample::Details {
+    std::vector<SAMPLESPACE::SLabResultID> LabResultIDs;
+    SAMPLESPACE::SDescription Description;
+    SAMPLESPACE::SAccessRights AccessRights;
+    std::tuple<std::unique_ptr<SAMPLESPACE::SSoilData>, std::unique_ptr<SAMPLESPACE::SRockData>,
+               std::unique_ptr<SAMPLESPACE::SSurfaceWaterData>, std::unique_ptr<SAMPLESPACE::SGroundWaterData>,
+               std::unique_ptr<SAMPLESPACE::SSolidData>, std::unique_ptr<SAMPLESPACE::SBiologicalData>,
+               std::unique_ptr<SAMPLESPACE::SAirData>, std::unique_ptr<SAMPLESPACE::SOtherData>>
+        Media;
+};
 
 namespace {
 
@@ -34,14 +49,28 @@ bool withMediaTable(Medium medium, F&& f)
     return false;
 }
 
+// Calls f with every media table.
+template <class F>
+void forEachMediaTable(F&& f)
+{
+    f(store::soilTable());
+    f(store::rockTable());
+    f(store::surfaceWaterTable());
+    f(store::groundWaterTable());
+    f(store::solidTable());
+    f(store::biologicalTable());
+    f(store::airTable());
+    f(store::otherTable());
+}
+
 }  // namespace
 
 // ------------------------------------------------------------------ data
 
 Sample::Sample(db::Connection& database, const TAVO_Project& header, TSampleData data)
-    : m_db(database), m_header(header), Data(std::move(data))
+    : m_db(database), m_header(header)
 {
-    refreshKeptCopies();
+    SetData(std::move(data));
 }
 
 Sample::Sample(db::Connection& database, const TAVO_Project& header, ListRow)
@@ -49,24 +78,107 @@ Sample::Sample(db::Connection& database, const TAVO_Project& header, ListRow)
 {
 }
 
+Sample::~Sample() = default;
+
 void Sample::refreshKeptCopies()
 {
-    m_USID = Data.USID;
-    m_MediaType = Data.MediaType;
-    m_XCoord = Data.XCoord;
-    m_YCoord = Data.YCoord;
-    m_SampleNumber = Data.SampleNumber;
-    m_SampleDate = Data.SampleDate;
-    m_Collected = Data.Collected;
-    m_UWID = Data.UWID;
-    m_ScheduleID = Data.ScheduleID;
-    m_StationID = Data.StationID;
+    m_USID = Row.USID;
+    m_MediaType = Row.MediaType;
+    m_XCoord = Row.XCoord;
+    m_YCoord = Row.YCoord;
+    m_SampleNumber = Row.SampleNumber;
+    m_SampleDate = Row.SampleDate;
+    m_Collected = Row.Collected;
+    m_UWID = Row.UWID;
+    m_ScheduleID = Row.ScheduleID;
+    m_StationID = Row.StationID;
+}
+
+const Sample::Details& Sample::details() const
+{
+    static const Details none;
+    return m_Details ? *m_Details : none;
+}
+
+Sample::Details& Sample::ownDetails()
+{
+    if (!m_Details) m_Details = std::make_unique<Details>();
+    return *m_Details;
+}
+
+template <class R>
+const R& Sample::media() const
+{
+    static const R none{};
+    if (!m_Details) return none;
+    const auto& held = std::get<std::unique_ptr<R>>(m_Details->Media);
+    return held ? *held : none;
+}
+
+template <class R>
+void Sample::setMedia(R record)
+{
+    if (!m_Details && record == R{}) return;
+    auto& held = std::get<std::unique_ptr<R>>(ownDetails().Media);
+    if (record == R{})
+        held.reset();
+    else if (held)
+        *held = std::move(record);
+    else
+        held = std::make_unique<R>(std::move(record));
+}
+
+void Sample::setDetails(TSampleData&& data)
+{
+    const bool none = data.LabResultIDs.empty() && data.Description == SAMPLESPACE::SDescription{} &&
+                      data.AccessRights == SAMPLESPACE::SAccessRights{};
+    if (none && !m_Details) {
+        bool anyMedia = false;
+        forEachMediaTable([&](const auto& table) {
+            using R = std::remove_cvref_t<decltype(data.*(table.member))>;
+            anyMedia = anyMedia || !(data.*(table.member) == R{});
+        });
+        if (!anyMedia) return;
+    }
+    Details& d = ownDetails();
+    d.LabResultIDs = std::move(data.LabResultIDs);
+    d.Description = std::move(data.Description);
+    d.AccessRights = std::move(data.AccessRights);
+    forEachMediaTable([&](const auto& table) { setMedia(std::move(data.*(table.member))); });
+}
+
+TSampleData Sample::GetData() const
+{
+    TSampleData data;
+    static_cast<TSampleRow&>(data) = Row;
+    if (m_Details) {
+        data.LabResultIDs = m_Details->LabResultIDs;
+        data.Description = m_Details->Description;
+        data.AccessRights = m_Details->AccessRights;
+        forEachMediaTable([&](const auto& table) {
+            using R = std::remove_cvref_t<decltype(data.*(table.member))>;
+            if (const auto& held = std::get<std::unique_ptr<R>>(m_Details->Media)) data.*(table.member) = *held;
+        });
+    }
+    return data;
 }
 
 void Sample::SetData(TSampleData data)
 {
-    Data = std::move(data);
+    Row = std::move(static_cast<TSampleRow&>(data));
+    setDetails(std::move(data));
     refreshKeptCopies();
+}
+
+std::size_t Sample::DetailBytes() const
+{
+    if (!m_Details) return 0;
+    std::size_t bytes = sizeof(Details);
+    forEachMediaTable([&](const auto& table) {
+        using R = std::remove_cvref_t<decltype(std::declval<TSampleData>().*(table.member))>;
+        if (std::get<std::unique_ptr<R>>(m_Details->Media)) bytes += sizeof(R);
+    });
+    return bytes;
 }
 
 QString Sample::JoinStringList(std::vector<QString> list)
@@ -98,11 +210,11 @@ template <class R>
 R Sample::readMedia(const store::MediaTable<R>& table) const
 {
     // With no row the record keeps what it held; with several the last wins.
-    R r = Data.*(table.member);
+    R r = media<R>();
     db::Statement st = store::selectByKey(m_db, table.table, kUSID, m_USID);
-    const std::vector<int> pos = db::columnPositions(st, table.fields);
+    const std::vector<int>& pos = db::keptColumnPositions(st, table.fields);
     std::vector<int> listPos;
-    for (const auto& list : table.lists) listPos.push_back(st.columnIndex(QString::fromLatin1(list.first)));
+    for (const auto& list : table.lists) listPos.push_back(st.columnIndex(list.first));
     while (st.step()) {
         db::readFields(st, r, table.fields, pos);
         for (size_t i = 0; i < table.lists.size(); ++i) r.*(table.lists[i].second) = SplitStringList(st.text(listPos[i]));
@@ -113,7 +225,8 @@ R Sample::readMedia(const store::MediaTable<R>& table) const
 template <class R>
 bool Sample::loadMedia(const store::MediaTable<R>& table)
 {
-    Data.*(table.member) = readMedia(table);
+    db::ReadTransaction read(m_db);
+    setMedia(readMedia(table));
     return true;
 }
 
@@ -138,7 +251,7 @@ SAMPLESPACE::SDescription Sample::readDescription() const
 
 SAMPLESPACE::SAccessRights Sample::readAccessRights() const
 {
-    SAMPLESPACE::SAccessRights a = Data.AccessRights;
+    SAMPLESPACE::SAccessRights a = details().AccessRights;
     // The last row wins; without one the three values stay as they were.
     auto rows = store::readByKey(m_db, "TA_SampleAccessRights", kUSID, m_USID, store::sampleAccessRightsFields());
     if (!rows.empty()) {
@@ -152,31 +265,38 @@ SAMPLESPACE::SAccessRights Sample::readAccessRights() const
 
 bool Sample::LoadDescription()
 {
-    Data.Description = readDescription();
+    db::ReadTransaction read(m_db);
+    auto description = readDescription();
+    ownDetails().Description = std::move(description);
     return true;
 }
 
 bool Sample::LoadAccessRights()
 {
-    Data.AccessRights = readAccessRights();
+    db::ReadTransaction read(m_db);
+    auto accessRights = readAccessRights();
+    ownDetails().AccessRights = std::move(accessRights);
     return true;
 }
 
 bool Sample::LoadDetails()
 {
-    // Everything is read first and taken over only when all reads succeeded.
+    // Everything is read first, in one read transaction, and taken over only
+    // when all reads succeeded.
+    db::ReadTransaction read(m_db);
     auto labResultIDs =
         store::readByKey(m_db, "TA_SampleLabResultID", kUSID, m_USID, store::sampleLabResultFields());
     auto description = readDescription();
     auto accessRights = readAccessRights();
     std::function<void()> takeMedia;
     withMediaTable(store::mediumOf(m_MediaType), [&](const auto& table) {
-        takeMedia = [this, &table, record = readMedia(table)]() { Data.*(table.member) = record; };
+        takeMedia = [this, record = readMedia(table)]() mutable { setMedia(std::move(record)); };
     });
 
-    Data.LabResultIDs = std::move(labResultIDs);
-    Data.Description = std::move(description);
-    Data.AccessRights = std::move(accessRights);
+    Details& d = ownDetails();
+    d.LabResultIDs = std::move(labResultIDs);
+    d.Description = std::move(description);
+    d.AccessRights = std::move(accessRights);
     if (takeMedia) takeMedia();
     m_DetailsLoaded = true;
     return true;
@@ -188,9 +308,9 @@ template <class R>
 store::SaveStep Sample::mediaStep(const store::MediaTable<R>& table)
 {
     return {table.saverMethod, [this, &table]() {
-                const R& r = Data.*(table.member);
+                const R& r = media<R>();
                 QStringList columns = kProjectAndUSID;
-                std::vector<db::Value> values = {m_header.ProjectID, Data.USID};
+                std::vector<db::Value> values = {m_header.ProjectID, Row.USID};
                 for (const auto& list : table.lists) {
                     columns << QString::fromLatin1(list.first);
                     values.emplace_back(JoinStringList(r.*(list.second)));
@@ -220,19 +340,19 @@ void Sample::appendDescriptionSteps(std::vector<store::SaveStep>& steps)
 {
     steps.push_back({"SaveSampleDescriptor()", [this]() {
                          store::rewriteByKey(m_db, "TA_SampleDescriptors", kUSID, m_USID, kProjectAndUSID,
-                                             {m_header.ProjectID, Data.USID}, Data.Description.Descriptors,
+                                             {m_header.ProjectID, Row.USID}, details().Description.Descriptors,
                                              store::sampleDescriptorFields());
                      }});
     steps.push_back({"SaveSamplePhotos()", [this]() {
                          std::vector<store::PhotoRow> rows;
                          int id = 0;
-                         for (const QString& name : Data.Description.Photos) rows.push_back({++id, name});
+                         for (const QString& name : details().Description.Photos) rows.push_back({++id, name});
                          store::rewriteByKey(m_db, "TA_SamplePhotos", kUSID, m_USID, kProjectAndUSID,
-                                             {m_header.ProjectID, Data.USID}, rows, store::samplePhotoFields());
+                                             {m_header.ProjectID, Row.USID}, rows, store::samplePhotoFields());
                      }});
     steps.push_back({"SaveSamplePersonnel()", [this]() {
                          store::rewriteByKey(m_db, "TA_SamplePersonnel", kUSID, m_USID, kProjectAndUSID,
-                                             {m_header.ProjectID, Data.USID}, Data.Description.Personnel,
+                                             {m_header.ProjectID, Row.USID}, details().Description.Personnel,
                                              store::samplePersonFields());
                      }});
 }
@@ -241,12 +361,12 @@ void Sample::appendAccessRightsSteps(std::vector<store::SaveStep>& steps)
 {
     steps.push_back({"SaveSampleAccessRights()", [this]() {
                          store::rewriteByKey(m_db, "TA_SampleAccessRights", kUSID, m_USID, kProjectAndUSID,
-                                             {m_header.ProjectID, Data.USID}, std::vector{Data.AccessRights},
+                                             {m_header.ProjectID, Row.USID}, std::vector{details().AccessRights},
                                              store::sampleAccessRightsFields());
                      }});
     steps.push_back({"SaveSampleAccessPersonnel()", [this]() {
                          store::rewriteByKey(m_db, "TA_SampleAccessPersonnel", kUSID, m_USID, kProjectAndUSID,
-                                             {m_header.ProjectID, Data.USID}, Data.AccessRights.Personnel,
+                                             {m_header.ProjectID, Row.USID}, details().AccessRights.Personnel,
                                              store::samplePersonFields());
                      }});
 }
@@ -271,19 +391,19 @@ bool Sample::Save()
 {
     std::vector<store::SaveStep> steps;
     steps.push_back({"SaveSample()", [this]() {
-                         db::upsertFirst(m_db, "TA_Sample", kUSID, m_USID, Data, store::sampleFields(),
+                         db::upsertFirst(m_db, "TA_Sample", kUSID, m_USID, Row, store::sampleFields(),
                                          {QStringLiteral("ProjectID")}, {m_header.ProjectID});
                      }});
     if (m_DetailsLoaded) {
         steps.push_back({"SaveSampleLabResult()", [this]() {
                              store::rewriteByKey(m_db, "TA_SampleLabResultID", kUSID, m_USID, kProjectAndUSID,
-                                                 {m_header.ProjectID, Data.USID}, Data.LabResultIDs,
+                                                 {m_header.ProjectID, Row.USID}, details().LabResultIDs,
                                                  store::sampleLabResultFields());
                          }});
         appendDescriptionSteps(steps);
         appendAccessRightsSteps(steps);
         // The media table is chosen by the data's MediaType, not the kept copy.
-        withMediaTable(store::mediumOf(Data.MediaType), [&](const auto& table) { steps.push_back(mediaStep(table)); });
+        withMediaTable(store::mediumOf(Row.MediaType), [&](const auto& table) { steps.push_back(mediaStep(table)); });
     }
     return store::runSaveChain(m_db, steps);
 }

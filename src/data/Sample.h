@@ -1,7 +1,11 @@
 #pragma once
-// One sample of the open project: its complete data, copies of the key fields
-// that lists and the map read often, and its load, save and delete over the
-// TA_Sample tables of the project database.
+// One sample of the open project: its TA_Sample row, copies of the key fields
+// that lists and the map read often, the details once loaded or set, and its
+// load, save and delete over the TA_Sample tables of the project database.
+// A sample read by the list load holds its row only; the details (requested
+// analyses, description, access rights) and each media record are allocated
+// when they are loaded or set, and a media record only when it holds more
+// than its defaults.
 
 #include "data/SampleData.h"
 #include "data/SaveChain.h"
@@ -11,6 +15,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace tavo {
@@ -28,11 +33,12 @@ public:
     // sample, or one an editor filled). The header gives the ProjectID that
     // every written row carries; it must outlive the sample.
     Sample(db::Connection& database, const TAVO_Project& header, SAMPLESPACE::TSampleData data);
-    virtual ~Sample() = default;
+    virtual ~Sample();
     Sample(const Sample&) = delete;
     Sample& operator=(const Sample&) = delete;
 
-    SAMPLESPACE::TSampleData GetData() const { return Data; }
+    // The complete data: parts never loaded nor set read as their defaults.
+    SAMPLESPACE::TSampleData GetData() const;
     // Replaces the data and refreshes the kept copies.
     void SetData(SAMPLESPACE::TSampleData data);
 
@@ -95,9 +101,14 @@ public:
     static QString JoinStringList(std::vector<QString> list);
     static std::vector<QString> SplitStringList(QString text);
 
+    // Heap bytes the sample holds beyond its own object for its details and
+    // media records (texts not counted); 0 for a list-loaded sample.
+    std::size_t DetailBytes() const;
+
 private:
     friend class SampleList;
     struct ListRow {};
+    struct Details;
     // A sample about to be filled from its TA_Sample row by the list load.
     Sample(db::Connection& database, const TAVO_Project& header, ListRow);
     void refreshKeptCopies();
@@ -113,13 +124,22 @@ private:
     R readMedia(const store::MediaTable<R>& table) const;
     template <class R>
     bool loadMedia(const store::MediaTable<R>& table);
+    template <class R>
+    const R& media() const;
+    template <class R>
+    void setMedia(R record);
 
     SAMPLESPACE::SDescription readDescription() const;
     SAMPLESPACE::SAccessRights readAccessRights() const;
+    // The details, or empty ones when none were loaded or set.
+    const Details& details() const;
+    Details& ownDetails();
+    void setDetails(SAMPLESPACE::TSampleData&& data);
 
     db::Connection& m_db;
     const TAVO_Project& m_header;
-    SAMPLESPACE::TSampleData Data;
+    SAMPLESPACE::TSampleRow Row;
+    std::unique_ptr<Details> m_Details;
     QString m_USID;
     QString m_SampleNumber;
     QString m_MediaType;

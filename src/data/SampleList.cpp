@@ -14,17 +14,20 @@ SampleList::~SampleList() { Clear(); }
 bool SampleList::Load()
 {
     if (Loaded) return Loaded;
-    db::Statement st = m_db.prepare("SELECT * FROM \"TA_Sample\" ORDER BY rowid");
+    db::Statement st = m_db.cached("SELECT * FROM \"TA_Sample\" ORDER BY rowid");
     const auto& fields = store::sampleFields();
-    const std::vector<int> pos = db::columnPositions(st, fields);
+    const std::vector<int>& pos = db::keptColumnPositions(st, fields);
     // Read whole before the list takes the rows: a failed read adds nothing.
+    // Equal texts (media, units, methods) are held once for all samples.
+    db::TextPool texts;
     std::vector<std::unique_ptr<Sample>> read;
     while (st.step()) {
         std::unique_ptr<Sample> s(new Sample(m_db, m_header, Sample::ListRow{}));
-        db::readFields(st, s->Data, fields, pos);
+        db::readFields(st, s->Row, fields, pos, &texts);
         s->refreshKeptCopies();
         read.push_back(std::move(s));
     }
+    m_Samples.reserve(m_Samples.size() + read.size());
     for (auto& s : read) m_Samples.push_back(std::move(s));
     Loaded = true;
     return Loaded;

@@ -135,9 +135,9 @@ void Station::SetData(TStationData data)
 
 void Station::LoadStationRow(TStationData& d)
 {
-    db::Statement st = m_db->prepare("SELECT * FROM \"TA_Station\" WHERE \"StationID\" = ?1 ORDER BY rowid LIMIT 1");
+    db::Statement st = m_db->cached("SELECT * FROM \"TA_Station\" WHERE \"StationID\" = ?1 ORDER BY rowid LIMIT 1");
     st.bind(1, m_StationID);
-    if (st.step()) db::readFields(st, d, stationFields(), db::columnPositions(st, stationFields()));
+    if (st.step()) db::readFields(st, d, stationFields(), db::keptColumnPositions(st, stationFields()));
 }
 
 void Station::LoadLists(TStationData& d)
@@ -169,6 +169,7 @@ void Station::LoadAccessRights(TStationData& d)
 bool Station::LoadDetails()
 {
     return store::readAllOrTell("LoadDetails()", Data, [this](TStationData& d) {
+        db::ReadTransaction read(*m_db);
         LoadStationRow(d);
         LoadLists(d);
         LoadUSIDs(d);
@@ -269,13 +270,14 @@ bool StationList::Load()
 {
     if (Loaded) return Loaded;
     std::vector<std::unique_ptr<Station>> stations;
-    db::Statement st = m_db.prepare("SELECT * FROM \"TA_Station\" ORDER BY rowid");
+    db::Statement st = m_db.cached("SELECT * FROM \"TA_Station\" ORDER BY rowid");
+    db::TextPool texts;
     const auto& fields = stationFields();
     auto pos = db::columnPositions(st, fields);
     pos[size_t(subMediaTypeField())] = -1;  // read by Station::LoadDetails only
     while (st.step()) {
         TStationData d;
-        db::readFields(st, d, fields, pos);
+        db::readFields(st, d, fields, pos, &texts);
         stations.push_back(std::make_unique<Station>(m_db, m_projectID, std::move(d)));
     }
     for (auto& s : stations) m_Stations.push_back(std::move(s));

@@ -120,6 +120,7 @@ bool exportQuery(db::Connection& database, const QString& table, const QString& 
     };
     if (!parent) return failWith("There is no element to write the table " + table + " into.");
     try {
+        db::ReadTransaction read(database);
         const QString stored = storedTableName(database, table);
         if (stored.isEmpty()) return failWith("The database has no table " + table + ".");
         const std::vector<db::ColumnInfo> columns = database.tableColumns(stored);

@@ -19,6 +19,11 @@ constexpr std::size_t kOutputChunk = 64 * 1024;
 constexpr std::size_t kFirstStoreBlock = 64 * 1024;
 // The most children the reader makes room for ahead.
 constexpr std::size_t kMaxChildGuess = 64;
+// A streamed file is read in pieces of this size, and the pages read are
+// given back in steps of it.
+constexpr std::size_t kStreamChunk = std::size_t(4) * 1024 * 1024;
+// The room a streamed file may grow into while it is read.
+constexpr std::size_t kStreamSlack = std::size_t(64) * 1024 * 1024;
 
 bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool isNameByte(char c) { return isLetter(c) || c == '_'; }
@@ -184,6 +189,15 @@ VESKXmlParser::Element::Element(VESKXmlParser* document, std::string_view name, 
 {
 }
 
+void VESKXmlParser::Element::reuse(std::string_view name, int level)
+{
+    m_Attributes.clear();
+    m_Children.clear();
+    m_Text.clear();
+    m_Name.assign(name);
+    m_Level = level;
+}
+
 VESKXmlParser::Element* VESKXmlParser::Element::AddChild(const std::string& name)
 {
     try {
@@ -334,6 +348,8 @@ void VESKXmlParser::Clear()
 {
     m_OpenElements.clear();
     std::vector<Element*> pending(m_Elements.begin(), m_Elements.end());
+    pending.insert(pending.end(), m_Spare.begin(), m_Spare.end());
+    m_Spare.clear();
     m_Elements.clear();
     while (!pending.empty()) {
         Element* e = pending.back();
@@ -346,8 +362,22 @@ void VESKXmlParser::Clear()
 
 VESKXmlParser::Element* VESKXmlParser::addElement(std::pmr::vector<Element*>& list, std::string_view name, int level)
 {
-    // Should anything fail, the place stays unused in the store.
-    Element* e = new (m_Store.allocate(sizeof(Element), alignof(Element))) Element(this, name, level);
+    // A streamed document reuses the elements it forgot. Should anything
+    // fail, the place stays unused in the store.
+    Element* e = nullptr;
+    if (!m_Spare.empty()) {
+        e = m_Spare.back();
+        m_Spare.pop_back();
+        try {
+            e->reuse(name, level);
+            list.push_back(e);
+        } catch (...) {
+            m_Spare.push_back(e);
+            throw;
+        }
+        return e;
+    }
+    e = new (m_Store.allocate(sizeof(Element), alignof(Element))) Element(this, name, level);
     try {
         list.push_back(e);
     } catch (...) {
@@ -512,6 +542,92 @@ bool VESKXmlParser::Load(const std::string& fileName)
     return LoadFromMemory(bytes);
 }
 
+bool VESKXmlParser::Stream(const std::string& fileName, StreamSink& sink)
+{
+    Clear();
+    int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    // Room for the whole file and some growth, reserved but not backed: only
+    // the pages between the last given back and the reading point are in
+    // memory, and every piece read keeps its address, so the reader's views
+    // into the input stay valid.
+    const std::size_t room = std::size_t(st.st_size) + kStreamSlack;
+    void* base = ::mmap(nullptr, room, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (base == MAP_FAILED) {
+        ::close(fd);
+        return false;
+    }
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    m_FileName = fileName;
+    m_StreamFd = fd;
+    m_StreamBase = static_cast<char*>(base);
+    m_StreamRoom = room;
+    m_Released = 0;
+    m_Sink = &sink;
+    m_StreamFailed = false;
+    m_Input = std::string_view(m_StreamBase, 0);
+    m_Pos = 0;
+    struct End {
+        VESKXmlParser& p;
+        ~End()
+        {
+            ::close(p.m_StreamFd);
+            ::munmap(p.m_StreamBase, p.m_StreamRoom);
+            p.m_StreamFd = -1;
+            p.m_StreamBase = nullptr;
+            p.m_StreamRoom = 0;
+            p.m_Sink = nullptr;
+            p.m_Input = {};
+            p.Clear();
+        }
+    } end{*this};
+    try {
+        Parse();
+    } catch (const VESKXmlParserError&) {
+        if (m_StreamFailed)  // the end came from a failed read
+            return false;
+        throw;
+    }
+    return !m_StreamFailed;
+}
+
+bool VESKXmlParser::refill()
+{
+    if (m_StreamFd < 0)
+        return false;
+    const std::size_t have = m_Input.size();
+    const std::size_t want = std::min(kStreamChunk, m_StreamRoom - have);
+    if (want == 0)
+        return false;
+    for (;;) {
+        const ssize_t n = ::read(m_StreamFd, m_StreamBase + have, want);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            m_StreamFailed = true;
+        if (n <= 0)
+            return false;
+        m_Input = std::string_view(m_StreamBase, have + std::size_t(n));
+        return true;
+    }
+}
+
+void VESKXmlParser::releaseRead()
+{
+    const std::size_t page = std::size_t(::sysconf(_SC_PAGESIZE));
+    const std::size_t upTo = m_Pos / page * page;
+    if (upTo < m_Released + kStreamChunk)
+        return;
+    ::madvise(m_StreamBase + m_Released, upTo - m_Released, MADV_DONTNEED);
+    m_Released = upTo;
+}
+
 bool VESKXmlParser::LoadFromMemory(std::string_view bytes)
 {
     Clear();
@@ -532,7 +648,7 @@ bool VESKXmlParser::LoadFromMemory(std::string_view bytes)
 
 inline bool VESKXmlParser::nextByte(char& c)
 {
-    if (m_Pos >= m_Input.size())
+    if (m_Pos >= m_Input.size() && !refill())
         return false;
     c = m_Input[m_Pos++];
     return true;
@@ -545,8 +661,12 @@ inline std::string_view VESKXmlParser::takeWhile(Accept accept)
 {
     const std::size_t start = m_Pos;
     std::size_t end = start;
-    while (end < m_Input.size() && accept(m_Input[end]))
-        ++end;
+    for (;;) {
+        while (end < m_Input.size() && accept(m_Input[end]))
+            ++end;
+        if (end < m_Input.size() || !refill())
+            break;
+    }
     m_Pos = end;
     return m_Input.substr(start, end - start);
 }
@@ -605,8 +725,20 @@ void VESKXmlParser::openParsedElement(std::string_view name)
 
 void VESKXmlParser::closeParsedElement()
 {
-    m_ChildGuess[m_OpenElements.size() - 1] = m_OpenElements.back()->m_Children.size();
+    Element* closed = m_OpenElements.back();
+    m_ChildGuess[m_OpenElements.size() - 1] = closed->m_Children.size();
     m_OpenElements.pop_back();
+    if (m_Sink)
+        forget(closed);
+}
+
+void VESKXmlParser::forget(Element* element)
+{
+    m_Sink->Closed(*element);
+    auto& list = m_OpenElements.empty() ? m_Elements : m_OpenElements.back()->m_Children;
+    if (!list.empty() && list.back() == element)
+        list.pop_back();
+    m_Spare.push_back(element);
 }
 
 // Between tags, at any depth. The document ends with the input; elements
@@ -625,12 +757,15 @@ void VESKXmlParser::Parse()
                 RaiseTermination();
             return;
         }
-        if (c == '\n')
+        if (c == '\n') {
             ++m_Line;
-        else if (c == '<')
+        } else if (c == '<') {
             context = Context::AfterOpen;
-        else if (!isBlank(c))
+            if (m_StreamFd >= 0)
+                releaseRead();
+        } else if (!isBlank(c)) {
             RaiseUnexpected(c);
+        }
     }
 }
 
@@ -754,6 +889,8 @@ VESKXmlParser::Context VESKXmlParser::ParseAttributes()
 
 VESKXmlParser::Context VESKXmlParser::ParseEmptyElementEnd()
 {
+    if (m_Sink && !m_OpenElements.empty())
+        m_Sink->Opened(*m_OpenElements.back());
     char c;
     for (;;) {
         if (!nextByte(c))
@@ -773,11 +910,17 @@ VESKXmlParser::Context VESKXmlParser::ParseEmptyElementEnd()
 // text, which the writer turns back into CR LF.
 VESKXmlParser::Context VESKXmlParser::ParseContent()
 {
+    if (m_Sink && !m_OpenElements.empty())
+        m_Sink->Opened(*m_OpenElements.back());
     // Most texts hold no entity: take them straight from the input.
     std::size_t end = m_Pos;
     int lines = 0;
-    while (end < m_Input.size() && m_Input[end] != '<' && m_Input[end] != '&')
-        lines += m_Input[end++] == '\n';
+    for (;;) {
+        while (end < m_Input.size() && m_Input[end] != '<' && m_Input[end] != '&')
+            lines += m_Input[end++] == '\n';
+        if (end < m_Input.size() || !refill())
+            break;
+    }
     if (end < m_Input.size() && m_Input[end] == '<') {
         const std::string_view raw = m_Input.substr(m_Pos, end - m_Pos);
         m_Line += lines;
@@ -834,6 +977,9 @@ VESKXmlParser::Context VESKXmlParser::ParseEndTag()
     if (m_OpenElements.empty())
         RaiseUnexpected('>');
     Element* open = m_OpenElements.back();
+    // A streamed element is gone once closed: compare before.
+    if (m_Sink && open->m_Name != name)
+        RaiseTagMismatch(open->m_Name, std::string(name));
     closeParsedElement();
     if (open->m_Name != name)
         RaiseTagMismatch(open->m_Name, std::string(name));

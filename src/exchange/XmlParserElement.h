@@ -178,6 +178,8 @@ public:
         friend class VESKXmlParser;
         Element(VESKXmlParser* document, std::string_view name, int level);
         int writeTree(XmlOutput& out, int depth, const TProgressEvent* progress) const;
+        // Makes a forgotten element new again, keeping the room it had.
+        void reuse(std::string_view name, int level);
 
         VESKXmlParser* m_Parser;
         // Both lists take their memory from the document's store.
@@ -186,6 +188,19 @@ public:
         std::string m_Text;
         std::string m_Name;
         int m_Level;
+    };
+
+    // Receives the elements of a document read by Stream, in document order.
+    class StreamSink {
+    public:
+        virtual ~StreamSink() = default;
+        // The start tag was read: the element's name and attributes are
+        // known; its text and children follow. The element stays valid until
+        // it is closed.
+        virtual void Opened(const Element& element) = 0;
+        // The element ended: its text is known. Its children were closed
+        // before it and are gone; it goes too once this returns.
+        virtual void Closed(const Element& element) = 0;
     };
 
     VESKXmlParser();
@@ -215,6 +230,14 @@ public:
     // Clears the tree and reads the document from memory, as Load does with
     // the bytes of a file. The file name in error messages is GetFileName().
     bool LoadFromMemory(std::string_view bytes);
+    // Reads the file as Load does, by the same rules and with the same
+    // errors, but keeps no tree: each element goes to the sink as it opens
+    // and closes and is then forgotten, and the file is read in pieces, so
+    // memory stays small whatever the size of the file (there is no size
+    // limit). False when the file cannot be opened or read; a malformed file
+    // throws VESKXmlParserError; what the sink throws passes through. The
+    // document is empty afterwards.
+    bool Stream(const std::string& fileName, StreamSink& sink);
     // The bytes Save writes; false when the tree is too deep to write.
     bool WriteToString(std::string& out) const;
     // All elements of the document: the roots and their descendants.
@@ -243,6 +266,13 @@ private:
     [[noreturn]] void RaiseTermination() const;
 
     bool nextByte(char& c);
+    // Reads more of a streamed file into the input; false at its end and
+    // when nothing is streamed.
+    bool refill();
+    // Gives back the pages of a streamed file that were read.
+    void releaseRead();
+    // Hands a closed element to the sink and keeps it for reuse.
+    void forget(Element* element);
     template <typename Accept>
     std::string_view takeWhile(Accept accept);
     void openParsedElement(std::string_view name);
@@ -269,8 +299,17 @@ private:
     std::map<std::string, std::string> m_Entities;
     int m_Line = 0;
 
-    std::string_view m_Input;
+    std::string_view m_Input;  // what has been read so far
     std::size_t m_Pos = 0;
+    // While a file is streamed: its descriptor, the room reserved for it,
+    // how far its pages were given back, the sink, and elements to reuse.
+    int m_StreamFd = -1;
+    char* m_StreamBase = nullptr;
+    std::size_t m_StreamRoom = 0;
+    std::size_t m_Released = 0;
+    bool m_StreamFailed = false;
+    StreamSink* m_Sink = nullptr;
+    std::vector<Element*> m_Spare;
     // The reader's guess at how many children an element will get: as many
     // as the last element it closed at the same level.
     std::size_t m_ChildGuess[kMaxDepth] = {};
