@@ -157,13 +157,14 @@ bool LabResultList::Load()
     if (Loaded) return true;
     db::Statement st = m_db.cached("SELECT * FROM \"TA_Lab\" ORDER BY rowid");
     const auto& fields = store::labFields();
-    const std::vector<int>& pos = db::keptColumnPositions(st, fields);
+    const std::vector<int>* pos = nullptr;
     db::TextPool texts;
     // Read whole before the list takes the rows: a failed read adds nothing.
     std::vector<std::unique_ptr<LabResult>> read;
     while (st.step()) {
         std::unique_ptr<LabResult> r(new LabResult(this, LabResult::ListRow{}));
-        db::readFields(st, r->Data, fields, pos, &texts);
+        if (!pos) pos = &db::keptColumnPositions(st, fields);
+        db::readFields(st, r->Data, fields, *pos, &texts);
         r->m_LabSampleID = r->Data.LabSampleID;
         read.push_back(std::move(r));
     }

@@ -130,15 +130,15 @@ void Sample::setMedia(R record)
 
 void Sample::setDetails(TSampleData&& data)
 {
-    const bool none = data.LabResultIDs.empty() && data.Description == SAMPLESPACE::SDescription{} &&
-                      data.AccessRights == SAMPLESPACE::SAccessRights{};
-    if (none && !m_Details) {
-        bool anyMedia = false;
-        forEachMediaTable([&](const auto& table) {
-            using R = std::remove_cvref_t<decltype(data.*(table.member))>;
-            anyMedia = anyMedia || !(data.*(table.member) == R{});
-        });
-        if (!anyMedia) return;
+    bool none = data.LabResultIDs.empty() && data.Description == SAMPLESPACE::SDescription{} &&
+                data.AccessRights == SAMPLESPACE::SAccessRights{};
+    forEachMediaTable([&](const auto& table) {
+        using R = std::remove_cvref_t<decltype(data.*(table.member))>;
+        none = none && data.*(table.member) == R{};
+    });
+    if (none) {
+        m_Details.reset();
+        return;
     }
     Details& d = ownDetails();
     d.LabResultIDs = std::move(data.LabResultIDs);
@@ -212,11 +212,14 @@ R Sample::readMedia(const store::MediaTable<R>& table) const
     // With no row the record keeps what it held; with several the last wins.
     R r = media<R>();
     db::Statement st = store::selectByKey(m_db, table.table, kUSID, m_USID);
-    const std::vector<int>& pos = db::keptColumnPositions(st, table.fields);
+    const std::vector<int>* pos = nullptr;
     std::vector<int> listPos;
-    for (const auto& list : table.lists) listPos.push_back(st.columnIndex(list.first));
     while (st.step()) {
-        db::readFields(st, r, table.fields, pos);
+        if (!pos) {
+            pos = &db::keptColumnPositions(st, table.fields);
+            for (const auto& list : table.lists) listPos.push_back(st.columnIndex(list.first));
+        }
+        db::readFields(st, r, table.fields, *pos);
         for (size_t i = 0; i < table.lists.size(); ++i) r.*(table.lists[i].second) = SplitStringList(st.text(listPos[i]));
     }
     return r;

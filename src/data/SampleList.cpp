@@ -16,14 +16,15 @@ bool SampleList::Load()
     if (Loaded) return Loaded;
     db::Statement st = m_db.cached("SELECT * FROM \"TA_Sample\" ORDER BY rowid");
     const auto& fields = store::sampleFields();
-    const std::vector<int>& pos = db::keptColumnPositions(st, fields);
+    const std::vector<int>* pos = nullptr;
     // Read whole before the list takes the rows: a failed read adds nothing.
     // Equal texts (media, units, methods) are held once for all samples.
     db::TextPool texts;
     std::vector<std::unique_ptr<Sample>> read;
     while (st.step()) {
+        if (!pos) pos = &db::keptColumnPositions(st, fields);
         std::unique_ptr<Sample> s(new Sample(m_db, m_header, Sample::ListRow{}));
-        db::readFields(st, s->Row, fields, pos, &texts);
+        db::readFields(st, s->Row, fields, *pos, &texts);
         s->refreshKeptCopies();
         read.push_back(std::move(s));
     }

@@ -270,7 +270,7 @@ bool StationList::Load()
 {
     if (Loaded) return Loaded;
     std::vector<std::unique_ptr<Station>> stations;
-    db::Statement st = m_db.cached("SELECT * FROM \"TA_Station\" ORDER BY rowid");
+    db::Statement st = m_db.prepare("SELECT * FROM \"TA_Station\" ORDER BY rowid");
     db::TextPool texts;
     const auto& fields = stationFields();
     auto pos = db::columnPositions(st, fields);

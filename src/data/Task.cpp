@@ -156,7 +156,7 @@ TaskList::~TaskList() { Clear(); }
 bool TaskList::Load()
 {
     std::vector<std::shared_ptr<Task>> tasks;
-    db::Statement st = m_db.cached("SELECT * FROM \"TA_Schedule\" ORDER BY rowid");
+    db::Statement st = m_db.prepare("SELECT * FROM \"TA_Schedule\" ORDER BY rowid");
     const auto& fields = scheduleFields();
     const auto pos = db::columnPositions(st, fields);
     while (st.step()) {

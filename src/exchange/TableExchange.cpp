@@ -112,15 +112,17 @@ std::string columnText(const db::Statement& st, int i, db::FieldKind kind)
     return utf8(st.text(i));
 }
 
-// Reads every row of the query first, so that a failure adds nothing to the tree.
-bool exportQuery(db::Connection& database, const QString& table, const QString& key, const QString* value,
-                 Element* parent, QString* error)
+// Reads the rows of a table (all, or those whose key column equals value) and
+// hands each to row() as the texts of its cells, after begin() with the
+// column names; begin() is called only when there is a row.
+bool readTableRows(db::Connection& database, const QString& table, const QString& key, const QString* value,
+                   QString* error, const std::function<bool(const std::vector<std::string>&)>& begin,
+                   const std::function<bool(const std::vector<std::string>&)>& row)
 {
     auto failWith = [error](const QString& text) {
         if (error) *error = text;
         return false;
     };
-    if (!parent) return failWith("There is no element to write the table " + table + " into.");
     try {
         db::ReadTransaction read(database);
         const QString stored = storedTableName(database, table);
@@ -140,30 +142,62 @@ bool exportQuery(db::Connection& database, const QString& table, const QString& 
         db::Statement st = database.prepare(sql);
         if (value) st.bind(1, *value);
 
-        const int n = int(columns.size());
-        std::vector<std::string> cells;
-        while (st.step())
-            for (int i = 0; i < n; ++i) cells.push_back(columnText(st, i, columns[std::size_t(i)].kind));
-        if (cells.empty()) return true;
-
-        std::vector<std::string> names;
-        for (const auto& c : columns) names.push_back(utf8(c.name));
-        Element* t = parent->AddChild("table");
-        if (!t || !t->AddAttribute(kName, utf8(table))) return failWith("Out of memory writing the table " + table + ".");
-        for (std::size_t r = 0; r < cells.size(); r += std::size_t(n)) {
-            Element* entry = t->AddChild("entry");
-            if (!entry) return failWith("Out of memory writing the table " + table + ".");
-            for (int i = 0; i < n; ++i) {
-                Element* col = entry->AddChild("column");
-                if (!col || !col->AddAttribute(kName, names[std::size_t(i)]))
-                    return failWith("Out of memory writing the table " + table + ".");
-                col->SetText(cells[r + std::size_t(i)]);
+        const std::size_t n = columns.size();
+        std::vector<std::string> cells(n);
+        bool begun = false;
+        while (st.step()) {
+            if (!begun) {
+                std::vector<std::string> names;
+                for (const auto& c : columns) names.push_back(utf8(c.name));
+                if (!begin(names)) return failWith("Out of memory writing the table " + table + ".");
+                begun = true;
             }
+            for (std::size_t i = 0; i < n; ++i) cells[i] = columnText(st, int(i), columns[i].kind);
+            if (!row(cells)) return failWith("The table " + table + " could not be written.");
         }
         return true;
     } catch (const db::DbError& e) {
         return failWith("The table " + table + " cannot be read: " + QString::fromUtf8(e.what()));
     }
+}
+
+// Reads every row of the query first, so that a failure adds nothing to the tree.
+bool exportQuery(db::Connection& database, const QString& table, const QString& key, const QString* value,
+                 Element* parent, QString* error)
+{
+    if (!parent) {
+        if (error) *error = "There is no element to write the table " + table + " into.";
+        return false;
+    }
+    std::vector<std::string> names, cells;
+    const bool ok = readTableRows(
+        database, table, key, value, error,
+        [&](const std::vector<std::string>& columnNames) {
+            names = columnNames;
+            return true;
+        },
+        [&](const std::vector<std::string>& row) {
+            cells.insert(cells.end(), row.begin(), row.end());
+            return true;
+        });
+    if (!ok || cells.empty()) return ok;
+    auto failWith = [error](const QString& text) {
+        if (error) *error = text;
+        return false;
+    };
+    const std::size_t n = names.size();
+    Element* t = parent->AddChild("table");
+    if (!t || !t->AddAttribute(kName, utf8(table))) return failWith("Out of memory writing the table " + table + ".");
+    for (std::size_t r = 0; r < cells.size(); r += n) {
+        Element* entry = t->AddChild("entry");
+        if (!entry) return failWith("Out of memory writing the table " + table + ".");
+        for (std::size_t i = 0; i < n; ++i) {
+            Element* col = entry->AddChild("column");
+            if (!col || !col->AddAttribute(kName, names[i])) return failWith("Out of memory writing the table " + table + ".");
+            col->SetText(cells[r + i]);
+        }
+    }
+    return true;
 }
 
 QString fileKindName(ImportKind kind)
@@ -187,6 +221,34 @@ bool ExportTableRows(db::Connection& database, const QString& table, const QStri
                      const QString& value, QString* error)
 {
     return exportQuery(database, table, key, &value, parent, error);
+}
+
+bool ExportTable(db::Connection& database, const QString& table, XmlStreamWriter& out, QString* error)
+{
+    // One table head and one entry, filled again for every row.
+    VESKXmlParser scratch;
+    Element* head = scratch.OpenElement("table");
+    head->AddAttribute(kName, utf8(table));
+    Element* entry = scratch.OpenElement("entry");
+    std::vector<Element*> columns;
+    bool opened = false;
+    const bool ok = readTableRows(
+        database, table, {}, nullptr, error,
+        [&](const std::vector<std::string>& names) {
+            for (const std::string& name : names) {
+                Element* c = entry->AddChild("column");
+                if (!c || !c->AddAttribute(kName, name)) return false;
+                columns.push_back(c);
+            }
+            opened = out.Open(*head);
+            return opened;
+        },
+        [&](const std::vector<std::string>& row) {
+            for (std::size_t i = 0; i < row.size(); ++i) columns[i]->SetText(row[i]);
+            return out.Write(*entry);
+        });
+    if (opened) out.Close();
+    return ok && !out.Failed();
 }
 
 double TextToFloat(const QString& text)

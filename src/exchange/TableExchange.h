@@ -32,6 +32,12 @@ bool ExportTable(db::Connection& database, const QString& table, VESKXmlParser::
 bool ExportTableRows(db::Connection& database, const QString& table, const QString& key,
                      VESKXmlParser::Element* parent, const QString& value, QString* error = nullptr);
 
+// The same, written straight to a streamed document at its current depth, so
+// that a table of any size is exported without holding it: rows go out as
+// they are read (in one read transaction). On a failure what was written
+// stays in the stream, and the caller drops the file.
+bool ExportTable(db::Connection& database, const QString& table, XmlStreamWriter& out, QString* error = nullptr);
+
 // Reads a number written with "." or "," as the decimal point; throws
 // std::invalid_argument for a text that is no number.
 double TextToFloat(const QString& text);

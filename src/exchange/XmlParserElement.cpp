@@ -281,18 +281,9 @@ int VESKXmlParser::Element::WriteWithProgress(XmlOutput& out, int depth, const T
     return writeTree(out, depth, progress ? &progress : nullptr);
 }
 
-int VESKXmlParser::Element::writeTree(XmlOutput& out, int depth, const TProgressEvent* progress) const
+void VESKXmlParser::Element::writeHead(XmlOutput& out, int depth, bool hasChildren) const
 {
-    if (depth < 0 || depth >= kMaxDepth)
-        return 0;
-    if (progress) {
-        TProgressInfo info;
-        reportProgress(progress, info, const_cast<Element*>(this), 1, 0);
-        if (info.Abort == 1)
-            return 0;
-    }
     const std::string indent(std::size_t(depth), '\t');
-    const bool hasChildren = !m_Children.empty();
     out.Put(indent);
     out.Put('<');
     out.Put(m_Name);
@@ -313,14 +304,33 @@ int VESKXmlParser::Element::writeTree(XmlOutput& out, int depth, const TProgress
         if (hasChildren)
             out.Put('\n');
     }
+}
+
+void VESKXmlParser::Element::writeTail(XmlOutput& out, int depth, std::string_view name, bool hasChildren)
+{
+    if (hasChildren)
+        out.Put(std::string(std::size_t(depth), '\t'));
+    out.Put("</");
+    out.Put(name);
+    out.Put(">\n");
+}
+
+int VESKXmlParser::Element::writeTree(XmlOutput& out, int depth, const TProgressEvent* progress) const
+{
+    if (depth < 0 || depth >= kMaxDepth)
+        return 0;
+    if (progress) {
+        TProgressInfo info;
+        reportProgress(progress, info, const_cast<Element*>(this), 1, 0);
+        if (info.Abort == 1)
+            return 0;
+    }
+    const bool hasChildren = !m_Children.empty();
+    writeHead(out, depth, hasChildren);
     for (const Element* child : m_Children)
         if (child->writeTree(out, depth + 1, progress) == 0)
             return 0;
-    if (hasChildren)
-        out.Put(indent);
-    out.Put("</");
-    out.Put(m_Name);
-    out.Put(">\n");
+    writeTail(out, depth, m_Name, hasChildren);
     return 1;
 }
 
@@ -448,7 +458,7 @@ bool VESKXmlParser::WriteToString(std::string& out) const
     return ok;
 }
 
-bool VESKXmlParser::writeFile(const std::string& fileName, const TProgressEvent* progress)
+bool VESKXmlParser::writeFile(const std::string& fileName, const std::function<bool(XmlOutput&)>& write)
 {
     if (fileName.empty())
         return false;
@@ -464,7 +474,7 @@ bool VESKXmlParser::writeFile(const std::string& fileName, const TProgressEvent*
     m_FileName = fileName;
 
     XmlOutput out(fd);
-    bool ok = writeDocument(out, progress);
+    bool ok = write(out) && out.Flush();
     ok = ok && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     ok = ok && ::rename(tempName.c_str(), fileName.c_str()) == 0;
@@ -475,7 +485,15 @@ bool VESKXmlParser::writeFile(const std::string& fileName, const TProgressEvent*
 
 bool VESKXmlParser::Save(const std::string& fileName)
 {
-    return writeFile(fileName, nullptr);
+    return writeFile(fileName, [this](XmlOutput& out) { return writeDocument(out, nullptr); });
+}
+
+bool VESKXmlParser::SaveStreamed(const std::string& fileName, const std::function<bool(XmlStreamWriter&)>& write)
+{
+    return writeFile(fileName, [&](XmlOutput& out) {
+        XmlStreamWriter writer(out);
+        return write(writer) && writer.Depth() == 0;
+    });
 }
 
 bool VESKXmlParser::SaveToCurrentFile()
@@ -485,7 +503,7 @@ bool VESKXmlParser::SaveToCurrentFile()
 
 bool VESKXmlParser::SaveWithProgress(const std::string& fileName, const TProgressEvent& progress)
 {
-    return writeFile(fileName, progress ? &progress : nullptr);
+    return writeFile(fileName, [&](XmlOutput& out) { return writeDocument(out, progress ? &progress : nullptr); });
 }
 
 // ---------------------------------------------------------------- reader
@@ -1033,6 +1051,36 @@ VESKXmlParser::Context VESKXmlParser::ParseProcessingInstruction()
     if (c != '>')
         Raise(6, std::string("Expected '>' got '") + c + "'");
     return Context::BetweenTags;
+}
+
+// ---------------------------------------------------------------- streamed writer
+
+XmlStreamWriter::XmlStreamWriter(XmlOutput& out) : m_Out(out)
+{
+    m_Out.Put(kDeclaration);
+}
+
+bool XmlStreamWriter::Open(const VESKXmlParser::Element& head)
+{
+    if (Depth() >= VESKXmlParser::kMaxDepth - 1)
+        return false;
+    head.writeHead(m_Out, Depth(), true);
+    m_Open.push_back(head.GetName());
+    return !m_Out.Failed();
+}
+
+bool XmlStreamWriter::Write(const VESKXmlParser::Element& element)
+{
+    return element.Write(m_Out, Depth()) && !m_Out.Failed();
+}
+
+void XmlStreamWriter::Close()
+{
+    if (m_Open.empty())
+        return;
+    const std::string name = std::move(m_Open.back());
+    m_Open.pop_back();
+    VESKXmlParser::Element::writeTail(m_Out, Depth(), name, true);
 }
 
 }  // namespace tavo

@@ -180,6 +180,10 @@ public:
         int writeTree(XmlOutput& out, int depth, const TProgressEvent* progress) const;
         // Makes a forgotten element new again, keeping the room it had.
         void reuse(std::string_view name, int level);
+        // The start tag (and the text) and the end tag, as writeTree writes them.
+        void writeHead(XmlOutput& out, int depth, bool hasChildren) const;
+        static void writeTail(XmlOutput& out, int depth, std::string_view name, bool hasChildren);
+        friend class XmlStreamWriter;
 
         VESKXmlParser* m_Parser;
         // Both lists take their memory from the document's store.
@@ -238,6 +242,11 @@ public:
     // throws VESKXmlParserError; what the sink throws passes through. The
     // document is empty afterwards.
     bool Stream(const std::string& fileName, StreamSink& sink);
+    // Writes a document piece by piece through write, to a temporary file
+    // beside the target renamed over it as Save does; false (and the target
+    // untouched) when write or the file fails. For documents too large to
+    // hold as a tree.
+    bool SaveStreamed(const std::string& fileName, const std::function<bool(class XmlStreamWriter&)>& write);
     // The bytes Save writes; false when the tree is too deep to write.
     bool WriteToString(std::string& out) const;
     // All elements of the document: the roots and their descendants.
@@ -246,7 +255,7 @@ public:
 private:
     enum class Context { BetweenTags, AfterOpen };
 
-    bool writeFile(const std::string& fileName, const TProgressEvent* progress);
+    bool writeFile(const std::string& fileName, const std::function<bool(XmlOutput&)>& write);
     bool writeDocument(XmlOutput& out, const TProgressEvent* progress);
 
     // The reader's steps; each reads on from the current position.
@@ -313,6 +322,28 @@ private:
     // The reader's guess at how many children an element will get: as many
     // as the last element it closed at the same level.
     std::size_t m_ChildGuess[kMaxDepth] = {};
+};
+
+// Writes a document piece by piece, byte for byte as Save writes the same
+// tree, without holding the tree: an element with children is opened, its
+// children written, and closed; an element without children is written whole
+// (with any children it has). The declaration is written first.
+class XmlStreamWriter {
+public:
+    explicit XmlStreamWriter(XmlOutput& out);
+    // Starts an element whose children follow: the name, attributes and text
+    // of head (its own children are not written). False beyond the depth limit.
+    bool Open(const VESKXmlParser::Element& head);
+    // Writes an element and its subtree at the current depth.
+    bool Write(const VESKXmlParser::Element& element);
+    // Ends the element last opened.
+    void Close();
+    int Depth() const { return int(m_Open.size()); }
+    bool Failed() const { return m_Out.Failed(); }
+
+private:
+    XmlOutput& m_Out;
+    std::vector<std::string> m_Open;
 };
 
 }  // namespace tavo

@@ -41,6 +41,8 @@ std::vector<int> columnPositions(const Statement& st, const FieldList<R>& fields
 
 // The same, kept with a cached statement: looked up on its first use only.
 // The field list must outlive the connection's cache (our lists are static).
+// Ask after a step: SQLite prepares a statement again in its first step
+// after a schema change, and only then are the columns where they now are.
 template <class R>
 const std::vector<int>& keptColumnPositions(Statement& st, const FieldList<R>& fields)
 {
@@ -162,10 +164,11 @@ template <class R>
 std::vector<R> readAll(Statement& st, const FieldList<R>& fields)
 {
     std::vector<R> out;
-    const auto& pos = keptColumnPositions(st, fields);
+    const std::vector<int>* pos = nullptr;
     while (st.step()) {
+        if (!pos) pos = &keptColumnPositions(st, fields);
         R r{};
-        readFields(st, r, fields, pos);
+        readFields(st, r, fields, *pos);
         out.push_back(std::move(r));
     }
     return out;
