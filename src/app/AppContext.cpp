@@ -3,6 +3,7 @@
 #include "app/Login.h"
 #include "app/VeskMessage.h"
 #include "data/Project.h"
+#include "data/ProjectHeaders.h"
 #include "data/Schedule.h"
 #include "lists/TAVOLists.h"
 #include "platform/db/RowMap.h"
@@ -78,47 +79,28 @@ void AppContext::LoadLists()
     if (Lists) Lists->LoadAll();
 }
 
-namespace {
-const db::FieldList<TAVO_Project>& projectHeaderFields()
-{
-    static const db::FieldList<TAVO_Project> f = {
-        {"ProjectID", &TAVO_Project::ProjectID},
-        {"ProjectName", &TAVO_Project::ProjectName},
-        {"Password", &TAVO_Project::Password},
-        {"ClientID", &TAVO_Project::ClientID},
-        {"Client", &TAVO_Project::Client},
-        {"Status", &TAVO_Project::Status},
-        {"Address", &TAVO_Project::Address},
-        {"City", &TAVO_Project::City},
-        {"State_Province", &TAVO_Project::State_Province},
-        {"Country", &TAVO_Project::Country},
-        {"Postal_Code", &TAVO_Project::Postal_Code},
-        {"MinX", &TAVO_Project::MinX},
-        {"MaxX", &TAVO_Project::MaxX},
-        {"MinY", &TAVO_Project::MinY},
-        {"MaxY", &TAVO_Project::MaxY},
-        {"LocalMinX", &TAVO_Project::LocalMinX},
-        {"LocalMaxX", &TAVO_Project::LocalMaxX},
-        {"LocalMinY", &TAVO_Project::LocalMinY},
-        {"LocalMaxY", &TAVO_Project::LocalMaxY},
-        {"DateCreated", &TAVO_Project::DateCreated},
-        {"DateModified", &TAVO_Project::DateModified},
-        {"LocalUnits", &TAVO_Project::LocalUnits},
-        {"MapUnits", &TAVO_Project::MapUnits},
-    };
-    return f;
-}
-}  // namespace
-
 bool AppContext::LoadProjects()
 {
     ProjectHeaders.clear();
     if (!Database.isOpen()) return true;
     try {
-        db::Statement st = Database.prepare("SELECT * FROM \"Projects\" ORDER BY rowid");
-        ProjectHeaders = db::readAll(st, projectHeaderFields());
+        ProjectHeaders = readProjectHeaders(Database);
     } catch (const db::DbError& e) {
         ShowClassErrorMessage("LoadProjects()", e);
+        return false;
+    }
+    return true;
+}
+
+bool AppContext::SaveProject(const TAVO_Project& header)
+{
+    if (!Database.isOpen()) return false;
+    try {
+        db::Transaction tx(Database);
+        saveProjectHeader(Database, header);
+        tx.commit();
+    } catch (const db::DbError& e) {
+        ShowClassErrorMessage("SaveProject()", e);
         return false;
     }
     return true;

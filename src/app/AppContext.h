@@ -65,6 +65,9 @@ public:
     // table cannot be read the error box says why, ProjectHeaders stays empty
     // and the result is false. Without a main database there is nothing to read.
     bool LoadProjects();
+    // Inserts the header's Projects row or updates the first row of its
+    // ProjectID. A failure is shown in the error box and gives false.
+    bool SaveProject(const TAVO_Project& header);
 
     // True while somebody is logged in.
     bool LoggedIn() const { return PersonnelID != -1 && AccessLevel != -1; }

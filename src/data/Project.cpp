@@ -8,13 +8,40 @@
 
 namespace tavo {
 
+namespace {
+// What is wrong with one part of a project file name; empty when nothing.
+QString namePartProblem(const QString& text)
+{
+    if (text.contains('/') || text.contains('\\')) return "a folder separator (\"/\" or \"\\\")";
+    if (text.contains("..")) return "\"..\"";
+    for (QChar c : text)
+        if (c.category() == QChar::Other_Control) return "a control character";
+    if (text.contains("_PN_")) return "\"_PN_\"";
+    return {};
+}
+}  // namespace
+
+QString ProjectNameProblem(const QString& projectID, const QString& projectName)
+{
+    if (projectID.isEmpty()) return "The project number has not been specified.";
+    if (const QString p = namePartProblem(projectID); !p.isEmpty())
+        return QString("The project number \"%1\" cannot be used: it holds %2.").arg(projectID, p);
+    if (const QString p = namePartProblem(projectName); !p.isEmpty())
+        return QString("The project name \"%1\" cannot be used: it holds %2.").arg(projectName, p);
+    // The longest file name of the disk, in bytes, with room for the
+    // temporary suffix of a new file.
+    if ((projectID + "_PN_" + projectName + ".db").toUtf8().size() > 200)
+        return "The project number and name are too long for a file name.";
+    return {};
+}
+
+QString ProjectsFolder(const QString& databaseFolder) { return joinPath(databaseFolder, "Projects"); }
+
 std::optional<QString> ProjectDatabasePath(const QString& databaseFolder, const QString& projectID,
                                            const QString& projectName)
 {
-    const QString fileName = projectID + "_PN_" + projectName + ".db";
-    const auto base = safeBaseName(fileName);
-    if (!base || *base != fileName) return std::nullopt;
-    return pathInside(joinPath(databaseFolder, "Projects"), fileName);
+    if (!ProjectNameProblem(projectID, projectName).isEmpty()) return std::nullopt;
+    return pathInside(ProjectsFolder(databaseFolder), projectID + "_PN_" + projectName + ".db");
 }
 
 Project::Project(db::Connection& projectDatabase, const QString& databaseFolder, const TAVO_Project& header)
@@ -157,12 +184,17 @@ AttributesRow attributesOf(const TAVO_Project& h)
 
 }  // namespace
 
+void Project::WriteProjectAttributes(db::Connection& projectDatabase, const TAVO_Project& header)
+{
+    db::upsertFirst(projectDatabase, "PRJ_Attributes", "ProjectID", header.ProjectID, attributesOf(header),
+                    attributesFields());
+}
+
 bool Project::SaveProjectAttributes()
 {
     try {
         db::Transaction tx(m_db);
-        db::upsertFirst(m_db, "PRJ_Attributes", "ProjectID", Header.ProjectID, attributesOf(Header),
-                        attributesFields());
+        WriteProjectAttributes(m_db, Header);
         tx.commit();
     } catch (const db::DbError& e) {
         ShowClassErrorMessage("SaveProjectAttributes()", e);

@@ -14,11 +14,19 @@
 
 namespace tavo {
 
+// Why a ProjectID and name cannot name a project database file: the text to
+// show, or empty when they can. Refused: an empty ProjectID; in either, a
+// folder separator ("/" or "\"), "..", a control character or "_PN_" (which
+// splits the file name into ID and name); a file name too long for the disk.
+QString ProjectNameProblem(const QString& projectID, const QString& projectName);
+
 // <databaseFolder>/Projects/<ProjectID>_PN_<ProjectName>.db, or nullopt when
-// the ProjectID or the name would make the file leave the Projects folder
-// (a separator, "..", a control character).
+// ProjectNameProblem refuses the ID or the name. Every project file name of
+// the program is made here.
 std::optional<QString> ProjectDatabasePath(const QString& databaseFolder, const QString& projectID,
                                            const QString& projectName);
+// <databaseFolder>/Projects
+QString ProjectsFolder(const QString& databaseFolder);
 
 class Project {
 public:
@@ -44,6 +52,8 @@ public:
     // Inserts or updates the project's PRJ_Attributes row from the header.
     // A failure is shown in the error box and gives false.
     bool SaveProjectAttributes();
+    // The same write on any project database connection; throws DbError.
+    static void WriteProjectAttributes(db::Connection& projectDatabase, const TAVO_Project& header);
 
     TAVO_Project Header;
     SampleList Samples;

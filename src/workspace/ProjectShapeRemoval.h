@@ -1,0 +1,15 @@
+#pragma once
+// Removing a deleted project's point shapes from the map layer files.
+
+#include "data/TAVO_Project.h"
+
+#include <QString>
+
+namespace tavo {
+
+// Deletes every shape whose ProjectID is the header's from the borehole,
+// station and sample layers (the unreferenced ones for a local project) in
+// the Database folder. Throws std::exception when a layer cannot be written.
+void DeleteProjectShapes(const QString& databaseFolder, const TAVO_Project& header);
+
+}  // namespace tavo
