@@ -82,16 +82,67 @@ Sample::~Sample() = default;
 
 void Sample::refreshKeptCopies()
 {
-    m_USID = Row.USID;
-    m_MediaType = Row.MediaType;
-    m_XCoord = Row.XCoord;
-    m_YCoord = Row.YCoord;
-    m_SampleNumber = Row.SampleNumber;
-    m_SampleDate = Row.SampleDate;
-    m_Collected = Row.Collected;
-    m_UWID = Row.UWID;
-    m_ScheduleID = Row.ScheduleID;
-    m_StationID = Row.StationID;
+    const TSampleRow& r = *m_Row;
+    m_USID = r.USID;
+    m_MediaType = r.MediaType;
+    m_XCoord = r.XCoord;
+    m_YCoord = r.YCoord;
+    m_SampleNumber = r.SampleNumber;
+    m_SampleDate = r.SampleDate;
+    m_Collected = r.Collected;
+    m_UWID = r.UWID;
+    m_ScheduleID = r.ScheduleID;
+    m_StationID = r.StationID;
+}
+
+namespace {
+// Where the kept copies stand in sampleFields().
+struct KeptFields {
+    int USID, MediaType, XCoord, YCoord, SampleNumber, SampleDate, Collected, UWID, ScheduleID, StationID;
+};
+const KeptFields& keptFields()
+{
+    static const KeptFields k = [] {
+        const auto& f = store::sampleFields();
+        const auto at = [&](const char* name) {
+            for (size_t i = 0; i < f.size(); ++i)
+                if (std::string_view(f[i].column) == name) return int(i);
+            return -1;
+        };
+        return KeptFields{at("USID"),       at("MediaType"), at("XCoord"), at("YCoord"),     at("SampleNumber"),
+                          at("SampleDate"), at("Collected"), at("UWID"),   at("ScheduleID"), at("StationID")};
+    }();
+    return k;
+}
+}  // namespace
+
+void Sample::takeListRow(const db::Statement& st, const std::vector<int>& pos, db::TextPool& texts,
+                         std::string& scratch)
+{
+    m_Packed = db::packFields(st, store::sampleFields(), pos, scratch);
+    const KeptFields& k = keptFields();
+    const auto column = [&](int field) { return pos[size_t(field)]; };
+    const auto text = [&](int field) { return column(field) < 0 ? QString() : st.text(column(field)); };
+    const auto pooled = [&](int field) { return column(field) < 0 ? QString() : texts.text(st, column(field)); };
+    const auto real = [&](int field) { return column(field) < 0 ? 0.0 : st.real(column(field)); };
+    m_USID = text(k.USID);
+    m_SampleNumber = text(k.SampleNumber);
+    m_MediaType = pooled(k.MediaType);
+    m_UWID = pooled(k.UWID);
+    m_StationID = pooled(k.StationID);
+    m_XCoord = real(k.XCoord);
+    m_YCoord = real(k.YCoord);
+    m_SampleDate = real(k.SampleDate);
+    m_Collected = column(k.Collected) >= 0 && st.boolean(column(k.Collected));
+    m_ScheduleID = column(k.ScheduleID) < 0 ? 0 : st.integer(column(k.ScheduleID));
+}
+
+TSampleRow Sample::row() const
+{
+    if (m_Row) return *m_Row;
+    TSampleRow r;
+    if (!m_Packed.isEmpty()) db::unpackFields(m_Packed, r, store::sampleFields());
+    return r;
 }
 
 const Sample::Details& Sample::details() const
@@ -150,7 +201,7 @@ void Sample::setDetails(TSampleData&& data)
 TSampleData Sample::GetData() const
 {
     TSampleData data;
-    static_cast<TSampleRow&>(data) = Row;
+    static_cast<TSampleRow&>(data) = row();
     if (m_Details) {
         data.LabResultIDs = m_Details->LabResultIDs;
         data.Description = m_Details->Description;
@@ -165,7 +216,8 @@ TSampleData Sample::GetData() const
 
 void Sample::SetData(TSampleData data)
 {
-    Row = std::move(static_cast<TSampleRow&>(data));
+    m_Row = std::make_unique<TSampleRow>(std::move(static_cast<TSampleRow&>(data)));
+    m_Packed.clear();
     setDetails(std::move(data));
     refreshKeptCopies();
 }
@@ -313,7 +365,7 @@ store::SaveStep Sample::mediaStep(const store::MediaTable<R>& table)
     return {table.saverMethod, [this, &table]() {
                 const R& r = media<R>();
                 QStringList columns = kProjectAndUSID;
-                std::vector<db::Value> values = {m_header.ProjectID, Row.USID};
+                std::vector<db::Value> values = {m_header.ProjectID, m_USID};
                 for (const auto& list : table.lists) {
                     columns << QString::fromLatin1(list.first);
                     values.emplace_back(JoinStringList(r.*(list.second)));
@@ -343,7 +395,7 @@ void Sample::appendDescriptionSteps(std::vector<store::SaveStep>& steps)
 {
     steps.push_back({"SaveSampleDescriptor()", [this]() {
                          store::rewriteByKey(m_db, "TA_SampleDescriptors", kUSID, m_USID, kProjectAndUSID,
-                                             {m_header.ProjectID, Row.USID}, details().Description.Descriptors,
+                                             {m_header.ProjectID, m_USID}, details().Description.Descriptors,
                                              store::sampleDescriptorFields());
                      }});
     steps.push_back({"SaveSamplePhotos()", [this]() {
@@ -351,11 +403,11 @@ void Sample::appendDescriptionSteps(std::vector<store::SaveStep>& steps)
                          int id = 0;
                          for (const QString& name : details().Description.Photos) rows.push_back({++id, name});
                          store::rewriteByKey(m_db, "TA_SamplePhotos", kUSID, m_USID, kProjectAndUSID,
-                                             {m_header.ProjectID, Row.USID}, rows, store::samplePhotoFields());
+                                             {m_header.ProjectID, m_USID}, rows, store::samplePhotoFields());
                      }});
     steps.push_back({"SaveSamplePersonnel()", [this]() {
                          store::rewriteByKey(m_db, "TA_SamplePersonnel", kUSID, m_USID, kProjectAndUSID,
-                                             {m_header.ProjectID, Row.USID}, details().Description.Personnel,
+                                             {m_header.ProjectID, m_USID}, details().Description.Personnel,
                                              store::samplePersonFields());
                      }});
 }
@@ -364,12 +416,12 @@ void Sample::appendAccessRightsSteps(std::vector<store::SaveStep>& steps)
 {
     steps.push_back({"SaveSampleAccessRights()", [this]() {
                          store::rewriteByKey(m_db, "TA_SampleAccessRights", kUSID, m_USID, kProjectAndUSID,
-                                             {m_header.ProjectID, Row.USID}, std::vector{details().AccessRights},
+                                             {m_header.ProjectID, m_USID}, std::vector{details().AccessRights},
                                              store::sampleAccessRightsFields());
                      }});
     steps.push_back({"SaveSampleAccessPersonnel()", [this]() {
                          store::rewriteByKey(m_db, "TA_SampleAccessPersonnel", kUSID, m_USID, kProjectAndUSID,
-                                             {m_header.ProjectID, Row.USID}, details().AccessRights.Personnel,
+                                             {m_header.ProjectID, m_USID}, details().AccessRights.Personnel,
                                              store::samplePersonFields());
                      }});
 }
@@ -394,19 +446,19 @@ bool Sample::Save()
 {
     std::vector<store::SaveStep> steps;
     steps.push_back({"SaveSample()", [this]() {
-                         db::upsertFirst(m_db, "TA_Sample", kUSID, m_USID, Row, store::sampleFields(),
+                         db::upsertFirst(m_db, "TA_Sample", kUSID, m_USID, row(), store::sampleFields(),
                                          {QStringLiteral("ProjectID")}, {m_header.ProjectID});
                      }});
     if (m_DetailsLoaded) {
         steps.push_back({"SaveSampleLabResult()", [this]() {
                              store::rewriteByKey(m_db, "TA_SampleLabResultID", kUSID, m_USID, kProjectAndUSID,
-                                                 {m_header.ProjectID, Row.USID}, details().LabResultIDs,
+                                                 {m_header.ProjectID, m_USID}, details().LabResultIDs,
                                                  store::sampleLabResultFields());
                          }});
         appendDescriptionSteps(steps);
         appendAccessRightsSteps(steps);
         // The media table is chosen by the data's MediaType, not the kept copy.
-        withMediaTable(store::mediumOf(Row.MediaType), [&](const auto& table) { steps.push_back(mediaStep(table)); });
+        withMediaTable(store::mediumOf(m_MediaType), [&](const auto& table) { steps.push_back(mediaStep(table)); });
     }
     return store::runSaveChain(m_db, steps);
 }

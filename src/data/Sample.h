@@ -11,6 +11,7 @@
 #include "data/SaveChain.h"
 #include "data/TAVO_Project.h"
 #include "platform/db/Db.h"
+#include "platform/db/RowMap.h"
 
 #include <QString>
 
@@ -111,7 +112,12 @@ private:
     struct Details;
     // A sample about to be filled from its TA_Sample row by the list load.
     Sample(db::Connection& database, const TAVO_Project& header, ListRow);
+    // Takes the current row of the list load: packed as read, the kept copies decoded.
+    void takeListRow(const db::Statement& st, const std::vector<int>& pos, db::TextPool& texts,
+                     std::string& scratch);
     void refreshKeptCopies();
+    // The TA_Sample row: as set, or unpacked from what the list load read.
+    SAMPLESPACE::TSampleRow row() const;
 
     bool deleteRows(const std::vector<QString>& tables);
     void appendDescriptionSteps(std::vector<store::SaveStep>& steps);
@@ -138,7 +144,9 @@ private:
 
     db::Connection& m_db;
     const TAVO_Project& m_header;
-    SAMPLESPACE::TSampleRow Row;
+    // The row is held set (m_Row) or packed as the list load read it.
+    std::unique_ptr<SAMPLESPACE::TSampleRow> m_Row;
+    QByteArray m_Packed;
     std::unique_ptr<Details> m_Details;
     QString m_USID;
     QString m_SampleNumber;

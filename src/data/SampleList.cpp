@@ -20,12 +20,12 @@ bool SampleList::Load()
     // Read whole before the list takes the rows: a failed read adds nothing.
     // Equal texts (media, units, methods) are held once for all samples.
     db::TextPool texts;
+    std::string scratch;
     std::vector<std::unique_ptr<Sample>> read;
     while (st.step()) {
         if (!pos) pos = &db::keptColumnPositions(st, fields);
         std::unique_ptr<Sample> s(new Sample(m_db, m_header, Sample::ListRow{}));
-        db::readFields(st, s->Row, fields, *pos, &texts);
-        s->refreshKeptCopies();
+        s->takeListRow(st, *pos, texts, scratch);
         read.push_back(std::move(s));
     }
     m_Samples.reserve(m_Samples.size() + read.size());

@@ -271,13 +271,12 @@ bool StationList::Load()
     if (Loaded) return Loaded;
     std::vector<std::unique_ptr<Station>> stations;
     db::Statement st = m_db.prepare("SELECT * FROM \"TA_Station\" ORDER BY rowid");
-    db::TextPool texts;
     const auto& fields = stationFields();
     auto pos = db::columnPositions(st, fields);
     pos[size_t(subMediaTypeField())] = -1;  // read by Station::LoadDetails only
     while (st.step()) {
         TStationData d;
-        db::readFields(st, d, fields, pos, &texts);
+        db::readFields(st, d, fields, pos);
         stations.push_back(std::make_unique<Station>(m_db, m_projectID, std::move(d)));
     }
     for (auto& s : stations) m_Stations.push_back(std::move(s));

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -104,6 +105,74 @@ void readFields(const Statement& st, R& r, const FieldList<R>& fields, const std
                 else if constexpr (std::is_same_v<T, QByteArray>) r.*m = c < 0 ? QByteArray() : st.blob(c);
             },
             fields[i].member);
+    }
+}
+
+// A record's fields packed into one block as read from a row: texts as
+// their UTF-8 bytes, numbers as they are. A list that holds many records
+// until a few are needed whole keeps them so: one allocation per record and
+// no text decoded until the record is unpacked.
+template <class R>
+QByteArray packFields(const Statement& st, const FieldList<R>& fields, const std::vector<int>& pos,
+                      std::string& scratch)
+{
+    scratch.clear();
+    const auto put = [&](const void* p, std::size_t n) { scratch.append(static_cast<const char*>(p), n); };
+    const auto putBytes = [&](std::string_view b) {
+        const std::uint32_t n = std::uint32_t(b.size());
+        put(&n, sizeof n);
+        scratch.append(b);
+    };
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const int c = pos[i];
+        std::visit(
+            [&](auto m) {
+                using T = std::remove_reference_t<decltype(std::declval<R&>().*m)>;
+                if constexpr (std::is_same_v<T, QString>) {
+                    if (c < 0 || st.isNull(c)) putBytes({});
+                    else if (st.isText(c)) putBytes(st.textBytes(c));
+                    else putBytes(st.text(c).toUtf8().toStdString());
+                } else if constexpr (std::is_same_v<T, QByteArray>) {
+                    const QByteArray b = c < 0 ? QByteArray() : st.blob(c);
+                    putBytes(std::string_view(b.constData(), std::size_t(b.size())));
+                } else {
+                    T v{};
+                    if constexpr (std::is_same_v<T, int>) v = c < 0 ? 0 : st.integer(c);
+                    else if constexpr (std::is_same_v<T, std::int64_t>) v = c < 0 ? 0 : st.int64(c);
+                    else if constexpr (std::is_same_v<T, double>) v = c < 0 ? 0.0 : st.real(c);
+                    else if constexpr (std::is_same_v<T, bool>) v = c < 0 ? false : st.boolean(c);
+                    put(&v, sizeof v);
+                }
+            },
+            fields[i].member);
+    }
+    return QByteArray(scratch.data(), qsizetype(scratch.size()));
+}
+
+// Fills r from a block packFields made with the same field list.
+template <class R>
+void unpackFields(const QByteArray& packed, R& r, const FieldList<R>& fields)
+{
+    const char* p = packed.constData();
+    const auto take = [&](void* to, std::size_t n) {
+        std::memcpy(to, p, n);
+        p += n;
+    };
+    for (const auto& f : fields) {
+        std::visit(
+            [&](auto m) {
+                using T = std::remove_reference_t<decltype(r.*m)>;
+                if constexpr (std::is_same_v<T, QString> || std::is_same_v<T, QByteArray>) {
+                    std::uint32_t n = 0;
+                    take(&n, sizeof n);
+                    if constexpr (std::is_same_v<T, QString>) r.*m = n ? QString::fromUtf8(p, qsizetype(n)) : QString();
+                    else r.*m = QByteArray(p, qsizetype(n));
+                    p += n;
+                } else {
+                    take(&(r.*m), sizeof(T));
+                }
+            },
+            f.member);
     }
 }
 
