@@ -29,6 +29,12 @@ struct Sample::Details {
 namespace {
 
 const QString kUSID = QStringLiteral("USID");
+const QString kLabResultIDTable = QStringLiteral("TA_SampleLabResultID");
+const QString kDescriptorTable = QStringLiteral("TA_SampleDescriptors");
+const QString kPhotoTable = QStringLiteral("TA_SamplePhotos");
+const QString kPersonnelTable = QStringLiteral("TA_SamplePersonnel");
+const QString kAccessRightsTable = QStringLiteral("TA_SampleAccessRights");
+const QString kAccessPersonnelTable = QStringLiteral("TA_SampleAccessPersonnel");
 const QStringList kProjectAndUSID = {QStringLiteral("ProjectID"), QStringLiteral("USID")};
 
 // Calls f with the media table of the medium; false when the medium has none.
@@ -297,10 +303,10 @@ bool Sample::LoadOtherData() { return loadMedia(store::otherTable()); }
 SAMPLESPACE::SDescription Sample::readDescription() const
 {
     SAMPLESPACE::SDescription d;
-    d.Descriptors = store::readByKey(m_db, "TA_SampleDescriptors", kUSID, m_USID, store::sampleDescriptorFields());
-    for (auto& photo : store::readByKey(m_db, "TA_SamplePhotos", kUSID, m_USID, store::samplePhotoFields()))
+    d.Descriptors = store::readByKey(m_db, kDescriptorTable, kUSID, m_USID, store::sampleDescriptorFields());
+    for (auto& photo : store::readByKey(m_db, kPhotoTable, kUSID, m_USID, store::samplePhotoFields()))
         d.Photos.push_back(std::move(photo.FileName));
-    d.Personnel = store::readByKey(m_db, "TA_SamplePersonnel", kUSID, m_USID, store::samplePersonFields());
+    d.Personnel = store::readByKey(m_db, kPersonnelTable, kUSID, m_USID, store::samplePersonFields());
     return d;
 }
 
@@ -308,13 +314,13 @@ SAMPLESPACE::SAccessRights Sample::readAccessRights() const
 {
     SAMPLESPACE::SAccessRights a = details().AccessRights;
     // The last row wins; without one the three values stay as they were.
-    auto rows = store::readByKey(m_db, "TA_SampleAccessRights", kUSID, m_USID, store::sampleAccessRightsFields());
+    auto rows = store::readByKey(m_db, kAccessRightsTable, kUSID, m_USID, store::sampleAccessRightsFields());
     if (!rows.empty()) {
         a.Restricted = rows.back().Restricted;
         a.RestrictionType = rows.back().RestrictionType;
         a.RestrictionLevel = rows.back().RestrictionLevel;
     }
-    a.Personnel = store::readByKey(m_db, "TA_SampleAccessPersonnel", kUSID, m_USID, store::samplePersonFields());
+    a.Personnel = store::readByKey(m_db, kAccessPersonnelTable, kUSID, m_USID, store::samplePersonFields());
     return a;
 }
 
@@ -340,7 +346,7 @@ bool Sample::LoadDetails()
     // when all reads succeeded.
     db::ReadTransaction read(m_db);
     auto labResultIDs =
-        store::readByKey(m_db, "TA_SampleLabResultID", kUSID, m_USID, store::sampleLabResultFields());
+        store::readByKey(m_db, kLabResultIDTable, kUSID, m_USID, store::sampleLabResultFields());
     auto description = readDescription();
     auto accessRights = readAccessRights();
     std::function<void()> takeMedia;

@@ -244,7 +244,10 @@ QString Statement::text(int i) const
     switch (sqlite3_column_type(m_stmt, i)) {
     case SQLITE_NULL: return {};
     case SQLITE_FLOAT: return QString::number(sqlite3_column_double(m_stmt, i), 'g', 15);
-    default: return fromUtf8(sqlite3_column_text(m_stmt, i));
+    default: {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i));
+        return p ? QString::fromUtf8(p, sqlite3_column_bytes(m_stmt, i)) : QString();
+    }
     }
 }
 
