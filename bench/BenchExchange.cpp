@@ -5,6 +5,7 @@
 
 #include "BenchProject.h"
 
+#include "exchange/ProjectExchange.h"
 #include "exchange/TableExchange.h"
 #include "exchange/XmlParserElement.h"
 #include "platform/db/Schema.h"
@@ -12,6 +13,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -229,5 +231,95 @@ BENCHMARK(BM_Exchange_Import)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_Exchange_ReadFile)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_Exchange_ImportDocument)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_Raw_ExchangeInsert)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// ------------------------------------------------- the project commands
+
+// The project file as the export command writes it (header and every
+// project table), written once.
+const QString& commandFile()
+{
+    static const QString path = [] {
+        auto& f = ExchangeFixture::instance();
+        const QString p = f.dir.filePath("Project_command.xml");
+        db::Connection c;
+        c.open(f.sourcePath);
+        if (!ExportProject(c, BenchProject::instance().header(), p)) throw std::runtime_error("export failed");
+        return p;
+    }();
+    return path;
+}
+
+// File > Export > Project, the file route.
+void BM_ProjectCommand_Export(benchmark::State& state)
+{
+    auto& f = ExchangeFixture::instance();
+    db::Connection c;
+    c.open(f.sourcePath);
+    const QString out = f.dir.filePath("command_export.xml");
+    for (auto _ : state)
+        if (!ExportProject(c, BenchProject::instance().header(), out)) state.SkipWithError("export failed");
+    rates(state, f);
+}
+
+// File > Import > Project into an installation without that project: the
+// database made from the blank template, the tables, the Projects row.
+void BM_ProjectCommand_Import(benchmark::State& state)
+{
+    auto& f = ExchangeFixture::instance();
+    const QString file = commandFile();
+    const QString folder = f.dir.filePath("install");
+    QDir().mkpath(folder);
+    db::createDatabase(folder + "/tavo_field.db", db::SchemaKind::Main);
+    db::createDatabase(folder + "/BlankVESKProject.db", db::SchemaKind::Project);
+    db::Connection main;
+    main.open(folder + "/tavo_field.db");
+    for (auto _ : state) {
+        state.PauseTiming();
+        QDir(folder + "/Projects").removeRecursively();
+        main.execute("DELETE FROM \"Projects\"");
+        std::vector<TAVO_Project> headers;
+        state.ResumeTiming();
+        const ExchangeResult r = ImportProject(main, folder, headers, file);
+        if (!r) state.SkipWithError(r.text.toStdString().c_str());
+    }
+    rates(state, f);
+}
+
+// The raw counterpart of the export: every row of the project tables read
+// with the C API (each column as text), and a file of the project file's
+// size written.
+void BM_Raw_ExchangeReadAndWrite(benchmark::State& state)
+{
+    auto& f = ExchangeFixture::instance();
+    db::Connection c;
+    c.open(f.sourcePath);
+    const std::vector<QString> tables = projectTables(c);
+    const std::string bytes(std::size_t(QFileInfo(commandFile()).size()), 'x');
+    const std::string out = f.dir.filePath("raw_write.bin").toStdString();
+    for (auto _ : state) {
+        std::size_t seen = 0;
+        for (const QString& t : tables) {
+            sqlite3_stmt* sel = nullptr;
+            const std::string sql = "SELECT * FROM \"" + t.toStdString() + "\" ORDER BY rowid";
+            sqlite3_prepare_v2(c.handle(), sql.c_str(), -1, &sel, nullptr);
+            const int n = sqlite3_column_count(sel);
+            while (sqlite3_step(sel) == SQLITE_ROW)
+                for (int i = 0; i < n; ++i) {
+                    const unsigned char* text = sqlite3_column_text(sel, i);
+                    seen += text ? std::size_t(sqlite3_column_bytes(sel, i)) : 0;
+                }
+            sqlite3_finalize(sel);
+        }
+        benchmark::DoNotOptimize(seen);
+        std::FILE* file = std::fopen(out.c_str(), "wb");
+        if (!file || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) state.SkipWithError("write");
+        if (file) std::fclose(file);
+    }
+    rates(state, f);
+}
+
+BENCHMARK(BM_ProjectCommand_Export)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ProjectCommand_Import)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Raw_ExchangeReadAndWrite)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace

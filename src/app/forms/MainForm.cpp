@@ -12,6 +12,7 @@
 #include "data/Project.h"
 #include "data/Schedule.h"
 #include "editors/station_task/forms/TasksForm.h"
+#include "exchange/forms/ExchangeCommands.h"
 #include "exchange/forms/ExportProjectForm.h"
 #include "lists/TAVOLists.h"
 #include "platform/gui/HelpWindow.h"
@@ -82,6 +83,7 @@ TMainForm::TMainForm(QWidget* parent)
     buildActions();
     buildMenus();
     buildToolbar();
+    new TExchangeCommands(this);
     updateActions();
 
     // Every help request of the program opens its page in the help window.
@@ -431,6 +433,11 @@ bool TMainForm::ImportTableData(const QString& fileName, ImportKind kind, int mo
                                            progress ? progress->OnProgress() : nullptr);
     LastImportError = import.ErrorText();
     return ok;
+}
+
+ExchangeResult TMainForm::ImportProject(const QString& path)
+{
+    return findChild<TExchangeCommands*>()->ImportProject(path);
 }
 
 void TMainForm::bringToFront(QWidget* child)

@@ -5,6 +5,7 @@
 #include "app/AppContext.h"
 #include "app/MailAttachment.h"
 #include "app/MainCommands.h"
+#include "exchange/RecordExport.h"
 #include "exchange/TableExchange.h"
 
 #include <QHash>
@@ -100,6 +101,25 @@ public:
     bool ImportTableData(const QString& fileName, ImportKind kind, int mode, const QString& caption = {},
                          const QString& explanation = {});
     QString LastImportError;
+
+    // Exchange mail, the sample and station files (the editors' send
+    // commands) and the project import (the polls); the work is in the
+    // exchange command unit and core.
+    ExchangeResult SendEmail(const QString& to, const QString& from, const QString& subject, const QString& body,
+                             const QString& attachmentPath)
+    {
+        return tavo::SendEmail(m_ctx->Prefs, to, from, subject, body, attachmentPath);
+    }
+    ExchangeResult ExportSample(const QString& path, const QString& projectID, const QString& scheduleID,
+                                const QString& usid)
+    {
+        return tavo::ExportSample(m_ctx->ProjectDatabase, path, projectID, scheduleID, usid);
+    }
+    ExchangeResult ExportStation(const QString& path, const QString& projectID, const QString& stationID)
+    {
+        return tavo::ExportStation(m_ctx->ProjectDatabase, path, projectID, stationID);
+    }
+    ExchangeResult ImportProject(const QString& path);
 
     // The task timer: TaskInterval minutes; 0 stops it. Runs after login only.
     void StartTaskTimer();

@@ -1,0 +1,18 @@
+#include "exchange/ExchangeCommandRules.h"
+
+namespace tavo {
+
+CommandAvailability exchangeCommandAvailability(ExchangeCommand command, const CommandState& s)
+{
+    const bool loggedIn = s.AccessLevel >= 0;
+    switch (command) {
+    case ExchangeCommand::ExportMenu:
+    case ExchangeCommand::ExportProject: return {loggedIn && s.ProjectOpen, loggedIn && s.ProjectOpen};
+    case ExchangeCommand::ImportMenu: return {loggedIn && !s.ProjectOpen, loggedIn && !s.ProjectOpen};
+    case ExchangeCommand::ImportProject:
+        return {loggedIn && !s.ProjectOpen, loggedIn && !s.ProjectOpen && s.AccessLevel <= 2};
+    }
+    return {false, false};
+}
+
+}  // namespace tavo

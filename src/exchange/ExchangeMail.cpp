@@ -1,0 +1,66 @@
+#include "exchange/ExchangeMail.h"
+
+#include "platform/fs/Paths.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace tavo {
+
+net::SmtpAccount smtpAccountOf(const SPrefs& prefs)
+{
+    net::SmtpAccount a;
+    a.host = prefs.SmtpHost;
+    a.port = prefs.SmtpPort;
+    a.username = prefs.SmtpUsername;
+    a.password = prefs.SmtpPassword;
+    a.useTLS = prefs.SmtpUseTLS;
+    return a;
+}
+
+net::FtpAccount ftpAccountOf(const SPrefs& prefs)
+{
+    net::FtpAccount a;
+    a.host = prefs.FTPServer;
+    a.port = prefs.FTPPort;
+    a.username = prefs.FTPUsername;
+    a.password = prefs.FTPPassword;
+    return a;
+}
+
+ExchangeResult SendEmail(const SPrefs& prefs, const QString& to, const QString& from, const QString& subject,
+                         const QString& body, const QString& attachmentPath)
+{
+    net::MailMessage m;
+    m.from = from;
+    m.to = {to};
+    m.subject = subject;
+    m.body = body;
+    if (!attachmentPath.isEmpty() && QFileInfo(attachmentPath).isFile()) {
+        QFile f(attachmentPath);
+        if (!f.open(QIODevice::ReadOnly)) return {false, QString("Can not read %1.").arg(attachmentPath)};
+        net::MailAttachment a;
+        const auto base = safeBaseName(QFileInfo(attachmentPath).fileName());
+        if (!base) return {false, QString("The attachment name of %1 is not valid.").arg(attachmentPath)};
+        a.fileName = *base;
+        a.data = f.readAll();
+        if (a.fileName.endsWith(".xml", Qt::CaseInsensitive)) a.contentType = "application/xml";
+        m.attachments.push_back(std::move(a));
+    }
+    const net::SendResult r = net::sendMail(smtpAccountOf(prefs), m);
+    return {r.ok, r.error};
+}
+
+ExchangeResult deliverExchangeFile(const SPrefs& prefs, const ExchangeRoute& route, const QString& localPath,
+                                   Delivery delivery, const QString& body)
+{
+    if (!QFileInfo(localPath).isFile()) return {false, QString("The file %1 is missing.").arg(localPath)};
+    if (delivery == Delivery::Ftp) {
+        const net::FtpResult up = net::ftpUpload(ftpAccountOf(prefs), route.ftpFolder, route.fileName, localPath);
+        if (!up) return {false, up.error};
+        return SendEmail(prefs, prefs.ServiceEmail, prefs.IncomingUsername, route.subject, body, {});
+    }
+    return SendEmail(prefs, prefs.ServiceEmail, prefs.IncomingUsername, route.subject, body, localPath);
+}
+
+}  // namespace tavo

@@ -1,0 +1,48 @@
+#pragma once
+// The transports of the exchange files: the outgoing exchange mail and the
+// FTP account, both from the settings, and the delivery of one exchange file
+// to the office by FTP (followed by the notice mail) or as a mail attachment.
+
+#include "app/Settings.h"
+#include "platform/net/Ftp.h"
+#include "platform/net/Smtp.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace tavo {
+
+// What an exchange step gives back: whether it worked, and the text to tell.
+struct ExchangeResult {
+    bool ok = false;
+    QString text;
+    explicit operator bool() const { return ok; }
+};
+
+net::SmtpAccount smtpAccountOf(const SPrefs& prefs);
+net::FtpAccount ftpAccountOf(const SPrefs& prefs);
+
+// One plain-text message over SMTP with the outgoing-mail settings. A
+// non-empty attachment path that names no file is left out (callers that
+// mean to attach check first); the attachment travels under its base name.
+// Line ends of any kind in the body go out as CRLF.
+ExchangeResult SendEmail(const SPrefs& prefs, const QString& to, const QString& from, const QString& subject,
+                         const QString& body, const QString& attachmentPath);
+
+// Where one kind of exchange file goes.
+struct ExchangeRoute {
+    QString fileName;       // "Sample_<USID>.xml", the name on the server and of the local copy
+    QStringList ftpFolder;  // from the login folder: "..", "TAVO", then the kind's folder
+    QString subject;        // of the mail
+};
+
+enum class Delivery { Ftp, Mail };
+
+// Sends the local file: by FTP into the route's folder, then a notice mail
+// without attachment, or as the attachment of one mail. Mail goes from
+// IncomingUsername to ServiceEmail. ok only when the upload was confirmed and
+// the mail accepted; the notice goes only after a confirmed upload.
+ExchangeResult deliverExchangeFile(const SPrefs& prefs, const ExchangeRoute& route, const QString& localPath,
+                                   Delivery delivery, const QString& body);
+
+}  // namespace tavo

@@ -1,0 +1,268 @@
+#include "exchange/ProjectExchange.h"
+
+#include "data/Project.h"
+#include "exchange/RecordExport.h"
+#include "platform/db/Schema.h"
+#include "workspace/ProjectFiles.h"
+#include "platform/fs/Paths.h"
+#include "platform/text/Numbers.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace tavo {
+
+namespace {
+
+using Element = VESKXmlParser::Element;
+
+// The project tables, in the order the project file carries them.
+const char* const kProjectTables[] = {
+    "TA_Sample",           "TA_SampleLabResultID",      "TA_SampleAccessPersonnel", "TA_SampleAccessRights",
+    "TA_SampleAir",        "TA_SampleDescriptors",      "TA_SampleBiological",      "TA_SampleGroundWater",
+    "TA_SampleOther",      "TA_SamplePersonnel",        "TA_SamplePhotos",          "TA_SampleRock",
+    "TA_SampleSoil",       "TA_SampleSolid",            "TA_SampleSurfaceWater",    "TA_Station",
+    "TA_StationPersonnel", "TA_StationAccessPersonnel", "TA_StationAccessRights",   "TA_StationParameters",
+    "TA_StationEquipment", "TA_StationUSIDs",           "PRJ_Attributes",           "TA_Lab",
+    "TA_LabTracking",      "TA_LabAccessRights",        "TA_LabAccessPersonnel",
+};
+
+std::string utf8(const QString& s) { return s.toUtf8().toStdString(); }
+QString fromUtf8(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+
+// The header elements in the order the file carries them, with their texts.
+std::vector<std::pair<const char*, QString>> headerTexts(const TAVO_Project& h)
+{
+    return {
+        {"name", h.ProjectName},
+        {"id", h.ProjectID},
+        {"easting", FloatToStr(h.LocalMinX)},
+        {"northing", FloatToStr(h.LocalMinY)},
+        {"eastextent", FloatToStr(h.LocalMaxX)},
+        {"northextent", FloatToStr(h.LocalMaxY)},
+        {"mapeasting", FloatToStr(h.MinX)},
+        {"mapnorthing", FloatToStr(h.MinY)},
+        {"mapeastextent", FloatToStr(h.MaxX)},
+        {"mapnorthextent", FloatToStr(h.MaxY)},
+        {"localunits", QString::number(h.LocalUnits)},
+        {"mapunits", QString::number(h.MapUnits)},
+        {"client", h.Client},
+        {"clientid", h.ClientID},
+        {"status", h.Status},
+        {"spatialreferencecode", QString::number(h.SpatialReferenceCode)},
+        {"datecreated", FloatToStr(h.DateCreated)},
+        {"datemodified", FloatToStr(h.DateModified)},
+        // Templates, address and parent nodes always travel empty.
+        {"projecttemplate", {}},
+        {"sectiontemplate", {}},
+        {"maptemplate", {}},
+        {"boreholetemplate", {}},
+        {"viewtemplate", {}},
+        {"address", {}},
+        {"city", {}},
+        {"state", {}},
+        {"country", {}},
+        {"postalcode", {}},
+        {"parentnodea", {}},
+        {"parentnodeb", {}},
+    };
+}
+
+// Removes a file on every way out unless kept.
+struct RemoveOnExit {
+    QString path;
+    bool keep = false;
+    ~RemoveOnExit()
+    {
+        if (!keep && !path.isEmpty()) QFile::remove(path);
+    }
+};
+
+ExchangeResult failed(const QString& step, const QString& why)
+{
+    return {false, why.isEmpty() ? step : step + "\n\n" + why};
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- export
+
+ExchangeResult ExportProject(db::Connection& projectDatabase, const TAVO_Project& header, const QString& path)
+{
+    VESKXmlParser doc;
+    Element* root = doc.OpenElement("project");
+    for (const auto& [name, text] : headerTexts(header)) root->AddChild(name)->SetText(utf8(text));
+    Element* block = root->AddChild("tables");
+    QString error;
+    for (const char* table : kProjectTables)
+        if (!ExportTable(projectDatabase, table, block, &error)) return {false, error};
+    return saveExchangeDocument(doc, path);
+}
+
+QString withXmlExtension(const QString& chosen)
+{
+    if (chosen.contains(".xml") || chosen.contains(".XML")) return chosen;
+    return chosen + ".xml";
+}
+
+QString projectMailBody(const QString& projectID)
+{
+    return "The following project is attached to this email:\n"
+           "\n   Project ID: " +
+           projectID +
+           "\n\n\nThis message contains confidential information intended for a specific individual and purpose. "
+           "If you are not the intended recipient, you should delete this message and are hereby notified that any "
+           "disclosure, "
+           "copying, or distribution of this message, or the taking of any action based on it, is strictly "
+           "prohibited.";
+}
+
+ExchangeResult SendProject(db::Connection& projectDatabase, const TAVO_Project& header, const SPrefs& prefs,
+                           Delivery delivery)
+{
+    return sendExchangeFile(prefs, exchangeRoute(ExchangeKind::Project, header.ProjectID, header.ProjectID),
+                            header.ProjectID, delivery, projectMailBody(header.ProjectID),
+                            [&](const QString& path) { return ExportProject(projectDatabase, header, path); });
+}
+
+// ---------------------------------------------------------------- import
+
+ExchangeResult ReadProjectHeader(const VESKXmlParser& document, TAVO_Project& h)
+{
+    const Element* root = document.GetElement(0);
+    if (!root) return {false, "The file holds no element."};
+    if (root->GetName() != "project") return {false, "The file is not a project file."};
+
+    QString missing;
+    const auto text = [&](const char* name, bool required) -> QString {
+        const Element* e = root->GetChild(unsigned(root->FindChild(name)));
+        if (!e) {
+            if (required && missing.isEmpty()) missing = name;
+            return {};
+        }
+        return fromUtf8(e->GetText());
+    };
+    QString bad;
+    const auto real = [&](const char* name) {
+        const QString t = text(name, true);
+        const auto v = parseFloat(t);
+        if (!v && missing.isEmpty() && bad.isEmpty()) bad = name;
+        return v.value_or(0);
+    };
+    const auto whole = [&](const char* name) {
+        const QString t = text(name, true);
+        const auto v = parseInteger(t);
+        if (!v && missing.isEmpty() && bad.isEmpty()) bad = name;
+        return v.value_or(0);
+    };
+
+    TAVO_Project r;
+    r.ProjectID = text("id", true);
+    r.ProjectName = text("name", true);
+    r.LocalMinX = real("easting");
+    r.LocalMinY = real("northing");
+    r.LocalMaxX = real("eastextent");
+    r.LocalMaxY = real("northextent");
+    r.MinX = real("mapeasting");
+    r.MinY = real("mapnorthing");
+    r.MaxX = real("mapeastextent");
+    r.MaxY = real("mapnorthextent");
+    r.MapUnits = whole("mapunits");
+    r.LocalUnits = whole("localunits");
+    r.Client = text("client", true);
+    r.ClientID = text("clientid", true);
+    r.Status = text("status", true);
+    r.SpatialReferenceCode = whole("spatialreferencecode");
+    r.DateCreated = real("datecreated");
+    r.DateModified = real("datemodified");
+    r.Address = text("address", false);
+    r.City = text("city", false);
+    r.State_Province = text("state", false);
+    r.Country = text("country", false);
+    r.Postal_Code = text("postalcode", false);
+    if (!missing.isEmpty()) return {false, QString("The project file has no element \"%1\".").arg(missing)};
+    if (!bad.isEmpty()) return {false, QString("The element \"%1\" of the project file is not a number.").arg(bad)};
+    if (r.ProjectID.isEmpty()) return {false, "The project file has an empty project ID."};
+    h = r;
+    return {true, {}};
+}
+
+ConflictAnswer checkConflictAnswer(const QString& id, const QString& name, const std::vector<TAVO_Project>& headers)
+{
+    if (id.isEmpty() || name.isEmpty()) return ConflictAnswer::Incomplete;
+    for (const TAVO_Project& h : headers)
+        if (h.ProjectID == id) return ConflictAnswer::Taken;
+    return ConflictAnswer::Accepted;
+}
+
+ExchangeResult ImportProject(db::Connection& mainDatabase, const QString& databaseFolder,
+                             std::vector<TAVO_Project>& headers, const QString& path, const ProjectImportSteps& steps)
+{
+    // 1. Read the file and its header; nothing is made before both are sound.
+    VESKXmlParser doc;
+    try {
+        if (!doc.Load(QFile::encodeName(path).toStdString()))
+            return failed("Reading the file failed.", QString("Can not read %1.").arg(path));
+    } catch (const VESKXmlParserError& e) {
+        return failed("Reading the file failed.", QString::fromUtf8(e.what()));
+    }
+    TAVO_Project header;
+    if (ExchangeResult r = ReadProjectHeader(doc, header); !r) return failed("Reading the project header failed.", r.text);
+
+    // 2. A taken ID is made new through the conflict dialog.
+    const auto taken = [&headers](const QString& id) {
+        return std::any_of(headers.begin(), headers.end(), [&](const TAVO_Project& h) { return h.ProjectID == id; });
+    };
+    bool renamed = false;
+    if (taken(header.ProjectID)) {
+        const auto answer = steps.resolveConflict ? steps.resolveConflict(header) : std::nullopt;
+        if (!answer) return failed("The project ID is in use and no new one was given.", {});
+        if (checkConflictAnswer(answer->first, answer->second, headers) != ConflictAnswer::Accepted)
+            return failed("The new project ID is empty or in use.", {});
+        header.ProjectID = answer->first;
+        header.ProjectName = answer->second;
+        renamed = true;
+    }
+    if (const QString problem = ProjectNameProblem(header.ProjectID, header.ProjectName); !problem.isEmpty())
+        return failed("Creating the project database failed.", problem);
+    if (steps.tablesBegin) steps.tablesBegin();
+
+    // 3. The project database with the file's tables (under the new
+    // ProjectID) and its Projects row, then the map points, in one
+    // transaction on the main database: a failure anywhere leaves nothing.
+    try {
+        db::Transaction tx(mainDatabase);
+        QString tableError;
+        const auto fill = [&](db::Connection& project) {
+            TableImport import(mainDatabase, project, header.ProjectID);
+            if (!import.ImportDocument(doc, ImportKind::Project, 0, steps.progress)) {
+                tableError = import.ErrorText();
+                throw std::runtime_error(tableError.toStdString());
+            }
+            if (renamed) project.execute("UPDATE \"PRJ_Attributes\" SET \"ProjectName\" = ?1", {header.ProjectName});
+        };
+        const ProjectFileResult created = CreateProjectDatabase(mainDatabase, databaseFolder, header, fill);
+        if (!created.Ok) {
+            if (!tableError.isEmpty()) return failed("Importing the project tables failed.", tableError);
+            return failed("Creating the project database failed.", created.Error);
+        }
+        RemoveOnExit cleanup{created.Path};
+        if (steps.addShapes) {
+            db::Connection project;
+            project.open(created.Path);
+            const ExchangeResult shapes = steps.addShapes(header, project);
+            if (!shapes) return failed("Adding the project to the map failed.", shapes.text);
+        }
+        tx.commit();
+        cleanup.keep = true;
+    } catch (const db::DbError& e) {
+        return failed("Registering the project failed.", QString::fromUtf8(e.what()));
+    }
+    headers.push_back(header);
+    return {true, {}};
+}
+
+}  // namespace tavo

@@ -1,0 +1,78 @@
+#pragma once
+// The project file (root "project": the header and every project table) and
+// its ways: written from the open project database to a file, to the
+// exchange FTP server with a notice mail, or as a mail attachment; and read
+// into a new project of this installation.
+
+#include "exchange/ExchangeMail.h"
+#include "exchange/TableExchange.h"
+#include "data/TAVO_Project.h"
+#include "platform/db/Db.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace tavo {
+
+// ---------------------------------------------------------------- export
+
+// Writes the project file of header with every row of the project tables of
+// projectDatabase. A file already at path is replaced only when the whole
+// document was written.
+ExchangeResult ExportProject(db::Connection& projectDatabase, const TAVO_Project& header, const QString& path);
+
+// The chosen file name, with ".xml" appended unless it holds ".xml" or ".XML".
+QString withXmlExtension(const QString& chosen);
+
+// The body of the project mail (FTP notice and attachment mail alike).
+QString projectMailBody(const QString& projectID);
+
+// Writes the project file into the Other folder of the data store, sends it
+// (FTP then notice mail, or mail attachment) and removes the local file,
+// whatever happened.
+ExchangeResult SendProject(db::Connection& projectDatabase, const TAVO_Project& header, const SPrefs& prefs,
+                           Delivery delivery);
+
+// ---------------------------------------------------------------- import
+
+// Reads the header of a project file document: the elements id to
+// datemodified are required, address to postalcode optional. False (with
+// text) for another root or a missing or unreadable element.
+ExchangeResult ReadProjectHeader(const VESKXmlParser& document, TAVO_Project& header);
+
+// The outcome of the project-ID conflict dialog: the new ID and name, or
+// nullopt for Cancel.
+using ProjectConflictResolver =
+    std::function<std::optional<std::pair<QString, QString>>(const TAVO_Project& incoming)>;
+
+// Adds the imported project's points to the map layers; undoes its own work
+// when it fails.
+using ProjectShapesHook = std::function<ExchangeResult(const TAVO_Project& header, db::Connection& projectDatabase)>;
+
+struct ProjectImportSteps {
+    ProjectConflictResolver resolveConflict;  // none: a taken ID fails
+    std::function<void()> tablesBegin;        // runs once the ID is settled, before anything is made
+    ProjectShapesHook addShapes;              // none: no map layers to fill
+    TableImportProgress* progress = nullptr;
+};
+
+// The project import: reads the header, makes the ID new through the
+// resolver when it is taken, creates the project database from the blank
+// template with the file's tables under the (new) ProjectID and its Projects
+// row in mainDatabase (the project creation of New Project), adds the map
+// points and appends the header to headers. The project is not opened. On failure
+// nothing stays behind (no database file, no Projects row, no header) and
+// the text says which step failed.
+ExchangeResult ImportProject(db::Connection& mainDatabase, const QString& databaseFolder,
+                             std::vector<TAVO_Project>& headers, const QString& path,
+                             const ProjectImportSteps& steps = {});
+
+// The conflict dialog's OK rule.
+enum class ConflictAnswer { Incomplete, Taken, Accepted };
+ConflictAnswer checkConflictAnswer(const QString& id, const QString& name, const std::vector<TAVO_Project>& headers);
+
+}  // namespace tavo

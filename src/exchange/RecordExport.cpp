@@ -1,0 +1,155 @@
+#include "exchange/RecordExport.h"
+
+#include "exchange/TableExchange.h"
+#include "platform/fs/Paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <cstdio>
+#include <functional>
+
+namespace tavo {
+
+namespace {
+
+const char* const kSampleTables[] = {
+    "TA_Sample",           "TA_SampleLabResultID", "TA_SampleAccessPersonnel", "TA_SampleAccessRights",
+    "TA_SampleAir",        "TA_SampleDescriptors", "TA_SampleBiological",      "TA_SampleGroundWater",
+    "TA_SampleOther",      "TA_SamplePersonnel",   "TA_SamplePhotos",          "TA_SampleRock",
+    "TA_SampleSoil",       "TA_SampleSolid",       "TA_SampleSurfaceWater",
+};
+
+const char* const kStationTables[] = {
+    "TA_Station",           "TA_StationPersonnel",  "TA_StationAccessPersonnel", "TA_StationAccessRights",
+    "TA_StationParameters", "TA_StationEquipment",  "TA_StationUSIDs",
+};
+
+std::string utf8(const QString& s) { return s.toUtf8().toStdString(); }
+
+bool rowExists(db::Connection& c, const QString& table, const QString& key, const QString& value, QString& error)
+{
+    try {
+        return c.scalar("SELECT 1 FROM " + db::quoteIdent(table) + " WHERE " + db::quoteIdent(key) + " = ?1 LIMIT 1",
+                        {value})
+            .has_value();
+    } catch (const db::DbError& e) {
+        error = QString::fromUtf8(e.what());
+        return false;
+    }
+}
+
+template <std::size_t N>
+ExchangeResult exportRecord(db::Connection& c, const QString& path, const char* root,
+                            const std::vector<std::pair<const char*, QString>>& header, const char* const (&tables)[N],
+                            const QString& key, const QString& value)
+{
+    QString error;
+    if (!rowExists(c, tables[0], key, value, error))
+        return {false, error.isEmpty() ? QString("There is no stored %1 %2.").arg(tables[0], value) : error};
+    VESKXmlParser doc;
+    VESKXmlParser::Element* r = doc.OpenElement(root);
+    for (const auto& [name, text] : header) r->AddChild(name)->SetText(utf8(text));
+    VESKXmlParser::Element* block = r->AddChild("tables");
+    for (const char* table : tables)
+        if (!ExportTableRows(c, table, key, block, value, &error)) return {false, error};
+    return saveExchangeDocument(doc, path);
+}
+
+}  // namespace
+
+ExchangeResult ExportSample(db::Connection& projectDatabase, const QString& path, const QString& projectID,
+                            const QString& scheduleID, const QString& usid)
+{
+    return exportRecord(projectDatabase, path, "Sample",
+                        {{"ProjectID", projectID}, {"USID", usid}, {"ScheduleID", scheduleID}}, kSampleTables, "USID",
+                        usid);
+}
+
+ExchangeResult ExportStation(db::Connection& projectDatabase, const QString& path, const QString& projectID,
+                             const QString& stationID)
+{
+    return exportRecord(projectDatabase, path, "Station", {{"ProjectID", projectID}, {"StationID", stationID}},
+                        kStationTables, "StationID", stationID);
+}
+
+ExchangeResult sendExchangeFile(const SPrefs& prefs, const std::optional<ExchangeRoute>& route, const QString& id,
+                          Delivery delivery, const QString& body,
+                          const std::function<ExchangeResult(const QString& path)>& write)
+{
+    if (!route) return {false, QString("\"%1\" cannot be part of a file name.").arg(id)};
+    const auto local = localExchangePath(prefs.Datastore, route->fileName);
+    if (!local) return {false, QString("The folder %1 cannot be made.").arg(joinPath(prefs.Datastore, "Other"))};
+    struct Remove {
+        QString path;
+        ~Remove() { QFile::remove(path); }
+    } remove{*local};
+    if (ExchangeResult r = write(*local); !r) return r;
+    return deliverExchangeFile(prefs, *route, *local, delivery, body);
+}
+
+
+ExchangeResult SendSample(db::Connection& projectDatabase, const SPrefs& prefs, const QString& projectID,
+                          const QString& scheduleID, const QString& usid, Delivery delivery, const QString& body)
+{
+    return sendExchangeFile(prefs, exchangeRoute(ExchangeKind::Sample, usid, projectID), usid, delivery, body,
+                      [&](const QString& path) { return ExportSample(projectDatabase, path, projectID, scheduleID, usid); });
+}
+
+ExchangeResult SendStation(db::Connection& projectDatabase, const SPrefs& prefs, const QString& projectID,
+                           const QString& stationID, Delivery delivery, const QString& body)
+{
+    return sendExchangeFile(prefs, exchangeRoute(ExchangeKind::Station, stationID, projectID), stationID, delivery, body,
+                      [&](const QString& path) { return ExportStation(projectDatabase, path, projectID, stationID); });
+}
+
+std::optional<ExchangeRoute> exchangeRoute(ExchangeKind kind, const QString& id, const QString& projectID)
+{
+    static const struct {
+        const char* prefix;
+        const char* folder;
+        const char* subject;
+    } kinds[] = {
+        {"Project_", "Projects", "Project attached "},
+        {"Sample_", "Samples", "Sample attached for Project "},
+        {"Station_", "Stations", "Station attached for Project "},
+    };
+    const auto& k = kinds[int(kind)];
+    const QString fileName = k.prefix + id + ".xml";
+    const auto base = safeBaseName(fileName);
+    if (id.isEmpty() || !base || *base != fileName || fileName.contains('\\')) return std::nullopt;
+    for (QChar ch : projectID)
+        if (ch.unicode() < 0x20 || ch.unicode() == 0x7f) return std::nullopt;  // it goes into the subject
+    return ExchangeRoute{fileName, {"..", "TAVO", k.folder}, k.subject + projectID};
+}
+
+std::optional<QString> localExchangePath(const QString& datastore, const QString& fileName)
+{
+    const QString folder = joinPath(datastore, "Other");
+    if (!ensurePrivateFolder(folder)) return std::nullopt;
+    return pathInside(folder, fileName);
+}
+
+ExchangeResult saveExchangeDocument(VESKXmlParser& document, const QString& path)
+{
+    const QFileInfo target(path);
+    if (!target.dir().exists()) return {false, QString("The folder %1 does not exist.").arg(target.absolutePath())};
+    // A name beside the target, taken for the time of the write.
+    QTemporaryFile reserve(target.absolutePath() + "/." + target.fileName() + ".XXXXXX");
+    if (!reserve.open()) return {false, QString("Can not write into %1.").arg(target.absolutePath())};
+    const QString temp = reserve.fileName();
+    reserve.close();
+    if (!document.Save(QFile::encodeName(temp).toStdString())) return {false, QString("Can not write %1.").arg(path)};
+    if (QFileInfo(temp).size() > qint64(VESKXmlParser::kMaxFileSize))
+        return {false, QString("The file would be larger than %1 MB, more than an import reads back; "
+                               "nothing was written.")
+                           .arg(VESKXmlParser::kMaxFileSize / (1024 * 1024))};
+    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) != 0)
+        return {false, QString("Can not write %1.").arg(path)};
+    reserve.setAutoRemove(false);
+    return {true, {}};
+}
+
+}  // namespace tavo

@@ -1,0 +1,61 @@
+#pragma once
+// Exchange files of single records and the names they travel under: the
+// sample file (root "Sample") and the station file (root "Station"), each
+// with the rows of its record's tables read from the project database, and
+// the file names, FTP folders and mail subjects of samples, stations and
+// projects.
+
+#include "exchange/ExchangeMail.h"
+#include "exchange/XmlParserElement.h"
+#include "platform/db/Db.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace tavo {
+
+// The sample file of the stored sample usid: ProjectID, USID, ScheduleID (the
+// caller's decimal text) and the rows of the sample tables whose USID is usid.
+// Fails, writing nothing, when no TA_Sample row has that USID or a table
+// cannot be read; a file already at path is replaced only on success.
+ExchangeResult ExportSample(db::Connection& projectDatabase, const QString& path, const QString& projectID,
+                            const QString& scheduleID, const QString& usid);
+// The station file of the stored station stationID, likewise.
+ExchangeResult ExportStation(db::Connection& projectDatabase, const QString& path, const QString& projectID,
+                             const QString& stationID);
+
+enum class ExchangeKind { Project, Sample, Station };
+
+// The route of a record's exchange file: "<Kind>_<id>.xml" in the kind's FTP
+// folder, with its mail subject. Nullopt when the id cannot be part of a
+// file name (empty, a separator, "..", a control character).
+std::optional<ExchangeRoute> exchangeRoute(ExchangeKind kind, const QString& id, const QString& projectID);
+
+// The local copy of an exchange file: <datastore>/Other/<fileName>, the
+// folder made (private) when missing. Nullopt when it cannot be made or the
+// name would leave it.
+std::optional<QString> localExchangePath(const QString& datastore, const QString& fileName);
+
+// The exchange file written by write(path) into the Other folder of the data
+// store under the route's name, delivered, and removed whatever happened.
+// id names the record in the message when there is no route.
+ExchangeResult sendExchangeFile(const SPrefs& prefs, const std::optional<ExchangeRoute>& route, const QString& id,
+                                Delivery delivery, const QString& body,
+                                const std::function<ExchangeResult(const QString& path)>& write);
+
+// The sample (or station) file written into the Other folder of the data
+// store under its route's name, sent by FTP with the notice mail or as a mail
+// attachment, and removed, whatever happened. body is the mail text.
+ExchangeResult SendSample(db::Connection& projectDatabase, const SPrefs& prefs, const QString& projectID,
+                          const QString& scheduleID, const QString& usid, Delivery delivery, const QString& body);
+ExchangeResult SendStation(db::Connection& projectDatabase, const SPrefs& prefs, const QString& projectID,
+                           const QString& stationID, Delivery delivery, const QString& body);
+
+// Writes the document to path through a temporary file, so that a failure
+// leaves a file already there as it was. A document larger than the reader
+// reads back is refused.
+ExchangeResult saveExchangeDocument(VESKXmlParser& document, const QString& path);
+
+}  // namespace tavo

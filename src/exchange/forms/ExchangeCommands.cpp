@@ -1,0 +1,119 @@
+#include "exchange/forms/ExchangeCommands.h"
+
+#include "app/forms/MainForm.h"
+#include "exchange/ExchangeCommandRules.h"
+#include "exchange/forms/ExportProjectForm.h"
+#include "exchange/forms/ProjectConflictForm.h"
+#include "platform/gui/WaitCursor.h"
+#include "platform/ui/Prompt.h"
+#include "workspace/forms/MainListForm.h"
+
+#include <QLabel>
+#include <QTimer>
+
+#include <memory>
+
+namespace tavo {
+
+TExchangeCommands::TExchangeCommands(TMainForm* mainForm) : QObject(mainForm), m_main(*mainForm)
+{
+    setObjectName("ExchangeCommands");
+    const auto rule = [](ExchangeCommand c) {
+        return [c](const CommandState& s) { return exchangeCommandAvailability(c, s); };
+    };
+    m_main.bindCommand("ExportMenuAction", [] {}, rule(ExchangeCommand::ExportMenu));
+    m_main.bindCommand("Export_ProjectXMLAction", [this] { Export_ProjectXMLActionExecute(); },
+                       rule(ExchangeCommand::ExportProject));
+    m_main.bindCommand("Export_ProjectFTPAction", [this] { Export_ProjectFTPActionExecute(); },
+                       rule(ExchangeCommand::ExportProject));
+    m_main.bindCommand("Export_ProjectEmailAction", [this] { Export_ProjectEmailActionExecute(); },
+                       rule(ExchangeCommand::ExportProject));
+    m_main.bindCommand("ImportMenuAction", [] {}, rule(ExchangeCommand::ImportMenu));
+    m_main.bindCommand("Import_Project", [this] { Import_ProjectExecute(); }, rule(ExchangeCommand::ImportProject));
+}
+
+void TExchangeCommands::Export_ProjectXMLActionExecute()
+{
+    AppContext& c = m_main.Context();
+    if (!c.ProjectOpen) return;
+    const QString chosen =
+        Prompt::current().saveFileName("Specify XML File", c.Prefs.Datastore, "XML files (*.xml)");
+    if (chosen.isEmpty()) return;
+    ExchangeResult r;
+    {
+        WaitCursor wait;
+        r = ExportProject(c.ProjectDatabase, c.CurrentHeader, withXmlExtension(chosen));
+    }
+    if (r) Prompt::current().message("The project has been exported.", "Project Exported", Prompt::Icon::Information);
+    else
+        Prompt::current().message("Unable to export the project.\n\n" + r.text, "Export Failed",
+                                  Prompt::Icon::Error);
+}
+
+void TExchangeCommands::sendProject(Delivery delivery)
+{
+    AppContext& c = m_main.Context();
+    if (!c.ProjectOpen) return;
+    ExchangeResult r;
+    {
+        WaitCursor wait;
+        r = SendProject(c.ProjectDatabase, c.CurrentHeader, c.Prefs, delivery);
+    }
+    if (r) Prompt::current().message("The project has been exported.", "Project Exported", Prompt::Icon::Information);
+    else
+        Prompt::current().message("Unable to export the project.\n\n" + r.text, "Export Failed",
+                                  Prompt::Icon::Error);
+}
+
+void TExchangeCommands::Export_ProjectFTPActionExecute() { sendProject(Delivery::Ftp); }
+void TExchangeCommands::Export_ProjectEmailActionExecute() { sendProject(Delivery::Mail); }
+
+void TExchangeCommands::Import_ProjectExecute()
+{
+    AppContext& c = m_main.Context();
+    const QString path = Prompt::current().openFileName("Open", c.Prefs.Datastore, "XML files (*.xml)");
+    if (path.isEmpty()) return;
+    const ExchangeResult r = ImportProject(path);
+    if (r) Prompt::current().message("The project has been imported.", "Project Imported", Prompt::Icon::Information);
+    else Prompt::current().message("Unable to import the specified file.\n\n" + r.text, "Invalid File");
+}
+
+ExchangeResult TExchangeCommands::ImportProject(const QString& path)
+{
+    AppContext& c = m_main.Context();
+    if (c.ProjectOpen) return {false, "A project is open; close it before importing another."};
+    // No poll starts while the import runs, whatever the progress window lets through.
+    const bool timerWasOn = m_main.TaskTimer->isActive();
+    m_main.TaskTimer->stop();
+    struct RestartTimer {
+        TMainForm& main;
+        bool on;
+        ~RestartTimer()
+        {
+            if (on) main.StartTaskTimer();
+        }
+    } restart{m_main, timerWasOn};
+
+    auto progress = std::make_unique<TExportProjectForm>(&m_main);
+    progress->setWindowTitle("Importing Project");
+    progress->ExplanationLabel->setText("The project data is being imported.");
+
+    ProjectImportSteps steps;
+    steps.resolveConflict = [this, &c](const TAVO_Project&) -> std::optional<std::pair<QString, QString>> {
+        TProjectConflictForm dialog(c.ProjectHeaders, &m_main);
+        if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+        return std::make_pair(dialog.GetNewProjectID(), dialog.GetNewProjectName());
+    };
+    steps.addShapes = &TExchangeCommands::AddImportedProjectShapes;
+    steps.progress = progress->OnProgress();
+    // The progress window shows once the header has been read and the ID settled.
+    steps.tablesBegin = [&progress] { progress->show(); };
+    ExchangeResult r = tavo::ImportProject(c.Database, c.Prefs.Database, c.ProjectHeaders, path, steps);
+    progress.reset();
+    if (r && c.CurrentView == kViewProjects && m_main.MainListForm) m_main.MainListForm->Load(1);
+    return r;
+}
+
+ExchangeResult TExchangeCommands::AddImportedProjectShapes(const TAVO_Project&, db::Connection&) { return {true, {}}; }
+
+}  // namespace tavo

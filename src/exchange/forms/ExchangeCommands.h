@@ -1,0 +1,40 @@
+#pragma once
+// The main window's project exchange commands: File > Export > Project (to a
+// file, to FTP with the notice mail, to e-mail) and File > Import > Project
+// with the project-ID conflict dialog. Made once by the main window, whose
+// child it is.
+
+#include "exchange/ProjectExchange.h"
+
+#include <QObject>
+
+namespace tavo {
+
+class TMainForm;
+
+class TExchangeCommands : public QObject {
+    Q_OBJECT
+public:
+    explicit TExchangeCommands(TMainForm* mainForm);
+
+    void Export_ProjectXMLActionExecute();
+    void Export_ProjectFTPActionExecute();
+    void Export_ProjectEmailActionExecute();
+    void Import_ProjectExecute();
+
+    // Imports a project file as a new, closed project: the conflict dialog
+    // when its ID is taken, the progress window meanwhile, the task timer
+    // off. Shows nothing else; the result says what failed. Refused while a
+    // project is open. The timer polls call it too.
+    ExchangeResult ImportProject(const QString& path);
+
+    // Puts the imported project's points on the map layers. The map layers
+    // are not written yet, so this adds nothing and succeeds.
+    static ExchangeResult AddImportedProjectShapes(const TAVO_Project& header, db::Connection& projectDatabase);
+
+private:
+    void sendProject(Delivery delivery);
+    TMainForm& m_main;
+};
+
+}  // namespace tavo

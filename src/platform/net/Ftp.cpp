@@ -1,0 +1,270 @@
+#include "platform/net/Ftp.h"
+
+#include "platform/fs/Paths.h"
+#include "platform/net/Curl.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryFile>
+#include <QUrl>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+#include <unistd.h>
+
+namespace tavo::net {
+
+namespace {
+
+using Failure = FtpResult::Failure;
+
+FtpResult fail(Failure f, const QString& text) { return {f, text}; }
+
+bool hasControl(const QString& s)
+{
+    for (QChar c : s)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f) return true;
+    return false;
+}
+
+bool validHost(const QString& host)
+{
+    if (host.isEmpty()) return false;
+    for (QChar c : host)
+        if (c.unicode() <= 0x20 || c == '/' || c == '@' || c == '?' || c == '#' || c == '\\') return false;
+    return true;
+}
+
+bool validSegment(const QString& s)
+{
+    return !s.isEmpty() && s != "." && !s.contains('/') && !s.contains('\\') && !hasControl(s);
+}
+
+bool validName(const QString& name)
+{
+    const auto base = safeBaseName(name);
+    return base && *base == name && !name.contains('\\');
+}
+
+// The account and folder checks every call starts with; an empty text when fine.
+QString checkTarget(const FtpAccount& a, const QStringList& folder)
+{
+    if (!validHost(a.host)) return QStringLiteral("No valid FTP server is set.");
+    if (a.port <= 0 || a.port > 65535) return QStringLiteral("The FTP server's port is not valid.");
+    for (const QString& s : folder)
+        if (!validSegment(s)) return QStringLiteral("The FTP folder \"%1\" is not valid.").arg(s);
+    return {};
+}
+
+// ftp://host:port/seg/seg/[name]; a folder URL ends with "/".
+QByteArray urlOf(const FtpAccount& a, const QStringList& folder, const QString& name)
+{
+    QString host = a.host;
+    if (host.contains(':') && !host.startsWith('[')) host = "[" + host + "]";
+    QByteArray url = QString("ftp://%1:%2/").arg(host).arg(a.port).toUtf8();
+    for (const QString& s : folder) url += (s == ".." ? QByteArray("..") : QUrl::toPercentEncoding(s)) + "/";
+    if (!name.isEmpty()) url += QUrl::toPercentEncoding(name);
+    return url;
+}
+
+struct Session {
+    CurlEasy curl;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    QByteArray url, user, password;
+    FtpProgress progress;
+
+    static int onProgress(void* self, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal, curl_off_t ulnow)
+    {
+        auto* s = static_cast<Session*>(self);
+        if (!s->progress) return 0;
+        const bool up = ultotal > 0 || ulnow > 0;
+        return s->progress(qint64(up ? ulnow : dlnow), qint64(up ? ultotal : dltotal)) ? 0 : 1;
+    }
+
+    bool start(const FtpAccount& a, const QByteArray& target, const FtpProgress& p)
+    {
+        curl = newCurlEasy();
+        if (!curl) return false;
+        url = target;
+        progress = p;
+        CURL* h = curl.get();
+        curl_easy_setopt(h, CURLOPT_URL, url.constData());
+        curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "ftp");
+        curl_easy_setopt(h, CURLOPT_PATH_AS_IS, 1L);
+        curl_easy_setopt(h, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_MULTICWD));
+        curl_easy_setopt(h, CURLOPT_FTP_USE_EPSV, 1L);
+        curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
+        curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, a.connectTimeoutMs);
+        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, a.transferTimeoutMs);
+        curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, std::max(1L, a.connectTimeoutMs / 1000));
+        curl_easy_setopt(h, CURLOPT_USE_SSL, a.useTLS ? long(CURLUSESSL_ALL) : long(CURLUSESSL_NONE));
+        curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+        user = a.username.toUtf8();
+        password = a.password.toUtf8();
+        if (!user.isEmpty()) {
+            curl_easy_setopt(h, CURLOPT_USERNAME, user.constData());
+            curl_easy_setopt(h, CURLOPT_PASSWORD, password.constData());
+        }
+        if (progress) {
+            curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &Session::onProgress);
+            curl_easy_setopt(h, CURLOPT_XFERINFODATA, this);
+            curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+        }
+        return true;
+    }
+
+    FtpResult perform(const FtpAccount& a, const QString& what)
+    {
+        const CURLcode rc = curl_easy_perform(curl.get());
+        if (rc == CURLE_OK) return {};
+        Failure f = Failure::Transfer;
+        if (rc == CURLE_LOGIN_DENIED) f = Failure::Login;
+        else if (isConnectFailure(rc)) f = Failure::Connect;
+        else if (rc == CURLE_REMOTE_FILE_NOT_FOUND || rc == CURLE_REMOTE_ACCESS_DENIED) f = Failure::NotFound;
+        else if (rc == CURLE_ABORTED_BY_CALLBACK) f = Failure::Cancelled;
+        QString detail = curlErrorText(rc, errorBuffer);
+        if (!password.isEmpty()) detail.replace(QString::fromUtf8(password), "****");
+        return fail(f, QStringLiteral("%1 on %2:%3 failed: %4").arg(what, a.host).arg(a.port).arg(detail));
+    }
+};
+
+size_t writeToFile(char* data, size_t size, size_t count, void* file)
+{
+    return std::fwrite(data, size, count, static_cast<std::FILE*>(file)) * size;
+}
+
+size_t readFromFile(char* data, size_t size, size_t count, void* file)
+{
+    return std::fread(data, size, count, static_cast<std::FILE*>(file)) * size;
+}
+
+size_t appendToBytes(char* data, size_t size, size_t count, void* bytes)
+{
+    auto* b = static_cast<QByteArray*>(bytes);
+    if (b->size() + qsizetype(size * count) > (qsizetype(16) << 20)) return 0;  // a listing that big is no listing
+    b->append(data, qsizetype(size * count));
+    return size * count;
+}
+
+struct FileCloser {
+    void operator()(std::FILE* f) const
+    {
+        if (f) std::fclose(f);
+    }
+};
+
+FtpResult noLibrary() { return fail(Failure::Local, QStringLiteral("The FTP library could not start.")); }
+
+}  // namespace
+
+FtpResult ftpUpload(const FtpAccount& account, const QStringList& folder, const QString& name,
+                    const QString& localPath, const FtpProgress& progress)
+{
+    if (const QString e = checkTarget(account, folder); !e.isEmpty()) return fail(Failure::Refused, e);
+    if (!validName(name)) return fail(Failure::Refused, QStringLiteral("The file name \"%1\" is not valid.").arg(name));
+    std::unique_ptr<std::FILE, FileCloser> in(std::fopen(QFile::encodeName(localPath).constData(), "rb"));
+    if (!in) return fail(Failure::Local, QStringLiteral("Can not read %1.").arg(localPath));
+    const qint64 size = QFileInfo(localPath).size();
+
+    Session s;
+    if (!s.start(account, urlOf(account, folder, name), progress)) return noLibrary();
+    CURL* h = s.curl.get();
+    curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(h, CURLOPT_READFUNCTION, &readFromFile);
+    curl_easy_setopt(h, CURLOPT_READDATA, in.get());
+    curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, curl_off_t(size));
+    curl_easy_setopt(h, CURLOPT_FTP_CREATE_MISSING_DIRS, long(CURLFTP_CREATE_DIR_RETRY));
+    if (FtpResult r = s.perform(account, "Upload of " + name); !r) return r;
+    curl_off_t sent = 0;
+    curl_easy_getinfo(h, CURLINFO_SIZE_UPLOAD_T, &sent);
+    if (qint64(sent) != size)
+        return fail(Failure::Transfer, QStringLiteral("Upload of %1 on %2:%3 stopped after %4 of %5 bytes.")
+                                           .arg(name, account.host)
+                                           .arg(account.port)
+                                           .arg(qint64(sent))
+                                           .arg(size));
+    return {};
+}
+
+FtpResult ftpDownload(const FtpAccount& account, const QStringList& folder, const QString& name,
+                      const QString& localPath, const FtpProgress& progress)
+{
+    if (const QString e = checkTarget(account, folder); !e.isEmpty()) return fail(Failure::Refused, e);
+    if (!validName(name)) return fail(Failure::Refused, QStringLiteral("The file name \"%1\" is not valid.").arg(name));
+    const QFileInfo target(localPath);
+    QTemporaryFile temp(target.absolutePath() + "/." + target.fileName() + ".XXXXXX");
+    if (!temp.open()) return fail(Failure::Local, QStringLiteral("Can not write into %1.").arg(target.absolutePath()));
+    std::unique_ptr<std::FILE, FileCloser> out(::fdopen(::dup(temp.handle()), "wb"));
+    if (!out) return fail(Failure::Local, QStringLiteral("Can not write %1.").arg(localPath));
+
+    Session s;
+    if (!s.start(account, urlOf(account, folder, name), progress)) return noLibrary();
+    curl_easy_setopt(s.curl.get(), CURLOPT_WRITEFUNCTION, &writeToFile);
+    curl_easy_setopt(s.curl.get(), CURLOPT_WRITEDATA, out.get());
+    if (FtpResult r = s.perform(account, "Download of " + name); !r) return r;
+    if (std::fflush(out.get()) != 0) return fail(Failure::Local, QStringLiteral("Can not write %1.").arg(localPath));
+    out.reset();
+    if (std::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(localPath).constData()) != 0)
+        return fail(Failure::Local, QStringLiteral("Can not write %1.").arg(localPath));
+    temp.setAutoRemove(false);
+    return {};
+}
+
+FtpResult ftpList(const FtpAccount& account, const QStringList& folder, const QString& pattern, QStringList& names)
+{
+    names.clear();
+    if (const QString e = checkTarget(account, folder); !e.isEmpty()) return fail(Failure::Refused, e);
+    QByteArray listing;
+    Session s;
+    if (!s.start(account, urlOf(account, folder, {}), {})) return noLibrary();
+    curl_easy_setopt(s.curl.get(), CURLOPT_DIRLISTONLY, 1L);
+    curl_easy_setopt(s.curl.get(), CURLOPT_WRITEFUNCTION, &appendToBytes);
+    curl_easy_setopt(s.curl.get(), CURLOPT_WRITEDATA, &listing);
+    if (FtpResult r = s.perform(account, "Listing of " + folder.join('/')); !r) return r;
+
+    const QRegularExpression whole(
+        QRegularExpression::wildcardToRegularExpression(pattern.isEmpty() ? QStringLiteral("*") : pattern));
+    for (QByteArray line : listing.split('\n')) {
+        if (line.endsWith('\r')) line.chop(1);
+        QString entry = QString::fromUtf8(line);
+        // Some servers answer NLST with paths; the base name is what counts.
+        const qsizetype slash = entry.lastIndexOf('/');
+        if (slash >= 0) entry = entry.mid(slash + 1);
+        if (entry.isEmpty() || !validName(entry)) continue;
+        if (whole.match(entry).hasMatch()) names << entry;
+    }
+    return {};
+}
+
+FtpResult ftpDelete(const FtpAccount& account, const QStringList& folder, const QString& name)
+{
+    if (const QString e = checkTarget(account, folder); !e.isEmpty()) return fail(Failure::Refused, e);
+    if (!validName(name)) return fail(Failure::Refused, QStringLiteral("The file name \"%1\" is not valid.").arg(name));
+    Session s;
+    if (!s.start(account, urlOf(account, folder, {}), {})) return noLibrary();
+    CurlSlist commands;
+    appendSlist(commands, "DELE " + name.toUtf8());
+    curl_easy_setopt(s.curl.get(), CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(s.curl.get(), CURLOPT_POSTQUOTE, commands.get());
+    FtpResult r = s.perform(account, "Delete of " + name);
+    if (!r && r.failure == Failure::Transfer) r.failure = Failure::NotFound;  // the server refused the DELE
+    return r;
+}
+
+FtpResult ftpExists(const FtpAccount& account, const QStringList& folder, const QString& name, bool& exists)
+{
+    exists = false;
+    if (!validName(name)) return fail(Failure::Refused, QStringLiteral("The file name \"%1\" is not valid.").arg(name));
+    QStringList names;
+    FtpResult r = ftpList(account, folder, QStringLiteral("*"), names);
+    if (r) exists = names.contains(name);
+    return r;
+}
+
+}  // namespace tavo::net

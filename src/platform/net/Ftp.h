@@ -1,0 +1,62 @@
+#pragma once
+// FTP transfers through libcurl: upload, download, a filtered listing, delete
+// and an exists test, each in a session of its own (passive mode).
+//
+// A remote folder is a list of segments walked from the login folder one CWD
+// at a time; ".." moves one level up and is sent as it is. A file name is a
+// base name only: a separator, "..", or a control character is refused before
+// anything is sent, as is a segment holding a separator or control character.
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace tavo::net {
+
+struct FtpAccount {
+    QString host;
+    int port = 21;
+    QString username;  // anonymous when empty
+    QString password;  // never part of an error text
+    // On: TLS is required on the control and data connections and the
+    // server's certificate and name are verified. Off: plain.
+    bool useTLS = false;
+    long connectTimeoutMs = 15000;
+    long transferTimeoutMs = 300000;
+};
+
+struct FtpResult {
+    enum class Failure { None, Refused, Connect, Login, NotFound, Transfer, Cancelled, Local };
+    Failure failure = Failure::None;
+    QString error;  // why not, when it failed; never holds the password
+    bool ok() const { return failure == Failure::None; }
+    explicit operator bool() const { return ok(); }
+};
+
+// Bytes done and bytes expected (0 while unknown); false cancels the transfer.
+using FtpProgress = std::function<bool(qint64 done, qint64 total)>;
+
+// Stores the local file as folder/name. Done only when the server confirmed
+// the whole file; missing folders are made.
+FtpResult ftpUpload(const FtpAccount& account, const QStringList& folder, const QString& name,
+                    const QString& localPath, const FtpProgress& progress = {});
+
+// Fetches folder/name into localPath, written to a temporary file beside it
+// and renamed once complete, so a failed download leaves no partial file.
+FtpResult ftpDownload(const FtpAccount& account, const QStringList& folder, const QString& name,
+                      const QString& localPath, const FtpProgress& progress = {});
+
+// The names in folder that match the wildcard pattern ("*.xml", case
+// sensitive as the server spells them), in the server's order. Entries that
+// are not plain base names are left out.
+FtpResult ftpList(const FtpAccount& account, const QStringList& folder, const QString& pattern,
+                  QStringList& names);
+
+// Deletes folder/name.
+FtpResult ftpDelete(const FtpAccount& account, const QStringList& folder, const QString& name);
+
+// Whether folder/name exists; a failure to ask is a failed result.
+FtpResult ftpExists(const FtpAccount& account, const QStringList& folder, const QString& name, bool& exists);
+
+}  // namespace tavo::net

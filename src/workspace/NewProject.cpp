@@ -1,0 +1,111 @@
+#include "workspace/NewProject.h"
+
+#include "data/Project.h"
+
+#include <GeographicLib/Geodesic.hpp>
+
+#include <cmath>
+#include <utility>
+
+namespace tavo {
+
+double MeasureDistance(double x1, double x2, double y1, double y2, int units)
+{
+    double meters = 0;
+    GeographicLib::Geodesic::WGS84().Inverse(y1, x1, y2, x2, meters);
+    return units == 1 ? meters : meters * 3.28084;
+}
+
+NewProjectExtents newProjectExtents(const NewProjectInput& in)
+{
+    NewProjectExtents e;
+    e.LocalUnits = in.LocalUnits == 0 ? 0 : 1;
+    if (in.LocalProject) {
+        e.MinX = e.LocalMinX = in.XMin;
+        e.MaxX = e.LocalMaxX = in.XMax;
+        e.MinY = e.LocalMinY = in.YMin;
+        e.MaxY = e.LocalMaxY = in.YMax;
+        return e;
+    }
+    e.MinX = in.West ? -in.XMin : in.XMin;
+    e.MaxX = in.West ? -in.XMax : in.XMax;
+    e.MinY = in.South ? -in.YMin : in.YMin;
+    e.MaxY = in.South ? -in.YMax : in.YMax;
+    if (e.MinX > e.MaxX) std::swap(e.MinX, e.MaxX);
+    if (e.MinY > e.MaxY) std::swap(e.MinY, e.MaxY);
+    const double width = std::abs(MeasureDistance(e.MaxX, e.MinX, e.MinY, e.MinY, e.LocalUnits));
+    const double height = std::abs(MeasureDistance(e.MinX, e.MinX, e.MaxY, e.MinY, e.LocalUnits));
+    const double x = in.CornerX, y = in.CornerY;
+    switch (ReferenceCorner(in.Corner)) {
+    case ReferenceCorner::UpperLeft:
+        e.LocalMinX = x, e.LocalMaxY = y, e.LocalMaxX = x + width, e.LocalMinY = y - height;
+        break;
+    case ReferenceCorner::LowerLeft:
+        e.LocalMinX = x, e.LocalMinY = y, e.LocalMaxX = x + width, e.LocalMaxY = y + height;
+        break;
+    case ReferenceCorner::UpperRight:
+        e.LocalMaxX = x, e.LocalMaxY = y, e.LocalMinX = x - width, e.LocalMinY = y - height;
+        break;
+    default:
+        e.LocalMaxX = x, e.LocalMinY = y, e.LocalMinX = x - width, e.LocalMaxY = y + height;
+        break;
+    }
+    return e;
+}
+
+std::vector<PromptText> newProjectChecks(const NewProjectExtents& e, const QString& projectNumber,
+                                         const QString& projectName, bool editMode,
+                                         const std::vector<TAVO_Project>& headers)
+{
+    std::vector<PromptText> out;
+    if (e.MinX == e.MaxX || e.MinY == e.MaxY)
+        out.push_back({"The project boundaries have not been properly specified.", "Project Boundary Incorrect"});
+    if (projectNumber.isEmpty() || projectName.isEmpty())
+        out.push_back({"The project number and name have not been specified.", "No Project Number or Name"});
+    if (!editMode) {
+        for (const TAVO_Project& h : headers)
+            if (h.ProjectID == projectNumber) {
+                out.push_back({"The Project Number has been previously used.", "Project Number Already Used"});
+                break;
+            }
+    }
+    if (!projectNumber.isEmpty())
+        if (const QString problem = ProjectNameProblem(projectNumber, projectName); !problem.isEmpty())
+            out.push_back({problem, "Project Number or Name Not Allowed"});
+    return out;
+}
+
+QString notANumberText(const QString& text) { return QString("'%1' is not a valid floating point value").arg(text); }
+
+QString mapUnitsLabelText(int mapUnits)
+{
+    switch (mapUnits) {
+    case 11: return "Units: Decimal Degrees";
+    case 0: return "Units: Feet";
+    case 6: return "Units: Miles";
+    case 1: return "Units: Meters";
+    case 10: return "Units: Kilometers";
+    default: return "Units: Unknown";
+    }
+}
+
+TAVO_Project newProjectHeader(TAVO_Project h, const NewProjectExtents& e, bool localProject, double now)
+{
+    h.MinX = e.MinX;
+    h.MaxX = e.MaxX;
+    h.MinY = e.MinY;
+    h.MaxY = e.MaxY;
+    h.LocalMinX = e.LocalMinX;
+    h.LocalMaxX = e.LocalMaxX;
+    h.LocalMinY = e.LocalMinY;
+    h.LocalMaxY = e.LocalMaxY;
+    h.LocalUnits = e.LocalUnits;
+    h.Status = localProject ? "Active - Unknown Reference" : "Active";
+    h.MapUnits = localProject ? e.LocalUnits : 11;
+    h.DateCreated = h.DateModified = now;
+    return h;
+}
+
+bool isLocalProject(const TAVO_Project& h) { return h.Status.contains("Unknown Reference"); }
+
+}  // namespace tavo

@@ -1,0 +1,73 @@
+#pragma once
+// What the new-project dialog computes: the ground distances of a
+// georeferenced rectangle, the map and local extents, the checks of its
+// entries and the header a new project gets.
+
+#include "data/TAVO_Project.h"
+
+#include <QString>
+
+#include <vector>
+
+namespace tavo {
+
+// The true ground distance from (x1, y1) to (x2, y2), given as longitude and
+// latitude in degrees, along the geodesic of the WGS 84 ellipsoid: meters for
+// units 1, feet (meters x 3.28084) for any other code.
+double MeasureDistance(double x1, double x2, double y1, double y2, int units);
+
+// The reference corners of the local rectangle, in the dialog's order.
+enum class ReferenceCorner { UpperLeft = 0, LowerLeft = 1, UpperRight = 2, LowerRight = 3 };
+
+struct NewProjectInput {
+    bool LocalProject = true;
+    // Local layout: the local rectangle. Georeferenced layout: the longitude
+    // (X) and latitude (Y) entries, before West and South are applied.
+    double XMin = 0, XMax = 0, YMin = 0, YMax = 0;
+    bool West = false, South = false;
+    int LocalUnits = 1;  // 0 feet, 1 meters
+    int Corner = int(ReferenceCorner::LowerLeft);  // any other number counts as Lower Right
+    double CornerX = 0, CornerY = 0;
+};
+
+struct NewProjectExtents {
+    double MinX = 0, MaxX = 0, MinY = 0, MaxY = 0;
+    double LocalMinX = 0, LocalMaxX = 0, LocalMinY = 0, LocalMaxY = 0;
+    int LocalUnits = 1;
+    bool operator==(const NewProjectExtents&) const = default;
+};
+
+// Local layout: both extents are the local rectangle. Georeferenced: West and
+// South negate, minimum and maximum are put in order, and the local rectangle
+// is the ground width (south edge) and height (west edge) laid off from the
+// reference corner.
+NewProjectExtents newProjectExtents(const NewProjectInput& in);
+
+struct PromptText {
+    QString Text, Caption;
+    bool operator==(const PromptText&) const = default;
+};
+
+// The dialog's checks, all of them, in order: the boundary, number and name
+// given, the number not used before (exact comparison; skipped in the edit
+// mode), and a number and name that can name a file. Empty when all pass.
+std::vector<PromptText> newProjectChecks(const NewProjectExtents& e, const QString& projectNumber,
+                                         const QString& projectName, bool editMode,
+                                         const std::vector<TAVO_Project>& headers);
+
+// The text of a coordinate entry that is not a number.
+QString notANumberText(const QString& text);
+
+// "Units: Decimal Degrees" and the like for a map-units code.
+QString mapUnitsLabelText(int mapUnits);
+
+// The header of a new project: h carries the dialog's texts; the extents, the
+// units, the status ("Active - Unknown Reference" for a local project,
+// "Active" otherwise), MapUnits (the local units, or 11) and both dates (now)
+// are set here.
+TAVO_Project newProjectHeader(TAVO_Project h, const NewProjectExtents& e, bool localProject, double now);
+
+// True for a local project: its Status holds "Unknown Reference".
+bool isLocalProject(const TAVO_Project& h);
+
+}  // namespace tavo

@@ -1,0 +1,60 @@
+#include "workspace/ProjectPicker.h"
+
+#include "data/Project.h"
+#include "platform/fs/Paths.h"
+#include "platform/text/DayNumber.h"
+#include "platform/text/Numbers.h"
+
+#include <QLocale>
+
+namespace tavo {
+
+int findProjectByNumber(const std::vector<TAVO_Project>& projects, const QString& number)
+{
+    const QString folded = number.toCaseFolded();
+    for (size_t i = 0; i < projects.size(); ++i)
+        if (projects[i].ProjectID.toCaseFolded() == folded) return int(i);
+    return -1;
+}
+
+QString projectDateText(double day, double now)
+{
+    if (day > now) return {};
+    const QDateTime dt = fromDayNumber(day);
+    const QLocale locale = QLocale::system();
+    if (dt.time() == QTime(0, 0)) return locale.toString(dt.date(), QLocale::ShortFormat);
+    return locale.toString(dt, QLocale::ShortFormat);
+}
+
+std::optional<QString> projectPreviewFile(const QString& dataFolder, const QString& projectID)
+{
+    if (!ProjectNameProblem(projectID, {}).isEmpty()) return std::nullopt;
+    return pathInside(joinPath(dataFolder, "Cache/GIS"), projectID + ".bmp");
+}
+
+std::optional<QRect> previewPlacement(QSize picture, QSize panel)
+{
+    if (picture.width() <= 0 || picture.height() <= 0 || panel.width() <= 6 || panel.height() <= 6)
+        return std::nullopt;
+    const double r = double(picture.width()) / double(picture.height());
+    const int p = panel.width() / panel.height();
+    const int pw = panel.width(), ph = panel.height();
+    if (r < p) {
+        const int height = ph - 6;
+        const int width = int(r * (ph - 6));
+        const int left = int((pw - r * (ph - 6) - 6) * 0.5);
+        return QRect(left, 3, width, height);
+    }
+    const int width = pw - 6;
+    const int height = int((pw - 6) / r);
+    const int top = int((ph - (pw - 6) / r - 6) * 0.5);
+    return QRect(3, top, width, height);
+}
+
+QStringList boreholeRowTexts(const TAVOBorehole& b, int index)
+{
+    return {b.BoreholeID,          b.BoreholeName,          FloatToStr(b.Depth),    FloatToStr(b.Elevation),
+            b.WellStatus,          FloatToStr(b.MapXCoord), FloatToStr(b.MapYCoord), QString::number(index)};
+}
+
+}  // namespace tavo

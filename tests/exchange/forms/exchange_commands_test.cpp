@@ -1,0 +1,217 @@
+// The project exchange commands of the main window and the project-ID
+// conflict dialog.
+
+#include "app/Installation.h"
+#include "app/Login.h"
+#include "app/forms/MainForm.h"
+#include "data/Project.h"
+#include "exchange/forms/ProjectConflictForm.h"
+#include "platform/db/Schema.h"
+#include "platform/fs/Paths.h"
+#include "support/TestSupport.h"
+#include "support/WidgetTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+using namespace tavo;
+
+namespace {
+
+TAVO_Project named(const QString& id)
+{
+    TAVO_Project h;
+    h.ProjectID = id;
+    h.ProjectName = id + " name";
+    return h;
+}
+
+class ConflictFormTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { test::ensureApplication(); }
+    test::RecordingPrompt prompt;
+    std::vector<TAVO_Project> headers{named("P2"), named("P10"), named("A1")};
+};
+
+TEST_F(ConflictFormTest, ListsTheIdsAndAcceptsOnlyANewCompleteAnswer)
+{
+    TProjectConflictForm form(headers);
+    form.show();
+    QStringList listed;
+    for (int i = 0; i < form.ProjectList->count(); ++i) listed << form.ProjectList->item(i)->text();
+    EXPECT_EQ(listed, QStringList({"A1", "P10", "P2"}));
+
+    // Leaving the ID fills an empty name, never a typed one.
+    form.ProjectIDEdit->setText("P3");
+    form.ProjectIDEditExit();
+    EXPECT_EQ(form.ProjectNameEdit->text(), "P3");
+    form.ProjectIDEdit->setText("P4");
+    form.ProjectIDEditExit();
+    EXPECT_EQ(form.ProjectNameEdit->text(), "P3");
+
+    const struct {
+        QString id, name;
+        bool closes;
+        bool told;
+    } cases[] = {
+        {"", "Name", false, false},
+        {"P9", "", false, false},
+        {"P2", "Taken", false, true},
+        {"p2", "Case differs", true, false},
+    };
+    for (const auto& c : cases) {
+        prompt.clear();
+        form.show();
+        form.ProjectIDEdit->setText(c.id);
+        form.ProjectNameEdit->setText(c.name);
+        form.OkBtn->click();
+        EXPECT_EQ(form.isVisible(), !c.closes) << c.id.toStdString();
+        EXPECT_EQ(prompt.records.size(), c.told ? 1u : 0u) << c.id.toStdString();
+        if (c.told) {
+            EXPECT_EQ(prompt.last()->text, "The project ID must be unique.");
+            EXPECT_EQ(prompt.last()->caption, "Project ID Already Exists");
+        }
+    }
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_EQ(form.GetNewProjectID(), "p2");
+    EXPECT_EQ(form.GetNewProjectName(), "Case differs");
+}
+
+// Runs f on the next modal dialog once it is open.
+template <class Dialog>
+void answerDialog(std::function<void(Dialog&)> f)
+{
+    QTimer::singleShot(0, [f] {
+        auto* d = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        f(*d);
+    });
+}
+
+class ExchangeCommandsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { test::ensureApplication(); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(prepareInstallation(settingsFilePath()).ok);
+        const SPrefs p = LoadSettingsFile(settingsFilePath());
+        {
+            db::Connection c;
+            c.open(joinPath(p.Database, "tavo_field.db"));
+            c.execute("INSERT INTO LKP_Personnel (PersonnelID, Username, Password, Type) VALUES (99, 'tester', ?1, 1)",
+                      {hashPassword("pw")});
+            c.execute("INSERT INTO Projects (ProjectID, ProjectName) VALUES ('P1', 'North Pit')");
+        }
+        ASSERT_EQ(rememberLogin(autoLoginPath(p), autoLoginKey(p), {"tester", "pw"}), RememberResult::Written);
+        db::createDatabase(joinPath(p.Database, "Projects/P1_PN_North Pit.db"), db::SchemaKind::Project);
+        db::Connection project;
+        project.open(joinPath(p.Database, "Projects/P1_PN_North Pit.db"));
+        project.execute("INSERT INTO TA_Sample (ProjectID, USID, MediaType) VALUES ('P1', '99_1', 'Soil')");
+        project.execute("INSERT INTO TA_Station (ProjectID, StationID) VALUES ('P1', '99_1')");
+        form = std::make_unique<TMainForm>();
+        form->show();
+        QTest::qWait(50);
+        ASSERT_EQ(form->Context().PersonnelID, 99);
+    }
+    void TearDown() override
+    {
+        if (form && !form->isClosed()) form->close();
+    }
+    bool shown(const char* name) const { return form->Actions[name]->isVisible(); }
+    void closeProject()
+    {
+        AppContext& c = form->Context();
+        c.ActiveProject.reset();
+        c.ProjectDatabase.close();
+        c.ProjectOpen = false;
+        form->updateActions();
+    }
+
+    test::TempHome home;
+    test::RecordingPrompt prompt;
+    std::unique_ptr<TMainForm> form;
+};
+
+TEST_F(ExchangeCommandsTest, ExportToAFileThenImportItBackUnderANewId)
+{
+    AppContext& c = form->Context();
+    EXPECT_FALSE(shown("ExportMenuAction"));
+    EXPECT_TRUE(shown("ImportMenuAction"));
+    ASSERT_TRUE(form->OpenProject(0));
+    EXPECT_TRUE(shown("ExportMenuAction"));
+    EXPECT_FALSE(shown("ImportMenuAction"));
+
+    // Cancelling the file choice does nothing.
+    prompt.clear();
+    form->Actions["Export_ProjectXMLAction"]->trigger();
+    ASSERT_EQ(prompt.records.size(), 1u);
+    EXPECT_EQ(prompt.last()->caption, "Specify XML File");
+
+    const QString file = home.file("north");
+    prompt.fileNames.push_back(file);
+    form->Actions["Export_ProjectXMLAction"]->trigger();
+    EXPECT_EQ(prompt.last()->text, "The project has been exported.");
+    EXPECT_EQ(prompt.last()->caption, "Project Exported");
+    ASSERT_TRUE(QFile::exists(file + ".xml"));
+
+    closeProject();
+    const TAVO_Project current = c.CurrentHeader;
+    // The ID is taken: the dialog asks; Cancel ends the import.
+    prompt.fileNames.push_back(file + ".xml");
+    answerDialog<TProjectConflictForm>([](TProjectConflictForm& d) { d.CancelBtn->click(); });
+    form->Actions["Import_Project"]->trigger();
+    EXPECT_TRUE(prompt.last()->text.startsWith("Unable to import the specified file."));
+    EXPECT_EQ(prompt.last()->caption, "Invalid File");
+    EXPECT_EQ(c.ProjectHeaders.size(), 1u);
+
+    prompt.fileNames.push_back(file + ".xml");
+    answerDialog<TProjectConflictForm>([](TProjectConflictForm& d) {
+        d.ProjectIDEdit->setText("P2");
+        d.ProjectNameEdit->setText("South Pit");
+        d.OkBtn->click();
+    });
+    form->Actions["Import_Project"]->trigger();
+    EXPECT_EQ(prompt.last()->text, "The project has been imported.");
+    EXPECT_EQ(prompt.last()->caption, "Project Imported");
+    ASSERT_EQ(c.ProjectHeaders.size(), 2u);
+    EXPECT_EQ(c.ProjectHeaders[1].ProjectID, "P2");
+    // Imported, not opened; the current header and open project untouched.
+    EXPECT_FALSE(c.ProjectOpen);
+    EXPECT_EQ(c.ActiveProject, nullptr);
+    EXPECT_FALSE(c.ProjectDatabase.isOpen());
+    EXPECT_EQ(c.CurrentHeader.ProjectID, current.ProjectID);
+    EXPECT_TRUE(form->TaskTimer->isActive() == (c.Prefs.TaskInterval > 0));
+
+    // The new project opens with the rows of the old one.
+    ASSERT_TRUE(form->OpenProject(1));
+    ASSERT_NE(c.ActiveProject, nullptr);
+    EXPECT_EQ(c.ActiveProject->GetSampleList().GetCount(), 1u);
+    EXPECT_NE(c.ActiveProject->GetStationList().FindStation("99_1"), nullptr);
+}
+
+TEST_F(ExchangeCommandsTest, GuestsCannotImportAndSendFailuresAreTold)
+{
+    AppContext& c = form->Context();
+    c.AccessLevel = 3;
+    form->updateActions();
+    EXPECT_TRUE(shown("ImportMenuAction"));
+    EXPECT_FALSE(form->Actions["Import_Project"]->isEnabled());
+    c.AccessLevel = 0;
+
+    ASSERT_TRUE(form->OpenProject(0));
+    c.Prefs.FTPServer.clear();
+    form->Actions["Export_ProjectFTPAction"]->trigger();
+    EXPECT_TRUE(prompt.last()->text.startsWith("Unable to export the project."));
+    EXPECT_EQ(prompt.last()->caption, "Export Failed");
+    EXPECT_TRUE(QDir(joinPath(c.Prefs.Datastore, "Other")).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+}  // namespace

@@ -1,0 +1,522 @@
+// Project, sample and station exchange files: written from a project
+// database, read back into a new project, and the names they travel under.
+
+#include "exchange/ProjectExchange.h"
+#include "exchange/RecordExport.h"
+
+#include "data/Project.h"
+#include "platform/fs/Paths.h"
+#include "support/LocalServers.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+namespace tavo {
+namespace {
+
+const std::vector<QString> kProjectTables = {
+    "TA_Sample",           "TA_SampleLabResultID",      "TA_SampleAccessPersonnel", "TA_SampleAccessRights",
+    "TA_SampleAir",        "TA_SampleDescriptors",      "TA_SampleBiological",      "TA_SampleGroundWater",
+    "TA_SampleOther",      "TA_SamplePersonnel",        "TA_SamplePhotos",          "TA_SampleRock",
+    "TA_SampleSoil",       "TA_SampleSolid",            "TA_SampleSurfaceWater",    "TA_Station",
+    "TA_StationPersonnel", "TA_StationAccessPersonnel", "TA_StationAccessRights",   "TA_StationParameters",
+    "TA_StationEquipment", "TA_StationUSIDs",           "PRJ_Attributes",           "TA_Lab",
+    "TA_LabTracking",      "TA_LabAccessRights",        "TA_LabAccessPersonnel",
+};
+
+// Every column of rows rows of the table filled by its kind; texts carry
+// markup, line breaks and non-ASCII letters.
+void fillTable(db::Connection& c, const QString& table, int rows, const QString& projectID)
+{
+    const auto cols = c.tableColumns(table);
+    QStringList marks;
+    for (std::size_t i = 0; i < cols.size(); ++i) marks << QString("?%1").arg(i + 1);
+    db::Statement st = c.prepare("INSERT INTO " + db::quoteIdent(table) + " VALUES (" + marks.join(',') + ")");
+    for (int r = 0; r < rows; ++r) {
+        st.reset();
+        for (std::size_t i = 0; i < cols.size(); ++i) {
+            const int k = int(i) + 1;
+            const QString& name = cols[i].name;
+            if (name == "ProjectID") st.bind(k, projectID);
+            else if (name == "USID") st.bind(k, QString("7_%1").arg(r + 1));
+            else if (name == "StationID") st.bind(k, QString("S7_%1").arg(r + 1));
+            else if (cols[i].kind == db::FieldKind::YesNo) st.bind(k, r % 2 == 1);
+            else if (db::isIntegerKind(cols[i].kind)) st.bind(k, r * 10 + int(i));
+            else if (db::isFloatKind(cols[i].kind)) st.bind(k, 45000.25 + r * 0.5 + int(i));
+            else st.bind(k, QString("%1 <%2> & \"Zürich\"\r\nrow %3").arg(name, table).arg(r));
+        }
+        st.run();
+    }
+}
+
+TAVO_Project header(const QString& id = "PRJ-A", const QString& name = "Alpha")
+{
+    TAVO_Project h;
+    h.ProjectID = id;
+    h.ProjectName = name;
+    h.Password = "not exported";
+    h.Client = "Client <1>";
+    h.ClientID = "C1";
+    h.Status = "Active";
+    h.Address = "1 Road";
+    h.SpatialReferenceCode = 4326;
+    h.LocalMinX = 0, h.LocalMinY = 0, h.LocalMaxX = 1000, h.LocalMaxY = 500;
+    h.MinX = -123.5, h.MaxX = -122.25, h.MinY = 49.125, h.MaxY = 50;
+    h.DateCreated = 45000.5, h.DateModified = 45001.75;
+    h.LocalUnits = 2, h.MapUnits = 3;
+    return h;
+}
+
+class ProjectExchangeTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;     // the field installation's Database folder
+    QTemporaryDir office;  // where files travel
+    db::Connection mainDb, source;
+    std::vector<TAVO_Project> headers;
+
+    void SetUp() override
+    {
+        mainDb.open(test::makeDatabase(dir, db::SchemaKind::Main, "tavo_field.db"));
+        test::makeDatabase(dir, db::SchemaKind::Project, "BlankVESKProject.db");
+        source.open(test::makeDatabase(office, db::SchemaKind::Project, "source.db"));
+        db::Transaction tx(source);
+        for (const QString& t : kProjectTables) fillTable(source, t, 3, "PRJ-A");
+        fillTable(source, "TA_StationScheduleIDs", 2, "PRJ-A");  // never travels
+        tx.commit();
+    }
+
+    QString exported()
+    {
+        const QString path = office.filePath("Project_PRJ-A.xml");
+        const ExchangeResult r = ExportProject(source, header(), path);
+        EXPECT_TRUE(r) << r.text.toStdString();
+        return path;
+    }
+
+    QStringList projectFiles() const
+    {
+        return QDir(joinPath(dir.path(), "Projects")).entryList(QDir::Files | QDir::Hidden);
+    }
+    qint64 projectRows() { return std::get<std::int64_t>(*mainDb.scalar("SELECT count(*) FROM \"Projects\"")); }
+
+    void expectNothingImported()
+    {
+        EXPECT_TRUE(projectFiles().isEmpty()) << projectFiles().join(", ").toStdString();
+        EXPECT_EQ(projectRows(), 0);
+        EXPECT_TRUE(headers.empty());
+    }
+};
+
+TEST_F(ProjectExchangeTest, ExportedProjectImportsBackRowForRow)
+{
+    const QString file = exported();
+    ASSERT_TRUE(ImportProject(mainDb, dir.path(), headers, file));
+
+    ASSERT_EQ(headers.size(), 1u);
+    TAVO_Project expected = header();
+    expected.Password.clear();  // the file carries none
+    expected.Address.clear();   // nor the address
+    const TAVO_Project& got = headers[0];
+    EXPECT_EQ(got.ProjectID, expected.ProjectID);
+    EXPECT_EQ(got.ProjectName, expected.ProjectName);
+    EXPECT_EQ(got.Password, "");
+    EXPECT_EQ(got.Address, "");
+    EXPECT_EQ(got.Client, expected.Client);
+    EXPECT_EQ(got.SpatialReferenceCode, 4326);
+    EXPECT_EQ(std::tuple(got.LocalMinX, got.LocalMinY, got.LocalMaxX, got.LocalMaxY), std::tuple(0., 0., 1000., 500.));
+    EXPECT_EQ(std::tuple(got.MinX, got.MaxX, got.MinY, got.MaxY), std::tuple(-123.5, -122.25, 49.125, 50.));
+    EXPECT_EQ(std::tuple(got.DateCreated, got.DateModified, got.LocalUnits, got.MapUnits),
+              std::tuple(45000.5, 45001.75, 2, 3));
+    EXPECT_EQ(projectRows(), 1);
+    EXPECT_EQ(mainDb.scalar("SELECT \"ProjectName\" FROM \"Projects\" WHERE \"ProjectID\" = 'PRJ-A'")->index(), 3u);
+
+    db::Connection imported;
+    imported.open(*ProjectDatabasePath(dir.path(), "PRJ-A", "Alpha"));
+    // PRJ_Attributes' name follows the header's, the same here.
+    const QStringList want = test::dumpTables(source, kProjectTables), rows = test::dumpTables(imported, kProjectTables);
+    ASSERT_EQ(rows.size(), want.size());
+    for (qsizetype i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i], want[i]);
+    EXPECT_TRUE(test::dumpTables(imported, {"TA_StationScheduleIDs"}).isEmpty());
+}
+
+TEST_F(ProjectExchangeTest, TakenIdIsRenamedThroughTheResolverOrTheImportStops)
+{
+    const QString file = exported();
+    headers.push_back(header("PRJ-A", "Existing"));
+    headers.push_back(header("PRJ-B", "Other"));
+
+    struct Case {
+        std::optional<std::pair<QString, QString>> answer;
+        bool imported;
+    } cases[] = {
+        {std::nullopt, false},                  // Cancel
+        {std::pair{"PRJ-B", "Taken"}, false},   // still in use
+        {std::pair{"", "No ID"}, false},        // incomplete
+        {std::pair{"../up", "Up"}, false},      // would leave the Projects folder
+        {std::pair{"PRJ-C", "a/b"}, false},
+        {std::pair{"PRJ-C", "Copy"}, true},
+    };
+    for (const Case& c : cases) {
+        int asked = 0;
+        ProjectImportSteps steps;
+        steps.resolveConflict = [&](const TAVO_Project& incoming) {
+            ++asked;
+            EXPECT_EQ(incoming.ProjectID, "PRJ-A");
+            return c.answer;
+        };
+        const ExchangeResult r = ImportProject(mainDb, dir.path(), headers, file, steps);
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(r.ok, c.imported) << r.text.toStdString();
+        if (!c.imported) {
+            EXPECT_TRUE(projectFiles().isEmpty());
+            EXPECT_EQ(projectRows(), 0);
+            EXPECT_EQ(headers.size(), 2u);
+        }
+    }
+    ASSERT_EQ(headers.size(), 3u);
+    EXPECT_EQ(headers[2].ProjectID, "PRJ-C");
+    EXPECT_EQ(headers[2].ProjectName, "Copy");
+    EXPECT_EQ(projectFiles(), QStringList{"PRJ-C_PN_Copy.db"});
+
+    // Every row carries the new ID; nothing else changed.
+    db::Connection imported;
+    imported.open(*ProjectDatabasePath(dir.path(), "PRJ-C", "Copy"));
+    QStringList expected = test::dumpTables(source, kProjectTables);
+    const QString oldName = "ProjectName <PRJ_Attributes> & \"Zürich\"\r\nrow ";
+    for (QString& line : expected) {
+        line.replace("PRJ-A", "PRJ-C");
+        for (int r = 0; r < 3; ++r) line.replace(oldName + QString::number(r), "Copy");
+    }
+    EXPECT_EQ(test::dumpTables(imported, kProjectTables), expected);
+    EXPECT_EQ(imported.scalar("SELECT count(*) FROM \"PRJ_Attributes\" WHERE \"ProjectName\" = 'Copy'")
+                  .value_or(db::Value()),
+              db::Value(std::int64_t(3)));
+}
+
+// Files that must fail before anything is created.
+TEST_F(ProjectExchangeTest, BadFilesAndHostileIdsCreateNothing)
+{
+    const auto write = [this](const QString& name, const QByteArray& text) {
+        const QString path = office.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        return path;
+    };
+    QByteArray good;
+    {
+        QFile f(exported());
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        good = f.readAll();
+    }
+    const auto withId = [&](const QByteArray& id) {
+        QByteArray t = good;
+        return t.replace("<id>PRJ-A</id>", "<id>" + id + "</id>");
+    };
+    const struct {
+        const char* name;
+        QByteArray text;
+        const char* step;
+    } cases[] = {
+        {"sample.xml", "<?xml version=\"1.0\"?>\r\n<Sample><ProjectID>P</ProjectID><tables></tables></Sample>",
+         "header"},
+        {"truncated.xml", good.left(good.size() / 2), "Reading the file"},
+        {"empty.xml", "", "no element"},
+        {"noid.xml", QByteArray(good).replace("<id>PRJ-A</id>", ""), "header"},
+        {"nodate.xml", QByteArray(good).replace("<datemodified>45001.75</datemodified>", ""), "header"},
+        {"badnumber.xml", QByteArray(good).replace("<easting>0</easting>", "<easting>east</easting>"), "header"},
+        {"up.xml", withId("../../etc"), "database"},
+        {"slash.xml", withId("a/b"), "database"},
+        {"back.xml", withId("a\\b"), "database"},
+        {"control.xml", withId("a\tb"), "database"},
+        {"long.xml", withId(QByteArray(300, 'x')), "database"},
+        {"lkp.xml", QByteArray(good).replace("<table name=\"TA_Lab\">", "<table name=\"LKP_Colors\">"),
+         "tables"},
+        {"column.xml", QByteArray(good).replace("<column name=\"Parameters\">", "<column name=\"NoSuch\">"),
+         "tables"},
+    };
+    for (const auto& c : cases) {
+        const ExchangeResult r = ImportProject(mainDb, dir.path(), headers, write(c.name, c.text));
+        EXPECT_FALSE(r) << c.name;
+        EXPECT_TRUE(r.text.contains(c.step, Qt::CaseInsensitive)) << c.name << ": " << r.text.toStdString();
+        expectNothingImported();
+    }
+    EXPECT_FALSE(ImportProject(mainDb, dir.path(), headers, office.filePath("missing.xml")));
+    expectNothingImported();
+}
+
+TEST_F(ProjectExchangeTest, AnExistingDatabaseIsNeverReplacedAndALateFailureUndoesEverything)
+{
+    const QString file = exported();
+    const QString target = *ProjectDatabasePath(dir.path(), "PRJ-A", "Alpha");
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("someone's data");
+    }
+    const ExchangeResult r = ImportProject(mainDb, dir.path(), headers, file);
+    EXPECT_FALSE(r);
+    EXPECT_TRUE(r.text.contains("Creating the project database"));
+    {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), "someone's data");
+    }
+    QFile::remove(target);
+
+    // The map step fails after the tables and the Projects row were written.
+    ProjectImportSteps steps;
+    steps.addShapes = [](const TAVO_Project&, db::Connection& project) {
+        EXPECT_EQ(project.scalar("SELECT count(*) FROM \"TA_Sample\"").value_or(db::Value()),
+                  db::Value(std::int64_t(3)));
+        return ExchangeResult{false, "layer file locked"};
+    };
+    const ExchangeResult late = ImportProject(mainDb, dir.path(), headers, file, steps);
+    EXPECT_FALSE(late);
+    EXPECT_TRUE(late.text.contains("map")) << late.text.toStdString();
+    EXPECT_TRUE(late.text.contains("layer file locked"));
+    expectNothingImported();
+
+    // Cancel in the progress window, part-way through the tables.
+    struct StopAtSecondTable : TableImportProgress {
+        int tables = 0;
+        bool Report(const TableImportReport& r) override { return r.Kind != 1 || ++tables < 2; }
+    } stop;
+    steps.addShapes = nullptr;
+    steps.progress = &stop;
+    const ExchangeResult cancelled = ImportProject(mainDb, dir.path(), headers, file, steps);
+    EXPECT_FALSE(cancelled);
+    EXPECT_EQ(stop.tables, 2);
+    EXPECT_TRUE(cancelled.text.contains("Importing the project tables")) << cancelled.text.toStdString();
+    expectNothingImported();
+    steps.progress = nullptr;
+
+    // A creation step that fails says so: here the blank template is gone.
+    ASSERT_TRUE(QFile::remove(dir.filePath("BlankVESKProject.db")));
+    const ExchangeResult create = ImportProject(mainDb, dir.path(), headers, file, steps);
+    EXPECT_TRUE(create.text.contains("Creating the project database")) << create.text.toStdString();
+    EXPECT_TRUE(create.text.contains("template")) << create.text.toStdString();
+    expectNothingImported();
+}
+
+TEST_F(ProjectExchangeTest, AFailedExportLeavesTheChosenFileAsItWas)
+{
+    const QString path = office.filePath("chosen.xml");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("older export");
+    }
+    source.execute("DROP TABLE \"TA_LabTracking\"");
+    const ExchangeResult r = ExportProject(source, header(), path);
+    EXPECT_FALSE(r);
+    EXPECT_TRUE(r.text.contains("TA_LabTracking"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "older export");
+    EXPECT_EQ(QDir(office.path()).entryList({"*chosen*"}, QDir::Files | QDir::Hidden), QStringList{"chosen.xml"});
+    EXPECT_FALSE(ExportProject(source, header(), office.filePath("no/such/folder/x.xml")));
+}
+
+TEST(ExchangeNamesTest, ExtensionRuleAndRoutes)
+{
+    const std::pair<QString, QString> names[] = {
+        {"report", "report.xml"},
+        {"report.xml.bak", "report.xml.bak"},
+        {"Data.Xml", "Data.Xml.xml"},
+        {"DATA.XML", "DATA.XML"},
+    };
+    for (const auto& [chosen, result] : names) EXPECT_EQ(withXmlExtension(chosen), result);
+
+    const auto sample = exchangeRoute(ExchangeKind::Sample, "7_12", "PRJ-A");
+    ASSERT_TRUE(sample);
+    EXPECT_EQ(sample->fileName, "Sample_7_12.xml");
+    EXPECT_EQ(sample->ftpFolder, QStringList({"..", "TAVO", "Samples"}));
+    EXPECT_EQ(sample->subject, "Sample attached for Project PRJ-A");
+    const auto station = exchangeRoute(ExchangeKind::Station, "S7_1", "PRJ-A");
+    ASSERT_TRUE(station);
+    EXPECT_EQ(station->fileName, "Station_S7_1.xml");
+    EXPECT_EQ(station->ftpFolder.last(), "Stations");
+    EXPECT_EQ(station->subject, "Station attached for Project PRJ-A");
+    const auto project = exchangeRoute(ExchangeKind::Project, "PRJ-A", "PRJ-A");
+    ASSERT_TRUE(project);
+    EXPECT_EQ(project->fileName, "Project_PRJ-A.xml");
+    EXPECT_EQ(project->ftpFolder.last(), "Projects");
+    EXPECT_EQ(project->subject, "Project attached PRJ-A");
+
+    for (const QString& bad : QStringList{"", "../x", "a/b", "a\\b", "a\nb", QString("a") + QChar(0)})
+        EXPECT_FALSE(exchangeRoute(ExchangeKind::Sample, bad, "PRJ-A")) << bad.toStdString();
+    EXPECT_FALSE(exchangeRoute(ExchangeKind::Project, "PRJ", "PRJ\r\nBcc: x"));
+}
+
+TEST_F(ProjectExchangeTest, SampleAndStationFilesCarryOnlyTheirRecord)
+{
+    const QString path = office.filePath("Sample_7_2.xml");
+    ASSERT_TRUE(ExportSample(source, path, "PRJ-A", "-1", "7_2"));
+    VESKXmlParser doc;
+    ASSERT_TRUE(doc.Load(QFile::encodeName(path).toStdString()));
+    const auto* root = doc.GetElement(0);
+    ASSERT_EQ(root->GetName(), "Sample");
+    const char* headerNames[] = {"ProjectID", "USID", "ScheduleID", "tables"};
+    const char* headerTexts[] = {"PRJ-A", "7_2", "-1", ""};
+    ASSERT_EQ(root->GetChildCount(), 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(root->GetChild(unsigned(i))->GetName(), headerNames[i]);
+        if (i < 3) EXPECT_EQ(root->GetChild(unsigned(i))->GetText(), headerTexts[i]);
+    }
+    const auto* tables = root->GetChild(3);
+    EXPECT_EQ(tables->GetChildCount(), 15);  // every sample table has a row of 7_2
+    for (int t = 0; t < tables->GetChildCount(); ++t)
+        EXPECT_EQ(tables->GetChild(unsigned(t))->GetChildCount(), 1) << t;  // only its own rows
+
+    const QString stationPath = office.filePath("Station_S7_3.xml");
+    ASSERT_TRUE(ExportStation(source, stationPath, "PRJ-A", "S7_3"));
+    ASSERT_TRUE(doc.Load(QFile::encodeName(stationPath).toStdString()));
+    EXPECT_EQ(doc.GetElement(0)->GetName(), "Station");
+    EXPECT_EQ(doc.GetElement(0)->GetChild(1)->GetText(), "S7_3");
+    EXPECT_EQ(doc.GetElement(0)->GetChild(2)->GetChildCount(), 7);
+
+    // A record that was never stored gives no file, not a header-only one.
+    for (const auto& r : {ExportSample(source, office.filePath("none.xml"), "PRJ-A", "0", "7_99"),
+                          ExportStation(source, office.filePath("none.xml"), "PRJ-A", "S7_99"),
+                          ExportSample(source, office.filePath("none.xml"), "PRJ-A", "0", "' OR 1=1 --")}) {
+        EXPECT_FALSE(r);
+        EXPECT_FALSE(r.text.isEmpty());
+    }
+    EXPECT_FALSE(QFile::exists(office.filePath("none.xml")));
+}
+
+// Delivery to the office through a real FTP and SMTP server.
+class ProjectDeliveryTest : public ProjectExchangeTest {
+protected:
+    test::TempHome home;
+    QTemporaryDir ftpRoot;
+    test::LocalServer ftp{"../app/ftp_server.py", {ftpRoot.path(), "field", "s3cret"}};
+    test::SmtpMailbox mailbox;
+    SPrefs prefs;
+
+    void SetUp() override
+    {
+        ProjectExchangeTest::SetUp();
+        ASSERT_NE(ftp.port(), 0) << ftp.errors().toStdString();
+        ASSERT_NE(mailbox.port(), 0);
+        prefs.Datastore = home.file("Datastore");  // Other is made when missing
+        prefs.ServiceEmail = "office@example.com";
+        prefs.IncomingUsername = "field@example.com";
+        prefs.SmtpHost = "127.0.0.1";
+        prefs.SmtpPort = mailbox.port();
+        prefs.FTPServer = "127.0.0.1";
+        prefs.FTPPort = ftp.port();
+        prefs.FTPUsername = "field";
+        prefs.FTPPassword = "s3cret";
+    }
+    QStringList leftInOther() const
+    {
+        return QDir(joinPath(prefs.Datastore, "Other")).entryList(QDir::Files | QDir::Hidden);
+    }
+};
+
+TEST_F(ProjectDeliveryTest, FtpUploadThenNoticeMailAndTheLocalFileGoes)
+{
+    const ExchangeResult r = SendProject(source, header(), prefs, Delivery::Ftp);
+    ASSERT_TRUE(r) << r.text.toStdString();
+    const QString uploaded = ftpRoot.filePath("TAVO/Projects/Project_PRJ-A.xml");
+    ASSERT_TRUE(QFile::exists(uploaded));
+    EXPECT_TRUE(leftInOther().isEmpty());
+    EXPECT_EQ(QFileInfo(joinPath(prefs.Datastore, "Other")).permissions() & (QFile::ReadOther | QFile::ReadGroup),
+              QFile::Permissions());
+
+    const auto mails = mailbox.messages();
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_EQ(mails[0]["subject"].toString(), "Project attached PRJ-A");
+    EXPECT_EQ(mails[0]["rcpt_tos"].toArray().at(0).toString(), "office@example.com");
+    EXPECT_EQ(mails[0]["mail_from"].toString(), "field@example.com");
+    EXPECT_TRUE(mails[0]["attachments"].toArray().isEmpty());
+    const QString plain = mails[0]["plain"].toString();
+    EXPECT_TRUE(plain.contains("   Project ID: PRJ-A")) << plain.toStdString();
+    EXPECT_FALSE(mails[0]["raw_headers"].toString().contains("s3cret"));
+
+    // The uploaded file imports into another installation.
+    ASSERT_TRUE(ImportProject(mainDb, dir.path(), headers, uploaded));
+}
+
+TEST_F(ProjectDeliveryTest, NoMailWithoutAConfirmedUpload)
+{
+    for (const auto& change : std::vector<std::function<void(SPrefs&)>>{
+             [](SPrefs& p) { p.FTPPassword = "wrong"; },
+             [](SPrefs& p) { p.FTPPort = test::closedPort(); },
+             [](SPrefs& p) { p.FTPServer = ""; },
+         }) {
+        SPrefs p = prefs;
+        change(p);
+        const ExchangeResult r = SendProject(source, header(), p, Delivery::Ftp);
+        EXPECT_FALSE(r);
+        EXPECT_FALSE(r.text.isEmpty());
+        EXPECT_FALSE(r.text.contains("wrong"));
+        EXPECT_TRUE(mailbox.messages().empty());
+        EXPECT_TRUE(leftInOther().isEmpty());
+    }
+    // An upload that worked but a mail server that does not: a failure too.
+    prefs.SmtpPort = test::closedPort();
+    EXPECT_FALSE(SendProject(source, header(), prefs, Delivery::Ftp));
+    EXPECT_TRUE(leftInOther().isEmpty());
+}
+
+TEST_F(ProjectDeliveryTest, MailCarriesTheProjectFileAsAttachment)
+{
+    ASSERT_TRUE(SendProject(source, header(), prefs, Delivery::Mail));
+    EXPECT_TRUE(leftInOther().isEmpty());
+    EXPECT_FALSE(QFile::exists(ftpRoot.filePath("TAVO")));
+    const auto mails = mailbox.messages();
+    ASSERT_EQ(mails.size(), 1u);
+    const auto attachments = mails[0]["attachments"].toArray();
+    ASSERT_EQ(attachments.size(), 1);
+    EXPECT_EQ(attachments[0].toObject()["name"].toString(), "Project_PRJ-A.xml");
+    EXPECT_TRUE(attachments[0].toObject()["data"].toString().contains("<id>PRJ-A</id>"));
+
+    // SendEmail itself: line ends of every kind arrive as lines; a named
+    // attachment that is gone is left out.
+    ASSERT_TRUE(SendEmail(prefs, "office@example.com", "field@example.com", "Lines", "one\ntwo\rthree\r\nfour",
+                          office.filePath("gone.xml")));
+    const auto all = mailbox.messages();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[1]["plain"].toString(), "one\r\ntwo\r\nthree\r\nfour");
+    EXPECT_TRUE(all[1]["attachments"].toArray().isEmpty());
+    EXPECT_FALSE(SendEmail(prefs, "office@example.com", "field@example.com", "Bad\r\nBcc: x", "body", {}));
+    EXPECT_EQ(mailbox.messages().size(), 2u);
+}
+
+TEST_F(ProjectDeliveryTest, SampleAndStationFilesTravelUnderTheirNames)
+{
+    ASSERT_TRUE(SendSample(source, prefs, "PRJ-A", "4", "7_2", Delivery::Ftp, "Sample body"));
+    EXPECT_TRUE(QFile::exists(ftpRoot.filePath("TAVO/Samples/Sample_7_2.xml")));
+    ASSERT_TRUE(SendStation(source, prefs, "PRJ-A", "S7_1", Delivery::Mail, "Station body"));
+    EXPECT_FALSE(QFile::exists(ftpRoot.filePath("TAVO/Stations")));
+    auto mails = mailbox.messages();
+    ASSERT_EQ(mails.size(), 2u);
+    EXPECT_EQ(mails[0]["subject"].toString(), "Sample attached for Project PRJ-A");
+    EXPECT_EQ(mails[0]["plain"].toString(), "Sample body");
+    EXPECT_TRUE(mails[0]["attachments"].toArray().isEmpty());
+    EXPECT_EQ(mails[1]["subject"].toString(), "Station attached for Project PRJ-A");
+    const auto attachments = mails[1]["attachments"].toArray();
+    ASSERT_EQ(attachments.size(), 1);
+    EXPECT_EQ(attachments[0].toObject()["name"].toString(), "Station_S7_1.xml");
+    EXPECT_TRUE(attachments[0].toObject()["data"].toString().contains("<StationID>S7_1</StationID>"));
+
+    // Nothing stored, or a name that cannot travel: nothing is sent.
+    EXPECT_FALSE(SendSample(source, prefs, "PRJ-A", "4", "7_99", Delivery::Mail, "x"));
+    EXPECT_FALSE(SendStation(source, prefs, "PRJ-A", "../S7_1", Delivery::Ftp, "x"));
+    EXPECT_EQ(mailbox.messages().size(), 2u);
+    EXPECT_TRUE(leftInOther().isEmpty());
+}
+
+}  // namespace
+}  // namespace tavo
