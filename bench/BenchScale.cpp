@@ -461,21 +461,14 @@ struct ExportedFile {
     }
 };
 
-// Rows of the source tables missing from the target or differing, both ways.
-std::int64_t differingRows(const QString& source, const QString& target)
+// True when two files hold the same bytes.
+bool sameBytes(const QString& a, const QString& b)
 {
-    db::Connection c;
-    c.open(source);
-    c.execute("ATTACH DATABASE ?1 AS imported", {target});
-    std::int64_t differing = 0;
-    for (const QString& t : projectTables(c)) {
-        const QString a = "main." + db::quoteIdent(t), b = "imported." + db::quoteIdent(t);
-        differing += std::get<std::int64_t>(
-            *c.scalar("SELECT count(*) FROM (SELECT * FROM " + a + " EXCEPT SELECT * FROM " + b + ")"));
-        differing += std::get<std::int64_t>(
-            *c.scalar("SELECT count(*) FROM (SELECT * FROM " + b + " EXCEPT SELECT * FROM " + a + ")"));
-    }
-    return differing;
+    QFile fa(a), fb(b);
+    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) || fa.size() != fb.size()) return false;
+    while (!fa.atEnd())
+        if (fa.read(1 << 20) != fb.read(1 << 20)) return false;
+    return true;
 }
 
 void importBeside(benchmark::State& state, ExportedFile& f, const QString& mainPath, bool roundTrip)
@@ -495,7 +488,14 @@ void importBeside(benchmark::State& state, ExportedFile& f, const QString& mainP
         state.counters["vs_raw"] = s[0] / r[0];
         state.counters["store_peak_MB"] = s[1] / 1024;
         state.counters["raw_peak_MB"] = r[1] / 1024;
-        if (roundTrip) state.counters["differing_rows"] = double(differingRows(f.source, target));
+        if (roundTrip) {
+            // The imported project exported again is the same file.
+            const QString again = f.dir.filePath("again.xml");
+            db::Connection c;
+            c.open(target);
+            state.counters["round_trips"] = ExportedFile::exportProject(c, again) && sameBytes(again, f.file) ? 1 : 0;
+            QFile::remove(again);
+        }
         QFile::remove(target);
         QFile::remove(rawTarget);
     }
