@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -461,14 +462,33 @@ struct ExportedFile {
     }
 };
 
-// True when two files hold the same bytes.
-bool sameBytes(const QString& a, const QString& b)
+// Rows of the source that the import did not bring back, and rows it
+// brought that the source lacks, each value compared as the file carries it:
+// a text without the blanks around it (the reader trims them), NULL text as
+// "", a NULL number as 0 (a date or amount stays NULL), floating point to
+// the digits the file writes.
+std::int64_t differingRows(const QString& source, const QString& target)
 {
-    QFile fa(a), fb(b);
-    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) || fa.size() != fb.size()) return false;
-    while (!fa.atEnd())
-        if (fa.read(1 << 20) != fb.read(1 << 20)) return false;
-    return true;
+    db::Connection c;
+    c.open(source);
+    c.execute("ATTACH DATABASE ?1 AS imported", {target});
+    std::int64_t differing = 0;
+    for (const QString& t : projectTables(c)) {
+        QStringList values;
+        for (const auto& col : c.tableColumns(t)) {
+            const QString q = db::quoteIdent(col.name);
+            if (db::isTextKind(col.kind)) values << "trim(coalesce(" + q + ", ''), char(9, 10, 13, 32))";
+            else if (col.kind == db::FieldKind::DateTime || col.kind == db::FieldKind::Currency)
+                values << "round(" + q + ", 6)";
+            else if (db::isFloatKind(col.kind)) values << "round(coalesce(" + q + ", 0), 6)";
+            else values << "coalesce(" + q + ", 0)";
+        }
+        const QString a = "SELECT " + values.join(',') + " FROM main." + db::quoteIdent(t);
+        const QString b = "SELECT " + values.join(',') + " FROM imported." + db::quoteIdent(t);
+        differing += std::get<std::int64_t>(*c.scalar("SELECT count(*) FROM (" + a + " EXCEPT " + b + ")"));
+        differing += std::get<std::int64_t>(*c.scalar("SELECT count(*) FROM (" + b + " EXCEPT " + a + ")"));
+    }
+    return differing;
 }
 
 void importBeside(benchmark::State& state, ExportedFile& f, const QString& mainPath, bool roundTrip)
@@ -488,14 +508,7 @@ void importBeside(benchmark::State& state, ExportedFile& f, const QString& mainP
         state.counters["vs_raw"] = s[0] / r[0];
         state.counters["store_peak_MB"] = s[1] / 1024;
         state.counters["raw_peak_MB"] = r[1] / 1024;
-        if (roundTrip) {
-            // The imported project exported again is the same file.
-            const QString again = f.dir.filePath("again.xml");
-            db::Connection c;
-            c.open(target);
-            state.counters["round_trips"] = ExportedFile::exportProject(c, again) && sameBytes(again, f.file) ? 1 : 0;
-            QFile::remove(again);
-        }
+        if (roundTrip) state.counters["differing_rows"] = double(differingRows(f.source, target));
         QFile::remove(target);
         QFile::remove(rawTarget);
     }
@@ -663,6 +676,13 @@ int runChildMode(int argc, char** argv)
         const bool ok = import.ImportTableData(argv[3], ImportKind::Project, 0);
         const auto t1 = Clock::now();
         if (!ok) std::fprintf(stderr, "%s\n", import.ErrorText().toStdString().c_str());
+        if (std::getenv("TAVO_BENCH_VERBOSE")) {
+            rusage u{};
+            getrusage(RUSAGE_SELF, &u);
+            std::fprintf(stderr, "import: user %.3f s, system %.3f s, %ld voluntary switches, %ld blocks written\n",
+                         double(u.ru_utime.tv_sec) + u.ru_utime.tv_usec / 1e6,
+                         double(u.ru_stime.tv_sec) + u.ru_stime.tv_usec / 1e6, u.ru_nvcsw, u.ru_oublock);
+        }
         std::printf("%.6f %ld %llu %d\n", seconds(t0, t1), peakKB(),
                     static_cast<unsigned long long>(import.RowsWritten()), ok ? 1 : 0);
         return 0;
@@ -671,6 +691,13 @@ int runChildMode(int argc, char** argv)
         const auto t0 = Clock::now();
         rawInsert(arg(3), arg(4));
         const auto t1 = Clock::now();
+        if (std::getenv("TAVO_BENCH_VERBOSE")) {
+            rusage u{};
+            getrusage(RUSAGE_SELF, &u);
+            std::fprintf(stderr, "raw: user %.3f s, system %.3f s, %ld voluntary switches, %ld blocks written\n",
+                         double(u.ru_utime.tv_sec) + u.ru_utime.tv_usec / 1e6,
+                         double(u.ru_stime.tv_sec) + u.ru_stime.tv_usec / 1e6, u.ru_nvcsw, u.ru_oublock);
+        }
         std::printf("%.6f %ld\n", seconds(t0, t1), peakKB());
         return 0;
     }

@@ -791,12 +791,13 @@ void TableImport::InsertEntry(TablePlan& plan, Run& run)
         case Cell::Null: st.bindNull(k); break;
         case Cell::Integer: st.bind(k, cell.integer); break;
         case Cell::Real: st.bind(k, cell.real); break;
-        case Cell::Text: st.bindText(k, cell.bytes); break;
+        case Cell::Text: st.bindText(k, cell.bytes, false); break;
         case Cell::Blob: st.bind(k, db::Value(QByteArray(cell.bytes.data(), qsizetype(cell.bytes.size())))); break;
         case Cell::ProjectID: st.bindText(k, m_ProjectIDBytes); break;
         }
     }
     st.run();
+    st.reset();  // lets go of the cells' bytes before the next entry fills them
     ++m_Rows;
 }
 

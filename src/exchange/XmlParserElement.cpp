@@ -632,18 +632,28 @@ bool VESKXmlParser::refill()
         if (n <= 0)
             return false;
         m_Input = std::string_view(m_StreamBase, have + std::size_t(n));
+        m_Released = std::max(m_Released, m_Input.size());
         return true;
     }
 }
 
-void VESKXmlParser::releaseRead()
+// Between tags nothing refers to the bytes already read: once enough of them
+// piled up, the unread rest moves to the front, so that the same pages are
+// filled again and again.
+void VESKXmlParser::compactInput()
 {
-    const std::size_t page = std::size_t(::sysconf(_SC_PAGESIZE));
-    const std::size_t upTo = m_Pos / page * page;
-    if (upTo < m_Released + kStreamChunk)
+    if (m_Pos < 2 * kStreamChunk)
         return;
-    ::madvise(m_StreamBase + m_Released, upTo - m_Released, MADV_DONTNEED);
-    m_Released = upTo;
+    const std::size_t rest = m_Input.size() - m_Pos;
+    std::memmove(m_StreamBase, m_StreamBase + m_Pos, rest);
+    m_Input = std::string_view(m_StreamBase, rest);
+    m_Pos = 0;
+    // Pages a long text needed beyond the usual window are given back.
+    const std::size_t page = std::size_t(::sysconf(_SC_PAGESIZE));
+    const std::size_t keep = (4 * kStreamChunk + page - 1) / page * page;
+    if (m_Released > keep)
+        ::madvise(m_StreamBase + keep, m_Released - keep, MADV_DONTNEED);
+    m_Released = 0;
 }
 
 bool VESKXmlParser::LoadFromMemory(std::string_view bytes)
@@ -780,7 +790,7 @@ void VESKXmlParser::Parse()
         } else if (c == '<') {
             context = Context::AfterOpen;
             if (m_StreamFd >= 0)
-                releaseRead();
+                compactInput();
         } else if (!isBlank(c)) {
             RaiseUnexpected(c);
         }

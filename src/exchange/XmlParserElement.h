@@ -278,8 +278,8 @@ private:
     // Reads more of a streamed file into the input; false at its end and
     // when nothing is streamed.
     bool refill();
-    // Gives back the pages of a streamed file that were read.
-    void releaseRead();
+    // Moves the unread part of a streamed file to the front of its room.
+    void compactInput();
     // Hands a closed element to the sink and keeps it for reuse.
     void forget(Element* element);
     template <typename Accept>
@@ -311,7 +311,7 @@ private:
     std::string_view m_Input;  // what has been read so far
     std::size_t m_Pos = 0;
     // While a file is streamed: its descriptor, the room reserved for it,
-    // how far its pages were given back, the sink, and elements to reuse.
+    // how far into it pages were filled, the sink, and elements to reuse.
     int m_StreamFd = -1;
     char* m_StreamBase = nullptr;
     std::size_t m_StreamRoom = 0;

@@ -175,9 +175,10 @@ Statement& Statement::bindAll(const std::vector<Value>& values)
     return *this;
 }
 
-Statement& Statement::bindText(int index, std::string_view utf8)
+Statement& Statement::bindText(int index, std::string_view utf8, bool copy)
 {
-    check(sqlite3_bind_text(m_stmt, index, utf8.data(), int(utf8.size()), SQLITE_TRANSIENT), "bind");
+    check(sqlite3_bind_text(m_stmt, index, utf8.data(), int(utf8.size()), copy ? SQLITE_TRANSIENT : SQLITE_STATIC),
+          "bind");
     return *this;
 }
 

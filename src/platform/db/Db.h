@@ -76,8 +76,9 @@ public:
     Statement& bindNull(int index) { return bind(index, Value()); }
     Statement& bindAll(std::initializer_list<Value> values);
     Statement& bindAll(const std::vector<Value>& values);
-    // Binds UTF-8 text as it is, without a detour through QString.
-    Statement& bindText(int index, std::string_view utf8);
+    // Binds UTF-8 text as it is, without a detour through QString. Unless
+    // copied, the bytes must stay as they are until the statement is reset.
+    Statement& bindText(int index, std::string_view utf8, bool copy = true);
     int parameterCount() const;
 
     // Advances to the next row; false when done. Throws DbError on failure.
