@@ -5,6 +5,8 @@
 #include "platform/db/Schema.h"
 
 #include <QStringList>
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <cstdio>
 #include <stdexcept>
@@ -18,6 +20,28 @@ const char* const kMediaTypes[] = {"Soil",  "Rock",       "Surface water", "Grou
                                    "Solid", "Biological", "Air",           "Other"};
 QString text(const char* what, int n) { return QString("%1 %2").arg(QLatin1String(what)).arg(n); }
 }  // namespace
+
+int readRows(sqlite3_stmt* st)
+{
+    int rows = 0;
+    const int n = sqlite3_column_count(st);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        ++rows;
+        for (int i = 0; i < n; ++i) {
+            switch (sqlite3_column_type(st, i)) {
+            case SQLITE_INTEGER: benchmark::DoNotOptimize(sqlite3_column_int64(st, i)); break;
+            case SQLITE_FLOAT: benchmark::DoNotOptimize(sqlite3_column_double(st, i)); break;
+            case SQLITE_TEXT:
+                benchmark::DoNotOptimize(sqlite3_column_text(st, i));
+                benchmark::DoNotOptimize(sqlite3_column_bytes(st, i));
+                break;
+            default: break;
+            }
+        }
+    }
+    sqlite3_reset(st);
+    return rows;
+}
 
 TSampleData benchSample(int n)
 {
@@ -92,7 +116,7 @@ void fillSamples(db::Connection& c, const TAVO_Project& header, int count)
     SampleList list(c, header);
     db::Transaction tx(c);
     for (int n = 0; n < count; ++n) {
-        Sample* s = list.AddSample(benchSample(n));
+        auto s = list.AddSample(benchSample(n));
         if (!s || !s->Save()) throw std::runtime_error("could not write the benchmark samples");
     }
     tx.commit();

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+struct sqlite3_stmt;
+
 namespace tavo::bench {
 
 struct BenchProjectSize {
@@ -20,6 +22,10 @@ struct BenchProjectSize {
 
 // One sample with every detail list filled; n picks its medium and values.
 SAMPLESPACE::TSampleData benchSample(int n);
+
+// Steps through a statement reading every column as its stored type, then
+// resets it; returns the rows read.
+int readRows(sqlite3_stmt* st);
 
 void fillSamples(db::Connection& c, const TAVO_Project& header, int count);
 void fillLabAnalyses(db::Connection& c, const TAVO_Project& header, int count);

@@ -382,7 +382,7 @@ void BM_LoadDetails(benchmark::State& state)
         const auto t0 = Clock::now();
         {
             db::ReadTransaction read(conn);
-            for (unsigned i = 0; i < list.GetCount(); ++i) list.GetSample(i)->LoadDetails();
+            for (int i = 0; i < list.GetCount(); ++i) list.GetSample(i)->LoadDetails();
         }
         const auto t1 = Clock::now();
         raw.readAll(true);

@@ -20,6 +20,7 @@
 
 using namespace tavo;
 using tavo::bench::BenchProject;
+using tavo::bench::readRows;
 
 namespace {
 
@@ -42,30 +43,6 @@ void exec(sqlite3* h, const char* sql)
     if (sqlite3_exec(h, sql, nullptr, nullptr, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(h));
 }
 
-// Steps through a statement reading every column as its stored type; returns
-// the rows read.
-int readRows(sqlite3_stmt* st)
-{
-    int rows = 0;
-    const int n = sqlite3_column_count(st);
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        ++rows;
-        for (int i = 0; i < n; ++i) {
-            switch (sqlite3_column_type(st, i)) {
-            case SQLITE_INTEGER: benchmark::DoNotOptimize(sqlite3_column_int64(st, i)); break;
-            case SQLITE_FLOAT: benchmark::DoNotOptimize(sqlite3_column_double(st, i)); break;
-            case SQLITE_TEXT:
-                benchmark::DoNotOptimize(sqlite3_column_text(st, i));
-                benchmark::DoNotOptimize(sqlite3_column_bytes(st, i));
-                break;
-            default: break;
-            }
-        }
-    }
-    sqlite3_reset(st);
-    return rows;
-}
-
 // ------------------------------------------------------------ list loads
 
 void BM_SampleList_Load(benchmark::State& state)
@@ -78,7 +55,7 @@ void BM_SampleList_Load(benchmark::State& state)
         state.ResumeTiming();
         list->Load();
         state.PauseTiming();
-        if (list->GetCount() != unsigned(BenchProject::instance().size().samples)) state.SkipWithError("count");
+        if (list->GetCount() != (BenchProject::instance().size().samples)) state.SkipWithError("count");
         list.reset();
         state.ResumeTiming();
     }
@@ -100,7 +77,7 @@ void BM_LabResultList_Load(benchmark::State& state)
         state.ResumeTiming();
         list->Load();
         state.PauseTiming();
-        if (list->GetCount() != unsigned(BenchProject::instance().size().labAnalyses)) state.SkipWithError("count");
+        if (list->GetCount() != (BenchProject::instance().size().labAnalyses)) state.SkipWithError("count");
         list.reset();
         state.ResumeTiming();
     }
@@ -124,7 +101,7 @@ void BM_Sample_LoadDetails_All(benchmark::State& state)
     list.Load();
     for (auto _ : state) {
         db::ReadTransaction read(c);
-        for (unsigned i = 0; i < list.GetCount(); ++i) list.GetSample(i)->LoadDetails();
+        for (int i = 0; i < list.GetCount(); ++i) list.GetSample(i)->LoadDetails();
     }
 }
 
@@ -184,7 +161,7 @@ void BM_Sample_Save(benchmark::State& state)
     auto& c = connection();
     SampleList list(c, BenchProject::instance().header());
     list.Load();
-    Sample* s = list.FindSample(kSavedUSID);
+    auto s = list.FindSample(kSavedUSID);
     if (!s || !s->LoadDetails()) {
         state.SkipWithError("no sample");
         return;
@@ -295,6 +272,7 @@ public:
             {"BM_Sample_Save", "BM_Raw_SampleWrite"},
             {"BM_Exchange_Import/iterations:2", "BM_Raw_ExchangeInsert/iterations:2"},
             {"BM_Exchange_ImportDocument/iterations:2", "BM_Raw_ExchangeInsert/iterations:2"},
+            {"BM_OpenProject", "BM_Raw_OpenProjectRead"},
         };
         std::printf("\n%-42s %12s %12s %8s\n", "store operation", "store", "raw sqlite", "ratio");
         for (const auto& [ours, raw] : pairs) {

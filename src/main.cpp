@@ -1,7 +1,6 @@
 #include "app/Installation.h"
-#include "app/forms/MainForm.h"
+#include "app/forms/Startup.h"
 #include "platform/fs/Paths.h"
-#include "platform/gui/TavoApplication.h"
 
 #include <QCoreApplication>
 

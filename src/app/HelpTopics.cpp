@@ -12,6 +12,12 @@ const std::vector<HelpTopic>& helpTopics()
         {80, "preferences.html"},    {83, "personnel.html"}, {87, "login.html"},
         {124, "companies.html"},     {125, "equipment.html"}, {7559, "containers.html"},
         {7560, "country-codes.html"},
+        {93, "new-project-georeferenced.html"},
+        {132, "select-borehole.html"},
+        {3010, "new-project-local.html"},
+        {3015, "select-project.html"},
+        {7418, "open-sample.html"},
+        {7527, "sample-editor.html"},
     };
     return topics;
 }
@@ -39,6 +45,16 @@ QString findHelpFolder()
     for (const QString& folder : helpFolderCandidates())
         if (QFileInfo(folder + "/" + kHelpContentsPage).isFile()) return folder;
     return {};
+}
+
+HelpPages programHelpPages(const QString& folder)
+{
+    HelpPages p;
+    p.folder = folder.isEmpty() ? findHelpFolder() : folder;
+    p.searched = helpFolderCandidates();
+    p.pageFor = helpPageFor;
+    p.contentsPage = QString::fromLatin1(kHelpContentsPage);
+    return p;
 }
 
 }  // namespace tavo

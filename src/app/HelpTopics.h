@@ -2,6 +2,8 @@
 // The help pages: one HTML page per context number that the dialogs open,
 // and the contents page, in the help folder.
 
+#include "platform/help/HelpPages.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -29,5 +31,9 @@ QString helpPageFor(int contextNumber);
 QStringList helpFolderCandidates();
 // The first candidate that holds the contents page; empty when none does.
 QString findHelpFolder();
+
+// Everything the help window needs: the folder (found when folder is empty),
+// where it was looked for, and the page of each context number.
+HelpPages programHelpPages(const QString& folder = {});
 
 }  // namespace tavo

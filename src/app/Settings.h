@@ -1,6 +1,7 @@
 #pragma once
 // The settings record and its file, Settings.ini.
 
+#include "platform/grid/LayoutText.h"
 #include "platform/ini/IniFile.h"
 
 #include <QList>
@@ -105,23 +106,5 @@ SPrefs LoadSettingsFile(const QString& path);
 // Writes every key to the file at path, creating its folder (0700). Throws
 // IniWriteError when the system refuses; prefs in memory are unchanged.
 void SaveSettingsFile(const QString& path, const SPrefs& prefs);
-
-// Grid and window layout text:
-// "NumCol" n "#" widths "#" order "#" visible ":" Width "," Height "," Top "," Left
-struct ViewLayout {
-    QList<int> widths;
-    QList<int> order;
-    QList<bool> visible;
-    int width = 0, height = 0, top = 0, left = 0;
-};
-QString buildLayoutText(const QList<int>& columnWidths, int width, int height, int top, int left);
-// The same text with the layout's own column order and visibility.
-QString buildLayoutText(const ViewLayout& layout);
-// True when a window should restore from the text: not empty, holds "NumCol" and ":".
-bool layoutTextUsable(const QString& text);
-// The column state: the part between "NumCol" and ":".
-QString layoutColumnState(const QString& text);
-// The whole layout, or nullopt when the text is malformed.
-std::optional<ViewLayout> parseLayoutText(const QString& text);
 
 }  // namespace tavo

@@ -21,19 +21,27 @@ const db::FieldList<TAVOBorehole>& boreholeFields()
 
 bool BoreholeList::Load()
 {
-    if (Loaded) return Loaded;
+    if (IsLoaded()) return true;
     db::Statement st = m_db.cached("SELECT * FROM \"Log_Borehole\" ORDER BY rowid");
     auto rows = db::readAll(st, boreholeFields());
-    Boreholes.insert(Boreholes.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
-    Loaded = true;
-    return Loaded;
+    std::vector<std::unique_ptr<TAVOBorehole>> read;
+    read.reserve(rows.size());
+    for (auto& r : rows) read.push_back(std::make_unique<TAVOBorehole>(std::move(r)));
+    m_Boreholes.appendLoaded(std::move(read));
+    return true;
 }
 
-const TAVOBorehole* BoreholeList::GetBorehole(int index) const
+namespace {
+const QString& boreholeIDOf(const TAVOBorehole& b) { return b.BoreholeID; }
+}  // namespace
+
+int BoreholeList::IndexOf(const QString& boreholeID) const { return m_Boreholes.indexOf(boreholeID, boreholeIDOf); }
+
+const TAVOBorehole* BoreholeList::FindBorehole(const QString& boreholeID) const
 {
-    return index >= 0 && index < GetCount() ? &Boreholes[size_t(index)] : nullptr;
+    return m_Boreholes.find(boreholeID, boreholeIDOf);
 }
 
-void BoreholeList::Clear() { Boreholes.clear(); }
+void BoreholeList::Clear() { m_Boreholes.clear(); }
 
 }  // namespace tavo

@@ -166,7 +166,7 @@ LabResultList::~LabResultList() { Clear(); }
 
 bool LabResultList::Load()
 {
-    if (Loaded) return true;
+    if (IsLoaded()) return true;
     db::Statement st = m_db.cached("SELECT * FROM \"TA_Lab\" ORDER BY rowid");
     const auto& fields = store::labFields();
     const std::vector<int>* pos = nullptr;
@@ -184,31 +184,28 @@ bool LabResultList::Load()
         r->m_LabSampleID = keyColumn < 0 ? QString() : st.text(keyColumn);
         read.push_back(std::move(r));
     }
-    for (auto& r : read) m_LabResults.push_back(std::move(r));
-    Loaded = true;
+    m_LabResults.appendLoaded(std::move(read));
     return true;
 }
 
-LabResult* LabResultList::GetLabResult(unsigned index) const
-{
-    return store::itemAt(m_LabResults, index, "LabResultList::GetLabResult");
-}
+namespace {
+const QString& labSampleIDOf(const LabResult& r) { return r.GetLabSampleID(); }
+}  // namespace
 
 int LabResultList::IndexOf(const QString& labSampleID) const
 {
-    return store::indexOfKey(m_LabResults, labSampleID, &LabResult::GetLabSampleID);
+    return m_LabResults.indexOf(labSampleID, labSampleIDOf);
 }
 
 LabResult* LabResultList::FindLabResult(const QString& labSampleID) const
 {
-    return store::findByKey(m_LabResults, labSampleID, &LabResult::GetLabSampleID);
+    return m_LabResults.find(labSampleID, labSampleIDOf);
 }
 
 LabResult* LabResultList::AddLabResult(TLabData data)
 {
     try {
-        m_LabResults.push_back(std::make_unique<LabResult>(this, std::move(data)));
-        return m_LabResults.back().get();
+        return m_LabResults.append(std::make_unique<LabResult>(this, std::move(data)));
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
@@ -218,8 +215,8 @@ bool LabResultList::DeleteLabResult(const QString& labSampleID)
 {
     const int i = IndexOf(labSampleID);
     if (i < 0) return false;
-    if (!m_LabResults[size_t(i)]->DeleteFromDatabase()) return false;
-    m_LabResults.erase(m_LabResults.begin() + i);
+    if (!m_LabResults.at(i)->DeleteFromDatabase()) return false;
+    m_LabResults.removeAt(i);
     return true;
 }
 

@@ -3,6 +3,7 @@
 // tracking and access rights, saved and deleted over the four TA_Lab tables.
 
 #include "data/LabData.h"
+#include "data/OwnedList.h"
 #include "data/SaveChain.h"
 #include "platform/db/Db.h"
 
@@ -87,9 +88,10 @@ public:
     // unread until LabResult::LoadDetails. Database errors pass to the caller
     // and leave the list as it was.
     bool Load();
-    unsigned GetCount() const { return unsigned(m_LabResults.size()); }
-    // std::out_of_range for an index not below GetCount.
-    LabResult* GetLabResult(unsigned index) const;
+    bool IsLoaded() const { return m_LabResults.loaded(); }
+    int GetCount() const { return m_LabResults.count(); }
+    // The analysis at index, or null for an index outside 0 .. GetCount() - 1.
+    LabResult* GetLabResult(int index) const { return m_LabResults.at(index); }
     int IndexOf(const QString& labSampleID) const;
     LabResult* FindLabResult(const QString& labSampleID) const;
     // Appends a new analysis (memory only); null when memory runs out.
@@ -98,14 +100,14 @@ public:
     // list; false when there is none or the database delete failed.
     bool DeleteLabResult(const QString& labSampleID);
     void Clear();
+    // Empties the list and marks it unloaded: the next Load reads the table.
+    void Reset() { m_LabResults.reset(); }
 
     db::Connection& Database() const { return m_db; }
 
-    bool Loaded = false;
-
 private:
     db::Connection& m_db;
-    std::vector<std::unique_ptr<LabResult>> m_LabResults;
+    store::OwnedList<LabResult> m_LabResults;
 };
 
 }  // namespace tavo

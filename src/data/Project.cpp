@@ -60,14 +60,10 @@ Project::~Project() = default;
 void Project::Unload()
 {
     m_db.close();
-    LabResults.Clear();
-    LabResults.Loaded = false;
-    Samples.Clear();
-    Samples.Loaded = false;
-    Stations.Clear();
-    Stations.Loaded = false;
-    Boreholes.Clear();
-    Boreholes.Loaded = false;
+    LabResults.Reset();
+    Samples.Reset();
+    Stations.Reset();
+    Boreholes.Reset();
 }
 
 bool Project::Load()

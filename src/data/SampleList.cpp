@@ -13,7 +13,7 @@ SampleList::~SampleList() { Clear(); }
 
 bool SampleList::Load()
 {
-    if (Loaded) return Loaded;
+    if (IsLoaded()) return true;
     db::Statement st = m_db.cached("SELECT * FROM \"TA_Sample\" ORDER BY rowid");
     const auto& fields = store::sampleFields();
     const std::vector<int>* pos = nullptr;
@@ -21,36 +21,29 @@ bool SampleList::Load()
     // Equal texts (media, units, methods) are held once for all samples.
     db::TextPool texts;
     std::string scratch;
-    std::vector<std::unique_ptr<Sample>> read;
+    std::vector<std::shared_ptr<Sample>> read;
     while (st.step()) {
         if (!pos) pos = &db::keptColumnPositions(st, fields);
-        std::unique_ptr<Sample> s(new Sample(m_db, m_header, Sample::ListRow{}));
+        std::shared_ptr<Sample> s(new Sample(m_db, m_header, Sample::ListRow{}));
         s->takeListRow(st, *pos, texts, scratch);
         read.push_back(std::move(s));
     }
-    m_Samples.reserve(m_Samples.size() + read.size());
-    for (auto& s : read) m_Samples.push_back(std::move(s));
-    Loaded = true;
-    return Loaded;
+    m_Samples.appendLoaded(std::move(read));
+    return true;
 }
 
-Sample* SampleList::GetSample(unsigned index) const
-{
-    return store::itemAt(m_Samples, index, "SampleList::GetSample");
-}
+namespace {
+const QString& usidOf(const Sample& s) { return s.GetUSID(); }
+}  // namespace
 
-int SampleList::IndexOf(const QString& usid) const { return store::indexOfKey(m_Samples, usid, &Sample::GetUSID); }
+int SampleList::IndexOf(const QString& usid) const { return m_Samples.indexOf(usid, usidOf); }
 
-Sample* SampleList::FindSample(const QString& usid) const
-{
-    return store::findByKey(m_Samples, usid, &Sample::GetUSID);
-}
+std::shared_ptr<Sample> SampleList::FindSample(const QString& usid) const { return m_Samples.find(usid, usidOf); }
 
-Sample* SampleList::AddSample(SAMPLESPACE::TSampleData data)
+std::shared_ptr<Sample> SampleList::AddSample(SAMPLESPACE::TSampleData data)
 {
     try {
-        m_Samples.push_back(std::make_unique<Sample>(m_db, m_header, std::move(data)));
-        return m_Samples.back().get();
+        return m_Samples.append(std::make_shared<Sample>(m_db, m_header, std::move(data)));
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
@@ -60,8 +53,8 @@ bool SampleList::DeleteSample(const QString& usid)
 {
     const int i = IndexOf(usid);
     if (i < 0) return false;
-    if (!m_Samples[size_t(i)]->DeleteFromDatabase()) return false;
-    m_Samples.erase(m_Samples.begin() + i);
+    if (!m_Samples.at(i)->DeleteFromDatabase()) return false;
+    m_Samples.removeAt(i);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The samples of the open project, one Sample per TA_Sample row.
 
+#include "data/OwnedList.h"
 #include "data/Sample.h"
 
 #include <memory>
@@ -20,25 +21,28 @@ public:
     // Sample::LoadDetails. Database errors pass to the caller and leave the
     // list as it was.
     bool Load();
-    unsigned GetCount() const { return unsigned(m_Samples.size()); }
-    // The sample at index; std::out_of_range for an index not below GetCount.
-    Sample* GetSample(unsigned index) const;
+    bool IsLoaded() const { return m_Samples.loaded(); }
+    int GetCount() const { return m_Samples.count(); }
+    // The sample at index, or null for an index outside 0 .. GetCount() - 1.
+    // Samples are shared: an editor that keeps the pointer keeps a valid
+    // sample across a reload or a delete of the list.
+    std::shared_ptr<Sample> GetSample(int index) const { return m_Samples.at(index); }
     // First sample whose USID equals usid exactly, or -1 / null.
     int IndexOf(const QString& usid) const;
-    Sample* FindSample(const QString& usid) const;
+    std::shared_ptr<Sample> FindSample(const QString& usid) const;
     // Appends a new sample (memory only); null when memory runs out.
-    Sample* AddSample(SAMPLESPACE::TSampleData data);
+    std::shared_ptr<Sample> AddSample(SAMPLESPACE::TSampleData data);
     // Deletes the first sample of the USID from the database, then from the
     // list; false when there is none or the database delete failed.
     bool DeleteSample(const QString& usid);
     void Clear();
-
-    bool Loaded = false;
+    // Empties the list and marks it unloaded: the next Load reads the table.
+    void Reset() { m_Samples.reset(); }
 
 private:
     db::Connection& m_db;
     const TAVO_Project& m_header;
-    std::vector<std::unique_ptr<Sample>> m_Samples;
+    store::SharedList<Sample> m_Samples;
 };
 
 }  // namespace tavo

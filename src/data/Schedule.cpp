@@ -20,7 +20,9 @@ void Schedule::RaiseTaskEvent(int scheduleID, double eventDate, const QString& e
     if (!m_notifier) return;
     const std::shared_ptr<Task> task = Tasks.FindTask(QString::number(scheduleID));
     if (!task) return;
-    task->LoadDetails();  // the notifications as they stand now
+    // The notifications as they stand now; a failed read has been shown and
+    // raises nothing rather than notifying from a stale list.
+    if (!task->LoadDetails()) return;
     m_notifier->RaiseTaskEvent(task->GetData(), eventDate, event, shortText, details, *m_personnel);
 }
 
@@ -35,7 +37,7 @@ void Schedule::SendNotification(SAMPLESPACE::SEvent event)
 
 bool Schedule::LoadTasks()
 {
-    Loaded = true;
+    m_Loaded = true;
     if (!m_db.isOpen()) return false;
     try {
         return Tasks.Load();

@@ -35,10 +35,12 @@ public:
     void SendNotification(SAMPLESPACE::SEvent event);
     TaskNotifier* Notifier() { return m_notifier.get(); }
 
+    bool IsLoaded() const { return m_Loaded; }
+
     TaskList Tasks;
-    bool Loaded = false;
 
 private:
+    bool m_Loaded = false;
     db::Connection& m_db;
     std::unique_ptr<TaskNotifier> m_notifier;
     const std::vector<SPersonnel>* m_personnel = nullptr;

@@ -76,6 +76,17 @@ int subMediaTypeField()
     return i;
 }
 
+// The columns the list load reads: all but SubMediaType.
+const db::FieldList<TStationData>& listFields()
+{
+    static const db::FieldList<TStationData> f = [] {
+        db::FieldList<TStationData> all = stationFields();
+        all.erase(all.begin() + subMediaTypeField());
+        return all;
+    }();
+    return f;
+}
+
 struct USIDRow {
     QString USID;
 };
@@ -111,6 +122,12 @@ Station::Station(db::Connection& projectDatabase, const QString& projectID, TSta
     : Data(std::move(data)), m_db(&projectDatabase), m_projectID(&projectID)
 {
     setKeys();
+}
+
+Station::Station(db::Connection& projectDatabase, const QString& projectID, TStationData data, ListRow)
+    : Station(projectDatabase, projectID, std::move(data))
+{
+    m_DetailsLoaded = false;
 }
 
 Station::~Station() = default;
@@ -168,7 +185,7 @@ void Station::LoadAccessRights(TStationData& d)
 
 bool Station::LoadDetails()
 {
-    return store::readAllOrTell("LoadDetails()", Data, [this](TStationData& d) {
+    const bool ok = store::readAllOrTell("LoadDetails()", Data, [this](TStationData& d) {
         db::ReadTransaction read(*m_db);
         LoadStationRow(d);
         LoadLists(d);
@@ -176,13 +193,16 @@ bool Station::LoadDetails()
         LoadScheduleIDs(d);
         LoadAccessRights(d);
     });
+    if (ok) m_DetailsLoaded = true;
+    return ok;
 }
 
 // ------------------------------------------------------------------ saving
 
 void Station::SaveStation()
 {
-    db::upsertFirst(*m_db, "TA_Station", kKey, m_StationID, Data, stationFields(), {"ProjectID"}, {*m_projectID});
+    db::upsertFirst(*m_db, "TA_Station", kKey, m_StationID, Data, m_DetailsLoaded ? stationFields() : listFields(),
+                    {"ProjectID"}, {*m_projectID});
 }
 
 void Station::SaveStationPersonnel()
@@ -236,6 +256,7 @@ void Station::SaveStationAccessPersonnel()
 
 bool Station::Save()
 {
+    if (!m_DetailsLoaded) return store::runSaveChain(*m_db, {{"SaveStation()", [this] { SaveStation(); }}});
     return store::runSaveChain(*m_db, {
                                    {"SaveStation()", [this] { SaveStation(); }},
                                    // the lists
@@ -268,53 +289,46 @@ StationList::~StationList() { Clear(); }
 
 bool StationList::Load()
 {
-    if (Loaded) return Loaded;
-    std::vector<std::unique_ptr<Station>> stations;
+    if (IsLoaded()) return true;
+    std::vector<std::shared_ptr<Station>> stations;
     db::Statement st = m_db.prepare("SELECT * FROM \"TA_Station\" ORDER BY rowid");
-    const auto& fields = stationFields();
-    auto pos = db::columnPositions(st, fields);
-    pos[size_t(subMediaTypeField())] = -1;  // read by Station::LoadDetails only
+    const auto& fields = listFields();
+    const auto pos = db::columnPositions(st, fields);
     while (st.step()) {
         TStationData d;
         db::readFields(st, d, fields, pos);
-        stations.push_back(std::make_unique<Station>(m_db, m_projectID, std::move(d)));
+        stations.emplace_back(new Station(m_db, m_projectID, std::move(d), Station::ListRow{}));
     }
-    for (auto& s : stations) m_Stations.push_back(std::move(s));
-    Loaded = true;
-    return Loaded;
+    m_Stations.appendLoaded(std::move(stations));
+    return true;
 }
 
-Station* StationList::GetStation(unsigned index) const
+namespace {
+const QString& stationIDOf(const Station& s) { return s.GetStationID(); }
+}  // namespace
+
+int StationList::IndexOf(const QString& stationID) const { return m_Stations.indexOf(stationID, stationIDOf); }
+
+std::shared_ptr<Station> StationList::FindStation(const QString& stationID) const
 {
-    return index < m_Stations.size() ? m_Stations[index].get() : nullptr;
+    return m_Stations.find(stationID, stationIDOf);
 }
 
-int StationList::IndexOf(const QString& stationID) const
-{
-    return store::indexOfKey(m_Stations, stationID, &Station::GetStationID);
-}
-
-Station* StationList::FindStation(const QString& stationID) const
-{
-    return store::findByKey(m_Stations, stationID, &Station::GetStationID);
-}
-
-Station* StationList::AddStation(TStationData data)
+std::shared_ptr<Station> StationList::AddStation(TStationData data)
 {
     try {
-        m_Stations.push_back(std::make_unique<Station>(m_db, m_projectID, std::move(data)));
+        return m_Stations.append(std::make_shared<Station>(m_db, m_projectID, std::move(data)));
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
-    return m_Stations.back().get();
 }
 
 bool StationList::DeleteStation(const QString& stationID)
 {
     const int i = IndexOf(stationID);
     if (i < 0) return false;
-    if (!m_Stations[size_t(i)]->DeleteFromDatabase()) return false;
-    m_Stations.erase(m_Stations.begin() + i);
+    if (!m_Stations.at(i)->DeleteFromDatabase()) return false;
+    m_Stations.removeAt(i);
     return true;
 }
 

@@ -3,6 +3,7 @@
 // by the project's StationList. The list load reads the main rows; a caller
 // that needs a station's lists calls Station::LoadDetails first.
 
+#include "data/OwnedList.h"
 #include "data/StationTaskRecords.h"
 #include "platform/db/Db.h"
 
@@ -39,9 +40,15 @@ public:
     void SetXCoord(double v) { m_XCoord = v; }
     void SetYCoord(double v) { m_YCoord = v; }
 
+    // False for a station read by the list load until LoadDetails has read
+    // its row and detail rows. Such a station saves its TA_Station row only
+    // (SubMediaType, which it never read, left as it is) and leaves its
+    // detail rows and restriction alone.
+    bool DetailsLoaded() const { return m_DetailsLoaded; }
+
     // Rereads the station's TA_Station row (SubMediaType included) and all its
     // detail rows. A database error is shown and gives false; the record then
-    // keeps what it held.
+    // keeps what it held, and the caller must not go on as if it had read.
     bool LoadDetails();
     // Writes the main row and rewrites the detail rows in one transaction. A
     // failing step rolls everything back, shows the error box naming the step
@@ -54,6 +61,10 @@ public:
     bool DeleteFromDatabase();
 
 private:
+    friend class StationList;
+    struct ListRow {};
+    Station(db::Connection& projectDatabase, const QString& projectID, SAMPLESPACE::TStationData data, ListRow);
+
     void setKeys();
     void LoadStationRow(SAMPLESPACE::TStationData& d);
     void LoadLists(SAMPLESPACE::TStationData& d);
@@ -78,6 +89,7 @@ private:
     QString m_UWID;
     db::Connection* m_db;
     const QString* m_projectID;
+    bool m_DetailsLoaded = true;
 };
 
 class StationList {
@@ -91,23 +103,26 @@ public:
     // Station::LoadDetails). A database error passes to the caller and leaves
     // the list as it was.
     bool Load();
-    int GetCount() const { return int(m_Stations.size()); }
-    // The station at index, or null for an index not below the count.
-    Station* GetStation(unsigned index) const;
+    bool IsLoaded() const { return m_Stations.loaded(); }
+    int GetCount() const { return m_Stations.count(); }
+    // The station at index, or null for an index outside 0 .. GetCount() - 1.
+    // Stations are shared: an editor that keeps the pointer keeps a valid
+    // station across a reload or a delete of the list.
+    std::shared_ptr<Station> GetStation(int index) const { return m_Stations.at(index); }
     // First station whose StationID equals the key exactly, or -1 / null.
     int IndexOf(const QString& stationID) const;
-    Station* FindStation(const QString& stationID) const;
+    std::shared_ptr<Station> FindStation(const QString& stationID) const;
     // Appends a new station built from data; null when memory runs out.
-    Station* AddStation(SAMPLESPACE::TStationData data);
+    std::shared_ptr<Station> AddStation(SAMPLESPACE::TStationData data);
     // Deletes the station's rows and then the object; false when no station has
     // that StationID or the delete failed (the station then stays).
     bool DeleteStation(const QString& stationID);
     void Clear();
-
-    bool Loaded = false;
+    // Empties the list and marks it unloaded: the next Load reads the table.
+    void Reset() { m_Stations.reset(); }
 
 private:
-    std::vector<std::unique_ptr<Station>> m_Stations;
+    store::SharedList<Station> m_Stations;
     db::Connection& m_db;
     const QString& m_projectID;
 };

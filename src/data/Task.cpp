@@ -86,6 +86,11 @@ Task::Task(db::Connection& mainDatabase, TTaskData data) : Data(std::move(data))
     SetScheduleID(Data.ScheduleID);
 }
 
+Task::Task(db::Connection& mainDatabase, TTaskData data, ListRow) : Task(mainDatabase, std::move(data))
+{
+    m_DetailsLoaded = false;
+}
+
 Task::~Task() = default;
 
 void Task::SetData(TTaskData data)
@@ -115,12 +120,14 @@ void Task::LoadAccessRights(TTaskData& d)
 
 bool Task::LoadDetails()
 {
-    return store::readAllOrTell("LoadDetails()", Data, [this](TTaskData& d) {
+    const bool ok = store::readAllOrTell("LoadDetails()", Data, [this](TTaskData& d) {
         db::ReadTransaction read(*m_db);
         LoadStationsEtc(d);
         LoadNotifications(d);
         LoadAccessRights(d);
     });
+    if (ok) m_DetailsLoaded = true;
+    return ok;
 }
 
 void Task::SaveTask()
@@ -136,6 +143,7 @@ void Task::SaveTaskStations()
 
 bool Task::Save()
 {
+    if (!m_DetailsLoaded) return store::runSaveChain(*m_db, {{"SaveTask()", [this] { SaveTask(); }}});
     return store::runSaveChain(*m_db, {
                                    {"SaveTask()", [this] { SaveTask(); }},
                                    {"SaveTaskStations()", [this] { SaveTaskStations(); }},
@@ -162,39 +170,27 @@ bool TaskList::Load()
     while (st.step()) {
         TTaskData d;
         db::readFields(st, d, fields, pos);
-        tasks.push_back(std::make_shared<Task>(m_db, std::move(d)));
+        tasks.emplace_back(new Task(m_db, std::move(d), Task::ListRow{}));
     }
-    m_Tasks.swap(tasks);
-    Loaded = true;
+    m_Tasks.replaceLoaded(std::move(tasks));
     return true;
-}
-
-std::shared_ptr<Task> TaskList::GetTask(unsigned index) const
-{
-    return index < m_Tasks.size() ? m_Tasks[index] : nullptr;
 }
 
 int TaskList::IndexOf(const QString& scheduleID) const
 {
     const auto id = scheduleIDFromText(scheduleID);
     if (!id) return -1;
-    for (size_t i = 0; i < m_Tasks.size(); ++i)
-        if (m_Tasks[i]->GetScheduleID() == *id) return int(i);
-    return -1;
+    return m_Tasks.indexOf(*id, [](const Task& t) { return t.GetScheduleID(); });
 }
 
-std::shared_ptr<Task> TaskList::FindTask(const QString& scheduleID) const
-{
-    const int i = IndexOf(scheduleID);
-    return i < 0 ? nullptr : m_Tasks[size_t(i)];
-}
+std::shared_ptr<Task> TaskList::FindTask(const QString& scheduleID) const { return m_Tasks.at(IndexOf(scheduleID)); }
 
 bool TaskList::DeleteTask(const QString& scheduleID)
 {
     const int i = IndexOf(scheduleID);
     if (i < 0) return false;
-    if (!m_Tasks[size_t(i)]->DeleteFromTables()) return false;
-    m_Tasks.erase(m_Tasks.begin() + i);
+    if (!m_Tasks.at(i)->DeleteFromTables()) return false;
+    m_Tasks.removeAt(i);
     return true;
 }
 

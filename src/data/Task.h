@@ -3,6 +3,7 @@
 // schedule's TaskList. Tasks are shared: whoever holds one (an open task
 // editor) keeps a valid object across a reload or a delete of the list.
 
+#include "data/OwnedList.h"
 #include "data/StationTaskRecords.h"
 #include "platform/db/Db.h"
 
@@ -31,9 +32,15 @@ public:
     int GetScheduleID() const { return m_ScheduleID; }
     void SetScheduleID(int id) { m_ScheduleID = id; }
 
+    // False for a task read by the list load until LoadDetails has read its
+    // detail rows. Such a task saves its TA_Schedule row only and leaves its
+    // TA_ScheduleStations rows alone.
+    bool DetailsLoaded() const { return m_DetailsLoaded; }
+
     // Rereads the task's personnel, stations, parameters, equipment,
     // notifications and access rights. A database error is shown and gives
-    // false; the record then keeps what it held.
+    // false; the record then keeps what it held, and the caller must not go
+    // on as if it had read.
     bool LoadDetails();
     // Writes the TA_Schedule row and rewrites the TA_ScheduleStations rows in
     // one transaction; the other detail tables belong to the schedule import
@@ -45,6 +52,10 @@ public:
     bool DeleteFromTables();
 
 private:
+    friend class TaskList;
+    struct ListRow {};
+    Task(db::Connection& mainDatabase, SAMPLESPACE::TTaskData data, ListRow);
+
     void LoadStationsEtc(SAMPLESPACE::TTaskData& d);
     void LoadNotifications(SAMPLESPACE::TTaskData& d);
     void LoadAccessRights(SAMPLESPACE::TTaskData& d);
@@ -54,6 +65,7 @@ private:
     SAMPLESPACE::TTaskData Data;
     int m_ScheduleID = 0;
     db::Connection* m_db;
+    bool m_DetailsLoaded = true;
 };
 
 // A ScheduleID key given as text: the decimal text of a whole number, blanks
@@ -71,9 +83,10 @@ public:
     // database error passes to the caller and leaves the list as it was.
     // Tasks dropped by a reload stay valid for whoever still holds them.
     bool Load();
-    int GetCount() const { return int(m_Tasks.size()); }
-    // The task at index, or null for an index not below the count.
-    std::shared_ptr<Task> GetTask(unsigned index) const;
+    bool IsLoaded() const { return m_Tasks.loaded(); }
+    int GetCount() const { return m_Tasks.count(); }
+    // The task at index, or null for an index outside 0 .. GetCount() - 1.
+    std::shared_ptr<Task> GetTask(int index) const { return m_Tasks.at(index); }
     // The first task whose ScheduleID has the value of the key, or -1 / null.
     int IndexOf(const QString& scheduleID) const;
     std::shared_ptr<Task> FindTask(const QString& scheduleID) const;
@@ -83,11 +96,10 @@ public:
     bool DeleteTask(const QString& scheduleID);
     void Clear();
 
-    bool Loaded = false;
     Schedule* Owner;
 
 private:
-    std::vector<std::shared_ptr<Task>> m_Tasks;
+    store::SharedList<Task> m_Tasks;
     db::Connection& m_db;
 };
 

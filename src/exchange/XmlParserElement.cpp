@@ -191,11 +191,40 @@ VESKXmlParser::Element::Element(VESKXmlParser* document, std::string_view name, 
 
 void VESKXmlParser::Element::reuse(std::string_view name, int level)
 {
+    // The attributes go to the document's spares, for the next elements.
+    for (Attribute* a : m_Attributes) m_Parser->m_SpareAttributes.push_back(a);
     m_Attributes.clear();
     m_Children.clear();
     m_Text.clear();
     m_Name.assign(name);
     m_Level = level;
+}
+
+VESKXmlParser::Element::~Element()
+{
+    for (Attribute* a : m_Attributes) std::destroy_at(a);
+}
+
+VESKXmlParser::Element::Attribute* VESKXmlParser::Element::appendAttribute(std::string_view name,
+                                                                         std::string_view value)
+{
+    auto& spares = m_Parser->m_SpareAttributes;
+    if (!spares.empty()) {
+        Attribute* a = spares.back();
+        *a = Attribute(name, value);
+        m_Attributes.push_back(a);
+        spares.pop_back();
+        return a;
+    }
+    void* place = m_Parser->m_Store.allocate(sizeof(Attribute), alignof(Attribute));
+    Attribute* a = new (place) Attribute(name, value);
+    try {
+        m_Attributes.push_back(a);
+    } catch (...) {
+        std::destroy_at(a);  // the place stays unused in the store
+        throw;
+    }
+    return a;
 }
 
 VESKXmlParser::Element* VESKXmlParser::Element::AddChild(const std::string& name)
@@ -211,7 +240,7 @@ VESKXmlParser::Element::Attribute* VESKXmlParser::Element::AddAttribute(const st
                                                                       const std::string& value)
 {
     try {
-        return &m_Attributes.emplace_back(name, value);
+        return appendAttribute(name, value);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
@@ -228,7 +257,7 @@ int VESKXmlParser::Element::FindChild(const std::string& name) const
 int VESKXmlParser::Element::FindAttribute(const std::string& name) const
 {
     for (std::size_t i = 0; i < m_Attributes.size(); ++i)
-        if (m_Attributes[i].GetName() == name)
+        if (m_Attributes[i]->GetName() == name)
             return int(i);
     return -1;
 }
@@ -237,7 +266,7 @@ VESKXmlParser::Element::Attribute* VESKXmlParser::Element::GetAttribute(unsigned
 {
     // The attributes are the element's own; a const element hands them out
     // as the interface asks.
-    return index < m_Attributes.size() ? const_cast<Attribute*>(&m_Attributes[index]) : nullptr;
+    return index < m_Attributes.size() ? m_Attributes[index] : nullptr;
 }
 
 VESKXmlParser::Element* VESKXmlParser::Element::GetChild(unsigned index) const
@@ -287,11 +316,11 @@ void VESKXmlParser::Element::writeHead(XmlOutput& out, int depth, bool hasChildr
     out.Put(indent);
     out.Put('<');
     out.Put(m_Name);
-    for (const auto& a : m_Attributes) {
+    for (const Attribute* a : m_Attributes) {
         out.Put(' ');
-        out.Put(a.GetName());
+        out.Put(a->GetName());
         out.Put("=\"");
-        writeValue(out, a.GetValue());
+        writeValue(out, a->GetValue());
         out.Put('"');
     }
     out.Put('>');
@@ -360,6 +389,8 @@ void VESKXmlParser::Clear()
     std::vector<Element*> pending(m_Elements.begin(), m_Elements.end());
     pending.insert(pending.end(), m_Spare.begin(), m_Spare.end());
     m_Spare.clear();
+    for (Element::Attribute* a : m_SpareAttributes) std::destroy_at(a);
+    m_SpareAttributes.clear();
     m_Elements.clear();
     while (!pending.empty()) {
         Element* e = pending.back();
@@ -897,7 +928,7 @@ VESKXmlParser::Context VESKXmlParser::ParseAttributes()
         try {
             if (m_OpenElements.empty())
                 Raise(3, "XML document is not well-formed");
-            m_OpenElements.back()->m_Attributes.emplace_back(name, value);
+            m_OpenElements.back()->appendAttribute(name, value);
         } catch (const std::bad_alloc&) {
             Raise(3, "XML document is not well-formed");
         }

@@ -143,12 +143,12 @@ public:
             std::string m_Value;
         };
 
+        ~Element() override;
         Element(const Element&) = delete;
         Element& operator=(const Element&) = delete;
 
         Element* AddChild(const std::string& name) override;
-        // The attribute's address holds until the next attribute is added to
-        // this element.
+        // The attribute's address holds for as long as the element lives.
         Attribute* AddAttribute(const std::string& name, const std::string& value) override;
         int GetChildCount() const override { return int(m_Children.size()); }
         int GetAttributeCount() const override { return int(m_Attributes.size()); }
@@ -177,6 +177,8 @@ public:
     private:
         friend class VESKXmlParser;
         Element(VESKXmlParser* document, std::string_view name, int level);
+        // Makes an attribute in the document's store and appends it.
+        Attribute* appendAttribute(std::string_view name, std::string_view value);
         int writeTree(XmlOutput& out, int depth, const TProgressEvent* progress) const;
         // Makes a forgotten element new again, keeping the room it had.
         void reuse(std::string_view name, int level);
@@ -186,8 +188,10 @@ public:
         friend class XmlStreamWriter;
 
         VESKXmlParser* m_Parser;
-        // Both lists take their memory from the document's store.
-        std::pmr::vector<Attribute> m_Attributes;
+        // Both lists, and the attributes, take their memory from the
+        // document's store; an attribute stays where it was made, so the
+        // addresses handed out hold while the element lives.
+        std::pmr::vector<Attribute*> m_Attributes;
         std::pmr::vector<Element*> m_Children;
         std::string m_Text;
         std::string m_Name;
@@ -319,6 +323,7 @@ private:
     bool m_StreamFailed = false;
     StreamSink* m_Sink = nullptr;
     std::vector<Element*> m_Spare;
+    std::vector<Element::Attribute*> m_SpareAttributes;
     // The reader's guess at how many children an element will get: as many
     // as the last element it closed at the same level.
     std::size_t m_ChildGuess[kMaxDepth] = {};

@@ -53,13 +53,17 @@ NewProjectExtents newProjectExtents(const NewProjectInput& in)
     return e;
 }
 
-std::vector<PromptText> newProjectChecks(const NewProjectExtents& e, const QString& projectNumber,
+std::vector<PromptText> newProjectChecks(const NewProjectExtents& e, bool localProject, const QString& projectNumber,
                                          const QString& projectName, bool editMode,
                                          const std::vector<TAVO_Project>& headers)
 {
     std::vector<PromptText> out;
     if (e.MinX == e.MaxX || e.MinY == e.MaxY)
         out.push_back({"The project boundaries have not been properly specified.", "Project Boundary Incorrect"});
+    else if (!localProject && (e.MinX < -180 || e.MaxX > 180 || e.MinY < -90 || e.MaxY > 90))
+        out.push_back({"The longitudes must lie between 0 and 180 degrees East or West, and the latitudes between 0 "
+                       "and 90 degrees North or South.",
+                       "Project Boundary Incorrect"});
     if (projectNumber.isEmpty() || projectName.isEmpty())
         out.push_back({"The project number and name have not been specified.", "No Project Number or Name"});
     if (!editMode) {

@@ -48,10 +48,12 @@ struct PromptText {
     bool operator==(const PromptText&) const = default;
 };
 
-// The dialog's checks, all of them, in order: the boundary, number and name
-// given, the number not used before (exact comparison; skipped in the edit
-// mode), and a number and name that can name a file. Empty when all pass.
-std::vector<PromptText> newProjectChecks(const NewProjectExtents& e, const QString& projectNumber,
+// The dialog's checks, all of them, in order: the boundary (and, for a
+// georeferenced project, longitudes within -180..180 and latitudes within
+// -90..90), number and name given, the number not used before (exact
+// comparison; skipped in the edit mode), and a number and name that can name
+// a file. Empty when all pass.
+std::vector<PromptText> newProjectChecks(const NewProjectExtents& e, bool localProject, const QString& projectNumber,
                                          const QString& projectName, bool editMode,
                                          const std::vector<TAVO_Project>& headers);
 

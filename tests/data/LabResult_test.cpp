@@ -86,7 +86,7 @@ TEST_F(LabResultTest, AnalysisRoundTripsAndEachValueSitsInTheColumnOfItsName)
 
     LabResultList list(db);
     ASSERT_TRUE(list.Load());
-    ASSERT_EQ(list.GetCount(), 2u);
+    ASSERT_EQ(list.GetCount(), 2);
     LabResult* r = list.FindLabResult("-3_1");
     ASSERT_TRUE(r);
     EXPECT_FALSE(r->DetailsLoaded());
@@ -219,7 +219,7 @@ TEST_F(LabResultTest, DeleteRemovesOnlyThatAnalysisAndAFailureKeepsEverything)
     LabResultList list(db);
     ASSERT_TRUE(list.Load());
     ASSERT_TRUE(list.DeleteLabResult("-1_1'"));
-    EXPECT_EQ(list.GetCount(), 2u);
+    EXPECT_EQ(list.GetCount(), 2);
     for (const QString& t : kLabTables) {
         EXPECT_EQ(count(t, "LabSampleID", "-1_1'"), 0) << t.toStdString();
         EXPECT_EQ(count(t, "LabSampleID", "-1_1"), t == "TA_LabAccessPersonnel" ? 2 : 1) << t.toStdString();
@@ -241,17 +241,18 @@ TEST_F(LabResultTest, ListLoadsOnceAndFindsTheFirstOfAKey)
 {
     LabResultList list(db);
     ASSERT_TRUE(list.Load());
-    EXPECT_EQ(list.GetCount(), 0u);
+    EXPECT_EQ(list.GetCount(), 0);
     ASSERT_TRUE(saveNew(fullLab("-1_1", 1)));
     EXPECT_TRUE(list.Load());
-    EXPECT_EQ(list.GetCount(), 0u);
+    EXPECT_EQ(list.GetCount(), 0);
     TLabData a = fullLab("-1_1", 1), b = a;
     b.Matrix = "second";
     LabResult* first = list.AddLabResult(a);
     list.AddLabResult(b);
     EXPECT_EQ(list.FindLabResult("-1_1"), first);
     EXPECT_EQ(list.FindLabResult("-1_9"), nullptr);
-    EXPECT_THROW(list.GetLabResult(2), std::out_of_range);
+    EXPECT_EQ(list.GetLabResult(2), nullptr);
+    EXPECT_EQ(list.GetLabResult(-1), nullptr);
     b.LabSampleID = "-1_2";
     list.GetLabResult(1)->SetData(b);
     EXPECT_EQ(list.IndexOf("-1_2"), 1);
@@ -284,17 +285,17 @@ TEST_F(FailedListLoadTest, LabResultsAndSamplesKeepNothingOfAFailedLoad)
     SampleList samples(db, header);
     EXPECT_THROW(labs.Load(), db::DbError);
     EXPECT_THROW(samples.Load(), db::DbError);
-    EXPECT_EQ(labs.GetCount(), 0u);
-    EXPECT_EQ(samples.GetCount(), 0u);
-    EXPECT_FALSE(labs.Loaded);
-    EXPECT_FALSE(samples.Loaded);
+    EXPECT_EQ(labs.GetCount(), 0);
+    EXPECT_EQ(samples.GetCount(), 0);
+    EXPECT_FALSE(labs.IsLoaded());
+    EXPECT_FALSE(samples.IsLoaded());
 
     db.execute("UPDATE TA_Lab SET LabSampleID = '2' WHERE LabSampleID = 'x'");
     db.execute("UPDATE TA_Sample SET USID = '2' WHERE USID = 'x'");
     ASSERT_TRUE(labs.Load());
     ASSERT_TRUE(samples.Load());
-    EXPECT_EQ(labs.GetCount(), 3u);
-    EXPECT_EQ(samples.GetCount(), 3u);
+    EXPECT_EQ(labs.GetCount(), 3);
+    EXPECT_EQ(samples.GetCount(), 3);
     EXPECT_EQ(labs.IndexOf("3"), 2);
     EXPECT_EQ(samples.IndexOf("3"), 2);
 }

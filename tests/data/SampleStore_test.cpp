@@ -30,7 +30,7 @@ protected:
     bool saveNew(const TSampleData& d)
     {
         SampleList list(db, header);
-        Sample* s = list.AddSample(d);
+        auto s = list.AddSample(d);
         return s && s->Save();
     }
     // Reads the sample back through a fresh list load and its details.
@@ -38,7 +38,7 @@ protected:
     {
         SampleList list(db, header);
         EXPECT_TRUE(list.Load());
-        Sample* s = list.FindSample(usid);
+        auto s = list.FindSample(usid);
         if (!s) {
             ADD_FAILURE() << "no sample " << usid.toStdString();
             return {};
@@ -365,7 +365,7 @@ TEST_F(SampleStoreTest, SavingAgainUpdatesInPlaceAndKeepsOneRowPerRecord)
 {
     SampleList list(db, header);
     TSampleData d = fullSample("U_1", "Fluid", 1);
-    Sample* s = list.AddSample(d);
+    auto s = list.AddSample(d);
     ASSERT_TRUE(s->Save());
     const auto rowid = std::get<std::int64_t>(*db.scalar("SELECT rowid FROM TA_Sample WHERE USID = 'U_1'"));
     d.Location = "moved";
@@ -399,7 +399,7 @@ TEST_F(SampleStoreTest, SampleFromTheListSavesOnlyWhatItLoaded)
 
     SampleList list(db, header);
     ASSERT_TRUE(list.Load());
-    Sample* s = list.FindSample("U_1");
+    auto s = list.FindSample("U_1");
     ASSERT_TRUE(s);
     EXPECT_FALSE(s->DetailsLoaded());
     EXPECT_TRUE(s->GetData().LabResultIDs.empty());
@@ -433,7 +433,7 @@ TEST_F(SampleStoreTest, ListLoadedSampleHoldsItsRowOnlyUntilDetailsAreLoadedOrSe
 
     SampleList list(db, header);
     ASSERT_TRUE(list.Load());
-    Sample* s = list.FindSample("U_1");
+    auto s = list.FindSample("U_1");
     ASSERT_TRUE(s);
     EXPECT_EQ(s->DetailBytes(), 0u);
     EXPECT_EQ(s->GetData(), rowOnly);
@@ -459,7 +459,7 @@ TEST_F(SampleStoreTest, ListLoadedSampleHoldsItsRowOnlyUntilDetailsAreLoadedOrSe
 
     // A new sample made from full data saves all of it, as before.
     SampleList fresh(db, header);
-    Sample* added = fresh.AddSample(fullSample("U_2", "Air", 2));
+    auto added = fresh.AddSample(fullSample("U_2", "Air", 2));
     ASSERT_TRUE(added && added->Save());
     EXPECT_EQ(reload("U_2"), storedPart(fullSample("U_2", "Air", 2)));
 }
@@ -474,9 +474,9 @@ TEST_F(SampleStoreTest, DeleteRemovesOnlyThatSamplesRows)
 
     SampleList list(db, header);
     ASSERT_TRUE(list.Load());
-    ASSERT_EQ(list.GetCount(), 4u);
+    ASSERT_EQ(list.GetCount(), 4);
     EXPECT_TRUE(list.DeleteSample("A'1"));
-    EXPECT_EQ(list.GetCount(), 3u);
+    EXPECT_EQ(list.GetCount(), 3);
     EXPECT_EQ(list.IndexOf("A'1"), -1);
     EXPECT_TRUE(prompt.records.empty());
     for (const QString& t : kSampleTables) {
@@ -489,7 +489,7 @@ TEST_F(SampleStoreTest, DeleteRemovesOnlyThatSamplesRows)
     }
     EXPECT_EQ(count("TA_SampleOther", "USID", "A'1' OR '1'='1"), 1);
     EXPECT_FALSE(list.DeleteSample("nobody"));
-    EXPECT_EQ(list.GetCount(), 3u);
+    EXPECT_EQ(list.GetCount(), 3);
 }
 
 TEST_F(SampleStoreTest, FailedSaveStepRollsBackTheWholeSaveAndNamesTheStep)
@@ -517,7 +517,7 @@ TEST_F(SampleStoreTest, FailedSaveStepRollsBackTheWholeSaveAndNamesTheStep)
 
         SampleList list(db, header);
         ASSERT_TRUE(list.Load());
-        Sample* s = list.FindSample(usid);
+        auto s = list.FindSample(usid);
         ASSERT_TRUE(s->LoadDetails());
         d.Location = "changed";
         d.LabResultIDs.push_back({9, "-9_1", "p", "r", "s", 1.0});
@@ -547,7 +547,7 @@ TEST_F(SampleStoreTest, FailedDeleteKeepsEveryRowAndTheSample)
     EXPECT_EQ(prompt.records[0].text, "Error deleting TA_SampleAir WHERE USID  = U'1;");
     EXPECT_EQ(prompt.records[0].icon, Prompt::Icon::Error);
     EXPECT_EQ(dump(kSampleTables), before);
-    EXPECT_EQ(list.GetCount(), 1u);
+    EXPECT_EQ(list.GetCount(), 1);
     EXPECT_NE(list.FindSample("U'1"), nullptr);
 }
 
@@ -555,25 +555,26 @@ TEST_F(SampleStoreTest, ListFindsAddsAndLoadsOnce)
 {
     SampleList list(db, header);
     ASSERT_TRUE(list.Load());  // empty table: an empty, loaded list
-    EXPECT_EQ(list.GetCount(), 0u);
+    EXPECT_EQ(list.GetCount(), 0);
     ASSERT_TRUE(saveNew(fullSample("X_1", "Soil", 1)));
     EXPECT_TRUE(list.Load());  // read once: the new row is not picked up
-    EXPECT_EQ(list.GetCount(), 0u);
+    EXPECT_EQ(list.GetCount(), 0);
 
     TSampleData first = fullSample("X_1", "Soil", 1);
     TSampleData second = first;
     second.SampleNumber = "second";
-    Sample* a = list.AddSample(first);
+    auto a = list.AddSample(first);
     list.AddSample(second);
     EXPECT_EQ(list.FindSample("X_1"), a);
     EXPECT_EQ(list.FindSample("x_1"), nullptr);
-    EXPECT_THROW(list.GetSample(2), std::out_of_range);
+    EXPECT_EQ(list.GetSample(2), nullptr);
+    EXPECT_EQ(list.GetSample(-1), nullptr);
     ASSERT_TRUE(list.DeleteSample("X_1"));
-    ASSERT_EQ(list.GetCount(), 1u);
+    ASSERT_EQ(list.GetCount(), 1);
     EXPECT_EQ(list.GetSample(0)->GetSampleNumber(), "second");
 
     // The kept copies follow SetData; SetStationID changes the copy alone.
-    Sample* s = list.GetSample(0);
+    auto s = list.GetSample(0);
     s->SetStationID("S_2");
     EXPECT_EQ(s->GetStationID(), "S_2");
     EXPECT_EQ(s->GetData().StationID, second.StationID);
@@ -599,7 +600,7 @@ TEST_F(SampleStoreTest, LoadingTakesTheLastRowAndKeepsValuesWithoutOne)
 
     SampleList list(db, header);
     ASSERT_TRUE(list.Load());
-    Sample* s = list.FindSample("W_1");
+    auto s = list.FindSample("W_1");
     ASSERT_TRUE(s->LoadDetails());
     TSampleData back = s->GetData();
     EXPECT_TRUE(back.GroundWater.Shine);

@@ -75,20 +75,20 @@ TEST_F(ProjectTest, LoadConnectsTheProjectFileAndFillsItsLists)
     EXPECT_EQ(QFileInfo(conn.path()).canonicalFilePath(), QFileInfo(path).canonicalFilePath());
 
     StationList& stations = project.GetStationList();
-    EXPECT_TRUE(stations.Loaded);
+    EXPECT_TRUE(stations.IsLoaded());
     ASSERT_EQ(stations.GetCount(), 2);
     EXPECT_EQ(stations.GetStation(0)->GetName(), "one");
     EXPECT_EQ(stations.GetStation(1)->GetXCoord(), 2.5);
     EXPECT_EQ(stations.GetStation(0)->GetData().SubMediaType, "");
 
-    EXPECT_TRUE(project.Samples.Loaded);
-    ASSERT_EQ(project.Samples.GetCount(), 2u);
+    EXPECT_TRUE(project.Samples.IsLoaded());
+    ASSERT_EQ(project.Samples.GetCount(), 2);
     EXPECT_EQ(project.Samples.GetSample(1)->GetUSID(), "7_2");
-    EXPECT_TRUE(project.LabResults.Loaded);
-    EXPECT_EQ(project.LabResults.GetCount(), 1u);
+    EXPECT_TRUE(project.LabResults.IsLoaded());
+    EXPECT_EQ(project.LabResults.GetCount(), 1);
 
     BoreholeList& boreholes = project.GetBoreholeList();
-    EXPECT_TRUE(boreholes.Loaded);
+    EXPECT_TRUE(boreholes.IsLoaded());
     ASSERT_EQ(boreholes.GetCount(), 3);
     const TAVOBorehole* b = boreholes.GetBorehole(0);
     ASSERT_NE(b, nullptr);
@@ -123,11 +123,11 @@ TEST_F(ProjectTest, AFailedLoadLeavesNothingOpen)
     EXPECT_EQ(prompt.records[0].icon, Prompt::Icon::Error);
     EXPECT_FALSE(conn.isOpen());
     EXPECT_EQ(broken.Stations.GetCount(), 0);
-    EXPECT_EQ(broken.Samples.GetCount(), 0u);
-    EXPECT_FALSE(broken.Samples.Loaded);
-    EXPECT_FALSE(broken.LabResults.Loaded);
-    EXPECT_FALSE(broken.Stations.Loaded);
-    EXPECT_FALSE(broken.Boreholes.Loaded);
+    EXPECT_EQ(broken.Samples.GetCount(), 0);
+    EXPECT_FALSE(broken.Samples.IsLoaded());
+    EXPECT_FALSE(broken.LabResults.IsLoaded());
+    EXPECT_FALSE(broken.Stations.IsLoaded());
+    EXPECT_FALSE(broken.Boreholes.IsLoaded());
 
     // A missing file is not created.
     TAVO_Project missing = header;

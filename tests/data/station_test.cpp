@@ -195,7 +195,7 @@ TEST_F(StationTest, SaveWritesEveryColumnAndLoadDetailsReadsItBack)
     // back the whole record.
     StationList reread(db, projectID);
     ASSERT_TRUE(reread.Load());
-    Station* s = reread.FindStation("7_1");
+    auto s = reread.FindStation("7_1");
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->GetData().SubMediaType, "");
     EXPECT_TRUE(s->GetData().USIDs.empty());
@@ -210,7 +210,7 @@ TEST_F(StationTest, SavingAgainRewritesDetailsAndKeepsOneAccessRightsRow)
 {
     StationList list(db, projectID);
     auto d = fullStation("7_1");
-    Station* s = list.AddStation(d);
+    auto s = list.AddStation(d);
     ASSERT_TRUE(s->Save());
     ASSERT_TRUE(s->Save());
     EXPECT_EQ(count("TA_Station", "7_1"), 1);
@@ -289,7 +289,7 @@ TEST_F(StationTest, FailingSaveStepRollsBackTheWholeSave)
 {
     StationList list(db, projectID);
     auto d = fullStation("7_1");
-    Station* s = list.AddStation(d);
+    auto s = list.AddStation(d);
     ASSERT_TRUE(s->Save());
 
     db.execScript("CREATE TRIGGER refuse_usid BEFORE INSERT ON TA_StationUSIDs "
@@ -329,7 +329,7 @@ TEST_F(StationTest, FailingDeleteRollsBackAndKeepsTheStation)
 TEST_F(StationTest, LoadDetailsWithoutRowsEmptiesListsAndKeepsAccessScalars)
 {
     StationList list(db, projectID);
-    Station* s = list.AddStation(fullStation("7_5"));  // never saved
+    auto s = list.AddStation(fullStation("7_5"));  // never saved
     ASSERT_TRUE(s->LoadDetails());
     const auto d = s->GetData();
     EXPECT_TRUE(d.Personnel.empty() && d.Parameters.empty() && d.Equipment.empty() && d.USIDs.empty() &&
@@ -345,6 +345,49 @@ TEST_F(StationTest, LoadDetailsWithoutRowsEmptiesListsAndKeepsAccessScalars)
     ASSERT_EQ(prompt.records.size(), 1u);
     EXPECT_TRUE(prompt.records[0].text.startsWith("Error in method LoadDetails()"));
     EXPECT_EQ(s->GetData(), fullStation("7_5"));
+}
+
+}  // namespace
+
+namespace {
+
+// A station read by the list load and saved as it is (what a task editor's
+// link of a station does without reading it first) keeps every detail row,
+// its restriction and its SubMediaType; once read, the whole record is saved.
+TEST_F(StationTest, AListLoadedStationSavedUnreadKeepsItsDetailRows)
+{
+    StationList writer(db, projectID);
+    ASSERT_TRUE(writer.AddStation(fullStation("7_1"))->Save());
+    const std::vector<QString> tables(std::begin(kAllTables), std::end(kAllTables));
+    const QStringList before = test::dumpTables(db, tables);
+
+    StationList list(db, projectID);
+    ASSERT_TRUE(list.Load());
+    auto s = list.FindStation("7_1");
+    ASSERT_TRUE(s);
+    EXPECT_FALSE(s->DetailsLoaded());
+    s->SetData(s->GetData());
+    ASSERT_TRUE(s->Save());
+    EXPECT_EQ(test::dumpTables(db, tables), before);
+
+    auto d = s->GetData();
+    d.Name = "renamed";
+    s->SetData(d);
+    ASSERT_TRUE(s->Save());
+    EXPECT_EQ(column("TA_Station", "Name", "7_1"), Value(QString("renamed")));
+    EXPECT_EQ(column("TA_Station", "SubMediaType", "7_1"), Value(QString("Clay")));
+    EXPECT_EQ(count("TA_StationUSIDs", "7_1"), 3);
+    EXPECT_EQ(column("TA_StationAccessRights", "Restricted", "7_1"), Value(std::int64_t(1)));
+    EXPECT_EQ(count("TA_StationAccessPersonnel", "7_1"), 1);
+
+    ASSERT_TRUE(s->LoadDetails());
+    EXPECT_TRUE(s->DetailsLoaded());
+    d = s->GetData();
+    d.USIDs.clear();
+    s->SetData(d);
+    ASSERT_TRUE(s->Save());
+    EXPECT_EQ(count("TA_StationUSIDs", "7_1"), 0);
+    EXPECT_TRUE(prompt.records.empty());
 }
 
 }  // namespace

@@ -84,13 +84,14 @@ TEST_F(TaskTest, SaveWritesItsTwoTablesAndLoadDetailsReadsAllSeven)
     TaskList list(db);
     ASSERT_TRUE(list.Load());
     EXPECT_EQ(list.GetCount(), 0);
-    EXPECT_TRUE(list.Loaded);
+    EXPECT_TRUE(list.IsLoaded());
 
     db.execute("INSERT INTO TA_Schedule (ScheduleID, TaskName) VALUES (12, 'old')");
     importDetails(12);
     ASSERT_TRUE(list.Load());
     auto task = list.FindTask("12");
     ASSERT_NE(task, nullptr);
+    ASSERT_TRUE(task->LoadDetails());  // as an editor does before it edits
     const auto d = fullTask(12);
     task->SetData(d);
     ASSERT_TRUE(task->Save());
@@ -198,6 +199,7 @@ TEST_F(TaskTest, FailuresRollBackAndAreTold)
     TaskList list(db);
     ASSERT_TRUE(list.Load());
     auto task = list.FindTask("12");
+    ASSERT_TRUE(task->LoadDetails());
 
     db.execScript("CREATE TRIGGER refuse_station BEFORE INSERT ON TA_ScheduleStations "
                   "BEGIN SELECT RAISE(ABORT, 'station refused'); END;");
@@ -225,9 +227,9 @@ TEST_F(TaskTest, ScheduleReloadKeepsHeldTasksAndTellsAFailedLoad)
     db.execute("INSERT INTO TA_Schedule (ScheduleID, TaskName) VALUES (5, 'five')");
     db.execute("INSERT INTO TA_Schedule (ScheduleID, TaskName) VALUES (6, 'six')");
     Schedule schedule(db);
-    EXPECT_FALSE(schedule.Loaded);
+    EXPECT_FALSE(schedule.IsLoaded());
     ASSERT_TRUE(schedule.LoadTasks());
-    EXPECT_TRUE(schedule.Loaded);
+    EXPECT_TRUE(schedule.IsLoaded());
     TaskList& tasks = schedule.GetTaskList();
     ASSERT_EQ(tasks.GetCount(), 2);
     EXPECT_EQ(tasks.GetTask(0)->GetData().TaskName, "five");
@@ -248,7 +250,7 @@ TEST_F(TaskTest, ScheduleReloadKeepsHeldTasksAndTellsAFailedLoad)
     db::Connection closed;
     Schedule noDatabase(closed);
     EXPECT_FALSE(noDatabase.LoadTasks());
-    EXPECT_TRUE(noDatabase.Loaded);
+    EXPECT_TRUE(noDatabase.IsLoaded());
     EXPECT_EQ(prompt.records.size(), 1u);
 }
 
@@ -283,6 +285,48 @@ TEST_F(TaskTest, ScheduleRaisesTheEventOfAStoredTaskAndRecordsEveryOutcome)
     ASSERT_EQ(events[0].Outcomes.size(), 2u);  // both recipients have their outcome
     EXPECT_EQ(events[0].Result, "Can not send");
     EXPECT_TRUE(prompt.records.empty());  // sending tells the user nothing
+}
+
+}  // namespace
+
+namespace {
+
+// The schedule's list load, then SetData and Save of the record as read (what
+// saving a collected sample's task does): the detail rows stay, so the
+// task's stations and notifications survive. A task whose detail read fails
+// raises no event from a stale record.
+TEST_F(TaskTest, AListLoadedTaskSavedUnreadKeepsItsDetailRows)
+{
+    db.execute("INSERT INTO TA_Schedule (ScheduleID, TaskName, ProjectID) VALUES (12, 'old', 'PRJ-7')");
+    db.execute("INSERT INTO TA_ScheduleStations (ProjectID, ScheduleID, Type, ID) VALUES ('PRJ-7', 12, 0, '7_1')");
+    importDetails(12);
+    const std::vector<QString> tables(std::begin(kTaskTables) + 1, std::end(kTaskTables));  // the details
+    const QStringList before = test::dumpTables(db, tables);
+
+    TaskList list(db);
+    ASSERT_TRUE(list.Load());
+    auto task = list.FindTask("12");
+    ASSERT_TRUE(task);
+    EXPECT_FALSE(task->DetailsLoaded());
+    task->SetData(task->GetData());
+    ASSERT_TRUE(task->Save());
+    EXPECT_EQ(test::dumpTables(db, tables), before);
+
+    auto d = task->GetData();
+    d.Status = "Collected";
+    task->SetData(d);
+    ASSERT_TRUE(task->Save());
+    EXPECT_EQ(column("TA_Schedule", "Status", 12), Value(QString("Collected")));
+    EXPECT_EQ(count("TA_ScheduleStations", 12), 1);
+    EXPECT_TRUE(prompt.records.empty());
+
+    db.execute("ALTER TABLE TA_ScheduleNotification RENAME TO TA_ScheduleNotification_gone");
+    EXPECT_FALSE(task->LoadDetails());
+    EXPECT_FALSE(task->DetailsLoaded());
+    ASSERT_EQ(prompt.records.size(), 1u);
+    ASSERT_TRUE(task->Save());  // still the main row only
+    db.execute("ALTER TABLE TA_ScheduleNotification_gone RENAME TO TA_ScheduleNotification");
+    EXPECT_EQ(count("TA_ScheduleStations", 12), 1);
 }
 
 }  // namespace

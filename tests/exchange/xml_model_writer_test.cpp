@@ -65,6 +65,34 @@ TEST(XmlModel, FindAndGetByName)
     EXPECT_EQ(root->GetAttribute(root->FindAttribute("Name")), nullptr);
 }
 
+// Attributes handed out (by AddAttribute, GetAttribute, or made by the reader)
+// stay where they are while more are added: the caller may keep the pointer.
+TEST(XmlModel, AttributesKeepTheirAddressWhileTheElementLives)
+{
+    VESKXmlParser doc;
+    auto* root = doc.OpenElement("root");
+    auto* first = root->AddAttribute("a0", "v0");
+    std::vector<VESKXmlParserBase::Element::Attribute*> made{first};
+    for (int i = 1; i < 200; ++i)
+        made.push_back(root->AddAttribute("a" + std::to_string(i), "v" + std::to_string(i)));
+    EXPECT_EQ(first->GetValue(), "v0");
+    first->SetValue("changed");
+    for (int i = 0; i < 200; ++i) EXPECT_EQ(root->GetAttribute(unsigned(i)), made[size_t(i)]) << i;
+    EXPECT_EQ(root->GetAttribute(0)->GetValue(), "changed");
+
+    const QTemporaryDir dir;
+    const std::string path = dir.filePath("a.xml").toStdString();
+    writeFile(path, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r x=\"1\" y=\"2\" z=\"3\"></r>\n");
+    VESKXmlParser read;
+    ASSERT_TRUE(read.Load(path));
+    auto* r = read.GetElement(0);
+    auto* x = r->GetAttribute(0);
+    r->AddAttribute("w", "4");
+    r->AddAttribute("v", "5");
+    EXPECT_EQ(x->GetName(), "x");
+    EXPECT_EQ(x->GetValue(), "1");
+}
+
 TEST(XmlModel, OpenElementNestsAndAddChildDoesNotTouchTheStack)
 {
     VESKXmlParser doc;

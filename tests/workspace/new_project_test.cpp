@@ -104,17 +104,24 @@ TEST(NewProjectChecksTest, EveryFailingCheckSpeaksInOrder)
     const PromptText noName{"The project number and name have not been specified.", "No Project Number or Name"};
     const PromptText used{"The Project Number has been previously used.", "Project Number Already Used"};
 
-    EXPECT_TRUE(newProjectChecks(good, "13", "Pit", false, headers).empty());
-    EXPECT_TRUE(newProjectChecks(good, "ab", "Pit", false, headers).empty());  // case differs: allowed
-    EXPECT_TRUE(newProjectChecks(good, "12", "Pit", true, headers).empty());   // edit mode
-    EXPECT_EQ(newProjectChecks(flat, "13", "Pit", false, headers), std::vector<PromptText>{boundary});
-    EXPECT_EQ(newProjectChecks(flat, "12", "", false, headers), (std::vector<PromptText>{boundary, noName, used}));
-    EXPECT_EQ(newProjectChecks(good, "", "", false, headers), std::vector<PromptText>{noName});
-    const auto hostile = newProjectChecks(good, "../12", "Pit", false, headers);
+    EXPECT_TRUE(newProjectChecks(good, true, "13", "Pit", false, headers).empty());
+    EXPECT_TRUE(newProjectChecks(good, true, "ab", "Pit", false, headers).empty());  // case differs: allowed
+    EXPECT_TRUE(newProjectChecks(good, true, "12", "Pit", true, headers).empty());   // edit mode
+    EXPECT_EQ(newProjectChecks(flat, true, "13", "Pit", false, headers), std::vector<PromptText>{boundary});
+    EXPECT_EQ(newProjectChecks(flat, true, "12", "", false, headers), (std::vector<PromptText>{boundary, noName, used}));
+    EXPECT_EQ(newProjectChecks(good, true, "", "", false, headers), std::vector<PromptText>{noName});
+    const auto hostile = newProjectChecks(good, true, "../12", "Pit", false, headers);
     ASSERT_EQ(hostile.size(), 1u);
     EXPECT_EQ(hostile[0].Caption, "Project Number or Name Not Allowed");
     EXPECT_TRUE(hostile[0].Text.contains("folder separator"));
-    EXPECT_EQ(newProjectChecks(good, "12", "a_PN_b", false, {}).size(), 1u);
+    EXPECT_EQ(newProjectChecks(good, true, "12", "a_PN_b", false, {}).size(), 1u);
+    // Longitudes and latitudes stay on the globe; a local rectangle may lie anywhere.
+    const NewProjectExtents far{0, 1000, 0, 1000, 0, 1, 0, 1, 1};
+    EXPECT_TRUE(newProjectChecks(far, true, "13", "Pit", false, headers).empty());
+    const auto offGlobe = newProjectChecks(far, false, "13", "Pit", false, headers);
+    ASSERT_EQ(offGlobe.size(), 1u);
+    EXPECT_EQ(offGlobe[0].Caption, "Project Boundary Incorrect");
+    EXPECT_TRUE(newProjectChecks({-180, 180, -90, 90, 0, 1, 0, 1, 1}, false, "13", "Pit", false, headers).empty());
 }
 
 TEST(NewProjectHeaderTest, LocalAndGeoreferencedProjectsGetTheirStatusAndUnits)

@@ -107,6 +107,27 @@ TEST_F(ProjectFilesTest, CreationMakesAPrivateDatabaseItsAttributesAndItsRow)
     EXPECT_EQ(rows[0].DateCreated, 46000.5);
 }
 
+TEST_F(ProjectFilesTest, TheHeaderStoreUpdatesTheFirstRowOfAnIDAndDeletesThemAll)
+{
+    main.execute("INSERT INTO Projects (ProjectID, ProjectName) VALUES ('12', 'first'), ('12', 'second'), "
+                 "('it''s', 'quoted')");
+    TAVO_Project h = header("12", "renamed");
+    h.SpatialReferenceCode = 32612;
+    saveProjectHeader(main, h);
+    saveProjectHeader(main, header("13", "new"));
+    auto rows = readProjectHeaders(main);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0].ProjectName, "renamed");
+    EXPECT_EQ(rows[0].SpatialReferenceCode, 32612);
+    EXPECT_EQ(rows[1].ProjectName, "second");
+    EXPECT_EQ(rows[3].ProjectID, "13");
+    EXPECT_EQ(findProjectHeader(rows, "it's"), 2);
+    EXPECT_EQ(findProjectHeader(rows, "IT'S"), -1);
+    EXPECT_EQ(deleteProjectHeaders(main, "12"), 2);
+    EXPECT_EQ(deleteProjectHeaders(main, "it's"), 1);
+    EXPECT_EQ(projectRows(), 1);
+}
+
 TEST_F(ProjectFilesTest, CreationRefusesHostileAndDuplicateProjectsLeavingNothing)
 {
     ASSERT_TRUE(CreateProjectDatabase(main, databaseFolder, header("12")).Ok);

@@ -2,6 +2,7 @@
 
 #include "lists/forms/PersonnelForm.h"
 
+#include "app/HelpTopics.h"
 #include "app/Login.h"
 #include "app/ScheduleImport.h"
 #include "app/UpdateCheck.h"
@@ -11,6 +12,7 @@
 #include "app/forms/PreferencesForm.h"
 #include "data/Project.h"
 #include "data/Schedule.h"
+#include "editors/sample/forms/SampleCommands.h"
 #include "editors/station_task/forms/TasksForm.h"
 #include "exchange/forms/ExchangeCommands.h"
 #include "exchange/forms/ExportProjectForm.h"
@@ -24,6 +26,7 @@
 #include "workspace/forms/InfoForm.h"
 #include "workspace/forms/MainListForm.h"
 #include "workspace/forms/ProjectMapForm.h"
+#include "workspace/forms/ProjectCommands.h"
 
 #include <QAction>
 #include <QApplication>
@@ -83,6 +86,8 @@ TMainForm::TMainForm(QWidget* parent)
     buildActions();
     buildMenus();
     buildToolbar();
+    new SampleCommands(*this);
+    new TProjectCommands(*this);
     new TExchangeCommands(this);
     updateActions();
 
@@ -92,7 +97,7 @@ TMainForm::TMainForm(QWidget* parent)
     setHelpHandler([this](int contextNumber) {
         if (QWidget* modal = QApplication::activeModalWidget()) {
             auto* w = modal->findChild<THelpWindow*>(QString(), Qt::FindDirectChildrenOnly);
-            if (!w) w = new THelpWindow(modal, m_helpWindow ? m_helpWindow->Folder() : QString());
+            if (!w) w = new THelpWindow(modal, programHelpPages(m_helpWindow ? m_helpWindow->Folder() : QString()));
             w->showTopic(contextNumber);
             return;
         }
@@ -449,9 +454,15 @@ void TMainForm::bringToFront(QWidget* child)
     }
 }
 
-bool TMainForm::OpenProject(int index)
+bool TMainForm::OpenProject(int index, bool rememberAsLast)
 {
     if (index < 0 || index >= int(m_ctx->ProjectHeaders.size())) return false;
+    if (m_ctx->ProjectOpen) {
+        Prompt::current().message("Project " + m_ctx->CurrentHeader.ProjectID +
+                                      " is open. Close it before opening another project.",
+                                  "Can Not Open Project");
+        return false;
+    }
     m_ctx->CurrentHeader = m_ctx->ProjectHeaders[size_t(index)];
     m_ctx->ProjectOpen = true;
     m_ctx->ActiveProject =
@@ -465,6 +476,7 @@ bool TMainForm::OpenProject(int index)
     }
     updateActions();
     View_MapExecute();
+    if (!rememberAsLast) return true;
     m_ctx->Prefs.LastProjectID = m_ctx->CurrentHeader.ProjectID;
     SaveSettings();
     return true;
@@ -530,7 +542,7 @@ void TMainForm::View_MapExecute()
 
 THelpWindow* TMainForm::HelpWindow()
 {
-    if (!m_helpWindow) m_helpWindow = new THelpWindow(nullptr);
+    if (!m_helpWindow) m_helpWindow = new THelpWindow(nullptr, programHelpPages());
     return m_helpWindow;
 }
 

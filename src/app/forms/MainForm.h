@@ -49,6 +49,7 @@ public:
     bool SaveSettings() { return m_ctx->SaveSettings(); }
     void LoadLists() { m_ctx->LoadLists(); }
     bool LoadProjects() { return m_ctx->LoadProjects(); }
+    bool SaveProject(const TAVO_Project& header) { return m_ctx->SaveProject(header); }
 
     // Shows and enables the commands for the present state (user, open
     // project, view). Run after every change of that state.
@@ -63,8 +64,9 @@ public:
     CommandState CurrentCommandState() const { return commandState(); }
 
     // Project commands.
-    // Opens the project of that header; false (told already) when it fails.
-    bool OpenProject(int index);
+    // Opens the project of that header; false (told already) when it fails
+    // or another project is open. rememberAsLast: it becomes LastProjectID.
+    bool OpenProject(int index, bool rememberAsLast = true);
 
     // View commands: each saves the layout of the window it leaves, shows
     // its own and sets CurrentView. One that is not available does nothing.

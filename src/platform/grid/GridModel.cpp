@@ -14,6 +14,7 @@ QVariant emptyValue(CellKind kind)
 {
     switch (kind) {
     case CellKind::Text:
+    case CellKind::Memo:
     case CellKind::Combo: return QString();
     case CellKind::Check: return false;
     default: return QVariant();
@@ -32,6 +33,7 @@ std::optional<QVariant> valueFromText(CellKind kind, const QString& text)
     const QString t = text.trimmed();
     switch (kind) {
     case CellKind::Text:
+    case CellKind::Memo:
     case CellKind::Combo: return QVariant(text);
     case CellKind::Integer: {
         if (t.isEmpty()) return QVariant();
@@ -63,6 +65,7 @@ QString textOfValue(CellKind kind, const QVariant& value)
 {
     switch (kind) {
     case CellKind::Text:
+    case CellKind::Memo:
     case CellKind::Combo: return value.toString();
     case CellKind::Integer: return value.isNull() ? QString() : QString::number(value.toInt());
     case CellKind::Float: return value.isNull() ? QString() : FloatToStr(value.toDouble());
@@ -83,6 +86,7 @@ std::optional<QVariant> convertValue(CellKind kind, const QVariant& value)
     bool ok = false;
     switch (kind) {
     case CellKind::Text:
+    case CellKind::Memo:
     case CellKind::Combo: return QVariant(value.toString());
     case CellKind::Integer: {
         const int v = value.toInt(&ok);
@@ -291,7 +295,11 @@ bool GridModel::isReadOnly(int row, int column) const
 {
     if (m_readOnly) return true;
     if (column >= 0 && column < int(m_columns.size()) && m_columns[size_t(column)].ReadOnly) return true;
-    return row >= 0 && row < int(m_rows.size()) && m_rows[size_t(row)].readOnly;
+    if (row < 0 || row >= int(m_rows.size())) return false;
+    const Row& r = m_rows[size_t(row)];
+    if (r.readOnly) return true;
+    auto it = r.editors.find(column);
+    return it != r.editors.end() && it->second.ReadOnly;
 }
 
 void GridModel::sortByColumn(int column, Qt::SortOrder order)

@@ -5,7 +5,7 @@
 // a filter per column and the column part of the layout text. No widgets:
 // the grid widget (platform/gui/grid) shows it.
 
-#include "app/Settings.h"
+#include "platform/grid/LayoutText.h"
 
 #include <QAbstractTableModel>
 #include <QString>
@@ -20,11 +20,12 @@ namespace tavo::grid {
 
 // How a cell is edited and what it holds:
 //   Text, Combo  QString
+//   Memo         QString that may hold line breaks (a taller editor)
 //   Integer      int, or null when empty
 //   Float        double, or null when empty
 //   Check        bool
 //   Date         double day number, or null when empty
-enum class CellKind { Text, Integer, Float, Combo, Check, Date };
+enum class CellKind { Text, Integer, Float, Combo, Check, Date, Memo };
 
 struct Column {
     QString Header;
@@ -43,6 +44,7 @@ struct Column {
 struct CellEditor {
     CellKind Kind = CellKind::Text;
     QStringList Items;
+    bool ReadOnly = false;  // the cell alone is read-only
 };
 
 // A value of the kind from a text: nullopt when the text does not convert.

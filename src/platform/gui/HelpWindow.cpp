@@ -1,7 +1,5 @@
 #include "platform/gui/HelpWindow.h"
 
-#include "app/HelpTopics.h"
-
 #include <QAction>
 #include <QDesktopServices>
 #include <QDir>
@@ -13,8 +11,8 @@
 
 namespace tavo {
 
-THelpWindow::THelpWindow(QWidget* parent, const QString& folder)
-    : QWidget(parent, Qt::Window), m_folder(folder.isEmpty() ? findHelpFolder() : folder)
+THelpWindow::THelpWindow(QWidget* parent, HelpPages pages)
+    : QWidget(parent, Qt::Window), m_pages(std::move(pages)), m_folder(m_pages.folder)
 {
     setWindowTitle("TAVO Rurir Help");
     resize(760, 600);
@@ -46,9 +44,12 @@ THelpWindow::THelpWindow(QWidget* parent, const QString& folder)
     l->addWidget(Browser);
 }
 
-void THelpWindow::showTopic(int contextNumber) { showPage(helpPageFor(contextNumber)); }
+void THelpWindow::showTopic(int contextNumber)
+{
+    showPage(m_pages.pageFor ? m_pages.pageFor(contextNumber) : m_pages.contentsPage);
+}
 
-void THelpWindow::showContents() { showPage(QString::fromLatin1(kHelpContentsPage)); }
+void THelpWindow::showContents() { showPage(m_pages.contentsPage); }
 
 QString THelpWindow::CurrentPage() const
 {
@@ -61,7 +62,7 @@ void THelpWindow::showPage(const QString& page)
     const QString path = m_folder.isEmpty() ? QString() : QDir(m_folder).filePath(page);
     if (path.isEmpty() || !QFileInfo(path).isFile()) {
         QString where;
-        for (const QString& f : helpFolderCandidates()) where += "<li>" + f.toHtmlEscaped() + "</li>";
+        for (const QString& f : m_pages.searched) where += "<li>" + f.toHtmlEscaped() + "</li>";
         Browser->setHtml(QString("<h2>Help page not found</h2><p>The help page %1 was not found. The program "
                                  "looked for its help pages in:</p><ul>%2</ul>")
                              .arg(page.toHtmlEscaped(), where));

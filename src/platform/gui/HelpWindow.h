@@ -2,6 +2,8 @@
 // The help window: the program's own HTML pages from the help folder, with
 // Contents, Back and Forward. One window serves every help request.
 
+#include "platform/help/HelpPages.h"
+
 #include <QUrl>
 #include <QWidget>
 
@@ -13,8 +15,7 @@ namespace tavo {
 class THelpWindow : public QWidget {
     Q_OBJECT
 public:
-    // folder: the help folder; empty looks it up (findHelpFolder).
-    explicit THelpWindow(QWidget* parent = nullptr, const QString& folder = {});
+    explicit THelpWindow(QWidget* parent, HelpPages pages);
 
     // Shows the page of a context number (the contents for an unknown one)
     // and brings the window to the front.
@@ -31,6 +32,7 @@ public:
 private:
     void showPage(const QString& page);
     void linkClicked(const QUrl& url);
+    HelpPages m_pages;
     QString m_folder;
 };
 

@@ -1,10 +1,7 @@
 #include "platform/gui/TavoApplication.h"
 
-#include "app/forms/MainForm.h"
-
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QScreen>
 
 namespace tavo {
 
@@ -53,26 +50,6 @@ QString MessageBoxPrompt::openFileName(const QString& caption, const QString& fo
 QString MessageBoxPrompt::saveFileName(const QString& caption, const QString& folder, const QString& filter)
 {
     return QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, folder, filter);
-}
-
-int runApplication(int argc, char** argv)
-{
-    TavoApplication app(argc, argv);
-    QApplication::setApplicationName(kApplicationTitle);
-    QApplication::setApplicationDisplayName(kApplicationTitle);
-    MessageBoxPrompt prompt;
-    Prompt::install(&prompt);
-    int rc = 0;
-    {
-        TMainForm mainForm;
-        // Without a window manager "maximized" means nothing: start at full size.
-        if (const QScreen* screen = QGuiApplication::primaryScreen())
-            mainForm.setGeometry(screen->availableGeometry());
-        mainForm.showMaximized();
-        rc = mainForm.isClosed() ? 0 : app.exec();
-    }
-    Prompt::install(nullptr);
-    return rc == 0 ? 0 : rc;
 }
 
 }  // namespace tavo

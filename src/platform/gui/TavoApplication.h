@@ -25,8 +25,4 @@ public:
     QString saveFileName(const QString& caption, const QString& folder, const QString& filter) override;
 };
 
-// The entry point's work: application object, title, main window and the
-// long-lived windows, then the message loop.
-int runApplication(int argc, char** argv);
-
 }  // namespace tavo

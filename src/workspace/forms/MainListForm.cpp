@@ -1,6 +1,8 @@
 #include "workspace/forms/MainListForm.h"
 
 #include "app/Settings.h"
+#include "platform/gui/grid/WindowLayout.h"
+#include "platform/ui/Prompt.h"
 
 #include <QHeaderView>
 #include <QTableWidget>
@@ -55,10 +57,7 @@ void TMainListForm::Load(int kind)
 
 void TMainListForm::restoreLayout(const QString& text)
 {
-    auto l = parseLayoutText(text);
-    if (!l) return;
-    for (int i = 0; i < l->widths.size() && i < Grid->columnCount(); ++i) Grid->setColumnWidth(i, l->widths[i]);
-    if (QWidget* frame = parentWidget()) frame->setGeometry(l->left, l->top, l->width, l->height);
+    restoreWindowLayout(text, parentWidget(), Grid, kApplicationTitle);
 }
 
 void TMainListForm::SaveViewState()

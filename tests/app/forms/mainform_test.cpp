@@ -255,11 +255,13 @@ TEST_F(MainCommandsTest, PersonnelOnlyForAdministratorsAndTheImportNotForGuests)
     EXPECT_FALSE(form->Import_TaskXML->isEnabled());
     form->Import_TaskXMLExecute();  // does nothing for a guest
     EXPECT_TRUE(prompt.records.empty());
-    // The commands of other parts of the program are in the menus, not yet available.
-    for (const char* name : {"OpenProject", "CloseProject", "NewProjectAction", "Import_Project"}) {
+    // A guest may open a project to look at it, but creates, closes (none is
+    // open) and imports nothing.
+    for (const char* name : {"CloseProject", "NewProjectAction", "DeleteProjectAction", "Import_Project"}) {
         ASSERT_TRUE(form->Actions.contains(name)) << name;
         EXPECT_FALSE(form->Actions[name]->isEnabled()) << name;
     }
+    EXPECT_TRUE(form->Actions["OpenProject"]->isEnabled());
     EXPECT_EQ(form->Actions["Export_ProjectFTPAction"]->text(), "To FTP");
 }
 

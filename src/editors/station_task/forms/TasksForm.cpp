@@ -1,6 +1,7 @@
 #include "editors/station_task/forms/TasksForm.h"
 
 #include "app/Settings.h"
+#include "platform/gui/grid/WindowLayout.h"
 #include "platform/ui/Prompt.h"
 
 #include <QHeaderView>
@@ -26,11 +27,7 @@ TTasksForm::TTasksForm(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ct
 
 void TTasksForm::RefreshTasks()
 {
-    const QString& layout = m_ctx.Prefs.TaskViewState;
-    if (auto l = parseLayoutText(layout)) {
-        for (int i = 0; i < l->widths.size() && i < TaskGrid->columnCount(); ++i)
-            TaskGrid->setColumnWidth(i, l->widths[i]);
-    }
+    restoreWindowLayout(m_ctx.Prefs.TaskViewState, parentWidget(), TaskGrid, kApplicationTitle);
 }
 
 void TTasksForm::SaveLayout()

@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QRegularExpressionValidator>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -54,6 +55,13 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
         editor = edit;
         break;
     }
+    case CellKind::Memo: {
+        // Several lines: Return starts a new line, Tab or a click elsewhere ends the edit.
+        auto* memo = new QPlainTextEdit(parent);
+        memo->setTabChangesFocus(true);
+        editor = memo;
+        break;
+    }
     case CellKind::Check: return nullptr;  // ticked by a click or the space bar
     case CellKind::Text: editor = QStyledItemDelegate::createEditor(parent, option, index); break;
     }
@@ -70,6 +78,9 @@ void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) cons
         date->setDate(v.isNull() ? QDate::currentDate() : dateOfDayNumber(v.toDouble()));
     } else if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
         edit->setText(index.data(Qt::DisplayRole).toString());
+    } else if (auto* memo = qobject_cast<QPlainTextEdit*>(editor)) {
+        memo->setPlainText(v.toString());
+        memo->moveCursor(QTextCursor::End);
     } else {
         QStyledItemDelegate::setEditorData(editor, index);
     }
@@ -78,14 +89,34 @@ void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) cons
 void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
 {
     if (auto* box = qobject_cast<QComboBox*>(editor)) {
+        // Nothing picked (a text that is not among the choices): the cell keeps it.
+        if (box->currentIndex() < 0) return;
         model->setData(index, box->currentText());
     } else if (auto* date = qobject_cast<QDateEdit*>(editor)) {
         model->setData(index, date->date());
     } else if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
         // A number that does not convert ("-", "1e") leaves the cell as it was.
         model->setData(index, edit->text());
+    } else if (auto* memo = qobject_cast<QPlainTextEdit*>(editor)) {
+        model->setData(index, memo->toPlainText());
     } else {
         QStyledItemDelegate::setModelData(editor, model, index);
+    }
+}
+
+void GridDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                                        const QModelIndex& index) const
+{
+    QStyledItemDelegate::updateEditorGeometry(editor, option, index);
+    // A memo drops down below its cell, as tall as a few lines, moved up
+    // where the table ends below it.
+    if (qobject_cast<QPlainTextEdit*>(editor)) {
+        QRect r = option.rect.adjusted(0, 0, 0, 4 * option.rect.height());
+        if (const QWidget* area = editor->parentWidget()) {
+            r.setHeight(std::min(r.height(), area->height()));
+            if (r.bottom() >= area->height()) r.moveBottom(area->height() - 1);
+        }
+        editor->setGeometry(r);
     }
 }
 
@@ -139,6 +170,9 @@ GridView::GridView(QWidget* parent) : QWidget(parent)
     connect(m_table, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& i) {
         if (i.isValid()) emit rowDoubleClicked(i.row());
     });
+    // The model stays for the view's life, and so does its selection model.
+    connect(m_table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& now) { emit currentRowChanged(now.isValid() ? now.row() : -1); });
 
     m_filterBar = new QWidget(this);
     m_filterBar->setFixedHeight(m_table->fontMetrics().height() + 10);
@@ -190,9 +224,6 @@ void GridView::setColumns(std::vector<Column> columns)
         m_filterEdits.push_back(e);
     }
     applyLayout(defaultLayout(m_model->columns()));
-    QObject::connect(m_table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-                     [this](const QModelIndex& now) { emit currentRowChanged(now.isValid() ? now.row() : -1); },
-                     Qt::UniqueConnection);
 }
 
 int GridView::currentRow() const

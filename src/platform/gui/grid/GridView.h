@@ -1,6 +1,6 @@
 #pragma once
 // The grid widget: a table over a GridModel with an editor per cell kind
-// (text, integer, float, drop-down list, check box, date), read-only cells in
+// (text, integer, float, drop-down list, check box, date, memo), read-only cells in
 // the information colour, hidden key columns, sorting by a click on a column
 // header, a column chooser on the header's context menu, the layout text
 // ("NumCol…") and an optional filter row above the columns. Ctrl+C, Ctrl+X,
@@ -33,6 +33,8 @@ public:
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const override;
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
     // The editor open now, if any.
     QWidget* openEditor() const { return m_open; }

@@ -1,0 +1,157 @@
+#include "workspace/forms/ProjectCommands.h"
+
+#include "app/forms/MainForm.h"
+#include "data/Project.h"
+#include "data/ProjectHeaders.h"
+#include "platform/text/DayNumber.h"
+#include "platform/ui/Prompt.h"
+#include "workspace/ProjectCommandRules.h"
+#include "workspace/ProjectShapeRemoval.h"
+#include "workspace/forms/MainListForm.h"
+#include "workspace/forms/NewProjectForm.h"
+#include "workspace/forms/SelectProjectForm.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace tavo {
+
+TProjectCommands::TProjectCommands(TMainForm& mainForm) : QObject(&mainForm), m_main(mainForm)
+{
+    DeleteProjectShapes = [this](const TAVO_Project& h) { tavo::DeleteProjectShapes(ctx().Prefs.Database, h); };
+    const auto rule = [](ProjectCommand c) {
+        return [c](const CommandState& s) { return projectCommandAvailability(c, s); };
+    };
+    m_main.bindCommand("OpenProject", [this] { OpenProjectExecute(); }, rule(ProjectCommand::OpenProject));
+    m_main.bindCommand("CloseProject", [this] { CloseProjectExecute(); }, rule(ProjectCommand::CloseProject));
+    m_main.bindCommand("NewProjectMenuAction", [] {}, rule(ProjectCommand::NewProjectMenu));
+    m_main.bindCommand("NewProjectAction", [this] { CreateProject(true); }, rule(ProjectCommand::NewProject));
+    m_main.bindCommand("NewGeoreferencedAction", [this] { CreateProject(false); }, rule(ProjectCommand::NewProject));
+    m_main.bindCommand("DeleteProjectAction", [this] { DeleteProjectActionExecute(); },
+                       rule(ProjectCommand::DeleteProject));
+}
+
+AppContext& TProjectCommands::ctx() { return m_main.Context(); }
+
+void TProjectCommands::CreateProject(bool localProject)
+{
+    if (!projectCommandAvailability(ProjectCommand::NewProject, m_main.CurrentCommandState()).Enabled) return;
+    AppContext& c = ctx();
+    TNewProjectForm dialog(c, &m_main);
+    dialog.MainForm = &m_main;
+    dialog.LocalUnits = c.Prefs.DefaultLocalUnits;
+    dialog.xMinEdit->setText("0");
+    dialog.xMaxEdit->setText("1000");
+    dialog.yMinEdit->setText("0");
+    dialog.yMaxEdit->setText("1000");
+    dialog.ProjectHeaders = c.ProjectHeaders;
+    dialog.MapUnits = localProject ? c.Prefs.DefaultLocalUnits : 11;
+    dialog.LocalProject = localProject;
+    dialog.Precision = c.Prefs.LocationPrecision;
+    if (dialog.exec() != QDialog::Accepted) return;
+
+    NewProjectExtents e;
+    e.MinX = dialog.MinX, e.MaxX = dialog.MaxX, e.MinY = dialog.MinY, e.MaxY = dialog.MaxY;
+    e.LocalMinX = dialog.LocalMinX, e.LocalMaxX = dialog.LocalMaxX;
+    e.LocalMinY = dialog.LocalMinY, e.LocalMaxY = dialog.LocalMaxY;
+    e.LocalUnits = dialog.LocalUnits;
+    const TAVO_Project header = newProjectHeader(dialog.EnteredTexts(), e, localProject, nowDayNumber());
+
+    // The file, its attributes and the Projects row are made together or
+    // not at all.
+    const ProjectFileResult made = CreateProjectDatabase(c.Database, c.Prefs.Database, header);
+    if (!made.Ok) {
+        Prompt::current().message(made.Error, "Project Not Created", Prompt::Icon::Error);
+        return;
+    }
+    c.ProjectHeaders.push_back(header);
+    // A new project is opened as any other, except that it does not become
+    // the last project opened.
+    m_main.OpenProject(int(c.ProjectHeaders.size()) - 1, false);
+}
+
+void TProjectCommands::OpenProjectExecute()
+{
+    AppContext& c = ctx();
+    if (c.ProjectOpen) return;
+    if (c.ProjectHeaders.empty()) {
+        Prompt::current().message("There are no projects in the database to open.", "No Projects");
+        return;
+    }
+    TSelectProjectForm picker(c, &m_main);
+    picker.Projects = c.ProjectHeaders;
+    picker.DataFolder = c.Prefs.Datastore;
+    picker.setWindowTitle("Open Project");
+    picker.OkBtn->setText("Open");
+    if (picker.exec() != QDialog::Accepted) return;
+    const int index = findProjectHeader(c.ProjectHeaders, picker.SelectedProjectID());
+    if (index < 0) {
+        Prompt::current().message("Unable to find project to open.", "Can Not Open Project");
+        return;
+    }
+    m_main.OpenProject(index);
+}
+
+void TProjectCommands::CloseProjectExecute()
+{
+    AppContext& c = ctx();
+    if (!c.ProjectOpen) return;
+    c.ActiveProject.reset();
+    c.ProjectDatabase.close();
+    c.ProjectOpen = false;
+    c.CurrentHeader.ProjectID.clear();
+    // The projects list comes to the front.
+    m_main.View_ProjectsExecute();
+    m_main.updateActions();
+}
+
+void TProjectCommands::DeleteProjectActionExecute()
+{
+    AppContext& c = ctx();
+    if (c.ProjectOpen) return;
+    if (c.ProjectHeaders.empty()) {
+        Prompt::current().message("There are no projects in the database to delete.", "No Projects");
+        return;
+    }
+    TSelectProjectForm picker(c, &m_main);
+    picker.Projects = c.ProjectHeaders;
+    picker.DataFolder = c.Prefs.Datastore;
+    picker.setWindowTitle("Delete Project");
+    picker.OkBtn->setText("Delete");
+    if (picker.exec() != QDialog::Accepted) return;
+    const QString id = picker.SelectedProjectID();
+    if (!Prompt::current().yesNo("Are you sure you want to delete the project " + id + "?", "Delete Project"))
+        return;
+    if (DeleteProject(id)) Prompt::current().message("Project deleted.", "Project Deleted");
+}
+
+bool TProjectCommands::DeleteProject(const QString& projectID)
+{
+    AppContext& c = ctx();
+    const int index = findProjectHeader(c.ProjectHeaders, projectID);
+    if (index < 0) {
+        Prompt::current().message("Unable to find project to delete.", "Delete Project", Prompt::Icon::Error);
+        return false;
+    }
+    const TAVO_Project header = c.ProjectHeaders[size_t(index)];
+    QStringList ids;
+    for (const TAVO_Project& h : c.ProjectHeaders) ids << h.ProjectID;
+    const ProjectDeletionResult r =
+        DeleteProjectFiles(c.Database, c.Prefs.Database, c.Prefs.Datastore, header, ids, DeleteProjectShapes);
+    if (r.RowsDeleted) {
+        // The last header takes the deleted one's place.
+        c.ProjectHeaders[size_t(index)] = c.ProjectHeaders.back();
+        c.ProjectHeaders.pop_back();
+        if (m_main.MainListForm && m_main.MainListForm->ShownKind() == TMainListForm::kProjects)
+            m_main.MainListForm->Load(TMainListForm::kProjects);
+    }
+    if (!r.Ok()) {
+        Prompt::current().message(QString("The project %1 was not deleted completely.\n\n%2")
+                                      .arg(projectID, r.Failures.join("\n\n")),
+                                  "Delete Project", Prompt::Icon::Error);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace tavo
