@@ -4,7 +4,7 @@
 // or the animal tree as the type row says.
 
 #include "data/MediaRecords.h"
-#include "editors/sample/SpeciesTree.h"
+#include "editors/sample/TaxonPicks.h"
 #include "editors/sample/forms/MediaSheetPage.h"
 
 namespace tavo {

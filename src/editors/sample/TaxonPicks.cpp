@@ -1,4 +1,4 @@
-#include "editors/sample/SpeciesTree.h"
+#include "editors/sample/TaxonPicks.h"
 
 #include "lists/TAVOLists.h"
 

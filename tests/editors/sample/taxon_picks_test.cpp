@@ -1,6 +1,6 @@
 // The species choices follow the level above; a new pick clears the levels below.
 
-#include "editors/sample/SpeciesTree.h"
+#include "editors/sample/TaxonPicks.h"
 
 #include <gtest/gtest.h>
 
