@@ -13,6 +13,7 @@
 #include "data/Project.h"
 #include "data/Schedule.h"
 #include "editors/sample/forms/SampleCommands.h"
+#include "editors/station_task/forms/StationCommands.h"
 #include "editors/station_task/forms/TasksForm.h"
 #include "exchange/forms/ExchangeCommands.h"
 #include "exchange/forms/ExportProjectForm.h"
@@ -88,6 +89,7 @@ TMainForm::TMainForm(QWidget* parent)
     buildMenus();
     buildToolbar();
     new SampleCommands(*this);
+    new StationCommands(*this);
     new TProjectCommands(*this);
     Records = new RecordCommands(*this);
     new TExchangeCommands(this);

@@ -54,7 +54,8 @@ StationGatherResult gatherStationInfo(const StationInfoTexts& texts, const TLabo
 std::optional<double> readCoordinate(const QString& text);
 
 // The StationID of a new station created by personnelID: "<PersonnelID>_<n>"
-// with n one more than the largest in use for that prefix.
+// with n one more than the largest number after "_" among the project's
+// StationIDs, whoever made them.
 QString newStationID(int personnelID, const StationList& stations);
 
 // What a sample created from a station starts with.

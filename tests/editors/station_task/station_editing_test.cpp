@@ -172,9 +172,9 @@ TEST_F(StationStoreTest, NewStationIdsAndListedSamples)
         d.StationID = id;
         stations.AddStation(d);
     }
-    EXPECT_EQ(newStationID(3, stations), "3_13");
-    EXPECT_EQ(newStationID(5, stations), "5_41");
-    EXPECT_EQ(newStationID(8, stations), "8_1");
+    // One more than the largest number of any creator; "ABC" plays no part.
+    EXPECT_EQ(newStationID(3, stations), "3_41");
+    EXPECT_EQ(newStationID(8, stations), "8_41");
 
     TAVO_Project header;
     header.ProjectID = projectID;
