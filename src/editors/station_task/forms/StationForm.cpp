@@ -246,8 +246,13 @@ bool TTAVOStationForm::SaveData()
     Prompt& prompt = Prompt::current();
     if (!userMayEdit() || !Context.ActiveProject) return false;
     SAMPLESPACE::TStationData d = StationData;
-    const auto x = readCoordinate(XCoordEdit->text());
-    const auto y = readCoordinate(YCoordEdit->text());
+    // An edit still showing the stored value keeps its digits beyond the four shown.
+    const auto coordinate = [](const QLineEdit* e, double stored) -> std::optional<double> {
+        if (e->text() == QString::number(stored, 'f', 4)) return stored;
+        return readCoordinate(e->text());
+    };
+    const auto x = coordinate(XCoordEdit, StationData.XCoord);
+    const auto y = coordinate(YCoordEdit, StationData.YCoord);
     if (!x || !y) {
         prompt.message("'" + (x ? YCoordEdit : XCoordEdit)->text() + "' is not a valid coordinate.", "Not Saved",
                        Prompt::Icon::Error);
