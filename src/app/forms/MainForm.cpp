@@ -17,6 +17,7 @@
 #include "editors/station_task/forms/TasksForm.h"
 #include "exchange/forms/ExchangeCommands.h"
 #include "exchange/forms/ExportProjectForm.h"
+#include "exchange/forms/IncomingCommands.h"
 #include "lists/TAVOLists.h"
 #include "platform/gui/HelpWindow.h"
 #include "platform/gui/WaitCursor.h"
@@ -26,6 +27,7 @@
 #include "workspace/forms/FilterEntryForm.h"
 #include "workspace/forms/InfoForm.h"
 #include "workspace/forms/MainListForm.h"
+#include "workspace/forms/MapCommands.h"
 #include "workspace/forms/ProjectMapForm.h"
 #include "workspace/forms/ProjectCommands.h"
 #include "workspace/forms/RecordCommands.h"
@@ -77,6 +79,8 @@ TMainForm::TMainForm(QWidget* parent)
     MainListForm = new TMainListForm(*m_ctx);
     ProjectMapForm = new TProjectMapForm(*m_ctx);
     frmInfo = new TfrmInfo(this);
+    ProjectMapForm->frmInfo = frmInfo;
+    ProjectMapForm->PickStateChanged = [this] { updateActions(); };
     FilterEntryForm = new TFilterEntryForm(this);
     m_tasksWindow = Workspace->addSubWindow(TasksForm);
     m_listWindow = Workspace->addSubWindow(MainListForm);
@@ -86,13 +90,23 @@ TMainForm::TMainForm(QWidget* parent)
     m_mapWindow->showMaximized();
 
     buildActions();
+    ProjectMapForm->AddPlaceActions(Actions["NewStationMapAction"], Actions["NewSampleMapAction"]);
     buildMenus();
     buildToolbar();
-    new SampleCommands(*this);
-    new StationCommands(*this);
+    m_mapCommands = std::make_unique<MapCommands>(*this);
+    auto* sampleCommands = new SampleCommands(*this);
+    ProjectMapForm->NewSample = [sampleCommands](double x, double y) { sampleCommands->NewSample(x, y); };
+    ProjectMapForm->OpenSample = [sampleCommands](const QString& usid) { sampleCommands->OpenSample(usid); };
+    auto* stationCommands = new StationCommands(*this);
+    ProjectMapForm->NewStation = [stationCommands](double x, double y) { stationCommands->NewStation(x, y); };
+    ProjectMapForm->OpenStation = [stationCommands](const QString& id) { stationCommands->OpenStation(id); };
+    stationCommands->ShowStationShape = [this](const QString& id) { ProjectMapForm->AddStationShape(id); };
     new TProjectCommands(*this);
     Records = new RecordCommands(*this);
+    Records->RemoveSampleShape = [this](const QString& usid) { ProjectMapForm->DeleteSampleShape(usid); };
+    Records->RemoveStationShape = [this](const QString& id) { ProjectMapForm->DeleteStationShape(id); };
     new TExchangeCommands(this);
+    new TIncomingCommands(this);
     updateActions();
 
     // Every help request of the program opens its page in the help window.
@@ -321,6 +335,9 @@ void TMainForm::updateActions()
         action->setVisible(a.Visible);
         action->setEnabled(a.Enabled);
     }
+    if (ProjectMapForm && ProjectMapForm->PickPending())
+        for (const char* name : kCommandsHeldDuringPick)
+            if (QAction* a = Actions.value(name)) a->setEnabled(false);
 }
 
 void TMainForm::showEvent(QShowEvent* e)
@@ -424,12 +441,16 @@ void TMainForm::StartTaskTimer()
 
 void TMainForm::TaskTimerTimer()
 {
-    // The mail and FTP polls run here; a poll whose host is empty returns at once.
+    if (m_ctx->ImportRunning()) return;  // tried again at the next tick
+    // The mail and FTP polls; a poll whose host is empty returns at once.
+    if (ProjectMapForm->PickPending()) return;  // an editor waits for a map pick
+    findChild<TIncomingCommands*>()->TaskTimerTimer();
 }
 
 bool TMainForm::ImportTableData(const QString& fileName, ImportKind kind, int mode, const QString& caption,
                                 const QString& explanation)
 {
+    const ImportInProgress running(*m_ctx);
     TableImport import(m_ctx->Database, m_ctx->ProjectDatabase, m_ctx->CurrentHeader.ProjectID);
     std::unique_ptr<TExportProjectForm> progress;
     if (!caption.isEmpty()) {
@@ -441,6 +462,7 @@ bool TMainForm::ImportTableData(const QString& fileName, ImportKind kind, int mo
     const bool ok = import.ImportTableData(QFile::encodeName(fileName).toStdString(), kind, mode,
                                            progress ? progress->OnProgress() : nullptr);
     LastImportError = import.ErrorText();
+    LastImportCancelled = import.Cancelled();
     return ok;
 }
 
@@ -486,6 +508,12 @@ bool TMainForm::OpenProject(int index, bool rememberAsLast)
     return true;
 }
 
+void TMainForm::AddProjectShapes(const TAVO_Project& header) { ProjectMapForm->AddProjectShapes(header); }
+void TMainForm::AddStationShape(const QString& stationID) { ProjectMapForm->AddStationShape(stationID); }
+void TMainForm::AddSampleShape(const QString& usid) { ProjectMapForm->AddSampleShape(usid); }
+void TMainForm::ResumeTaskStationLocation(double x, double y) { ProjectMapForm->TaskPick.pointPicked(x, y); }
+void TMainForm::ResumeTaskSampleLocation(double x, double y) { ProjectMapForm->TaskPick.pointPicked(x, y); }
+
 // ------------------------------------------------------------------ views
 
 void TMainForm::switchView(MainView target)
@@ -501,7 +529,7 @@ void TMainForm::switchView(MainView target)
         TasksForm->Timer->start();  // once on, it stays on
         break;
     case kViewMap:
-        ProjectMapForm->Header = m_ctx->CurrentHeader;
+        ProjectMapForm->ProjectHeader = m_ctx->CurrentHeader;
         m_mapWindow->showMaximized();
         bringToFront(m_mapWindow);
         ProjectMapForm->ShowProject();
@@ -639,16 +667,17 @@ void TMainForm::Import_TaskXMLExecute()
         Prompt::current().openFileName("Select file to import", m_ctx->Prefs.Datastore, "XML files (*.xml)");
     if (file.isEmpty()) return;
     QString why;
-    const bool ok = importScheduleFile(
+    const ScheduleImportResult r = importScheduleFile(
         m_ctx->Database, *m_ctx->TaskSchedule, file,
-        [&](QString* error) {
+        [&](QString* error, bool* cancelled) {
             const bool imported = ImportTableData(file, ImportKind::Schedule, 3, "Import Task",
                                                   "The task of the file is being imported.");
-            if (!imported && error) *error = LastImportError;
+            if (!imported) *error = LastImportError, *cancelled = LastImportCancelled;
             return imported;
         },
         &why);
-    if (ok) Prompt::current().message("Task has been imported.", "Success");
+    if (r == ScheduleImportResult::Imported) Prompt::current().message("Task has been imported.", "Success");
+    else if (r == ScheduleImportResult::Cancelled) Prompt::current().message(why, "Import Task");
     else Prompt::current().message("File does not contain valid Task Data.\n\n" + why, "Invalid File");
 }
 
@@ -693,11 +722,7 @@ void TMainForm::resizeEvent(QResizeEvent* e)
 void TMainForm::FormResize()
 {
     if (Closing || !m_ctx->ProjectOpen) return;
-    // The map window has no viewer of its own yet: the fit is kept for it.
-    const TAVO_Project& h = ProjectMapForm->Header;
-    const int statusBar = 20;
-    MapFit = fitMapViewer(ProjectMapForm->width(), ProjectMapForm->height(), statusBar, h.MinX, h.MaxX, h.MinY,
-                          h.MaxY);
+    MapFit = ProjectMapForm->RefitViewer();
 }
 
 }  // namespace tavo

@@ -9,11 +9,13 @@
 #include "platform/db/Schema.h"
 #include "platform/fs/Paths.h"
 #include "platform/gui/HelpWindow.h"
+#include "platform/gui/map/MapCanvas.h"
 #include "platform/ui/Help.h"
 #include "support/TestSupport.h"
 #include "support/WidgetTestSupport.h"
 #include "platform/gui/grid/GridView.h"
 #include "workspace/forms/MainListForm.h"
+#include "workspace/forms/ProjectMapForm.h"
 
 #include <gtest/gtest.h>
 
@@ -178,6 +180,35 @@ protected:
     }
     std::unique_ptr<TMainForm> form;
 };
+
+TEST_F(MainCommandsTest, ClosingAProjectTakesItsLayersOffTheMap)
+{
+    addProject();
+    ASSERT_TRUE(form->OpenProject(0));
+    EXPECT_FALSE(form->ProjectMapForm->MapControl->isEmpty());
+    form->Actions["CloseProject"]->trigger();
+    EXPECT_FALSE(form->Context().ProjectOpen);
+    EXPECT_TRUE(form->ProjectMapForm->MapControl->isEmpty());
+}
+
+TEST_F(MainCommandsTest, WhileAnEditorWaitsForAMapPickTheProjectAndTaskCommandsWait)
+{
+    addProject();
+    ASSERT_TRUE(form->OpenProject(0));
+    EXPECT_TRUE(form->Actions["NewStationMapAction"]->isVisible());  // the map is in front
+    form->bindCommand("CloseProject", [] {}, [](const CommandState&) { return CommandAvailability{}; });
+    QAction* close = form->Actions["CloseProject"];
+    ASSERT_TRUE(close->isEnabled());
+    form->Context().Prefs.DisplayPrompts = false;
+    form->ProjectMapForm->BeginPickStationLocation();
+    EXPECT_FALSE(close->isEnabled());
+    EXPECT_TRUE(form->View_Tasks->isEnabled());  // the rest stays usable
+    form->ProjectMapForm->CancelPick();
+    QApplication::processEvents();
+    EXPECT_TRUE(close->isEnabled());
+    form->View_TasksExecute();
+    EXPECT_FALSE(form->Actions["NewStationMapAction"]->isVisible());
+}
 
 TEST_F(MainCommandsTest, ViewsSetCurrentViewSaveTheLayoutTheyLeaveAndShowWhatFits)
 {
@@ -364,16 +395,24 @@ TEST_F(MainCommandsTest, ScheduleImportReplacesTheTaskThroughTheProgressWindow)
     c.TaskSchedule->LoadTasks();
     const QString fixture = QString(TAVO_TEST_DIR) + "/app/data/schedule_12.xml";
 
-    // Cancel in the progress window: nothing changes.
+    // Cancel in the progress window: nothing changes, and the user is told
+    // it was cancelled (not that the file is invalid).
+    // While the progress window lets events run, the import is marked as
+    // running, so the task timer's handler writes nothing.
     prompt.fileNames.push_back(fixture);
-    QTimer::singleShot(0, [] {
-        if (auto* p = qobject_cast<TExportProjectForm*>(QApplication::activeModalWidget()))
+    bool runningDuringImport = false;
+    QTimer::singleShot(0, [&] {
+        if (auto* p = qobject_cast<TExportProjectForm*>(QApplication::activeModalWidget())) {
+            runningDuringImport = c.ImportRunning();
             QTest::keyClick(p, Qt::Key_Escape);
+        }
     });
     form->Import_TaskXML->trigger();
+    EXPECT_TRUE(runningDuringImport);
+    EXPECT_FALSE(c.ImportRunning());
     ASSERT_NE(prompt.last(), nullptr);
-    EXPECT_EQ(prompt.last()->caption, "Invalid File");
-    EXPECT_TRUE(prompt.last()->text.startsWith("File does not contain valid Task Data.\n\n"));
+    EXPECT_EQ(prompt.last()->caption, "Import Task");
+    EXPECT_EQ(prompt.last()->text, "The import was cancelled; nothing was changed.");
     EXPECT_EQ(c.TaskSchedule->GetTaskList().FindTask("12")->GetData().TaskName, "Old groundwater");
     EXPECT_TRUE(form->TaskTimer->isActive());
 

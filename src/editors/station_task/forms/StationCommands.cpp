@@ -80,9 +80,7 @@ void StationCommands::OpenStation(const QString& stationID)
     editor.IsNew = false;
     editor.CurrentStation = station;
     editor.NewStationID = stationID;
-    if (editor.exec() != mrOk) return;
-    if (ShowStationShape) ShowStationShape(stationID);
-    refreshList();
+    if (editor.exec() == mrOk) refreshList();
 }
 
 }  // namespace tavo

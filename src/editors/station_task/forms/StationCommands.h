@@ -23,7 +23,7 @@ public:
     // loading its details and checking the access rule.
     void OpenStation(const QString& stationID);
 
-    // Drawing a new or edited station on the map; the map fills it.
+    // Drawing a new station on the map; the map fills it.
     std::function<void(const QString& stationID)> ShowStationShape;
 
 private:
