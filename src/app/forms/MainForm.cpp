@@ -13,6 +13,7 @@
 #include "data/Project.h"
 #include "data/Schedule.h"
 #include "editors/sample/forms/SampleCommands.h"
+#include "editors/station_task/forms/StationCommands.h"
 #include "editors/station_task/forms/TasksForm.h"
 #include "exchange/forms/ExchangeCommands.h"
 #include "exchange/forms/ExportProjectForm.h"
@@ -96,6 +97,10 @@ TMainForm::TMainForm(QWidget* parent)
     auto* sampleCommands = new SampleCommands(*this);
     ProjectMapForm->NewSample = [sampleCommands](double x, double y) { sampleCommands->NewSample(x, y); };
     ProjectMapForm->OpenSample = [sampleCommands](const QString& usid) { sampleCommands->OpenSample(usid); };
+    auto* stationCommands = new StationCommands(*this);
+    ProjectMapForm->NewStation = [stationCommands](double x, double y) { stationCommands->NewStation(x, y); };
+    ProjectMapForm->OpenStation = [stationCommands](const QString& id) { stationCommands->OpenStation(id); };
+    stationCommands->ShowStationShape = [this](const QString& id) { ProjectMapForm->AddStationShape(id); };
     new TProjectCommands(*this);
     Records = new RecordCommands(*this);
     Records->RemoveSampleShape = [this](const QString& usid) { ProjectMapForm->DeleteSampleShape(usid); };

@@ -1,0 +1,111 @@
+#pragma once
+// The rules of the station editor that need no screen: reading the typed texts
+// of the Information tab back into a station record, the StationID of a new
+// station, what a sample created from a station starts with, and which samples
+// a station lists.
+
+#include "data/StationTaskRecords.h"
+#include "lists/LookupRecords.h"
+#include "lists/SPersonnel.h"
+
+#include <QString>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+namespace tavo {
+
+class SampleList;
+class StationList;
+
+// The twenty rows of the Information tab, in their order on the tab.
+inline constexpr int kStationInfoRows = 20;
+extern const std::array<const char*, kStationInfoRows> kStationInfoHeaders;
+enum StationInfoRow {
+    kInfoDescription, kInfoPermit, kInfoType, kInfoPurpose, kInfoDateCreated, kInfoElevation, kInfoElevMethod,
+    kInfoElevDatum, kInfoAltX, kInfoAltY, kInfoSurveyMethod, kInfoAccuracy, kInfoSurveyDatum, kInfoDataSource,
+    kInfoSourceScale, kInfoReferencePoint, kInfoWithinBoundary, kInfoConstruction, kInfoDecommissioning,
+    kInfoContractor
+};
+using StationInfoTexts = std::array<QString, kStationInfoRows>;
+
+// A number as the tab shows it: up to 15 significant digits, nothing cut.
+QString stationNumberText(double value);
+// The date text of a day number (ISO date; empty for 0).
+QString stationDateText(double dayNumber);
+
+// The record's fields as the Information tab shows them. The contractor row
+// holds the CompanyName of the contractor with the record's ContractorID
+// (empty when none matches).
+StationInfoTexts stationInfoTexts(const SAMPLESPACE::TStationData& data, const TLaboratories& contractors);
+
+// Reads the typed texts back into a copy of data. A number or date that does
+// not read gives the message naming its row and leaves data untouched; an
+// empty number reads as 0. A contractor name that no contractor has keeps the
+// record's ContractorID when its name is that contractor's, else 0.
+struct StationGatherResult {
+    bool ok = false;
+    QString problem;  // the message for the user when !ok
+};
+StationGatherResult gatherStationInfo(const StationInfoTexts& texts, const TLaboratories& contractors,
+                                      SAMPLESPACE::TStationData& data);
+// The X or Y coordinate edit's text; nullopt when it is no number.
+std::optional<double> readCoordinate(const QString& text);
+
+// The StationID of a new station created by personnelID: "<PersonnelID>_<n>"
+// with n one more than the largest number after "_" among the project's
+// StationIDs, whoever made them.
+QString newStationID(int personnelID, const StationList& stations);
+
+// What a sample created from a station starts with.
+struct StationSampleDefaults {
+    QString StationID;
+    double XCoord = 0;
+    double YCoord = 0;
+    QString MediaType;
+    QString SubMediaType;
+    QString Methodology;
+    QString Variances;
+    QString CaptureMethod;
+    int LabIndex = -1;  // position in the laboratories list; -1: the default laboratory
+    std::vector<SPersonnel> Personnel;
+    SAMPLESPACE::SAccessRights AccessRights;
+    std::vector<SAMPLESPACE::STaskParameter> Requests;
+};
+// The station's record gives the defaults. A person is handed on when he has
+// a first or a last name (an empty last name does not drop him). The
+// laboratory is looked up by the record's LabID; none found gives -1.
+StationSampleDefaults sampleDefaultsFromStation(const SAMPLESPACE::TStationData& data,
+                                                const TLaboratories& laboratories);
+
+// The USIDs of data that name a sample of the project, in the record's order,
+// each once.
+std::vector<QString> listedSampleUSIDs(const SAMPLESPACE::TStationData& data, const SampleList& samples);
+
+// Adds usid to the list unless it is there; false when it was.
+bool addUSID(std::vector<QString>& usids, const QString& usid);
+// Removes usid from the list; false when it was not there.
+bool removeUSID(std::vector<QString>& usids, const QString& usid);
+
+// What linking a sample to stationID asks: nothing for a sample without a
+// station or already of this one, a question for a sample of another station.
+enum class LinkQuestion { None, MoveFromOtherStation };
+LinkQuestion linkQuestion(const QString& sampleStationID, const QString& stationID);
+
+// The notice text sent with a station.
+QString stationMailBody(const QString& projectID, const SAMPLESPACE::TStationData& data);
+
+}  // namespace tavo
+
+namespace tavo::db {
+class Connection;
+}
+namespace tavo {
+// Gives the stored sample usid the StationID stationID and, when it belonged
+// to another station (fromStationID neither empty, "0" nor stationID), takes
+// it off that station's stored list, in one transaction. A failure is shown
+// and rolls both back; the result tells.
+bool relinkStoredSample(db::Connection& projectDatabase, const QString& usid, const QString& stationID,
+                        const QString& fromStationID);
+}  // namespace tavo

@@ -1,0 +1,86 @@
+#include "editors/station_task/forms/StationCommands.h"
+
+#include "app/forms/MainForm.h"
+#include "data/AccessRule.h"
+#include "data/Project.h"
+#include "editors/sample/SampleCommandRules.h"
+#include "editors/sample/SampleEditing.h"
+#include "editors/station_task/StationEditing.h"
+#include "editors/station_task/forms/OpenStationForm.h"
+#include "editors/station_task/forms/StationForm.h"
+#include "platform/ui/Prompt.h"
+#include "workspace/MainLists.h"
+#include "workspace/forms/MainListForm.h"
+
+namespace tavo {
+
+StationCommands::StationCommands(TMainForm& main) : QObject(&main), m_main(main)
+{
+    // A station is created and opened under the same rules as a sample.
+    main.bindCommand("NewStationManually", [this] { NewStation(0, 0); }, newSampleAvailability);
+    main.bindCommand("NewStatioinMenuAction", [] {}, [](const CommandState& s) {
+        return CommandAvailability{s.ProjectOpen, s.ProjectOpen};
+    });
+    main.bindCommand("OpenStation", [this] { OpenStationExecute(); }, openSampleAvailability);
+    if (main.MainListForm) main.MainListForm->OpenStation = [this](const QString& id) { OpenStation(id); };
+}
+
+void StationCommands::refreshList()
+{
+    if (m_main.MainListForm) m_main.MainListForm->ReloadIfShowing(kListStations);
+}
+
+void StationCommands::NewStation(double x, double y)
+{
+    AppContext& ctx = m_main.Context();
+    if (!ctx.ActiveProject) return;
+    TTAVOStationForm editor(ctx, &m_main);
+    editor.IsNew = true;
+    editor.PointX = x;
+    editor.PointY = y;
+    editor.NewStationID = newStationID(ctx.PersonnelID, ctx.ActiveProject->GetStationList());
+    if (editor.exec() != mrOk) return;
+    if (ShowStationShape) ShowStationShape(editor.NewStationID);
+    refreshList();
+}
+
+void StationCommands::OpenStationExecute()
+{
+    AppContext& ctx = m_main.Context();
+    if (!ctx.ActiveProject) return;
+    if (ctx.ActiveProject->GetStationList().GetCount() == 0) {
+        Prompt::current().message("There are no stations to open.", "No Stations");
+        return;
+    }
+    QString stationID;
+    {
+        TTAVOOpenStationForm picker(ctx, &m_main);
+        if (picker.exec() != mrOk || !picker.SelectedStation) return;
+        stationID = picker.SelectedStation->GetStationID();
+    }
+    OpenStation(stationID);
+}
+
+void StationCommands::OpenStation(const QString& stationID)
+{
+    AppContext& ctx = m_main.Context();
+    if (!ctx.ActiveProject) return;
+    // Shared: a reload of the list while the editor is open leaves this one valid.
+    const std::shared_ptr<Station> station = ctx.ActiveProject->GetStationList().FindStation(stationID);
+    if (!station) {
+        Prompt::current().message("Station not found in database.", "Station Not Found");
+        return;
+    }
+    if (!station->LoadDetails()) return;
+    if (!accessAllowed(station->GetData().AccessRights, ctx.PersonnelID, ctx.AccessLevel)) {
+        Prompt::current().message("You do not have access rights to this station.", "No Access Rights");
+        return;
+    }
+    TTAVOStationForm editor(ctx, &m_main);
+    editor.IsNew = false;
+    editor.CurrentStation = station;
+    editor.NewStationID = stationID;
+    if (editor.exec() == mrOk) refreshList();
+}
+
+}  // namespace tavo

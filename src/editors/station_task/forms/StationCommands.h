@@ -1,0 +1,34 @@
+#pragma once
+// The main window's station commands: File > New > Station > Locate Manually
+// and File > Open > Station, and the list window's opening of a station.
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+namespace tavo {
+
+class TMainForm;
+
+class StationCommands : public QObject {
+    Q_OBJECT
+public:
+    explicit StationCommands(TMainForm& main);
+
+    // A new station at the point (0 and 0 when placed by hand).
+    void NewStation(double x, double y);
+    void OpenStationExecute();
+    // Opens the station stationID of the open project in the editor, after
+    // loading its details and checking the access rule.
+    void OpenStation(const QString& stationID);
+
+    // Drawing a new station on the map; the map fills it.
+    std::function<void(const QString& stationID)> ShowStationShape;
+
+private:
+    void refreshList();
+    TMainForm& m_main;
+};
+
+}  // namespace tavo

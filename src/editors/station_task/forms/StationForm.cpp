@@ -1,0 +1,511 @@
+#include "editors/station_task/forms/StationForm.h"
+
+#include "app/AccessLevels.h"
+#include "app/AppContext.h"
+#include "data/Project.h"
+#include "data/Schedule.h"
+#include "editors/sample/forms/OpenSampleForm.h"
+#include "editors/sample/forms/SampleAccessPage.h"
+#include "editors/sample/forms/SampleForm.h"
+#include "data/AccessRule.h"
+#include "data/Identifiers.h"
+#include "editors/station_task/StationEditing.h"
+#include "editors/station_task/forms/StationPages.h"
+#include "exchange/ProjectExchange.h"
+#include "exchange/RecordExport.h"
+#include "lists/TAVOLists.h"
+#include "lists/forms/PersonnelForm.h"
+#include "platform/text/DayNumber.h"
+#include "platform/ui/Help.h"
+#include "platform/ui/Prompt.h"
+#include "workspace/forms/SelectBoreholeForm.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDoubleValidator>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace tavo {
+
+TTAVOStationForm::TTAVOStationForm(AppContext& ctx, QWidget* owner) : QDialog(owner), Context(ctx)
+{
+    setWindowTitle("Station Information");
+    setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
+    PickPerson = [this](int preselect) -> std::optional<SAMPLESPACE::SPersonnel> {
+        TTAVOPersonnelForm picker(Context, this);
+        picker.IsEditMode = false;
+        picker.SelectedPersonnelID = preselect;
+        if (picker.exec() != QDialog::Accepted || picker.SelectedPersonnelID < 0) return std::nullopt;
+        return SAMPLESPACE::SPersonnel{picker.SelectedPersonnelID, picker.FirstNameEdit->text(),
+                                       picker.LastNameEdit->text()};
+    };
+    PickBorehole = [this](const BoreholeList& list) -> std::optional<int> {
+        TSelectBoreholeForm picker(Context, this);
+        picker.ProjectBoreholes = &list;
+        if (picker.exec() != QDialog::Accepted || picker.SelectedIndex < 0) return std::nullopt;
+        return picker.SelectedIndex;
+    };
+    PickSample = [this]() -> QString {
+        TTAVOOpenSampleForm picker(Context, this);
+        picker.setWindowTitle("Link Sample");
+        return picker.exec() == QDialog::Accepted && picker.SelectedSample ? picker.SelectedSample->GetUSID()
+                                                                            : QString();
+    };
+    RunSampleEditor = [](TTAVOSampleForm& editor) { return editor.exec() == QDialog::Accepted; };
+
+    ToolBar = new QToolBar(this);
+    ToolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    auto make = [this](const QString& caption, const QString& hint, QStyle::StandardPixmap icon) {
+        auto* a = new QAction(style()->standardIcon(icon), caption, this);
+        a->setToolTip(hint);
+        return a;
+    };
+    LabelsAction = make("Labels", "Click to print sample labels for this station", QStyle::SP_FileDialogDetailedView);
+    COCAction = make("COC", "Click to print a chain of custody", QStyle::SP_FileDialogContentsView);
+    // The label and chain-of-custody forms are not part of this program yet.
+    LabelsAction->setEnabled(false);
+    COCAction->setEnabled(false);
+    EmailAction = make("Email", "Click to email the station data to the TAVO service", QStyle::SP_DirLinkIcon);
+    FTPAction = make("FTP", "Click to FTP the station data to the TAVO service", QStyle::SP_DriveNetIcon);
+    XMLAction = make("XML", "Click to save the station data to an XML file", QStyle::SP_FileIcon);
+    SaveAction = make("Save", "Click to save the station data", QStyle::SP_DialogSaveButton);
+    CloseAction = make("Close", "Click to close the form", QStyle::SP_DialogCloseButton);
+    HelpAction = make("Help", "Click for help on using this form", QStyle::SP_DialogHelpButton);
+    ToolBar->addActions({LabelsAction, COCAction});
+    ToolBar->addSeparator();
+    ToolBar->addActions({EmailAction, FTPAction, XMLAction});
+    ToolBar->addSeparator();
+    ToolBar->addActions({SaveAction, CloseAction, HelpAction});
+    const auto on = [this](QAction* a, void (TTAVOStationForm::*f)()) {
+        connect(a, &QAction::triggered, this, [this, f] { guarded([this, f] { (this->*f)(); }); });
+    };
+    on(EmailAction, &TTAVOStationForm::EmailActionExecute);
+    on(FTPAction, &TTAVOStationForm::FTPActionExecute);
+    on(XMLAction, &TTAVOStationForm::XMLActionExecute);
+    connect(SaveAction, &QAction::triggered, this, [this] { guarded([this] { SaveData(); }); });
+    on(CloseAction, &TTAVOStationForm::CloseActionExecute);
+    connect(HelpAction, &QAction::triggered, this, [] { showHelpTopic(HelpContext); });
+
+    auto* panel = new QWidget(this);
+    NameEdit = new QLineEdit(panel);
+    XCoordEdit = new QLineEdit("0.0000", panel);
+    YCoordEdit = new QLineEdit("0.0000", panel);
+    for (QLineEdit* e : {XCoordEdit, YCoordEdit}) e->setValidator(new QDoubleValidator(e));
+    auto* top = new QHBoxLayout(panel);
+    top->addWidget(new QLabel("Station Name:", panel));
+    top->addWidget(NameEdit, 2);
+    top->addWidget(new QLabel("X Coordinate:", panel));
+    top->addWidget(XCoordEdit, 1);
+    top->addWidget(new QLabel("Y Coordinate:", panel));
+    top->addWidget(YCoordEdit, 1);
+
+    PageControl1 = new QTabWidget(this);
+    InfoSheet = new TStationInfoPage(PageControl1);
+    DefaultsSheet = new TStationDefaultsPage(PageControl1);
+    SamplesSheet = new TStationSamplesPage(PageControl1);
+    TaskSheet = new TStationTasksPage(PageControl1);
+    AccessSheet = new TSampleAccessPage(PageControl1);
+    PageControl1->addTab(InfoSheet, "Information");
+    PageControl1->addTab(DefaultsSheet, "Sampling Defaults");
+    PageControl1->addTab(SamplesSheet, "Samples");
+    PageControl1->addTab(TaskSheet, "Tasks");
+    PageControl1->addTab(AccessSheet, "Access Rights");
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setMenuBar(ToolBar);
+    layout->addWidget(panel);
+    layout->addWidget(PageControl1, 1);
+    resize(1100, 760);
+
+    const auto personPicker = [this](int preselect) { return PickPerson ? PickPerson(preselect) : std::nullopt; };
+    DefaultsSheet->Personnel->setPicker(personPicker);
+    AccessSheet->setPicker(personPicker);
+    for (QLineEdit* e : {NameEdit, XCoordEdit, YCoordEdit})
+        connect(e, &QLineEdit::textEdited, this, [this] { edited(); });
+    connect(InfoSheet, &TStationInfoPage::changed, this, [this] { edited(); });
+    connect(DefaultsSheet, &TStationDefaultsPage::changed, this, [this] { edited(); });
+    connect(AccessSheet, &SamplePage::changed, this, [this] { edited(); });
+    connect(InfoSheet->UWIDBtn, &QPushButton::clicked, this, [this] { guarded([this] { LinkBoreholeActionExecute(); }); });
+    connect(DefaultsSheet->AddParameterBtn, &QPushButton::clicked, this, [this] {
+        guarded([this] {
+            if (!AddParameters) return;
+            SAMPLESPACE::TStationData d;
+            DefaultsSheet->gather(d);
+            for (const auto& p : AddParameters()) d.Parameters.push_back(p);
+            DefaultsSheet->setParameters(d.Parameters);
+            edited();
+        });
+    });
+    connect(SamplesSheet->AddSampleBtn, &QPushButton::clicked, this, [this] { guarded([this] { AddSampleBtnClick(); }); });
+    connect(SamplesSheet->OpenSampleBtn, &QPushButton::clicked, this, [this] { guarded([this] { OpenSampleExecute(); }); });
+    connect(SamplesSheet->SampleGrid, &QTableWidget::cellDoubleClicked, this,
+            [this] { guarded([this] { OpenSampleExecute(); }); });
+    connect(SamplesSheet->LinkSampleBtn, &QPushButton::clicked, this, [this] { guarded([this] { LinkSampleBtnClick(); }); });
+    connect(SamplesSheet->UnlinkSampleBtn, &QPushButton::clicked, this,
+            [this] { guarded([this] { UnlinkSampleExecute(); }); });
+}
+
+TTAVOStationForm::~TTAVOStationForm() = default;
+
+bool TTAVOStationForm::userMayEdit() const
+{
+    return isValidAccessLevel(Context.AccessLevel) && Context.AccessLevel != int(AccessLevel::GuestUser);
+}
+
+void TTAVOStationForm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!Initialized) guarded([this] { FormActivate(); });
+}
+
+void TTAVOStationForm::FormActivate()
+{
+    if (Initialized) return;
+    Initialized = true;
+    CloseResult = 2;
+    InitializeForm();
+    m_filling = true;
+    if (IsNew) {
+        StationData = SAMPLESPACE::TStationData{};
+        StationData.StationID = NewStationID;
+        StationData.XCoord = PointX;
+        StationData.YCoord = PointY;
+        StationData.DateCreated = toDayNumber(QDate::currentDate());
+        if (TaskScheduleID != 0) StationData.ScheduleIDs.push_back(TaskScheduleID);
+        // A new station has the default laboratory.
+        if (Context.Lists)
+            for (const SCompanies& c : Context.Lists->Laboratories)
+                if (c.CompanyID == Context.Prefs.DefaultLabID) StationData.LabID = c.CompanyID;
+    }
+    ShowStation();
+    m_filling = false;
+    DataSaved = true;
+    updateActions();
+}
+
+void TTAVOStationForm::InitializeForm()
+{
+    const TAVOLists* lists = Context.Lists.get();
+    InfoSheet->fillDropDowns(lists);
+    DefaultsSheet->fillDropDowns(lists);
+    if (lists) AccessSheet->fillDropDowns(*lists);
+    if (!userMayEdit()) {
+        for (int i = 0; i < PageControl1->count(); ++i) PageControl1->widget(i)->setEnabled(false);
+        for (QLineEdit* e : {NameEdit, XCoordEdit, YCoordEdit}) e->setReadOnly(true);
+    }
+}
+
+void TTAVOStationForm::ShowStation()
+{
+    if (!IsNew && CurrentStation) StationData = CurrentStation->GetData();
+    LinkedUWID = StationData.UWID;
+    NameEdit->setText(StationData.Name);
+    XCoordEdit->setText(QString::number(StationData.XCoord, 'f', 4));
+    YCoordEdit->setText(QString::number(StationData.YCoord, 'f', 4));
+    QString borehole;
+    if (Context.ActiveProject && !LinkedUWID.isEmpty())
+        if (const TAVOBorehole* b = Context.ActiveProject->GetBoreholeList().FindBorehole(LinkedUWID))
+            borehole = b->BoreholeName;
+    InfoSheet->fill(StationData, borehole);
+    DefaultsSheet->fill(StationData);
+    AccessSheet->showRights(StationData.AccessRights);
+    if (Context.ActiveProject)
+        StationData.USIDs = listedSampleUSIDs(StationData, Context.ActiveProject->GetSampleList());
+    showSamples();
+    TaskSheet->fill(StationData.ScheduleIDs, Context.TaskSchedule ? &Context.TaskSchedule->GetTaskList() : nullptr);
+}
+
+void TTAVOStationForm::showSamples()
+{
+    SamplesSheet->fill(StationData.USIDs, Context.ActiveProject ? &Context.ActiveProject->GetSampleList() : nullptr);
+}
+
+void TTAVOStationForm::edited()
+{
+    if (m_filling) return;
+    DataSaved = false;
+    updateActions();
+}
+
+void TTAVOStationForm::updateActions()
+{
+    SaveAction->setEnabled(!DataSaved && userMayEdit());
+    DefaultsSheet->AddParameterBtn->setEnabled(bool(AddParameters) && userMayEdit());
+}
+
+bool TTAVOStationForm::SaveData()
+{
+    Prompt& prompt = Prompt::current();
+    if (!userMayEdit() || !Context.ActiveProject) return false;
+    SAMPLESPACE::TStationData d = StationData;
+    // An edit still showing the stored value keeps its digits beyond the four shown.
+    const auto coordinate = [](const QLineEdit* e, double stored) -> std::optional<double> {
+        if (e->text() == QString::number(stored, 'f', 4)) return stored;
+        return readCoordinate(e->text());
+    };
+    const auto x = coordinate(XCoordEdit, StationData.XCoord);
+    const auto y = coordinate(YCoordEdit, StationData.YCoord);
+    if (!x || !y) {
+        prompt.message("'" + (x ? YCoordEdit : XCoordEdit)->text() + "' is not a valid coordinate.", "Not Saved",
+                       Prompt::Icon::Error);
+        return false;
+    }
+    QString problem;
+    if (const StationGatherResult r = InfoSheet->gather(d); !r.ok) problem = r.problem;
+    if (problem.isEmpty()) problem = DefaultsSheet->gather(d);
+    if (problem.isEmpty()) {
+        SAMPLESPACE::TSampleData rights;
+        problem = AccessSheet->gather(rights);
+        d.AccessRights = rights.AccessRights;
+    }
+    if (problem.isEmpty()) problem = accessRightsProblem(d.AccessRights);
+    if (!problem.isEmpty()) {
+        prompt.message(problem, "Not Saved", Prompt::Icon::Error);
+        return false;
+    }
+    d.StationID = NewStationID;
+    d.Name = NameEdit->text();
+    d.XCoord = *x;
+    d.YCoord = *y;
+    d.UWID = LinkedUWID;
+
+    StationList& stations = Context.ActiveProject->GetStationList();
+    if (IsNew) {
+        const std::shared_ptr<Station> station = stations.AddStation(d);
+        if (!station) return false;
+        if (!station->Save()) {
+            // The failed station leaves the list again and stays new here.
+            stations.DeleteStation(NewStationID);
+            return false;
+        }
+        CurrentStation = station;
+        IsNew = false;
+    } else {
+        if (!CurrentStation) return false;
+        const SAMPLESPACE::TStationData before = CurrentStation->GetData();
+        CurrentStation->SetData(d);
+        if (!CurrentStation->Save()) {
+            CurrentStation->SetData(before);
+            return false;
+        }
+    }
+    StationData = d;
+    DataSaved = true;
+    CloseResult = 1;
+    updateActions();
+    return true;
+}
+
+void TTAVOStationForm::closeEvent(QCloseEvent* event)
+{
+    if (!DataSaved && userMayEdit() &&
+        Prompt::current().yesNo("The data has not been saved. Save it now?", "Not Saved")) {
+        bool stored = false;
+        guarded([this, &stored] { stored = SaveData(); });
+        if (!stored) {
+            event->ignore();
+            return;
+        }
+    }
+    event->accept();
+    done(CloseResult);
+}
+
+void TTAVOStationForm::LinkBoreholeActionExecute()
+{
+    if (!Context.ActiveProject || !PickBorehole || !userMayEdit()) return;
+    const BoreholeList& list = Context.ActiveProject->GetBoreholeList();
+    if (list.GetCount() == 0) return;
+    const auto index = PickBorehole(list);
+    if (!index) return;
+    const TAVOBorehole* b = list.GetBorehole(*index);
+    if (!b) return;
+    LinkedUWID = b->BoreholeID;
+    InfoSheet->setBorehole(b->BoreholeName);
+    edited();
+}
+
+// ------------------------------------------------------------ samples
+
+bool TTAVOStationForm::ensureSaved()
+{
+    // A sample names its station; a new station is stored before it does.
+    return !IsNew || SaveData();
+}
+
+void TTAVOStationForm::AddSampleBtnClick()
+{
+    if (!Context.ActiveProject || !userMayEdit() || !ensureSaved()) return;
+    SAMPLESPACE::TStationData current = StationData;
+    DefaultsSheet->gather(current);
+    {
+        SAMPLESPACE::TSampleData rights;
+        AccessSheet->gather(rights);
+        current.AccessRights = rights.AccessRights;
+    }
+    current.StationID = NewStationID;
+    if (const auto x = readCoordinate(XCoordEdit->text())) current.XCoord = *x;
+    if (const auto y = readCoordinate(YCoordEdit->text())) current.YCoord = *y;
+    const StationSampleDefaults s =
+        sampleDefaultsFromStation(current, Context.Lists ? Context.Lists->Laboratories : TLaboratories{});
+
+    SampleList& samples = Context.ActiveProject->GetSampleList();
+    std::vector<QString> usids;
+    for (int i = 0; i < samples.GetCount(); ++i) usids.push_back(samples.GetSample(i)->GetUSID());
+    TTAVOSampleForm editor(Context, this);
+    editor.IsNew = true;
+    editor.USID = nextRecordID(Context.PersonnelID, usids);
+    editor.StationID = s.StationID;
+    editor.FromStation = true;
+    editor.ScheduleID = TaskScheduleID;
+    editor.XCoord = s.XCoord;
+    editor.YCoord = s.YCoord;
+    editor.DefaultMediaType = s.MediaType;
+    editor.DefaultSubMediaType = s.SubMediaType;
+    editor.DefaultLabIndex = s.LabIndex;
+    editor.DefaultMethodology = s.Methodology;
+    editor.DefaultVariances = s.Variances;
+    editor.DefaultCaptureMethod = s.CaptureMethod;
+    editor.DefaultPersonnel = s.Personnel;
+    editor.DefaultRestricted = s.AccessRights.Restricted;
+    editor.DefaultRestrictionType = s.AccessRights.RestrictionType;
+    editor.DefaultRestrictionLevel = s.AccessRights.RestrictionLevel;
+    for (const auto& p : s.AccessRights.Personnel) {
+        SPersonnel person;
+        person.PersonnelID = p.ID;
+        person.FirstName = p.FirstName;
+        person.LastName = p.LastName;
+        editor.DefaultRestrictedPersonnel.push_back(person);
+    }
+    const QString usid = editor.USID;
+    // Only a sample that was stored joins the list.
+    if (!RunSampleEditor(editor) || !samples.FindSample(usid)) return;
+    addUSID(StationData.USIDs, usid);
+    showSamples();
+    edited();
+}
+
+void TTAVOStationForm::OpenSampleExecute()
+{
+    if (!Context.ActiveProject) return;
+    const QString usid = SamplesSheet->selectedUSID();
+    const std::shared_ptr<Sample> sample = Context.ActiveProject->GetSampleList().FindSample(usid);
+    if (!sample) return;
+    if (!sample->LoadDetails()) return;
+    if (!accessAllowed(sample->GetData().AccessRights, Context.PersonnelID, Context.AccessLevel)) {
+        Prompt::current().message("You do not have access rights to this sample.", "No Access Rights");
+        return;
+    }
+    TTAVOSampleForm editor(Context, this);
+    editor.IsNew = false;
+    editor.CurrentSample = sample;
+    if (RunSampleEditor(editor)) showSamples();
+}
+
+void TTAVOStationForm::LinkSampleBtnClick()
+{
+    if (!Context.ActiveProject || !userMayEdit()) return;
+    Prompt& prompt = Prompt::current();
+    SampleList& samples = Context.ActiveProject->GetSampleList();
+    if (samples.GetCount() == 0) {
+        prompt.message("There are no samples to link.", "No Samples");
+        return;
+    }
+    const QString usid = PickSample ? PickSample() : QString();
+    const std::shared_ptr<Sample> sample = usid.isEmpty() ? nullptr : samples.FindSample(usid);
+    if (!sample) return;
+    if (std::find(StationData.USIDs.begin(), StationData.USIDs.end(), usid) != StationData.USIDs.end()) return;
+    const QString from = sample->GetStationID();
+    if (linkQuestion(from, NewStationID) == LinkQuestion::MoveFromOtherStation &&
+        !prompt.yesNo("This sample is linked to another station. Link it to this station instead?", "Link Sample"))
+        return;
+    if (!ensureSaved()) return;
+    if (!relinkStoredSample(Context.ProjectDatabase, usid, NewStationID, from)) return;
+    sample->SetStationID(NewStationID);
+    if (const std::shared_ptr<Station> other = Context.ActiveProject->GetStationList().FindStation(from);
+        other && other.get() != CurrentStation.get()) {
+        SAMPLESPACE::TStationData od = other->GetData();
+        if (removeUSID(od.USIDs, usid)) other->SetData(od);
+    }
+    addUSID(StationData.USIDs, usid);
+    showSamples();
+    edited();
+}
+
+void TTAVOStationForm::UnlinkSampleExecute()
+{
+    if (!Context.ActiveProject || !userMayEdit()) return;
+    const QString usid = SamplesSheet->selectedUSID();
+    const std::shared_ptr<Sample> sample = Context.ActiveProject->GetSampleList().FindSample(usid);
+    if (!sample) return;
+    // A failed write leaves the row where it was.
+    if (!relinkStoredSample(Context.ProjectDatabase, usid, "0", NewStationID)) return;
+    sample->SetStationID("0");
+    removeUSID(StationData.USIDs, usid);
+    showSamples();
+    edited();
+}
+
+// ------------------------------------------------------------ sending
+
+void TTAVOStationForm::sendTo(bool mail, bool byFtp)
+{
+    (void)mail;
+    Prompt& prompt = Prompt::current();
+    if (userMayEdit() && !SaveData()) return;
+    if (IsNew || !Context.ActiveProject) {
+        prompt.message("Unable to send station.", "Can not send Station", Prompt::Icon::Error);
+        return;
+    }
+    const QString projectID = Context.CurrentHeader.ProjectID;
+    const ExchangeResult sent = SendStation(Context.ProjectDatabase, Context.Prefs, projectID, NewStationID,
+                                            byFtp ? Delivery::Ftp : Delivery::Mail,
+                                            stationMailBody(projectID, StationData));
+    if (!sent) {
+        prompt.message("Unable to send station.\n\n" + sent.text, "Can not send Station", Prompt::Icon::Error);
+        return;
+    }
+    prompt.message("Station has been sent.", "Success");
+    if (!userMayEdit()) return;
+    const SAMPLESPACE::TStationData before = StationData;
+    StationData.Uploaded = true;
+    StationData.DateUploaded = nowDayNumber();
+    InfoSheet->showUploaded(true, StationData.DateUploaded);
+    DataSaved = false;
+    if (!SaveData()) {
+        StationData = before;
+        InfoSheet->showUploaded(before.Uploaded, before.DateUploaded);
+    }
+}
+
+void TTAVOStationForm::XMLActionExecute()
+{
+    Prompt& prompt = Prompt::current();
+    const QString chosen = prompt.saveFileName("Save to XML File", Context.Prefs.Datastore, "XML files (*.xml)");
+    if (chosen.isEmpty()) return;
+    if (userMayEdit() && !SaveData()) return;
+    if (IsNew || !Context.ActiveProject) {
+        prompt.message("The station has not been saved yet: there is nothing to write.", "Can not send Station",
+                       Prompt::Icon::Error);
+        return;
+    }
+    const QString path = withXmlExtension(chosen);
+    const ExchangeResult r =
+        ExportStation(Context.ProjectDatabase, path, Context.CurrentHeader.ProjectID, NewStationID);
+    if (!r) {
+        prompt.message("Unable to write the station to " + path + ".\n\n" + r.text, "Can not send Station",
+                       Prompt::Icon::Error);
+        return;
+    }
+    prompt.message("Station written to " + path + ".", "XML");
+}
+
+}  // namespace tavo

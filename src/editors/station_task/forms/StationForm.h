@@ -1,0 +1,129 @@
+#pragma once
+// The station editor "Station Information": one sampling station of the open
+// project, created or edited on a copy of its record (StationData) that
+// reaches the project only when the user saves. Five tab pages: Information,
+// Sampling Defaults, Samples, Tasks and Access Rights.
+//
+// Callers create it, set IsNew with NewStationID (and PointX/PointY) for a
+// new station, or CurrentStation (details loaded) with NewStationID for an
+// existing one, run it modally and read mrOk (saved at least once) or
+// mrCancel.
+
+#include "data/StationTaskRecords.h"
+#include "editors/sample/forms/SampleDescriptionPage.h"
+
+#include <QDialog>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QAction;
+class QLineEdit;
+class QTabWidget;
+class QToolBar;
+
+namespace tavo {
+
+class AppContext;
+class BoreholeList;
+class Sample;
+class Station;
+class TSampleAccessPage;
+class TStationDefaultsPage;
+class TStationInfoPage;
+class TStationSamplesPage;
+class TStationTasksPage;
+class TTAVOSampleForm;
+
+class TTAVOStationForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TTAVOStationForm(AppContext& ctx, QWidget* owner = nullptr);
+    ~TTAVOStationForm() override;
+
+    AppContext& Context;
+
+    // Set by the caller.
+    bool IsNew = false;
+    std::shared_ptr<Station> CurrentStation;
+    QString NewStationID;
+    double PointX = 0;
+    double PointY = 0;
+    int TaskScheduleID = 0;
+
+    SAMPLESPACE::TStationData StationData;
+    QString LinkedUWID;
+    int CloseResult = 2;
+    bool DataSaved = true;
+    bool Initialized = false;
+
+    // The people picker, the borehole picker, the sample picker (a USID,
+    // empty when cancelled) and the run of a created or opened sample's
+    // editor (true on OK); tests answer them.
+    PersonPicker PickPerson;
+    std::function<std::optional<int>(const BoreholeList&)> PickBorehole;
+    std::function<QString()> PickSample;
+    std::function<bool(TTAVOSampleForm&)> RunSampleEditor;
+    // Adding lab analyses through the add-analysis dialog; while empty, the
+    // Add button beside the analyses stays disabled.
+    std::function<std::vector<SAMPLESPACE::STaskParameter>()> AddParameters;
+
+    QToolBar* ToolBar = nullptr;
+    QLineEdit* NameEdit = nullptr;
+    QLineEdit* XCoordEdit = nullptr;
+    QLineEdit* YCoordEdit = nullptr;
+    QTabWidget* PageControl1 = nullptr;
+    TStationInfoPage* InfoSheet = nullptr;
+    TStationDefaultsPage* DefaultsSheet = nullptr;
+    TStationSamplesPage* SamplesSheet = nullptr;
+    TStationTasksPage* TaskSheet = nullptr;
+    TSampleAccessPage* AccessSheet = nullptr;
+
+    QAction* LabelsAction = nullptr;
+    QAction* COCAction = nullptr;
+    QAction* EmailAction = nullptr;
+    QAction* FTPAction = nullptr;
+    QAction* XMLAction = nullptr;
+    QAction* SaveAction = nullptr;
+    QAction* CloseAction = nullptr;
+    QAction* HelpAction = nullptr;
+
+    static constexpr int HelpContext = 7526;
+
+    void FormActivate();
+    void InitializeForm();
+    void ShowStation();
+
+    // Gathers every tab into a copy and stores it with its sample list in one
+    // transaction. A refusal or failure has been shown; the editor stays
+    // unsaved and a new station stays new.
+    bool SaveData();
+    void CloseActionExecute() { close(); }
+    void LinkBoreholeActionExecute();
+
+    void AddSampleBtnClick();
+    void OpenSampleExecute();
+    void LinkSampleBtnClick();
+    void UnlinkSampleExecute();
+
+    void EmailActionExecute() { sendTo(true, false); }
+    void FTPActionExecute() { sendTo(true, true); }
+    void XMLActionExecute();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override { close(); }
+
+private:
+    void edited();
+    void updateActions();
+    bool userMayEdit() const;
+    bool ensureSaved();
+    void showSamples();
+    void sendTo(bool mail, bool byFtp);
+    bool m_filling = false;
+};
+
+}  // namespace tavo

@@ -1,0 +1,114 @@
+#pragma once
+// The tab pages of the station editor: Information, Sampling Defaults,
+// Samples and Tasks. Each shows its part of the editor's copy of the station
+// and reads it back; the Access Rights tab is the sample editor's page.
+
+#include "data/StationTaskRecords.h"
+#include "editors/sample/forms/SampleDescriptionPage.h"
+#include "editors/station_task/StationEditing.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+
+namespace tavo {
+
+class SampleList;
+class TAVOLists;
+class TaskList;
+
+class TStationInfoPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit TStationInfoPage(QWidget* parent = nullptr);
+    void fillDropDowns(const TAVOLists* lists);
+    void fill(const SAMPLESPACE::TStationData& data, const QString& boreholeName);
+    StationGatherResult gather(SAMPLESPACE::TStationData& data) const;
+    void showUploaded(bool uploaded, double when);
+    void setBorehole(const QString& name);
+    QString infoText(int row) const;
+    void setInfoText(int row, const QString& text);
+
+    QTableWidget* InfoGrid = nullptr;
+    QComboBox* ElevUnitsCombo = nullptr;
+    QComboBox* AltUnitsCombo = nullptr;
+    QComboBox* AccuracyUnitsCombo = nullptr;
+    QLineEdit* UWIDEdit = nullptr;
+    QPushButton* UWIDBtn = nullptr;
+    QCheckBox* UploadedCheckBox = nullptr;
+    QLabel* UploadedLabel = nullptr;
+
+signals:
+    void changed();
+
+private:
+    TLaboratories m_contractors;
+    bool m_filling = false;
+};
+
+class TStationDefaultsPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit TStationDefaultsPage(QWidget* parent = nullptr);
+    void fillDropDowns(const TAVOLists* lists);
+    void fill(const SAMPLESPACE::TStationData& data);
+    // Reads the tab into data; a quantity that is no whole number gives the
+    // message and leaves data as it was.
+    QString gather(SAMPLESPACE::TStationData& data) const;
+    void setParameters(const std::vector<SAMPLESPACE::STaskParameter>& rows);
+    void setEquipment(const std::vector<SAMPLESPACE::SEquipment>& rows);
+
+    void RemoveParameterBtnClick();
+    void RemoveEquipmentBtnClick();
+
+    QComboBox* MethodComboBox = nullptr;
+    QComboBox* LabCombo = nullptr;
+    QTableWidget* DefaultGrid = nullptr;
+    QTableWidget* ParametersGrid = nullptr;
+    QPushButton* AddParameterBtn = nullptr;
+    QPushButton* RemoveParameterBtn = nullptr;
+    TPersonnelList* Personnel = nullptr;
+    QTableWidget* EquipmentGrid = nullptr;
+    QPushButton* AddEquipmentBtn = nullptr;
+    QPushButton* RemoveEquipmentBtn = nullptr;
+
+signals:
+    void changed();
+
+private:
+    TLaboratories m_labs;
+    std::vector<SAMPLESPACE::STaskParameter> m_parameters;
+    bool m_filling = false;
+};
+
+class TStationSamplesPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit TStationSamplesPage(QWidget* parent = nullptr);
+    // One row per listed sample; one empty, disabled row when there is none.
+    void fill(const std::vector<QString>& usids, const SampleList* samples);
+    QString selectedUSID() const;
+
+    QTableWidget* SampleGrid = nullptr;
+    QPushButton* AddSampleBtn = nullptr;
+    QPushButton* OpenSampleBtn = nullptr;
+    QPushButton* LinkSampleBtn = nullptr;
+    QPushButton* UnlinkSampleBtn = nullptr;
+};
+
+class TStationTasksPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit TStationTasksPage(QWidget* parent = nullptr);
+    void fill(const std::vector<int>& scheduleIDs, const TaskList* tasks);
+    QTableWidget* TaskGrid = nullptr;
+};
+
+}  // namespace tavo

@@ -1,0 +1,336 @@
+#include "app/AppContext.h"
+#include "data/Project.h"
+#include "data/Schedule.h"
+#include "data/Task.h"
+#include "editors/sample/forms/SampleAccessPage.h"
+#include "editors/sample/forms/SampleForm.h"
+#include "editors/station_task/StationEditing.h"
+#include "editors/station_task/forms/OpenStationForm.h"
+#include "editors/station_task/forms/StationForm.h"
+#include "editors/station_task/forms/StationPages.h"
+#include "lists/TAVOLists.h"
+#include "platform/gui/grid/GridView.h"
+#include "support/TestSupport.h"
+#include "support/WidgetTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+
+using namespace tavo;
+
+namespace {
+
+class StationFormTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { test::ensureApplication(); }
+
+    void SetUp() override
+    {
+        ctx.Database.open(test::makeDatabase(dir, db::SchemaKind::Main));
+        ctx.ProjectDatabase.open(test::makeDatabase(dir, db::SchemaKind::Project));
+        ctx.Lists = std::make_unique<TAVOLists>(ctx.Database);
+        TAVOLists& l = *ctx.Lists;
+        l.Methodologies.resize(1);
+        l.Methodologies[0].MethodName = "EPA 1";
+        l.Contractors = {{.CompanyID = 7, .CompanyName = "Drill Co"}};
+        l.Laboratories = {{.CompanyID = 3, .CompanyName = "North Lab"}, {.CompanyID = 5, .CompanyName = "South Lab"}};
+        ctx.TaskSchedule = std::make_unique<Schedule>(ctx.Database);
+        ctx.CurrentHeader.ProjectID = "P-1";
+        ctx.ActiveProject = std::make_unique<Project>(ctx.ProjectDatabase, dir.path(), ctx.CurrentHeader);
+        ctx.ProjectOpen = true;
+        ctx.PersonnelID = 4;
+        ctx.AccessLevel = 1;
+    }
+
+    std::unique_ptr<TTAVOStationForm> newForm(const QString& id = "4_1")
+    {
+        auto f = std::make_unique<TTAVOStationForm>(ctx);
+        f->IsNew = true;
+        f->NewStationID = id;
+        f->PickPerson = [this](int) { return nextPerson; };
+        f->show();
+        return f;
+    }
+    std::unique_ptr<TTAVOStationForm> openForm(const QString& id)
+    {
+        ctx.ActiveProject->GetStationList().Reset();
+        ctx.ActiveProject->GetStationList().Load();
+        auto station = ctx.ActiveProject->GetStationList().FindStation(id);
+        EXPECT_TRUE(station && station->LoadDetails());
+        auto f = std::make_unique<TTAVOStationForm>(ctx);
+        f->CurrentStation = station;
+        f->NewStationID = id;
+        f->show();
+        return f;
+    }
+    // A station saved from a new editor, with its name.
+    void storeStation(const QString& id, const QString& name)
+    {
+        auto f = newForm(id);
+        f->NameEdit->setText(name);
+        ASSERT_TRUE(f->SaveData());
+    }
+    QString sampleStation(const QString& usid)
+    {
+        return std::get<QString>(
+            *ctx.ProjectDatabase.scalar("SELECT StationID FROM TA_Sample WHERE USID = ?1", {usid}));
+    }
+
+    QTemporaryDir dir;
+    AppContext ctx;
+    test::RecordingPrompt prompt;
+    std::optional<SAMPLESPACE::SPersonnel> nextPerson;
+};
+
+TEST_F(StationFormTest, EveryTabRoundTripsThroughTheStore)
+{
+    auto f = newForm();
+    EXPECT_FALSE(f->SaveAction->isEnabled());
+    f->NameEdit->setText("Well 7");
+    f->XCoordEdit->setText("12.123456789");
+    f->YCoordEdit->setText("-4.5");
+    TStationInfoPage& info = *f->InfoSheet;
+    info.setInfoText(kInfoDescription, "by the gate");
+    info.setInfoText(kInfoPermit, "Yes");
+    info.setInfoText(kInfoElevation, "101.25");
+    info.setInfoText(kInfoContractor, "Drill Co");
+    info.ElevUnitsCombo->setCurrentText("meters");
+    TStationDefaultsPage& defaults = *f->DefaultsSheet;
+    defaults.MethodComboBox->setCurrentText("EPA 1");
+    defaults.LabCombo->setCurrentIndex(1);
+    defaults.DefaultGrid->item(0, 1)->setText("Fluid");
+    defaults.setParameters({{.Parameter = "Lead", .Sequence = "1", .ContainerVolume = 0.25}});
+    defaults.setEquipment({{"Pump", 2}});
+    nextPerson = SAMPLESPACE::SPersonnel{11, "Ana", ""};
+    defaults.Personnel->AddBtnClick();
+    f->AccessSheet->RestrictedCheckBox->setChecked(true);
+    f->AccessSheet->RestrictTypeCombo->setCurrentText("Level");
+    f->AccessSheet->RestrictLevelCombo->setCurrentText("Power User");
+    EXPECT_TRUE(f->SaveAction->isEnabled());
+    ASSERT_TRUE(f->SaveData()) << (prompt.last() ? prompt.last()->text.toStdString() : "");
+    EXPECT_EQ(f->CloseResult, 1);
+    EXPECT_FALSE(f->IsNew);
+    f.reset();
+
+    auto g = openForm("4_1");
+    EXPECT_EQ(g->NameEdit->text(), "Well 7");
+    EXPECT_EQ(g->XCoordEdit->text(), "12.1235");
+    EXPECT_EQ(g->InfoSheet->infoText(kInfoDescription), "by the gate");
+    EXPECT_EQ(g->InfoSheet->infoText(kInfoPermit), "Yes");
+    EXPECT_EQ(g->InfoSheet->infoText(kInfoElevation), "101.25");
+    EXPECT_EQ(g->InfoSheet->infoText(kInfoContractor), "Drill Co");
+    EXPECT_EQ(g->InfoSheet->ElevUnitsCombo->currentText(), "meters");
+    EXPECT_EQ(g->DefaultsSheet->MethodComboBox->currentText(), "EPA 1");
+    EXPECT_EQ(g->DefaultsSheet->LabCombo->currentText(), "South Lab");
+    EXPECT_EQ(g->DefaultsSheet->DefaultGrid->item(0, 1)->text(), "Fluid");
+    EXPECT_EQ(g->DefaultsSheet->ParametersGrid->item(0, 0)->text(), "Lead");
+    EXPECT_EQ(g->DefaultsSheet->EquipmentGrid->item(0, 1)->text(), "2");
+    ASSERT_EQ(g->DefaultsSheet->Personnel->people().size(), 1u);  // an empty last name is kept
+    EXPECT_TRUE(g->AccessSheet->RestrictedCheckBox->isChecked());
+    EXPECT_EQ(g->StationData.XCoord, 12.123456789);  // the shown 4 decimals did not cut the stored value...
+    EXPECT_FALSE(g->SaveAction->isEnabled());
+    const SAMPLESPACE::TStationData before = g->StationData;
+    ASSERT_TRUE(g->SaveData());  // an unchanged save cuts nothing
+    EXPECT_EQ(g->CurrentStation->GetData(), before);
+    EXPECT_EQ(g->CurrentStation->GetData().XCoord, 12.123456789);
+}
+
+TEST_F(StationFormTest, RefusedSavesKeepANewStationNewAndUnlisted)
+{
+    struct Case {
+        std::function<void(TTAVOStationForm&)> spoil;
+        QString message;
+    } cases[] = {
+        {[](TTAVOStationForm& f) { f.XCoordEdit->setText("east"); }, "'east' is not a valid coordinate."},
+        {[](TTAVOStationForm& f) { f.InfoSheet->setInfoText(kInfoElevation, "high"); },
+         "'high' is not a valid number (Elevation)."},
+        {[](TTAVOStationForm& f) { f.InfoSheet->setInfoText(kInfoDateCreated, "soon"); },
+         "'soon' is not a valid date (Date Created)."},
+        {[](TTAVOStationForm& f) {
+             f.DefaultsSheet->setEquipment({{"Pump", 1}});
+             f.DefaultsSheet->EquipmentGrid->item(0, 1)->setText("two");
+         },
+         "'two' is not a valid quantity (Pump)."},
+    };
+    for (const Case& c : cases) {
+        prompt.clear();
+        auto f = newForm();
+        c.spoil(*f);
+        EXPECT_FALSE(f->SaveData());
+        ASSERT_NE(prompt.last(), nullptr);
+        EXPECT_EQ(prompt.last()->text, c.message);
+        EXPECT_TRUE(f->IsNew);
+        EXPECT_EQ(f->CloseResult, 2);
+        EXPECT_EQ(ctx.ActiveProject->GetStationList().GetCount(), 0);
+    }
+}
+
+TEST_F(StationFormTest, AUnitOrAnEquipmentQuantityAloneEnablesSave)
+{
+    storeStation("4_1", "A");
+    for (int which = 0; which < 2; ++which) {
+        auto f = openForm("4_1");
+        ASSERT_FALSE(f->SaveAction->isEnabled());
+        if (which == 0) f->InfoSheet->AccuracyUnitsCombo->setCurrentText("feet");
+        else {
+            f->DefaultsSheet->setEquipment({{"Pump", 1}});
+            f->DefaultsSheet->EquipmentGrid->item(0, 1)->setText("3");
+        }
+        EXPECT_TRUE(f->SaveAction->isEnabled()) << which;
+    }
+}
+
+TEST_F(StationFormTest, ACreatedSampleCarriesTheStationDefaultsAndJoinsTheListOnlyWhenStored)
+{
+    auto f = newForm();
+    f->NameEdit->setText("Well 7");
+    f->XCoordEdit->setText("3.5");
+    f->DefaultsSheet->LabCombo->setCurrentIndex(1);
+    f->DefaultsSheet->MethodComboBox->setCurrentText("EPA 1");
+    f->DefaultsSheet->DefaultGrid->item(0, 1)->setText("Soil");
+    nextPerson = SAMPLESPACE::SPersonnel{11, "Ana", "Li"};
+    f->DefaultsSheet->Personnel->AddBtnClick();
+
+    bool store = false;
+    TTAVOSampleForm* seen = nullptr;
+    QString seenStation;
+    int seenLab = -2;
+    double seenX = 0;
+    f->RunSampleEditor = [&](TTAVOSampleForm& editor) {
+        seen = &editor;
+        seenStation = editor.StationID;
+        seenLab = editor.DefaultLabIndex;
+        seenX = editor.XCoord;
+        EXPECT_EQ(editor.DefaultMediaType, "Soil");
+        EXPECT_EQ(editor.DefaultMethodology, "EPA 1");
+        EXPECT_EQ(editor.DefaultPersonnel.size(), 1u);
+        if (!store) return false;
+        editor.show();
+        editor.SampleNumberEdit->setText("S-1");
+        return editor.SaveSampleData();
+    };
+    // Cancelled: the new station was saved first, but lists nothing.
+    f->AddSampleBtnClick();
+    ASSERT_NE(seen, nullptr);
+    EXPECT_EQ(seenStation, "4_1");
+    EXPECT_EQ(seenLab, 1);
+    EXPECT_EQ(seenX, 3.5);
+    EXPECT_FALSE(f->IsNew);
+    EXPECT_TRUE(f->StationData.USIDs.empty());
+    EXPECT_FALSE(f->SamplesSheet->SampleGrid->isEnabled());
+
+    store = true;
+    f->AddSampleBtnClick();
+    ASSERT_EQ(f->StationData.USIDs.size(), 1u);
+    const QString usid = f->StationData.USIDs[0];
+    EXPECT_EQ(usid, "4_1");
+    EXPECT_EQ(sampleStation(usid), "4_1");
+    EXPECT_EQ(f->SamplesSheet->SampleGrid->item(0, 1)->text(), "S-1");
+    EXPECT_TRUE(f->SaveAction->isEnabled());
+    ASSERT_TRUE(f->SaveData());
+    f.reset();
+
+    auto g = openForm("4_1");
+    EXPECT_TRUE(g->SamplesSheet->SampleGrid->isEnabled());
+    EXPECT_EQ(g->SamplesSheet->selectedUSID(), usid);
+}
+
+TEST_F(StationFormTest, LinkAndUnlinkKeepBothSidesConsistent)
+{
+    storeStation("4_1", "A");
+    storeStation("4_2", "B");
+    SAMPLESPACE::TSampleData s;
+    s.USID = "4_9";
+    s.SampleNumber = "S-9";
+    auto sample = ctx.ActiveProject->GetSampleList().AddSample(s);
+    ASSERT_TRUE(sample->Save());
+
+    {
+        auto a = openForm("4_1");
+        a->PickSample = [] { return QString("4_9"); };
+        a->LinkSampleBtnClick();  // a sample of no station: no question
+        EXPECT_TRUE(prompt.records.empty());
+        ASSERT_TRUE(a->SaveData());
+    }
+    EXPECT_EQ(sampleStation("4_9"), "4_1");
+
+    auto b = openForm("4_2");
+    b->PickSample = [] { return QString("4_9"); };
+    prompt.answers = {false};
+    b->LinkSampleBtnClick();
+    EXPECT_EQ(sampleStation("4_9"), "4_1");  // No leaves it
+    prompt.answers = {true};
+    b->LinkSampleBtnClick();
+    EXPECT_EQ(sampleStation("4_9"), "4_2");
+    EXPECT_EQ(std::get<std::int64_t>(
+                  *ctx.ProjectDatabase.scalar("SELECT count(*) FROM TA_StationUSIDs WHERE StationID = '4_1'")),
+              0);  // taken off the other station at once
+    EXPECT_EQ(b->StationData.USIDs, std::vector<QString>{"4_9"});
+
+    b->UnlinkSampleExecute();
+    EXPECT_EQ(sampleStation("4_9"), "0");
+    EXPECT_TRUE(b->StationData.USIDs.empty());
+    EXPECT_FALSE(b->SamplesSheet->SampleGrid->isEnabled());
+    EXPECT_EQ(b->SamplesSheet->SampleGrid->rowCount(), 1);
+}
+
+TEST_F(StationFormTest, TheClosePromptKeepsTheEditorOpenWhenTheSaveFails)
+{
+    auto f = newForm();
+    f->XCoordEdit->setText("east");
+    f->NameEdit->setText("x");
+    f->NameEdit->textEdited("x");
+    prompt.answers = {true};
+    f->close();
+    EXPECT_TRUE(f->isVisible());
+    prompt.answers = {false};
+    f->close();
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_EQ(f->result(), 2);
+}
+
+TEST_F(StationFormTest, XmlWritesTheStoredStation)
+{
+    storeStation("4_1", "Well 7");
+    auto f = openForm("4_1");
+    const QString path = dir.filePath("out");
+    prompt.fileNames.push_back(path);
+    f->XMLActionExecute();
+    QFile file(path + ".xml");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("Well 7"));
+    EXPECT_EQ(prompt.last()->caption, "XML");
+}
+
+TEST_F(StationFormTest, PickersWithEmptyAndFilledLists)
+{
+    {
+        TTAVOOpenStationForm picker(ctx);
+        picker.show();
+        EXPECT_EQ(picker.Grid->model()->rowCount(), 0);
+        EXPECT_FALSE(picker.OkBtnClick());
+    }
+    storeStation("4_1", "A");
+    storeStation("4_2", "B");
+    {
+        TTAVOOpenStationForm picker(ctx);
+        picker.show();
+        ASSERT_EQ(picker.Grid->model()->rowCount(), 2);
+        picker.Grid->setCurrentRow(1);
+        ASSERT_TRUE(picker.OkBtnClick());
+        EXPECT_EQ(picker.SelectedStation->GetStationID(), "4_2");
+    }
+    TTAVOOpenTaskForm tasks(ctx);
+    tasks.show();
+    EXPECT_EQ(tasks.Grid->model()->rowCount(), 0);
+    EXPECT_FALSE(tasks.OkBtnClick());
+}
+
+}  // namespace

@@ -1,0 +1,245 @@
+#include "editors/station_task/StationEditing.h"
+
+#include "data/SampleList.h"
+#include "data/TAVO_Project.h"
+#include "data/Station.h"
+#include "platform/text/DayNumber.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+using namespace tavo;
+
+namespace {
+
+TLaboratories companies()
+{
+    return {{.CompanyID = 4, .CompanyName = "North Lab"}, {.CompanyID = 9, .CompanyName = "South Lab"}};
+}
+
+SAMPLESPACE::TStationData sampleStation()
+{
+    SAMPLESPACE::TStationData d;
+    d.StationID = "3_7";
+    d.Name = "Well 7";
+    d.Description = "by the gate";
+    d.PermitRequired = true;
+    d.DateCreated = toDayNumber(QDate(2024, 5, 6), QTime(14, 30));
+    d.Elevation = 123.456789012345;
+    d.AltXCoord = -0.000125;
+    d.HorzAccuracy = 2.5;
+    d.WithinBoundary = true;
+    d.ContractorID = 9;
+    return d;
+}
+
+TEST(StationInfoTexts, RoundTripKeepsEveryValueAndTheTimeOfDay)
+{
+    const SAMPLESPACE::TStationData d = sampleStation();
+    const StationInfoTexts t = stationInfoTexts(d, companies());
+    EXPECT_EQ(t[kInfoPermit], "Yes");
+    EXPECT_EQ(t[kInfoContractor], "South Lab");
+    EXPECT_EQ(t[kInfoDateCreated], "2024-05-06");
+    SAMPLESPACE::TStationData back = d;
+    back.Elevation = 0;
+    ASSERT_TRUE(gatherStationInfo(t, companies(), back).ok);
+    EXPECT_EQ(back, d);  // digits, the time of day and the contractor survive an unchanged save
+}
+
+TEST(StationInfoTexts, BadTextsAreRefusedAndLeaveTheRecordAlone)
+{
+    struct Case {
+        int row;
+        QString text;
+        QString named;
+    } cases[] = {{kInfoElevation, "12,x", "Elevation"},
+                 {kInfoAltX, "east", "Alternate X-Coordinate"},
+                 {kInfoAccuracy, "1e", "Survey Accuracy"},
+                 {kInfoDateCreated, "2024-13-40", "Date Created"}};
+    for (const Case& c : cases) {
+        const SAMPLESPACE::TStationData d = sampleStation();
+        StationInfoTexts t = stationInfoTexts(d, companies());
+        t[size_t(c.row)] = c.text;
+        t[kInfoDescription] = "changed";
+        SAMPLESPACE::TStationData copy = d;
+        const StationGatherResult r = gatherStationInfo(t, companies(), copy);
+        EXPECT_FALSE(r.ok) << c.text.toStdString();
+        EXPECT_TRUE(r.problem.contains(c.named)) << r.problem.toStdString();
+        EXPECT_EQ(copy, d) << c.text.toStdString();
+    }
+}
+
+TEST(StationInfoTexts, ContractorAndDateEdits)
+{
+    struct Case {
+        QString contractor;
+        QString date;
+        int id;
+        double day;
+    } cases[] = {{"North Lab", "2024-05-06", 4, sampleStation().DateCreated},
+                 {"", "2024-05-07", 0, toDayNumber(QDate(2024, 5, 7))},
+                 {"Nobody", "", 0, 0}};
+    for (const Case& c : cases) {
+        SAMPLESPACE::TStationData d = sampleStation();
+        StationInfoTexts t = stationInfoTexts(d, companies());
+        t[kInfoContractor] = c.contractor;
+        t[kInfoDateCreated] = c.date;
+        ASSERT_TRUE(gatherStationInfo(t, companies(), d).ok);
+        EXPECT_EQ(d.ContractorID, c.id) << c.contractor.toStdString();
+        EXPECT_DOUBLE_EQ(d.DateCreated, c.day) << c.date.toStdString();
+    }
+}
+
+TEST(StationCoordinates, ReadOrRefuse)
+{
+    EXPECT_EQ(readCoordinate(" 12.5 "), 12.5);
+    EXPECT_EQ(readCoordinate(""), 0.0);
+    EXPECT_EQ(readCoordinate("-0.0001"), -0.0001);
+    EXPECT_FALSE(readCoordinate("12,5.1"));
+    EXPECT_FALSE(readCoordinate("north"));
+}
+
+TEST(SampleDefaults, ComeFromTheStation)
+{
+    SAMPLESPACE::TStationData d = sampleStation();
+    d.XCoord = 10.5;
+    d.YCoord = -3;
+    d.MediaType = "Fluid";
+    d.SubMediaType = "Leachate";
+    d.Methodology = "EPA 1";
+    d.LabID = 9;
+    d.Personnel = {{.ID = 5, .FirstName = "Ana", .LastName = ""}, {.ID = 6, .FirstName = "", .LastName = ""},
+                   {.ID = 7, .FirstName = "Bo", .LastName = "Li"}};
+    d.AccessRights = {.Restricted = true, .RestrictionType = "Level", .RestrictionLevel = "Power User"};
+    d.Parameters = {{.Parameter = "Lead", .Sequence = "1", .Container = "Bottle", .ContainerVolume = 0.5},
+                    {.Parameter = "Zinc", .Sequence = "2"}};
+    const StationSampleDefaults s = sampleDefaultsFromStation(d, companies());
+    EXPECT_EQ(s.StationID, "3_7");
+    EXPECT_EQ(s.XCoord, 10.5);
+    EXPECT_EQ(s.YCoord, -3);
+    EXPECT_EQ(s.MediaType, "Fluid");
+    EXPECT_EQ(s.SubMediaType, "Leachate");
+    EXPECT_EQ(s.LabIndex, 1);
+    ASSERT_EQ(s.Personnel.size(), 2u);  // nameless dropped, empty last name kept
+    EXPECT_EQ(s.Personnel[0].PersonnelID, 5);
+    EXPECT_EQ(s.Personnel[1].LastName, "Li");
+    EXPECT_EQ(s.AccessRights, d.AccessRights);
+    EXPECT_EQ(s.Requests, d.Parameters);
+
+    for (int labID : {0, 77}) {
+        d.LabID = labID;
+        EXPECT_EQ(sampleDefaultsFromStation(d, companies()).LabIndex, -1) << labID;
+        EXPECT_EQ(sampleDefaultsFromStation(d, {}).LabIndex, -1);
+    }
+}
+
+TEST(StationLinks, UsidListAndQuestions)
+{
+    std::vector<QString> usids{"3_1"};
+    EXPECT_FALSE(addUSID(usids, "3_1"));
+    EXPECT_FALSE(addUSID(usids, ""));
+    EXPECT_TRUE(addUSID(usids, "3_2"));
+    EXPECT_EQ(usids, (std::vector<QString>{"3_1", "3_2"}));
+    EXPECT_FALSE(removeUSID(usids, "9_9"));
+    EXPECT_TRUE(removeUSID(usids, "3_1"));
+    EXPECT_EQ(usids, (std::vector<QString>{"3_2"}));
+
+    EXPECT_EQ(linkQuestion("0", "3_7"), LinkQuestion::None);
+    EXPECT_EQ(linkQuestion("", "3_7"), LinkQuestion::None);
+    EXPECT_EQ(linkQuestion("3_7", "3_7"), LinkQuestion::None);
+    EXPECT_EQ(linkQuestion("3_8", "3_7"), LinkQuestion::MoveFromOtherStation);
+}
+
+class StationStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        db.open(test::makeDatabase(dir, db::SchemaKind::Project), db::Connection::Mode::ReadWrite);
+    }
+    QTemporaryDir dir;
+    db::Connection db;
+    QString projectID = "P-100";
+};
+
+TEST_F(StationStoreTest, NewStationIdsAndListedSamples)
+{
+    StationList stations(db, projectID);
+    EXPECT_EQ(newStationID(3, stations), "3_1");
+    for (const char* id : {"3_7", "3_12", "5_40", "ABC"}) {
+        SAMPLESPACE::TStationData d;
+        d.StationID = id;
+        stations.AddStation(d);
+    }
+    // One more than the largest number of any creator; "ABC" plays no part.
+    EXPECT_EQ(newStationID(3, stations), "3_41");
+    EXPECT_EQ(newStationID(8, stations), "8_41");
+
+    TAVO_Project header;
+    header.ProjectID = projectID;
+    SampleList samples(db, header);
+    for (const char* usid : {"3_1", "3_2"}) {
+        SAMPLESPACE::TSampleData s;
+        s.USID = usid;
+        samples.AddSample(s);
+    }
+    SAMPLESPACE::TStationData d;
+    d.USIDs = {"3_2", "9_9", "3_1", "3_2"};
+    EXPECT_EQ(listedSampleUSIDs(d, samples), (std::vector<QString>{"3_2", "3_1"}));
+    d.USIDs.clear();
+    EXPECT_TRUE(listedSampleUSIDs(d, samples).empty());
+}
+
+TEST(StationMail, BodyNamesTheStation)
+{
+    const QString b = stationMailBody("P-100", sampleStation());
+    EXPECT_TRUE(b.startsWith("The following station has been collected and is attached to this email:\n\n   Project "
+                             "ID: P-100\n   Station Name: Well 7\n   Station Type: \n   Date Created: 2024-05-06\n\n\n"));
+    EXPECT_TRUE(b.endsWith("is strictly prohibited."));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StationStoreTest, RelinkMovesTheSampleOffTheOtherStationInOneStep)
+{
+    StationList stations(db, projectID);
+    TAVO_Project header;
+    header.ProjectID = projectID;
+    SampleList samples(db, header);
+    SAMPLESPACE::TStationData other;
+    other.StationID = "3_1";
+    other.USIDs = {"3_5", "3_6"};
+    ASSERT_TRUE(stations.AddStation(other)->Save());
+    SAMPLESPACE::TSampleData s;
+    s.USID = "3_5";
+    s.StationID = "3_1";
+    ASSERT_TRUE(samples.AddSample(s)->Save());
+
+    ASSERT_TRUE(relinkStoredSample(db, "3_5", "3_2", "3_1"));
+    EXPECT_EQ(std::get<QString>(*db.scalar("SELECT StationID FROM TA_Sample WHERE USID = '3_5'")), "3_2");
+    EXPECT_EQ(std::get<std::int64_t>(*db.scalar("SELECT count(*) FROM TA_StationUSIDs WHERE StationID = '3_1'")), 1);
+
+    // Unlinking (to "0") touches no station list.
+    ASSERT_TRUE(relinkStoredSample(db, "3_5", "0", "3_2"));
+    EXPECT_EQ(std::get<QString>(*db.scalar("SELECT StationID FROM TA_Sample WHERE USID = '3_5'")), "0");
+    EXPECT_EQ(std::get<std::int64_t>(*db.scalar("SELECT count(*) FROM TA_StationUSIDs WHERE StationID = '3_1'")), 1);
+}
+
+TEST_F(StationStoreTest, FailedRelinkChangesNothing)
+{
+    test::RecordingPrompt prompt;
+    StationList stations(db, projectID);
+    SAMPLESPACE::TStationData other;
+    other.StationID = "3_1";
+    other.USIDs = {"3_5"};
+    ASSERT_TRUE(stations.AddStation(other)->Save());
+    db.execScript("DROP TABLE TA_Sample");
+    EXPECT_FALSE(relinkStoredSample(db, "3_5", "3_2", "3_1"));
+    EXPECT_EQ(std::get<std::int64_t>(*db.scalar("SELECT count(*) FROM TA_StationUSIDs WHERE StationID = '3_1'")), 1);
+    EXPECT_FALSE(prompt.texts().empty());
+}
+
+}  // namespace
