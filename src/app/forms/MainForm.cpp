@@ -97,6 +97,7 @@ TMainForm::TMainForm(QWidget* parent)
     auto* sampleCommands = new SampleCommands(*this);
     ProjectMapForm->NewSample = [sampleCommands](double x, double y) { sampleCommands->NewSample(x, y); };
     ProjectMapForm->OpenSample = [sampleCommands](const QString& usid) { sampleCommands->OpenSample(usid); };
+    MainListForm->OpenSample = [sampleCommands](const QString& usid) { sampleCommands->OpenSample(usid); };
     auto* stationCommands = new StationCommands(*this);
     ProjectMapForm->NewStation = [stationCommands](double x, double y) { stationCommands->NewStation(x, y); };
     ProjectMapForm->OpenStation = [stationCommands](const QString& id) { stationCommands->OpenStation(id); };

@@ -82,6 +82,8 @@ void SampleCommands::OpenSample(const QString& usid)
     editor.IsNew = false;
     editor.CurrentSample = sample;
     editor.exec();
+    // The list shows what the edit stored.
+    if (m_main.MainListForm) m_main.MainListForm->ReloadIfShowing(kListSamples);
 }
 
 }  // namespace tavo
