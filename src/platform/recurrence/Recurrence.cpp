@@ -69,6 +69,16 @@ Expansion occurrences(const QString& ruleText, double start, double from, double
 
     icalrecur_iterator* it = icalrecur_iterator_new(rule, dtstart);
     if (!it) return e;
+    // A series without a count starts walking near the range, not at its
+    // start. The iterator keeps the start's rhythm only for weeks, months
+    // and years, or an interval of one: other series walk from the start.
+    const bool keepsRhythm = rule.interval <= 1 || rule.freq == ICAL_WEEKLY_RECURRENCE ||
+                             rule.freq == ICAL_MONTHLY_RECURRENCE || rule.freq == ICAL_YEARLY_RECURRENCE;
+    if (rule.count == 0 && keepsRhythm && from - first > 2 && !icalrecur_iterator_set_start(it, toIcal(std::floor(from) - 1))) {
+        icalrecur_iterator_free(it);
+        it = icalrecur_iterator_new(rule, dtstart);
+        if (!it) return e;
+    }
     for (int step = 0; step < kMaxSteps; ++step) {
         const icaltimetype next = icalrecur_iterator_next(it);
         if (icaltime_is_null_time(next)) break;

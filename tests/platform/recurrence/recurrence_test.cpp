@@ -35,6 +35,13 @@ TEST(Recurrence, OccurrencesInARange)
         {"FREQ=WEEKLY;BYDAY=MO", "2013-06-03 09:30", "2013-06-25", "2013-07-02", {"2013-07-01 09:30"}},
         // Every other week keeps to the start's weeks.
         {"RRULE:FREQ=WEEKLY;INTERVAL=2;BYDAY=MO", "2013-06-03 08:00", "2013-06-09", "2013-06-24", {"2013-06-17 08:00"}},
+        {"RRULE:FREQ=WEEKLY;INTERVAL=2;BYDAY=MO", "2013-06-03 08:00", "2014-06-01", "2014-06-15", {"2014-06-02 08:00"}},
+        {"RRULE:FREQ=MONTHLY;INTERVAL=5", "2013-06-03 08:00", "2014-04-01", "2014-05-01", {"2014-04-03 08:00"}},
+        {"RRULE:FREQ=HOURLY;INTERVAL=7", "2013-06-03 08:00", "2013-07-03", "2013-07-04",
+         {"2013-07-03 02:00", "2013-07-03 09:00", "2013-07-03 16:00", "2013-07-03 23:00"}},
+        {"RRULE:FREQ=DAILY;INTERVAL=3", "2013-06-03 08:00", "2014-06-01", "2014-06-04", {"2014-06-01 08:00"}},
+        {"RRULE:FREQ=WEEKLY;BYDAY=MO,FR", "2013-06-03 08:00", "2015-01-01", "2015-01-06",
+         {"2015-01-02 08:00", "2015-01-05 08:00"}},
         // The start counts even where the rule itself would not fall.
         {"RRULE:FREQ=WEEKLY;BYDAY=TU", "2013-06-03 10:00", "2013-06-03", "2013-06-05",
          {"2013-06-03 10:00", "2013-06-04 10:00"}},

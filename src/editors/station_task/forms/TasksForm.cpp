@@ -3,14 +3,19 @@
 #include "app/Settings.h"
 #include "data/Schedule.h"
 #include "data/Task.h"
+#include "editors/station_task/TaskPlanner.h"
 #include "editors/station_task/TaskRows.h"
 #include "platform/grid/LayoutText.h"
 #include "platform/gui/grid/GridView.h"
+#include "platform/gui/planner/WeekPlanner.h"
 #include "platform/text/DayNumber.h"
 #include "platform/ui/Prompt.h"
 #include "workspace/ProjectMap.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QLocale>
+#include <QSplitter>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -44,16 +49,53 @@ TTasksForm::TTasksForm(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ct
     TasksGrid->table()->horizontalHeader()->setSectionResizeMode(kTaskDescription, QHeaderView::Stretch);
     TasksGrid->model()->setRowCount(1);  // the blank row until the first refresh
 
+    auto* tasksPanel = new QWidget(this);
+    auto* tpl = new QVBoxLayout(tasksPanel);
+    tpl->setContentsMargins(0, 0, 0, 0);
+    tpl->setSpacing(0);
+    tpl->addWidget(title);
+    tpl->addWidget(TasksGrid, 1);
+
+    PlannerPanel = new QWidget(this);
+    auto* pl = new QHBoxLayout(PlannerPanel);
+    pl->setContentsMargins(0, 0, 0, 0);
+    auto* weekSide = new QWidget(PlannerPanel);
+    auto* wl = new QVBoxLayout(weekSide);
+    wl->setContentsMargins(0, 0, 0, 0);
+    PlannerTitle = new QLabel(weekSide);
+    PlannerTitle->setFont(bold);
+    WeekPlanner = new planner::WeekPlanner(weekSide);
+    wl->addWidget(PlannerTitle);
+    wl->addWidget(WeekPlanner, 1);
+    MonthPanel = new QWidget(PlannerPanel);
+    MonthPanel->setFixedWidth(225);
+    auto* ml = new QVBoxLayout(MonthPanel);
+    ml->setContentsMargins(0, 0, 0, 0);
+    MonthCalendar = new QCalendarWidget(MonthPanel);
+    MonthCalendar->setGridVisible(true);
+    ml->addWidget(MonthCalendar);
+    ml->addStretch(1);
+    pl->addWidget(weekSide, 1);
+    pl->addWidget(MonthPanel);
+
+    Splitter1 = new QSplitter(Qt::Vertical, this);
+    Splitter1->addWidget(tasksPanel);
+    Splitter1->addWidget(PlannerPanel);
+    Splitter1->setSizes({217, 400});
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(0);
-    l->addWidget(title);
-    l->addWidget(TasksGrid, 1);
+    l->addWidget(Splitter1);
 
     Timer = new QTimer(this);
     Timer->setInterval(120000);
     connect(Timer, &QTimer::timeout, this, [this] { guarded([this] { TimerTimer(); }); });
     connect(ShowCurrentCheckBox, &QCheckBox::clicked, this, [this] { guarded([this] { ShowCurrentCheckBoxClick(); }); });
+    connect(WeekPlanner, &planner::WeekPlanner::itemActivated, this,
+            [this](int key) { guarded([this, key] { WeekPlannerItemDblClick(key); }); });
+    connect(MonthCalendar, &QCalendarWidget::clicked, this,
+            [this](QDate d) { guarded([this, d] { FillWeekPlanner(d); }); });
+    connect(MonthCalendar, &QCalendarWidget::activated, this,
+            [this](QDate d) { guarded([this, d] { FillWeekPlanner(d); }); });
     connect(TasksGrid, &grid::GridView::rowDoubleClicked, this,
             [this](int row) { guarded([this, row] { TasksGridDblClick(row); }); });
 }
@@ -115,6 +157,8 @@ void TTasksForm::RefreshTasks()
         if (frame && !frame->isMaximized()) frame->setGeometry(restoredGeometry(frame->geometry(), restore));
     }
 
+    if (PlannerDate.isValid()) FillWeekPlanner(PlannerDate);
+
     if (current) {
         for (int r = 0; r < TasksGrid->rowCount(); ++r)
             if (ScheduleIDAt(r) == current) {
@@ -149,11 +193,70 @@ void TTasksForm::TasksGridDblClick(int row)
     if (OpenTask && OpenTask(*id)) RefreshTasks();
 }
 
+void TTasksForm::WeekPlannerItemDblClick(int scheduleID)
+{
+    // The item keeps the ScheduleID; a task gone since the fill opens nothing.
+    if (!m_ctx.TaskSchedule || !m_ctx.TaskSchedule->GetTaskList().FindTask(QString::number(scheduleID))) return;
+    if (OpenTask && OpenTask(scheduleID)) RefreshTasks();
+}
+
+void TTasksForm::FormActivate()
+{
+    const SPrefs& p = m_ctx.Prefs;
+    PlannerPanel->setVisible(p.ShowTaskSchedule);
+    WeekPlanner->setSlots(p.ScheduleStart * 2, p.ScheduleEnd * 2, p.ActiveStart * 2, p.ActiveEnd * 2);
+    FillWeekPlanner(QDate::currentDate());
+}
+
+void TTasksForm::FillWeekPlanner(QDate start)
+{
+    PlannerDate = start;
+    const SPrefs& p = m_ctx.Prefs;
+    const PlannerSlots shownSlots{.First = p.ScheduleStart * 2,
+                             .Last = p.ScheduleEnd * 2,
+                             .ActiveFirst = p.ActiveStart * 2,
+                             .ActiveLast = p.ActiveEnd * 2};
+    std::vector<SAMPLESPACE::TTaskData> tasks;
+    if (m_ctx.TaskSchedule) {
+        const TaskList& list = m_ctx.TaskSchedule->GetTaskList();
+        for (int i = 0; i < list.GetCount(); ++i)
+            if (const auto t = list.GetTask(i)) tasks.push_back(t->GetData());
+    }
+    const TaskRowFilter who{.PersonnelID = m_ctx.PersonnelID,
+                            .UserLevel = m_ctx.AccessLevel,
+                            .ProjectID = m_ctx.ProjectOpen ? m_ctx.CurrentHeader.ProjectID : QString(),
+                            .CurrentOnly = false};
+    std::vector<planner::Item> items;
+    for (const TaskPlannerItem& t : weekPlannerItems(tasks, start, who, shownSlots))
+        items.push_back({.Key = t.ScheduleID,
+                         .Day = t.Day,
+                         .AllDay = t.AllDay,
+                         .Slot = t.Slot,
+                         .Caption = t.Text.isEmpty() ? t.Name : t.Text,
+                         .Hint = t.Name,
+                         .Bar = t.NonCompliant});
+    QStringList days;
+    const QLocale locale;
+    for (int i = 0; i < 7; ++i) {
+        const QDate d = start.addDays(i);
+        days << locale.dayName(d.dayOfWeek()) + "\n" + locale.toString(d, QLocale::ShortFormat);
+    }
+    PlannerTitle->setText(plannerTitle(start));
+    WeekPlanner->setDays(days);
+    WeekPlanner->setItems(std::move(items));
+    const QSignalBlocker block(MonthCalendar);
+    MonthCalendar->setSelectedDate(start);
+}
+
 void TTasksForm::ShowCurrentCheckBoxClick() { RefreshTasks(); }
 
 void TTasksForm::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    if (!m_activated) {
+        m_activated = true;
+        guarded([this] { FormActivate(); });
+    }
     if (m_stale && m_ctx.LoggedIn()) guarded([this] { RefreshTasks(); });
 }
 

@@ -4,18 +4,24 @@
 
 #include "app/AppContext.h"
 
+#include <QDate>
 #include <QWidget>
 
 #include <functional>
 
+class QCalendarWidget;
 class QCheckBox;
 class QLabel;
+class QSplitter;
 class QTimer;
 
 namespace tavo {
 
 namespace grid {
 class GridView;
+}
+namespace planner {
+class WeekPlanner;
 }
 
 class TTasksForm : public QWidget {
@@ -41,6 +47,16 @@ public:
     // True when a timer refresh was put off and the grid may be out of date.
     bool Stale() const { return m_stale; }
 
+    // Fills the week planner with the seven days from start (the calendar
+    // follows) and leaves PlannerDate there.
+    void FillWeekPlanner(QDate start);
+    QDate PlannerDate;
+
+    // Shows or hides the planner and calendar by the settings; the planner
+    // starts at today.
+    void FormActivate();
+    void WeekPlannerItemDblClick(int scheduleID);
+
     void TimerTimer();
     void TasksGridDblClick(int row);
     void ShowCurrentCheckBoxClick();
@@ -49,6 +65,12 @@ public:
     QCheckBox* ShowCurrentCheckBox = nullptr;
     grid::GridView* TasksGrid = nullptr;
     QTimer* Timer = nullptr;
+    QSplitter* Splitter1 = nullptr;
+    QWidget* PlannerPanel = nullptr;
+    QLabel* PlannerTitle = nullptr;
+    planner::WeekPlanner* WeekPlanner = nullptr;
+    QWidget* MonthPanel = nullptr;
+    QCalendarWidget* MonthCalendar = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -56,6 +78,7 @@ protected:
 private:
     AppContext& m_ctx;
     bool m_stale = false;
+    bool m_activated = false;
 };
 
 }  // namespace tavo
