@@ -79,7 +79,7 @@ TEST_F(MainFormTest, StartsWithItsChildWindowsAndWritesSettingsOnClose)
         EXPECT_FALSE(form.Context().Database.isOpen());
     }
     const SPrefs saved = LoadSettingsFile(settingsFilePath());
-    EXPECT_TRUE(saved.TaskViewState.startsWith("NumCol6#")) << saved.TaskViewState.toStdString();
+    EXPECT_TRUE(saved.TaskViewState.startsWith("NumCol11#")) << saved.TaskViewState.toStdString();
     EXPECT_TRUE(prompt.records.empty());
 }
 
