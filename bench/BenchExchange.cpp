@@ -30,40 +30,6 @@ namespace {
 
 constexpr int kStations = 2000;
 
-// Every column of a station row (and of its detail rows) filled by its kind.
-void fillStations(db::Connection& c, const QString& projectID)
-{
-    const struct {
-        const char* table;
-        int perStation;
-    } tables[] = {{"TA_Station", 1},        {"TA_StationPersonnel", 2}, {"TA_StationParameters", 3},
-                  {"TA_StationEquipment", 1}, {"TA_StationUSIDs", 5},    {"TA_StationAccessRights", 1},
-                  {"TA_StationAccessPersonnel", 1}};
-    db::Transaction tx(c);
-    for (const auto& t : tables) {
-        const auto cols = c.tableColumns(t.table);
-        QString marks;
-        for (std::size_t i = 0; i < cols.size(); ++i) marks += (i ? ",?" : "?") + QString::number(i + 1);
-        db::Statement st = c.prepare(QString("INSERT INTO \"%1\" VALUES (%2)").arg(t.table, marks));
-        for (int s = 0; s < kStations; ++s)
-            for (int r = 0; r < t.perStation; ++r) {
-                st.reset();
-                for (std::size_t i = 0; i < cols.size(); ++i) {
-                    const int k = int(i) + 1;
-                    const QString& name = cols[i].name;
-                    if (name == "ProjectID") st.bind(k, projectID);
-                    else if (name == "StationID") st.bind(k, QString("7_%1").arg(s + 1));
-                    else if (cols[i].kind == db::FieldKind::YesNo) st.bind(k, (s + r) % 2 == 1);
-                    else if (db::isIntegerKind(cols[i].kind)) st.bind(k, s * 10 + r);
-                    else if (db::isFloatKind(cols[i].kind)) st.bind(k, 45000.25 + s / 7.0 + r);
-                    else st.bind(k, QString("%1 %2 of station %3").arg(name).arg(r).arg(s));
-                }
-                st.run();
-            }
-    }
-    tx.commit();
-}
-
 std::vector<QString> projectTables(db::Connection& c)
 {
     std::vector<QString> out;
@@ -98,7 +64,7 @@ struct ExchangeFixture {
         }
         db::Connection c;
         c.open(sourcePath);
-        fillStations(c, BenchProject::instance().header().ProjectID);
+        tavo::bench::fillStations(c, BenchProject::instance().header().ProjectID, kStations);
         for (const QString& t : projectTables(c))
             rows += std::get<std::int64_t>(*c.scalar("SELECT count(*) FROM " + db::quoteIdent(t)));
         db::createDatabase(mainPath, db::SchemaKind::Main);

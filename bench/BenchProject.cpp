@@ -4,6 +4,7 @@
 #include "data/SampleList.h"
 #include "platform/db/Schema.h"
 
+#include <QStringList>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -158,6 +159,66 @@ void fillLabAnalyses(db::Connection& c, const TAVO_Project& header, int count)
         l.AccessRights.Personnel.push_back(p);
         LabResult* r = list.AddLabResult(l);
         if (!r || !r->Save()) throw std::runtime_error("could not write the benchmark lab analyses");
+    }
+    tx.commit();
+}
+
+void fillStations(db::Connection& c, const QString& projectID, int count)
+{
+    const struct {
+        const char* table;
+        int perStation;
+    } tables[] = {{"TA_Station", 1},        {"TA_StationPersonnel", 2}, {"TA_StationParameters", 3},
+                  {"TA_StationEquipment", 1}, {"TA_StationUSIDs", 5},    {"TA_StationAccessRights", 1},
+                  {"TA_StationAccessPersonnel", 1}};
+    db::Transaction tx(c);
+    for (const auto& t : tables) {
+        const auto cols = c.tableColumns(t.table);
+        QString marks;
+        for (std::size_t i = 0; i < cols.size(); ++i) marks += (i ? ",?" : "?") + QString::number(i + 1);
+        db::Statement st = c.prepare(QString("INSERT INTO \"%1\" VALUES (%2)").arg(t.table, marks));
+        for (int s = 0; s < count; ++s)
+            for (int r = 0; r < t.perStation; ++r) {
+                st.reset();
+                for (std::size_t i = 0; i < cols.size(); ++i) {
+                    const int k = int(i) + 1;
+                    const QString& name = cols[i].name;
+                    if (name == "ProjectID") st.bind(k, projectID);
+                    else if (name == "StationID") st.bind(k, QString("7_%1").arg(s + 1));
+                    else if (cols[i].kind == db::FieldKind::YesNo) st.bind(k, (s + r) % 2 == 1);
+                    else if (db::isIntegerKind(cols[i].kind)) st.bind(k, s * 10 + r);
+                    else if (db::isFloatKind(cols[i].kind)) st.bind(k, 45000.25 + s / 7.0 + r);
+                    else st.bind(k, QString("%1 %2 of station %3").arg(name).arg(r).arg(s));
+                }
+                st.run();
+            }
+    }
+    tx.commit();
+}
+
+void multiplyProject(db::Connection& c, int factor)
+{
+    // The key columns that make a copy's rows its own: "7_<n>" becomes
+    // "7_<n>c<copy>", "-7_<n>" likewise.
+    const QStringList keys = {"USID", "StationID", "LabSampleID"};
+    db::Transaction tx(c);
+    for (const QString& table : c.tableNames()) {
+        if (!table.startsWith("TA_Sample") && !table.startsWith("TA_Lab") && !table.startsWith("TA_Station")) continue;
+        const auto cols = c.tableColumns(table);
+        const auto last = c.scalar("SELECT max(rowid) FROM " + db::quoteIdent(table));
+        const std::int64_t original = last && std::holds_alternative<std::int64_t>(*last) ? std::get<std::int64_t>(*last) : 0;
+        for (int copy = 1; copy < factor; ++copy) {
+            QStringList select;
+            for (const auto& col : cols) {
+                const QString q = db::quoteIdent(col.name);
+                select << (keys.contains(col.name) ? QString("%1 || 'c%2'").arg(q).arg(copy) : q);
+            }
+            QStringList names;
+            for (const auto& col : cols) names << db::quoteIdent(col.name);
+            c.execScript("INSERT INTO " + db::quoteIdent(table) + " (" + names.join(',') + ") SELECT " +
+                         select.join(',') + " FROM " + db::quoteIdent(table) +
+                         QString(" WHERE rowid <= %1 ORDER BY rowid").arg(original));
+        }
     }
     tx.commit();
 }

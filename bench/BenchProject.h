@@ -29,6 +29,11 @@ int readRows(sqlite3_stmt* st);
 
 void fillSamples(db::Connection& c, const TAVO_Project& header, int count);
 void fillLabAnalyses(db::Connection& c, const TAVO_Project& header, int count);
+// Stations with every column of their row and detail rows filled by kind.
+void fillStations(db::Connection& c, const QString& projectID, int count);
+// Makes every sample, analysis and station row (and their detail rows) of the
+// project database factor times over, each copy with keys of its own.
+void multiplyProject(db::Connection& c, int factor);
 
 // The project database of one benchmark run, made on first use.
 class BenchProject {

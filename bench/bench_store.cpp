@@ -3,6 +3,7 @@
 // printed at the end.
 
 #include "BenchProject.h"
+#include "BenchScale.h"
 
 #include "data/LabResult.h"
 #include "data/SampleList.h"
@@ -91,17 +92,22 @@ void BM_Raw_LabRead(benchmark::State& state)
 
 // ------------------------------------------------------------ details of every sample
 
+// As a caller that needs every sample's details reads them: in one read
+// transaction.
 void BM_Sample_LoadDetails_All(benchmark::State& state)
 {
     auto& c = connection();
     SampleList list(c, BenchProject::instance().header());
     list.Load();
     for (auto _ : state) {
+        db::ReadTransaction read(c);
         for (int i = 0; i < list.GetCount(); ++i) list.GetSample(i)->LoadDetails();
     }
 }
 
-void BM_Raw_DetailRead_All(benchmark::State& state)
+// The same reads with the C API, each statement on its own (outside a
+// transaction) or all in one read transaction.
+void rawDetailRead(benchmark::State& state, bool inTransaction)
 {
     sqlite3* h = connection().handle();
     const char* detail[] = {"TA_SampleLabResultID", "TA_SampleDescriptors",  "TA_SamplePhotos",
@@ -124,6 +130,7 @@ void BM_Raw_DetailRead_All(benchmark::State& state)
     sqlite3_finalize(k);
 
     for (auto _ : state) {
+        if (inTransaction) exec(h, "BEGIN");
         for (const auto& [usid, type] : keys) {
             for (sqlite3_stmt* st : details) {
                 sqlite3_bind_text(st, 1, usid.c_str(), int(usid.size()), SQLITE_STATIC);
@@ -135,10 +142,14 @@ void BM_Raw_DetailRead_All(benchmark::State& state)
                 benchmark::DoNotOptimize(readRows(m->second));
             }
         }
+        if (inTransaction) exec(h, "COMMIT");
     }
     for (sqlite3_stmt* st : details) sqlite3_finalize(st);
     for (auto& [type, st] : media) sqlite3_finalize(st);
 }
+
+void BM_Raw_DetailRead_All(benchmark::State& state) { rawDetailRead(state, false); }
+void BM_Raw_DetailRead_InTransaction(benchmark::State& state) { rawDetailRead(state, true); }
 
 // ------------------------------------------------------------ one save
 
@@ -237,6 +248,7 @@ BENCHMARK(BM_LabResultList_Load)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Raw_LabRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sample_LoadDetails_All)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Raw_DetailRead_All)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Raw_DetailRead_InTransaction)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Sample_Save)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Raw_SampleWrite)->Unit(benchmark::kMicrosecond);
 
@@ -256,6 +268,7 @@ public:
             {"BM_SampleList_Load", "BM_Raw_SampleRead"},
             {"BM_LabResultList_Load", "BM_Raw_LabRead"},
             {"BM_Sample_LoadDetails_All/iterations:3", "BM_Raw_DetailRead_All/iterations:3"},
+            {"BM_Sample_LoadDetails_All/iterations:3", "BM_Raw_DetailRead_InTransaction/iterations:3"},
             {"BM_Sample_Save", "BM_Raw_SampleWrite"},
             {"BM_Exchange_Import/iterations:2", "BM_Raw_ExchangeInsert/iterations:2"},
             {"BM_Exchange_ImportDocument/iterations:2", "BM_Raw_ExchangeInsert/iterations:2"},
@@ -278,8 +291,10 @@ private:
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::string(argv[1]) == "--child") return tavo::bench::runChildMode(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    tavo::bench::registerScaleBenchmarks();
     BenchProject::instance();  // generated before anything is timed
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

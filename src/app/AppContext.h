@@ -71,6 +71,28 @@ public:
 
     // True while somebody is logged in.
     bool LoggedIn() const { return PersonnelID != -1 && AccessLevel != -1; }
+
+    // True while an import holds its transaction and lets events run (its
+    // progress window). A timer handler writes nothing then: through the
+    // same connection its writes would join the import's transaction and be
+    // undone with it without a word.
+    bool ImportRunning() const { return m_importsRunning > 0; }
+
+private:
+    friend class ImportInProgress;
+    int m_importsRunning = 0;
+};
+
+// Marks an import as running for as long as it lives.
+class ImportInProgress {
+public:
+    explicit ImportInProgress(AppContext& c) : m_c(c) { ++m_c.m_importsRunning; }
+    ~ImportInProgress() { --m_c.m_importsRunning; }
+    ImportInProgress(const ImportInProgress&) = delete;
+    ImportInProgress& operator=(const ImportInProgress&) = delete;
+
+private:
+    AppContext& m_c;
 };
 
 }  // namespace tavo

@@ -4,6 +4,8 @@
 #include "platform/text/Numbers.h"
 
 #include <QFileInfo>
+
+#include <algorithm>
 #include <QStringList>
 
 namespace tavo {
@@ -124,6 +126,28 @@ void SaveSettingsFile(const QString& path, const SPrefs& prefs)
     IniFile ini(path);
     writePrefs(ini, prefs);
     ini.save();
+}
+
+QStringList prefsBeyondControls(const SPrefs& p)
+{
+    QStringList notes;
+    const auto check = [&notes](const QString& what, int value, int max, const QString& unit) {
+        const int used = std::clamp(value, 0, max);
+        if (used != value)
+            notes << QString("%1 is %2 %4 in the settings file, beyond what can be set here (0 to %3); %5 %4 will be "
+                             "stored when you press OK.")
+                         .arg(what)
+                         .arg(value)
+                         .arg(max)
+                         .arg(unit)
+                         .arg(used);
+    };
+    check("The task timer interval", p.TaskInterval, kMaxTaskIntervalMinutes, "minutes");
+    check("The schedule start", p.ScheduleStart, 24, "hours");
+    check("The schedule end", p.ScheduleEnd, 24, "hours");
+    check("The active start", p.ActiveStart, 24, "hours");
+    check("The active end", p.ActiveEnd, 24, "hours");
+    return notes;
 }
 
 }  // namespace tavo

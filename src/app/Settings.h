@@ -107,4 +107,11 @@ SPrefs LoadSettingsFile(const QString& path);
 // IniWriteError when the system refuses; prefs in memory are unchanged.
 void SaveSettingsFile(const QString& path, const SPrefs& prefs);
 
+// The largest task-timer interval the timer can hold, in minutes.
+inline constexpr int kMaxTaskIntervalMinutes = 35791;
+// One sentence per stored value that the Preferences cannot show as it is
+// (a negative number, an interval the timer cannot hold, an hour outside
+// 0 to 24), naming the value that OK will store instead.
+QStringList prefsBeyondControls(const SPrefs& prefs);
+
 }  // namespace tavo

@@ -133,7 +133,7 @@ QString updateCheckMessage(const UpdateCheckResult& r, const QString& runningVer
 {
     switch (r.status) {
     case UpdateCheckResult::NotConfigured:
-        return "No update address is set. Enter it in the Preferences, on the Internet tab.";
+        return "No update address is set. Enter it in the Preferences, on the Services tab.";
     case UpdateCheckResult::Refused: return r.Error;
     case UpdateCheckResult::Unreachable: return "The update server cannot be reached:\n" + r.Error;
     case UpdateCheckResult::Failed: return "The update check failed:\n" + r.Error;

@@ -22,7 +22,7 @@ const db::FieldList<TAVOBorehole>& boreholeFields()
 bool BoreholeList::Load()
 {
     if (IsLoaded()) return true;
-    db::Statement st = m_db.prepare("SELECT * FROM \"Log_Borehole\" ORDER BY rowid");
+    db::Statement st = m_db.cached("SELECT * FROM \"Log_Borehole\" ORDER BY rowid");
     auto rows = db::readAll(st, boreholeFields());
     std::vector<std::unique_ptr<TAVOBorehole>> read;
     read.reserve(rows.size());

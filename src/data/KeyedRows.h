@@ -11,12 +11,27 @@
 
 namespace tavo::store {
 
-// "SELECT * FROM "T" WHERE "K" = ?1 ORDER BY rowid"
+// "SELECT * FROM "T" WHERE "K" = ?1 ORDER BY rowid", made once per table and
+// key column (the texts of one thread).
+inline const QString& selectByKeySql(const QString& table, const QString& keyColumn)
+{
+    struct Made {
+        QString table, keyColumn, sql;
+    };
+    thread_local std::vector<Made> made;
+    for (const Made& m : made)
+        if (m.table == table && m.keyColumn == keyColumn) return m.sql;
+    if (made.size() >= 256) made.clear();
+    made.push_back({table, keyColumn,
+                    "SELECT * FROM " + db::quoteIdent(table) + " WHERE " + db::quoteIdent(keyColumn) +
+                        " = ?1 ORDER BY rowid"});
+    return made.back().sql;
+}
+
 inline db::Statement selectByKey(db::Connection& c, const QString& table, const QString& keyColumn,
                                  const db::Value& key)
 {
-    db::Statement st = c.prepare("SELECT * FROM " + db::quoteIdent(table) + " WHERE " + db::quoteIdent(keyColumn) +
-                                 " = ?1 ORDER BY rowid");
+    db::Statement st = c.cached(selectByKeySql(table, keyColumn));
     st.bind(1, key);
     return st;
 }
@@ -39,7 +54,7 @@ void rewriteByKey(db::Connection& c, const QString& table, const QString& keyCol
 {
     db::deleteWhere(c, table, keyColumn, key);
     if (rows.empty()) return;
-    db::Statement ins = c.prepare(db::insertSql(table, fields, extraColumns));
+    db::Statement ins = c.cached(db::insertSql(table, fields, extraColumns));
     for (const R& r : rows) {
         ins.reset();
         db::bindFields(ins, r, fields, extraValues);

@@ -16,31 +16,43 @@ const QStringList kProjectAndKey = {QStringLiteral("ProjectID"), QStringLiteral(
 
 // ------------------------------------------------------------------ LabResult
 
-LabResult::LabResult(LabResultList* owner, TLabData data) : Owner(owner), Data(std::move(data))
+LabResult::LabResult(LabResultList* owner, TLabData data)
+    : Owner(owner), m_Data(std::make_unique<TLabData>(std::move(data)))
 {
-    m_LabSampleID = Data.LabSampleID;
+    m_LabSampleID = m_Data->LabSampleID;
 }
 
 LabResult::LabResult(LabResultList* owner, ListRow) : Owner(owner), m_DetailsLoaded(false) {}
 
 db::Connection& LabResult::database() const { return Owner->Database(); }
 
+TLabData& LabResult::data() const
+{
+    if (!m_Data) m_Data = std::make_unique<TLabData>();
+    if (!m_Packed.isEmpty()) {
+        db::unpackFields(m_Packed, *m_Data, store::labFields());
+        m_Packed.clear();
+    }
+    return *m_Data;
+}
+
 void LabResult::SetData(TLabData data)
 {
-    Data = std::move(data);
-    m_LabSampleID = Data.LabSampleID;
+    m_Packed.clear();
+    m_Data = std::make_unique<TLabData>(std::move(data));
+    m_LabSampleID = m_Data->LabSampleID;
 }
 
 STracking LabResult::readTracking() const
 {
     // The first row only; without one the tracking stays as it was.
     auto rows = store::readByKey(database(), "TA_LabTracking", kKey, m_LabSampleID, store::labTrackingFields());
-    return rows.empty() ? Data.Tracking : rows.front();
+    return rows.empty() ? data().Tracking : rows.front();
 }
 
 SLabAccessRights LabResult::readAccessRights() const
 {
-    SLabAccessRights a = Data.AccessRights;
+    SLabAccessRights a = data().AccessRights;
     // The last row wins; without one the four values stay as they were.
     auto rows =
         store::readByKey(database(), "TA_LabAccessRights", kKey, m_LabSampleID, store::labAccessRightsFields());
@@ -56,22 +68,23 @@ SLabAccessRights LabResult::readAccessRights() const
 
 bool LabResult::LoadLabTracking()
 {
-    Data.Tracking = readTracking();
+    data().Tracking = readTracking();
     return true;
 }
 
 bool LabResult::LoadLabAccessRights()
 {
-    Data.AccessRights = readAccessRights();
+    data().AccessRights = readAccessRights();
     return true;
 }
 
 bool LabResult::LoadDetails()
 {
+    db::ReadTransaction read(database());
     auto tracking = readTracking();
     auto access = readAccessRights();
-    Data.Tracking = std::move(tracking);
-    Data.AccessRights = std::move(access);
+    data().Tracking = std::move(tracking);
+    data().AccessRights = std::move(access);
     m_DetailsLoaded = true;
     return true;
 }
@@ -79,14 +92,14 @@ bool LabResult::LoadDetails()
 store::SaveStep LabResult::labStep()
 {
     return {"SaveLab()",
-            [this]() { db::upsertFirst(database(), "TA_Lab", kKey, m_LabSampleID, Data, store::labFields()); }};
+            [this]() { db::upsertFirst(database(), "TA_Lab", kKey, m_LabSampleID, data(), store::labFields()); }};
 }
 
 store::SaveStep LabResult::trackingStep()
 {
     return {"SaveLabTracking()", [this]() {
                 store::rewriteByKey(database(), "TA_LabTracking", kKey, m_LabSampleID, kProjectAndKey,
-                                    {Data.ProjectID, Data.LabSampleID}, std::vector{Data.Tracking},
+                                    {data().ProjectID, data().LabSampleID}, std::vector{data().Tracking},
                                     store::labTrackingFields());
             }};
 }
@@ -95,12 +108,12 @@ void LabResult::appendAccessRightsSteps(std::vector<store::SaveStep>& steps)
 {
     steps.push_back({"SaveLabAccessRights()", [this]() {
                          store::rewriteByKey(database(), "TA_LabAccessRights", kKey, m_LabSampleID, kProjectAndKey,
-                                             {Data.ProjectID, Data.LabSampleID}, std::vector{Data.AccessRights},
+                                             {data().ProjectID, data().LabSampleID}, std::vector{data().AccessRights},
                                              store::labAccessRightsFields());
                      }});
     steps.push_back({"SaveLabAccessPersonnel()", [this]() {
                          store::rewriteByKey(database(), "TA_LabAccessPersonnel", kKey, m_LabSampleID, kProjectAndKey,
-                                             {Data.ProjectID, Data.LabSampleID}, Data.AccessRights.Personnel,
+                                             {data().ProjectID, data().LabSampleID}, data().AccessRights.Personnel,
                                              store::labPersonFields());
                      }});
 }
@@ -154,15 +167,21 @@ LabResultList::~LabResultList() { Clear(); }
 bool LabResultList::Load()
 {
     if (IsLoaded()) return true;
-    db::Statement st = m_db.prepare("SELECT * FROM \"TA_Lab\" ORDER BY rowid");
+    db::Statement st = m_db.cached("SELECT * FROM \"TA_Lab\" ORDER BY rowid");
     const auto& fields = store::labFields();
-    const std::vector<int> pos = db::columnPositions(st, fields);
+    const std::vector<int>* pos = nullptr;
+    std::string scratch;
+    int keyColumn = -1;
     // Read whole before the list takes the rows: a failed read adds nothing.
     std::vector<std::unique_ptr<LabResult>> read;
     while (st.step()) {
         std::unique_ptr<LabResult> r(new LabResult(this, LabResult::ListRow{}));
-        db::readFields(st, r->Data, fields, pos);
-        r->m_LabSampleID = r->Data.LabSampleID;
+        if (!pos) {
+            pos = &db::keptColumnPositions(st, fields);
+            keyColumn = st.columnIndex("LabSampleID");
+        }
+        r->m_Packed = db::packFields(st, fields, *pos, scratch);
+        r->m_LabSampleID = keyColumn < 0 ? QString() : st.text(keyColumn);
         read.push_back(std::move(r));
     }
     m_LabResults.appendLoaded(std::move(read));

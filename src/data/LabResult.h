@@ -28,7 +28,7 @@ public:
 
     // Replaces the data; the kept key follows its LabSampleID.
     void SetData(TLabData data);
-    TLabData GetData() const { return Data; }
+    TLabData GetData() const { return data(); }
     const QString& GetLabSampleID() const { return m_LabSampleID; }
 
     // False for an analysis read by the list load until LoadDetails has read
@@ -68,7 +68,11 @@ private:
     SLabAccessRights readAccessRights() const;
     db::Connection& database() const;
 
-    TLabData Data;
+    // A list-loaded analysis keeps its TA_Lab row packed as read until it is
+    // first needed whole.
+    TLabData& data() const;
+    mutable std::unique_ptr<TLabData> m_Data;
+    mutable QByteArray m_Packed;
     QString m_LabSampleID;
     bool m_DetailsLoaded = true;
 };

@@ -26,14 +26,17 @@ std::optional<double> readAmount(const QString& text)
     return v;
 }
 
-// The first object, in document order, that has a "status" member.
+// The object holding the first "status" member in document order: members
+// are taken in the order written, and a nested object's status that comes
+// before a later "status" of its parent wins.
 const nlohmann::ordered_json* findStatusObject(const nlohmann::ordered_json& j, int depth = 0)
 {
     if (depth > 64) return nullptr;
     if (j.is_object()) {
-        if (j.contains("status")) return &j;
-        for (const auto& [key, value] : j.items())
+        for (const auto& [key, value] : j.items()) {
+            if (key == "status") return &j;
             if (const auto* found = findStatusObject(value, depth + 1)) return found;
+        }
     } else if (j.is_array()) {
         for (const auto& value : j)
             if (const auto* found = findStatusObject(value, depth + 1)) return found;
@@ -97,9 +100,9 @@ std::vector<RecipientItem> RecipientItems(const QString& text)
     QString rest = text;
     for (qsizetype i = rest.indexOf(';'); i >= 0; i = rest.indexOf(';')) {
         items.push_back(parseItem(rest.left(i)));
-        // Items are separated by ";" and a blank.
-        rest = rest.mid(i + 1);
-        if (rest.startsWith(' ')) rest.remove(0, 1);
+        // Items are separated by ";" and one more character, whatever it is
+        // (a blank as the program writes them).
+        rest = rest.mid(i + 2);
     }
     items.push_back(parseItem(rest));
     return items;
@@ -253,8 +256,10 @@ void TaskNotifier::SendNotification(SEvent event, const QString& taskDescription
                 const auto person = std::find_if(personnel.begin(), personnel.end(),
                                                  [id](const SPersonnel& p) { return p.PersonnelID == id; });
                 if (person == personnel.end()) {
-                    RecordOutcome({id, {}, kCanNotSend,
-                                   QStringLiteral("PersonnelID %1 is not in the personnel list.").arg(id)});
+                    // Skipped: listed for the user, but the event's Result is
+                    // the first recipient actually tried.
+                    Current.Outcomes.push_back({id, {}, kCanNotSend,
+                                                QStringLiteral("PersonnelID %1 is not in the personnel list.").arg(id)});
                     continue;
                 }
                 if (byEmail) {
@@ -283,12 +288,12 @@ net::SendResult TaskNotifier::SendEmail(const QString& to, const QString& subjec
     account.connectTimeoutMs = SmtpConnectTimeoutMs;
     account.transferTimeoutMs = SmtpTransferTimeoutMs;
     net::MailMessage message;
-    message.from = m_prefs.NotificationSender;
+    message.from = NotificationSenderAddress(m_prefs);
     message.to = {to};
     message.subject = subject;
     message.body = body;
     message.html = QString();
-    if (m_prefs.NotificationSender.isEmpty())
+    if (message.from.isEmpty())
         return {false, QStringLiteral("No sender address is set for notification e-mails.")};
     return net::sendMail(account, message);
 }
@@ -351,6 +356,47 @@ void TaskNotifier::StoreCurrentInRecords()
             return;
         }
     }
+}
+
+QString NotificationSenderAddress(const SPrefs& prefs)
+{
+    if (!prefs.NotificationSender.trimmed().isEmpty()) return prefs.NotificationSender.trimmed();
+    // The mail account's own address (the login of the incoming account,
+    // which also sends the exchange mail), when it is one.
+    for (const QString& login : {prefs.IncomingUsername, prefs.SmtpUsername})
+        if (login.contains('@')) return login.trimmed();
+    return {};
+}
+
+QString NotificationSenderNote(const SPrefs& prefs)
+{
+    if (!prefs.NotificationSender.trimmed().isEmpty()) return {};
+    const QString from = NotificationSenderAddress(prefs);
+    if (from.isEmpty())
+        return QStringLiteral("No sender is set, and the mail account's user names are no e-mail addresses: task "
+                              "notifications by e-mail cannot be sent.");
+    return QStringLiteral("Empty: notifications are sent from %1, the mail account's address.").arg(from);
+}
+
+QStringList NotificationFailures(const std::vector<SEvent>& events)
+{
+    QStringList lines;
+    for (const SEvent& e : events)
+        for (const SOutcome& o : e.Outcomes) {
+            if (o.Result == kEmailSent || o.Result == kSmsSent) continue;
+            const QString who = !o.Address.isEmpty()
+                                    ? o.Address
+                                    : (o.PersonnelID != 0 ? QStringLiteral("PersonnelID %1").arg(o.PersonnelID)
+                                                          : QStringLiteral("recipient"));
+            lines << QStringLiteral("%1 (%2, %3): %4").arg(e.Event, e.Type, who, o.Error.isEmpty() ? o.Result : o.Error);
+        }
+    return lines;
+}
+
+QString NotificationFailuresText(const QStringList& failures)
+{
+    if (failures.isEmpty()) return {};
+    return "The record was saved, but these notifications could not be sent:\n\n" + failures.join('\n');
 }
 
 }  // namespace tavo

@@ -148,4 +148,19 @@ private:
     const SPrefs& m_prefs;
 };
 
+// The From address of notification e-mails: the notification sender of the
+// settings, else the mail account's own address; empty when neither is set.
+QString NotificationSenderAddress(const SPrefs& prefs);
+// What the Preferences say under the sender: where notifications will come
+// from when the sender is empty, or that none can be sent; empty when a
+// sender is set.
+QString NotificationSenderNote(const SPrefs& prefs);
+
+// One line per notification outcome of the events that could not be sent:
+// event, type, recipient and why.
+QStringList NotificationFailures(const std::vector<SAMPLESPACE::SEvent>& events);
+// What a save that raised the events tells its user afterwards; empty when
+// every notification went out.
+QString NotificationFailuresText(const QStringList& failures);
+
 }  // namespace tavo

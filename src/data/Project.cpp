@@ -79,7 +79,9 @@ bool Project::Load()
     }
     try {
         db::openAndMigrate(m_db, *path, db::SchemaKind::Project);
-        // The lists, in this order, each read once per project.
+        // The lists, in this order, each read once per project, in one read
+        // transaction.
+        db::ReadTransaction read(m_db);
         LabResults.Load();
         Samples.Load();
         Stations.Load();

@@ -5,15 +5,36 @@
 #include "data/SampleTables.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace tavo {
 
 using SAMPLESPACE::TSampleData;
+using SAMPLESPACE::TSampleRow;
 using store::Medium;
+
+// What a sample holds beyond its row once its details are loaded or set. A
+// media record is held only when it differs from its defaults.
+struct Sample::Details {
+    std::vector<SAMPLESPACE::SLabResultID> LabResultIDs;
+    SAMPLESPACE::SDescription Description;
+    SAMPLESPACE::SAccessRights AccessRights;
+    std::tuple<std::unique_ptr<SAMPLESPACE::SSoilData>, std::unique_ptr<SAMPLESPACE::SRockData>,
+               std::unique_ptr<SAMPLESPACE::SSurfaceWaterData>, std::unique_ptr<SAMPLESPACE::SGroundWaterData>,
+               std::unique_ptr<SAMPLESPACE::SSolidData>, std::unique_ptr<SAMPLESPACE::SBiologicalData>,
+               std::unique_ptr<SAMPLESPACE::SAirData>, std::unique_ptr<SAMPLESPACE::SOtherData>>
+        Media;
+};
 
 namespace {
 
 const QString kUSID = QStringLiteral("USID");
+const QString kLabResultIDTable = QStringLiteral("TA_SampleLabResultID");
+const QString kDescriptorTable = QStringLiteral("TA_SampleDescriptors");
+const QString kPhotoTable = QStringLiteral("TA_SamplePhotos");
+const QString kPersonnelTable = QStringLiteral("TA_SamplePersonnel");
+const QString kAccessRightsTable = QStringLiteral("TA_SampleAccessRights");
+const QString kAccessPersonnelTable = QStringLiteral("TA_SampleAccessPersonnel");
 const QStringList kProjectAndUSID = {QStringLiteral("ProjectID"), QStringLiteral("USID")};
 
 // Calls f with the media table of the medium; false when the medium has none.
@@ -34,14 +55,28 @@ bool withMediaTable(Medium medium, F&& f)
     return false;
 }
 
+// Calls f with every media table.
+template <class F>
+void forEachMediaTable(F&& f)
+{
+    f(store::soilTable());
+    f(store::rockTable());
+    f(store::surfaceWaterTable());
+    f(store::groundWaterTable());
+    f(store::solidTable());
+    f(store::biologicalTable());
+    f(store::airTable());
+    f(store::otherTable());
+}
+
 }  // namespace
 
 // ------------------------------------------------------------------ data
 
 Sample::Sample(db::Connection& database, const TAVO_Project& header, TSampleData data)
-    : m_db(database), m_header(header), Data(std::move(data))
+    : m_db(database), m_header(header)
 {
-    refreshKeptCopies();
+    SetData(std::move(data));
 }
 
 Sample::Sample(db::Connection& database, const TAVO_Project& header, ListRow)
@@ -49,24 +84,159 @@ Sample::Sample(db::Connection& database, const TAVO_Project& header, ListRow)
 {
 }
 
+Sample::~Sample() = default;
+
 void Sample::refreshKeptCopies()
 {
-    m_USID = Data.USID;
-    m_MediaType = Data.MediaType;
-    m_XCoord = Data.XCoord;
-    m_YCoord = Data.YCoord;
-    m_SampleNumber = Data.SampleNumber;
-    m_SampleDate = Data.SampleDate;
-    m_Collected = Data.Collected;
-    m_UWID = Data.UWID;
-    m_ScheduleID = Data.ScheduleID;
-    m_StationID = Data.StationID;
+    const TSampleRow& r = *m_Row;
+    m_USID = r.USID;
+    m_MediaType = r.MediaType;
+    m_XCoord = r.XCoord;
+    m_YCoord = r.YCoord;
+    m_SampleNumber = r.SampleNumber;
+    m_SampleDate = r.SampleDate;
+    m_Collected = r.Collected;
+    m_UWID = r.UWID;
+    m_ScheduleID = r.ScheduleID;
+    m_StationID = r.StationID;
+}
+
+namespace {
+// Where the kept copies stand in sampleFields().
+struct KeptFields {
+    int USID, MediaType, XCoord, YCoord, SampleNumber, SampleDate, Collected, UWID, ScheduleID, StationID;
+};
+const KeptFields& keptFields()
+{
+    static const KeptFields k = [] {
+        const auto& f = store::sampleFields();
+        const auto at = [&](const char* name) {
+            for (size_t i = 0; i < f.size(); ++i)
+                if (std::string_view(f[i].column) == name) return int(i);
+            return -1;
+        };
+        return KeptFields{at("USID"),       at("MediaType"), at("XCoord"), at("YCoord"),     at("SampleNumber"),
+                          at("SampleDate"), at("Collected"), at("UWID"),   at("ScheduleID"), at("StationID")};
+    }();
+    return k;
+}
+}  // namespace
+
+void Sample::takeListRow(const db::Statement& st, const std::vector<int>& pos, db::TextPool& texts,
+                         std::string& scratch)
+{
+    m_Packed = db::packFields(st, store::sampleFields(), pos, scratch);
+    const KeptFields& k = keptFields();
+    const auto column = [&](int field) { return pos[size_t(field)]; };
+    const auto text = [&](int field) { return column(field) < 0 ? QString() : st.text(column(field)); };
+    const auto pooled = [&](int field) { return column(field) < 0 ? QString() : texts.text(st, column(field)); };
+    const auto real = [&](int field) { return column(field) < 0 ? 0.0 : st.real(column(field)); };
+    m_USID = text(k.USID);
+    m_SampleNumber = text(k.SampleNumber);
+    m_MediaType = pooled(k.MediaType);
+    m_UWID = pooled(k.UWID);
+    m_StationID = pooled(k.StationID);
+    m_XCoord = real(k.XCoord);
+    m_YCoord = real(k.YCoord);
+    m_SampleDate = real(k.SampleDate);
+    m_Collected = column(k.Collected) >= 0 && st.boolean(column(k.Collected));
+    m_ScheduleID = column(k.ScheduleID) < 0 ? 0 : st.integer(column(k.ScheduleID));
+}
+
+TSampleRow Sample::row() const
+{
+    if (m_Row) return *m_Row;
+    TSampleRow r;
+    if (!m_Packed.isEmpty()) db::unpackFields(m_Packed, r, store::sampleFields());
+    return r;
+}
+
+const Sample::Details& Sample::details() const
+{
+    static const Details none;
+    return m_Details ? *m_Details : none;
+}
+
+Sample::Details& Sample::ownDetails()
+{
+    if (!m_Details) m_Details = std::make_unique<Details>();
+    return *m_Details;
+}
+
+template <class R>
+const R& Sample::media() const
+{
+    static const R none{};
+    if (!m_Details) return none;
+    const auto& held = std::get<std::unique_ptr<R>>(m_Details->Media);
+    return held ? *held : none;
+}
+
+template <class R>
+void Sample::setMedia(R record)
+{
+    if (!m_Details && record == R{}) return;
+    auto& held = std::get<std::unique_ptr<R>>(ownDetails().Media);
+    if (record == R{})
+        held.reset();
+    else if (held)
+        *held = std::move(record);
+    else
+        held = std::make_unique<R>(std::move(record));
+}
+
+void Sample::setDetails(TSampleData&& data)
+{
+    bool none = data.LabResultIDs.empty() && data.Description == SAMPLESPACE::SDescription{} &&
+                data.AccessRights == SAMPLESPACE::SAccessRights{};
+    forEachMediaTable([&](const auto& table) {
+        using R = std::remove_cvref_t<decltype(data.*(table.member))>;
+        none = none && data.*(table.member) == R{};
+    });
+    if (none) {
+        m_Details.reset();
+        return;
+    }
+    Details& d = ownDetails();
+    d.LabResultIDs = std::move(data.LabResultIDs);
+    d.Description = std::move(data.Description);
+    d.AccessRights = std::move(data.AccessRights);
+    forEachMediaTable([&](const auto& table) { setMedia(std::move(data.*(table.member))); });
+}
+
+TSampleData Sample::GetData() const
+{
+    TSampleData data;
+    static_cast<TSampleRow&>(data) = row();
+    if (m_Details) {
+        data.LabResultIDs = m_Details->LabResultIDs;
+        data.Description = m_Details->Description;
+        data.AccessRights = m_Details->AccessRights;
+        forEachMediaTable([&](const auto& table) {
+            using R = std::remove_cvref_t<decltype(data.*(table.member))>;
+            if (const auto& held = std::get<std::unique_ptr<R>>(m_Details->Media)) data.*(table.member) = *held;
+        });
+    }
+    return data;
 }
 
 void Sample::SetData(TSampleData data)
 {
-    Data = std::move(data);
+    m_Row = std::make_unique<TSampleRow>(std::move(static_cast<TSampleRow&>(data)));
+    m_Packed.clear();
+    setDetails(std::move(data));
     refreshKeptCopies();
+}
+
+std::size_t Sample::DetailBytes() const
+{
+    if (!m_Details) return 0;
+    std::size_t bytes = sizeof(Details);
+    forEachMediaTable([&](const auto& table) {
+        using R = std::remove_cvref_t<decltype(std::declval<TSampleData>().*(table.member))>;
+        if (std::get<std::unique_ptr<R>>(m_Details->Media)) bytes += sizeof(R);
+    });
+    return bytes;
 }
 
 QString Sample::JoinStringList(std::vector<QString> list)
@@ -98,13 +268,16 @@ template <class R>
 R Sample::readMedia(const store::MediaTable<R>& table) const
 {
     // With no row the record keeps what it held; with several the last wins.
-    R r = Data.*(table.member);
+    R r = media<R>();
     db::Statement st = store::selectByKey(m_db, table.table, kUSID, m_USID);
-    const std::vector<int> pos = db::columnPositions(st, table.fields);
+    const std::vector<int>* pos = nullptr;
     std::vector<int> listPos;
-    for (const auto& list : table.lists) listPos.push_back(st.columnIndex(QString::fromLatin1(list.first)));
     while (st.step()) {
-        db::readFields(st, r, table.fields, pos);
+        if (!pos) {
+            pos = &db::keptColumnPositions(st, table.fields);
+            for (const auto& list : table.lists) listPos.push_back(st.columnIndex(list.first));
+        }
+        db::readFields(st, r, table.fields, *pos);
         for (size_t i = 0; i < table.lists.size(); ++i) r.*(table.lists[i].second) = SplitStringList(st.text(listPos[i]));
     }
     return r;
@@ -113,7 +286,8 @@ R Sample::readMedia(const store::MediaTable<R>& table) const
 template <class R>
 bool Sample::loadMedia(const store::MediaTable<R>& table)
 {
-    Data.*(table.member) = readMedia(table);
+    db::ReadTransaction read(m_db);
+    setMedia(readMedia(table));
     return true;
 }
 
@@ -129,54 +303,61 @@ bool Sample::LoadOtherData() { return loadMedia(store::otherTable()); }
 SAMPLESPACE::SDescription Sample::readDescription() const
 {
     SAMPLESPACE::SDescription d;
-    d.Descriptors = store::readByKey(m_db, "TA_SampleDescriptors", kUSID, m_USID, store::sampleDescriptorFields());
-    for (auto& photo : store::readByKey(m_db, "TA_SamplePhotos", kUSID, m_USID, store::samplePhotoFields()))
+    d.Descriptors = store::readByKey(m_db, kDescriptorTable, kUSID, m_USID, store::sampleDescriptorFields());
+    for (auto& photo : store::readByKey(m_db, kPhotoTable, kUSID, m_USID, store::samplePhotoFields()))
         d.Photos.push_back(std::move(photo.FileName));
-    d.Personnel = store::readByKey(m_db, "TA_SamplePersonnel", kUSID, m_USID, store::samplePersonFields());
+    d.Personnel = store::readByKey(m_db, kPersonnelTable, kUSID, m_USID, store::samplePersonFields());
     return d;
 }
 
 SAMPLESPACE::SAccessRights Sample::readAccessRights() const
 {
-    SAMPLESPACE::SAccessRights a = Data.AccessRights;
+    SAMPLESPACE::SAccessRights a = details().AccessRights;
     // The last row wins; without one the three values stay as they were.
-    auto rows = store::readByKey(m_db, "TA_SampleAccessRights", kUSID, m_USID, store::sampleAccessRightsFields());
+    auto rows = store::readByKey(m_db, kAccessRightsTable, kUSID, m_USID, store::sampleAccessRightsFields());
     if (!rows.empty()) {
         a.Restricted = rows.back().Restricted;
         a.RestrictionType = rows.back().RestrictionType;
         a.RestrictionLevel = rows.back().RestrictionLevel;
     }
-    a.Personnel = store::readByKey(m_db, "TA_SampleAccessPersonnel", kUSID, m_USID, store::samplePersonFields());
+    a.Personnel = store::readByKey(m_db, kAccessPersonnelTable, kUSID, m_USID, store::samplePersonFields());
     return a;
 }
 
 bool Sample::LoadDescription()
 {
-    Data.Description = readDescription();
+    db::ReadTransaction read(m_db);
+    auto description = readDescription();
+    ownDetails().Description = std::move(description);
     return true;
 }
 
 bool Sample::LoadAccessRights()
 {
-    Data.AccessRights = readAccessRights();
+    db::ReadTransaction read(m_db);
+    auto accessRights = readAccessRights();
+    ownDetails().AccessRights = std::move(accessRights);
     return true;
 }
 
 bool Sample::LoadDetails()
 {
-    // Everything is read first and taken over only when all reads succeeded.
+    // Everything is read first, in one read transaction, and taken over only
+    // when all reads succeeded.
+    db::ReadTransaction read(m_db);
     auto labResultIDs =
-        store::readByKey(m_db, "TA_SampleLabResultID", kUSID, m_USID, store::sampleLabResultFields());
+        store::readByKey(m_db, kLabResultIDTable, kUSID, m_USID, store::sampleLabResultFields());
     auto description = readDescription();
     auto accessRights = readAccessRights();
     std::function<void()> takeMedia;
     withMediaTable(store::mediumOf(m_MediaType), [&](const auto& table) {
-        takeMedia = [this, &table, record = readMedia(table)]() { Data.*(table.member) = record; };
+        takeMedia = [this, record = readMedia(table)]() mutable { setMedia(std::move(record)); };
     });
 
-    Data.LabResultIDs = std::move(labResultIDs);
-    Data.Description = std::move(description);
-    Data.AccessRights = std::move(accessRights);
+    Details& d = ownDetails();
+    d.LabResultIDs = std::move(labResultIDs);
+    d.Description = std::move(description);
+    d.AccessRights = std::move(accessRights);
     if (takeMedia) takeMedia();
     m_DetailsLoaded = true;
     return true;
@@ -188,9 +369,9 @@ template <class R>
 store::SaveStep Sample::mediaStep(const store::MediaTable<R>& table)
 {
     return {table.saverMethod, [this, &table]() {
-                const R& r = Data.*(table.member);
+                const R& r = media<R>();
                 QStringList columns = kProjectAndUSID;
-                std::vector<db::Value> values = {m_header.ProjectID, Data.USID};
+                std::vector<db::Value> values = {m_header.ProjectID, m_USID};
                 for (const auto& list : table.lists) {
                     columns << QString::fromLatin1(list.first);
                     values.emplace_back(JoinStringList(r.*(list.second)));
@@ -220,19 +401,19 @@ void Sample::appendDescriptionSteps(std::vector<store::SaveStep>& steps)
 {
     steps.push_back({"SaveSampleDescriptor()", [this]() {
                          store::rewriteByKey(m_db, "TA_SampleDescriptors", kUSID, m_USID, kProjectAndUSID,
-                                             {m_header.ProjectID, Data.USID}, Data.Description.Descriptors,
+                                             {m_header.ProjectID, m_USID}, details().Description.Descriptors,
                                              store::sampleDescriptorFields());
                      }});
     steps.push_back({"SaveSamplePhotos()", [this]() {
                          std::vector<store::PhotoRow> rows;
                          int id = 0;
-                         for (const QString& name : Data.Description.Photos) rows.push_back({++id, name});
+                         for (const QString& name : details().Description.Photos) rows.push_back({++id, name});
                          store::rewriteByKey(m_db, "TA_SamplePhotos", kUSID, m_USID, kProjectAndUSID,
-                                             {m_header.ProjectID, Data.USID}, rows, store::samplePhotoFields());
+                                             {m_header.ProjectID, m_USID}, rows, store::samplePhotoFields());
                      }});
     steps.push_back({"SaveSamplePersonnel()", [this]() {
                          store::rewriteByKey(m_db, "TA_SamplePersonnel", kUSID, m_USID, kProjectAndUSID,
-                                             {m_header.ProjectID, Data.USID}, Data.Description.Personnel,
+                                             {m_header.ProjectID, m_USID}, details().Description.Personnel,
                                              store::samplePersonFields());
                      }});
 }
@@ -241,12 +422,12 @@ void Sample::appendAccessRightsSteps(std::vector<store::SaveStep>& steps)
 {
     steps.push_back({"SaveSampleAccessRights()", [this]() {
                          store::rewriteByKey(m_db, "TA_SampleAccessRights", kUSID, m_USID, kProjectAndUSID,
-                                             {m_header.ProjectID, Data.USID}, std::vector{Data.AccessRights},
+                                             {m_header.ProjectID, m_USID}, std::vector{details().AccessRights},
                                              store::sampleAccessRightsFields());
                      }});
     steps.push_back({"SaveSampleAccessPersonnel()", [this]() {
                          store::rewriteByKey(m_db, "TA_SampleAccessPersonnel", kUSID, m_USID, kProjectAndUSID,
-                                             {m_header.ProjectID, Data.USID}, Data.AccessRights.Personnel,
+                                             {m_header.ProjectID, m_USID}, details().AccessRights.Personnel,
                                              store::samplePersonFields());
                      }});
 }
@@ -271,19 +452,19 @@ bool Sample::Save()
 {
     std::vector<store::SaveStep> steps;
     steps.push_back({"SaveSample()", [this]() {
-                         db::upsertFirst(m_db, "TA_Sample", kUSID, m_USID, Data, store::sampleFields(),
+                         db::upsertFirst(m_db, "TA_Sample", kUSID, m_USID, row(), store::sampleFields(),
                                          {QStringLiteral("ProjectID")}, {m_header.ProjectID});
                      }});
     if (m_DetailsLoaded) {
         steps.push_back({"SaveSampleLabResult()", [this]() {
                              store::rewriteByKey(m_db, "TA_SampleLabResultID", kUSID, m_USID, kProjectAndUSID,
-                                                 {m_header.ProjectID, Data.USID}, Data.LabResultIDs,
+                                                 {m_header.ProjectID, m_USID}, details().LabResultIDs,
                                                  store::sampleLabResultFields());
                          }});
         appendDescriptionSteps(steps);
         appendAccessRightsSteps(steps);
         // The media table is chosen by the data's MediaType, not the kept copy.
-        withMediaTable(store::mediumOf(Data.MediaType), [&](const auto& table) { steps.push_back(mediaStep(table)); });
+        withMediaTable(store::mediumOf(m_MediaType), [&](const auto& table) { steps.push_back(mediaStep(table)); });
     }
     return store::runSaveChain(m_db, steps);
 }

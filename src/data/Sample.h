@@ -1,16 +1,22 @@
 #pragma once
-// One sample of the open project: its complete data, copies of the key fields
-// that lists and the map read often, and its load, save and delete over the
-// TA_Sample tables of the project database.
+// One sample of the open project: its TA_Sample row, copies of the key fields
+// that lists and the map read often, the details once loaded or set, and its
+// load, save and delete over the TA_Sample tables of the project database.
+// A sample read by the list load holds its row only; the details (requested
+// analyses, description, access rights) and each media record are allocated
+// when they are loaded or set, and a media record only when it holds more
+// than its defaults.
 
 #include "data/SampleData.h"
 #include "data/SaveChain.h"
 #include "data/TAVO_Project.h"
 #include "platform/db/Db.h"
+#include "platform/db/RowMap.h"
 
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace tavo {
@@ -28,11 +34,12 @@ public:
     // sample, or one an editor filled). The header gives the ProjectID that
     // every written row carries; it must outlive the sample.
     Sample(db::Connection& database, const TAVO_Project& header, SAMPLESPACE::TSampleData data);
-    virtual ~Sample() = default;
+    virtual ~Sample();
     Sample(const Sample&) = delete;
     Sample& operator=(const Sample&) = delete;
 
-    SAMPLESPACE::TSampleData GetData() const { return Data; }
+    // The complete data: parts never loaded nor set read as their defaults.
+    SAMPLESPACE::TSampleData GetData() const;
     // Replaces the data and refreshes the kept copies.
     void SetData(SAMPLESPACE::TSampleData data);
 
@@ -95,12 +102,22 @@ public:
     static QString JoinStringList(std::vector<QString> list);
     static std::vector<QString> SplitStringList(QString text);
 
+    // Heap bytes the sample holds beyond its own object for its details and
+    // media records (texts not counted); 0 for a list-loaded sample.
+    std::size_t DetailBytes() const;
+
 private:
     friend class SampleList;
     struct ListRow {};
+    struct Details;
     // A sample about to be filled from its TA_Sample row by the list load.
     Sample(db::Connection& database, const TAVO_Project& header, ListRow);
+    // Takes the current row of the list load: packed as read, the kept copies decoded.
+    void takeListRow(const db::Statement& st, const std::vector<int>& pos, db::TextPool& texts,
+                     std::string& scratch);
     void refreshKeptCopies();
+    // The TA_Sample row: as set, or unpacked from what the list load read.
+    SAMPLESPACE::TSampleRow row() const;
 
     bool deleteRows(const std::vector<QString>& tables);
     void appendDescriptionSteps(std::vector<store::SaveStep>& steps);
@@ -113,13 +130,24 @@ private:
     R readMedia(const store::MediaTable<R>& table) const;
     template <class R>
     bool loadMedia(const store::MediaTable<R>& table);
+    template <class R>
+    const R& media() const;
+    template <class R>
+    void setMedia(R record);
 
     SAMPLESPACE::SDescription readDescription() const;
     SAMPLESPACE::SAccessRights readAccessRights() const;
+    // The details, or empty ones when none were loaded or set.
+    const Details& details() const;
+    Details& ownDetails();
+    void setDetails(SAMPLESPACE::TSampleData&& data);
 
     db::Connection& m_db;
     const TAVO_Project& m_header;
-    SAMPLESPACE::TSampleData Data;
+    // The row is held set (m_Row) or packed as the list load read it.
+    std::unique_ptr<SAMPLESPACE::TSampleRow> m_Row;
+    QByteArray m_Packed;
+    std::unique_ptr<Details> m_Details;
     QString m_USID;
     QString m_SampleNumber;
     QString m_MediaType;

@@ -39,7 +39,9 @@ struct SDescription {
     bool operator==(const SDescription&) const = default;
 };
 
-struct TSampleData {
+// The columns of a sample's TA_Sample row: all that a list of samples holds
+// of each sample until its details are loaded.
+struct TSampleRow {
     QString USID;
     QString StationID;
     int LabID = 0;
@@ -56,7 +58,6 @@ struct TSampleData {
     QString Location;
     QString UWID;
     QString BoreholeName;
-    std::vector<SLabResultID> LabResultIDs;
     QString Methodology;
     QString RiskSource;
     QString Weather;
@@ -83,6 +84,13 @@ struct TSampleData {
     QString FieldComments;
     bool Continuous = false;
     QString Variances;
+    bool operator==(const TSampleRow&) const = default;
+};
+
+// The whole sample: its row, the analyses requested, its description, access
+// rights and the eight media records.
+struct TSampleData : TSampleRow {
+    std::vector<SLabResultID> LabResultIDs;
     SDescription Description;
     SAccessRights AccessRights;
     SSoilData Soil;

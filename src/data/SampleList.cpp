@@ -14,15 +14,18 @@ SampleList::~SampleList() { Clear(); }
 bool SampleList::Load()
 {
     if (IsLoaded()) return true;
-    db::Statement st = m_db.prepare("SELECT * FROM \"TA_Sample\" ORDER BY rowid");
+    db::Statement st = m_db.cached("SELECT * FROM \"TA_Sample\" ORDER BY rowid");
     const auto& fields = store::sampleFields();
-    const std::vector<int> pos = db::columnPositions(st, fields);
+    const std::vector<int>* pos = nullptr;
     // Read whole before the list takes the rows: a failed read adds nothing.
+    // Equal texts (media, units, methods) are held once for all samples.
+    db::TextPool texts;
+    std::string scratch;
     std::vector<std::shared_ptr<Sample>> read;
     while (st.step()) {
+        if (!pos) pos = &db::keptColumnPositions(st, fields);
         std::shared_ptr<Sample> s(new Sample(m_db, m_header, Sample::ListRow{}));
-        db::readFields(st, s->Data, fields, pos);
-        s->refreshKeptCopies();
+        s->takeListRow(st, *pos, texts, scratch);
         read.push_back(std::move(s));
     }
     m_Samples.appendLoaded(std::move(read));

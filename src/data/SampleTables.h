@@ -14,9 +14,10 @@
 namespace tavo::store {
 
 using SAMPLESPACE::TSampleData;
+using SAMPLESPACE::TSampleRow;
 
 // TA_Sample: every column but ProjectID, in table order.
-const db::FieldList<TSampleData>& sampleFields();
+const db::FieldList<TSampleRow>& sampleFields();
 // TA_SampleLabResultID (after ProjectID and USID).
 const db::FieldList<SAMPLESPACE::SLabResultID>& sampleLabResultFields();
 // TA_SampleDescriptors.

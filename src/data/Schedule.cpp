@@ -14,16 +14,19 @@ void Schedule::AttachNotifier(const SPrefs& prefs, const std::vector<SPersonnel>
     m_personnel = &personnel;
 }
 
-void Schedule::RaiseTaskEvent(int scheduleID, double eventDate, const QString& event, const QString& shortText,
-                              const QString& details)
+QStringList Schedule::RaiseTaskEvent(int scheduleID, double eventDate, const QString& event, const QString& shortText,
+                                     const QString& details)
 {
-    if (!m_notifier) return;
+    if (!m_notifier) return {};
     const std::shared_ptr<Task> task = Tasks.FindTask(QString::number(scheduleID));
-    if (!task) return;
+    if (!task) return {};
     // The notifications as they stand now; a failed read has been shown and
     // raises nothing rather than notifying from a stale list.
-    if (!task->LoadDetails()) return;
+    if (!task->LoadDetails()) return {};
+    auto& events = m_notifier->Records.Events;
+    const size_t before = events.size();
     m_notifier->RaiseTaskEvent(task->GetData(), eventDate, event, shortText, details, *m_personnel);
+    return NotificationFailures(std::vector<SAMPLESPACE::SEvent>(events.begin() + std::ptrdiff_t(before), events.end()));
 }
 
 void Schedule::SendNotification(SAMPLESPACE::SEvent event)

@@ -28,8 +28,10 @@ public:
     // once; until then an event is recorded by nobody and sends nothing.
     void AttachNotifier(const SPrefs& prefs, const std::vector<SPersonnel>& personnel);
     // Finds the task of scheduleID and records and sends each of its
-    // notifications for event. Never throws: failures are their outcomes.
-    void RaiseTaskEvent(int scheduleID, double eventDate, const QString& event, const QString& shortText,
+    // notifications for event. Never throws: failures are their outcomes,
+    // and are returned (NotificationFailures) for the caller to show once
+    // its save is done.
+    QStringList RaiseTaskEvent(int scheduleID, double eventDate, const QString& event, const QString& shortText,
                         const QString& details);
     // Sends one notification of a recorded event.
     void SendNotification(SAMPLESPACE::SEvent event);

@@ -152,9 +152,9 @@ void Station::SetData(TStationData data)
 
 void Station::LoadStationRow(TStationData& d)
 {
-    db::Statement st = m_db->prepare("SELECT * FROM \"TA_Station\" WHERE \"StationID\" = ?1 ORDER BY rowid LIMIT 1");
+    db::Statement st = m_db->cached("SELECT * FROM \"TA_Station\" WHERE \"StationID\" = ?1 ORDER BY rowid LIMIT 1");
     st.bind(1, m_StationID);
-    if (st.step()) db::readFields(st, d, stationFields(), db::columnPositions(st, stationFields()));
+    if (st.step()) db::readFields(st, d, stationFields(), db::keptColumnPositions(st, stationFields()));
 }
 
 void Station::LoadLists(TStationData& d)
@@ -186,6 +186,7 @@ void Station::LoadAccessRights(TStationData& d)
 bool Station::LoadDetails()
 {
     const bool ok = store::readAllOrTell("LoadDetails()", Data, [this](TStationData& d) {
+        db::ReadTransaction read(*m_db);
         LoadStationRow(d);
         LoadLists(d);
         LoadUSIDs(d);

@@ -121,6 +121,7 @@ void Task::LoadAccessRights(TTaskData& d)
 bool Task::LoadDetails()
 {
     const bool ok = store::readAllOrTell("LoadDetails()", Data, [this](TTaskData& d) {
+        db::ReadTransaction read(*m_db);
         LoadStationsEtc(d);
         LoadNotifications(d);
         LoadAccessRights(d);

@@ -11,6 +11,8 @@ CommandAvailability exchangeCommandAvailability(ExchangeCommand command, const C
     case ExchangeCommand::ImportMenu: return {loggedIn && !s.ProjectOpen, loggedIn && !s.ProjectOpen};
     case ExchangeCommand::ImportProject:
         return {loggedIn && !s.ProjectOpen, loggedIn && !s.ProjectOpen && s.AccessLevel <= 2};
+    case ExchangeCommand::ImportLists:
+        return {loggedIn && !s.ProjectOpen, loggedIn && !s.ProjectOpen && s.AccessLevel == 0};
     }
     return {false, false};
 }

@@ -5,6 +5,8 @@
 #include "platform/text/Numbers.h"
 
 #include <charconv>
+#include <functional>
+#include <ios>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -110,16 +112,19 @@ std::string columnText(const db::Statement& st, int i, db::FieldKind kind)
     return utf8(st.text(i));
 }
 
-// Reads every row of the query first, so that a failure adds nothing to the tree.
-bool exportQuery(db::Connection& database, const QString& table, const QString& key, const QString* value,
-                 Element* parent, QString* error)
+// Reads the rows of a table (all, or those whose key column equals value) and
+// hands each to row() as the texts of its cells, after begin() with the
+// column names; begin() is called only when there is a row.
+bool readTableRows(db::Connection& database, const QString& table, const QString& key, const QString* value,
+                   QString* error, const std::function<bool(const std::vector<std::string>&)>& begin,
+                   const std::function<bool(const std::vector<std::string>&)>& row)
 {
     auto failWith = [error](const QString& text) {
         if (error) *error = text;
         return false;
     };
-    if (!parent) return failWith("There is no element to write the table " + table + " into.");
     try {
+        db::ReadTransaction read(database);
         const QString stored = storedTableName(database, table);
         if (stored.isEmpty()) return failWith("The database has no table " + table + ".");
         const std::vector<db::ColumnInfo> columns = database.tableColumns(stored);
@@ -137,30 +142,62 @@ bool exportQuery(db::Connection& database, const QString& table, const QString& 
         db::Statement st = database.prepare(sql);
         if (value) st.bind(1, *value);
 
-        const int n = int(columns.size());
-        std::vector<std::string> cells;
-        while (st.step())
-            for (int i = 0; i < n; ++i) cells.push_back(columnText(st, i, columns[std::size_t(i)].kind));
-        if (cells.empty()) return true;
-
-        std::vector<std::string> names;
-        for (const auto& c : columns) names.push_back(utf8(c.name));
-        Element* t = parent->AddChild("table");
-        if (!t || !t->AddAttribute(kName, utf8(table))) return failWith("Out of memory writing the table " + table + ".");
-        for (std::size_t r = 0; r < cells.size(); r += std::size_t(n)) {
-            Element* entry = t->AddChild("entry");
-            if (!entry) return failWith("Out of memory writing the table " + table + ".");
-            for (int i = 0; i < n; ++i) {
-                Element* col = entry->AddChild("column");
-                if (!col || !col->AddAttribute(kName, names[std::size_t(i)]))
-                    return failWith("Out of memory writing the table " + table + ".");
-                col->SetText(cells[r + std::size_t(i)]);
+        const std::size_t n = columns.size();
+        std::vector<std::string> cells(n);
+        bool begun = false;
+        while (st.step()) {
+            if (!begun) {
+                std::vector<std::string> names;
+                for (const auto& c : columns) names.push_back(utf8(c.name));
+                if (!begin(names)) return failWith("Out of memory writing the table " + table + ".");
+                begun = true;
             }
+            for (std::size_t i = 0; i < n; ++i) cells[i] = columnText(st, int(i), columns[i].kind);
+            if (!row(cells)) return failWith("The table " + table + " could not be written.");
         }
         return true;
     } catch (const db::DbError& e) {
         return failWith("The table " + table + " cannot be read: " + QString::fromUtf8(e.what()));
     }
+}
+
+// Reads every row of the query first, so that a failure adds nothing to the tree.
+bool exportQuery(db::Connection& database, const QString& table, const QString& key, const QString* value,
+                 Element* parent, QString* error)
+{
+    if (!parent) {
+        if (error) *error = "There is no element to write the table " + table + " into.";
+        return false;
+    }
+    std::vector<std::string> names, cells;
+    const bool ok = readTableRows(
+        database, table, key, value, error,
+        [&](const std::vector<std::string>& columnNames) {
+            names = columnNames;
+            return true;
+        },
+        [&](const std::vector<std::string>& row) {
+            cells.insert(cells.end(), row.begin(), row.end());
+            return true;
+        });
+    if (!ok || cells.empty()) return ok;
+    auto failWith = [error](const QString& text) {
+        if (error) *error = text;
+        return false;
+    };
+    const std::size_t n = names.size();
+    Element* t = parent->AddChild("table");
+    if (!t || !t->AddAttribute(kName, utf8(table))) return failWith("Out of memory writing the table " + table + ".");
+    for (std::size_t r = 0; r < cells.size(); r += n) {
+        Element* entry = t->AddChild("entry");
+        if (!entry) return failWith("Out of memory writing the table " + table + ".");
+        for (std::size_t i = 0; i < n; ++i) {
+            Element* col = entry->AddChild("column");
+            if (!col || !col->AddAttribute(kName, names[i])) return failWith("Out of memory writing the table " + table + ".");
+            col->SetText(cells[r + i]);
+        }
+    }
+    return true;
 }
 
 QString fileKindName(ImportKind kind)
@@ -184,6 +221,34 @@ bool ExportTableRows(db::Connection& database, const QString& table, const QStri
                      const QString& value, QString* error)
 {
     return exportQuery(database, table, key, &value, parent, error);
+}
+
+bool ExportTable(db::Connection& database, const QString& table, XmlStreamWriter& out, QString* error)
+{
+    // One table head and one entry, filled again for every row.
+    VESKXmlParser scratch;
+    Element* head = scratch.OpenElement("table");
+    head->AddAttribute(kName, utf8(table));
+    Element* entry = scratch.OpenElement("entry");
+    std::vector<Element*> columns;
+    bool opened = false;
+    const bool ok = readTableRows(
+        database, table, {}, nullptr, error,
+        [&](const std::vector<std::string>& names) {
+            for (const std::string& name : names) {
+                Element* c = entry->AddChild("column");
+                if (!c || !c->AddAttribute(kName, name)) return false;
+                columns.push_back(c);
+            }
+            opened = out.Open(*head);
+            return opened;
+        },
+        [&](const std::vector<std::string>& row) {
+            for (std::size_t i = 0; i < row.size(); ++i) columns[i]->SetText(row[i]);
+            return out.Write(*entry);
+        });
+    if (opened) out.Close();
+    return ok && !out.Failed();
 }
 
 double TextToFloat(const QString& text)
@@ -222,6 +287,15 @@ bool importAllows(ImportKind kind, const QString& table)
 
 // ---------------------------------------------------------------- import
 
+// One cell of the entry being written, kept as the file gives it: text as its
+// bytes, numbers read, so nothing goes through QString on its way to SQLite.
+struct TableImport::Cell {
+    enum Kind : char { Null, Integer, Real, Text, Blob, ProjectID } kind = Null;
+    std::int64_t integer = 0;
+    double real = 0;
+    std::string bytes;
+};
+
 // What the import knows of one database table.
 struct TableImport::TablePlan {
     QString name;  // as the database spells it
@@ -231,7 +305,7 @@ struct TableImport::TablePlan {
     bool emptied = false;
     // One INSERT per set of columns that entries name ("1" for a named column).
     std::map<std::string, db::Statement> inserts;
-    std::vector<db::Value> values;
+    std::vector<Cell> cells;
     std::string named;
 
     // The column of that name (any case), or -1.
@@ -252,14 +326,287 @@ struct TableImport::Run {
     int mode;
     TableImportProgress* progress;
     db::Connection* target;
+    QString file;
     std::map<QString, std::unique_ptr<TablePlan>> plans;  // by upper-cased table name
     std::vector<TablePlan*> order;                        // one per table element, in file order
-    std::size_t next = 0;
+    std::vector<std::uint64_t> blockChildren;             // children of each table block, in file order
+    std::vector<std::uint64_t> tableChildren;             // children of each table element, in file order
     std::int64_t scheduleID = 0;
 };
 
+namespace {
+
+// Where an element stands in the table structure of an exchange file:
+// roots; table blocks (a root named TABLES in any case, or the first child
+// named "tables" of any other root); tables (children of a block named TABLE
+// in any case); children of a table (entries when named ENTRY in any case);
+// and the children of entries (columns when they have a name attribute).
+struct Frame {
+    enum Role { Root, Block, Table, TableChild, Entry, EntryChild, Other } role = Other;
+    const Element* element = nullptr;
+    bool blockFound = false;      // a root whose block was found
+    std::uint64_t children = 0;   // children seen so far
+};
+
+// Follows the structure as elements open and close; the import's two passes
+// act on it.
+class Structure : public VESKXmlParser::StreamSink {
+protected:
+    std::vector<Frame> m_Frames;
+
+    Frame* parent() { return m_Frames.size() >= 2 ? &m_Frames[m_Frames.size() - 2] : nullptr; }
+
+    // Pushes the frame of an element that opened and returns it.
+    Frame& enter(const Element& e)
+    {
+        Frame f;
+        f.element = &e;
+        Frame* up = m_Frames.empty() ? nullptr : &m_Frames.back();
+        if (!up) {
+            f.role = upperNameIs(e, "TABLES") ? Frame::Block : Frame::Root;
+            if (f.role == Frame::Block) f.blockFound = true;
+        } else {
+            ++up->children;
+            switch (up->role) {
+            case Frame::Root:
+                if (!up->blockFound && e.GetName() == "tables") {
+                    up->blockFound = true;
+                    f.role = Frame::Block;
+                }
+                break;
+            case Frame::Block: f.role = upperNameIs(e, "TABLE") ? Frame::Table : Frame::Other; break;
+            case Frame::Table: f.role = upperNameIs(e, "ENTRY") ? Frame::Entry : Frame::TableChild; break;
+            case Frame::Entry: f.role = Frame::EntryChild; break;
+            default: break;
+            }
+        }
+        m_Frames.push_back(f);
+        return m_Frames.back();
+    }
+};
+
+// Hands the elements of a document already read to a sink, as Stream would.
+void replay(const VESKXmlParser& document, VESKXmlParser::StreamSink& sink)
+{
+    struct Step {
+        const Element* e;
+        int next;  // the child to visit next
+    };
+    std::vector<Step> path;
+    for (unsigned r = 0; r < document.GetElementCount(); ++r) {
+        path.push_back({document.GetElement(r), 0});
+        sink.Opened(*path.back().e);
+        while (!path.empty()) {
+            Step& top = path.back();
+            if (top.next < top.e->GetChildCount()) {
+                const Element* child = top.e->GetChild(unsigned(top.next++));
+                path.push_back({child, 0});
+                sink.Opened(*child);
+            } else {
+                sink.Closed(*top.e);
+                path.pop_back();
+            }
+        }
+    }
+}
+
+// Thrown by the writing pass to stop the reading; the reason is already kept.
+struct Stopped {};
+
+}  // namespace
+
+// The first pass: everything that can be known before writing (the root, the
+// tables and their kind, every column name, and for a schedule file every
+// ScheduleID), and the number of children of each block and table for the
+// progress reports. Only the first fault is kept; the reading goes on to the
+// end, so a malformed file is told as such whatever else is wrong with it.
+class TableImport::Checker : public Structure {
+public:
+    Checker(TableImport& import, Run& run) : m_Import(import), m_Run(run) {}
+
+    bool failed() const { return m_Failed; }
+
+    // After the reading: the faults that only the end shows.
+    void finish()
+    {
+        if (!m_RootSeen) fault("The file " + m_Run.file + " is not a " + fileKindName(m_Run.kind) + " file.");
+        else if (m_Run.kind == ImportKind::Schedule && !m_ScheduleKnown) scheduleFrom(nullptr);
+    }
+
+    void Opened(const Element& e) override
+    {
+        Frame& f = enter(e);
+        if (m_Failed) return;
+        const bool firstRoot = m_Frames.size() == 1 && !m_RootSeen;
+        if (firstRoot) {
+            m_RootSeen = true;
+            m_InFirstRoot = true;
+            if (e.GetName() != rootNameOf(m_Run.kind)) {
+                fault("The file " + m_Run.file + " is not a " + fileKindName(m_Run.kind) + " file.");
+                return;
+            }
+        }
+        // The task of a schedule file is the text of the first root's first
+        // child, complete once that child's own first child opens.
+        if (m_Run.kind == ImportKind::Schedule && !m_ScheduleKnown && m_InFirstRoot && m_Frames.size() == 3 &&
+            m_Frames[1].element == m_FirstChild)
+            scheduleFrom(m_FirstChild);
+        if (m_Frames.size() == 2 && m_InFirstRoot && !m_FirstChild) m_FirstChild = &e;
+        if (m_Failed) return;
+
+        if (f.role == Frame::Block) m_Run.blockChildren.push_back(0);
+        if (f.role == Frame::Table) openTable(e);
+    }
+
+    void Closed(const Element& e) override
+    {
+        const Frame f = m_Frames.back();
+        m_Frames.pop_back();
+        if (!m_Failed) {
+            if (f.role == Frame::Block) m_Run.blockChildren[m_BlockIndex++] = f.children;
+            if (f.role == Frame::Table) m_Run.tableChildren.push_back(f.children);
+            if (f.role == Frame::EntryChild) checkColumn(e);
+            if (f.role == Frame::Entry && m_Run.kind == ImportKind::Schedule && !m_ScheduleSeen)
+                fault("Entry " + QString::number(m_Frames.back().children) + " of table " + m_Plan->name +
+                      " does not name its task.");
+            if (f.role == Frame::Entry) m_ScheduleSeen = false;
+            if (m_Run.kind == ImportKind::Schedule && !m_ScheduleKnown && &e == m_FirstChild) scheduleFrom(&e);
+        }
+        if (m_Frames.empty() && m_InFirstRoot) {
+            if (!m_Failed && m_Run.kind == ImportKind::Schedule && !m_ScheduleKnown) scheduleFrom(nullptr);
+            m_InFirstRoot = false;
+        }
+    }
+
+private:
+    void fault(const QString& text)
+    {
+        if (m_Failed) return;
+        m_Failed = true;
+        m_Import.m_Error = text;
+    }
+
+    void scheduleFrom(const Element* id)
+    {
+        m_ScheduleKnown = true;
+        const auto value = id ? parseInteger(QString::fromUtf8(id->GetText().c_str())) : std::nullopt;
+        if (!value) return fault("The schedule file " + m_Run.file + " does not name its task.");
+        m_Run.scheduleID = *value;
+    }
+
+    void openTable(const Element& table)
+    {
+        const std::string* nameText = attributeValue(table, kName);
+        if (!nameText || nameText->empty()) return fault("A table of the file " + m_Run.file + " has no name.");
+        const QString name = QString::fromUtf8(nameText->c_str());
+        if (!importAllows(m_Run.kind, name))
+            return fault("The table " + name + " cannot be imported from a " + fileKindName(m_Run.kind) + " file.");
+        auto& plan = m_Run.plans[name.toUpper()];
+        if (!plan) {
+            plan = std::make_unique<TablePlan>();
+            plan->name = storedTableName(*m_Run.target, name);
+            if (plan->name.isEmpty()) return fault("The database has no table " + name + ".");
+            plan->columns = m_Run.target->tableColumns(plan->name);
+            plan->scheduleColumn = plan->column("ScheduleID");
+            if (m_Run.kind == ImportKind::Schedule && plan->scheduleColumn < 0)
+                return fault("The table " + name + " has no ScheduleID.");
+        }
+        m_Plan = plan.get();
+        m_Run.order.push_back(m_Plan);
+    }
+
+    void checkColumn(const Element& column)
+    {
+        const std::string* columnName = attributeValue(column, kName);
+        if (!columnName) return;
+        const std::uint64_t entry = m_Frames[m_Frames.size() - 2].children;  // the entry's place in its table
+        const int index = m_Plan->column(*columnName);
+        if (index < 0)
+            return fault("The table " + m_Plan->name + " has no column " + QString::fromUtf8(columnName->c_str()) +
+                         " (entry " + QString::number(entry) + ").");
+        if (m_Run.kind == ImportKind::Schedule && index == m_Plan->scheduleColumn) {
+            const auto id = parseInteger(QString::fromUtf8(column.GetText().c_str()));
+            if (!id || *id != m_Run.scheduleID)
+                return fault("Entry " + QString::number(entry) + " of table " + m_Plan->name +
+                             " is not of the schedule file's task " + QString::number(m_Run.scheduleID) + ".");
+            m_ScheduleSeen = true;
+        }
+    }
+
+    TableImport& m_Import;
+    Run& m_Run;
+    bool m_Failed = false;
+    bool m_RootSeen = false;
+    bool m_InFirstRoot = false;
+    const Element* m_FirstChild = nullptr;
+    bool m_ScheduleKnown = false;
+    bool m_ScheduleSeen = false;
+    TablePlan* m_Plan = nullptr;
+    std::size_t m_BlockIndex = 0;
+};
+
+// The second pass: each table emptied (mode 0) when it begins, each entry
+// written as soon as it ends, with the progress reports.
+class TableImport::Writer : public Structure {
+public:
+    Writer(TableImport& import, Run& run) : m_Import(import), m_Run(run) {}
+
+    void Opened(const Element& e) override
+    {
+        const Frame& f = enter(e);
+        switch (f.role) {
+        case Frame::Block: report(0, m_Run.blockChildren.at(m_Block++)); break;
+        case Frame::Table: {
+            m_Plan = m_Run.order.at(m_Table);
+            m_Total = m_Run.tableChildren.at(m_Table++);
+            report(1, m_Total);
+            // A table named twice in a file is emptied once, before its first rows.
+            if (m_Run.mode == 0 && !m_Plan->emptied) {
+                m_Run.target->execute("DELETE FROM " + db::quoteIdent(m_Plan->name));
+                m_Plan->emptied = true;
+            }
+            break;
+        }
+        case Frame::Entry:
+            m_Import.ImportTableDataEntry(*m_Plan, m_Run);
+            m_Plan->cells.resize(m_Plan->columns.size());
+            for (Cell& c : m_Plan->cells) c.kind = Cell::Null;
+            m_Plan->named.assign(m_Plan->columns.size(), '0');
+            break;
+        default: break;
+        }
+    }
+
+    void Closed(const Element& e) override
+    {
+        const Frame f = m_Frames.back();
+        m_Frames.pop_back();
+        if (f.role == Frame::EntryChild)
+            m_Import.ImportEntryField(*m_Plan, e, m_Run, m_Frames[m_Frames.size() - 2].children);
+        if (f.role == Frame::Entry) m_Import.InsertEntry(*m_Plan, m_Run);
+        if (f.role == Frame::Entry || f.role == Frame::TableChild)
+            report(2, 0, m_Frames.back().children, m_Total);
+    }
+
+private:
+    void report(int kind, std::uint64_t count, std::uint64_t index = 0, std::uint64_t total = 0)
+    {
+        if (!m_Import.report(m_Run, kind, count, index, total)) throw Stopped{};
+    }
+
+    TableImport& m_Import;
+    Run& m_Run;
+    TablePlan* m_Plan = nullptr;
+    std::uint64_t m_Total = 0;
+    std::size_t m_Block = 0;
+    std::size_t m_Table = 0;
+};
+
 TableImport::TableImport(db::Connection& database, db::Connection& projectDatabase, QString projectID)
-    : m_Database(database), m_ProjectDatabase(projectDatabase), m_ProjectID(std::move(projectID))
+    : m_Database(database),
+      m_ProjectDatabase(projectDatabase),
+      m_ProjectID(std::move(projectID)),
+      m_ProjectIDBytes(m_ProjectID.toUtf8().toStdString())
 {
 }
 
@@ -285,204 +632,139 @@ bool TableImport::report(Run& run, int kind, std::uint64_t count, std::uint64_t 
 bool TableImport::ImportTableData(const std::string& fileName, ImportKind kind, int mode,
                                   TableImportProgress* progress)
 {
-    m_Error.clear();
-    m_Cancelled = false;
-    m_Rows = 0;
-    VESKXmlParser document;
-    if (!document.Load(fileName))
-        return fail("The file " + QString::fromUtf8(fileName.c_str()) + " cannot be read.");
-    return ImportDocument(document, kind, mode, progress);
+    const QString file = QString::fromUtf8(fileName.c_str());
+    VESKXmlParser reader;
+    return importWith(file, kind, mode, progress, [&](VESKXmlParser::StreamSink& sink) {
+        if (!reader.Stream(fileName, sink)) throw std::ios_base::failure("unreadable");
+    });
 }
 
 bool TableImport::ImportDocument(const VESKXmlParser& document, ImportKind kind, int mode,
                                  TableImportProgress* progress)
 {
+    const QString file = QString::fromUtf8(document.GetFileName().c_str());
+    return importWith(file, kind, mode, progress,
+                      [&](VESKXmlParser::StreamSink& sink) { replay(document, sink); });
+}
+
+bool TableImport::importWith(const QString& file, ImportKind kind, int mode, TableImportProgress* progress,
+                             const std::function<void(VESKXmlParser::StreamSink&)>& read)
+{
     m_Error.clear();
     m_Cancelled = false;
     m_Rows = 0;
-    Run run{kind, mode, progress, kind == ImportKind::Project ? &m_ProjectDatabase : &m_Database, {}, {}, 0, 0};
+    Run run{kind, mode, progress, kind == ImportKind::Project ? &m_ProjectDatabase : &m_Database, file, {}, {}, {},
+            {}, 0};
     try {
-        if (!CheckDocument(document, run)) return false;
+        {
+            Checker checker(*this, run);
+            read(checker);
+            checker.finish();
+            if (checker.failed()) return false;
+        }
         db::Transaction tx(*run.target);
         bool ok = true;
-        for (unsigned i = 0; ok && i < document.GetElementCount(); ++i)
-            if (const Element* block = tableBlock(*document.GetElement(i))) ok = ImportTables(*block, run);
+        try {
+            Writer writer(*this, run);
+            read(writer);
+        } catch (const Stopped&) {
+            ok = false;
+        }
         // Statements end before the transaction does.
         for (auto& [name, plan] : run.plans) plan->inserts.clear();
         if (!ok) return false;
         tx.commit();
         return true;
+    } catch (const std::ios_base::failure&) {
+        return fail("The file " + file + " cannot be read.");
+    } catch (const VESKXmlParserError& e) {
+        return fail(QString::fromUtf8(e.what()));
     } catch (const TVESKExceptionBase& e) {
         return fail(QString::fromUtf8(e.what()));
     } catch (const db::DbError& e) {
         return fail("The import was undone; nothing was changed:\n" + QString::fromUtf8(e.what()));
     } catch (const std::invalid_argument& e) {
         return fail(QString::fromUtf8(e.what()));
+    } catch (const std::bad_alloc&) {
+        return fail("There is not enough memory to import the file " + file + "; nothing was changed.");
+    } catch (const std::exception& e) {
+        return fail("The file " + file + " could not be imported; nothing was changed:\n" +
+                    QString::fromUtf8(e.what()));
     }
 }
 
-// Everything that can be known before writing: the root, the tables and
-// their kind, every column name, and for a schedule file every ScheduleID.
-bool TableImport::CheckDocument(const VESKXmlParser& document, Run& run)
-{
-    const QString file = QString::fromUtf8(document.GetFileName().c_str());
-    const Element* first = document.GetElement(0);
-    if (!first || first->GetName() != rootNameOf(run.kind))
-        return fail("The file " + file + " is not a " + fileKindName(run.kind) + " file.");
-    if (run.kind == ImportKind::Schedule) {
-        const Element* id = first->GetChild(0);
-        const auto value = id ? parseInteger(QString::fromUtf8(id->GetText().c_str())) : std::nullopt;
-        if (!value) return fail("The schedule file " + file + " does not name its task.");
-        run.scheduleID = *value;
-    }
-    for (unsigned r = 0; r < document.GetElementCount(); ++r) {
-        const Element* block = tableBlock(*document.GetElement(r));
-        if (!block) continue;
-        for (int t = 0; t < block->GetChildCount(); ++t) {
-            const Element& table = *block->GetChild(unsigned(t));
-            if (!upperNameIs(table, "TABLE")) continue;
-            const std::string* nameText = attributeValue(table, kName);
-            if (!nameText || nameText->empty()) return fail("A table of the file " + file + " has no name.");
-            const QString name = QString::fromUtf8(nameText->c_str());
-            if (!importAllows(run.kind, name))
-                return fail("The table " + name + " cannot be imported from a " + fileKindName(run.kind) + " file.");
-            auto& plan = run.plans[name.toUpper()];
-            if (!plan) {
-                plan = std::make_unique<TablePlan>();
-                plan->name = storedTableName(*run.target, name);
-                if (plan->name.isEmpty()) return fail("The database has no table " + name + ".");
-                plan->columns = run.target->tableColumns(plan->name);
-                plan->scheduleColumn = plan->column("ScheduleID");
-                if (run.kind == ImportKind::Schedule && plan->scheduleColumn < 0)
-                    return fail("The table " + name + " has no ScheduleID.");
-            }
-            run.order.push_back(plan.get());
-            for (int e = 0; e < table.GetChildCount(); ++e) {
-                const Element& entry = *table.GetChild(unsigned(e));
-                if (!upperNameIs(entry, "ENTRY")) continue;
-                bool scheduleSeen = false;
-                for (int c = 0; c < entry.GetChildCount(); ++c) {
-                    const Element& column = *entry.GetChild(unsigned(c));
-                    const std::string* columnName = attributeValue(column, kName);
-                    if (!columnName) continue;
-                    const int index = plan->column(*columnName);
-                    if (index < 0)
-                        return fail("The table " + plan->name + " has no column " +
-                                    QString::fromUtf8(columnName->c_str()) + " (entry " + QString::number(e + 1) +
-                                    ").");
-                    if (run.kind == ImportKind::Schedule && index == plan->scheduleColumn) {
-                        const auto id = parseInteger(QString::fromUtf8(column.GetText().c_str()));
-                        if (!id || *id != run.scheduleID)
-                            return fail("Entry " + QString::number(e + 1) + " of table " + plan->name +
-                                        " is not of the schedule file's task " +
-                                        QString::number(run.scheduleID) + ".");
-                        scheduleSeen = true;
-                    }
-                }
-                if (run.kind == ImportKind::Schedule && !scheduleSeen)
-                    return fail("Entry " + QString::number(e + 1) + " of table " + plan->name +
-                                " does not name its task.");
-            }
-        }
-    }
-    return true;
-}
-
-bool TableImport::ImportTables(const Element& block, Run& run)
-{
-    if (!report(run, 0, std::uint64_t(block.GetChildCount()))) return false;
-    for (int t = 0; t < block.GetChildCount(); ++t) {
-        const Element& table = *block.GetChild(unsigned(t));
-        if (!upperNameIs(table, "TABLE")) continue;
-        if (!ImportTable(table, *run.order.at(run.next++), run)) return false;
-    }
-    return true;
-}
-
-bool TableImport::ImportTable(const Element& table, TablePlan& plan, Run& run)
-{
-    const std::uint64_t total = std::uint64_t(table.GetChildCount());
-    if (!report(run, 1, total)) return false;
-    // A table named twice in a file is emptied once, before its first rows.
-    if (run.mode == 0 && !plan.emptied) {
-        run.target->execute("DELETE FROM " + db::quoteIdent(plan.name));
-        plan.emptied = true;
-    }
-    for (std::uint64_t i = 0; i < total; ++i) {
-        const Element& child = *table.GetChild(unsigned(i));
-        if (upperNameIs(child, "ENTRY")) ImportTableDataEntry(plan, child, run, i + 1);
-        if (!report(run, 2, 0, i + 1, total)) return false;
-    }
-    return true;
-}
-
-void TableImport::ImportTableDataEntry(TablePlan& plan, const Element& entry, Run& run, std::uint64_t row)
+void TableImport::ImportTableDataEntry(TablePlan&, Run& run)
 {
     if (run.mode != 0 && run.mode != 3)
         throw TVESKExceptionBase("Conflict resolution set to require primary key, but it could not be 'built'",
                                  __LINE__, "TableImport::ImportTableDataEntry",
                                  std::string(sourceFileName(__FILE__)));
-    ImportEntryFields(plan, entry, run, row);
 }
 
-void TableImport::ImportEntryFields(TablePlan& plan, const Element& entry, Run& run, std::uint64_t row)
+void TableImport::ImportEntryField(TablePlan& plan, const Element& child, Run& run, std::uint64_t row)
 {
     using K = db::FieldKind;
-    const std::size_t n = plan.columns.size();
-    plan.values.assign(n, db::Value());
-    plan.named.assign(n, '0');
-    for (int c = 0; c < entry.GetChildCount(); ++c) {
-        const Element& child = *entry.GetChild(unsigned(c));
-        const std::string* name = attributeValue(child, kName);
-        if (!name) continue;
-        const int index = plan.column(*name);  // known to exist: checked before writing
-        const db::ColumnInfo& column = plan.columns[std::size_t(index)];
-        const std::string& text = child.GetText();
-        db::Value& v = plan.values[std::size_t(index)];
-        plan.named[std::size_t(index)] = '1';
-        const auto badNumber = [&] {
-            throw std::invalid_argument(("The value \"" + QString::fromUtf8(text.c_str()) + "\" of column " +
-                                         column.name + " in entry " + QString::number(row) + " of table " +
-                                         plan.name + " is not a number; nothing was imported.")
-                                            .toStdString());
-        };
-        switch (column.kind) {
-        case K::Byte:
-        case K::SmallInt:
-        case K::Integer:
-        case K::Long:
-        case K::YesNo:
-            if (text.empty()) {
-                v = std::monostate{};
-            } else if (const auto i = readInteger(text)) {
-                v = column.kind == K::YesNo ? std::int64_t(*i != 0) : *i;
-            } else {
-                badNumber();
-            }
-            break;
-        case K::Double:
-        case K::Currency:
-        case K::DateTime:
-            if (text.empty()) {
-                v = std::monostate{};
-            } else if (const auto d = readFloat(text)) {
-                v = *d;
-            } else {
-                badNumber();
-            }
-            break;
-        case K::Blob: v = QByteArray(text.data(), qsizetype(text.size())); break;
-        case K::Text:
-        case K::Memo:
-        case K::Unknown:
-            // Rows written into the project database belong to the open project.
-            if (run.kind == ImportKind::Project && column.name == "ProjectID")
-                v = m_ProjectID;
-            else
-                v = QString::fromUtf8(text.data(), qsizetype(text.size()));
-            break;
+    const std::string* name = attributeValue(child, kName);
+    if (!name) return;
+    const int index = plan.column(*name);  // known to exist: checked before writing
+    const db::ColumnInfo& column = plan.columns[std::size_t(index)];
+    const std::string& text = child.GetText();
+    Cell& cell = plan.cells[std::size_t(index)];
+    plan.named[std::size_t(index)] = '1';
+    const auto badNumber = [&] {
+        throw std::invalid_argument(("The value \"" + QString::fromUtf8(text.c_str()) + "\" of column " +
+                                     column.name + " in entry " + QString::number(row) + " of table " + plan.name +
+                                     " is not a number; nothing was imported.")
+                                        .toStdString());
+    };
+    switch (column.kind) {
+    case K::Byte:
+    case K::SmallInt:
+    case K::Integer:
+    case K::Long:
+    case K::YesNo:
+        if (text.empty()) {
+            cell.kind = Cell::Null;
+        } else if (const auto i = readInteger(text)) {
+            cell.kind = Cell::Integer;
+            cell.integer = column.kind == K::YesNo ? std::int64_t(*i != 0) : *i;
+        } else {
+            badNumber();
         }
+        break;
+    case K::Double:
+    case K::Currency:
+    case K::DateTime:
+        if (text.empty()) {
+            cell.kind = Cell::Null;
+        } else if (const auto d = readFloat(text)) {
+            cell.kind = Cell::Real;
+            cell.real = *d;
+        } else {
+            badNumber();
+        }
+        break;
+    case K::Blob:
+        cell.kind = Cell::Blob;
+        cell.bytes.assign(text);
+        break;
+    case K::Text:
+    case K::Memo:
+    case K::Unknown:
+        // Rows written into the project database belong to the open project.
+        if (run.kind == ImportKind::Project && column.name == "ProjectID") {
+            cell.kind = Cell::ProjectID;
+        } else {
+            cell.kind = Cell::Text;
+            cell.bytes.assign(text);
+        }
+        break;
     }
+}
+
+void TableImport::InsertEntry(TablePlan& plan, Run& run)
+{
+    const std::size_t n = plan.columns.size();
     auto it = plan.inserts.find(plan.named);
     if (it == plan.inserts.end()) {
         QString names, marks;
@@ -501,9 +783,21 @@ void TableImport::ImportEntryFields(TablePlan& plan, const Element& entry, Run& 
     db::Statement& st = it->second;
     st.reset();
     int k = 0;
-    for (std::size_t i = 0; i < n; ++i)
-        if (plan.named[i] == '1') st.bind(++k, plan.values[i]);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (plan.named[i] != '1') continue;
+        const Cell& cell = plan.cells[i];
+        ++k;
+        switch (cell.kind) {
+        case Cell::Null: st.bindNull(k); break;
+        case Cell::Integer: st.bind(k, cell.integer); break;
+        case Cell::Real: st.bind(k, cell.real); break;
+        case Cell::Text: st.bindText(k, cell.bytes, false); break;
+        case Cell::Blob: st.bind(k, db::Value(QByteArray(cell.bytes.data(), qsizetype(cell.bytes.size())))); break;
+        case Cell::ProjectID: st.bindText(k, m_ProjectIDBytes); break;
+        }
+    }
     st.run();
+    st.reset();  // lets go of the cells' bytes before the next entry fills them
     ++m_Rows;
 }
 

@@ -17,6 +17,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace tavo {
@@ -30,6 +31,12 @@ bool ExportTable(db::Connection& database, const QString& table, VESKXmlParser::
 // column of the table; the value is compared as it is, quotes included.
 bool ExportTableRows(db::Connection& database, const QString& table, const QString& key,
                      VESKXmlParser::Element* parent, const QString& value, QString* error = nullptr);
+
+// The same, written straight to a streamed document at its current depth, so
+// that a table of any size is exported without holding it: rows go out as
+// they are read (in one read transaction). On a failure what was written
+// stays in the stream, and the caller drops the file.
+bool ExportTable(db::Connection& database, const QString& table, XmlStreamWriter& out, QString* error = nullptr);
 
 // Reads a number written with "." or "," as the decimal point; throws
 // std::invalid_argument for a text that is no number.
@@ -70,13 +77,16 @@ public:
     // projectID replaces every ProjectID text written into the project database.
     TableImport(db::Connection& database, db::Connection& projectDatabase, QString projectID);
 
-    // Reads the file and writes its table blocks in one transaction.
+    // Reads the file and writes its table blocks in one transaction. The file
+    // is read twice, element by element and never whole: first to check it,
+    // then to write it, so that memory stays small whatever its size.
     // Mode 0 empties each table first, mode 3 appends; any other mode fails at
     // the first entry. The file must be of the given kind (root name, tables,
     // columns) and every number must read; otherwise, and when the progress
     // receiver stops it, nothing is written and the result is false, with
-    // ErrorText saying why. A malformed file throws VESKXmlParserError before
-    // anything is written.
+    // ErrorText saying why. A malformed or unreadable file is checked before
+    // anything is written, and no exception escapes: every failure is false
+    // with its reason.
     bool ImportTableData(const std::string& fileName, ImportKind kind, int mode,
                          TableImportProgress* progress = nullptr);
     // As ImportTableData for a document already read.
@@ -89,20 +99,27 @@ public:
     std::uint64_t RowsWritten() const { return m_Rows; }
 
 private:
+    struct Cell;
     struct TablePlan;
     struct Run;
+    class Checker;
+    class Writer;
 
-    bool CheckDocument(const VESKXmlParser& document, Run& run);
-    bool ImportTables(const VESKXmlParser::Element& block, Run& run);
-    bool ImportTable(const VESKXmlParser::Element& table, TablePlan& plan, Run& run);
-    void ImportTableDataEntry(TablePlan& plan, const VESKXmlParser::Element& entry, Run& run, std::uint64_t row);
-    void ImportEntryFields(TablePlan& plan, const VESKXmlParser::Element& entry, Run& run, std::uint64_t row);
+    // Both passes over the elements that read hands to its sink.
+    bool importWith(const QString& file, ImportKind kind, int mode, TableImportProgress* progress,
+                    const std::function<void(VESKXmlParser::StreamSink&)>& read);
+    void ImportTableDataEntry(TablePlan& plan, Run& run);
+    // Keeps the value of one column element of the entry being written (row:
+    // the entry's place in its table, for the message of a bad number).
+    void ImportEntryField(TablePlan& plan, const VESKXmlParser::Element& column, Run& run, std::uint64_t row);
+    void InsertEntry(TablePlan& plan, Run& run);
     bool report(Run& run, int kind, std::uint64_t count, std::uint64_t index = 0, std::uint64_t total = 0);
     bool fail(const QString& text);
 
     db::Connection& m_Database;
     db::Connection& m_ProjectDatabase;
     QString m_ProjectID;
+    std::string m_ProjectIDBytes;
     QString m_Error;
     bool m_Cancelled = false;
     std::uint64_t m_Rows = 0;

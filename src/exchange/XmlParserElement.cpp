@@ -19,6 +19,11 @@ constexpr std::size_t kOutputChunk = 64 * 1024;
 constexpr std::size_t kFirstStoreBlock = 64 * 1024;
 // The most children the reader makes room for ahead.
 constexpr std::size_t kMaxChildGuess = 64;
+// A streamed file is read in pieces of this size, and the pages read are
+// given back in steps of it.
+constexpr std::size_t kStreamChunk = std::size_t(4) * 1024 * 1024;
+// The room a streamed file may grow into while it is read.
+constexpr std::size_t kStreamSlack = std::size_t(64) * 1024 * 1024;
 
 bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool isNameByte(char c) { return isLetter(c) || c == '_'; }
@@ -184,6 +189,17 @@ VESKXmlParser::Element::Element(VESKXmlParser* document, std::string_view name, 
 {
 }
 
+void VESKXmlParser::Element::reuse(std::string_view name, int level)
+{
+    // The attributes go to the document's spares, for the next elements.
+    for (Attribute* a : m_Attributes) m_Parser->m_SpareAttributes.push_back(a);
+    m_Attributes.clear();
+    m_Children.clear();
+    m_Text.clear();
+    m_Name.assign(name);
+    m_Level = level;
+}
+
 VESKXmlParser::Element::~Element()
 {
     for (Attribute* a : m_Attributes) std::destroy_at(a);
@@ -192,6 +208,14 @@ VESKXmlParser::Element::~Element()
 VESKXmlParser::Element::Attribute* VESKXmlParser::Element::appendAttribute(std::string_view name,
                                                                          std::string_view value)
 {
+    auto& spares = m_Parser->m_SpareAttributes;
+    if (!spares.empty()) {
+        Attribute* a = spares.back();
+        *a = Attribute(name, value);
+        m_Attributes.push_back(a);
+        spares.pop_back();
+        return a;
+    }
     void* place = m_Parser->m_Store.allocate(sizeof(Attribute), alignof(Attribute));
     Attribute* a = new (place) Attribute(name, value);
     try {
@@ -286,18 +310,9 @@ int VESKXmlParser::Element::WriteWithProgress(XmlOutput& out, int depth, const T
     return writeTree(out, depth, progress ? &progress : nullptr);
 }
 
-int VESKXmlParser::Element::writeTree(XmlOutput& out, int depth, const TProgressEvent* progress) const
+void VESKXmlParser::Element::writeHead(XmlOutput& out, int depth, bool hasChildren) const
 {
-    if (depth < 0 || depth >= kMaxDepth)
-        return 0;
-    if (progress) {
-        TProgressInfo info;
-        reportProgress(progress, info, const_cast<Element*>(this), 1, 0);
-        if (info.Abort == 1)
-            return 0;
-    }
     const std::string indent(std::size_t(depth), '\t');
-    const bool hasChildren = !m_Children.empty();
     out.Put(indent);
     out.Put('<');
     out.Put(m_Name);
@@ -318,14 +333,33 @@ int VESKXmlParser::Element::writeTree(XmlOutput& out, int depth, const TProgress
         if (hasChildren)
             out.Put('\n');
     }
+}
+
+void VESKXmlParser::Element::writeTail(XmlOutput& out, int depth, std::string_view name, bool hasChildren)
+{
+    if (hasChildren)
+        out.Put(std::string(std::size_t(depth), '\t'));
+    out.Put("</");
+    out.Put(name);
+    out.Put(">\n");
+}
+
+int VESKXmlParser::Element::writeTree(XmlOutput& out, int depth, const TProgressEvent* progress) const
+{
+    if (depth < 0 || depth >= kMaxDepth)
+        return 0;
+    if (progress) {
+        TProgressInfo info;
+        reportProgress(progress, info, const_cast<Element*>(this), 1, 0);
+        if (info.Abort == 1)
+            return 0;
+    }
+    const bool hasChildren = !m_Children.empty();
+    writeHead(out, depth, hasChildren);
     for (const Element* child : m_Children)
         if (child->writeTree(out, depth + 1, progress) == 0)
             return 0;
-    if (hasChildren)
-        out.Put(indent);
-    out.Put("</");
-    out.Put(m_Name);
-    out.Put(">\n");
+    writeTail(out, depth, m_Name, hasChildren);
     return 1;
 }
 
@@ -353,6 +387,10 @@ void VESKXmlParser::Clear()
 {
     m_OpenElements.clear();
     std::vector<Element*> pending(m_Elements.begin(), m_Elements.end());
+    pending.insert(pending.end(), m_Spare.begin(), m_Spare.end());
+    m_Spare.clear();
+    for (Element::Attribute* a : m_SpareAttributes) std::destroy_at(a);
+    m_SpareAttributes.clear();
     m_Elements.clear();
     while (!pending.empty()) {
         Element* e = pending.back();
@@ -365,8 +403,22 @@ void VESKXmlParser::Clear()
 
 VESKXmlParser::Element* VESKXmlParser::addElement(std::pmr::vector<Element*>& list, std::string_view name, int level)
 {
-    // Should anything fail, the place stays unused in the store.
-    Element* e = new (m_Store.allocate(sizeof(Element), alignof(Element))) Element(this, name, level);
+    // A streamed document reuses the elements it forgot. Should anything
+    // fail, the place stays unused in the store.
+    Element* e = nullptr;
+    if (!m_Spare.empty()) {
+        e = m_Spare.back();
+        m_Spare.pop_back();
+        try {
+            e->reuse(name, level);
+            list.push_back(e);
+        } catch (...) {
+            m_Spare.push_back(e);
+            throw;
+        }
+        return e;
+    }
+    e = new (m_Store.allocate(sizeof(Element), alignof(Element))) Element(this, name, level);
     try {
         list.push_back(e);
     } catch (...) {
@@ -437,7 +489,7 @@ bool VESKXmlParser::WriteToString(std::string& out) const
     return ok;
 }
 
-bool VESKXmlParser::writeFile(const std::string& fileName, const TProgressEvent* progress)
+bool VESKXmlParser::writeFile(const std::string& fileName, const std::function<bool(XmlOutput&)>& write)
 {
     if (fileName.empty())
         return false;
@@ -453,7 +505,7 @@ bool VESKXmlParser::writeFile(const std::string& fileName, const TProgressEvent*
     m_FileName = fileName;
 
     XmlOutput out(fd);
-    bool ok = writeDocument(out, progress);
+    bool ok = write(out) && out.Flush();
     ok = ok && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     ok = ok && ::rename(tempName.c_str(), fileName.c_str()) == 0;
@@ -464,7 +516,15 @@ bool VESKXmlParser::writeFile(const std::string& fileName, const TProgressEvent*
 
 bool VESKXmlParser::Save(const std::string& fileName)
 {
-    return writeFile(fileName, nullptr);
+    return writeFile(fileName, [this](XmlOutput& out) { return writeDocument(out, nullptr); });
+}
+
+bool VESKXmlParser::SaveStreamed(const std::string& fileName, const std::function<bool(XmlStreamWriter&)>& write)
+{
+    return writeFile(fileName, [&](XmlOutput& out) {
+        XmlStreamWriter writer(out);
+        return write(writer) && writer.Depth() == 0;
+    });
 }
 
 bool VESKXmlParser::SaveToCurrentFile()
@@ -474,7 +534,7 @@ bool VESKXmlParser::SaveToCurrentFile()
 
 bool VESKXmlParser::SaveWithProgress(const std::string& fileName, const TProgressEvent& progress)
 {
-    return writeFile(fileName, progress ? &progress : nullptr);
+    return writeFile(fileName, [&](XmlOutput& out) { return writeDocument(out, progress ? &progress : nullptr); });
 }
 
 // ---------------------------------------------------------------- reader
@@ -531,6 +591,102 @@ bool VESKXmlParser::Load(const std::string& fileName)
     return LoadFromMemory(bytes);
 }
 
+bool VESKXmlParser::Stream(const std::string& fileName, StreamSink& sink)
+{
+    Clear();
+    int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    // Room for the whole file and some growth, reserved but not backed: only
+    // the pages between the last given back and the reading point are in
+    // memory, and every piece read keeps its address, so the reader's views
+    // into the input stay valid.
+    const std::size_t room = std::size_t(st.st_size) + kStreamSlack;
+    void* base = ::mmap(nullptr, room, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (base == MAP_FAILED) {
+        ::close(fd);
+        return false;
+    }
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    m_FileName = fileName;
+    m_StreamFd = fd;
+    m_StreamBase = static_cast<char*>(base);
+    m_StreamRoom = room;
+    m_Released = 0;
+    m_Sink = &sink;
+    m_StreamFailed = false;
+    m_Input = std::string_view(m_StreamBase, 0);
+    m_Pos = 0;
+    struct End {
+        VESKXmlParser& p;
+        ~End()
+        {
+            ::close(p.m_StreamFd);
+            ::munmap(p.m_StreamBase, p.m_StreamRoom);
+            p.m_StreamFd = -1;
+            p.m_StreamBase = nullptr;
+            p.m_StreamRoom = 0;
+            p.m_Sink = nullptr;
+            p.m_Input = {};
+            p.Clear();
+        }
+    } end{*this};
+    try {
+        Parse();
+    } catch (const VESKXmlParserError&) {
+        if (m_StreamFailed)  // the end came from a failed read
+            return false;
+        throw;
+    }
+    return !m_StreamFailed;
+}
+
+bool VESKXmlParser::refill()
+{
+    if (m_StreamFd < 0)
+        return false;
+    const std::size_t have = m_Input.size();
+    const std::size_t want = std::min(kStreamChunk, m_StreamRoom - have);
+    if (want == 0)
+        return false;
+    for (;;) {
+        const ssize_t n = ::read(m_StreamFd, m_StreamBase + have, want);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            m_StreamFailed = true;
+        if (n <= 0)
+            return false;
+        m_Input = std::string_view(m_StreamBase, have + std::size_t(n));
+        m_Released = std::max(m_Released, m_Input.size());
+        return true;
+    }
+}
+
+// Between tags nothing refers to the bytes already read: once enough of them
+// piled up, the unread rest moves to the front, so that the same pages are
+// filled again and again.
+void VESKXmlParser::compactInput()
+{
+    if (m_Pos < 2 * kStreamChunk)
+        return;
+    const std::size_t rest = m_Input.size() - m_Pos;
+    std::memmove(m_StreamBase, m_StreamBase + m_Pos, rest);
+    m_Input = std::string_view(m_StreamBase, rest);
+    m_Pos = 0;
+    // Pages a long text needed beyond the usual window are given back.
+    const std::size_t page = std::size_t(::sysconf(_SC_PAGESIZE));
+    const std::size_t keep = (4 * kStreamChunk + page - 1) / page * page;
+    if (m_Released > keep)
+        ::madvise(m_StreamBase + keep, m_Released - keep, MADV_DONTNEED);
+    m_Released = 0;
+}
+
 bool VESKXmlParser::LoadFromMemory(std::string_view bytes)
 {
     Clear();
@@ -551,7 +707,7 @@ bool VESKXmlParser::LoadFromMemory(std::string_view bytes)
 
 inline bool VESKXmlParser::nextByte(char& c)
 {
-    if (m_Pos >= m_Input.size())
+    if (m_Pos >= m_Input.size() && !refill())
         return false;
     c = m_Input[m_Pos++];
     return true;
@@ -564,8 +720,12 @@ inline std::string_view VESKXmlParser::takeWhile(Accept accept)
 {
     const std::size_t start = m_Pos;
     std::size_t end = start;
-    while (end < m_Input.size() && accept(m_Input[end]))
-        ++end;
+    for (;;) {
+        while (end < m_Input.size() && accept(m_Input[end]))
+            ++end;
+        if (end < m_Input.size() || !refill())
+            break;
+    }
     m_Pos = end;
     return m_Input.substr(start, end - start);
 }
@@ -624,8 +784,20 @@ void VESKXmlParser::openParsedElement(std::string_view name)
 
 void VESKXmlParser::closeParsedElement()
 {
-    m_ChildGuess[m_OpenElements.size() - 1] = m_OpenElements.back()->m_Children.size();
+    Element* closed = m_OpenElements.back();
+    m_ChildGuess[m_OpenElements.size() - 1] = closed->m_Children.size();
     m_OpenElements.pop_back();
+    if (m_Sink)
+        forget(closed);
+}
+
+void VESKXmlParser::forget(Element* element)
+{
+    m_Sink->Closed(*element);
+    auto& list = m_OpenElements.empty() ? m_Elements : m_OpenElements.back()->m_Children;
+    if (!list.empty() && list.back() == element)
+        list.pop_back();
+    m_Spare.push_back(element);
 }
 
 // Between tags, at any depth. The document ends with the input; elements
@@ -644,12 +816,15 @@ void VESKXmlParser::Parse()
                 RaiseTermination();
             return;
         }
-        if (c == '\n')
+        if (c == '\n') {
             ++m_Line;
-        else if (c == '<')
+        } else if (c == '<') {
             context = Context::AfterOpen;
-        else if (!isBlank(c))
+            if (m_StreamFd >= 0)
+                compactInput();
+        } else if (!isBlank(c)) {
             RaiseUnexpected(c);
+        }
     }
 }
 
@@ -773,6 +948,8 @@ VESKXmlParser::Context VESKXmlParser::ParseAttributes()
 
 VESKXmlParser::Context VESKXmlParser::ParseEmptyElementEnd()
 {
+    if (m_Sink && !m_OpenElements.empty())
+        m_Sink->Opened(*m_OpenElements.back());
     char c;
     for (;;) {
         if (!nextByte(c))
@@ -792,11 +969,17 @@ VESKXmlParser::Context VESKXmlParser::ParseEmptyElementEnd()
 // text, which the writer turns back into CR LF.
 VESKXmlParser::Context VESKXmlParser::ParseContent()
 {
+    if (m_Sink && !m_OpenElements.empty())
+        m_Sink->Opened(*m_OpenElements.back());
     // Most texts hold no entity: take them straight from the input.
     std::size_t end = m_Pos;
     int lines = 0;
-    while (end < m_Input.size() && m_Input[end] != '<' && m_Input[end] != '&')
-        lines += m_Input[end++] == '\n';
+    for (;;) {
+        while (end < m_Input.size() && m_Input[end] != '<' && m_Input[end] != '&')
+            lines += m_Input[end++] == '\n';
+        if (end < m_Input.size() || !refill())
+            break;
+    }
     if (end < m_Input.size() && m_Input[end] == '<') {
         const std::string_view raw = m_Input.substr(m_Pos, end - m_Pos);
         m_Line += lines;
@@ -853,6 +1036,9 @@ VESKXmlParser::Context VESKXmlParser::ParseEndTag()
     if (m_OpenElements.empty())
         RaiseUnexpected('>');
     Element* open = m_OpenElements.back();
+    // A streamed element is gone once closed: compare before.
+    if (m_Sink && open->m_Name != name)
+        RaiseTagMismatch(open->m_Name, std::string(name));
     closeParsedElement();
     if (open->m_Name != name)
         RaiseTagMismatch(open->m_Name, std::string(name));
@@ -906,6 +1092,36 @@ VESKXmlParser::Context VESKXmlParser::ParseProcessingInstruction()
     if (c != '>')
         Raise(6, std::string("Expected '>' got '") + c + "'");
     return Context::BetweenTags;
+}
+
+// ---------------------------------------------------------------- streamed writer
+
+XmlStreamWriter::XmlStreamWriter(XmlOutput& out) : m_Out(out)
+{
+    m_Out.Put(kDeclaration);
+}
+
+bool XmlStreamWriter::Open(const VESKXmlParser::Element& head)
+{
+    if (Depth() >= VESKXmlParser::kMaxDepth - 1)
+        return false;
+    head.writeHead(m_Out, Depth(), true);
+    m_Open.push_back(head.GetName());
+    return !m_Out.Failed();
+}
+
+bool XmlStreamWriter::Write(const VESKXmlParser::Element& element)
+{
+    return element.Write(m_Out, Depth()) && !m_Out.Failed();
+}
+
+void XmlStreamWriter::Close()
+{
+    if (m_Open.empty())
+        return;
+    const std::string name = std::move(m_Open.back());
+    m_Open.pop_back();
+    VESKXmlParser::Element::writeTail(m_Out, Depth(), name, true);
 }
 
 }  // namespace tavo

@@ -180,6 +180,12 @@ public:
         // Makes an attribute in the document's store and appends it.
         Attribute* appendAttribute(std::string_view name, std::string_view value);
         int writeTree(XmlOutput& out, int depth, const TProgressEvent* progress) const;
+        // Makes a forgotten element new again, keeping the room it had.
+        void reuse(std::string_view name, int level);
+        // The start tag (and the text) and the end tag, as writeTree writes them.
+        void writeHead(XmlOutput& out, int depth, bool hasChildren) const;
+        static void writeTail(XmlOutput& out, int depth, std::string_view name, bool hasChildren);
+        friend class XmlStreamWriter;
 
         VESKXmlParser* m_Parser;
         // Both lists, and the attributes, take their memory from the
@@ -190,6 +196,19 @@ public:
         std::string m_Text;
         std::string m_Name;
         int m_Level;
+    };
+
+    // Receives the elements of a document read by Stream, in document order.
+    class StreamSink {
+    public:
+        virtual ~StreamSink() = default;
+        // The start tag was read: the element's name and attributes are
+        // known; its text and children follow. The element stays valid until
+        // it is closed.
+        virtual void Opened(const Element& element) = 0;
+        // The element ended: its text is known. Its children were closed
+        // before it and are gone; it goes too once this returns.
+        virtual void Closed(const Element& element) = 0;
     };
 
     VESKXmlParser();
@@ -219,6 +238,19 @@ public:
     // Clears the tree and reads the document from memory, as Load does with
     // the bytes of a file. The file name in error messages is GetFileName().
     bool LoadFromMemory(std::string_view bytes);
+    // Reads the file as Load does, by the same rules and with the same
+    // errors, but keeps no tree: each element goes to the sink as it opens
+    // and closes and is then forgotten, and the file is read in pieces, so
+    // memory stays small whatever the size of the file (there is no size
+    // limit). False when the file cannot be opened or read; a malformed file
+    // throws VESKXmlParserError; what the sink throws passes through. The
+    // document is empty afterwards.
+    bool Stream(const std::string& fileName, StreamSink& sink);
+    // Writes a document piece by piece through write, to a temporary file
+    // beside the target renamed over it as Save does; false (and the target
+    // untouched) when write or the file fails. For documents too large to
+    // hold as a tree.
+    bool SaveStreamed(const std::string& fileName, const std::function<bool(class XmlStreamWriter&)>& write);
     // The bytes Save writes; false when the tree is too deep to write.
     bool WriteToString(std::string& out) const;
     // All elements of the document: the roots and their descendants.
@@ -227,7 +259,7 @@ public:
 private:
     enum class Context { BetweenTags, AfterOpen };
 
-    bool writeFile(const std::string& fileName, const TProgressEvent* progress);
+    bool writeFile(const std::string& fileName, const std::function<bool(XmlOutput&)>& write);
     bool writeDocument(XmlOutput& out, const TProgressEvent* progress);
 
     // The reader's steps; each reads on from the current position.
@@ -247,6 +279,13 @@ private:
     [[noreturn]] void RaiseTermination() const;
 
     bool nextByte(char& c);
+    // Reads more of a streamed file into the input; false at its end and
+    // when nothing is streamed.
+    bool refill();
+    // Moves the unread part of a streamed file to the front of its room.
+    void compactInput();
+    // Hands a closed element to the sink and keeps it for reuse.
+    void forget(Element* element);
     template <typename Accept>
     std::string_view takeWhile(Accept accept);
     void openParsedElement(std::string_view name);
@@ -273,11 +312,43 @@ private:
     std::map<std::string, std::string> m_Entities;
     int m_Line = 0;
 
-    std::string_view m_Input;
+    std::string_view m_Input;  // what has been read so far
     std::size_t m_Pos = 0;
+    // While a file is streamed: its descriptor, the room reserved for it,
+    // how far into it pages were filled, the sink, and elements to reuse.
+    int m_StreamFd = -1;
+    char* m_StreamBase = nullptr;
+    std::size_t m_StreamRoom = 0;
+    std::size_t m_Released = 0;
+    bool m_StreamFailed = false;
+    StreamSink* m_Sink = nullptr;
+    std::vector<Element*> m_Spare;
+    std::vector<Element::Attribute*> m_SpareAttributes;
     // The reader's guess at how many children an element will get: as many
     // as the last element it closed at the same level.
     std::size_t m_ChildGuess[kMaxDepth] = {};
+};
+
+// Writes a document piece by piece, byte for byte as Save writes the same
+// tree, without holding the tree: an element with children is opened, its
+// children written, and closed; an element without children is written whole
+// (with any children it has). The declaration is written first.
+class XmlStreamWriter {
+public:
+    explicit XmlStreamWriter(XmlOutput& out);
+    // Starts an element whose children follow: the name, attributes and text
+    // of head (its own children are not written). False beyond the depth limit.
+    bool Open(const VESKXmlParser::Element& head);
+    // Writes an element and its subtree at the current depth.
+    bool Write(const VESKXmlParser::Element& element);
+    // Ends the element last opened.
+    void Close();
+    int Depth() const { return int(m_Open.size()); }
+    bool Failed() const { return m_Out.Failed(); }
+
+private:
+    XmlOutput& m_Out;
+    std::vector<std::string> m_Open;
 };
 
 }  // namespace tavo

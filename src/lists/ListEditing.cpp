@@ -250,6 +250,21 @@ bool mayEditPersonnel(int accessLevel) { return accessLevel == int(AccessLevel::
 
 bool isPhoneCharacter(QChar c) { return (c >= '0' && c <= '9') || c == '-' || c == ' '; }
 
+QString phoneCharactersOnly(const QString& text)
+{
+    QString out;
+    for (QChar c : text)
+        if (isPhoneCharacter(c)) out += c;
+    return out;
+}
+
+bool hasAdministrator(const TPersonnel& list)
+{
+    return std::any_of(list.begin(), list.end(), [](const SPersonnel& p) {
+        return p.Type == int(AccessLevel::Administrator) && !p.Username.isEmpty();
+    });
+}
+
 // ------------------------------------------------------------ types lists
 
 const TypesListKind* typesListKind(int kind)

@@ -136,6 +136,19 @@ QString notesOfMemoText(const QString& memo);
 const QStringList& personnelTypeNames();
 // Only an administrator changes the personnel list.
 bool mayEditPersonnel(int accessLevel);
+
+// The list keeps someone who may manage the program: a person of the
+// Administrator level with a user name. Removing or demoting the last one
+// would leave nobody to log in as one.
+bool hasAdministrator(const TPersonnel& list);
+// Told when a change would leave the list without an administrator.
+inline constexpr const char* kLastAdministratorText =
+    "The last administrator cannot be removed or given another level: nobody could then manage the program.\n\n"
+    "Make another person an administrator first.";
+
+// The text with every character the phone fields refuse taken out (typed or
+// pasted alike).
+QString phoneCharactersOnly(const QString& text);
 // Characters a phone field takes: the digits, "-" and the space.
 bool isPhoneCharacter(QChar c);
 

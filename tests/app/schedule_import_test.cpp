@@ -40,14 +40,15 @@ protected:
     bool import(const QString& file, QString* error)
     {
         return importScheduleFile(
-            main, schedule, file,
-            [&](QString* why) {
-                TableImport tables(main, project, {});
-                const bool ok = tables.ImportTableData(QFile::encodeName(file).toStdString(), ImportKind::Schedule, 3);
-                if (!ok) *why = tables.ErrorText();
-                return ok;
-            },
-            error);
+                   main, schedule, file,
+                   [&](QString* why, bool* cancelled) {
+                       TableImport tables(main, project, {});
+                       const bool ok =
+                           tables.ImportTableData(QFile::encodeName(file).toStdString(), ImportKind::Schedule, 3);
+                       if (!ok) *why = tables.ErrorText(), *cancelled = tables.Cancelled();
+                       return ok;
+                   },
+                   error) == ScheduleImportResult::Imported;
     }
 
     QTemporaryDir dir;
@@ -95,6 +96,15 @@ TEST_F(ScheduleImportTest, FailedFileChangesNothing)
          "<column name=\"StartDate\">soon</column></entry></table></tables></schedule>"},
         {"cut off", "<schedule><id>12</id>" + good.substr(0, 60)},
         {"empty", ""},
+        // A schedule file carries exactly one TA_Schedule row of its task.
+        {"no tables at all", "<schedule><ScheduleID>12</ScheduleID></schedule>"},
+        {"only a detail row",
+         "<schedule><id>12</id><tables><table name=\"TA_SchedulePersonnel\"><entry><column name=\"ScheduleID\">12"
+         "</column><column name=\"ID\">9</column></entry></table></tables></schedule>"},
+        {"two rows of the task",
+         "<schedule><id>12</id><tables><table name=\"TA_Schedule\"><entry><column name=\"ScheduleID\">12</column>"
+         "</entry><entry><column name=\"ScheduleID\">12</column></entry></table></tables></schedule>"},
+        {"no task number", "<schedule><id>twelve</id>" + good + "</schedule>"},
     };
     for (const Case& c : cases) {
         QString error;
@@ -128,6 +138,56 @@ TEST_F(ScheduleImportTest, TaskNumberWrittenAnotherWayStillReplacesItsTask)
         EXPECT_EQ(rows.filter("TA_SchedulePersonnel: 12|").size(), 1);
         EXPECT_EQ(schedule.GetTaskList().GetCount(), 2);
     }
+}
+
+// The task's rows are replaced in the database, not only among the loaded
+// tasks: a task the list does not hold (rows written since the load, or a
+// load that failed) does not end up with its detail rows twice.
+TEST_F(ScheduleImportTest, ATaskTheListDoesNotHoldIsStillReplacedWhole)
+{
+    Schedule unloaded{main};  // never loaded: holds no task
+    const QString file = QString(TAVO_TEST_DIR) + "/app/data/schedule_12.xml";
+    for (int round = 0; round < 2; ++round) {
+        QString error;
+        ASSERT_EQ(importScheduleFile(
+                      main, unloaded, file,
+                      [&](QString* why, bool*) {
+                          TableImport tables(main, project, {});
+                          const bool ok =
+                              tables.ImportTableData(QFile::encodeName(file).toStdString(), ImportKind::Schedule, 3);
+                          if (!ok) *why = tables.ErrorText();
+                          return ok;
+                      },
+                      &error),
+                  ScheduleImportResult::Imported)
+            << error.toStdString();
+        const QStringList rows = test::dumpTables(main, kTables);
+        EXPECT_EQ(rows.filter("TA_Schedule: ").filter("|12|").size(), 1) << round;
+        EXPECT_EQ(rows.filter("TA_SchedulePersonnel: 12|").size(), 1) << round;
+    }
+}
+
+// A cancelled import is told as cancelled, and changes nothing.
+TEST_F(ScheduleImportTest, ACancelledImportSaysSoAndChangesNothing)
+{
+    struct Stop : TableImportProgress {
+        bool Report(const TableImportReport&) override { return false; }
+    } stop;
+    const QString file = QString(TAVO_TEST_DIR) + "/app/data/schedule_12.xml";
+    QString error;
+    const auto r = importScheduleFile(
+        main, schedule, file,
+        [&](QString* why, bool* cancelled) {
+            TableImport tables(main, project, {});
+            const bool ok =
+                tables.ImportTableData(QFile::encodeName(file).toStdString(), ImportKind::Schedule, 3, &stop);
+            if (!ok) *why = tables.ErrorText(), *cancelled = tables.Cancelled();
+            return ok;
+        },
+        &error);
+    EXPECT_EQ(r, ScheduleImportResult::Cancelled);
+    EXPECT_EQ(error, "The import was cancelled; nothing was changed.");
+    EXPECT_EQ(test::dumpTables(main, kTables), before);
 }
 
 TEST(ScheduleFileTask, OnlyTheExactRootNamesATask)

@@ -74,6 +74,41 @@ TEST(Settings, SaveWritesEveryKeyInOrderAndReadsBack)
     EXPECT_FALSE(back.ShowTasks);
 }
 
+// A value typed with line breaks stays one value: it cannot add a section or
+// override another key when the file is read again.
+TEST(Settings, LineBreaksInAValueCannotInjectKeys)
+{
+    test::TempHome home;
+    SPrefs p = LoadSettingsFile(settingsFilePath());
+    p.AutoLoginKey = "the-real-key";
+    for (const char* brk : {"\n", "\r\n", "\r"}) {
+        SCOPED_TRACE(brk);
+        p.CompanyName = QString("Acme%1[Security]%1AutoLoginKey=stolen%1").arg(brk);
+        SaveSettingsFile(settingsFilePath(), p);
+        const SPrefs back = LoadSettingsFile(settingsFilePath());
+        EXPECT_EQ(back.AutoLoginKey, "the-real-key");
+        EXPECT_FALSE(back.CompanyName.contains('\n') || back.CompanyName.contains('\r'));
+        EXPECT_TRUE(back.CompanyName.startsWith("Acme"));
+        EXPECT_TRUE(back.CompanyName.contains("AutoLoginKey=stolen"));
+    }
+}
+
+TEST(Settings, ValuesBeyondThePreferencesControlsAreNamed)
+{
+    SPrefs p;
+    EXPECT_TRUE(prefsBeyondControls(p).isEmpty());
+    p.TaskInterval = 35791;
+    p.ScheduleEnd = 24;
+    EXPECT_TRUE(prefsBeyondControls(p).isEmpty());
+    p.TaskInterval = 50000;
+    p.ActiveStart = -2;
+    const QStringList notes = prefsBeyondControls(p);
+    ASSERT_EQ(notes.size(), 2);
+    EXPECT_TRUE(notes[0].startsWith("The task timer interval is 50000 minutes")) << notes[0].toStdString();
+    EXPECT_TRUE(notes[0].contains("35791 minutes will be stored"));
+    EXPECT_TRUE(notes[1].contains("0 hours will be stored"));
+}
+
 TEST(Settings, RefusedWriteIsToldAndKeepsValuesInMemory)
 {
     test::TempHome home;

@@ -424,6 +424,46 @@ TEST_F(SampleStoreTest, SampleFromTheListSavesOnlyWhatItLoaded)
     EXPECT_EQ(count("TA_SampleSoil", "USID", "U_1"), 1);
 }
 
+TEST_F(SampleStoreTest, ListLoadedSampleHoldsItsRowOnlyUntilDetailsAreLoadedOrSet)
+{
+    const TSampleData d = fullSample("U_1", "Rock", 1);  // all eight media records filled
+    ASSERT_TRUE(saveNew(d));
+    TSampleData rowOnly;
+    static_cast<SAMPLESPACE::TSampleRow&>(rowOnly) = d;
+
+    SampleList list(db, header);
+    ASSERT_TRUE(list.Load());
+    auto s = list.FindSample("U_1");
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->DetailBytes(), 0u);
+    EXPECT_EQ(s->GetData(), rowOnly);
+
+    // Loading reads the details and the one media record of its type.
+    ASSERT_TRUE(s->LoadDetails());
+    EXPECT_EQ(s->GetData(), storedPart(d));
+    const std::size_t loaded = s->DetailBytes();
+    EXPECT_GT(loaded, 0u);
+
+    // What an editor hands back comes back whole, every media record kept.
+    s->SetData(d);
+    EXPECT_EQ(s->GetData(), d);
+    EXPECT_GT(s->DetailBytes(), loaded);
+    // Records back at their defaults are let go.
+    s->SetData(rowOnly);
+    EXPECT_EQ(s->GetData(), rowOnly);
+    EXPECT_EQ(s->DetailBytes(), 0u);
+    TSampleData oneMedium = rowOnly;
+    oneMedium.Air = d.Air;
+    s->SetData(oneMedium);
+    EXPECT_EQ(s->GetData(), oneMedium);
+
+    // A new sample made from full data saves all of it, as before.
+    SampleList fresh(db, header);
+    auto added = fresh.AddSample(fullSample("U_2", "Air", 2));
+    ASSERT_TRUE(added && added->Save());
+    EXPECT_EQ(reload("U_2"), storedPart(fullSample("U_2", "Air", 2)));
+}
+
 TEST_F(SampleStoreTest, DeleteRemovesOnlyThatSamplesRows)
 {
     const QStringList usids = {"A'1", "A", "A'1' OR '1'='1", "B"};

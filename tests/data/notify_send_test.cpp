@@ -174,6 +174,20 @@ TEST_F(NotifySend, BadNotificationTextsAreRecordedNotThrown)
     EXPECT_EQ(msgs[0]["rcpt_tos"].toArray(), QJsonArray({"bob@example.org"}));
 }
 
+// A recipient who is not in the personnel list is skipped: listed among the
+// outcomes, but the event's Result is that of the first recipient tried.
+TEST_F(NotifySend, AnUnknownRecipientIsSkippedForTheResult)
+{
+    task.Notifications = {{1, "Sample Collected", "Zed, Z*99; Bob, B*7", "", "Email"}};
+    raise();
+    ASSERT_EQ(notifier.Records.Events.size(), 1u);
+    const auto& ev = notifier.Records.Events[0];
+    EXPECT_EQ(ev.Result, kEmailSent);
+    ASSERT_EQ(ev.Outcomes.size(), 2u);
+    EXPECT_EQ(ev.Outcomes[0].PersonnelID, 99);
+    EXPECT_TRUE(ev.Outcomes[0].Error.contains("not in the personnel list"));
+}
+
 TEST_F(NotifySend, SequenceCountsEveryNotificationOfTheRun)
 {
     task.Notifications = {{1, "Sample Collected", "Ann, A*12", "", "Pager"},

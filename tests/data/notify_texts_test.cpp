@@ -52,6 +52,10 @@ TEST(NotifyTexts, RecipientsFromPersonnelText)
         {"F1, L1*x; F2, L2*7", {{7, "F2", "L2"}}, {"F1, L1*x"}},
         {"F1, L1; F2, L2*7", {{7, "F2", "L2"}}, {"F1, L1"}},
         {"F1, L1*12; ", {{12, "F1", "L1"}}, {""}},
+        // After ";" any one character is passed over, not only a blank.
+        {"A, B*1;XC, D*2", {{1, "A", "B"}, {2, "C", "D"}}, {}},
+        {"A, B*1;C, D*2", {{1, "A", "B"}, {2, "", "D"}}, {}},
+        {"A, B*1;  C, D*2", {{1, "A", "B"}, {2, " C", "D"}}, {}},
     };
     for (const auto& c : cases) {
         SAMPLESPACE::TTaskData task;
@@ -135,6 +139,9 @@ TEST(NotifyTexts, FirstStatusOfTheReplyDecides)
         {R"({"messages":[{"status":"9"}]})", "Can not send"},
         {R"({"messages":[{"error-text":"x"}]})", "Can not send"},
         {R"({"messages":[{"status":"0")", "Can not send"},
+        // The first "status" as written, also when the outer one comes later.
+        {R"({"messages":[{"status":"0"}],"status":"4","error-text":"outer"})", "SMS sent"},
+        {R"({"status":"4","error-text":"outer","messages":[{"status":"0"}]})", "outer"},
         {"", "Can not send"},
     };
     for (const auto& c : cases) EXPECT_EQ(SmsOutcomeFromReply(c.reply).result, c.result) << c.reply;

@@ -275,7 +275,7 @@ TEST_F(TaskTest, ScheduleRaisesTheEventOfAStoredTaskAndRecordsEveryOutcome)
     schedule.RaiseTaskEvent(12, 45000.5, "Shipped to Lab", "s", "d");  // no notification for it, no notifier yet
     schedule.AttachNotifier(prefs, personnel);
     schedule.RaiseTaskEvent(99, 45000.5, "Sample Collected", "s", "d");  // no such task
-    schedule.RaiseTaskEvent(12, 45000.5, "Sample Collected", "short", "details");
+    const QStringList failures = schedule.RaiseTaskEvent(12, 45000.5, "Sample Collected", "short", "details");
 
     const auto& events = schedule.Notifier()->Records.Events;
     ASSERT_EQ(events.size(), 1u);
@@ -285,6 +285,31 @@ TEST_F(TaskTest, ScheduleRaisesTheEventOfAStoredTaskAndRecordsEveryOutcome)
     ASSERT_EQ(events[0].Outcomes.size(), 2u);  // both recipients have their outcome
     EXPECT_EQ(events[0].Result, "Can not send");
     EXPECT_TRUE(prompt.records.empty());  // sending tells the user nothing
+
+    // What the save that raised the event shows once it is done: each
+    // notification that did not go out, to whom and why.
+    ASSERT_EQ(failures.size(), 2);
+    EXPECT_TRUE(failures[0].startsWith("Sample Collected (Email, ann@example.org): ")) << failures[0].toStdString();
+    EXPECT_TRUE(failures[1].contains("PersonnelID 5")) << failures[1].toStdString();
+    const QString text = NotificationFailuresText(failures);
+    EXPECT_TRUE(text.startsWith("The record was saved, but these notifications could not be sent:\n\n"));
+    EXPECT_TRUE(text.endsWith(failures[1]));
+    EXPECT_TRUE(NotificationFailuresText({}).isEmpty());
+}
+
+// Without a notification sender the mail account's own address sends.
+TEST(NotificationSender, FallsBackToTheMailAccountAddress)
+{
+    SPrefs p;
+    EXPECT_EQ(NotificationSenderAddress(p), "");
+    p.SmtpUsername = "smtp-login";
+    EXPECT_EQ(NotificationSenderAddress(p), "");  // a login that is no address
+    p.SmtpUsername = "out@example.org";
+    EXPECT_EQ(NotificationSenderAddress(p), "out@example.org");
+    p.IncomingUsername = "field@example.org";
+    EXPECT_EQ(NotificationSenderAddress(p), "field@example.org");
+    p.NotificationSender = " tavo@example.org ";
+    EXPECT_EQ(NotificationSenderAddress(p), "tavo@example.org");
 }
 
 }  // namespace

@@ -90,6 +90,42 @@ TEST_F(TableExport, RowsOfOneKeyQuotesIncluded)
     EXPECT_EQ(tables->GetChildCount(), 1);
 }
 
+TEST_F(TableExport, StreamedExportWritesTheSameBytesAsTheTree)
+{
+    // Enough rows for the entries to be refilled many times.
+    for (int i = 0; i < 300; ++i)
+        c.execute("INSERT INTO Kinds (USID, Notes, I, D) VALUES (?1, ?2, ?3, ?4)",
+                  {QString("7_%1").arg(i), QString(i % 2 ? "" : "n <%1>").arg(i), std::int64_t(i), i / 8.0});
+    c.execScript(R"(CREATE TABLE "Empty" ("USID" TEXT);)");
+    ASSERT_TRUE(ExportTable(c, "Kinds", tables));
+    ASSERT_TRUE(ExportTable(c, "Empty", tables));
+    const std::string treePath = dir.filePath("tree.xml").toStdString();
+    const std::string streamPath = dir.filePath("stream.xml").toStdString();
+    ASSERT_TRUE(doc.Save(treePath));
+
+    VESKXmlParser heads;
+    auto* root = heads.OpenElement("Sample");
+    auto* block = root->AddChild("tables");
+    ASSERT_TRUE(heads.SaveStreamed(streamPath, [&](XmlStreamWriter& out) {
+        return out.Open(*root) && out.Open(*block) && ExportTable(c, "Kinds", out) && ExportTable(c, "Empty", out) &&
+               (out.Close(), out.Close(), true);
+    }));
+    QFile a(QString::fromStdString(treePath)), b(QString::fromStdString(streamPath));
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    const QByteArray tree = a.readAll(), streamed = b.readAll();
+    EXPECT_GT(tree.size(), 20000);
+    EXPECT_EQ(streamed, tree);
+
+    // A failure leaves the target as it was.
+    QString error;
+    EXPECT_FALSE(heads.SaveStreamed(streamPath, [&](XmlStreamWriter& out) {
+        return out.Open(*root) && ExportTable(c, "Missing", out, &error);
+    }));
+    EXPECT_TRUE(error.contains("no table"));
+    ASSERT_TRUE(b.seek(0));
+    EXPECT_EQ(b.readAll(), tree);
+}
+
 TEST_F(TableExport, UnknownTableOrKeyFailsAndAddsNothing)
 {
     QString error;

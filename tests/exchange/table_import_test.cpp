@@ -202,8 +202,22 @@ TEST_F(TableImportTest, UnreadableOrBrokenFilesWriteNothing)
     EXPECT_TRUE(import.ErrorText().contains("cannot be read"));
     std::string truncated = file("tavo_lists", colors({{5, "Ochre"}}));
     truncated.resize(truncated.size() - 20);
-    EXPECT_THROW(run(ImportKind::Lists, 0, truncated), VESKXmlParserError);
-    EXPECT_EQ(dump(), before);
+    // A malformed file is an answer, not an exception: the reader's own
+    // message, and nothing written.
+    for (const std::string& broken : {truncated, file("tavo_lists", colors({{5, "Ochre"}})) + "</x>",
+                                      file("tavo_lists", "<table name=\"LKP_Color\"></tabel>")}) {
+        const std::string path = write(broken);
+        std::string expected;
+        try {
+            VESKXmlParser().Load(path);
+        } catch (const VESKXmlParserError& e) {
+            expected = e.what();
+        }
+        ASSERT_FALSE(expected.empty());
+        EXPECT_FALSE(import.ImportTableData(path, ImportKind::Lists, 0));
+        EXPECT_EQ(import.ErrorText().toStdString(), expected);
+        EXPECT_EQ(dump(), before);
+    }
 }
 
 TEST_F(TableImportTest, EmptyNumberIsNullAndOtherBlocksAndChildrenAreSkipped)

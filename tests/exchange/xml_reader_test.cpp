@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 
@@ -165,6 +166,104 @@ TEST(XmlReader, Cases)
             }
         }
     }
+}
+
+// Rebuilds, from what Stream hands over, the tree that Load would make.
+struct Rebuild : VESKXmlParser::StreamSink {
+    std::vector<std::unique_ptr<VESKXmlParser>> roots;  // one document per root
+    std::vector<VESKXmlParser::Element*> open;
+    std::string dump() const
+    {
+        std::string out;
+        for (const auto& r : roots) out += (out.empty() ? "" : ";") + dumpDocument(*r);
+        return out;
+    }
+    void Opened(const VESKXmlParser::Element& e) override
+    {
+        if (open.empty()) roots.push_back(std::make_unique<VESKXmlParser>());
+        auto* made = open.empty() ? roots.back()->OpenElement(e.GetName()) : open.back()->AddChild(e.GetName());
+        for (int i = 0; i < e.GetAttributeCount(); ++i)
+            made->AddAttribute(e.GetAttribute(unsigned(i))->GetName(), e.GetAttribute(unsigned(i))->GetValue());
+        open.push_back(made);
+    }
+    void Closed(const VESKXmlParser::Element& e) override
+    {
+        EXPECT_EQ(e.GetChildCount(), 0);  // children are gone once closed
+        open.back()->SetText(e.GetText());
+        open.pop_back();
+    }
+};
+
+// Loads and streams one file; both must give the same tree or the same error.
+void expectStreamLikeLoad(const std::string& path)
+{
+    VESKXmlParser loaded;
+    std::string loadError, streamError;
+    int loadNumber = 0, streamNumber = 0, loadLine = 0, streamLine = 0;
+    try {
+        EXPECT_TRUE(loaded.Load(path));
+    } catch (const VESKXmlParserError& e) {
+        loadError = e.what();
+        loadNumber = e.Number();
+        loadLine = e.Line();
+    }
+    Rebuild sink;
+    VESKXmlParser streamer;
+    try {
+        EXPECT_TRUE(streamer.Stream(path, sink));
+    } catch (const VESKXmlParserError& e) {
+        streamError = e.what();
+        streamNumber = e.Number();
+        streamLine = e.Line();
+    }
+    EXPECT_EQ(streamer.GetElementCount(), 0u);
+    EXPECT_EQ(visibleBytes(streamError), visibleBytes(loadError));
+    EXPECT_EQ(streamNumber, loadNumber);
+    EXPECT_EQ(streamLine, loadLine);
+    if (loadError.empty()) EXPECT_EQ(sink.dump(), dumpDocument(loaded));
+}
+
+TEST(XmlReader, StreamingReadsEveryCaseAsLoadDoes)
+{
+    QTemporaryDir dir;
+    int n = 0;
+    for (const auto& c : readerCases()) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.filePath(QString("case%1.xml").arg(++n));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.input.data(), qint64(c.input.size()));
+        f.close();
+        expectStreamLikeLoad(path.toStdString());
+    }
+}
+
+TEST(XmlReader, StreamingAcrossManyPiecesOfAFile)
+{
+    // Some 12 MB, read in 4 MB pieces: names, attribute values, texts with
+    // entities and line breaks, comments and end tags fall across the joins.
+    std::string doc = "<?xml version=\"1.0\"?>\r\n<project>\r\n";
+    for (int i = 0; doc.size() < 12u * 1024 * 1024; ++i) {
+        const std::string filler(std::size_t(i % 97), char('a' + i % 26));
+        doc += "<entry n=\"" + std::to_string(i) + "\\\"" + filler + "\">\r\n\t<column name=\"Text" +
+               std::to_string(i % 7) + "\">" + filler + " &amp; " + std::to_string(i) + "\r\nline</column>" +
+               (i % 5 == 0 ? "<!-- note " + filler + " -->" : "") + "<empty/></entry>\r\n";
+    }
+    doc += "</project>\r\n";
+    QTemporaryDir dir;
+    const QString path = dir.filePath("large.xml");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(doc.data(), qint64(doc.size()));
+    f.close();
+    expectStreamLikeLoad(path.toStdString());
+    // Cut short in the middle of a piece: the same error as Load.
+    ASSERT_TRUE(f.resize(qint64(doc.size() / 2 + 3)));
+    expectStreamLikeLoad(path.toStdString());
+    // And a file that cannot be read is false, as with Load.
+    Rebuild sink;
+    EXPECT_FALSE(VESKXmlParser().Stream(dir.path().toStdString(), sink));
+    EXPECT_FALSE(VESKXmlParser().Stream(dir.filePath("absent.xml").toStdString(), sink));
 }
 
 TEST(XmlReader, ElementsReadBeforeAnErrorStayUntilCleared)

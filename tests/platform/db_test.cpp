@@ -170,4 +170,120 @@ TEST(DbSchema, MigratesAnOlderDatabaseForward)
     EXPECT_EQ(std::get<std::int64_t>(*c.scalar("SELECT count(*) FROM Projects")), 1);
 }
 
+TEST_F(DbTest, CachedStatementsAreResetAfterAnErrorOrAStopPartWay)
+{
+    c.execScript("CREATE UNIQUE INDEX TKey ON T (Key)");
+    const QString insert = "INSERT INTO T (Key, Count) VALUES (?1, ?2)";
+    c.execute(insert, {QString("a"), std::int64_t(1)});
+    // The second insert of the same key fails; the statement goes back to the
+    // cache reset and unbound, so the next use binds afresh and succeeds.
+    EXPECT_THROW(c.execute(insert, {QString("a"), std::int64_t(2)}), DbError);
+    {
+        Statement st = c.cached(insert);
+        EXPECT_TRUE(st.isCached());
+        st.bind(1, QString("b"));  // Count left unbound: NULL, not the 2 of the failed use
+        st.run();
+    }
+    EXPECT_EQ(count("Key = 'b' AND Count IS NULL"), 1);
+    // Each text is prepared once, however often it runs.
+    const std::size_t cached = c.cachedCount();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(count("Key = 'b' AND Count IS NULL"), 1);
+    EXPECT_EQ(c.cachedCount(), cached);
+
+    // A read left part-way holds no lock once it is back in the cache: a
+    // second connection can write, and the next use starts from the first row.
+    for (const char* k : {"c", "d", "e"}) c.execute(insert, {QString(k), std::int64_t(3)});
+    const QString select = "SELECT Key FROM T ORDER BY rowid";
+    {
+        Statement st = c.cached(select);
+        ASSERT_TRUE(st.step());
+        EXPECT_EQ(st.text(0), "a");
+    }
+    Connection other;
+    other.open(path);
+    EXPECT_NO_THROW(other.execute("DELETE FROM T WHERE Key = 'e'"));
+    Statement again = c.cached(select);
+    ASSERT_TRUE(again.step());
+    EXPECT_EQ(again.text(0), "a");
+    int rows = 1;
+    while (again.step()) ++rows;
+    EXPECT_EQ(rows, 4);
+}
+
+TEST_F(DbTest, CachedStatementsInUseTwiceAfterASchemaChangeOrPastTheirConnection)
+{
+    const QString select = "SELECT * FROM T WHERE Key = ?1 ORDER BY rowid";
+    for (const char* k : {"x", "y"}) c.execute("INSERT INTO T (Key, Name, Count) VALUES (?1, 'n', 7)", {QString(k)});
+    {
+        // Two uses of one text at once: the second gets a statement of its own.
+        Statement outer = c.cached(select);
+        outer.bind(1, QString("x"));
+        Statement inner = c.cached(select);
+        EXPECT_FALSE(inner.isCached());
+        inner.bind(1, QString("y"));
+        ASSERT_TRUE(outer.step());
+        ASSERT_TRUE(inner.step());
+        EXPECT_EQ(outer.text(0), "x");
+        EXPECT_EQ(inner.text(0), "y");
+    }
+    auto readKeyed = [&] {
+        Statement st = c.cached(select);
+        st.bind(1, QString("x"));
+        return readAll(st, kRecFields);
+    };
+    ASSERT_EQ(readKeyed().size(), 1u);
+    EXPECT_EQ(readKeyed().front().Count, 7);  // positions kept from the first use
+    // A column added in front moves every position: they are looked up again.
+    c.execScript("CREATE TABLE T2 AS SELECT 'extra' AS Lead, * FROM T; DROP TABLE T; ALTER TABLE T2 RENAME TO T;");
+    const auto after = readKeyed();
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after.front().Key, "x");
+    EXPECT_EQ(after.front().Name, "n");
+    EXPECT_EQ(after.front().Count, 7);
+
+    // A statement still in use when its connection closes stays usable until it ends.
+    Statement late = c.cached(select);
+    c.close();
+    EXPECT_EQ(c.cachedCount(), 0u);
+    late.bind(1, QString("x"));
+    EXPECT_TRUE(late.step());
+}
+
+TEST_F(DbTest, ReadTransactionKeepsWhatSavepointsInsideCommitAndNestsAsNothing)
+{
+    c.execute("INSERT INTO T (Key) VALUES ('first')");
+    {
+        ReadTransaction read(c);
+        EXPECT_EQ(c.transactionDepth(), 1);
+        EXPECT_EQ(count(), 1);
+        {
+            Transaction write(c);  // a savepoint now
+            c.execute("INSERT INTO T (Key) VALUES ('kept')");
+            write.commit();
+        }
+        {
+            Transaction undone(c);
+            c.execute("INSERT INTO T (Key) VALUES ('undone')");
+        }
+        ReadTransaction nested(c);
+        EXPECT_EQ(c.transactionDepth(), 1);
+    }
+    EXPECT_EQ(c.transactionDepth(), 0);
+    Connection other;
+    other.open(path);
+    EXPECT_EQ(std::get<std::int64_t>(*other.scalar("SELECT count(*) FROM T WHERE Key IN ('first', 'kept')")), 2);
+    EXPECT_EQ(std::get<std::int64_t>(*other.scalar("SELECT count(*) FROM T")), 2);
+    {
+        // Inside a write transaction it does nothing, and the rollback still rolls back.
+        Transaction write(c);
+        c.execute("INSERT INTO T (Key) VALUES ('rolled back')");
+        {
+            ReadTransaction read(c);
+            EXPECT_EQ(c.transactionDepth(), 1);
+        }
+    }
+    EXPECT_EQ(count(), 2);
+}
+
 }  // namespace
+

@@ -6,6 +6,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -72,6 +73,123 @@ std::vector<QJsonObject> GatewayStub::requests() const
     for (const QByteArray& line : f.readAll().split('\n'))
         if (!line.trimmed().isEmpty()) out.push_back(QJsonDocument::fromJson(line).object());
     return out;
+}
+
+// ------------------------------------------------------------ POP3
+
+namespace {
+
+// Hands a path to the mail user dovecot runs as, when the test runs as root.
+void giveToMailUser(const QString& path)
+{
+    if (::geteuid() != 0) return;
+    if (const passwd* pw = ::getpwnam("dovecot")) {
+        if (::chown(QFile::encodeName(path).constData(), pw->pw_uid, pw->pw_gid) != 0) return;
+    }
+}
+
+bool listening(int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return false;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(uint16_t(port));
+    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    ::close(fd);
+    return ok;
+}
+
+}  // namespace
+
+Pop3Mailbox::Pop3Mailbox(const QString& user, const QString& password)
+{
+    const QString root = m_dir.path();
+    QFile::setPermissions(root, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                    QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                    QFileDevice::ExeOther);
+    for (const char* sub : {"mail", "mail/new", "mail/cur", "mail/tmp", "run", "state"}) QDir(root).mkpath(sub);
+    for (const char* sub : {"", "/mail", "/mail/new", "/mail/cur", "/mail/tmp"}) giveToMailUser(root + sub);
+    {
+        QFile f(root + "/passwd");
+        if (f.open(QIODevice::WriteOnly)) f.write((user + ":{PLAIN}" + password + "\n").toUtf8());
+    }
+    const bool asRoot = ::geteuid() == 0;
+    QString mailUser = "dovecot";
+    if (!asRoot) {
+        const passwd* pw = ::getpwuid(::geteuid());
+        mailUser = pw ? QString::fromLocal8Bit(pw->pw_name) : QString::number(::geteuid());
+    }
+    m_port = closedPort();
+    QString conf;
+    conf += "protocols = pop3\nlisten = 127.0.0.1\nssl = no\ndisable_plaintext_auth = no\n";
+    conf += "auth_mechanisms = plain login\nfirst_valid_uid = 0\npop3_uidl_format = %08Xu%08Xv\n";
+    conf += "base_dir = " + root + "/run\nstate_dir = " + root + "/state\n";
+    conf += "log_path = " + root + "/dovecot.log\n";
+    conf += "mail_location = maildir:" + root + "/mail\n";
+    if (!asRoot)
+        conf += "default_internal_user = " + mailUser + "\ndefault_login_user = " + mailUser +
+                "\ndefault_internal_group = " + mailUser + "\n";
+    conf += "passdb {\n  driver = passwd-file\n  args = scheme=PLAIN " + root + "/passwd\n}\n";
+    conf += "userdb {\n  driver = static\n  args = uid=" + mailUser + " gid=" + mailUser + " home=" + root +
+            "\n}\n";
+    conf += "service pop3-login {\n  inet_listener pop3 {\n    address = 127.0.0.1\n    port = " +
+            QString::number(m_port) + "\n  }\n  inet_listener pop3s {\n    port = 0\n  }\n  chroot =\n}\n";
+    conf += "service anvil {\n  chroot =\n}\n";
+    {
+        QFile f(root + "/dovecot.conf");
+        if (f.open(QIODevice::WriteOnly)) f.write(conf.toUtf8());
+    }
+    m_process.setProgram("/usr/sbin/dovecot");
+    m_process.setArguments({"-F", "-c", root + "/dovecot.conf"});
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+    m_process.start();
+    if (!m_process.waitForStarted(10000)) {
+        m_errors = m_process.errorString();
+        m_port = 0;
+        return;
+    }
+    // Ready once the port answers; a server that exits early has failed.
+    for (int i = 0; i < 200 && !listening(m_port); ++i) {
+        if (m_process.waitForFinished(50)) break;
+    }
+    if (!listening(m_port)) {
+        QFile log(root + "/dovecot.log");
+        m_errors = QString::fromUtf8(m_process.readAll());
+        if (log.open(QIODevice::ReadOnly)) m_errors += QString::fromUtf8(log.readAll());
+        m_port = 0;
+    }
+}
+
+Pop3Mailbox::~Pop3Mailbox()
+{
+    const qint64 pid = m_process.processId();
+    if (pid > 0 && m_process.state() != QProcess::NotRunning) {
+        ::kill(pid_t(pid), SIGTERM);
+        if (!m_process.waitForFinished(5000)) {
+            ::kill(pid_t(pid), SIGKILL);
+            m_process.waitForFinished(5000);
+        }
+    }
+}
+
+void Pop3Mailbox::deliver(const QByteArray& message)
+{
+    QByteArray text = message;
+    text.replace("\r\n", "\n");
+    const QString name = QString("%1/mail/new/%2.%3.test").arg(m_dir.path()).arg(1700000000 + m_delivered).arg(m_delivered);
+    ++m_delivered;
+    QFile f(name);
+    if (f.open(QIODevice::WriteOnly)) f.write(text);
+    f.close();
+    giveToMailUser(name);
+}
+
+int Pop3Mailbox::count() const
+{
+    return int(QDir(m_dir.path() + "/mail/new").entryList(QDir::Files).size() +
+               QDir(m_dir.path() + "/mail/cur").entryList(QDir::Files).size());
 }
 
 int closedPort()

@@ -62,6 +62,30 @@ private:
     LocalServer m_server;
 };
 
+// A POP3 server (dovecot) on 127.0.0.1 with one account on a Maildir, run
+// as the test's own process with its own configuration under a temporary
+// folder; no system service is involved.
+class Pop3Mailbox {
+public:
+    Pop3Mailbox(const QString& user = "field", const QString& password = "s3cret");
+    ~Pop3Mailbox();
+    Pop3Mailbox(const Pop3Mailbox&) = delete;
+    Pop3Mailbox& operator=(const Pop3Mailbox&) = delete;
+    int port() const { return m_port; }  // 0 when it did not start
+    QString errors() const { return m_errors; }
+    // Puts a whole message (RFC 5322 text, LF line ends are fine) into the mailbox.
+    void deliver(const QByteArray& message);
+    // How many messages the mailbox holds now.
+    int count() const;
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    int m_port = 0;
+    int m_delivered = 0;
+    QString m_errors;
+};
+
 // A port on 127.0.0.1 where nothing listens.
 int closedPort();
 

@@ -2,6 +2,7 @@
 
 #include "app/Login.h"
 #include "platform/fs/Paths.h"
+#include "platform/ui/Help.h"
 #include "platform/ui/Prompt.h"
 
 #include <QAction>
@@ -71,6 +72,14 @@ TLoginForm::TLoginForm(QWidget* owner) : QDialog(owner)
     OkBtn = new QPushButton("OK", this);
     OkBtn->setDefault(true);
     CancelBtn = new QPushButton("&Cancel", this);
+    HelpBtn = new QPushButton("Help", this);
+    HelpBtn->setAutoDefault(false);
+    HelpBtn->setToolTip("Press for more information on logging in");
+    connect(HelpBtn, &QPushButton::clicked, this, [this] { guarded([this] { HelpBtnClick(); }); });
+    auto* help = new QAction(this);
+    help->setShortcut(QKeySequence(Qt::Key_F1));
+    connect(help, &QAction::triggered, this, [this] { guarded([this] { HelpBtnClick(); }); });
+    addAction(help);
     connect(OkBtn, &QPushButton::clicked, this, [this] { guarded([this] { OkBtnClick(); }); });
     connect(CancelBtn, &QPushButton::clicked, this, [this] { CancelActionExecute(); });
 
@@ -82,6 +91,7 @@ TLoginForm::TLoginForm(QWidget* owner) : QDialog(owner)
     buttons->addStretch();
     buttons->addWidget(OkBtn);
     buttons->addWidget(CancelBtn);
+    buttons->addWidget(HelpBtn);
     auto* body = new QVBoxLayout;
     body->setContentsMargins(16, 12, 16, 12);
     body->addLayout(form);
@@ -134,5 +144,7 @@ void TLoginForm::OkBtnClick()
     AccessLevel = match->AccessLevel;
     accept();
 }
+
+void TLoginForm::HelpBtnClick() { showHelpTopic(HelpContext); }
 
 }  // namespace tavo

@@ -46,6 +46,10 @@ public:
     QCheckBox* RememberPasswordCheckBox = nullptr;
     QPushButton* OkBtn = nullptr;
     QPushButton* CancelBtn = nullptr;
+    QPushButton* HelpBtn = nullptr;
+    // The login page of the help (also F1).
+    static constexpr int HelpContext = 87;
+    void HelpBtnClick();
 };
 
 // The dialog while it is open, else null.

@@ -16,6 +16,7 @@
 #include "editors/station_task/forms/TasksForm.h"
 #include "exchange/forms/ExchangeCommands.h"
 #include "exchange/forms/ExportProjectForm.h"
+#include "exchange/forms/IncomingCommands.h"
 #include "lists/TAVOLists.h"
 #include "platform/gui/HelpWindow.h"
 #include "platform/gui/WaitCursor.h"
@@ -100,6 +101,7 @@ TMainForm::TMainForm(QWidget* parent)
     Records->RemoveSampleShape = [this](const QString& usid) { ProjectMapForm->DeleteSampleShape(usid); };
     Records->RemoveStationShape = [this](const QString& id) { ProjectMapForm->DeleteStationShape(id); };
     new TExchangeCommands(this);
+    new TIncomingCommands(this);
     updateActions();
 
     // Every help request of the program opens its page in the help window.
@@ -434,13 +436,16 @@ void TMainForm::StartTaskTimer()
 
 void TMainForm::TaskTimerTimer()
 {
-    // The mail and FTP polls run here; a poll whose host is empty returns at once.
+    if (m_ctx->ImportRunning()) return;  // tried again at the next tick
+    // The mail and FTP polls; a poll whose host is empty returns at once.
     if (ProjectMapForm->PickPending()) return;  // an editor waits for a map pick
+    findChild<TIncomingCommands*>()->TaskTimerTimer();
 }
 
 bool TMainForm::ImportTableData(const QString& fileName, ImportKind kind, int mode, const QString& caption,
                                 const QString& explanation)
 {
+    const ImportInProgress running(*m_ctx);
     TableImport import(m_ctx->Database, m_ctx->ProjectDatabase, m_ctx->CurrentHeader.ProjectID);
     std::unique_ptr<TExportProjectForm> progress;
     if (!caption.isEmpty()) {
@@ -452,6 +457,7 @@ bool TMainForm::ImportTableData(const QString& fileName, ImportKind kind, int mo
     const bool ok = import.ImportTableData(QFile::encodeName(fileName).toStdString(), kind, mode,
                                            progress ? progress->OnProgress() : nullptr);
     LastImportError = import.ErrorText();
+    LastImportCancelled = import.Cancelled();
     return ok;
 }
 
@@ -656,16 +662,17 @@ void TMainForm::Import_TaskXMLExecute()
         Prompt::current().openFileName("Select file to import", m_ctx->Prefs.Datastore, "XML files (*.xml)");
     if (file.isEmpty()) return;
     QString why;
-    const bool ok = importScheduleFile(
+    const ScheduleImportResult r = importScheduleFile(
         m_ctx->Database, *m_ctx->TaskSchedule, file,
-        [&](QString* error) {
+        [&](QString* error, bool* cancelled) {
             const bool imported = ImportTableData(file, ImportKind::Schedule, 3, "Import Task",
                                                   "The task of the file is being imported.");
-            if (!imported && error) *error = LastImportError;
+            if (!imported) *error = LastImportError, *cancelled = LastImportCancelled;
             return imported;
         },
         &why);
-    if (ok) Prompt::current().message("Task has been imported.", "Success");
+    if (r == ScheduleImportResult::Imported) Prompt::current().message("Task has been imported.", "Success");
+    else if (r == ScheduleImportResult::Cancelled) Prompt::current().message(why, "Import Task");
     else Prompt::current().message("File does not contain valid Task Data.\n\n" + why, "Invalid File");
 }
 

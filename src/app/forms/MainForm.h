@@ -113,6 +113,7 @@ public:
     bool ImportTableData(const QString& fileName, ImportKind kind, int mode, const QString& caption = {},
                          const QString& explanation = {});
     QString LastImportError;
+    bool LastImportCancelled = false;
 
     // Exchange mail, the sample and station files (the editors' send
     // commands) and the project import (the polls); the work is in the

@@ -3,6 +3,7 @@
 #include "lists/forms/CountryCodeForm.h"
 
 #include "app/Login.h"
+#include "data/Notifications.h"
 #include "app/forms/MainForm.h"
 #include "lists/TAVOLists.h"
 #include "platform/gui/WaitCursor.h"
@@ -39,8 +40,7 @@ TPreferencesForm* PreferencesForm = nullptr;
 namespace {
 
 constexpr int kHelpContext = 80;
-// The largest interval the task timer can hold (minutes).
-constexpr int kMaxTaskInterval = 35791;
+constexpr int kMaxTaskInterval = kMaxTaskIntervalMinutes;
 
 QLineEdit* digitsEdit(QWidget* parent)
 {
@@ -319,11 +319,16 @@ void TPreferencesForm::buildServicesPage()
     auto* notify = new QGroupBox("Task Notifications", page);
     NotificationSenderEdit = new QLineEdit(notify);
     SmsGatewayEdit = new QLineEdit(notify);
-    SmsApiKeyEdit = new QLineEdit(notify);
+    SmsApiKeyEdit = passwordEdit(notify);
+    NotificationSenderNote = new QLabel(notify);
+    NotificationSenderNote->setWordWrap(true);
     SmsApiSecretEdit = passwordEdit(notify);
     SmsSenderEdit = new QLineEdit(notify);
     auto* nl = new QFormLayout(notify);
     nl->addRow("Email sender:", NotificationSenderEdit);
+    nl->addRow("", NotificationSenderNote);
+    for (QLineEdit* e : {NotificationSenderEdit, InEmailUsernameEdit, EmailUsernameEdit})
+        if (e) connect(e, &QLineEdit::textChanged, this, [this] { UpdateSenderNote(); });
     nl->addRow("SMS gateway:", SmsGatewayEdit);
     nl->addRow("SMS account key:", SmsApiKeyEdit);
     nl->addRow("SMS account secret:", SmsApiSecretEdit);
@@ -345,6 +350,17 @@ void TPreferencesForm::buildServicesPage()
     l->addWidget(support);
     l->addStretch();
     PageControl->addTab(page, "Services");
+}
+
+void TPreferencesForm::UpdateSenderNote()
+{
+    SPrefs p;
+    p.NotificationSender = NotificationSenderEdit->text();
+    if (InEmailUsernameEdit) p.IncomingUsername = InEmailUsernameEdit->text();
+    if (EmailUsernameEdit) p.SmtpUsername = EmailUsernameEdit->text();
+    const QString note = tavo::NotificationSenderNote(p);
+    NotificationSenderNote->setText(note);
+    NotificationSenderNote->setVisible(!note.isEmpty());
 }
 
 void TPreferencesForm::showEvent(QShowEvent* e)
@@ -435,6 +451,9 @@ void TPreferencesForm::FormActivate()
     ActiveStartEdit->setValue(p.ActiveStart);
     ActiveEndEdit->setValue(p.ActiveEnd);
     setSwatch(p.NonCompliantColor);
+    // A stored value the controls cannot hold is not changed silently.
+    if (const QStringList notes = prefsBeyondControls(p); !notes.isEmpty())
+        Prompt::current().message(notes.join("\n\n"), "Preferences", Prompt::Icon::Warning);
 
     m_activated = true;
     PageControl->setCurrentIndex(0);

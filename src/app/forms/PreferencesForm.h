@@ -39,6 +39,8 @@ public:
     void OkActionExecute() { OkBtnClick(); }
     void CancelActionExecute() { reject(); }
     void HelpBtnClick();
+    // Says under the sender where notification e-mails come from.
+    void UpdateSenderNote();
     void HelpActionExecute() { HelpBtnClick(); }
     void LabComboSelect(int index);
     void DefaultLabelComboChange();
@@ -110,6 +112,7 @@ public:
     QPushButton* SelectCodeBtn = nullptr;
     // Services: task notifications, support and updates
     QLineEdit* NotificationSenderEdit = nullptr;
+    QLabel* NotificationSenderNote = nullptr;
     QLineEdit* SmsGatewayEdit = nullptr;
     QLineEdit* SmsApiKeyEdit = nullptr;
     QLineEdit* SmsApiSecretEdit = nullptr;

@@ -70,6 +70,17 @@ TTAVOPersonnelForm::TTAVOPersonnelForm(AppContext& ctx, QWidget* owner) : ListDi
     NotesMemo->setTabChangesFocus(true);
     PhoneEdit->installEventFilter(this);
     CellEdit->installEventFilter(this);
+    // Pasted text goes through the same filter as typed keys (a stored
+    // number is shown as it is).
+    for (QLineEdit* e : {PhoneEdit, CellEdit})
+        connect(e, &QLineEdit::textEdited, e, [e](const QString& t) {
+            const QString kept = phoneCharactersOnly(t);
+            if (kept != t) {
+                const int cursor = e->cursorPosition() - int(t.size() - kept.size());
+                e->setText(kept);
+                e->setCursorPosition(std::max(0, cursor));
+            }
+        });
 
     auto* left = new QFormLayout;
     left->addRow("Username:", UsernameEdit);
@@ -129,6 +140,7 @@ void TTAVOPersonnelForm::FillCombo()
 void TTAVOPersonnelForm::FormActivate()
 {
     m_mayEdit = mayEditPersonnel(Context.AccessLevel);
+    m_hadAdministrator = hasAdministrator(lists().Personnel);
     PersonnelPanel->hide();
     FillCombo();
     const bool editable = canEdit();
@@ -218,6 +230,12 @@ void TTAVOPersonnelForm::RemoveBtnClick()
     TPersonnel& list = lists().Personnel;
     const int i = lastIndexWhere(list, [this](const SPersonnel& p) { return p.PersonnelID == SelectedPersonnelID; });
     if (i < 0) return;
+    TPersonnel without = list;
+    without.erase(without.begin() + i);
+    if (hasAdministrator(list) && !hasAdministrator(without)) {
+        Prompt::current().message(kLastAdministratorText, kApplicationTitle, Prompt::Icon::Warning);
+        return;
+    }
     removeBySwappingLast(list, i);
     FillCombo();
     const QSignalBlocker block(PersonnelComboBox);
@@ -237,7 +255,8 @@ void TTAVOPersonnelForm::StorePersonnel()
     }
     PersonnelFields f;
     f.Username = UsernameEdit->text();
-    f.Type = TypeCombo->currentIndex();
+    // A stored level the list does not offer is kept while nobody picks one.
+    f.Type = TypeCombo->currentIndex() >= 0 || added ? TypeCombo->currentIndex() : list[size_t(i)].Type;
     f.FirstName = FirstNameEdit->text();
     f.LastName = LastNameEdit->text();
     f.Title = TitleEdit->text();
@@ -262,6 +281,10 @@ void TTAVOPersonnelForm::OkBtnClick()
 {
     if (canEdit()) {
         if (!PersonnelPanel->isHidden()) StorePersonnel();
+        if (m_hadAdministrator && !hasAdministrator(lists().Personnel)) {
+            Prompt::current().message(kLastAdministratorText, kApplicationTitle, Prompt::Icon::Warning);
+            return;  // the dialog stays open
+        }
         if (!lists().SavePersonnel()) return;  // reported by the saver; the dialog stays open
     }
     done(Accepted);

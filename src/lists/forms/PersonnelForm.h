@@ -74,6 +74,7 @@ private:
     void FillCombo();
     void ShowPerson(int index);
     QList<QWidget*> panelFields() const;
+    bool m_hadAdministrator = false;
     bool m_mayEdit = false;
 };
 

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,7 +12,28 @@ namespace tavo::db {
 
 namespace {
 QString fromUtf8(const unsigned char* s) { return s ? QString::fromUtf8(reinterpret_cast<const char*>(s)) : QString(); }
-}
+
+// The cache keeps this many statements per connection at most; beyond it a
+// text is prepared for each use.
+constexpr std::size_t kMaxCachedStatements = 512;
+}  // namespace
+
+// A prepared statement owned by its connection's cache; finalized when the
+// last owner (the cache, or a use that outlived the connection) lets go.
+struct CachedStatement {
+    sqlite3_stmt* stmt = nullptr;
+    bool inUse = false;
+    // Kept column positions, valid while SQLite has not prepared the text
+    // again (a schema change may move the columns).
+    int prepared = 0;
+    struct Kept {
+        const void* key;
+        std::uintptr_t check;
+        std::vector<int> positions;
+    };
+    std::vector<Kept> positions;
+    ~CachedStatement() { sqlite3_finalize(stmt); }
+};
 
 FieldKind fieldKindFromDeclType(const QString& declType)
 {
@@ -46,24 +69,73 @@ QString quoteIdent(const QString& name)
 
 // ---------------------------------------------------------------- Statement
 
-Statement::Statement(Statement&& o) noexcept : m_conn(o.m_conn), m_stmt(o.m_stmt) { o.m_stmt = nullptr; }
+Statement::Statement(Connection* c, std::shared_ptr<CachedStatement> cached)
+    : m_conn(c), m_stmt(cached->stmt), m_cached(std::move(cached))
+{
+    m_cached->inUse = true;
+}
+
+Statement::Statement(Statement&& o) noexcept
+    : m_conn(o.m_conn), m_stmt(o.m_stmt), m_cached(std::move(o.m_cached)), m_positions(std::move(o.m_positions))
+{
+    o.m_stmt = nullptr;
+}
 
 Statement& Statement::operator=(Statement&& o) noexcept
 {
     if (this != &o) {
-        if (m_stmt) sqlite3_finalize(m_stmt);
+        release();
         m_conn = o.m_conn;
         m_stmt = o.m_stmt;
+        m_cached = std::move(o.m_cached);
+        m_positions = std::move(o.m_positions);
         o.m_stmt = nullptr;
     }
     return *this;
 }
 
-Statement::~Statement()
+Statement::~Statement() { release(); }
+
+// A cached statement goes back reset, so that it holds no read lock and no
+// bound value; any other is finalized.
+void Statement::release()
 {
-    if (m_stmt) sqlite3_finalize(m_stmt);
+    if (!m_stmt) return;
+    if (m_cached) {
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+        m_cached->inUse = false;
+        m_cached.reset();
+    } else {
+        sqlite3_finalize(m_stmt);
+    }
+    m_stmt = nullptr;
 }
 
+const std::vector<int>* Statement::keptPositions(const void* key, std::uintptr_t check) const
+{
+    if (!m_cached) return nullptr;
+    const int prepared = sqlite3_stmt_status(m_stmt, SQLITE_STMTSTATUS_REPREPARE, 0);
+    if (prepared != m_cached->prepared) {
+        m_cached->positions.clear();
+        m_cached->prepared = prepared;
+        return nullptr;
+    }
+    for (const auto& kept : m_cached->positions)
+        if (kept.key == key && kept.check == check) return &kept.positions;
+    return nullptr;
+}
+
+const std::vector<int>& Statement::keepPositions(const void* key, std::uintptr_t check, std::vector<int> positions)
+{
+    if (!m_cached) {
+        m_positions = std::move(positions);
+        return m_positions;
+    }
+    std::erase_if(m_cached->positions, [key](const CachedStatement::Kept& k) { return k.key == key; });
+    m_cached->positions.push_back({key, check, std::move(positions)});
+    return m_cached->positions.back().positions;
+}
 void Statement::check(int rc, const char* what) const
 {
     if (rc != SQLITE_OK)
@@ -103,6 +175,13 @@ Statement& Statement::bindAll(const std::vector<Value>& values)
     return *this;
 }
 
+Statement& Statement::bindText(int index, std::string_view utf8, bool copy)
+{
+    check(sqlite3_bind_text(m_stmt, index, utf8.data(), int(utf8.size()), copy ? SQLITE_TRANSIENT : SQLITE_STATIC),
+          "bind");
+    return *this;
+}
+
 int Statement::parameterCount() const { return sqlite3_bind_parameter_count(m_stmt); }
 
 bool Statement::step()
@@ -139,6 +218,14 @@ int Statement::columnIndex(const QString& name) const
     return -1;
 }
 
+int Statement::columnIndex(const char* name) const
+{
+    const int n = columnCount();
+    for (int i = 0; i < n; ++i)
+        if (sqlite3_stricmp(sqlite3_column_name(m_stmt, i), name) == 0) return i;
+    return -1;
+}
+
 bool Statement::isNull(int i) const { return sqlite3_column_type(m_stmt, i) == SQLITE_NULL; }
 
 Value Statement::value(int i) const
@@ -158,9 +245,21 @@ QString Statement::text(int i) const
     switch (sqlite3_column_type(m_stmt, i)) {
     case SQLITE_NULL: return {};
     case SQLITE_FLOAT: return QString::number(sqlite3_column_double(m_stmt, i), 'g', 15);
-    default: return fromUtf8(sqlite3_column_text(m_stmt, i));
+    default: {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i));
+        return p ? QString::fromUtf8(p, sqlite3_column_bytes(m_stmt, i)) : QString();
+    }
     }
 }
+
+std::string_view Statement::textBytes(int i) const
+{
+    const unsigned char* p = sqlite3_column_text(m_stmt, i);
+    if (!p) return {};
+    return std::string_view(reinterpret_cast<const char*>(p), std::size_t(sqlite3_column_bytes(m_stmt, i)));
+}
+
+bool Statement::isText(int i) const { return sqlite3_column_type(m_stmt, i) == SQLITE_TEXT; }
 
 std::int64_t Statement::int64(int i) const
 {
@@ -221,8 +320,16 @@ void Connection::open(const QString& path, Mode mode)
     }
 }
 
+void Connection::dropCache()
+{
+    // A statement still in use keeps its entry alive and finalizes it when it
+    // ends; sqlite3_close_v2 waits for that.
+    m_cache.clear();
+}
+
 void Connection::close()
 {
+    dropCache();
     if (m_db) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
@@ -243,6 +350,22 @@ Statement Connection::prepare(const QString& sql)
     return Statement(this, st);
 }
 
+Statement Connection::cached(const QString& sql)
+{
+    if (!m_db) throw DbError("The database is not open.");
+    if (auto it = m_cache.find(sql); it != m_cache.end()) {
+        if (!it->second->inUse) return Statement(this, it->second);
+        return prepare(sql);
+    }
+    Statement fresh = prepare(sql);
+    if (m_cache.size() >= kMaxCachedStatements) return fresh;
+    auto entry = std::make_shared<CachedStatement>();
+    entry->stmt = fresh.m_stmt;
+    fresh.m_stmt = nullptr;
+    m_cache.emplace(sql, entry);
+    return Statement(this, std::move(entry));
+}
+
 void Connection::execScript(const QString& sql)
 {
     if (!m_db) throw DbError("The database is not open.");
@@ -257,21 +380,21 @@ void Connection::execScript(const QString& sql)
 
 int Connection::execute(const QString& sql, std::initializer_list<Value> params)
 {
-    Statement st = prepare(sql);
+    Statement st = cached(sql);
     st.bindAll(params);
     return st.run();
 }
 
 int Connection::execute(const QString& sql, const std::vector<Value>& params)
 {
-    Statement st = prepare(sql);
+    Statement st = cached(sql);
     st.bindAll(params);
     return st.run();
 }
 
 std::optional<Value> Connection::scalar(const QString& sql, std::initializer_list<Value> params)
 {
-    Statement st = prepare(sql);
+    Statement st = cached(sql);
     st.bindAll(params);
     if (!st.step()) return std::nullopt;
     return st.value(0);
@@ -359,6 +482,27 @@ void Transaction::rollback()
     } else {
         m_conn.execScript(QString("ROLLBACK TO tavo_sp%1; RELEASE tavo_sp%1").arg(m_level));
     }
+}
+
+// ---------------------------------------------------------------- ReadTransaction
+
+ReadTransaction::ReadTransaction(Connection& c) : m_conn(c)
+{
+    if (!c.m_db || c.m_txDepth > 0 || !sqlite3_get_autocommit(c.m_db)) return;
+    c.execScript("BEGIN");
+    ++c.m_txDepth;
+    m_began = true;
+}
+
+ReadTransaction::~ReadTransaction()
+{
+    if (!m_began) return;
+    --m_conn.m_txDepth;
+    if (!m_conn.isOpen() || sqlite3_get_autocommit(m_conn.m_db)) return;
+    // COMMIT keeps what savepoints inside committed; should it fail, nothing
+    // may stay open.
+    if (sqlite3_exec(m_conn.m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        sqlite3_exec(m_conn.m_db, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 }  // namespace tavo::db

@@ -1,8 +1,10 @@
 #pragma once
 // Thin RAII layer over the SQLite C API: connection, prepared statements with
-// bound values, nestable transactions and one exception type for every failure.
+// bound values, a cache of prepared statements per connection, nestable
+// transactions, read transactions and one exception type for every failure.
 
 #include <QByteArray>
+#include <QHashFunctions>
 #include <QString>
 
 #include <cstdint>
@@ -11,6 +13,8 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -47,7 +51,11 @@ struct ColumnInfo {
 };
 
 class Connection;
+struct CachedStatement;
 
+// A prepared statement. One taken from its connection's cache (Connection::
+// cached) goes back to the cache when it is destroyed: it is then reset and its
+// bindings cleared, whether it ran to the end, stopped part-way or failed.
 class Statement {
 public:
     Statement() = default;
@@ -68,6 +76,9 @@ public:
     Statement& bindNull(int index) { return bind(index, Value()); }
     Statement& bindAll(std::initializer_list<Value> values);
     Statement& bindAll(const std::vector<Value>& values);
+    // Binds UTF-8 text as it is, without a detour through QString. Unless
+    // copied, the bytes must stay as they are until the statement is reset.
+    Statement& bindText(int index, std::string_view utf8, bool copy = true);
     int parameterCount() const;
 
     // Advances to the next row; false when done. Throws DbError on failure.
@@ -79,9 +90,14 @@ public:
     int columnCount() const;
     QString columnName(int i) const;
     int columnIndex(const QString& name) const;  // case-insensitive, -1 when absent
+    int columnIndex(const char* name) const;     // the same for an ASCII name
     bool isNull(int i) const;
     Value value(int i) const;
     QString text(int i) const;          // NULL reads as ""
+    // The UTF-8 bytes of a text column as SQLite holds them, valid until the
+    // next step or reset; empty for NULL.
+    std::string_view textBytes(int i) const;
+    bool isText(int i) const;           // the value is stored as text
     std::int64_t int64(int i) const;    // NULL reads as 0
     int integer(int i) const { return int(int64(i)); }
     double real(int i) const;           // NULL reads as 0
@@ -89,13 +105,27 @@ public:
     QByteArray blob(int i) const;
 
     bool valid() const { return m_stmt != nullptr; }
+    bool isCached() const { return m_cached != nullptr; }
+
+    // Positions kept with a cached statement under a key (the address of a
+    // column list) and a check value (from its contents, so that another list
+    // at the same address is not taken for it): looked up once, reused by
+    // every later use. Null when the statement keeps none under the key.
+    const std::vector<int>* keptPositions(const void* key, std::uintptr_t check) const;
+    // Keeps positions under the key (a statement outside the cache keeps
+    // nothing) and returns them.
+    const std::vector<int>& keepPositions(const void* key, std::uintptr_t check, std::vector<int> positions);
 
 private:
     friend class Connection;
     Statement(Connection* c, sqlite3_stmt* s) : m_conn(c), m_stmt(s) {}
+    Statement(Connection* c, std::shared_ptr<CachedStatement> cached);
+    void release();
     void check(int rc, const char* what) const;
     Connection* m_conn = nullptr;
     sqlite3_stmt* m_stmt = nullptr;
+    std::shared_ptr<CachedStatement> m_cached;
+    std::vector<int> m_positions;  // what keepPositions returns outside the cache
 };
 
 class Connection {
@@ -116,6 +146,12 @@ public:
     const QString& path() const { return m_path; }
 
     Statement prepare(const QString& sql);
+    // A statement from the connection's cache: prepared on first use, reset
+    // and rebound after that. While one use of a text is still alive, a
+    // second use of the same text gets a statement of its own.
+    Statement cached(const QString& sql);
+    // Statements held by the cache (for tests and benchmarks).
+    std::size_t cachedCount() const { return m_cache.size(); }
     // Runs one or more statements without parameters (schema scripts).
     void execScript(const QString& sql);
     // Prepares, binds and runs a statement without rows; returns changed rows.
@@ -139,9 +175,15 @@ public:
 
 private:
     friend class Transaction;
+    friend class ReadTransaction;
+    void dropCache();
     sqlite3* m_db = nullptr;
     QString m_path;
     int m_txDepth = 0;
+    struct TextHash {
+        std::size_t operator()(const QString& s) const { return qHash(s); }
+    };
+    std::unordered_map<QString, std::shared_ptr<CachedStatement>, TextHash> m_cache;
 };
 
 // Quotes an identifier for SQL ("Group" -> "\"Group\"").
@@ -163,6 +205,23 @@ private:
     Connection& m_conn;
     int m_level;
     bool m_done = false;
+};
+
+// One read transaction around a run of reads: SQLite then takes its read lock
+// and checks the journal once for the run instead of once per statement, and
+// every read sees the same state of the file. Inside any other transaction it
+// does nothing. A Transaction opened inside it becomes a savepoint, and what
+// that commits is kept: the read transaction ends with COMMIT.
+class ReadTransaction {
+public:
+    explicit ReadTransaction(Connection& c);
+    ~ReadTransaction();
+    ReadTransaction(const ReadTransaction&) = delete;
+    ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+private:
+    Connection& m_conn;
+    bool m_began = false;
 };
 
 }  // namespace tavo::db

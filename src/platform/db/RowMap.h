@@ -9,7 +9,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstring>
+#include <optional>
 #include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -31,20 +36,68 @@ std::vector<int> columnPositions(const Statement& st, const FieldList<R>& fields
 {
     std::vector<int> pos;
     pos.reserve(fields.size());
-    for (const auto& f : fields) pos.push_back(st.columnIndex(QString::fromLatin1(f.column)));
+    for (const auto& f : fields) pos.push_back(st.columnIndex(f.column));
     return pos;
 }
 
-// Reads the current row into r; absent columns and NULLs read as "" or 0.
+// The same, kept with a cached statement: looked up on its first use only.
+// The field list must outlive the connection's cache (our lists are static).
+// Ask after a step: SQLite prepares a statement again in its first step
+// after a schema change, and only then are the columns where they now are.
 template <class R>
-void readFields(const Statement& st, R& r, const FieldList<R>& fields, const std::vector<int>& pos)
+const std::vector<int>& keptColumnPositions(Statement& st, const FieldList<R>& fields)
+{
+    const std::uintptr_t check = fields.empty() ? 0
+                                                : reinterpret_cast<std::uintptr_t>(fields.front().column) ^
+                                                      (reinterpret_cast<std::uintptr_t>(fields.back().column) << 1) ^
+                                                      fields.size();
+    if (const auto* kept = st.keptPositions(&fields, check)) return *kept;
+    return st.keepPositions(&fields, check, columnPositions(st, fields));
+}
+
+// Texts read through one pool share their strings when equal: a list of
+// records whose columns repeat a few values (units, media, methods, names of
+// laboratories) then holds each value once. Only short texts are pooled, and
+// a pool stops taking new texts when it is full; it is meant for one load.
+class TextPool {
+public:
+    // The column's text: NULL reads as "", a number as Statement::text gives it.
+    QString text(const Statement& st, int column);
+
+private:
+    static constexpr std::size_t kMaxPooledBytes = 48;
+    static constexpr std::size_t kMaxTexts = 1 << 16;
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, QString, Hash, std::equal_to<>> m_texts;
+};
+
+inline QString TextPool::text(const Statement& st, int column)
+{
+    if (!st.isText(column)) return st.text(column);
+    const std::string_view bytes = st.textBytes(column);
+    if (bytes.empty()) return QString();
+    if (bytes.size() > kMaxPooledBytes) return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+    if (auto it = m_texts.find(bytes); it != m_texts.end()) return it->second;
+    QString s = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+    if (m_texts.size() < kMaxTexts) m_texts.emplace(std::string(bytes), s);
+    return s;
+}
+
+// Reads the current row into r; absent columns and NULLs read as "" or 0.
+// Texts go through the pool when one is given.
+template <class R>
+void readFields(const Statement& st, R& r, const FieldList<R>& fields, const std::vector<int>& pos,
+                TextPool* pool = nullptr)
 {
     for (size_t i = 0; i < fields.size(); ++i) {
         const int c = pos[i];
         std::visit(
             [&](auto m) {
                 using T = std::remove_reference_t<decltype(r.*m)>;
-                if constexpr (std::is_same_v<T, QString>) r.*m = c < 0 ? QString() : st.text(c);
+                if constexpr (std::is_same_v<T, QString>) r.*m = c < 0 ? QString() : pool ? pool->text(st, c) : st.text(c);
                 else if constexpr (std::is_same_v<T, int>) r.*m = c < 0 ? 0 : st.integer(c);
                 else if constexpr (std::is_same_v<T, std::int64_t>) r.*m = c < 0 ? 0 : st.int64(c);
                 else if constexpr (std::is_same_v<T, double>) r.*m = c < 0 ? 0.0 : st.real(c);
@@ -52,6 +105,74 @@ void readFields(const Statement& st, R& r, const FieldList<R>& fields, const std
                 else if constexpr (std::is_same_v<T, QByteArray>) r.*m = c < 0 ? QByteArray() : st.blob(c);
             },
             fields[i].member);
+    }
+}
+
+// A record's fields packed into one block as read from a row: texts as
+// their UTF-8 bytes, numbers as they are. A list that holds many records
+// until a few are needed whole keeps them so: one allocation per record and
+// no text decoded until the record is unpacked.
+template <class R>
+QByteArray packFields(const Statement& st, const FieldList<R>& fields, const std::vector<int>& pos,
+                      std::string& scratch)
+{
+    scratch.clear();
+    const auto put = [&](const void* p, std::size_t n) { scratch.append(static_cast<const char*>(p), n); };
+    const auto putBytes = [&](std::string_view b) {
+        const std::uint32_t n = std::uint32_t(b.size());
+        put(&n, sizeof n);
+        scratch.append(b);
+    };
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const int c = pos[i];
+        std::visit(
+            [&](auto m) {
+                using T = std::remove_reference_t<decltype(std::declval<R&>().*m)>;
+                if constexpr (std::is_same_v<T, QString>) {
+                    if (c < 0 || st.isNull(c)) putBytes({});
+                    else if (st.isText(c)) putBytes(st.textBytes(c));
+                    else putBytes(st.text(c).toUtf8().toStdString());
+                } else if constexpr (std::is_same_v<T, QByteArray>) {
+                    const QByteArray b = c < 0 ? QByteArray() : st.blob(c);
+                    putBytes(std::string_view(b.constData(), std::size_t(b.size())));
+                } else {
+                    T v{};
+                    if constexpr (std::is_same_v<T, int>) v = c < 0 ? 0 : st.integer(c);
+                    else if constexpr (std::is_same_v<T, std::int64_t>) v = c < 0 ? 0 : st.int64(c);
+                    else if constexpr (std::is_same_v<T, double>) v = c < 0 ? 0.0 : st.real(c);
+                    else if constexpr (std::is_same_v<T, bool>) v = c < 0 ? false : st.boolean(c);
+                    put(&v, sizeof v);
+                }
+            },
+            fields[i].member);
+    }
+    return QByteArray(scratch.data(), qsizetype(scratch.size()));
+}
+
+// Fills r from a block packFields made with the same field list.
+template <class R>
+void unpackFields(const QByteArray& packed, R& r, const FieldList<R>& fields)
+{
+    const char* p = packed.constData();
+    const auto take = [&](void* to, std::size_t n) {
+        std::memcpy(to, p, n);
+        p += n;
+    };
+    for (const auto& f : fields) {
+        std::visit(
+            [&](auto m) {
+                using T = std::remove_reference_t<decltype(r.*m)>;
+                if constexpr (std::is_same_v<T, QString> || std::is_same_v<T, QByteArray>) {
+                    std::uint32_t n = 0;
+                    take(&n, sizeof n);
+                    if constexpr (std::is_same_v<T, QString>) r.*m = n ? QString::fromUtf8(p, qsizetype(n)) : QString();
+                    else r.*m = QByteArray(p, qsizetype(n));
+                    p += n;
+                } else {
+                    take(&(r.*m), sizeof(T));
+                }
+            },
+            f.member);
     }
 }
 
@@ -112,10 +233,11 @@ template <class R>
 std::vector<R> readAll(Statement& st, const FieldList<R>& fields)
 {
     std::vector<R> out;
-    const auto pos = columnPositions(st, fields);
+    const std::vector<int>* pos = nullptr;
     while (st.step()) {
+        if (!pos) pos = &keptColumnPositions(st, fields);
         R r{};
-        readFields(st, r, fields, pos);
+        readFields(st, r, fields, *pos);
         out.push_back(std::move(r));
     }
     return out;
@@ -130,17 +252,20 @@ void upsertFirst(Connection& c, const QString& table, const QString& keyColumn, 
                  const FieldList<R>& fields, const QStringList& extraColumns = {},
                  const std::vector<Value>& extraValues = {})
 {
-    Statement find = c.prepare("SELECT rowid FROM " + quoteIdent(table) + " WHERE " + quoteIdent(keyColumn) +
-                               " = ?1 ORDER BY rowid LIMIT 1");
-    find.bind(1, keyValue);
-    if (find.step()) {
-        const std::int64_t rowid = find.int64(0);
-        Statement up = c.prepare(updateByRowIdSql(table, fields, extraColumns));
+    std::optional<std::int64_t> rowid;
+    {
+        Statement find = c.cached("SELECT rowid FROM " + quoteIdent(table) + " WHERE " + quoteIdent(keyColumn) +
+                                  " = ?1 ORDER BY rowid LIMIT 1");
+        find.bind(1, keyValue);
+        if (find.step()) rowid = find.int64(0);
+    }
+    if (rowid) {
+        Statement up = c.cached(updateByRowIdSql(table, fields, extraColumns));
         bindFields(up, r, fields, extraValues);
-        up.bind(int(extraValues.size() + fields.size()) + 1, rowid);
+        up.bind(int(extraValues.size() + fields.size()) + 1, *rowid);
         up.run();
     } else {
-        Statement ins = c.prepare(insertSql(table, fields, extraColumns));
+        Statement ins = c.cached(insertSql(table, fields, extraColumns));
         bindFields(ins, r, fields, extraValues);
         ins.run();
     }

@@ -110,8 +110,14 @@ QStringList IniFile::keys(const QString& section) const
     return out;
 }
 
-void IniFile::writeString(const QString& section, const QString& key, const QString& value)
+void IniFile::writeString(const QString& section, const QString& key, const QString& rawValue)
 {
+    // A value is one line: a line break in it would start a line of its own
+    // when the file is read again (a section, or a key of another setting).
+    QString value = rawValue;
+    value.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    value.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    value.replace(QLatin1Char('\n'), QLatin1Char(' '));
     Section& s = sectionFor(section);
     for (Line& l : s.lines) {
         if (!l.key.isEmpty() && l.key.compare(key, Qt::CaseInsensitive) == 0) {

@@ -34,6 +34,7 @@ public:
     QStringList sections() const;
     QStringList keys(const QString& section) const;
 
+    // A line break (CR, LF) in the value is stored as a blank.
     void writeString(const QString& section, const QString& key, const QString& value);
     void writeInteger(const QString& section, const QString& key, int value);
     void writeBool(const QString& section, const QString& key, bool value);

@@ -3,6 +3,7 @@
 #include "app/forms/LoginForm.h"
 #include "app/forms/MainForm.h"
 #include "platform/fs/Paths.h"
+#include "platform/ui/Help.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
 #include <QTimer>
 
 #include "support/WidgetTestSupport.h"
@@ -34,6 +36,23 @@ SPersonnel account(int id, const QString& user, const QString& password, int typ
     p.Password = hashPassword(password);
     p.Type = type;
     return p;
+}
+
+// The login page of the help is reached from the dialog: its button and F1.
+TEST(TLoginForm, HelpButtonAndF1OpenTheLoginPage)
+{
+    ensureApp();
+    std::vector<int> topics;
+    setHelpHandler([&topics](int n) { topics.push_back(n); });
+    TLoginForm f;
+    f.show();
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    ASSERT_NE(f.HelpBtn, nullptr);
+    f.HelpBtn->click();
+    QTest::keyClick(&f, Qt::Key_F1);
+    EXPECT_EQ(topics, std::vector<int>({87, 87}));
+    setHelpHandler({});
 }
 
 TEST(TLoginForm, WrongPasswordSaysSoAndStaysOpenRightOneCloses)

@@ -395,16 +395,24 @@ TEST_F(MainCommandsTest, ScheduleImportReplacesTheTaskThroughTheProgressWindow)
     c.TaskSchedule->LoadTasks();
     const QString fixture = QString(TAVO_TEST_DIR) + "/app/data/schedule_12.xml";
 
-    // Cancel in the progress window: nothing changes.
+    // Cancel in the progress window: nothing changes, and the user is told
+    // it was cancelled (not that the file is invalid).
+    // While the progress window lets events run, the import is marked as
+    // running, so the task timer's handler writes nothing.
     prompt.fileNames.push_back(fixture);
-    QTimer::singleShot(0, [] {
-        if (auto* p = qobject_cast<TExportProjectForm*>(QApplication::activeModalWidget()))
+    bool runningDuringImport = false;
+    QTimer::singleShot(0, [&] {
+        if (auto* p = qobject_cast<TExportProjectForm*>(QApplication::activeModalWidget())) {
+            runningDuringImport = c.ImportRunning();
             QTest::keyClick(p, Qt::Key_Escape);
+        }
     });
     form->Import_TaskXML->trigger();
+    EXPECT_TRUE(runningDuringImport);
+    EXPECT_FALSE(c.ImportRunning());
     ASSERT_NE(prompt.last(), nullptr);
-    EXPECT_EQ(prompt.last()->caption, "Invalid File");
-    EXPECT_TRUE(prompt.last()->text.startsWith("File does not contain valid Task Data.\n\n"));
+    EXPECT_EQ(prompt.last()->caption, "Import Task");
+    EXPECT_EQ(prompt.last()->text, "The import was cancelled; nothing was changed.");
     EXPECT_EQ(c.TaskSchedule->GetTaskList().FindTask("12")->GetData().TaskName, "Old groundwater");
     EXPECT_TRUE(form->TaskTimer->isActive());
 

@@ -1,8 +1,11 @@
 #include "FormsFixture.h"
+#include "app/AccessLevels.h"
 #include "app/Login.h"
 #include "lists/forms/PersonnelForm.h"
 #include "platform/ui/Help.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -115,11 +118,11 @@ TEST_F(PersonnelFormTest, RemoveThenCancelReadsTheListAgain)
     TTAVOPersonnelForm f(ctx);
     f.IsEditMode = true;
     f.show();
-    choose(f, 0);
+    choose(f, 1);
     f.RemoveBtn->click();
     EXPECT_TRUE(f.PersonnelPanel->isHidden());
     EXPECT_EQ(f.PersonnelComboBox->count(), 1);
-    EXPECT_EQ(f.PersonnelComboBox->itemText(0), "Kim Field");
+    EXPECT_EQ(f.PersonnelComboBox->itemText(0), "Ada Admin");
     const QStringList before = dump("LKP_Personnel");
     QTest::keyClick(&f, Qt::Key_Escape);
     EXPECT_EQ(f.result(), QDialog::Rejected);
@@ -211,6 +214,71 @@ TEST_F(PersonnelFormTest, PhoneFieldsTakeDigitsDashAndSpaceAndHelpIs83)
     f.HelpBtn->click();
     EXPECT_EQ(topics, std::vector<int>{83});
     setHelpHandler({});
+}
+
+// Nobody could log in to manage the program without an administrator: the
+// last one can be neither removed nor given another level.
+TEST_F(PersonnelFormTest, TheLastAdministratorStays)
+{
+    const QStringList before = dump("LKP_Personnel");
+    {
+        TTAVOPersonnelForm f(ctx);
+        f.IsEditMode = true;
+        f.show();
+        choose(f, 0);
+        f.RemoveBtn->click();
+        ASSERT_NE(prompt.last(), nullptr);
+        EXPECT_TRUE(prompt.last()->text.startsWith("The last administrator cannot be removed"));
+        EXPECT_EQ(f.PersonnelComboBox->count(), 2);
+
+        prompt.clear();
+        f.TypeCombo->setCurrentIndex(int(AccessLevel::PowerUser));
+        f.OkBtn->click();
+        ASSERT_NE(prompt.last(), nullptr);
+        EXPECT_TRUE(prompt.last()->text.startsWith("The last administrator cannot be removed"));
+        EXPECT_TRUE(f.isVisible());  // still open, nothing saved
+        EXPECT_EQ(dump("LKP_Personnel"), before);
+        f.reject();
+    }
+    // With a second administrator the first may go.
+    ASSERT_TRUE(ctx.Lists->LoadPersonnel());
+    prompt.clear();
+    TTAVOPersonnelForm f(ctx);
+    f.IsEditMode = true;
+    f.show();
+    choose(f, 1);
+    f.TypeCombo->setCurrentIndex(int(AccessLevel::Administrator));
+    choose(f, 0);
+    f.RemoveBtn->click();
+    f.OkBtn->click();
+    EXPECT_EQ(f.result(), QDialog::Accepted);
+    EXPECT_TRUE(prompt.records.empty());
+    EXPECT_EQ(ctx.Lists->Personnel.size(), 1u);
+}
+
+// An administrator who only looks at a person whose stored level is not one
+// the list offers keeps that level; pasted phone text is filtered as typed.
+TEST_F(PersonnelFormTest, ViewingKeepsAnUnknownLevelAndPastedPhoneTextIsFiltered)
+{
+    ctx.Database.execute("UPDATE LKP_Personnel SET Type = 7 WHERE PersonnelID = 5");
+    ASSERT_TRUE(ctx.Lists->LoadPersonnel());
+    TTAVOPersonnelForm f(ctx);
+    f.IsEditMode = true;
+    f.show();
+    choose(f, 1);
+    EXPECT_EQ(f.TypeCombo->currentIndex(), -1);
+
+    QApplication::clipboard()->setText("+44 (20) 7946-0958x");
+    f.PhoneEdit->clear();
+    f.PhoneEdit->setFocus();
+    f.PhoneEdit->paste();  // as the context menu's Paste does
+    EXPECT_EQ(f.PhoneEdit->text(), "44 20 7946-0958");
+
+    f.OkBtn->click();
+    EXPECT_EQ(f.result(), QDialog::Accepted);
+    auto type = ctx.Database.scalar("SELECT Type FROM LKP_Personnel WHERE PersonnelID = 5");
+    ASSERT_TRUE(type);
+    EXPECT_EQ(std::get<std::int64_t>(*type), 7);
 }
 
 }  // namespace

@@ -206,3 +206,29 @@ TEST_F(GridViewTest, EditorPerKindAndReadOnlyColour)
 }
 
 }  // namespace
+
+namespace {
+
+// The row signal comes once per change, also after the columns were set
+// again, and Qt has no warning to give about the connection.
+TEST_F(GridViewTest, CurrentRowChangedOnceEvenAfterTheColumnsAreSetAgain)
+{
+    int warnings = 0;
+    static int* counter = nullptr;
+    counter = &warnings;
+    const QtMessageHandler old = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString&) {
+        if (type == QtWarningMsg) ++*counter;
+    });
+    view.setColumns(columns());
+    view.model()->setRowCount(3);
+    qInstallMessageHandler(old);
+    EXPECT_EQ(warnings, 0);
+
+    std::vector<int> rows;
+    QObject::connect(&view, &GridView::currentRowChanged, [&rows](int r) { rows.push_back(r); });
+    view.table()->setCurrentIndex(view.table()->model()->index(2, 0));
+    view.table()->setCurrentIndex(view.table()->model()->index(1, 0));
+    EXPECT_EQ(rows, std::vector<int>({2, 1}));
+}
+
+}  // namespace

@@ -1,0 +1,287 @@
+#include "exchange/IncomingPolls.h"
+
+#include "app/MailAttachment.h"
+#include "app/Settings.h"
+#include "exchange/ListImport.h"
+#include "platform/fs/Paths.h"
+#include "platform/net/MailReader.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <cstdio>
+
+namespace tavo {
+
+MailRoute mailRouteOf(const QString& subject)
+{
+    if (subject.contains("Schedule")) return MailRoute::Schedule;
+    if (subject.contains("Project")) return MailRoute::Project;
+    if (subject.contains("TAVO Lists")) return MailRoute::Lists;
+    return MailRoute::None;
+}
+
+bool isOfficeSender(const QString& fromAddress, const QString& serviceEmail)
+{
+    const QString office = serviceEmail.trimmed();
+    return !office.isEmpty() && fromAddress.trimmed().compare(office, Qt::CaseInsensitive) == 0;
+}
+
+namespace {
+
+bool isXmlBaseName(const QString& name)
+{
+    const auto base = safeBaseName(name);
+    return base && *base == name && !name.contains('\\') && name.size() > 4 &&
+           name.endsWith(".xml", Qt::CaseInsensitive);
+}
+
+QString routeName(MailRoute route)
+{
+    switch (route) {
+    case MailRoute::Schedule: return "schedule";
+    case MailRoute::Project: return "project";
+    case MailRoute::Lists: return "list";
+    case MailRoute::None: break;
+    }
+    return {};
+}
+
+}  // namespace
+
+QString reserveIncomingFile(const QString& folder, const QString& name)
+{
+    if (!ensurePrivateFolder(folder)) return {};
+    QTemporaryFile file(folder + "/XXXXXX-" + name);
+    file.setAutoRemove(false);
+    if (!file.open()) return {};
+    return file.fileName();
+}
+
+QString keepAside(const QString& path, const IncomingFolders& folders)
+{
+    // A download's name carries the unique prefix of the Incoming folder;
+    // the kept copy gets a new one instead of a second.
+    QString name = QFileInfo(path).fileName();
+    if (QFileInfo(path).absolutePath() == QFileInfo(folders.incoming).absoluteFilePath() && name.size() > 7 &&
+        name.at(6) == '-')
+        name = name.mid(7);
+    const QString target = reserveIncomingFile(folders.failed, name);
+    if (target.isEmpty()) return path;
+    if (std::rename(QFile::encodeName(path).constData(), QFile::encodeName(target).constData()) != 0) {
+        QFile::remove(target);
+        return path;
+    }
+    return target;
+}
+
+namespace {
+
+// A reason as a sentence of its own.
+QString sentence(const QString& text)
+{
+    const QString t = text.trimmed();
+    return t.isEmpty() || t.endsWith('.') ? t : t + ".";
+}
+
+ExchangeResult runImport(const IncomingImports& imports, MailRoute route, const QString& path)
+{
+    const auto& f = route == MailRoute::Schedule  ? imports.schedule
+                    : route == MailRoute::Project ? imports.project
+                                                  : imports.lists;
+    if (!f) return {false, "This installation cannot import a " + routeName(route) + " file."};
+    return f(path);
+}
+
+}  // namespace
+
+bool isExchangeAttachment(MailRoute route, const QString& fileName)
+{
+    const auto base = safeBaseName(fileName);
+    if (route == MailRoute::None || !base || !isXmlBaseName(*base)) return false;
+    return route != MailRoute::Lists || *base == kListFileName;
+}
+
+bool isPersonnelFile(const QString& name, int personnelID, const QString& kind)
+{
+    if (personnelID < 0 || !isXmlBaseName(name)) return false;
+    const QString key = QString::number(personnelID) + "_" + kind;
+    for (qsizetype at = name.indexOf(key); at >= 0; at = name.indexOf(key, at + 1))
+        if (at == 0 || !name.at(at - 1).isDigit()) return true;
+    return false;
+}
+
+bool pollMayStart(const PollGate& g)
+{
+    return g.loggedIn && !g.pollRunning && !g.modalOpen && !g.transactionOpen;
+}
+
+net::Pop3Account pop3AccountOf(const SPrefs& prefs)
+{
+    net::Pop3Account a;
+    a.host = prefs.IncomingHost;
+    a.port = prefs.IncomingPort;
+    a.username = prefs.IncomingUsername;
+    a.password = prefs.IncomingPassword;
+    a.useTLS = prefs.IncomingUseTLS;
+    return a;
+}
+
+IncomingFolders IncomingFolders::of(const QString& datastore)
+{
+    return {joinPath(datastore, "Incoming"), joinPath(datastore, "Failed"), joinPath(datastore, "Incoming.log")};
+}
+
+void appendIncomingLog(const QString& logPath, const QString& line)
+{
+    if (logPath.isEmpty()) return;
+    ensurePrivateFolder(QFileInfo(logPath).absolutePath());
+    QFile f(logPath);
+    if (!f.open(QIODevice::Append | QIODevice::Text)) return;
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QString text = line;
+    text.replace('\r', ' ').replace('\n', ' ');
+    f.write((QDateTime::currentDateTime().toString(Qt::ISODate) + "  " + text + "\n").toUtf8());
+}
+
+PollOutcome pollMailbox(const net::Pop3Account& account, const QString& serviceEmail, const IncomingFolders& folders,
+                        const IncomingImports& imports, PollMemory& memory, const IncomingRecord& record)
+{
+    PollOutcome out;
+    const auto note = [&](const QString& line) {
+        if (record) record(line);
+    };
+    net::Pop3Session session(account);
+    std::vector<net::Pop3Message> messages;
+    if (const net::Pop3Result r = session.open(messages); !r) {
+        note("Mail poll: " + r.error);
+        return out;
+    }
+    out.reached = true;
+    for (const net::Pop3Message& m : messages) {
+        if (memory.mailUids.count(m.uid)) continue;
+        QByteArray raw;
+        if (const net::Pop3Result r = session.retrieve(m.number, raw); !r) {
+            // The session is gone; the rest waits for the next tick.
+            note("Mail poll: " + r.error);
+            break;
+        }
+        const auto leave = [&](const QString& why, bool failed) {
+            memory.mailUids.insert(m.uid);
+            ++(failed ? out.failed : out.left);
+            note("Mail poll: " + why);
+        };
+        net::ReceivedMail mail;
+        QString error;
+        if (!net::readMail(raw, mail, &error)) {
+            leave(QString("message %1 cannot be read (%2); it stays in the mailbox.").arg(m.uid, error), true);
+            continue;
+        }
+        const QString what = QString("the mail \"%1\" from %2").arg(mail.subject.left(200), mail.fromAddress.left(200));
+        const MailRoute route = mailRouteOf(mail.subject);
+        if (route == MailRoute::None) {
+            leave(what + " is no exchange mail; it stays in the mailbox.", false);
+            continue;
+        }
+        if (!isOfficeSender(mail.fromAddress, serviceEmail)) {
+            leave(what + " is not from the office address; it stays in the mailbox.", false);
+            continue;
+        }
+        if (route == MailRoute::Project && imports.projectWaits && imports.projectWaits()) continue;
+        const net::ReceivedAttachment* file = nullptr;
+        for (const net::ReceivedAttachment& a : mail.attachments)
+            if (!file && isExchangeAttachment(route, a.fileName)) file = &a;
+        if (!file) {
+            leave(what + " carries no " + routeName(route) + " file; nothing was imported and it stays in the mailbox.",
+                  true);
+            continue;
+        }
+        const SavedAttachment saved = saveXmlAttachment(folders.incoming, file->fileName, file->body);
+        if (!saved.saved()) {
+            leave(what + ": " + saved.Error + " It stays in the mailbox.", true);
+            continue;
+        }
+        const ExchangeResult r = runImport(imports, route, saved.Path);
+        if (!r) {
+            const QString kept = keepAside(saved.Path, folders);
+            leave(QString("the %1 file %2 of %3 was not imported: %4 The mail stays in the mailbox; the file is kept as %5.")
+                      .arg(routeName(route), file->fileName, what, sentence(r.text), kept),
+                  true);
+            continue;
+        }
+        ++out.imported;
+        QFile::remove(saved.Path);
+        note(QString("Mail poll: the %1 file %2 of %3 was imported.").arg(routeName(route), file->fileName, what));
+        if (const net::Pop3Result d = session.remove(m.number); !d) {
+            memory.mailUids.insert(m.uid);
+            note("Mail poll: the imported mail could not be deleted: " + d.error);
+            break;
+        }
+    }
+    session.close();
+    return out;
+}
+
+QStringList ftpPollFolder(FtpPoll poll)
+{
+    if (poll == FtpPoll::Schedules) return {"..", "TAVO", "Schedules"};
+    return {"..", "TAVO", "Projects", "Personnel"};
+}
+
+PollOutcome pollFtpFolder(const net::FtpAccount& account, FtpPoll poll, int personnelID,
+                          const IncomingFolders& folders, const IncomingImports& imports, PollMemory& memory,
+                          const IncomingRecord& record)
+{
+    PollOutcome out;
+    const auto note = [&](const QString& line) {
+        if (record) record(line);
+    };
+    const MailRoute route = poll == FtpPoll::Schedules ? MailRoute::Schedule : MailRoute::Project;
+    if (route == MailRoute::Project && imports.projectWaits && imports.projectWaits()) return out;
+    const QStringList folder = ftpPollFolder(poll);
+    const QString where = folder.mid(1).join('/');
+    QStringList names;
+    if (const net::FtpResult r = net::ftpList(account, folder, "*.xml", names); !r) {
+        note("FTP poll of " + where + ": " + r.error);
+        return out;
+    }
+    out.reached = true;
+    const QString kind = poll == FtpPoll::Schedules ? "Schedule" : "Project";
+    for (const QString& name : names) {
+        if (!isPersonnelFile(name, personnelID, kind)) continue;
+        const QString key = where + "/" + name;
+        if (memory.ftpFiles.count(key)) continue;
+        const QString local = reserveIncomingFile(folders.incoming, name);
+        if (local.isEmpty()) {
+            note("FTP poll: no local file can be made in " + folders.incoming + " for " + key + ".");
+            break;
+        }
+        if (const net::FtpResult r = net::ftpDownload(account, folder, name, local); !r) {
+            QFile::remove(local);
+            note("FTP poll: " + key + " cannot be downloaded: " + r.error);
+            continue;
+        }
+        const ExchangeResult r = runImport(imports, route, local);
+        if (!r) {
+            memory.ftpFiles.insert(key);
+            ++out.failed;
+            const QString kept = keepAside(local, folders);
+            note(QString("FTP poll: %1 was not imported: %2 It stays on the server; the file is kept as %3.")
+                     .arg(key, sentence(r.text), kept));
+            continue;
+        }
+        ++out.imported;
+        QFile::remove(local);
+        note("FTP poll: " + key + " was imported.");
+        if (const net::FtpResult d = net::ftpDelete(account, folder, name); !d) {
+            memory.ftpFiles.insert(key);
+            note("FTP poll: the imported " + key + " could not be deleted from the server: " + d.error);
+        }
+    }
+    return out;
+}
+
+}  // namespace tavo

@@ -1,0 +1,123 @@
+#pragma once
+// The polls of the task timer: the office's schedule, project and list files
+// arriving in the exchange mailbox or in the user's folders of the exchange
+// FTP server, fetched and handed to their imports.
+//
+// What arrives is imported only when it is meant for this installation: mail
+// from the office address with an exchange subject, FTP files named for the
+// logged-in user. A file or message that imported is deleted from the server
+// after its import committed; one that failed is left where it is, its local
+// copy kept aside, and recorded, and the poll does not try it again in this
+// run of the program. Every connection and reader error is recorded.
+
+#include "exchange/ExchangeMail.h"
+#include "platform/net/Ftp.h"
+#include "platform/net/Pop3.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <set>
+
+namespace tavo {
+
+struct SPrefs;
+
+// What an exchange mail carries, by its subject: a case-sensitive search
+// anywhere in it, tested in this order.
+enum class MailRoute { None, Schedule, Project, Lists };
+MailRoute mailRouteOf(const QString& subject);
+
+// True when the sender is the office: the address equals the service address
+// setting (case-insensitively, spaces around ignored). Nothing is from the
+// office while that setting is empty.
+bool isOfficeSender(const QString& fromAddress, const QString& serviceEmail);
+
+// The file an exchange mail of that route may carry: its base name (the part
+// after the last separator) ends with ".xml"; for lists it is exactly
+// "tavo_lists.xml".
+bool isExchangeAttachment(MailRoute route, const QString& fileName);
+
+// True for an FTP file meant for that user: a plain base name ending with
+// ".xml" that holds <personnelID>_<kind>, the ID starting the name or
+// following a character that is not a digit ("5_Schedule" is not
+// "15_Schedule"). No name is meant for a negative ID.
+bool isPersonnelFile(const QString& name, int personnelID, const QString& kind);
+
+// Why a poll may not start now; a poll that may not does nothing and the next
+// tick tries again.
+struct PollGate {
+    bool loggedIn = false;
+    bool pollRunning = false;      // another poll (or an import started by one) is under way
+    bool modalOpen = false;        // an editor, dialog or message box is open
+    bool transactionOpen = false;  // an import or save holds a transaction of a connection
+};
+bool pollMayStart(const PollGate& gate);
+
+// The three polls' settings.
+net::Pop3Account pop3AccountOf(const SPrefs& prefs);
+
+// Where the polls keep files: downloads and attachments under unique names in
+// Incoming, local copies of failed files in Failed, both private folders of
+// the data store; the record is the data store's "Incoming.log".
+struct IncomingFolders {
+    QString incoming;
+    QString failed;
+    QString log;
+    static IncomingFolders of(const QString& datastore);
+};
+
+// A new empty private file in folder whose name ends with name (for a
+// download or a kept copy); empty when none can be made.
+QString reserveIncomingFile(const QString& folder, const QString& name);
+// Moves a failed file's local copy into the Failed folder under a unique
+// name; the new path, or the old one when it cannot be moved.
+QString keepAside(const QString& path, const IncomingFolders& folders);
+
+// Appends one dated line to the record. Never given a password.
+void appendIncomingLog(const QString& logPath, const QString& line);
+
+// The imports the polls hand files to. Each returns its real result. Project
+// files wait (are neither fetched nor recorded) while projectWaits says so,
+// that is while a project is open that the import would replace.
+struct IncomingImports {
+    std::function<ExchangeResult(const QString& path)> schedule;
+    std::function<ExchangeResult(const QString& path)> project;
+    std::function<ExchangeResult(const QString& path)> lists;
+    std::function<bool()> projectWaits;
+};
+
+using IncomingRecord = std::function<void(const QString& line)>;
+
+struct PollOutcome {
+    bool reached = false;  // the server answered the listing
+    int imported = 0;
+    int failed = 0;  // kept: import failed or unreadable
+    int left = 0;    // not for this installation, left untouched
+};
+
+// What the polls have already left behind in this run, so that they are
+// neither fetched nor recorded again.
+struct PollMemory {
+    std::set<QString> mailUids;
+    std::set<QString> ftpFiles;  // "<folder>/<name>"
+};
+
+// The mailbox: one session (UIDL, RETR, DELE, QUIT). Mail of an exchange
+// subject from the office address goes to its import with its attachment;
+// the message is deleted once that import succeeded.
+PollOutcome pollMailbox(const net::Pop3Account& account, const QString& serviceEmail, const IncomingFolders& folders,
+                        const IncomingImports& imports, PollMemory& memory, const IncomingRecord& record);
+
+enum class FtpPoll { Schedules, Projects };
+// The FTP folder of that poll, from the login folder.
+QStringList ftpPollFolder(FtpPoll poll);
+
+// One FTP folder: every file named for the user, in listing order, is
+// downloaded, imported, and deleted from the server once imported.
+PollOutcome pollFtpFolder(const net::FtpAccount& account, FtpPoll poll, int personnelID,
+                          const IncomingFolders& folders, const IncomingImports& imports, PollMemory& memory,
+                          const IncomingRecord& record);
+
+}  // namespace tavo

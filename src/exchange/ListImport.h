@@ -1,0 +1,30 @@
+#pragma once
+// The list file (root "tavo_lists"): the office's lookup lists, read into the
+// LKP_ tables of the main database.
+
+#include "exchange/ExchangeMail.h"
+#include "exchange/TableExchange.h"
+
+#include <QString>
+
+namespace tavo {
+
+class TAVOLists;
+namespace db {
+class Connection;
+}
+
+// The list file's name on the FTP server and as a mail attachment.
+inline constexpr const char* kListFileName = "tavo_lists.xml";
+
+// Imports a list file, all or nothing. The whole file is read and checked
+// before anything changes; then, in one transaction of the main database,
+// the lookup tables an import replaces are emptied (only with clearFirst),
+// the file's tables replace theirs, and the personnel in memory are written
+// back over LKP_Personnel, so the installation's users survive every list
+// import. After the commit every list is reloaded. On any failure nothing is
+// changed and the text says why.
+ExchangeResult importListFile(db::Connection& mainDatabase, TAVOLists& lists, const QString& path, bool clearFirst,
+                              TableImportProgress* progress = nullptr);
+
+}  // namespace tavo

@@ -1,0 +1,254 @@
+#include "exchange/forms/IncomingCommands.h"
+
+#include "app/ScheduleImport.h"
+#include "app/forms/MainForm.h"
+#include "data/Schedule.h"
+#include "editors/station_task/forms/TasksForm.h"
+#include "exchange/ExchangeCommandRules.h"
+#include "exchange/ListImport.h"
+#include "exchange/ProjectExchange.h"
+#include "exchange/forms/ExportProjectForm.h"
+#include "lists/TAVOLists.h"
+#include "platform/ui/Prompt.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QStatusBar>
+#include <QTimer>
+
+#include <memory>
+
+namespace tavo {
+
+namespace {
+
+const QStringList kListFolder{"TAVO"};
+
+std::unique_ptr<TExportProjectForm> progressWindow(TMainForm& main, const QString& caption, const QString& text)
+{
+    auto w = std::make_unique<TExportProjectForm>(&main);
+    w->setWindowTitle(caption);
+    w->ExplanationLabel->setText(text);
+    w->show();
+    return w;
+}
+
+}  // namespace
+
+TIncomingCommands::TIncomingCommands(TMainForm* mainForm) : QObject(mainForm), m_main(*mainForm)
+{
+    setObjectName("IncomingCommands");
+    const auto rule = [](const CommandState& s) { return exchangeCommandAvailability(ExchangeCommand::ImportLists, s); };
+    m_main.bindCommand("Import_TAVOLists_XML", [this] { Import_TAVOLists_XMLExecute(); }, rule);
+    m_main.bindCommand("Import_TAVOLists_FTP", [this] { Import_TAVOLists_FTPExecute(); }, rule);
+}
+
+// ------------------------------------------------------------ list import
+
+void TIncomingCommands::Import_TAVOLists_XMLExecute()
+{
+    AppContext& c = m_main.Context();
+    if (!exchangeCommandAvailability(ExchangeCommand::ImportLists, m_main.CurrentCommandState()).Enabled || !c.Lists)
+        return;
+    if (!Prompt::current().yesNo("Importing predefined list data will delete the existing data, except for clients "
+                                 "and regulations. Continue importing?",
+                                 "Confirm Predefined List Import"))
+        return;
+    const QString file = Prompt::current().openFileName("Open", c.Prefs.Datastore, "XML files (*.xml)");
+    if (file.isEmpty()) return;
+    ExchangeResult r;
+    poll([&] {
+        auto progress = progressWindow(m_main, "Importing TAVO List Data", "The list data is being imported.");
+        r = importListFile(c.Database, *c.Lists, file, true, progress->OnProgress());
+    });
+    if (r) Prompt::current().message("TAVO List Data has been imported.", "Success", Prompt::Icon::Information);
+    else Prompt::current().message("File does not contain valid TAVO List Data.\n\n" + r.text, "Invalid File");
+}
+
+void TIncomingCommands::Import_TAVOLists_FTPExecute()
+{
+    AppContext& c = m_main.Context();
+    if (!exchangeCommandAvailability(ExchangeCommand::ImportLists, m_main.CurrentCommandState()).Enabled || !c.Lists)
+        return;
+    const net::FtpAccount account = ftpAccountOf(c.Prefs);
+    const IncomingFolders folders = IncomingFolders::of(c.Prefs.Datastore);
+    bool missing = false;
+    QString failure;
+    ExchangeResult r;
+    poll([&] {
+        auto progress =
+            progressWindow(m_main, "Downloading TAVO List Data", "The list data is being downloaded from FTP site.");
+        bool exists = false;
+        if (const net::FtpResult e = net::ftpExists(account, kListFolder, kListFileName, exists); !e) {
+            failure = "Unable to download the TAVO List Data.\n\n" + e.error;
+            return;
+        }
+        if (!exists) {
+            missing = true;
+            return;
+        }
+        const QString local = reserveIncomingFile(folders.incoming, kListFileName);
+        if (local.isEmpty()) {
+            failure = "No local copy of the TAVO List Data can be made in " + folders.incoming + ".";
+            return;
+        }
+        if (const net::FtpResult d = net::ftpDownload(account, kListFolder, kListFileName, local); !d) {
+            QFile::remove(local);
+            failure = "Unable to download the TAVO List Data.\n\n" + d.error;
+            return;
+        }
+        progress->setWindowTitle("Importing TAVO List Data");
+        progress->ExplanationLabel->setText("The list data is being imported.");
+        r = importListFile(c.Database, *c.Lists, local, false, progress->OnProgress());
+        if (r) QFile::remove(local);
+        else r.text += "\n\nThe downloaded file is kept as " + keepAside(local, folders) + ".";
+    });
+    if (missing) Prompt::current().message("There is no TAVO List data on the FTP server", "No Data");
+    else if (!failure.isEmpty()) Prompt::current().message(failure, "Download Failed", Prompt::Icon::Error);
+    else if (r) Prompt::current().message("TAVO List Data has been imported.", "Success", Prompt::Icon::Information);
+    else Prompt::current().message("File does not contain valid TAVO List Data.\n\n" + r.text, "Invalid File");
+}
+
+// ------------------------------------------------------------ polls
+
+PollGate TIncomingCommands::Gate() const
+{
+    AppContext& c = m_main.Context();
+    PollGate g;
+    g.loggedIn = c.LoggedIn() && !m_main.Closing;
+    g.pollRunning = m_polling;
+    g.modalOpen = QApplication::activeModalWidget() != nullptr;
+    g.transactionOpen = c.Database.transactionDepth() > 0 || c.ProjectDatabase.transactionDepth() > 0;
+    return g;
+}
+
+template <typename F>
+void TIncomingCommands::poll(F&& work)
+{
+    // No poll starts while this one runs, whatever its windows let through;
+    // the timer runs again afterwards, when somebody is still logged in.
+    const bool timerWasOn = m_main.TaskTimer->isActive();
+    m_main.TaskTimer->stop();
+    m_polling = true;
+    struct Done {
+        TIncomingCommands& self;
+        bool restart;
+        ~Done()
+        {
+            self.m_polling = false;
+            if (restart && self.m_main.Context().LoggedIn() && !self.m_main.Closing) self.m_main.StartTaskTimer();
+        }
+    } done{*this, timerWasOn};
+    work();
+}
+
+void TIncomingCommands::record(const QString& line)
+{
+    LastRecord = line;
+    appendIncomingLog(IncomingFolders::of(m_main.Context().Prefs.Datastore).log, line);
+    m_main.statusBar()->showMessage(line, 120000);
+}
+
+IncomingImports TIncomingCommands::imports()
+{
+    IncomingImports i;
+    i.schedule = [this](const QString& p) { return importSchedule(p); };
+    i.project = [this](const QString& p) { return importProject(p); };
+    i.lists = [this](const QString& p) { return importMailedLists(p); };
+    i.projectWaits = [this] { return m_main.Context().ProjectOpen; };
+    return i;
+}
+
+void TIncomingCommands::TaskTimerTimer()
+{
+    CheckIncomingMail();
+    CheckFtpSchedules();
+    CheckFtpProjects();
+}
+
+void TIncomingCommands::CheckIncomingMail()
+{
+    const SPrefs& p = m_main.Context().Prefs;
+    if (p.IncomingHost.trimmed().isEmpty() || !pollMayStart(Gate())) return;
+    poll([&] {
+        pollMailbox(pop3AccountOf(p), p.ServiceEmail, IncomingFolders::of(p.Datastore), imports(), Memory,
+                    [this](const QString& l) { record(l); });
+    });
+}
+
+void TIncomingCommands::CheckFtpSchedules()
+{
+    const SPrefs& p = m_main.Context().Prefs;
+    if (p.FTPServer.trimmed().isEmpty() || !pollMayStart(Gate())) return;
+    poll([&] {
+        pollFtpFolder(ftpAccountOf(p), FtpPoll::Schedules, m_main.Context().PersonnelID,
+                      IncomingFolders::of(p.Datastore), imports(), Memory, [this](const QString& l) { record(l); });
+    });
+}
+
+void TIncomingCommands::CheckFtpProjects()
+{
+    const SPrefs& p = m_main.Context().Prefs;
+    if (p.FTPServer.trimmed().isEmpty() || !pollMayStart(Gate())) return;
+    poll([&] {
+        pollFtpFolder(ftpAccountOf(p), FtpPoll::Projects, m_main.Context().PersonnelID,
+                      IncomingFolders::of(p.Datastore), imports(), Memory, [this](const QString& l) { record(l); });
+    });
+}
+
+// ------------------------------------------------------------ the imports
+
+ExchangeResult TIncomingCommands::importSchedule(const QString& path)
+{
+    AppContext& c = m_main.Context();
+    if (!c.TaskSchedule) return {false, "The tasks are not loaded."};
+    QString why;
+    const bool ok = importScheduleFile(
+                        c.Database, *c.TaskSchedule, path,
+                        [&](QString* error, bool* cancelled) {
+                            const bool imported = m_main.ImportTableData(path, ImportKind::Schedule, 3);
+                            if (!imported) *error = m_main.LastImportError, *cancelled = m_main.LastImportCancelled;
+                            return imported;
+                        },
+                        &why) == ScheduleImportResult::Imported;
+    if (ok && m_main.TasksForm) m_main.TasksForm->RefreshTasks();
+    return {ok, why};
+}
+
+ExchangeResult TIncomingCommands::importProject(const QString& path)
+{
+    QString name;
+    try {
+        VESKXmlParser document;
+        TAVO_Project header;
+        if (document.Load(QFile::encodeName(path).toStdString()) && ReadProjectHeader(document, header))
+            name = header.ProjectName;
+    } catch (const VESKXmlParserError&) {
+        // The import below says why.
+    }
+    const ExchangeResult r = m_main.ImportProject(path);
+    if (r)
+        Prompt::current().message("The project: " + name + " has been imported.", "Project Imported",
+                                  Prompt::Icon::Information);
+    else
+        Prompt::current().message("Unable to import the project file: " + path + "\n\n" + r.text, "Invalid File");
+    return r;
+}
+
+ExchangeResult TIncomingCommands::importMailedLists(const QString& path)
+{
+    AppContext& c = m_main.Context();
+    if (!c.Lists) return {false, "The lookup lists are not loaded."};
+    ExchangeResult r;
+    {
+        auto progress =
+            progressWindow(m_main, "Importing TAVO List Data", "The list data is being imported from email.");
+        r = importListFile(c.Database, *c.Lists, path, false, progress->OnProgress());
+    }
+    if (r) Prompt::current().message("TAVO List Data has been imported.", "Success", Prompt::Icon::Information);
+    else Prompt::current().message("Unable to import TAVO Lists file: " + path + "\n\n" + r.text, "Invalid File");
+    return r;
+}
+
+}  // namespace tavo

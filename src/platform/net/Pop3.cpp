@@ -1,0 +1,130 @@
+#include "platform/net/Pop3.h"
+
+#include "platform/net/Curl.h"
+
+#include <QList>
+
+#include <algorithm>
+
+namespace tavo::net {
+
+namespace {
+
+bool validHost(const QString& host)
+{
+    if (host.isEmpty()) return false;
+    for (QChar c : host)
+        if (c.unicode() <= 0x20 || c == '/' || c == '@' || c == '?' || c == '#' || c == '\\') return false;
+    return true;
+}
+
+size_t collect(char* data, size_t size, size_t count, void* target)
+{
+    static_cast<QByteArray*>(target)->append(data, qsizetype(size * count));
+    return size * count;
+}
+
+}  // namespace
+
+std::vector<Pop3Message> parseUidlListing(const QByteArray& listing)
+{
+    std::vector<Pop3Message> out;
+    for (const QByteArray& raw : listing.split('\n')) {
+        const QList<QByteArray> parts = raw.trimmed().split(' ');
+        if (parts.size() != 2) continue;
+        bool ok = false;
+        const int n = parts[0].toInt(&ok);
+        if (!ok || n <= 0 || parts[1].isEmpty() || parts[1].size() > 70) continue;
+        out.push_back({n, QString::fromLatin1(parts[1])});
+    }
+    return out;
+}
+
+struct Pop3Session::Impl {
+    Pop3Account account;
+    CurlEasy curl;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    QByteArray base, user, password;
+};
+
+Pop3Session::Pop3Session(Pop3Account account) : d(std::make_unique<Impl>())
+{
+    d->account = std::move(account);
+}
+
+Pop3Session::~Pop3Session() { close(); }
+
+void Pop3Session::close()
+{
+    // Cleaning up the handle ends its live connection with QUIT.
+    d->curl.reset();
+}
+
+Pop3Result Pop3Session::perform(int number, const char* command, bool body, QByteArray* out)
+{
+    CURL* h = d->curl.get();
+    const QByteArray url = number > 0 ? d->base + QByteArray::number(number) : d->base;
+    d->errorBuffer[0] = 0;
+    curl_easy_setopt(h, CURLOPT_URL, url.constData());
+    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, command);
+    curl_easy_setopt(h, CURLOPT_NOBODY, body ? 0L : 1L);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &collect);
+    QByteArray sink;
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, out ? out : &sink);
+    const CURLcode rc = curl_easy_perform(h);
+    if (rc == CURLE_OK) return {true, {}};
+    const QString what = rc == CURLE_LOGIN_DENIED ? QStringLiteral("the mailbox login was refused")
+                                                  : curlErrorText(rc, d->errorBuffer);
+    // The handle stays: when the connection is still alive, ending the
+    // session sends QUIT, so the deletions made before the failure count.
+    return {false, QString("Mailbox %1:%2: %3").arg(d->account.host).arg(d->account.port).arg(what)};
+}
+
+Pop3Result Pop3Session::open(std::vector<Pop3Message>& messages)
+{
+    messages.clear();
+    const Pop3Account& a = d->account;
+    if (!validHost(a.host)) return {false, QStringLiteral("No valid mail server is set.")};
+    if (a.port <= 0 || a.port > 65535) return {false, QStringLiteral("The mail server's port is not valid.")};
+    d->curl = newCurlEasy();
+    if (!d->curl) return {false, QStringLiteral("The mail library could not start.")};
+    CURL* h = d->curl.get();
+    const bool implicitTls = a.useTLS && a.port == 995;
+    QString host = a.host;
+    if (host.contains(':') && !host.startsWith('[')) host = "[" + host + "]";
+    d->base = QString("%1://%2:%3/").arg(implicitTls ? "pop3s" : "pop3", host).arg(a.port).toUtf8();
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "pop3,pop3s");
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, d->errorBuffer);
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, a.connectTimeoutMs);
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, a.transferTimeoutMs);
+    curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, std::max(1L, a.connectTimeoutMs / 1000));
+    curl_easy_setopt(h, CURLOPT_USE_SSL, a.useTLS ? long(CURLUSESSL_ALL) : long(CURLUSESSL_NONE));
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    d->user = a.username.toUtf8();
+    d->password = a.password.toUtf8();
+    curl_easy_setopt(h, CURLOPT_USERNAME, d->user.constData());
+    curl_easy_setopt(h, CURLOPT_PASSWORD, d->password.constData());
+    QByteArray listing;
+    Pop3Result r = perform(0, "UIDL", true, &listing);
+    if (r) messages = parseUidlListing(listing);
+    return r;
+}
+
+Pop3Result Pop3Session::retrieve(int number, QByteArray& message)
+{
+    message.clear();
+    if (!d->curl) return {false, QStringLiteral("The mailbox session is not open.")};
+    if (number <= 0) return {false, QStringLiteral("No such message.")};
+    return perform(number, nullptr, true, &message);
+}
+
+Pop3Result Pop3Session::remove(int number)
+{
+    if (!d->curl) return {false, QStringLiteral("The mailbox session is not open.")};
+    if (number <= 0) return {false, QStringLiteral("No such message.")};
+    return perform(number, "DELE", false, nullptr);
+}
+
+}  // namespace tavo::net

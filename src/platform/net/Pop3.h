@@ -1,0 +1,64 @@
+#pragma once
+// A POP3 mailbox session through libcurl: one connection for the listing,
+// the retrievals and the deletions of one poll, ended with QUIT when the
+// session ends, so that the deletions take effect then and only then.
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+namespace tavo::net {
+
+struct Pop3Account {
+    QString host;
+    int port = 110;
+    QString username;
+    QString password;  // never part of an error text
+    // On: TLS is required (STLS, or implicit TLS on port 995) and the
+    // server's certificate and name are verified. Off: plain.
+    bool useTLS = false;
+    long connectTimeoutMs = 10000;
+    long transferTimeoutMs = 60000;
+};
+
+struct Pop3Result {
+    bool ok = false;
+    QString error;  // why not; never holds the password
+    explicit operator bool() const { return ok; }
+};
+
+// One message of the mailbox: its number in this session and its unique ID.
+struct Pop3Message {
+    int number = 0;
+    QString uid;
+};
+
+class Pop3Session {
+public:
+    explicit Pop3Session(Pop3Account account);
+    ~Pop3Session();  // ends the session (QUIT) when it is open
+    Pop3Session(const Pop3Session&) = delete;
+    Pop3Session& operator=(const Pop3Session&) = delete;
+
+    // Logs in and lists the messages with their unique IDs (UIDL).
+    Pop3Result open(std::vector<Pop3Message>& messages);
+    // The whole message, as the server holds it.
+    Pop3Result retrieve(int number, QByteArray& message);
+    // Marks the message deleted; it goes when the session ends with QUIT.
+    Pop3Result remove(int number);
+    // Ends the session with QUIT. Nothing is deleted when the session ends
+    // without it (a broken connection).
+    void close();
+
+private:
+    Pop3Result perform(int number, const char* command, bool body, QByteArray* out);
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+// The "n uid" lines of a UIDL answer; malformed lines are left out.
+std::vector<Pop3Message> parseUidlListing(const QByteArray& listing);
+
+}  // namespace tavo::net

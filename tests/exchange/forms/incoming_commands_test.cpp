@@ -1,0 +1,239 @@
+// File > Import > TAVO List Data and the task timer's polls, from the main
+// window, against local mail and FTP servers.
+
+#include "app/Installation.h"
+#include "app/Login.h"
+#include "app/forms/MainForm.h"
+#include "data/Schedule.h"
+#include "exchange/forms/IncomingCommands.h"
+#include "lists/TAVOLists.h"
+#include "platform/fs/Paths.h"
+#include "support/LocalServers.h"
+#include "support/TestSupport.h"
+#include "support/WidgetTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <QTimer>
+
+using namespace tavo;
+
+namespace {
+
+const char* kLists = "<?xml version=\"1.0\"?>\n<tavo_lists><tables><table name=\"LKP_Color\">"
+                     "<entry><column name=\"ColorID\">1</column><column name=\"Color\">Ochre</column></entry>"
+                     "<entry><column name=\"ColorID\">2</column><column name=\"Color\">Umber</column></entry>"
+                     "</table></tables></tavo_lists>\n";
+
+void put(const QString& path, const QByteArray& text)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(text);
+}
+
+QByteArray fileText(const QString& path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+// A prompt that, the first time a message is shown, runs a hook (a tick of
+// the task timer arriving while a poll's message box is open).
+struct HookPrompt : test::RecordingPrompt {
+    std::function<void()> hook;
+    void message(const QString& text, const QString& caption, Icon icon) override
+    {
+        test::RecordingPrompt::message(text, caption, icon);
+        if (auto h = std::exchange(hook, nullptr)) h();
+    }
+};
+
+class IncomingCommandsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { test::ensureApplication(); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(prepareInstallation(settingsFilePath()).ok);
+        const SPrefs p = LoadSettingsFile(settingsFilePath());
+        {
+            db::Connection c;
+            c.open(joinPath(p.Database, "tavo_field.db"));
+            c.execute("INSERT INTO LKP_Personnel (PersonnelID, Username, Password, Type) VALUES (99, 'tester', ?1, 0)",
+                      {hashPassword("pw")});
+            c.execute("DELETE FROM LKP_Color");
+            c.execute("INSERT INTO LKP_Color (ColorID, Color) VALUES (1, 'Red')");
+        }
+        ASSERT_EQ(rememberLogin(autoLoginPath(p), autoLoginKey(p), {"tester", "pw"}), RememberResult::Written);
+        form = std::make_unique<TMainForm>();
+        form->show();
+        QTest::qWait(50);
+        ASSERT_EQ(form->Context().PersonnelID, 99);
+        commands = form->findChild<TIncomingCommands*>();
+        ASSERT_NE(commands, nullptr);
+    }
+    void TearDown() override
+    {
+        if (form && !form->isClosed()) form->close();
+    }
+    QStringList colors() const
+    {
+        QStringList out;
+        for (const auto& c : form->Context().Lists->Color) out << c;
+        return out;
+    }
+    void useFtp(int port)
+    {
+        SPrefs& p = form->Context().Prefs;
+        p.FTPServer = "127.0.0.1";
+        p.FTPPort = port;
+        p.FTPUsername = "field";
+        p.FTPPassword = "s3cret";
+    }
+
+    test::TempHome home;
+    HookPrompt prompt;
+    std::unique_ptr<TMainForm> form;
+    TIncomingCommands* commands = nullptr;
+};
+
+TEST_F(IncomingCommandsTest, ListImportFromAFileAsksFirstAndChangesNothingOnABrokenFile)
+{
+    AppContext& c = form->Context();
+    EXPECT_TRUE(form->Actions["Import_TAVOLists_XML"]->isEnabled());
+    c.AccessLevel = 1;
+    form->updateActions();
+    EXPECT_FALSE(form->Actions["Import_TAVOLists_XML"]->isEnabled());
+    EXPECT_FALSE(form->Actions["Import_TAVOLists_FTP"]->isEnabled());
+    c.AccessLevel = 0;
+    form->updateActions();
+
+    std::vector<QString> users;
+    for (const auto& p : c.Lists->Personnel) users.push_back(p.Username);
+    const QString good = home.file("lists.xml"), broken = home.file("broken.xml");
+    put(good, kLists);
+    put(broken, QByteArray(kLists).left(120));
+
+    // No to the question: no file is asked for.
+    prompt.answers = {false};
+    form->Actions["Import_TAVOLists_XML"]->trigger();
+    EXPECT_EQ(prompt.last()->caption, "Confirm Predefined List Import");
+
+    prompt.answers = {true};
+    prompt.fileNames = {broken};
+    form->Actions["Import_TAVOLists_XML"]->trigger();
+    EXPECT_EQ(prompt.last()->caption, "Invalid File");
+    EXPECT_TRUE(prompt.last()->text.startsWith("File does not contain valid TAVO List Data."));
+    EXPECT_EQ(colors(), QStringList({"Red"}));
+
+    prompt.answers = {true};
+    prompt.fileNames = {good};
+    form->Actions["Import_TAVOLists_XML"]->trigger();
+    EXPECT_EQ(prompt.last()->text, "TAVO List Data has been imported.");
+    EXPECT_EQ(colors(), QStringList({"Ochre", "Umber"}));
+    std::vector<QString> after;
+    for (const auto& p : c.Lists->Personnel) after.push_back(p.Username);
+    EXPECT_EQ(after, users);
+}
+
+TEST_F(IncomingCommandsTest, ListImportFromFtp)
+{
+    QTemporaryDir server;
+    test::LocalServer ftp{"../app/ftp_server.py", {server.path(), "field", "s3cret"}};
+    ASSERT_NE(ftp.port(), 0) << ftp.errors().toStdString();
+    useFtp(ftp.port());
+    QDir().mkpath(server.path() + "/TAVO");
+
+    form->Actions["Import_TAVOLists_FTP"]->trigger();
+    EXPECT_EQ(prompt.last()->text, "There is no TAVO List data on the FTP server");
+    EXPECT_EQ(prompt.last()->caption, "No Data");
+
+    put(server.path() + "/TAVO/tavo_lists.xml", "<tavo_lists>");
+    form->Actions["Import_TAVOLists_FTP"]->trigger();
+    EXPECT_EQ(prompt.last()->caption, "Invalid File");
+    EXPECT_EQ(colors(), QStringList({"Red"}));
+    // The broken download is kept aside.
+    EXPECT_EQ(QDir(joinPath(form->Context().Prefs.Datastore, "Failed")).entryList(QDir::Files).size(), 1);
+
+    put(server.path() + "/TAVO/tavo_lists.xml", kLists);
+    form->Actions["Import_TAVOLists_FTP"]->trigger();
+    EXPECT_EQ(prompt.last()->text, "TAVO List Data has been imported.");
+    EXPECT_EQ(colors(), QStringList({"Ochre", "Umber"}));
+    EXPECT_TRUE(QDir(joinPath(form->Context().Prefs.Datastore, "Incoming")).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(IncomingCommandsTest, ATickImportsWhatArrivesAndNoPollStartsWhileAnotherOrAnEditorRuns)
+{
+    AppContext& c = form->Context();
+    test::Pop3Mailbox box;
+    ASSERT_NE(box.port(), 0) << box.errors().toStdString();
+    QTemporaryDir server;
+    test::LocalServer ftp{"../app/ftp_server.py", {server.path(), "field", "s3cret"}};
+    ASSERT_NE(ftp.port(), 0) << ftp.errors().toStdString();
+    useFtp(ftp.port());
+    c.Prefs.IncomingHost = "127.0.0.1";
+    c.Prefs.IncomingPort = box.port();
+    c.Prefs.IncomingUsername = "field";
+    c.Prefs.IncomingPassword = "s3cret";
+    c.Prefs.ServiceEmail = "office@example.org";
+    const QString schedule = server.path() + "/TAVO/Schedules/99_Schedule_12.xml";
+    put(schedule, fileText(QString(TAVO_TEST_DIR) + "/app/data/schedule_12.xml"));
+    box.deliver("From: office@example.org\nSubject: TAVO Lists\nMIME-Version: 1.0\n"
+                "Content-Type: multipart/mixed; boundary=\"b\"\n\n--b\nContent-Type: text/plain\n\nLists\n--b\n"
+                "Content-Type: text/xml\nContent-Disposition: attachment; filename=\"tavo_lists.xml\"\n\n" +
+                QByteArray(kLists) + "\n--b--\n");
+    const auto nothingHappened = [&] {
+        EXPECT_EQ(box.count(), 1);
+        EXPECT_TRUE(QFile::exists(schedule));
+        EXPECT_EQ(colors(), QStringList({"Red"}));
+    };
+
+    // Not while a modal editor is open, nor before login, nor while a
+    // transaction is held.
+    QDialog editor(form.get());
+    QTimer::singleShot(0, [&] {
+        commands->TaskTimerTimer();
+        editor.reject();
+    });
+    editor.exec();
+    nothingHappened();
+    c.PersonnelID = -1;
+    commands->TaskTimerTimer();
+    nothingHappened();
+    c.PersonnelID = 99;
+    {
+        db::Transaction hold(c.Database);
+        commands->TaskTimerTimer();
+    }
+    nothingHappened();
+
+    // A tick that arrives while the mail poll shows its message starts nothing.
+    bool nestedSawPoll = false;
+    prompt.hook = [&] {
+        nestedSawPoll = commands->PollRunning();
+        commands->TaskTimerTimer();
+        EXPECT_TRUE(QFile::exists(schedule));
+    };
+    const bool timerOn = form->TaskTimer->isActive();
+    form->TaskTimerTimer();
+    EXPECT_TRUE(nestedSawPoll);
+    EXPECT_EQ(prompt.texts().front(), "TAVO List Data has been imported.");
+    EXPECT_EQ(colors(), QStringList({"Ochre", "Umber"}));
+    EXPECT_EQ(box.count(), 0);
+    // The schedule came in by the same tick, after the mail.
+    EXPECT_FALSE(QFile::exists(schedule));
+    EXPECT_GE(c.TaskSchedule->GetTaskList().IndexOf("12"), 0);
+    EXPECT_EQ(form->TaskTimer->isActive(), timerOn);
+    EXPECT_FALSE(commands->PollRunning());
+    EXPECT_TRUE(QFile::exists(joinPath(c.Prefs.Datastore, "Incoming.log")));
+    EXPECT_FALSE(fileText(joinPath(c.Prefs.Datastore, "Incoming.log")).contains("s3cret"));
+}
+
+}  // namespace

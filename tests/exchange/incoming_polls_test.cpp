@@ -1,0 +1,376 @@
+// What the office sends: the routing and naming rules of the polls, the list
+// import, and the mailbox and FTP polls against real local servers.
+
+#include "exchange/IncomingPolls.h"
+#include "exchange/ListImport.h"
+#include "lists/TAVOLists.h"
+#include "platform/db/Schema.h"
+#include "support/LocalServers.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace tavo;
+
+namespace {
+
+// ------------------------------------------------------------ rules
+
+TEST(IncomingRules, RoutesBySubjectCaseSensitivelyInOrder)
+{
+    const struct {
+        const char* subject;
+        MailRoute route;
+    } cases[] = {
+        {"Schedule 12", MailRoute::Schedule},
+        {"New Project and Schedule", MailRoute::Schedule},  // Schedule is tested first
+        {"Project Harbour", MailRoute::Project},
+        {"the project, in lower case", MailRoute::None},
+        {"TAVO Lists of May", MailRoute::Lists},
+        {"tavo lists", MailRoute::None},
+        {"", MailRoute::None},
+    };
+    for (const auto& c : cases) EXPECT_EQ(mailRouteOf(c.subject), c.route) << c.subject;
+}
+
+TEST(IncomingRules, OnlyTheOfficeAddressIsTheOffice)
+{
+    EXPECT_TRUE(isOfficeSender("office@example.org", "office@example.org"));
+    EXPECT_TRUE(isOfficeSender("Office@Example.org", " office@example.org "));
+    EXPECT_FALSE(isOfficeSender("office@example.org.evil", "office@example.org"));
+    EXPECT_FALSE(isOfficeSender("someone@example.org", "office@example.org"));
+    EXPECT_FALSE(isOfficeSender("", ""));  // no office address set: nothing is from the office
+}
+
+TEST(IncomingRules, PersonnelFilesAreTheUsersOwnOnly)
+{
+    const struct {
+        const char* name;
+        int id;
+        const char* kind;
+        bool taken;
+    } cases[] = {
+        {"5_Schedule.xml", 5, "Schedule", true},
+        {"5_Schedule_task12.XML", 5, "Schedule", true},
+        {"office-5_Schedule.xml", 5, "Schedule", true},
+        {"15_Schedule_a.xml", 5, "Schedule", false},  // another user's
+        {"25_Schedule_b.xml", 5, "Schedule", false},
+        {"15_Schedule_a.xml", 15, "Schedule", true},
+        {"15_Schedule_x_5_Schedule.xml", 5, "Schedule", true},  // a later occurrence that fits
+        {"5_schedule.xml", 5, "Schedule", false},                // case-sensitive
+        {"5_Schedule.xml.txt", 5, "Schedule", false},
+        {"5_Project.xml", 5, "Schedule", false},
+        {"5_Project_Harbour.xml", 5, "Project", true},
+        {"-1_Project.xml", -1, "Project", false},  // nobody logged in
+        {"../5_Schedule.xml", 5, "Schedule", false},
+        {"a\\5_Schedule.xml", 5, "Schedule", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(isPersonnelFile(c.name, c.id, c.kind), c.taken) << c.name;
+
+    EXPECT_TRUE(isExchangeAttachment(MailRoute::Schedule, "task.xml"));
+    EXPECT_TRUE(isExchangeAttachment(MailRoute::Project, "Harbour.XML"));
+    EXPECT_FALSE(isExchangeAttachment(MailRoute::Project, "Harbour.xml.exe"));
+    EXPECT_TRUE(isExchangeAttachment(MailRoute::Schedule, "../task.xml"));  // kept to its base name
+    EXPECT_FALSE(isExchangeAttachment(MailRoute::Schedule, "task.xml/.."));
+    EXPECT_TRUE(isExchangeAttachment(MailRoute::Lists, "C:\\office\\tavo_lists.xml"));
+    EXPECT_TRUE(isExchangeAttachment(MailRoute::Lists, "tavo_lists.xml"));
+    EXPECT_FALSE(isExchangeAttachment(MailRoute::Lists, "other_lists.xml"));
+    EXPECT_FALSE(isExchangeAttachment(MailRoute::None, "task.xml"));
+}
+
+TEST(IncomingRules, APollStartsOnlyWhenNothingElseRuns)
+{
+    const PollGate free{true, false, false, false};
+    EXPECT_TRUE(pollMayStart(free));
+    PollGate g = free;
+    g.loggedIn = false;
+    EXPECT_FALSE(pollMayStart(g));
+    g = free;
+    g.pollRunning = true;
+    EXPECT_FALSE(pollMayStart(g));
+    g = free;
+    g.modalOpen = true;
+    EXPECT_FALSE(pollMayStart(g));
+    g = free;
+    g.transactionOpen = true;
+    EXPECT_FALSE(pollMayStart(g));
+}
+
+// ------------------------------------------------------------ list import
+
+std::string column(const std::string& name, const std::string& text)
+{
+    return "<column name=\"" + name + "\">" + text + "</column>";
+}
+std::string colorTable(const std::vector<std::string>& names)
+{
+    std::string entries;
+    int id = 1;
+    for (const auto& n : names)
+        entries += "<entry>" + column("ColorID", std::to_string(id++)) + column("Color", n) + "</entry>";
+    return "<table name=\"LKP_Color\">" + entries + "</table>";
+}
+std::string listFile(const std::string& tables)
+{
+    return "<?xml version=\"1.0\"?>\n<tavo_lists><tables>" + tables + "</tables></tavo_lists>\n";
+}
+
+class ListImportTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        database.open(test::makeDatabase(dir, db::SchemaKind::Main));
+        database.execute("INSERT INTO LKP_Personnel (PersonnelID, Username, Type) VALUES (7, 'ana', 0)");
+        database.execute("INSERT INTO LKP_Color (ColorID, Color) VALUES (1, 'Red')");
+        database.execute("INSERT INTO LKP_Odour (OdourID, Odour) VALUES (1, 'Sour')");
+        lists.LoadAll();
+    }
+    QString write(const QString& name, const std::string& text)
+    {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(text.c_str());
+        return path;
+    }
+    QStringList colors() const
+    {
+        QStringList out;
+        for (const auto& c : lists.Color) out << c;
+        return out;
+    }
+    QTemporaryDir dir;
+    test::RecordingPrompt prompt;
+    db::Connection database;
+    TAVOLists lists{database};
+};
+
+TEST_F(ListImportTest, AFileReplacesTheListsKeepsPersonnelAndReloads)
+{
+    const QString path = write("tavo_lists.xml", listFile(colorTable({"Ochre", "Umber"})));
+    // The file variant empties the replaced tables first; the mailed one does not.
+    const ExchangeResult r = importListFile(database, lists, path, true);
+    ASSERT_TRUE(r) << r.text.toStdString();
+    EXPECT_EQ(colors(), QStringList({"Ochre", "Umber"}));
+    EXPECT_TRUE(lists.Odour.empty());
+    ASSERT_EQ(lists.Personnel.size(), 1u);
+    EXPECT_EQ(lists.Personnel[0].Username, "ana");
+
+    database.execute("INSERT INTO LKP_Odour (OdourID, Odour) VALUES (1, 'Sweet')");
+    ASSERT_TRUE(importListFile(database, lists, write("again.xml", listFile(colorTable({"Jade"}))), false));
+    EXPECT_EQ(colors(), QStringList({"Jade"}));
+    EXPECT_EQ(lists.Odour.size(), 1u);
+}
+
+TEST_F(ListImportTest, ABrokenFileChangesNothing)
+{
+    const std::string good = listFile(colorTable({"Ochre"}));
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"truncated", good.substr(0, good.size() / 2)},
+        {"another kind", "<?xml version=\"1.0\"?><project><tables>" + colorTable({"Ochre"}) + "</tables></project>"},
+        {"no lists", "<?xml version=\"1.0\"?><tavo_lists/>"},
+        {"personnel in it", listFile(colorTable({"Ochre"}) + "<table name=\"LKP_Personnel\"><entry>" +
+                                     column("PersonnelID", "1") + column("Username", "root") + "</entry></table>")},
+        {"unknown column", listFile(colorTable({"Ochre"}) + "<table name=\"LKP_Odour\"><entry>" +
+                                    column("Smell", "x") + "</entry></table>")},
+    };
+    for (const auto& c : cases) {
+        for (const bool clearFirst : {true, false}) {
+            const ExchangeResult r = importListFile(database, lists, write("broken.xml", c.text), clearFirst);
+            EXPECT_FALSE(r) << c.name;
+            EXPECT_FALSE(r.text.isEmpty()) << c.name;
+            EXPECT_EQ(colors(), QStringList({"Red"})) << c.name;
+            EXPECT_EQ(lists.Odour.size(), 1u) << c.name;
+            EXPECT_EQ(*database.scalar("SELECT count(*) FROM LKP_Color"), db::Value(std::int64_t(1))) << c.name;
+            EXPECT_EQ(*database.scalar("SELECT count(*) FROM LKP_Odour"), db::Value(std::int64_t(1))) << c.name;
+            EXPECT_EQ(*database.scalar("SELECT Username FROM LKP_Personnel"), db::Value(QString("ana"))) << c.name;
+            EXPECT_EQ(database.transactionDepth(), 0) << c.name;
+        }
+    }
+}
+
+// ------------------------------------------------------------ the polls
+
+// Imports that record what they were given and fail for files holding "broken".
+struct FakeImports {
+    QStringList schedules, projects, lists;
+    bool projectOpen = false;
+    IncomingImports get()
+    {
+        const auto take = [](QStringList& into) {
+            return [&into](const QString& path) -> ExchangeResult {
+                QFile f(path);
+                f.open(QIODevice::ReadOnly);
+                const QByteArray text = f.readAll();
+                into << QString::fromUtf8(text);
+                if (text.contains("broken")) return {false, "The file is broken."};
+                return {true, {}};
+            };
+        };
+        return {take(schedules), take(projects), take(lists), [this] { return projectOpen; }};
+    }
+};
+
+QStringList filesIn(const QString& folder) { return QDir(folder).entryList(QDir::Files, QDir::Name); }
+
+QByteArray mail(const QString& from, const QString& subject, const QString& attachment = {},
+                const QByteArray& content = {})
+{
+    QByteArray m = "From: " + from.toUtf8() + "\nTo: field@example.org\nSubject: " + subject.toUtf8() +
+                   "\nMIME-Version: 1.0\n";
+    if (attachment.isEmpty()) return m + "Content-Type: text/plain\n\nNo file.\n";
+    m += "Content-Type: multipart/mixed; boundary=\"b1\"\n\n--b1\nContent-Type: text/plain\n\nSee the file.\n";
+    m += "--b1\nContent-Type: text/xml\nContent-Transfer-Encoding: base64\nContent-Disposition: attachment; "
+         "filename=\"" +
+         attachment.toUtf8() + "\"\n\n" + content.toBase64() + "\n--b1--\n";
+    return m;
+}
+
+TEST(MailPoll, ImportsOfficeMailByRouteAndKeepsTheRest)
+{
+    test::Pop3Mailbox box;
+    ASSERT_NE(box.port(), 0) << box.errors().toStdString();
+    QTemporaryDir store;
+    const IncomingFolders folders = IncomingFolders::of(store.path());
+    const QString office = "office@example.org";
+    box.deliver(mail(office, "Schedule 12", "task12.xml", "<schedule>12</schedule>"));
+    box.deliver(mail("stranger@example.org", "Schedule 13", "task13.xml", "<schedule>13</schedule>"));
+    box.deliver(mail(office, "a project in lower case", "p.xml", "<project/>"));
+    box.deliver(mail(office, "Project Harbour"));  // no file: nothing imported, kept
+    box.deliver(mail(office, "TAVO Lists", "tavo_lists.xml", "<tavo_lists>broken</tavo_lists>"));
+    box.deliver(mail(office, "Project Quay", "../../quay.xml", "<project>Quay</project>"));
+    ASSERT_EQ(box.count(), 6);
+
+    net::Pop3Account account{"127.0.0.1", box.port(), "field", "s3cret"};
+    FakeImports imports;
+    PollMemory memory;
+    QStringList records;
+    const auto record = [&](const QString& l) { records << l; };
+    PollOutcome out = pollMailbox(account, office, folders, imports.get(), memory, record);
+    EXPECT_TRUE(out.reached);
+    EXPECT_EQ(out.imported, 2);
+    EXPECT_EQ(imports.schedules, QStringList({"<schedule>12</schedule>"}));
+    EXPECT_EQ(imports.projects, QStringList({"<project>Quay</project>"}));
+    EXPECT_EQ(imports.lists, QStringList({"<tavo_lists>broken</tavo_lists>"}));
+    // The two imported messages are gone (the session ended with QUIT); the
+    // failed, foreign and unrelated ones stay, each recorded once.
+    EXPECT_EQ(box.count(), 4);
+    EXPECT_EQ(filesIn(folders.incoming), QStringList());
+    ASSERT_EQ(filesIn(folders.failed).size(), 1);
+    EXPECT_TRUE(filesIn(folders.failed)[0].endsWith("tavo_lists.xml"));
+    const QString all = records.join('\n');
+    EXPECT_TRUE(all.contains("not from the office address")) << all.toStdString();
+    EXPECT_TRUE(all.contains("carries no project file")) << all.toStdString();
+    EXPECT_TRUE(all.contains("The file is broken.")) << all.toStdString();
+    EXPECT_FALSE(all.contains("s3cret"));
+
+    // The next tick neither fetches nor records again what was left.
+    records.clear();
+    out = pollMailbox(account, office, folders, imports.get(), memory, record);
+    EXPECT_EQ(out.imported + out.failed + out.left, 0);
+    EXPECT_TRUE(records.isEmpty());
+    EXPECT_EQ(box.count(), 4);
+}
+
+TEST(MailPoll, ProjectMailWaitsWhileAProjectIsOpenAndErrorsAreRecorded)
+{
+    test::Pop3Mailbox box;
+    ASSERT_NE(box.port(), 0) << box.errors().toStdString();
+    QTemporaryDir store;
+    const IncomingFolders folders = IncomingFolders::of(store.path());
+    box.deliver(mail("office@example.org", "Project Harbour", "harbour.xml", "<project>H</project>"));
+    FakeImports imports;
+    imports.projectOpen = true;
+    PollMemory memory;
+    QStringList records;
+    const auto record = [&](const QString& l) { records << l; };
+    net::Pop3Account account{"127.0.0.1", box.port(), "field", "s3cret"};
+    pollMailbox(account, "office@example.org", folders, imports.get(), memory, record);
+    EXPECT_TRUE(imports.projects.isEmpty());
+    EXPECT_EQ(box.count(), 1);
+    imports.projectOpen = false;  // the project was closed: the next tick imports it
+    pollMailbox(account, "office@example.org", folders, imports.get(), memory, record);
+    EXPECT_EQ(imports.projects.size(), 1);
+    EXPECT_EQ(box.count(), 0);
+
+    records.clear();
+    account.password = "wrong";
+    EXPECT_FALSE(pollMailbox(account, "office@example.org", folders, imports.get(), memory, record).reached);
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_FALSE(records[0].contains("wrong"));
+    records.clear();
+    account.port = test::closedPort();
+    EXPECT_FALSE(pollMailbox(account, "office@example.org", folders, imports.get(), memory, record).reached);
+    EXPECT_EQ(records.size(), 1);
+}
+
+TEST(FtpPoll, TakesTheUsersFilesDeletesImportedOnesAndKeepsFailures)
+{
+    QTemporaryDir server, store;
+    test::LocalServer ftp{"../app/ftp_server.py", {server.path(), "field", "s3cret"}};
+    ASSERT_NE(ftp.port(), 0) << ftp.errors().toStdString();
+    const QString schedules = server.path() + "/TAVO/Schedules";
+    const QString projects = server.path() + "/TAVO/Projects/Personnel";
+    QDir().mkpath(schedules);
+    QDir().mkpath(projects);
+    const auto put = [](const QString& path, const QByteArray& text) {
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(text);
+    };
+    put(schedules + "/5_Schedule_a.xml", "<schedule>a</schedule>");
+    put(schedules + "/15_Schedule_b.xml", "<schedule>b</schedule>");
+    put(schedules + "/5_Schedule_c.xml", "<schedule>broken</schedule>");
+    put(schedules + "/notes.txt", "x");
+    put(projects + "/5_Project_Harbour.xml", "<project>H</project>");
+    put(projects + "/25_Project_Quay.xml", "<project>Q</project>");
+
+    const IncomingFolders folders = IncomingFolders::of(store.path());
+    net::FtpAccount account;
+    account.host = "127.0.0.1";
+    account.port = ftp.port();
+    account.username = "field";
+    account.password = "s3cret";
+    FakeImports imports;
+    PollMemory memory;
+    QStringList records;
+    const auto record = [&](const QString& l) { records << l; };
+
+    PollOutcome out = pollFtpFolder(account, FtpPoll::Schedules, 5, folders, imports.get(), memory, record);
+    EXPECT_EQ(out.imported, 1);
+    EXPECT_EQ(out.failed, 1);
+    EXPECT_EQ(imports.schedules, QStringList({"<schedule>a</schedule>", "<schedule>broken</schedule>"}));
+    EXPECT_EQ(filesIn(schedules), QStringList({"15_Schedule_b.xml", "5_Schedule_c.xml", "notes.txt"}));
+    EXPECT_EQ(filesIn(folders.incoming), QStringList());
+    EXPECT_EQ(filesIn(folders.failed).size(), 1);
+    EXPECT_TRUE(records.join('\n').contains("5_Schedule_c.xml was not imported"));
+
+    // A second tick does not try the failed file again.
+    out = pollFtpFolder(account, FtpPoll::Schedules, 5, folders, imports.get(), memory, record);
+    EXPECT_EQ(out.imported + out.failed, 0);
+    EXPECT_EQ(imports.schedules.size(), 2);
+
+    // Projects wait while one is open, then come in.
+    imports.projectOpen = true;
+    pollFtpFolder(account, FtpPoll::Projects, 5, folders, imports.get(), memory, record);
+    EXPECT_TRUE(imports.projects.isEmpty());
+    imports.projectOpen = false;
+    out = pollFtpFolder(account, FtpPoll::Projects, 5, folders, imports.get(), memory, record);
+    EXPECT_EQ(out.imported, 1);
+    EXPECT_EQ(filesIn(projects), QStringList({"25_Project_Quay.xml"}));
+
+    records.clear();
+    account.port = test::closedPort();
+    EXPECT_FALSE(pollFtpFolder(account, FtpPoll::Schedules, 5, folders, imports.get(), memory, record).reached);
+    EXPECT_EQ(records.size(), 1);
+}
+
+}  // namespace
