@@ -231,6 +231,20 @@ void GridModel::blankRow(int row)
     emit dataChanged(index(row, 0), index(row, int(m_columns.size()) - 1));
 }
 
+void GridModel::setRowBackground(int row, std::optional<unsigned> rgb)
+{
+    if (row < 0 || row >= int(m_rows.size())) return;
+    m_rows[size_t(row)].background = rgb;
+    emit dataChanged(index(row, 0), index(row, int(m_columns.size()) - 1), {BackgroundRgbRole});
+}
+
+void GridModel::setCellHint(int row, int column, const QString& hint)
+{
+    if (!valid(row, column)) return;
+    m_rows[size_t(row)].hints[column] = hint;
+    emit dataChanged(index(row, column), index(row, column), {Qt::ToolTipRole});
+}
+
 QVariant GridModel::value(int row, int column) const
 {
     return valid(row, column) ? m_rows[size_t(row)].values[size_t(column)] : QVariant();
@@ -410,6 +424,15 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
     case ReadOnlyRole: return isReadOnly(r, c);
     case KindRole: return int(kind);
     case ItemsRole: return itemsAt(r, c);
+    case BackgroundRgbRole: {
+        const auto& b = m_rows[size_t(r)].background;
+        return b ? QVariant(*b) : QVariant();
+    }
+    case Qt::ToolTipRole: {
+        const auto& h = m_rows[size_t(r)].hints;
+        const auto it = h.find(c);
+        return it == h.end() || it->second.isEmpty() ? QVariant() : QVariant(it->second);
+    }
     default: return {};
     }
 }

@@ -82,6 +82,8 @@ public:
     static constexpr int KindRole = Qt::UserRole + 2;
     // Data role with a combo cell's choices (QStringList).
     static constexpr int ItemsRole = Qt::UserRole + 3;
+    // Data role with the row's own background, 0xRRGGBB (unsigned), if any.
+    static constexpr int BackgroundRgbRole = Qt::UserRole + 4;
 
     explicit GridModel(QObject* parent = nullptr);
 
@@ -127,6 +129,11 @@ public:
     void setRowReadOnly(int row, bool readOnly);
     bool isReadOnly(int row, int column) const;
 
+    // A row's background as 0xRRGGBB (nothing: the grid's own) and a cell's
+    // hint (its tooltip); both follow the row when the rows are sorted.
+    void setRowBackground(int row, std::optional<unsigned> rgb);
+    void setCellHint(int row, int column, const QString& hint);
+
     // Reorders the rows by a column; rows with equal values keep their order.
     void sortByColumn(int column, Qt::SortOrder order);
 
@@ -158,6 +165,8 @@ private:
     struct Row {
         std::vector<QVariant> values;
         std::map<int, CellEditor> editors;
+        std::map<int, QString> hints;
+        std::optional<unsigned> background;
         bool readOnly = false;
     };
     Row emptyRow() const;

@@ -79,7 +79,7 @@ TEST_F(MainFormTest, StartsWithItsChildWindowsAndWritesSettingsOnClose)
         EXPECT_FALSE(form.Context().Database.isOpen());
     }
     const SPrefs saved = LoadSettingsFile(settingsFilePath());
-    EXPECT_TRUE(saved.TaskViewState.startsWith("NumCol6#")) << saved.TaskViewState.toStdString();
+    EXPECT_TRUE(saved.TaskViewState.startsWith("NumCol11#")) << saved.TaskViewState.toStdString();
     EXPECT_TRUE(prompt.records.empty());
 }
 
@@ -220,11 +220,11 @@ TEST_F(MainCommandsTest, ViewsSetCurrentViewSaveTheLayoutTheyLeaveAndShowWhatFit
     EXPECT_TRUE(form->View_Tasks->isVisible());
 
     // Leaving the Tasks window saves its layout into the file.
-    form->TasksForm->TaskGrid->setColumnWidth(0, 123);
+    form->TasksForm->TasksGrid->table()->setColumnWidth(0, 123);
     form->View_Projects->trigger();
     EXPECT_EQ(c.CurrentView, 0);
     EXPECT_EQ(form->MainListForm->ShownKind(), TMainListForm::kProjects);
-    EXPECT_TRUE(saved().TaskViewState.startsWith("NumCol6#123,")) << saved().TaskViewState.toStdString();
+    EXPECT_TRUE(saved().TaskViewState.startsWith("NumCol11#123,")) << saved().TaskViewState.toStdString();
 
     // Back to Tasks: the list window's layout is saved.
     form->MainListForm->ProjectListGrid->table()->setColumnWidth(0, 77);

@@ -1,11 +1,25 @@
 #include "editors/station_task/forms/TasksForm.h"
 
 #include "app/Settings.h"
-#include "platform/gui/grid/WindowLayout.h"
+#include "data/Schedule.h"
+#include "data/Task.h"
+#include "editors/station_task/TaskPlanner.h"
+#include "editors/station_task/TaskRows.h"
+#include "platform/grid/LayoutText.h"
+#include "platform/gui/grid/GridView.h"
+#include "platform/gui/planner/WeekPlanner.h"
+#include "platform/text/DayNumber.h"
 #include "platform/ui/Prompt.h"
+#include "workspace/ProjectMap.h"
 
-#include <QHeaderView>
-#include <QTableWidget>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QLocale>
+#include <QSplitter>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMdiSubWindow>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -14,29 +28,236 @@ namespace tavo {
 TTasksForm::TTasksForm(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx)
 {
     setWindowTitle("Tasks");
-    TaskGrid = new QTableWidget(0, 6, this);
-    TaskGrid->setHorizontalHeaderLabels({"Task", "Status", "Due", "Station", "Priority", "Assigned"});
-    TaskGrid->horizontalHeader()->setStretchLastSection(true);
+    auto* title = new QWidget(this);
+    title->setFixedHeight(32);
+    auto* tl = new QHBoxLayout(title);
+    tl->setContentsMargins(0, 0, 8, 0);
+    TasksTitlePanel = new QLabel(" Task List", title);
+    QFont bold = TasksTitlePanel->font();
+    bold.setBold(true);
+    TasksTitlePanel->setFont(bold);
+    ShowCurrentCheckBox = new QCheckBox("Show Current Tasks Only", title);
+    ShowCurrentCheckBox->setChecked(true);
+    tl->addWidget(TasksTitlePanel, 1);
+    tl->addWidget(ShowCurrentCheckBox);
+
+    TasksGrid = new grid::GridView(this);
+    TasksGrid->setColumns(taskGridColumns());
+    TasksGrid->setReadOnly(true, false);
+    TasksGrid->table()->setSelectionBehavior(QAbstractItemView::SelectRows);
+    TasksGrid->table()->verticalHeader()->setDefaultSectionSize(28);
+    TasksGrid->table()->horizontalHeader()->setSectionResizeMode(kTaskDescription, QHeaderView::Stretch);
+    TasksGrid->model()->setRowCount(1);  // the blank row until the first refresh
+
+    auto* tasksPanel = new QWidget(this);
+    auto* tpl = new QVBoxLayout(tasksPanel);
+    tpl->setContentsMargins(0, 0, 0, 0);
+    tpl->setSpacing(0);
+    tpl->addWidget(title);
+    tpl->addWidget(TasksGrid, 1);
+
+    PlannerPanel = new QWidget(this);
+    auto* pl = new QHBoxLayout(PlannerPanel);
+    pl->setContentsMargins(0, 0, 0, 0);
+    auto* weekSide = new QWidget(PlannerPanel);
+    auto* wl = new QVBoxLayout(weekSide);
+    wl->setContentsMargins(0, 0, 0, 0);
+    PlannerTitle = new QLabel(weekSide);
+    PlannerTitle->setFont(bold);
+    WeekPlanner = new planner::WeekPlanner(weekSide);
+    wl->addWidget(PlannerTitle);
+    wl->addWidget(WeekPlanner, 1);
+    MonthPanel = new QWidget(PlannerPanel);
+    MonthPanel->setFixedWidth(225);
+    auto* ml = new QVBoxLayout(MonthPanel);
+    ml->setContentsMargins(0, 0, 0, 0);
+    MonthCalendar = new QCalendarWidget(MonthPanel);
+    MonthCalendar->setGridVisible(true);
+    ml->addWidget(MonthCalendar);
+    ml->addStretch(1);
+    pl->addWidget(weekSide, 1);
+    pl->addWidget(MonthPanel);
+
+    Splitter1 = new QSplitter(Qt::Vertical, this);
+    Splitter1->addWidget(tasksPanel);
+    Splitter1->addWidget(PlannerPanel);
+    Splitter1->setSizes({217, 400});
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
-    l->addWidget(TaskGrid);
+    l->addWidget(Splitter1);
+
     Timer = new QTimer(this);
     Timer->setInterval(120000);
-    connect(Timer, &QTimer::timeout, this, [this] { guarded([this] { RefreshTasks(); }); });
+    connect(Timer, &QTimer::timeout, this, [this] { guarded([this] { TimerTimer(); }); });
+    connect(ShowCurrentCheckBox, &QCheckBox::clicked, this, [this] { guarded([this] { ShowCurrentCheckBoxClick(); }); });
+    connect(WeekPlanner, &planner::WeekPlanner::itemActivated, this,
+            [this](int key) { guarded([this, key] { WeekPlannerItemDblClick(key); }); });
+    connect(MonthCalendar, &QCalendarWidget::clicked, this,
+            [this](QDate d) { guarded([this, d] { FillWeekPlanner(d); }); });
+    connect(MonthCalendar, &QCalendarWidget::activated, this,
+            [this](QDate d) { guarded([this, d] { FillWeekPlanner(d); }); });
+    connect(TasksGrid, &grid::GridView::rowDoubleClicked, this,
+            [this](int row) { guarded([this, row] { TasksGridDblClick(row); }); });
+}
+
+std::optional<int> TTasksForm::ScheduleIDAt(int row) const
+{
+    if (row < 0 || row >= TasksGrid->rowCount()) return std::nullopt;
+    const QVariant id = TasksGrid->model()->value(row, kTaskID);
+    if (id.isNull() || !id.isValid()) return std::nullopt;
+    return id.toInt();
 }
 
 void TTasksForm::RefreshTasks()
 {
-    restoreWindowLayout(m_ctx.Prefs.TaskViewState, parentWidget(), TaskGrid, kApplicationTitle);
+    m_stale = false;
+    const std::optional<int> current = ScheduleIDAt(TasksGrid->currentRow());
+    const TaskRowFilter filter{.PersonnelID = m_ctx.PersonnelID,
+                               .UserLevel = m_ctx.AccessLevel,
+                               .ProjectID = m_ctx.ProjectOpen ? m_ctx.CurrentHeader.ProjectID : QString(),
+                               .CurrentOnly = ShowCurrentCheckBox->isChecked()};
+    const double today = nowDayNumber();
+    std::vector<std::vector<QVariant>> rows;
+    std::vector<SAMPLESPACE::TTaskData> shown;
+    if (m_ctx.TaskSchedule) {
+        const TaskList& list = m_ctx.TaskSchedule->GetTaskList();
+        for (int i = 0; i < list.GetCount(); ++i) {
+            const std::shared_ptr<Task> task = list.GetTask(i);
+            if (!task) continue;
+            // A detail table that fails has been told; the row shows what the task holds.
+            task->LoadDetails();
+            const SAMPLESPACE::TTaskData d = task->GetData();
+            if (!taskRowShown(d, filter)) continue;
+            rows.push_back(taskRowValues(d, today));
+            shown.push_back(d);
+        }
+    }
+    grid::GridModel* m = TasksGrid->model();
+    if (rows.empty()) {
+        m->setRows({});
+        m->setRowCount(1);
+    } else {
+        m->setRows(std::move(rows));
+        const unsigned nonCompliant = rgbOfColourValue(std::uint32_t(m_ctx.Prefs.NonCompliantColor));
+        for (int r = 0; r < int(shown.size()); ++r) {
+            if (taskNonCompliant(shown[size_t(r)])) m->setRowBackground(r, nonCompliant);
+            for (int c : {int(kTaskStatus), int(kTaskReoccurring), int(kTaskParameters), int(kTaskPersonnel)})
+                m->setCellHint(r, c, taskCellHint(shown[size_t(r)], c));
+        }
+    }
+    for (int c = 0; c < kTaskColumnCount; ++c) TasksGrid->setColumnShown(c, !m->columns()[size_t(c)].Key);
+
+    // The stored layout: a text with a number that does not read, or made for
+    // another set of columns, applies no widths and says nothing (this runs
+    // every two minutes).
+    const QString text = m_ctx.Prefs.TaskViewState;
+    const LayoutRestore restore = readLayoutText(text);
+    if (restore.found && restore.error.isEmpty() && TasksGrid->applyLayoutText(text)) {
+        auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
+        if (frame && !frame->isMaximized()) frame->setGeometry(restoredGeometry(frame->geometry(), restore));
+    }
+
+    if (PlannerDate.isValid()) FillWeekPlanner(PlannerDate);
+
+    if (current) {
+        for (int r = 0; r < TasksGrid->rowCount(); ++r)
+            if (ScheduleIDAt(r) == current) {
+                TasksGrid->setCurrentRow(r);
+                break;
+            }
+    }
 }
 
 void TTasksForm::SaveLayout()
 {
-    QList<int> widths;
-    for (int i = 0; i < TaskGrid->columnCount(); ++i) widths << TaskGrid->columnWidth(i);
     QWidget* frame = parentWidget() ? parentWidget() : this;
-    m_ctx.Prefs.TaskViewState = buildLayoutText(widths, frame->width(), frame->height(), frame->y(), frame->x());
+    m_ctx.Prefs.TaskViewState = TasksGrid->layoutText(frame->width(), frame->height(), frame->y(), frame->x());
     m_ctx.SaveSettings();
+}
+
+void TTasksForm::TimerTimer()
+{
+    // Nobody logged in, a modal dialog open, or an editor waiting for a map
+    // pick: the tasks may be in use, so the grid waits and is marked stale.
+    if (!m_ctx.LoggedIn() || QApplication::activeModalWidget() || (PickPending && PickPending())) {
+        m_stale = true;
+        return;
+    }
+    RefreshTasks();
+}
+
+void TTasksForm::TasksGridDblClick(int row)
+{
+    const std::optional<int> id = ScheduleIDAt(row);
+    if (!id) return;  // the blank row
+    if (OpenTask && OpenTask(*id)) RefreshTasks();
+}
+
+void TTasksForm::WeekPlannerItemDblClick(int scheduleID)
+{
+    // The item keeps the ScheduleID; a task gone since the fill opens nothing.
+    if (!m_ctx.TaskSchedule || !m_ctx.TaskSchedule->GetTaskList().FindTask(QString::number(scheduleID))) return;
+    if (OpenTask && OpenTask(scheduleID)) RefreshTasks();
+}
+
+void TTasksForm::FormActivate()
+{
+    const SPrefs& p = m_ctx.Prefs;
+    PlannerPanel->setVisible(p.ShowTaskSchedule);
+    WeekPlanner->setSlots(p.ScheduleStart * 2, p.ScheduleEnd * 2, p.ActiveStart * 2, p.ActiveEnd * 2);
+    FillWeekPlanner(QDate::currentDate());
+}
+
+void TTasksForm::FillWeekPlanner(QDate start)
+{
+    PlannerDate = start;
+    const SPrefs& p = m_ctx.Prefs;
+    const PlannerSlots shownSlots{.First = p.ScheduleStart * 2,
+                             .Last = p.ScheduleEnd * 2,
+                             .ActiveFirst = p.ActiveStart * 2,
+                             .ActiveLast = p.ActiveEnd * 2};
+    std::vector<SAMPLESPACE::TTaskData> tasks;
+    if (m_ctx.TaskSchedule) {
+        const TaskList& list = m_ctx.TaskSchedule->GetTaskList();
+        for (int i = 0; i < list.GetCount(); ++i)
+            if (const auto t = list.GetTask(i)) tasks.push_back(t->GetData());
+    }
+    const TaskRowFilter who{.PersonnelID = m_ctx.PersonnelID,
+                            .UserLevel = m_ctx.AccessLevel,
+                            .ProjectID = m_ctx.ProjectOpen ? m_ctx.CurrentHeader.ProjectID : QString(),
+                            .CurrentOnly = false};
+    std::vector<planner::Item> items;
+    for (const TaskPlannerItem& t : weekPlannerItems(tasks, start, who, shownSlots))
+        items.push_back({.Key = t.ScheduleID,
+                         .Day = t.Day,
+                         .AllDay = t.AllDay,
+                         .Slot = t.Slot,
+                         .Caption = t.Text.isEmpty() ? t.Name : t.Text,
+                         .Hint = t.Name,
+                         .Bar = t.NonCompliant});
+    QStringList days;
+    const QLocale locale;
+    for (int i = 0; i < 7; ++i) {
+        const QDate d = start.addDays(i);
+        days << locale.dayName(d.dayOfWeek()) + "\n" + locale.toString(d, QLocale::ShortFormat);
+    }
+    PlannerTitle->setText(plannerTitle(start));
+    WeekPlanner->setDays(days);
+    WeekPlanner->setItems(std::move(items));
+    const QSignalBlocker block(MonthCalendar);
+    MonthCalendar->setSelectedDate(start);
+}
+
+void TTasksForm::ShowCurrentCheckBoxClick() { RefreshTasks(); }
+
+void TTasksForm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_activated) {
+        m_activated = true;
+        guarded([this] { FormActivate(); });
+    }
+    if (m_stale && m_ctx.LoggedIn()) guarded([this] { RefreshTasks(); });
 }
 
 }  // namespace tavo

@@ -1,28 +1,84 @@
 #pragma once
-// The Tasks window: the task grid, week planner and month calendar.
+// The Tasks window: the task grid, with the week planner and month calendar
+// beneath it.
 
 #include "app/AppContext.h"
 
+#include <QDate>
 #include <QWidget>
 
+#include <functional>
+
+class QCalendarWidget;
+class QCheckBox;
+class QLabel;
+class QSplitter;
 class QTimer;
-class QTableWidget;
 
 namespace tavo {
+
+namespace grid {
+class GridView;
+}
+namespace planner {
+class WeekPlanner;
+}
 
 class TTasksForm : public QWidget {
     Q_OBJECT
 public:
     explicit TTasksForm(AppContext& ctx, QWidget* parent = nullptr);
-    // Refills the task grid and restores the saved layout.
+
+    // Refills the task grid from the schedule and restores the saved layout;
+    // the current task stays current when it is still listed.
     void RefreshTasks();
     // Stores the grid and window layout in TaskViewState and writes the settings.
     void SaveLayout();
+
+    // Opens the task of a ScheduleID; true when it was opened. Until the
+    // owner sets it nothing is opened.
+    std::function<bool(int scheduleID)> OpenTask;
+    // True while an editor waits for a point picked on the map; the timer's
+    // refresh is then put off like under a modal dialog.
+    std::function<bool()> PickPending;
+
+    // The ScheduleID of a grid row; nothing for the blank row.
+    std::optional<int> ScheduleIDAt(int row) const;
+    // True when a timer refresh was put off and the grid may be out of date.
+    bool Stale() const { return m_stale; }
+
+    // Fills the week planner with the seven days from start (the calendar
+    // follows) and leaves PlannerDate there.
+    void FillWeekPlanner(QDate start);
+    QDate PlannerDate;
+
+    // Shows or hides the planner and calendar by the settings; the planner
+    // starts at today.
+    void FormActivate();
+    void WeekPlannerItemDblClick(int scheduleID);
+
+    void TimerTimer();
+    void TasksGridDblClick(int row);
+    void ShowCurrentCheckBoxClick();
+
+    QLabel* TasksTitlePanel = nullptr;
+    QCheckBox* ShowCurrentCheckBox = nullptr;
+    grid::GridView* TasksGrid = nullptr;
     QTimer* Timer = nullptr;
-    QTableWidget* TaskGrid = nullptr;
+    QSplitter* Splitter1 = nullptr;
+    QWidget* PlannerPanel = nullptr;
+    QLabel* PlannerTitle = nullptr;
+    planner::WeekPlanner* WeekPlanner = nullptr;
+    QWidget* MonthPanel = nullptr;
+    QCalendarWidget* MonthCalendar = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     AppContext& m_ctx;
+    bool m_stale = false;
+    bool m_activated = false;
 };
 
 }  // namespace tavo

@@ -125,6 +125,8 @@ void GridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelInd
 {
     QStyledItemDelegate::initStyleOption(option, index);
     if (MarkReadOnly && index.data(GridModel::ReadOnlyRole).toBool()) option->backgroundBrush = infoBackground();
+    if (const QVariant rgb = index.data(GridModel::BackgroundRgbRole); rgb.isValid())
+        option->backgroundBrush = QColor::fromRgb(QRgb(0xFF000000u | rgb.toUInt()));
 }
 
 // ------------------------------------------------------------ GridTable

@@ -1,0 +1,64 @@
+#include "editors/station_task/TaskPlanner.h"
+
+#include "platform/recurrence/Recurrence.h"
+#include "platform/text/DayNumber.h"
+
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tavo {
+
+using SAMPLESPACE::TTaskData;
+
+int plannerSlot(double dateTime, const PlannerSlots& shown)
+{
+    const double frac = dateTime - std::floor(dateTime);
+    const double hour = frac * 24 + 0.01;
+    const int slot = int(std::floor(hour * 2)) - shown.First;
+    return std::clamp(slot, 0, std::max(0, shown.Last - shown.First - 1));
+}
+
+std::vector<TaskPlannerItem> weekPlannerItems(const std::vector<TTaskData>& tasks, QDate firstDay,
+                                              const TaskRowFilter& who, const PlannerSlots& shown)
+{
+    std::vector<TaskPlannerItem> items;
+    const double from = toDayNumber(firstDay);
+    const double to = from + 7;
+    for (const TTaskData& t : tasks) {
+        if (!taskAccessible(t, who) || !taskInOpenProject(t, who.ProjectID)) continue;
+        std::vector<double> times;
+        if (t.Reoccurring) {
+            const recur::Expansion e =
+                recur::occurrences(t.Reoccurrence, t.StartDate, from, to, 7 * kPlannerOccurrencesPerDay);
+            if (e.ok) times = e.times;
+        } else if (t.StartDate >= from && t.StartDate < to) {
+            times.push_back(t.StartDate);
+        }
+        int perDay[7] = {};
+        for (double when : times) {
+            const int day = int(std::floor(when) - from);
+            if (day < 0 || day > 6 || perDay[day]++ >= kPlannerOccurrencesPerDay) continue;
+            items.push_back({.ScheduleID = t.ScheduleID,
+                             .Day = day,
+                             .AllDay = t.AllDayEvent,
+                             .Slot = t.AllDayEvent ? 0 : plannerSlot(t.StartDate, shown),
+                             .Text = t.Description,
+                             .Name = t.TaskName,
+                             .NonCompliant = taskNonCompliant(t)});
+        }
+    }
+    return items;
+}
+
+QString plannerTitle(QDate firstDay)
+{
+    const QLocale en(QLocale::English);
+    const QDate last = firstDay.addDays(6);
+    const QString end = last.month() == firstDay.month() ? en.toString(last, "d, yyyy")
+                                                          : en.toString(last, "MMMM d, yyyy");
+    return " Schedule: " + en.toString(firstDay, "MMMM d") + " - " + end;
+}
+
+}  // namespace tavo

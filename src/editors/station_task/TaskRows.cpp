@@ -1,0 +1,107 @@
+#include "editors/station_task/TaskRows.h"
+
+#include "data/AccessRule.h"
+#include "platform/recurrence/Recurrence.h"
+
+#include <cmath>
+
+namespace tavo {
+
+using SAMPLESPACE::TTaskData;
+
+std::vector<grid::Column> taskGridColumns()
+{
+    const Qt::Alignment centre = Qt::AlignCenter;
+    return {
+        {.Header = "Project", .Width = 160, .Align = centre, .ReadOnly = true},
+        {.Header = "Name", .Width = 160, .Align = centre, .ReadOnly = true},
+        {.Header = "Description", .Width = 80, .Align = centre, .ReadOnly = true},
+        {.Header = "Priority", .Width = 60, .Align = centre, .ReadOnly = true},
+        {.Header = "Status", .Width = 120, .Align = centre, .ReadOnly = true},
+        {.Header = "Date", .Width = 90, .Align = centre, .Kind = grid::CellKind::Date, .ReadOnly = true},
+        {.Header = "Reoccurring", .Width = 90, .Align = centre, .ReadOnly = true},
+        {.Header = "Media Type", .Width = 120, .Align = centre, .ReadOnly = true},
+        {.Header = "Parameters", .Width = 140, .Align = centre, .ReadOnly = true},
+        {.Header = "Personnel", .Width = 160, .Align = centre, .ReadOnly = true},
+        {.Header = "ID", .Width = 0, .Kind = grid::CellKind::Integer, .ReadOnly = true, .Key = true},
+    };
+}
+
+bool taskAccessible(const TTaskData& task, const TaskRowFilter& who)
+{
+    return accessAllowed(task.AccessRights, who.PersonnelID, who.UserLevel);
+}
+
+bool taskInOpenProject(const TTaskData& task, const QString& projectID)
+{
+    return projectID.isEmpty() || task.ProjectID == projectID;
+}
+
+bool taskRowShown(const TTaskData& task, const TaskRowFilter& filter)
+{
+    return taskAccessible(task, filter) && taskInOpenProject(task, filter.ProjectID) &&
+           (!filter.CurrentOnly || task.Status != "Sample Collected");
+}
+
+bool taskNonCompliant(const TTaskData& task) { return task.Status.contains("Non-compliant"); }
+
+double taskShownDate(const TTaskData& task, double today)
+{
+    if (!task.Reoccurring) return task.StartDate;
+    const double dayStart = std::floor(today);
+    const recur::Expansion probe = recur::occurrences(task.Reoccurrence, task.StartDate, 0, 0, 0);
+    if (!probe.ok) return task.StartDate;
+    const double end = probe.until != 0 ? probe.until : task.StartDate + 3650;
+    const recur::Expansion e = recur::occurrences(task.Reoccurrence, task.StartDate, dayStart, end, 1);
+    return e.times.empty() ? end : e.times.front();
+}
+
+namespace {
+
+template <class T, class F>
+QString firstAndMore(const std::vector<T>& list, F name)
+{
+    if (list.empty()) return {};
+    return name(list.front()) + (list.size() > 1 ? " ..." : "");
+}
+
+}  // namespace
+
+std::vector<QVariant> taskRowValues(const TTaskData& t, double today)
+{
+    std::vector<QVariant> v(kTaskColumnCount);
+    v[kTaskProject] = t.ProjectID;
+    v[kTaskName] = t.TaskName;
+    v[kTaskDescription] = t.Description;
+    v[kTaskPriority] = t.Priority;
+    v[kTaskStatus] = taskNonCompliant(t) ? QString("Non-compliant") : t.Status;
+    v[kTaskDate] = std::floor(taskShownDate(t, today));
+    v[kTaskReoccurring] = t.Reoccurring ? QString("Yes") : QString("No");
+    v[kTaskMediaType] = t.MediaType;
+    v[kTaskParameters] = firstAndMore(t.Parameters, [](const auto& p) { return p.Parameter; });
+    v[kTaskPersonnel] = firstAndMore(t.Personnel, [](const auto& p) { return p.FirstName + " " + p.LastName; });
+    v[kTaskID] = t.ScheduleID;
+    return v;
+}
+
+QString taskCellHint(const TTaskData& t, int column)
+{
+    QString hint;
+    switch (column) {
+    case kTaskStatus: return t.Status;
+    case kTaskReoccurring: {
+        const int colon = t.Reoccurrence.indexOf(':');
+        hint = colon < 0 ? t.Reoccurrence : t.Reoccurrence.mid(colon + 1);
+        return hint.replace(";", " \n");
+    }
+    case kTaskParameters:
+        for (const auto& p : t.Parameters) hint += p.Parameter + " \n";
+        return hint;
+    case kTaskPersonnel:
+        for (const auto& p : t.Personnel) hint += p.FirstName + " " + p.LastName + " \n";
+        return hint;
+    default: return {};
+    }
+}
+
+}  // namespace tavo

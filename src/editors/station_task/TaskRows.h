@@ -1,0 +1,51 @@
+#pragma once
+// What the Tasks window shows of the schedule: which tasks have a row, the
+// texts of a row, the date of a task and the hints of its cells.
+
+#include "data/StationTaskRecords.h"
+#include "platform/grid/GridModel.h"
+
+#include <QString>
+#include <QVariant>
+
+#include <vector>
+
+namespace tavo {
+
+// Who looks and what is open.
+struct TaskRowFilter {
+    int PersonnelID = -1;
+    int UserLevel = -1;
+    QString ProjectID;  // the open project's; empty when none is open
+    bool CurrentOnly = true;  // "Show Current Tasks Only"
+};
+
+// The grid's columns; the last, "ID", is the hidden ScheduleID key.
+enum TaskColumn {
+    kTaskProject, kTaskName, kTaskDescription, kTaskPriority, kTaskStatus, kTaskDate,
+    kTaskReoccurring, kTaskMediaType, kTaskParameters, kTaskPersonnel, kTaskID, kTaskColumnCount
+};
+std::vector<grid::Column> taskGridColumns();
+
+// The access rule, then the open project (exact ProjectID), then, when only
+// current tasks are asked for, a Status other than exactly "Sample Collected".
+bool taskAccessible(const SAMPLESPACE::TTaskData& task, const TaskRowFilter& who);
+bool taskInOpenProject(const SAMPLESPACE::TTaskData& task, const QString& projectID);
+bool taskRowShown(const SAMPLESPACE::TTaskData& task, const TaskRowFilter& filter);
+
+bool taskNonCompliant(const SAMPLESPACE::TTaskData& task);
+
+// The date a task shows (a day number with its time): a single task's
+// StartDate; for a recurring task the first occurrence at or after the start
+// of today and before the series' end (its UNTIL, else 3650 days after the
+// start), else that end. A rule that does not parse shows the StartDate.
+double taskShownDate(const SAMPLESPACE::TTaskData& task, double today);
+
+// One row of the grid, one value per column.
+std::vector<QVariant> taskRowValues(const SAMPLESPACE::TTaskData& task, double today);
+
+// The hint of a cell: the whole Status, the rule's parts one a line, the
+// parameters or the people one a line; empty for other columns.
+QString taskCellHint(const SAMPLESPACE::TTaskData& task, int column);
+
+}  // namespace tavo

@@ -1,0 +1,24 @@
+#pragma once
+// Occurrences of an iCalendar recurrence rule, on day numbers (days since
+// 1899-12-30, the time of day as the fraction). Times are floating local
+// times: a series at 09:30 stays at 09:30 across a change of daylight saving.
+
+#include <QString>
+
+#include <vector>
+
+namespace tavo::recur {
+
+struct Expansion {
+    bool ok = false;     // the rule parsed
+    double until = 0;    // the rule's UNTIL, 0 when it has none
+    std::vector<double> times;  // ascending
+    bool capped = false; // more occurrences fell in the range than were asked for
+};
+
+// The occurrences t of the rule with from <= t < to, at most cap of them.
+// The rule text may carry the "RRULE:" prefix. The start counts as the first
+// occurrence whether or not the rule itself would give it.
+Expansion occurrences(const QString& ruleText, double start, double from, double to, int cap);
+
+}  // namespace tavo::recur

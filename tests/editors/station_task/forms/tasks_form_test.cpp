@@ -1,0 +1,188 @@
+// The Tasks window's grid over a real main database.
+
+#include "app/AppContext.h"
+#include "data/Schedule.h"
+#include "editors/station_task/TaskRows.h"
+#include "editors/station_task/forms/TasksForm.h"
+#include "platform/gui/grid/GridView.h"
+#include "support/TestSupport.h"
+#include "support/WidgetTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QTimer>
+
+using namespace tavo;
+
+namespace {
+
+class TasksFormTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        test::ensureApplication();
+        ctx.SettingsPath = home.file("Settings.ini");
+        ctx.Database.open(test::makeDatabase(dir, db::SchemaKind::Main));
+        ctx.TaskSchedule = std::make_unique<Schedule>(ctx.Database);
+        ctx.PersonnelID = 4;
+        ctx.AccessLevel = 2;
+        add(1, "P1", "Well round", "Scheduled");
+        add(2, "P2", "River grab", "Late; Non-compliant");
+        add(3, "P1", "Soil cores", "Sample Collected");
+        add(4, "P1", "Secret", "Scheduled");
+        ctx.Database.execute("INSERT INTO TA_ScheduleAccessRights (ScheduleID, Restricted, RestrictionType, "
+                             "RestrictionLevel) VALUES (4, 1, 'Level', 'Power User')");
+        ctx.TaskSchedule->LoadTasks();
+        form = std::make_unique<TTasksForm>(ctx);
+    }
+    void add(int id, const char* project, const char* name, const char* status)
+    {
+        ctx.Database.execute("INSERT INTO TA_Schedule (ScheduleID, ProjectID, TaskName, Status, StartDate) "
+                             "VALUES (?, ?, ?, ?, 41428.4)",
+                             {id, QString(project), QString(name), QString(status)});
+    }
+    QStringList names() const
+    {
+        QStringList out;
+        for (int r = 0; r < form->TasksGrid->rowCount(); ++r)
+            out << form->TasksGrid->model()->text(r, kTaskName);
+        return out;
+    }
+
+    test::TempHome home;
+    QTemporaryDir dir;
+    test::RecordingPrompt prompt;
+    AppContext ctx;
+    std::unique_ptr<TTasksForm> form;
+};
+
+}  // namespace
+
+TEST_F(TasksFormTest, TheFiltersDecideTheRows)
+{
+    form->RefreshTasks();
+    EXPECT_EQ(names(), QStringList({"Well round", "River grab"}));
+    const auto* m = form->TasksGrid->model();
+    EXPECT_EQ(m->data(m->index(1, 0), grid::GridModel::BackgroundRgbRole).toUInt(), 0xFFE4E4u);
+    EXPECT_FALSE(m->data(m->index(0, 0), grid::GridModel::BackgroundRgbRole).isValid());
+    EXPECT_EQ(m->data(m->index(1, kTaskStatus), Qt::ToolTipRole).toString(), "Late; Non-compliant");
+    EXPECT_EQ(form->TasksGrid->model()->text(1, kTaskStatus), "Non-compliant");
+
+    form->ShowCurrentCheckBox->click();  // every task, collected ones too
+    EXPECT_EQ(names(), QStringList({"Well round", "River grab", "Soil cores"}));
+
+    ctx.AccessLevel = 1;
+    ctx.ProjectOpen = true;
+    ctx.CurrentHeader.ProjectID = "P1";
+    form->RefreshTasks();
+    EXPECT_EQ(names(), QStringList({"Well round", "Soil cores", "Secret"}));
+
+    ctx.CurrentHeader.ProjectID = "P9";  // nothing left: one blank row
+    form->RefreshTasks();
+    EXPECT_EQ(names(), QStringList({""}));
+    EXPECT_FALSE(form->ScheduleIDAt(0));
+    EXPECT_TRUE(prompt.records.empty());
+}
+
+TEST_F(TasksFormTest, ADoubleClickOpensTheRowsTaskAndTheBlankRowNothing)
+{
+    std::vector<int> opened;
+    form->OpenTask = [&](int id) {
+        opened.push_back(id);
+        return true;
+    };
+    form->RefreshTasks();
+    form->TasksGrid->sortByHeader(kTaskName);  // River grab first
+    form->TasksGridDblClick(0);
+    EXPECT_EQ(opened, std::vector<int>({2}));
+
+    ctx.CurrentHeader.ProjectID = "P9";
+    ctx.ProjectOpen = true;
+    form->RefreshTasks();
+    form->TasksGridDblClick(0);
+    form->TasksGridDblClick(5);
+    EXPECT_EQ(opened.size(), 1u);
+
+    form->OpenTask = nullptr;  // no editor to open: nothing happens
+    ctx.ProjectOpen = false;
+    form->RefreshTasks();
+    form->TasksGridDblClick(0);
+    EXPECT_TRUE(prompt.records.empty());
+}
+
+TEST_F(TasksFormTest, TheTimerRefreshKeepsTheSelectionAndWaitsForDialogsAndLogin)
+{
+    form->RefreshTasks();
+    form->TasksGrid->setCurrentRow(1);
+    add(5, "P1", "Added later", "Scheduled");
+    ctx.TaskSchedule->LoadTasks();
+
+    bool picking = true;
+    form->PickPending = [&] { return picking; };
+    form->TimerTimer();
+    EXPECT_TRUE(form->Stale());
+    EXPECT_EQ(names().size(), 2);
+    picking = false;
+
+    {
+        // Under a modal dialog the tick does nothing.
+        QDialog modal;
+        bool ran = false;
+        QTimer::singleShot(0, &modal, [&] {
+            form->TimerTimer();
+            ran = true;
+            modal.reject();
+        });
+        modal.exec();
+        ASSERT_TRUE(ran);
+        EXPECT_EQ(names().size(), 2);
+    }
+
+    const int person = ctx.PersonnelID;
+    ctx.PersonnelID = -1;  // logged out
+    form->TimerTimer();
+    EXPECT_EQ(names().size(), 2);
+    ctx.PersonnelID = person;
+
+    form->TimerTimer();
+    EXPECT_FALSE(form->Stale());
+    EXPECT_EQ(names(), QStringList({"Well round", "River grab", "Added later"}));
+    EXPECT_EQ(form->ScheduleIDAt(form->TasksGrid->currentRow()), 2);
+}
+
+TEST_F(TasksFormTest, TheStoredLayoutAppliesOnlyWhenItFits)
+{
+    form->RefreshTasks();
+    QTableView* t = form->TasksGrid->table();
+    const int width = t->columnWidth(kTaskProject);
+    const struct {
+        const char* text;
+        bool applies;
+    } cases[] = {
+        {"NumCol11#55,160,80,60,120,90,90,120,140,160,0#0,1,2,3,4,5,6,7,8,9,10#1,1,1,1,1,1,1,1,1,1,1:800,600,0,0", true},
+        {"NumCol11#55,160,80,60,120,90,90,120,140,160,0#0,1,2,3,4,5,6,7,8,9,10#1,1,1,1,1,1,1,1,1,1,1:8x0,600,0,0",
+         false},
+        {"NumCol11#5x,160,80,60,120,90,90,120,140,160,0#0,1,2,3,4,5,6,7,8,9,10#1,1,1,1,1,1,1,1,1,1,1:800,600,0,0",
+         false},
+        {"NumCol6#55,160,80,60,120,90#0,1,2,3,4,5#1,1,1,1,1,1:800,600,0,0", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        t->setColumnWidth(kTaskProject, width);
+        ctx.Prefs.TaskViewState = c.text;
+        form->RefreshTasks();
+        EXPECT_EQ(t->columnWidth(kTaskProject), c.applies ? 55 : width) << c.text;
+        EXPECT_TRUE(t->isColumnHidden(kTaskID));
+    }
+    EXPECT_TRUE(prompt.records.empty());
+
+    // What is saved reads back.
+    t->setColumnWidth(kTaskProject, 77);
+    form->SaveLayout();
+    t->setColumnWidth(kTaskProject, width);
+    form->RefreshTasks();
+    EXPECT_EQ(t->columnWidth(kTaskProject), 77);
+}

@@ -1,0 +1,95 @@
+// The week planner's items: which task shows on which day and in which slot.
+
+#include "editors/station_task/TaskPlanner.h"
+#include "platform/text/DayNumber.h"
+
+#include <gtest/gtest.h>
+
+using namespace tavo;
+using SAMPLESPACE::TTaskData;
+
+namespace {
+
+double at(const char* text) { return toDayNumber(QDateTime::fromString(text, "yyyy-MM-dd HH:mm")); }
+
+TTaskData task(int id, const char* start, const char* rule = "")
+{
+    TTaskData t;
+    t.ScheduleID = id;
+    t.ProjectID = "P1";
+    t.StartDate = at(start);
+    t.Reoccurring = *rule != 0;
+    t.Reoccurrence = rule;
+    return t;
+}
+
+// "id@day:slot" per item, "id@day:all" for all-day ones.
+QStringList placed(const std::vector<TaskPlannerItem>& items)
+{
+    QStringList out;
+    for (const auto& i : items)
+        out << QString("%1@%2:%3").arg(i.ScheduleID).arg(i.Day).arg(i.AllDay ? QString("all") : QString::number(i.Slot));
+    return out;
+}
+
+const TaskRowFilter kLimited{.PersonnelID = 5, .UserLevel = 2, .ProjectID = "", .CurrentOnly = false};
+
+}  // namespace
+
+TEST(TaskPlanner, OccurrencesPerWeek)
+{
+    const struct {
+        const char* what;
+        TTaskData task;
+        QDate week;
+        QStringList expected;
+    } cases[] = {
+        {"single task in the week", task(1, "2013-06-05 09:30"), {2013, 6, 3}, {"1@2:7"}},
+        {"single task the week after", task(1, "2013-06-12 09:30"), {2013, 6, 3}, {}},
+        {"Mondays, a later week from a Thursday", task(2, "2013-06-03 09:30", "RRULE:FREQ=WEEKLY;BYDAY=MO"),
+         {2013, 6, 27}, {"2@4:7"}},
+        {"Mondays, after the until", task(2, "2013-06-03 09:30", "RRULE:FREQ=WEEKLY;BYDAY=MO;UNTIL=20130620T000000"),
+         {2013, 6, 24}, {}},
+        {"daily over a month end", task(3, "2013-06-01 14:00", "RRULE:FREQ=DAILY;INTERVAL=3"), {2013, 6, 28},
+         {"3@0:16", "3@3:16", "3@6:16"}},
+        {"daily over the change to summer time", task(4, "2024-03-01 09:30", "RRULE:FREQ=DAILY"), {2024, 3, 30},
+         {"4@0:7", "4@1:7", "4@2:7", "4@3:7", "4@4:7", "4@5:7", "4@6:7"}},
+        {"twice a day", task(5, "2013-06-01 08:00", "RRULE:FREQ=DAILY;BYHOUR=8,15"), {2013, 6, 3},
+         {"5@0:4", "5@0:4", "5@1:4", "5@1:4", "5@2:4", "5@2:4", "5@3:4", "5@3:4", "5@4:4", "5@4:4", "5@5:4",
+          "5@5:4", "5@6:4", "5@6:4"}},
+        // Times outside the shown slots keep to the edges.
+        {"before the first slot", task(6, "2013-06-05 05:00"), {2013, 6, 3}, {"6@2:0"}},
+        {"after the last slot", task(6, "2013-06-05 23:00"), {2013, 6, 3}, {"6@2:27"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(placed(weekPlannerItems({c.task}, c.week, kLimited, {})), c.expected) << c.what;
+}
+
+TEST(TaskPlanner, AccessProjectAllDayAndCaps)
+{
+    TTaskData allDay = task(1, "2013-06-05 00:00");
+    allDay.AllDayEvent = true;
+    TTaskData other = task(2, "2013-06-05 10:00");
+    other.ProjectID = "P2";
+    TTaskData secret = task(3, "2013-06-05 10:00");
+    secret.AccessRights = {.Restricted = true, .RestrictionType = "Level", .RestrictionLevel = "Administrator"};
+    TTaskData collected = task(4, "2013-06-05 10:00");
+    collected.Status = "Sample Collected";
+    const std::vector<TTaskData> tasks{allDay, other, secret, collected};
+    EXPECT_EQ(placed(weekPlannerItems(tasks, {2013, 6, 3}, kLimited, {})), QStringList({"1@2:all", "2@2:8", "4@2:8"}));
+    TaskRowFilter inP1 = kLimited;
+    inP1.ProjectID = "P1";
+    EXPECT_EQ(placed(weekPlannerItems(tasks, {2013, 6, 3}, inP1, {})), QStringList({"1@2:all", "4@2:8"}));
+
+    // An endless minute-by-minute series is cut to the per-day cap.
+    const auto dense = weekPlannerItems({task(9, "2010-01-01 00:00", "RRULE:FREQ=MINUTELY")}, {2013, 6, 3}, kLimited, {});
+    EXPECT_LE(dense.size(), size_t(7 * kPlannerOccurrencesPerDay));
+    EXPECT_FALSE(dense.empty());
+}
+
+TEST(TaskPlanner, Titles)
+{
+    EXPECT_EQ(plannerTitle({2013, 6, 28}), " Schedule: June 28 - July 4, 2013");
+    EXPECT_EQ(plannerTitle({2013, 6, 3}), " Schedule: June 3 - 9, 2013");
+    EXPECT_EQ(plannerTitle({2013, 12, 29}), " Schedule: December 29 - January 4, 2014");
+}

@@ -1,0 +1,126 @@
+// Which tasks the Tasks window lists, and what their rows say.
+
+#include "editors/station_task/TaskRows.h"
+#include "platform/text/DayNumber.h"
+
+#include <gtest/gtest.h>
+
+using namespace tavo;
+using SAMPLESPACE::TTaskData;
+
+namespace {
+
+TTaskData task(const QString& project, const QString& status = "Scheduled")
+{
+    TTaskData t;
+    t.ProjectID = project;
+    t.Status = status;
+    t.ScheduleID = 7;
+    return t;
+}
+
+TTaskData restricted(const QString& type, const QString& level, std::vector<int> people = {})
+{
+    TTaskData t = task("P1");
+    t.AccessRights.Restricted = true;
+    t.AccessRights.RestrictionType = type;
+    t.AccessRights.RestrictionLevel = level;
+    for (int id : people) t.AccessRights.Personnel.push_back({id, "A", "B"});
+    return t;
+}
+
+double at(const char* text) { return toDayNumber(QDateTime::fromString(text, "yyyy-MM-dd HH:mm")); }
+
+}  // namespace
+
+TEST(TaskRows, WhichTasksHaveARow)
+{
+    const TaskRowFilter admin{.PersonnelID = 1, .UserLevel = 0, .ProjectID = "", .CurrentOnly = true};
+    const TaskRowFilter limited{.PersonnelID = 5, .UserLevel = 2, .ProjectID = "", .CurrentOnly = true};
+    const TaskRowFilter powerInP1{.PersonnelID = 5, .UserLevel = 1, .ProjectID = "P1", .CurrentOnly = true};
+    const TaskRowFilter all{.PersonnelID = 5, .UserLevel = 2, .ProjectID = "", .CurrentOnly = false};
+    const TaskRowFilter nobody{};
+    const struct {
+        const char* what;
+        TTaskData task;
+        TaskRowFilter filter;
+        bool shown;
+    } cases[] = {
+        {"open task, nothing open", task("P2"), limited, true},
+        {"other project while P1 is open", task("P2"), powerInP1, false},
+        {"the open project", task("P1"), powerInP1, true},
+        {"project id differs in case", task("p1"), powerInP1, false},
+        {"collected, current only", task("P1", "Sample Collected"), limited, false},
+        {"collected, all tasks", task("P1", "Sample Collected"), all, true},
+        {"collected in other letters", task("P1", "sample collected"), limited, true},
+        {"listed person", restricted("Personnel", "", {9, 5}), limited, true},
+        {"person not listed", restricted("Personnel", "", {9}), limited, false},
+        {"power user level, power user", restricted("Level", "Power User"), powerInP1, true},
+        {"power user level, administrator", restricted("Level", "Power User"), admin, true},
+        {"power user level, limited user", restricted("Level", "Power User"), limited, false},
+        {"unknown level, administrator", restricted("Level", "Boss"), admin, true},
+        {"unknown level, power user", restricted("Level", "Boss"), powerInP1, false},
+        {"restricted, nobody logged in", restricted("Level", "Guest User"), nobody, false},
+        {"open task, nobody logged in", task("P1"), nobody, true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(taskRowShown(c.task, c.filter), c.shown) << c.what;
+}
+
+TEST(TaskRows, TheDateOfATask)
+{
+    const double today = at("2013-09-18 15:00");  // a Wednesday
+    const struct {
+        const char* what;
+        bool recurring;
+        const char* rule;
+        const char* start;
+        const char* shown;
+    } cases[] = {
+        {"single task in the past", false, "", "2013-06-03 09:30", "2013-06-03 09:30"},
+        {"weekly, falls on today before now", true, "RRULE:FREQ=WEEKLY;BYDAY=WE", "2013-06-05 09:30",
+         "2013-09-18 09:30"},
+        {"weekly, next week", true, "RRULE:FREQ=WEEKLY;BYDAY=MO", "2013-06-03 09:30", "2013-09-23 09:30"},
+        {"until passed", true, "RRULE:FREQ=WEEKLY;UNTIL=20130701T000000", "2013-06-03 09:30", "2013-07-01 00:00"},
+        {"no occurrence and no until", true, "RRULE:FREQ=DAILY;COUNT=2", "2013-06-03 09:30", "2023-06-01 09:30"},
+        {"a rule that does not parse", true, "RRULE:NEVER", "2013-06-03 09:30", "2013-06-03 09:30"},
+    };
+    for (const auto& c : cases) {
+        TTaskData t = task("P1");
+        t.Reoccurring = c.recurring;
+        t.Reoccurrence = c.rule;
+        t.StartDate = at(c.start);
+        EXPECT_EQ(fromDayNumber(taskShownDate(t, today)).toString("yyyy-MM-dd HH:mm"), c.shown) << c.what;
+    }
+}
+
+TEST(TaskRows, RowTextsAndHints)
+{
+    TTaskData t = task("P1", "Late; Non-compliant pH");
+    t.TaskName = "Well round";
+    t.Reoccurring = true;
+    t.Reoccurrence = "RRULE:FREQ=WEEKLY;BYDAY=MO";
+    t.StartDate = at("2013-06-03 09:30");
+    t.Parameters = {{.Parameter = "pH"}, {.Parameter = "Lead"}, {.Parameter = "Zinc"}};
+    t.Personnel = {{3, "Ana", "Ruiz"}};
+    const auto v = taskRowValues(t, at("2013-06-04 08:00"));
+    ASSERT_EQ(v.size(), size_t(kTaskColumnCount));
+    EXPECT_EQ(v[kTaskStatus].toString(), "Non-compliant");
+    EXPECT_EQ(v[kTaskReoccurring].toString(), "Yes");
+    EXPECT_EQ(v[kTaskParameters].toString(), "pH ...");
+    EXPECT_EQ(v[kTaskPersonnel].toString(), "Ana Ruiz");
+    EXPECT_EQ(dateOfDayNumber(v[kTaskDate].toDouble()), QDate(2013, 6, 10));
+    EXPECT_EQ(v[kTaskID].toInt(), 7);
+    EXPECT_TRUE(taskNonCompliant(t));
+
+    EXPECT_EQ(taskCellHint(t, kTaskStatus), "Late; Non-compliant pH");
+    EXPECT_EQ(taskCellHint(t, kTaskReoccurring), "FREQ=WEEKLY \nBYDAY=MO");
+    EXPECT_EQ(taskCellHint(t, kTaskParameters), "pH \nLead \nZinc \n");
+    EXPECT_EQ(taskCellHint(t, kTaskPersonnel), "Ana Ruiz \n");
+    EXPECT_EQ(taskCellHint(t, kTaskName), "");
+    t.Parameters.clear();
+    EXPECT_EQ(taskRowValues(t, 0)[kTaskParameters].toString(), "");
+
+    const auto columns = taskGridColumns();
+    ASSERT_EQ(columns.size(), size_t(kTaskColumnCount));
+    EXPECT_TRUE(columns[kTaskID].Key);
+}
