@@ -97,6 +97,7 @@ TMainForm::TMainForm(QWidget* parent)
     auto* sampleCommands = new SampleCommands(*this);
     ProjectMapForm->NewSample = [sampleCommands](double x, double y) { sampleCommands->NewSample(x, y); };
     ProjectMapForm->OpenSample = [sampleCommands](const QString& usid) { sampleCommands->OpenSample(usid); };
+    TasksForm->PickPending = [this] { return ProjectMapForm->PickPending(); };
     MainListForm->OpenSample = [sampleCommands](const QString& usid) { sampleCommands->OpenSample(usid); };
     auto* stationCommands = new StationCommands(*this);
     ProjectMapForm->NewStation = [stationCommands](double x, double y) { stationCommands->NewStation(x, y); };
@@ -677,6 +678,8 @@ void TMainForm::Import_TaskXMLExecute()
             return imported;
         },
         &why);
+    // The tasks were reloaded either way; the grid shows them at once.
+    TasksForm->RefreshTasks();
     if (r == ScheduleImportResult::Imported) Prompt::current().message("Task has been imported.", "Success");
     else if (r == ScheduleImportResult::Cancelled) Prompt::current().message(why, "Import Task");
     else Prompt::current().message("File does not contain valid Task Data.\n\n" + why, "Invalid File");
