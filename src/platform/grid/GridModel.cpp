@@ -158,6 +158,21 @@ void GridModel::setColumns(std::vector<Column> columns)
     m_columns = std::move(columns);
     m_rows.clear();
     m_filters.assign(m_columns.size(), QString());
+    m_conditions.assign(m_columns.size(), FilterCondition());
+    endResetModel();
+}
+
+void GridModel::setRows(std::vector<std::vector<QVariant>> rows)
+{
+    beginResetModel();
+    m_rows.clear();
+    m_rows.reserve(rows.size());
+    for (auto& values : rows) {
+        Row r = emptyRow();
+        for (size_t c = 0; c < r.values.size() && c < values.size(); ++c)
+            if (auto v = convertValue(m_columns[c].Kind, values[c])) r.values[c] = std::move(*v);
+        m_rows.push_back(std::move(r));
+    }
     endResetModel();
 }
 
@@ -340,16 +355,36 @@ QString GridModel::filter(int column) const
     return column >= 0 && column < int(m_filters.size()) ? m_filters[size_t(column)] : QString();
 }
 
+void GridModel::setFilterCondition(int column, const QString& condition)
+{
+    if (column < 0 || column >= int(m_conditions.size()) || m_conditions[size_t(column)].text() == condition) return;
+    m_conditions[size_t(column)] = FilterCondition(condition);
+    emit filtersChanged();
+}
+
+QString GridModel::filterCondition(int column) const
+{
+    return column >= 0 && column < int(m_conditions.size()) ? m_conditions[size_t(column)].text() : QString();
+}
+
 void GridModel::clearFilters()
 {
     m_filters.assign(m_columns.size(), QString());
+    m_conditions.assign(m_columns.size(), FilterCondition());
     emit filtersChanged();
 }
 
 bool GridModel::rowMatches(int row) const
 {
     for (int c = 0; c < int(m_filters.size()); ++c)
-        if (!filterMatches(text(row, c), m_filters[size_t(c)])) return false;
+        if (!m_filters[size_t(c)].isEmpty() && !filterMatches(text(row, c), m_filters[size_t(c)])) return false;
+    for (int c = 0; c < int(m_conditions.size()); ++c) {
+        const FilterCondition& f = m_conditions[size_t(c)];
+        if (f.isEmpty()) continue;
+        const CellKind kind = kindAt(row, c);
+        if (!f.matches(filterTypeOf(kind), value(row, c), std::function<QString()>([&] { return text(row, c); })))
+            return false;
+    }
     return true;
 }
 
