@@ -50,8 +50,8 @@ const std::vector<InfoRowDef>& infoRows()
          [](const TAVOLists& l) { return fromList(l.SampleTypes); }},
         {"Continuous:", CellKind::Combo, &TSampleData::Continuous, yesNo},
         {"Required for Permit:", CellKind::Combo, &TSampleData::PermitRequired, yesNo},
-        {"Purpose:", CellKind::Text, &TSampleData::Purpose},
-        {"Location:", CellKind::Text, &TSampleData::Location},
+        {"Purpose:", CellKind::Memo, &TSampleData::Purpose},
+        {"Location:", CellKind::Memo, &TSampleData::Location},
         {"X Coordinate:", CellKind::Float, &TSampleData::XCoord},
         {"Y Coordinate:", CellKind::Float, &TSampleData::YCoord},
         {"Elevation:", CellKind::Float, &TSampleData::Elevation},
@@ -63,7 +63,7 @@ const std::vector<InfoRowDef>& infoRows()
              for (const auto& m : l.Methodologies) out << m.MethodName;
              return out;
          }},
-        {"Variances:", CellKind::Text, &TSampleData::Variances},
+        {"Variances:", CellKind::Memo, &TSampleData::Variances},
         {"Sampling Result:", CellKind::Combo, &TSampleData::SamplingResult,
          [](const TAVOLists& l) { return fromList(l.SamplingResults); }},
         {"Sampling Company:", CellKind::Combo, std::monostate{},
@@ -72,10 +72,10 @@ const std::vector<InfoRowDef>& infoRows()
              for (const auto& c : l.Contractors) out << c.CompanyName;
              return out;
          }},
-        {"Sources of Environmental Risk:", CellKind::Text, &TSampleData::RiskSource},
-        {"Weather:", CellKind::Text, &TSampleData::Weather},
-        {"Rurir Comments:", CellKind::Text, &TSampleData::FieldComments},
-        {"Additional Comments:", CellKind::Text, &TSampleData::Additional},
+        {"Sources of Environmental Risk:", CellKind::Memo, &TSampleData::RiskSource},
+        {"Weather:", CellKind::Memo, &TSampleData::Weather},
+        {"Rurir Comments:", CellKind::Memo, &TSampleData::FieldComments},
+        {"Additional Comments:", CellKind::Memo, &TSampleData::Additional},
         {"Number of Composites:", CellKind::Integer, &TSampleData::NumberComposites},
     };
     return rows;
