@@ -3,6 +3,7 @@
 #include "data/Project.h"
 #include "data/Schedule.h"
 #include "editors/sample/SampleEditing.h"
+#include "editors/sample/forms/MediaSamples.h"
 #include "editors/sample/forms/OpenSampleForm.h"
 #include "editors/sample/forms/SampleAccessPage.h"
 #include "editors/sample/forms/SampleForm.h"
@@ -701,3 +702,43 @@ TEST_F(SampleFormTest, ThePickerListsTheProjectsSamplesAndReturnsTheChosenOne)
 }
 
 }  // namespace
+
+// Every medium's observations go through the editor into the project database
+// and come back on reopening, whole and on the sheet of that medium only.
+TEST_F(SampleFormTest, EachMediumsObservationsSurviveSaveAndReopen)
+{
+    ctx.Lists->SampleSolidTypes = {{"Ash", "AS"}};
+    ctx.Lists->SampleFluidTypes = {{"Brine", "BR"}};
+    int n = 0;
+    for (const test::Medium& m : test::kMedia) {
+        SCOPED_TRACE(m.mediaType);
+        const QString usid = QString("4_%1").arg(++n);
+        TSampleData stored = test::sampleOf(m.sheet, m.mediaType);
+        stored.Rock.WeightUnits = "lbs";  // units the sheets offer: they are typed here, not stored before
+        stored.Air.FlowRateUnits = "lite/s";
+        auto f = newForm(usid);
+        f->SampleNumberEdit->setText("S-" + usid);
+        f->MediaCombo->setCurrentIndex(f->MediaCombo->findText(m.mediaType));
+        ASSERT_EQ(f->shownMediaSheet(), m.sheet);
+        f->mediaPage(m.sheet)->fill(stored);  // the values a user would have entered
+        f->SaveActionExecute();
+        ASSERT_TRUE(f->Saved) << (prompt.last() ? prompt.last()->text.toStdString() : "");
+        f.reset();
+
+        auto g = openForm(usid);
+        EXPECT_EQ(g->shownMediaSheet(), m.sheet);
+        TSampleData shown;
+        shown.MediaType = m.mediaType;
+        ASSERT_EQ(g->mediaPage(m.sheet)->gather(shown), "");
+        switch (m.sheet) {
+        case MediaSheet::Soil: EXPECT_TRUE(shown.Soil == stored.Soil); break;
+        case MediaSheet::Rock: EXPECT_TRUE(shown.Rock == stored.Rock); break;
+        case MediaSheet::SurfaceWater: EXPECT_TRUE(shown.SurfaceWater == stored.SurfaceWater); break;
+        case MediaSheet::GroundWater: EXPECT_TRUE(shown.GroundWater == stored.GroundWater); break;
+        case MediaSheet::Solid: EXPECT_TRUE(shown.Solid == stored.Solid); break;
+        case MediaSheet::Biological: EXPECT_TRUE(shown.Biological == stored.Biological); break;
+        case MediaSheet::Air: EXPECT_TRUE(shown.Air == stored.Air); break;
+        case MediaSheet::Other: EXPECT_TRUE(shown.Other == stored.Other); break;
+        }
+    }
+}
