@@ -179,6 +179,8 @@ void TTAVOCOCForm::SaveCheckboxClick()
     PrintBtn->setVisible(!save);
     PrintBtn->setDefault(!save);
     CopiesEdit->setVisible(!save);
+    if (auto* f = qobject_cast<QFormLayout*>(CopiesEdit->parentWidget()->layout()))
+        if (QWidget* label = f->labelForField(CopiesEdit)) label->setVisible(!save);
 }
 
 void TTAVOCOCForm::DateCheckboxClick() { DateEdit->setVisible(DateCheckbox->isChecked()); }

@@ -170,6 +170,8 @@ void TTAVOLabelForm::SaveCheckboxClick()
     PrintBtn->setVisible(!save);
     PrintBtn->setDefault(!save);
     CopiesEdit->setVisible(!save);
+    if (auto* f = qobject_cast<QFormLayout*>(CopiesEdit->parentWidget()->layout()))
+        if (QWidget* label = f->labelForField(CopiesEdit)) label->setVisible(!save);
 }
 
 void TTAVOLabelForm::HelpBtnClick() { showHelpTopic(kLabelHelpTopic); }

@@ -52,47 +52,57 @@ void chunk(QByteArray& out, const char* type, const QByteArray& data)
     put32(out, static_cast<quint32>(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), body.size())));
 }
 
-}  // namespace
-
-QByteArray writeGreyPng(const QByteArray& pixels, int width, int height)
+QByteArray packPng(const QByteArray& raw, int width, int height, int bitDepth)
 {
-    QByteArray raw;
-    raw.reserve((width + 1) * height);
-    for (int y = 0; y < height; ++y) {
-        raw.append('\0');  // no filter
-        raw.append(pixels.constData() + y * width, width);
-    }
     uLongf len = compressBound(raw.size());
     QByteArray packed(static_cast<qsizetype>(len), '\0');
     compress2(reinterpret_cast<Bytef*>(packed.data()), &len, reinterpret_cast<const Bytef*>(raw.constData()),
-              raw.size(), 9);
+              raw.size(), 6);
     packed.resize(static_cast<qsizetype>(len));
 
     QByteArray png("\x89PNG\r\n\x1a\n", 8);
     QByteArray ihdr;
     put32(ihdr, width);
     put32(ihdr, height);
-    ihdr.append(char(8)).append(char(0)).append(char(0)).append(char(0)).append(char(0));
+    ihdr.append(char(bitDepth)).append(char(0)).append(char(0)).append(char(0)).append(char(0));
     chunk(png, "IHDR", ihdr);
     chunk(png, "IDAT", packed);
     chunk(png, "IEND", {});
     return png;
 }
 
+}  // namespace
+
+QByteArray writeGreyPng(const QByteArray& pixels, int width, int height)
+{
+    QByteArray raw;
+    raw.reserve(static_cast<qsizetype>(width + 1) * height);
+    for (int y = 0; y < height; ++y) {
+        raw.append('\0');  // no filter
+        raw.append(pixels.constData() + static_cast<qsizetype>(y) * width, width);
+    }
+    return packPng(raw, width, height, 8);
+}
+
 QByteArray toPng(const Symbol& symbol, int scale)
 {
+    // One bit a pixel (0 black, 1 white): a small image that packs fast.
     const int quiet = 4;
     const int side = (symbol.width + 2 * quiet) * scale;
-    QByteArray px(side * side, char(255));
-    for (int my = 0; my < symbol.width; ++my)
+    const int rowBytes = (side + 7) / 8;
+    QByteArray raw(static_cast<qsizetype>(rowBytes + 1) * side, char(0xFF));
+    for (int y = 0; y < side; ++y) {
+        char* row = raw.data() + static_cast<qsizetype>(y) * (rowBytes + 1);
+        row[0] = 0;  // no filter
+        const int my = y / scale - quiet;
+        if (my < 0 || my >= symbol.width) continue;
         for (int mx = 0; mx < symbol.width; ++mx) {
             if (!symbol.modules[my * symbol.width + mx]) continue;
-            for (int y = 0; y < scale; ++y) {
-                char* row = px.data() + ((my + quiet) * scale + y) * side + (mx + quiet) * scale;
-                std::fill(row, row + scale, char(0));
-            }
+            for (int x = (mx + quiet) * scale, end = x + scale; x < end; ++x)
+                row[1 + x / 8] = static_cast<char>(row[1 + x / 8] & ~(0x80 >> (x % 8)));
         }
-    return writeGreyPng(px, side, side);
+    }
+    return packPng(raw, side, side, 1);
 }
 
 QByteArray blankPng(int side) { return writeGreyPng(QByteArray(side * side, char(255)), side, side); }
