@@ -24,6 +24,7 @@ TEST(Identifiers, RecordIDTakesTheLargestNumberOfAnyUser)
         {4, {"4_x", "4_", "4_-5", "4_ 7"}, "4_1"},  // nor these
         {3, {"4_1", "4_5", "9_2"}, "3_6"},          // gaps are never filled
         {4, {"4_007"}, "4_8"},
+        {4, {"4_1", "12"}, "4_2"},                  // a last identifier without "_" does not restart at 4_1
         {4, {"1_99999999999999999999"}, "4_1"},     // too long to be a number here
     };
     for (const auto& c : cases) EXPECT_EQ(nextRecordID(c.user, c.existing), c.expected) << c.expected.toStdString();

@@ -12,6 +12,7 @@
 #include "app/forms/PreferencesForm.h"
 #include "data/Project.h"
 #include "data/Schedule.h"
+#include "editors/sample/forms/SampleCommands.h"
 #include "editors/station_task/forms/TasksForm.h"
 #include "exchange/forms/ExchangeCommands.h"
 #include "exchange/forms/ExportProjectForm.h"
@@ -26,6 +27,7 @@
 #include "workspace/forms/MainListForm.h"
 #include "workspace/forms/ProjectMapForm.h"
 #include "workspace/forms/ProjectCommands.h"
+#include "workspace/forms/RecordCommands.h"
 
 #include <QAction>
 #include <QApplication>
@@ -85,7 +87,9 @@ TMainForm::TMainForm(QWidget* parent)
     buildActions();
     buildMenus();
     buildToolbar();
+    new SampleCommands(*this);
     new TProjectCommands(*this);
+    Records = new RecordCommands(*this);
     new TExchangeCommands(this);
     updateActions();
 

@@ -32,6 +32,7 @@ class TProjectMapForm;
 class TfrmInfo;
 class TFilterEntryForm;
 class THelpWindow;
+class RecordCommands;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -149,6 +150,7 @@ public:
     TProjectMapForm* ProjectMapForm = nullptr;
     TfrmInfo* frmInfo = nullptr;
     TFilterEntryForm* FilterEntryForm = nullptr;
+    RecordCommands* Records = nullptr;  // File > Delete > Sample, Station
 
     // Every command by its name ("View_Map", "OpenProject", ...). Those of
     // this window's own commands are also members below.

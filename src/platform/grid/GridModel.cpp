@@ -14,6 +14,7 @@ QVariant emptyValue(CellKind kind)
 {
     switch (kind) {
     case CellKind::Text:
+    case CellKind::Memo:
     case CellKind::Combo: return QString();
     case CellKind::Check: return false;
     default: return QVariant();
@@ -32,6 +33,7 @@ std::optional<QVariant> valueFromText(CellKind kind, const QString& text)
     const QString t = text.trimmed();
     switch (kind) {
     case CellKind::Text:
+    case CellKind::Memo:
     case CellKind::Combo: return QVariant(text);
     case CellKind::Integer: {
         if (t.isEmpty()) return QVariant();
@@ -63,6 +65,7 @@ QString textOfValue(CellKind kind, const QVariant& value)
 {
     switch (kind) {
     case CellKind::Text:
+    case CellKind::Memo:
     case CellKind::Combo: return value.toString();
     case CellKind::Integer: return value.isNull() ? QString() : QString::number(value.toInt());
     case CellKind::Float: return value.isNull() ? QString() : FloatToStr(value.toDouble());
@@ -83,6 +86,7 @@ std::optional<QVariant> convertValue(CellKind kind, const QVariant& value)
     bool ok = false;
     switch (kind) {
     case CellKind::Text:
+    case CellKind::Memo:
     case CellKind::Combo: return QVariant(value.toString());
     case CellKind::Integer: {
         const int v = value.toInt(&ok);
@@ -154,6 +158,21 @@ void GridModel::setColumns(std::vector<Column> columns)
     m_columns = std::move(columns);
     m_rows.clear();
     m_filters.assign(m_columns.size(), QString());
+    m_conditions.assign(m_columns.size(), FilterCondition());
+    endResetModel();
+}
+
+void GridModel::setRows(std::vector<std::vector<QVariant>> rows)
+{
+    beginResetModel();
+    m_rows.clear();
+    m_rows.reserve(rows.size());
+    for (auto& values : rows) {
+        Row r = emptyRow();
+        for (size_t c = 0; c < r.values.size() && c < values.size(); ++c)
+            if (auto v = convertValue(m_columns[c].Kind, values[c])) r.values[c] = std::move(*v);
+        m_rows.push_back(std::move(r));
+    }
     endResetModel();
 }
 
@@ -291,7 +310,11 @@ bool GridModel::isReadOnly(int row, int column) const
 {
     if (m_readOnly) return true;
     if (column >= 0 && column < int(m_columns.size()) && m_columns[size_t(column)].ReadOnly) return true;
-    return row >= 0 && row < int(m_rows.size()) && m_rows[size_t(row)].readOnly;
+    if (row < 0 || row >= int(m_rows.size())) return false;
+    const Row& r = m_rows[size_t(row)];
+    if (r.readOnly) return true;
+    auto it = r.editors.find(column);
+    return it != r.editors.end() && it->second.ReadOnly;
 }
 
 void GridModel::sortByColumn(int column, Qt::SortOrder order)
@@ -332,16 +355,36 @@ QString GridModel::filter(int column) const
     return column >= 0 && column < int(m_filters.size()) ? m_filters[size_t(column)] : QString();
 }
 
+void GridModel::setFilterCondition(int column, const QString& condition)
+{
+    if (column < 0 || column >= int(m_conditions.size()) || m_conditions[size_t(column)].text() == condition) return;
+    m_conditions[size_t(column)] = FilterCondition(condition);
+    emit filtersChanged();
+}
+
+QString GridModel::filterCondition(int column) const
+{
+    return column >= 0 && column < int(m_conditions.size()) ? m_conditions[size_t(column)].text() : QString();
+}
+
 void GridModel::clearFilters()
 {
     m_filters.assign(m_columns.size(), QString());
+    m_conditions.assign(m_columns.size(), FilterCondition());
     emit filtersChanged();
 }
 
 bool GridModel::rowMatches(int row) const
 {
     for (int c = 0; c < int(m_filters.size()); ++c)
-        if (!filterMatches(text(row, c), m_filters[size_t(c)])) return false;
+        if (!m_filters[size_t(c)].isEmpty() && !filterMatches(text(row, c), m_filters[size_t(c)])) return false;
+    for (int c = 0; c < int(m_conditions.size()); ++c) {
+        const FilterCondition& f = m_conditions[size_t(c)];
+        if (f.isEmpty()) continue;
+        const CellKind kind = kindAt(row, c);
+        if (!f.matches(filterTypeOf(kind), value(row, c), std::function<QString()>([&] { return text(row, c); })))
+            return false;
+    }
     return true;
 }
 

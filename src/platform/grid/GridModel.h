@@ -5,6 +5,7 @@
 // a filter per column and the column part of the layout text. No widgets:
 // the grid widget (platform/gui/grid) shows it.
 
+#include "platform/grid/FilterCondition.h"
 #include "platform/grid/LayoutText.h"
 
 #include <QAbstractTableModel>
@@ -20,11 +21,12 @@ namespace tavo::grid {
 
 // How a cell is edited and what it holds:
 //   Text, Combo  QString
+//   Memo         QString that may hold line breaks (a taller editor)
 //   Integer      int, or null when empty
 //   Float        double, or null when empty
 //   Check        bool
 //   Date         double day number, or null when empty
-enum class CellKind { Text, Integer, Float, Combo, Check, Date };
+enum class CellKind { Text, Integer, Float, Combo, Check, Date, Memo };
 
 struct Column {
     QString Header;
@@ -43,6 +45,7 @@ struct Column {
 struct CellEditor {
     CellKind Kind = CellKind::Text;
     QStringList Items;
+    bool ReadOnly = false;  // the cell alone is read-only
 };
 
 // A value of the kind from a text: nullopt when the text does not convert.
@@ -88,6 +91,12 @@ public:
     // The column whose header is header; -1 when none.
     int columnOf(const QString& header) const;
 
+    // Replaces every row at once: one list of values per row, one value per
+    // column (missing ones empty), each converted to its column's kind as
+    // setValue converts it (a value that does not convert leaves the cell
+    // empty).
+    void setRows(std::vector<std::vector<QVariant>> rows);
+
     // Rows. New rows hold empty values. Out-of-range rows are ignored.
     void setRowCount(int rows);
     int appendRow();
@@ -121,9 +130,15 @@ public:
     // Reorders the rows by a column; rows with equal values keep their order.
     void sortByColumn(int column, Qt::SortOrder order);
 
-    // Filters, one text per column.
+    // Filters, one text per column, kept when the cell text contains it.
     void setFilter(int column, const QString& text);
     QString filter(int column) const;
+    // Conditions, one per column (FilterCondition's language); an empty text
+    // removes the column's condition. A row is shown when it passes every
+    // filter and every condition.
+    void setFilterCondition(int column, const QString& condition);
+    QString filterCondition(int column) const;
+    // Drops every filter and condition.
     void clearFilters();
     bool rowMatches(int row) const;
 
@@ -151,6 +166,7 @@ private:
     std::vector<Column> m_columns;
     std::vector<Row> m_rows;
     std::vector<QString> m_filters;
+    std::vector<FilterCondition> m_conditions;
     bool m_readOnly = false;
 };
 

@@ -1,74 +1,230 @@
 #include "workspace/forms/MainListForm.h"
 
-#include "app/Settings.h"
-#include "platform/gui/grid/WindowLayout.h"
+#include "app/forms/MainForm.h"
+#include "platform/grid/LayoutText.h"
+#include "platform/gui/grid/GridView.h"
 #include "platform/ui/Prompt.h"
+#include "workspace/forms/FilterEntryForm.h"
 
+#include <QAction>
 #include <QHeaderView>
-#include <QTableWidget>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QVBoxLayout>
 
 namespace tavo {
 
+namespace {
+// The smallest window a stored layout may give the list.
+const QSize kMinimumWindow(200, 120);
+}  // namespace
+
 TMainListForm::TMainListForm(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx)
 {
     setWindowTitle("Projects");
-    Grid = new QTableWidget(this);
-    Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    resize(1142, 627);
+    ProjectListGrid = new grid::GridView(this);
+    ProjectListGrid->setReadOnly(true, false);
+    QTableView* table = ProjectListGrid->table();
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // Columns keep their places: the layout text stores widths alone.
+    table->horizontalHeader()->setSectionsMovable(false);
+    table->verticalHeader()->setDefaultSectionSize(28);
+
+    ColumnPopupMenu = new QMenu(this);
+    ColumnPopupMenu->installEventFilter(this);
+    connect(ColumnPopupMenu, &QMenu::aboutToHide, this, [this] { guarded([this] { ColumnPopupMenuMenuHide(); }); });
+
+    connect(ProjectListGrid, &grid::GridView::rowDoubleClicked, this,
+            [this](int row) { guarded([this, row] { ProjectListGridDblClick(row); }); });
+    connect(ProjectListGrid, &grid::GridView::filterEntryChosen, this,
+            [this](int column, int entry) { guarded([this, column, entry] { ProjectListGridFilterSelect(column, entry); }); });
+    ProjectListGrid->setColumnMenuHandler(
+        [this](int column, const QPoint& global) { ProjectListGridRightClickCell(column, global); });
+
+    AskFilter = [this](const FilterQuestion& q) -> std::optional<std::pair<QString, QString>> {
+        TFilterEntryForm dialog(this);
+        dialog.Prepare(q);
+        if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+        return std::pair{dialog.FirstText(), dialog.SecondText()};
+    };
+
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
-    l->addWidget(Grid);
-}
-
-QString* TMainListForm::layoutFor(int kind)
-{
-    switch (kind) {
-    case kProjects: return &m_ctx.Prefs.ProjectViewState;
-    case kStations: return &m_ctx.Prefs.StationViewState;
-    case kSamples: return &m_ctx.Prefs.SampleViewState;
-    default: return nullptr;
-    }
+    l->addWidget(ProjectListGrid);
 }
 
 void TMainListForm::Load(int kind)
 {
     SaveViewState();
-    m_kind = kind;
-    Grid->clear();
-    Grid->setRowCount(0);
-    if (kind == kProjects) {
-        setWindowTitle("Projects");
-        const QStringList heads = {"Project ID", "Project Name", "Client", "Status", "City", "Country"};
-        Grid->setColumnCount(int(heads.size()));
-        Grid->setHorizontalHeaderLabels(heads);
-        Grid->setRowCount(int(m_ctx.ProjectHeaders.size()));
-        int r = 0;
-        for (const TAVO_Project& h : m_ctx.ProjectHeaders) {
-            const QStringList cells = {h.ProjectID, h.ProjectName, h.Client, h.Status, h.City, h.Country};
-            for (int c = 0; c < cells.size(); ++c) Grid->setItem(r, c, new QTableWidgetItem(cells[c]));
-            ++r;
-        }
-    } else {
-        setWindowTitle(kind == kStations ? "Stations" : "Samples");
+    CurrentList = kind;
+    fill(kind);
+    if (QString* text = listLayoutSetting(m_ctx.Prefs, kind)) restoreLayout(*text);
+    selectFirstShownRow();
+}
+
+void TMainListForm::ReloadIfShowing(int kind)
+{
+    if (CurrentList != kNone && CurrentList == kind) Load(kind);
+}
+
+void TMainListForm::fill(int kind)
+{
+    setWindowTitle(listCaption(kind));
+    m_entries = listFilterEntries(kind);
+    QStringList names;
+    for (const FilterEntry& e : m_entries) names << e.Name;
+    // New columns come with no filter and every filter cell reading "Filter".
+    ProjectListGrid->setFilterDropDowns(names, "(All)");
+    ProjectListGrid->setColumns(listColumns(kind));
+    ProjectListGrid->setFilterRowVisible(true);
+
+    ColumnPopupMenu->clear();
+    const auto& cols = ProjectListGrid->model()->columns();
+    for (int c = 0; c < int(cols.size()); ++c) {
+        if (!listColumnHideable(kind, c)) continue;
+        QAction* a = ColumnPopupMenu->addAction(cols[size_t(c)].Header);
+        a->setCheckable(true);
+        a->setChecked(true);
+        a->setData(c);
     }
-    if (QString* text = layoutFor(kind)) restoreLayout(*text);
+
+    ProjectListGrid->model()->setRows(listRowsOrTell(kind, m_ctx));
 }
 
 void TMainListForm::restoreLayout(const QString& text)
 {
-    restoreWindowLayout(text, parentWidget(), Grid, kApplicationTitle);
+    const LayoutRestore r = readLayoutText(text);
+    if (!r.found) return;
+    // The window numbers that were read, kept inside the frame.
+    if (QWidget* frame = parentWidget()) {
+        const QRect wanted = restoredGeometry(frame->geometry(), r);
+        const QWidget* area = frame->parentWidget();
+        frame->setGeometry(area ? placeInsideFrame(wanted, area->size(), kMinimumWindow) : wanted);
+    }
+    // Widths only from a text of this grid's columns: another count would
+    // shift them onto the wrong columns and could show the key column.
+    const auto& columns = ProjectListGrid->model()->columns();
+    if (r.columns && r.columns->widths.size() == qsizetype(columns.size())) {
+        ViewLayout l = *r.columns;
+        for (int c = 0; c < l.widths.size(); ++c) {
+            l.order[c] = c;
+            l.visible[c] = !columns[size_t(c)].Key && l.visible[c];
+        }
+        ProjectListGrid->applyLayout(l);
+    }
+    for (QAction* a : ColumnPopupMenu->actions()) a->setChecked(ProjectListGrid->isColumnShown(a->data().toInt()));
+    if (!r.error.isEmpty()) Prompt::current().message(r.error, kApplicationTitle, Prompt::Icon::Error);
 }
 
 void TMainListForm::SaveViewState()
 {
-    QString* text = layoutFor(m_kind);
+    QString* text = listLayoutSetting(m_ctx.Prefs, CurrentList);
     if (!text) return;
     QList<int> widths;
-    for (int i = 0; i < Grid->columnCount(); ++i) widths << Grid->columnWidth(i);
-    QWidget* frame = parentWidget() ? parentWidget() : this;
+    const QTableView* table = ProjectListGrid->table();
+    for (int c = 0; c < ProjectListGrid->model()->columnCount(); ++c)
+        widths << (table->isColumnHidden(c) ? 0 : table->columnWidth(c));
+    const QWidget* frame = parentWidget() ? parentWidget() : this;
     *text = buildLayoutText(widths, frame->width(), frame->height(), frame->y(), frame->x());
     m_ctx.SaveSettings();
+}
+
+void TMainListForm::selectFirstShownRow()
+{
+    for (int r = 0; r < ProjectListGrid->rowCount(); ++r) {
+        if (ProjectListGrid->isRowShown(r)) {
+            ProjectListGrid->setCurrentRow(r);
+            return;
+        }
+    }
+}
+
+void TMainListForm::ProjectListGridDblClick(int row)
+{
+    if (row < 0 || row >= ProjectListGrid->rowCount()) return;
+    const QString key = ProjectListGrid->model()->text(row, listKeyColumn(CurrentList));
+    switch (CurrentList) {
+    case kProjects: {
+        if (!MainForm) return;
+        const auto& headers = m_ctx.ProjectHeaders;
+        for (size_t i = 0; i < headers.size(); ++i)
+            if (headers[i].ProjectID == key) {
+                MainForm->OpenProject(int(i));
+                return;
+            }
+        return;
+    }
+    case kStations:
+        if (OpenStation) OpenStation(key);
+        return;
+    case kSamples:
+        if (OpenSample) OpenSample(key);
+        return;
+    default: return;
+    }
+}
+
+void TMainListForm::ProjectListGridFilterSelect(int column, int entry)
+{
+    grid::GridModel* model = ProjectListGrid->model();
+    if (column < 0 || column >= model->columnCount()) return;
+    if (entry < 0) {
+        // The clear entry drops the column's condition.
+        model->setFilterCondition(column, QString());
+        ProjectListGrid->setFilterCaption(column, "Filter");
+        selectFirstShownRow();
+        return;
+    }
+    if (entry >= int(m_entries.size())) return;
+    const FilterEntry& e = m_entries[size_t(entry)];
+    const grid::FilterType type = grid::filterTypeOf(model->columns()[size_t(column)].Kind);
+    const FilterQuestion q = filterQuestion(e.Name, type);
+    FilterChoice choice = filterChoice(e);
+    if (q.Ask) {
+        const auto typed = AskFilter ? AskFilter(q) : std::nullopt;
+        // Cancel keeps the column's condition and caption as they were.
+        if (!typed) return;
+        choice = filterChoice(e, type, typed->first, typed->second);
+    }
+    model->setFilterCondition(column, choice.Condition);
+    ProjectListGrid->setFilterCaption(column, choice.Caption);
+    selectFirstShownRow();
+}
+
+void TMainListForm::ProjectListGridRightClickCell(int, const QPoint& global)
+{
+    if (!ColumnPopupMenu->isEmpty()) ColumnPopupMenu->popup(global);
+}
+
+void TMainListForm::ColumnPopupMenuMenuHide()
+{
+    // Ticked columns get their width from the fill, unticked ones are hidden.
+    const auto& cols = ProjectListGrid->model()->columns();
+    for (QAction* a : ColumnPopupMenu->actions()) {
+        const int c = a->data().toInt();
+        if (c < 0 || c >= int(cols.size())) continue;
+        if (a->isChecked()) {
+            ProjectListGrid->setColumnShown(c, true);
+            ProjectListGrid->table()->setColumnWidth(c, cols[size_t(c)].Width);
+        } else {
+            ProjectListGrid->setColumnShown(c, false);
+        }
+    }
+}
+
+bool TMainListForm::eventFilter(QObject* watched, QEvent* event)
+{
+    // The column menu stays open while its boxes are ticked and unticked.
+    if (watched == ColumnPopupMenu && event->type() == QEvent::MouseButtonRelease) {
+        auto* me = static_cast<QMouseEvent*>(event);
+        if (QAction* a = ColumnPopupMenu->actionAt(me->position().toPoint()); a && a->isCheckable()) {
+            a->toggle();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace tavo

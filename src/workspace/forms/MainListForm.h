@@ -1,36 +1,73 @@
 #pragma once
-// The list window: projects, stations or samples in a grid.
+// The list window: the projects, the stations or the samples of the open
+// project in one grid, with a drop-down filter per column, a column menu on
+// the header and filter row, and the layout of each list kept in the
+// settings.
 
 #include "app/AppContext.h"
+#include "workspace/MainLists.h"
 
 #include <QWidget>
 
-class QTableWidget;
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class QMenu;
 
 namespace tavo {
 
 class TMainForm;
+namespace grid {
+class GridView;
+}
 
 class TMainListForm : public QWidget {
     Q_OBJECT
 public:
-    enum Kind { kNone = 0, kProjects = 1, kStations = 2, kSamples = 3 };
+    enum Kind { kNone = kListNone, kProjects = kListProjects, kStations = kListStations, kSamples = kListSamples };
     explicit TMainListForm(AppContext& ctx, QWidget* parent = nullptr);
 
-    // Saves the layout of the shown list, then shows and fills the list of kind.
+    // Saves the layout of the list shown so far, then shows the list of kind
+    // (no rows for stations or samples while no project is open) with its
+    // stored layout and no filter.
     void Load(int kind);
+    // Loads the kind again when it is the list the window last loaded.
+    void ReloadIfShowing(int kind);
     // Stores the shown list's layout in its settings key and writes the settings.
     void SaveViewState();
-    int ShownKind() const { return m_kind; }
+    int ShownKind() const { return CurrentList; }
+
+    // Handlers of the grid and the column menu.
+    void ProjectListGridDblClick(int row);
+    void ProjectListGridFilterSelect(int column, int entry);
+    void ProjectListGridRightClickCell(int column, const QPoint& global);
+    void ColumnPopupMenuMenuHide();
 
     TMainForm* MainForm = nullptr;
-    QTableWidget* Grid = nullptr;
+    int CurrentList = kNone;
+    grid::GridView* ProjectListGrid = nullptr;
+    QMenu* ColumnPopupMenu = nullptr;
+
+    // Opening a station or a sample from its row, by its StationID or USID;
+    // the editors fill them. Projects open through MainForm.
+    std::function<void(const QString& stationID)> OpenStation;
+    std::function<void(const QString& usid)> OpenSample;
+    // The filter dialog: the two typed texts, or nullopt when cancelled.
+    // Runs TFilterEntryForm; tests replace it.
+    std::function<std::optional<std::pair<QString, QString>>(const FilterQuestion&)> AskFilter;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void fill(int kind);
     void restoreLayout(const QString& text);
-    QString* layoutFor(int kind);
+    void selectFirstShownRow();
+
     AppContext& m_ctx;
-    int m_kind = kNone;
+    std::vector<FilterEntry> m_entries;
 };
 
 }  // namespace tavo

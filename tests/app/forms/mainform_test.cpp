@@ -12,6 +12,7 @@
 #include "platform/ui/Help.h"
 #include "support/TestSupport.h"
 #include "support/WidgetTestSupport.h"
+#include "platform/gui/grid/GridView.h"
 #include "workspace/forms/MainListForm.h"
 
 #include <gtest/gtest.h>
@@ -195,10 +196,10 @@ TEST_F(MainCommandsTest, ViewsSetCurrentViewSaveTheLayoutTheyLeaveAndShowWhatFit
     EXPECT_TRUE(saved().TaskViewState.startsWith("NumCol6#123,")) << saved().TaskViewState.toStdString();
 
     // Back to Tasks: the list window's layout is saved.
-    form->MainListForm->Grid->setColumnWidth(0, 77);
+    form->MainListForm->ProjectListGrid->table()->setColumnWidth(0, 77);
     form->View_Tasks->trigger();
     EXPECT_EQ(c.CurrentView, 2);
-    EXPECT_TRUE(saved().ProjectViewState.startsWith("NumCol6#77,")) << saved().ProjectViewState.toStdString();
+    EXPECT_TRUE(saved().ProjectViewState.startsWith("NumCol9#77,")) << saved().ProjectViewState.toStdString();
 
     // The project views do nothing without a project.
     form->View_MapExecute();

@@ -83,6 +83,19 @@ TEST(GridModel, TypedCellsReadOnlyAndDropDownChoices)
     EXPECT_EQ(m.kindAt(0, 0), CellKind::Text);
     EXPECT_FALSE(m.setText(1, 0, "x"));
 
+    // A cell's own editor may make that cell alone read-only; the program still writes it.
+    m.setReadOnly(false);
+    m.setCellEditor(0, 1, {CellKind::Combo, {}, true});
+    EXPECT_FALSE(m.setData(m.index(0, 1), "x"));
+    EXPECT_TRUE(m.data(m.index(0, 1), GridModel::ReadOnlyRole).toBool());
+    EXPECT_FALSE(m.flags(m.index(0, 1)).testFlag(Qt::ItemIsEditable));
+    EXPECT_TRUE(m.flags(m.index(0, 0)).testFlag(Qt::ItemIsEditable));
+    EXPECT_TRUE(m.setText(0, 1, "x"));
+    // A memo cell holds its line breaks.
+    m.setCellEditor(0, 0, {CellKind::Memo, {}});
+    EXPECT_TRUE(m.setData(m.index(0, 0), "line 1\nline 2"));
+    EXPECT_EQ(m.text(0, 0), "line 1\nline 2");
+
     // Out-of-range places are refused, never a crash.
     EXPECT_FALSE(m.setValue(5, 0, "x"));
     EXPECT_FALSE(m.setValue(0, 9, "x"));

@@ -11,8 +11,10 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QRegularExpressionValidator>
 #include <QScrollBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace tavo::grid {
@@ -54,6 +56,13 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
         editor = edit;
         break;
     }
+    case CellKind::Memo: {
+        // Several lines: Return starts a new line, Tab or a click elsewhere ends the edit.
+        auto* memo = new QPlainTextEdit(parent);
+        memo->setTabChangesFocus(true);
+        editor = memo;
+        break;
+    }
     case CellKind::Check: return nullptr;  // ticked by a click or the space bar
     case CellKind::Text: editor = QStyledItemDelegate::createEditor(parent, option, index); break;
     }
@@ -70,6 +79,9 @@ void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) cons
         date->setDate(v.isNull() ? QDate::currentDate() : dateOfDayNumber(v.toDouble()));
     } else if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
         edit->setText(index.data(Qt::DisplayRole).toString());
+    } else if (auto* memo = qobject_cast<QPlainTextEdit*>(editor)) {
+        memo->setPlainText(v.toString());
+        memo->moveCursor(QTextCursor::End);
     } else {
         QStyledItemDelegate::setEditorData(editor, index);
     }
@@ -78,21 +90,41 @@ void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) cons
 void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
 {
     if (auto* box = qobject_cast<QComboBox*>(editor)) {
+        // Nothing picked (a text that is not among the choices): the cell keeps it.
+        if (box->currentIndex() < 0) return;
         model->setData(index, box->currentText());
     } else if (auto* date = qobject_cast<QDateEdit*>(editor)) {
         model->setData(index, date->date());
     } else if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
         // A number that does not convert ("-", "1e") leaves the cell as it was.
         model->setData(index, edit->text());
+    } else if (auto* memo = qobject_cast<QPlainTextEdit*>(editor)) {
+        model->setData(index, memo->toPlainText());
     } else {
         QStyledItemDelegate::setModelData(editor, model, index);
+    }
+}
+
+void GridDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                                        const QModelIndex& index) const
+{
+    QStyledItemDelegate::updateEditorGeometry(editor, option, index);
+    // A memo drops down below its cell, as tall as a few lines, moved up
+    // where the table ends below it.
+    if (qobject_cast<QPlainTextEdit*>(editor)) {
+        QRect r = option.rect.adjusted(0, 0, 0, 4 * option.rect.height());
+        if (const QWidget* area = editor->parentWidget()) {
+            r.setHeight(std::min(r.height(), area->height()));
+            if (r.bottom() >= area->height()) r.moveBottom(area->height() - 1);
+        }
+        editor->setGeometry(r);
     }
 }
 
 void GridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);
-    if (index.data(GridModel::ReadOnlyRole).toBool()) option->backgroundBrush = infoBackground();
+    if (MarkReadOnly && index.data(GridModel::ReadOnlyRole).toBool()) option->backgroundBrush = infoBackground();
 }
 
 // ------------------------------------------------------------ GridTable
@@ -106,13 +138,48 @@ void GridTable::commitEditor()
     closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
+GridRowFilter::GridRowFilter(GridModel* model, QObject* parent) : QSortFilterProxyModel(parent), m_model(model)
+{
+    // Rows are filtered when the filters change, not on each edit, so a row
+    // being edited never vanishes under the editor.
+    setDynamicSortFilter(false);
+    setSourceModel(model);
+}
+
+bool GridRowFilter::filterAcceptsRow(int sourceRow, const QModelIndex&) const { return m_model->rowMatches(sourceRow); }
+
+// ------------------------------------------------------------ GridHeader
+
+void GridHeader::setStrip(int height)
+{
+    m_strip = std::max(0, height);
+    updateGeometry();
+    viewport()->update();
+}
+
+QSize GridHeader::sizeHint() const
+{
+    QSize s = QHeaderView::sizeHint();
+    s.rheight() += m_strip;
+    return s;
+}
+
+void GridHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
+{
+    QHeaderView::paintSection(painter, rect.adjusted(0, 0, 0, -m_strip), logicalIndex);
+}
+
 // ------------------------------------------------------------ GridView
 
 GridView::GridView(QWidget* parent) : QWidget(parent)
 {
     m_model = new GridModel(this);
     m_table = new GridTable(this);
-    m_table->setModel(m_model);
+    m_header = new GridHeader(m_table);
+    m_header->setSectionsClickable(true);
+    m_table->setHorizontalHeader(m_header);
+    m_rows = new GridRowFilter(m_model, this);
+    m_table->setModel(m_rows);
     m_table->setItemDelegate(new GridDelegate(m_table));
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setSelectionBehavior(QAbstractItemView::SelectItems);
@@ -131,28 +198,29 @@ GridView::GridView(QWidget* parent) : QWidget(parent)
     connect(header, &QHeaderView::sectionClicked, this, [this](int c) { guarded([this, c] { sortByHeader(c); }); });
     connect(header, &QHeaderView::customContextMenuRequested, this, [this](const QPoint& p) {
         guarded([this, p] {
-            QMenu* menu = createColumnMenu(this);
-            menu->setAttribute(Qt::WA_DeleteOnClose);
-            menu->popup(m_table->horizontalHeader()->mapToGlobal(p));
+            const QHeaderView* h = m_table->horizontalHeader();
+            columnMenuAt(h->logicalIndexAt(p), h->mapToGlobal(p));
         });
-    });
-    connect(m_table, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& i) {
-        if (i.isValid()) emit rowDoubleClicked(i.row());
     });
     // The model stays for the view's life, and so does its selection model.
     connect(m_table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& now) { emit currentRowChanged(now.isValid() ? now.row() : -1); });
+            [this](const QModelIndex& now) {
+                const QModelIndex cell = cellOf(now);
+                emit currentRowChanged(cell.isValid() ? cell.row() : -1);
+            });
+    connect(m_table, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& i) {
+        if (const QModelIndex cell = cellOf(i); cell.isValid()) emit rowDoubleClicked(cell.row());
+    });
 
     m_filterBar = new QWidget(this);
     m_filterBar->setFixedHeight(m_table->fontMetrics().height() + 10);
     m_filterBar->hide();
     connect(header, &QHeaderView::sectionResized, this, [this] { placeFilterEdits(); });
+    connect(m_header, &GridHeader::resized, this, [this] { placeFilterEdits(); });
     connect(header, &QHeaderView::sectionMoved, this, [this] { placeFilterEdits(); });
     connect(m_table->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeFilterEdits(); });
     connect(m_model, &GridModel::filtersChanged, this, [this] { applyFilters(); });
-    connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] { applyFilters(); });
-    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { applyFilters(); });
-    connect(m_model, &QAbstractItemModel::layoutChanged, this, [this] { applyFilters(); });
+    // New, reset and reordered rows pass the filter on their way through m_rows.
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -184,26 +252,52 @@ void GridView::setColumns(std::vector<Column> columns)
     m_model->setColumns(std::move(columns));
     m_sortColumn = -1;
     m_table->horizontalHeader()->setSortIndicatorShown(false);
-    for (QLineEdit* e : m_filterEdits) delete e;
-    m_filterEdits.clear();
+    for (QWidget* e : m_filterCells) delete e;
+    m_filterCells.clear();
     for (int c = 0; c < m_model->columnCount(); ++c) {
+        if (m_dropDowns) {
+            auto* b = new QToolButton(m_header->viewport());
+            b->setAutoRaise(false);
+            b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+            b->setPopupMode(QToolButton::InstantPopup);
+            b->setContextMenuPolicy(Qt::CustomContextMenu);
+            b->setPalette(m_filterPalette);
+            b->setAutoFillBackground(true);
+            auto* menu = new QMenu(b);
+            const QStringList names = QStringList{m_clearEntry} + m_dropDownEntries;
+            for (int i = 0; i < names.size(); ++i)
+                connect(menu->addAction(names[i]), &QAction::triggered, this,
+                        [this, c, i] { guarded([this, c, i] { chooseFilterEntry(c, i - 1); }); });
+            b->setMenu(menu);
+            connect(b, &QWidget::customContextMenuRequested, this,
+                    [this, b, c](const QPoint& p) { guarded([this, b, c, p] { columnMenuAt(c, b->mapToGlobal(p)); }); });
+            m_filterCells.push_back(b);
+            setFilterCaption(c, "Filter");
+            continue;
+        }
         auto* e = new QLineEdit(m_filterBar);
         e->setPlaceholderText(m_model->columns()[size_t(c)].Header);
         connect(e, &QLineEdit::textChanged, this, [this, c](const QString& t) { m_model->setFilter(c, t); });
-        m_filterEdits.push_back(e);
+        m_filterCells.push_back(e);
     }
     applyLayout(defaultLayout(m_model->columns()));
 }
 
+void GridView::setReadOnly(bool readOnly, bool marked)
+{
+    m_model->setReadOnly(readOnly);
+    if (auto* d = qobject_cast<GridDelegate*>(m_table->itemDelegate())) d->MarkReadOnly = marked || !readOnly;
+}
+
 int GridView::currentRow() const
 {
-    const QModelIndex i = m_table->currentIndex();
+    const QModelIndex i = cellOf(m_table->currentIndex());
     return i.isValid() ? i.row() : -1;
 }
 
 int GridView::currentColumn() const
 {
-    const QModelIndex i = m_table->currentIndex();
+    const QModelIndex i = cellOf(m_table->currentIndex());
     return i.isValid() ? i.column() : -1;
 }
 
@@ -221,8 +315,10 @@ void GridView::setCurrentRow(int row, int column)
             }
         }
     }
-    m_table->setCurrentIndex(m_model->index(row, column));
-    m_table->scrollTo(m_model->index(row, column));
+    const QModelIndex i = shown(row, column);
+    if (!i.isValid()) return;
+    m_table->setCurrentIndex(i);
+    m_table->scrollTo(i);
 }
 
 void GridView::sortByHeader(int column)
@@ -274,9 +370,11 @@ bool GridView::isColumnShown(int column) const { return !m_table->isColumnHidden
 void GridView::setFilterRowVisible(bool visible)
 {
     m_filterVisible = visible;
-    m_filterBar->setVisible(visible);
+    m_filterBar->setVisible(visible && !m_dropDowns);
+    m_header->setStrip(visible && m_dropDowns ? m_filterBar->height() : 0);
     if (!visible) {
-        for (QLineEdit* e : m_filterEdits) e->clear();
+        for (QWidget* e : m_filterCells)
+            if (auto* edit = qobject_cast<QLineEdit*>(e)) edit->clear();
         m_model->clearFilters();
     }
     placeFilterEdits();
@@ -284,28 +382,92 @@ void GridView::setFilterRowVisible(bool visible)
 
 QLineEdit* GridView::filterEdit(int column) const
 {
-    return column >= 0 && column < int(m_filterEdits.size()) ? m_filterEdits[size_t(column)] : nullptr;
+    return column >= 0 && column < int(m_filterCells.size()) ? qobject_cast<QLineEdit*>(m_filterCells[size_t(column)])
+                                                              : nullptr;
 }
 
-bool GridView::isRowShown(int row) const { return !m_table->isRowHidden(row); }
-
-void GridView::applyFilters()
+void GridView::setFilterDropDowns(const QStringList& entries, const QString& clearEntry)
 {
-    for (int r = 0; r < m_model->rowCount(); ++r) m_table->setRowHidden(r, !m_model->rowMatches(r));
+    m_dropDowns = true;
+    m_dropDownEntries = entries;
+    m_clearEntry = clearEntry;
+    // The row takes the hint colour, as the tool tips do.
+    // The cells take the hint colour, as the tool tips do.
+    QPalette pal = m_header->viewport()->palette();
+    pal.setColor(QPalette::Button, palette().color(QPalette::ToolTipBase));
+    pal.setColor(QPalette::ButtonText, palette().color(QPalette::ToolTipText));
+    m_filterPalette = pal;
 }
+
+QToolButton* GridView::filterButton(int column) const
+{
+    return column >= 0 && column < int(m_filterCells.size())
+               ? qobject_cast<QToolButton*>(m_filterCells[size_t(column)])
+               : nullptr;
+}
+
+void GridView::setFilterCaption(int column, const QString& caption)
+{
+    if (QToolButton* b = filterButton(column)) {
+        b->setText(caption);
+        b->setToolTip(caption);
+    }
+}
+
+QString GridView::filterCaption(int column) const
+{
+    const QToolButton* b = filterButton(column);
+    return b ? b->text() : QString();
+}
+
+void GridView::chooseFilterEntry(int column, int entry)
+{
+    if (!filterButton(column) || entry < -1 || entry >= m_dropDownEntries.size()) return;
+    emit filterEntryChosen(column, entry);
+}
+
+void GridView::setColumnMenuHandler(std::function<void(int, const QPoint&)> handler)
+{
+    m_columnMenuHandler = std::move(handler);
+}
+
+void GridView::columnMenuAt(int column, const QPoint& global)
+{
+    if (m_columnMenuHandler) {
+        m_columnMenuHandler(column, global);
+        return;
+    }
+    QMenu* menu = createColumnMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(global);
+}
+
+bool GridView::isRowShown(int row) const { return shown(row, 0).isValid(); }
+
+QModelIndex GridView::shown(int row, int column) const { return m_rows->mapFromSource(m_model->index(row, column)); }
+
+QModelIndex GridView::cellOf(const QModelIndex& tableIndex) const { return m_rows->mapToSource(tableIndex); }
+
+void GridView::applyFilters() { m_rows->refilter(); }
 
 void GridView::placeFilterEdits()
 {
     if (!m_filterVisible) return;
     const QHeaderView* h = m_table->horizontalHeader();
-    const int x0 = m_table->frameWidth() + (m_table->verticalHeader()->isVisible() ? m_table->verticalHeader()->width() : 0);
-    for (int c = 0; c < int(m_filterEdits.size()); ++c) {
-        QLineEdit* e = m_filterEdits[size_t(c)];
+    // Typed filters sit in the bar above the table, drop-downs in the
+    // header's strip under the titles.
+    const int x0 = m_dropDowns ? 0
+                               : m_table->frameWidth() +
+                                     (m_table->verticalHeader()->isVisible() ? m_table->verticalHeader()->width() : 0);
+    const int top = m_dropDowns ? h->height() - m_header->strip() : 1;
+    const int height = m_dropDowns ? m_header->strip() : m_filterBar->height() - 2;
+    for (int c = 0; c < int(m_filterCells.size()); ++c) {
+        QWidget* e = m_filterCells[size_t(c)];
         if (h->isSectionHidden(c) || h->sectionSize(c) == 0) {
             e->hide();
             continue;
         }
-        e->setGeometry(x0 + h->sectionViewportPosition(c), 1, h->sectionSize(c), m_filterBar->height() - 2);
+        e->setGeometry(x0 + h->sectionViewportPosition(c), top, h->sectionSize(c), height);
         e->show();
     }
 }
@@ -373,14 +535,14 @@ void GridView::applyLayout(const ViewLayout& l)
 
 void GridView::copyCell()
 {
-    const QModelIndex i = m_table->currentIndex();
+    const QModelIndex i = cellOf(m_table->currentIndex());
     if (!i.isValid()) return;
     QApplication::clipboard()->setText(m_model->text(i.row(), i.column()));
 }
 
 void GridView::cutCell()
 {
-    const QModelIndex i = m_table->currentIndex();
+    const QModelIndex i = cellOf(m_table->currentIndex());
     if (!i.isValid() || m_model->isReadOnly(i.row(), i.column())) return;
     copyCell();
     deleteCell();
@@ -388,14 +550,14 @@ void GridView::cutCell()
 
 void GridView::pasteCell()
 {
-    const QModelIndex i = m_table->currentIndex();
+    const QModelIndex i = cellOf(m_table->currentIndex());
     if (!i.isValid() || m_model->isReadOnly(i.row(), i.column())) return;
     m_model->setData(i, QApplication::clipboard()->text());
 }
 
 void GridView::deleteCell()
 {
-    const QModelIndex i = m_table->currentIndex();
+    const QModelIndex i = cellOf(m_table->currentIndex());
     if (!i.isValid() || m_model->isReadOnly(i.row(), i.column())) return;
     m_model->setValue(i.row(), i.column(), QVariant());
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The grid widget: a table over a GridModel with an editor per cell kind
-// (text, integer, float, drop-down list, check box, date), read-only cells in
+// (text, integer, float, drop-down list, check box, date, memo), read-only cells in
 // the information colour, hidden key columns, sorting by a click on a column
 // header, a column chooser on the header's context menu, the layout text
 // ("NumCol…") and an optional filter row above the columns. Ctrl+C, Ctrl+X,
@@ -9,15 +9,20 @@
 #include "platform/grid/GridModel.h"
 
 #include <QColor>
+#include <QHeaderView>
 #include <QPointer>
+#include <QSortFilterProxyModel>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QWidget>
 
+#include <functional>
 #include <vector>
 
+class QHeaderView;
 class QLineEdit;
 class QMenu;
+class QToolButton;
 
 namespace tavo::grid {
 
@@ -33,12 +38,57 @@ public:
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const override;
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
     // The editor open now, if any.
     QWidget* openEditor() const { return m_open; }
+    // Whether read-only cells take the information colour (on by default).
+    bool MarkReadOnly = true;
 
 private:
     mutable QPointer<QWidget> m_open;
+};
+
+// What the table shows of a GridModel: the rows that pass its filters, in
+// the model's order. Hiding rows in the table instead costs the square of
+// their number.
+class GridRowFilter : public QSortFilterProxyModel {
+    Q_OBJECT
+public:
+    explicit GridRowFilter(GridModel* model, QObject* parent = nullptr);
+    void refilter() { invalidateRowsFilter(); }
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
+
+private:
+    GridModel* m_model;
+};
+
+// The column header; with a filter row it keeps a strip under the titles
+// for the filter cells, so that the row sits between titles and rows.
+class GridHeader : public QHeaderView {
+    Q_OBJECT
+public:
+    explicit GridHeader(QWidget* parent = nullptr) : QHeaderView(Qt::Horizontal, parent) {}
+    void setStrip(int height);
+    int strip() const { return m_strip; }
+    QSize sizeHint() const override;
+
+signals:
+    void resized();
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QHeaderView::resizeEvent(event);
+        emit resized();
+    }
+
+private:
+    int m_strip = 0;
 };
 
 // The table itself; commitEditor() writes an open editor's text into the model.
@@ -59,8 +109,9 @@ public:
 
     // Replaces the columns (dropping the rows) and shows them as defined.
     void setColumns(std::vector<Column> columns);
-    // Read-only grid (every cell, as in a picker).
-    void setReadOnly(bool readOnly) { m_model->setReadOnly(readOnly); }
+    // Read-only grid (every cell, as in a picker). A list that is only read
+    // may keep the normal colours (marked false).
+    void setReadOnly(bool readOnly, bool marked = true);
 
     int rowCount() const { return m_model->rowCount(); }
     // The current row, -1 when none.
@@ -85,6 +136,22 @@ public:
     QLineEdit* filterEdit(int column) const;
     bool isRowShown(int row) const;
 
+    // A filter row of drop-downs in place of the typed filters: each column's
+    // cell shows a caption ("Filter" at first) in the hint colour and offers
+    // clearEntry followed by entries; a choice emits filterEntryChosen, and
+    // the owner sets the column's condition and caption. Holds for the
+    // columns set from then on.
+    void setFilterDropDowns(const QStringList& entries, const QString& clearEntry);
+    QToolButton* filterButton(int column) const;
+    void setFilterCaption(int column, const QString& caption);
+    QString filterCaption(int column) const;
+    // What choosing entry (-1 for the clear entry) in a column's drop-down does.
+    void chooseFilterEntry(int column, int entry);
+
+    // Replaces the column chooser of a right-click on the header (and on the
+    // filter row) by handler, given the column and the screen point.
+    void setColumnMenuHandler(std::function<void(int column, const QPoint& global)> handler);
+
     // The layout text of the columns and the given window geometry, and its
     // application (false, nothing changed, when the text does not fit).
     QString layoutText(int width, int height, int top, int left) const;
@@ -103,6 +170,7 @@ public:
 
 signals:
     void rowDoubleClicked(int row);
+    void filterEntryChosen(int column, int entry);
     void currentRowChanged(int row);
 
 protected:
@@ -112,12 +180,24 @@ protected:
 private:
     void applyFilters();
     void placeFilterEdits();
+    void columnMenuAt(int column, const QPoint& global);
+
+    // The table's index of a model cell (invalid when filtered out), and back.
+    QModelIndex shown(int row, int column) const;
+    QModelIndex cellOf(const QModelIndex& tableIndex) const;
 
     GridModel* m_model;
+    GridRowFilter* m_rows;
     GridTable* m_table;
+    GridHeader* m_header;
     QWidget* m_filterBar;
-    std::vector<QLineEdit*> m_filterEdits;
+    std::vector<QWidget*> m_filterCells;  // QLineEdit, or QToolButton for drop-downs
     bool m_filterVisible = false;
+    bool m_dropDowns = false;
+    QStringList m_dropDownEntries;
+    QString m_clearEntry;
+    QPalette m_filterPalette;
+    std::function<void(int, const QPoint&)> m_columnMenuHandler;
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 };

@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QTest>
 
 using namespace tavo;
@@ -172,6 +173,21 @@ TEST_F(GridViewTest, EditorPerKindAndReadOnlyColour)
     box->setCurrentIndex(1);
     d->setModelData(box, view.model(), view.model()->index(0, 2));
     EXPECT_EQ(view.model()->text(0, 2), "L");
+    // A text that is not among the choices survives opening and closing the list.
+    view.model()->setValue(0, 2, "gallon");
+    d->setEditorData(box, view.model()->index(0, 2));
+    EXPECT_EQ(box->currentIndex(), -1);
+    d->setModelData(box, view.model(), view.model()->index(0, 2));
+    EXPECT_EQ(view.model()->text(0, 2), "gallon");
+
+    // A memo editor takes several lines.
+    view.model()->setCellEditor(1, 0, {CellKind::Memo, {}});
+    std::unique_ptr<QWidget> memoEditor(d->createEditor(view.table()->viewport(), opt, view.model()->index(1, 0)));
+    auto* memo = qobject_cast<QPlainTextEdit*>(memoEditor.get());
+    ASSERT_NE(memo, nullptr);
+    memo->setPlainText("first\nsecond");
+    d->setModelData(memo, view.model(), view.model()->index(1, 0));
+    EXPECT_EQ(view.model()->text(1, 0), "first\nsecond");
 
     std::unique_ptr<QWidget> num(d->createEditor(view.table()->viewport(), opt, view.model()->index(0, 1)));
     auto* edit = qobject_cast<QLineEdit*>(num.get());

@@ -1,0 +1,164 @@
+// The list window's samples list: filling its grid from an open project of
+// 10,000 and of 100,000 samples, then one text filter and one numeric filter
+// on the filled grid, offscreen. Each is measured beside a raw SQLite read
+// of the rows the fill reads ("vs_raw": the list's time over the raw read's).
+
+#include "app/AppContext.h"
+#include "data/Project.h"
+#include "platform/db/Schema.h"
+#include "platform/gui/grid/GridView.h"
+#include "workspace/forms/MainListForm.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <map>
+#include <memory>
+
+using namespace tavo;
+
+namespace {
+
+void ensureApplication()
+{
+    static int argc = 1;
+    static char name[] = "bench-list";
+    static char* argv[] = {name, nullptr};
+    if (QApplication::instance()) return;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    new QApplication(argc, argv);
+}
+
+// A project of n samples (soil, every tenth restricted to administrators,
+// numbered S-1 ... S-n, depths 0 to 99) opened in a context, and the list
+// window over it.
+struct ListFixture {
+    QTemporaryDir dir;
+    std::unique_ptr<AppContext> ctx;
+    std::unique_ptr<TMainListForm> form;
+    int count;
+
+    explicit ListFixture(int n) : count(n)
+    {
+        ensureApplication();
+        qputenv("XDG_CONFIG_HOME", dir.filePath("config").toUtf8());
+        qputenv("XDG_DATA_HOME", dir.filePath("data").toUtf8());
+        const QString path = dir.filePath("BENCH_PN_List.db");
+        db::createDatabase(path, db::SchemaKind::Project);
+        {
+            db::Connection c;
+            c.open(path);
+            db::Transaction tx(c);
+            db::Statement s = c.prepare(
+                "INSERT INTO TA_Sample (ProjectID, USID, MediaType, SampleNumber, StationID, SampleDate, XCoord, YCoord, "
+                "Purpose, Location, Collected) VALUES ('BENCH', ?1, 'Soil', ?2, '0', ?3, ?4, ?5, 'Baseline', 'Yard', 1)");
+            db::Statement soil = c.prepare("INSERT INTO TA_SampleSoil (ProjectID, USID, Depth) VALUES ('BENCH', ?1, ?2)");
+            db::Statement rights = c.prepare("INSERT INTO TA_SampleAccessRights VALUES ('BENCH', ?1, ?2, 'Level', ?3)");
+            for (int i = 1; i <= n; ++i) {
+                const QString usid = QString("4_%1").arg(i);
+                s.bind(1, usid).bind(2, QString("S-%1").arg(i)).bind(3, 45000.0 + i % 400).bind(4, double(i));
+                s.bind(5, double(-i));
+                s.run();
+                s.reset();
+                soil.bind(1, usid).bind(2, double(i % 100));
+                soil.run();
+                soil.reset();
+                const bool restricted = i % 10 == 0;
+                rights.bind(1, usid).bind(2, restricted).bind(3, QString(restricted ? "Administrator" : ""));
+                rights.run();
+                rights.reset();
+            }
+            tx.commit();
+        }
+        ctx = std::make_unique<AppContext>();
+        ctx->PersonnelID = 4;
+        ctx->AccessLevel = 1;
+        ctx->CurrentHeader.ProjectID = "BENCH";
+        ctx->ProjectDatabase.open(path);
+        ctx->ActiveProject = std::make_unique<Project>(ctx->ProjectDatabase, dir.path(), ctx->CurrentHeader);
+        ctx->ActiveProject->Samples.Load();
+        ctx->ActiveProject->Stations.Load();
+        ctx->ProjectOpen = true;
+        form = std::make_unique<TMainListForm>(*ctx);
+        form->resize(1142, 627);
+        form->show();
+    }
+
+    static ListFixture& of(int n)
+    {
+        // Kept to the end of the program: widgets outlive no application object.
+        static auto* made = new std::map<int, std::unique_ptr<ListFixture>>;
+        auto& f = (*made)[n];
+        if (!f) f = std::make_unique<ListFixture>(n);
+        return *f;
+    }
+};
+
+// The raw read of what the fill reads: the sample rows, their access rights
+// and their soil depths.
+double rawReadSeconds(const QString& path)
+{
+    sqlite3* h = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &h, SQLITE_OPEN_READONLY, nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    for (const char* sql : {"SELECT * FROM TA_Sample ORDER BY rowid", "SELECT * FROM TA_SampleAccessRights ORDER BY rowid",
+                            "SELECT USID, Depth FROM TA_SampleSoil ORDER BY rowid"}) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(h, sql, -1, &st, nullptr);
+        const int n = sqlite3_column_count(st);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            for (int i = 0; i < n; ++i) benchmark::DoNotOptimize(sqlite3_column_text(st, i));
+        sqlite3_finalize(st);
+    }
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    sqlite3_close(h);
+    return s;
+}
+
+void BM_SampleListFill(benchmark::State& state)
+{
+    ListFixture& f = ListFixture::of(int(state.range(0)));
+    double raw = 0;
+    for (auto _ : state) {
+        f.form->Load(TMainListForm::kSamples);
+        QApplication::processEvents();
+        state.PauseTiming();
+        raw += rawReadSeconds(f.ctx->ProjectDatabase.path());
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = f.form->ProjectListGrid->rowCount();
+    state.counters["raw_ms"] = benchmark::Counter(raw * 1000, benchmark::Counter::kAvgIterations);
+}
+
+// One filter chosen on a filled grid; the time to hide the rows it drops.
+void runFilter(benchmark::State& state, const QString& header, const QString& condition)
+{
+    ListFixture& f = ListFixture::of(int(state.range(0)));
+    f.form->Load(TMainListForm::kSamples);
+    grid::GridModel* m = f.form->ProjectListGrid->model();
+    const int column = m->columnOf(header);
+    int shown = 0;
+    for (auto _ : state) {
+        m->setFilterCondition(column, condition);
+        QApplication::processEvents();
+        state.PauseTiming();
+        shown = 0;
+        for (int r = 0; r < m->rowCount(); ++r) shown += f.form->ProjectListGrid->isRowShown(r) ? 1 : 0;
+        m->setFilterCondition(column, QString());
+        state.ResumeTiming();
+    }
+    state.counters["shown"] = shown;
+}
+
+void BM_SampleListTextFilter(benchmark::State& state) { runFilter(state, "Sample Number", "s-1*"); }
+void BM_SampleListNumberFilter(benchmark::State& state) { runFilter(state, "Depth", ">=10,5 & <=20"); }
+
+}  // namespace
+
+BENCHMARK(BM_SampleListFill)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SampleListTextFilter)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SampleListNumberFilter)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -1,0 +1,18 @@
+#include "editors/sample/SampleCommandRules.h"
+
+#include "app/AccessLevels.h"
+
+namespace tavo {
+
+CommandAvailability openSampleAvailability(const CommandState& state)
+{
+    return {state.ProjectOpen, state.ProjectOpen && isValidAccessLevel(state.AccessLevel)};
+}
+
+CommandAvailability newSampleAvailability(const CommandState& state)
+{
+    const bool mayWrite = isValidAccessLevel(state.AccessLevel) && state.AccessLevel != int(AccessLevel::GuestUser);
+    return {state.ProjectOpen, state.ProjectOpen && mayWrite};
+}
+
+}  // namespace tavo

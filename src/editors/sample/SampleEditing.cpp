@@ -1,0 +1,205 @@
+#include "editors/sample/SampleEditing.h"
+
+#include "app/AccessLevels.h"
+#include "platform/text/DayNumber.h"
+#include "platform/text/Numbers.h"
+
+#include <cmath>
+
+namespace tavo {
+
+const QStringList& sampleMediaNames()
+{
+    static const QStringList names = {"Air",  "Biological", "Fluid", "Groundwater",  "Other",
+                                      "Rock", "Soil",       "Solid", "Surface water"};
+    return names;
+}
+
+// ------------------------------------------------------------ save checks
+
+std::optional<EditorMessage> sampleEntryProblem(const SampleEntries& e)
+{
+    if (!isValidAccessLevel(e.UserLevel) || e.UserLevel == int(AccessLevel::GuestUser))
+        return EditorMessage{"A guest user can look at samples but cannot save them.", "Not Saved"};
+    const EditorMessage usid{"The Unique Sample ID must be unique and can not be empty.",
+                             "USID not Specified Correctly"};
+    if (e.SampleNumber.isEmpty()) return usid;
+    if (e.IsNew && e.USIDTaken) return usid;
+    if (!e.MediaSelected) return EditorMessage{"A Media Type must be selected.", "No Media Type Selected"};
+    return std::nullopt;
+}
+
+EditorMessage accessRightsMessage(const QString& problem) { return {problem, "Access Rights"}; }
+
+EditorMessage missingCollectionDateMessage()
+{
+    return {"The sample belongs to a task: enter the date it was collected before saving it as collected.",
+            "No Collection Date"};
+}
+
+QString badCellMessage(const QString& rowHeader, const QString& kind)
+{
+    QString header = rowHeader;
+    if (header.endsWith(':')) header.chop(1);
+    return "\"" + header + "\" must hold " + kind + ".";
+}
+
+// ------------------------------------------------------------ collected grid
+
+CollectedLayout collectedLayout(const QString& continuous, const QString& specifyTime)
+{
+    const bool single = continuous == "No";
+    const bool noTime = specifyTime == "No";
+    if (single) return noTime ? CollectedLayout::SingleNoTime : CollectedLayout::SingleWithTime;
+    return noTime ? CollectedLayout::ContinuousNoTime : CollectedLayout::ContinuousWithTime;
+}
+
+CollectedRows collectedRows(CollectedLayout layout)
+{
+    switch (layout) {
+    case CollectedLayout::SingleNoTime: return {0, kNoRow, 1, kNoRow, kNoRow};
+    case CollectedLayout::SingleWithTime: return {0, kNoRow, 1, 2, kNoRow};
+    case CollectedLayout::ContinuousNoTime: return {0, 1, 2, kNoRow, kNoRow};
+    case CollectedLayout::ContinuousWithTime: break;
+    }
+    return {0, 1, 2, 3, 4};
+}
+
+QStringList collectedLabels(CollectedLayout layout)
+{
+    switch (layout) {
+    case CollectedLayout::SingleNoTime: return {"Sample Date:", "Specify Time:"};
+    case CollectedLayout::SingleWithTime: return {"Sample Date:", "Specify Time:", "Sample Time:"};
+    case CollectedLayout::ContinuousNoTime: return {"Start Date:", "End Date:", "Specify Time:"};
+    case CollectedLayout::ContinuousWithTime: break;
+    }
+    return {"Start Date:", "End Date:", "Specify Time:", "Start Time:", "End Time:"};
+}
+
+namespace {
+
+bool hasTimeOfDay(double day) { return day != std::floor(day); }
+
+QDateTime combine(const QDate& date, const QTime& time) { return QDateTime(date, time); }
+
+}  // namespace
+
+CollectedValues collectedValuesOf(double sampleDate, double endDate, bool continuous)
+{
+    CollectedValues v;
+    if (sampleDate > 0) v.Date = dateOfDayNumber(sampleDate);
+    v.SpecifyTime = hasTimeOfDay(sampleDate) ? "Yes" : "No";
+    if (hasTimeOfDay(sampleDate)) v.StartTime = fromDayNumber(sampleDate).time();
+    if (continuous && endDate > 0) {
+        v.EndDate = dateOfDayNumber(endDate);
+        if (hasTimeOfDay(sampleDate)) v.EndTime = fromDayNumber(endDate).time();
+    }
+    return v;
+}
+
+void applyCollectedDates(SAMPLESPACE::TSampleData& data, bool continuous, const CollectedValues& v)
+{
+    if (!v.Date) return;
+    const bool noTime = v.SpecifyTime == "No";
+    if (noTime || !v.StartTime) {
+        // No time wanted, or none typed: the date at midnight.
+        data.SampleDate = toDayNumber(*v.Date);
+        if (!continuous) data.EndDate = data.SampleDate;
+        else if (noTime && v.EndDate) data.EndDate = toDayNumber(*v.EndDate);
+        return;
+    }
+    data.SampleDate = toDayNumber(combine(*v.Date, *v.StartTime));
+    if (!continuous) data.EndDate = data.SampleDate;
+    else if (v.EndDate && v.EndTime) data.EndDate = toDayNumber(combine(*v.EndDate, *v.EndTime));
+}
+
+std::optional<QTime> parseTimeText(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty()) return std::nullopt;
+    for (const char* format : {"H:mm:ss", "H:mm"}) {
+        const QTime time = QTime::fromString(t, QLatin1String(format));
+        if (time.isValid()) return time;
+    }
+    return std::nullopt;
+}
+
+QString timeText(const QTime& time) { return time.toString(time.second() ? "HH:mm:ss" : "HH:mm"); }
+
+// ------------------------------------------------------------ descriptors
+
+std::vector<SAMPLESPACE::SDescriptors> descriptorRowsFor(const QString& mediaType,
+                                                         const std::vector<SSampleDescriptors>& lookup,
+                                                         const std::vector<SAMPLESPACE::SDescriptors>& previous)
+{
+    std::vector<SAMPLESPACE::SDescriptors> rows;
+    for (size_t i = 0; i < lookup.size(); ++i) {
+        const SSampleDescriptors& entry = lookup[i];
+        if (entry.MediaType != mediaType) continue;
+        SAMPLESPACE::SDescriptors row{entry.Level, entry.Descriptor, {}, int(i)};
+        for (const auto& old : previous)
+            if (old.DescriptorID == row.DescriptorID && old.Descriptor == row.Descriptor) {
+                row.Description = old.Description;
+                break;
+            }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+const SSampleDescriptors* lookupDescriptorOf(const SAMPLESPACE::SDescriptors& row,
+                                             const std::vector<SSampleDescriptors>& lookup)
+{
+    if (row.DescriptorID < 0 || size_t(row.DescriptorID) >= lookup.size()) return nullptr;
+    const SSampleDescriptors& entry = lookup[size_t(row.DescriptorID)];
+    return entry.Descriptor == row.Descriptor ? &entry : nullptr;
+}
+
+// ------------------------------------------------------------ event and mail texts
+
+QString shortDateText(double dayNumber) { return dateOfDayNumber(dayNumber).toString("yyyy-MM-dd"); }
+
+CollectionEventTexts collectionEventTexts(const SAMPLESPACE::TSampleData& data, const QString& subMediaType,
+                                          const std::vector<SAMPLESPACE::SPersonnel>& taskPersonnel)
+{
+    CollectionEventTexts t;
+    t.ShortText = "\r Sample Number: " + data.SampleNumber + "\r Date Collected: " + shortDateText(data.SampleDate);
+    QString d = t.ShortText;
+    d += "\r X-Coordinate: " + FloatToStr(data.XCoord);
+    d += "\r Y-Coordinate: " + FloatToStr(data.YCoord);
+    d += "\r Media Type: " + data.MediaType;
+    if (data.MediaType == "Fluid" || data.MediaType == "Solid") d += "\r Sub-media Type: " + subMediaType;
+    d += "\r\r Method of Capture: " + data.CaptureMethod;
+    d += "\r Methodlogy: " + data.Methodology;
+    d += "\r Variances: " + data.Variances;
+    if (!taskPersonnel.empty()) {
+        d += "\r\r Sampling Personnel";
+        for (const auto& p : taskPersonnel) d += "\r    " + p.FirstName + " " + p.LastName;
+    }
+    if (!data.LabResultIDs.empty()) {
+        d += "\r\r Parameters to be Analysed";
+        for (const auto& r : data.LabResultIDs) d += "\r    " + r.Parameters;
+    }
+    d += "\r Lab: " + data.LabName;
+    t.Details = d;
+    return t;
+}
+
+QString sampleMailSubject(const QString& projectID) { return "Sample attached for Project " + projectID; }
+
+QString sampleMailBody(const QString& projectID, const SAMPLESPACE::TSampleData& data)
+{
+    QString b = "The following sample has been collected and is attached to this email:\n";
+    b += "\n   Project ID: " + projectID;
+    b += "\n   Sample Number: " + data.SampleNumber;
+    b += "\n   Sample Media: " + data.MediaType;
+    if (data.Collected) b += "\n   Collected: Yes\n   Date Collected: " + shortDateText(data.SampleDate);
+    else b += "\n   Collected: No";
+    b += "\n\n\nThis message contains confidential information intended for a specific individual and purpose. ";
+    b += "If you are not the intended recipient, you should delete this message and are hereby notified that any "
+         "disclosure, ";
+    b += "copying, or distribution of this message, or the taking of any action based on it, is strictly prohibited.";
+    return b;
+}
+
+}  // namespace tavo

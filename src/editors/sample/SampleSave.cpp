@@ -1,0 +1,93 @@
+#include "editors/sample/SampleSave.h"
+
+#include "data/Project.h"
+#include "data/Sample.h"
+#include "data/Schedule.h"
+#include "app/VeskMessage.h"
+#include "editors/sample/SampleEditing.h"
+
+#include <memory>
+
+namespace tavo {
+
+bool marksCollected(const SAMPLESPACE::TSampleData& data, bool collectedTicked)
+{
+    return !data.Collected && collectedTicked && data.ScheduleID >= 1;
+}
+
+SampleStoreResult storeSample(Project& project, db::Connection& projectDatabase, db::Connection& mainDatabase,
+                              Schedule* schedule,
+                              SampleStoreRequest request)
+{
+    SampleStoreResult result;
+    SAMPLESPACE::TSampleData data = std::move(request.Data);
+    const bool collectedNow = marksCollected(data, request.CollectedTicked);
+    data.Collected = request.CollectedTicked;
+
+    std::shared_ptr<Task> task;
+    if (collectedNow && schedule) task = schedule->GetTaskList().FindTask(QString::number(data.ScheduleID));
+
+    // The task first, inside a transaction of the main database that waits
+    // for the sample; a failed write of either rolls both back.
+    std::unique_ptr<db::Transaction> taskTx;
+    SAMPLESPACE::TTaskData taskBefore;
+    if (task) {
+        // The whole task, so that its save rewrites its stations as they are.
+        if (!task->LoadDetails()) return result;
+        taskBefore = task->GetData();
+        taskTx = std::make_unique<db::Transaction>(mainDatabase);
+        SAMPLESPACE::TTaskData changed = taskBefore;
+        changed.Status = "Sample Collected";
+        task->SetData(changed);
+        if (!task->Save()) {
+            task->SetData(taskBefore);
+            return result;
+        }
+    }
+
+    bool written = false;
+    SampleList& list = project.GetSampleList();
+    {
+        // The new sample is written from a copy and joins the list only once
+        // it is stored; an existing one gets its old data back on failure.
+        if (request.Current) {
+            const SAMPLESPACE::TSampleData before = request.Current->GetData();
+            request.Current->SetData(data);
+            written = request.Current->Save();
+            if (!written) request.Current->SetData(before);
+        } else {
+            Sample fresh(projectDatabase, project.Header, data);
+            written = fresh.Save();
+        }
+    }
+    if (!written) {
+        if (task) task->SetData(taskBefore);
+        return result;  // the task's transaction rolls back with taskTx
+    }
+    if (taskTx) {
+        try {
+            taskTx->commit();
+        } catch (const std::exception& e) {
+            ShowClassErrorMessage("SaveTask()", e);
+            task->SetData(taskBefore);
+            return result;
+        }
+    }
+
+    if (request.Current) {
+        result.Stored = request.Current;
+    } else {
+        result.Stored = list.AddSample(data);
+    }
+    result.Ok = true;
+
+    if (task && schedule) {
+        const auto texts = collectionEventTexts(data, request.SubMediaType, task->GetData().Personnel);
+        schedule->RaiseTaskEvent(data.ScheduleID, data.SampleDate, "Sample Collected", texts.ShortText,
+                                 texts.Details);
+        result.EventRaised = true;
+    }
+    return result;
+}
+
+}  // namespace tavo

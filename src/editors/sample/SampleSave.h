@@ -1,0 +1,54 @@
+#pragma once
+// Storing a sample from its editor: the sample and, when a task's sample has
+// just been marked collected, the task's new status, written together; the
+// task event raised only after both were written.
+
+#include "data/SampleData.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace tavo {
+
+class Project;
+class Sample;
+class Schedule;
+namespace db {
+class Connection;
+}
+
+struct SampleStoreRequest {
+    // The gathered record; its Collected still holds the state last stored
+    // (false for a new sample).
+    SAMPLESPACE::TSampleData Data;
+    bool CollectedTicked = false;
+    // The fluid or solid type, named in the event's details.
+    QString SubMediaType;
+    // The sample the editor updates; null for a new one.
+    std::shared_ptr<Sample> Current;
+};
+
+struct SampleStoreResult {
+    bool Ok = false;
+    std::shared_ptr<Sample> Stored;  // the sample in the project's list after a save
+    bool EventRaised = false;
+};
+
+// True when this save marks a task's sample collected: the record was not
+// collected, the box is ticked and the sample belongs to a task.
+bool marksCollected(const SAMPLESPACE::TSampleData& data, bool collectedTicked);
+
+// Writes the sample (TA_Sample and its detail tables) and, when the save marks
+// a task's sample collected and the schedule has that task, the task's status
+// "Sample Collected": the task in the main database and the sample in the
+// project database, each in a transaction that commits only when both writes
+// succeeded. Then a new sample joins the project's list and the event is
+// raised with the texts of collectionEventTexts. A failure has been shown by
+// the store (error box), leaves list, task and database as they were, and
+// gives Ok false.
+SampleStoreResult storeSample(Project& project, db::Connection& projectDatabase, db::Connection& mainDatabase,
+                              Schedule* schedule,
+                              SampleStoreRequest request);
+
+}  // namespace tavo

@@ -1,0 +1,105 @@
+#include "editors/sample/forms/OpenSampleForm.h"
+
+#include "app/AppContext.h"
+#include "data/Project.h"
+#include "editors/sample/SampleEditing.h"
+#include "platform/gui/grid/GridView.h"
+#include "platform/text/Numbers.h"
+#include "platform/ui/Help.h"
+#include "platform/ui/Prompt.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tavo {
+
+using grid::CellKind;
+
+TTAVOOpenSampleForm::TTAVOOpenSampleForm(AppContext& ctx, QWidget* owner) : QDialog(owner), Context(ctx)
+{
+    setWindowTitle("Open Sample");
+    SampleGrid = new grid::GridView(this);
+    // The hidden USID column leads a row back to its sample, whatever order
+    // the user sorts the rows in.
+    SampleGrid->setColumns({
+        {.Header = "USID", .Key = true},
+        {.Header = "Sample Number", .Width = 198},
+        {.Header = "Sample Type", .Width = 120},
+        {.Header = "QC Sample Type", .Width = 120},
+        {.Header = "Media Type", .Width = 100},
+        {.Header = "Permit", .Width = 70},
+        {.Header = "Collected", .Width = 80},
+        {.Header = "Date", .Width = 100},
+        {.Header = "Result", .Width = 120},
+        {.Header = "X-Coord.", .Width = 80},
+        {.Header = "Y-Coord.", .Width = 80},
+    });
+    SampleGrid->setReadOnly(true);
+    SampleGrid->table()->setSelectionBehavior(QAbstractItemView::SelectRows);
+
+    OkBtn = new QPushButton("OK", this);
+    OkBtn->setToolTip("Press to save changes and exit");
+    OkBtn->setDefault(true);
+    CancelBtn = new QPushButton("Cancel", this);
+    HelpBtn = new QPushButton("Help", this);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(OkBtn);
+    buttons->addWidget(CancelBtn);
+    buttons->addWidget(HelpBtn);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(SampleGrid, 1);
+    layout->addLayout(buttons);
+    resize(1100, 600);
+
+    connect(OkBtn, &QPushButton::clicked, this, [this] { guarded([this] { OkActionExecute(); }); });
+    connect(CancelBtn, &QPushButton::clicked, this, [this] { guarded([this] { CancelActionExecute(); }); });
+    connect(HelpBtn, &QPushButton::clicked, this, [this] { guarded([this] { HelpActionExecute(); }); });
+    connect(SampleGrid, &grid::GridView::rowDoubleClicked, this,
+            [this] { guarded([this] { SampleGridDblClick(); }); });
+}
+
+void TTAVOOpenSampleForm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    guarded([this] { FormActivate(); });
+}
+
+void TTAVOOpenSampleForm::FormActivate()
+{
+    auto* m = SampleGrid->model();
+    m->setRowCount(0);
+    if (!Context.ActiveProject) return;
+    const SampleList& list = Context.ActiveProject->GetSampleList();
+    m->setRowCount(list.GetCount());
+    for (int i = 0; i < list.GetCount(); ++i) {
+        const std::shared_ptr<Sample> s = list.GetSample(i);
+        const SAMPLESPACE::TSampleData d = s->GetData();
+        const int r = i;
+        m->setRowTexts(r, {s->GetUSID(), s->GetSampleNumber(), d.SampleType, d.QCSampleCode, d.MediaType,
+                           d.PermitRequired ? "Yes" : "No", d.Collected ? "Yes" : "No",
+                           s->GetSampleDate() > 0 ? shortDateText(s->GetSampleDate()) : QString(),
+                           d.SamplingResult, FloatToStr(d.XCoord), FloatToStr(d.YCoord)});
+    }
+    if (m->rowCount() > 0 && SampleGrid->currentRow() < 0) SampleGrid->setCurrentRow(0);
+}
+
+bool TTAVOOpenSampleForm::OkBtnClick()
+{
+    const int row = SampleGrid->currentRow();
+    if (row < 0 || !Context.ActiveProject) return false;
+    SelectedSample = Context.ActiveProject->GetSampleList().FindSample(SampleGrid->model()->text(row, 0));
+    return SelectedSample != nullptr;
+}
+
+void TTAVOOpenSampleForm::OkActionExecute()
+{
+    if (OkBtnClick()) done(mrOk);
+}
+
+void TTAVOOpenSampleForm::CancelActionExecute() { done(mrCancel); }
+
+void TTAVOOpenSampleForm::HelpActionExecute() { showHelpTopic(HelpContext); }
+
+}  // namespace tavo

@@ -1,0 +1,83 @@
+#include "editors/sample/forms/SampleCommands.h"
+
+#include "app/forms/MainForm.h"
+#include "data/AccessRule.h"
+#include "data/Identifiers.h"
+#include "data/Project.h"
+#include "editors/sample/SampleCommandRules.h"
+#include "editors/sample/SampleEditing.h"
+#include "editors/sample/forms/OpenSampleForm.h"
+#include "editors/sample/forms/SampleForm.h"
+#include "platform/ui/Prompt.h"
+#include "workspace/forms/MainListForm.h"
+
+#include <vector>
+
+namespace tavo {
+
+SampleCommands::SampleCommands(TMainForm& main) : QObject(&main), m_main(main)
+{
+    main.bindCommand("NewSampleManually", [this] { NewSample(0, 0); }, newSampleAvailability);
+    main.bindCommand("NewSampleMenuAction", [] {}, [](const CommandState& s) {
+        return CommandAvailability{s.ProjectOpen, s.ProjectOpen};
+    });
+    main.bindCommand("OpenSample", [this] { OpenSampleExecute(); }, openSampleAvailability);
+}
+
+void SampleCommands::NewSample(double x, double y)
+{
+    AppContext& ctx = m_main.Context();
+    if (!ctx.ActiveProject) return;
+    SampleList& list = ctx.ActiveProject->GetSampleList();
+    std::vector<QString> usids;
+    usids.reserve(size_t(list.GetCount()));
+    for (int i = 0; i < list.GetCount(); ++i) usids.push_back(list.GetSample(i)->GetUSID());
+
+    TTAVOSampleForm editor(ctx, &m_main);
+    editor.XCoord = x;
+    editor.YCoord = y;
+    editor.IsNew = true;
+    editor.ScheduleID = 0;
+    editor.USID = nextRecordID(ctx.PersonnelID, usids);
+    if (editor.exec() == mrOk && m_main.MainListForm && m_main.MainListForm->ShownKind() == TMainListForm::kSamples)
+        m_main.MainListForm->Load(TMainListForm::kSamples);
+}
+
+void SampleCommands::OpenSampleExecute()
+{
+    AppContext& ctx = m_main.Context();
+    if (!ctx.ActiveProject) return;
+    if (ctx.ActiveProject->GetSampleList().GetCount() == 0) {
+        Prompt::current().message("There are no samples to open.", "No Samples");
+        return;
+    }
+    QString usid;
+    {
+        TTAVOOpenSampleForm picker(ctx, &m_main);
+        if (picker.exec() != mrOk || !picker.SelectedSample) return;
+        usid = picker.SelectedSample->GetUSID();
+    }
+    OpenSample(usid);
+}
+
+void SampleCommands::OpenSample(const QString& usid)
+{
+    AppContext& ctx = m_main.Context();
+    if (!ctx.ActiveProject) return;
+    const std::shared_ptr<Sample> sample = ctx.ActiveProject->GetSampleList().FindSample(usid);
+    if (!sample) {
+        Prompt::current().message("Sample not found in database.", "Sample Not Found");
+        return;
+    }
+    if (!sample->LoadDetails()) return;
+    if (!accessAllowed(sample->GetData().AccessRights, ctx.PersonnelID, ctx.AccessLevel)) {
+        Prompt::current().message("You do not have access rights to this sample.", "No Access Rights");
+        return;
+    }
+    TTAVOSampleForm editor(ctx, &m_main);
+    editor.IsNew = false;
+    editor.CurrentSample = sample;
+    editor.exec();
+}
+
+}  // namespace tavo

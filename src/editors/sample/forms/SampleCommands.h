@@ -1,0 +1,30 @@
+#pragma once
+// The main window's sample commands: File > New > Sample > Locate Manually
+// and File > Open > Sample.
+
+#include <QObject>
+#include <QString>
+
+namespace tavo {
+
+class TMainForm;
+class TTAVOSampleForm;
+
+class SampleCommands : public QObject {
+    Q_OBJECT
+public:
+    // Binds the commands of the main window; the window owns the unit.
+    explicit SampleCommands(TMainForm& main);
+
+    // A new sample at (x, y) with a new USID, in the sample editor.
+    void NewSample(double x, double y);
+    // Picks a sample of the open project and opens it.
+    void OpenSampleExecute();
+    // Opens the sample of the USID after the access rule.
+    void OpenSample(const QString& usid);
+
+private:
+    TMainForm& m_main;
+};
+
+}  // namespace tavo

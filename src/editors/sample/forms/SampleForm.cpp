@@ -1,0 +1,578 @@
+#include "editors/sample/forms/SampleForm.h"
+
+#include "app/AccessLevels.h"
+#include "app/AppContext.h"
+#include "data/AccessRule.h"
+#include "data/Project.h"
+#include "data/Schedule.h"
+#include "editors/sample/SampleEditing.h"
+#include "editors/sample/SampleSave.h"
+#include "editors/sample/forms/MediaPages.h"
+#include "editors/sample/forms/SampleAccessPage.h"
+#include "editors/sample/forms/SampleInfoPage.h"
+#include "exchange/ProjectExchange.h"
+#include "exchange/RecordExport.h"
+#include "lists/TAVOLists.h"
+#include "lists/forms/PersonnelForm.h"
+#include "platform/text/DayNumber.h"
+#include "platform/ui/Help.h"
+#include "platform/ui/Prompt.h"
+#include "workspace/forms/SelectBoreholeForm.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace tavo {
+
+namespace {
+
+// The lab analyses of a sample are edited on a page of their own that is not
+// part of this editor yet: the requests are kept exactly as stored.
+class KeptLabAnalysesPage final : public SamplePage {
+public:
+    explicit KeptLabAnalysesPage(QWidget* parent) : SamplePage(parent)
+    {
+        auto* layout = new QVBoxLayout(this);
+        m_label = new QLabel(this);
+        layout->addWidget(m_label);
+        layout->addStretch();
+    }
+    void fill(const SAMPLESPACE::TSampleData& data) override
+    {
+        m_label->setText(QString("Analyses requested for this sample: %1. They are kept as stored.")
+                             .arg(data.LabResultIDs.size()));
+    }
+    QString gather(SAMPLESPACE::TSampleData&) override { return {}; }
+
+private:
+    QLabel* m_label;
+};
+
+const char* const kMediaCaptions[kMediaSheetCount] = {"Soil Data",       "Surface Water Data", "Groundwater Data",
+                                                     "Rock Data",       "Solid Data",         "Biological Data",
+                                                     "Air Data",        "Other Data"};
+
+SAMPLESPACE::SPersonnel personOf(const SPersonnel& p) { return {p.PersonnelID, p.FirstName, p.LastName}; }
+
+std::vector<SAMPLESPACE::SPersonnel> peopleOf(const std::vector<SPersonnel>& list)
+{
+    std::vector<SAMPLESPACE::SPersonnel> out;
+    for (const auto& p : list) out.push_back(personOf(p));
+    return out;
+}
+
+}  // namespace
+
+TTAVOSampleForm::TTAVOSampleForm(AppContext& ctx, QWidget* owner) : QDialog(owner), Context(ctx)
+{
+    setWindowTitle("Sample Information");
+    setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
+    QFont f("Segoe UI");
+    setFont(f);
+    PickPerson = [this](int preselect) { return pickPersonFromList(preselect); };
+    PickBorehole = [this](const BoreholeList& list) -> std::optional<int> {
+        TSelectBoreholeForm picker(Context, this);
+        picker.ProjectBoreholes = &list;
+        if (picker.exec() != QDialog::Accepted || picker.SelectedIndex < 0) return std::nullopt;
+        return picker.SelectedIndex;
+    };
+
+    buildToolbar();
+    Panel3 = new QWidget(this);
+    SampleNumberEdit = new QLineEdit(Panel3);
+    SampleNumberEdit->setToolTip("This is the sample name or number.");
+    MediaCombo = new QComboBox(Panel3);
+    MediaCombo->addItems(sampleMediaNames());
+    MediaCombo->setCurrentIndex(-1);
+    MediaCombo->setToolTip("This is used to select the type of sample media.");
+    auto* top = new QHBoxLayout(Panel3);
+    top->addWidget(new QLabel("Sample Number:", Panel3));
+    top->addWidget(SampleNumberEdit, 1);
+    top->addSpacing(20);
+    top->addWidget(new QLabel("Media Type:", Panel3));
+    top->addWidget(MediaCombo);
+    top->addStretch();
+
+    buildPages();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setMenuBar(ToolBar);
+    layout->addWidget(Panel3);
+    layout->addWidget(PageControl1, 1);
+    resize(1100, 760);
+    setWindowState(Qt::WindowMaximized);
+
+    connect(SampleNumberEdit, &QLineEdit::textChanged, this, [this] { edited(); });
+    connect(MediaCombo, &QComboBox::currentIndexChanged, this, [this] {
+        if (!m_filling) guarded([this] { MediaComboChange(); });
+    });
+}
+
+TTAVOSampleForm::~TTAVOSampleForm() = default;
+
+void TTAVOSampleForm::buildToolbar()
+{
+    ToolBar = new QToolBar(this);
+    ToolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    ToolBar->setMovable(false);
+    auto make = [this](const QString& caption, const QString& hint, QStyle::StandardPixmap icon) {
+        auto* a = new QAction(style()->standardIcon(icon), caption, this);
+        a->setToolTip(hint);
+        a->setStatusTip(hint);
+        return a;
+    };
+    EmailAction = make("Email", "Click to email the sample data to the TAVO service", QStyle::SP_DirLinkIcon);
+    FTPAction = make("FTP", "Click to FTP the data to the TAVO service", QStyle::SP_DriveNetIcon);
+    XMLAction = make("XML", "Click to save the sample data to an XML file", QStyle::SP_FileIcon);
+    SaveAction = make("Save", "Click to save the sample data", QStyle::SP_DialogSaveButton);
+    CloseAction = make("Close", "Click to close this form", QStyle::SP_DialogCloseButton);
+    HelpAction = make("Help", "Click for help on using this form", QStyle::SP_DialogHelpButton);
+    LinkBoreholeAction = new QAction("Link", this);
+    NextTabAction = new QAction("NextTab", this);
+    PrevTabAction = new QAction("PrevTab", this);
+    SaveAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
+    HelpAction->setShortcut(QKeySequence::HelpContents);
+    NextTabAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown));
+    PrevTabAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp));
+    addActions({SaveAction, HelpAction, NextTabAction, PrevTabAction});
+    ToolBar->addActions({EmailAction, FTPAction, XMLAction});
+    ToolBar->addSeparator();
+    ToolBar->addActions({SaveAction, CloseAction, HelpAction});
+    connect(EmailAction, &QAction::triggered, this, [this] { guarded([this] { EmailActionExecute(); }); });
+    connect(FTPAction, &QAction::triggered, this, [this] { guarded([this] { FTPActionExecute(); }); });
+    connect(XMLAction, &QAction::triggered, this, [this] { guarded([this] { XMLActionExecute(); }); });
+
+    connect(SaveAction, &QAction::triggered, this, [this] { guarded([this] { SaveActionExecute(); }); });
+    connect(CloseAction, &QAction::triggered, this, [this] { guarded([this] { CloseActionExecute(); }); });
+    connect(HelpAction, &QAction::triggered, this, [this] { guarded([this] { HelpActionExecute(); }); });
+    connect(LinkBoreholeAction, &QAction::triggered, this,
+            [this] { guarded([this] { LinkBoreholeActionExecute(); }); });
+    connect(NextTabAction, &QAction::triggered, this, [this] { guarded([this] { NextTabActionExecute(); }); });
+    connect(PrevTabAction, &QAction::triggered, this, [this] { guarded([this] { PrevTabActionExecute(); }); });
+}
+
+void TTAVOSampleForm::buildPages()
+{
+    PageControl1 = new QTabWidget(this);
+    InfoTab = new TSampleInfoPage(PageControl1);
+    DescTab = new TSampleDescriptionPage(PageControl1);
+    AdditionalSheet = new KeptLabAnalysesPage(PageControl1);
+    AccessTab = new TSampleAccessPage(PageControl1);
+    PageControl1->addTab(InfoTab, "Information");
+    PageControl1->addTab(DescTab, "Description");
+    PageControl1->addTab(AdditionalSheet, "Lab Analyses");
+    for (int i = 0; i < kMediaSheetCount; ++i) {
+        MediaTabs[size_t(i)] = createMediaPage(MediaSheet(i), PageControl1);
+        PageControl1->addTab(MediaTabs[size_t(i)], kMediaCaptions[i]);
+    }
+    PageControl1->addTab(AccessTab, "Access Rights");
+
+    InfoTab->UWIDBtn->setToolTip("Click to associate a boring or well with the sample");
+    connect(InfoTab->UWIDBtn, &QPushButton::clicked, LinkBoreholeAction, &QAction::trigger);
+    auto personPicker = [this](int preselect) { return PickPerson ? PickPerson(preselect) : std::nullopt; };
+    DescTab->setPicker(personPicker);
+    AccessTab->setPicker(personPicker);
+
+    for (SamplePage* page : {static_cast<SamplePage*>(InfoTab), static_cast<SamplePage*>(DescTab), AdditionalSheet,
+                             static_cast<SamplePage*>(AccessTab)})
+        connect(page, &SamplePage::changed, this, [this] { edited(); });
+    for (SamplePage* page : MediaTabs) connect(page, &SamplePage::changed, this, [this] { edited(); });
+}
+
+bool TTAVOSampleForm::userMayEdit() const
+{
+    return isValidAccessLevel(Context.AccessLevel) && Context.AccessLevel != int(AccessLevel::GuestUser);
+}
+
+void TTAVOSampleForm::edited()
+{
+    if (m_filling || !Activated) return;
+    Saved = false;
+    updateActions();
+}
+
+void TTAVOSampleForm::updateActions()
+{
+    SaveAction->setEnabled(!Saved && userMayEdit());
+    const bool boreholes = Context.ActiveProject && Context.ActiveProject->GetBoreholeList().GetCount() > 0;
+    LinkBoreholeAction->setEnabled(boreholes && userMayEdit());
+    InfoTab->UWIDBtn->setEnabled(LinkBoreholeAction->isEnabled());
+}
+
+// ------------------------------------------------------------ activation
+
+void TTAVOSampleForm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!Activated) guarded([this] { FormActivate(); });
+}
+
+void TTAVOSampleForm::FormActivate()
+{
+    if (Activated) return;
+    CloseResult = mrCancel;
+    m_filling = true;
+    ResetControls();
+    if (IsNew) PrepareNewSample();
+    else ShowSample();
+    m_filling = false;
+    Activated = true;
+    Saved = true;
+    updateActions();
+}
+
+void TTAVOSampleForm::ResetControls()
+{
+    InfoTab->reset();
+    showMediaSheet(std::nullopt);
+    DescTab->reset();
+    PageControl1->setCurrentWidget(InfoTab);
+    AccessTab->reset();
+    FillDropDowns();
+    if (!userMayEdit()) {
+        // A guest looks at every tab and changes nothing.
+        Panel3->setEnabled(false);
+        for (int i = 0; i < PageControl1->count(); ++i) PageControl1->widget(i)->setEnabled(false);
+    }
+}
+
+void TTAVOSampleForm::FillDropDowns()
+{
+    if (!Context.Lists) return;
+    const TAVOLists& lists = *Context.Lists;
+    InfoTab->fillDropDowns(lists);
+    DescTab->fillDropDowns(lists);
+    AdditionalSheet->fillDropDowns(lists);
+    AccessTab->fillDropDowns(lists);
+    for (SamplePage* page : MediaTabs) page->fillDropDowns(lists);
+}
+
+void TTAVOSampleForm::PrepareNewSample()
+{
+    if (FromStation) InfoTab->showStation(Context, StationID);
+    if (FromTask) InfoTab->showTask(Context, ScheduleID);
+
+    // The caller's solid or fluid type is shown by the media page, which then
+    // follows the default media.
+    if (DefaultMediaType == "Solid") Data.Solid.SolidType = DefaultSubMediaType;
+    else if (DefaultMediaType == "Fluid") Data.SurfaceWater.FluidType = DefaultSubMediaType;
+    for (SamplePage* page : MediaTabs) page->fill(Data);
+    MediaCombo->setCurrentIndex(MediaCombo->findText(DefaultMediaType));
+    MediaComboChange();
+
+    // The default laboratory and the QC type of a new sample's analyses.
+    if (Context.Lists) {
+        const auto& labs = Context.Lists->Laboratories;
+        if (DefaultLabIndex == -1)
+            for (size_t i = 0; i < labs.size(); ++i)
+                if (labs[i].CompanyID == Context.Prefs.DefaultLabID) DefaultLabIndex = int(i);
+        if (DefaultLabIndex >= 0 && size_t(DefaultLabIndex) < labs.size()) {
+            Data.LabID = labs[size_t(DefaultLabIndex)].CompanyID;
+            Data.LabName = labs[size_t(DefaultLabIndex)].CompanyName;
+        }
+    }
+    Data.QCSampleCode = "Original data";
+
+    InfoTab->prepareNew(DefaultMethodology, DefaultVariances, DefaultCaptureMethod, FromStation, XCoord, YCoord);
+    UWID.clear();
+    if (!DefaultPersonnel.empty()) DescTab->setPeople(peopleOf(DefaultPersonnel));
+    SAMPLESPACE::SAccessRights rights;
+    rights.Restricted = DefaultRestricted;
+    rights.RestrictionType = DefaultRestrictionType;
+    rights.RestrictionLevel = DefaultRestrictionLevel;
+    rights.Personnel = peopleOf(DefaultRestrictedPersonnel);
+    AccessTab->showRights(rights);
+    Data.Uploaded = false;
+    Data.DateUploaded = 0;
+}
+
+void TTAVOSampleForm::ShowSample()
+{
+    if (!CurrentSample) return;
+    Data = CurrentSample->GetData();
+    ScheduleID = Data.ScheduleID;
+    USID = CurrentSample->GetUSID();
+    SampleNumberEdit->setText(CurrentSample->GetSampleNumber());
+    MediaCombo->setCurrentIndex(MediaCombo->findText(CurrentSample->GetMediaType()));
+
+    if (Data.StationID > "0") {
+        StationID = Data.StationID;
+        InfoTab->showStation(Context, StationID);
+    }
+    if (Data.ScheduleID > 0) InfoTab->showTask(Context, Data.ScheduleID);
+    UWID = CurrentSample->GetUWID();
+    InfoTab->fill(Data);
+    DescTab->fill(Data);
+    AdditionalSheet->fill(Data);
+    AccessTab->fill(Data);
+    const QString media = MediaCombo->currentIndex() >= 0 ? MediaCombo->currentText() : QString();
+    for (SamplePage* page : MediaTabs) {
+        page->setMediaType(media, subMediaType());
+        page->fill(Data);
+    }
+    showMediaSheet(mediaSheetOf(media));
+}
+
+QString TTAVOSampleForm::subMediaType() const
+{
+    const QString media = MediaCombo->currentText();
+    if (media == "Fluid") return Data.SurfaceWater.FluidType;
+    if (media == "Solid") return Data.Solid.SolidType;
+    return {};
+}
+
+void TTAVOSampleForm::showMediaSheet(std::optional<MediaSheet> sheet)
+{
+    for (int i = 0; i < kMediaSheetCount; ++i) {
+        const int tab = PageControl1->indexOf(MediaTabs[size_t(i)]);
+        PageControl1->setTabVisible(tab, sheet && int(*sheet) == i);
+    }
+    if (sheet == MediaSheet::SurfaceWater) {
+        const QString media = MediaCombo->currentText();
+        PageControl1->setTabText(PageControl1->indexOf(mediaPage(MediaSheet::SurfaceWater)),
+                                 media == "Fluid" ? "Fluid" : "Surface water");
+    }
+}
+
+std::optional<MediaSheet> TTAVOSampleForm::shownMediaSheet() const
+{
+    for (int i = 0; i < kMediaSheetCount; ++i)
+        if (PageControl1->isTabVisible(PageControl1->indexOf(MediaTabs[size_t(i)]))) return MediaSheet(i);
+    return std::nullopt;
+}
+
+void TTAVOSampleForm::MediaComboChange()
+{
+    const bool wasFilling = m_filling;
+    if (!m_filling) edited();
+    m_filling = true;
+    PageControl1->setCurrentWidget(InfoTab);
+    const QString media = MediaCombo->currentIndex() >= 0 ? MediaCombo->currentText() : QString();
+    const QString sub = IsNew && !Activated ? DefaultSubMediaType : subMediaType();
+    if (mediaSheetOf(media) == MediaSheet::SurfaceWater) {
+        // A new choice of surface water or fluid starts the flow inputs afresh.
+        auto& sw = Data.SurfaceWater;
+        sw.PipeDiameter = sw.Width = sw.Depth = 0;
+        sw.PipeDiameterUnits.clear();
+        sw.WidthUnits.clear();
+        sw.DepthUnits.clear();
+        sw.Roughness = 1.0;
+    }
+    for (SamplePage* page : MediaTabs) page->setMediaType(media, sub);
+    showMediaSheet(mediaSheetOf(media));
+    DescTab->setMediaDescriptors(media);
+    m_filling = wasFilling;
+}
+
+// ------------------------------------------------------------ navigation, help
+
+void TTAVOSampleForm::NextTabActionExecute()
+{
+    const int n = PageControl1->count();
+    for (int step = 1; step <= n; ++step) {
+        const int i = (PageControl1->currentIndex() + step) % n;
+        if (PageControl1->isTabVisible(i)) {
+            PageControl1->setCurrentIndex(i);
+            return;
+        }
+    }
+}
+
+void TTAVOSampleForm::PrevTabActionExecute()
+{
+    const int n = PageControl1->count();
+    for (int step = 1; step <= n; ++step) {
+        const int i = (PageControl1->currentIndex() - step + n) % n;
+        if (PageControl1->isTabVisible(i)) {
+            PageControl1->setCurrentIndex(i);
+            return;
+        }
+    }
+}
+
+void TTAVOSampleForm::HelpActionExecute() { showHelpTopic(HelpContext); }
+
+// ------------------------------------------------------------ saving
+
+bool TTAVOSampleForm::SaveSampleData()
+{
+    Prompt& prompt = Prompt::current();
+    Project* project = Context.ActiveProject.get();
+    SampleEntries entries;
+    entries.SampleNumber = SampleNumberEdit->text();
+    entries.IsNew = IsNew;
+    entries.USIDTaken = IsNew && project && project->GetSampleList().FindSample(USID) != nullptr;
+    entries.MediaSelected = MediaCombo->currentIndex() >= 0;
+    entries.UserLevel = Context.AccessLevel;
+    if (auto problem = sampleEntryProblem(entries)) {
+        prompt.message(problem->Text, problem->Caption);
+        return false;
+    }
+    if (!project) {
+        prompt.message("No project is open: the sample cannot be saved.", "Not Saved");
+        return false;
+    }
+
+    SAMPLESPACE::TSampleData d = Data;
+    d.USID = USID;
+    d.SampleNumber = SampleNumberEdit->text();
+    d.ScheduleID = ScheduleID;
+    d.StationID = StationID;
+    d.MediaType = MediaCombo->currentText();
+    d.UWID = UWID;
+    std::vector<SamplePage*> pages = {InfoTab, DescTab, AdditionalSheet, AccessTab};
+    if (const auto sheet = mediaSheetOf(d.MediaType)) pages.push_back(mediaPage(*sheet));
+    for (SamplePage* page : pages) {
+        const QString problem = page->gather(d);
+        if (!problem.isEmpty()) {
+            PageControl1->setCurrentWidget(page);
+            prompt.message(problem, "Not Saved");
+            return false;
+        }
+    }
+    const QString rightsProblem = accessRightsProblem(d.AccessRights);
+    if (!rightsProblem.isEmpty()) {
+        const EditorMessage m = accessRightsMessage(rightsProblem);
+        PageControl1->setCurrentWidget(AccessTab);
+        prompt.message(m.Text, m.Caption);
+        return false;
+    }
+    const bool ticked = InfoTab->collectedTicked();
+    if (marksCollected(d, ticked) && Context.TaskSchedule &&
+        Context.TaskSchedule->GetTaskList().FindTask(QString::number(d.ScheduleID)) && d.SampleDate <= 0) {
+        const EditorMessage m = missingCollectionDateMessage();
+        prompt.message(m.Text, m.Caption);
+        return false;
+    }
+
+    SampleStoreRequest request;
+    request.Data = d;
+    request.CollectedTicked = ticked;
+    request.Current = IsNew ? nullptr : CurrentSample;
+    request.SubMediaType = d.MediaType == "Fluid" ? d.SurfaceWater.FluidType
+                           : d.MediaType == "Solid" ? d.Solid.SolidType
+                                                    : QString();
+    const SampleStoreResult result = storeSample(*project, Context.ProjectDatabase, Context.Database,
+                                                 Context.TaskSchedule.get(), std::move(request));
+    if (!result.Ok) return false;  // told by the store
+    d.Collected = ticked;
+    Data = d;
+    if (result.Stored) CurrentSample = result.Stored;
+    CloseResult = mrOk;
+    Saved = true;
+    IsNew = false;
+    updateActions();
+    return true;
+}
+
+void TTAVOSampleForm::closeEvent(QCloseEvent* event)
+{
+    if (!Saved && userMayEdit() &&
+        Prompt::current().yesNo("The data has not been saved. Save it now?", "Not Saved")) {
+        bool stored = false;
+        guarded([this, &stored] { stored = SaveSampleData(); });
+        if (!stored) {
+            // The reason has been shown; the edits stay in the open editor.
+            event->ignore();
+            return;
+        }
+    }
+    event->accept();
+    done(CloseResult);
+}
+
+void TTAVOSampleForm::LinkBoreholeActionExecute()
+{
+    if (!Context.ActiveProject || !PickBorehole || !userMayEdit()) return;
+    const BoreholeList& list = Context.ActiveProject->GetBoreholeList();
+    const auto index = PickBorehole(list);
+    if (!index) return;
+    const TAVOBorehole* b = list.GetBorehole(*index);
+    if (!b) return;
+    UWID = b->BoreholeID;
+    InfoTab->setBorehole(b->BoreholeName);
+}
+
+std::optional<SAMPLESPACE::SPersonnel> TTAVOSampleForm::pickPersonFromList(int preselect)
+{
+    TTAVOPersonnelForm picker(Context, this);
+    picker.IsEditMode = false;
+    picker.SelectedPersonnelID = preselect;
+    if (picker.exec() != QDialog::Accepted || picker.SelectedPersonnelID < 0) return std::nullopt;
+    return SAMPLESPACE::SPersonnel{picker.SelectedPersonnelID, picker.FirstNameEdit->text(),
+                                   picker.LastNameEdit->text()};
+}
+
+// ------------------------------------------------------------ sending
+
+bool TTAVOSampleForm::sampleIsStored() const
+{
+    try {
+        return Context.ProjectDatabase.isOpen() &&
+               Context.ProjectDatabase.scalar("SELECT 1 FROM \"TA_Sample\" WHERE \"USID\" = ?1 LIMIT 1", {USID})
+                   .has_value();
+    } catch (const db::DbError&) {
+        return false;
+    }
+}
+
+void TTAVOSampleForm::EmailActionExecute() { sendTo(false); }
+void TTAVOSampleForm::FTPActionExecute() { sendTo(true); }
+
+void TTAVOSampleForm::sendTo(bool byFtp)
+{
+    Prompt& prompt = Prompt::current();
+    if (userMayEdit() && !SaveSampleData()) return;  // the reason has been shown
+    if (!sampleIsStored()) {
+        prompt.message("Unable to send sample.", "Can not send Sample", Prompt::Icon::Error);
+        return;
+    }
+    const QString projectID = Context.CurrentHeader.ProjectID;
+    const ExchangeResult sent =
+        SendSample(Context.ProjectDatabase, Context.Prefs, projectID, QString::number(Data.ScheduleID), USID,
+                   byFtp ? Delivery::Ftp : Delivery::Mail, sampleMailBody(projectID, Data));
+    if (!sent) {
+        prompt.message("Unable to send sample.\n\n" + sent.text, "Can not send Sample", Prompt::Icon::Error);
+        return;
+    }
+    prompt.message("Sample has been sent.", "Success");
+    if (!userMayEdit()) return;  // a guest's sample stays as stored
+
+    const SAMPLESPACE::TSampleData before = Data;
+    Data.Uploaded = true;
+    Data.DateUploaded = nowDayNumber();
+    InfoTab->showUploaded(true, Data.DateUploaded);
+    Saved = false;
+    if (!SaveSampleData()) {
+        Data = before;
+        InfoTab->showUploaded(before.Uploaded, before.DateUploaded);
+    }
+}
+
+void TTAVOSampleForm::XMLActionExecute()
+{
+    Prompt& prompt = Prompt::current();
+    const QString chosen = prompt.saveFileName("Save to XML File", Context.Prefs.Datastore, "XML files (*.xml)");
+    if (chosen.isEmpty()) return;
+    if (userMayEdit() && !SaveSampleData()) return;
+    const QString path = withXmlExtension(chosen);
+    if (!sampleIsStored()) {
+        prompt.message("The sample has not been saved yet: there is nothing to write.", "Can not send Sample",
+                       Prompt::Icon::Error);
+        return;
+    }
+    const ExchangeResult written = ExportSample(Context.ProjectDatabase, path, Context.CurrentHeader.ProjectID,
+                                                QString::number(Data.ScheduleID), USID);
+    if (!written) prompt.message(written.text, "Can not send Sample", Prompt::Icon::Error);
+}
+
+}  // namespace tavo

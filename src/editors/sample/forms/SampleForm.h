@@ -1,0 +1,158 @@
+#pragma once
+// The sample editor "Sample Information": one sample of the open project,
+// created or edited on a copy of its record (Data) that reaches the project
+// only when the user saves. Twelve tab pages: Information, Description, Lab
+// Analyses, the eight media pages (only the sample's medium is shown) and
+// Access Rights.
+//
+// Callers create it, set the public members below (IsNew with USID and the
+// Default... members for a new sample, CurrentSample with its details loaded
+// for an existing one), run it modally and read mrOk (saved at least once)
+// or mrCancel.
+
+#include "editors/sample/MediaSheet.h"
+#include "editors/sample/forms/SampleDescriptionPage.h"
+#include "lists/SPersonnel.h"
+
+#include <QDialog>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QAction;
+class QComboBox;
+class QLineEdit;
+class QTabWidget;
+class QToolBar;
+
+namespace tavo {
+
+class AppContext;
+class BoreholeList;
+class Sample;
+class SamplePage;
+class TSampleAccessPage;
+class TSampleInfoPage;
+
+class TTAVOSampleForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TTAVOSampleForm(AppContext& ctx, QWidget* owner = nullptr);
+    ~TTAVOSampleForm() override;
+
+    AppContext& Context;
+
+    // Set by the caller.
+    bool IsNew = false;
+    std::shared_ptr<Sample> CurrentSample;
+    QString USID;
+    QString StationID = "0";
+    int ScheduleID = 0;
+    bool FromStation = false;
+    bool FromTask = false;
+    double XCoord = 0;
+    double YCoord = 0;
+    QString DefaultMediaType;
+    QString DefaultSubMediaType;
+    int DefaultLabIndex = -1;
+    QString DefaultMethodology;
+    QString DefaultVariances;
+    QString DefaultCaptureMethod;
+    std::vector<SPersonnel> DefaultPersonnel;
+    bool DefaultRestricted = false;
+    QString DefaultRestrictionType;
+    QString DefaultRestrictionLevel;
+    std::vector<SPersonnel> DefaultRestrictedPersonnel;
+
+    QString UWID;
+    SAMPLESPACE::TSampleData Data;
+    bool Saved = true;
+    int CloseResult = 0;
+    bool Activated = false;
+
+    // The personnel picker and the borehole picker (the position of the
+    // chosen borehole); tests answer them.
+    PersonPicker PickPerson;
+    std::function<std::optional<int>(const BoreholeList&)> PickBorehole;
+
+    // Controls.
+    QToolBar* ToolBar = nullptr;
+    QLineEdit* SampleNumberEdit = nullptr;
+    QComboBox* MediaCombo = nullptr;
+    QWidget* Panel3 = nullptr;
+    QTabWidget* PageControl1 = nullptr;
+    TSampleInfoPage* InfoTab = nullptr;
+    TSampleDescriptionPage* DescTab = nullptr;
+    SamplePage* AdditionalSheet = nullptr;
+    std::array<SamplePage*, kMediaSheetCount> MediaTabs{};
+    TSampleAccessPage* AccessTab = nullptr;
+
+    QAction* EmailAction = nullptr;
+    QAction* FTPAction = nullptr;
+    QAction* XMLAction = nullptr;
+    QAction* SaveAction = nullptr;
+    QAction* CloseAction = nullptr;
+    QAction* HelpAction = nullptr;
+    QAction* LinkBoreholeAction = nullptr;
+    QAction* NextTabAction = nullptr;
+    QAction* PrevTabAction = nullptr;
+
+    static constexpr int HelpContext = 7527;
+
+    // The frame.
+    void FormActivate();
+    void ResetControls();
+    void FillDropDowns();
+    void PrepareNewSample();
+    void ShowSample();
+    void MediaComboChange();
+    void NextTabActionExecute();
+    void PrevTabActionExecute();
+    void HelpActionExecute();
+    // Enables Save while there are unsaved changes, Link while the project
+    // has boreholes.
+    void updateActions();
+
+    // Saving: true when the sample was stored. A refusal or a failure has
+    // been shown and leaves the form unsaved and open.
+    bool SaveSampleData();
+    void SaveActionExecute() { SaveSampleData(); }
+    void CloseActionExecute() { close(); }
+    void LinkBoreholeActionExecute();
+
+    // Sending: the sample file by mail, by FTP (with a notice mail) or to an
+    // XML file of the user's choice. Each saves first (a user who may edit);
+    // a refused save sends nothing. Mail and FTP mark the sample uploaded and
+    // save it again only after the send succeeded. Guests send the stored
+    // sample as it is.
+    void EmailActionExecute();
+    void FTPActionExecute();
+    void XMLActionExecute();
+
+    // The media sheet shown now; nullopt when none is.
+    std::optional<MediaSheet> shownMediaSheet() const;
+    SamplePage* mediaPage(MediaSheet sheet) const { return MediaTabs[size_t(sheet)]; }
+    // The sub-media text of the sample's medium (fluid or solid type).
+    QString subMediaType() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override { close(); }
+
+private:
+    void buildToolbar();
+    void buildPages();
+    void edited();
+    void showMediaSheet(std::optional<MediaSheet> sheet);
+    bool userMayEdit() const;
+    void sendTo(bool byFtp);
+    bool sampleIsStored() const;
+    std::optional<SAMPLESPACE::SPersonnel> pickPersonFromList(int preselect);
+    bool m_filling = false;
+};
+
+}  // namespace tavo

@@ -1,0 +1,265 @@
+#pragma once
+// A caption-and-value grid described once. Each row names its caption, the
+// kind of value it edits, the record member it shows and, for a measurement,
+// the member that holds its units with the units offered. The one description
+// sets the grid up, fills it from a record and gathers it back, so a row can
+// never be shown from one member and stored into another.
+//
+// Columns: 0 the caption (read-only), 1 the value, 2 the units (a drop-down
+// on rows that have units). Rows that a description hides stay in the grid
+// with their text; the view hides them.
+
+#include "platform/grid/GridModel.h"
+#include "platform/text/DayNumber.h"
+#include "platform/text/Numbers.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cmath>
+#include <functional>
+#include <optional>
+#include <variant>
+#include <vector>
+
+namespace tavo::grid {
+
+inline constexpr int kSheetCaptionColumn = 0;
+inline constexpr int kSheetValueColumn = 1;
+inline constexpr int kSheetUnitsColumn = 2;
+
+// What a row's value cell holds and how it is edited:
+//   Number  a double; the cell keeps the text typed, read with "." or ","
+//   Text    one line
+//   Memo    text that may span lines
+//   Choice  one of Items, or of the entries of the list named by Lookup; an
+//           int member stores the position of its text among Items
+//   YesNo   "No" or "Yes" for a bool
+//   Date    a day number
+enum class SheetKind { Number, Text, Memo, Choice, YesNo, Date };
+
+template <class R>
+struct SheetRow {
+    using Member = std::variant<std::monostate, QString R::*, double R::*, bool R::*, int R::*>;
+
+    QString Caption;
+    SheetKind Kind = SheetKind::Text;
+    Member Value;
+    // Choice: the fixed choices, or the name of the list that gives them.
+    QStringList Items;
+    QString Lookup;
+    // Choice with an int member: what a text that is not among Items stores
+    // (and shows, when the stored number is no position of Items).
+    int Otherwise = 0;
+    // The units member, its choices and the one chosen before any fill.
+    QString R::*Units = nullptr;
+    QStringList UnitItems;
+    QString UnitDefault;
+    // The row is shown only while the row captioned ShownBy reads ShownText
+    // (or, with ShownUnless, anything else); no caption: always shown.
+    QString ShownBy;
+    QString ShownText;
+    bool ShownUnless = false;
+    // A hidden row is gathered too; false: it leaves its member as it was.
+    bool GatherHidden = true;
+};
+
+template <class R>
+using SheetRows = std::vector<SheetRow<R>>;
+
+// A value that cannot be stored: the row that holds it and why.
+struct SheetError {
+    int Row = -1;
+    QString Message;
+};
+
+inline const QStringList& yesNoItems()
+{
+    static const QStringList items = {"No", "Yes"};
+    return items;
+}
+
+// The position of the row with a caption; -1 when none.
+template <class R>
+int sheetRowOf(const SheetRows<R>& rows, const QString& caption)
+{
+    for (int i = 0; i < int(rows.size()); ++i)
+        if (rows[size_t(i)].Caption == caption) return i;
+    return -1;
+}
+
+// The cell editor of a row's value; lookup gives the entries of a named list.
+template <class R>
+CellEditor sheetEditor(const SheetRow<R>& row, const std::function<QStringList(const QString&)>& lookup = {})
+{
+    switch (row.Kind) {
+    case SheetKind::Number:
+    case SheetKind::Text: return {CellKind::Text, {}};
+    case SheetKind::Memo: return {CellKind::Memo, {}};
+    case SheetKind::YesNo: return {CellKind::Combo, yesNoItems()};
+    case SheetKind::Date: return {CellKind::Date, {}};
+    case SheetKind::Choice:
+        return {CellKind::Combo, !row.Lookup.isEmpty() && lookup ? lookup(row.Lookup) : row.Items};
+    }
+    return {};
+}
+
+// The three columns of a sheet.
+inline std::vector<Column> sheetColumns(int captionWidth = 160, int valueWidth = 285, int unitsWidth = 130)
+{
+    std::vector<Column> columns(3);
+    columns[kSheetCaptionColumn].Width = captionWidth;
+    columns[kSheetCaptionColumn].ReadOnly = true;
+    columns[kSheetValueColumn].Width = valueWidth;
+    columns[kSheetUnitsColumn].Width = unitsWidth;
+    columns[kSheetUnitsColumn].Kind = CellKind::Combo;
+    return columns;
+}
+
+// One row per description with its caption and editors, the units chosen by
+// default; every value empty. The columns are those of sheetColumns().
+template <class R>
+void setupSheetRows(GridModel& model, const SheetRows<R>& rows)
+{
+    model.setRowCount(int(rows.size()));
+    for (int i = 0; i < int(rows.size()); ++i) {
+        const SheetRow<R>& row = rows[size_t(i)];
+        model.setText(i, kSheetCaptionColumn, row.Caption);
+        model.setCellEditor(i, kSheetValueColumn, sheetEditor(row));
+        model.setCellEditor(i, kSheetUnitsColumn, {CellKind::Combo, row.UnitItems, !row.Units});
+        model.setText(i, kSheetUnitsColumn, row.Units ? row.UnitDefault : QString());
+    }
+}
+
+template <class R>
+void setupSheet(GridModel& model, const SheetRows<R>& rows)
+{
+    model.setColumns(sheetColumns());
+    setupSheetRows(model, rows);
+}
+
+// Gives the rows whose choices come from a named list their entries; the
+// texts the cells hold stay.
+template <class R>
+void setSheetChoices(GridModel& model, const SheetRows<R>& rows, const std::function<QStringList(const QString&)>& lookup)
+{
+    for (int i = 0; i < int(rows.size()) && i < model.rowCount(); ++i)
+        if (!rows[size_t(i)].Lookup.isEmpty()) model.setCellEditor(i, kSheetValueColumn, sheetEditor(rows[size_t(i)], lookup));
+}
+
+// The units a selector shows for a stored text: the text when it is among
+// the choices, else nothing (and the gather then keeps the stored text).
+inline QString shownUnits(const QStringList& choices, const QString& stored)
+{
+    return choices.contains(stored) ? stored : QString();
+}
+
+// Writes one row's value (and units) from the record.
+template <class R>
+void fillSheetRow(GridModel& model, const SheetRow<R>& row, int i, const R& record)
+{
+    std::visit(
+        [&](auto m) {
+            using M = decltype(m);
+            if constexpr (std::is_same_v<M, QString R::*>) {
+                model.setText(i, kSheetValueColumn, record.*m);
+            } else if constexpr (std::is_same_v<M, double R::*>) {
+                if (row.Kind == SheetKind::Date) model.setValue(i, kSheetValueColumn, std::floor(record.*m));
+                else model.setText(i, kSheetValueColumn, FloatToStr(record.*m));
+            } else if constexpr (std::is_same_v<M, bool R::*>) {
+                model.setText(i, kSheetValueColumn, record.*m ? "Yes" : "No");
+            } else if constexpr (std::is_same_v<M, int R::*>) {
+                const int v = record.*m;
+                model.setText(i, kSheetValueColumn,
+                              v >= 0 && v < row.Items.size() ? row.Items[v] : row.Items.value(row.Otherwise));
+            }
+        },
+        row.Value);
+    if (row.Units) {
+        // No stored units: the units the row counts in when none is chosen.
+        const QString& stored = record.*(row.Units);
+        model.setText(i, kSheetUnitsColumn, stored.isEmpty() ? row.UnitDefault : shownUnits(row.UnitItems, stored));
+    }
+}
+
+// Whether a row is shown, by its description and the texts of the grid.
+template <class R>
+bool sheetRowShown(const GridModel& model, const SheetRows<R>& rows, int i)
+{
+    if (i < 0 || i >= int(rows.size())) return false;
+    const SheetRow<R>& row = rows[size_t(i)];
+    if (row.ShownBy.isEmpty()) return true;
+    const bool equal = model.text(sheetRowOf(rows, row.ShownBy), kSheetValueColumn) == row.ShownText;
+    return row.ShownUnless ? !equal : equal;
+}
+
+// Every row from the record.
+template <class R>
+void fillSheet(GridModel& model, const SheetRows<R>& rows, const R& record)
+{
+    for (int i = 0; i < int(rows.size()) && i < model.rowCount(); ++i) fillSheetRow(model, rows[size_t(i)], i, record);
+}
+
+// The message for a number cell that holds no number.
+inline QString notANumberMessage(const QString& caption, const QString& text)
+{
+    QString name = caption;
+    if (name.endsWith(':')) name.chop(1);
+    return QString("\"%1\" is not a number. Enter a number in \"%2\" (\".\" or \",\" as the decimal mark), "
+                   "or leave it empty for 0.")
+        .arg(text.trimmed(), name);
+}
+
+// Reads one row into the record; the error when its value cannot be stored.
+template <class R>
+std::optional<SheetError> gatherSheetRow(const GridModel& model, const SheetRow<R>& row, int i, R& record)
+{
+    const QString text = model.text(i, kSheetValueColumn);
+    std::optional<SheetError> error;
+    std::visit(
+        [&](auto m) {
+            using M = decltype(m);
+            if constexpr (std::is_same_v<M, QString R::*>) {
+                record.*m = text;
+            } else if constexpr (std::is_same_v<M, double R::*>) {
+                if (row.Kind == SheetKind::Date) {
+                    const QVariant v = model.value(i, kSheetValueColumn);
+                    record.*m = v.isNull() ? 0.0 : v.toDouble();
+                } else if (text.trimmed().isEmpty()) {
+                    record.*m = 0;
+                } else if (auto v = parseFloat(text); v && std::isfinite(*v)) {
+                    record.*m = *v;
+                } else {
+                    error = SheetError{i, notANumberMessage(row.Caption, text)};
+                }
+            } else if constexpr (std::is_same_v<M, bool R::*>) {
+                record.*m = text == "Yes";
+            } else if constexpr (std::is_same_v<M, int R::*>) {
+                const int at = row.Items.indexOf(text);
+                record.*m = at >= 0 ? at : row.Otherwise;
+            }
+        },
+        row.Value);
+    if (error) return error;
+    if (row.Units) {
+        const QString units = model.text(i, kSheetUnitsColumn);
+        if (!units.isEmpty()) record.*(row.Units) = units;
+    }
+    return std::nullopt;
+}
+
+// Every row into the record: all or nothing. On an error the record is
+// unchanged and the error names the first row that could not be stored.
+template <class R>
+std::optional<SheetError> gatherSheet(const GridModel& model, const SheetRows<R>& rows, R& record)
+{
+    R out = record;
+    for (int i = 0; i < int(rows.size()); ++i) {
+        if (!rows[size_t(i)].GatherHidden && !sheetRowShown(model, rows, i)) continue;
+        if (auto e = gatherSheetRow(model, rows[size_t(i)], i, out)) return e;
+    }
+    record = std::move(out);
+    return std::nullopt;
+}
+
+}  // namespace tavo::grid

@@ -1,0 +1,339 @@
+#include "workspace/MainLists.h"
+
+#include "app/AppContext.h"
+#include "app/VeskMessage.h"
+#include "data/AccessRule.h"
+#include "data/Project.h"
+#include "data/SampleList.h"
+#include "data/Station.h"
+
+#include <algorithm>
+
+namespace tavo {
+
+using grid::CellKind;
+using grid::Column;
+
+namespace {
+
+constexpr Qt::Alignment kCentred = Qt::AlignCenter;
+
+Column column(const char* header, int width, CellKind kind = CellKind::Text, bool isKey = false)
+{
+    Column c;
+    c.Header = header;
+    c.Width = width;
+    c.Align = kCentred;
+    c.Kind = kind;
+    c.Key = isKey;
+    return c;
+}
+Column text(const char* header, int width) { return column(header, width); }
+Column number(const char* header, int width) { return column(header, width, CellKind::Float); }
+Column date(const char* header, int width) { return column(header, width, CellKind::Date); }
+Column key(const char* header) { return column(header, 0, CellKind::Text, true); }
+
+QString yesNo(bool flag) { return flag ? QStringLiteral("Yes") : QStringLiteral("No"); }
+// A date cell: empty for the day number 0 (no date kept).
+QVariant dateValue(double day) { return day == 0 ? QVariant() : QVariant(day); }
+
+// Reads key -> rights and key -> admitted people of an access-rights table
+// pair; the last rights row of a key wins, as the records' own loads do.
+QHash<QString, SAMPLESPACE::SAccessRights> readAccess(db::Connection& c, const QString& rightsTable,
+                                                      const QString& personnelTable, const QString& keyColumn)
+{
+    QHash<QString, SAMPLESPACE::SAccessRights> out;
+    const QString k = db::quoteIdent(keyColumn);
+    db::Statement r = c.prepare("SELECT " + k + ", \"Restricted\", \"RestrictionType\", \"RestrictionLevel\" FROM " +
+                                db::quoteIdent(rightsTable) + " ORDER BY rowid");
+    while (r.step()) {
+        SAMPLESPACE::SAccessRights& a = out[r.text(0)];
+        a.Restricted = r.boolean(1);
+        a.RestrictionType = r.text(2);
+        a.RestrictionLevel = r.text(3);
+    }
+    db::Statement p = c.prepare("SELECT " + k + ", \"ID\", \"FirstName\", \"LastName\" FROM " +
+                                db::quoteIdent(personnelTable) + " ORDER BY rowid");
+    while (p.step()) out[p.text(0)].Personnel.push_back({p.integer(1), p.text(2), p.text(3)});
+    return out;
+}
+
+// USID -> the first row's depth column of a media table.
+QHash<QString, double> readDepths(db::Connection& c, const QString& table, const QString& column)
+{
+    QHash<QString, double> out;
+    db::Statement st = c.prepare("SELECT \"USID\", " + db::quoteIdent(column) + " FROM " + db::quoteIdent(table) +
+                                 " ORDER BY rowid");
+    while (st.step())
+        if (!out.contains(st.text(0))) out.insert(st.text(0), st.real(1));
+    return out;
+}
+
+}  // namespace
+
+std::vector<Column> listColumns(int kind)
+{
+    switch (kind) {
+    case kListProjects:
+        return {text("Project Name", 120), text("Project ID", 180),     text("Status", 120),
+                text("Client", 180),       text("Street", 180),         text("City", 140),
+                text("State/Province", 140), text("Country", 120),      text("Postal Code", 100)};
+    case kListStations:
+        return {text("Name", 120),         text("Type", 120),           text("Boring/Well", 120),
+                text("Description", 160),  text("Required for Permit", 120), text("Purpose", 160),
+                number("Elevation", 100),  number("X Coordinate", 100), number("Y Coordinate", 100),
+                date("Date Created", 100), text("Within Site Boundary", 100), key("StationID")};
+    case kListSamples:
+        return {text("Sample Number", 120), text("Boring/Well", 120),   text("Station", 120),
+                text("Sample Type", 100),   text("QC Sample Type", 100), text("Media Type", 100),
+                text("Required for Permit", 120), text("Collected", 80), date("Sample Date", 80),
+                text("Sample Result", 100), text("Purpose", 140),       text("Location", 140),
+                number("Depth", 80),        number("Elevation", 80),    number("X-Coordinate", 80),
+                number("Y-Coordinate", 80), text("Continuous", 80),     key("USID")};
+    default: return {};
+    }
+}
+
+QString listCaption(int kind)
+{
+    switch (kind) {
+    case kListProjects: return "Projects";
+    case kListStations: return "Stations";
+    case kListSamples: return "Samples";
+    default: return {};
+    }
+}
+
+int listKeyColumn(int kind)
+{
+    switch (kind) {
+    case kListProjects: return 1;
+    case kListStations: return 11;
+    case kListSamples: return 17;
+    default: return -1;
+    }
+}
+
+bool listColumnHideable(int kind, int column)
+{
+    const auto cols = listColumns(kind);
+    return column > 0 && column < int(cols.size()) && !cols[size_t(column)].Key;
+}
+
+QString* listLayoutSetting(SPrefs& prefs, int kind)
+{
+    switch (kind) {
+    case kListProjects: return &prefs.ProjectViewState;
+    case kListStations: return &prefs.StationViewState;
+    case kListSamples: return &prefs.SampleViewState;
+    default: return nullptr;
+    }
+}
+
+std::vector<QVariant> projectListRow(const TAVO_Project& h)
+{
+    return {h.ProjectName, h.ProjectID, h.Status,         h.Client,     h.Address,
+            h.City,        h.State_Province, h.Country, h.Postal_Code};
+}
+
+std::vector<QVariant> stationListRow(const SAMPLESPACE::TStationData& s)
+{
+    return {s.Name,         s.Type,        s.BoreholeName,           s.Description,
+            yesNo(s.PermitRequired), s.Purpose, s.Elevation,       s.XCoord,
+            s.YCoord,       dateValue(s.DateCreated), yesNo(s.WithinBoundary), s.StationID};
+}
+
+std::vector<QVariant> sampleListRow(const SAMPLESPACE::TSampleData& s, const QString& stationName,
+                                    std::optional<double> depth)
+{
+    return {s.SampleNumber,
+            s.BoreholeName,
+            stationName,
+            s.SampleType,
+            s.QCSampleCode,
+            s.MediaType,
+            yesNo(s.PermitRequired),
+            yesNo(s.Collected),
+            dateValue(s.SampleDate),
+            s.SamplingResult,
+            s.Purpose,
+            s.Location,
+            depth ? QVariant(*depth) : QVariant(),
+            s.Elevation,
+            s.XCoord,
+            s.YCoord,
+            yesNo(s.Continuous),
+            s.USID};
+}
+
+ListDetails readStationListDetails(db::Connection& c)
+{
+    ListDetails d;
+    d.Access = readAccess(c, "TA_StationAccessRights", "TA_StationAccessPersonnel", "StationID");
+    return d;
+}
+
+ListDetails readSampleListDetails(db::Connection& c)
+{
+    ListDetails d;
+    d.Access = readAccess(c, "TA_SampleAccessRights", "TA_SampleAccessPersonnel", "USID");
+    d.SoilDepth = readDepths(c, "TA_SampleSoil", "Depth");
+    d.RockDepth = readDepths(c, "TA_SampleRock", "Depth");
+    d.GroundWaterDepth = readDepths(c, "TA_SampleGroundWater", "DepthCollected");
+    return d;
+}
+
+std::optional<double> ListDetails::depthOf(const QString& mediaType, const QString& usid) const
+{
+    const QHash<QString, double>* table = mediaType == "Soil"          ? &SoilDepth
+                                          : mediaType == "Rock"        ? &RockDepth
+                                          : mediaType == "Groundwater" ? &GroundWaterDepth
+                                                                       : nullptr;
+    if (!table) return std::nullopt;
+    const auto it = table->constFind(usid);
+    if (it == table->cend() || *it == -1) return std::nullopt;
+    return *it;
+}
+
+std::vector<std::vector<QVariant>> projectListRows(const std::vector<TAVO_Project>& headers)
+{
+    std::vector<std::vector<QVariant>> rows;
+    rows.reserve(headers.size());
+    for (const TAVO_Project& h : headers) rows.push_back(projectListRow(h));
+    return rows;
+}
+
+namespace {
+bool opens(const ListDetails& details, const QString& key, int personnelID, int accessLevel)
+{
+    const auto it = details.Access.constFind(key);
+    return it == details.Access.cend() || accessAllowed(*it, personnelID, accessLevel);
+}
+}  // namespace
+
+std::vector<std::vector<QVariant>> stationListRows(const StationList& stations, const ListDetails& details,
+                                                   int personnelID, int accessLevel)
+{
+    std::vector<std::vector<QVariant>> rows;
+    rows.reserve(size_t(stations.GetCount()));
+    for (int i = 0; i < stations.GetCount(); ++i) {
+        const std::shared_ptr<Station> s = stations.GetStation(i);
+        if (!opens(details, s->GetStationID(), personnelID, accessLevel)) continue;
+        rows.push_back(stationListRow(s->GetData()));
+    }
+    return rows;
+}
+
+std::vector<std::vector<QVariant>> sampleListRows(const SampleList& samples, const StationList& stations,
+                                                  const ListDetails& details, int personnelID, int accessLevel)
+{
+    // Station names by StationID, the first station of an ID winning.
+    QHash<QString, QString> names;
+    for (int i = stations.GetCount() - 1; i >= 0; --i) {
+        const std::shared_ptr<Station> s = stations.GetStation(i);
+        names.insert(s->GetStationID(), s->GetName());
+    }
+    std::vector<std::vector<QVariant>> rows;
+    rows.reserve(size_t(samples.GetCount()));
+    for (int i = 0; i < samples.GetCount(); ++i) {
+        const std::shared_ptr<Sample> s = samples.GetSample(i);
+        if (!opens(details, s->GetUSID(), personnelID, accessLevel)) continue;
+        SAMPLESPACE::TSampleData d = s->GetData();
+        // The kept copies are what the list shows for the number and the date.
+        d.SampleNumber = s->GetSampleNumber();
+        d.SampleDate = s->GetSampleDate();
+        rows.push_back(sampleListRow(d, names.value(s->GetStationID()), details.depthOf(d.MediaType, s->GetUSID())));
+    }
+    return rows;
+}
+
+std::vector<std::vector<QVariant>> listRowsOrTell(int kind, AppContext& ctx)
+{
+    if (kind == kListProjects) return projectListRows(ctx.ProjectHeaders);
+    const Project* project = ctx.ProjectOpen ? ctx.ActiveProject.get() : nullptr;
+    if (!project) return {};
+    try {
+        if (kind == kListStations)
+            return stationListRows(project->Stations, readStationListDetails(ctx.ProjectDatabase), ctx.PersonnelID,
+                                   ctx.AccessLevel);
+        if (kind == kListSamples)
+            return sampleListRows(project->Samples, project->Stations, readSampleListDetails(ctx.ProjectDatabase),
+                                  ctx.PersonnelID, ctx.AccessLevel);
+    } catch (const db::DbError& e) {
+        ShowClassErrorMessage("Load()", e);
+    }
+    return {};
+}
+
+// ------------------------------------------------------------ filters
+
+FilterEntry splitFilterEntry(const QString& text)
+{
+    const qsizetype eq = text.indexOf(u'=');
+    if (eq < 0) return {text, QString()};
+    return {text.left(eq), text.mid(eq + 1)};
+}
+
+std::vector<FilterEntry> listFilterEntries(int kind)
+{
+    static const char* const projects[] = {"All = *",          "Greater than=>", "Less than=<",
+                                           "Starting with=*",  "Equals==",       "Between=> & <",
+                                           "Is Null= ",        "Not Null=> "};
+    static const char* const records[] = {"None = *",  "Greater than=>",  "Less than=<", "Equals==",
+                                          "Starting with=*", "Between=> & <", "Is Null= ", "Not Null=> "};
+    std::vector<FilterEntry> out;
+    if (kind == kListProjects)
+        for (const char* t : projects) out.push_back(splitFilterEntry(QString::fromLatin1(t)));
+    else if (kind == kListStations || kind == kListSamples)
+        for (const char* t : records) out.push_back(splitFilterEntry(QString::fromLatin1(t)));
+    return out;
+}
+
+FilterQuestion filterQuestion(const QString& name, grid::FilterType type)
+{
+    const bool isDate = type == grid::FilterType::Date;
+    const QString kind = isDate ? " date:" : " text:";
+    FilterQuestion q;
+    q.Type = type;
+    q.Ask = true;
+    if (name == "Greater than") q.FirstLabel = "Greater than" + kind;
+    else if (name == "Less than") q.FirstLabel = "Less than" + kind;
+    else if (name == "Starting with") q.FirstLabel = "Starting with" + kind;
+    else if (name == "Equals") q.FirstLabel = isDate ? "Equals date:" : "Equals:";
+    else if (name == "Between") {
+        q.FirstLabel = "Greater than" + kind;
+        q.SecondLabel = "Less than" + kind;
+    } else
+        q.Ask = false;
+    return q;
+}
+
+FilterChoice filterChoice(const FilterEntry& entry) { return {entry.Condition, entry.Name}; }
+
+FilterChoice filterChoice(const FilterEntry& entry, grid::FilterType type, const QString& v, const QString& w)
+{
+    const QString& n = entry.Name;
+    if (n == "Greater than") return {">" + v, n + " " + v};
+    if (n == "Less than") return {"<" + v, n + " " + v};
+    if (n == "Starting with") return {v + "*", n + " " + v};
+    if (n == "Equals") return {"=" + v, n + " " + v};
+    if (n == "Between") {
+        // Text and number columns include both bounds, date columns neither.
+        const QString c = type == grid::FilterType::Date ? ">" + v + " & <" + w : ">=" + v + " & <=" + w;
+        return {c, n + " " + v + " and " + w};
+    }
+    return filterChoice(entry);
+}
+
+// ------------------------------------------------------------ layout
+
+QRect placeInsideFrame(const QRect& wanted, const QSize& frame, const QSize& minimum)
+{
+    const int w = std::max(minimum.width(), std::min(wanted.width(), frame.width()));
+    const int h = std::max(minimum.height(), std::min(wanted.height(), frame.height()));
+    const int left = std::max(0, std::min(wanted.left(), frame.width() - w));
+    const int top = std::max(0, std::min(wanted.top(), frame.height() - h));
+    return {left, top, w, h};
+}
+
+}  // namespace tavo

@@ -1,0 +1,128 @@
+#pragma once
+// What the list window shows: the columns and rows of the projects, stations
+// and samples lists, the access rule on their rows, the entries of the
+// column filters and what choosing one does, and the stored layout of each
+// list. No widgets: the list window applies it.
+
+#include "app/Settings.h"
+#include "data/SampleData.h"
+#include "data/StationTaskRecords.h"
+#include "data/TAVO_Project.h"
+#include "platform/db/Db.h"
+#include "platform/grid/FilterCondition.h"
+#include "platform/grid/GridModel.h"
+
+#include <QHash>
+#include <QRect>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+#include <vector>
+
+namespace tavo {
+
+class AppContext;
+class SampleList;
+class StationList;
+
+// The kinds of list (the list window's CurrentList and its grid's Tag).
+enum ListKind { kListNone = 0, kListProjects = 1, kListStations = 2, kListSamples = 3 };
+
+// The columns of a kind of list, in order; empty for any other kind. The
+// stations and samples lists end in a hidden key column (StationID, USID).
+std::vector<grid::Column> listColumns(int kind);
+// "Projects", "Stations" or "Samples".
+QString listCaption(int kind);
+// The column whose text names the record a double-click opens: the
+// projects list's "Project ID", the stations' StationID, the samples' USID.
+int listKeyColumn(int kind);
+// Whether the column menu offers the column: every column but the first
+// and the key.
+bool listColumnHideable(int kind, int column);
+// The settings field that keeps the kind's layout; null for another kind.
+QString* listLayoutSetting(SPrefs& prefs, int kind);
+
+// One row's values per kind, in column order.
+std::vector<QVariant> projectListRow(const TAVO_Project& header);
+std::vector<QVariant> stationListRow(const SAMPLESPACE::TStationData& station);
+// depth: nullopt for an empty Depth cell.
+std::vector<QVariant> sampleListRow(const SAMPLESPACE::TSampleData& sample, const QString& stationName,
+                                    std::optional<double> depth);
+
+// What the list rows need beyond the records' main rows, read for the whole
+// project at once: the stored access rights per key, and per USID the depth
+// columns of the media that have one (soil and rock Depth, groundwater
+// DepthCollected; the first row of a USID).
+struct ListDetails {
+    QHash<QString, SAMPLESPACE::SAccessRights> Access;
+    QHash<QString, double> SoilDepth, RockDepth, GroundWaterDepth;
+    // The depth a sample's Depth cell shows: nullopt for a medium without
+    // one, a missing depth row, or the depth -1.
+    std::optional<double> depthOf(const QString& mediaType, const QString& usid) const;
+};
+// Throw db::DbError when a table cannot be read.
+ListDetails readStationListDetails(db::Connection& projectDatabase);
+ListDetails readSampleListDetails(db::Connection& projectDatabase);
+
+// The rows of each list, in list order: projects all, stations and samples
+// those the access rule opens to the user (judged on the stored rights).
+std::vector<std::vector<QVariant>> projectListRows(const std::vector<TAVO_Project>& headers);
+std::vector<std::vector<QVariant>> stationListRows(const StationList& stations, const ListDetails& details,
+                                                   int personnelID, int accessLevel);
+std::vector<std::vector<QVariant>> sampleListRows(const SampleList& samples, const StationList& stations,
+                                                  const ListDetails& details, int personnelID, int accessLevel);
+
+// The rows of a kind of list for the context's user: the projects, or the
+// open project's stations or samples (none while no project is open). A
+// database that cannot be read is told in the error box and gives no row
+// at all, rather than rows the access rule was not asked about.
+std::vector<std::vector<QVariant>> listRowsOrTell(int kind, AppContext& ctx);
+
+// ------------------------------------------------------------ filters
+
+// One entry of a column's filter drop-down: the name it shows and the
+// condition it stands for.
+struct FilterEntry {
+    QString Name;
+    QString Condition;
+    bool operator==(const FilterEntry&) const = default;
+};
+// An entry text "name=condition" split at its first "=".
+FilterEntry splitFilterEntry(const QString& text);
+// The entries of a kind of list, in order (the projects list starts with
+// "All ", the others with "None ", and swap "Starting with" and "Equals").
+std::vector<FilterEntry> listFilterEntries(int kind);
+
+// How the filter dialog asks for an entry: not at all ("All ", "None ",
+// "Is Null", "Not Null"), or with one or two fields of the column's type.
+struct FilterQuestion {
+    bool Ask = false;
+    grid::FilterType Type = grid::FilterType::Text;
+    QString FirstLabel;
+    QString SecondLabel;  // empty: the second field is hidden
+    bool operator==(const FilterQuestion&) const = default;
+};
+FilterQuestion filterQuestion(const QString& entryName, grid::FilterType type);
+
+// What a choice puts into the column's condition and its filter cell.
+struct FilterChoice {
+    QString Condition;
+    QString Caption;
+    bool operator==(const FilterChoice&) const = default;
+};
+// An entry taken without a question: its own condition, its name as caption.
+FilterChoice filterChoice(const FilterEntry& entry);
+// An entry answered in the dialog with first and second (the second for
+// "Between" only).
+FilterChoice filterChoice(const FilterEntry& entry, grid::FilterType type, const QString& first,
+                          const QString& second);
+
+// ------------------------------------------------------------ layout
+
+// A window placed at wanted inside a frame of the given size: moved (and,
+// when larger than the frame, shrunk) so that it lies wholly inside; a width
+// or height below minimum becomes minimum.
+QRect placeInsideFrame(const QRect& wanted, const QSize& frame, const QSize& minimum);
+
+}  // namespace tavo

@@ -1,0 +1,130 @@
+#include "workspace/forms/FilterEntryForm.h"
+
+#include "platform/ui/Help.h"
+#include "platform/ui/Prompt.h"
+
+#include <QAction>
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+namespace tavo {
+
+namespace {
+constexpr int kFilterHelp = 126;
+// The form the grid writes dates in, so that a chosen date reads as the cells do.
+const char* const kDateFormat = "yyyy-MM-dd";
+}  // namespace
+
+TFilterEntryForm::TFilterEntryForm(QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle("Filter Entry");
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+
+    const auto panel = [this](QLabel*& l1, QWidget* f1, QLabel*& l2, QWidget* f2) {
+        auto* p = new QWidget(this);
+        auto* form = new QFormLayout(p);
+        form->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        l1 = new QLabel("Filter Text:", p);
+        l2 = new QLabel("Filter Text:", p);
+        form->addRow(l1, f1);
+        form->addRow(l2, f2);
+        f1->setMinimumWidth(209);
+        f2->setMinimumWidth(209);
+        return p;
+    };
+    TextEdit1 = new QLineEdit;
+    TextEdit2 = new QLineEdit;
+    for (QLineEdit* e : {TextEdit1, TextEdit2}) e->setToolTip("Enter filter text");
+    TextPanel = panel(TextLabel1, TextEdit1, TextLabel2, TextEdit2);
+    DatePicker1 = new QDateEdit;
+    DatePicker2 = new QDateEdit;
+    for (QDateEdit* d : {DatePicker1, DatePicker2}) {
+        d->setCalendarPopup(true);
+        d->setDisplayFormat(kDateFormat);
+        d->setToolTip("Select filter date");
+    }
+    DatePanel = panel(DateLabel1, DatePicker1, DateLabel2, DatePicker2);
+    DatePanel->hide();
+
+    OkBtn = new QPushButton("Ok", this);
+    CancelBtn = new QPushButton("Cancel", this);
+    HelpBtn = new QPushButton("Help", this);
+    HelpBtn->setToolTip("Click for help on using this form");
+    for (QPushButton* b : {OkBtn, CancelBtn, HelpBtn}) b->setMinimumSize(90, 40);
+    OkBtn->setDefault(true);
+    connect(OkBtn, &QPushButton::clicked, this, [this] { guarded([this] { OkActionExecute(); }); });
+    connect(CancelBtn, &QPushButton::clicked, this, [this] { guarded([this] { CancelActionExecute(); }); });
+    connect(HelpBtn, &QPushButton::clicked, this, [this] { guarded([this] { HelpBtnClick(); }); });
+    auto* help = new QAction(this);
+    help->setShortcut(QKeySequence::HelpContents);
+    connect(help, &QAction::triggered, this, [this] { guarded([this] { HelpBtnClick(); }); });
+    addAction(help);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(OkBtn);
+    buttons->addWidget(CancelBtn);
+    buttons->addWidget(HelpBtn);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(7, 7, 7, 7);
+    layout->addWidget(TextPanel);
+    layout->addWidget(DatePanel);
+    layout->addStretch();
+    layout->addLayout(buttons);
+}
+
+void TFilterEntryForm::Prepare(const FilterQuestion& q)
+{
+    m_date = q.Type == grid::FilterType::Date;
+    TextPanel->setVisible(!m_date);
+    DatePanel->setVisible(m_date);
+    const bool second = !q.SecondLabel.isEmpty();
+    if (m_date) {
+        DateLabel1->setText(q.FirstLabel);
+        DateLabel2->setText(q.SecondLabel);
+        DateLabel2->setVisible(second);
+        DatePicker2->setVisible(second);
+        DatePicker1->setDate(QDate::currentDate());
+        DatePicker2->setDate(QDate::currentDate());
+    } else {
+        TextLabel1->setText(q.FirstLabel);
+        TextLabel2->setText(q.SecondLabel);
+        TextLabel2->setVisible(second);
+        TextEdit2->setVisible(second);
+        TextEdit1->clear();
+        TextEdit2->clear();
+        // A number column takes numbers only, with "." or "," as the decimal point.
+        for (QLineEdit* e : {TextEdit1, TextEdit2}) {
+            const QValidator* old = e->validator();
+            e->setValidator(nullptr);
+            delete old;
+            if (q.Type == grid::FilterType::Number)
+                e->setValidator(new QRegularExpressionValidator(QRegularExpression(R"(\s*[-+]?\d*([.,]\d*)?\s*)"), e));
+        }
+    }
+    adjustSize();
+}
+
+QString TFilterEntryForm::FirstText() const
+{
+    return m_date ? DatePicker1->date().toString(kDateFormat) : TextEdit1->text();
+}
+
+QString TFilterEntryForm::SecondText() const
+{
+    return m_date ? DatePicker2->date().toString(kDateFormat) : TextEdit2->text();
+}
+
+void TFilterEntryForm::OkActionExecute() { accept(); }
+
+void TFilterEntryForm::CancelActionExecute() { reject(); }
+
+void TFilterEntryForm::HelpBtnClick() { showHelpTopic(kFilterHelp); }
+
+}  // namespace tavo

@@ -1,0 +1,39 @@
+#pragma once
+// The main window's station and sample commands that this unit serves:
+// File > Delete > Sample and File > Delete > Station.
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+namespace tavo {
+
+class AppContext;
+class TMainForm;
+
+class RecordCommands : public QObject {
+    Q_OBJECT
+public:
+    // Binds its commands to the main window's actions.
+    explicit RecordCommands(TMainForm& main);
+
+    void DeleteSampleActionExecute();
+    void DeleteStationActionExecute();
+
+    // Picking the record to delete, given the picker's caption: the USID or
+    // StationID, empty when the user cancels. A plain picker until the
+    // record's own picker takes its place.
+    std::function<QString(const QString& caption)> PickSample;
+    std::function<QString(const QString& caption)> PickStation;
+    // Taking a deleted record's point off the map; the map fills them. Run
+    // only after the delete has succeeded.
+    std::function<void(const QString& usid)> RemoveSampleShape;
+    std::function<void(const QString& stationID)> RemoveStationShape;
+
+private:
+    AppContext& ctx();
+    TMainForm& m_main;
+};
+
+}  // namespace tavo

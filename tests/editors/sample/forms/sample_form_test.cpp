@@ -1,0 +1,703 @@
+#include "app/AppContext.h"
+#include "data/Borehole.h"
+#include "data/Project.h"
+#include "data/Schedule.h"
+#include "editors/sample/SampleEditing.h"
+#include "editors/sample/forms/OpenSampleForm.h"
+#include "editors/sample/forms/SampleAccessPage.h"
+#include "editors/sample/forms/SampleForm.h"
+#include "editors/sample/forms/SampleInfoPage.h"
+#include "lists/TAVOLists.h"
+#include "platform/gui/grid/GridView.h"
+#include "platform/text/DayNumber.h"
+#include "support/LocalServers.h"
+#include "support/TestSupport.h"
+#include "support/WidgetTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QJsonArray>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTabWidget>
+
+using namespace tavo;
+using SAMPLESPACE::TSampleData;
+using Row = TSampleInfoPage::InfoRow;
+
+namespace {
+
+class SampleFormTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { test::ensureApplication(); }
+
+    void SetUp() override
+    {
+        ctx.Database.open(test::makeDatabase(dir, db::SchemaKind::Main));
+        ctx.ProjectDatabase.open(test::makeDatabase(dir, db::SchemaKind::Project));
+        ctx.Lists = std::make_unique<TAVOLists>(ctx.Database);
+        TAVOLists& l = *ctx.Lists;
+        l.SampleTypes = {"Grab", "Composite"};
+        l.CaptureMethods = {"Auger", "Bailer"};
+        l.Methodologies.resize(2);
+        l.Methodologies[0].MethodName = "EPA 1";
+        l.Methodologies[1].MethodName = "EPA 2";
+        l.SamplingResults = {"Good", "Poor"};
+        l.Contractors.resize(2);
+        l.Contractors[0].CompanyID = 7;
+        l.Contractors[0].CompanyName = "Drill Co";
+        l.Contractors[1].CompanyID = 9;
+        l.Contractors[1].CompanyName = "Dig Ltd";
+        l.SampleDescriptors = {{"Soil", 1, 0, "Colour", {}},
+                               {"Rock", 1, 1, "Grain", {"fine", "coarse"}},
+                               {"Soil", 2, 2, "Moist", {}}};
+        ctx.TaskSchedule = std::make_unique<Schedule>(ctx.Database);
+        ctx.CurrentHeader.ProjectID = "P-1";
+        ctx.ActiveProject = std::make_unique<Project>(ctx.ProjectDatabase, dir.path(), ctx.CurrentHeader);
+        ctx.ProjectOpen = true;
+        ctx.PersonnelID = 4;
+        ctx.AccessLevel = 1;
+    }
+
+    // A new-sample editor, shown (its first activation has run).
+    std::unique_ptr<TTAVOSampleForm> newForm(const QString& usid = "4_1")
+    {
+        auto f = std::make_unique<TTAVOSampleForm>(ctx);
+        f->IsNew = true;
+        f->USID = usid;
+        f->PickPerson = [this](int) { return nextPerson; };
+        f->show();
+        return f;
+    }
+    // An editor on a stored sample, read back from the database.
+    std::unique_ptr<TTAVOSampleForm> openForm(const QString& usid)
+    {
+        reopened = std::make_unique<Project>(ctx.ProjectDatabase, dir.path(), ctx.CurrentHeader);
+        EXPECT_TRUE(reopened->GetSampleList().Load());
+        const auto s = reopened->GetSampleList().FindSample(usid);
+        EXPECT_TRUE(s);
+        EXPECT_TRUE(s->LoadDetails());
+        auto f = std::make_unique<TTAVOSampleForm>(ctx);
+        f->CurrentSample = s;
+        f->show();
+        return f;
+    }
+    static void setInfo(TTAVOSampleForm& f, int row, const QVariant& v) { f.InfoTab->InfoGrid->model()->setValue(row, 1, v); }
+    static QString info(TTAVOSampleForm& f, int row) { return f.InfoTab->InfoGrid->model()->text(row, 1); }
+    static grid::GridModel* collected(TTAVOSampleForm& f) { return f.InfoTab->CollectedGrid->model(); }
+
+    test::TempHome home;
+    QTemporaryDir dir;
+    AppContext ctx;
+    std::unique_ptr<Project> reopened;
+    std::optional<SAMPLESPACE::SPersonnel> nextPerson;
+    test::RecordingPrompt prompt;
+};
+
+TEST_F(SampleFormTest, EveryFieldOfTheThreeTabsSurvivesSaveCloseAndReopen)
+{
+    const QString photo = dir.filePath("photo.png");
+    QImage(40, 30, QImage::Format_RGB32).save(photo);
+
+    auto f = newForm();
+    EXPECT_TRUE(f->Saved);
+    EXPECT_FALSE(f->SaveAction->isEnabled());
+    f->SampleNumberEdit->setText("S-100");
+    f->MediaCombo->setCurrentIndex(f->MediaCombo->findText("Soil"));
+    EXPECT_FALSE(f->Saved);
+    EXPECT_TRUE(f->SaveAction->isEnabled());
+
+    setInfo(*f, Row::SampleTypeRow, "Composite");
+    EXPECT_TRUE(f->InfoTab->compositeRowShown());
+    setInfo(*f, Row::ContinuousRow, "Yes");
+    setInfo(*f, Row::PermitRow, "Yes");
+    setInfo(*f, Row::PurposeRow, "baseline");
+    setInfo(*f, Row::LocationRow, "north bank");
+    setInfo(*f, Row::XCoordRow, 512.25);
+    setInfo(*f, Row::YCoordRow, -33.5);
+    setInfo(*f, Row::ElevationRow, 12.75);
+    setInfo(*f, Row::CollectionMethodRow, "Bailer");
+    setInfo(*f, Row::MethodologyRow, "EPA 2");
+    setInfo(*f, Row::VariancesRow, "none");
+    setInfo(*f, Row::SamplingResultRow, "Good");
+    setInfo(*f, Row::SamplingCompanyRow, "Dig Ltd");
+    setInfo(*f, Row::RiskSourceRow, "tank");
+    setInfo(*f, Row::WeatherRow, "rain");
+    setInfo(*f, Row::FieldCommentsRow, "field notes");
+    setInfo(*f, Row::AdditionalRow, "more");
+    setInfo(*f, Row::CompositesRow, 4);
+    f->InfoTab->ElevUnitsCombo->setCurrentIndex(f->InfoTab->ElevUnitsCombo->findText("meters"));
+    f->InfoTab->CollectedCheckBox->setChecked(true);
+    const CollectedRows r0 = f->InfoTab->rows();
+    collected(*f)->setValue(r0.SpecifyTime, 1, "Yes");  // re-lays out to the continuous layout with times
+    const CollectedRows r = f->InfoTab->rows();
+    ASSERT_EQ(r, collectedRows(CollectedLayout::ContinuousWithTime));
+    collected(*f)->setValue(r.Date, 1, toDayNumber(QDate(2026, 4, 2)));
+    collected(*f)->setValue(r.EndDate, 1, toDayNumber(QDate(2026, 4, 3)));
+    collected(*f)->setText(r.StartTime, 1, "10:30");
+    collected(*f)->setText(r.EndTime, 1, "16:15");
+
+    // Description: two people (one offered twice), a descriptor value, a photo.
+    nextPerson = SAMPLESPACE::SPersonnel{5, "Ann", "Alder"};
+    f->DescTab->PersonnelGrid->AddBtnClick();
+    f->DescTab->PersonnelGrid->AddBtnClick();
+    nextPerson = SAMPLESPACE::SPersonnel{6, "Bob", "Birch"};
+    f->DescTab->PersonnelGrid->AddBtnClick();
+    auto* descriptors = f->DescTab->DescriptorGrid->model();
+    ASSERT_EQ(descriptors->rowCount(), 2);
+    EXPECT_EQ(descriptors->text(1, 3), "2");  // the lookup position
+    descriptors->setText(1, 2, "Yes");
+    prompt.fileNames.push_back(photo);
+    f->DescTab->AddPhtoBtnClick();
+    EXPECT_TRUE(f->DescTab->PhotoPreviewPanel->isVisibleTo(f->DescTab));
+
+    // Access: restricted to one person.
+    f->AccessTab->RestrictedCheckBox->setChecked(true);
+    f->AccessTab->RestrictTypeCombo->setCurrentIndex(f->AccessTab->RestrictTypeCombo->findText("Personnel"));
+    nextPerson = SAMPLESPACE::SPersonnel{4, "Cy", "Cedar"};
+    f->AccessTab->RestrictedPersonnel->AddBtnClick();
+
+    ASSERT_TRUE(f->SaveSampleData());
+    ASSERT_EQ(prompt.records.size(), 1u);  // the photo's file choice, no message
+    EXPECT_EQ(prompt.records[0].kind, test::PromptRecord::OpenFile);
+    EXPECT_TRUE(f->Saved);
+    EXPECT_FALSE(f->IsNew);
+    EXPECT_EQ(f->CloseResult, mrOk);
+    f->close();
+    EXPECT_EQ(f->result(), mrOk);
+
+    auto g = openForm("4_1");
+    const TSampleData d = g->Data;
+    EXPECT_EQ(d.SampleNumber, "S-100");
+    EXPECT_EQ(d.MediaType, "Soil");
+    EXPECT_EQ(d.SampleType, "Composite");
+    EXPECT_TRUE(d.Continuous);
+    EXPECT_TRUE(d.PermitRequired);
+    EXPECT_EQ(d.Purpose, "baseline");
+    EXPECT_EQ(d.Location, "north bank");
+    EXPECT_DOUBLE_EQ(d.XCoord, 512.25);
+    EXPECT_DOUBLE_EQ(d.YCoord, -33.5);
+    EXPECT_DOUBLE_EQ(d.Elevation, 12.75);
+    EXPECT_EQ(d.ElevUnits, "meters");
+    EXPECT_EQ(d.CaptureMethod, "Bailer");
+    EXPECT_EQ(d.Methodology, "EPA 2");
+    EXPECT_EQ(d.Variances, "none");
+    EXPECT_EQ(d.SamplingResult, "Good");
+    EXPECT_EQ(d.SamplingCompanyID, 9);
+    EXPECT_EQ(d.RiskSource, "tank");
+    EXPECT_EQ(d.Weather, "rain");
+    EXPECT_EQ(d.FieldComments, "field notes");
+    EXPECT_EQ(d.Additional, "more");
+    EXPECT_EQ(d.NumberComposites, 4);
+    EXPECT_TRUE(d.Collected);
+    EXPECT_NEAR(d.SampleDate, toDayNumber(QDate(2026, 4, 2), QTime(10, 30)), 1e-9);
+    EXPECT_NEAR(d.EndDate, toDayNumber(QDate(2026, 4, 3), QTime(16, 15)), 1e-9);
+    EXPECT_EQ(d.QCSampleCode, "Original data");
+    EXPECT_EQ(d.Description.Personnel,
+              (std::vector<SAMPLESPACE::SPersonnel>{{5, "Ann", "Alder"}, {6, "Bob", "Birch"}}));
+    EXPECT_EQ(d.Description.Descriptors,
+              (std::vector<SAMPLESPACE::SDescriptors>{{1, "Colour", "", 0}, {2, "Moist", "Yes", 2}}));
+    EXPECT_EQ(d.Description.Photos, std::vector<QString>{photo});
+    EXPECT_TRUE(d.AccessRights.Restricted);
+    EXPECT_EQ(d.AccessRights.RestrictionType, "Personnel");
+    EXPECT_EQ(d.AccessRights.Personnel, (std::vector<SAMPLESPACE::SPersonnel>{{4, "Cy", "Cedar"}}));
+
+    // The controls show it all, and gathering them again gives the same record.
+    EXPECT_TRUE(g->Saved);
+    EXPECT_EQ(g->SampleNumberEdit->text(), "S-100");
+    EXPECT_EQ(g->MediaCombo->currentText(), "Soil");
+    EXPECT_EQ(info(*g, Row::SamplingCompanyRow), "Dig Ltd");
+    EXPECT_EQ(info(*g, Row::XCoordRow), "512.25");
+    EXPECT_TRUE(g->InfoTab->CollectedCheckBox->isChecked());
+    EXPECT_EQ(g->InfoTab->layout(), CollectedLayout::ContinuousWithTime);
+    EXPECT_EQ(collected(*g)->text(g->InfoTab->rows().Date, 1), "2026-04-02");
+    EXPECT_EQ(collected(*g)->text(g->InfoTab->rows().EndTime, 1), "16:15");
+    EXPECT_EQ(g->shownMediaSheet(), MediaSheet::Soil);
+    EXPECT_TRUE(g->AccessTab->RestrictPanel->isVisibleTo(g->AccessTab));
+    EXPECT_FALSE(g->AccessTab->RestrictLevelCombo->isVisibleTo(g->AccessTab));
+    TSampleData again = g->Data;
+    for (SamplePage* page : {static_cast<SamplePage*>(g->InfoTab), static_cast<SamplePage*>(g->DescTab),
+                             static_cast<SamplePage*>(g->AccessTab)})
+        EXPECT_EQ(page->gather(again), "");
+    EXPECT_TRUE(again == d);
+    EXPECT_TRUE(g->Saved);  // gathering is no edit
+}
+
+TEST_F(SampleFormTest, EachSaveCheckShowsItsMessageAndStoresNothing)
+{
+    ctx.ActiveProject->GetSampleList().AddSample([] {
+        TSampleData d;
+        d.USID = "4_9";
+        return d;
+    }());
+    struct Case {
+        const char* name;
+        std::function<void(TTAVOSampleForm&)> setUp;
+        QString usid;
+        QString text;
+        QString caption;
+    };
+    const Case cases[] = {
+        {"empty sample number", [](TTAVOSampleForm& f) { f.MediaCombo->setCurrentIndex(0); }, "4_1",
+         "The Unique Sample ID must be unique and can not be empty.", "USID not Specified Correctly"},
+        {"USID taken", [](TTAVOSampleForm& f) {
+             f.SampleNumberEdit->setText("S");
+             f.MediaCombo->setCurrentIndex(0);
+         }, "4_9", "The Unique Sample ID must be unique and can not be empty.", "USID not Specified Correctly"},
+        {"no media", [](TTAVOSampleForm& f) { f.SampleNumberEdit->setText("S"); }, "4_1",
+         "A Media Type must be selected.", "No Media Type Selected"},
+        {"level restriction without a level", [](TTAVOSampleForm& f) {
+             f.SampleNumberEdit->setText("S");
+             f.MediaCombo->setCurrentIndex(0);
+             f.AccessTab->RestrictedCheckBox->setChecked(true);
+             f.AccessTab->RestrictTypeCombo->setCurrentIndex(0);
+         }, "4_1", "A restricted record needs one of the access levels Administrator, Power User, Limited User or "
+                   "Guest User.", "Access Rights"},
+        {"a time that is no time", [](TTAVOSampleForm& f) {
+             f.SampleNumberEdit->setText("S");
+             f.MediaCombo->setCurrentIndex(0);
+             f.InfoTab->CollectedCheckBox->setChecked(true);
+             f.InfoTab->CollectedGrid->model()->setText(f.InfoTab->rows().StartTime, 1, "ten");
+         }, "4_1", "\"Sample Time\" must hold a time such as 10:30.", "Not Saved"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompt.clear();
+        auto f = newForm(c.usid);
+        c.setUp(*f);
+        EXPECT_FALSE(f->SaveSampleData());
+        ASSERT_EQ(prompt.records.size(), 1u);
+        EXPECT_EQ(prompt.records[0].text, c.text);
+        EXPECT_EQ(prompt.records[0].caption, c.caption);
+        EXPECT_FALSE(f->Saved);
+        EXPECT_TRUE(f->IsNew);
+        EXPECT_EQ(ctx.ActiveProject->GetSampleList().GetCount(), 1);
+        f->Saved = true;  // close quietly
+    }
+}
+
+TEST_F(SampleFormTest, TheClosePromptSavesClosesOrKeepsTheEditorOpen)
+{
+    // No: closes with what was saved before (nothing here).
+    auto f = newForm();
+    f->SampleNumberEdit->setText("S-1");
+    prompt.answers = {false};
+    f->close();
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_EQ(f->result(), mrCancel);
+    ASSERT_EQ(prompt.records.size(), 1u);
+    EXPECT_EQ(prompt.records[0].text, "The data has not been saved. Save it now?");
+    EXPECT_EQ(prompt.records[0].caption, "Not Saved");
+    EXPECT_EQ(ctx.ActiveProject->GetSampleList().GetCount(), 0);
+
+    // Yes with a refused save: the reason is shown and the editor stays open.
+    prompt.clear();
+    f = newForm();
+    f->SampleNumberEdit->setText("S-1");
+    prompt.answers = {true};
+    f->close();
+    EXPECT_TRUE(f->isVisible());
+    ASSERT_EQ(prompt.records.size(), 2u);
+    EXPECT_EQ(prompt.records[1].text, "A Media Type must be selected.");
+    EXPECT_FALSE(f->Saved);
+
+    // Yes with a good save: stored, closed with mrOk.
+    prompt.clear();
+    f->MediaCombo->setCurrentIndex(f->MediaCombo->findText("Rock"));
+    prompt.answers = {true};
+    f->close();
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_EQ(f->result(), mrOk);
+    EXPECT_EQ(ctx.ActiveProject->GetSampleList().GetCount(), 1);
+
+    // Saved once, then an unsaved edit dropped with No: still mrOk.
+    auto g = newForm("4_2");
+    g->SampleNumberEdit->setText("S-2");
+    g->MediaCombo->setCurrentIndex(0);
+    ASSERT_TRUE(g->SaveSampleData());
+    g->SampleNumberEdit->setText("S-2b");
+    prompt.answers = {false};
+    g->close();
+    EXPECT_EQ(g->result(), mrOk);
+    EXPECT_EQ(ctx.ActiveProject->GetSampleList().FindSample("4_2")->GetSampleNumber(), "S-2");
+}
+
+TEST_F(SampleFormTest, AGuestLooksButChangesAndSavesNothing)
+{
+    ctx.AccessLevel = 3;
+    auto f = newForm();
+    EXPECT_FALSE(f->Panel3->isEnabled());
+    for (int i = 0; i < f->PageControl1->count(); ++i) EXPECT_FALSE(f->PageControl1->widget(i)->isEnabled()) << i;
+    EXPECT_FALSE(f->SaveAction->isEnabled());
+    EXPECT_TRUE(f->CloseAction->isEnabled());
+    f->SampleNumberEdit->setText("S");  // as a program might; the user cannot
+    f->MediaCombo->setCurrentIndex(0);
+    EXPECT_FALSE(f->SaveAction->isEnabled());
+    EXPECT_FALSE(f->SaveSampleData());
+    ASSERT_EQ(prompt.records.size(), 1u);
+    EXPECT_EQ(prompt.records[0].caption, "Not Saved");
+    EXPECT_EQ(ctx.ActiveProject->GetSampleList().GetCount(), 0);
+    f->close();  // nothing asked of a guest
+    EXPECT_EQ(prompt.records.size(), 1u);
+    EXPECT_EQ(f->result(), mrCancel);
+}
+
+TEST_F(SampleFormTest, TheMediaSwitchShowsOneSheetAndKeepsValuesOfTheSameMedium)
+{
+    auto f = newForm();
+    EXPECT_EQ(f->shownMediaSheet(), std::nullopt);
+    EXPECT_FALSE(f->DescTab->DescriptorGrid->isEnabled());
+    f->MediaCombo->setCurrentIndex(f->MediaCombo->findText("Soil"));
+    f->DescTab->DescriptorGrid->model()->setText(0, 2, "brown");
+    f->MediaCombo->setCurrentIndex(f->MediaCombo->findText("Rock"));
+    EXPECT_EQ(f->shownMediaSheet(), MediaSheet::Rock);
+    EXPECT_EQ(f->DescTab->DescriptorGrid->model()->text(0, 1), "Grain");
+    f->MediaCombo->setCurrentIndex(f->MediaCombo->findText("Soil"));
+    EXPECT_EQ(f->DescTab->DescriptorGrid->model()->text(0, 2), "");  // another medium came between
+
+    f->DescTab->DescriptorGrid->model()->setText(0, 2, "brown");
+    f->Saved = true;
+    emit f->MediaCombo->currentIndexChanged(f->MediaCombo->currentIndex());  // the same medium chosen again
+    EXPECT_FALSE(f->Saved);
+    EXPECT_EQ(f->DescTab->DescriptorGrid->model()->text(0, 2), "brown");
+
+    f->MediaCombo->setCurrentIndex(f->MediaCombo->findText("Fluid"));
+    EXPECT_EQ(f->shownMediaSheet(), MediaSheet::SurfaceWater);
+    EXPECT_EQ(f->PageControl1->tabText(f->PageControl1->indexOf(f->mediaPage(MediaSheet::SurfaceWater))), "Fluid");
+    f->MediaCombo->setCurrentIndex(f->MediaCombo->findText("Surface water"));
+    EXPECT_EQ(f->PageControl1->tabText(f->PageControl1->indexOf(f->mediaPage(MediaSheet::SurfaceWater))),
+              "Surface water");
+    f->MediaCombo->setCurrentIndex(f->MediaCombo->findText("Air"));
+    EXPECT_FALSE(f->DescTab->DescriptorGrid->isEnabled());  // no descriptors for air
+    EXPECT_EQ(f->DescTab->DescriptorGrid->model()->text(0, 3), "0");
+
+    // Tab navigation skips hidden sheets and wraps.
+    f->PageControl1->setCurrentWidget(f->AdditionalSheet);
+    f->NextTabActionExecute();
+    EXPECT_EQ(f->PageControl1->currentWidget(), f->mediaPage(MediaSheet::Air));
+    f->NextTabActionExecute();
+    EXPECT_EQ(f->PageControl1->currentWidget(), f->AccessTab);
+    f->NextTabActionExecute();
+    EXPECT_EQ(f->PageControl1->currentWidget(), f->InfoTab);
+    f->PrevTabActionExecute();
+    EXPECT_EQ(f->PageControl1->currentWidget(), f->AccessTab);
+    f->Saved = true;
+}
+
+TEST_F(SampleFormTest, StoredIDsSurviveARenamedListEntryAndAMovedDescriptor)
+{
+    auto f = newForm();
+    f->SampleNumberEdit->setText("S");
+    f->MediaCombo->setCurrentIndex(f->MediaCombo->findText("Soil"));
+    setInfo(*f, Row::SamplingCompanyRow, "Drill Co");
+    f->DescTab->DescriptorGrid->model()->setText(1, 2, "Yes");
+    ASSERT_TRUE(f->SaveSampleData());
+    f->close();
+
+    // The contractor is renamed and a list import moves the descriptors.
+    ctx.Lists->Contractors[0].CompanyName = "Drill Company";
+    ctx.Lists->SampleDescriptors.erase(ctx.Lists->SampleDescriptors.begin());
+    auto g = openForm("4_1");
+    EXPECT_EQ(info(*g, Row::SamplingCompanyRow), "Drill Company");
+    // The moved descriptor keeps its value in a plain text editor.
+    EXPECT_EQ(g->DescTab->DescriptorGrid->model()->kindAt(1, 2), grid::CellKind::Text);
+    EXPECT_EQ(g->DescTab->DescriptorGrid->model()->text(1, 2), "Yes");
+    g->SampleNumberEdit->setText("S2");
+    ASSERT_TRUE(g->SaveSampleData());
+    EXPECT_EQ(g->Data.SamplingCompanyID, 7);
+    EXPECT_EQ(g->Data.Description.Descriptors[1].Description, "Yes");
+
+    // A units selector is an edit like a cell.
+    g->InfoTab->ElevUnitsCombo->setCurrentIndex(1);
+    EXPECT_FALSE(g->Saved);
+    g->Saved = true;
+}
+
+TEST_F(SampleFormTest, APhotoThatCannotBeReadIsToldAndNotPreviewed)
+{
+    const QString bad = dir.filePath("broken.jpg");
+    QFile file(bad);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a picture");
+    file.close();
+    auto f = newForm();
+    prompt.fileNames.push_back(bad);
+    f->DescTab->AddPhtoBtnClick();
+    EXPECT_FALSE(f->DescTab->PhotoPreviewPanel->isVisibleTo(f->DescTab));
+    ASSERT_EQ(prompt.records.size(), 2u);  // the file choice, then the message
+    EXPECT_TRUE(prompt.records[1].text.contains("broken.jpg"));
+    EXPECT_EQ(f->DescTab->photos(), QStringList{bad});  // the path stays
+    f->Saved = true;
+}
+
+TEST_F(SampleFormTest, ATaskSampleRaisesItsEventOnEachSaveThatMarksItCollected)
+{
+    ctx.Database.execute("INSERT INTO TA_Schedule (ScheduleID, ProjectID, TaskName, Status) VALUES (12, 'P-1', 'Round', 'Open')");
+    ctx.Database.execute("INSERT INTO TA_ScheduleNotification (ScheduleID, NotificationID, Type, Event, Timing, "
+                         "Personnel) VALUES (12, 31, 'Email', 'Sample Collected', '', 'Ann, Alder*4')");
+    ASSERT_TRUE(ctx.TaskSchedule->LoadTasks());
+    SPrefs prefs;
+    prefs.SmtpHost = "127.0.0.1";
+    prefs.SmtpPort = 1;  // nothing listens: each event is recorded with its failed outcome
+    std::vector<SPersonnel> people(1);
+    people[0].PersonnelID = 4;
+    people[0].Email = "ann@example.org";
+    ctx.TaskSchedule->AttachNotifier(prefs, people);
+    const auto events = [this] { return ctx.TaskSchedule->Notifier()->Records.Events.size(); };
+
+    auto f = std::make_unique<TTAVOSampleForm>(ctx);
+    f->IsNew = true;
+    f->USID = "4_1";
+    f->FromTask = true;
+    f->ScheduleID = 12;
+    f->show();
+    EXPECT_TRUE(f->InfoTab->TaskCombo->isVisibleTo(f->InfoTab));
+    EXPECT_EQ(f->InfoTab->TaskCombo->currentText(), "Round");
+    f->SampleNumberEdit->setText("S-1");
+    f->MediaCombo->setCurrentIndex(0);
+
+    // Collected without a date: refused before anything is written.
+    f->InfoTab->CollectedCheckBox->setChecked(true);
+    EXPECT_FALSE(f->SaveSampleData());
+    EXPECT_EQ(prompt.records.back().caption, "No Collection Date");
+    EXPECT_EQ(events(), 0u);
+    EXPECT_EQ(ctx.ActiveProject->GetSampleList().GetCount(), 0);
+
+    collected(*f)->setValue(f->InfoTab->rows().Date, 1, toDayNumber(QDate(2026, 6, 1)));
+    ASSERT_TRUE(f->SaveSampleData());
+    EXPECT_EQ(events(), 1u);
+    EXPECT_EQ(ctx.TaskSchedule->GetTaskList().FindTask("12")->GetData().Status, "Sample Collected");
+    f->SampleNumberEdit->setText("S-1b");
+    ASSERT_TRUE(f->SaveSampleData());
+    EXPECT_EQ(events(), 1u);  // still collected: no new event
+
+    f->InfoTab->CollectedCheckBox->setChecked(false);
+    ASSERT_TRUE(f->SaveSampleData());
+    f->InfoTab->CollectedCheckBox->setChecked(true);
+    ASSERT_TRUE(f->SaveSampleData());
+    EXPECT_EQ(events(), 2u);  // collected anew
+}
+
+TEST_F(SampleFormTest, XmlWritesTheStoredSampleWhereTheUserChooses)
+{
+    // Cancelled: nothing saved, nothing written.
+    auto f = newForm();
+    f->SampleNumberEdit->setText("S-1");
+    f->MediaCombo->setCurrentIndex(f->MediaCombo->findText("Soil"));
+    f->XMLActionExecute();
+    EXPECT_EQ(ctx.ActiveProject->GetSampleList().GetCount(), 0);
+    EXPECT_FALSE(f->Saved);
+
+    // A name without extension: saved first, written with ".xml".
+    prompt.fileNames = {dir.filePath("out")};
+    f->XMLActionExecute();
+    EXPECT_TRUE(f->Saved);
+    QFile file(dir.filePath("out.xml"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray xml = file.readAll();
+    EXPECT_TRUE(xml.contains("<Sample"));
+    EXPECT_TRUE(xml.contains("4_1"));
+    EXPECT_FALSE(f->Data.Uploaded);  // writing a file is no upload
+
+    // A refused save writes nothing.
+    f->SampleNumberEdit->clear();
+    prompt.clear();
+    prompt.fileNames = {dir.filePath("second.xml")};
+    f->XMLActionExecute();
+    EXPECT_FALSE(QFile::exists(dir.filePath("second.xml")));
+    EXPECT_EQ(prompt.records.back().caption, "USID not Specified Correctly");
+    f->Saved = true;
+
+    // A guest writes the stored rows without saving; an unsaved sample has none.
+    ctx.AccessLevel = 3;
+    auto g = openForm("4_1");
+    prompt.fileNames = {dir.filePath("guest.xml")};
+    g->XMLActionExecute();
+    EXPECT_TRUE(QFile::exists(dir.filePath("guest.xml")));
+    auto h = newForm("4_7");
+    prompt.clear();
+    prompt.fileNames = {dir.filePath("none.xml")};
+    h->XMLActionExecute();
+    EXPECT_FALSE(QFile::exists(dir.filePath("none.xml")));
+    EXPECT_EQ(prompt.records.back().caption, "Can not send Sample");
+}
+
+TEST_F(SampleFormTest, EmailMarksTheSampleUploadedOnlyAfterTheMailWasAccepted)
+{
+    test::SmtpMailbox box;
+    ASSERT_GT(box.port(), 0);
+    ctx.Prefs.SmtpHost = "127.0.0.1";
+    ctx.Prefs.SmtpPort = test::closedPort();
+    ctx.Prefs.ServiceEmail = "office@example.org";
+    ctx.Prefs.IncomingUsername = "field@example.org";
+    ctx.Prefs.Datastore = dir.filePath("store");
+
+    auto f = newForm();
+    f->SampleNumberEdit->setText("S-1");
+    f->MediaCombo->setCurrentIndex(f->MediaCombo->findText("Soil"));
+    f->EmailActionExecute();  // nobody listens
+    EXPECT_EQ(prompt.records.back().caption, "Can not send Sample");
+    EXPECT_TRUE(prompt.records.back().text.startsWith("Unable to send sample."));
+    EXPECT_FALSE(f->Data.Uploaded);
+    EXPECT_FALSE(f->InfoTab->UploadedCheckBox->isChecked());
+    EXPECT_FALSE(ctx.ActiveProject->GetSampleList().FindSample("4_1")->GetData().Uploaded);
+
+    ctx.Prefs.SmtpPort = box.port();
+    f->EmailActionExecute();
+    EXPECT_EQ(prompt.records.back().text, "Sample has been sent.");
+    EXPECT_EQ(prompt.records.back().caption, "Success");
+    const auto mails = box.messages();
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_EQ(mails[0]["subject"].toString(), "Sample attached for Project P-1");
+    EXPECT_TRUE(mails[0]["plain"].toString().contains("Sample Number: S-1"));
+    EXPECT_EQ(mails[0]["attachments"].toArray().size(), 1);
+    EXPECT_TRUE(f->Data.Uploaded);
+    EXPECT_TRUE(f->Saved);
+    EXPECT_TRUE(f->InfoTab->UploadedCheckBox->isChecked());
+    const TSampleData stored = ctx.ActiveProject->GetSampleList().FindSample("4_1")->GetData();
+    EXPECT_TRUE(stored.Uploaded);
+    EXPECT_GT(stored.DateUploaded, 0);
+}
+
+TEST_F(SampleFormTest, FtpUploadsThenSendsTheNoticeAndOnlyThenMarksTheSampleUploaded)
+{
+    QTemporaryDir ftpRoot;
+    test::LocalServer ftp{"../app/ftp_server.py", {ftpRoot.path(), "field", "s3cret"}};
+    test::SmtpMailbox box;
+    ASSERT_NE(ftp.port(), 0) << ftp.errors().toStdString();
+    ctx.Prefs.SmtpHost = "127.0.0.1";
+    ctx.Prefs.SmtpPort = box.port();
+    ctx.Prefs.ServiceEmail = "office@example.org";
+    ctx.Prefs.IncomingUsername = "field@example.org";
+    ctx.Prefs.Datastore = dir.filePath("store");
+    ctx.Prefs.FTPServer = "127.0.0.1";
+    ctx.Prefs.FTPPort = ftp.port();
+    ctx.Prefs.FTPUsername = "field";
+    ctx.Prefs.FTPPassword = "wrong";
+
+    auto f = newForm();
+    f->SampleNumberEdit->setText("S-1");
+    f->MediaCombo->setCurrentIndex(f->MediaCombo->findText("Soil"));
+    f->InfoTab->CollectedCheckBox->setChecked(true);
+    collected(*f)->setValue(f->InfoTab->rows().Date, 1, toDayNumber(QDate(2026, 6, 1)));
+    f->FTPActionExecute();  // refused login: no upload, no notice, not uploaded
+    EXPECT_EQ(prompt.records.back().caption, "Can not send Sample");
+    EXPECT_FALSE(prompt.records.back().text.contains("wrong"));
+    EXPECT_TRUE(box.messages().empty());
+    EXPECT_FALSE(f->Data.Uploaded);
+    EXPECT_TRUE(f->Saved);  // the save before the send went through
+
+    ctx.Prefs.FTPPassword = "s3cret";
+    f->FTPActionExecute();
+    EXPECT_EQ(prompt.records.back().text, "Sample has been sent.");
+    EXPECT_TRUE(QFile::exists(ftpRoot.filePath("TAVO/Samples/Sample_4_1.xml")));
+    const auto mails = box.messages();
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_TRUE(mails[0]["attachments"].toArray().isEmpty());
+    const QString plain = mails[0]["plain"].toString();
+    EXPECT_TRUE(plain.contains("Collected: Yes")) << plain.toStdString();
+    EXPECT_TRUE(plain.contains("Date Collected: 2026-06-01")) << plain.toStdString();
+    EXPECT_TRUE(ctx.ActiveProject->GetSampleList().FindSample("4_1")->GetData().Uploaded);
+}
+
+TEST_F(SampleFormTest, ANewSampleFromAStationShowsTheStationAndItsTasks)
+{
+    ctx.ProjectDatabase.execute("INSERT INTO TA_Station (ProjectID, StationID, Name) VALUES ('P-1', '4_3', 'North well')");
+    for (int id : {21, 20, 99})  // 99 is no task: left out
+        ctx.ProjectDatabase.execute("INSERT INTO TA_StationScheduleIDs (ProjectID, StationID, ScheduleID) VALUES ('P-1', '4_3', ?1)",
+                                    {std::int64_t(id)});
+    ctx.Database.execute("INSERT INTO TA_Schedule (ScheduleID, ProjectID, TaskName) VALUES (20, 'P-1', 'Spring round')");
+    ctx.Database.execute("INSERT INTO TA_Schedule (ScheduleID, ProjectID, TaskName) VALUES (21, 'P-1', 'Autumn round')");
+    ASSERT_TRUE(ctx.TaskSchedule->LoadTasks());
+    ASSERT_TRUE(ctx.ActiveProject->GetStationList().Load());
+
+    auto f = std::make_unique<TTAVOSampleForm>(ctx);
+    f->IsNew = true;
+    f->USID = "4_1";
+    f->FromStation = true;
+    f->StationID = "4_3";
+    f->DefaultCaptureMethod = "Auger";
+    f->DefaultMediaType = "Rock";
+    f->XCoord = 101.5;
+    f->show();
+    EXPECT_EQ(f->InfoTab->StationEdit->text(), "North well");
+    ASSERT_EQ(f->InfoTab->TaskCombo->count(), 2);
+    EXPECT_EQ(f->InfoTab->TaskCombo->itemText(0), "Autumn round");
+    EXPECT_EQ(f->InfoTab->TaskCombo->currentIndex(), 0);
+    EXPECT_EQ(info(*f, Row::CollectionMethodRow), "Auger");
+    EXPECT_EQ(info(*f, Row::XCoordRow), "101.5");
+    EXPECT_EQ(f->MediaCombo->currentText(), "Rock");
+    EXPECT_EQ(f->shownMediaSheet(), MediaSheet::Rock);
+    EXPECT_TRUE(f->Saved);
+
+    f->SampleNumberEdit->setText("S-1");
+    ASSERT_TRUE(f->SaveSampleData());
+    EXPECT_EQ(f->Data.StationID, "4_3");
+}
+
+TEST_F(SampleFormTest, LinkSetsTheBoringOrWellAndIsOffWithoutBoreholes)
+{
+    auto none = newForm();
+    EXPECT_FALSE(none->LinkBoreholeAction->isEnabled());
+    none->Saved = true;
+
+    ctx.ProjectDatabase.execute("INSERT INTO Log_Borehole (BoreholeID, BoreholeName) VALUES ('BH-1', 'North bore')");
+    ctx.ProjectDatabase.execute("INSERT INTO Log_Borehole (BoreholeID, BoreholeName) VALUES ('BH-2', 'South well')");
+    ASSERT_TRUE(ctx.ActiveProject->GetBoreholeList().Load());
+    auto f = newForm();
+    ASSERT_TRUE(f->LinkBoreholeAction->isEnabled());
+    std::optional<int> choice;
+    f->PickBorehole = [&choice](const BoreholeList&) { return choice; };
+    f->LinkBoreholeActionExecute();  // cancelled
+    EXPECT_TRUE(f->Saved);
+    EXPECT_EQ(f->InfoTab->UWIDEdit->text(), "");
+    choice = 1;
+    f->LinkBoreholeActionExecute();
+    EXPECT_FALSE(f->Saved);
+    EXPECT_EQ(f->UWID, "BH-2");
+    EXPECT_EQ(f->InfoTab->UWIDEdit->text(), "South well");
+    f->SampleNumberEdit->setText("S-1");
+    f->MediaCombo->setCurrentIndex(0);
+    ASSERT_TRUE(f->SaveSampleData());
+    EXPECT_EQ(f->Data.UWID, "BH-2");
+    EXPECT_EQ(f->Data.BoreholeName, "South well");
+}
+
+TEST_F(SampleFormTest, ThePickerListsTheProjectsSamplesAndReturnsTheChosenOne)
+{
+    SampleList& list = ctx.ActiveProject->GetSampleList();
+    for (int i = 1; i <= 3; ++i) {
+        TSampleData d;
+        d.USID = QString("4_%1").arg(i);
+        d.SampleNumber = QString("S-%1").arg(i);
+        d.XCoord = i == 1 ? 0 : 2.5;
+        d.Collected = i == 3;
+        list.AddSample(d);
+    }
+    TTAVOOpenSampleForm picker(ctx);
+    picker.show();
+    auto* m = picker.SampleGrid->model();
+    ASSERT_EQ(m->rowCount(), 3);
+    EXPECT_EQ(m->text(0, 9), "0");
+    EXPECT_EQ(m->text(0, 6), "No");
+    EXPECT_EQ(m->text(2, 6), "Yes");
+    picker.SampleGrid->sortByHeader(1);
+    picker.SampleGrid->sortByHeader(1);  // descending: S-3, S-2, S-1
+    picker.SampleGrid->setCurrentRow(1);
+    picker.SampleGridDblClick();
+    EXPECT_EQ(picker.result(), mrOk);
+    EXPECT_EQ(picker.SelectedSample, list.FindSample("4_2"));
+
+    TTAVOOpenSampleForm cancelled(ctx);
+    cancelled.show();
+    cancelled.CancelActionExecute();
+    EXPECT_EQ(cancelled.result(), mrCancel);
+}
+
+}  // namespace

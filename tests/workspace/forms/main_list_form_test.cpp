@@ -1,0 +1,404 @@
+#include "workspace/forms/MainListForm.h"
+
+#include "app/Installation.h"
+#include "app/Login.h"
+#include "app/forms/MainForm.h"
+#include "data/Project.h"
+#include "data/SampleList.h"
+#include "data/Station.h"
+#include "platform/db/Schema.h"
+#include "platform/fs/Paths.h"
+#include "platform/gui/grid/GridView.h"
+#include "support/TestSupport.h"
+#include "support/WidgetTestSupport.h"
+#include "workspace/forms/RecordCommands.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QHeaderView>
+#include <QMenu>
+#include <QTest>
+#include <QToolButton>
+
+using namespace tavo;
+
+namespace {
+
+// Writes a station and a sample per entry into a project database.
+void fillProject(db::Connection& c, const TAVO_Project& header)
+{
+    struct StationRow {
+        const char* id;
+        const char* name;
+        const char* level;  // restriction level, empty for none
+    };
+    for (const StationRow& s : {StationRow{"1_1", "North", ""}, StationRow{"1_2", "South", ""},
+                                StationRow{"1_3", "Admins", "Administrator"}}) {
+        SAMPLESPACE::TStationData d;
+        d.StationID = s.id;
+        d.Name = s.name;
+        d.AccessRights.Restricted = *s.level != 0;
+        d.AccessRights.RestrictionType = "Level";
+        d.AccessRights.RestrictionLevel = s.level;
+        if (QString(s.id) == "1_1") d.USIDs = {"1_1", "1_2"};
+        Station st(c, header.ProjectID, d);
+        ASSERT_TRUE(st.Save());
+    }
+    struct SampleRow {
+        const char* usid;
+        const char* station;
+        const char* media;
+        double depth;
+        double date;
+    };
+    SampleList list(c, header);
+    for (const SampleRow& s : {SampleRow{"1_1", "1_1", "Soil", 1.5, 45413}, SampleRow{"1_2", "1_1", "Soil", 3, 45420},
+                               SampleRow{"1_3", "1_2", "Rock", 12, 45440},
+                               SampleRow{"1_4", "0", "Surface water", 0, 0}}) {
+        SAMPLESPACE::TSampleData d;
+        d.USID = s.usid;
+        d.SampleNumber = QString("MW-") + s.usid;
+        d.StationID = s.station;
+        d.MediaType = s.media;
+        d.Soil.Depth = s.depth;
+        d.Rock.Depth = s.depth;
+        d.SampleDate = s.date;
+        ASSERT_TRUE(list.AddSample(d)->Save());
+    }
+}
+
+class ListFormTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { test::ensureApplication(); }
+    void SetUp() override
+    {
+        ctx.PersonnelID = 1;
+        ctx.AccessLevel = 1;
+        TAVO_Project a, b;
+        a.ProjectID = "P1";
+        a.ProjectName = "North Pit";
+        b.ProjectID = "P2";
+        b.ProjectName = "Harbour";
+        ctx.ProjectHeaders = {a, b};
+        form = std::make_unique<TMainListForm>(ctx);
+        form->resize(900, 500);
+        form->show();
+    }
+    void openProject()
+    {
+        ctx.CurrentHeader = ctx.ProjectHeaders.front();
+        ctx.ProjectDatabase.open(test::makeDatabase(dir, db::SchemaKind::Project));
+        fillProject(ctx.ProjectDatabase, ctx.CurrentHeader);
+        ctx.ActiveProject = std::make_unique<Project>(ctx.ProjectDatabase, dir.path(), ctx.CurrentHeader);
+        ASSERT_TRUE(ctx.ActiveProject->Samples.Load());
+        ASSERT_TRUE(ctx.ActiveProject->Stations.Load());
+        ctx.ProjectOpen = true;
+    }
+    grid::GridView* grid() { return form->ProjectListGrid; }
+    // The key texts of the rows shown, in order.
+    QStringList shownKeys()
+    {
+        QStringList out;
+        const int key = listKeyColumn(form->CurrentList);
+        for (int r = 0; r < grid()->rowCount(); ++r)
+            if (grid()->isRowShown(r)) out << grid()->model()->text(r, key);
+        return out;
+    }
+    int column(const QString& header) { return grid()->model()->columnOf(header); }
+
+    test::TempHome home;
+    test::RecordingPrompt prompt;
+    QTemporaryDir dir;
+    AppContext ctx;
+    std::unique_ptr<TMainListForm> form;
+};
+
+TEST_F(ListFormTest, EachKindShowsItsRowsAndStationsOrSamplesNeedAProject)
+{
+    form->Load(TMainListForm::kProjects);
+    EXPECT_EQ(form->windowTitle(), "Projects");
+    EXPECT_EQ(grid()->model()->columnCount(), 9);
+    EXPECT_EQ(shownKeys(), QStringList({"P1", "P2"}));
+    EXPECT_EQ(grid()->filterCaption(0), "Filter");
+
+    // No project open: no rows, whatever the project lists once held.
+    form->Load(TMainListForm::kStations);
+    EXPECT_EQ(grid()->rowCount(), 0);
+    form->Load(TMainListForm::kSamples);
+    EXPECT_EQ(grid()->rowCount(), 0);
+
+    openProject();
+    form->Load(TMainListForm::kStations);
+    EXPECT_EQ(form->windowTitle(), "Stations");
+    EXPECT_EQ(shownKeys(), QStringList({"1_1", "1_2"}));  // 1_3 is for administrators
+    EXPECT_FALSE(grid()->isColumnShown(11));              // the key column
+    form->Load(TMainListForm::kSamples);
+    EXPECT_EQ(shownKeys(), QStringList({"1_1", "1_2", "1_3", "1_4"}));
+    EXPECT_EQ(grid()->model()->text(2, column("Station")), "South");
+    EXPECT_EQ(grid()->model()->text(3, column("Depth")), "");
+    EXPECT_EQ(grid()->model()->text(0, column("Sample Date")), "2024-05-01");
+    EXPECT_EQ(grid()->currentRow(), 0);
+}
+
+TEST_F(ListFormTest, FilterEntriesOfTextNumberAndDateColumns)
+{
+    openProject();
+    form->Load(TMainListForm::kSamples);
+    const auto& entries = listFilterEntries(kListSamples);
+    const auto entry = [&](const QString& name) {
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (entries[i].Name == name) return int(i);
+        return -1;
+    };
+    std::optional<std::pair<QString, QString>> answer;
+    std::vector<FilterQuestion> asked;
+    form->AskFilter = [&](const FilterQuestion& q) {
+        asked.push_back(q);
+        return answer;
+    };
+    const int depth = column("Depth"), date = column("Sample Date"), number = column("Sample Number");
+
+    struct Case {
+        int column;
+        const char* entry;
+        std::optional<std::pair<QString, QString>> typed;
+        const char* condition;
+        const char* caption;
+        QStringList shown;
+    };
+    const std::vector<Case> cases = {
+        {depth, "Between", std::pair<QString, QString>{"1,5", "3"}, ">=1,5 & <=3", "Between 1,5 and 3", {"1_1", "1_2"}},
+        // Cancel keeps the condition and caption the column had.
+        {depth, "Greater than", std::nullopt, ">=1,5 & <=3", "Between 1,5 and 3", {"1_1", "1_2"}},
+        {depth, "Greater than", std::pair<QString, QString>{"10", ""}, ">10", "Greater than 10", {"1_3"}},
+        {depth, "Is Null", std::nullopt, " ", "Is Null", {"1_4"}},
+        {depth, "Not Null", std::nullopt, "> ", "Not Null", {"1_1", "1_2", "1_3"}},
+        {depth, "None ", std::nullopt, " *", "None ", {"1_1", "1_2", "1_3", "1_4"}},
+        {date, "Between", std::pair<QString, QString>{"2024-05-01", "2024-06-01"}, ">2024-05-01 & <2024-06-01",
+         "Between 2024-05-01 and 2024-06-01", {"1_2", "1_3"}},
+        {date, "Less than", std::pair<QString, QString>{"8.5.2024", ""}, "<8.5.2024", "Less than 8.5.2024", {"1_1"}},
+        {date, "Equals", std::pair<QString, QString>{"2024-05-28", ""}, "=2024-05-28", "Equals 2024-05-28", {"1_3"}},
+        // Two columns' conditions hold together.
+        {number, "Starting with", std::pair<QString, QString>{"mw-1_2", ""}, "mw-1_2*", "Starting with mw-1_2", {}},
+        {date, "Is Null", std::nullopt, " ", "Is Null", {}},
+        {number, "Equals", std::pair<QString, QString>{"MW-1_4", ""}, "=MW-1_4", "Equals MW-1_4", {"1_4"}},
+        // The clear entry drops a column's condition.
+        {date, "(All)", std::nullopt, "", "Filter", {"1_4"}},
+        {number, "(All)", std::nullopt, "", "Filter", {"1_1", "1_2", "1_3", "1_4"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.entry) + " on " + grid()->model()->columns()[size_t(c.column)].Header.toStdString());
+        answer = c.typed;
+        grid()->chooseFilterEntry(c.column, QString(c.entry) == "(All)" ? -1 : entry(c.entry));
+        EXPECT_EQ(grid()->model()->filterCondition(c.column), c.condition);
+        EXPECT_EQ(grid()->filterCaption(c.column), c.caption);
+        EXPECT_EQ(shownKeys(), c.shown);
+    }
+    // The dialog was asked with the column's type and the entry's labels.
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.front().Type, grid::FilterType::Number);
+    EXPECT_EQ(asked.front().SecondLabel, "Less than text:");
+    EXPECT_EQ(asked[3].Type, grid::FilterType::Date);
+    EXPECT_EQ(asked[3].FirstLabel, "Greater than date:");
+
+    // A new load starts without conditions.
+    form->Load(TMainListForm::kSamples);
+    EXPECT_TRUE(grid()->model()->filterCondition(depth).isEmpty());
+    EXPECT_EQ(grid()->filterCaption(depth), "Filter");
+}
+
+TEST_F(ListFormTest, EachListKeepsItsLayoutAndAHiddenColumnStaysHidden)
+{
+    openProject();
+    form->Load(TMainListForm::kSamples);
+    // Hide "Boring/Well" through the column menu and widen "Sample Number".
+    QAction* boring = nullptr;
+    for (QAction* a : form->ColumnPopupMenu->actions())
+        if (a->text() == "Boring/Well") boring = a;
+    ASSERT_NE(boring, nullptr);
+    EXPECT_EQ(form->ColumnPopupMenu->actions().size(), 16);
+    boring->setChecked(false);
+    form->ColumnPopupMenuMenuHide();
+    EXPECT_FALSE(grid()->isColumnShown(1));
+    grid()->table()->setColumnWidth(0, 150);
+
+    form->Load(TMainListForm::kStations);  // stores the samples' layout
+    const QString samples = ctx.Prefs.SampleViewState;
+    EXPECT_TRUE(samples.startsWith("NumCol18#150,0,120,")) << samples.toStdString();
+    EXPECT_TRUE(samples.contains(",0#0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17#1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1:"))
+        << samples.toStdString();
+    EXPECT_TRUE(ctx.Prefs.StationViewState.isEmpty());
+    form->Load(TMainListForm::kSamples);
+    EXPECT_TRUE(ctx.Prefs.StationViewState.startsWith("NumCol12#")) << ctx.Prefs.StationViewState.toStdString();
+    EXPECT_EQ(LoadSettingsFile(ctx.SettingsPath).SampleViewState, ctx.Prefs.SampleViewState);
+
+    // Another window, as after a restart, restores both.
+    TMainListForm again(ctx);
+    again.Load(TMainListForm::kSamples);
+    EXPECT_FALSE(again.ProjectListGrid->isColumnShown(1));
+    EXPECT_EQ(again.ProjectListGrid->table()->columnWidth(0), 150);
+    EXPECT_FALSE(again.ProjectListGrid->isColumnShown(17));
+    for (QAction* a : again.ColumnPopupMenu->actions())
+        EXPECT_EQ(a->isChecked(), a->text() != "Boring/Well") << a->text().toStdString();
+    // Ticking it again gives its fill width.
+    for (QAction* a : again.ColumnPopupMenu->actions()) a->setChecked(true);
+    again.ColumnPopupMenuMenuHide();
+    EXPECT_TRUE(again.ProjectListGrid->isColumnShown(1));
+    EXPECT_EQ(again.ProjectListGrid->table()->columnWidth(1), 120);
+
+    // A text of another column count sets no width and never shows the key.
+    ctx.Prefs.SampleViewState = "NumCol17#9,9,9,9,9,9,9,9,9,9,9,9,9,9,9,9,77#0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16#"
+                                "1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1:600,400,5,5";
+    TMainListForm other(ctx);
+    other.Load(TMainListForm::kSamples);
+    EXPECT_EQ(other.ProjectListGrid->table()->columnWidth(0), 120);
+    EXPECT_FALSE(other.ProjectListGrid->isColumnShown(17));
+
+    // A number that does not read is shown, and the widths after it stay.
+    ctx.Prefs.SampleViewState = samples;
+    ctx.Prefs.SampleViewState.replace(samples.indexOf(':') + 1, 4, "6x0");
+    prompt.clear();
+    TMainListForm bad(ctx);
+    bad.Load(TMainListForm::kSamples);
+    EXPECT_EQ(bad.ProjectListGrid->table()->columnWidth(0), 120);
+    EXPECT_EQ(prompt.records.size(), 1u);
+}
+
+TEST_F(ListFormTest, ADoubleClickOpensTheRowsRecordThroughItsHook)
+{
+    openProject();
+    QStringList opened;
+    form->OpenStation = [&](const QString& id) { opened << "station " + id; };
+    form->OpenSample = [&](const QString& id) { opened << "sample " + id; };
+    form->Load(TMainListForm::kSamples);
+    grid()->sortByHeader(column("Sample Number"));
+    grid()->sortByHeader(column("Sample Number"));  // descending: 1_4 first
+    form->ProjectListGridDblClick(0);
+    form->Load(TMainListForm::kStations);
+    form->ProjectListGridDblClick(1);
+    form->ProjectListGridDblClick(7);  // no such row
+    form->Load(TMainListForm::kProjects);
+    form->ProjectListGridDblClick(0);  // no main window: nothing
+    EXPECT_EQ(opened, QStringList({"sample 1_4", "station 1_2"}));
+}
+
+// ------------------------------------------------------------ File > Delete
+
+class DeleteCommandsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { test::ensureApplication(); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(prepareInstallation(settingsFilePath()).ok);
+        SPrefs p = LoadSettingsFile(settingsFilePath());
+        p.ShowTasks = false;
+        SaveSettingsFile(settingsFilePath(), p);
+        {
+            db::Connection c;
+            c.open(joinPath(p.Database, "tavo_field.db"));
+            c.execute("INSERT INTO LKP_Personnel (PersonnelID, Username, Password, Type) VALUES (99, 'tester', ?1, 1)",
+                      {hashPassword("pw")});
+            c.execute("INSERT INTO Projects (ProjectID, ProjectName) VALUES ('P1', 'North Pit')");
+            ASSERT_EQ(rememberLogin(autoLoginPath(p), autoLoginKey(p), {"tester", "pw"}), RememberResult::Written);
+        }
+        const QString file = joinPath(p.Database, "Projects/P1_PN_North Pit.db");
+        db::createDatabase(file, db::SchemaKind::Project);
+        {
+            db::Connection c;
+            c.open(file);
+            TAVO_Project h;
+            h.ProjectID = "P1";
+            fillProject(c, h);
+        }
+        form = std::make_unique<TMainForm>();
+        form->show();
+        QTest::qWait(50);
+        ASSERT_EQ(form->Context().AccessLevel, 1);
+        ASSERT_TRUE(form->OpenProject(0));
+        form->View_SamplesExecute();
+        prompt.clear();
+    }
+    void TearDown() override
+    {
+        if (form && !form->isClosed()) form->close();
+    }
+    test::TempHome home;
+    test::RecordingPrompt prompt;
+    std::unique_ptr<TMainForm> form;
+};
+
+TEST_F(DeleteCommandsTest, ASampleIsPickedCheckedAskedForDeletedAndLeavesTheMapAndTheList)
+{
+    RecordCommands& r = *form->Records;
+    QStringList removed, captions;
+    QString pick;
+    r.PickSample = [&](const QString& caption) {
+        captions << caption;
+        return pick;
+    };
+    r.RemoveSampleShape = [&](const QString& usid) { removed << usid; };
+    Project& p = *form->Context().ActiveProject;
+    QAction* action = form->Actions["DeleteSampleAction"];
+    EXPECT_TRUE(action->isVisible());
+    EXPECT_TRUE(action->isEnabled());
+
+    pick = "";  // the picker cancelled
+    action->trigger();
+    EXPECT_TRUE(prompt.records.empty());
+    pick = "1_2";
+    prompt.answers = {false};  // No
+    action->trigger();
+    ASSERT_EQ(prompt.texts(), std::vector<QString>{"Delete sample MW-1_2? All sample data will be lost."});
+    EXPECT_EQ(prompt.last()->caption, "Delete Sample");
+    EXPECT_NE(p.Samples.FindSample("1_2"), nullptr);
+
+    prompt.clear();
+    prompt.answers = {true};
+    action->trigger();
+    EXPECT_EQ(p.Samples.FindSample("1_2"), nullptr);
+    EXPECT_EQ(p.Stations.FindStation("1_1")->GetData().USIDs, std::vector<QString>{"1_1"});
+    EXPECT_EQ(removed, QStringList{"1_2"});
+    EXPECT_EQ(form->MainListForm->ProjectListGrid->rowCount(), 3);  // the samples list was reloaded
+    EXPECT_EQ(captions, QStringList({"Delete Sample", "Delete Sample", "Delete Sample"}));
+
+    // A sample restricted to administrators is not deleted by a power user.
+    const auto s = p.Samples.FindSample("1_3");
+    ASSERT_TRUE(s->LoadDetails());
+    SAMPLESPACE::TSampleData d = s->GetData();
+    d.AccessRights = {true, "Level", "Administrator", {}};
+    s->SetData(d);
+    ASSERT_TRUE(s->Save());
+    prompt.clear();
+    pick = "1_3";
+    action->trigger();
+    EXPECT_EQ(prompt.texts(), std::vector<QString>{"You do not have access rights to this sample."});
+    EXPECT_EQ(prompt.last()->caption, "No Access Rights");
+    EXPECT_NE(p.Samples.FindSample("1_3"), nullptr);
+}
+
+TEST_F(DeleteCommandsTest, AStationIsDeletedByNameAndAnEmptyProjectSaysSo)
+{
+    RecordCommands& r = *form->Records;
+    QStringList removed;
+    r.PickStation = [&](const QString&) { return QString("1_2"); };
+    r.RemoveStationShape = [&](const QString& id) { removed << id; };
+    form->View_StationsExecute();
+    prompt.answers = {true};
+    form->Actions["DeleteStationAction"]->trigger();
+    EXPECT_EQ(prompt.texts(), std::vector<QString>{"Delete Station South? All Station data will be lost."});
+    EXPECT_EQ(prompt.last()->caption, "Delete Station");
+    Project& p = *form->Context().ActiveProject;
+    EXPECT_EQ(p.Stations.FindStation("1_2"), nullptr);
+    EXPECT_EQ(removed, QStringList{"1_2"});
+    EXPECT_EQ(form->MainListForm->ProjectListGrid->rowCount(), 1);
+    EXPECT_EQ(p.Samples.FindSample("1_3")->GetStationID(), "1_2");  // its sample stays
+
+    while (p.Stations.GetCount() > 0) ASSERT_TRUE(p.Stations.DeleteStation(p.Stations.GetStation(0)->GetStationID()));
+    prompt.clear();
+    form->Actions["DeleteStationAction"]->trigger();
+    EXPECT_EQ(prompt.texts(), std::vector<QString>{"There are no Stations to delete."});
+    EXPECT_EQ(prompt.last()->caption, "No Stations");
+}
+
+}  // namespace

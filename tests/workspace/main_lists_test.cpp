@@ -1,0 +1,231 @@
+#include "workspace/MainLists.h"
+
+#include "data/DataFixture.h"
+#include "data/SampleList.h"
+#include "data/Station.h"
+
+#include <gtest/gtest.h>
+
+using namespace tavo;
+using grid::FilterType;
+
+namespace {
+
+QStringList headers(int kind)
+{
+    QStringList out;
+    for (const auto& c : listColumns(kind)) out << c.Header;
+    return out;
+}
+
+TEST(MainLists, ColumnsKeysAndTheColumnMenu)
+{
+    EXPECT_EQ(headers(kListProjects), QStringList({"Project Name", "Project ID", "Status", "Client", "Street", "City",
+                                                   "State/Province", "Country", "Postal Code"}));
+    EXPECT_EQ(listColumns(kListStations).size(), 12u);
+    EXPECT_EQ(listColumns(kListSamples).size(), 18u);
+    EXPECT_TRUE(listColumns(kListNone).empty());
+    // The double-click reads the key column; the records' keys are hidden.
+    EXPECT_EQ(headers(kListProjects)[listKeyColumn(kListProjects)], "Project ID");
+    EXPECT_EQ(headers(kListStations)[listKeyColumn(kListStations)], "StationID");
+    EXPECT_EQ(headers(kListSamples)[listKeyColumn(kListSamples)], "USID");
+    EXPECT_TRUE(listColumns(kListSamples)[17].Key);
+    EXPECT_FALSE(listColumns(kListProjects)[1].Key);
+    // Types of the filter dialog: dates and numbers where the values are.
+    const auto samples = listColumns(kListSamples);
+    EXPECT_EQ(grid::filterTypeOf(samples[8].Kind), FilterType::Date);    // Sample Date
+    EXPECT_EQ(grid::filterTypeOf(samples[12].Kind), FilterType::Number); // Depth
+    EXPECT_EQ(grid::filterTypeOf(samples[0].Kind), FilterType::Text);
+    // The column menu: every column but the first and the key.
+    struct Hide {
+        int kind, column;
+        bool hideable;
+    };
+    for (const Hide& h : {Hide{kListProjects, 0, false}, Hide{kListProjects, 8, true}, Hide{kListStations, 10, true},
+                          Hide{kListStations, 11, false}, Hide{kListSamples, 16, true}, Hide{kListSamples, 17, false},
+                          Hide{kListSamples, 18, false}})
+        EXPECT_EQ(listColumnHideable(h.kind, h.column), h.hideable) << h.kind << "/" << h.column;
+    SPrefs prefs;
+    EXPECT_EQ(listLayoutSetting(prefs, kListSamples), &prefs.SampleViewState);
+    EXPECT_EQ(listLayoutSetting(prefs, kListStations), &prefs.StationViewState);
+    EXPECT_EQ(listLayoutSetting(prefs, kListNone), nullptr);
+}
+
+TEST(MainLists, FilterEntriesOfEachKind)
+{
+    const auto names = [](int kind) {
+        QStringList out;
+        for (const auto& e : listFilterEntries(kind)) out << e.Name + "|" + e.Condition;
+        return out;
+    };
+    EXPECT_EQ(names(kListProjects),
+              QStringList({"All | *", "Greater than|>", "Less than|<", "Starting with|*", "Equals|=",
+                           "Between|> & <", "Is Null| ", "Not Null|> "}));
+    EXPECT_EQ(names(kListSamples),
+              QStringList({"None | *", "Greater than|>", "Less than|<", "Equals|=", "Starting with|*",
+                           "Between|> & <", "Is Null| ", "Not Null|> "}));
+    EXPECT_EQ(names(kListStations), names(kListSamples));
+    EXPECT_EQ(splitFilterEntry("Equals=="), (FilterEntry{"Equals", "="}));
+}
+
+TEST(MainLists, FilterQuestionsAndWhatTheAnswersPutIn)
+{
+    struct Case {
+        const char* name;
+        FilterType type;
+        const char* first;
+        const char* second;
+        bool ask;
+        const char* label1;
+        const char* label2;
+        const char* condition;
+        const char* caption;
+    };
+    const FilterType T = FilterType::Text, N = FilterType::Number, D = FilterType::Date;
+    const Case cases[] = {
+        {"Greater than", T, "b", "", true, "Greater than text:", "", ">b", "Greater than b"},
+        {"Less than", D, "2024-05-01", "", true, "Less than date:", "", "<2024-05-01", "Less than 2024-05-01"},
+        {"Starting with", T, "MW", "", true, "Starting with text:", "", "MW*", "Starting with MW"},
+        {"Equals", T, "x", "", true, "Equals:", "", "=x", "Equals x"},
+        {"Equals", D, "2024-05-01", "", true, "Equals date:", "", "=2024-05-01", "Equals 2024-05-01"},
+        {"Between", N, "1.5", "3", true, "Greater than text:", "Less than text:", ">=1.5 & <=3", "Between 1.5 and 3"},
+        {"Between", D, "2024-05-01", "2024-05-31", true, "Greater than date:", "Less than date:",
+         ">2024-05-01 & <2024-05-31", "Between 2024-05-01 and 2024-05-31"},
+        {"Equals", N, "", "", true, "Equals:", "", "=", "Equals "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(int(c.type)));
+        const FilterQuestion q = filterQuestion(c.name, c.type);
+        EXPECT_EQ(q.Ask, c.ask);
+        EXPECT_EQ(q.Type, c.type);
+        EXPECT_EQ(q.FirstLabel, c.label1);
+        EXPECT_EQ(q.SecondLabel, c.label2);
+        const FilterChoice f = filterChoice(FilterEntry{c.name, "?"}, c.type, c.first, c.second);
+        EXPECT_EQ(f, (FilterChoice{c.condition, c.caption}));
+    }
+    // Entries without a question keep their own condition and show their name.
+    for (const FilterEntry& e : listFilterEntries(kListStations)) {
+        const bool asks = filterQuestion(e.Name, T).Ask;
+        EXPECT_EQ(asks, e.Name != "None " && e.Name != "Is Null" && e.Name != "Not Null") << e.Name.toStdString();
+        if (!asks) EXPECT_EQ(filterChoice(e), (FilterChoice{e.Condition, e.Name}));
+    }
+}
+
+TEST(MainLists, RestoredWindowsStayInsideTheFrame)
+{
+    const QSize frame(1000, 700), minimum(200, 120);
+    struct Case {
+        QRect wanted, placed;
+    };
+    for (const Case& c : {Case{{10, 20, 900, 600}, {10, 20, 900, 600}},
+                          Case{{-50, -10, 300, 200}, {0, 0, 300, 200}},
+                          Case{{900, 650, 300, 200}, {700, 500, 300, 200}},
+                          Case{{0, 0, 5000, 4000}, {0, 0, 1000, 700}},
+                          Case{{30, 30, 10, 10}, {30, 30, 200, 120}}})
+        EXPECT_EQ(placeInsideFrame(c.wanted, frame, minimum), c.placed) << c.wanted.x() << "," << c.wanted.y();
+}
+
+// ------------------------------------------------------------ rows on a real project
+
+class ListRowsTest : public test::ProjectDbTest {
+protected:
+    void addStation(const QString& id, const QString& name, bool restricted = false, const QString& type = "Level",
+                    const QString& level = {}, std::vector<int> people = {})
+    {
+        SAMPLESPACE::TStationData d;
+        d.StationID = id;
+        d.Name = name;
+        d.Elevation = 12.5;
+        d.DateCreated = 45413;  // 2024-05-01
+        d.PermitRequired = true;
+        d.AccessRights.Restricted = restricted;
+        d.AccessRights.RestrictionType = type;
+        d.AccessRights.RestrictionLevel = level;
+        for (int p : people) d.AccessRights.Personnel.push_back({p, "F", "L"});
+        Station s(db, header.ProjectID, d);
+        ASSERT_TRUE(s.Save());
+    }
+    void addSample(const QString& usid, const QString& station, const QString& media, double depth,
+                   bool restricted = false, const QString& level = {})
+    {
+        SampleList list(db, header);
+        SAMPLESPACE::TSampleData d;
+        d.USID = usid;
+        d.SampleNumber = "N-" + usid;
+        d.StationID = station;
+        d.MediaType = media;
+        d.Soil.Depth = depth;
+        d.Rock.Depth = depth;
+        d.GroundWater.DepthCollected = depth;
+        d.AccessRights.Restricted = restricted;
+        d.AccessRights.RestrictionType = "Level";
+        d.AccessRights.RestrictionLevel = level;
+        ASSERT_TRUE(list.AddSample(d)->Save());
+    }
+    // The key column of each row, in order.
+    static QStringList keys(const std::vector<std::vector<QVariant>>& rows)
+    {
+        QStringList out;
+        for (const auto& r : rows) out << r.back().toString();
+        return out;
+    }
+};
+
+TEST_F(ListRowsTest, StationsTheStoredAccessRuleOpens)
+{
+    addStation("1_1", "Open");
+    addStation("1_2", "Power", true, "Level", "Power User");
+    addStation("1_3", "Only seven", true, "Personnel", {}, {7});
+    addStation("1_4", "Unknown level", true, "Level", "Normal User");
+    StationList stations(db, header.ProjectID);
+    ASSERT_TRUE(stations.Load());  // details never loaded: the rows still follow the stored rights
+    const ListDetails details = readStationListDetails(db);
+    struct User {
+        int id, level;
+        QStringList shown;
+    };
+    for (const User& u : {User{1, 0, {"1_1", "1_2", "1_4"}}, User{1, 1, {"1_1", "1_2"}}, User{7, 2, {"1_1", "1_3"}},
+                          User{8, 3, {"1_1"}}})
+        EXPECT_EQ(keys(stationListRows(stations, details, u.id, u.level)), u.shown) << u.id << "/" << u.level;
+
+    const auto row = stationListRows(stations, details, 1, 0).front();
+    ASSERT_EQ(row.size(), 12u);
+    EXPECT_EQ(row[0].toString(), "Open");
+    EXPECT_EQ(row[4].toString(), "Yes");
+    EXPECT_EQ(row[6].toDouble(), 12.5);
+    EXPECT_EQ(row[9].toDouble(), 45413);
+    EXPECT_EQ(row[10].toString(), "No");
+}
+
+TEST_F(ListRowsTest, SamplesShowTheirStationAndTheDepthOfTheirMedium)
+{
+    addStation("1_1", "North well");
+    addSample("1_1", "1_1", "Soil", 0);
+    addSample("1_2", "9_9", "Rock", -1);
+    addSample("1_3", "0", "Groundwater", 4.25);
+    addSample("1_4", "1_1", "Surface water", 3);
+    addSample("1_5", "1_1", "Soil", 2, true, "Administrator");
+    SampleList samples(db, header);
+    StationList stations(db, header.ProjectID);
+    ASSERT_TRUE(samples.Load());
+    ASSERT_TRUE(stations.Load());
+    const ListDetails details = readSampleListDetails(db);
+    const auto rows = sampleListRows(samples, stations, details, 2, 1);
+    ASSERT_EQ(keys(rows), QStringList({"1_1", "1_2", "1_3", "1_4"}));  // 1_5 is for administrators
+    struct Want {
+        const char* station;
+        QVariant depth;
+    };
+    const Want want[] = {{"North well", 0.0}, {"", QVariant()}, {"", 4.25}, {"North well", QVariant()}};
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rows[i][0].toString(), "N-" + rows[i][17].toString());
+        EXPECT_EQ(rows[i][2].toString(), want[i].station);
+        EXPECT_EQ(rows[i][12].isNull(), want[i].depth.isNull());
+        if (!want[i].depth.isNull()) EXPECT_EQ(rows[i][12].toDouble(), want[i].depth.toDouble());
+        EXPECT_TRUE(rows[i][8].isNull());  // no sample date kept
+    }
+    EXPECT_EQ(keys(sampleListRows(samples, stations, details, 1, 0)).size(), 5);
+}
+
+}  // namespace
