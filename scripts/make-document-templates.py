@@ -258,7 +258,7 @@ def main():
         # paper, form, page w, h, top margin, side margin, columns, rows, label w, h
         ("Letter", "10 Labels", int(8.5 * inch), 11 * inch, int(0.5 * inch), int(0.156 * inch), 2, 5, 4 * inch, 2 * inch),
         ("A4", "8 Labels", int(210 * mm), int(297 * mm), int(13 * mm), int(4.6 * mm), 2, 4, int(99.1 * mm), int(67.7 * mm)),
-        ("Continuous", "1 Label", 4 * inch, 2 * inch, 0, 0, 1, 1, 4 * inch, 2 * inch - 20),
+        ("Continuous", "1 Label", 4 * inch, 2 * inch, 0, 0, 1, 1, 4 * inch, 2 * inch - 240),
     ]
     labels_root = os.path.join(ROOT, "Sample Labels")
     for paper, form, pw, ph, mt, ms, cols, rows, lw, lh in sheets:
