@@ -170,19 +170,19 @@ TEST(DocumentFiles, FolderListings)
 
     const QString labels = labelsFolder(dir.path());
     QDir().mkpath(labels + "/Barcodes");
-    for (const char* f : {"Letter Avery 5160.docx", "A4 Avery 5160.docx", "A4 Letterhead.docx",
+    for (const char* f : {"Letter Sheet 30.docx", "A4 Sheet 30.docx", "A4 Letterhead.docx",
                           "Continuous Roll.docx", "Letterless.docx", "Other Form.docx", "Letter old.doc"})
         touch(labels + "/" + f);
-    touch(labels + "/Barcodes/Letter Avery 5160 Barcodes.docx");
+    touch(labels + "/Barcodes/Letter Sheet 30 Barcodes.docx");
     const LabelForms forms = labelForms(labels);
-    EXPECT_EQ(forms.letter, (QStringList{"Avery 5160"}));
-    EXPECT_EQ(forms.a4, (QStringList{"Avery 5160", "Letterhead"}));
+    EXPECT_EQ(forms.letter, (QStringList{"Sheet 30"}));
+    EXPECT_EQ(forms.a4, (QStringList{"Sheet 30", "Letterhead"}));
     EXPECT_EQ(forms.forPaper("Continuous"), (QStringList{"Roll"}));
     bool withCodes = false;
-    EXPECT_EQ(labelTemplate(labels, "Letter", "Avery 5160", true, &withCodes),
-              labels + "/Barcodes/Letter Avery 5160 Barcodes.docx");
+    EXPECT_EQ(labelTemplate(labels, "Letter", "Sheet 30", true, &withCodes),
+              labels + "/Barcodes/Letter Sheet 30 Barcodes.docx");
     EXPECT_TRUE(withCodes);
-    EXPECT_EQ(labelTemplate(labels, "A4", "Avery 5160", true, &withCodes), labels + "/A4 Avery 5160.docx");
+    EXPECT_EQ(labelTemplate(labels, "A4", "Sheet 30", true, &withCodes), labels + "/A4 Sheet 30.docx");
     EXPECT_FALSE(withCodes);
 }
 
