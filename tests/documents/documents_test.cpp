@@ -176,7 +176,7 @@ TEST(DocumentFiles, FolderListings)
     touch(labels + "/Barcodes/Letter Sheet 30 Barcodes.docx");
     const LabelForms forms = labelForms(labels);
     EXPECT_EQ(forms.letter, (QStringList{"Sheet 30"}));
-    EXPECT_EQ(forms.a4, (QStringList{"Sheet 30", "Letterhead"}));
+    EXPECT_EQ(forms.a4, (QStringList{"Letterhead", "Sheet 30"}));  // sorted by name
     EXPECT_EQ(forms.forPaper("Continuous"), (QStringList{"Roll"}));
     bool withCodes = false;
     EXPECT_EQ(labelTemplate(labels, "Letter", "Sheet 30", true, &withCodes),
