@@ -5,6 +5,7 @@
 #include "lists/StarterLists.h"
 #include "platform/db/Schema.h"
 #include "platform/fs/Paths.h"
+#include "workspace/MapLayers.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -69,6 +70,7 @@ PrepareReport prepareInstallation(const QString& settingsPath)
             db::createDatabase(blank, db::SchemaKind::Project);
             r.created << "blank project database " + blank;
         }
+        r.created << prepareMapLayers(prefs.Database);
         // Somebody must be able to log in: one Administrator when the
         // personnel list has no login account. Its password is shown here once.
         db::Connection database;

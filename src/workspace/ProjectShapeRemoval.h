@@ -8,8 +8,9 @@
 namespace tavo {
 
 // Deletes every shape whose ProjectID is the header's from the borehole,
-// station and sample layers (the unreferenced ones for a local project) in
-// the Database folder. Throws std::exception when a layer cannot be written.
+// station and sample layers, referenced and local, in the Database folder.
+// Throws std::exception when a layer store refuses the delete; a missing or
+// damaged layer file holds nothing to delete and is passed over.
 void DeleteProjectShapes(const QString& databaseFolder, const TAVO_Project& header);
 
 }  // namespace tavo

@@ -25,6 +25,7 @@
 #include "workspace/forms/FilterEntryForm.h"
 #include "workspace/forms/InfoForm.h"
 #include "workspace/forms/MainListForm.h"
+#include "workspace/forms/MapCommands.h"
 #include "workspace/forms/ProjectMapForm.h"
 #include "workspace/forms/ProjectCommands.h"
 #include "workspace/forms/RecordCommands.h"
@@ -76,6 +77,8 @@ TMainForm::TMainForm(QWidget* parent)
     MainListForm = new TMainListForm(*m_ctx);
     ProjectMapForm = new TProjectMapForm(*m_ctx);
     frmInfo = new TfrmInfo(this);
+    ProjectMapForm->frmInfo = frmInfo;
+    ProjectMapForm->PickStateChanged = [this] { updateActions(); };
     FilterEntryForm = new TFilterEntryForm(this);
     m_tasksWindow = Workspace->addSubWindow(TasksForm);
     m_listWindow = Workspace->addSubWindow(MainListForm);
@@ -85,11 +88,17 @@ TMainForm::TMainForm(QWidget* parent)
     m_mapWindow->showMaximized();
 
     buildActions();
+    ProjectMapForm->AddPlaceActions(Actions["NewStationMapAction"], Actions["NewSampleMapAction"]);
     buildMenus();
     buildToolbar();
-    new SampleCommands(*this);
+    m_mapCommands = std::make_unique<MapCommands>(*this);
+    auto* sampleCommands = new SampleCommands(*this);
+    ProjectMapForm->NewSample = [sampleCommands](double x, double y) { sampleCommands->NewSample(x, y); };
+    ProjectMapForm->OpenSample = [sampleCommands](const QString& usid) { sampleCommands->OpenSample(usid); };
     new TProjectCommands(*this);
     Records = new RecordCommands(*this);
+    Records->RemoveSampleShape = [this](const QString& usid) { ProjectMapForm->DeleteSampleShape(usid); };
+    Records->RemoveStationShape = [this](const QString& id) { ProjectMapForm->DeleteStationShape(id); };
     new TExchangeCommands(this);
     updateActions();
 
@@ -319,6 +328,9 @@ void TMainForm::updateActions()
         action->setVisible(a.Visible);
         action->setEnabled(a.Enabled);
     }
+    if (ProjectMapForm && ProjectMapForm->PickPending())
+        for (const char* name : kCommandsHeldDuringPick)
+            if (QAction* a = Actions.value(name)) a->setEnabled(false);
 }
 
 void TMainForm::showEvent(QShowEvent* e)
@@ -423,6 +435,7 @@ void TMainForm::StartTaskTimer()
 void TMainForm::TaskTimerTimer()
 {
     // The mail and FTP polls run here; a poll whose host is empty returns at once.
+    if (ProjectMapForm->PickPending()) return;  // an editor waits for a map pick
 }
 
 bool TMainForm::ImportTableData(const QString& fileName, ImportKind kind, int mode, const QString& caption,
@@ -484,6 +497,12 @@ bool TMainForm::OpenProject(int index, bool rememberAsLast)
     return true;
 }
 
+void TMainForm::AddProjectShapes(const TAVO_Project& header) { ProjectMapForm->AddProjectShapes(header); }
+void TMainForm::AddStationShape(const QString& stationID) { ProjectMapForm->AddStationShape(stationID); }
+void TMainForm::AddSampleShape(const QString& usid) { ProjectMapForm->AddSampleShape(usid); }
+void TMainForm::ResumeTaskStationLocation(double x, double y) { ProjectMapForm->TaskPick.pointPicked(x, y); }
+void TMainForm::ResumeTaskSampleLocation(double x, double y) { ProjectMapForm->TaskPick.pointPicked(x, y); }
+
 // ------------------------------------------------------------------ views
 
 void TMainForm::switchView(MainView target)
@@ -499,7 +518,7 @@ void TMainForm::switchView(MainView target)
         TasksForm->Timer->start();  // once on, it stays on
         break;
     case kViewMap:
-        ProjectMapForm->Header = m_ctx->CurrentHeader;
+        ProjectMapForm->ProjectHeader = m_ctx->CurrentHeader;
         m_mapWindow->showMaximized();
         bringToFront(m_mapWindow);
         ProjectMapForm->ShowProject();
@@ -691,11 +710,7 @@ void TMainForm::resizeEvent(QResizeEvent* e)
 void TMainForm::FormResize()
 {
     if (Closing || !m_ctx->ProjectOpen) return;
-    // The map window has no viewer of its own yet: the fit is kept for it.
-    const TAVO_Project& h = ProjectMapForm->Header;
-    const int statusBar = 20;
-    MapFit = fitMapViewer(ProjectMapForm->width(), ProjectMapForm->height(), statusBar, h.MinX, h.MaxX, h.MinY,
-                          h.MaxY);
+    MapFit = ProjectMapForm->RefitViewer();
 }
 
 }  // namespace tavo

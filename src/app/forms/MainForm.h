@@ -32,6 +32,7 @@ class TProjectMapForm;
 class TfrmInfo;
 class TFilterEntryForm;
 class THelpWindow;
+class MapCommands;
 class RecordCommands;
 
 class TMainForm : public QMainWindow {
@@ -65,6 +66,14 @@ public:
     CommandState CurrentCommandState() const { return commandState(); }
 
     // Project commands.
+    // Map shapes, written by the map window: a project's after its import,
+    // a new station's or sample's after its save.
+    void AddProjectShapes(const TAVO_Project& header);
+    void AddStationShape(const QString& stationID);
+    void AddSampleShape(const QString& usid);
+    // The point picked on the map for the waiting task editor.
+    void ResumeTaskStationLocation(double x, double y);
+    void ResumeTaskSampleLocation(double x, double y);
     // Opens the project of that header; false (told already) when it fails
     // or another project is open. rememberAsLast: it becomes LastProjectID.
     bool OpenProject(int index, bool rememberAsLast = true);
@@ -207,6 +216,7 @@ private:
     QAction* m_closeButtonAction = nullptr;
     THelpWindow* m_helpWindow = nullptr;
     QHash<QString, CommandRule> m_commandRules;
+    std::unique_ptr<MapCommands> m_mapCommands;
 };
 
 }  // namespace tavo

@@ -1,11 +1,14 @@
 #include "exchange/forms/ExchangeCommands.h"
 
+#include "workspace/MapLayers.h"
+
 #include "app/forms/MainForm.h"
 #include "exchange/ExchangeCommandRules.h"
 #include "exchange/forms/ExportProjectForm.h"
 #include "exchange/forms/ProjectConflictForm.h"
 #include "platform/gui/WaitCursor.h"
 #include "platform/ui/Prompt.h"
+#include "workspace/MapLayers.h"
 #include "workspace/forms/MainListForm.h"
 
 #include <QLabel>
@@ -104,7 +107,9 @@ ExchangeResult TExchangeCommands::ImportProject(const QString& path)
         if (dialog.exec() != QDialog::Accepted) return std::nullopt;
         return std::make_pair(dialog.GetNewProjectID(), dialog.GetNewProjectName());
     };
-    steps.addShapes = &TExchangeCommands::AddImportedProjectShapes;
+    steps.addShapes = [&c](const TAVO_Project& header, db::Connection& project) {
+        return AddImportedProjectShapes(c.Prefs.Database, header, project);
+    };
     steps.progress = progress->OnProgress();
     // The progress window shows once the header has been read and the ID settled.
     steps.tablesBegin = [&progress] { progress->show(); };
@@ -114,6 +119,14 @@ ExchangeResult TExchangeCommands::ImportProject(const QString& path)
     return r;
 }
 
-ExchangeResult TExchangeCommands::AddImportedProjectShapes(const TAVO_Project&, db::Connection&) { return {true, {}}; }
+ExchangeResult TExchangeCommands::AddImportedProjectShapes(const QString& databaseFolder, const TAVO_Project& header,
+                                                           db::Connection& projectDatabase)
+{
+    const MapResult r = addImportedProjectShapes(databaseFolder, header, projectDatabase);
+    if (r.Ok) return {true, {}};
+    if (r.WriteRefused) return {false, r.Text};
+    Prompt::current().message(r.Text, r.Caption, Prompt::Icon::Warning);
+    return {true, {}};
+}
 
 }  // namespace tavo

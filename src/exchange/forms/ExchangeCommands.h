@@ -28,9 +28,11 @@ public:
     // project is open. The timer polls call it too.
     ExchangeResult ImportProject(const QString& path);
 
-    // Puts the imported project's points on the map layers. The map layers
-    // are not written yet, so this adds nothing and succeeds.
-    static ExchangeResult AddImportedProjectShapes(const TAVO_Project& header, db::Connection& projectDatabase);
+    // Puts the imported project's points on the map layers. A layer store
+    // that refuses stops the import; a missing or damaged layer file is told
+    // and the import goes on without those points.
+    static ExchangeResult AddImportedProjectShapes(const QString& databaseFolder, const TAVO_Project& header,
+                                                   db::Connection& projectDatabase);
 
 private:
     void sendProject(Delivery delivery);

@@ -9,6 +9,7 @@
 #include "workspace/ProjectShapeRemoval.h"
 #include "workspace/forms/MainListForm.h"
 #include "workspace/forms/NewProjectForm.h"
+#include "workspace/forms/ProjectMapForm.h"
 #include "workspace/forms/SelectProjectForm.h"
 
 #include <QLineEdit>
@@ -100,6 +101,7 @@ void TProjectCommands::CloseProjectExecute()
     c.ProjectDatabase.close();
     c.ProjectOpen = false;
     c.CurrentHeader.ProjectID.clear();
+    m_main.ProjectMapForm->CloseLayers();  // the layers leave the map; the tree keeps its entries
     // The projects list comes to the front.
     m_main.View_ProjectsExecute();
     m_main.updateActions();

@@ -9,11 +9,13 @@
 #include "platform/db/Schema.h"
 #include "platform/fs/Paths.h"
 #include "platform/gui/HelpWindow.h"
+#include "platform/gui/map/MapCanvas.h"
 #include "platform/ui/Help.h"
 #include "support/TestSupport.h"
 #include "support/WidgetTestSupport.h"
 #include "platform/gui/grid/GridView.h"
 #include "workspace/forms/MainListForm.h"
+#include "workspace/forms/ProjectMapForm.h"
 
 #include <gtest/gtest.h>
 
@@ -178,6 +180,35 @@ protected:
     }
     std::unique_ptr<TMainForm> form;
 };
+
+TEST_F(MainCommandsTest, ClosingAProjectTakesItsLayersOffTheMap)
+{
+    addProject();
+    ASSERT_TRUE(form->OpenProject(0));
+    EXPECT_FALSE(form->ProjectMapForm->MapControl->isEmpty());
+    form->Actions["CloseProject"]->trigger();
+    EXPECT_FALSE(form->Context().ProjectOpen);
+    EXPECT_TRUE(form->ProjectMapForm->MapControl->isEmpty());
+}
+
+TEST_F(MainCommandsTest, WhileAnEditorWaitsForAMapPickTheProjectAndTaskCommandsWait)
+{
+    addProject();
+    ASSERT_TRUE(form->OpenProject(0));
+    EXPECT_TRUE(form->Actions["NewStationMapAction"]->isVisible());  // the map is in front
+    form->bindCommand("CloseProject", [] {}, [](const CommandState&) { return CommandAvailability{}; });
+    QAction* close = form->Actions["CloseProject"];
+    ASSERT_TRUE(close->isEnabled());
+    form->Context().Prefs.DisplayPrompts = false;
+    form->ProjectMapForm->BeginPickStationLocation();
+    EXPECT_FALSE(close->isEnabled());
+    EXPECT_TRUE(form->View_Tasks->isEnabled());  // the rest stays usable
+    form->ProjectMapForm->CancelPick();
+    QApplication::processEvents();
+    EXPECT_TRUE(close->isEnabled());
+    form->View_TasksExecute();
+    EXPECT_FALSE(form->Actions["NewStationMapAction"]->isVisible());
+}
 
 TEST_F(MainCommandsTest, ViewsSetCurrentViewSaveTheLayoutTheyLeaveAndShowWhatFits)
 {

@@ -39,7 +39,11 @@ void SampleCommands::NewSample(double x, double y)
     editor.IsNew = true;
     editor.ScheduleID = 0;
     editor.USID = nextRecordID(ctx.PersonnelID, usids);
-    if (editor.exec() == mrOk && m_main.MainListForm && m_main.MainListForm->ShownKind() == TMainListForm::kSamples)
+    const bool saved = editor.exec() == mrOk;
+    // The saved sample's point shows on the map at once; in every case a
+    // map placing mode ends here.
+    m_main.AddSampleShape(saved ? editor.USID : QString());
+    if (saved && m_main.MainListForm && m_main.MainListForm->ShownKind() == TMainListForm::kSamples)
         m_main.MainListForm->Load(TMainListForm::kSamples);
 }
 

@@ -1,0 +1,527 @@
+#include "workspace/MapLayers.h"
+
+#include "data/Borehole.h"
+#include "data/Project.h"
+#include "data/Sample.h"
+#include "data/Station.h"
+#include "platform/fs/Paths.h"
+#include "platform/ini/IniFile.h"
+#include "platform/text/DayNumber.h"
+#include "platform/text/Numbers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <map>
+#include <memory>
+
+namespace tavo {
+
+using map::gpkg::Column;
+using map::gpkg::ColumnType;
+
+namespace {
+
+const char* const kLayerSection = "Layer";
+const char* const kFileMissingCaption = "Error: File Does Not Exist";
+const char* const kDamagedCaption = "Error: Damaged Layer";
+
+const std::vector<Column>& layerColumns(MapLayerKind kind)
+{
+    static const std::vector<Column> stations{
+        {"ProjectID", ColumnType::Text},  {"StationID", ColumnType::Text},     {"MediaType", ColumnType::Text},
+        {"StationName", ColumnType::Text}, {"UWID", ColumnType::Text},         {"X", ColumnType::Double},
+        {"Y", ColumnType::Double},         {"DateCreated", ColumnType::Double}, {"DateModified", ColumnType::Double}};
+    static const std::vector<Column> samples{
+        {"ProjectID", ColumnType::Text},   {"USID", ColumnType::Text},         {"MediaType", ColumnType::Text},
+        {"SampleNumber", ColumnType::Text}, {"UWID", ColumnType::Text},        {"ScheduleID", ColumnType::Integer},
+        {"X", ColumnType::Double},          {"Y", ColumnType::Double},          {"DateCreated", ColumnType::Double},
+        {"DateModified", ColumnType::Double}};
+    static const std::vector<Column> boreholes{
+        {"ProjectID", ColumnType::Text},       {"UWID", ColumnType::Text},        {"Name", ColumnType::Text},
+        {"X", ColumnType::Double},             {"Y", ColumnType::Double},         {"Symbol", ColumnType::Integer},
+        {"Depth", ColumnType::Double},         {"DepthUnits", ColumnType::Integer}, {"Elevation", ColumnType::Double},
+        {"ElevationUnits", ColumnType::Integer}, {"Status", ColumnType::Text}};
+    switch (kind) {
+    case MapLayerKind::Stations: return stations;
+    case MapLayerKind::Samples: return samples;
+    case MapLayerKind::Boreholes: return boreholes;
+    }
+    return stations;
+}
+
+QString baseName(MapLayerKind kind)
+{
+    switch (kind) {
+    case MapLayerKind::Stations: return "stations";
+    case MapLayerKind::Samples: return "samples";
+    case MapLayerKind::Boreholes: return "boreholes";
+    }
+    return {};
+}
+
+// The storage of one layer, open and checked.
+struct OpenLayer {
+    LayerSource Source;
+    map::gpkg::FeatureTable Table;
+    std::unique_ptr<db::Connection> Db;
+};
+
+MapResult openStorage(const QString& storagePath, db::Connection& c)
+{
+    if (!QFileInfo::exists(storagePath))
+        return MapResult::failure(storagePath + " file does not exist.", kFileMissingCaption);
+    try {
+        c.open(storagePath, db::Connection::Mode::ReadWrite);
+        if (!map::gpkg::isGeoPackage(c))
+            return MapResult::failure(storagePath + " is not a layer storage file.", kDamagedCaption);
+    } catch (const db::DbError& e) {
+        return MapResult::failure(storagePath + " cannot be opened: " + QString::fromUtf8(e.what()), kDamagedCaption);
+    }
+    return {};
+}
+
+MapResult openLayer(const QString& databaseFolder, MapLayerKind kind, bool local, OpenLayer& out)
+{
+    MapResult why;
+    const auto src = readLayerFile(mapLayerFilePath(databaseFolder, kind, local), &why);
+    if (!src) return why;
+    out.Source = *src;
+    out.Table = mapLayerTable(kind, local, src->Table);
+    out.Db = std::make_unique<db::Connection>();
+    if (MapResult r = openStorage(src->StoragePath, *out.Db); !r.Ok) return r;
+    try {
+        const QString fault = map::gpkg::checkFeatureTable(*out.Db, out.Table);
+        if (!fault.isEmpty()) return MapResult::failure(src->LayerFile + ": " + fault, kDamagedCaption);
+    } catch (const db::DbError& e) {
+        return MapResult::failure(src->LayerFile + ": " + QString::fromUtf8(e.what()), kDamagedCaption);
+    }
+    return {};
+}
+
+MapResult writeFailure(const OpenLayer& l, const db::DbError& e)
+{
+    return MapResult::failure("The map layer " + mapLayerName(l.Source.Kind) + " could not be written (" +
+                              l.Source.StoragePath + ", table " + l.Source.Table + "): " + QString::fromUtf8(e.what()),
+                              "Map Not Updated");
+}
+
+void insertShape(db::Connection& c, const QString& table, int srsId, const ShapeRecord& s,
+                 std::optional<double> now)
+{
+    QString names = db::quoteIdent(map::gpkg::kGeometryColumn), marks = "?1";
+    std::vector<db::Value> values{map::gpkg::pointBlob(s.X, s.Y, srsId)};
+    const auto add = [&](const QString& name, const db::Value& value) {
+        names += ", " + db::quoteIdent(name);
+        values.push_back(value);
+        marks += ", ?" + QString::number(values.size());
+    };
+    for (const auto& [name, value] : s.Fields) add(name, value);
+    if (now) {
+        add("DateCreated", *now);
+        add("DateModified", *now);
+    }
+    c.execute("INSERT INTO " + db::quoteIdent(table) + " (" + names + ") VALUES (" + marks + ")", values);
+    map::gpkg::touchContents(c, table, QPointF(s.X, s.Y));
+}
+
+void insertShape(OpenLayer& l, const ShapeRecord& s, std::optional<double> now)
+{
+    insertShape(*l.Db, l.Source.Table, l.Table.SrsId, s, now);
+}
+
+QString valueText(const QString& column, const db::Value& v)
+{
+    if (std::holds_alternative<std::monostate>(v)) return {};
+    if (const auto* i = std::get_if<std::int64_t>(&v)) return QString::number(*i);
+    if (const auto* d = std::get_if<double>(&v)) {
+        if (column.startsWith("Date", Qt::CaseInsensitive))
+            return *d > 0 ? fromDayNumber(*d).toString("yyyy-MM-dd HH:mm:ss") : QString();
+        return FloatToStr(*d);
+    }
+    if (const auto* s = std::get_if<QString>(&v)) return *s;
+    return "(blob)";
+}
+
+}  // namespace
+
+QString mapLayerName(MapLayerKind kind)
+{
+    switch (kind) {
+    case MapLayerKind::Stations: return "Stations";
+    case MapLayerKind::Samples: return "Samples";
+    case MapLayerKind::Boreholes: return "Borings/Wells";
+    }
+    return {};
+}
+
+QString mapLayerFileName(MapLayerKind kind, bool local)
+{
+    return (local ? "unreferenced" : "") + baseName(kind) + ".ttkls";
+}
+
+QString mapLayerFilePath(const QString& databaseFolder, MapLayerKind kind, bool local)
+{
+    return joinPath(databaseFolder, mapLayerFileName(kind, local));
+}
+
+QString mapLayerKeyColumn(MapLayerKind kind)
+{
+    switch (kind) {
+    case MapLayerKind::Stations: return "StationID";
+    case MapLayerKind::Samples: return "USID";
+    case MapLayerKind::Boreholes: return "UWID";
+    }
+    return {};
+}
+
+map::gpkg::FeatureTable mapLayerTable(MapLayerKind kind, bool local, const QString& table)
+{
+    map::gpkg::FeatureTable t;
+    t.Table = table;
+    t.Identifier = mapLayerName(kind) + (local ? " (local coordinates)" : "") + " - " + table;
+    t.SrsId = local ? map::gpkg::kUndefinedCartesian : map::gpkg::kWgs84;
+    t.Columns = layerColumns(kind);
+    t.Indexes = {{"ProjectID"}, {"ProjectID", mapLayerKeyColumn(kind)}};
+    return t;
+}
+
+std::optional<LayerSource> readLayerFile(const QString& path, MapResult* why)
+{
+    const auto fail = [&](const QString& text, const char* caption) -> std::optional<LayerSource> {
+        if (why) *why = MapResult::failure(text, caption);
+        return std::nullopt;
+    };
+    if (!QFileInfo(path).isFile()) return fail(path + " file does not exist.", kFileMissingCaption);
+    IniFile ini(path);
+    const QString storage = ini.readString(kLayerSection, "Storage", "").trimmed();
+    const QString table = ini.readString(kLayerSection, "Table", "").trimmed();
+    if (storage.isEmpty() || table.isEmpty())
+        return fail(path + " is damaged: it names no storage file or no table.", kDamagedCaption);
+    const auto inside = pathInside(QFileInfo(path).absolutePath(), storage);
+    if (!inside || storage.contains('/') || storage.contains('\\'))
+        return fail(path + " is damaged: its storage file must lie in the same folder.", kDamagedCaption);
+    for (const QChar ch : table)
+        if (!(ch.isLetterOrNumber() || ch == '_')) return fail(path + " is damaged: bad table name.", kDamagedCaption);
+    LayerSource s;
+    s.LayerFile = path;
+    s.StoragePath = *inside;
+    s.Table = table;
+    const QString name = QFileInfo(path).fileName();
+    s.Local = name.startsWith("unreferenced");
+    s.Kind = name.contains("station") ? MapLayerKind::Stations
+             : name.contains("sample") ? MapLayerKind::Samples
+                                       : MapLayerKind::Boreholes;
+    return s;
+}
+
+QString ShapeRecord::key(MapLayerKind kind) const
+{
+    const QString column = mapLayerKeyColumn(kind);
+    for (const auto& [name, value] : Fields)
+        if (name == column)
+            if (const auto* s = std::get_if<QString>(&value)) return *s;
+    return {};
+}
+
+ShapeRecord stationShape(const Station& s, const QString& projectID, bool withUWID)
+{
+    return {s.GetXCoord(),
+            s.GetYCoord(),
+            {{"ProjectID", projectID},
+             {"StationID", s.GetStationID()},
+             {"MediaType", s.GetMediaType()},
+             {"StationName", s.GetName()},
+             {"UWID", withUWID ? s.GetUWID() : QString()},
+             {"X", s.GetXCoord()},
+             {"Y", s.GetYCoord()}}};
+}
+
+ShapeRecord sampleShape(const Sample& s, const QString& projectID)
+{
+    return {s.GetXCoord(),
+            s.GetYCoord(),
+            {{"ProjectID", projectID},
+             {"USID", s.GetUSID()},
+             {"MediaType", s.GetMediaType()},
+             {"SampleNumber", s.GetSampleNumber()},
+             {"UWID", s.GetUWID()},
+             {"ScheduleID", std::int64_t(s.GetScheduleID())},
+             {"X", s.GetXCoord()},
+             {"Y", s.GetYCoord()}}};
+}
+
+ShapeRecord boreholeShape(const TAVOBorehole& b, const QString& projectID)
+{
+    return {b.MapXCoord,
+            b.MapYCoord,
+            {{"ProjectID", projectID},
+             {"UWID", b.BoreholeID},
+             {"Name", b.BoreholeName},
+             {"X", b.MapXCoord},
+             {"Y", b.MapYCoord},
+             {"Symbol", std::int64_t(b.WellSymbol)},
+             {"Depth", b.Depth},
+             {"DepthUnits", std::int64_t(b.DepthUnits)},
+             {"Elevation", b.Elevation},
+             {"ElevationUnits", std::int64_t(b.ElevUnits)},
+             {"Status", b.WellStatus}}};
+}
+
+MapResult readProjectShapes(const QString& databaseFolder, const TAVO_Project& header, MapLayerKind kind,
+                            std::vector<StoredShape>& out)
+{
+    out.clear();
+    OpenLayer l;
+    if (MapResult r = openLayer(databaseFolder, kind, isLocalProject(header), l); !r.Ok) return r;
+    try {
+        db::Statement st = l.Db->prepare("SELECT * FROM " + db::quoteIdent(l.Source.Table) +
+                                         " WHERE \"ProjectID\" = ?1 ORDER BY " + db::quoteIdent(map::gpkg::kFidColumn));
+        st.bind(1, header.ProjectID);
+        const int n = st.columnCount();
+        const int geom = st.columnIndex(map::gpkg::kGeometryColumn);
+        const int key = st.columnIndex(mapLayerKeyColumn(kind));
+        const int symbol = st.columnIndex("Symbol");
+        std::vector<QString> names;
+        for (int i = 0; i < n; ++i) names.push_back(st.columnName(i));
+        while (st.step()) {
+            StoredShape s;
+            const auto p = map::gpkg::pointOfBlob(st.blob(geom));
+            if (!p) continue;  // a shape without a point cannot be drawn
+            s.X = p->x();
+            s.Y = p->y();
+            s.Key = st.text(key);
+            if (symbol >= 0) s.Symbol = st.integer(symbol);
+            for (int i = 0; i < n; ++i)
+                if (i != geom) s.Attributes.emplace_back(names[size_t(i)], valueText(names[size_t(i)], st.value(i)));
+            out.push_back(std::move(s));
+        }
+    } catch (const db::DbError& e) {
+        out.clear();
+        return MapResult::failure(l.Source.LayerFile + ": " + QString::fromUtf8(e.what()), kDamagedCaption);
+    }
+    return {};
+}
+
+MapResult addShape(const QString& databaseFolder, const TAVO_Project& header, MapLayerKind kind,
+                   const ShapeRecord& shape, double now)
+{
+    OpenLayer l;
+    if (MapResult r = openLayer(databaseFolder, kind, isLocalProject(header), l); !r.Ok) return r;
+    try {
+        db::Transaction t(*l.Db);
+        insertShape(l, shape, kind == MapLayerKind::Boreholes ? std::nullopt : std::optional<double>(now));
+        t.commit();
+    } catch (const db::DbError& e) {
+        return writeFailure(l, e);
+    }
+    return {};
+}
+
+MapResult updateShape(const QString& databaseFolder, const TAVO_Project& header, MapLayerKind kind,
+                      const ShapeRecord& shape, double now)
+{
+    OpenLayer l;
+    if (MapResult r = openLayer(databaseFolder, kind, isLocalProject(header), l); !r.Ok) return r;
+    const QString key = shape.key(kind);
+    try {
+        db::Transaction t(*l.Db);
+        QString sets = db::quoteIdent(map::gpkg::kGeometryColumn) + " = ?1";
+        std::vector<db::Value> values{map::gpkg::pointBlob(shape.X, shape.Y, l.Table.SrsId)};
+        for (const auto& [name, value] : shape.Fields) {
+            values.push_back(value);
+            sets += ", " + db::quoteIdent(name) + " = ?" + QString::number(values.size());
+        }
+        if (kind != MapLayerKind::Boreholes) {
+            values.push_back(now);
+            sets += ", \"DateModified\" = ?" + QString::number(values.size());
+        }
+        values.push_back(header.ProjectID);
+        values.push_back(key);
+        const int changed = l.Db->execute("UPDATE " + db::quoteIdent(l.Source.Table) + " SET " + sets +
+                                              " WHERE \"ProjectID\" = ?" + QString::number(values.size() - 1) + " AND " +
+                                              db::quoteIdent(mapLayerKeyColumn(kind)) + " = ?" +
+                                              QString::number(values.size()),
+                                          values);
+        if (changed == 0) insertShape(l, shape, kind == MapLayerKind::Boreholes ? std::nullopt : std::optional(now));
+        else map::gpkg::touchContents(*l.Db, l.Source.Table, QPointF(shape.X, shape.Y));
+        t.commit();
+    } catch (const db::DbError& e) {
+        return writeFailure(l, e);
+    }
+    return {};
+}
+
+MapResult deleteShape(const QString& databaseFolder, const TAVO_Project& header, MapLayerKind kind,
+                      const QString& key)
+{
+    OpenLayer l;
+    if (MapResult r = openLayer(databaseFolder, kind, isLocalProject(header), l); !r.Ok) return r;
+    try {
+        db::Transaction t(*l.Db);
+        l.Db->execute("DELETE FROM " + db::quoteIdent(l.Source.Table) + " WHERE \"ProjectID\" = ?1 AND " +
+                          db::quoteIdent(mapLayerKeyColumn(kind)) + " = ?2",
+                      {header.ProjectID, key});
+        map::gpkg::touchContents(*l.Db, l.Source.Table, std::nullopt);
+        t.commit();
+    } catch (const db::DbError& e) {
+        return writeFailure(l, e);
+    }
+    return {};
+}
+
+ProjectShapes projectShapes(const Project& project, const QString& projectID)
+{
+    ProjectShapes s;
+    for (int i = 0; i < project.Boreholes.GetCount(); ++i)
+        s.Boreholes.push_back(boreholeShape(*project.Boreholes.GetBorehole(i), projectID));
+    for (int i = 0; i < project.Stations.GetCount(); ++i)
+        s.Stations.push_back(stationShape(*project.Stations.GetStation(i), projectID));
+    for (int i = 0; i < project.Samples.GetCount(); ++i)
+        s.Samples.push_back(sampleShape(*project.Samples.GetSample(i), projectID));
+    return s;
+}
+
+MapResult addProjectShapes(const QString& databaseFolder, const TAVO_Project& header, const Project& project)
+{
+    return addProjectShapes(databaseFolder, header, projectShapes(project, header.ProjectID));
+}
+
+MapResult addProjectShapes(const QString& databaseFolder, const TAVO_Project& header, const ProjectShapes& shapes)
+{
+    const bool local = isLocalProject(header);
+    // The three layers normally share one storage file; one transaction per
+    // file, opened before anything is written so that a missing layer
+    // leaves all three as they were.
+    std::vector<OpenLayer> layers(3);
+    const MapLayerKind order[] = {MapLayerKind::Boreholes, MapLayerKind::Stations, MapLayerKind::Samples};
+    for (size_t i = 0; i < 3; ++i)
+        if (MapResult r = openLayer(databaseFolder, order[i], local, layers[i]); !r.Ok) return r;
+    std::map<QString, std::unique_ptr<db::Transaction>> transactions;
+    std::map<QString, db::Connection*> byFile;
+    for (OpenLayer& l : layers) {
+        if (!byFile.count(l.Source.StoragePath)) byFile[l.Source.StoragePath] = l.Db.get();
+    }
+    try {
+        for (auto& [path, c] : byFile) transactions[path] = std::make_unique<db::Transaction>(*c);
+        for (OpenLayer& l : layers) {
+            db::Connection* c = byFile[l.Source.StoragePath];
+            c->execute("DELETE FROM " + db::quoteIdent(l.Source.Table) + " WHERE \"ProjectID\" = ?1",
+                       {header.ProjectID});
+            const std::vector<ShapeRecord>& records = l.Source.Kind == MapLayerKind::Boreholes  ? shapes.Boreholes
+                                                      : l.Source.Kind == MapLayerKind::Stations ? shapes.Stations
+                                                                                                : shapes.Samples;
+            for (const ShapeRecord& r : records) insertShape(*c, l.Source.Table, l.Table.SrsId, r, std::nullopt);
+        }
+        for (auto& [path, t] : transactions) t->commit();
+    } catch (const db::DbError& e) {
+        transactions.clear();  // rolls every file back
+        MapResult r = MapResult::failure("The map shapes of the project " + header.ProjectID +
+                                             " could not be written: " + QString::fromUtf8(e.what()),
+                                         "Map Not Updated");
+        r.WriteRefused = true;
+        return r;
+    }
+    return {};
+}
+
+MapResult addImportedProjectShapes(const QString& databaseFolder, const TAVO_Project& header,
+                                   db::Connection& projectDatabase)
+{
+    Project project(projectDatabase, databaseFolder, header);
+    try {
+        project.Boreholes.Load();
+        project.Stations.Load();
+        project.Samples.Load();
+    } catch (const std::exception& e) {
+        MapResult r = MapResult::failure("The imported project " + header.ProjectID +
+                                             " could not be read for the map: " + QString::fromUtf8(e.what()),
+                                         "Map Not Updated");
+        r.WriteRefused = true;
+        return r;
+    }
+    return addProjectShapes(databaseFolder, header, project);
+}
+
+MapResult removeProjectShapes(const QString& databaseFolder, const QString& projectID)
+{
+    QStringList unreachable;
+    bool refused = false;
+    std::map<QString, std::vector<LayerSource>> byFile;
+    for (bool local : {false, true})
+        for (MapLayerKind kind : kAllMapLayers) {
+            MapResult why;
+            if (const auto src = readLayerFile(mapLayerFilePath(databaseFolder, kind, local), &why))
+                byFile[src->StoragePath].push_back(*src);
+            else
+                unreachable << why.Text;
+        }
+    for (const auto& [path, sources] : byFile) {
+        db::Connection c;
+        if (MapResult r = openStorage(path, c); !r.Ok) {
+            unreachable << r.Text;
+            continue;
+        }
+        try {
+            db::Transaction t(c);
+            for (const LayerSource& s : sources)
+                if (c.hasTable(s.Table)) {
+                    c.execute("DELETE FROM " + db::quoteIdent(s.Table) + " WHERE \"ProjectID\" = ?1", {projectID});
+                    map::gpkg::touchContents(c, s.Table, std::nullopt);
+                } else {
+                    unreachable << s.LayerFile + ": the layer table " + s.Table + " does not exist.";
+                }
+            t.commit();
+        } catch (const db::DbError& e) {
+            unreachable << path + ": " + QString::fromUtf8(e.what());
+            refused = true;
+        }
+    }
+    if (unreachable.isEmpty()) return {};
+    MapResult r = MapResult::failure("The map shapes of the project " + projectID + " could not be removed from every layer:\n" +
+                                  unreachable.join('\n'),
+                              "Map Layers");
+    r.WriteRefused = refused;
+    return r;
+}
+
+QStringList prepareMapLayers(const QString& databaseFolder)
+{
+    QStringList made;
+    // Starter layer files and their companions, shipped with the program.
+    const QDir starters(":/share/data/map");
+    for (const QString& name : starters.entryList(QDir::Files)) {
+        const QString target = joinPath(databaseFolder, name);
+        if (QFileInfo::exists(target)) continue;
+        QFile::remove(target);  // a dangling link
+        if (!QFile::copy(starters.filePath(name), target))
+            throw std::runtime_error(("Cannot write " + target).toStdString());
+        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+        made << "map layer file " + target;
+    }
+    const QString store = joinPath(databaseFolder, kLayerStoreFile);
+    if (!QFileInfo::exists(store)) {
+        db::Connection c;
+        c.open(store, db::Connection::Mode::ReadWriteCreate);
+        try {
+            db::Transaction t(c);
+            map::gpkg::initialise(c);
+            c.execScript("CREATE TABLE IF NOT EXISTS tavo_layer_store (version INTEGER NOT NULL);");
+            c.execute("INSERT INTO tavo_layer_store (version) VALUES (1)");
+            for (bool local : {false, true})
+                for (MapLayerKind kind : kAllMapLayers)
+                    map::gpkg::createFeatureTable(
+                        c, mapLayerTable(kind, local, (local ? "unreferenced" : "") + baseName(kind)));
+            t.commit();
+        } catch (...) {
+            c.close();
+            QFile::remove(store);
+            throw;
+        }
+        made << "map layer storage " + store;
+    }
+    return made;
+}
+
+}  // namespace tavo

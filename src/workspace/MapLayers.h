@@ -1,0 +1,149 @@
+#pragma once
+// The project map's three point layers ("Stations", "Samples",
+// "Borings/Wells") and their storage: one GeoPackage in the Database folder
+// holding a feature table per layer file, the small layer files that name
+// file and table, and the shape writes that keep the layers in step with
+// the project's records. Every read and write selects by ProjectID (and
+// key); no filter text is ever executed.
+
+#include "data/TAVO_Project.h"
+#include "platform/db/Db.h"
+#include "platform/map/GeoPackage.h"
+#include "workspace/NewProject.h"
+
+#include <QString>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace tavo {
+
+class Project;
+class Station;
+class Sample;
+struct TAVOBorehole;
+
+enum class MapLayerKind { Stations = 0, Samples = 1, Boreholes = 2 };
+inline constexpr MapLayerKind kAllMapLayers[] = {MapLayerKind::Stations, MapLayerKind::Samples,
+                                                 MapLayerKind::Boreholes};
+
+// A local project (isLocalProject) has the unreferenced layers, in feet or
+// metres.
+
+// "Stations", "Samples", "Borings/Wells".
+QString mapLayerName(MapLayerKind kind);
+// "stations.ttkls" or "unreferencedstations.ttkls" (and so on).
+QString mapLayerFileName(MapLayerKind kind, bool local);
+// Database folder + the layer file's name; its ".ini" companion.
+QString mapLayerFilePath(const QString& databaseFolder, MapLayerKind kind, bool local);
+inline QString layerConfigPath(const QString& layerFile) { return layerFile + ".ini"; }
+
+// The storage file that the starter layer files name.
+inline constexpr const char* kLayerStoreFile = "layers.gpkg";
+// The key column of each layer ("StationID", "USID", "UWID").
+QString mapLayerKeyColumn(MapLayerKind kind);
+// The feature table of a layer as the starter files define it.
+map::gpkg::FeatureTable mapLayerTable(MapLayerKind kind, bool local, const QString& table);
+
+// What a layer file says: its storage file (an absolute path) and table.
+struct LayerSource {
+    MapLayerKind Kind = MapLayerKind::Stations;
+    bool Local = false;
+    QString LayerFile;
+    QString StoragePath;
+    QString Table;
+};
+
+// The outcome of a layer read or shape write: Ok, or the text and caption
+// to show.
+struct MapResult {
+    bool Ok = true;
+    QString Text;
+    QString Caption;
+    // A storage file that exists refused a write (as against a layer that
+    // is missing or damaged and so holds nothing to change).
+    bool WriteRefused = false;
+    static MapResult failure(QString text, QString caption = "Map Layers")
+    {
+        return {false, std::move(text), std::move(caption)};
+    }
+};
+
+// Reads a layer file. A missing file gives path + " file does not exist."
+// under "Error: File Does Not Exist"; a file that names no table or a
+// storage outside the folder is damaged.
+std::optional<LayerSource> readLayerFile(const QString& path, MapResult* why);
+
+// One shape as stored: its point and its fields in the layer's order (the
+// ProjectID and key among them).
+struct ShapeRecord {
+    double X = 0, Y = 0;
+    std::vector<std::pair<QString, db::Value>> Fields;
+    QString key(MapLayerKind kind) const;
+};
+// A station's shape: ProjectID, StationID, MediaType, StationName, UWID
+// (empty without withUWID), X, Y.
+ShapeRecord stationShape(const Station& s, const QString& projectID, bool withUWID = true);
+// A sample's: ProjectID, USID, MediaType, SampleNumber, UWID, ScheduleID, X, Y.
+ShapeRecord sampleShape(const Sample& s, const QString& projectID);
+// A borehole's: ProjectID, UWID, Name, X, Y, Symbol, Depth, DepthUnits,
+// Elevation, ElevationUnits, Status; the point (MapXCoord, MapYCoord).
+ShapeRecord boreholeShape(const TAVOBorehole& b, const QString& projectID);
+
+// A shape read back for drawing: key, point, symbol code and every column
+// as text (the feature id first).
+struct StoredShape {
+    QString Key;
+    double X = 0, Y = 0;
+    int Symbol = 0;
+    std::vector<std::pair<QString, QString>> Attributes;
+};
+
+// The project's shapes of a layer (the header's referenced or local file),
+// in the order they were written.
+MapResult readProjectShapes(const QString& databaseFolder, const TAVO_Project& header, MapLayerKind kind,
+                            std::vector<StoredShape>& out);
+
+// A new record's shape, DateCreated and DateModified both now (a day
+// number). Stations and samples only.
+MapResult addShape(const QString& databaseFolder, const TAVO_Project& header, MapLayerKind kind,
+                   const ShapeRecord& shape, double now);
+// After a record was edited: its shape's point and fields follow the record
+// and DateModified becomes now; a record without a shape gets one.
+MapResult updateShape(const QString& databaseFolder, const TAVO_Project& header, MapLayerKind kind,
+                      const ShapeRecord& shape, double now);
+// Removes the shapes of the project's record with that key.
+MapResult deleteShape(const QString& databaseFolder, const TAVO_Project& header, MapLayerKind kind,
+                      const QString& key);
+
+// The shapes of a project's boreholes, stations and samples.
+struct ProjectShapes {
+    std::vector<ShapeRecord> Boreholes, Stations, Samples;
+};
+ProjectShapes projectShapes(const Project& project, const QString& projectID);
+
+// After an import: the project's shapes of the three layers of its kind are
+// replaced by the given ones, all in one transaction.
+MapResult addProjectShapes(const QString& databaseFolder, const TAVO_Project& header, const ProjectShapes& shapes);
+MapResult addProjectShapes(const QString& databaseFolder, const TAVO_Project& header, const Project& project);
+
+// The same for a project just imported into its database (not yet open):
+// its boreholes, stations and samples are read from that connection.
+// WriteRefused tells a store that refused the write or a database that
+// could not be read; a missing or damaged layer file is not.
+MapResult addImportedProjectShapes(const QString& databaseFolder, const TAVO_Project& header,
+                                   db::Connection& projectDatabase);
+
+// For project deletion: removes the project's shapes from every layer, the
+// referenced and the local ones, one transaction per storage file. Layers
+// that cannot be reached are named in the result; the others are cleaned.
+// WriteRefused tells a store that refused the delete.
+MapResult removeProjectShapes(const QString& databaseFolder, const QString& projectID);
+
+// For a new installation: the starter layer files and their companions
+// that are missing, and the storage file with its six tables when missing.
+// Returns the lines of what was made; throws on a failure.
+QStringList prepareMapLayers(const QString& databaseFolder);
+
+}  // namespace tavo

@@ -1,0 +1,262 @@
+#include "workspace/ProjectMap.h"
+
+#include "data/Project.h"
+#include "platform/ini/IniFile.h"
+#include "platform/text/DayNumber.h"
+
+#include <QFileInfo>
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tavo {
+
+using map::Glyph;
+
+QString layerConfigSection(int subLayer) { return QString(kLayerConfigSection) + " " + QString::number(subLayer); }
+
+std::vector<SBorehole_Symbols> defaultBoreholeSymbols()
+{
+    struct Named {
+        int Entry;
+        const char* Legend;
+        std::uint32_t Colour;
+    };
+    static const Named named[] = {
+        {0, "Capped borehole", 0},          {1, "Proposed", 0},
+        {2, "Well point", 0},               {6, "Water well", 16711680},
+        {7, "Artesian water well", 16711680}, {8, "Capped water well", 16711680},
+        {22, "Injection well", 0},          {23, "Test pit", 0},
+        {25, "Borehole", 0},                {26, "Cone penetrometer well", 0},
+        {33, "Capped borehole", 0},         {34, "Proposed", 0},
+        {39, "Water well", 16711680},       {40, "Artesian water well", 16711680},
+        {41, "Capped water well", 16711680}, {45, "Abandoned location", 0},
+        {55, "Injection well", 255},        {56, "Test pit", 0},
+        {57, "Oil Staining", 0},            {58, "Drill hole", 0},
+        {59, "Cone penetrometer well", 0},  {61, "Free product in well", 255},
+        {64, "Capped drill hole", 0},       {76, "Dual pipe well", 0},
+        {78, "Abandoned location", 0},      {81, "Hazardous waste disposal", 255},
+        {88, "Gas in well", 255},           {89, "Hazardous waste", 255},
+        {90, "Oil Staining", 0},            {91, "Plugged and abandoned", 0},
+        {94, "Free product in well", 255},
+    };
+    std::vector<SBorehole_Symbols> t(95);
+    for (int k = 0; k < 95; ++k) {
+        t[size_t(k)].Code = k + 31;
+        t[size_t(k)].Legend = "Unspecified";
+    }
+    for (const Named& n : named) {
+        t[size_t(n.Entry)].Legend = n.Legend;
+        t[size_t(n.Entry)].MarkerColor = n.Colour;
+    }
+    for (SBorehole_Symbols& s : t) s.Look = boreholeGlyphFor(s.Legend);
+    return t;
+}
+
+Glyph boreholeGlyphFor(const QString& legend)
+{
+    const QString l = legend.toLower();
+    const auto has = [&](const char* w) { return l.contains(QLatin1String(w)); };
+    using O = Glyph::Outline;
+    using F = Glyph::Fill;
+    using M = Glyph::Mark;
+    if (has("capped")) return {O::Circle, has("water") ? F::Full : F::None, M::Bar};
+    if (has("plugged")) return {O::Circle, F::Full, M::Diagonal};
+    if (has("abandoned")) return {O::Circle, F::None, M::Diagonal};
+    if (has("artesian")) return {O::Circle, F::Full, M::ArrowUp};
+    if (has("injection")) return {O::Circle, F::None, M::ArrowDown};
+    if (has("water well")) return {O::Circle, F::Full, M::None};
+    if (has("well point")) return {O::Circle, F::Full, M::Dot};
+    if (has("proposed")) return {O::Circle, F::None, M::None};
+    if (has("test pit")) return {O::Square, F::None, M::None};
+    if (has("cone")) return {O::Triangle, F::None, M::None};
+    if (has("oil")) return {O::Diamond, F::Full, M::None};
+    if (has("drill")) return {O::Circle, F::None, M::Dot};
+    if (has("free product")) return {O::Circle, F::Half, M::None};
+    if (has("dual")) return {O::Circle, F::None, M::Ring};
+    if (has("hazardous")) return {O::Triangle, F::Full, M::None};
+    if (has("gas")) return {O::Diamond, F::None, M::Dot};
+    if (has("borehole")) return {O::Circle, F::None, M::Cross};
+    return {O::Square, F::None, M::Dot};
+}
+
+std::vector<SBorehole_Symbols> loadBoreholeSymbols(const QString& configPath)
+{
+    if (!QFileInfo(configPath).isFile()) return defaultBoreholeSymbols();
+    IniFile ini(configPath);
+    std::vector<SBorehole_Symbols> t;
+    for (int i = 1;; ++i) {
+        const QString section = layerConfigSection(i);
+        const QString legend = ini.readString(section, "Legend", "9999");
+        if (legend == "9999") break;
+        SBorehole_Symbols s;
+        s.Code = i + 30;
+        s.Legend = legend;
+        s.MarkerColor = std::uint32_t(ini.readInteger(section, "Marker.Color", 0));
+        s.Visible = ini.readBool(section, "Visible", true);
+        const auto look = map::parseGlyph(ini.readString(section, "Marker.Glyph", ""));
+        s.Look = look ? *look : boreholeGlyphFor(legend);
+        t.push_back(s);
+    }
+    return t;
+}
+
+QString projectQuery(const QString& projectID) { return "ProjectID = '" + projectID + "'"; }
+
+namespace {
+bool saveIni(const IniFile& ini, QString* why)
+{
+    try {
+        ini.save();
+        return true;
+    } catch (const std::exception& e) {
+        if (why) *why = QString::fromUtf8(e.what());
+        return false;
+    }
+}
+}  // namespace
+
+bool writeLayerQuery(const QString& configPath, const QString& projectID, QString* why)
+{
+    if (!QFileInfo(configPath).isFile()) return true;
+    IniFile ini(configPath);
+    ini.writeString(kLayerConfigSection, "Query", projectQuery(projectID));
+    return saveIni(ini, why);
+}
+
+bool writeBoreholeQueries(const QString& configPath, const QString& projectID,
+                          const std::vector<SBorehole_Symbols>& symbols, QString* why)
+{
+    if (projectID == "0" || !QFileInfo(configPath).isFile()) return true;
+    IniFile ini(configPath);
+    const auto query = [&](int code) { return projectQuery(projectID) + " AND Symbol=" + QString::number(code); };
+    ini.writeString(kLayerConfigSection, "Query", symbols.empty() ? projectQuery(projectID) : query(symbols[0].Code));
+    for (int i = 1; i <= 95; ++i)
+        ini.writeString(layerConfigSection(i), "Query",
+                        query(i - 1 < int(symbols.size()) ? symbols[size_t(i - 1)].Code : i + 30));
+    return saveIni(ini, why);
+}
+
+std::uint32_t rgbOfColourValue(std::uint32_t v)
+{
+    return ((v & 0xFF) << 16) | (v & 0xFF00) | ((v >> 16) & 0xFF);
+}
+
+map::Symbol layerSymbol(const QString& configPath, const QString& defaultLegend, std::uint32_t defaultColour,
+                        Glyph defaultLook)
+{
+    map::Symbol s;
+    s.Legend = defaultLegend;
+    s.Color = rgbOfColourValue(defaultColour);
+    s.Look = defaultLook;
+    if (!QFileInfo(configPath).isFile()) return s;
+    IniFile ini(configPath);
+    s.Legend = ini.readString(kLayerConfigSection, "Legend", defaultLegend);
+    s.Color = rgbOfColourValue(std::uint32_t(ini.readInteger(kLayerConfigSection, "Marker.Color", int(defaultColour))));
+    s.Visible = ini.readBool(kLayerConfigSection, "Visible", true);
+    if (const auto look = map::parseGlyph(ini.readString(kLayerConfigSection, "Marker.Glyph", ""))) s.Look = *look;
+    return s;
+}
+
+std::optional<ViewerPlacement> fitViewerToPanel(int panelWidth, int panelHeight, const map::Extent& extent,
+                                                double pad)
+{
+    const auto e = map::usableExtent(extent, pad);
+    if (!e) return std::nullopt;
+    const double aw = panelWidth - 10.0, ah = panelHeight - 10.0;
+    if (!(aw > 0) || !(ah > 0)) return std::nullopt;
+    const double s = std::min(aw / e->width(), ah / e->height());
+    const double w = e->width() * s, h = e->height() * s;
+    return ViewerPlacement{int(std::trunc((panelWidth - w) / 2)), int(std::trunc((panelHeight - h) / 2)),
+                           int(std::trunc(w)), int(std::trunc(h))};
+}
+
+map::Extent projectExtent(const TAVO_Project& h) { return {h.MinX, h.MinY, h.MaxX, h.MaxY}; }
+
+double extentPad(const TAVO_Project& h) { return isLocalProject(h) ? 100.0 : 0.01; }
+
+std::vector<MapTreeNode> objectTree(const Project& project)
+{
+    const auto byText = [](std::vector<MapTreeNode>& nodes) {
+        std::stable_sort(nodes.begin(), nodes.end(), [](const MapTreeNode& a, const MapTreeNode& b) {
+            return a.Text.compare(b.Text, Qt::CaseInsensitive) < 0;
+        });
+    };
+    MapTreeNode stations{MapTreeNode::Root, "Stations", {}, {}};
+    for (int i = 0; i < project.Stations.GetCount(); ++i) {
+        const Station& s = *project.Stations.GetStation(unsigned(i));
+        MapTreeNode n{MapTreeNode::Station, s.GetName().isEmpty() ? s.GetStationID() : s.GetName(), s.GetStationID(), {}};
+        n.Children.push_back({MapTreeNode::Detail, "Station ID: " + s.GetStationID(), {}, {}});
+        n.Children.push_back({MapTreeNode::Detail, "Type: " + s.GetMediaType(), {}, {}});
+        byText(n.Children);
+        stations.Children.push_back(std::move(n));
+    }
+    MapTreeNode samples{MapTreeNode::Root, "Samples", {}, {}};
+    for (unsigned i = 0; i < project.Samples.GetCount(); ++i) {
+        const Sample& s = *project.Samples.GetSample(i);
+        MapTreeNode n{MapTreeNode::Sample, s.GetSampleNumber().isEmpty() ? s.GetUSID() : s.GetSampleNumber(),
+                      s.GetUSID(), {}};
+        n.Children.push_back({MapTreeNode::Detail, "USID: " + s.GetUSID(), {}, {}});
+        n.Children.push_back({MapTreeNode::Detail, "Media Type: " + s.GetMediaType(), {}, {}});
+        if (s.GetSampleDate() > 0)
+            n.Children.push_back({MapTreeNode::Detail,
+                                  "Sample Date: " + QLocale().toString(dateOfDayNumber(s.GetSampleDate()),
+                                                                        QLocale::ShortFormat),
+                                  {},
+                                  {}});
+        byText(n.Children);
+        samples.Children.push_back(std::move(n));
+    }
+    byText(stations.Children);
+    byText(samples.Children);
+    std::vector<MapTreeNode> roots{std::move(stations), std::move(samples)};
+    byText(roots);
+    return roots;
+}
+
+namespace {
+// At most two decimals, no trailing zeros.
+QString twoDecimals(double v)
+{
+    QString t = QString::number(v, 'f', 2);
+    if (t.contains('.')) {
+        while (t.endsWith('0')) t.chop(1);
+        if (t.endsWith('.')) t.chop(1);
+    }
+    if (t == "-0") t = "0";
+    return t;
+}
+
+QString dms(double c)
+{
+    const double a = std::abs(c);
+    const double d = std::trunc(a);
+    const double minutes = (a - d) * 60;
+    const double m = std::trunc(minutes);
+    const double s = (minutes - m) * 60;
+    return QString::number(qint64(d)) + QChar(0xB0) + QString::number(qint64(m)) + "'" + QString::number(s, 'f', 2) +
+           "\"";
+}
+}  // namespace
+
+QString coordinateReadout(double x, double y, bool local)
+{
+    if (!std::isfinite(x) || !std::isfinite(y)) return {};
+    if (local) return " X: " + twoDecimals(x) + "  Y:" + twoDecimals(y);
+    return " " + dms(y) + " " + (y > 0 ? "N" : "S") + "  " + dms(x) + " " + (x > 0 ? "E" : "W");
+}
+
+CommandAvailability locateOnMapAvailability(const CommandState& s)
+{
+    const bool visible = s.CurrentView == kViewMap;
+    return {visible, visible && s.ProjectOpen && s.AccessLevel >= 0 && s.AccessLevel < 3};
+}
+
+QString mapUnitsText(const TAVO_Project& header)
+{
+    if (!isLocalProject(header)) return " Map Units: Degrees";
+    return header.LocalUnits != 0 ? " Map Units: Meters" : " Map Units: Feet";
+}
+
+}  // namespace tavo

@@ -1,0 +1,379 @@
+// The map window with a real layer store: showing a project, identify into
+// the information window, the placing and pick modes (the waiting editor a
+// stand-in), new shapes shown at once, the tree and the compass.
+
+#include "workspace/forms/ProjectMapForm.h"
+
+#include "platform/gui/map/MapCanvas.h"
+#include "support/TestSupport.h"
+#include "support/WidgetTestSupport.h"
+#include "workspace/MapFixture.h"
+#include "workspace/forms/InfoForm.h"
+#include "platform/ini/IniFile.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QDial>
+#include <QFile>
+#include <QLabel>
+#include <QSlider>
+#include <QTreeWidget>
+
+namespace tavo::test {
+namespace {
+
+class MapFormTest : public MapFolderTest {
+protected:
+    void SetUp() override
+    {
+        ensureApplication();
+        MapFolderTest::SetUp();
+        ctx.Prefs.Database = folder;
+        ctx.Prefs.DisplayPrompts = false;
+    }
+
+    // Opens a project with two stations, a sample and a borehole, its shapes
+    // written as an import writes them, and shows it.
+    void open(const QString& status = "Active")
+    {
+        TAVO_Project h;
+        h.ProjectID = "P1";
+        h.Status = status;
+        h.MinX = 0;
+        h.MaxX = 100;
+        h.MinY = 0;
+        h.MaxY = 50;
+        ctx.CurrentHeader = h;
+        ctx.ActiveProject = std::make_unique<Project>(ctx.ProjectDatabase, folder, h);
+        Project& p = *ctx.ActiveProject;
+        const auto station = [&](const QString& id, double x, double y) {
+            SAMPLESPACE::TStationData d;
+            d.StationID = id;
+            d.Name = "Station " + id;
+            d.XCoord = x;
+            d.YCoord = y;
+            p.Stations.AddStation(d);
+        };
+        station("4_1", 20, 20);
+        station("4_2", 80, 40);
+        SAMPLESPACE::TSampleData s;
+        s.USID = "4_1";
+        s.XCoord = 50;
+        s.YCoord = 10;
+        p.Samples.AddSample(s);
+        TAVOBorehole b;
+        b.BoreholeID = "BH-1";
+        b.MapXCoord = 60;
+        b.MapYCoord = 30;
+        b.WellSymbol = 37;
+        ProjectShapes shapes = projectShapes(p, h.ProjectID);
+        shapes.Boreholes.push_back(boreholeShape(b, h.ProjectID));
+        ASSERT_TRUE(addProjectShapes(folder, h, shapes).Ok);
+        ctx.ProjectOpen = true;
+        form.resize(900, 600);
+        form.show();
+        form.ProjectHeader = h;
+        form.ShowProject();
+        QApplication::processEvents();
+    }
+
+    QPointF pixelOf(double x, double y) const { return form.MapControl->toPixel({x, y}); }
+    QString panel(int i) const { return form.StatusPanels[i]->text(); }
+
+    struct AppFirst {
+        AppFirst() { ensureApplication(); }
+    } appFirst;  // widgets need the application object
+    AppContext ctx;
+    RecordingPrompt prompt;
+    TfrmInfo info;
+    TProjectMapForm form{ctx};
+};
+
+TEST_F(MapFormTest, AGeoreferencedAndALocalProjectShowTheirLayersScaleAndUnits)
+{
+    open();
+    EXPECT_EQ(form.windowTitle(), "Project: P1");
+    EXPECT_EQ(panel(0), " Map Units: Degrees");
+    ASSERT_TRUE(form.MapControl->layer("Stations"));
+    EXPECT_EQ(form.MapControl->layer("Stations")->Features.size(), 2u);
+    EXPECT_EQ(form.MapControl->layer("Samples")->Features.size(), 1u);
+    const map::PointLayer* bh = form.MapControl->layer("Borings/Wells");
+    ASSERT_TRUE(bh);
+    ASSERT_EQ(bh->Features.size(), 1u);
+    EXPECT_EQ(bh->Symbols[size_t(bh->Features[0].SymbolIndex)].Legend, "Water well");  // code 37
+    // The viewer keeps the extent's proportions (2:1) inside the panel.
+    ASSERT_TRUE(form.ViewerPlace);
+    EXPECT_NEAR(double(form.ViewerPlace->Width) / form.ViewerPlace->Height, 2.0, 0.02);
+    EXPECT_TRUE(prompt.records.empty());
+    // The frame shows a sample's red symbol at its point, and white apart.
+    const QImage frame = form.MapControl->renderImage();
+    const QPoint sample = pixelOf(50, 10).toPoint();
+    EXPECT_EQ(frame.pixelColor(sample).rgb(), qRgb(255, 0, 0));
+    EXPECT_EQ(frame.pixelColor(sample + QPoint(30, 0)).rgb(), qRgb(255, 255, 255));
+    form.MapControl->setLayerVisible("Samples", false);
+    EXPECT_EQ(form.MapControl->renderImage().pixelColor(sample).rgb(), qRgb(255, 255, 255));
+    form.MapControl->setLayerVisible("Samples", true);
+    // The filter text is kept beside the layer.
+    EXPECT_EQ(IniFile(file("stations.ttkls.ini")).readString("TatukGIS Layer", "Query", ""), "ProjectID = 'P1'");
+
+    // The same ProjectID as a local project: the unreferenced layers, empty.
+    form.ProjectHeader.Status = "Active - Unknown Reference";
+    form.ProjectHeader.LocalUnits = 1;
+    form.ShowProject();
+    EXPECT_EQ(panel(0), " Map Units: Meters");
+    EXPECT_TRUE(form.MapControl->layer("Stations")->Features.empty());
+}
+
+TEST_F(MapFormTest, AMissingLayerFileIsToldOnceAndTheRestIsShown)
+{
+    open();
+    QFile::remove(file("samples.ttkls"));
+    form.ShowProject();
+    form.ShowProject();  // shown again: not told again
+    ASSERT_EQ(prompt.records.size(), 1u);
+    EXPECT_EQ(prompt.records[0].text, file("samples.ttkls") + " file does not exist.");
+    EXPECT_EQ(prompt.records[0].caption, "Error: File Does Not Exist");
+    EXPECT_FALSE(form.MapControl->layer("Samples"));
+    EXPECT_TRUE(form.MapControl->layer("Stations"));
+    EXPECT_EQ(form.ObjectTree->topLevelItemCount(), 2);
+}
+
+TEST_F(MapFormTest, IdentifyShowsTheNearestPointWithinTenPixelsInTheInformationWindow)
+{
+    open();
+    form.frmInfo = &info;
+    form.SelectBtnClick();
+    ASSERT_TRUE(info.isVisible());
+    const QPointF station = pixelOf(20, 20);
+    struct Case {
+        QPointF offset;
+        QString layer;
+    } cases[] = {
+        {{0, 0}, "Stations"},
+        {{9.9, 0}, "Stations"},    // the edge of the tolerance
+        {{0, -9.9}, "Stations"},
+        {{10.1, 0}, ""},           // just outside it
+        {{7.1, 7.1}, ""},          // diagonally beyond 10 pixels
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.offset.x() << "," << c.offset.y());
+        form.MapControlMouseDown(form.MapControl->toMap(station + c.offset), Qt::LeftButton);
+        EXPECT_EQ(info.ShownLayer, c.layer);
+    }
+    form.MapControlMouseDown(form.MapControl->toMap(pixelOf(50, 10)), Qt::LeftButton);
+    EXPECT_EQ(info.ShownLayer, "Samples");
+    const auto has = [&](const QString& name, const QString& value) {
+        for (const auto& [n, v] : info.ShownFields)
+            if (n == name) return v == value;
+        return false;
+    };
+    EXPECT_TRUE(has("USID", "4_1"));
+    EXPECT_TRUE(has("ProjectID", "P1"));
+
+    // A hidden layer is not identified; neither is anything with the zoom tool.
+    form.MapControl->setLayerVisible("Samples", false);
+    form.MapControlMouseDown(form.MapControl->toMap(pixelOf(50, 10)), Qt::LeftButton);
+    EXPECT_EQ(info.ShownLayer, "");
+    form.ZoomBtnClick();
+    form.MapControlMouseDown(form.MapControl->toMap(station), Qt::LeftButton);
+    EXPECT_EQ(info.ShownLayer, "");
+}
+
+TEST_F(MapFormTest, APickHandsTheClickedPointToTheWaitingEditorAndEscCancelsIt)
+{
+    open();
+    // The waiting editor's stand-in.
+    std::vector<QPointF> resumed;
+    int cancelled = 0, newStations = 0;
+    form.ResumeTaskStationLocation = [&](double x, double y) { resumed.emplace_back(x, y); };
+    form.ResumeTaskSampleLocation = [&](double x, double y) { resumed.emplace_back(-x, -y); };
+    form.PickCancelled = [&] { ++cancelled; };
+    form.NewStation = [&](double, double) { ++newStations; };
+    int stateChanges = 0;
+    form.PickStateChanged = [&] { ++stateChanges; };
+
+    ctx.Prefs.DisplayPrompts = true;
+    form.BeginPickStationLocation();
+    ASSERT_EQ(prompt.records.size(), 1u);
+    EXPECT_EQ(prompt.records[0].text, "Click on the location of the station on the map.");
+    EXPECT_EQ(prompt.records[0].caption, "Select Station Location");
+    EXPECT_EQ(panel(2), " Click on the location of the station on the map.");
+    EXPECT_TRUE(form.PickPending());
+
+    form.MapControlMouseDown({30, 30}, Qt::RightButton);  // nothing
+    QApplication::processEvents();
+    EXPECT_TRUE(form.PickStationMode);
+    EXPECT_TRUE(resumed.empty());
+
+    // With a placing mode on as well, the click places and the pick stays.
+    form.TogglePlaceStationMode();
+    EXPECT_EQ(prompt.records.back().text, "Click on the location of the sampling station on the map.");
+    EXPECT_EQ(prompt.records.back().caption, "New Sampling Station");
+    EXPECT_EQ(panel(2), " Click on the location of the sampling station on the map.");
+    form.MapControlMouseDown({30, 30}, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(newStations, 1);
+    EXPECT_TRUE(form.PickStationMode);
+    form.TogglePlaceStationMode();  // off again
+    EXPECT_FALSE(form.PlaceStationMode);
+    EXPECT_EQ(panel(2), "");
+
+    form.MapControlMouseDown({31.5, 32.5}, Qt::LeftButton);
+    EXPECT_TRUE(resumed.empty());  // the editor comes back after the click handler
+    QApplication::processEvents();
+    ASSERT_EQ(resumed.size(), 1u);
+    EXPECT_EQ(resumed[0], QPointF(31.5, 32.5));
+    EXPECT_FALSE(form.PickPending());
+    EXPECT_EQ(panel(2), "");
+
+    // Esc: no point, the editor shows again, nothing is created.
+    ctx.Prefs.DisplayPrompts = false;
+    form.BeginPickSampleLocation();
+    EXPECT_EQ(panel(2), " Click on the location of the sample on the map.");
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    QTest::keyClick(form.ObjectTree, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_EQ(cancelled, 1);
+    EXPECT_EQ(resumed.size(), 1u);
+    EXPECT_FALSE(form.PickPending());
+    EXPECT_EQ(stateChanges, 6);  // each begin and end, and after each resume
+}
+
+TEST_F(MapFormTest, TheWaitingTaskEditorGetsEachPointAndAsksForTheNext)
+{
+    open();
+    struct Editor : PickingEditor {
+        std::vector<QString>* log;
+        std::vector<PickRequest> next{PickRequest::Sample, PickRequest::None};
+        PickRequest resume(PickRequest picked, double x, double y) override
+        {
+            log->push_back(QString("%1 %2,%3").arg(int(picked)).arg(x).arg(y));
+            return take();
+        }
+        PickRequest resumeWithoutPoint() override
+        {
+            log->push_back("cancelled");
+            return take();
+        }
+        PickRequest take()
+        {
+            const PickRequest r = next.front();
+            next.erase(next.begin());
+            return r;
+        }
+    };
+    std::vector<QString> log;
+    auto editor = std::make_unique<Editor>();
+    editor->log = &log;
+    form.TaskPick.start(std::move(editor), PickRequest::Station);
+    EXPECT_TRUE(form.PickStationMode);
+    form.MapControlMouseDown({12, 34}, Qt::LeftButton);
+    EXPECT_TRUE(form.PickPending());  // until the editor has its point
+    QApplication::processEvents();
+    EXPECT_EQ(log, (std::vector<QString>{"1 12,34"}));
+    EXPECT_TRUE(form.PickSampleMode);  // it asked for a sample next
+    form.CancelPick();
+    QApplication::processEvents();
+    EXPECT_EQ(log, (std::vector<QString>{"1 12,34", "cancelled"}));
+    EXPECT_FALSE(form.PickPending());
+    EXPECT_FALSE(form.TaskPick.editor());
+}
+
+TEST_F(MapFormTest, NewAndEditedShapesShowAtOnceAndDeletedOnesGo)
+{
+    open();
+    form.PlaceStationMode = true;
+    SAMPLESPACE::TStationData d;
+    d.StationID = "4_3";
+    d.Name = "New one";
+    d.XCoord = 10;
+    d.YCoord = 45;
+    ctx.ActiveProject->Stations.AddStation(d);
+    ASSERT_TRUE(form.AddStationShape("4_3"));
+    EXPECT_FALSE(form.PlaceStationMode);
+    EXPECT_EQ(form.MapControl->layer("Stations")->Features.size(), 3u);
+    EXPECT_TRUE(form.MapControl->identify({10, 45}));
+    EXPECT_EQ(form.ObjectTree->findItems("New one", Qt::MatchExactly | Qt::MatchRecursive).size(), 1);
+
+    d.XCoord = 90;
+    ctx.ActiveProject->Stations.FindStation("4_3")->SetData(d);
+    ASSERT_TRUE(form.UpdateStationShape("4_3"));
+    const auto hit = form.MapControl->identify({90, 45});
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(form.MapControl->layer("Stations")->Features[size_t(hit->Feature)].Key, "4_3");
+
+    ASSERT_TRUE(form.DeleteSampleShape("4_1"));
+    EXPECT_TRUE(form.MapControl->layer("Samples")->Features.empty());
+    EXPECT_EQ(rows("stations", "P1"), 3);
+
+    // No record of that id: no shape, the placing mode still ends.
+    form.PlaceSampleMode = true;
+    EXPECT_FALSE(form.AddSampleShape("nope"));
+    EXPECT_FALSE(form.PlaceSampleMode);
+    EXPECT_TRUE(prompt.records.empty());
+}
+
+TEST_F(MapFormTest, DoubleClicksOpenStationsAndSamplesOnlyFromTheirRecords)
+{
+    open();
+    std::vector<QString> opened;
+    form.OpenStation = [&](const QString& id) { opened.push_back("station " + id); };
+    form.OpenSample = [&](const QString& id) { opened.push_back("sample " + id); };
+
+    for (const QPointF& at : {QPointF(80, 40), QPointF(50, 10), QPointF(60, 30)}) {  // station, sample, borehole
+        form.LastMapPoint = at;
+        form.MapControlDblClick();
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(opened, (std::vector<QString>{"station 4_2", "sample 4_1"}));
+
+    opened.clear();
+    const auto click = [&](QTreeWidgetItem* item) {
+        form.ObjectTree->setCurrentItem(item);
+        form.ObjectTreeDblClick();
+        QApplication::processEvents();
+    };
+    QTreeWidgetItem* samples = form.ObjectTree->topLevelItem(0);
+    QTreeWidgetItem* stations = form.ObjectTree->topLevelItem(1);
+    ASSERT_EQ(samples->text(0), "Samples");
+    ASSERT_EQ(stations->text(0), "Stations");
+    stations->child(0)->setExpanded(true);  // its detail lines are made on opening
+    ASSERT_EQ(stations->child(0)->childCount(), 2);
+    EXPECT_EQ(stations->child(0)->child(0)->text(0), "Station ID: 4_1");
+    click(stations);                        // a root
+    click(stations->child(0)->child(0));    // a detail line
+    click(stations->child(1));              // "Station 4_2"
+    click(samples->child(0));
+    ctx.ProjectOpen = false;                // closed: the tree's entries open nothing
+    click(stations->child(0));
+    EXPECT_EQ(opened, (std::vector<QString>{"station 4_2", "sample 4_1"}));
+}
+
+TEST_F(MapFormTest, TheCompassTurnsTheMapAndItsDoubleClickTurnsItBack)
+{
+    open();
+    form.CompassSlider->setValue(90);
+    EXPECT_EQ(form.Compass->value(), 90);
+    EXPECT_DOUBLE_EQ(form.MapControl->rotationDegrees(), -90);
+    // Map north now points to the right of the screen.
+    const QPointF c = form.MapControl->toPixel(form.MapControl->view().centre());
+    const QPointF n = form.MapControl->toPixel(form.MapControl->view().centre() + QPointF(0, 1));
+    EXPECT_GT(n.x(), c.x());
+    form.CompassSliderDblClick();
+    EXPECT_EQ(form.Compass->value(), 0);
+    EXPECT_DOUBLE_EQ(form.MapControl->rotationDegrees(), 0);
+
+    // Wheel steps: 1.25 one way, 0.8 the other, back to the same scale.
+    const double zoom = form.MapControl->zoom();
+    form.MapControl->zoomBy(1.25, QPointF(30, 40));
+    form.MapControl->zoomBy(0.8, QPointF(30, 40));
+    EXPECT_NEAR(form.MapControl->zoom(), zoom, 1e-9);
+    form.ZoomInBtnClick();
+    EXPECT_NEAR(form.MapControl->zoom(), 2 * zoom, 1e-9);
+    form.FullExtentBtnClick();
+    EXPECT_NEAR(form.MapControl->zoom(), zoom, 1e-9);
+}
+
+}  // namespace
+}  // namespace tavo::test
