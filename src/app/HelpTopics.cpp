@@ -16,6 +16,8 @@ const std::vector<HelpTopic>& helpTopics()
         {132, "select-borehole.html"},
         {3010, "new-project-local.html"},
         {3015, "select-project.html"},
+        {7402, "chain-of-custody.html"},
+        {7403, "sample-labels.html"},
         {7418, "open-sample.html"},
         {7527, "sample-editor.html"},
     };

@@ -1,6 +1,7 @@
 #include "app/Installation.h"
 
 #include "app/Login.h"
+#include "documents/ShippedTemplates.h"
 #include "lists/StarterLists.h"
 #include "platform/db/Schema.h"
 #include "platform/fs/Paths.h"
@@ -29,6 +30,13 @@ PrepareReport prepareInstallation(const QString& settingsPath)
         }
     }
     if (!r.ok) return r;
+
+    // The chain-of-custody and label templates that ship with the program.
+    if (QString err; !documents::installShippedTemplates(prefs.Datastore, &r.created, &err)) {
+        r.ok = false;
+        r.messages << err;
+        return r;
+    }
 
     // The key words of the remembered-login file, made once per installation.
     const bool newKey = ensureAutoLoginKey(prefs);

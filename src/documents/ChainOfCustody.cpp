@@ -1,0 +1,223 @@
+#include "documents/ChainOfCustody.h"
+
+#include "app/Settings.h"
+#include "documents/DocumentFiles.h"
+#include "lists/TAVOLists.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+namespace tavo::documents {
+
+QString twoDigits(int n) { return n < 10 ? "0" + QString::number(n) : QString::number(n); }
+
+int cocPageCount(int totalSamples)
+{
+    if (totalSamples <= 0) return 1;
+    return (totalSamples + kCocRowsPerPage - 1) / kCocRowsPerPage;
+}
+
+QString mediaAbbreviation(const QString& medium, const QString& subMedium, const TAVOLists* lists)
+{
+    static const std::pair<const char*, const char*> fixed[] = {{"Groundwater", "GW"}, {"Surface water", "SW"},
+                                                                 {"Soil", "SO"},        {"Rock", "RK"},
+                                                                 {"Biological", "BIO"}, {"Air", "AIR"}};
+    for (const auto& [m, a] : fixed)
+        if (medium == QLatin1String(m)) return QString::fromLatin1(a);
+    const TSampleFluidTypes* list = nullptr;
+    if (lists) {
+        if (medium == "Fluid") list = &lists->SampleFluidTypes;
+        else if (medium == "Solid") list = &lists->SampleSolidTypes;
+        else if (medium == "Other") list = &lists->SampleOtherTypes;
+    }
+    if (!list) return {};
+    QString out;
+    for (const auto& t : *list)
+        if (t.TypeName == subMedium) out = t.Abbreviation;
+    return out;
+}
+
+QString cocTimeText(double dayNumberTime)
+{
+    double frac = dayNumberTime - static_cast<long long>(dayNumberTime);
+    if (frac < 0) frac += 1;
+    int minutes = static_cast<int>(frac * 1440 + 0.5) % 1440;
+    const int h24 = minutes / 60;
+    minutes %= 60;
+    const int h12 = h24 % 12 == 0 ? 12 : h24 % 12;
+    return QString::number(h12) + ":" + twoDigits(minutes) + ":" + (h24 < 12 ? "AM" : "PM");
+}
+
+void setCompany(CocValues& v, const SPrefs& p)
+{
+    v.companyName = p.CompanyName;
+    v.contactName = p.ContactName;
+    v.street1 = p.Street1;
+    v.street2 = p.Street2;
+    v.city = p.City;
+    v.state = p.State;
+    v.country = p.Country;
+    v.postalCode = p.PostalCode;
+    v.phone = p.Phone;
+    v.fax = p.Fax;
+    v.email = p.Email;
+}
+
+namespace {
+QString street(const QString& s1, const QString& s2) { return s2.isEmpty() ? s1 : s1 + ", " + s2; }
+}  // namespace
+
+office::Replacements cocPageReplacements(const CocValues& v, const CocOptions& o, int page, int pageCount,
+                                         const QStringList& rowNames)
+{
+    office::Replacements r{{"CompanyName", v.companyName},
+                           {"ContactName1", v.contactName},
+                           {"Street1", street(v.street1, v.street2)},
+                           {"City1", v.city},
+                           {"State1", v.state},
+                           {"Country1", v.country},
+                           {"PostalCode1", v.postalCode},
+                           {"PhoneNumber1", v.phone},
+                           {"FaxNumber1", v.fax},
+                           {"Email1", v.email},
+                           {"ProjectID1", v.projectID},
+                           {"ProjectName1", v.projectName},
+                           {"Location1", v.location},
+                           {"Personnel1", o.personnel ? v.personnel : QString()},
+                           {"Page1", QString::number(page + 1)},
+                           {"Page2", QString::number(pageCount)}};
+    const int n = static_cast<int>(v.analyses.size());
+    const int columns = std::max(n, kCocColumns);
+    for (int a = 1; a <= columns; ++a)
+        r.push_back({"Analyses" + twoDigits(a), (o.analyses && a <= n) ? v.analyses[a - 1] : QString()});
+    const QString media = !o.media ? QString() : o.mediaAbbr ? v.mediaAbbr : v.media;
+    const QString date = o.date ? v.sampleDate : QString();
+    const QString time = o.time ? v.timeText : QString();
+    const int rows = std::min(static_cast<int>(rowNames.size()), kCocRowsPerPage);
+    for (int row = 1; row <= kCocRowsPerPage; ++row) {
+        const QString rr = twoDigits(row);
+        const bool filled = row <= rows;
+        r.push_back({"Sample" + rr, filled && o.analyses ? rowNames[row - 1] : QString()});
+        r.push_back({"Media" + rr, filled ? media : QString()});
+        r.push_back({"Date" + rr, filled ? date : QString()});
+        r.push_back({"Time" + rr, filled ? time : QString()});
+        for (int a = 1; a <= (filled ? columns : kCocColumns); ++a)
+            r.push_back({"c" + rr + twoDigits(a), filled && a <= n && o.required ? QStringLiteral("X") : QString()});
+    }
+    if (v.genericLab) {
+        const bool known = v.lab.has_value();
+        const SCompanies lab = v.lab.value_or(SCompanies{});
+        r.push_back({"LabName", v.labName});
+        r.push_back({"LabStreet", known ? street(lab.Street1, lab.Street2) : QString()});
+        r.push_back({"LabCity", lab.City});
+        r.push_back({"LabState", lab.State});
+        r.push_back({"LabCountry", lab.Country});
+        r.push_back({"LabPostalCode", lab.PostalCode});
+        r.push_back({"LabPhoneNumber", lab.PhoneNumber1});
+        r.push_back({"LabFaxNumber", lab.PhoneNumber2});
+        r.push_back({"LabEmail", lab.Email});
+    }
+    return r;
+}
+
+QStringList cocPageFiles(const QString& saveFile, int pageCount)
+{
+    if (pageCount <= 1) return {saveFile};
+    QStringList out;
+    for (int p = 1; p <= pageCount; ++p) out << numberedFileName(saveFile, kCocExtension, p);
+    return out;
+}
+
+QString existingFilesMessage(const QStringList& names)
+{
+    QStringList existing;
+    for (const QString& n : names)
+        if (QFileInfo::exists(n)) existing << QDir::toNativeSeparators(n);
+    if (existing.isEmpty()) return {};
+    return "These files already exist and are not overwritten:\n" + existing.join("\n") +
+           "\nChoose another file name.";
+}
+
+RunResult createCocPages(const QString& templateFile, const CocValues& v, const CocOptions& o,
+                         const QStringList& names, const PageOutput& out)
+{
+    RunResult res;
+    const int pageCount = cocPageCount(static_cast<int>(names.size()));
+    const QStringList targets = out.saveToFile ? cocPageFiles(out.saveFile, pageCount) : QStringList();
+    if (out.saveToFile && pageCount > 1) {
+        // The chosen name was confirmed by the user; numbered names were not.
+        if (const QString msg = existingFilesMessage(targets); !msg.isEmpty()) {
+            res.ok = false;
+            res.error = msg;
+            return res;
+        }
+    }
+    office::Package templ;
+    try {
+        templ.load(templateFile);
+    } catch (const office::OfficeError&) {
+        res.ok = false;
+        res.error = "The chain-of-custody form " + QDir::toNativeSeparators(templateFile) +
+                    " is missing or cannot be read.";
+        return res;
+    }
+    QTemporaryDir work(QDir::tempPath() + "/tavo-coc-XXXXXX");
+    if (!work.isValid()) {
+        res.ok = false;
+        res.error = "Cannot make a temporary folder for the chain of custody.";
+        return res;
+    }
+    bool columnsWarned = false;
+    for (int p = 0; p < pageCount; ++p) {
+        const QStringList rows = names.mid(p * kCocRowsPerPage, kCocRowsPerPage);
+        office::Workbook book;
+        try {
+            book.load(templ);
+        } catch (const office::OfficeError& e) {
+            res.ok = false;
+            res.error = "The chain-of-custody form cannot be read: " + QString::fromUtf8(e.what());
+            return res;
+        }
+        const office::Replacements reps = cocPageReplacements(v, o, p, pageCount, rows);
+        const std::vector<int> found = book.replaceCounted(reps);
+        if (!columnsWarned && o.analyses) {
+            QStringList missing;
+            for (size_t k = 0; k < reps.size(); ++k) {
+                const QString& t = reps[k].first;
+                if (t.startsWith("Analyses") && found[k] == 0) {
+                    const int a = t.mid(8).toInt();
+                    if (a >= 1 && a <= v.analyses.size()) missing << v.analyses[a - 1];
+                }
+            }
+            if (!missing.isEmpty())
+                res.warnings << "The form has no column for these analyses, which are not on it: " +
+                                    missing.join(", ") + ".";
+            columnsWarned = true;
+        }
+        const QString page = out.saveToFile ? targets[p] : QDir(work.path()).filePath("COCtemp" + QString(kCocExtension));
+        try {
+            book.save(page);
+        } catch (const office::OfficeError& e) {
+            res.ok = false;
+            res.error = "The chain of custody could not be written: " + QString::fromUtf8(e.what());
+            return res;
+        }
+        ++res.pages;
+        if (out.saveToFile) {
+            res.savedFiles << page;
+        } else {
+            QString err;
+            if (!out.print || !out.print(page, out.copies, &err)) {
+                res.ok = false;
+                res.error = err.isEmpty() ? QStringLiteral("The chain of custody could not be printed.") : err;
+                return res;
+            }
+            ++res.printed;
+            QFile::remove(page);
+        }
+    }
+    return res;
+}
+
+}  // namespace tavo::documents

@@ -1,0 +1,80 @@
+#pragma once
+// The chain-of-custody workbook: ten sample rows and ten analysis columns a
+// page, tokens of the laboratory's template replaced page by page.
+
+#include "documents/PageOutput.h"
+#include "documents/SampleNames.h"
+#include "lists/LookupRecords.h"
+#include "platform/office/Workbook.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace tavo {
+struct SPrefs;
+class TAVOLists;
+}  // namespace tavo
+
+namespace tavo::documents {
+
+inline constexpr int kCocRowsPerPage = 10;
+inline constexpr int kCocColumns = 10;
+
+// "01" .. "09", then "10", "11", ...
+QString twoDigits(int n);
+
+// Pages of ten rows for the rows of a run, at least one.
+int cocPageCount(int totalSamples);
+
+// The abbreviation written for a medium; fluid, solid and other media take
+// the abbreviation of their sub-type from the lists (last equal entry).
+QString mediaAbbreviation(const QString& medium, const QString& subMedium, const TAVOLists* lists);
+
+// The time written in the rows: hour without leading zero, ":", minutes, ":", AM or PM.
+QString cocTimeText(double dayNumberTime);
+
+struct CocOptions {
+    bool analyses = true;      // "Analyses": analysis columns and sample names
+    bool required = true;      // "Analysis Required"
+    bool media = true;         // "Media"
+    bool mediaAbbr = false;    // "Abbreviations"
+    bool personnel = true;     // "Personnel"
+    bool date = true;          // "Sample Date"
+    bool time = false;         // "Sample Time" (only when the time is offered)
+};
+
+struct CocValues {
+    // Our company, from the settings.
+    QString companyName, contactName, street1, street2, city, state, country, postalCode, phone, fax, email;
+    QString projectID, projectName, location, personnel;
+    QStringList analyses;
+    QString media;         // the medium as written when "Media" is ticked
+    QString mediaAbbr;     // its abbreviation
+    QString sampleDate;
+    QString timeText;
+    bool genericLab = false;  // the laboratory folder is "Generic"
+    QString labName;
+    std::optional<SCompanies> lab;  // the laboratory's entry, when its id is known
+};
+
+// Fills the company fields from the settings.
+void setCompany(CocValues& v, const SPrefs& prefs);
+
+// The replacements of one page in their order. rowNames holds the names of
+// the page's rows (their count is the page's row count); with "Analyses"
+// unticked the sample cells are cleared.
+office::Replacements cocPageReplacements(const CocValues& v, const CocOptions& o, int page, int pageCount,
+                                         const QStringList& rowNames);
+
+// A run: every page of the rows (names) filled from the template and saved
+// or printed. Working copies live in a private temporary folder. A saved
+// run of several pages refuses to start when a numbered page file exists.
+RunResult createCocPages(const QString& templateFile, const CocValues& v, const CocOptions& o,
+                         const QStringList& names, const PageOutput& out);
+
+// The files a saved run writes, in page order.
+QStringList cocPageFiles(const QString& saveFile, int pageCount);
+
+}  // namespace tavo::documents

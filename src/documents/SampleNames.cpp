@@ -1,0 +1,57 @@
+#include "documents/SampleNames.h"
+
+namespace tavo::documents {
+
+QString sampleName(const SampleNameRule& rule, const QString& station, int i, int j)
+{
+    QString prefix = rule.prefix;
+    if (rule.addStation) {
+        const qsizetype at = prefix.indexOf(QLatin1String(kStationMarker));
+        if (at < 0) prefix += station;
+        else prefix.replace(at, QLatin1String(kStationMarker).size(), station);
+    }
+    qint64 number = rule.start + j;
+    if (rule.increment) number += static_cast<qint64>(i) * rule.perStation;
+    return prefix + QString::number(number);
+}
+
+QStringList runSampleNames(const SampleNameRule& rule, const QStringList& stations, const QStringList& existing)
+{
+    QStringList out;
+    for (int i = 0; i < stations.size(); ++i)
+        for (int j = 0; j < rule.perStation; ++j) out << sampleName(rule, stations[i], i, j);
+    out += existing;
+    return out;
+}
+
+QString toggleStationMarker(const QString& prefix, bool ticked)
+{
+    if (ticked) return prefix + QLatin1String(kStationMarker);
+    QString out = prefix;
+    const qsizetype at = out.indexOf(QLatin1String(kStationMarker));
+    if (at >= 0) out.remove(at, QLatin1String(kStationMarker).size());
+    return out;
+}
+
+std::optional<qint64> parseWholeNumber(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty()) return std::nullopt;
+    for (qsizetype k = 0; k < t.size(); ++k)
+        if (!t[k].isDigit() && !(k == 0 && (t[k] == u'-' || t[k] == u'+'))) return std::nullopt;
+    bool ok = false;
+    const qint64 v = t.toLongLong(&ok);
+    if (!ok) return std::nullopt;
+    return v;
+}
+
+QString checkSampleNumbers(const QString& startText, int perStation)
+{
+    const auto start = parseWholeNumber(startText);
+    if (!start || *start < 0 || *start > 999999999)
+        return "The starting sample number \"" + startText + "\" is not a whole number from 0 to 999999999.";
+    if (perStation < 1 || perStation > 1000) return "The number of samples per station must be from 1 to 1000.";
+    return {};
+}
+
+}  // namespace tavo::documents

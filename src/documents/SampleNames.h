@@ -1,0 +1,41 @@
+#pragma once
+// Sample names of the chain-of-custody and label runs: a prefix with an
+// optional station marker, then a number.
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace tavo::documents {
+
+inline constexpr const char* kStationMarker = "[Stn]";
+
+struct SampleNameRule {
+    QString prefix;
+    bool addStation = false;  // "Add station name"
+    bool increment = false;   // "Increment sample number across stations"
+    qint64 start = 1;         // "Starting Sample Number"
+    int perStation = 1;       // "Number of Samples/Station"
+};
+
+// The name of sample j (from 0) of station i (from 0). With "Add station
+// name", the first marker of the prefix becomes the station name; a prefix
+// without a marker takes the station name at its end.
+QString sampleName(const SampleNameRule& rule, const QString& station, int i, int j);
+
+// Every name of a run in order: perStation names for each station, then the
+// existing samples.
+QStringList runSampleNames(const SampleNameRule& rule, const QStringList& stations, const QStringList& existing);
+
+// The prefix after "Add station name" is ticked (marker appended) or
+// unticked (first marker removed).
+QString toggleStationMarker(const QString& prefix, bool ticked);
+
+// A whole number written in plain decimal (blanks around it allowed), or nothing.
+std::optional<qint64> parseWholeNumber(const QString& text);
+
+// Checks the sample-number options before a run: the message to show, or empty.
+QString checkSampleNumbers(const QString& startText, int perStation);
+
+}  // namespace tavo::documents

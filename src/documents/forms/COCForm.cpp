@@ -1,0 +1,260 @@
+#include "documents/forms/COCForm.h"
+
+#include "app/AppContext.h"
+#include "documents/DocumentFiles.h"
+#include "lists/TAVOLists.h"
+#include "platform/fs/Paths.h"
+#include "platform/office/OfficeRender.h"
+#include "platform/ui/Help.h"
+#include "platform/ui/Prompt.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <cmath>
+#include <QLocale>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimeEdit>
+#include <QVBoxLayout>
+
+namespace tavo {
+
+namespace {
+constexpr int kCocHelpTopic = 7402;
+
+// Selects the last entry equal to text, or none.
+void selectLast(QComboBox* combo, const QString& text)
+{
+    int found = -1;
+    for (int i = 0; i < combo->count(); ++i)
+        if (combo->itemText(i) == text) found = i;
+    combo->setCurrentIndex(found);
+}
+}  // namespace
+
+TTAVOCOCForm::TTAVOCOCForm(QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle("Chain of Custody");
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    auto* top = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    LabCombo = new QComboBox(this);
+    FormCombo = new QComboBox(this);
+    form->addRow("Lab:", LabCombo);
+    form->addRow("COC:", FormCombo);
+    top->addLayout(form);
+
+    auto* row = new QHBoxLayout;
+    auto* fill = new QGroupBox("Fill Options", this);
+    auto* fv = new QVBoxLayout(fill);
+    const auto box = [&](const char* text, bool ticked) {
+        auto* c = new QCheckBox(text, fill);
+        c->setChecked(ticked);
+        fv->addWidget(c);
+        return c;
+    };
+    AnalysesCheckbox = box("Analyses", true);
+    RequiredCheckbox = box("Analysis Required", true);
+    MediaCheckbox = box("Media", true);
+    MediaAbbrCheckbox = box("Abbreviations", false);
+    PersonnelCheckbox = box("Personnel", true);
+    DateCheckbox = box("Sample Date", true);
+    DateEdit = new QDateEdit(fill);
+    DateEdit->setCalendarPopup(true);
+    auto* df = new QFormLayout;
+    df->addRow("Date:", DateEdit);
+    fv->addLayout(df);
+    TimeCheckbox = box("Sample Time", false);
+    TimeEdit = new QTimeEdit(fill);
+    TimeEdit->setDisplayFormat("h:mm AP");
+    auto* tf = new QFormLayout;
+    tf->addRow("Time:", TimeEdit);
+    fv->addLayout(tf);
+    row->addWidget(fill);
+
+    auto* right = new QVBoxLayout;
+    auto* print = new QGroupBox("Print Options", this);
+    auto* pf = new QFormLayout(print);
+    SaveCheckbox = new QCheckBox("Save to file", print);
+    CopiesEdit = new QSpinBox(print);
+    CopiesEdit->setRange(1, 100);
+    pf->addRow(SaveCheckbox);
+    pf->addRow("Number of Copies:", CopiesEdit);
+    right->addWidget(print);
+    SampleNumberControls::build(this);
+    right->addWidget(Group);
+    row->addLayout(right);
+    top->addLayout(row);
+
+    auto* buttons = new QHBoxLayout;
+    PrintBtn = new QPushButton("Print", this);
+    SaveBtn = new QPushButton("Save", this);
+    CancelBtn = new QPushButton("Cancel", this);
+    HelpBtn = new QPushButton("Help", this);
+    PrintBtn->setDefault(true);
+    SaveBtn->setVisible(false);
+    buttons->addStretch();
+    for (auto* b : {PrintBtn, SaveBtn, CancelBtn, HelpBtn}) buttons->addWidget(b);
+    top->addLayout(buttons);
+
+    connect(LabCombo, &QComboBox::activated, this, [this] { guarded([this] { LabComboChange(); }); });
+    connect(SaveCheckbox, &QCheckBox::toggled, this, [this] { guarded([this] { SaveCheckboxClick(); }); });
+    connect(DateCheckbox, &QCheckBox::toggled, this, [this] { guarded([this] { DateCheckboxClick(); }); });
+    connect(TimeCheckbox, &QCheckBox::toggled, this, [this] { guarded([this] { TimeCheckboxClick(); }); });
+    connect(DateEdit, &QDateEdit::userDateChanged, this, [this] { m_dateEdited = true; });
+    connect(PrintBtn, &QPushButton::clicked, this, [this] { guarded([this] { CreateCOC(); }); });
+    connect(SaveBtn, &QPushButton::clicked, this, [this] { guarded([this] { CreateCOC(); }); });
+    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    connect(HelpBtn, &QPushButton::clicked, this, [this] { guarded([this] { HelpBtnClick(); }); });
+}
+
+void TTAVOCOCForm::SetParameters(const std::vector<SAMPLESPACE::STaskParameter>& parameters)
+{
+    Sequences.clear();
+    Analyses.clear();
+    Preservatives.clear();
+    for (const auto& p : parameters) {
+        Sequences << p.Sequence;
+        Analyses << p.Parameter;
+        Preservatives << p.Preservative;
+    }
+}
+
+void TTAVOCOCForm::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    guarded([this] { FormActivate(); });
+}
+
+void TTAVOCOCForm::FormActivate()
+{
+    if (!Initialized) InitializeForm();
+}
+
+void TTAVOCOCForm::InitializeForm()
+{
+    Initialized = true;
+    if (MainForm) {
+        Datastore = MainForm->Prefs.Datastore;
+        DefaultCOC = MainForm->Prefs.DefaultCOC;
+        if (LabID == -1) {
+            LabID = MainForm->Prefs.DefaultLabID;
+            LabName = MainForm->Prefs.DefaultLabName;
+        }
+    }
+    COCFolder = documents::cocFolder(Datastore);
+    LabCombo->clear();
+    LabCombo->addItems(documents::laboratoryFolders(COCFolder));
+    selectLast(LabCombo, LabName);
+    LabComboChange();
+    const QDate d = QLocale().toDate(SampleDate, QLocale::ShortFormat);
+    DateEdit->setDate(d.isValid() ? d : QDate::currentDate());
+    m_dateEdited = false;
+    TimeEdit->setTime(QTime(0, 0).addSecs(static_cast<int>(std::lround((SampleTime - std::floor(SampleTime)) * 86400)) % 86400));
+    TimeCheckbox->setVisible(ShowTime);
+    TimeCheckbox->setChecked(ShowTime);
+    TimeEdit->setVisible(ShowTime);
+    IncrementCheckbox->setVisible(Stations.size() > 1);
+}
+
+void TTAVOCOCForm::LabComboChange()
+{
+    FormCombo->clear();
+    if (LabCombo->currentIndex() < 0) return;
+    FormCombo->addItems(documents::cocForms(joinPath(COCFolder, LabCombo->currentText())));
+    selectLast(FormCombo, DefaultCOC);
+}
+
+void TTAVOCOCForm::SaveCheckboxClick()
+{
+    const bool save = SaveCheckbox->isChecked();
+    SaveBtn->setVisible(save);
+    SaveBtn->setDefault(save);
+    PrintBtn->setVisible(!save);
+    PrintBtn->setDefault(!save);
+    CopiesEdit->setVisible(!save);
+    if (auto* f = qobject_cast<QFormLayout*>(CopiesEdit->parentWidget()->layout()))
+        if (QWidget* label = f->labelForField(CopiesEdit)) label->setVisible(!save);
+}
+
+void TTAVOCOCForm::DateCheckboxClick() { DateEdit->setVisible(DateCheckbox->isChecked()); }
+void TTAVOCOCForm::TimeCheckboxClick() { TimeEdit->setVisible(TimeCheckbox->isChecked()); }
+void TTAVOCOCForm::HelpBtnClick() { showHelpTopic(kCocHelpTopic); }
+
+QString TTAVOCOCForm::GetMediaAbbreviation(const QString& medium) const
+{
+    return documents::mediaAbbreviation(medium, SubMediaType, MainForm ? MainForm->Lists.get() : nullptr);
+}
+
+void TTAVOCOCForm::CreateCOC()
+{
+    Prompt& prompt = Prompt::current();
+    if (LabCombo->currentIndex() < 0 || FormCombo->currentIndex() < 0) {
+        prompt.message("A form has not been selected.", "No Form Selected", Prompt::Icon::Warning);
+        return;
+    }
+    if (const QString bad = documents::checkSampleNumbers(StartEdit->text(), SamplesPerStnEdit->value());
+        !bad.isEmpty()) {
+        prompt.message(bad, "Sample Numbers", Prompt::Icon::Warning);
+        return;
+    }
+    documents::PageOutput out;
+    out.saveToFile = SaveCheckbox->isChecked();
+    out.copies = CopiesEdit->value();
+    out.print = [](const QString& file, int copies, QString* error) {
+        return office::printDocument(file, copies, error);
+    };
+    if (out.saveToFile) {
+        const QString chosen = prompt.saveFileName("Specify file to save COC", Datastore, "COC files (*.xlsx)");
+        if (chosen.isEmpty()) return;
+        out.saveFile = documents::withExtension(chosen, documents::kCocExtension);
+    }
+
+    documents::CocValues v;
+    if (MainForm) {
+        documents::setCompany(v, MainForm->Prefs);
+        v.projectID = MainForm->CurrentHeader.ProjectID;
+        v.projectName = MainForm->CurrentHeader.ProjectName;
+    }
+    v.location = Location;
+    v.personnel = Personnel;
+    v.analyses = Analyses;
+    v.media = MediaType;
+    v.mediaAbbr = GetMediaAbbreviation(MediaType);
+    v.sampleDate = m_dateEdited ? QLocale().toString(DateEdit->date(), QLocale::ShortFormat) : SampleDate;
+    v.timeText = documents::cocTimeText(TimeEdit->time().msecsSinceStartOfDay() / 86400000.0);
+    v.labName = LabName;
+    v.genericLab = LabCombo->currentText() == documents::kGenericLab;
+    if (MainForm && MainForm->Lists)
+        for (const auto& lab : MainForm->Lists->Laboratories)
+            if (lab.CompanyID == LabID) v.lab = lab;
+
+    documents::CocOptions o;
+    o.analyses = AnalysesCheckbox->isChecked();
+    o.required = RequiredCheckbox->isChecked();
+    o.media = MediaCheckbox->isChecked();
+    o.mediaAbbr = MediaAbbrCheckbox->isChecked();
+    o.personnel = PersonnelCheckbox->isChecked();
+    o.date = DateCheckbox->isChecked();
+    o.time = ShowTime && TimeCheckbox->isChecked();
+
+    const QStringList names = documents::runSampleNames(
+        rule(), Stations, IncludeSamplesCheckbox->isChecked() ? ExistingSamples : QStringList());
+    const QString templ = joinPath(joinPath(COCFolder, LabCombo->currentText()),
+                                   FormCombo->currentText() + documents::kCocExtension);
+    const documents::RunResult r = documents::createCocPages(templ, v, o, names, out);
+    if (!r.ok) {
+        prompt.message(r.error, "Chain of Custody", Prompt::Icon::Error);
+        if (r.pages == 0) return;  // nothing made: the user can change the choice
+    }
+    for (const QString& w : r.warnings) prompt.message(w, "Chain of Custody", Prompt::Icon::Warning);
+    accept();
+}
+
+}  // namespace tavo

@@ -1,0 +1,95 @@
+#pragma once
+// The "Chain of Custody" dialog: laboratory and form, fill options, sample
+// names, print or save. The station and task editors fill the public members
+// (SetParameters takes their parameter records), show it modally and read
+// the sample-number options back after OK.
+
+#include "data/StationTaskRecords.h"
+#include "documents/ChainOfCustody.h"
+#include "documents/forms/SampleNumberControls.h"
+
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QPushButton;
+class QSpinBox;
+class QTimeEdit;
+
+namespace tavo {
+
+class AppContext;
+
+class TTAVOCOCForm : public QDialog, public SampleNumberControls {
+    Q_OBJECT
+public:
+    explicit TTAVOCOCForm(QWidget* parent = nullptr);
+
+    // Public members, set by the caller before showing the form.
+    AppContext* MainForm = nullptr;
+    QStringList Stations;
+    QStringList ExistingSamples;
+    QStringList Sequences;
+    QStringList Analyses;
+    QStringList Preservatives;
+    QString MediaType;
+    QString SubMediaType;
+    QString SampleDate;
+    double SampleTime = 0;
+    bool ShowTime = false;
+    QString Personnel;
+    QString Location;
+    int LabID = -1;
+    QString LabName;
+
+    // Sequences, Analyses and Preservatives from a station's or task's parameters.
+    void SetParameters(const std::vector<SAMPLESPACE::STaskParameter>& parameters);
+
+    QComboBox* LabCombo = nullptr;
+    QComboBox* FormCombo = nullptr;
+    QCheckBox* AnalysesCheckbox = nullptr;
+    QCheckBox* RequiredCheckbox = nullptr;
+    QCheckBox* MediaCheckbox = nullptr;
+    QCheckBox* MediaAbbrCheckbox = nullptr;
+    QCheckBox* PersonnelCheckbox = nullptr;
+    QCheckBox* DateCheckbox = nullptr;
+    QDateEdit* DateEdit = nullptr;
+    QCheckBox* TimeCheckbox = nullptr;
+    QTimeEdit* TimeEdit = nullptr;
+    QCheckBox* SaveCheckbox = nullptr;
+    QSpinBox* CopiesEdit = nullptr;
+    QPushButton* PrintBtn = nullptr;
+    QPushButton* SaveBtn = nullptr;
+    QPushButton* CancelBtn = nullptr;
+    QPushButton* HelpBtn = nullptr;
+
+    bool Initialized = false;
+    QString Datastore;
+    QString COCFolder;
+    QString DefaultCOC;
+
+    void FormActivate();
+    void InitializeForm();
+    void LabComboChange();
+    void SaveCheckboxClick();
+    void DateCheckboxClick();
+    void TimeCheckboxClick();
+    void HelpBtnClick();
+    // Produces the workbook; the dialog closes after a run that started.
+    void CreateCOC();
+
+    QString GetMediaAbbreviation(const QString& medium) const;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private:
+    bool m_dateEdited = false;
+};
+
+}  // namespace tavo

@@ -1,0 +1,235 @@
+#include "documents/forms/LabelForm.h"
+
+#include "app/AppContext.h"
+#include "documents/DocumentFiles.h"
+#include "documents/LabelDocument.h"
+#include "platform/office/OfficeRender.h"
+#include "platform/ui/Help.h"
+#include "platform/ui/Prompt.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace tavo {
+
+TTAVOLabelForm* TAVOLabelForm = nullptr;
+
+namespace {
+constexpr int kLabelHelpTopic = 7403;
+}  // namespace
+
+TTAVOLabelForm::TTAVOLabelForm(QWidget* parent) : QDialog(parent)
+{
+    TAVOLabelForm = this;
+    setWindowTitle("Sample Labels");
+    auto* top = new QVBoxLayout(this);
+    auto* size = new QGroupBox("Paper Size", this);
+    auto* sh = new QHBoxLayout(size);
+    SizeGroup = new QButtonGroup(this);
+    for (int i = 0; i < documents::kPaperSizes.size(); ++i) {
+        auto* b = new QRadioButton(documents::kPaperSizes[i], size);
+        SizeGroup->addButton(b, i);
+        sh->addWidget(b);
+    }
+    SizeGroup->button(0)->setChecked(true);
+    top->addWidget(size);
+    auto* form = new QFormLayout;
+    FormCombo = new QComboBox(this);
+    form->addRow("Label Form:", FormCombo);
+    top->addLayout(form);
+
+    auto* row = new QHBoxLayout;
+    auto* fill = new QGroupBox("Fill Options", this);
+    auto* fv = new QVBoxLayout(fill);
+    const auto box = [&](const char* text, bool ticked) {
+        auto* c = new QCheckBox(text, fill);
+        c->setChecked(ticked);
+        fv->addWidget(c);
+        return c;
+    };
+    BarcodeCheckbox = box("Barcodes", false);
+    DateCheckbox = box("Sample Date", true);
+    MediaCheckbox = box("Sample Media", true);
+    SequenceCheckbox = box("Sequence Number", true);
+    AnalysesCheckbox = box("Analyses Required", true);
+    PreservativeCheckbox = box("Preservative", true);
+    PersonnelCheckbox = box("Personnel", true);
+    row->addWidget(fill);
+
+    auto* right = new QVBoxLayout;
+    auto* print = new QGroupBox("Print Options", this);
+    auto* pf = new QFormLayout(print);
+    SaveCheckbox = new QCheckBox("Save to file", print);
+    CopiesEdit = new QSpinBox(print);
+    CopiesEdit->setRange(1, 100);
+    pf->addRow(SaveCheckbox);
+    pf->addRow("Number of Copies:", CopiesEdit);
+    right->addWidget(print);
+    SampleNumberControls::build(this);
+    right->addWidget(Group);
+    row->addLayout(right);
+    top->addLayout(row);
+
+    auto* buttons = new QHBoxLayout;
+    PrintBtn = new QPushButton("Print", this);
+    SaveBtn = new QPushButton("Save", this);
+    CancelBtn = new QPushButton("Cancel", this);
+    HelpBtn = new QPushButton("Help", this);
+    PrintBtn->setDefault(true);
+    SaveBtn->setVisible(false);
+    buttons->addStretch();
+    for (auto* b : {PrintBtn, SaveBtn, CancelBtn, HelpBtn}) buttons->addWidget(b);
+    top->addLayout(buttons);
+
+    connect(SizeGroup, &QButtonGroup::idClicked, this, [this] { guarded([this] { SizeGroupClick(); }); });
+    connect(SaveCheckbox, &QCheckBox::toggled, this, [this] { guarded([this] { SaveCheckboxClick(); }); });
+    connect(PrintBtn, &QPushButton::clicked, this, [this] { guarded([this] { CreateLabels(); }); });
+    connect(SaveBtn, &QPushButton::clicked, this, [this] { guarded([this] { CreateLabels(); }); });
+    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    connect(HelpBtn, &QPushButton::clicked, this, [this] { guarded([this] { HelpBtnClick(); }); });
+}
+
+TTAVOLabelForm::~TTAVOLabelForm()
+{
+    if (TAVOLabelForm == this) TAVOLabelForm = nullptr;
+}
+
+void TTAVOLabelForm::SetParameters(const std::vector<SAMPLESPACE::STaskParameter>& parameters)
+{
+    Sequences.clear();
+    Analyses.clear();
+    Preservatives.clear();
+    for (const auto& p : parameters) {
+        Sequences << p.Sequence;
+        Analyses << p.Parameter;
+        Preservatives << p.Preservative;
+    }
+}
+
+void TTAVOLabelForm::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    guarded([this] { FormActivate(); });
+}
+
+void TTAVOLabelForm::FormActivate()
+{
+    if (!Initialized) InitializeForm();
+}
+
+void TTAVOLabelForm::InitializeForm()
+{
+    Initialized = true;
+    QString defaultSize;
+    if (MainForm) {
+        LabelsFolder = documents::labelsFolder(MainForm->Prefs.Datastore);
+        DefaultLabelForm = MainForm->Prefs.DefaultLabelForm;
+        defaultSize = MainForm->Prefs.DefaultLabelSize;
+    }
+    const qsizetype size = documents::kPaperSizes.indexOf(defaultSize);
+    SizeGroup->button(size < 0 ? 0 : static_cast<int>(size))->setChecked(true);
+    const documents::LabelForms forms = documents::labelForms(LabelsFolder);
+    LetterForms = forms.letter;
+    A4Forms = forms.a4;
+    ContinuousForms = forms.continuous;
+    SizeGroupClick();
+    IncrementCheckbox->setVisible(Stations.size() > 1);
+}
+
+QString TTAVOLabelForm::Paper() const
+{
+    const int id = SizeGroup->checkedId();
+    return documents::kPaperSizes.value(id < 0 ? 0 : id);
+}
+
+void TTAVOLabelForm::SizeGroupClick()
+{
+    FormCombo->clear();
+    const int id = SizeGroup->checkedId();
+    FormCombo->addItems(id == 1 ? A4Forms : id == 2 ? ContinuousForms : LetterForms);
+    int found = -1;
+    for (int i = 0; i < FormCombo->count(); ++i)
+        if (FormCombo->itemText(i) == DefaultLabelForm) found = i;
+    FormCombo->setCurrentIndex(found);
+}
+
+void TTAVOLabelForm::SaveCheckboxClick()
+{
+    const bool save = SaveCheckbox->isChecked();
+    SaveBtn->setVisible(save);
+    SaveBtn->setDefault(save);
+    PrintBtn->setVisible(!save);
+    PrintBtn->setDefault(!save);
+    CopiesEdit->setVisible(!save);
+    if (auto* f = qobject_cast<QFormLayout*>(CopiesEdit->parentWidget()->layout()))
+        if (QWidget* label = f->labelForField(CopiesEdit)) label->setVisible(!save);
+}
+
+void TTAVOLabelForm::HelpBtnClick() { showHelpTopic(kLabelHelpTopic); }
+
+void TTAVOLabelForm::CreateLabels()
+{
+    Prompt& prompt = Prompt::current();
+    if (FormCombo->currentIndex() < 0) {
+        prompt.message("A label form has not been selected.", "No Form Selected", Prompt::Icon::Warning);
+        return;
+    }
+    if (const QString bad = documents::checkSampleNumbers(StartEdit->text(), SamplesPerStnEdit->value());
+        !bad.isEmpty()) {
+        prompt.message(bad, "Sample Numbers", Prompt::Icon::Warning);
+        return;
+    }
+    documents::PageOutput out;
+    out.saveToFile = SaveCheckbox->isChecked();
+    out.copies = CopiesEdit->value();
+    out.print = [](const QString& file, int copies, QString* error) {
+        return office::printDocument(file, copies, error);
+    };
+    if (out.saveToFile) {
+        const QString chosen =
+            prompt.saveFileName("Specify file to save labels", LabelsFolder, "Label files (*.docx)");
+        if (chosen.isEmpty()) return;
+        out.saveFile = documents::withExtension(chosen, documents::kLabelExtension);
+    }
+    bool withBarcodes = false;
+    const QString templ = documents::labelTemplate(LabelsFolder, Paper(), FormCombo->currentText(),
+                                                   BarcodeCheckbox->isChecked(), &withBarcodes);
+    documents::LabelValues v;
+    if (MainForm) {
+        v.companyName = MainForm->Prefs.CompanyName;
+        v.projectID = MainForm->CurrentHeader.ProjectID;
+    }
+    v.media = MediaType;
+    v.sampleDate = SampleDate;
+    v.personnel = Personnel;
+    v.sequences = Sequences;
+    v.analyses = Analyses;
+    v.preservatives = Preservatives;
+    documents::LabelOptions o;
+    o.media = MediaCheckbox->isChecked();
+    o.date = DateCheckbox->isChecked();
+    o.personnel = PersonnelCheckbox->isChecked();
+    o.sequence = SequenceCheckbox->isChecked();
+    o.analyses = AnalysesCheckbox->isChecked();
+    o.preservative = PreservativeCheckbox->isChecked();
+    o.barcodes = withBarcodes;
+    const QStringList names = documents::runSampleNames(rule(), Stations, ExistingSamples);
+    const documents::RunResult r = documents::createLabelPages(templ, v, o, names, out);
+    if (!r.ok) {
+        prompt.message(r.error, "Sample Labels", Prompt::Icon::Error);
+        if (r.pages == 0) return;
+    }
+    for (const QString& w : r.warnings) prompt.message(w, "Sample Labels", Prompt::Icon::Warning);
+    accept();
+}
+
+}  // namespace tavo

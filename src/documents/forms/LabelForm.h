@@ -1,0 +1,82 @@
+#pragma once
+// The "Sample Labels" dialog: paper size and label form, what the labels
+// show, sample names, print or save. The station and task editors fill the
+// public members (SetParameters takes their parameter records), show it
+// modally and read the sample-number options back after OK.
+
+#include "data/StationTaskRecords.h"
+#include "documents/forms/SampleNumberControls.h"
+
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QPushButton;
+class QSpinBox;
+
+namespace tavo {
+
+class AppContext;
+class TTAVOLabelForm;
+
+// The label dialog while it is shown, or nullptr.
+extern TTAVOLabelForm* TAVOLabelForm;
+
+class TTAVOLabelForm : public QDialog, public SampleNumberControls {
+    Q_OBJECT
+public:
+    explicit TTAVOLabelForm(QWidget* parent = nullptr);
+    ~TTAVOLabelForm() override;
+
+    AppContext* MainForm = nullptr;
+    QStringList Stations;
+    QStringList ExistingSamples;
+    QStringList Sequences;
+    QStringList Analyses;
+    QStringList Preservatives;
+    QString MediaType;
+    QString SampleDate;
+    QString Personnel;
+
+    void SetParameters(const std::vector<SAMPLESPACE::STaskParameter>& parameters);
+
+    QButtonGroup* SizeGroup = nullptr;  // 0 Letter, 1 A4, 2 Continuous
+    QComboBox* FormCombo = nullptr;
+    QCheckBox* BarcodeCheckbox = nullptr;
+    QCheckBox* DateCheckbox = nullptr;
+    QCheckBox* MediaCheckbox = nullptr;
+    QCheckBox* SequenceCheckbox = nullptr;
+    QCheckBox* AnalysesCheckbox = nullptr;
+    QCheckBox* PreservativeCheckbox = nullptr;
+    QCheckBox* PersonnelCheckbox = nullptr;
+    QCheckBox* SaveCheckbox = nullptr;
+    QSpinBox* CopiesEdit = nullptr;
+    QPushButton* PrintBtn = nullptr;
+    QPushButton* SaveBtn = nullptr;
+    QPushButton* CancelBtn = nullptr;
+    QPushButton* HelpBtn = nullptr;
+
+    bool Initialized = false;
+    QString LabelsFolder;
+    QString DefaultLabelForm;
+    QStringList LetterForms, A4Forms, ContinuousForms;
+
+    void FormActivate();
+    void InitializeForm();
+    void SizeGroupClick();
+    void SaveCheckboxClick();
+    void HelpBtnClick();
+    // Produces the labels; the dialog closes after a run that started.
+    void CreateLabels();
+    QString Paper() const;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+};
+
+}  // namespace tavo

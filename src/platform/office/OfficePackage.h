@@ -1,0 +1,42 @@
+#pragma once
+// An Office Open XML package (.xlsx, .docx): a zip archive of XML parts, read
+// whole into memory, edited part by part and written out as a new file.
+
+#include <QByteArray>
+#include <QString>
+
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace tavo::office {
+
+class OfficeError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class Package {
+public:
+    // Reads every part of the archive. Throws OfficeError when the file is
+    // missing or is not a zip archive.
+    void load(const QString& path);
+    // Writes every part to path (replacing it). Throws OfficeError.
+    void save(const QString& path) const;
+
+    bool has(const std::string& part) const { return m_parts.count(part) != 0; }
+    const std::string& part(const std::string& name) const;  // throws when missing
+    void setPart(const std::string& name, std::string data);
+    std::vector<std::string> partNames() const;
+
+private:
+    std::vector<std::string> m_order;  // archive order, kept on save
+    std::map<std::string, std::string> m_parts;
+};
+
+// "a/b/c.xml" and "../d.xml" -> "a/d.xml": a relationship target resolved
+// against the folder of the part that names it.
+std::string resolvePartPath(const std::string& fromPart, const std::string& target);
+
+}  // namespace tavo::office

@@ -1,0 +1,303 @@
+#include "platform/office/WordDocument.h"
+
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <map>
+#include <sstream>
+#include <vector>
+
+namespace tavo::office {
+
+namespace {
+
+constexpr const char* kDocumentPart = "word/document.xml";
+constexpr const char* kRelsPart = "word/_rels/document.xml.rels";
+constexpr const char* kImageRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image";
+
+bool isWordChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
+
+std::string toXml(const pugi::xml_document& doc)
+{
+    std::ostringstream out;
+    doc.save(out, "", pugi::format_raw);
+    return out.str();
+}
+
+void setText(pugi::xml_node t, const QString& text)
+{
+    t.text().set(text.toStdString().c_str());
+    if (!t.attribute("xml:space")) t.append_attribute("xml:space") = "preserve";
+}
+
+}  // namespace
+
+struct WordDocument::Impl {
+    Package package;
+    pugi::xml_document doc;
+
+    struct Paragraph {
+        std::vector<pugi::xml_node> texts;  // w:t nodes in order
+        std::vector<qsizetype> starts;      // offset of each in the paragraph text
+        QString text;                       // as read
+    };
+    std::vector<Paragraph> paragraphs;
+
+    struct Place {
+        size_t paragraph;
+        qsizetype start;
+    };
+    std::map<QString, std::vector<Place>> places;
+    std::map<QString, size_t> used;  // places taken, per token
+
+    struct Edit {
+        qsizetype start;
+        qsizetype length;
+        QString value;
+        std::string pictureRel;  // empty for text
+        long long cx = 0, cy = 0;
+    };
+    std::map<size_t, std::vector<Edit>> edits;
+    int pictures = 0;
+
+    void read()
+    {
+        if (!doc.load_string(package.part(kDocumentPart).c_str())) throw OfficeError("The document cannot be read");
+        paragraphs.clear();
+        places.clear();
+        used.clear();
+        edits.clear();
+        pictures = 0;
+        const pugi::xml_node body = doc.child("w:document").child("w:body");
+        if (!body) throw OfficeError("The document has no main text");
+        std::map<pugi::xml_node_struct*, size_t> byNode;
+        for (pugi::xpath_node xn : body.select_nodes(".//w:t")) {
+            pugi::xml_node t = xn.node();
+            pugi::xml_node p = t.parent();
+            while (p && std::string_view(p.name()) != "w:p") p = p.parent();
+            if (!p) continue;
+            auto [it, fresh] = byNode.try_emplace(p.internal_object(), paragraphs.size());
+            if (fresh) paragraphs.emplace_back();
+            Paragraph& para = paragraphs[it->second];
+            para.texts.push_back(t);
+            para.starts.push_back(para.text.size());
+            para.text += QString::fromUtf8(t.text().get());
+        }
+        for (size_t pi = 0; pi < paragraphs.size(); ++pi) {
+            const QString& s = paragraphs[pi].text;
+            qsizetype i = 0;
+            while (i < s.size()) {
+                if (!isWordChar(s[i])) {
+                    ++i;
+                    continue;
+                }
+                qsizetype j = i;
+                while (j < s.size() && isWordChar(s[j])) ++j;
+                places[s.mid(i, j - i)].push_back({pi, i});
+                i = j;
+            }
+        }
+    }
+
+    const Place* next(const QString& token) const
+    {
+        const auto it = places.find(token);
+        if (it == places.end()) return nullptr;
+        const auto u = used.find(token);
+        const size_t n = u == used.end() ? 0 : u->second;
+        return n < it->second.size() ? &it->second[n] : nullptr;
+    }
+
+    std::string addPicture(const QByteArray& png)
+    {
+        ++pictures;
+        const std::string name = "media/tavo_picture" + std::to_string(pictures) + ".png";
+        package.setPart("word/" + name, png.toStdString());
+        const std::string id = "rIdTavoPicture" + std::to_string(pictures);
+        pugi::xml_document rels;
+        if (package.has(kRelsPart)) rels.load_string(package.part(kRelsPart).c_str());
+        pugi::xml_node root = rels.child("Relationships");
+        if (!root) {
+            root = rels.append_child("Relationships");
+            root.append_attribute("xmlns") = "http://schemas.openxmlformats.org/package/2006/relationships";
+        }
+        pugi::xml_node rel = root.append_child("Relationship");
+        rel.append_attribute("Id") = id.c_str();
+        rel.append_attribute("Type") = kImageRel;
+        rel.append_attribute("Target") = name.c_str();
+        package.setPart(kRelsPart, toXml(rels));
+        return id;
+    }
+
+    void ensurePngType()
+    {
+        pugi::xml_document types;
+        if (!types.load_string(package.part("[Content_Types].xml").c_str())) return;
+        pugi::xml_node root = types.child("Types");
+        for (auto def : root.children("Default"))
+            if (QString::fromUtf8(def.attribute("Extension").as_string()).compare("png", Qt::CaseInsensitive) == 0)
+                return;
+        pugi::xml_node def = root.prepend_child("Default");
+        def.append_attribute("Extension") = "png";
+        def.append_attribute("ContentType") = "image/png";
+        package.setPart("[Content_Types].xml", toXml(types));
+    }
+
+    pugi::xml_node pictureRun(pugi::xml_node after, const Edit& e, int id)
+    {
+        std::ostringstream xml;
+        xml << "<w:r><w:drawing><wp:inline distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\" "
+               "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\">"
+            << "<wp:extent cx=\"" << e.cx << "\" cy=\"" << e.cy << "\"/>"
+            << "<wp:docPr id=\"" << (1000 + id) << "\" name=\"Picture " << id << "\"/>"
+            << "<a:graphic xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\">"
+               "<a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">"
+               "<pic:pic xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">"
+               "<pic:nvPicPr><pic:cNvPr id=\"0\" name=\"picture"
+            << id
+            << ".png\"/><pic:cNvPicPr/></pic:nvPicPr>"
+               "<pic:blipFill><a:blip r:embed=\""
+            << e.pictureRel
+            << "\" xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"/>"
+               "<a:stretch><a:fillRect/></a:stretch></pic:blipFill>"
+               "<pic:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\""
+            << e.cx << "\" cy=\"" << e.cy
+            << "\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></pic:spPr>"
+               "</pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r>";
+        pugi::xml_document frag;
+        frag.load_string(xml.str().c_str());
+        return after.parent().insert_copy_after(frag.first_child(), after);
+    }
+
+    // Applies one paragraph's edits from the last to the first, so that the
+    // offsets of the earlier ones stay valid.
+    void apply(Paragraph& para, std::vector<Edit>& list, int& pictureId)
+    {
+        std::sort(list.begin(), list.end(), [](const Edit& a, const Edit& b) { return a.start > b.start; });
+        for (const Edit& e : list) {
+            const auto nodeAt = [&](qsizetype pos) {
+                size_t k = std::upper_bound(para.starts.begin(), para.starts.end(), pos) - para.starts.begin();
+                return k == 0 ? size_t(0) : k - 1;
+            };
+            const size_t a = nodeAt(e.start);
+            const size_t b = nodeAt(e.start + e.length - 1);
+            pugi::xml_node ta = para.texts[a];
+            const QString textA = QString::fromUtf8(ta.text().get());
+            const qsizetype offA = e.start - para.starts[a];
+            QString rest;
+            if (a == b) {
+                rest = textA.mid(offA + e.length);
+            } else {
+                for (size_t k = a + 1; k < b; ++k) setText(para.texts[k], QString());
+                pugi::xml_node tb = para.texts[b];
+                const QString textB = QString::fromUtf8(tb.text().get());
+                setText(tb, textB.mid(e.start + e.length - para.starts[b]));
+            }
+            if (e.pictureRel.empty()) {
+                setText(ta, textA.left(offA) + e.value + rest);
+                continue;
+            }
+            // A picture: the run is split around it.
+            setText(ta, textA.left(offA));
+            pugi::xml_node run = ta.parent();
+            if (std::string_view(run.name()) != "w:r") continue;
+            pugi::xml_node tail = run.parent().insert_copy_after(run, run);
+            // The first run keeps what stands up to the token's w:t; the
+            // copy what follows it, starting with the rest of that text.
+            bool past = false;
+            std::vector<pugi::xml_node> drop;
+            for (pugi::xml_node c = run.first_child(); c; c = c.next_sibling()) {
+                if (past) drop.push_back(c);
+                if (c == ta) past = true;
+            }
+            for (auto c : drop) run.remove_child(c);
+            drop.clear();
+            past = false;
+            pugi::xml_node tailText;
+            size_t index = 0;
+            size_t taIndex = 0;
+            for (pugi::xml_node c = run.first_child(); c; c = c.next_sibling(), ++taIndex)
+                if (c == ta) break;
+            for (pugi::xml_node c = tail.first_child(); c; c = c.next_sibling(), ++index) {
+                if (index < taIndex && std::string_view(c.name()) != "w:rPr") drop.push_back(c);
+                if (index == taIndex) tailText = c;
+            }
+            for (auto c : drop) tail.remove_child(c);
+            if (tailText) setText(tailText, rest);
+            pictureRun(run, e, ++pictureId);
+        }
+    }
+};
+
+WordDocument::WordDocument() : d(std::make_unique<Impl>()) {}
+WordDocument::~WordDocument() = default;
+WordDocument::WordDocument(WordDocument&&) noexcept = default;
+WordDocument& WordDocument::operator=(WordDocument&&) noexcept = default;
+
+void WordDocument::load(const QString& path)
+{
+    d->package.load(path);
+    d->read();
+}
+
+void WordDocument::load(const Package& package)
+{
+    d->package = package;
+    d->read();
+}
+
+void WordDocument::save(const QString& path)
+{
+    int pictureId = 0;
+    bool anyPicture = false;
+    for (auto& [pi, list] : d->edits) {
+        for (const auto& e : list) anyPicture = anyPicture || !e.pictureRel.empty();
+        d->apply(d->paragraphs[pi], list, pictureId);
+    }
+    d->edits.clear();
+    if (anyPicture) d->ensurePngType();
+    d->package.setPart(kDocumentPart, toXml(d->doc));
+    d->package.save(path);
+    d->read();  // a saved document starts a fresh index
+}
+
+bool WordDocument::has(const QString& token) const { return d->next(token) != nullptr; }
+
+bool WordDocument::replaceFirst(const QString& token, const QString& value)
+{
+    const Impl::Place* p = d->next(token);
+    if (!p) return false;
+    d->edits[p->paragraph].push_back({p->start, token.size(), value, {}, 0, 0});
+    ++d->used[token];
+    return true;
+}
+
+int WordDocument::replaceAll(const QString& token, const QString& value)
+{
+    int n = 0;
+    while (replaceFirst(token, value)) ++n;
+    return n;
+}
+
+bool WordDocument::replaceWithPicture(const QString& token, const QByteArray& png, int widthMm100, int heightMm100)
+{
+    const Impl::Place* p = d->next(token);
+    if (!p) return false;
+    Impl::Edit e{p->start, token.size(), {}, d->addPicture(png), widthMm100 * 360LL, heightMm100 * 360LL};
+    d->edits[p->paragraph].push_back(e);
+    ++d->used[token];
+    return true;
+}
+
+QString WordDocument::text() const
+{
+    QString out;
+    for (const auto& para : d->paragraphs) {
+        QString line;
+        for (auto t : para.texts) line += QString::fromUtf8(t.text().get());
+        out += line + u'\n';
+    }
+    return out;
+}
+
+}  // namespace tavo::office

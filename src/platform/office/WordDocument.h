@@ -1,0 +1,50 @@
+#pragma once
+// A text document (.docx) whose main text carries word tokens. A token is
+// matched as a whole word with exact letter case, also when the editor split
+// it across formatting runs. Every token place is indexed from the document
+// as read, before anything is written: replacing a token takes its next
+// unused place in that index, so written values are never searched again
+// ("Sample1" is not found inside "Sample10", nor inside a value written
+// earlier).
+
+#include "platform/office/OfficePackage.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+namespace tavo::office {
+
+class WordDocument {
+public:
+    WordDocument();
+    ~WordDocument();
+    WordDocument(WordDocument&&) noexcept;
+    WordDocument& operator=(WordDocument&&) noexcept;
+
+    // Throws OfficeError when the file is missing or is not a text document.
+    void load(const QString& path);
+    void load(const Package& package);
+    // Writes the document with every replacement made. Throws OfficeError.
+    void save(const QString& path);
+
+    // True while the token has a place not yet replaced.
+    bool has(const QString& token) const;
+    // Replaces the token's next unused place by value; false when it has none.
+    bool replaceFirst(const QString& token, const QString& value);
+    // Replaces every unused place of the token; returns how many.
+    int replaceAll(const QString& token, const QString& value);
+    // Replaces the token's next unused place by a PNG picture shown inline at
+    // width x height (in 1/100 mm); false when the token has no place left.
+    bool replaceWithPicture(const QString& token, const QByteArray& png, int widthMm100, int heightMm100);
+
+    // The main text with the replacements made, one paragraph a line (for checks).
+    QString text() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+}  // namespace tavo::office

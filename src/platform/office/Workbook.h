@@ -1,0 +1,51 @@
+#pragma once
+// A spreadsheet workbook (.xlsx) whose first worksheet carries text tokens.
+// Replacement finds a token anywhere inside a cell's text, in any letter
+// case, at every occurrence on the sheet. Every token place is taken from the
+// template's own text: a value written into a cell is never searched again,
+// so a value that happens to contain a later token stays as written.
+
+#include "platform/office/OfficePackage.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace tavo::office {
+
+using Replacements = std::vector<std::pair<QString, QString>>;
+
+class Workbook {
+public:
+    Workbook();
+    ~Workbook();
+    Workbook(Workbook&&) noexcept;
+    Workbook& operator=(Workbook&&) noexcept;
+
+    // Reads the file. Throws OfficeError when it is missing, is not a
+    // workbook or has no worksheet.
+    void load(const QString& path);
+    // Reads from a package already in memory (a template read once).
+    void load(const Package& package);
+    void save(const QString& path);
+
+    // Makes the replacements in their order on the first worksheet; returns
+    // how many token places were replaced. A cell whose text changes gets a
+    // text of its own (never a formula, never an edit of a shared text that
+    // other cells use).
+    int replace(const Replacements& replacements);
+    // The same, with the number of places replaced for each entry.
+    std::vector<int> replaceCounted(const Replacements& replacements);
+
+    // The texts of the first worksheet's cells in sheet order (for checks).
+    QStringList cellTexts() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+}  // namespace tavo::office

@@ -1,0 +1,455 @@
+// Chain-of-custody workbooks and sample labels: names, page plans, token
+// values, the runs over real templates, and the output read back through
+// LibreOffice, pdftotext and zbarimg.
+
+#include "support/OfficeFixtures.h"
+#include "support/TestSupport.h"
+
+#include "documents/ChainOfCustody.h"
+#include "documents/DocumentFiles.h"
+#include "documents/LabelDocument.h"
+#include "documents/SampleNames.h"
+#include "documents/ShippedTemplates.h"
+#include "platform/office/WordDocument.h"
+#include "platform/office/Workbook.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+using namespace tavo;
+using namespace tavo::documents;
+
+namespace {
+
+// The shipped templates, installed into a fresh data store.
+struct Store {
+    QTemporaryDir dir;
+    Store()
+    {
+        QString err;
+        EXPECT_TRUE(installShippedTemplates(dir.path(), nullptr, &err)) << err.toStdString();
+    }
+    QString coc() const { return QDir(cocFolder(dir.path())).filePath("Generic/Generic COC.xlsx"); }
+    QString labels(bool barcodes) const
+    {
+        return labelTemplate(labelsFolder(dir.path()), "Letter", "10 Labels", barcodes, nullptr);
+    }
+    QString file(const QString& name) const { return dir.filePath(name); }
+};
+
+CocValues cocValues()
+{
+    CocValues v;
+    v.companyName = "Acme Field";
+    v.contactName = "Kim Lee";
+    v.street1 = "1 Main St";
+    v.street2 = "Unit 2";
+    v.city = "Springfield";
+    v.state = "OR";
+    v.country = "USA";
+    v.postalCode = "97477";
+    v.phone = "555-0100";
+    v.fax = "555-0101";
+    v.email = "kim@acme.test";
+    v.projectID = "PRJ-42";
+    v.projectName = "Creek";
+    v.location = "North bank";
+    v.personnel = "Kim Lee, Ana Ruiz";
+    v.analyses = {"Metals", "VOC", "pH"};
+    v.media = "Groundwater";
+    v.mediaAbbr = "GW";
+    v.sampleDate = "12/14/2026";
+    v.timeText = "9:05:AM";
+    v.genericLab = true;
+    v.labName = "Best Lab";
+    SCompanies lab;
+    lab.Street1 = "9 Lab Rd";
+    lab.City = "Salem";
+    lab.State = "OR";
+    lab.Country = "USA";
+    lab.PostalCode = "97301";
+    lab.PhoneNumber1 = "555-0200";
+    lab.PhoneNumber2 = "555-0201";
+    lab.Email = "in@bestlab.test";
+    v.lab = lab;
+    return v;
+}
+
+QString value(const office::Replacements& r, const QString& token)
+{
+    for (const auto& [t, v] : r)
+        if (t == token) return v;
+    return "<absent>";
+}
+
+LabelValues labelValues(int analyses)
+{
+    LabelValues v;
+    v.companyName = "Acme Field";
+    v.projectID = "PRJ-0123456789ABCDEF";  // 20 characters
+    v.media = "Groundwater";
+    v.sampleDate = "12/14/2026";
+    v.personnel = "Kim Lee";
+    const QStringList seq{"1", "2", "3", "4"}, an{"Metals", "VOC", "pH", "TOC"}, pres{"HNO3", "HCl", "None", "H2SO4"};
+    v.sequences = seq.mid(0, analyses);
+    v.analyses = an.mid(0, analyses);
+    v.preservatives = pres.mid(0, analyses);
+    return v;
+}
+
+}  // namespace
+
+TEST(SampleNames, RuleTable)
+{
+    const struct {
+        const char* prefix;
+        bool station, increment;
+        int i, j;
+        const char* expected;
+    } cases[] = {
+        {"MW-[Stn]-", true, true, 0, 1, "MW-North-2"},  {"MW-[Stn]-", true, true, 1, 0, "MW-South-3"},
+        {"MW-[Stn]-", true, false, 1, 1, "MW-South-2"}, {"MW-", false, false, 1, 0, "MW-1"},
+        {"MW-", true, false, 1, 0, "MW-South1"},         // no marker: the station name goes at the end
+        {"[Stn][Stn]-", true, false, 0, 0, "North[Stn]-1"},  // only the first marker
+        {"S", false, true, 1, 1, "S4"},
+    };
+    const QStringList stations{"North", "South"};
+    for (const auto& c : cases) {
+        SampleNameRule r{c.prefix, c.station, c.increment, 1, 2};
+        EXPECT_EQ(sampleName(r, stations[c.i], c.i, c.j), c.expected) << c.prefix << " " << c.i << " " << c.j;
+    }
+    SampleNameRule r{"MW-[Stn]-", true, true, 1, 2};
+    EXPECT_EQ(runSampleNames(r, stations, {"old-1"}),
+              (QStringList{"MW-North-1", "MW-North-2", "MW-South-3", "MW-South-4", "old-1"}));
+    EXPECT_EQ(toggleStationMarker("MW-", true), "MW-[Stn]");
+    EXPECT_EQ(toggleStationMarker("A[Stn]B[Stn]", false), "AB[Stn]");
+    EXPECT_EQ(toggleStationMarker("MW-", false), "MW-");
+    EXPECT_EQ(checkSampleNumbers("12", 3), "");
+    EXPECT_NE(checkSampleNumbers("1.5", 3), "");
+    EXPECT_NE(checkSampleNumbers("", 3), "");
+    EXPECT_NE(checkSampleNumbers("1", 0), "");
+}
+
+TEST(DocumentFiles, PagesNamesAndExtensions)
+{
+    const struct {
+        int rows, pages;
+    } plans[] = {{0, 1}, {1, 1}, {10, 1}, {11, 2}, {25, 3}, {100, 10}};
+    for (const auto& p : plans) EXPECT_EQ(cocPageCount(p.rows), p.pages) << p.rows;
+
+    EXPECT_EQ(twoDigits(3), "03");
+    EXPECT_EQ(twoDigits(12), "12");
+    EXPECT_EQ(withExtension("/t/coc", ".xlsx"), "/t/coc.xlsx");
+    EXPECT_EQ(withExtension("/t/COC.XLSX", ".xlsx"), "/t/COC.XLSX");
+    EXPECT_EQ(withExtension("/t/old.xls", ".xlsx"), "/t/old.xls.xlsx");  // .xls is not .xlsx
+    EXPECT_EQ(cocPageFiles("/t/X.XLSX", 2), (QStringList{"/t/X1.xlsx", "/t/X2.xlsx"}));
+    EXPECT_EQ(cocPageFiles("/t/X.xlsx", 1), (QStringList{"/t/X.xlsx"}));
+    EXPECT_EQ(labelPageFiles("/t/labels.docx", 3),
+              (QStringList{"/t/labels.docx", "/t/labels1.docx", "/t/labels2.docx"}));
+}
+
+TEST(DocumentFiles, FolderListings)
+{
+    QTemporaryDir dir;
+    const QString cocs = cocFolder(dir.path());
+    for (const char* lab : {"Zeta Lab", "alpha", "Generic"}) QDir().mkpath(cocs + "/" + lab);
+    const auto touch = [](const QString& p) {
+        QFile f(p);
+        f.open(QIODevice::WriteOnly);
+    };
+    touch(cocs + "/Generic/B form.xlsx");
+    touch(cocs + "/Generic/A form.XLSX");
+    touch(cocs + "/Generic/old.xls");
+    touch(cocs + "/Generic/notes.txt");
+    EXPECT_EQ(laboratoryFolders(cocs), (QStringList{"alpha", "Generic", "Zeta Lab"}));
+    EXPECT_EQ(cocForms(cocs + "/Generic"), (QStringList{"A form", "B form"}));
+
+    const QString labels = labelsFolder(dir.path());
+    QDir().mkpath(labels + "/Barcodes");
+    for (const char* f : {"Letter Sheet 30.docx", "A4 Sheet 30.docx", "A4 Letterhead.docx",
+                          "Continuous Roll.docx", "Letterless.docx", "Other Form.docx", "Letter old.doc"})
+        touch(labels + "/" + f);
+    touch(labels + "/Barcodes/Letter Sheet 30 Barcodes.docx");
+    const LabelForms forms = labelForms(labels);
+    EXPECT_EQ(forms.letter, (QStringList{"Sheet 30"}));
+    EXPECT_EQ(forms.a4, (QStringList{"Letterhead", "Sheet 30"}));  // sorted by name
+    EXPECT_EQ(forms.forPaper("Continuous"), (QStringList{"Roll"}));
+    bool withCodes = false;
+    EXPECT_EQ(labelTemplate(labels, "Letter", "Sheet 30", true, &withCodes),
+              labels + "/Barcodes/Letter Sheet 30 Barcodes.docx");
+    EXPECT_TRUE(withCodes);
+    EXPECT_EQ(labelTemplate(labels, "A4", "Sheet 30", true, &withCodes), labels + "/A4 Sheet 30.docx");
+    EXPECT_FALSE(withCodes);
+}
+
+TEST(ChainOfCustody, PageReplacements)
+{
+    CocOptions o;
+    CocValues v = cocValues();
+    const QStringList rows{"MW-1", "MW-2"};
+    auto r = cocPageReplacements(v, o, 1, 3, rows);
+    EXPECT_EQ(r.front().first, "CompanyName");
+    EXPECT_EQ(value(r, "Street1"), "1 Main St, Unit 2");
+    EXPECT_EQ(value(r, "Page1"), "2");
+    EXPECT_EQ(value(r, "Page2"), "3");
+    EXPECT_EQ(value(r, "Analyses03"), "pH");
+    EXPECT_EQ(value(r, "Analyses04"), "");
+    EXPECT_EQ(value(r, "Sample02"), "MW-2");
+    EXPECT_EQ(value(r, "Sample03"), "");
+    EXPECT_EQ(value(r, "c0203"), "X");
+    EXPECT_EQ(value(r, "c0204"), "");
+    EXPECT_EQ(value(r, "c0301"), "");
+    EXPECT_EQ(value(r, "Media01"), "Groundwater");
+    EXPECT_EQ(value(r, "Time01"), "");  // time not ticked
+    EXPECT_EQ(value(r, "LabStreet"), "9 Lab Rd");
+    EXPECT_EQ(value(r, "LabFaxNumber"), "555-0201");
+
+    o.analyses = false;
+    o.mediaAbbr = true;
+    o.time = true;
+    o.personnel = false;
+    r = cocPageReplacements(v, o, 0, 1, rows);
+    EXPECT_EQ(value(r, "Sample01"), "");
+    EXPECT_EQ(value(r, "Analyses01"), "");
+    EXPECT_EQ(value(r, "c0101"), "X");
+    EXPECT_EQ(value(r, "Media02"), "GW");
+    EXPECT_EQ(value(r, "Time02"), "9:05:AM");
+    EXPECT_EQ(value(r, "Personnel1"), "");
+
+    v.analyses = {"a1", "a2", "a3", "a4", "a5", "a6", "a7", "a8", "a9", "a10", "a11", "a12"};
+    v.lab.reset();
+    r = cocPageReplacements(v, CocOptions{}, 0, 1, rows);
+    EXPECT_EQ(value(r, "Analyses12"), "a12");
+    EXPECT_EQ(value(r, "c0112"), "X");
+    EXPECT_EQ(value(r, "LabName"), "Best Lab");
+    EXPECT_EQ(value(r, "LabCity"), "");
+    v.genericLab = false;
+    EXPECT_EQ(value(cocPageReplacements(v, CocOptions{}, 0, 1, rows), "LabName"), "<absent>");
+
+    EXPECT_EQ(cocTimeText(0.5), "12:00:PM");
+    EXPECT_EQ(cocTimeText(45000 + 9.0 / 24 + 5.0 / 1440), "9:05:AM");
+    EXPECT_EQ(cocTimeText(0), "12:00:AM");
+    EXPECT_EQ(mediaAbbreviation("Groundwater", "", nullptr), "GW");
+    EXPECT_EQ(mediaAbbreviation("groundwater", "", nullptr), "");
+}
+
+TEST(ChainOfCustody, SavedRunWritesNumberedPagesAndRefusesExistingOnes)
+{
+    Store s;
+    const QStringList names = runSampleNames({"Sample", false, false, 10, 25}, {"S1"}, {});
+    PageOutput out;
+    out.saveToFile = true;
+    out.saveFile = s.file("run.xlsx");
+    RunResult r = createCocPages(s.coc(), cocValues(), CocOptions{}, names, out);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(r.savedFiles, (QStringList{s.file("run1.xlsx"), s.file("run2.xlsx"), s.file("run3.xlsx")}));
+    office::Workbook last;
+    last.load(s.file("run3.xlsx"));
+    const QString all = last.cellTexts().join("\n");
+    EXPECT_TRUE(all.contains("Page 3 of 3"));
+    EXPECT_TRUE(all.contains("Sample30")) << "row 1 of page 3";
+    EXPECT_TRUE(all.contains("Sample34"));
+    EXPECT_FALSE(all.contains("Sample35"));
+    office::Workbook first;
+    first.load(s.file("run1.xlsx"));
+    // Prefix "Sample", start 10: the first row keeps its own name although a
+    // later token ("Sample10") matches it.
+    EXPECT_EQ(first.cellTexts().filter(QRegularExpression("^Sample1\\d$")).size(), 10);
+    EXPECT_TRUE(first.cellTexts().contains("Sample10"));
+    EXPECT_TRUE(first.cellTexts().contains("Sample19"));
+
+    r = createCocPages(s.coc(), cocValues(), CocOptions{}, names, out);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.contains("run1.xlsx")) << r.error.toStdString();
+
+    out.saveFile = s.file("other.xlsx");
+    r = createCocPages(s.file("none.xlsx"), cocValues(), CocOptions{}, names, out);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.contains("missing")) << r.error.toStdString();
+
+    // More analyses than the form has columns: told, not silently dropped.
+    CocValues many = cocValues();
+    many.analyses = {"a1", "a2", "a3", "a4", "a5", "a6", "a7", "a8", "a9", "a10", "a11", "a12"};
+    out.saveFile = s.file("many.xlsx");
+    r = createCocPages(s.coc(), many, CocOptions{}, {"x"}, out);
+    ASSERT_TRUE(r.ok);
+    ASSERT_EQ(r.warnings.size(), 1);
+    EXPECT_TRUE(r.warnings[0].contains("a11, a12"));
+}
+
+TEST(ChainOfCustody, PrintedRunHandsEachPageToThePrinter)
+{
+    Store s;
+    PageOutput out;
+    out.copies = 2;
+    QStringList printed;
+    out.print = [&](const QString& file, int copies, QString*) {
+        printed << QFileInfo(file).fileName() + "x" + QString::number(copies);
+        return QFileInfo::exists(file);
+    };
+    const RunResult r = createCocPages(s.coc(), cocValues(), CocOptions{}, QStringList(12, "n"), out);
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(printed, (QStringList{"COCtemp.xlsxx2", "COCtemp.xlsxx2"}));
+    out.print = [](const QString&, int, QString* e) {
+        *e = "no printer";
+        return false;
+    };
+    const RunResult failed = createCocPages(s.coc(), cocValues(), CocOptions{}, {"n"}, out);
+    EXPECT_FALSE(failed.ok);
+    EXPECT_EQ(failed.error, "no printer");
+}
+
+TEST(Labels, ListQrTextAndPageTokens)
+{
+    const LabelValues v = labelValues(3);
+    const auto labels = labelList({"A", "B"}, 3);
+    ASSERT_EQ(labels.size(), 6u);
+    EXPECT_EQ(labels[4].sample, "B");
+    EXPECT_EQ(labels[4].analysis, 1);
+    EXPECT_EQ(labelQrText(v, labels[4]),
+              "Company: Acme FieldPrj: PRJ-0123456789ABCDEFSample: BDate: 12/14/2026Media: GroundwaterSeq: 2"
+              "Analyses: VOCPres: HClPersonnel: Kim Lee");
+    LabelOptions o;
+    o.date = false;
+    const auto tokens = labelPageTokens(v, o);
+    EXPECT_EQ(tokens[1].second, "PRJ-0123456789AB");
+    EXPECT_EQ(tokens[3].second, "");
+    EXPECT_TRUE(labelList({"A"}, 0).empty());
+}
+
+TEST(Labels, SlotsFillPageByPageAndClearTheRest)
+{
+    Store s;
+    QTemporaryDir dir;
+    // Prefix "Sample", start 5: slot 5 must not find the value written in slot 2.
+    const QStringList names = runSampleNames({"Sample", false, true, 5, 2}, {"N", "S"}, {});
+    PageOutput out;
+    out.saveToFile = true;
+    out.saveFile = dir.filePath("labels.docx");
+    const RunResult r = createLabelPages(s.labels(false), labelValues(3), LabelOptions{}, names, out);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    ASSERT_EQ(r.savedFiles, (QStringList{dir.filePath("labels.docx"), dir.filePath("labels1.docx")}));
+    office::WordDocument p1, p2;
+    p1.load(r.savedFiles[0]);
+    p2.load(r.savedFiles[1]);
+    const QString t1 = p1.text(), t2 = p2.text();
+    EXPECT_EQ(t1.count("Sample5\n"), 3);
+    EXPECT_EQ(t1.count("Sample6\n"), 3);
+    EXPECT_EQ(t1.count("Sample7\n"), 3);
+    EXPECT_EQ(t1.count("Sample8\n"), 1);
+    EXPECT_EQ(t2.count("Sample8\n"), 2);
+    EXPECT_FALSE(t2.contains("Sample3")) << "cleared places carry no token";
+    EXPECT_FALSE(t2.contains("Analyses3"));
+    EXPECT_TRUE(t1.contains("Acme Field  PRJ-0123456789AB\n"));
+
+    // A template without Sample1 stops the run with a message.
+    const QString bad = test::makeDocx(dir.filePath("bad.docx"), {"Sample2 Sequence2"});
+    const RunResult stopped = createLabelPages(bad, labelValues(1), LabelOptions{}, {"A"}, out);
+    EXPECT_FALSE(stopped.ok);
+    EXPECT_TRUE(stopped.error.contains("Sample1"));
+
+    // Existing numbered pages are refused before anything is written.
+    const RunResult refused = createLabelPages(s.labels(false), labelValues(3), LabelOptions{}, names, out);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_TRUE(refused.error.contains("labels1.docx"));
+}
+
+TEST(Labels, TooLongQrTextGetsTheBlankPictureAndIsCounted)
+{
+    Store s;
+    QTemporaryDir dir;
+    LabelValues v = labelValues(2);
+    v.analyses[1] = QString(300, 'x');
+    LabelOptions o;
+    o.barcodes = true;
+    PageOutput out;
+    out.saveToFile = true;
+    out.saveFile = dir.filePath("l.docx");
+    const RunResult r = createLabelPages(s.labels(true), v, o, {"A"}, out);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    ASSERT_EQ(r.warnings.size(), 1);
+    EXPECT_TRUE(r.warnings[0].startsWith("1 label"));
+    office::WordDocument d;
+    d.load(r.savedFiles[0]);
+    EXPECT_FALSE(d.text().contains("Barcode"));
+}
+
+// LibreOffice opens what the program writes: the workbook's text shows every
+// value and no token, and each QR code of the labels scans to its label's text.
+TEST(DocumentsRendered, WorkbookTextAndLabelCodes)
+{
+    if (test::tool("soffice").isEmpty() || test::tool("pdftotext").isEmpty() || test::tool("zbarimg").isEmpty() ||
+        test::tool("pdftoppm").isEmpty())
+        GTEST_SKIP() << "LibreOffice (soffice), pdftotext/pdftoppm (poppler-utils) or zbarimg (zbar-tools) is missing";
+    Store s;
+    QTemporaryDir dir;
+    PageOutput out;
+    out.saveToFile = true;
+    out.saveFile = dir.filePath("coc.xlsx");
+    CocOptions o;
+    o.time = true;
+    const RunResult coc = createCocPages(s.coc(), cocValues(), o, {"MW-North-1", "MW-North-2"}, out);
+    ASSERT_TRUE(coc.ok) << coc.error.toStdString();
+    const QString pdf = test::toPdf(coc.savedFiles[0], dir.path());
+    ASSERT_FALSE(pdf.isEmpty());
+    const QString text = test::pdfText(pdf);
+    for (const char* v : {"Acme Field", "Kim Lee", "1 Main St, Unit 2", "Springfield", "97477", "555-0100",
+                          "kim@acme.test", "PRJ-42", "Creek", "North bank", "Kim Lee, Ana Ruiz", "Metals", "VOC",
+                          "MW-North-1", "MW-North-2", "Groundwater", "12/14/2026", "9:05:AM", "Page 1 of 1",
+                          "Best Lab", "9 Lab Rd", "in@bestlab.test"})
+        EXPECT_TRUE(text.contains(v)) << v;
+    const QRegularExpression token(
+        "CompanyName|ContactName1|Street1|City1|State1|Country1|PostalCode1|PhoneNumber1|FaxNumber1|Email1|"
+        "ProjectID1|ProjectName1|Location1|Personnel1|Page[12]\\b|Analyses\\d\\d|Sample\\d\\d|Media\\d\\d|Date\\d\\d|"
+        "Time\\d\\d|c\\d{4}|Lab(Name|Street|City|State|Country|PostalCode|PhoneNumber|FaxNumber|Email)",
+        QRegularExpression::CaseInsensitiveOption);
+    EXPECT_FALSE(token.match(text).hasMatch()) << "left: " << token.match(text).captured().toStdString();
+    EXPECT_EQ(text.count(QRegularExpression("\\bX\\b")), 6);
+
+    LabelValues v = labelValues(3);
+    LabelOptions lo;
+    lo.barcodes = true;
+    out.saveFile = dir.filePath("labels.docx");
+    const QStringList names{"MW-1", "MW-2", "MW-3", "MW-4"};
+    const RunResult labels = createLabelPages(s.labels(true), v, lo, names, out);
+    ASSERT_TRUE(labels.ok) << labels.error.toStdString();
+    ASSERT_EQ(labels.savedFiles.size(), 2);
+    QStringList codes;
+    for (const QString& page : labels.savedFiles) {
+        QTemporaryDir work;
+        const QString p = test::toPdf(page, work.path());
+        ASSERT_FALSE(p.isEmpty());
+        codes += test::pdfQrCodes(p, work.path());
+    }
+    QStringList expected;
+    for (const Label& l : labelList(names, 3)) expected << labelQrText(v, l);
+    codes.sort();
+    expected.sort();
+    EXPECT_EQ(codes, expected);
+}
+
+TEST(ShippedTemplates, InstalledWhereMissingAndLeftAloneOtherwise)
+{
+    QTemporaryDir dir;
+    const QString mine = dir.filePath("COCs/Generic/Generic COC.xlsx");
+    QDir().mkpath(QFileInfo(mine).absolutePath());
+    QFile f(mine);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("mine");
+    f.close();
+    QStringList created;
+    QString err;
+    ASSERT_TRUE(installShippedTemplates(dir.path(), &created, &err));
+    EXPECT_EQ(created.size(), 6);  // the label documents
+    QFile again(mine);
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(again.readAll(), "mine");
+    EXPECT_EQ(labelForms(labelsFolder(dir.path())).letter, (QStringList{"10 Labels"}));
+    office::Package p;
+    p.load(dir.filePath("Sample Labels/Letter 10 Labels.docx"));
+    EXPECT_EQ(labelSlots(p), 10);
+}

@@ -1,0 +1,199 @@
+// The chain-of-custody and label dialogs driven as a station editor drives
+// them: public members filled, options ticked, Save clicked.
+// With TAVO_KEEP_DOCUMENTS naming a folder, the documents made and pictures
+// of the dialogs are left there to look at.
+
+#include "support/TestSupport.h"
+#include "support/WidgetTestSupport.h"
+
+#include "app/AppContext.h"
+#include "documents/DocumentFiles.h"
+#include "documents/ShippedTemplates.h"
+#include "documents/forms/COCForm.h"
+#include "documents/forms/LabelForm.h"
+#include "lists/TAVOLists.h"
+#include "platform/office/OfficePackage.h"
+#include "platform/office/WordDocument.h"
+#include "platform/office/Workbook.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+
+using namespace tavo;
+
+namespace {
+
+struct Fixture {
+    QTemporaryDir dir;
+    AppContext ctx;
+    test::RecordingPrompt prompt;
+    Fixture()
+    {
+        test::ensureApplication();
+        QString err;
+        EXPECT_TRUE(documents::installShippedTemplates(dir.path(), nullptr, &err));
+        QDir().mkpath(documents::cocFolder(dir.path()) + "/Zeta Lab");
+        ctx.Prefs.Datastore = dir.path();
+        ctx.Prefs.CompanyName = "Acme Field";
+        ctx.Prefs.ContactName = "Kim Lee";
+        ctx.Prefs.DefaultLabID = 7;
+        ctx.Prefs.DefaultLabName = "Generic";
+        ctx.Prefs.DefaultCOC = "Generic COC";
+        ctx.Prefs.DefaultLabelForm = "10 Labels";
+        ctx.Prefs.DefaultLabelSize = "Letter";
+        ctx.CurrentHeader.ProjectID = "PRJ-42";
+        ctx.CurrentHeader.ProjectName = "Creek";
+        ctx.Lists = std::make_unique<TAVOLists>(ctx.Database);
+        SCompanies lab;
+        lab.CompanyID = 7;
+        lab.CompanyName = "Best Lab";
+        lab.City = "Salem";
+        ctx.Lists->Laboratories.push_back(lab);
+    }
+    QString out(const QString& name) const
+    {
+        const QString keep = qEnvironmentVariable("TAVO_KEEP_DOCUMENTS");
+        return keep.isEmpty() ? dir.filePath(name) : QDir(keep).filePath(name);
+    }
+    void picture(QWidget* w, const QString& name) const
+    {
+        if (!qEnvironmentVariable("TAVO_KEEP_DOCUMENTS").isEmpty()) w->grab().save(out(name));
+    }
+};
+
+std::vector<SAMPLESPACE::STaskParameter> parameters()
+{
+    std::vector<SAMPLESPACE::STaskParameter> p(3);
+    p[0].Parameter = "Metals";
+    p[0].Sequence = "1";
+    p[0].Preservative = "HNO3";
+    p[1].Parameter = "VOC";
+    p[1].Sequence = "2";
+    p[1].Preservative = "HCl";
+    p[2].Parameter = "pH";
+    p[2].Sequence = "3";
+    p[2].Preservative = "None";
+    return p;
+}
+
+template <class Form>
+void fillFromStation(Form& f, AppContext& ctx)
+{
+    f.MainForm = &ctx;
+    f.Stations = {"North", "South"};
+    f.ExistingSamples = {"GW-OLD-1"};
+    f.SetParameters(parameters());
+    f.MediaType = "Groundwater";
+    f.SampleDate = "12/14/2026";
+    f.Personnel = "Kim Lee, Ana Ruiz";
+    // Remembered options: check boxes first, then the prefix.
+    f.StationCheckbox->setChecked(true);
+    f.IncrementCheckbox->setChecked(true);
+    f.IncludeSamplesCheckbox->setChecked(true);
+    f.SamplesPerStnEdit->setValue(2);
+    f.SamplePrefixEdit->setText("MW-[Stn]-");
+    f.StartEdit->setText("1");
+}
+
+}  // namespace
+
+TEST(COCForm, StationDataSavedAsWorkbook)
+{
+    Fixture fx;
+    TTAVOCOCForm f;
+    fillFromStation(f, fx.ctx);
+    f.ShowTime = true;
+    f.SampleTime = 0.75;
+    f.show();
+    EXPECT_EQ(f.LabCombo->currentText(), "Generic");
+    EXPECT_EQ(f.LabCombo->count(), 2);
+    EXPECT_EQ(f.FormCombo->currentText(), "Generic COC");
+    EXPECT_TRUE(f.IncrementCheckbox->isVisible());
+    EXPECT_TRUE(f.TimeCheckbox->isChecked());
+    f.SaveCheckbox->setChecked(true);
+    EXPECT_TRUE(f.SaveBtn->isVisible());
+    EXPECT_FALSE(f.PrintBtn->isVisible());
+    fx.picture(&f, "coc-dialog.png");
+    const QString target = fx.out("station-coc.xlsx");
+    QFile::remove(target);
+    fx.prompt.fileNames.push_back(fx.out("station-coc"));  // extension added
+    f.SaveBtn->click();
+    EXPECT_EQ(f.result(), QDialog::Accepted) << fx.prompt.texts().size();
+    office::Workbook book;
+    book.load(target);
+    const QStringList cells = book.cellTexts();
+    for (const char* v : {"MW-North-1", "MW-North-2", "MW-South-3", "MW-South-4", "GW-OLD-1", "Groundwater",
+                          "6:00:PM", "Laboratory: Generic", "Project: PRJ-42 - Creek", "From: Acme Field"})
+        EXPECT_TRUE(cells.contains(v)) << v;
+    EXPECT_EQ(f.SamplePrefixEdit->text(), "MW-[Stn]-");  // read back by the caller
+}
+
+TEST(COCForm, RefusedStartsKeepTheDialogOpen)
+{
+    Fixture fx;
+    TTAVOCOCForm f;
+    fillFromStation(f, fx.ctx);
+    f.LabName = "No such lab";
+    f.LabID = 3;
+    f.show();
+    EXPECT_EQ(f.LabCombo->currentIndex(), -1);
+    EXPECT_EQ(f.FormCombo->count(), 0);
+    f.PrintBtn->click();
+    ASSERT_EQ(fx.prompt.texts().size(), 1u);
+    EXPECT_EQ(fx.prompt.texts()[0], "A form has not been selected.");
+    EXPECT_EQ(fx.prompt.last()->caption, "No Form Selected");
+    EXPECT_NE(f.result(), QDialog::Accepted);
+
+    f.LabCombo->setCurrentIndex(0);
+    f.LabComboChange();
+    ASSERT_EQ(f.FormCombo->count(), 1);
+    f.FormCombo->setCurrentIndex(0);
+    f.StartEdit->setText("x1");
+    f.PrintBtn->click();
+    EXPECT_TRUE(fx.prompt.texts().back().contains("x1"));
+    f.StartEdit->setText("1");
+    f.SaveCheckbox->setChecked(true);
+    f.SaveBtn->click();  // the save dialog is cancelled
+    EXPECT_NE(f.result(), QDialog::Accepted);
+
+    // Unticking "Add station name" removes the marker.
+    f.StationCheckbox->setChecked(false);
+    EXPECT_EQ(f.SamplePrefixEdit->text(), "MW--");
+}
+
+TEST(LabelForm, StationDataSavedAsLabelsWithCodes)
+{
+    Fixture fx;
+    TTAVOLabelForm f;
+    EXPECT_EQ(TAVOLabelForm, &f);
+    fillFromStation(f, fx.ctx);
+    f.show();
+    EXPECT_EQ(f.FormCombo->currentText(), "10 Labels");
+    f.SizeGroup->button(1)->click();
+    EXPECT_EQ(f.FormCombo->currentIndex(), -1);  // "10 Labels" is a Letter form
+    EXPECT_EQ(f.FormCombo->itemText(0), "8 Labels");
+    f.SizeGroup->button(0)->click();
+    f.BarcodeCheckbox->setChecked(true);
+    f.SaveCheckbox->setChecked(true);
+    fx.picture(&f, "labels-dialog.png");
+    for (const char* n : {"station-labels.docx", "station-labels1.docx"}) QFile::remove(fx.out(n));
+    fx.prompt.fileNames.push_back(fx.out("station-labels.docx"));
+    f.SaveBtn->click();
+    ASSERT_EQ(f.result(), QDialog::Accepted) << (fx.prompt.texts().empty() ? "" : fx.prompt.texts()[0].toStdString());
+    // 2 stations x 2 samples + 1 existing, 3 analyses each: 15 labels, 2 pages.
+    office::WordDocument p2;
+    p2.load(fx.out("station-labels1.docx"));
+    EXPECT_TRUE(p2.text().contains("GW-OLD-1"));
+    office::Package pkg;
+    pkg.load(fx.out("station-labels1.docx"));
+    EXPECT_TRUE(pkg.has("word/media/tavo_picture10.png"));  // 5 codes, 5 blank places
+}

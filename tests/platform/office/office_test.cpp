@@ -1,0 +1,190 @@
+// The office document layer: token replacement in workbooks and text
+// documents, pictures, and QR symbols read back by a real scanner.
+
+#include "support/OfficeFixtures.h"
+#include "support/TestSupport.h"
+
+#include "platform/office/OfficePackage.h"
+#include "platform/office/WordDocument.h"
+#include "platform/office/Workbook.h"
+#include "platform/qr/QrCode.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+using namespace tavo;
+using namespace tavo::office;
+
+namespace {
+
+QStringList afterSave(Workbook& book, const QString& path)
+{
+    book.save(path);
+    Workbook again;
+    again.load(path);
+    return again.cellTexts();
+}
+
+}  // namespace
+
+TEST(OfficePackage, ResolvesRelationshipTargets)
+{
+    const struct {
+        const char* from;
+        const char* target;
+        const char* expected;
+    } cases[] = {{"xl/workbook.xml", "worksheets/sheet1.xml", "xl/worksheets/sheet1.xml"},
+                 {"xl/workbook.xml", "/xl/worksheets/s.xml", "xl/worksheets/s.xml"},
+                 {"xl/worksheets/sheet1.xml", "../media/a.png", "xl/media/a.png"},
+                 {"word/document.xml", "./media/x.png", "word/media/x.png"}};
+    for (const auto& c : cases) EXPECT_EQ(resolvePartPath(c.from, c.target), c.expected) << c.from << " " << c.target;
+}
+
+TEST(OfficePackage, MissingOrDamagedFileIsAnError)
+{
+    QTemporaryDir dir;
+    Package p;
+    EXPECT_THROW(p.load(dir.filePath("none.xlsx")), OfficeError);
+    QFile f(dir.filePath("text.xlsx"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a zip");
+    f.close();
+    EXPECT_THROW(p.load(f.fileName()), OfficeError);
+    Workbook b;
+    EXPECT_THROW(b.load(f.fileName()), OfficeError);
+}
+
+TEST(Workbook, ReplacesEveryOccurrenceInAnyCaseWithoutRescanningValues)
+{
+    const struct {
+        QStringList cells;
+        Replacements reps;
+        QStringList expected;
+    } cases[] = {
+        // substring, any letter case, every occurrence
+        {{"From: companyname", "COMPANYNAME and CompanyName"}, {{"CompanyName", "Acme"}}, {"From: Acme", "Acme and Acme"}},
+        // a value holding a later token is not replaced again
+        {{"Sample01", "Sample10"}, {{"Sample01", "Sample10"}, {"Sample10", "Sample19"}}, {"Sample10", "Sample19"}},
+        // order of the table decides overlapping tokens
+        {{"Page1 of Page2"}, {{"Page1", "1"}, {"Page2", "3"}}, {"1 of 3"}},
+        // a token split across formatting runs is found
+        {{"Proj|ectID1 here"}, {{"ProjectID1", "P-7"}}, {"P-7 here"}},
+        // no token: cell untouched
+        {{"Remarks:"}, {{"Sample01", "x"}}, {"Remarks:"}},
+    };
+    QTemporaryDir dir;
+    int n = 0;
+    for (const auto& c : cases) {
+        const QString path = test::makeXlsx(dir.filePath(QString("t%1.xlsx").arg(n)), c.cells);
+        Workbook b;
+        b.load(path);
+        b.replace(c.reps);
+        EXPECT_EQ(afterSave(b, dir.filePath(QString("o%1.xlsx").arg(n++))), c.expected) << c.cells.join(",").toStdString();
+    }
+}
+
+TEST(Workbook, EqualsSignStaysTextAndSharedTextsOfOtherCellsStay)
+{
+    QTemporaryDir dir;
+    // A2 and A4 share one text without a token; A1 and A3 get values.
+    const QString path = test::makeXlsx(dir.filePath("t.xlsx"), {"Sample01", "Date/Time:", "Location1", "Date/Time:"});
+    Workbook b;
+    b.load(path);
+    const std::vector<int> counts = b.replaceCounted({{"Sample01", "=1+1"}, {"Location1", "Site"}, {"Nope", "x"}});
+    EXPECT_EQ(counts, (std::vector<int>{1, 1, 0}));
+    const QString out = dir.filePath("o.xlsx");
+    EXPECT_EQ(afterSave(b, out), (QStringList{"=1+1", "Date/Time:", "Site", "Date/Time:"}));
+    Package p;
+    p.load(out);
+    const std::string& sheet = p.part("xl/worksheets/sheet1.xml");
+    EXPECT_EQ(sheet.find("<f>"), std::string::npos) << "a value is never a formula";
+    EXPECT_NE(sheet.find("inlineStr"), std::string::npos);
+    // The shared texts are as they were: the template's tokens are still there.
+    EXPECT_NE(p.part("xl/sharedStrings.xml").find("Sample01"), std::string::npos);
+}
+
+TEST(WordDocument, WholeWordExactCaseFirstPlaceAcrossRuns)
+{
+    QTemporaryDir dir;
+    const QString path = test::makeDocx(dir.filePath("t.docx"),
+                                        {"Sample10 Sample1", "sample1 Sam|ple2 x", "Sample1", "Page Project1 Project1"});
+    WordDocument d;
+    d.load(path);
+    EXPECT_TRUE(d.replaceFirst("Sample1", "Sample5"));  // the whole word, not inside Sample10
+    EXPECT_TRUE(d.replaceFirst("Sample2", "B"));        // split across two runs
+    EXPECT_FALSE(d.replaceFirst("Sample5", "never"));   // the value written is never a place
+    EXPECT_EQ(d.replaceAll("Project1", "PRJ"), 2);
+    EXPECT_TRUE(d.has("Sample1"));  // the paragraph "Sample1" is still unused
+    EXPECT_FALSE(d.replaceFirst("Missing", "x"));
+    d.save(dir.filePath("o.docx"));
+    WordDocument again;
+    again.load(dir.filePath("o.docx"));
+    EXPECT_EQ(again.text(), "Sample10 Sample5\nsample1 B x\nSample1\nPage PRJ PRJ\n");
+}
+
+TEST(WordDocument, PictureTakesTheTokenPlaceInline)
+{
+    QTemporaryDir dir;
+    const QString path = test::makeDocx(dir.filePath("t.docx"), {"before Barcode1 after", "Barcode2"});
+    WordDocument d;
+    d.load(path);
+    const auto symbol = qr::encode("hello");
+    ASSERT_TRUE(symbol);
+    EXPECT_TRUE(d.replaceWithPicture("Barcode1", qr::toPng(*symbol, 3), 2000, 2000));
+    EXPECT_TRUE(d.replaceWithPicture("Barcode2", qr::blankPng(30), 2000, 2000));
+    d.save(dir.filePath("o.docx"));
+    Package p;
+    p.load(dir.filePath("o.docx"));
+    const std::string& xml = p.part("word/document.xml");
+    EXPECT_EQ(xml.find("Barcode"), std::string::npos);
+    EXPECT_NE(xml.find("wp:inline"), std::string::npos);
+    EXPECT_NE(p.part("word/_rels/document.xml.rels").find("media/tavo_picture2.png"), std::string::npos);
+    EXPECT_NE(p.part("[Content_Types].xml").find("image/png"), std::string::npos);
+    EXPECT_EQ(p.part("word/media/tavo_picture1.png").substr(1, 3), "PNG");
+    WordDocument again;
+    again.load(dir.filePath("o.docx"));
+    EXPECT_EQ(again.text(), "before  after\n\n");
+}
+
+TEST(QrCode, CharacterSetAndCapacity)
+{
+    bool latin1 = false;
+    EXPECT_EQ(qr::textBytes(QString::fromUtf8("Müller"), &latin1), QByteArray("M\xfcller"));
+    EXPECT_TRUE(latin1);
+    EXPECT_EQ(qr::textBytes(QString::fromUtf8("Łódź"), &latin1), QString::fromUtf8("Łódź").toUtf8());
+    EXPECT_FALSE(latin1);
+
+    // Version 12 at level M holds 287 bytes.
+    const auto fits = qr::encode(QString(287, 'a'));
+    ASSERT_TRUE(fits);
+    EXPECT_LE(fits->version, qr::kMaxVersion);
+    EXPECT_EQ(fits->width, 17 + 4 * fits->version);
+    EXPECT_FALSE(qr::encode(QString(288, 'a')));
+}
+
+TEST(QrCode, ScannerReadsTheBytesBack)
+{
+    const QString zbar = test::tool("zbarimg");
+    if (zbar.isEmpty()) GTEST_SKIP() << "zbarimg (zbar-tools) is not installed";
+    QTemporaryDir dir;
+    const QString texts[] = {"Company: AcmePrj: P1Sample: MW-1", QString::fromUtf8("Personnel: Jörg Müller"),
+                             QString::fromUtf8("Analyses: Żelazo")};
+    for (const QString& text : texts) {
+        const auto symbol = qr::encode(text);
+        ASSERT_TRUE(symbol);
+        const QString png = dir.filePath("qr.png");
+        QFile f(png);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(qr::toPng(*symbol, 4));
+        f.close();
+        QProcess p;
+        p.start(zbar, {"--quiet", "--raw", "-Sbinary", png});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        QByteArray got = p.readAllStandardOutput();
+        if (got.endsWith('\n')) got.chop(1);
+        EXPECT_EQ(got, qr::textBytes(text)) << text.toStdString();
+    }
+}
