@@ -200,6 +200,59 @@ QString stationMailBody(const QString& projectID, const SAMPLESPACE::TStationDat
     return b;
 }
 
+const SCompanies* selectedLaboratory(const TLaboratories& laboratories, int labIndex)
+{
+    if (labIndex < 0 || labIndex >= static_cast<int>(laboratories.size()))
+        return nullptr;
+    return &laboratories[static_cast<std::size_t>(labIndex)];
+}
+
+QString stationPersonnelText(const std::vector<StationPersonRow>& people)
+{
+    QStringList names;
+    for (const auto& p : people)
+        names << p.FirstName + ' ' + p.LastName;
+    return names.join(", ");
+}
+
+StationDocumentInput stationDocumentInput(const QString& stationName, const QString& mediaText,
+                                          const QString& subMediaText,
+                                          const std::vector<StationPersonRow>& people,
+                                          const QStringList& sampleNumbers, bool samplesEnabled,
+                                          const TLaboratories& laboratories, int labIndex)
+{
+    StationDocumentInput in;
+    in.MediaText = mediaText;
+    in.SubMediaText = subMediaText;
+    in.PersonnelText = stationPersonnelText(people);
+    in.StationNames = {stationName};
+    if (samplesEnabled)
+        in.ExistingSamples = sampleNumbers;
+    if (const SCompanies* lab = selectedLaboratory(laboratories, labIndex)) {
+        in.LabID = lab->CompanyID;
+        in.LabName = lab->CompanyName;
+    }
+    return in;
+}
+
+StationSampleNaming readBackSampleNaming(const StationSampleNaming& old, bool includeExisting,
+                                         bool addStationName, bool incrementAcross, int samplesPerStation,
+                                         const QString& startText, const QString& prefix)
+{
+    StationSampleNaming n = old;
+    n.IncludeExistingSamples = includeExisting;
+    n.AddStationName = addStationName;
+    n.IncrementAcrossStations = incrementAcross;
+    n.SamplesPerStation = samplesPerStation;
+    bool ok = false;
+    const int start = startText.trimmed().toInt(&ok);
+    if (ok) {
+        n.StartingSampleNumber = start;
+        n.SamplePrefix = prefix;
+    }
+    return n;
+}
+
 }  // namespace tavo
 
 

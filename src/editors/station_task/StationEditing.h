@@ -9,6 +9,7 @@
 #include "lists/SPersonnel.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <optional>
@@ -92,6 +93,50 @@ bool removeUSID(std::vector<QString>& usids, const QString& usid);
 // station or already of this one, a question for a sample of another station.
 enum class LinkQuestion { None, MoveFromOtherStation };
 LinkQuestion linkQuestion(const QString& sampleStationID, const QString& stationID);
+
+// What the labels and chain-of-custody dialogs are handed by a station
+// editor, taken from the editor as it stands on screen (saved or not).
+struct StationDocumentInput {
+    QString MediaText;
+    QString SubMediaText;
+    QString PersonnelText;
+    QStringList StationNames;
+    QStringList ExistingSamples;
+    int LabID = -1;  // -1 and an empty LabName: no laboratory selected
+    QString LabName;
+};
+// One row of the Personnel tab: first and last name.
+struct StationPersonRow {
+    QString FirstName;
+    QString LastName;
+};
+// The laboratory at labIndex of laboratories; nullptr for -1 or any index
+// outside the list (an empty list included).
+const SCompanies* selectedLaboratory(const TLaboratories& laboratories, int labIndex);
+// Every person as first name, a blank and last name, joined by ", ".
+QString stationPersonnelText(const std::vector<StationPersonRow>& people);
+// The dialogs' input. The existing samples are handed over only while the
+// samples grid is enabled (a new station has none to offer).
+StationDocumentInput stationDocumentInput(const QString& stationName, const QString& mediaText,
+                                          const QString& subMediaText,
+                                          const std::vector<StationPersonRow>& people,
+                                          const QStringList& sampleNumbers, bool samplesEnabled,
+                                          const TLaboratories& laboratories, int labIndex);
+
+// The sample-naming options the two dialogs share while one editor is open.
+struct StationSampleNaming {
+    bool IncludeExistingSamples = false;
+    bool AddStationName = false;
+    bool IncrementAcrossStations = false;
+    int SamplesPerStation = 1;
+    int StartingSampleNumber = 1;
+    QString SamplePrefix;
+};
+// Reads the options back after OK. A starting number that is no whole number
+// keeps the old starting number and prefix; the rest is taken.
+StationSampleNaming readBackSampleNaming(const StationSampleNaming& old, bool includeExisting,
+                                         bool addStationName, bool incrementAcross, int samplesPerStation,
+                                         const QString& startText, const QString& prefix);
 
 // The notice text sent with a station.
 QString stationMailBody(const QString& projectID, const SAMPLESPACE::TStationData& data);

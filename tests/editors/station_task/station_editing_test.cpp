@@ -243,3 +243,67 @@ TEST_F(StationStoreTest, FailedRelinkChangesNothing)
 }
 
 }  // namespace
+
+TEST(StationDocuments, LaboratorySelection)
+{
+    const TLaboratories labs = companies();
+    struct Case {
+        const TLaboratories* list;
+        int index;
+        int labID;
+        const char* labName;
+    };
+    const TLaboratories none;
+    const Case cases[] = {
+        {&labs, 0, 4, "North Lab"},  {&labs, 1, 9, "South Lab"}, {&labs, -1, -1, ""},
+        {&labs, 2, -1, ""},          {&none, 0, -1, ""},         {&none, -1, -1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        const StationDocumentInput in = stationDocumentInput("Well 7", "Water", "Ground", {}, {}, false, *c.list, c.index);
+        EXPECT_EQ(in.LabID, c.labID);
+        EXPECT_EQ(in.LabName, QString(c.labName));
+        EXPECT_EQ(selectedLaboratory(*c.list, c.index) != nullptr, c.labID != -1);
+    }
+}
+
+TEST(StationDocuments, PersonnelStationAndSamples)
+{
+    const std::vector<StationPersonRow> two = {{"Ann", "Lee"}, {"Bo", "Ray"}};
+    EXPECT_EQ(stationPersonnelText(two), "Ann Lee, Bo Ray");
+    EXPECT_EQ(stationPersonnelText({{"Ann", ""}}), "Ann ");
+    EXPECT_EQ(stationPersonnelText({}), "");
+
+    const QStringList samples = {"S-1", "S-2"};
+    const auto enabled = stationDocumentInput("Well 7", "Water", "Ground", two, samples, true, {}, -1);
+    EXPECT_EQ(enabled.StationNames, QStringList{"Well 7"});
+    EXPECT_EQ(enabled.ExistingSamples, samples);
+    EXPECT_EQ(enabled.MediaText, "Water");
+    EXPECT_EQ(enabled.SubMediaText, "Ground");
+    EXPECT_EQ(enabled.PersonnelText, "Ann Lee, Bo Ray");
+    // A new station's samples grid is disabled: nothing is handed over.
+    EXPECT_TRUE(stationDocumentInput("Well 7", "Water", "", two, samples, false, {}, -1).ExistingSamples.isEmpty());
+}
+
+TEST(StationDocuments, SampleNamingReadBack)
+{
+    StationSampleNaming old;
+    old.StartingSampleNumber = 5;
+    old.SamplePrefix = "A-";
+    struct Case {
+        const char* start;
+        int wantStart;
+        const char* wantPrefix;
+    };
+    const Case cases[] = {{"12", 12, "B-"}, {" 7 ", 7, "B-"}, {"", 5, "A-"}, {"x3", 5, "A-"}, {"2.5", 5, "A-"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start);
+        const StationSampleNaming n = readBackSampleNaming(old, true, true, false, 3, c.start, "B-");
+        EXPECT_TRUE(n.IncludeExistingSamples);
+        EXPECT_TRUE(n.AddStationName);
+        EXPECT_FALSE(n.IncrementAcrossStations);
+        EXPECT_EQ(n.SamplesPerStation, 3);
+        EXPECT_EQ(n.StartingSampleNumber, c.wantStart);
+        EXPECT_EQ(n.SamplePrefix, QString(c.wantPrefix));
+    }
+}

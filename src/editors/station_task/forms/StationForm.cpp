@@ -22,6 +22,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDoubleValidator>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -484,6 +485,25 @@ void TTAVOStationForm::sendTo(bool mail, bool byFtp)
         StationData = before;
         InfoSheet->showUploaded(before.Uploaded, before.DateUploaded);
     }
+}
+
+StationDocumentInput TTAVOStationForm::DocumentInput() const
+{
+    std::vector<StationPersonRow> people;
+    for (const auto& p : DefaultsSheet->Personnel->people()) people.push_back({p.FirstName, p.LastName});
+    const QTableWidget* defaults = DefaultsSheet->DefaultGrid;
+    const auto defaultText = [defaults](int row) {
+        const QTableWidgetItem* item = defaults->item(row, 1);
+        return item ? item->text() : QString();
+    };
+    return stationDocumentInput(NameEdit->text(), defaultText(0), defaultText(1), people,
+                                SamplesSheet->sampleNumbers(), SamplesSheet->SampleGrid->isEnabled(),
+                                DefaultsSheet->laboratories(), DefaultsSheet->LabCombo->currentIndex());
+}
+
+std::vector<SAMPLESPACE::STaskParameter> TTAVOStationForm::DocumentParameters() const
+{
+    return DefaultsSheet->parameters();
 }
 
 void TTAVOStationForm::XMLActionExecute()

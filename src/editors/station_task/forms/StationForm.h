@@ -10,6 +10,7 @@
 // mrCancel.
 
 #include "data/StationTaskRecords.h"
+#include "editors/station_task/StationEditing.h"
 #include "editors/sample/forms/SampleDescriptionPage.h"
 
 #include <QDialog>
@@ -106,6 +107,13 @@ public:
     void OpenSampleExecute();
     void LinkSampleBtnClick();
     void UnlinkSampleExecute();
+
+    // What the label and chain-of-custody dialogs are handed: the editor as
+    // it stands on screen, saved or not.
+    StationDocumentInput DocumentInput() const;
+    std::vector<SAMPLESPACE::STaskParameter> DocumentParameters() const;
+    // The sample-naming options both dialogs share while this editor is open.
+    StationSampleNaming SampleNaming;
 
     void EmailActionExecute() { sendTo(true, false); }
     void FTPActionExecute() { sendTo(true, true); }

@@ -384,6 +384,13 @@ QString TStationSamplesPage::selectedUSID() const
     return row < 0 ? QString() : cell(SampleGrid, row, 0);
 }
 
+QStringList TStationSamplesPage::sampleNumbers() const
+{
+    QStringList numbers;
+    for (int r = 0; r < SampleGrid->rowCount(); ++r) numbers << cell(SampleGrid, r, 1);
+    return numbers;
+}
+
 // ------------------------------------------------------------ Tasks
 
 TStationTasksPage::TStationTasksPage(QWidget* parent) : QWidget(parent)

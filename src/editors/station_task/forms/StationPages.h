@@ -68,6 +68,9 @@ public:
     void RemoveParameterBtnClick();
     void RemoveEquipmentBtnClick();
 
+    const TLaboratories& laboratories() const { return m_labs; }
+    const std::vector<SAMPLESPACE::STaskParameter>& parameters() const { return m_parameters; }
+
     QComboBox* MethodComboBox = nullptr;
     QComboBox* LabCombo = nullptr;
     QTableWidget* DefaultGrid = nullptr;
@@ -95,6 +98,8 @@ public:
     // One row per listed sample; one empty, disabled row when there is none.
     void fill(const std::vector<QString>& usids, const SampleList* samples);
     QString selectedUSID() const;
+    // Column "Sample Number" of every row.
+    QStringList sampleNumbers() const;
 
     QTableWidget* SampleGrid = nullptr;
     QPushButton* AddSampleBtn = nullptr;

@@ -334,3 +334,40 @@ TEST_F(StationFormTest, PickersWithEmptyAndFilledLists)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StationFormTest, TheDocumentDialogsAreHandedTheUnsavedScreen)
+{
+    auto f = newForm();
+    f->NameEdit->setText("Well 9");
+    TStationDefaultsPage& defaults = *f->DefaultsSheet;
+    defaults.DefaultGrid->item(0, 1)->setText("Water");
+    defaults.DefaultGrid->item(1, 1)->setText("Ground");
+    defaults.setParameters({{.Parameter = "Lead", .Sequence = "2", .Preservative = "HNO3"}});
+    nextPerson = SAMPLESPACE::SPersonnel{11, "Ana", "Lee"};
+    defaults.Personnel->AddBtnClick();
+    nextPerson = SAMPLESPACE::SPersonnel{12, "Bo", "Ray"};
+    defaults.Personnel->AddBtnClick();
+
+    // No laboratory chosen: none is handed over.
+    defaults.LabCombo->setCurrentIndex(-1);
+    StationDocumentInput in = f->DocumentInput();
+    EXPECT_EQ(in.LabID, -1);
+    EXPECT_TRUE(in.LabName.isEmpty());
+    EXPECT_EQ(in.StationNames, QStringList{"Well 9"});
+    EXPECT_EQ(in.MediaText, "Water");
+    EXPECT_EQ(in.SubMediaText, "Ground");
+    EXPECT_EQ(in.PersonnelText, "Ana Lee, Bo Ray");
+    // A new station's disabled samples grid offers no samples.
+    EXPECT_TRUE(in.ExistingSamples.isEmpty());
+    ASSERT_EQ(f->DocumentParameters().size(), 1u);
+    EXPECT_EQ(f->DocumentParameters()[0].Preservative, "HNO3");
+
+    defaults.LabCombo->setCurrentIndex(1);
+    in = f->DocumentInput();
+    EXPECT_EQ(in.LabID, 5);
+    EXPECT_EQ(in.LabName, "South Lab");
+}
+
+}  // namespace
