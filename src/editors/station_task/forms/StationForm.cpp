@@ -3,6 +3,12 @@
 #include "app/AccessLevels.h"
 #include "app/AppContext.h"
 #include "data/Project.h"
+#include "documents/forms/COCForm.h"
+#include "documents/forms/LabelForm.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QSpinBox>
 #include "data/Schedule.h"
 #include "editors/sample/forms/OpenSampleForm.h"
 #include "editors/sample/forms/SampleAccessPage.h"
@@ -71,9 +77,8 @@ TTAVOStationForm::TTAVOStationForm(AppContext& ctx, QWidget* owner) : QDialog(ow
     };
     LabelsAction = make("Labels", "Click to print sample labels for this station", QStyle::SP_FileDialogDetailedView);
     COCAction = make("COC", "Click to print a chain of custody", QStyle::SP_FileDialogContentsView);
-    // The label and chain-of-custody forms are not part of this program yet.
-    LabelsAction->setEnabled(false);
-    COCAction->setEnabled(false);
+    connect(LabelsAction, &QAction::triggered, this, [this] { guarded([this] { LabelsBtnClick(); }); });
+    connect(COCAction, &QAction::triggered, this, [this] { guarded([this] { COCBtnClick(); }); });
     EmailAction = make("Email", "Click to email the station data to the TAVO service", QStyle::SP_DirLinkIcon);
     FTPAction = make("FTP", "Click to FTP the station data to the TAVO service", QStyle::SP_DriveNetIcon);
     XMLAction = make("XML", "Click to save the station data to an XML file", QStyle::SP_FileIcon);
@@ -526,6 +531,54 @@ void TTAVOStationForm::XMLActionExecute()
         return;
     }
     prompt.message("Station written to " + path + ".", "XML");
+}
+
+// ------------------------------------------------ labels and chain of custody
+
+namespace {
+
+// What both document dialogs take from the station as it is on screen, saved
+// or not.
+template <class Dialog>
+void handStationTo(Dialog& dialog, AppContext& context, const StationDocumentInput& input,
+                   const std::vector<SAMPLESPACE::STaskParameter>& parameters)
+{
+    dialog.MainForm = &context;
+    dialog.Stations = input.StationNames;
+    dialog.ExistingSamples = input.ExistingSamples;
+    dialog.MediaType = input.MediaText;
+    dialog.Personnel = input.PersonnelText;
+    dialog.SetParameters(parameters);
+}
+
+// The sample-number options the user chose, kept for the next dialog.
+template <class Dialog>
+StationSampleNaming namingChosenIn(const Dialog& d, const StationSampleNaming& old)
+{
+    return readBackSampleNaming(old, d.IncludeSamplesCheckbox->isChecked(), d.StationCheckbox->isChecked(),
+                                d.IncrementCheckbox->isChecked(), d.SamplesPerStnEdit->value(),
+                                d.StartEdit->text(), d.SamplePrefixEdit->text());
+}
+
+}  // namespace
+
+void TTAVOStationForm::LabelsBtnClick()
+{
+    TTAVOLabelForm dialog(this);
+    handStationTo(dialog, Context, DocumentInput(), DocumentParameters());
+    if (dialog.exec() == QDialog::Accepted) SampleNaming = namingChosenIn(dialog, SampleNaming);
+}
+
+void TTAVOStationForm::COCBtnClick()
+{
+    const StationDocumentInput input = DocumentInput();
+    TTAVOCOCForm dialog(this);
+    handStationTo(dialog, Context, input, DocumentParameters());
+    dialog.SubMediaType = input.SubMediaText;
+    // No laboratory chosen: the dialog offers its own list and picks none.
+    dialog.LabID = input.LabID;
+    dialog.LabName = input.LabName;
+    if (dialog.exec() == QDialog::Accepted) SampleNaming = namingChosenIn(dialog, SampleNaming);
 }
 
 }  // namespace tavo

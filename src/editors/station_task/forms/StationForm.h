@@ -114,6 +114,9 @@ public:
     std::vector<SAMPLESPACE::STaskParameter> DocumentParameters() const;
     // The sample-naming options both dialogs share while this editor is open.
     StationSampleNaming SampleNaming;
+    // Labels and COC: the station's data handed to the document dialogs.
+    void LabelsBtnClick();
+    void COCBtnClick();
 
     void EmailActionExecute() { sendTo(true, false); }
     void FTPActionExecute() { sendTo(true, true); }

@@ -4,6 +4,8 @@
 #include "data/Task.h"
 #include "editors/sample/forms/SampleAccessPage.h"
 #include "editors/sample/forms/SampleForm.h"
+#include "documents/forms/COCForm.h"
+#include "documents/forms/LabelForm.h"
 #include "editors/station_task/StationEditing.h"
 #include "editors/station_task/forms/OpenStationForm.h"
 #include "editors/station_task/forms/StationForm.h"
@@ -22,6 +24,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QApplication>
+#include <QTimer>
 
 using namespace tavo;
 
@@ -368,6 +372,38 @@ TEST_F(StationFormTest, TheDocumentDialogsAreHandedTheUnsavedScreen)
     in = f->DocumentInput();
     EXPECT_EQ(in.LabID, 5);
     EXPECT_EQ(in.LabName, "South Lab");
+}
+
+TEST_F(StationFormTest, LabelsAndCOCOpenTheirDialogsWithTheStationOnScreen)
+{
+    auto f = newForm();
+    f->NameEdit->setText("Well 9");
+    f->DefaultsSheet->DefaultGrid->item(0, 1)->setText("Water");
+    f->DefaultsSheet->LabCombo->setCurrentIndex(1);
+    ASSERT_TRUE(f->LabelsAction->isEnabled());
+    ASSERT_TRUE(f->COCAction->isEnabled());
+
+    // Each dialog is looked at while it is open, then cancelled.
+    QStringList seen;
+    const auto lookThenCancel = [&seen] {
+        QTimer::singleShot(0, [&seen] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (auto* labels = qobject_cast<TTAVOLabelForm*>(w)) {
+                seen << "labels:" + labels->Stations.join(",") + ":" + labels->MediaType;
+                labels->reject();
+            } else if (auto* coc = qobject_cast<TTAVOCOCForm*>(w)) {
+                seen << "coc:" + coc->Stations.join(",") + ":" + coc->MediaType + ":" + QString::number(coc->LabID);
+                coc->reject();
+            } else if (w) {
+                w->close();
+            }
+        });
+    };
+    lookThenCancel();
+    f->LabelsAction->trigger();
+    lookThenCancel();
+    f->COCAction->trigger();
+    EXPECT_EQ(seen, (QStringList{"labels:Well 9:Water", "coc:Well 9:Water:5"}));
 }
 
 }  // namespace
