@@ -25,7 +25,7 @@ namespace tavo {
 
 class AppContext;
 
-class TTAVOCOCForm : public QDialog, public SampleNumberControls {
+class TTAVOCOCForm : public QDialog, public SampleNumberControls, public DocumentPrintControls {
     Q_OBJECT
 public:
     explicit TTAVOCOCForm(QWidget* parent = nullptr);
@@ -61,12 +61,6 @@ public:
     QDateEdit* DateEdit = nullptr;
     QCheckBox* TimeCheckbox = nullptr;
     QTimeEdit* TimeEdit = nullptr;
-    QCheckBox* SaveCheckbox = nullptr;
-    QSpinBox* CopiesEdit = nullptr;
-    QPushButton* PrintBtn = nullptr;
-    QPushButton* SaveBtn = nullptr;
-    QPushButton* CancelBtn = nullptr;
-    QPushButton* HelpBtn = nullptr;
 
     bool Initialized = false;
     QString Datastore;

@@ -66,29 +66,13 @@ TTAVOLabelForm::TTAVOLabelForm(QWidget* parent) : QDialog(parent)
     row->addWidget(fill);
 
     auto* right = new QVBoxLayout;
-    auto* print = new QGroupBox("Print Options", this);
-    auto* pf = new QFormLayout(print);
-    SaveCheckbox = new QCheckBox("Save to file", print);
-    CopiesEdit = new QSpinBox(print);
-    CopiesEdit->setRange(1, 100);
-    pf->addRow(SaveCheckbox);
-    pf->addRow("Number of Copies:", CopiesEdit);
-    right->addWidget(print);
+    right->addWidget(buildPrintGroup(this));
     SampleNumberControls::build(this);
     right->addWidget(Group);
     row->addLayout(right);
     top->addLayout(row);
 
-    auto* buttons = new QHBoxLayout;
-    PrintBtn = new QPushButton("Print", this);
-    SaveBtn = new QPushButton("Save", this);
-    CancelBtn = new QPushButton("Cancel", this);
-    HelpBtn = new QPushButton("Help", this);
-    PrintBtn->setDefault(true);
-    SaveBtn->setVisible(false);
-    buttons->addStretch();
-    for (auto* b : {PrintBtn, SaveBtn, CancelBtn, HelpBtn}) buttons->addWidget(b);
-    top->addLayout(buttons);
+    top->addLayout(buildButtons(this));
 
     connect(SizeGroup, &QButtonGroup::idClicked, this, [this] { guarded([this] { SizeGroupClick(); }); });
     connect(SaveCheckbox, &QCheckBox::toggled, this, [this] { guarded([this] { SaveCheckboxClick(); }); });
@@ -162,17 +146,7 @@ void TTAVOLabelForm::SizeGroupClick()
     FormCombo->setCurrentIndex(found);
 }
 
-void TTAVOLabelForm::SaveCheckboxClick()
-{
-    const bool save = SaveCheckbox->isChecked();
-    SaveBtn->setVisible(save);
-    SaveBtn->setDefault(save);
-    PrintBtn->setVisible(!save);
-    PrintBtn->setDefault(!save);
-    CopiesEdit->setVisible(!save);
-    if (auto* f = qobject_cast<QFormLayout*>(CopiesEdit->parentWidget()->layout()))
-        if (QWidget* label = f->labelForField(CopiesEdit)) label->setVisible(!save);
-}
+void TTAVOLabelForm::SaveCheckboxClick() { showSaveOrPrint(); }
 
 void TTAVOLabelForm::HelpBtnClick() { showHelpTopic(kLabelHelpTopic); }
 

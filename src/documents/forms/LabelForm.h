@@ -27,7 +27,7 @@ class TTAVOLabelForm;
 // The label dialog while it is shown, or nullptr.
 extern TTAVOLabelForm* TAVOLabelForm;
 
-class TTAVOLabelForm : public QDialog, public SampleNumberControls {
+class TTAVOLabelForm : public QDialog, public SampleNumberControls, public DocumentPrintControls {
     Q_OBJECT
 public:
     explicit TTAVOLabelForm(QWidget* parent = nullptr);
@@ -54,12 +54,6 @@ public:
     QCheckBox* AnalysesCheckbox = nullptr;
     QCheckBox* PreservativeCheckbox = nullptr;
     QCheckBox* PersonnelCheckbox = nullptr;
-    QCheckBox* SaveCheckbox = nullptr;
-    QSpinBox* CopiesEdit = nullptr;
-    QPushButton* PrintBtn = nullptr;
-    QPushButton* SaveBtn = nullptr;
-    QPushButton* CancelBtn = nullptr;
-    QPushButton* HelpBtn = nullptr;
 
     bool Initialized = false;
     QString LabelsFolder;

@@ -5,7 +5,9 @@
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -49,6 +51,44 @@ documents::SampleNameRule SampleNumberControls::rule() const
     r.start = documents::parseWholeNumber(StartEdit->text()).value_or(1);
     r.perStation = SamplesPerStnEdit->value();
     return r;
+}
+
+QGroupBox* DocumentPrintControls::buildPrintGroup(QWidget* parent)
+{
+    auto* print = new QGroupBox("Print Options", parent);
+    auto* pf = new QFormLayout(print);
+    SaveCheckbox = new QCheckBox("Save to file", print);
+    CopiesEdit = new QSpinBox(print);
+    CopiesEdit->setRange(1, 100);
+    pf->addRow(SaveCheckbox);
+    pf->addRow("Number of Copies:", CopiesEdit);
+    return print;
+}
+
+QHBoxLayout* DocumentPrintControls::buildButtons(QWidget* parent)
+{
+    auto* buttons = new QHBoxLayout;
+    PrintBtn = new QPushButton("Print", parent);
+    SaveBtn = new QPushButton("Save", parent);
+    CancelBtn = new QPushButton("Cancel", parent);
+    HelpBtn = new QPushButton("Help", parent);
+    PrintBtn->setDefault(true);
+    SaveBtn->setVisible(false);
+    buttons->addStretch();
+    for (auto* b : {PrintBtn, SaveBtn, CancelBtn, HelpBtn}) buttons->addWidget(b);
+    return buttons;
+}
+
+void DocumentPrintControls::showSaveOrPrint()
+{
+    const bool save = SaveCheckbox->isChecked();
+    SaveBtn->setVisible(save);
+    SaveBtn->setDefault(save);
+    PrintBtn->setVisible(!save);
+    PrintBtn->setDefault(!save);
+    CopiesEdit->setVisible(!save);
+    if (auto* f = qobject_cast<QFormLayout*>(CopiesEdit->parentWidget()->layout()))
+        if (QWidget* label = f->labelForField(CopiesEdit)) label->setVisible(!save);
 }
 
 }  // namespace tavo

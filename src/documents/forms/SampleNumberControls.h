@@ -9,7 +9,9 @@
 
 class QCheckBox;
 class QGroupBox;
+class QHBoxLayout;
 class QLineEdit;
+class QPushButton;
 class QSpinBox;
 class QWidget;
 
@@ -30,6 +32,22 @@ struct SampleNumberControls {
     void StationCheckboxClick();
     // The rule the controls describe (start read by the caller's check first).
     documents::SampleNameRule rule() const;
+};
+
+// The "Print Options" group and the Print/Save/Cancel/Help row that both
+// document dialogs share: Save replaces Print, and the copies go, while
+// "Save to file" is ticked.
+struct DocumentPrintControls {
+    QCheckBox* SaveCheckbox = nullptr;
+    QSpinBox* CopiesEdit = nullptr;
+    QPushButton* PrintBtn = nullptr;
+    QPushButton* SaveBtn = nullptr;
+    QPushButton* CancelBtn = nullptr;
+    QPushButton* HelpBtn = nullptr;
+
+    QGroupBox* buildPrintGroup(QWidget* parent);
+    QHBoxLayout* buildButtons(QWidget* parent);
+    void showSaveOrPrint();
 };
 
 }  // namespace tavo
