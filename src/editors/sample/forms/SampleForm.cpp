@@ -16,6 +16,7 @@
 #include "lists/forms/PersonnelForm.h"
 #include "platform/text/DayNumber.h"
 #include "platform/ui/Help.h"
+#include "editors/EditorClose.h"
 #include "platform/ui/Prompt.h"
 #include "workspace/forms/SelectBoreholeForm.h"
 
@@ -476,15 +477,10 @@ bool TTAVOSampleForm::SaveSampleData()
 
 void TTAVOSampleForm::closeEvent(QCloseEvent* event)
 {
-    if (!Saved && userMayEdit() &&
-        Prompt::current().yesNo("The data has not been saved. Save it now?", "Not Saved")) {
-        bool stored = false;
-        guarded([this, &stored] { stored = SaveSampleData(); });
-        if (!stored) {
-            // The reason has been shown; the edits stay in the open editor.
-            event->ignore();
-            return;
-        }
+    if (!mayCloseEditor(Saved, userMayEdit(), [this] { return SaveSampleData(); })) {
+        // The reason has been shown; the edits stay in the open editor.
+        event->ignore();
+        return;
     }
     event->accept();
     done(CloseResult);

@@ -23,6 +23,7 @@
 #include "lists/forms/PersonnelForm.h"
 #include "platform/text/DayNumber.h"
 #include "platform/ui/Help.h"
+#include "editors/EditorClose.h"
 #include "platform/ui/Prompt.h"
 #include "workspace/forms/SelectBoreholeForm.h"
 
@@ -312,14 +313,10 @@ bool TTAVOStationForm::SaveData()
 
 void TTAVOStationForm::closeEvent(QCloseEvent* event)
 {
-    if (!DataSaved && userMayEdit() &&
-        Prompt::current().yesNo("The data has not been saved. Save it now?", "Not Saved")) {
-        bool stored = false;
-        guarded([this, &stored] { stored = SaveData(); });
-        if (!stored) {
-            event->ignore();
-            return;
-        }
+    if (!mayCloseEditor(DataSaved, userMayEdit(), [this] { return SaveData(); })) {
+        // The reason has been shown; the edits stay in the open editor.
+        event->ignore();
+        return;
     }
     event->accept();
     done(CloseResult);
