@@ -395,7 +395,9 @@ void TMainForm::FormShow()
     m_ctx->PersonnelID = -1;
     m_ctx->AccessLevel = -1;
     updateActions();
-    LoggedIn = Login();
+    // Without its main database nobody can log in: the user has been told
+    // why at start-up, and the program ends.
+    LoggedIn = m_ctx->Database.isOpen() && Login();
     updateActions();
     if (!LoggedIn) {
         ExitExecute();
@@ -704,10 +706,14 @@ void TMainForm::closeEvent(QCloseEvent* e)
 
 void TMainForm::FormClose()
 {
-    if (m_ctx->CurrentView == kViewTasks)
-        TasksForm->SaveLayout();
-    else
-        MainListForm->SaveViewState();
+    // A start that found no usable main database writes no settings: they
+    // may be what is wrong, and the user is to mend them.
+    if (m_ctx->Database.isOpen()) {
+        if (m_ctx->CurrentView == kViewTasks)
+            TasksForm->SaveLayout();
+        else
+            MainListForm->SaveViewState();
+    }
     m_ctx->AutoLoginFile.reset();
     m_ctx->Database.close();
     Closing = true;
