@@ -75,12 +75,33 @@ bool fitsLoginField(const QString& text);
 // afterwards. A short, damaged or foreign file gives text that matches nobody.
 std::optional<Credentials> readRememberedLogin(AESFile& stream, const QString& path);
 
+// What the remembered login of a start found. Absent: no file, or one that
+// may not be read and written or does not open (the dialog follows, as
+// without a file). Damaged: a file of another length than the program
+// writes, or whose fields are not text (damaged, or written under another
+// key). NoMatch: credentials that match nobody (a password changed since).
+struct RememberedLoginCheck {
+    enum Status { Absent, Matched, NoMatch, Damaged };
+    Status Status = Absent;
+    LoginMatch Match;  // when Matched
+};
+RememberedLoginCheck checkRememberedLogin(AESFile& stream, const QString& path,
+                                          const std::vector<SPersonnel>& accounts);
+// The one message for a damaged file, before the login dialog.
+QString damagedRememberedLoginText(const QString& path);
+
 // Writes AutoLogin.dat only when it does not exist yet. An existing file is
 // never touched. A file that this call created but could not fill is removed
 // again, so a later login can remember.
 enum class RememberResult { Written, AlreadyExists, TooLong, Failed };
 RememberResult rememberLogin(const QString& path, const AutoLoginKey& key, const Credentials& credentials,
                              QString* error = nullptr);
+
+// Like rememberLogin, but an existing file is replaced, in one step: for a
+// remembered login that failed or a damaged file. AlreadyExists is never
+// the result.
+RememberResult replaceRememberedLogin(const QString& path, const AutoLoginKey& key, const Credentials& credentials,
+                                      QString* error = nullptr);
 
 // PersonnelID, Username, Password and Type of every row of LKP_Personnel, in
 // table order. A database error is shown in the error box and gives an empty

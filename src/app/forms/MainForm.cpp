@@ -359,17 +359,19 @@ bool TMainForm::Login()
     if (c.Lists && !c.Lists->Personnel.empty()) accounts = c.Lists->Personnel;
     else accounts = loadLoginAccounts(c.Database);
 
-    // The remembered login; any problem with the file leads to the dialog.
+    // The remembered login. A file that no longer matches (a password
+    // changed since) or is damaged leads to the dialog, whose "Remember
+    // credentials" then replaces it; a damaged one is told first.
     const QString path = autoLoginPath(c.Prefs);
-    if (c.AutoLoginFile) {
-        if (const auto remembered = readRememberedLogin(*c.AutoLoginFile, path)) {
-            if (const auto m = matchLogin(accounts, remembered->UserName, remembered->Password)) {
-                c.PersonnelID = m->PersonnelID;
-                c.AccessLevel = m->AccessLevel;
-                return true;
-            }
-        }
+    RememberedLoginCheck remembered;
+    if (c.AutoLoginFile) remembered = checkRememberedLogin(*c.AutoLoginFile, path, accounts);
+    if (remembered.Status == RememberedLoginCheck::Matched) {
+        c.PersonnelID = remembered.Match.PersonnelID;
+        c.AccessLevel = remembered.Match.AccessLevel;
+        return true;
     }
+    if (remembered.Status == RememberedLoginCheck::Damaged)
+        Prompt::current().message(damagedRememberedLoginText(path), kApplicationTitle, Prompt::Icon::Warning);
 
     TLoginForm dialog(this);
     LoginForm = &dialog;
@@ -380,7 +382,10 @@ bool TMainForm::Login()
     if (dialog.RememberPasswordCheckBox->isChecked()) {
         QString error;
         const Credentials typed{dialog.UsernameComboBox->currentText(), dialog.PasswordEdit->text()};
-        if (rememberLogin(path, autoLoginKey(c.Prefs), typed, &error) == RememberResult::Failed)
+        const bool replace = remembered.Status != RememberedLoginCheck::Absent;
+        const RememberResult r = replace ? replaceRememberedLogin(path, autoLoginKey(c.Prefs), typed, &error)
+                                         : rememberLogin(path, autoLoginKey(c.Prefs), typed, &error);
+        if (r == RememberResult::Failed)
             Prompt::current().message(
                 QString("The credentials could not be remembered in %1:\n\n%2\n\nYou are logged in; the login "
                         "dialog will appear at the next start.")

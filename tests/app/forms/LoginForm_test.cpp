@@ -223,4 +223,51 @@ TEST_F(FirstShow, AMainDatabaseThatCannotServeIsToldOnceAndTheProgramEnds)
     }
 }
 
+TEST_F(FirstShow, ARememberedLoginThatFailsIsReplacedByTheNextRemember)
+{
+    const SPrefs prefs = LoadSettingsFile(settingsFilePath());
+    ASSERT_EQ(rememberLogin(autoLogin, autoLoginKey(prefs), admin), RememberResult::Written);
+    {
+        // The administrator's password is changed in the personnel list.
+        db::Connection c;
+        c.open(joinPath(prefs.Database, "tavo_field.db"));
+        c.execute("UPDATE LKP_Personnel SET Password = ?1 WHERE Username = ?2",
+                  {hashPassword("changed pw"), admin.UserName});
+    }
+    const auto loginWith = [this](const QString& password) {
+        whenDialogShows([this, password](TLoginForm& d) {
+            d.UsernameComboBox->setEditText(admin.UserName);
+            d.PasswordEdit->setText(password);
+            d.RememberPasswordCheckBox->setChecked(true);
+            d.OkBtn->click();
+        });
+    };
+    const auto start = [](bool expectLogin) {
+        TMainForm w;
+        w.FormShow();
+        EXPECT_EQ(w.LoggedIn, expectLogin);
+        w.FormClose();
+    };
+    loginWith("changed pw");
+    start(true);
+    EXPECT_EQ(dialogs, 1);
+    start(true);  // the replaced file logs in without the dialog
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_TRUE(prompt.records.empty());
+
+    // A damaged file is told once; the next remember replaces it.
+    QFile f(autoLogin);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.close();
+    loginWith("changed pw");
+    start(true);
+    EXPECT_EQ(dialogs, 2);
+    ASSERT_EQ(prompt.records.size(), 1u);
+    EXPECT_EQ(prompt.records[0].text, damagedRememberedLoginText(autoLogin));
+    start(true);
+    EXPECT_EQ(dialogs, 2);
+    EXPECT_EQ(prompt.records.size(), 1u);
+    EXPECT_EQ(QFileInfo(autoLogin).size(), 544);
+}
+
 }  // namespace
