@@ -181,6 +181,28 @@ protected:
     std::unique_ptr<TMainForm> form;
 };
 
+TEST_F(MainCommandsTest, TheTitleNamesTheProductOnceAndTheMapOnlyWithAProject)
+{
+    const auto check = [this](const char* when) {
+        SCOPED_TRACE(when);
+        QApplication::processEvents();
+        const QString title = form->windowTitle();
+        EXPECT_EQ(title.count("TAVO Rurir"), 1) << title.toStdString();
+        EXPECT_FALSE(title.contains("[Map]")) << title.toStdString();
+        EXPECT_FALSE(title.contains("[]")) << title.toStdString();
+        return title;
+    };
+    EXPECT_EQ(check("at the start, in the Tasks window"), "TAVO Rurir - [Tasks]");
+    form->View_Projects->trigger();
+    check("in the project list");
+    addProject();
+    ASSERT_TRUE(form->OpenProject(0));
+    EXPECT_EQ(form->ProjectMapForm->windowTitle(), "Project: P1");
+    EXPECT_EQ(check("with the project's map in front"), "TAVO Rurir - [Project: P1]");
+    form->Actions["CloseProject"]->trigger();
+    EXPECT_EQ(check("after the project closed"), "TAVO Rurir - [Projects]");
+}
+
 TEST_F(MainCommandsTest, ClosingAProjectTakesItsLayersOffTheMap)
 {
     addProject();
