@@ -21,6 +21,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -369,6 +370,20 @@ TEST_F(MainCommandsTest, PreferencesOkWritesTheWholeFileAndCancelNothing)
     });
     form->FilePreferencesExecute();
     EXPECT_EQ(saved().CompanyName, "Acme Field Services");
+
+    // A Database folder typed wrong is not taken over: the data stay where they are.
+    const QString database = form->Context().Prefs.Database;
+    answerDialog<TPreferencesForm>([this, database](TPreferencesForm& d) {
+        d.DatabaseDirectoryEdit->setText(database + "-typo");
+        d.OkBtn->click();
+        EXPECT_TRUE(d.isVisible());
+        ASSERT_NE(prompt.last(), nullptr);
+        EXPECT_TRUE(prompt.last()->text.startsWith("The Database folder does not exist")) << prompt.last()->text.toStdString();
+        d.CancelBtn->click();
+    });
+    form->FilePreferencesExecute();
+    EXPECT_EQ(saved().Database, database);
+    EXPECT_FALSE(QFileInfo::exists(database + "-typo"));
 }
 
 TEST_F(MainCommandsTest, PreferencesShowsAndStoresValuesAsTheDialogDefines)
