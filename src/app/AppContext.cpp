@@ -39,7 +39,7 @@ QString AppContext::MainDatabasePath() const { return joinPath(Prefs.Database, k
 
 bool AppContext::OpenMainDatabase()
 {
-    const MainDatabaseOpen r = openMainDatabase(Database, MainDatabasePath());
+    const MainDatabaseOpen r = openMainDatabase(Database, MainDatabasePath(), SettingsPath);
     if (!r.ok)
         Prompt::current().message(r.message + "\n\nThe program cannot work without it and ends now.",
                                   kApplicationTitle, Prompt::Icon::Error);

@@ -119,7 +119,7 @@ PrepareReport prepareInstallation(const QString& settingsPath)
         // Somebody must be able to log in: one Administrator when the
         // personnel list has no login account. Its password is shown here once.
         db::Connection database;
-        const MainDatabaseOpen opened = openMainDatabase(database, mainDb);
+        const MainDatabaseOpen opened = openMainDatabase(database, mainDb, settingsPath);
         if (opened.rebuilt) r.created << "main database " + mainDb + " (the file was empty)";
         if (!opened.ok) {
             r.ok = false;

@@ -11,6 +11,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -63,6 +64,11 @@ bool isPasswordHash(const QString& text)
 bool isLoginAccount(const SPersonnel& p)
 {
     return !p.Username.isEmpty() && isPasswordHash(p.Password) && isValidAccessLevel(p.Type);
+}
+
+bool hasLoginAccount(const std::vector<SPersonnel>& personnel)
+{
+    return std::any_of(personnel.begin(), personnel.end(), [](const SPersonnel& p) { return isLoginAccount(p); });
 }
 
 std::optional<LoginMatch> matchLogin(const std::vector<SPersonnel>& personnel, const QString& userName,

@@ -25,6 +25,13 @@ inline constexpr std::size_t kLoginFieldSize = 260;
 inline constexpr const char* kLoginFailedText = "The username or password entered is incorrect.";
 inline constexpr const char* kLoginFailedCaption = "Login Failed";
 
+// Told at the start when the personnel list holds nobody who can log in;
+// the program then ends instead of offering a login that cannot succeed.
+inline constexpr const char* kNoLoginAccountText =
+    "Nobody can log in: the personnel list holds no person with a user name and a password.\n\nRun "
+    "\"tavo-rurir --prepare\" to add a first administrator; its password is shown there once. The program ends "
+    "now.";
+
 struct LoginMatch {
     int PersonnelID = -1;
     int AccessLevel = -1;
@@ -38,6 +45,9 @@ struct Credentials {
 // A person who can log in: a user name, a password hash (not a password in
 // the clear) and a level 0 to 3.
 bool isLoginAccount(const SPersonnel& p);
+
+// True when somebody in the list can log in.
+bool hasLoginAccount(const std::vector<SPersonnel>& personnel);
 
 // The person whose user name equals userName and whose password hash
 // accepts password, both exact and case-sensitive; of several, the last in

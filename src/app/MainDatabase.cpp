@@ -43,9 +43,10 @@ QString explain(const db::DbError& e, const QString& path)
 
 }  // namespace
 
-MainDatabaseOpen openMainDatabase(db::Connection& c, const QString& path)
+MainDatabaseOpen openMainDatabase(db::Connection& c, const QString& path, const QString& settingsPath)
 {
     MainDatabaseOpen r;
+    const QString settings = settingsPath.isEmpty() ? QString("Settings.ini") : QDir::toNativeSeparators(settingsPath);
     const QString where = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
     const auto refuse = [&](const QString& what) {
         c.close();
@@ -58,12 +59,12 @@ MainDatabaseOpen openMainDatabase(db::Connection& c, const QString& path)
     if (!file.dir().exists())
         return refuse("The folder " + QDir::toNativeSeparators(file.absolutePath()) +
                       " does not exist.\n\nIf the data are on a drive that is not mounted, mount it. If the "
-                      "folder is named wrong, correct the Database line in the [Directories] section of "
-                      "Settings.ini. For a new installation run \"tavo-rurir --prepare\".");
+                      "folder is named wrong, correct the Database line in the [Directories] section of " +
+                      settings + ". For a new installation run \"tavo-rurir --prepare\".");
     if (!file.exists())
         return refuse("There is no main database in that folder.\n\nIf the folder is named wrong, correct the "
-                      "Database line in the [Directories] section of Settings.ini. To make a new, empty main "
-                      "database there, run \"tavo-rurir --prepare\".");
+                      "Database line in the [Directories] section of " + settings +
+                      ". To make a new, empty main database there, run \"tavo-rurir --prepare\".");
     try {
         c.open(path, db::Connection::Mode::ReadWrite);
         if (isEmptyDatabase(c)) {

@@ -23,7 +23,8 @@ struct MainDatabaseOpen {
 // becomes a new main database with the starter lists, in one transaction.
 // Refused, the connection closed, with a message naming the file: a missing
 // file or folder, a file that is not a database, a database another program
-// holds locked, and a database that lacks tables of the schema.
-MainDatabaseOpen openMainDatabase(db::Connection& c, const QString& path);
+// holds locked, and a database that lacks tables of the schema. The
+// message names settingsPath where it tells to correct the Database folder.
+MainDatabaseOpen openMainDatabase(db::Connection& c, const QString& path, const QString& settingsPath = {});
 
 }  // namespace tavo

@@ -359,6 +359,11 @@ bool TMainForm::Login()
     if (c.Lists && !c.Lists->Personnel.empty()) accounts = c.Lists->Personnel;
     else accounts = loadLoginAccounts(c.Database);
 
+    if (!hasLoginAccount(accounts)) {
+        Prompt::current().message(kNoLoginAccountText, kApplicationTitle, Prompt::Icon::Error);
+        return false;
+    }
+
     // The remembered login. A file that no longer matches (a password
     // changed since) or is damaged leads to the dialog, whose "Remember
     // credentials" then replaces it; a damaged one is told first.

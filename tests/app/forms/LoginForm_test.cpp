@@ -270,4 +270,28 @@ TEST_F(FirstShow, ARememberedLoginThatFailsIsReplacedByTheNextRemember)
     EXPECT_EQ(QFileInfo(autoLogin).size(), 544);
 }
 
+TEST_F(FirstShow, APersonnelListWithoutALoginAccountIsToldAndTheProgramEnds)
+{
+    {
+        db::Connection c;
+        c.open(joinPath(LoadSettingsFile(settingsFilePath()).Database, "tavo_field.db"));
+        c.execute("UPDATE LKP_Personnel SET Password = ''");  // as a list import from elsewhere might leave it
+    }
+    TMainForm w;
+    QTimer::singleShot(0, [this] {
+        if (auto* d = qobject_cast<TLoginForm*>(QApplication::activeModalWidget())) {
+            ++dialogs;
+            d->CancelBtn->click();
+        }
+    });
+    w.FormShow();
+    QApplication::processEvents();
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_FALSE(w.LoggedIn);
+    EXPECT_TRUE(w.isClosed());
+    ASSERT_EQ(prompt.records.size(), 1u);
+    EXPECT_EQ(prompt.records[0].text, kNoLoginAccountText);
+}
+
 }  // namespace
+
