@@ -143,6 +143,7 @@ void BM_Populate_50x20x5(benchmark::State& state)
     rq.ScheduleID = 1;
     rq.TaskDate = 46000;
     rq.PersonnelID = 5;
+    rq.AccessLevel = 1;
     rq.Naming.SamplePrefix = "[Stn]-";
     rq.Naming.AddStationName = true;
     rq.Naming.SamplesPerStation = kSamplesPerStation;
