@@ -169,6 +169,11 @@ void TaskCommands::prepareEditor(TTAVOTaskForm& editor)
 {
     editor.ShowStationShape = [this](const QString& id) { m_main.AddStationShape(id); };
     editor.ShowSampleShape = [this](const QString& usid) { m_main.AddSampleShape(usid); };
+    editor.ShowStoredSamples = [this] {
+        if (!m_main.ProjectMapForm) return;
+        m_main.ProjectMapForm->OpenSamplesLayer();
+        m_main.ProjectMapForm->FillObjectTree();
+    };
 }
 
 void TaskCommands::runTaskEditor(const std::shared_ptr<Task>& task)

@@ -11,9 +11,9 @@
 #include "editors/sample/SampleEditing.h"
 #include "editors/sample/forms/OpenSampleForm.h"
 #include "editors/sample/forms/SampleForm.h"
-#include "editors/station_task/TaskRows.h"
 #include "editors/station_task/forms/EditorHandOff.h"
 #include "editors/station_task/forms/OpenStationForm.h"
+#include "editors/station_task/forms/PopulateForm.h"
 #include "editors/station_task/forms/StationForm.h"
 #include "editors/station_task/forms/StationPages.h"
 #include "lists/TAVOLists.h"
@@ -89,6 +89,7 @@ TTAVOTaskForm::TTAVOTaskForm(AppContext& ctx, QWidget* owner) : QDialog(owner), 
     };
     RunStationEditor = [](TTAVOStationForm& e) { return e.exec() == mrOk; };
     RunSampleEditor = [](TTAVOSampleForm& e) { return e.exec() == mrOk; };
+    RunPopulate = [](TTAVOPopulateForm& d) { return d.exec() == QDialog::Accepted; };
 
     Toolbar = new QToolBar(this);
     const auto make = [this](const QString& caption, const QString& hint, QStyle::StandardPixmap icon) {
@@ -305,9 +306,12 @@ void TTAVOTaskForm::ShowTask()
     ScheduleID = TaskData.ScheduleID;
     StatusEdit->setText(TaskData.Status);
     TypeEdit->setText(taskTypeText(TaskData.Task));
-    const double due = TaskDate();
-    TaskDateEdit->setText(due > 0 ? shortDateText(due) : QString());
     ShowInformation();
+    // The date the task is due; a rule that cannot be read gives none.
+    const NextTaskDateResult due = TaskDate(TaskDateUse::Documents);
+    TaskDateEdit->setText(due.Ok ? due.Text : QString());
+    TaskDateEdit->setPlaceholderText(due.Ok ? QString() : "no date: the rule cannot be read");
+    TaskDateEdit->setToolTip(due.Problem);
     ShowDefaults();
     ShowNotifications();
     const int tab = PageControl1->indexOf(StationSheet);
@@ -319,10 +323,25 @@ void TTAVOTaskForm::ShowTask()
     }
 }
 
-double TTAVOTaskForm::TaskDate() const
+NextTaskDateResult TTAVOTaskForm::TaskDate(TaskDateUse use) const
 {
-    return taskShownDate(TaskData, toDayNumber(QDate::currentDate()));
+    TaskDateInput in;
+    in.ReoccurringCell = InfoGrid->model()->text(kReoccurring, 1);
+    in.StartDateCell = InfoGrid->model()->text(kStartDate, 1);
+    in.Rule = TaskData.Reoccurrence;
+    in.StartDate = TaskData.StartDate;
+    in.ScheduleID = ScheduleID;
+    return NextTaskDate(in, use, nowDayNumber());
 }
+
+namespace {
+// A task date that cannot be had has been told; false then.
+bool dateOrTell(const NextTaskDateResult& r, const QString& caption)
+{
+    if (!r.Ok) Prompt::current().message(r.Problem, caption, Prompt::Icon::Error);
+    return r.Ok;
+}
+}  // namespace
 
 void TTAVOTaskForm::ShowInformation()
 {
@@ -435,7 +454,7 @@ void TTAVOTaskForm::updateActions()
     UnlinkStationBtn->setEnabled(edit && !Items.Stations.empty());
     const TaskSampleRow* row = selectedSampleRow();
     UnlinkSampleBtn->setEnabled(edit && row && row->ownSample());
-    PopulateBtn->setEnabled(edit && !Items.Stations.empty() && bool(RunPopulate));
+    PopulateBtn->setEnabled(edit && !Items.Stations.empty());
 }
 
 void TTAVOTaskForm::listChanged()
@@ -538,6 +557,8 @@ void TTAVOTaskForm::CreateStation()
 void TTAVOTaskForm::CreateSample()
 {
     if (!Context.ActiveProject) return;
+    const NextTaskDateResult date = TaskDate(TaskDateUse::CreateSample);
+    if (!dateOrTell(date, "New Sample")) return;
     DataSaved = false;
     updateActions();
     SampleList& samples = Context.ActiveProject->GetSampleList();
@@ -549,6 +570,9 @@ void TTAVOTaskForm::CreateSample()
     presetNewSample(editor, sampleDefaultsFromStation(d, Context.Lists ? Context.Lists->Laboratories : TLaboratories{}));
     editor.FromTask = true;
     editor.ScheduleID = ScheduleID;
+    editor.DefaultStartDate = date.When;
+    if (InfoGrid->model()->text(kSpecifyTime, 1) == "Yes") editor.DefaultStartTime = InfoGrid->model()->text(kTime, 1);
+    editor.DefaultPermitRequired = TaskData.PermitRequired;
     editor.USID = newSampleUSID(Context.PersonnelID, samples);
     const QString usid = editor.USID;
     if (!RunSampleEditor(editor)) return;
@@ -683,8 +707,19 @@ void TTAVOTaskForm::UnlickSampleExecute()
 
 void TTAVOTaskForm::PopulateExecute()
 {
-    if (!Context.ActiveProject || !RunPopulate || Items.Stations.empty()) return;
-    if (!RunPopulate(*this)) return;
+    if (!Context.ActiveProject || !userMayEdit() || Items.Stations.empty()) return;
+    const NextTaskDateResult date = TaskDate(TaskDateUse::Populate);
+    if (!dateOrTell(date, "Populate Samples")) return;
+    TTAVOPopulateForm dialog(Context, this);
+    dialog.ScheduleID = ScheduleID;
+    dialog.TaskDate = date.When;
+    for (const TaskStationRow& r : Items.Stations) dialog.StationIDs.push_back(r.StationID);
+    dialog.setOptions(SampleNaming);
+    dialog.ShowNewSamples = [this](const std::vector<QString>&) {
+        if (ShowStoredSamples) ShowStoredSamples();
+    };
+    if (!RunPopulate(dialog)) return;
+    SampleNaming = dialog.options(SampleNaming);
     // The new samples belong to the stations: they join the list through them.
     refreshStationSamples(Items, Context.ActiveProject->GetStationList(), Context.ActiveProject->GetSampleList());
     showItems();
@@ -710,9 +745,10 @@ StationDocumentInput TTAVOTaskForm::DocumentInput() const
 void TTAVOTaskForm::LabelsBtnClick()
 {
     TTAVOLabelForm dialog(this);
+    const NextTaskDateResult due = TaskDate(TaskDateUse::Documents);
+    if (!dateOrTell(due, "Sample Labels")) return;
     handDocumentInput(dialog, Context, DocumentInput(), TaskData.Parameters, SampleNaming);
-    const double due = TaskDate();
-    dialog.SampleDate = due > 0 ? shortDateText(due) : QString();
+    dialog.SampleDate = due.Text;
     if (dialog.exec() == QDialog::Accepted) SampleNaming = namingChosenIn(dialog, SampleNaming);
     raise();
 }
@@ -721,9 +757,10 @@ void TTAVOTaskForm::COCBtnClick()
 {
     const StationDocumentInput input = DocumentInput();
     TTAVOCOCForm dialog(this);
+    const NextTaskDateResult due = TaskDate(TaskDateUse::Documents);
+    if (!dateOrTell(due, "Chain of Custody")) return;
     handDocumentInput(dialog, Context, input, TaskData.Parameters, SampleNaming);
-    const double due = TaskDate();
-    dialog.SampleDate = due > 0 ? shortDateText(due) : QString();
+    dialog.SampleDate = due.Text;
     dialog.SubMediaType = input.SubMediaText;
     dialog.ShowTime = !TaskData.AllDayEvent;
     if (dialog.ShowTime && TaskData.StartDate != 0) dialog.SampleTime = TaskData.StartDate - std::floor(TaskData.StartDate);

@@ -13,6 +13,7 @@
 
 #include "data/StationTaskRecords.h"
 #include "editors/station_task/StationEditing.h"
+#include "editors/station_task/TaskDates.h"
 #include "editors/station_task/TaskEditing.h"
 
 #include <QDialog>
@@ -73,9 +74,10 @@ public:
     // Drawing a new record on the map (the map window fills them).
     std::function<void(const QString& stationID)> ShowStationShape;
     std::function<void(const QString& usid)> ShowSampleShape;
-    // The populate dialog: true when it created samples; while unset the
-    // Populate command stays disabled.
-    std::function<bool(TTAVOTaskForm&)> RunPopulate;
+    // Runs the populate dialog; true when it made samples.
+    std::function<bool(TTAVOPopulateForm&)> RunPopulate;
+    // The map shows samples whose points are stored already.
+    std::function<void()> ShowStoredSamples;
 
     // Controls.
     QToolBar* Toolbar = nullptr;
@@ -142,8 +144,8 @@ public:
     void LabelsBtnClick();
     void COCBtnClick();
 
-    // The task's date: its start, or the next date its rule gives.
-    double TaskDate() const;
+    // The task's date for a use: its start, or the next date its rule gives.
+    NextTaskDateResult TaskDate(TaskDateUse use) const;
     // What the document dialogs are handed.
     StationDocumentInput DocumentInput() const;
     // The defaults of the Sampling Defaults tab as they stand (overrides
