@@ -381,6 +381,7 @@ void TTAVOStationForm::AddSampleBtnClick()
     editor.DefaultRestricted = s.AccessRights.Restricted;
     editor.DefaultRestrictionType = s.AccessRights.RestrictionType;
     editor.DefaultRestrictionLevel = s.AccessRights.RestrictionLevel;
+    editor.DefaultLabRequests = s.Requests;
     for (const auto& p : s.AccessRights.Personnel) {
         SPersonnel person;
         person.PersonnelID = p.ID;

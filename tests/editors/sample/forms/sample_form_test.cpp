@@ -8,6 +8,7 @@
 #include "editors/sample/forms/SampleAccessPage.h"
 #include "editors/sample/forms/SampleForm.h"
 #include "editors/sample/forms/SampleInfoPage.h"
+#include "editors/sample/forms/SampleLabPage.h"
 #include "lists/TAVOLists.h"
 #include "platform/gui/grid/GridView.h"
 #include "platform/text/DayNumber.h"
