@@ -167,6 +167,7 @@ void TTAVOLabForm::buildInfoSheet()
     LabInfoGrid->table()->horizontalHeader()->hide();
     LabInfoGrid->model()->setRowCount(9);
     for (int r = 0; r < 9; ++r) LabInfoGrid->model()->setText(r, 0, kLabInfoCaptions[r]);
+    LabInfoGrid->table()->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
 
     auto* params = new QHBoxLayout;
     params->addWidget(new QLabel("Parameters:", InfoSheet));

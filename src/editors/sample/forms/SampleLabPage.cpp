@@ -63,7 +63,8 @@ TSampleLabPage::TSampleLabPage(AppContext& ctx, QWidget* parent) : SamplePage(pa
     auto* lab = new QHBoxLayout;
     lab->addWidget(new QLabel("Laboratory:", this));
     lab->addWidget(LabCombo);
-    lab->addWidget(LabNote, 1);
+    lab->addWidget(LabNote);
+    lab->addStretch(1);
     auto* buttons = new QHBoxLayout;
     for (QPushButton* b : {AddBtn, OpenLabBtn, LinkLabBtn}) buttons->addWidget(b);
     buttons->addStretch();
