@@ -2,9 +2,7 @@
 
 #include "app/AppContext.h"
 #include "editors/sample/LabAnalysis.h"
-#include "lists/TAVOLists.h"
-#include "lists/forms/ContainerForm.h"
-#include "lists/forms/ParametersForm.h"
+#include "editors/sample/forms/LabPickers.h"
 #include "platform/text/Numbers.h"
 #include "platform/ui/Help.h"
 #include "platform/ui/Prompt.h"
@@ -14,34 +12,16 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace tavo {
 
-namespace {
-const QString kIndividual = QStringLiteral("Individual Parameter");
-}
-
 TTAVOAddLabAnalysisForm::TTAVOAddLabAnalysisForm(AppContext& ctx, QWidget* parent) : QDialog(parent), Context(ctx)
 {
     setWindowTitle("Add Lab Analysis");
-    PickParameter = [this]() -> std::optional<QString> {
-        TTAVOParametersForm picker(Context, this);
-        picker.IsSelectMode = true;
-        if (picker.exec() != Accepted) return std::nullopt;
-        const QString name = picker.CurrentCell(TTAVOParametersForm::ParameterCol);
-        return name.isEmpty() ? std::nullopt : std::optional<QString>(name);
-    };
-    PickContainer = [this](const QString& parameter) -> std::optional<QStringList> {
-        TTAVOContainerForm picker(Context, this);
-        picker.setWindowTitle("Select Container");
-        picker.IsSelectMode = true;
-        picker.ParameterName = parameter;
-        if (picker.exec() != Accepted) return std::nullopt;
-        using C = TTAVOContainerForm;
-        return QStringList{picker.CurrentCell(C::ContainerCol), picker.CurrentCell(C::SizeCol),
-                           picker.CurrentCell(C::UnitsCol), picker.CurrentCell(C::PreservativeCol)};
-    };
+    PickParameter = [this] { return pickParameter(Context, this); };
+    PickContainer = [this](const QString& parameter) { return pickContainer(Context, this, "Select Container", parameter); };
 
     ParameterCombo = new QComboBox(this);
     ParameterCombo->setEditable(true);
@@ -91,9 +71,7 @@ TTAVOAddLabAnalysisForm::TTAVOAddLabAnalysisForm(AppContext& ctx, QWidget* paren
     layout->addLayout(buttons);
     setFixedWidth(460);
 
-    connect(ParameterCombo, &QComboBox::currentTextChanged, this, [this] {
-        if (!m_filling) guarded([this] { ParameterComboChange(); });
-    });
+    connect(ParameterCombo, &QComboBox::currentTextChanged, this, [this] { guarded([this] { ParameterComboChange(); }); });
     connect(LookuoContainerBtn, &QPushButton::clicked, this, [this] { guarded([this] { LookuoContainerBtnClick(); }); });
     connect(OkBtn, &QPushButton::clicked, this, [this] { guarded([this] { OkActionExecute(); }); });
     connect(CancelBtn, &QPushButton::clicked, this, [this] { guarded([this] { CancelActionExecute(); }); });
@@ -106,34 +84,9 @@ void TTAVOAddLabAnalysisForm::showEvent(QShowEvent* event)
     guarded([this] { FormActivate(); });
 }
 
-void TTAVOAddLabAnalysisForm::FormActivate()
-{
-    m_filling = true;
-    const QString text = ParameterCombo->currentText();
-    ParameterCombo->clear();
-    ParameterCombo->addItem(kIndividual);
-    if (Context.Lists)
-        for (const auto& g : Context.Lists->ParameterGroups) ParameterCombo->addItem(g.Group);
-    ParameterCombo->setCurrentIndex(-1);
-    ParameterCombo->setEditText(text);
-    m_filling = false;
-}
+void TTAVOAddLabAnalysisForm::FormActivate() { fillParameterChoices(ParameterCombo, {}, Context); }
 
-void TTAVOAddLabAnalysisForm::ParameterComboChange()
-{
-    if (ParameterCombo->currentText() != kIndividual || !PickParameter) return;
-    const std::optional<QString> picked = PickParameter();
-    m_filling = true;
-    if (picked) {
-        ParameterCombo->addItem(*picked);
-        ParameterCombo->setCurrentIndex(ParameterCombo->count() - 1);
-    } else {
-        // Nothing picked: the box does not keep the command's own text.
-        ParameterCombo->setCurrentIndex(-1);
-        ParameterCombo->setEditText(QString());
-    }
-    m_filling = false;
-}
+void TTAVOAddLabAnalysisForm::ParameterComboChange() { takeIndividualParameter(ParameterCombo, PickParameter); }
 
 void TTAVOAddLabAnalysisForm::LookuoContainerBtnClick()
 {
@@ -150,9 +103,10 @@ void TTAVOAddLabAnalysisForm::HelpActionExecute() { showHelpTopic(HelpContext); 
 
 void TTAVOAddLabAnalysisForm::setParameter(const SAMPLESPACE::STaskParameter& p)
 {
-    m_filling = true;
-    ParameterCombo->setEditText(p.Parameter);
-    m_filling = false;
+    {
+        const QSignalBlocker quiet(ParameterCombo);
+        ParameterCombo->setEditText(p.Parameter);
+    }
     SequenceEdit->setText(p.Sequence);
     ContainerEdit->setText(p.Container);
     VolumeEdit->setText(FloatToStr(p.ContainerVolume));

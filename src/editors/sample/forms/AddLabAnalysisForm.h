@@ -5,6 +5,7 @@
 // may preset it (setParameter), run it and read ChosenParameters() after OK.
 
 #include "data/StationTaskRecords.h"
+#include "editors/sample/forms/LabPickers.h"
 
 #include <QDialog>
 #include <QString>
@@ -39,8 +40,8 @@ public:
     // The pickers: an individual parameter's name, and a container rule of
     // the parameters list (Container, Size, Units, Preservative); nullopt
     // when cancelled. Tests answer them.
-    std::function<std::optional<QString>()> PickParameter;
-    std::function<std::optional<QStringList>(const QString& parameter)> PickContainer;
+    ParameterPicker PickParameter;
+    ContainerPicker PickContainer;
 
     QComboBox* ParameterCombo = nullptr;
     QLineEdit* SequenceEdit = nullptr;
@@ -66,9 +67,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-
-private:
-    bool m_filling = false;
 };
 
 }  // namespace tavo

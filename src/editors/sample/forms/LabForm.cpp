@@ -7,11 +7,10 @@
 #include "editors/EditorClose.h"
 #include "editors/sample/LabAnalysis.h"
 #include "editors/sample/SampleEditing.h"
+#include "editors/sample/forms/LabPickers.h"
 #include "editors/sample/forms/MediaGrid.h"
 #include "lists/TAVOLists.h"
 #include "lists/forms/CompanyForm.h"
-#include "lists/forms/ContainerForm.h"
-#include "lists/forms/ParametersForm.h"
 #include "lists/forms/PersonnelForm.h"
 #include "platform/gui/grid/GridComboBox.h"
 #include "platform/gui/grid/GridView.h"
@@ -38,7 +37,6 @@ namespace tavo {
 
 namespace {
 
-const QString kIndividual = QStringLiteral("Individual Parameter");
 const char* const kLabInfoCaptions[] = {"Account Number:", "Phone Number:", "Fax Number:", "Contact Name:", "Email:",
                                         "Street 1:",       "Street 2:",     "City:",       "State:"};
 
@@ -64,23 +62,8 @@ TTAVOLabForm::TTAVOLabForm(AppContext& ctx, QWidget* parent) : QDialog(parent), 
 {
     setWindowTitle("Lab Analysis");
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
-    PickParameter = [this]() -> std::optional<QString> {
-        TTAVOParametersForm picker(Context, this);
-        picker.IsSelectMode = true;
-        if (picker.exec() != Accepted) return std::nullopt;
-        const QString name = picker.CurrentCell(TTAVOParametersForm::ParameterCol);
-        return name.isEmpty() ? std::nullopt : std::optional<QString>(name);
-    };
-    PickContainer = [this](const QString& parameter) -> std::optional<QStringList> {
-        TTAVOContainerForm picker(Context, this);
-        picker.setWindowTitle("Select Parameter");
-        picker.IsSelectMode = true;
-        picker.ParameterName = parameter;
-        if (picker.exec() != Accepted) return std::nullopt;
-        using C = TTAVOContainerForm;
-        return QStringList{picker.CurrentCell(C::ContainerCol), picker.CurrentCell(C::SizeCol),
-                           picker.CurrentCell(C::UnitsCol), picker.CurrentCell(C::PreservativeCol)};
-    };
+    PickParameter = [this] { return pickParameter(Context, this); };
+    PickContainer = [this](const QString& parameter) { return pickContainer(Context, this, "Select Parameter", parameter); };
     PickPerson = [this](int preselect) -> std::optional<SAMPLESPACE::SPersonnel> {
         TTAVOPersonnelForm picker(Context, this);
         picker.IsEditMode = false;
@@ -343,13 +326,10 @@ void TTAVOLabForm::InitializeForm()
     SampleNumberEdit->setText(SampleNumber);
     DateCollectedEdit->setText(DateCollected > 0 ? shortDateText(DateCollected) : QString());
 
-    ParametersCombo->clear();
-    ParametersCombo->addItems({"All Parameters", kIndividual});
+    fillParameterChoices(ParametersCombo, {"All Parameters"}, Context);
     LabCombo->clearRows();
     if (!Context.Lists) return;
     const TAVOLists& lists = *Context.Lists;
-    for (const auto& g : lists.ParameterGroups) ParametersCombo->addItem(g.Group);
-    ParametersCombo->setCurrentIndex(-1);
     for (const SCompanies& c : lists.Laboratories)
         LabCombo->addRow({c.CompanyName, c.City, QString::number(c.CompanyID), laboratoryChoiceText(c)});
     LabCombo->setCurrentIndex(-1);
@@ -431,17 +411,7 @@ void TTAVOLabForm::LabComboSelect()
 void TTAVOLabForm::ParametersComboChange()
 {
     edited();
-    if (ParametersCombo->currentText() != kIndividual || !PickParameter) return;
-    const std::optional<QString> picked = PickParameter();
-    m_filling = true;
-    if (picked) {
-        ParametersCombo->addItem(*picked);
-        ParametersCombo->setCurrentIndex(ParametersCombo->count() - 1);
-    } else {
-        ParametersCombo->setCurrentIndex(-1);
-        ParametersCombo->setEditText(QString());
-    }
-    m_filling = false;
+    takeIndividualParameter(ParametersCombo, PickParameter);
 }
 
 void TTAVOLabForm::LookuoContainerBtnClick()

@@ -7,6 +7,7 @@
 // reads LabSampleID and Data. Each save writes the analysis at once.
 
 #include "data/LabData.h"
+#include "editors/sample/forms/LabPickers.h"
 #include "editors/sample/forms/SampleDescriptionPage.h"
 
 #include <QDialog>
@@ -65,8 +66,8 @@ public:
     bool ShippedDateChanged = false;
 
     // The pickers; tests answer them.
-    std::function<std::optional<QString>()> PickParameter;
-    std::function<std::optional<QStringList>(const QString& parameter)> PickContainer;
+    ParameterPicker PickParameter;
+    ContainerPicker PickContainer;
     PersonPicker PickPerson;
     std::function<void(const QString& shippingCompany)> ShowShippingCompany;
 
