@@ -227,13 +227,13 @@ LabSaveResult saveLabAnalysis(Project& project, Schedule* schedule, LabSaveReque
 QStringList LabLine::texts() const
 {
     return {Laboratory, LabReferenceID, Parameters, Sequence, DateShipped, ID, Container, ContainerSize, SizeUnits,
-            Preservative};
+            Preservative, LabID};
 }
 
 LabLine LabLine::fromTexts(const QStringList& t)
 {
-    return {t.value(0), t.value(1), t.value(2), t.value(3), t.value(4),
-            t.value(5), t.value(6), t.value(7), t.value(8), t.value(9)};
+    return {t.value(0), t.value(1), t.value(2), t.value(3), t.value(4), t.value(5),
+            t.value(6), t.value(7), t.value(8), t.value(9), t.value(10)};
 }
 
 namespace {
@@ -253,6 +253,7 @@ std::vector<LabLine> labLinesOf(const std::vector<SAMPLESPACE::SLabResultID>& st
     for (const auto& s : stored) {
         LabLine l;
         l.Laboratory = laboratoryName(laboratories, s.LabID);
+        l.LabID = QString::number(s.LabID);
         l.LabReferenceID = s.LabReferenceID;
         l.Parameters = s.Parameters;
         l.Sequence = s.Sequence;
@@ -283,6 +284,7 @@ LabLine analysisLine(const TLabData& data, const TLaboratories& laboratories, co
 {
     LabLine l = before;
     if (const QString name = laboratoryName(laboratories, data.LabID); !name.isEmpty()) l.Laboratory = name;
+    l.LabID = QString::number(data.LabID);
     l.LabReferenceID = data.LabReferenceID;
     l.Parameters = data.Parameters;
     l.Sequence = data.Sequence;
@@ -296,15 +298,13 @@ int lineForNewAnalysis(const std::vector<LabLine>& lines)
     return !lines.empty() && lines.back().blank() ? int(lines.size()) - 1 : -1;
 }
 
-std::vector<SAMPLESPACE::SLabResultID> storedLabResultIDs(const std::vector<LabLine>& lines,
-                                                          const TLaboratories& laboratories)
+std::vector<SAMPLESPACE::SLabResultID> storedLabResultIDs(const std::vector<LabLine>& lines)
 {
     std::vector<SAMPLESPACE::SLabResultID> out;
     for (const LabLine& l : lines) {
         if (l.blank()) continue;
         SAMPLESPACE::SLabResultID id;
-        const int lab = lastCompanyNamed(laboratories, l.Laboratory);
-        id.LabID = l.Laboratory.isEmpty() || lab < 0 ? 0 : laboratories[size_t(lab)].CompanyID;
+        id.LabID = l.LabID.toInt();
         id.LabSampleID = l.ID.isEmpty() ? QStringLiteral("0") : l.ID;
         id.Parameters = l.Parameters;
         id.LabReferenceID = l.LabReferenceID;

@@ -179,6 +179,7 @@ struct LabLine {
     QString ContainerSize;
     QString SizeUnits;
     QString Preservative;
+    QString LabID;  // the CompanyID of the laboratory, kept whatever its name
 
     QStringList texts() const;
     static LabLine fromTexts(const QStringList& texts);
@@ -186,7 +187,7 @@ struct LabLine {
     bool request() const { return !blank() && ID.isEmpty(); }
     bool operator==(const LabLine&) const = default;
 };
-inline constexpr int kLabLineColumns = 10;
+inline constexpr int kLabLineColumns = 11;
 inline constexpr int kLabLineIDColumn = 5;
 
 // The lines of a sample's stored list; a stored LabSampleID "0" is a request
@@ -202,11 +203,9 @@ LabLine analysisLine(const TLabData& data, const TLaboratories& laboratories, co
 // Where Add puts a new analysis: the last line when it is blank, else -1
 // (a new line at the end). A request is never taken.
 int lineForNewAnalysis(const std::vector<LabLine>& lines);
-// The sample's stored list: every line that is not blank, in order;
-// LabID from the laboratory's name (0 when no laboratory has it), "0" for a
-// request's LabSampleID.
-std::vector<SAMPLESPACE::SLabResultID> storedLabResultIDs(const std::vector<LabLine>& lines,
-                                                          const TLaboratories& laboratories);
+// The sample's stored list: every line that is not blank, in order, with
+// the LabID the line keeps (0 for none) and "0" for a request's LabSampleID.
+std::vector<SAMPLESPACE::SLabResultID> storedLabResultIDs(const std::vector<LabLine>& lines);
 // The presets a request gives the analysis made from it.
 struct LabPresets {
     QString Matrix, Parameters, Sequence, Container, ContainerSize, SizeUnits, Preservative, COC;

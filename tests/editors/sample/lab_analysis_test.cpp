@@ -365,12 +365,13 @@ TEST(LabLines, AddNeverTakesARequestAndTheStoredListKeepsRequestsAndAnalyses)
     std::vector<LabLine> all = lines;
     all.push_back(requests[0]);
     all.push_back(LabLine{});
-    const auto ids = storedLabResultIDs(all, labs);
+    const auto ids = storedLabResultIDs(all);
     ASSERT_EQ(ids.size(), 4u);  // the blank line is not stored
     EXPECT_EQ(ids[0].LabID, 8);
     EXPECT_EQ(ids[1].LabSampleID, "0");
-    EXPECT_EQ(ids[2].LabID, 0);  // a laboratory no longer listed
+    EXPECT_EQ(ids[2].LabID, 99);  // a laboratory no longer listed keeps its ID
     EXPECT_EQ(ids[3].LabSampleID, "0");
+    EXPECT_EQ(ids[3].LabID, 0);
     EXPECT_EQ(ids[3].Parameters, "Metals");
 }
 

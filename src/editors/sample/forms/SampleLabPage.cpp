@@ -55,6 +55,7 @@ TSampleLabPage::TSampleLabPage(AppContext& ctx, QWidget* parent) : SamplePage(pa
         {.Header = "Size", .Key = true},
         {.Header = "Units", .Key = true},
         {.Header = "Preservative", .Key = true},
+        {.Header = "LabID", .Key = true},
     });
     LabSampleGrid->setReadOnly(true, false);
     LabSampleGrid->table()->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -151,7 +152,7 @@ void TSampleLabPage::updateButtons()
 
 // ------------------------------------------------------------ fill, gather
 
-void TSampleLabPage::fill(const SAMPLESPACE::TSampleData& data)
+void TSampleLabPage::FillLabAnalysesTab(const SAMPLESPACE::TSampleData& data)
 {
     m_filling = true;
     fillGrid(*LabGrid, sampleLabRows(), data);
@@ -186,11 +187,11 @@ void TSampleLabPage::showNew(const SAMPLESPACE::TSampleData& data, int labIndex,
     m_filling = false;
 }
 
-QString TSampleLabPage::gather(SAMPLESPACE::TSampleData& data)
+QString TSampleLabPage::GatherLabAnalysesTab(SAMPLESPACE::TSampleData& data)
 {
     SAMPLESPACE::TSampleData d = data;
     if (QString e = gatherGrid(*LabGrid, sampleLabRows(), d); !e.isEmpty()) return e;
-    d.LabResultIDs = storedLabResultIDs(lines(), laboratories());
+    d.LabResultIDs = storedLabResultIDs(lines());
     // No laboratory chosen: the sample keeps the one it has.
     const int lab = LabCombo->currentIndex();
     if (lab >= 0 && size_t(lab) < laboratories().size()) {

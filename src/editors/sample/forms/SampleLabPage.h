@@ -43,10 +43,14 @@ public:
     std::function<bool(TTAVOLabForm&)> RunLabForm;
 
     void fillDropDowns(const TAVOLists& lists) override;
-    // FillLabAnalysesTab.
-    void fill(const SAMPLESPACE::TSampleData& data) override;
-    // GatherLabAnalysesTab.
-    QString gather(SAMPLESPACE::TSampleData& data) override;
+    void fill(const SAMPLESPACE::TSampleData& data) override { FillLabAnalysesTab(data); }
+    QString gather(SAMPLESPACE::TSampleData& data) override { return GatherLabAnalysesTab(data); }
+    // An existing sample's laboratory, facts and list of analyses; the
+    // shipping dates are those of the analyses as stored.
+    void FillLabAnalysesTab(const SAMPLESPACE::TSampleData& data);
+    // The tab into data (all or nothing): the facts, every line that is not
+    // blank (requests included), and the laboratory when one is chosen.
+    QString GatherLabAnalysesTab(SAMPLESPACE::TSampleData& data);
     // A new sample: its presets, the laboratory at labIndex (-1: none) and
     // the analyses the station or task asks for, as requested lines.
     void showNew(const SAMPLESPACE::TSampleData& data, int labIndex,
