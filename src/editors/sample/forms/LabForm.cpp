@@ -240,8 +240,10 @@ void TTAVOLabForm::buildAccessSheet()
     auto* form = new QFormLayout;
     form->addRow(InheritCheckBox);
     form->addRow(RestrictedCheckBox);
-    form->addRow("Type:", RestrictTypeCombo);
-    form->addRow("Level:", RestrictLevelCombo);
+    m_typeLabel = new QLabel("Type:", AccessSheet);
+    m_levelLabel = new QLabel("Level:", AccessSheet);
+    form->addRow(m_typeLabel, RestrictTypeCombo);
+    form->addRow(m_levelLabel, RestrictLevelCombo);
     auto* layout = new QVBoxLayout(AccessSheet);
     layout->addLayout(form);
     layout->addWidget(RestrictPanel, 1);
@@ -269,11 +271,8 @@ void TTAVOLabForm::applyAccessVisibility()
     RestrictTypeCombo->setVisible(restricted);
     RestrictLevelCombo->setVisible(restricted && type == "Level");
     RestrictPanel->setVisible(restricted && type == "Personnel");
-    auto* form = qobject_cast<QFormLayout*>(RestrictTypeCombo->parentWidget()->layout()->itemAt(0)->layout());
-    if (form) {
-        if (auto* l = form->labelForField(RestrictTypeCombo)) l->setVisible(RestrictTypeCombo->isVisibleTo(AccessSheet));
-        if (auto* l = form->labelForField(RestrictLevelCombo)) l->setVisible(RestrictLevelCombo->isVisibleTo(AccessSheet));
-    }
+    m_typeLabel->setVisible(restricted);
+    m_levelLabel->setVisible(restricted && type == "Level");
 }
 
 void TTAVOLabForm::edited()

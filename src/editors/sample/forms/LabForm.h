@@ -132,6 +132,8 @@ private:
     void edited();
     void applyAccessVisibility();
     int labIndex() const;
+    QLabel* m_typeLabel = nullptr;
+    QLabel* m_levelLabel = nullptr;
     bool m_filling = false;
 };
 
