@@ -3,6 +3,7 @@
 #include "app/AccessLevels.h"
 #include "app/AppContext.h"
 #include "data/AccessRule.h"
+#include "data/Notifications.h"
 #include "data/Project.h"
 #include "data/Schedule.h"
 #include "editors/sample/SampleEditing.h"
@@ -462,6 +463,8 @@ bool TTAVOSampleForm::SaveSampleData()
     Saved = true;
     IsNew = false;
     updateActions();
+    if (const QString unsent = NotificationFailuresText(result.Failures); !unsent.isEmpty())
+        prompt.message(unsent, "Notifications Not Sent", Prompt::Icon::Warning);
     return true;
 }
 

@@ -475,6 +475,9 @@ TEST_F(SampleFormTest, ATaskSampleRaisesItsEventOnEachSaveThatMarksItCollected)
     ASSERT_TRUE(f->SaveSampleData());
     EXPECT_EQ(events(), 1u);
     EXPECT_EQ(ctx.TaskSchedule->GetTaskList().FindTask("12")->GetData().Status, "Sample Collected");
+    // Saved all the same; the user is told which notification did not leave.
+    EXPECT_EQ(prompt.records.back().caption, "Notifications Not Sent");
+    EXPECT_TRUE(prompt.records.back().text.contains("ann@example.org"));
     f->SampleNumberEdit->setText("S-1b");
     ASSERT_TRUE(f->SaveSampleData());
     EXPECT_EQ(events(), 1u);  // still collected: no new event
