@@ -360,4 +360,49 @@ TEST_F(LabFormsTest, AnAnalysisOfAnUnlistedLaboratoryKeepsItAndSaysSo)
     EXPECT_EQ(empty.Data.LabID, 0);
 }
 
+TEST_F(LabFormsTest, ClosingAsksAndAFailedWriteKeepsTheFormOpenWithItsEdits)
+{
+    TTAVOLabForm form(ctx);
+    form.IsNew = true;
+    form.USID = "4_1";
+    form.show();
+    form.close();  // nothing changed: closes without a question, mrCancel
+    EXPECT_TRUE(prompt.records.empty());
+    EXPECT_EQ(form.result(), mrCancel);
+
+    TTAVOLabForm edited(ctx);
+    edited.IsNew = true;
+    edited.USID = "4_1";
+    edited.show();
+    edited.InfoGrid->model()->setText(kLabReferenceRow, 1, "R-1");
+    ASSERT_TRUE(edited.SaveAction->isEnabled());
+    ctx.ProjectDatabase.execute("DROP TABLE TA_LabTracking");
+    prompt.answers = {true};
+    edited.close();
+    EXPECT_TRUE(edited.isVisible());  // the write failed: still open, still unsaved
+    EXPECT_FALSE(edited.Saved);
+    EXPECT_TRUE(edited.IsNew);
+    EXPECT_EQ(ctx.ActiveProject->GetLabResultList().GetCount(), 0);
+    EXPECT_EQ(rows("TA_Lab"), 0);
+    prompt.answers = {false};
+    edited.close();  // No: closes, nothing was saved
+    EXPECT_FALSE(edited.isVisible());
+    EXPECT_EQ(edited.result(), mrCancel);
+
+    // Inheriting the sample's rights shows nothing of an own restriction.
+    TTAVOLabForm access(ctx);
+    access.IsNew = true;
+    access.show();
+    EXPECT_TRUE(access.InheritCheckBox->isChecked());
+    EXPECT_FALSE(access.RestrictedCheckBox->isVisibleTo(access.AccessSheet));
+    access.InheritCheckBox->setChecked(false);
+    access.RestrictedCheckBox->setChecked(true);
+    access.RestrictTypeCombo->setCurrentIndex(access.RestrictTypeCombo->findText("Personnel"));
+    EXPECT_TRUE(access.RestrictPanel->isVisibleTo(access.AccessSheet));
+    EXPECT_FALSE(access.RestrictLevelCombo->isVisibleTo(access.AccessSheet));
+    EXPECT_EQ(access.RestrictLevelCombo->count(), 4);
+    EXPECT_EQ(access.RestrictLevelCombo->itemText(2), "Limited User");
+    access.Saved = true;
+}
+
 }  // namespace
