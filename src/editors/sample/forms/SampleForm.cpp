@@ -275,6 +275,8 @@ void TTAVOSampleForm::PrepareNewSample()
     AdditionalSheet->showNew(Data, DefaultLabIndex, DefaultLabRequests);
 
     InfoTab->prepareNew(DefaultMethodology, DefaultVariances, DefaultCaptureMethod, FromStation, XCoord, YCoord);
+    if (FromTask)
+        InfoTab->presetFromTask(DefaultStartDate, DefaultStartTime, DefaultPermitRequired, DefaultCaptureMethod);
     UWID.clear();
     if (!DefaultPersonnel.empty()) DescTab->setPeople(peopleOf(DefaultPersonnel));
     SAMPLESPACE::SAccessRights rights;

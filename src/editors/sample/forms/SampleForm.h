@@ -71,6 +71,10 @@ public:
     // New samples: the analyses the station or task asks for, shown as
     // requested lines of the Lab Analyses tab.
     std::vector<SAMPLESPACE::STaskParameter> DefaultLabRequests;
+    // A new sample of a task: its planned date and time, and its permit.
+    double DefaultStartDate = 0;
+    QString DefaultStartTime;
+    bool DefaultPermitRequired = false;
 
     QString UWID;
     SAMPLESPACE::TSampleData Data;
