@@ -11,6 +11,8 @@
 #include "editors/sample/forms/MediaGrid.h"
 #include "editors/sample/forms/SampleForm.h"
 #include "editors/sample/forms/SampleLabPage.h"
+#include "editors/station_task/StationEditing.h"
+#include "editors/station_task/forms/EditorHandOff.h"
 #include "lists/TAVOLists.h"
 #include "platform/gui/grid/GridComboBox.h"
 #include "platform/gui/grid/GridView.h"
@@ -358,6 +360,21 @@ TEST_F(LabFormsTest, AnAnalysisOfAnUnlistedLaboratoryKeepsItAndSaysSo)
     EXPECT_TRUE(empty.LabNote->text().contains("empty"));
     ASSERT_TRUE(empty.SaveLabAnalysis());
     EXPECT_EQ(empty.Data.LabID, 0);
+}
+
+TEST_F(LabFormsTest, ASampleCreatedFromAStationListsTheStationsRequests)
+{
+    StationSampleDefaults defaults;
+    defaults.StationID = "4_9";
+    defaults.Requests = {{"Metals", "1", "Amber glass", 500, "mL", "HNO3"}, {"VOC", "2", "Vial", 40, "mL", ""}};
+    TTAVOSampleForm f(ctx);
+    presetNewSample(f, defaults);
+    f.USID = "4_1";
+    f.show();
+    ASSERT_EQ(lines(f)->rowCount(), 2);
+    EXPECT_TRUE(f.AdditionalSheet->LabSampleGrid->isEnabled());
+    EXPECT_EQ(lines(f)->rowTexts(1), (QStringList{"", "", "VOC", "2", "", "", "Vial", "40", "mL", "", ""}));
+    f.Saved = true;
 }
 
 TEST_F(LabFormsTest, ClosingAsksAndAFailedWriteKeepsTheFormOpenWithItsEdits)
