@@ -92,6 +92,10 @@ TTasksForm::TTasksForm(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ct
     connect(ShowCurrentCheckBox, &QCheckBox::clicked, this, [this] { guarded([this] { ShowCurrentCheckBoxClick(); }); });
     connect(WeekPlanner, &planner::WeekPlanner::itemActivated, this,
             [this](int key) { guarded([this, key] { WeekPlannerItemDblClick(key); }); });
+    connect(WeekPlanner, &planner::WeekPlanner::nextRequested, this,
+            [this] { guarded([this] { WeekPlannerPlannerNext(); }); });
+    connect(WeekPlanner, &planner::WeekPlanner::previousRequested, this,
+            [this] { guarded([this] { WeekPlannerPlannerPrev(); }); });
     connect(MonthCalendar, &QCalendarWidget::clicked, this,
             [this](QDate d) { guarded([this, d] { FillWeekPlanner(d); }); });
     connect(MonthCalendar, &QCalendarWidget::activated, this,
@@ -120,12 +124,13 @@ void TTasksForm::RefreshTasks()
     std::vector<std::vector<QVariant>> rows;
     std::vector<SAMPLESPACE::TTaskData> shown;
     if (m_ctx.TaskSchedule) {
-        const TaskList& list = m_ctx.TaskSchedule->GetTaskList();
+        TaskList& list = m_ctx.TaskSchedule->GetTaskList();
+        // Every task's details, each table read once. A table that fails has
+        // been told (once); the rows show what the tasks hold.
+        list.LoadDetails();
         for (int i = 0; i < list.GetCount(); ++i) {
             const std::shared_ptr<Task> task = list.GetTask(i);
             if (!task) continue;
-            // A detail table that fails has been told; the row shows what the task holds.
-            task->LoadDetails();
             const SAMPLESPACE::TTaskData d = task->GetData();
             if (!taskRowShown(d, filter)) continue;
             rows.push_back(taskRowValues(d, today));
@@ -175,8 +180,16 @@ void TTasksForm::SaveLayout()
     m_ctx.SaveSettings();
 }
 
+void TTasksForm::showCurrentTime()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const qint64 day = PlannerDate.daysTo(now.date());
+    WeekPlanner->setCurrentTime(day >= 0 && day < 7 ? int(day) : -1, now.time());
+}
+
 void TTasksForm::TimerTimer()
 {
+    showCurrentTime();
     // Nobody logged in, a modal dialog open, or an editor waiting for a map
     // pick: the tasks may be in use, so the grid waits and is marked stale.
     if (!m_ctx.LoggedIn() || QApplication::activeModalWidget() || (PickPending && PickPending())) {
@@ -244,9 +257,14 @@ void TTasksForm::FillWeekPlanner(QDate start)
     PlannerTitle->setText(plannerTitle(start));
     WeekPlanner->setDays(days);
     WeekPlanner->setItems(std::move(items));
+    showCurrentTime();
     const QSignalBlocker block(MonthCalendar);
     MonthCalendar->setSelectedDate(start);
 }
+
+void TTasksForm::WeekPlannerPlannerNext() { FillWeekPlanner(PlannerDate.addDays(1)); }
+
+void TTasksForm::WeekPlannerPlannerPrev() { FillWeekPlanner(PlannerDate.addDays(-1)); }
 
 void TTasksForm::ShowCurrentCheckBoxClick() { RefreshTasks(); }
 

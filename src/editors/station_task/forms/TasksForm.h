@@ -56,6 +56,9 @@ public:
     // starts at today.
     void FormActivate();
     void WeekPlannerItemDblClick(int scheduleID);
+    // The planner one day later or earlier.
+    void WeekPlannerPlannerNext();
+    void WeekPlannerPlannerPrev();
 
     void TimerTimer();
     void TasksGridDblClick(int row);
@@ -76,6 +79,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The planner's line at the current time, on today's column when shown.
+    void showCurrentTime();
+
     AppContext& m_ctx;
     bool m_stale = false;
     bool m_activated = false;
