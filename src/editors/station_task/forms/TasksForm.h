@@ -18,6 +18,7 @@ class QTimer;
 namespace tavo {
 
 namespace grid {
+class ColumnMenu;
 class GridView;
 }
 namespace planner {
@@ -63,11 +64,16 @@ public:
     void TimerTimer();
     void TasksGridDblClick(int row);
     void ShowCurrentCheckBoxClick();
+    // Opens the column menu for a right-click on the header (row 0) or on
+    // the first row (row 1); other rows have none.
+    void TasksGridRightClickCell(int row, int column);
+    void ColumnPopupMenuMenuHide();
 
     QLabel* TasksTitlePanel = nullptr;
     QCheckBox* ShowCurrentCheckBox = nullptr;
     grid::GridView* TasksGrid = nullptr;
     QTimer* Timer = nullptr;
+    grid::ColumnMenu* ColumnPopupMenu = nullptr;
     QSplitter* Splitter1 = nullptr;
     QWidget* PlannerPanel = nullptr;
     QLabel* PlannerTitle = nullptr;
