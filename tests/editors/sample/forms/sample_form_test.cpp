@@ -8,6 +8,7 @@
 #include "editors/sample/forms/SampleAccessPage.h"
 #include "editors/sample/forms/SampleForm.h"
 #include "editors/sample/forms/SampleInfoPage.h"
+#include "editors/sample/forms/SampleLabPage.h"
 #include "lists/TAVOLists.h"
 #include "platform/gui/grid/GridView.h"
 #include "platform/text/DayNumber.h"
@@ -482,6 +483,7 @@ TEST_F(SampleFormTest, ATaskSampleRaisesItsEventOnEachSaveThatMarksItCollected)
     EXPECT_TRUE(prompt.records[0].text.contains("Sample Collected (Email, ")) << prompt.records[0].text.toStdString();
     EXPECT_TRUE(f->Saved);
     EXPECT_EQ(ctx.ActiveProject->GetSampleList().GetCount(), 1);
+    EXPECT_TRUE(prompt.records[0].text.contains("ann@example.org"));
     prompt.clear();
     f->SampleNumberEdit->setText("S-1b");
     ASSERT_TRUE(f->SaveSampleData());
