@@ -142,7 +142,9 @@ TEST(TaskDates, RulesAgainstTheCalendar)
         "2013-06-03 15:00",  // the start's day, later than its hour
         "2002-05-20 00:00",
         "2003-10-11 08:00",  // just after a counted series ends
-        "2001-12-16 09:00",  // the day after twelve monthly 15ths from January
+        "2001-12-15 06:00",  // the day of the last of twelve monthly 15ths from January
+        "2001-12-16 09:00",  // the day after it
+        "2014-02-28 06:00",  // the day of the last of 40 Fridays from June 2013
         "2005-01-16 09:00",  // the day after five yearly ones
         "2012-03-15 08:00",  // an UNTIL's own day
         "2013-09-13 08:00",

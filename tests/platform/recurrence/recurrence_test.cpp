@@ -140,7 +140,7 @@ TEST(Recurrence, ArithmeticAgreesWithTheIterator)
         "RRULE:FREQ=YEARLY;INTERVAL=2;UNTIL=20220601T120000",
     };
     const char* starts[] = {"2013-06-03 09:30", "2001-01-31 07:00", "2009-10-08 18:45", "2024-02-29 23:59",
-                            "2012-12-30 00:00", "2008-03-31 12:00", "2005-01-01 06:15"};
+                            "2012-12-30 00:00", "2008-03-31 12:00", "2005-01-01 06:15", "2010-03-01 08:00"};
     const struct {
         const char* from;
         int days;
@@ -149,6 +149,7 @@ TEST(Recurrence, ArithmeticAgreesWithTheIterator)
         {"2000-01-01", 20000, 1}, {"2001-02-01", 1, 5},  {"2009-10-08", 40, 100}, {"2013-06-03", 3, 10},
         {"2014-01-10", 7, 10},    {"2016-02-28", 3, 10}, {"2019-12-31", 70, 100}, {"2024-02-29", 400, 100},
         {"2026-12-14", 3650, 1},  {"2031-01-01", 9, 10},
+        {"2022-08-01", 3, 10},  // the last of 150 monthly firsts from March 2010
     };
     int compared = 0;
     for (const char* rule : rules)
