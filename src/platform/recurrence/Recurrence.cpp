@@ -391,6 +391,18 @@ std::shared_ptr<const ParsedRule> parsedRule(const QString& ruleText)
         if (p->ok) {
             if (!icaltime_is_null_time(p->rule.until)) p->until = fromIcal(p->rule.until);
             classify(*p);
+            // A rule that libical reads but will not iterate (a count with
+            // an end, say) gives the start alone; the long way says so.
+            if (p->shape != Shape::Walked) {
+                icaltimetype probeStart = icaltime_null_time();
+                probeStart.year = 2001;
+                probeStart.month = probeStart.day = 1;
+                if (icalrecur_iterator* probe = icalrecur_iterator_new(p->rule, probeStart))
+                    icalrecur_iterator_free(probe);
+                else
+                    p->shape = Shape::Walked;
+                icalerror_clear_errno();
+            }
         }
     }
     if (cache.size() >= 512) cache.clear();

@@ -115,6 +115,7 @@ TEST(Recurrence, ArithmeticAgreesWithTheIterator)
         "RRULE:FREQ=WEEKLY;BYDAY=MO;UNTIL=20301231T000000",
         "RRULE:FREQ=WEEKLY;BYDAY=FR;UNTIL=20140110",
         "RRULE:FREQ=WEEKLY;BYDAY=FR;UNTIL=20140110T093000Z",
+        "RRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=30;UNTIL=20140101T000000",
         "RRULE:FREQ=MONTHLY",
         "RRULE:FREQ=MONTHLY;INTERVAL=5",
         "RRULE:FREQ=MONTHLY;BYMONTHDAY=15",
@@ -158,7 +159,7 @@ TEST(Recurrence, ArithmeticAgreesWithTheIterator)
                 const double from = day(r.from), to = from + r.days;
                 const recur::Expansion fast = recur::occurrences(rule, at(start), from, to, r.cap);
                 const recur::Expansion walked = recur::walkedOccurrences(rule, at(start), from, to, r.cap);
-                ASSERT_TRUE(fast.ok) << rule;
+                ASSERT_EQ(fast.ok, walked.ok) << rule;
                 EXPECT_EQ(texts(fast.times).join(", ").toStdString(), texts(walked.times).join(", ").toStdString())
                     << rule << " start " << start << " from " << r.from;
                 EXPECT_EQ(fast.times, walked.times) << rule << " start " << start << " from " << r.from;
