@@ -20,6 +20,7 @@
 #include "exchange/ProjectExchange.h"
 #include "exchange/RecordExport.h"
 #include "lists/TAVOLists.h"
+#include "lists/forms/EquipmentForm.h"
 #include "lists/forms/PersonnelForm.h"
 #include "platform/text/DayNumber.h"
 #include "platform/ui/Help.h"
@@ -68,6 +69,12 @@ TTAVOStationForm::TTAVOStationForm(AppContext& ctx, QWidget* owner) : QDialog(ow
                                                                             : QString();
     };
     RunSampleEditor = [](TTAVOSampleForm& editor) { return editor.exec() == QDialog::Accepted; };
+    PickEquipment = [this]() -> QString {
+        TTAVOEquipmentForm picker(Context, this);
+        picker.IsSelectMode = true;
+        if (picker.exec() != QDialog::Accepted) return {};
+        return picker.CurrentCell(TTAVOEquipmentForm::NameCol);
+    };
 
     ToolBar = new QToolBar(this);
     ToolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
@@ -151,6 +158,8 @@ TTAVOStationForm::TTAVOStationForm(AppContext& ctx, QWidget* owner) : QDialog(ow
             edited();
         });
     });
+    connect(DefaultsSheet->AddEquipmentBtn, &QPushButton::clicked, this,
+            [this] { guarded([this] { AddEquipmentBtnClick(); }); });
     connect(SamplesSheet->AddSampleBtn, &QPushButton::clicked, this, [this] { guarded([this] { AddSampleBtnClick(); }); });
     connect(SamplesSheet->OpenSampleBtn, &QPushButton::clicked, this, [this] { guarded([this] { OpenSampleExecute(); }); });
     connect(SamplesSheet->SampleGrid, &QTableWidget::cellDoubleClicked, this,
@@ -336,6 +345,12 @@ void TTAVOStationForm::LinkBoreholeActionExecute()
     edited();
 }
 
+void TTAVOStationForm::AddEquipmentBtnClick()
+{
+    if (!userMayEdit() || !PickEquipment || !Context.Lists) return;
+    DefaultsSheet->addEquipment(PickEquipment());
+}
+
 // ------------------------------------------------------------ samples
 
 bool TTAVOStationForm::ensureSaved()
@@ -493,12 +508,8 @@ StationDocumentInput TTAVOStationForm::DocumentInput() const
 {
     std::vector<StationPersonRow> people;
     for (const auto& p : DefaultsSheet->Personnel->people()) people.push_back({p.FirstName, p.LastName});
-    const QTableWidget* defaults = DefaultsSheet->DefaultGrid;
-    const auto defaultText = [defaults](int row) {
-        const QTableWidgetItem* item = defaults->item(row, 1);
-        return item ? item->text() : QString();
-    };
-    return stationDocumentInput(NameEdit->text(), defaultText(0), defaultText(1), people,
+    return stationDocumentInput(NameEdit->text(), DefaultsSheet->defaultText(kDefaultMedia),
+                                DefaultsSheet->defaultText(kDefaultSubMedia), people,
                                 SamplesSheet->sampleNumbers(), SamplesSheet->SampleGrid->isEnabled(),
                                 DefaultsSheet->laboratories(), DefaultsSheet->LabCombo->currentIndex());
 }

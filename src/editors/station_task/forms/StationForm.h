@@ -66,6 +66,9 @@ public:
     std::function<std::optional<int>(const BoreholeList&)> PickBorehole;
     std::function<QString()> PickSample;
     std::function<bool(TTAVOSampleForm&)> RunSampleEditor;
+    // The equipment picker: the name of the equipment chosen, empty when
+    // cancelled.
+    std::function<QString()> PickEquipment;
     // Adding lab analyses through the add-analysis dialog; while empty, the
     // Add button beside the analyses stays disabled.
     std::function<std::vector<SAMPLESPACE::STaskParameter>()> AddParameters;
@@ -102,6 +105,7 @@ public:
     bool SaveData();
     void CloseActionExecute() { close(); }
     void LinkBoreholeActionExecute();
+    void AddEquipmentBtnClick();
 
     void AddSampleBtnClick();
     void OpenSampleExecute();
