@@ -23,6 +23,7 @@
 #include "lists/forms/EquipmentForm.h"
 #include "lists/forms/PersonnelForm.h"
 #include "platform/text/DayNumber.h"
+#include "platform/gui/TabSteps.h"
 #include "platform/ui/Help.h"
 #include "editors/EditorClose.h"
 #include "platform/ui/Prompt.h"
@@ -107,6 +108,15 @@ TTAVOStationForm::TTAVOStationForm(AppContext& ctx, QWidget* owner) : QDialog(ow
     connect(SaveAction, &QAction::triggered, this, [this] { guarded([this] { SaveData(); }); });
     on(CloseAction, &TTAVOStationForm::CloseActionExecute);
     connect(HelpAction, &QAction::triggered, this, [] { showHelpTopic(HelpContext); });
+    PrevTabAction = new QAction("PrevTab", this);
+    NextTabAction = new QAction("NextTab", this);
+    SaveAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
+    HelpAction->setShortcut(QKeySequence::HelpContents);
+    NextTabAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown));
+    PrevTabAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp));
+    addActions({SaveAction, HelpAction, NextTabAction, PrevTabAction});
+    on(PrevTabAction, &TTAVOStationForm::PrevTabActionExecute);
+    on(NextTabAction, &TTAVOStationForm::NextTabActionExecute);
 
     auto* panel = new QWidget(this);
     NameEdit = new QLineEdit(panel);
@@ -132,6 +142,8 @@ TTAVOStationForm::TTAVOStationForm(AppContext& ctx, QWidget* owner) : QDialog(ow
     PageControl1->addTab(SamplesSheet, "Samples");
     PageControl1->addTab(TaskSheet, "Tasks");
     PageControl1->addTab(AccessSheet, "Access Rights");
+
+    new TabSwipe(this, PageControl1);
 
     auto* layout = new QVBoxLayout(this);
     layout->setMenuBar(ToolBar);
@@ -236,7 +248,10 @@ void TTAVOStationForm::ShowStation()
     if (Context.ActiveProject)
         StationData.USIDs = listedSampleUSIDs(StationData, Context.ActiveProject->GetSampleList());
     showSamples();
-    TaskSheet->fill(StationData.ScheduleIDs, Context.TaskSchedule ? &Context.TaskSchedule->GetTaskList() : nullptr);
+    // The Tasks tab shows only while the station has a task of the schedule.
+    const int tasks =
+        TaskSheet->fill(StationData.ScheduleIDs, Context.TaskSchedule ? &Context.TaskSchedule->GetTaskList() : nullptr);
+    PageControl1->setTabVisible(PageControl1->indexOf(TaskSheet), tasks > 0);
 }
 
 void TTAVOStationForm::showSamples()
@@ -344,6 +359,10 @@ void TTAVOStationForm::LinkBoreholeActionExecute()
     InfoSheet->setBorehole(b->BoreholeName);
     edited();
 }
+
+void TTAVOStationForm::PrevTabActionExecute() { stepVisibleTab(PageControl1, -1); }
+
+void TTAVOStationForm::NextTabActionExecute() { stepVisibleTab(PageControl1, 1); }
 
 void TTAVOStationForm::AddEquipmentBtnClick()
 {

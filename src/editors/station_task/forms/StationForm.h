@@ -92,6 +92,8 @@ public:
     QAction* SaveAction = nullptr;
     QAction* CloseAction = nullptr;
     QAction* HelpAction = nullptr;
+    QAction* PrevTabAction = nullptr;
+    QAction* NextTabAction = nullptr;
 
     static constexpr int HelpContext = 7526;
 
@@ -106,6 +108,10 @@ public:
     void CloseActionExecute() { close(); }
     void LinkBoreholeActionExecute();
     void AddEquipmentBtnClick();
+    // The previous or next shown tab, wrapping around (Ctrl+PgUp, Ctrl+PgDown,
+    // a swipe).
+    void PrevTabActionExecute();
+    void NextTabActionExecute();
 
     void AddSampleBtnClick();
     void OpenSampleExecute();

@@ -459,7 +459,7 @@ TStationTasksPage::TStationTasksPage(QWidget* parent) : QWidget(parent)
     l->addWidget(TaskGrid);
 }
 
-void TStationTasksPage::fill(const std::vector<int>& scheduleIDs, const TaskList* tasks)
+int TStationTasksPage::fill(const std::vector<int>& scheduleIDs, const TaskList* tasks)
 {
     TaskGrid->clearContents();
     std::vector<SAMPLESPACE::TTaskData> found;
@@ -473,6 +473,7 @@ void TStationTasksPage::fill(const std::vector<int>& scheduleIDs, const TaskList
                                  t.Reoccurring ? "Yes" : "No", QString::number(t.ScheduleID)};
         for (int c = 0; c < 6; ++c) setCell(TaskGrid, r, c, cells[c]);
     }
+    return int(found.size());
 }
 
 }  // namespace tavo

@@ -128,7 +128,8 @@ class TStationTasksPage : public QWidget {
     Q_OBJECT
 public:
     explicit TStationTasksPage(QWidget* parent = nullptr);
-    void fill(const std::vector<int>& scheduleIDs, const TaskList* tasks);
+    // One row per task found; the number found.
+    int fill(const std::vector<int>& scheduleIDs, const TaskList* tasks);
     QTableWidget* TaskGrid = nullptr;
 };
 

@@ -530,3 +530,23 @@ TEST_F(StationFormTest, LabelsAndCOCOpenTheirDialogsWithTheStationOnScreen)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StationFormTest, TabActionsStepThroughTheShownTabsAndWrap)
+{
+    auto f = newForm();
+    // A station without tasks keeps the Tasks tab hidden.
+    EXPECT_FALSE(f->PageControl1->isTabVisible(f->PageControl1->indexOf(f->TaskSheet)));
+    QStringList seen;
+    for (int i = 0; i < 5; ++i) {
+        f->NextTabAction->trigger();
+        seen << f->PageControl1->tabText(f->PageControl1->currentIndex());
+    }
+    EXPECT_EQ(seen, (QStringList{"Sampling Defaults", "Samples", "Access Rights", "Information", "Sampling Defaults"}));
+    f->PrevTabAction->trigger();
+    f->PrevTabAction->trigger();
+    EXPECT_EQ(f->PageControl1->tabText(f->PageControl1->currentIndex()), "Access Rights");
+}
+
+}  // namespace
