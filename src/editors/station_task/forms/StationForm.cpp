@@ -31,6 +31,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QComboBox>
 #include <QDoubleValidator>
 #include <QHBoxLayout>
@@ -506,11 +507,14 @@ void TTAVOStationForm::sendTo(bool mail, bool byFtp)
     const ExchangeResult sent = SendStation(Context.ProjectDatabase, Context.Prefs, projectID, NewStationID,
                                             byFtp ? Delivery::Ftp : Delivery::Mail,
                                             stationMailBody(projectID, StationData));
-    if (!sent) {
+    if (!sent.delivered) {
         prompt.message("Unable to send station.\n\n" + sent.text, "Can not send Station", Prompt::Icon::Error);
         return;
     }
-    prompt.message("Station has been sent.", "Success");
+    // An upload that went through counts as sent, even when its notice mail
+    // did not; that is told on its own.
+    if (sent) prompt.message("Station has been sent.", "Success");
+    else prompt.message("Station has been sent.\n\n" + sent.text, "Notice Not Sent", Prompt::Icon::Warning);
     if (!userMayEdit()) return;
     const SAMPLESPACE::TStationData before = StationData;
     StationData.Uploaded = true;
@@ -543,13 +547,18 @@ void TTAVOStationForm::XMLActionExecute()
     Prompt& prompt = Prompt::current();
     const QString chosen = prompt.saveFileName("Save to XML File", Context.Prefs.Datastore, "XML files (*.xml)");
     if (chosen.isEmpty()) return;
+    // The file dialog asked about the name chosen; a file under the name
+    // with ".xml" added is asked about here.
+    const QString path = withXmlExtension(chosen);
+    if (path != chosen && QFileInfo::exists(path) &&
+        !prompt.yesNo("The file " + path + " already exists. Do you want to replace it?", "Save to XML File"))
+        return;
     if (userMayEdit() && !SaveData()) return;
     if (IsNew || !Context.ActiveProject) {
         prompt.message("The station has not been saved yet: there is nothing to write.", "Can not send Station",
                        Prompt::Icon::Error);
         return;
     }
-    const QString path = withXmlExtension(chosen);
     const ExchangeResult r =
         ExportStation(Context.ProjectDatabase, path, Context.CurrentHeader.ProjectID, NewStationID);
     if (!r) {

@@ -14,6 +14,7 @@
 #include "editors/sample/forms/MediaGrid.h"
 #include "platform/gui/grid/GridView.h"
 #include "platform/text/DayNumber.h"
+#include "support/LocalServers.h"
 #include "support/TestSupport.h"
 #include "support/WidgetTestSupport.h"
 
@@ -23,6 +24,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -547,6 +550,96 @@ TEST_F(StationFormTest, TabActionsStepThroughTheShownTabsAndWrap)
     f->PrevTabAction->trigger();
     f->PrevTabAction->trigger();
     EXPECT_EQ(f->PageControl1->tabText(f->PageControl1->currentIndex()), "Access Rights");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StationFormTest, SendingMarksTheStationOnlyOnceTheFileReachedTheOffice)
+{
+    QTemporaryDir ftpRoot;
+    test::LocalServer ftp{"../app/ftp_server.py", {ftpRoot.path(), "field", "s3cret"}};
+    test::SmtpMailbox box;
+    ASSERT_NE(ftp.port(), 0) << ftp.errors().toStdString();
+    ASSERT_GT(box.port(), 0);
+    ctx.Prefs.SmtpHost = "127.0.0.1";
+    ctx.Prefs.SmtpPort = test::closedPort();
+    ctx.Prefs.ServiceEmail = "office@example.org";
+    ctx.Prefs.IncomingUsername = "field@example.org";
+    // A data store whose Other folder is missing.
+    ctx.Prefs.Datastore = dir.filePath("store");
+    ctx.Prefs.FTPServer = "127.0.0.1";
+    ctx.Prefs.FTPPort = ftp.port();
+    ctx.Prefs.FTPUsername = "field";
+    ctx.Prefs.FTPPassword = "wrong";
+    storeStation("4_1", "Well 7");
+    const auto uploaded = [this] { return ctx.ActiveProject->GetStationList().FindStation("4_1")->GetData().Uploaded; };
+
+    struct Step {
+        const char* what;
+        std::function<void(TTAVOStationForm&)> send;
+        QString caption;
+        bool marked;
+    } steps[] = {
+        {"mail, nobody listens", [](TTAVOStationForm& f) { f.EmailActionExecute(); }, "Can not send Station", false},
+        {"FTP, login refused", [](TTAVOStationForm& f) { f.FTPActionExecute(); }, "Can not send Station", false},
+        {"FTP, uploaded, notice refused",
+         [this](TTAVOStationForm& f) {
+             ctx.Prefs.FTPPassword = "s3cret";
+             f.FTPActionExecute();
+         },
+         "Notice Not Sent", true},
+        {"mail accepted",
+         [this, &box](TTAVOStationForm& f) {
+             ctx.Prefs.SmtpPort = box.port();
+             f.EmailActionExecute();
+         },
+         "Success", true},
+    };
+    for (const Step& s : steps) {
+        auto f = openForm("4_1");
+        s.send(*f);
+        ASSERT_FALSE(prompt.records.empty()) << s.what;
+        EXPECT_EQ(prompt.records.back().caption, s.caption) << s.what;
+        EXPECT_EQ(f->InfoSheet->UploadedCheckBox->isChecked(), s.marked) << s.what;
+        EXPECT_EQ(uploaded(), s.marked) << s.what;
+        if (s.marked) {
+            EXPECT_TRUE(prompt.records.back().text.startsWith("Station has been sent.")) << s.what;
+            EXPECT_FALSE(f->SaveAction->isEnabled()) << s.what;
+        }
+    }
+    EXPECT_TRUE(QFile::exists(ftpRoot.filePath("TAVO/Stations/Station_4_1.xml")));
+    const QFileInfo other(dir.filePath("store/Other"));
+    ASSERT_TRUE(other.isDir());
+    EXPECT_EQ(other.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther), 0);
+    const auto mails = box.messages();
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_EQ(mails[0]["subject"].toString(), "Station attached for Project P-1");
+    EXPECT_EQ(mails[0]["attachments"].toArray().size(), 1);
+}
+
+TEST_F(StationFormTest, XmlAsksBeforeReplacingAFileUnderTheAddedExtension)
+{
+    storeStation("4_1", "Well 7");
+    auto f = openForm("4_1");
+    const QString path = dir.filePath("out.xml");
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    prompt.fileNames = {dir.filePath("out")};
+    prompt.answers = {false};
+    f->XMLActionExecute();
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), "old");
+    old.close();
+    EXPECT_EQ(prompt.records.back().caption, "Save to XML File");
+    prompt.fileNames = {dir.filePath("out")};
+    prompt.answers = {true};
+    f->XMLActionExecute();
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(old.readAll().contains("Well 7"));
 }
 
 }  // namespace
