@@ -145,6 +145,9 @@ TTAVOStationForm::TTAVOStationForm(AppContext& ctx, QWidget* owner) : QDialog(ow
     PageControl1->addTab(AccessSheet, "Access Rights");
 
     new TabSwipe(this, PageControl1);
+    // Return belongs to the cell editors and Ctrl+Return to Save, never to
+    // whichever button had the focus last.
+    for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
 
     auto* layout = new QVBoxLayout(this);
     layout->setMenuBar(ToolBar);
@@ -426,6 +429,7 @@ void TTAVOStationForm::AddSampleBtnClick()
     const QString usid = editor.USID;
     // Only a sample that was stored joins the list.
     if (!RunSampleEditor(editor) || !samples.FindSample(usid)) return;
+    if (SampleCreated) SampleCreated(usid);
     addUSID(StationData.USIDs, usid);
     showSamples();
     edited();

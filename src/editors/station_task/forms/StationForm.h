@@ -66,6 +66,9 @@ public:
     std::function<std::optional<int>(const BoreholeList&)> PickBorehole;
     std::function<QString()> PickSample;
     std::function<bool(TTAVOSampleForm&)> RunSampleEditor;
+    // Told of each sample created and stored from the Samples tab (the map
+    // draws it).
+    std::function<void(const QString& usid)> SampleCreated;
     // The equipment picker: the name of the equipment chosen, empty when
     // cancelled.
     std::function<QString()> PickEquipment;

@@ -87,6 +87,7 @@ TStationInfoPage::TStationInfoPage(QWidget* parent) : QWidget(parent)
     InfoGrid->setRows(stationInfoSheet());
     // The units stand in their own lists beside the grid.
     InfoGrid->table()->setColumnHidden(grid::kSheetUnitsColumn, true);
+    InfoGrid->table()->setColumnWidth(grid::kSheetCaptionColumn, 200);
     ElevUnitsCombo = unitCombo(this, {"feet", "meters"});
     const QStringList distance{"degrees", "feet", "kilometers", "meters", "miles", "minutes", "seconds"};
     AltUnitsCombo = unitCombo(this, distance);
@@ -198,6 +199,7 @@ TStationDefaultsPage::TStationDefaultsPage(QWidget* parent) : QWidget(parent)
     AddParameterBtn->setEnabled(false);
     Personnel = new TPersonnelList(this);
     EquipmentGrid = makeGrid(this, {"Name", "Quantity"}, true);
+    EquipmentGrid->setColumnWidth(0, 240);
     AddEquipmentBtn = new QPushButton("Add", this);
     RemoveEquipmentBtn = new QPushButton("Remove", this);
 
