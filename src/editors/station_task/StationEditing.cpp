@@ -311,17 +311,16 @@ StationSampleNaming readBackSampleNaming(const StationSampleNaming& old, bool in
                                          bool addStationName, bool incrementAcross, int samplesPerStation,
                                          const QString& startText, const QString& prefix)
 {
-    StationSampleNaming n = old;
+    bool ok = false;
+    const int start = startText.trimmed().toInt(&ok);
+    if (!ok) return old;
+    StationSampleNaming n;
     n.IncludeExistingSamples = includeExisting;
     n.AddStationName = addStationName;
     n.IncrementAcrossStations = incrementAcross;
     n.SamplesPerStation = samplesPerStation;
-    bool ok = false;
-    const int start = startText.trimmed().toInt(&ok);
-    if (ok) {
-        n.StartingSampleNumber = start;
-        n.SamplePrefix = prefix;
-    }
+    n.StartingSampleNumber = start;
+    n.SamplePrefix = prefix;
     return n;
 }
 

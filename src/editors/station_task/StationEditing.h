@@ -163,8 +163,8 @@ struct StationSampleNaming {
     int StartingSampleNumber = 1;
     QString SamplePrefix;
 };
-// Reads the options back after OK. A starting number that is no whole number
-// keeps the old starting number and prefix; the rest is taken.
+// Reads the options back after OK, all or nothing: a starting number that is
+// no whole number keeps every old option.
 StationSampleNaming readBackSampleNaming(const StationSampleNaming& old, bool includeExisting,
                                          bool addStationName, bool incrementAcross, int samplesPerStation,
                                          const QString& startText, const QString& prefix);

@@ -581,8 +581,15 @@ namespace {
 // or not.
 template <class Dialog>
 void handStationTo(Dialog& dialog, AppContext& context, const StationDocumentInput& input,
-                   const std::vector<SAMPLESPACE::STaskParameter>& parameters)
+                   const std::vector<SAMPLESPACE::STaskParameter>& parameters, const StationSampleNaming& naming)
 {
+    // The options chosen last in either dialog of this editor.
+    dialog.IncludeSamplesCheckbox->setChecked(naming.IncludeExistingSamples);
+    dialog.StationCheckbox->setChecked(naming.AddStationName);
+    dialog.IncrementCheckbox->setChecked(naming.IncrementAcrossStations);
+    dialog.SamplesPerStnEdit->setValue(naming.SamplesPerStation);
+    dialog.StartEdit->setText(QString::number(naming.StartingSampleNumber));
+    dialog.SamplePrefixEdit->setText(naming.SamplePrefix);
     dialog.MainForm = &context;
     dialog.Stations = input.StationNames;
     dialog.ExistingSamples = input.ExistingSamples;
@@ -605,7 +612,7 @@ StationSampleNaming namingChosenIn(const Dialog& d, const StationSampleNaming& o
 void TTAVOStationForm::LabelsBtnClick()
 {
     TTAVOLabelForm dialog(this);
-    handStationTo(dialog, Context, DocumentInput(), DocumentParameters());
+    handStationTo(dialog, Context, DocumentInput(), DocumentParameters(), SampleNaming);
     if (dialog.exec() == QDialog::Accepted) SampleNaming = namingChosenIn(dialog, SampleNaming);
 }
 
@@ -613,7 +620,7 @@ void TTAVOStationForm::COCBtnClick()
 {
     const StationDocumentInput input = DocumentInput();
     TTAVOCOCForm dialog(this);
-    handStationTo(dialog, Context, input, DocumentParameters());
+    handStationTo(dialog, Context, input, DocumentParameters(), SampleNaming);
     dialog.SubMediaType = input.SubMediaText;
     // No laboratory chosen: the dialog offers its own list and picks none.
     dialog.LabID = input.LabID;

@@ -28,6 +28,7 @@
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QApplication>
 #include <QTimer>
@@ -640,6 +641,29 @@ TEST_F(StationFormTest, XmlAsksBeforeReplacingAFileUnderTheAddedExtension)
     f->XMLActionExecute();
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_TRUE(old.readAll().contains("Well 7"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StationFormTest, TheDocumentDialogsStartWithTheOptionsChosenLast)
+{
+    auto f = newForm();
+    f->SampleNaming = {.IncludeExistingSamples = true, .SamplesPerStation = 4, .StartingSampleNumber = 12,
+                       .SamplePrefix = "W-"};
+    QString seen;
+    QTimer::singleShot(0, [&seen] {
+        if (auto* coc = qobject_cast<TTAVOCOCForm*>(QApplication::activeModalWidget())) {
+            seen = QString("%1 %2 %3 %4")
+                       .arg(coc->IncludeSamplesCheckbox->isChecked())
+                       .arg(coc->SamplesPerStnEdit->value())
+                       .arg(coc->StartEdit->text(), coc->SamplePrefixEdit->text());
+            coc->reject();
+        }
+    });
+    f->COCAction->trigger();
+    EXPECT_EQ(seen, "1 4 12 W-");
 }
 
 }  // namespace
