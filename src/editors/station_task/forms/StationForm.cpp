@@ -163,6 +163,11 @@ TTAVOStationForm::TTAVOStationForm(AppContext& ctx, QWidget* owner) : QDialog(ow
     connect(InfoSheet, &TStationInfoPage::changed, this, [this] { edited(); });
     connect(DefaultsSheet, &TStationDefaultsPage::changed, this, [this] { edited(); });
     connect(AccessSheet, &SamplePage::changed, this, [this] { edited(); });
+    connect(InfoSheet->UWIDEdit, &QLineEdit::textEdited, this, [this](const QString& text) {
+        // An emptied name unlinks the boring or well.
+        if (text.isEmpty()) LinkedUWID.clear();
+        edited();
+    });
     connect(InfoSheet->UWIDBtn, &QPushButton::clicked, this, [this] { guarded([this] { LinkBoreholeActionExecute(); }); });
     connect(DefaultsSheet->AddParameterBtn, &QPushButton::clicked, this, [this] {
         guarded([this] {
@@ -274,6 +279,8 @@ void TTAVOStationForm::updateActions()
 {
     SaveAction->setEnabled(!DataSaved && userMayEdit());
     DefaultsSheet->AddParameterBtn->setEnabled(bool(AddParameters) && userMayEdit());
+    // Link offers the project's borings and wells, when it has any.
+    InfoSheet->UWIDBtn->setEnabled(Context.ActiveProject && Context.ActiveProject->GetBoreholeList().GetCount() > 0);
 }
 
 bool TTAVOStationForm::SaveData()
@@ -311,6 +318,7 @@ bool TTAVOStationForm::SaveData()
     d.XCoord = *x;
     d.YCoord = *y;
     d.UWID = LinkedUWID;
+    d.BoreholeName = InfoSheet->UWIDEdit->text();
 
     StationList& stations = Context.ActiveProject->GetStationList();
     if (IsNew) {

@@ -93,7 +93,8 @@ TStationInfoPage::TStationInfoPage(QWidget* parent) : QWidget(parent)
     AltUnitsCombo = unitCombo(this, distance);
     AccuracyUnitsCombo = unitCombo(this, distance);
     UWIDEdit = new QLineEdit(this);
-    UWIDEdit->setReadOnly(true);
+    // Emptied, it unlinks the boring or well.
+    UWIDEdit->setClearButtonEnabled(true);
     UWIDBtn = new QPushButton("Link", this);
     UploadedCheckBox = new QCheckBox("Station Uploaded", this);
     UploadedCheckBox->setEnabled(false);

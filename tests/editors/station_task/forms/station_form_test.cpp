@@ -667,3 +667,33 @@ TEST_F(StationFormTest, TheDocumentDialogsStartWithTheOptionsChosenLast)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StationFormTest, ABoringIsLinkedByThePickerAndUnlinkedByEmptyingItsName)
+{
+    EXPECT_FALSE(newForm()->InfoSheet->UWIDBtn->isEnabled());  // a project without borings or wells
+    ctx.ProjectDatabase.execute("INSERT INTO Log_Borehole (BoreholeID, BoreholeName) VALUES ('BH-1', 'North bore')");
+    ctx.ProjectDatabase.execute("INSERT INTO Log_Borehole (BoreholeID, BoreholeName) VALUES ('BH-2', 'South well')");
+    ASSERT_TRUE(ctx.ActiveProject->GetBoreholeList().Load());
+    storeStation("4_1", "A");
+    auto f = openForm("4_1");
+    EXPECT_TRUE(f->InfoSheet->UWIDBtn->isEnabled());
+    f->PickBorehole = [](const BoreholeList&) { return std::optional<int>(1); };
+    f->LinkBoreholeActionExecute();
+    ASSERT_TRUE(f->SaveData());
+    EXPECT_EQ(f->CurrentStation->GetData().UWID, "BH-2");
+    EXPECT_EQ(f->CurrentStation->GetData().BoreholeName, "South well");
+    f.reset();
+
+    auto g = openForm("4_1");
+    EXPECT_EQ(g->InfoSheet->UWIDEdit->text(), "South well");
+    g->InfoSheet->UWIDEdit->clear();
+    g->InfoSheet->UWIDEdit->textEdited("");
+    EXPECT_TRUE(g->SaveAction->isEnabled());
+    ASSERT_TRUE(g->SaveData());
+    EXPECT_EQ(g->CurrentStation->GetData().UWID, "");
+    EXPECT_EQ(g->CurrentStation->GetData().BoreholeName, "");
+}
+
+}  // namespace
