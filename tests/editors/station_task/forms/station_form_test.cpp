@@ -697,3 +697,23 @@ TEST_F(StationFormTest, ABoringIsLinkedByThePickerAndUnlinkedByEmptyingItsName)
 }
 
 }  // namespace
+
+#include <QTest>
+
+namespace {
+
+TEST_F(StationFormTest, CtrlReturnSavesWhereverTheFocusIs)
+{
+    auto f = newForm();
+    f->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
+    f->NameEdit->setText("W");
+    f->NameEdit->textEdited("W");
+    ASSERT_TRUE(f->SaveAction->isEnabled());
+    f->DefaultsSheet->EquipmentGrid->setFocus();
+    QTest::keyClick(f->DefaultsSheet->EquipmentGrid, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_FALSE(f->IsNew);
+    EXPECT_FALSE(f->SaveAction->isEnabled());
+}
+
+}  // namespace
