@@ -14,6 +14,7 @@
 #include "data/Schedule.h"
 #include "editors/sample/forms/SampleCommands.h"
 #include "editors/station_task/forms/StationCommands.h"
+#include "editors/station_task/forms/TaskCommands.h"
 #include "editors/station_task/forms/TasksForm.h"
 #include "exchange/forms/ExchangeCommands.h"
 #include "exchange/forms/ExportProjectForm.h"
@@ -104,6 +105,7 @@ TMainForm::TMainForm(QWidget* parent)
     ProjectMapForm->OpenStation = [stationCommands](const QString& id) { stationCommands->OpenStation(id); };
     stationCommands->ShowStationShape = [this](const QString& id) { ProjectMapForm->AddStationShape(id); };
     new TProjectCommands(*this);
+    new TaskCommands(*this);
     Records = new RecordCommands(*this);
     Records->RemoveSampleShape = [this](const QString& usid) { ProjectMapForm->DeleteSampleShape(usid); };
     Records->RemoveStationShape = [this](const QString& id) { ProjectMapForm->DeleteStationShape(id); };

@@ -285,6 +285,8 @@ void TTAVOSampleForm::PrepareNewSample()
     Data.QCSampleCode = "Original data";
 
     InfoTab->prepareNew(DefaultMethodology, DefaultVariances, DefaultCaptureMethod, FromStation, XCoord, YCoord);
+    if (FromTask)
+        InfoTab->presetFromTask(DefaultStartDate, DefaultStartTime, DefaultPermitRequired, DefaultCaptureMethod);
     UWID.clear();
     if (!DefaultPersonnel.empty()) DescTab->setPeople(peopleOf(DefaultPersonnel));
     SAMPLESPACE::SAccessRights rights;

@@ -66,6 +66,10 @@ public:
     QString DefaultRestrictionType;
     QString DefaultRestrictionLevel;
     std::vector<SPersonnel> DefaultRestrictedPersonnel;
+    // A new sample of a task: its planned date and time, and its permit.
+    double DefaultStartDate = 0;
+    QString DefaultStartTime;
+    bool DefaultPermitRequired = false;
 
     QString UWID;
     SAMPLESPACE::TSampleData Data;
