@@ -269,7 +269,9 @@ void TStationDefaultsPage::fillDropDowns(const TAVOLists* lists)
         setGridChoices(*DefaultGrid, stationDefaultsSheet(), *lists);
     }
     offerSubMedia();
-    for (const SCompanies& c : m_labs) LabCombo->addItem(c.CompanyName, c.CompanyID);
+    // A laboratory shows as its name and city.
+    for (const SCompanies& c : m_labs)
+        LabCombo->addItem(c.City.isEmpty() ? c.CompanyName : c.CompanyName + ", " + c.City, c.CompanyID);
     MethodComboBox->setCurrentIndex(-1);
     LabCombo->setCurrentIndex(-1);
     m_filling = false;

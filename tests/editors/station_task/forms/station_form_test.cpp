@@ -50,7 +50,7 @@ protected:
         l.Methodologies.resize(1);
         l.Methodologies[0].MethodName = "EPA 1";
         l.Contractors = {{.CompanyID = 7, .CompanyName = "Drill Co"}};
-        l.Laboratories = {{.CompanyID = 3, .CompanyName = "North Lab"}, {.CompanyID = 5, .CompanyName = "South Lab"}};
+        l.Laboratories = {{.CompanyID = 3, .CompanyName = "North Lab"}, {.CompanyID = 5, .CompanyName = "South Lab", .City = "Bergen"}};
         l.SampleFluidTypes = {{"Leachate", "L"}, {"Brine", "B"}};
         l.SampleSolidTypes = {{"Slag", "S"}};
         l.StationTypes = {"Well", "Spring"};
@@ -141,7 +141,7 @@ TEST_F(StationFormTest, EveryTabRoundTripsThroughTheStore)
     EXPECT_EQ(g->InfoSheet->infoText(kInfoContractor), "Drill Co");
     EXPECT_EQ(g->InfoSheet->ElevUnitsCombo->currentText(), "meters");
     EXPECT_EQ(g->DefaultsSheet->MethodComboBox->currentText(), "EPA 1");
-    EXPECT_EQ(g->DefaultsSheet->LabCombo->currentText(), "South Lab");
+    EXPECT_EQ(g->DefaultsSheet->LabCombo->currentText(), "South Lab, Bergen");
     EXPECT_EQ(g->DefaultsSheet->defaultText(kDefaultMedia), "Fluid");
     EXPECT_EQ(g->DefaultsSheet->ParametersGrid->item(0, 0)->text(), "Lead");
     EXPECT_EQ(g->DefaultsSheet->EquipmentGrid->item(0, 1)->text(), "2");
