@@ -12,14 +12,15 @@ namespace {
 
 icaltimetype toIcal(double day)
 {
-    const QDateTime dt = fromDayNumber(day);
+    const QDate date = dateOfDayNumber(day);
+    const QTime time = timeOfDayNumber(day);
     icaltimetype t = icaltime_null_time();
-    t.year = dt.date().year();
-    t.month = dt.date().month();
-    t.day = dt.date().day();
-    t.hour = dt.time().hour();
-    t.minute = dt.time().minute();
-    t.second = dt.time().second();
+    t.year = date.year();
+    t.month = date.month();
+    t.day = date.day();
+    t.hour = time.hour();
+    t.minute = time.minute();
+    t.second = time.second();
     t.is_date = 0;
     return t;
 }
