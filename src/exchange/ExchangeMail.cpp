@@ -58,9 +58,15 @@ ExchangeResult deliverExchangeFile(const SPrefs& prefs, const ExchangeRoute& rou
     if (delivery == Delivery::Ftp) {
         const net::FtpResult up = net::ftpUpload(ftpAccountOf(prefs), route.ftpFolder, route.fileName, localPath);
         if (!up) return {false, up.error};
-        return SendEmail(prefs, prefs.ServiceEmail, prefs.IncomingUsername, route.subject, body, {});
+        ExchangeResult notice = SendEmail(prefs, prefs.ServiceEmail, prefs.IncomingUsername, route.subject, body, {});
+        if (!notice)
+            notice.text = "The file was uploaded, but its notice mail could not be sent.\n\n" + notice.text;
+        notice.delivered = true;
+        return notice;
     }
-    return SendEmail(prefs, prefs.ServiceEmail, prefs.IncomingUsername, route.subject, body, localPath);
+    ExchangeResult sent = SendEmail(prefs, prefs.ServiceEmail, prefs.IncomingUsername, route.subject, body, localPath);
+    sent.delivered = sent.ok;
+    return sent;
 }
 
 }  // namespace tavo

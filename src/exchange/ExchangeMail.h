@@ -16,6 +16,9 @@ namespace tavo {
 struct ExchangeResult {
     bool ok = false;
     QString text;
+    // The file reached the office although a later step failed (the notice
+    // mail after a confirmed upload); text then says what failed.
+    bool delivered = false;
     explicit operator bool() const { return ok; }
 };
 
@@ -41,7 +44,9 @@ enum class Delivery { Ftp, Mail };
 // Sends the local file: by FTP into the route's folder, then a notice mail
 // without attachment, or as the attachment of one mail. Mail goes from
 // IncomingUsername to ServiceEmail. ok only when the upload was confirmed and
-// the mail accepted; the notice goes only after a confirmed upload.
+// the mail accepted; the notice goes only after a confirmed upload. delivered
+// when the file reached the office: a confirmed upload whatever became of
+// its notice, or an accepted mail.
 ExchangeResult deliverExchangeFile(const SPrefs& prefs, const ExchangeRoute& route, const QString& localPath,
                                    Delivery delivery, const QString& body);
 

@@ -259,12 +259,34 @@ QStringList lookupItems(const TAVOLists& lists, const QString& name)
         {"RockMineralogy", &TAVOLists::RockMineralogy},
         {"QCSampleTypes", &TAVOLists::QCSampleTypes},
         {"Filters", &TAVOLists::Filters},
+        {"CaptureMethods", &TAVOLists::CaptureMethods},
+        {"StationTypes", &TAVOLists::StationTypes},
+        {"SurveyMethods", &TAVOLists::SurveyMethods},
+        {"ReferencePoints", &TAVOLists::ReferencePoints},
+        {"SurveyDatums", &TAVOLists::SurveyDatums},
+        {"ElevMethods", &TAVOLists::ElevMethods},
+        {"ElevDatums", &TAVOLists::ElevDatums},
+        {"SourceScales", &TAVOLists::SourceScales},
+    };
+    static const std::pair<const char*, TSampleFluidTypes TAVOLists::*> types[] = {
+        {"SampleFluidTypes", &TAVOLists::SampleFluidTypes},
+        {"SampleSolidTypes", &TAVOLists::SampleSolidTypes},
+        {"SampleOtherTypes", &TAVOLists::SampleOtherTypes},
     };
     QStringList out;
     if (name == "Personnel") {
         for (const auto& p : lists.Personnel) out << p.FirstName + " " + p.LastName;
         return out;
     }
+    if (name == "Contractors") {
+        for (const auto& c : lists.Contractors) out << c.CompanyName;
+        return out;
+    }
+    for (const auto& [n, member] : types)
+        if (name == QLatin1String(n)) {
+            for (const SMediaType& t : lists.*member) out << t.TypeName;
+            return out;
+        }
     for (const auto& [n, member] : strings)
         if (name == QLatin1String(n)) {
             for (const QString& s : lists.*member) out << s;

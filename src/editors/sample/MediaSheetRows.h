@@ -44,8 +44,9 @@ inline constexpr const char* kBioType = "Type:";
 inline constexpr const char* kSpeciesCaptions[4] = {"Class:", "Order:", "Family:", "Species:"};
 
 // The choices of a lookup list that a row names: the entries of that list of
-// the cache in list order; the personnel as "FirstName LastName". An unknown
-// name gives none.
+// the cache in list order; the personnel as "FirstName LastName", the
+// contractors by CompanyName, the fluid, solid and other types by TypeName.
+// An unknown name gives none.
 QStringList lookupItems(const TAVOLists& lists, const QString& name);
 
 }  // namespace media

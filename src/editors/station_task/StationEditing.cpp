@@ -4,7 +4,10 @@
 #include "data/SaveChain.h"
 #include "data/SampleList.h"
 #include "data/Station.h"
+#include "editors/sample/MediaSheetRows.h"
 #include "editors/sample/SampleEditing.h"
+#include "lists/TAVOLists.h"
+#include "platform/text/Numbers.h"
 #include "platform/text/DayNumber.h"
 
 #include <algorithm>
@@ -18,7 +21,93 @@ const std::array<const char*, kStationInfoRows> kStationInfoHeaders = {
     "Survey Datum:",        "Data Source:",           "Source Scale:",          "Reference Point:",
     "Within Site Boundary:", "Station Construction:", "Station Decommissioning:", "Contractor:"};
 
-QString stationNumberText(double value) { return QString::number(value, 'g', 15); }
+namespace {
+
+using StationRow = grid::SheetRow<SAMPLESPACE::TStationData>;
+using SAMPLESPACE::TStationData;
+using grid::SheetKind;
+
+StationRow choice(const char* caption, QString TStationData::*member, const char* lookup)
+{
+    return {.Caption = caption, .Kind = SheetKind::Choice, .Value = member, .Lookup = lookup};
+}
+
+// The media that have sub-media, and the list each takes them from.
+const char* subMediaList(const QString& media)
+{
+    if (media == "Fluid") return "SampleFluidTypes";
+    if (media == "Solid") return "SampleSolidTypes";
+    if (media == "Other") return "SampleOtherTypes";
+    return nullptr;
+}
+
+QString notANumber(const grid::GridModel& model, int row)
+{
+    return "'" + model.text(row, grid::kSheetValueColumn) + "' is not a valid number (" +
+           model.text(row, grid::kSheetCaptionColumn).chopped(1) + ").";
+}
+
+}  // namespace
+
+const grid::SheetRows<TStationData>& stationInfoSheet()
+{
+    static const grid::SheetRows<TStationData> rows = {
+        {.Caption = kStationInfoHeaders[kInfoDescription], .Kind = SheetKind::Memo, .Value = &TStationData::Description},
+        {.Caption = kStationInfoHeaders[kInfoPermit], .Kind = SheetKind::YesNo, .Value = &TStationData::PermitRequired},
+        choice(kStationInfoHeaders[kInfoType], &TStationData::Type, "StationTypes"),
+        {.Caption = kStationInfoHeaders[kInfoPurpose], .Kind = SheetKind::Text, .Value = &TStationData::Purpose},
+        {.Caption = kStationInfoHeaders[kInfoDateCreated], .Kind = SheetKind::Date, .Value = &TStationData::DateCreated},
+        {.Caption = kStationInfoHeaders[kInfoElevation], .Kind = SheetKind::Number, .Value = &TStationData::Elevation},
+        choice(kStationInfoHeaders[kInfoElevMethod], &TStationData::ElevMethod, "ElevMethods"),
+        choice(kStationInfoHeaders[kInfoElevDatum], &TStationData::ElevDatum, "ElevDatums"),
+        {.Caption = kStationInfoHeaders[kInfoAltX], .Kind = SheetKind::Number, .Value = &TStationData::AltXCoord},
+        {.Caption = kStationInfoHeaders[kInfoAltY], .Kind = SheetKind::Number, .Value = &TStationData::AltYCoord},
+        choice(kStationInfoHeaders[kInfoSurveyMethod], &TStationData::SurveyMethod, "SurveyMethods"),
+        {.Caption = kStationInfoHeaders[kInfoAccuracy], .Kind = SheetKind::Number, .Value = &TStationData::HorzAccuracy},
+        choice(kStationInfoHeaders[kInfoSurveyDatum], &TStationData::HorzDatum, "SurveyDatums"),
+        {.Caption = kStationInfoHeaders[kInfoDataSource], .Kind = SheetKind::Text, .Value = &TStationData::DataSource},
+        choice(kStationInfoHeaders[kInfoSourceScale], &TStationData::SourceScale, "SourceScales"),
+        choice(kStationInfoHeaders[kInfoReferencePoint], &TStationData::ReferencePoint, "ReferencePoints"),
+        {.Caption = kStationInfoHeaders[kInfoWithinBoundary], .Kind = SheetKind::YesNo,
+         .Value = &TStationData::WithinBoundary},
+        {.Caption = kStationInfoHeaders[kInfoConstruction], .Kind = SheetKind::Memo,
+         .Value = &TStationData::Construction},
+        {.Caption = kStationInfoHeaders[kInfoDecommissioning], .Kind = SheetKind::Memo,
+         .Value = &TStationData::Decommissioning},
+        // Filled and read by ContractorID.
+        {.Caption = kStationInfoHeaders[kInfoContractor], .Kind = SheetKind::Choice, .Lookup = "Contractors"},
+    };
+    return rows;
+}
+
+const QStringList& stationMediaTypes()
+{
+    static const QStringList media = {"Air",  "Biological", "Fluid", "Groundwater", "Other",
+                                      "Rock", "Soil",       "Solid", "Surface water"};
+    return media;
+}
+
+const grid::SheetRows<TStationData>& stationDefaultsSheet()
+{
+    static const grid::SheetRows<TStationData> rows = {
+        {.Caption = "Media/Matrix Type:", .Kind = SheetKind::Choice, .Value = &TStationData::MediaType,
+         .Items = stationMediaTypes()},
+        // Its choices follow the media.
+        {.Caption = "Sub-media Type:", .Kind = SheetKind::Choice, .Value = &TStationData::SubMediaType},
+        choice("Collection Method:", &TStationData::CaptureMethod, "CaptureMethods"),
+        {.Caption = "Variances:", .Kind = SheetKind::Memo, .Value = &TStationData::Variances},
+    };
+    return rows;
+}
+
+std::optional<QStringList> stationSubMediaChoices(const TAVOLists& lists, const QString& media)
+{
+    const char* list = subMediaList(media);
+    if (!list) return std::nullopt;
+    return media::lookupItems(lists, list);
+}
+
+QString stationNumberText(double value) { return FloatToStr(value); }
 
 QString stationDateText(double dayNumber)
 {
@@ -26,86 +115,30 @@ QString stationDateText(double dayNumber)
     return dateOfDayNumber(dayNumber).toString(Qt::ISODate);
 }
 
-static QString yesNo(bool v) { return v ? "Yes" : "No"; }
-
-StationInfoTexts stationInfoTexts(const SAMPLESPACE::TStationData& d, const TLaboratories& contractors)
+void fillStationInfo(grid::GridModel& model, const TStationData& d, const TLaboratories& contractors)
 {
-    StationInfoTexts t;
-    t[kInfoDescription] = d.Description;
-    t[kInfoPermit] = yesNo(d.PermitRequired);
-    t[kInfoType] = d.Type;
-    t[kInfoPurpose] = d.Purpose;
-    t[kInfoDateCreated] = stationDateText(d.DateCreated);
-    t[kInfoElevation] = stationNumberText(d.Elevation);
-    t[kInfoElevMethod] = d.ElevMethod;
-    t[kInfoElevDatum] = d.ElevDatum;
-    t[kInfoAltX] = stationNumberText(d.AltXCoord);
-    t[kInfoAltY] = stationNumberText(d.AltYCoord);
-    t[kInfoSurveyMethod] = d.SurveyMethod;
-    t[kInfoAccuracy] = stationNumberText(d.HorzAccuracy);
-    t[kInfoSurveyDatum] = d.HorzDatum;
-    t[kInfoDataSource] = d.DataSource;
-    t[kInfoSourceScale] = d.SourceScale;
-    t[kInfoReferencePoint] = d.ReferencePoint;
-    t[kInfoWithinBoundary] = yesNo(d.WithinBoundary);
-    t[kInfoConstruction] = d.Construction;
-    t[kInfoDecommissioning] = d.Decommissioning;
+    grid::fillSheet(model, stationInfoSheet(), d);
+    QString contractor;
     for (const SCompanies& c : contractors)
         if (c.CompanyID == d.ContractorID) {
-            t[kInfoContractor] = c.CompanyName;
+            contractor = c.CompanyName;
             break;
         }
-    return t;
+    model.setText(kInfoContractor, grid::kSheetValueColumn, contractor);
 }
 
-std::optional<double> readCoordinate(const QString& text)
+void fillStationDefaults(grid::GridModel& model, const TStationData& d)
 {
-    const QString s = text.trimmed();
-    if (s.isEmpty()) return 0.0;
-    bool ok = false;
-    const double v = s.toDouble(&ok);
-    if (!ok) return std::nullopt;
-    return v;
+    grid::fillSheet(model, stationDefaultsSheet(), d);
+    if (!subMediaList(d.MediaType)) model.setText(kDefaultSubMedia, grid::kSheetValueColumn, QString());
 }
 
-StationGatherResult gatherStationInfo(const StationInfoTexts& t, const TLaboratories& contractors,
-                                      SAMPLESPACE::TStationData& data)
+StationGatherResult gatherStationInfo(const grid::GridModel& model, const TLaboratories& contractors,
+                                      TStationData& data)
 {
-    SAMPLESPACE::TStationData d = data;
-    const auto number = [&](int row, double& out) {
-        const std::optional<double> v = readCoordinate(t[size_t(row)]);
-        if (v) out = *v;
-        return v.has_value();
-    };
-    for (const auto& [row, field] : {std::pair{int(kInfoElevation), &d.Elevation},
-                                     std::pair{int(kInfoAltX), &d.AltXCoord}, std::pair{int(kInfoAltY), &d.AltYCoord},
-                                     std::pair{int(kInfoAccuracy), &d.HorzAccuracy}})
-        if (!number(row, *field))
-            return {false, "'" + t[size_t(row)] + "' is not a valid number (" +
-                               QString(kStationInfoHeaders[size_t(row)]).chopped(1) + ")."};
-    const QString date = t[kInfoDateCreated].trimmed();
-    if (date.isEmpty()) d.DateCreated = 0;
-    else {
-        const QDate parsed = QDate::fromString(date, Qt::ISODate);
-        if (!parsed.isValid()) return {false, "'" + date + "' is not a valid date (Date Created)."};
-        // A date that is the one shown keeps the stored time of day.
-        if (stationDateText(data.DateCreated) != date) d.DateCreated = toDayNumber(parsed);
-    }
-    d.Description = t[kInfoDescription];
-    d.PermitRequired = t[kInfoPermit] == "Yes";
-    d.Type = t[kInfoType];
-    d.Purpose = t[kInfoPurpose];
-    d.ElevMethod = t[kInfoElevMethod];
-    d.ElevDatum = t[kInfoElevDatum];
-    d.SurveyMethod = t[kInfoSurveyMethod];
-    d.HorzDatum = t[kInfoSurveyDatum];
-    d.DataSource = t[kInfoDataSource];
-    d.SourceScale = t[kInfoSourceScale];
-    d.ReferencePoint = t[kInfoReferencePoint];
-    d.WithinBoundary = t[kInfoWithinBoundary] == "Yes";
-    d.Construction = t[kInfoConstruction];
-    d.Decommissioning = t[kInfoDecommissioning];
-    const QString contractor = t[kInfoContractor];
+    TStationData d = data;
+    if (const auto e = grid::gatherSheet(model, stationInfoSheet(), d)) return {false, notANumber(model, e->Row), e->Row};
+    const QString contractor = model.text(kInfoContractor, grid::kSheetValueColumn);
     int id = 0;
     for (const SCompanies& c : contractors)
         if (c.CompanyID == data.ContractorID && c.CompanyName == contractor) id = c.CompanyID;
@@ -118,6 +151,45 @@ StationGatherResult gatherStationInfo(const StationInfoTexts& t, const TLaborato
     d.ContractorID = id;
     data = std::move(d);
     return {true, {}};
+}
+
+StationGatherResult gatherStationDefaults(const grid::GridModel& model, TStationData& data)
+{
+    TStationData d = data;
+    if (const auto e = grid::gatherSheet(model, stationDefaultsSheet(), d)) return {false, notANumber(model, e->Row), e->Row};
+    data = std::move(d);
+    return {true, {}};
+}
+
+StationInfoTexts stationInfoTexts(const TStationData& d, const TLaboratories& contractors)
+{
+    grid::GridModel model;
+    grid::setupSheet(model, stationInfoSheet());
+    fillStationInfo(model, d, contractors);
+    StationInfoTexts t;
+    for (int r = 0; r < kStationInfoRows; ++r) t[size_t(r)] = model.text(r, grid::kSheetValueColumn);
+    return t;
+}
+
+StationGatherResult gatherStationInfo(const StationInfoTexts& t, const TLaboratories& contractors,
+                                      TStationData& data)
+{
+    grid::GridModel model;
+    grid::setupSheet(model, stationInfoSheet());
+    for (int r = 0; r < kStationInfoRows; ++r)
+        if (!model.setText(r, grid::kSheetValueColumn, t[size_t(r)]))
+            return {false, "'" + t[size_t(r)] + "' is not a valid date (" + QString(kStationInfoHeaders[size_t(r)]).chopped(1) + ").", r};
+    return gatherStationInfo(model, contractors, data);
+}
+
+std::optional<double> readCoordinate(const QString& text)
+{
+    const QString s = text.trimmed();
+    if (s.isEmpty()) return 0.0;
+    bool ok = false;
+    const double v = s.toDouble(&ok);
+    if (!ok) return std::nullopt;
+    return v;
 }
 
 QString newStationID(int personnelID, const StationList& stations)
@@ -239,17 +311,16 @@ StationSampleNaming readBackSampleNaming(const StationSampleNaming& old, bool in
                                          bool addStationName, bool incrementAcross, int samplesPerStation,
                                          const QString& startText, const QString& prefix)
 {
-    StationSampleNaming n = old;
+    bool ok = false;
+    const int start = startText.trimmed().toInt(&ok);
+    if (!ok) return old;
+    StationSampleNaming n;
     n.IncludeExistingSamples = includeExisting;
     n.AddStationName = addStationName;
     n.IncrementAcrossStations = incrementAcross;
     n.SamplesPerStation = samplesPerStation;
-    bool ok = false;
-    const int start = startText.trimmed().toInt(&ok);
-    if (ok) {
-        n.StartingSampleNumber = start;
-        n.SamplePrefix = prefix;
-    }
+    n.StartingSampleNumber = start;
+    n.SamplePrefix = prefix;
     return n;
 }
 

@@ -7,6 +7,7 @@
 #include "data/StationTaskRecords.h"
 #include "lists/LookupRecords.h"
 #include "lists/SPersonnel.h"
+#include "platform/grid/SheetRows.h"
 
 #include <QString>
 #include <QStringList>
@@ -19,6 +20,7 @@ namespace tavo {
 
 class SampleList;
 class StationList;
+class TAVOLists;
 
 // The twenty rows of the Information tab, in their order on the tab.
 inline constexpr int kStationInfoRows = 20;
@@ -31,24 +33,53 @@ enum StationInfoRow {
 };
 using StationInfoTexts = std::array<QString, kStationInfoRows>;
 
-// A number as the tab shows it: up to 15 significant digits, nothing cut.
+// The Information tab as a caption-and-value sheet: one row per field with
+// its cell editor (pick lists from the named lookup lists, "No"/"Yes", a date
+// editor, memos, numbers). The contractor row offers the contractors' names
+// and is filled and read by ContractorID apart from the sheet.
+const grid::SheetRows<SAMPLESPACE::TStationData>& stationInfoSheet();
+// The Sampling Defaults grid: media, sub-media (its choices follow the
+// media, stationSubMediaChoices), collection method and variances.
+enum StationDefaultRow { kDefaultMedia, kDefaultSubMedia, kDefaultCaptureMethod, kDefaultVariances };
+const grid::SheetRows<SAMPLESPACE::TStationData>& stationDefaultsSheet();
+// The media a station offers, in their order.
+const QStringList& stationMediaTypes();
+// The sub-media choices of a media: the fluid, solid or other types by name;
+// nullopt for a media that has none (its sub-media row stays empty and
+// cannot be edited).
+std::optional<QStringList> stationSubMediaChoices(const TAVOLists& lists, const QString& media);
+
+// A number as the tab shows it (the general float text).
 QString stationNumberText(double value);
 // The date text of a day number (ISO date; empty for 0).
 QString stationDateText(double dayNumber);
 
-// The record's fields as the Information tab shows them. The contractor row
-// holds the CompanyName of the contractor with the record's ContractorID
-// (empty when none matches).
-StationInfoTexts stationInfoTexts(const SAMPLESPACE::TStationData& data, const TLaboratories& contractors);
+// The Information sheet of a grid model (set up with the sheet's rows) from
+// the record; the contractor row shows the CompanyName of the contractor
+// with the record's ContractorID (empty when none matches).
+void fillStationInfo(grid::GridModel& model, const SAMPLESPACE::TStationData& data,
+                     const TLaboratories& contractors);
+// The Sampling Defaults sheet from the record: the sub-media only for a
+// media that has sub-media.
+void fillStationDefaults(grid::GridModel& model, const SAMPLESPACE::TStationData& data);
 
-// Reads the typed texts back into a copy of data. A number or date that does
-// not read gives the message naming its row and leaves data untouched; an
-// empty number reads as 0. A contractor name that no contractor has keeps the
-// record's ContractorID when its name is that contractor's, else 0.
+// Reads a sheet back into data: all or nothing. A number that does not read
+// gives the message naming its row; an empty number reads as 0; a cell that
+// still shows the stored value keeps it whole (digits, time of day). A
+// contractor name keeps the record's ContractorID while it is that
+// contractor's name, else the ID of the first contractor of that name, else 0.
 struct StationGatherResult {
     bool ok = false;
     QString problem;  // the message for the user when !ok
+    int row = -1;     // the row that holds the problem
 };
+StationGatherResult gatherStationInfo(const grid::GridModel& model, const TLaboratories& contractors,
+                                      SAMPLESPACE::TStationData& data);
+StationGatherResult gatherStationDefaults(const grid::GridModel& model, SAMPLESPACE::TStationData& data);
+
+// The record's fields as the Information tab's texts, and the texts read
+// back, as through the tab (a date text that is no date is refused).
+StationInfoTexts stationInfoTexts(const SAMPLESPACE::TStationData& data, const TLaboratories& contractors);
 StationGatherResult gatherStationInfo(const StationInfoTexts& texts, const TLaboratories& contractors,
                                       SAMPLESPACE::TStationData& data);
 // The X or Y coordinate edit's text; nullopt when it is no number.
@@ -132,8 +163,8 @@ struct StationSampleNaming {
     int StartingSampleNumber = 1;
     QString SamplePrefix;
 };
-// Reads the options back after OK. A starting number that is no whole number
-// keeps the old starting number and prefix; the rest is taken.
+// Reads the options back after OK, all or nothing: a starting number that is
+// no whole number keeps every old option.
 StationSampleNaming readBackSampleNaming(const StationSampleNaming& old, bool includeExisting,
                                          bool addStationName, bool incrementAcross, int samplesPerStation,
                                          const QString& startText, const QString& prefix);

@@ -222,9 +222,14 @@ std::optional<SheetError> gatherSheetRow(const GridModel& model, const SheetRow<
             if constexpr (std::is_same_v<M, QString R::*>) {
                 record.*m = text;
             } else if constexpr (std::is_same_v<M, double R::*>) {
+                // A cell still showing the stored value keeps it whole: the
+                // time of day of a date, the digits a number text leaves out.
                 if (row.Kind == SheetKind::Date) {
                     const QVariant v = model.value(i, kSheetValueColumn);
-                    record.*m = v.isNull() ? 0.0 : v.toDouble();
+                    const double day = v.isNull() ? 0.0 : v.toDouble();
+                    if (day != std::floor(record.*m)) record.*m = day;
+                } else if (text.trimmed() == FloatToStr(record.*m)) {
+                    // unchanged
                 } else if (text.trimmed().isEmpty()) {
                     record.*m = 0;
                 } else if (auto v = parseFloat(text); v && std::isfinite(*v)) {

@@ -299,10 +299,12 @@ TEST(StationDocuments, SampleNamingReadBack)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.start);
         const StationSampleNaming n = readBackSampleNaming(old, true, true, false, 3, c.start, "B-");
-        EXPECT_TRUE(n.IncludeExistingSamples);
-        EXPECT_TRUE(n.AddStationName);
+        // All or nothing: a bad start keeps every old option.
+        const bool taken = c.wantStart != 5;
+        EXPECT_EQ(n.IncludeExistingSamples, taken);
+        EXPECT_EQ(n.AddStationName, taken);
         EXPECT_FALSE(n.IncrementAcrossStations);
-        EXPECT_EQ(n.SamplesPerStation, 3);
+        EXPECT_EQ(n.SamplesPerStation, taken ? 3 : 1);
         EXPECT_EQ(n.StartingSampleNumber, c.wantStart);
         EXPECT_EQ(n.SamplePrefix, QString(c.wantPrefix));
     }

@@ -20,6 +20,7 @@
 #include "platform/text/DayNumber.h"
 #include "platform/ui/Help.h"
 #include "editors/EditorClose.h"
+#include "platform/gui/TabSteps.h"
 #include "platform/ui/Prompt.h"
 #include "workspace/forms/SelectBoreholeForm.h"
 
@@ -369,29 +370,9 @@ void TTAVOSampleForm::MediaComboChange()
 
 // ------------------------------------------------------------ navigation, help
 
-void TTAVOSampleForm::NextTabActionExecute()
-{
-    const int n = PageControl1->count();
-    for (int step = 1; step <= n; ++step) {
-        const int i = (PageControl1->currentIndex() + step) % n;
-        if (PageControl1->isTabVisible(i)) {
-            PageControl1->setCurrentIndex(i);
-            return;
-        }
-    }
-}
+void TTAVOSampleForm::NextTabActionExecute() { stepVisibleTab(PageControl1, 1); }
 
-void TTAVOSampleForm::PrevTabActionExecute()
-{
-    const int n = PageControl1->count();
-    for (int step = 1; step <= n; ++step) {
-        const int i = (PageControl1->currentIndex() - step + n) % n;
-        if (PageControl1->isTabVisible(i)) {
-            PageControl1->setCurrentIndex(i);
-            return;
-        }
-    }
-}
+void TTAVOSampleForm::PrevTabActionExecute() { stepVisibleTab(PageControl1, -1); }
 
 void TTAVOSampleForm::HelpActionExecute() { showHelpTopic(HelpContext); }
 

@@ -40,7 +40,15 @@ StationCommands::StationCommands(TMainForm& main) : QObject(&main), m_main(main)
 
 void StationCommands::refreshList()
 {
-    if (m_main.MainListForm) m_main.MainListForm->ReloadIfShowing(kListStations);
+    // The editor may have created, linked or unlinked samples as well.
+    if (!m_main.MainListForm) return;
+    m_main.MainListForm->ReloadIfShowing(kListStations);
+    m_main.MainListForm->ReloadIfShowing(kListSamples);
+}
+
+void StationCommands::prepare(TTAVOStationForm& editor)
+{
+    editor.SampleCreated = [this](const QString& usid) { m_main.AddSampleShape(usid); };
 }
 
 void StationCommands::NewStation(double x, double y)
@@ -53,9 +61,12 @@ void StationCommands::NewStation(double x, double y)
     editor.PointX = x;
     editor.PointY = y;
     editor.NewStationID = newStationID(ctx.PersonnelID, ctx.ActiveProject->GetStationList());
-    if (editor.exec() != mrOk) return;
-    if (ShowStationShape) ShowStationShape(editor.NewStationID);
+    prepare(editor);
+    const int result = editor.exec();
+    // Samples created in the editor are listed whether or not it was saved.
     refreshList();
+    if (result != mrOk) return;
+    if (ShowStationShape) ShowStationShape(editor.NewStationID);
 }
 
 void StationCommands::OpenStationExecute()
@@ -95,7 +106,9 @@ void StationCommands::OpenStation(const QString& stationID)
     offerAddLabAnalysis(editor, ctx);
     editor.CurrentStation = station;
     editor.NewStationID = stationID;
-    if (editor.exec() == mrOk) refreshList();
+    prepare(editor);
+    editor.exec();
+    refreshList();
 }
 
 }  // namespace tavo

@@ -10,6 +10,7 @@
 namespace tavo {
 
 class TMainForm;
+class TTAVOStationForm;
 
 class StationCommands : public QObject {
     Q_OBJECT
@@ -28,6 +29,8 @@ public:
 
 private:
     void refreshList();
+    // What every station editor of the main window is handed.
+    void prepare(TTAVOStationForm& editor);
     TMainForm& m_main;
 };
 

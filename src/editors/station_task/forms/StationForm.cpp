@@ -22,8 +22,10 @@
 #include "exchange/ProjectExchange.h"
 #include "exchange/RecordExport.h"
 #include "lists/TAVOLists.h"
+#include "lists/forms/EquipmentForm.h"
 #include "lists/forms/PersonnelForm.h"
 #include "platform/text/DayNumber.h"
+#include "platform/gui/TabSteps.h"
 #include "platform/ui/Help.h"
 #include "editors/EditorClose.h"
 #include "platform/ui/Prompt.h"
@@ -31,6 +33,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QComboBox>
 #include <QDoubleValidator>
 #include <QHBoxLayout>
@@ -70,6 +73,12 @@ TTAVOStationForm::TTAVOStationForm(AppContext& ctx, QWidget* owner) : QDialog(ow
                                                                             : QString();
     };
     RunSampleEditor = [](TTAVOSampleForm& editor) { return editor.exec() == QDialog::Accepted; };
+    PickEquipment = [this]() -> QString {
+        TTAVOEquipmentForm picker(Context, this);
+        picker.IsSelectMode = true;
+        if (picker.exec() != QDialog::Accepted) return {};
+        return picker.CurrentCell(TTAVOEquipmentForm::NameCol);
+    };
 
     ToolBar = new QToolBar(this);
     ToolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
@@ -102,6 +111,15 @@ TTAVOStationForm::TTAVOStationForm(AppContext& ctx, QWidget* owner) : QDialog(ow
     connect(SaveAction, &QAction::triggered, this, [this] { guarded([this] { SaveData(); }); });
     on(CloseAction, &TTAVOStationForm::CloseActionExecute);
     connect(HelpAction, &QAction::triggered, this, [] { showHelpTopic(HelpContext); });
+    PrevTabAction = new QAction("PrevTab", this);
+    NextTabAction = new QAction("NextTab", this);
+    SaveAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
+    HelpAction->setShortcut(QKeySequence::HelpContents);
+    NextTabAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown));
+    PrevTabAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp));
+    addActions({SaveAction, HelpAction, NextTabAction, PrevTabAction});
+    on(PrevTabAction, &TTAVOStationForm::PrevTabActionExecute);
+    on(NextTabAction, &TTAVOStationForm::NextTabActionExecute);
 
     auto* panel = new QWidget(this);
     NameEdit = new QLineEdit(panel);
@@ -128,6 +146,11 @@ TTAVOStationForm::TTAVOStationForm(AppContext& ctx, QWidget* owner) : QDialog(ow
     PageControl1->addTab(TaskSheet, "Tasks");
     PageControl1->addTab(AccessSheet, "Access Rights");
 
+    new TabSwipe(this, PageControl1);
+    // Return belongs to the cell editors and Ctrl+Return to Save, never to
+    // whichever button had the focus last.
+    for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
+
     auto* layout = new QVBoxLayout(this);
     layout->setMenuBar(ToolBar);
     layout->addWidget(panel);
@@ -142,6 +165,11 @@ TTAVOStationForm::TTAVOStationForm(AppContext& ctx, QWidget* owner) : QDialog(ow
     connect(InfoSheet, &TStationInfoPage::changed, this, [this] { edited(); });
     connect(DefaultsSheet, &TStationDefaultsPage::changed, this, [this] { edited(); });
     connect(AccessSheet, &SamplePage::changed, this, [this] { edited(); });
+    connect(InfoSheet->UWIDEdit, &QLineEdit::textEdited, this, [this](const QString& text) {
+        // An emptied name unlinks the boring or well.
+        if (text.isEmpty()) LinkedUWID.clear();
+        edited();
+    });
     connect(InfoSheet->UWIDBtn, &QPushButton::clicked, this, [this] { guarded([this] { LinkBoreholeActionExecute(); }); });
     connect(DefaultsSheet->AddParameterBtn, &QPushButton::clicked, this, [this] {
         guarded([this] {
@@ -153,6 +181,8 @@ TTAVOStationForm::TTAVOStationForm(AppContext& ctx, QWidget* owner) : QDialog(ow
             edited();
         });
     });
+    connect(DefaultsSheet->AddEquipmentBtn, &QPushButton::clicked, this,
+            [this] { guarded([this] { AddEquipmentBtnClick(); }); });
     connect(SamplesSheet->AddSampleBtn, &QPushButton::clicked, this, [this] { guarded([this] { AddSampleBtnClick(); }); });
     connect(SamplesSheet->OpenSampleBtn, &QPushButton::clicked, this, [this] { guarded([this] { OpenSampleExecute(); }); });
     connect(SamplesSheet->SampleGrid, &QTableWidget::cellDoubleClicked, this,
@@ -230,7 +260,10 @@ void TTAVOStationForm::ShowStation()
     if (Context.ActiveProject)
         StationData.USIDs = listedSampleUSIDs(StationData, Context.ActiveProject->GetSampleList());
     showSamples();
-    TaskSheet->fill(StationData.ScheduleIDs, Context.TaskSchedule ? &Context.TaskSchedule->GetTaskList() : nullptr);
+    // The Tasks tab shows only while the station has a task of the schedule.
+    const int tasks =
+        TaskSheet->fill(StationData.ScheduleIDs, Context.TaskSchedule ? &Context.TaskSchedule->GetTaskList() : nullptr);
+    PageControl1->setTabVisible(PageControl1->indexOf(TaskSheet), tasks > 0);
 }
 
 void TTAVOStationForm::showSamples()
@@ -249,6 +282,8 @@ void TTAVOStationForm::updateActions()
 {
     SaveAction->setEnabled(!DataSaved && userMayEdit());
     DefaultsSheet->AddParameterBtn->setEnabled(bool(AddParameters) && userMayEdit());
+    // Link offers the project's borings and wells, when it has any.
+    InfoSheet->UWIDBtn->setEnabled(Context.ActiveProject && Context.ActiveProject->GetBoreholeList().GetCount() > 0);
 }
 
 bool TTAVOStationForm::SaveData()
@@ -286,6 +321,7 @@ bool TTAVOStationForm::SaveData()
     d.XCoord = *x;
     d.YCoord = *y;
     d.UWID = LinkedUWID;
+    d.BoreholeName = InfoSheet->UWIDEdit->text();
 
     StationList& stations = Context.ActiveProject->GetStationList();
     if (IsNew) {
@@ -339,6 +375,16 @@ void TTAVOStationForm::LinkBoreholeActionExecute()
     edited();
 }
 
+void TTAVOStationForm::PrevTabActionExecute() { stepVisibleTab(PageControl1, -1); }
+
+void TTAVOStationForm::NextTabActionExecute() { stepVisibleTab(PageControl1, 1); }
+
+void TTAVOStationForm::AddEquipmentBtnClick()
+{
+    if (!userMayEdit() || !PickEquipment || !Context.Lists) return;
+    DefaultsSheet->addEquipment(PickEquipment());
+}
+
 // ------------------------------------------------------------ samples
 
 bool TTAVOStationForm::ensureSaved()
@@ -374,6 +420,7 @@ void TTAVOStationForm::AddSampleBtnClick()
     const QString usid = editor.USID;
     // Only a sample that was stored joins the list.
     if (!RunSampleEditor(editor) || !samples.FindSample(usid)) return;
+    if (SampleCreated) SampleCreated(usid);
     addUSID(StationData.USIDs, usid);
     showSamples();
     edited();
@@ -455,11 +502,14 @@ void TTAVOStationForm::sendTo(bool mail, bool byFtp)
     const ExchangeResult sent = SendStation(Context.ProjectDatabase, Context.Prefs, projectID, NewStationID,
                                             byFtp ? Delivery::Ftp : Delivery::Mail,
                                             stationMailBody(projectID, StationData));
-    if (!sent) {
+    if (!sent.delivered) {
         prompt.message("Unable to send station.\n\n" + sent.text, "Can not send Station", Prompt::Icon::Error);
         return;
     }
-    prompt.message("Station has been sent.", "Success");
+    // An upload that went through counts as sent, even when its notice mail
+    // did not; that is told on its own.
+    if (sent) prompt.message("Station has been sent.", "Success");
+    else prompt.message("Station has been sent.\n\n" + sent.text, "Notice Not Sent", Prompt::Icon::Warning);
     if (!userMayEdit()) return;
     const SAMPLESPACE::TStationData before = StationData;
     StationData.Uploaded = true;
@@ -476,12 +526,8 @@ StationDocumentInput TTAVOStationForm::DocumentInput() const
 {
     std::vector<StationPersonRow> people;
     for (const auto& p : DefaultsSheet->Personnel->people()) people.push_back({p.FirstName, p.LastName});
-    const QTableWidget* defaults = DefaultsSheet->DefaultGrid;
-    const auto defaultText = [defaults](int row) {
-        const QTableWidgetItem* item = defaults->item(row, 1);
-        return item ? item->text() : QString();
-    };
-    return stationDocumentInput(NameEdit->text(), defaultText(0), defaultText(1), people,
+    return stationDocumentInput(NameEdit->text(), DefaultsSheet->defaultText(kDefaultMedia),
+                                DefaultsSheet->defaultText(kDefaultSubMedia), people,
                                 SamplesSheet->sampleNumbers(), SamplesSheet->SampleGrid->isEnabled(),
                                 DefaultsSheet->laboratories(), DefaultsSheet->LabCombo->currentIndex());
 }
@@ -496,13 +542,18 @@ void TTAVOStationForm::XMLActionExecute()
     Prompt& prompt = Prompt::current();
     const QString chosen = prompt.saveFileName("Save to XML File", Context.Prefs.Datastore, "XML files (*.xml)");
     if (chosen.isEmpty()) return;
+    // The file dialog asked about the name chosen; a file under the name
+    // with ".xml" added is asked about here.
+    const QString path = withXmlExtension(chosen);
+    if (path != chosen && QFileInfo::exists(path) &&
+        !prompt.yesNo("The file " + path + " already exists. Do you want to replace it?", "Save to XML File"))
+        return;
     if (userMayEdit() && !SaveData()) return;
     if (IsNew || !Context.ActiveProject) {
         prompt.message("The station has not been saved yet: there is nothing to write.", "Can not send Station",
                        Prompt::Icon::Error);
         return;
     }
-    const QString path = withXmlExtension(chosen);
     const ExchangeResult r =
         ExportStation(Context.ProjectDatabase, path, Context.CurrentHeader.ProjectID, NewStationID);
     if (!r) {

@@ -69,6 +69,12 @@ public:
     std::function<std::optional<int>(const BoreholeList&)> PickBorehole;
     std::function<QString()> PickSample;
     std::function<bool(TTAVOSampleForm&)> RunSampleEditor;
+    // Told of each sample created and stored from the Samples tab (the map
+    // draws it).
+    std::function<void(const QString& usid)> SampleCreated;
+    // The equipment picker: the name of the equipment chosen, empty when
+    // cancelled.
+    std::function<QString()> PickEquipment;
     // Adding lab analyses through the add-analysis dialog; while empty, the
     // Add button beside the analyses stays disabled.
     std::function<std::vector<SAMPLESPACE::STaskParameter>()> AddParameters;
@@ -92,6 +98,8 @@ public:
     QAction* SaveAction = nullptr;
     QAction* CloseAction = nullptr;
     QAction* HelpAction = nullptr;
+    QAction* PrevTabAction = nullptr;
+    QAction* NextTabAction = nullptr;
 
     static constexpr int HelpContext = 7526;
 
@@ -105,6 +113,11 @@ public:
     bool SaveData();
     void CloseActionExecute() { close(); }
     void LinkBoreholeActionExecute();
+    void AddEquipmentBtnClick();
+    // The previous or next shown tab, wrapping around (Ctrl+PgUp, Ctrl+PgDown,
+    // a swipe).
+    void PrevTabActionExecute();
+    void NextTabActionExecute();
 
     void AddSampleBtnClick();
     void OpenSampleExecute();

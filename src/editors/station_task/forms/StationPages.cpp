@@ -4,6 +4,8 @@
 #include "data/SampleList.h"
 #include "data/Task.h"
 #include "editors/sample/SampleEditing.h"
+#include "editors/sample/forms/MediaGrid.h"
+#include "editors/sample/forms/MediaSheetPage.h"
 #include "lists/TAVOLists.h"
 #include "platform/text/DayNumber.h"
 
@@ -20,6 +22,8 @@
 
 namespace tavo {
 
+using grid::GridModel;
+
 namespace {
 
 QTableWidget* makeGrid(QWidget* parent, const QStringList& headers, bool editable)
@@ -31,23 +35,6 @@ QTableWidget* makeGrid(QWidget* parent, const QStringList& headers, bool editabl
     g->setSelectionMode(QAbstractItemView::SingleSelection);
     if (!editable) g->setEditTriggers(QAbstractItemView::NoEditTriggers);
     g->horizontalHeader()->setStretchLastSection(true);
-    return g;
-}
-
-// A two-column property grid: headers in column 0 (read-only), values in 1.
-QTableWidget* makePropertyGrid(QWidget* parent, const QStringList& rows)
-{
-    auto* g = new QTableWidget(int(rows.size()), 2, parent);
-    g->horizontalHeader()->hide();
-    g->verticalHeader()->hide();
-    g->horizontalHeader()->setStretchLastSection(true);
-    g->setColumnWidth(0, 190);
-    for (int r = 0; r < rows.size(); ++r) {
-        auto* h = new QTableWidgetItem(rows[r]);
-        h->setFlags(Qt::ItemIsEnabled);
-        g->setItem(r, 0, h);
-        g->setItem(r, 1, new QTableWidgetItem());
-    }
     return g;
 }
 
@@ -64,7 +51,22 @@ void setCell(QTableWidget* g, int row, int col, const QString& text, bool editab
     g->setItem(row, col, i);
 }
 
+// A quantity cell, edited with a spin box.
+void setQuantity(QTableWidget* g, int row, int quantity)
+{
+    auto* i = new QTableWidgetItem;
+    i->setData(Qt::EditRole, quantity);
+    g->setItem(row, 1, i);
+}
+
 void setCombo(QComboBox* c, const QString& text) { c->setCurrentIndex(c->findText(text)); }
+
+// A value typed into a sheet row's value cell, as its editor takes it.
+bool typeInto(MediaGrid& g, int row, const QString& text)
+{
+    GridModel* m = g.model();
+    return m->setData(m->index(row, grid::kSheetValueColumn), text);
+}
 
 QComboBox* unitCombo(QWidget* parent, const QStringList& items)
 {
@@ -80,15 +82,19 @@ QComboBox* unitCombo(QWidget* parent, const QStringList& items)
 
 TStationInfoPage::TStationInfoPage(QWidget* parent) : QWidget(parent)
 {
-    QStringList headers;
-    for (const char* h : kStationInfoHeaders) headers << h;
-    InfoGrid = makePropertyGrid(this, headers);
+    InfoGrid = new MediaGrid(this);
+    InfoGrid->setObjectName("InfoGrid");
+    InfoGrid->setRows(stationInfoSheet());
+    // The units stand in their own lists beside the grid.
+    InfoGrid->table()->setColumnHidden(grid::kSheetUnitsColumn, true);
+    InfoGrid->table()->setColumnWidth(grid::kSheetCaptionColumn, 200);
     ElevUnitsCombo = unitCombo(this, {"feet", "meters"});
     const QStringList distance{"degrees", "feet", "kilometers", "meters", "miles", "minutes", "seconds"};
     AltUnitsCombo = unitCombo(this, distance);
     AccuracyUnitsCombo = unitCombo(this, distance);
     UWIDEdit = new QLineEdit(this);
-    UWIDEdit->setReadOnly(true);
+    // Emptied, it unlinks the boring or well.
+    UWIDEdit->setClearButtonEnabled(true);
     UWIDBtn = new QPushButton("Link", this);
     UploadedCheckBox = new QCheckBox("Station Uploaded", this);
     UploadedCheckBox->setEnabled(false);
@@ -106,12 +112,13 @@ TStationInfoPage::TStationInfoPage(QWidget* parent) : QWidget(parent)
     units->addWidget(UWIDBtn, 3, 2);
     units->addWidget(UploadedCheckBox, 4, 0);
     units->addWidget(UploadedLabel, 5, 0, 1, 3);
-    units->setRowStretch(6, 1);
-    auto* l = new QHBoxLayout(this);
-    l->addWidget(InfoGrid, 2);
-    l->addLayout(units, 1);
+    const PageBody body = makePageBody(this);
+    body.Main->addWidget(InfoGrid);
+    body.Main->addStretch();
+    body.Side->addLayout(units);
+    body.Side->addStretch();
 
-    connect(InfoGrid, &QTableWidget::itemChanged, this, [this] {
+    connect(InfoGrid, &MediaGrid::edited, this, [this] {
         if (!m_filling) emit changed();
     });
     // A changed unit is a change like any other.
@@ -124,17 +131,23 @@ TStationInfoPage::TStationInfoPage(QWidget* parent) : QWidget(parent)
 void TStationInfoPage::fillDropDowns(const TAVOLists* lists)
 {
     m_contractors = lists ? lists->Contractors : TLaboratories{};
+    if (lists) setGridChoices(*InfoGrid, stationInfoSheet(), *lists);
 }
 
-QString TStationInfoPage::infoText(int row) const { return cell(InfoGrid, row, 1); }
+QString TStationInfoPage::infoText(int row) const { return InfoGrid->value(row); }
 
-void TStationInfoPage::setInfoText(int row, const QString& text) { InfoGrid->item(row, 1)->setText(text); }
+bool TStationInfoPage::setInfoText(int row, const QString& text)
+{
+    return typeInto(*InfoGrid, row, text);
+}
 
 void TStationInfoPage::fill(const SAMPLESPACE::TStationData& d, const QString& boreholeName)
 {
     m_filling = true;
-    const StationInfoTexts t = stationInfoTexts(d, m_contractors);
-    for (int r = 0; r < kStationInfoRows; ++r) setInfoText(r, t[size_t(r)]);
+    {
+        MediaGrid::Filling f(*InfoGrid);
+        fillStationInfo(*InfoGrid->model(), d, m_contractors);
+    }
     setCombo(ElevUnitsCombo, d.ElevUnits);
     setCombo(AltUnitsCombo, d.AltCoordType);
     setCombo(AccuracyUnitsCombo, d.HorzAccuracyUnits);
@@ -145,11 +158,13 @@ void TStationInfoPage::fill(const SAMPLESPACE::TStationData& d, const QString& b
 
 StationGatherResult TStationInfoPage::gather(SAMPLESPACE::TStationData& data) const
 {
-    StationInfoTexts t;
-    for (int r = 0; r < kStationInfoRows; ++r) t[size_t(r)] = infoText(r);
+    InfoGrid->commitEdits();
     SAMPLESPACE::TStationData copy = data;
-    StationGatherResult r = gatherStationInfo(t, m_contractors, copy);
-    if (!r.ok) return r;
+    StationGatherResult r = gatherStationInfo(*InfoGrid->model(), m_contractors, copy);
+    if (!r.ok) {
+        InfoGrid->selectValue(r.row);
+        return r;
+    }
     copy.ElevUnits = ElevUnitsCombo->currentText();
     copy.AltCoordType = AltUnitsCombo->currentText();
     copy.HorzAccuracyUnits = AccuracyUnitsCombo->currentText();
@@ -173,8 +188,10 @@ TStationDefaultsPage::TStationDefaultsPage(QWidget* parent) : QWidget(parent)
     MethodComboBox = new QComboBox(this);
     MethodComboBox->setEditable(true);
     LabCombo = new QComboBox(this);
-    DefaultGrid = makePropertyGrid(this, {"Media/Matrix Type:", "Sub-media Type:", "Collection Method:", "Variances:"});
-    DefaultGrid->setMaximumHeight(4 * 32);
+    DefaultGrid = new MediaGrid(this);
+    DefaultGrid->setObjectName("DefaultGrid");
+    DefaultGrid->setRows(stationDefaultsSheet());
+    DefaultGrid->table()->setColumnHidden(grid::kSheetUnitsColumn, true);
     ParametersGrid = makeGrid(this, {"Parameters", "Seq #", "Container", "Size", "Units", "Preservative"}, false);
     AddParameterBtn = new QPushButton("Add", this);
     RemoveParameterBtn = new QPushButton("Remove", this);
@@ -183,8 +200,8 @@ TStationDefaultsPage::TStationDefaultsPage(QWidget* parent) : QWidget(parent)
     AddParameterBtn->setEnabled(false);
     Personnel = new TPersonnelList(this);
     EquipmentGrid = makeGrid(this, {"Name", "Quantity"}, true);
+    EquipmentGrid->setColumnWidth(0, 240);
     AddEquipmentBtn = new QPushButton("Add", this);
-    AddEquipmentBtn->setEnabled(false);
     RemoveEquipmentBtn = new QPushButton("Remove", this);
 
     auto* top = new QGridLayout;
@@ -226,7 +243,14 @@ TStationDefaultsPage::TStationDefaultsPage(QWidget* parent) : QWidget(parent)
     };
     connect(MethodComboBox, &QComboBox::currentTextChanged, this, edited);
     connect(LabCombo, &QComboBox::currentIndexChanged, this, edited);
-    connect(DefaultGrid, &QTableWidget::itemChanged, this, edited);
+    connect(DefaultGrid, &MediaGrid::edited, this, [this, edited](int row, int) {
+        // A new media empties the sub-media and offers its own.
+        if (row == kDefaultMedia && !m_filling) {
+            DefaultGrid->setValueText(kDefaultSubMedia, QString());
+            offerSubMedia();
+        }
+        edited();
+    });
     connect(EquipmentGrid, &QTableWidget::itemChanged, this, edited);
     connect(Personnel, &TPersonnelList::changed, this, edited);
     connect(RemoveParameterBtn, &QPushButton::clicked, this, [this] { RemoveParameterBtnClick(); });
@@ -239,9 +263,15 @@ void TStationDefaultsPage::fillDropDowns(const TAVOLists* lists)
     MethodComboBox->clear();
     LabCombo->clear();
     m_labs = lists ? lists->Laboratories : TLaboratories{};
-    if (lists)
+    m_lists = lists;
+    if (lists) {
         for (const SMethodologies& m : lists->Methodologies) MethodComboBox->addItem(m.MethodName);
-    for (const SCompanies& c : m_labs) LabCombo->addItem(c.CompanyName, c.CompanyID);
+        setGridChoices(*DefaultGrid, stationDefaultsSheet(), *lists);
+    }
+    offerSubMedia();
+    // A laboratory shows as its name and city.
+    for (const SCompanies& c : m_labs)
+        LabCombo->addItem(c.City.isEmpty() ? c.CompanyName : c.CompanyName + ", " + c.City, c.CompanyID);
     MethodComboBox->setCurrentIndex(-1);
     LabCombo->setCurrentIndex(-1);
     m_filling = false;
@@ -266,7 +296,7 @@ void TStationDefaultsPage::setEquipment(const std::vector<SAMPLESPACE::SEquipmen
     EquipmentGrid->clearContents();
     for (int r = 0; r < int(rows.size()); ++r) {
         setCell(EquipmentGrid, r, 0, rows[size_t(r)].Equipment, false);
-        setCell(EquipmentGrid, r, 1, QString::number(rows[size_t(r)].Quantity));
+        setQuantity(EquipmentGrid, r, rows[size_t(r)].Quantity);
     }
 }
 
@@ -278,8 +308,11 @@ void TStationDefaultsPage::fill(const SAMPLESPACE::TStationData& d)
     for (int i = 0; i < int(m_labs.size()); ++i)
         if (m_labs[size_t(i)].CompanyID == d.LabID) lab = i;
     LabCombo->setCurrentIndex(lab);
-    const QString defaults[] = {d.MediaType, d.SubMediaType, d.CaptureMethod, d.Variances};
-    for (int r = 0; r < 4; ++r) DefaultGrid->item(r, 1)->setText(defaults[r]);
+    {
+        MediaGrid::Filling f(*DefaultGrid);
+        fillStationDefaults(*DefaultGrid->model(), d);
+    }
+    offerSubMedia();
     setParameters(d.Parameters);
     Personnel->setPeople(d.Personnel);
     setEquipment(d.Equipment);
@@ -299,10 +332,11 @@ QString TStationDefaultsPage::gather(SAMPLESPACE::TStationData& data) const
         d.LabID = 0;
         d.LabName.clear();
     }
-    d.MediaType = cell(DefaultGrid, 0, 1);
-    d.SubMediaType = cell(DefaultGrid, 1, 1);
-    d.CaptureMethod = cell(DefaultGrid, 2, 1);
-    d.Variances = cell(DefaultGrid, 3, 1);
+    DefaultGrid->commitEdits();
+    if (const StationGatherResult r = gatherStationDefaults(*DefaultGrid->model(), d); !r.ok) {
+        DefaultGrid->selectValue(r.row);
+        return r.problem;
+    }
     d.Parameters = m_parameters;
     d.Personnel = Personnel->people();
     d.Equipment.clear();
@@ -316,6 +350,36 @@ QString TStationDefaultsPage::gather(SAMPLESPACE::TStationData& data) const
     }
     data = std::move(d);
     return {};
+}
+
+QString TStationDefaultsPage::defaultText(int row) const { return DefaultGrid->value(row); }
+
+bool TStationDefaultsPage::setDefaultText(int row, const QString& text) { return typeInto(*DefaultGrid, row, text); }
+
+void TStationDefaultsPage::offerSubMedia()
+{
+    const std::optional<QStringList> choices =
+        m_lists ? stationSubMediaChoices(*m_lists, defaultText(kDefaultMedia)) : std::nullopt;
+    MediaGrid::Filling f(*DefaultGrid);
+    DefaultGrid->model()->setCellEditor(kDefaultSubMedia, grid::kSheetValueColumn,
+                                        {grid::CellKind::Combo, choices.value_or(QStringList()), !choices});
+    if (!choices) DefaultGrid->model()->setText(kDefaultSubMedia, grid::kSheetValueColumn, QString());
+}
+
+void TStationDefaultsPage::addEquipment(const QString& name)
+{
+    if (name.isEmpty()) return;
+    int row = EquipmentGrid->rowCount() - 1;
+    if (row < 0 || !cell(EquipmentGrid, row, 0).isEmpty()) {
+        row = EquipmentGrid->rowCount();
+        EquipmentGrid->insertRow(row);
+    }
+    m_filling = true;
+    setCell(EquipmentGrid, row, 0, name, false);
+    setQuantity(EquipmentGrid, row, 1);
+    m_filling = false;
+    EquipmentGrid->selectRow(row);
+    emit changed();
 }
 
 void TStationDefaultsPage::RemoveParameterBtnClick()
@@ -400,7 +464,7 @@ TStationTasksPage::TStationTasksPage(QWidget* parent) : QWidget(parent)
     l->addWidget(TaskGrid);
 }
 
-void TStationTasksPage::fill(const std::vector<int>& scheduleIDs, const TaskList* tasks)
+int TStationTasksPage::fill(const std::vector<int>& scheduleIDs, const TaskList* tasks)
 {
     TaskGrid->clearContents();
     std::vector<SAMPLESPACE::TTaskData> found;
@@ -414,6 +478,7 @@ void TStationTasksPage::fill(const std::vector<int>& scheduleIDs, const TaskList
                                  t.Reoccurring ? "Yes" : "No", QString::number(t.ScheduleID)};
         for (int c = 0; c < 6; ++c) setCell(TaskGrid, r, c, cells[c]);
     }
+    return int(found.size());
 }
 
 }  // namespace tavo

@@ -20,6 +20,7 @@ class QTableWidget;
 
 namespace tavo {
 
+class MediaGrid;
 class SampleList;
 class TAVOLists;
 class TaskList;
@@ -30,13 +31,17 @@ public:
     explicit TStationInfoPage(QWidget* parent = nullptr);
     void fillDropDowns(const TAVOLists* lists);
     void fill(const SAMPLESPACE::TStationData& data, const QString& boreholeName);
+    // Reads the tab into data, all or nothing; on a value that cannot be
+    // stored its cell is selected.
     StationGatherResult gather(SAMPLESPACE::TStationData& data) const;
     void showUploaded(bool uploaded, double when);
     void setBorehole(const QString& name);
     QString infoText(int row) const;
-    void setInfoText(int row, const QString& text);
+    // A value typed into a row, as the row's editor takes it: false (and the
+    // cell unchanged) for a text its editor refuses.
+    bool setInfoText(int row, const QString& text);
 
-    QTableWidget* InfoGrid = nullptr;
+    MediaGrid* InfoGrid = nullptr;
     QComboBox* ElevUnitsCombo = nullptr;
     QComboBox* AltUnitsCombo = nullptr;
     QComboBox* AccuracyUnitsCombo = nullptr;
@@ -64,8 +69,14 @@ public:
     QString gather(SAMPLESPACE::TStationData& data) const;
     void setParameters(const std::vector<SAMPLESPACE::STaskParameter>& rows);
     void setEquipment(const std::vector<SAMPLESPACE::SEquipment>& rows);
+    // The Sampling Defaults rows, read and typed as for the Information tab.
+    QString defaultText(int row) const;
+    bool setDefaultText(int row, const QString& text);
 
     void RemoveParameterBtnClick();
+    // Adds equipment under a name with the quantity 1 (in the empty row
+    // when there is one); the same equipment may be listed twice.
+    void addEquipment(const QString& name);
     void RemoveEquipmentBtnClick();
 
     const TLaboratories& laboratories() const { return m_labs; }
@@ -73,7 +84,7 @@ public:
 
     QComboBox* MethodComboBox = nullptr;
     QComboBox* LabCombo = nullptr;
-    QTableWidget* DefaultGrid = nullptr;
+    MediaGrid* DefaultGrid = nullptr;
     QTableWidget* ParametersGrid = nullptr;
     QPushButton* AddParameterBtn = nullptr;
     QPushButton* RemoveParameterBtn = nullptr;
@@ -86,7 +97,12 @@ signals:
     void changed();
 
 private:
+    // The sub-media row offers the types of the media shown; for a media
+    // without sub-media it is empty and cannot be edited.
+    void offerSubMedia();
+
     TLaboratories m_labs;
+    const TAVOLists* m_lists = nullptr;
     std::vector<SAMPLESPACE::STaskParameter> m_parameters;
     bool m_filling = false;
 };
@@ -112,7 +128,8 @@ class TStationTasksPage : public QWidget {
     Q_OBJECT
 public:
     explicit TStationTasksPage(QWidget* parent = nullptr);
-    void fill(const std::vector<int>& scheduleIDs, const TaskList* tasks);
+    // One row per task found; the number found.
+    int fill(const std::vector<int>& scheduleIDs, const TaskList* tasks);
     QTableWidget* TaskGrid = nullptr;
 };
 

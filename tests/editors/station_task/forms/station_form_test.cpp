@@ -11,7 +11,10 @@
 #include "editors/station_task/forms/StationForm.h"
 #include "editors/station_task/forms/StationPages.h"
 #include "lists/TAVOLists.h"
+#include "editors/sample/forms/MediaGrid.h"
 #include "platform/gui/grid/GridView.h"
+#include "platform/text/DayNumber.h"
+#include "support/LocalServers.h"
 #include "support/TestSupport.h"
 #include "support/WidgetTestSupport.h"
 
@@ -21,8 +24,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QApplication>
 #include <QTimer>
@@ -44,7 +50,10 @@ protected:
         l.Methodologies.resize(1);
         l.Methodologies[0].MethodName = "EPA 1";
         l.Contractors = {{.CompanyID = 7, .CompanyName = "Drill Co"}};
-        l.Laboratories = {{.CompanyID = 3, .CompanyName = "North Lab"}, {.CompanyID = 5, .CompanyName = "South Lab"}};
+        l.Laboratories = {{.CompanyID = 3, .CompanyName = "North Lab"}, {.CompanyID = 5, .CompanyName = "South Lab", .City = "Bergen"}};
+        l.SampleFluidTypes = {{"Leachate", "L"}, {"Brine", "B"}};
+        l.SampleSolidTypes = {{"Slag", "S"}};
+        l.StationTypes = {"Well", "Spring"};
         ctx.TaskSchedule = std::make_unique<Schedule>(ctx.Database);
         ctx.CurrentHeader.ProjectID = "P-1";
         ctx.ActiveProject = std::make_unique<Project>(ctx.ProjectDatabase, dir.path(), ctx.CurrentHeader);
@@ -101,15 +110,15 @@ TEST_F(StationFormTest, EveryTabRoundTripsThroughTheStore)
     f->XCoordEdit->setText("12.123456789");
     f->YCoordEdit->setText("-4.5");
     TStationInfoPage& info = *f->InfoSheet;
-    info.setInfoText(kInfoDescription, "by the gate");
-    info.setInfoText(kInfoPermit, "Yes");
-    info.setInfoText(kInfoElevation, "101.25");
-    info.setInfoText(kInfoContractor, "Drill Co");
+    ASSERT_TRUE(info.setInfoText(kInfoDescription, "by the gate"));
+    ASSERT_TRUE(info.setInfoText(kInfoPermit, "Yes"));
+    ASSERT_TRUE(info.setInfoText(kInfoElevation, "101.25"));
+    ASSERT_TRUE(info.setInfoText(kInfoContractor, "Drill Co"));
     info.ElevUnitsCombo->setCurrentText("meters");
     TStationDefaultsPage& defaults = *f->DefaultsSheet;
     defaults.MethodComboBox->setCurrentText("EPA 1");
     defaults.LabCombo->setCurrentIndex(1);
-    defaults.DefaultGrid->item(0, 1)->setText("Fluid");
+    ASSERT_TRUE(defaults.setDefaultText(kDefaultMedia, "Fluid"));
     defaults.setParameters({{.Parameter = "Lead", .Sequence = "1", .ContainerVolume = 0.25}});
     defaults.setEquipment({{"Pump", 2}});
     nextPerson = SAMPLESPACE::SPersonnel{11, "Ana", ""};
@@ -132,8 +141,8 @@ TEST_F(StationFormTest, EveryTabRoundTripsThroughTheStore)
     EXPECT_EQ(g->InfoSheet->infoText(kInfoContractor), "Drill Co");
     EXPECT_EQ(g->InfoSheet->ElevUnitsCombo->currentText(), "meters");
     EXPECT_EQ(g->DefaultsSheet->MethodComboBox->currentText(), "EPA 1");
-    EXPECT_EQ(g->DefaultsSheet->LabCombo->currentText(), "South Lab");
-    EXPECT_EQ(g->DefaultsSheet->DefaultGrid->item(0, 1)->text(), "Fluid");
+    EXPECT_EQ(g->DefaultsSheet->LabCombo->currentText(), "South Lab, Bergen");
+    EXPECT_EQ(g->DefaultsSheet->defaultText(kDefaultMedia), "Fluid");
     EXPECT_EQ(g->DefaultsSheet->ParametersGrid->item(0, 0)->text(), "Lead");
     EXPECT_EQ(g->DefaultsSheet->EquipmentGrid->item(0, 1)->text(), "2");
     ASSERT_EQ(g->DefaultsSheet->Personnel->people().size(), 1u);  // an empty last name is kept
@@ -155,8 +164,6 @@ TEST_F(StationFormTest, RefusedSavesKeepANewStationNewAndUnlisted)
         {[](TTAVOStationForm& f) { f.XCoordEdit->setText("east"); }, "'east' is not a valid coordinate."},
         {[](TTAVOStationForm& f) { f.InfoSheet->setInfoText(kInfoElevation, "high"); },
          "'high' is not a valid number (Elevation)."},
-        {[](TTAVOStationForm& f) { f.InfoSheet->setInfoText(kInfoDateCreated, "soon"); },
-         "'soon' is not a valid date (Date Created)."},
         {[](TTAVOStationForm& f) {
              f.DefaultsSheet->setEquipment({{"Pump", 1}});
              f.DefaultsSheet->EquipmentGrid->item(0, 1)->setText("two");
@@ -174,6 +181,126 @@ TEST_F(StationFormTest, RefusedSavesKeepANewStationNewAndUnlisted)
         EXPECT_EQ(f->CloseResult, 2);
         EXPECT_EQ(ctx.ActiveProject->GetStationList().GetCount(), 0);
     }
+}
+
+TEST_F(StationFormTest, EachRowOffersItsEditor)
+{
+    auto f = newForm();
+    const grid::GridModel& info = *f->InfoSheet->InfoGrid->model();
+    struct Case {
+        int row;
+        grid::CellKind kind;
+        QStringList items;
+    } cases[] = {
+        {kInfoDescription, grid::CellKind::Memo, {}},
+        {kInfoPermit, grid::CellKind::Combo, {"No", "Yes"}},
+        {kInfoType, grid::CellKind::Combo, {"Well", "Spring"}},
+        {kInfoPurpose, grid::CellKind::Text, {}},
+        {kInfoDateCreated, grid::CellKind::Date, {}},
+        {kInfoElevation, grid::CellKind::Text, {}},
+        {kInfoWithinBoundary, grid::CellKind::Combo, {"No", "Yes"}},
+        {kInfoContractor, grid::CellKind::Combo, {"Drill Co"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(info.kindAt(c.row, grid::kSheetValueColumn), c.kind) << c.row;
+        EXPECT_EQ(info.itemsAt(c.row, grid::kSheetValueColumn), c.items) << c.row;
+    }
+    // A pick list takes only its choices, a date cell only a date; a refused
+    // text leaves the cell and the saved state as they were.
+    EXPECT_FALSE(f->InfoSheet->setInfoText(kInfoType, "Pond"));
+    EXPECT_FALSE(f->InfoSheet->setInfoText(kInfoDateCreated, "soon"));
+    EXPECT_EQ(f->InfoSheet->infoText(kInfoDateCreated), QDate::currentDate().toString(Qt::ISODate));
+    EXPECT_FALSE(f->SaveAction->isEnabled());
+    EXPECT_TRUE(f->InfoSheet->setInfoText(kInfoDateCreated, "2024-02-29"));
+    EXPECT_TRUE(f->SaveAction->isEnabled());
+}
+
+TEST_F(StationFormTest, TheSubMediaFollowTheMedia)
+{
+    auto f = newForm();
+    TStationDefaultsPage& d = *f->DefaultsSheet;
+    const grid::GridModel& m = *d.DefaultGrid->model();
+    struct Case {
+        QString media;
+        bool editable;
+        QStringList choices;
+    } cases[] = {
+        {"Fluid", true, {"Leachate", "Brine"}},
+        {"Solid", true, {"Slag"}},
+        {"Other", true, {}},  // a list that offers nothing
+        {"Soil", false, {}},
+        {"Groundwater", false, {}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(d.setDefaultText(kDefaultMedia, c.media));
+        EXPECT_EQ(!m.isReadOnly(kDefaultSubMedia, grid::kSheetValueColumn), c.editable) << c.media.toStdString();
+        EXPECT_EQ(m.itemsAt(kDefaultSubMedia, grid::kSheetValueColumn), c.choices) << c.media.toStdString();
+        EXPECT_EQ(d.defaultText(kDefaultSubMedia), "");
+    }
+    // A new media empties the sub-media chosen for the old one.
+    ASSERT_TRUE(d.setDefaultText(kDefaultMedia, "Fluid"));
+    ASSERT_TRUE(d.setDefaultText(kDefaultSubMedia, "Brine"));
+    EXPECT_FALSE(d.setDefaultText(kDefaultSubMedia, "Slag"));
+    ASSERT_TRUE(d.setDefaultText(kDefaultMedia, "Solid"));
+    EXPECT_EQ(d.defaultText(kDefaultSubMedia), "");
+    ASSERT_TRUE(d.setDefaultText(kDefaultSubMedia, "Slag"));
+    f->NameEdit->setText("W");
+    ASSERT_TRUE(f->SaveData());
+    EXPECT_EQ(f->CurrentStation->GetData().SubMediaType, "Slag");
+    EXPECT_FALSE(d.setDefaultText(kDefaultMedia, "Mud"));
+}
+
+TEST_F(StationFormTest, AnUnchangedSaveKeepsTimesAndDigits)
+{
+    SAMPLESPACE::TStationData d;
+    d.StationID = "4_1";
+    d.Name = "W";
+    d.DateCreated = toDayNumber(QDate(2024, 5, 6), QTime(14, 30));
+    d.Elevation = 0.1 + 0.2;  // more digits than its text shows
+    d.AltXCoord = 1.0 / 3.0;
+    d.MediaType = "Fluid";
+    d.SubMediaType = "Brine";
+    ASSERT_TRUE(ctx.ActiveProject->GetStationList().AddStation(d)->Save());
+    auto f = openForm("4_1");
+    const SAMPLESPACE::TStationData before = f->StationData;
+    // Opening a cell's editor and leaving it unchanged changes nothing either.
+    f->InfoSheet->InfoGrid->setCurrentRow(kInfoDateCreated, grid::kSheetValueColumn);
+    f->InfoSheet->InfoGrid->table()->edit(f->InfoSheet->InfoGrid->table()->currentIndex());
+    f->InfoSheet->InfoGrid->commitEdits();
+    f->NameEdit->setText("W2");
+    ASSERT_TRUE(f->SaveData());
+    SAMPLESPACE::TStationData after = f->CurrentStation->GetData();
+    EXPECT_EQ(after.DateCreated, before.DateCreated);
+    EXPECT_EQ(after.Elevation, 0.1 + 0.2);
+    EXPECT_EQ(after.AltXCoord, 1.0 / 3.0);
+    EXPECT_EQ(after.SubMediaType, "Brine");
+    after.Name = before.Name;
+    EXPECT_EQ(after, before);
+    // A changed value is the value typed.
+    ASSERT_TRUE(f->InfoSheet->setInfoText(kInfoElevation, "0,5"));
+    ASSERT_TRUE(f->InfoSheet->setInfoText(kInfoDateCreated, "2024-05-07"));
+    ASSERT_TRUE(f->SaveData());
+    EXPECT_EQ(f->CurrentStation->GetData().Elevation, 0.5);
+    EXPECT_EQ(f->CurrentStation->GetData().DateCreated, toDayNumber(QDate(2024, 5, 7)));
+}
+
+TEST_F(StationFormTest, EquipmentIsAddedFromThePicker)
+{
+    storeStation("4_1", "A");
+    auto f = openForm("4_1");
+    QString picked;
+    f->PickEquipment = [&picked] { return picked; };
+    f->AddEquipmentBtnClick();  // cancelled
+    EXPECT_FALSE(f->SaveAction->isEnabled());
+    picked = "Pump";
+    f->AddEquipmentBtnClick();
+    f->AddEquipmentBtnClick();  // the same equipment may be listed twice
+    picked = "Bailer";
+    f->AddEquipmentBtnClick();
+    EXPECT_TRUE(f->SaveAction->isEnabled());
+    ASSERT_TRUE(f->SaveData());
+    const std::vector<SAMPLESPACE::SEquipment> want{{"Pump", 1}, {"Pump", 1}, {"Bailer", 1}};
+    EXPECT_EQ(f->CurrentStation->GetData().Equipment, want);
 }
 
 TEST_F(StationFormTest, AUnitOrAnEquipmentQuantityAloneEnablesSave)
@@ -198,7 +325,7 @@ TEST_F(StationFormTest, ACreatedSampleCarriesTheStationDefaultsAndJoinsTheListOn
     f->XCoordEdit->setText("3.5");
     f->DefaultsSheet->LabCombo->setCurrentIndex(1);
     f->DefaultsSheet->MethodComboBox->setCurrentText("EPA 1");
-    f->DefaultsSheet->DefaultGrid->item(0, 1)->setText("Soil");
+    ASSERT_TRUE(f->DefaultsSheet->setDefaultText(kDefaultMedia, "Soil"));
     nextPerson = SAMPLESPACE::SPersonnel{11, "Ana", "Li"};
     f->DefaultsSheet->Personnel->AddBtnClick();
 
@@ -346,8 +473,8 @@ TEST_F(StationFormTest, TheDocumentDialogsAreHandedTheUnsavedScreen)
     auto f = newForm();
     f->NameEdit->setText("Well 9");
     TStationDefaultsPage& defaults = *f->DefaultsSheet;
-    defaults.DefaultGrid->item(0, 1)->setText("Water");
-    defaults.DefaultGrid->item(1, 1)->setText("Ground");
+    ASSERT_TRUE(defaults.setDefaultText(kDefaultMedia, "Fluid"));
+    ASSERT_TRUE(defaults.setDefaultText(kDefaultSubMedia, "Leachate"));
     defaults.setParameters({{.Parameter = "Lead", .Sequence = "2", .Preservative = "HNO3"}});
     nextPerson = SAMPLESPACE::SPersonnel{11, "Ana", "Lee"};
     defaults.Personnel->AddBtnClick();
@@ -360,8 +487,8 @@ TEST_F(StationFormTest, TheDocumentDialogsAreHandedTheUnsavedScreen)
     EXPECT_EQ(in.LabID, -1);
     EXPECT_TRUE(in.LabName.isEmpty());
     EXPECT_EQ(in.StationNames, QStringList{"Well 9"});
-    EXPECT_EQ(in.MediaText, "Water");
-    EXPECT_EQ(in.SubMediaText, "Ground");
+    EXPECT_EQ(in.MediaText, "Fluid");
+    EXPECT_EQ(in.SubMediaText, "Leachate");
     EXPECT_EQ(in.PersonnelText, "Ana Lee, Bo Ray");
     // A new station's disabled samples grid offers no samples.
     EXPECT_TRUE(in.ExistingSamples.isEmpty());
@@ -378,7 +505,7 @@ TEST_F(StationFormTest, LabelsAndCOCOpenTheirDialogsWithTheStationOnScreen)
 {
     auto f = newForm();
     f->NameEdit->setText("Well 9");
-    f->DefaultsSheet->DefaultGrid->item(0, 1)->setText("Water");
+    ASSERT_TRUE(f->DefaultsSheet->setDefaultText(kDefaultMedia, "Fluid"));
     f->DefaultsSheet->LabCombo->setCurrentIndex(1);
     ASSERT_TRUE(f->LabelsAction->isEnabled());
     ASSERT_TRUE(f->COCAction->isEnabled());
@@ -403,7 +530,190 @@ TEST_F(StationFormTest, LabelsAndCOCOpenTheirDialogsWithTheStationOnScreen)
     f->LabelsAction->trigger();
     lookThenCancel();
     f->COCAction->trigger();
-    EXPECT_EQ(seen, (QStringList{"labels:Well 9:Water", "coc:Well 9:Water:5"}));
+    EXPECT_EQ(seen, (QStringList{"labels:Well 9:Fluid", "coc:Well 9:Fluid:5"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StationFormTest, TabActionsStepThroughTheShownTabsAndWrap)
+{
+    auto f = newForm();
+    // A station without tasks keeps the Tasks tab hidden.
+    EXPECT_FALSE(f->PageControl1->isTabVisible(f->PageControl1->indexOf(f->TaskSheet)));
+    QStringList seen;
+    for (int i = 0; i < 5; ++i) {
+        f->NextTabAction->trigger();
+        seen << f->PageControl1->tabText(f->PageControl1->currentIndex());
+    }
+    EXPECT_EQ(seen, (QStringList{"Sampling Defaults", "Samples", "Access Rights", "Information", "Sampling Defaults"}));
+    f->PrevTabAction->trigger();
+    f->PrevTabAction->trigger();
+    EXPECT_EQ(f->PageControl1->tabText(f->PageControl1->currentIndex()), "Access Rights");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StationFormTest, SendingMarksTheStationOnlyOnceTheFileReachedTheOffice)
+{
+    QTemporaryDir ftpRoot;
+    test::LocalServer ftp{"../app/ftp_server.py", {ftpRoot.path(), "field", "s3cret"}};
+    test::SmtpMailbox box;
+    ASSERT_NE(ftp.port(), 0) << ftp.errors().toStdString();
+    ASSERT_GT(box.port(), 0);
+    ctx.Prefs.SmtpHost = "127.0.0.1";
+    ctx.Prefs.SmtpPort = test::closedPort();
+    ctx.Prefs.ServiceEmail = "office@example.org";
+    ctx.Prefs.IncomingUsername = "field@example.org";
+    // A data store whose Other folder is missing.
+    ctx.Prefs.Datastore = dir.filePath("store");
+    ctx.Prefs.FTPServer = "127.0.0.1";
+    ctx.Prefs.FTPPort = ftp.port();
+    ctx.Prefs.FTPUsername = "field";
+    ctx.Prefs.FTPPassword = "wrong";
+    storeStation("4_1", "Well 7");
+    const auto uploaded = [this] { return ctx.ActiveProject->GetStationList().FindStation("4_1")->GetData().Uploaded; };
+
+    struct Step {
+        const char* what;
+        std::function<void(TTAVOStationForm&)> send;
+        QString caption;
+        bool marked;
+    } steps[] = {
+        {"mail, nobody listens", [](TTAVOStationForm& f) { f.EmailActionExecute(); }, "Can not send Station", false},
+        {"FTP, login refused", [](TTAVOStationForm& f) { f.FTPActionExecute(); }, "Can not send Station", false},
+        {"FTP, uploaded, notice refused",
+         [this](TTAVOStationForm& f) {
+             ctx.Prefs.FTPPassword = "s3cret";
+             f.FTPActionExecute();
+         },
+         "Notice Not Sent", true},
+        {"mail accepted",
+         [this, &box](TTAVOStationForm& f) {
+             ctx.Prefs.SmtpPort = box.port();
+             f.EmailActionExecute();
+         },
+         "Success", true},
+    };
+    for (const Step& s : steps) {
+        auto f = openForm("4_1");
+        s.send(*f);
+        ASSERT_FALSE(prompt.records.empty()) << s.what;
+        EXPECT_EQ(prompt.records.back().caption, s.caption) << s.what;
+        EXPECT_EQ(f->InfoSheet->UploadedCheckBox->isChecked(), s.marked) << s.what;
+        EXPECT_EQ(uploaded(), s.marked) << s.what;
+        if (s.marked) {
+            EXPECT_TRUE(prompt.records.back().text.startsWith("Station has been sent.")) << s.what;
+            EXPECT_FALSE(f->SaveAction->isEnabled()) << s.what;
+        }
+    }
+    EXPECT_TRUE(QFile::exists(ftpRoot.filePath("TAVO/Stations/Station_4_1.xml")));
+    const QFileInfo other(dir.filePath("store/Other"));
+    ASSERT_TRUE(other.isDir());
+    EXPECT_EQ(other.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther), 0);
+    const auto mails = box.messages();
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_EQ(mails[0]["subject"].toString(), "Station attached for Project P-1");
+    EXPECT_EQ(mails[0]["attachments"].toArray().size(), 1);
+}
+
+TEST_F(StationFormTest, XmlAsksBeforeReplacingAFileUnderTheAddedExtension)
+{
+    storeStation("4_1", "Well 7");
+    auto f = openForm("4_1");
+    const QString path = dir.filePath("out.xml");
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    prompt.fileNames = {dir.filePath("out")};
+    prompt.answers = {false};
+    f->XMLActionExecute();
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), "old");
+    old.close();
+    EXPECT_EQ(prompt.records.back().caption, "Save to XML File");
+    prompt.fileNames = {dir.filePath("out")};
+    prompt.answers = {true};
+    f->XMLActionExecute();
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(old.readAll().contains("Well 7"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StationFormTest, TheDocumentDialogsStartWithTheOptionsChosenLast)
+{
+    auto f = newForm();
+    f->SampleNaming = {.IncludeExistingSamples = true, .SamplesPerStation = 4, .StartingSampleNumber = 12,
+                       .SamplePrefix = "W-"};
+    QString seen;
+    QTimer::singleShot(0, [&seen] {
+        if (auto* coc = qobject_cast<TTAVOCOCForm*>(QApplication::activeModalWidget())) {
+            seen = QString("%1 %2 %3 %4")
+                       .arg(coc->IncludeSamplesCheckbox->isChecked())
+                       .arg(coc->SamplesPerStnEdit->value())
+                       .arg(coc->StartEdit->text(), coc->SamplePrefixEdit->text());
+            coc->reject();
+        }
+    });
+    f->COCAction->trigger();
+    EXPECT_EQ(seen, "1 4 12 W-");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StationFormTest, ABoringIsLinkedByThePickerAndUnlinkedByEmptyingItsName)
+{
+    EXPECT_FALSE(newForm()->InfoSheet->UWIDBtn->isEnabled());  // a project without borings or wells
+    ctx.ProjectDatabase.execute("INSERT INTO Log_Borehole (BoreholeID, BoreholeName) VALUES ('BH-1', 'North bore')");
+    ctx.ProjectDatabase.execute("INSERT INTO Log_Borehole (BoreholeID, BoreholeName) VALUES ('BH-2', 'South well')");
+    ASSERT_TRUE(ctx.ActiveProject->GetBoreholeList().Load());
+    storeStation("4_1", "A");
+    auto f = openForm("4_1");
+    EXPECT_TRUE(f->InfoSheet->UWIDBtn->isEnabled());
+    f->PickBorehole = [](const BoreholeList&) { return std::optional<int>(1); };
+    f->LinkBoreholeActionExecute();
+    ASSERT_TRUE(f->SaveData());
+    EXPECT_EQ(f->CurrentStation->GetData().UWID, "BH-2");
+    EXPECT_EQ(f->CurrentStation->GetData().BoreholeName, "South well");
+    f.reset();
+
+    auto g = openForm("4_1");
+    EXPECT_EQ(g->InfoSheet->UWIDEdit->text(), "South well");
+    g->InfoSheet->UWIDEdit->clear();
+    g->InfoSheet->UWIDEdit->textEdited("");
+    EXPECT_TRUE(g->SaveAction->isEnabled());
+    ASSERT_TRUE(g->SaveData());
+    EXPECT_EQ(g->CurrentStation->GetData().UWID, "");
+    EXPECT_EQ(g->CurrentStation->GetData().BoreholeName, "");
+}
+
+}  // namespace
+
+#include <QTest>
+
+namespace {
+
+TEST_F(StationFormTest, CtrlReturnSavesWhereverTheFocusIs)
+{
+    auto f = newForm();
+    f->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
+    f->NameEdit->setText("W");
+    f->NameEdit->textEdited("W");
+    ASSERT_TRUE(f->SaveAction->isEnabled());
+    f->DefaultsSheet->EquipmentGrid->setFocus();
+    QTest::keyClick(f->DefaultsSheet->EquipmentGrid, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_FALSE(f->IsNew);
+    EXPECT_FALSE(f->SaveAction->isEnabled());
 }
 
 }  // namespace

@@ -135,8 +135,8 @@ TEST_F(TaskFormTest, ShowsTheTaskOnEveryTab)
     EXPECT_EQ(f->TaskDateEdit->text(), "2026-03-04");  // does not recur: its start
     EXPECT_EQ(column(f->InfoGrid, 1).mid(0, 7),
               (QStringList{"Quarterly wells", "", "Yes", "No", "2026-03-04", "Yes", "09:30"}));
-    EXPECT_EQ(f->DescSheet->DefaultGrid->item(0, 1)->text(), "Soil");
-    EXPECT_EQ(f->DescSheet->DefaultGrid->item(1, 1)->text(), "");  // soil has no sub-media
+    EXPECT_EQ(f->DescSheet->defaultText(kDefaultMedia), "Soil");
+    EXPECT_EQ(f->DescSheet->defaultText(kDefaultSubMedia), "");  // soil has no sub-media
     EXPECT_EQ(f->DescSheet->LabCombo->currentText(), "South Lab");
     EXPECT_EQ(column(f->NotificationGrid, 1), QStringList{"Ann Lee ..."});
 
