@@ -1,5 +1,6 @@
 #include "editors/station_task/Populate.h"
 
+#include "app/AccessLevels.h"
 #include "data/Identifiers.h"
 #include "data/Project.h"
 #include "documents/SampleNames.h"
@@ -113,8 +114,12 @@ PopulateResult populateSamples(Project& project, db::Connection& c, const QStrin
                                const PopulateRequest& rq, double now)
 {
     PopulateResult r;
-    if (rq.PersonnelID < 0) {
+    if (rq.PersonnelID < 0 || !isValidAccessLevel(rq.AccessLevel)) {
         r.Problem = "Nobody is logged in: no samples were made.";
+        return r;
+    }
+    if (rq.AccessLevel == int(AccessLevel::GuestUser)) {
+        r.Problem = "A guest user cannot make samples: no samples were made.";
         return r;
     }
     const int perStation = rq.Naming.SamplesPerStation;

@@ -45,6 +45,7 @@ struct PopulateRequest {
     StationSampleNaming Naming;       // AddStationName, IncrementAcrossStations, SamplesPerStation,
                                       // StartingSampleNumber, SamplePrefix
     int PersonnelID = -1;             // the user making them
+    int AccessLevel = -1;             // the user's; guests make nothing
 };
 
 struct PopulateResult {
@@ -58,7 +59,8 @@ struct PopulateResult {
 // Makes the samples of the run. Samples, their stations' lists and their map
 // shapes are written in one batch: a failure anywhere leaves the database,
 // the layer store and the project's lists as they were, and Problem says so.
-// A StationID that names no station is skipped (and listed); each station is
+// Nobody logged in and guests make nothing. A StationID that names no
+// station is skipped (and listed); each station is
 // saved once. The shapes go to the Samples layer of databaseFolder; when that
 // layer cannot be opened at all, the samples are still made and MapProblem
 // tells. The project's lists learn the new samples and station data only

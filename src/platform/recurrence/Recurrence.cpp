@@ -33,6 +33,46 @@ double fromIcal(const icaltimetype& t)
 // ten years ago still ends in reasonable time.
 constexpr int kMaxSteps = 200000;
 
+// The period in seconds after which the series repeats itself exactly, or
+// 0 when it has none that is simple to see: a rule of days, hours, minutes
+// or seconds with nothing but its interval, or of weeks whose only other
+// part is BYDAY (without positions). Such a series may begin at any whole
+// period after one of its occurrences. onStart tells whether the start
+// itself is one (a weekly BYDAY that does not name the start's weekday).
+long long fixedPeriodSeconds(const icalrecurrencetype& rule, const QString& text, const icaltimetype& start,
+                             bool& onStart)
+{
+    onStart = true;
+    const int interval = rule.interval < 1 ? 1 : rule.interval;
+    const QString upper = text.toUpper();
+    switch (rule.freq) {
+    case ICAL_DAILY_RECURRENCE:
+    case ICAL_HOURLY_RECURRENCE:
+    case ICAL_MINUTELY_RECURRENCE:
+    case ICAL_SECONDLY_RECURRENCE: {
+        if (upper.contains("BY")) return 0;
+        const long long unit = rule.freq == ICAL_DAILY_RECURRENCE    ? 86400
+                               : rule.freq == ICAL_HOURLY_RECURRENCE ? 3600
+                               : rule.freq == ICAL_MINUTELY_RECURRENCE ? 60
+                                                                       : 1;
+        return unit * interval;
+    }
+    case ICAL_WEEKLY_RECURRENCE: {
+        if (QString(upper).remove("BYDAY").contains("BY")) return 0;
+        bool hasDays = false, startsOnOne = false;
+        for (int i = 0; i < ICAL_BY_DAY_SIZE && rule.by_day[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i) {
+            hasDays = true;
+            if (icalrecurrencetype_day_position(rule.by_day[i]) != 0) return 0;
+            if (int(icalrecurrencetype_day_day_of_week(rule.by_day[i])) == icaltime_day_of_week(start))
+                startsOnOne = true;
+        }
+        onStart = !hasDays || startsOnOne;
+        return 7LL * 86400 * interval;
+    }
+    default: return 0;
+    }
+}
+
 }  // namespace
 
 Expansion occurrences(const QString& ruleText, double start, double from, double to, int cap)
@@ -67,14 +107,44 @@ Expansion occurrences(const QString& ruleText, double start, double from, double
     };
     if (!take(first)) return e;
 
-    icalrecur_iterator* it = icalrecur_iterator_new(rule, dtstart);
-    if (!it) return e;
     // A series without a count starts walking near the range, not at its
-    // start. The iterator keeps the start's rhythm only for weeks, months
-    // and years, or an interval of one: other series walk from the start.
+    // start. A series whose occurrences repeat with a fixed period begins
+    // at the last whole period before the range; otherwise the iterator is
+    // moved there when it keeps the start's rhythm (weeks, months and years,
+    // or an interval of one); other series walk from the start.
     const bool keepsRhythm = rule.interval <= 1 || rule.freq == ICAL_WEEKLY_RECURRENCE ||
                              rule.freq == ICAL_MONTHLY_RECURRENCE || rule.freq == ICAL_YEARLY_RECURRENCE;
-    if (rule.count == 0 && keepsRhythm && from - first > 2 && !icalrecur_iterator_set_start(it, toIcal(std::floor(from) - 1))) {
+    icaltimetype walkStart = dtstart;
+    bool shifted = false;
+    if (rule.count == 0 && from - first > 2) {
+        bool onStart = true;
+        const long long period = fixedPeriodSeconds(rule, text, dtstart, onStart);
+        icaltimetype anchor = dtstart;
+        if (period > 0 && !onStart) {
+            // The series' own first occurrence after the start anchors it.
+            anchor = icaltime_null_time();
+            if (icalrecur_iterator* probe = icalrecur_iterator_new(rule, dtstart)) {
+                for (int i = 0; i < 8 && icaltime_is_null_time(anchor); ++i) {
+                    const icaltimetype next = icalrecur_iterator_next(probe);
+                    if (icaltime_is_null_time(next)) break;
+                    if (std::abs(fromIcal(next) - first) >= eps) anchor = next;
+                }
+                icalrecur_iterator_free(probe);
+            }
+        }
+        const long long ahead =
+            icaltime_is_null_time(anchor) ? 0 : std::llround((std::floor(from) - 1 - fromIcal(anchor)) * 86400);
+        if (period > 0 && ahead > period) {
+            const long long shift = ahead / period * period;
+            walkStart = anchor;
+            icaltime_adjust(&walkStart, int(shift / 86400), 0, 0, int(shift % 86400));
+            shifted = true;
+        }
+    }
+    icalrecur_iterator* it = icalrecur_iterator_new(rule, walkStart);
+    if (!it) return e;
+    if (!shifted && rule.count == 0 && keepsRhythm && from - first > 2 &&
+        !icalrecur_iterator_set_start(it, toIcal(std::floor(from) - 1))) {
         icalrecur_iterator_free(it);
         it = icalrecur_iterator_new(rule, dtstart);
         if (!it) return e;

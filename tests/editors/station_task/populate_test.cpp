@@ -134,6 +134,7 @@ protected:
         request.ScheduleID = 4;
         request.TaskDate = 41000.5;
         request.PersonnelID = 5;
+        request.AccessLevel = 2;
         request.Naming.SamplePrefix = "MW-[Stn]-";
         request.Naming.AddStationName = true;
         request.Naming.SamplesPerStation = 2;
@@ -257,6 +258,28 @@ TEST_F(PopulateStoreTest, AFailurePartWayLeavesNothingBehind)
 
         if (c.projectTrigger) db.execScript("DROP TRIGGER refuse");
         if (c.layerTrigger) layers.execScript("DROP TRIGGER refuse");
+    }
+}
+
+TEST_F(PopulateStoreTest, NobodyOrAGuestMakesNothing)
+{
+    const struct {
+        int personnelID, level;
+        const char* problem;
+    } cases[] = {
+        {-1, -1, "Nobody is logged in: no samples were made."},
+        {5, 7, "Nobody is logged in: no samples were made."},
+        {5, 3, "A guest user cannot make samples: no samples were made."},
+    };
+    const QStringList before = storedState();
+    for (const auto& c : cases) {
+        request.PersonnelID = c.personnelID;
+        request.AccessLevel = c.level;
+        const PopulateResult r = populateSamples(*project, db, folder, request, 46000);
+        EXPECT_FALSE(r.Ok);
+        EXPECT_EQ(r.Problem, c.problem);
+        EXPECT_EQ(storedState(), before);
+        EXPECT_EQ(shapes(), 0);
     }
 }
 

@@ -60,6 +60,12 @@ bool weekdayIn(QDate d, std::initializer_list<int> days)
     return false;
 }
 
+// Whole weeks (Monday to Sunday) between the weeks of two days.
+int weeksApart(QDate a, QDate b)
+{
+    return int(a.addDays(1 - a.dayOfWeek()).daysTo(b.addDays(1 - b.dayOfWeek())) / 7);
+}
+
 TEST(TaskDates, RulesAgainstTheCalendar)
 {
     const struct {
@@ -72,6 +78,10 @@ TEST(TaskDates, RulesAgainstTheCalendar)
         {"weekly on Monday and Thursday", "RRULE:FREQ=WEEKLY;BYDAY=MO,TH",
          {[](QDate d, QDate) { return weekdayIn(d, {1, 4}); }}},
         {"weekly on the start's weekday", "FREQ=WEEKLY", {[](QDate d, QDate s) { return d.dayOfWeek() == s.dayOfWeek(); }}},
+        {"every other week on Monday and Thursday", "RRULE:FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,TH",
+         {[](QDate d, QDate s) { return weeksApart(s, d) % 2 == 0 && weekdayIn(d, {1, 4}); }}},
+        {"every third week", "RRULE:FREQ=WEEKLY;INTERVAL=3",
+         {[](QDate d, QDate s) { return d.dayOfWeek() == s.dayOfWeek() && weeksApart(s, d) % 3 == 0; }}},
         {"monthly on the 15th", "RRULE:FREQ=MONTHLY;BYMONTHDAY=15", {[](QDate d, QDate) { return d.day() == 15; }}},
         {"yearly on the start's day", "RRULE:FREQ=YEARLY",
          {[](QDate d, QDate s) { return d.month() == s.month() && d.day() == s.day(); }}},
@@ -81,7 +91,8 @@ TEST(TaskDates, RulesAgainstTheCalendar)
         {"weekly until the end of 2014", "RRULE:FREQ=WEEKLY;BYDAY=WE;UNTIL=20141231T235959",
          {[](QDate d, QDate) { return d.dayOfWeek() == 3; }, 0, "2014-12-31 23:59"}},
     };
-    const char* starts[] = {"2013-06-03 09:30", "2001-01-15 07:00"};
+    // Mondays, a Thursday and a Wednesday.
+    const char* starts[] = {"2013-06-03 09:30", "2001-01-15 07:00", "2009-10-08 18:45", "2009-10-07 06:15"};
     const char* todays[] = {
         "2013-06-03 15:00",  // the start's day, later than its hour
         "2013-06-01 08:00",  // before the start

@@ -22,8 +22,11 @@
 
 namespace tavo {
 
+TTAVOPopulateForm* TAVOPopulateForm = nullptr;
+
 TTAVOPopulateForm::TTAVOPopulateForm(AppContext& ctx, QWidget* parent) : QDialog(parent), Context(ctx)
 {
+    TAVOPopulateForm = this;
     setWindowTitle("Populate Samples");
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
 
@@ -77,7 +80,10 @@ TTAVOPopulateForm::TTAVOPopulateForm(AppContext& ctx, QWidget* parent) : QDialog
     connect(HelpAction, &QAction::triggered, this, [this] { guarded([this] { HelpActionExecute(); }); });
 }
 
-TTAVOPopulateForm::~TTAVOPopulateForm() = default;
+TTAVOPopulateForm::~TTAVOPopulateForm()
+{
+    if (TAVOPopulateForm == this) TAVOPopulateForm = nullptr;
+}
 
 void TTAVOPopulateForm::setOptions(const StationSampleNaming& n)
 {
@@ -114,6 +120,7 @@ void TTAVOPopulateForm::OkBtnClick()
     rq.TaskDate = TaskDate;
     rq.Naming = options();
     rq.PersonnelID = Context.PersonnelID;
+    rq.AccessLevel = Context.AccessLevel;
     PopulateResult r;
     {
         WaitCursor wait;

@@ -18,6 +18,10 @@ class QPushButton;
 namespace tavo {
 
 class AppContext;
+class TTAVOPopulateForm;
+
+// The dialog while one is open.
+extern TTAVOPopulateForm* TAVOPopulateForm;
 
 class TTAVOPopulateForm : public QDialog, public SampleNumberControls {
     Q_OBJECT
