@@ -2,6 +2,7 @@
 
 #include "app/AccessLevels.h"
 #include "app/AppContext.h"
+#include "data/AccessRule.h"
 #include "data/Project.h"
 #include "data/Schedule.h"
 #include "data/Task.h"
@@ -601,6 +602,11 @@ void TTAVOTaskForm::OpenStationExecute()
         return;
     }
     if (!station->LoadDetails()) return;
+    // A restricted station stays closed here as everywhere else.
+    if (!accessAllowed(station->GetData().AccessRights, Context.PersonnelID, Context.AccessLevel)) {
+        Prompt::current().message("You do not have access rights to this station.", "No Access Rights");
+        return;
+    }
     TTAVOStationForm editor(Context, this);
     editor.IsNew = false;
     editor.CurrentStation = station;
@@ -627,6 +633,10 @@ void TTAVOTaskForm::OpenSampleExecute()
         return;
     }
     if (!sample->LoadDetails()) return;
+    if (!accessAllowed(sample->GetData().AccessRights, Context.PersonnelID, Context.AccessLevel)) {
+        Prompt::current().message("You do not have access rights to this sample.", "No Access Rights");
+        return;
+    }
     TTAVOSampleForm editor(Context, this);
     editor.IsNew = false;
     editor.CurrentSample = sample;

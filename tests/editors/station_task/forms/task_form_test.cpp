@@ -370,4 +370,33 @@ TEST_F(TaskFormTest, LabelsAndCOCGetTheTaskAndShareTheNamingOptions)
     EXPECT_EQ(seen, (QStringList{"North Well|S-2,S-1|2026-03-04|Ann Lee|Soil|", "1|4|7|MW-|1|South Lab"}));
 }
 
+TEST_F(TaskFormTest, OpeningAListedRecordKeepsTheAccessRule)
+{
+    auto s = ctx.ActiveProject->Samples.FindSample("4_2");
+    ASSERT_TRUE(s->LoadDetails());
+    auto d = s->GetData();
+    d.AccessRights.Restricted = true;
+    d.AccessRights.RestrictionType = "Personnel";
+    d.AccessRights.Personnel = {{7, "Cy", "Dee"}};
+    s->SetData(d);
+    ASSERT_TRUE(s->Save());
+
+    auto f = open();
+    bool ran = false;
+    f->RunSampleEditor = [&](TTAVOSampleForm&) { return ran = true; };
+    f->SampleGrid->setCurrentRow(0);  // the task's own 4_2
+    f->OpenSampleBtn->click();
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(prompt.last()->text, "You do not have access rights to this sample.");
+    f->SampleGrid->setCurrentRow(1);
+    f->OpenSampleBtn->click();
+    EXPECT_TRUE(ran);
+
+    // A listed station the project no longer holds is told.
+    ASSERT_TRUE(ctx.ActiveProject->Stations.DeleteStation("4_10"));
+    f->StationGrid->setCurrentRow(0);
+    f->OpenStationBtn->click();
+    EXPECT_EQ(prompt.last()->caption, "No Station");
+}
+
 }  // namespace
