@@ -163,11 +163,46 @@ void storeGroupParameters(TParameters& list, const QString& group, const std::ve
     }
 }
 
+void keepGroupEdits(TParameters& list, const QString& group, const std::vector<ParameterRow>& rows)
+{
+    const auto rowOf = [&rows](int id) {
+        return std::find_if(rows.begin(), rows.end(), [id](const ParameterRow& r) { return r.ParameterID == id; });
+    };
+    std::erase_if(list, [&](const SParameters& p) { return p.Group == group && rowOf(p.ParameterID) == rows.end(); });
+    for (SParameters& p : list) {
+        if (p.Group != group) continue;
+        const auto r = rowOf(p.ParameterID);
+        p.Parameter = r->Parameter;
+        p.CASRegistryNumber = r->CASRegistryNumber;
+    }
+    for (const ParameterRow& r : rows) {
+        if (hasParameter(list, r.ParameterID)) continue;
+        SParameters p;
+        p.Group = group;
+        p.ParameterID = r.ParameterID;
+        p.Parameter = r.Parameter;
+        p.CASRegistryNumber = r.CASRegistryNumber;
+        list.push_back(p);
+    }
+}
+
+namespace {
+TParameters::iterator findParameter(TParameters& list, int parameterID)
+{
+    return std::find_if(list.begin(), list.end(),
+                        [parameterID](const SParameters& p) { return p.ParameterID == parameterID; });
+}
+}  // namespace
+
+bool hasParameter(const TParameters& list, int parameterID)
+{
+    return std::any_of(list.begin(), list.end(),
+                       [parameterID](const SParameters& p) { return p.ParameterID == parameterID; });
+}
+
 bool moveParameterToGroup(TParameters& list, int parameterID, const QString& group)
 {
-    auto it = std::find_if(list.begin(), list.end(), [parameterID](const SParameters& p) {
-        return p.ParameterID == parameterID;
-    });
+    const auto it = findParameter(list, parameterID);
     if (it == list.end()) return false;
     it->Group = group;
     return true;

@@ -86,8 +86,16 @@ TEST(TaskDates, RulesAgainstTheCalendar)
         {"yearly on the start's day", "RRULE:FREQ=YEARLY",
          {[](QDate d, QDate s) { return d.month() == s.month() && d.day() == s.day(); }}},
         {"daily, five times", "RRULE:FREQ=DAILY;COUNT=5", {[](QDate, QDate) { return true; }, 5}},
+        {"monthly on the 15th, 12 times", "RRULE:FREQ=MONTHLY;BYMONTHDAY=15;COUNT=12",
+         {[](QDate d, QDate) { return d.day() == 15; }, 12}},
         {"weekly on Friday, 40 times", "RRULE:FREQ=WEEKLY;BYDAY=FR;COUNT=40",
          {[](QDate d, QDate) { return d.dayOfWeek() == 5; }, 40}},
+        {"Mondays and Thursdays, 30 times", "RRULE:FREQ=WEEKLY;BYDAY=MO,TH;COUNT=30",
+         {[](QDate d, QDate) { return weekdayIn(d, {1, 4}); }, 30}},
+        {"every other day, 500 times", "RRULE:FREQ=DAILY;INTERVAL=2;COUNT=500",
+         {[](QDate d, QDate s) { return s.daysTo(d) % 2 == 0; }, 500}},
+        {"every other week on Thursday, 100 times", "RRULE:FREQ=WEEKLY;INTERVAL=2;BYDAY=TH;COUNT=100",
+         {[](QDate d, QDate s) { return weeksApart(s, d) % 2 == 0 && d.dayOfWeek() == 4; }, 100}},
         {"weekly until the end of 2014", "RRULE:FREQ=WEEKLY;BYDAY=WE;UNTIL=20141231T235959",
          {[](QDate d, QDate) { return d.dayOfWeek() == 3; }, 0, "2014-12-31 23:59"}},
     };
@@ -95,6 +103,11 @@ TEST(TaskDates, RulesAgainstTheCalendar)
     const char* starts[] = {"2013-06-03 09:30", "2001-01-15 07:00", "2009-10-08 18:45", "2009-10-07 06:15"};
     const char* todays[] = {
         "2013-06-03 15:00",  // the start's day, later than its hour
+        "2002-05-20 00:00",
+        "2003-10-11 08:00",  // just after a counted series ends
+        "2013-09-13 08:00",
+        "2014-03-01 08:00",
+        "2010-03-04 19:00",
         "2013-06-01 08:00",  // before the start
         "2013-09-18 15:00",
         "2014-12-31 12:00",

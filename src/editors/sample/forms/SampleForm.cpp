@@ -474,6 +474,8 @@ bool TTAVOSampleForm::SaveSampleData()
     Saved = true;
     IsNew = false;
     updateActions();
+    if (const QString failed = NotificationFailuresText(result.NotificationFailures); !failed.isEmpty())
+        prompt.message(failed, "Notifications Not Sent", Prompt::Icon::Warning);
     return true;
 }
 

@@ -47,6 +47,9 @@ TTAVOPopulateForm::TTAVOPopulateForm(AppContext& ctx, QWidget* parent) : QDialog
     SamplesPerStnEdit->setToolTip("This is the number of samples to generate for each station.");
     StartEdit->setToolTip("This is the starting sample number");
     StartEdit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,9}"), StartEdit));
+    for (QWidget* w : {static_cast<QWidget*>(SampleEdit), static_cast<QWidget*>(SamplesPerStnEdit),
+                       static_cast<QWidget*>(StartEdit)})
+        w->setMinimumWidth(200);
 
     OkBtn = new QPushButton("OK", this);
     CancelBtn = new QPushButton("Cancel", this);
