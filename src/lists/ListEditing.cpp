@@ -150,17 +150,23 @@ std::vector<ParameterRow> parametersOfGroup(const TParameters& list, const QStri
     return out;
 }
 
+namespace {
+// A parameter of the group from its row (Position 0).
+SParameters parameterOf(const QString& group, const ParameterRow& r)
+{
+    SParameters p;
+    p.Group = group;
+    p.ParameterID = r.ParameterID;
+    p.Parameter = r.Parameter;
+    p.CASRegistryNumber = r.CASRegistryNumber;
+    return p;
+}
+}  // namespace
+
 void storeGroupParameters(TParameters& list, const QString& group, const std::vector<ParameterRow>& rows)
 {
     std::erase_if(list, [&group](const SParameters& p) { return p.Group == group; });
-    for (const ParameterRow& r : rows) {
-        SParameters p;
-        p.Group = group;
-        p.ParameterID = r.ParameterID;
-        p.Parameter = r.Parameter;
-        p.CASRegistryNumber = r.CASRegistryNumber;
-        list.push_back(p);
-    }
+    for (const ParameterRow& r : rows) list.push_back(parameterOf(group, r));
 }
 
 void keepGroupEdits(TParameters& list, const QString& group, const std::vector<ParameterRow>& rows)
@@ -175,15 +181,8 @@ void keepGroupEdits(TParameters& list, const QString& group, const std::vector<P
         p.Parameter = r->Parameter;
         p.CASRegistryNumber = r->CASRegistryNumber;
     }
-    for (const ParameterRow& r : rows) {
-        if (hasParameter(list, r.ParameterID)) continue;
-        SParameters p;
-        p.Group = group;
-        p.ParameterID = r.ParameterID;
-        p.Parameter = r.Parameter;
-        p.CASRegistryNumber = r.CASRegistryNumber;
-        list.push_back(p);
-    }
+    for (const ParameterRow& r : rows)
+        if (!hasParameter(list, r.ParameterID)) list.push_back(parameterOf(group, r));
 }
 
 namespace {

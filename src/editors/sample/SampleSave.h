@@ -34,9 +34,7 @@ struct SampleStoreResult {
     bool Ok = false;
     std::shared_ptr<Sample> Stored;  // the sample in the project's list after a save
     bool EventRaised = false;
-    // The event's notifications that could not be sent, one line each
-    // (NotificationFailures); the save stands all the same.
-    QStringList NotificationFailures;
+    QStringList Failures;  // the event's notifications that could not be sent
 };
 
 // True when this save marks a task's sample collected: the record was not

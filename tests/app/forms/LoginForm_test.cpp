@@ -118,6 +118,16 @@ protected:
             fill(*d);
         });
     }
+    // Should a login dialog show, counts it and cancels it.
+    void cancelAnyDialog()
+    {
+        QTimer::singleShot(0, [this] {
+            if (auto* d = qobject_cast<TLoginForm*>(QApplication::activeModalWidget())) {
+                ++dialogs;
+                d->CancelBtn->click();
+            }
+        });
+    }
     test::TempHome home;
     test::RecordingPrompt prompt;
     Credentials admin;
@@ -202,13 +212,7 @@ TEST_F(FirstShow, AMainDatabaseThatCannotServeIsToldOnceAndTheProgramEnds)
         k.spoil();
         prompt.clear();
         TMainForm w;
-        // Should a login dialog show, count it and cancel it.
-        QTimer::singleShot(0, [this] {
-            if (auto* d = qobject_cast<TLoginForm*>(QApplication::activeModalWidget())) {
-                ++dialogs;
-                d->CancelBtn->click();
-            }
-        });
+        cancelAnyDialog();
         w.FormShow();
         QApplication::processEvents();  // the close that the start posted
         EXPECT_EQ(dialogs, 0);          // no login that cannot succeed
@@ -278,12 +282,7 @@ TEST_F(FirstShow, APersonnelListWithoutALoginAccountIsToldAndTheProgramEnds)
         c.execute("UPDATE LKP_Personnel SET Password = ''");  // as a list import from elsewhere might leave it
     }
     TMainForm w;
-    QTimer::singleShot(0, [this] {
-        if (auto* d = qobject_cast<TLoginForm*>(QApplication::activeModalWidget())) {
-            ++dialogs;
-            d->CancelBtn->click();
-        }
-    });
+    cancelAnyDialog();
     w.FormShow();
     QApplication::processEvents();
     EXPECT_EQ(dialogs, 0);

@@ -465,7 +465,7 @@ bool TTAVOSampleForm::SaveSampleData()
     Saved = true;
     IsNew = false;
     updateActions();
-    if (const QString unsent = NotificationFailuresText(result.NotificationFailures); !unsent.isEmpty())
+    if (const QString unsent = NotificationFailuresText(result.Failures); !unsent.isEmpty())
         prompt.message(unsent, "Notifications Not Sent", Prompt::Icon::Warning);
     return true;
 }
