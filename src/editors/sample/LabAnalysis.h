@@ -187,8 +187,6 @@ struct LabLine {
     bool request() const { return !blank() && ID.isEmpty(); }
     bool operator==(const LabLine&) const = default;
 };
-inline constexpr int kLabLineColumns = 11;
-inline constexpr int kLabLineIDColumn = 5;
 
 // The lines of a sample's stored list; a stored LabSampleID "0" is a request
 // still waiting for its analysis. shippedDate gives the date an analysis was
@@ -206,9 +204,10 @@ int lineForNewAnalysis(const std::vector<LabLine>& lines);
 // The sample's stored list: every line that is not blank, in order, with
 // the LabID the line keeps (0 for none) and "0" for a request's LabSampleID.
 std::vector<SAMPLESPACE::SLabResultID> storedLabResultIDs(const std::vector<LabLine>& lines);
-// The presets a request gives the analysis made from it.
+// The presets a request gives the analysis made from it (no COC: a
+// request carries none).
 struct LabPresets {
-    QString Matrix, Parameters, Sequence, Container, ContainerSize, SizeUnits, Preservative, COC;
+    QString Matrix, Parameters, Sequence, Container, ContainerSize, SizeUnits, Preservative;
 };
 LabPresets presetsOfRequest(const LabLine& request, const QString& mediaType);
 

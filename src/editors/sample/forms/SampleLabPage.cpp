@@ -227,7 +227,7 @@ void TSampleLabPage::AddBtnClick()
     prepareForm(form);
     form.IsNew = true;
     form.DefaultLabIndex = LabCombo->currentIndex();
-    form.DefaultCOC = LabGrid->value(1);  // COC Number
+    form.DefaultCOC = LabGrid->value(grid::sheetRowOf(sampleLabRows(), "COC Number:"));
     if (!RunLabForm(form)) return;
     setLine(lineForNewAnalysis(lines()), analysisLine(form.Data, laboratories()));
     emit changed();

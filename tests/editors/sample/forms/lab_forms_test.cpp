@@ -141,9 +141,11 @@ TEST_F(LabFormsTest, TwoAnalysesAddedToASampleAreStoredAndReopenWithShippingAndT
     EXPECT_FALSE(page.OpenLabBtn->isEnabled());
     EXPECT_EQ(page.LabCombo->currentIndex(), 1);  // the settings' default laboratory
 
+    page.LabGrid->model()->setText(1, 1, "C-5");  // COC Number
     answerLabForm(page, [](TTAVOLabForm& form) {
         EXPECT_EQ(form.SampleNumberEdit->text(), "S-1");
         EXPECT_EQ(form.InfoGrid->value(kLabMatrixRow), "Soil");
+        EXPECT_EQ(form.InfoGrid->value(kLabCOCRow), "C-5");
         EXPECT_EQ(form.LabCombo->currentIndex(), 1);
         form.ParametersCombo->setEditText("Metals");
         form.InfoGrid->model()->setText(kLabReferenceRow, 1, "R-1");
