@@ -1,6 +1,10 @@
 #include "support/TestSupport.h"
 
 #include "platform/db/Schema.h"
+#include "app/Installation.h"
+#include "app/Login.h"
+#include "app/Settings.h"
+#include "platform/fs/Paths.h"
 
 #include <cstdlib>
 
@@ -87,6 +91,21 @@ QString makeDatabase(const QTemporaryDir& dir, db::SchemaKind kind, const QStrin
     const QString path = dir.filePath(name.isEmpty() ? db::schemaFolderName(kind) + ".db" : name);
     db::createDatabase(path, kind);
     return path;
+}
+
+bool prepareRememberedUser(int level)
+{
+    if (!prepareInstallation(settingsFilePath()).ok) return false;
+    const SPrefs p = LoadSettingsFile(settingsFilePath());
+    {
+        db::Connection c;
+        c.open(joinPath(p.Database, "tavo_field.db"));
+        c.execute("INSERT INTO LKP_Personnel (PersonnelID, Username, Password, Type) VALUES (99, 'tester', ?1, ?2)",
+                  {hashPassword("pw"), std::int64_t(level)});
+        c.execute("INSERT INTO Projects (ProjectID, ProjectName) VALUES ('P1', 'North Pit')");
+    }
+    db::createDatabase(joinPath(p.Database, "Projects/P1_PN_North Pit.db"), db::SchemaKind::Project);
+    return rememberLogin(autoLoginPath(p), autoLoginKey(p), {"tester", "pw"}) == RememberResult::Written;
 }
 
 }  // namespace tavo::test

@@ -70,6 +70,12 @@ private:
 // in table order: to compare a database before and after.
 QStringList dumpTables(db::Connection& c, const std::vector<QString>& tables);
 
+// An installation in the present (temporary) home with the user "tester"
+// (password "pw", PersonnelID 99, the given level) remembered, so that a main
+// window logs in by itself, and the project "P1" ("North Pit") listed with its
+// database. False when a step failed.
+bool prepareRememberedUser(int level);
+
 // A new database file made from a schema ("main" or "project") in dir.
 QString makeDatabase(const QTemporaryDir& dir, db::SchemaKind kind, const QString& name = {});
 

@@ -2,6 +2,7 @@
 
 #include "app/AccessLevels.h"
 #include "app/AppContext.h"
+#include "data/AccessRule.h"
 #include "data/Project.h"
 #include "data/Schedule.h"
 #include "data/Task.h"
@@ -26,6 +27,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -113,6 +115,9 @@ TTAVOTaskForm::TTAVOTaskForm(AppContext& ctx, QWidget* owner) : QDialog(owner), 
     connect(SaveAction, &QAction::triggered, this, [this] { guarded([this] { SaveData(); }); });
     on(CloseAction, &QAction::triggered, &TTAVOTaskForm::CloseActionExecute);
     connect(HelpAction, &QAction::triggered, this, [] { showHelpTopic(HelpContext); });
+    SaveAction->setShortcut(QKeySequence("Ctrl+Return"));
+    HelpAction->setShortcut(QKeySequence::HelpContents);
+    addActions({SaveAction, HelpAction});
 
     // Panel4: what kind of task, its status and when it is due.
     auto* panel4 = new QWidget(this);
@@ -139,6 +144,8 @@ TTAVOTaskForm::TTAVOTaskForm(AppContext& ctx, QWidget* owner) : QDialog(owner), 
     const char* infoHeaders[] = {"Name:",         "Priority:",     "Required for Permit:", "Reoccurring:",
                                  "Start Date:",   "Specify Time:", "Time:",                "Description:"};
     for (int r = 0; r < 8; ++r) InfoGrid->model()->setText(r, 0, infoHeaders[r]);
+    InfoGrid->table()->horizontalHeader()->hide();
+    InfoGrid->table()->horizontalHeader()->setStretchLastSection(true);
     (new QVBoxLayout(InfoSheet))->addWidget(InfoGrid);
 
     DescSheet = new TStationDefaultsPage(PageControl1);
@@ -226,6 +233,7 @@ TTAVOTaskForm::TTAVOTaskForm(AppContext& ctx, QWidget* owner) : QDialog(owner), 
     layout->addWidget(panel4);
     layout->addWidget(PageControl1, 1);
     resize(1100, 760);
+    setWindowState(windowState() | Qt::WindowMaximized);
 
     on(AddStationBtn, &QPushButton::clicked, &TTAVOTaskForm::AddStationBtnClick);
     on(OpenStationBtn, &QPushButton::clicked, &TTAVOTaskForm::OpenStationExecute);
@@ -594,6 +602,11 @@ void TTAVOTaskForm::OpenStationExecute()
         return;
     }
     if (!station->LoadDetails()) return;
+    // A restricted station stays closed here as everywhere else.
+    if (!accessAllowed(station->GetData().AccessRights, Context.PersonnelID, Context.AccessLevel)) {
+        Prompt::current().message("You do not have access rights to this station.", "No Access Rights");
+        return;
+    }
     TTAVOStationForm editor(Context, this);
     editor.IsNew = false;
     editor.CurrentStation = station;
@@ -620,6 +633,10 @@ void TTAVOTaskForm::OpenSampleExecute()
         return;
     }
     if (!sample->LoadDetails()) return;
+    if (!accessAllowed(sample->GetData().AccessRights, Context.PersonnelID, Context.AccessLevel)) {
+        Prompt::current().message("You do not have access rights to this sample.", "No Access Rights");
+        return;
+    }
     TTAVOSampleForm editor(Context, this);
     editor.IsNew = false;
     editor.CurrentSample = sample;

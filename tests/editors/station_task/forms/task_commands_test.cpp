@@ -1,15 +1,11 @@
 // The main window's task commands and the task editor waiting for a map pick.
 
-#include "app/Installation.h"
-#include "app/Login.h"
 #include "app/forms/MainForm.h"
 #include "data/Schedule.h"
 #include "data/Task.h"
 #include "editors/station_task/forms/TaskCommands.h"
 #include "editors/station_task/forms/TaskForm.h"
 #include "editors/station_task/forms/TasksForm.h"
-#include "platform/db/Schema.h"
-#include "platform/fs/Paths.h"
 #include "support/TestSupport.h"
 #include "support/WidgetTestSupport.h"
 #include "workspace/forms/ProjectMapForm.h"
@@ -28,17 +24,7 @@ protected:
     static void SetUpTestSuite() { test::ensureApplication(); }
     void SetUp() override
     {
-        ASSERT_TRUE(prepareInstallation(settingsFilePath()).ok);
-        const SPrefs p = LoadSettingsFile(settingsFilePath());
-        {
-            db::Connection c;
-            c.open(joinPath(p.Database, "tavo_field.db"));
-            c.execute("INSERT INTO LKP_Personnel (PersonnelID, Username, Password, Type) VALUES (99, 'tester', ?1, 1)",
-                      {hashPassword("pw")});
-            c.execute("INSERT INTO Projects (ProjectID, ProjectName) VALUES ('P1', 'North Pit')");
-        }
-        ASSERT_EQ(rememberLogin(autoLoginPath(p), autoLoginKey(p), {"tester", "pw"}), RememberResult::Written);
-        db::createDatabase(joinPath(p.Database, "Projects/P1_PN_North Pit.db"), db::SchemaKind::Project);
+        ASSERT_TRUE(test::prepareRememberedUser(1));
         form = std::make_unique<TMainForm>();
         form->show();
         QTest::qWait(50);

@@ -5,6 +5,8 @@
 #include "data/Project.h"
 #include "data/Schedule.h"
 #include "data/Task.h"
+#include "documents/forms/COCForm.h"
+#include "documents/forms/LabelForm.h"
 #include "editors/sample/forms/SampleForm.h"
 #include "editors/station_task/forms/PopulateForm.h"
 #include "editors/station_task/forms/StationForm.h"
@@ -20,7 +22,11 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QSpinBox>
+#include <QTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -75,7 +81,6 @@ protected:
         t.LabID = 5;
         t.PermitRequired = true;
         t.StartDate = toDayNumber(QDate(2026, 3, 4), QTime(9, 30));
-        t.Personnel = {{8, "Ann", "Lee"}};
         t.Stations = {{0, "4_10", "North Well", 1, 2, "Groundwater", 0}, {1, "4_2", "S-2", 0, 0, "Soil", 0}};
         Task task(ctx.Database, t);
         ASSERT_TRUE(task.Save());
@@ -83,6 +88,8 @@ protected:
         ctx.Database.execute("INSERT INTO TA_ScheduleNotification (ScheduleID, NotificationID, Type, Event, Timing, "
                              "Personnel) VALUES (5, 1, 'Email', 'Sample Collected', '1 days after', "
                              "'Ann Lee*8; Bo Ray*9')");
+        ctx.Database.execute("INSERT INTO TA_SchedulePersonnel (ScheduleID, ID, FirstName, LastName) "
+                             "VALUES (5, 8, 'Ann', 'Lee')");
         ASSERT_TRUE(ctx.TaskSchedule->LoadTasks());
     }
 
@@ -326,6 +333,70 @@ TEST_F(TaskFormTest, PopulatedSamplesJoinTheListThroughTheirStations)
     EXPECT_EQ(column(f->SampleGrid, 7).mid(2), (QStringList{"4_10", "4_10"}));
     // The samples belong to the station, not to the task's own list.
     EXPECT_TRUE(f->DataSaved);
+}
+
+TEST_F(TaskFormTest, LabelsAndCOCGetTheTaskAndShareTheNamingOptions)
+{
+    auto f = open();
+    QStringList seen;
+    // The label dialog: looked at, options changed, accepted.
+    QTimer::singleShot(0, [&seen] {
+        auto* d = qobject_cast<TTAVOLabelForm*>(QApplication::activeModalWidget());
+        if (!d) return;
+        seen << d->Stations.join(",") + "|" + d->ExistingSamples.join(",") + "|" + d->SampleDate + "|" +
+                    d->Personnel + "|" + d->MediaType + "|" + d->SamplePrefixEdit->text();
+        d->StationCheckbox->setChecked(true);
+        d->SamplesPerStnEdit->setValue(4);
+        d->StartEdit->setText("7");
+        d->SamplePrefixEdit->setText("MW-");
+        d->accept();
+    });
+    f->LabelsAction->trigger();
+    EXPECT_EQ(f->SampleNaming.SamplesPerStation, 4);
+    EXPECT_EQ(f->SampleNaming.StartingSampleNumber, 7);
+    // The chain of custody starts from them.
+    QTimer::singleShot(0, [&seen] {
+        auto* d = qobject_cast<TTAVOCOCForm*>(QApplication::activeModalWidget());
+        if (!d) return;
+        seen << QString("%1|%2|%3|%4|%5|%6")
+                    .arg(d->StationCheckbox->isChecked())
+                    .arg(d->SamplesPerStnEdit->value())
+                    .arg(d->StartEdit->text(), d->SamplePrefixEdit->text())
+                    .arg(d->ShowTime)
+                    .arg(d->LabName);
+        d->reject();
+    });
+    f->COCAction->trigger();
+    EXPECT_EQ(seen, (QStringList{"North Well|S-2,S-1|2026-03-04|Ann Lee|Soil|", "1|4|7|MW-|1|South Lab"}));
+}
+
+TEST_F(TaskFormTest, OpeningAListedRecordKeepsTheAccessRule)
+{
+    auto s = ctx.ActiveProject->Samples.FindSample("4_2");
+    ASSERT_TRUE(s->LoadDetails());
+    auto d = s->GetData();
+    d.AccessRights.Restricted = true;
+    d.AccessRights.RestrictionType = "Personnel";
+    d.AccessRights.Personnel = {{7, "Cy", "Dee"}};
+    s->SetData(d);
+    ASSERT_TRUE(s->Save());
+
+    auto f = open();
+    bool ran = false;
+    f->RunSampleEditor = [&](TTAVOSampleForm&) { return ran = true; };
+    f->SampleGrid->setCurrentRow(0);  // the task's own 4_2
+    f->OpenSampleBtn->click();
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(prompt.last()->text, "You do not have access rights to this sample.");
+    f->SampleGrid->setCurrentRow(1);
+    f->OpenSampleBtn->click();
+    EXPECT_TRUE(ran);
+
+    // A listed station the project no longer holds is told.
+    ASSERT_TRUE(ctx.ActiveProject->Stations.DeleteStation("4_10"));
+    f->StationGrid->setCurrentRow(0);
+    f->OpenStationBtn->click();
+    EXPECT_EQ(prompt.last()->caption, "No Station");
 }
 
 }  // namespace
