@@ -84,6 +84,9 @@ TTasksForm::TTasksForm(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ct
     ml->setContentsMargins(0, 0, 0, 0);
     MonthCalendar = new QCalendarWidget(MonthPanel);
     MonthCalendar->setGridVisible(true);
+    // Day names of one letter and no week numbers: the month fits the panel.
+    MonthCalendar->setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
+    MonthCalendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     ml->addWidget(MonthCalendar);
     ml->addStretch(1);
     pl->addWidget(weekSide, 1);
