@@ -146,10 +146,10 @@ void TTasksForm::RefreshTasks()
         for (int i = 0; i < list.GetCount(); ++i) {
             const std::shared_ptr<Task> task = list.GetTask(i);
             if (!task) continue;
-            const SAMPLESPACE::TTaskData d = task->GetData();
+            SAMPLESPACE::TTaskData d = task->GetData();
             if (!taskRowShown(d, filter)) continue;
             rows.push_back(taskRowValues(d, today));
-            shown.push_back(d);
+            shown.push_back(std::move(d));
         }
     }
     grid::GridModel* m = TasksGrid->model();
