@@ -65,6 +65,25 @@ void BM_NextTaskDate_2000Tasks(benchmark::State& state)
 }
 BENCHMARK(BM_NextTaskDate_2000Tasks)->Unit(benchmark::kMillisecond);
 
+// The same tasks, each with a rule text of its own (a count or an end that
+// differs), so that no rule is read only once for many tasks.
+void BM_NextTaskDate_2000DistinctRules(benchmark::State& state)
+{
+    std::vector<TaskCase> tasks = mixedTasks();
+    for (size_t i = 0; i < tasks.size(); ++i)
+        tasks[i].rule += tasks[i].rule.contains("UNTIL") || tasks[i].rule.contains("COUNT")
+                             ? QString(";INTERVAL=%1").arg(1 + i % 3)
+                             : QString(";COUNT=%1").arg(1000 + i);
+    const double today = toDayNumber(QDate(2026, 12, 14), QTime(10, 0));
+    for (auto _ : state) {
+        double sum = 0;
+        for (const TaskCase& t : tasks) sum += nextOccurrence(t.rule, t.start, today, 1).When.value_or(0);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.counters["tasks"] = kTasks;
+}
+BENCHMARK(BM_NextTaskDate_2000DistinctRules)->Unit(benchmark::kMillisecond);
+
 // A project with the stations, their parameters, and the starter map layers.
 struct PopulateFixture {
     QTemporaryDir dir;

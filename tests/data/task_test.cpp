@@ -312,6 +312,18 @@ TEST(NotificationSender, FallsBackToTheMailAccountAddress)
     EXPECT_EQ(NotificationSenderAddress(p), "tavo@example.org");
 }
 
+// What the Preferences say under the sender.
+TEST(NotificationSender, ThePreferencesSayWhenNoAddressCanSend)
+{
+    SPrefs p;
+    p.SmtpUsername = "smtp-login";
+    EXPECT_TRUE(NotificationSenderNote(p).contains("cannot be sent"));
+    p.SmtpUsername = "out@example.org";
+    EXPECT_TRUE(NotificationSenderNote(p).contains("out@example.org"));
+    p.NotificationSender = "tavo@example.org";
+    EXPECT_TRUE(NotificationSenderNote(p).isEmpty());
+}
+
 }  // namespace
 
 namespace {

@@ -4,7 +4,11 @@
 
 #include <libical/ical.h>
 
+#include <QHash>
+
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace tavo::recur {
 
@@ -74,24 +78,36 @@ long long fixedPeriodSeconds(const icalrecurrencetype& rule, const QString& text
     }
 }
 
-}  // namespace
+// Kinds of rule that plain calendar arithmetic expands; the others go
+// through libical's iterator.
+enum class Shape {
+    Walked,
+    Fixed,    // days, hours, minutes or seconds with nothing but an interval
+    Weekly,   // weeks, with or without weekdays (no positions)
+    Monthly,  // months: days of the month, or weekdays with or without positions, or the start's day
+    Yearly,   // years on the start's day
+};
 
-Expansion occurrences(const QString& ruleText, double start, double from, double to, int cap)
+// A rule read once: the same rule text is read again for every task that
+// shares it.
+struct ParsedRule {
+    bool ok = false;
+    QString text;  // without the prefix
+    icalrecurrencetype rule{};
+    double until = 0;
+    Shape shape = Shape::Walked;
+    int interval = 1;
+    long long periodSeconds = 0;                    // Fixed
+    std::vector<int> weekdays;                      // Weekly: libical's numbering; empty: the start's
+    std::vector<int> monthDays;                     // Monthly: 1..31 or from the end -1..-31
+    std::vector<std::pair<int, int>> monthWeekdays; // Monthly: position (0: every), weekday
+};
+
+// The series stepped through by libical's iterator.
+void walk(const ParsedRule& parsed, double start, double from, double to, int cap, Expansion& e)
 {
-    Expansion e;
-    QString text = ruleText.trimmed();
-    if (text.startsWith("RRULE:", Qt::CaseInsensitive)) text = text.mid(6);
-    if (text.isEmpty()) return e;
-    const QByteArray bytes = text.toUtf8();
-    icalerror_clear_errno();
-    const icalrecurrencetype rule = icalrecurrencetype_from_string(bytes.constData());
-    if (rule.freq == ICAL_NO_RECURRENCE || icalerrno != ICAL_NO_ERROR) {
-        icalerror_clear_errno();
-        return e;
-    }
-    e.ok = true;
-    if (!icaltime_is_null_time(rule.until)) e.until = fromIcal(rule.until);
-    if (cap <= 0 || to <= from) return e;
+    const icalrecurrencetype& rule = parsed.rule;
+    const QString& text = parsed.text;
 
     // Whole seconds, as the iterator gives them.
     const icaltimetype dtstart = toIcal(start);
@@ -106,7 +122,7 @@ Expansion occurrences(const QString& ruleText, double start, double from, double
         e.times.push_back(t);
         return true;
     };
-    if (!take(first)) return e;
+    if (!take(first)) return;
 
     // The iterator gives the start only when the rule itself falls on it;
     // the start is counted above either way, so a counted series has one
@@ -122,7 +138,7 @@ Expansion occurrences(const QString& ruleText, double start, double from, double
                 if (i == 0 && rule.count > 0 && --walkRule.count <= 0) {
                     icalrecur_iterator_free(probe);
                     icalerror_clear_errno();
-                    return e;
+                    return;
                 }
             }
         }
@@ -167,7 +183,7 @@ Expansion occurrences(const QString& ruleText, double start, double from, double
                 canShift = perPeriod > 0;
                 if (canShift && passed >= walkRule.count) {
                     icalerror_clear_errno();
-                    return e;  // the rest of the series lies before the range
+                    return;  // the rest of the series lies before the range
                 }
                 if (canShift) walkRule.count = int(walkRule.count - passed);
             }
@@ -180,12 +196,12 @@ Expansion occurrences(const QString& ruleText, double start, double from, double
         }
     }
     icalrecur_iterator* it = icalrecur_iterator_new(walkRule, walkStart);
-    if (!it) return e;
+    if (!it) return;
     if (!shifted && rule.count == 0 && keepsRhythm && from - first > 2 &&
         !icalrecur_iterator_set_start(it, toIcal(std::floor(from) - 1))) {
         icalrecur_iterator_free(it);
         it = icalrecur_iterator_new(walkRule, dtstart);
-        if (!it) return e;
+        if (!it) return;
     }
     for (int step = 0; step < kMaxSteps; ++step) {
         const icaltimetype next = icalrecur_iterator_next(it);
@@ -197,6 +213,391 @@ Expansion occurrences(const QString& ruleText, double start, double from, double
     }
     icalrecur_iterator_free(it);
     icalerror_clear_errno();
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Calendar arithmetic on whole days since 1899-12-30 (proleptic
+// Gregorian, as QDate and libical count).
+
+constexpr long long floorDiv(long long a, long long b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+
+constexpr long long civilDays(long long y, int m, int d)  // days since 1970-01-01
+{
+    y -= m <= 2;
+    const long long era = floorDiv(y, 400);
+    const long long yoe = y - era * 400;
+    const long long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+constexpr long long kEpochDays = civilDays(1899, 12, 30);
+
+long long dayOf(long long y, int m, int d) { return civilDays(y, m, d) - kEpochDays; }
+
+struct Civil {
+    long long year;
+    int month, day;
+};
+
+Civil civilOf(long long day)
+{
+    const long long z = day + kEpochDays + 719468;
+    const long long era = floorDiv(z, 146097);
+    const long long doe = z - era * 146097;
+    const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const long long mp = (5 * doy + 2) / 153;
+    const int d = int(doy - (153 * mp + 2) / 5 + 1);
+    const int m = int(mp < 10 ? mp + 3 : mp - 9);
+    return {yoe + era * 400 + (m <= 2), m, d};
+}
+
+int monthLength(long long y, int m)
+{
+    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = y % 4 == 0 && (y % 100 != 0 || y % 400 == 0);
+    return m == 2 && leap ? 29 : days[m - 1];
+}
+
+// libical's numbering, 1 Sunday .. 7 Saturday; day 0 was a Saturday.
+int weekdayOf(long long day) { return int(((day % 7) + 13) % 7) + 1; }
+
+constexpr long long kDaySeconds = 86400;
+
+// A moment in whole seconds since 1899-12-30 as the walk sees it: the day
+// number to the millisecond, then the whole seconds of that.
+long long secondsOf(double day)
+{
+    const double whole = std::trunc(day);
+    long long ms = std::llround(std::fabs(day - whole) * 86400000.0);
+    long long days = (long long)whole;
+    if (ms >= 86400000) {
+        ms -= 86400000;
+        ++days;
+    }
+    return days * kDaySeconds + ms / 1000;
+}
+
+// The day number of a moment, to the same bits as the walk's.
+double dayNumberOf(long long seconds)
+{
+    const long long day = floorDiv(seconds, kDaySeconds);
+    return double(day) + double((seconds - day * kDaySeconds) * 1000) / 86400000.0;
+}
+
+icaltimetype icalOf(long long seconds)
+{
+    const long long day = floorDiv(seconds, kDaySeconds);
+    const long long s = seconds - day * kDaySeconds;
+    const Civil c = civilOf(day);
+    icaltimetype t = icaltime_null_time();
+    t.year = int(c.year);
+    t.month = c.month;
+    t.day = c.day;
+    t.hour = int(s / 3600);
+    t.minute = int(s / 60 % 60);
+    t.second = int(s % 60);
+    t.is_date = 0;
+    return t;
+}
+
+// Periods looked through at most once the range has begun: a rule that
+// never falls (the 31st of every April) gives up there.
+constexpr long long kMaxPeriods = 200000;
+
+template <size_t N>
+bool unused(const short (&by)[N])
+{
+    return by[0] == ICAL_RECURRENCE_ARRAY_MAX;
+}
+
+template <size_t N>
+std::vector<short> valuesOf(const short (&by)[N])
+{
+    std::vector<short> out;
+    for (size_t i = 0; i < N && by[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i) out.push_back(by[i]);
+    return out;
+}
+
+void classify(ParsedRule& p)
+{
+    const icalrecurrencetype& r = p.rule;
+    p.interval = r.interval < 1 ? 1 : r.interval;
+    if ((r.rscale && *r.rscale) || r.skip != ICAL_SKIP_OMIT || r.week_start < ICAL_SUNDAY_WEEKDAY ||
+        r.week_start > ICAL_SATURDAY_WEEKDAY || !unused(r.by_second) || !unused(r.by_minute) ||
+        !unused(r.by_hour) || !unused(r.by_year_day) || !unused(r.by_week_no) || !unused(r.by_month) ||
+        !unused(r.by_set_pos))
+        return;
+    const std::vector<short> days = valuesOf(r.by_day), monthDays = valuesOf(r.by_month_day);
+    switch (r.freq) {
+    case ICAL_DAILY_RECURRENCE:
+    case ICAL_HOURLY_RECURRENCE:
+    case ICAL_MINUTELY_RECURRENCE:
+    case ICAL_SECONDLY_RECURRENCE:
+        if (!days.empty() || !monthDays.empty()) return;
+        p.periodSeconds = p.interval * (r.freq == ICAL_DAILY_RECURRENCE    ? kDaySeconds
+                                        : r.freq == ICAL_HOURLY_RECURRENCE ? 3600
+                                        : r.freq == ICAL_MINUTELY_RECURRENCE ? 60
+                                                                             : 1);
+        p.shape = Shape::Fixed;
+        return;
+    case ICAL_WEEKLY_RECURRENCE:
+        // libical keeps its own rhythm for longer intervals with weeks
+        // beginning on a day other than Monday or Sunday: those go the long way.
+        if (!monthDays.empty() ||
+            (p.interval > 1 && r.week_start != ICAL_MONDAY_WEEKDAY && r.week_start != ICAL_SUNDAY_WEEKDAY))
+            return;
+        for (short d : days) {
+            if (icalrecurrencetype_day_position(d) != 0) return;
+            p.weekdays.push_back(int(icalrecurrencetype_day_day_of_week(d)));
+        }
+        p.shape = Shape::Weekly;
+        return;
+    case ICAL_MONTHLY_RECURRENCE:
+        if (!days.empty() && !monthDays.empty()) return;
+        for (short d : monthDays) {
+            if (d == 0 || d > 31 || d < -31) return;
+            p.monthDays.push_back(d);
+        }
+        for (short d : days) {
+            const int pos = icalrecurrencetype_day_position(d);
+            if (pos > 5 || pos < -5) return;
+            p.monthWeekdays.push_back({pos, int(icalrecurrencetype_day_day_of_week(d))});
+        }
+        p.shape = Shape::Monthly;
+        return;
+    case ICAL_YEARLY_RECURRENCE:
+        if (days.empty() && monthDays.empty()) p.shape = Shape::Yearly;
+        return;
+    default: return;
+    }
+}
+
+std::shared_ptr<const ParsedRule> parsedRule(const QString& ruleText)
+{
+    thread_local QHash<QString, std::shared_ptr<const ParsedRule>> cache;
+    if (const auto found = cache.constFind(ruleText); found != cache.cend()) return *found;
+    auto p = std::make_shared<ParsedRule>();
+    p->text = ruleText.trimmed();
+    if (p->text.startsWith("RRULE:", Qt::CaseInsensitive)) p->text = p->text.mid(6);
+    if (!p->text.isEmpty()) {
+        const QByteArray bytes = p->text.toUtf8();
+        icalerror_clear_errno();
+        p->rule = icalrecurrencetype_from_string(bytes.constData());
+        p->ok = p->rule.freq != ICAL_NO_RECURRENCE && icalerrno == ICAL_NO_ERROR;
+        icalerror_clear_errno();
+        if (p->ok) {
+            if (!icaltime_is_null_time(p->rule.until)) p->until = fromIcal(p->rule.until);
+            classify(*p);
+            // A rule that libical reads but will not iterate (a count with
+            // an end, say) gives the start alone; the long way says so.
+            if (p->shape != Shape::Walked) {
+                icaltimetype probeStart = icaltime_null_time();
+                probeStart.year = 2001;
+                probeStart.month = probeStart.day = 1;
+                if (icalrecur_iterator* probe = icalrecur_iterator_new(p->rule, probeStart))
+                    icalrecur_iterator_free(probe);
+                else
+                    p->shape = Shape::Walked;
+                icalerror_clear_errno();
+            }
+        }
+    }
+    if (cache.size() >= 512) cache.clear();
+    cache.insert(ruleText, p);
+    return p;
+}
+
+// The series by calendar arithmetic: the start, then the rule's occurrences
+// after it, each period of the rule (a whole number of intervals from the
+// start's) taken whole. Periods wholly before the range are skipped
+// without looking at them, or, for a counted series, only counted.
+void expand(const ParsedRule& p, double start, double from, double to, int cap, Expansion& e)
+{
+    const long long startSeconds = secondsOf(start);
+    const long long startDay = floorDiv(startSeconds, kDaySeconds);
+    const long long timeOfDay = startSeconds - startDay * kDaySeconds;
+    const double eps = 0.5 / 86400;
+    auto take = [&](double t) {
+        if (t + eps < from || t + eps >= to) return true;
+        if (int(e.times.size()) >= cap) {
+            e.capped = true;
+            return false;
+        }
+        e.times.push_back(t);
+        return true;
+    };
+    if (!take(dayNumberOf(startSeconds))) return;
+
+    // Occurrences left after the start; -1 without a count.
+    long long left = p.rule.count > 0 ? p.rule.count - 1 : -1;
+    if (left == 0) return;
+    const bool hasUntil = !icaltime_is_null_time(p.rule.until);
+    // One occurrence after the start; false once the series or the range ends.
+    auto offer = [&](long long seconds) {
+        if (hasUntil && icaltime_compare(icalOf(seconds), p.rule.until) > 0) return false;
+        const double t = dayNumberOf(seconds);
+        if (t + eps >= to) return false;
+        if (!take(t)) return false;
+        return !(left > 0 && --left == 0);
+    };
+    // Passing over occurrences before the range; false when the count runs out.
+    auto pass = [&](long long n) {
+        if (left < 0 || n <= 0) return true;
+        if (n >= left) return false;
+        left -= n;
+        return true;
+    };
+    // A period that begins at or after the range's end (or the rule's) ends the walk.
+    auto beyond = [&](long long firstDay) {
+        return double(firstDay) >= to ||
+               (hasUntil && firstDay > dayOf(p.rule.until.year, p.rule.until.month, p.rule.until.day));
+    };
+    const long long fromDay = (long long)std::floor(from) - 1;
+
+    switch (p.shape) {
+    case Shape::Fixed: {
+        const long long period = p.periodSeconds;
+        const long long fromSeconds = (long long)std::floor(from * kDaySeconds) - 2;
+        const long long k0 = std::max(1LL, floorDiv(fromSeconds - startSeconds, period));
+        if (!pass(k0 - 1)) return;
+        for (long long k = k0; k < k0 + kMaxPeriods; ++k)
+            if (!offer(startSeconds + k * period)) return;
+        return;
+    }
+    case Shape::Weekly: {
+        const int weekStart = int(p.rule.week_start);
+        bool inWeek[7] = {};
+        if (p.weekdays.empty()) inWeek[(weekdayOf(startDay) - weekStart + 7) % 7] = true;
+        for (int d : p.weekdays) inWeek[(d - weekStart + 7) % 7] = true;
+        int offsets[7], n = 0;
+        for (int i = 0; i < 7; ++i)
+            if (inWeek[i]) offsets[n++] = i;
+        const long long week0 = startDay - (weekdayOf(startDay) - weekStart + 7) % 7;
+        const long long span = 7LL * p.interval;
+        const long long k0 = std::max(0LL, floorDiv(fromDay - week0, span));
+        if (k0 > 0) {
+            long long passed = (k0 - 1) * n;
+            for (int i = 0; i < n; ++i) passed += week0 + offsets[i] > startDay;
+            if (!pass(passed)) return;
+        }
+        for (long long k = k0; k < k0 + kMaxPeriods; ++k) {
+            const long long first = week0 + k * span;
+            if (beyond(first)) return;
+            for (int i = 0; i < n; ++i) {
+                const long long day = first + offsets[i];
+                if (day > startDay && !offer(day * kDaySeconds + timeOfDay)) return;
+            }
+        }
+        return;
+    }
+    case Shape::Monthly: {
+        const Civil s = civilOf(startDay);
+        const long long month0 = s.year * 12 + s.month - 1;
+        // The days of the period's month on which the rule falls, in order.
+        auto daysOf = [&](long long k, long long& firstDay, int* out) {
+            const long long m = month0 + k * p.interval;
+            const long long y = floorDiv(m, 12);
+            const int month = int(m - y * 12) + 1;
+            const int length = monthLength(y, month);
+            firstDay = dayOf(y, month, 1);
+            bool on[32] = {};
+            if (!p.monthDays.empty()) {
+                for (int d : p.monthDays) {
+                    const int day = d > 0 ? d : length + 1 + d;
+                    if (day >= 1 && day <= length) on[day] = true;
+                }
+            } else if (!p.monthWeekdays.empty()) {
+                const int firstWeekday = weekdayOf(firstDay);
+                for (const auto& [pos, weekday] : p.monthWeekdays) {
+                    const int firstOn = 1 + (weekday - firstWeekday + 7) % 7;
+                    const int lastOn = firstOn + 7 * ((length - firstOn) / 7);
+                    if (pos == 0)
+                        for (int d = firstOn; d <= length; d += 7) on[d] = true;
+                    else if (const int d = pos > 0 ? firstOn + 7 * (pos - 1) : lastOn + 7 * (pos + 1);
+                             d >= 1 && d <= length)
+                        on[d] = true;
+                }
+            } else if (s.day <= length) {
+                on[s.day] = true;
+            }
+            int n = 0;
+            for (int d = 1; d <= length; ++d)
+                if (on[d]) out[n++] = d;
+            return n;
+        };
+        const Civil f = civilOf(std::max(fromDay, startDay));
+        const long long k0 = std::max(0LL, floorDiv(f.year * 12 + f.month - 1 - month0, p.interval));
+        int days[31];
+        long long firstDay = 0;
+        if (left > 0) {
+            long long passed = 0;
+            for (long long k = 0; k < k0; ++k) {
+                const int n = daysOf(k, firstDay, days);
+                for (int i = 0; i < n; ++i) passed += firstDay + days[i] - 1 > startDay;
+                if (passed >= left) return;
+            }
+            if (!pass(passed)) return;
+        }
+        for (long long k = k0; k < k0 + kMaxPeriods; ++k) {
+            const int n = daysOf(k, firstDay, days);
+            if (beyond(firstDay)) return;
+            for (int i = 0; i < n; ++i) {
+                const long long day = firstDay + days[i] - 1;
+                if (day > startDay && !offer(day * kDaySeconds + timeOfDay)) return;
+            }
+        }
+        return;
+    }
+    case Shape::Yearly: {
+        const Civil s = civilOf(startDay);
+        const Civil f = civilOf(std::max(fromDay, startDay));
+        const long long k0 = std::max(1LL, floorDiv(f.year - s.year, p.interval));
+        auto falls = [&](long long k) { return s.day <= monthLength(s.year + k * p.interval, s.month); };
+        if (left > 0) {
+            long long passed = 0;
+            for (long long k = 1; k < k0; ++k) passed += falls(k);
+            if (!pass(passed)) return;
+        }
+        for (long long k = k0; k < k0 + kMaxPeriods; ++k) {
+            const long long y = s.year + k * p.interval;
+            if (beyond(dayOf(y, 1, 1))) return;
+            if (falls(k) && !offer(dayOf(y, s.month, s.day) * kDaySeconds + timeOfDay)) return;
+        }
+        return;
+    }
+    case Shape::Walked: return;
+    }
+}
+
+}  // namespace
+
+Expansion walkedOccurrences(const QString& ruleText, double start, double from, double to, int cap)
+{
+    Expansion e;
+    const std::shared_ptr<const ParsedRule> p = parsedRule(ruleText);
+    if (!p->ok) return e;
+    e.ok = true;
+    e.until = p->until;
+    if (cap > 0 && to > from) walk(*p, start, from, to, cap, e);
+    return e;
+}
+
+Expansion occurrences(const QString& ruleText, double start, double from, double to, int cap)
+{
+    Expansion e;
+    const std::shared_ptr<const ParsedRule> p = parsedRule(ruleText);
+    if (!p->ok) return e;
+    e.ok = true;
+    e.until = p->until;
+    if (cap <= 0 || to <= from) return e;
+    // Day numbers before 1899-12-30 count their fraction backwards; those
+    // few go the long way.
+    if (p->shape != Shape::Walked && start >= 0 && from >= 0) expand(*p, start, from, to, cap, e);
+    else walk(*p, start, from, to, cap, e);
     return e;
 }
 

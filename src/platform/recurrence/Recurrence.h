@@ -19,6 +19,13 @@ struct Expansion {
 // The occurrences t of the rule with from <= t < to, at most cap of them.
 // The rule text may carry the "RRULE:" prefix. The start counts as the first
 // occurrence whether or not the rule itself would give it.
+// Each distinct rule text is read once and kept. Rules of days, weeks,
+// months (by day of the month or by weekday) and years (on the start's day)
+// are worked out by calendar arithmetic; the rest by libical's iterator.
 Expansion occurrences(const QString& ruleText, double start, double from, double to, int cap);
+
+// The same series, always by libical's iterator: the tests hold the
+// arithmetic against it.
+Expansion walkedOccurrences(const QString& ruleText, double start, double from, double to, int cap);
 
 }  // namespace tavo::recur

@@ -60,11 +60,15 @@ bool weekdayIn(QDate d, std::initializer_list<int> days)
     return false;
 }
 
-// Whole weeks (Monday to Sunday) between the weeks of two days.
-int weeksApart(QDate a, QDate b)
+// Whole weeks between the weeks of two days, weeks beginning on the given
+// weekday (Monday 1 .. Sunday 7).
+int weeksApart(QDate a, QDate b, int weekStart = 1)
 {
-    return int(a.addDays(1 - a.dayOfWeek()).daysTo(b.addDays(1 - b.dayOfWeek())) / 7);
+    auto weekOf = [&](QDate d) { return d.addDays(-((d.dayOfWeek() - weekStart + 7) % 7)); };
+    return int(weekOf(a).daysTo(weekOf(b)) / 7);
 }
+
+int monthsApart(QDate a, QDate b) { return (b.year() - a.year()) * 12 + b.month() - a.month(); }
 
 TEST(TaskDates, RulesAgainstTheCalendar)
 {
@@ -98,13 +102,51 @@ TEST(TaskDates, RulesAgainstTheCalendar)
          {[](QDate d, QDate s) { return weeksApart(s, d) % 2 == 0 && d.dayOfWeek() == 4; }, 100}},
         {"weekly until the end of 2014", "RRULE:FREQ=WEEKLY;BYDAY=WE;UNTIL=20141231T235959",
          {[](QDate d, QDate) { return d.dayOfWeek() == 3; }, 0, "2014-12-31 23:59"}},
+        {"every other week on Sunday and Thursday, weeks from Sunday",
+         "RRULE:FREQ=WEEKLY;INTERVAL=2;BYDAY=SU,TH;WKST=SU",
+         {[](QDate d, QDate s) { return weeksApart(s, d, 7) % 2 == 0 && weekdayIn(d, {7, 4}); }}},
+        {"monthly on the 31st", "RRULE:FREQ=MONTHLY;BYMONTHDAY=31", {[](QDate d, QDate) { return d.day() == 31; }}},
+        {"monthly on the last day", "RRULE:FREQ=MONTHLY;BYMONTHDAY=-1",
+         {[](QDate d, QDate) { return d.day() == d.daysInMonth(); }}},
+        {"monthly on the start's day", "RRULE:FREQ=MONTHLY", {[](QDate d, QDate s) { return d.day() == s.day(); }}},
+        {"every other month on the 30th and 31st", "RRULE:FREQ=MONTHLY;INTERVAL=2;BYMONTHDAY=30,31",
+         {[](QDate d, QDate s) { return monthsApart(s, d) % 2 == 0 && d.day() >= 30; }}},
+        {"every seventh month on the 29th", "RRULE:FREQ=MONTHLY;INTERVAL=7;BYMONTHDAY=29",
+         {[](QDate d, QDate s) { return monthsApart(s, d) % 7 == 0 && d.day() == 29; }}},
+        {"monthly on the 31st, 7 times", "RRULE:FREQ=MONTHLY;BYMONTHDAY=31;COUNT=7",
+         {[](QDate d, QDate) { return d.day() == 31; }, 7}},
+        {"monthly on the first Monday", "RRULE:FREQ=MONTHLY;BYDAY=1MO",
+         {[](QDate d, QDate) { return d.dayOfWeek() == 1 && d.day() <= 7; }}},
+        {"monthly on the last Friday", "RRULE:FREQ=MONTHLY;BYDAY=-1FR",
+         {[](QDate d, QDate) { return d.dayOfWeek() == 5 && d.day() + 7 > d.daysInMonth(); }}},
+        {"every third month on the second Tuesday, 20 times", "RRULE:FREQ=MONTHLY;INTERVAL=3;BYDAY=2TU;COUNT=20",
+         {[](QDate d, QDate s) { return monthsApart(s, d) % 3 == 0 && d.dayOfWeek() == 2 && (d.day() - 1) / 7 == 1; },
+          20}},
+        {"monthly on the 15th until March 2012", "RRULE:FREQ=MONTHLY;BYMONTHDAY=15;UNTIL=20120315T000000",
+         {[](QDate d, QDate) { return d.day() == 15; }, 0, "2012-03-15 00:00"}},
+        {"every third year", "RRULE:FREQ=YEARLY;INTERVAL=3",
+         {[](QDate d, QDate s) {
+             return d.month() == s.month() && d.day() == s.day() && (d.year() - s.year()) % 3 == 0;
+         }}},
+        {"yearly, 5 times", "RRULE:FREQ=YEARLY;COUNT=5",
+         {[](QDate d, QDate s) { return d.month() == s.month() && d.day() == s.day(); }, 5}},
+        {"every other year until mid 2014", "RRULE:FREQ=YEARLY;INTERVAL=2;UNTIL=20140601T120000",
+         {[](QDate d, QDate s) {
+             return d.month() == s.month() && d.day() == s.day() && (d.year() - s.year()) % 2 == 0;
+         }, 0, "2014-06-01 12:00"}},
     };
-    // Mondays, a Thursday and a Wednesday.
-    const char* starts[] = {"2013-06-03 09:30", "2001-01-15 07:00", "2009-10-08 18:45", "2009-10-07 06:15"};
+    // Mondays, a Thursday, a Wednesday, a leap day and a month's end.
+    const char* starts[] = {"2013-06-03 09:30", "2001-01-15 07:00", "2009-10-08 18:45", "2009-10-07 06:15",
+                            "2008-02-29 10:00", "2004-01-31 16:00"};
     const char* todays[] = {
         "2013-06-03 15:00",  // the start's day, later than its hour
         "2002-05-20 00:00",
         "2003-10-11 08:00",  // just after a counted series ends
+        "2001-12-15 06:00",  // the day of the last of twelve monthly 15ths from January
+        "2001-12-16 09:00",  // the day after it
+        "2014-02-28 06:00",  // the day of the last of 40 Fridays from June 2013
+        "2005-01-16 09:00",  // the day after five yearly ones
+        "2012-03-15 08:00",  // an UNTIL's own day
         "2013-09-13 08:00",
         "2014-03-01 08:00",
         "2010-03-04 19:00",

@@ -14,6 +14,7 @@ void presetNewSample(TTAVOSampleForm& editor, const StationSampleDefaults& s)
     editor.DefaultMethodology = s.Methodology;
     editor.DefaultVariances = s.Variances;
     editor.DefaultCaptureMethod = s.CaptureMethod;
+    editor.DefaultLabRequests = s.Requests;
     editor.DefaultPersonnel = s.Personnel;
     editor.DefaultRestricted = s.AccessRights.Restricted;
     editor.DefaultRestrictionType = s.AccessRights.RestrictionType;
