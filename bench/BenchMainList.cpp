@@ -3,6 +3,8 @@
 // on the filled grid, offscreen. Each is measured beside a raw SQLite read
 // of the rows the fill reads ("vs_raw": the list's time over the raw read's).
 
+#include "BenchProject.h"
+
 #include "app/AppContext.h"
 #include "data/Project.h"
 #include "platform/db/Schema.h"
@@ -10,12 +12,10 @@
 #include "workspace/forms/MainListForm.h"
 
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 
 #include <QApplication>
 #include <QTemporaryDir>
 
-#include <chrono>
 #include <map>
 #include <memory>
 
@@ -102,21 +102,9 @@ struct ListFixture {
 // and their soil depths.
 double rawReadSeconds(const QString& path)
 {
-    sqlite3* h = nullptr;
-    sqlite3_open_v2(path.toUtf8().constData(), &h, SQLITE_OPEN_READONLY, nullptr);
-    const auto start = std::chrono::steady_clock::now();
-    for (const char* sql : {"SELECT * FROM TA_Sample ORDER BY rowid", "SELECT * FROM TA_SampleAccessRights ORDER BY rowid",
-                            "SELECT USID, Depth FROM TA_SampleSoil ORDER BY rowid"}) {
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(h, sql, -1, &st, nullptr);
-        const int n = sqlite3_column_count(st);
-        while (sqlite3_step(st) == SQLITE_ROW)
-            for (int i = 0; i < n; ++i) benchmark::DoNotOptimize(sqlite3_column_text(st, i));
-        sqlite3_finalize(st);
-    }
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    sqlite3_close(h);
-    return s;
+    return bench::rawReadSeconds(path, {"SELECT * FROM TA_Sample ORDER BY rowid",
+                                        "SELECT * FROM TA_SampleAccessRights ORDER BY rowid",
+                                        "SELECT USID, Depth FROM TA_SampleSoil ORDER BY rowid"});
 }
 
 void BM_SampleListFill(benchmark::State& state)

@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdio>
 #include <stdexcept>
 
@@ -41,6 +42,21 @@ int readRows(sqlite3_stmt* st)
     }
     sqlite3_reset(st);
     return rows;
+}
+
+double rawReadSeconds(const QString& path, const std::vector<std::string>& queries)
+{
+    sqlite3* h = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &h, SQLITE_OPEN_READONLY, nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    for (const std::string& sql : queries) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(h, sql.c_str(), -1, &st, nullptr) == SQLITE_OK) readRows(st);
+        sqlite3_finalize(st);
+    }
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    sqlite3_close(h);
+    return s;
 }
 
 TSampleData benchSample(int n)

@@ -11,6 +11,9 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <string>
+#include <vector>
+
 struct sqlite3_stmt;
 
 namespace tavo::bench {
@@ -26,6 +29,9 @@ SAMPLESPACE::TSampleData benchSample(int n);
 // Steps through a statement reading every column as its stored type, then
 // resets it; returns the rows read.
 int readRows(sqlite3_stmt* st);
+// Seconds taken by a plain read of every row of each query, through a
+// read-only connection of its own (opened and closed outside the time).
+double rawReadSeconds(const QString& path, const std::vector<std::string>& queries);
 
 void fillSamples(db::Connection& c, const TAVO_Project& header, int count);
 void fillLabAnalyses(db::Connection& c, const TAVO_Project& header, int count);

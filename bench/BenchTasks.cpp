@@ -4,6 +4,8 @@
 // station, equipment, a notification and access rights. Measured beside a
 // raw SQLite read of the eight task tables ("raw_ms").
 
+#include "BenchProject.h"
+
 #include "app/AppContext.h"
 #include "data/Schedule.h"
 #include "editors/station_task/forms/TasksForm.h"
@@ -13,13 +15,11 @@
 #include "platform/text/DayNumber.h"
 
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QTemporaryDir>
 
-#include <chrono>
 #include <cmath>
 #include <memory>
 
@@ -127,22 +127,12 @@ struct TasksFixture {
 // The raw read of the tables a refresh reads.
 double rawReadSeconds(const QString& path)
 {
-    sqlite3* h = nullptr;
-    sqlite3_open_v2(path.toUtf8().constData(), &h, SQLITE_OPEN_READONLY, nullptr);
-    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::string> queries;
     for (const char* table : {"TA_Schedule", "TA_SchedulePersonnel", "TA_ScheduleStations", "TA_ScheduleParameters",
                               "TA_ScheduleEquipment", "TA_ScheduleNotification", "TA_ScheduleAccessRights",
-                              "TA_ScheduleAccessPersonnel"}) {
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(h, (std::string("SELECT * FROM ") + table + " ORDER BY rowid").c_str(), -1, &st, nullptr);
-        const int n = sqlite3_column_count(st);
-        while (sqlite3_step(st) == SQLITE_ROW)
-            for (int i = 0; i < n; ++i) benchmark::DoNotOptimize(sqlite3_column_text(st, i));
-        sqlite3_finalize(st);
-    }
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    sqlite3_close(h);
-    return s;
+                              "TA_ScheduleAccessPersonnel"})
+        queries.push_back(std::string("SELECT * FROM ") + table + " ORDER BY rowid");
+    return bench::rawReadSeconds(path, queries);
 }
 
 // The refresh the timer and the commands run: grid rows, layout and planner.

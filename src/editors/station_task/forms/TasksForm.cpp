@@ -84,6 +84,9 @@ TTasksForm::TTasksForm(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ct
     ml->setContentsMargins(0, 0, 0, 0);
     MonthCalendar = new QCalendarWidget(MonthPanel);
     MonthCalendar->setGridVisible(true);
+    // Day names of one letter and no week numbers: the month fits the panel.
+    MonthCalendar->setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
+    MonthCalendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     ml->addWidget(MonthCalendar);
     ml->addStretch(1);
     pl->addWidget(weekSide, 1);
@@ -143,10 +146,10 @@ void TTasksForm::RefreshTasks()
         for (int i = 0; i < list.GetCount(); ++i) {
             const std::shared_ptr<Task> task = list.GetTask(i);
             if (!task) continue;
-            const SAMPLESPACE::TTaskData d = task->GetData();
+            SAMPLESPACE::TTaskData d = task->GetData();
             if (!taskRowShown(d, filter)) continue;
             rows.push_back(taskRowValues(d, today));
-            shown.push_back(d);
+            shown.push_back(std::move(d));
         }
     }
     grid::GridModel* m = TasksGrid->model();
