@@ -512,11 +512,14 @@ void TTAVOSampleForm::sendTo(bool byFtp)
     const ExchangeResult sent =
         SendSample(Context.ProjectDatabase, Context.Prefs, projectID, QString::number(Data.ScheduleID), USID,
                    byFtp ? Delivery::Ftp : Delivery::Mail, sampleMailBody(projectID, Data));
-    if (!sent) {
+    if (!sent.delivered) {
         prompt.message("Unable to send sample.\n\n" + sent.text, "Can not send Sample", Prompt::Icon::Error);
         return;
     }
-    prompt.message("Sample has been sent.", "Success");
+    // An upload that went through counts as sent, even when its notice mail
+    // did not; that is told on its own.
+    if (sent) prompt.message("Sample has been sent.", "Success");
+    else prompt.message("Sample has been sent.\n\n" + sent.text, "Notice Not Sent", Prompt::Icon::Warning);
     if (!userMayEdit()) return;  // a guest's sample stays as stored
 
     const SAMPLESPACE::TSampleData before = Data;

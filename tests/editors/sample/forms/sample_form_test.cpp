@@ -619,6 +619,32 @@ TEST_F(SampleFormTest, FtpUploadsThenSendsTheNoticeAndOnlyThenMarksTheSampleUplo
     EXPECT_TRUE(ctx.ActiveProject->GetSampleList().FindSample("4_1")->GetData().Uploaded);
 }
 
+TEST_F(SampleFormTest, AnUploadWhoseNoticeFailsStillMarksTheSampleAndSaysWhy)
+{
+    QTemporaryDir ftpRoot;
+    test::LocalServer ftp{"../app/ftp_server.py", {ftpRoot.path(), "field", "s3cret"}};
+    ASSERT_NE(ftp.port(), 0) << ftp.errors().toStdString();
+    ctx.Prefs.SmtpHost = "127.0.0.1";
+    ctx.Prefs.SmtpPort = test::closedPort();
+    ctx.Prefs.ServiceEmail = "office@example.org";
+    ctx.Prefs.IncomingUsername = "field@example.org";
+    ctx.Prefs.Datastore = dir.filePath("store");
+    ctx.Prefs.FTPServer = "127.0.0.1";
+    ctx.Prefs.FTPPort = ftp.port();
+    ctx.Prefs.FTPUsername = "field";
+    ctx.Prefs.FTPPassword = "s3cret";
+
+    auto f = newForm();
+    f->SampleNumberEdit->setText("S-1");
+    f->MediaCombo->setCurrentIndex(f->MediaCombo->findText("Soil"));
+    f->FTPActionExecute();
+    EXPECT_EQ(prompt.records.back().caption, "Notice Not Sent");
+    EXPECT_TRUE(prompt.records.back().text.startsWith("Sample has been sent.")) << prompt.records.back().text.toStdString();
+    EXPECT_TRUE(QFile::exists(ftpRoot.filePath("TAVO/Samples/Sample_4_1.xml")));
+    EXPECT_TRUE(f->Data.Uploaded);
+    EXPECT_TRUE(ctx.ActiveProject->GetSampleList().FindSample("4_1")->GetData().Uploaded);
+}
+
 TEST_F(SampleFormTest, ANewSampleFromAStationShowsTheStationAndItsTasks)
 {
     ctx.ProjectDatabase.execute("INSERT INTO TA_Station (ProjectID, StationID, Name) VALUES ('P-1', '4_3', 'North well')");
