@@ -666,6 +666,22 @@ int runChildMode(int argc, char** argv)
         std::printf("%s\n", p.databaseFolder.toStdString().c_str());
         return 0;
     }
+    if (mode == "load-details") {
+        // The details of every sample of a project database (for profiling).
+        db::Connection conn;
+        conn.open(arg(3));
+        SampleList list(conn, benchHeader());
+        list.Load();
+        const auto t0 = Clock::now();
+        bool ok = true;
+        {
+            db::ReadTransaction read(conn);
+            for (int i = 0; i < list.GetCount(); ++i) ok = list.GetSample(i)->LoadDetails() && ok;
+        }
+        const auto t1 = Clock::now();
+        std::printf("%.6f %d\n", seconds(t0, t1), ok ? list.GetCount() : -1);
+        return 0;
+    }
     if (mode == "raw-project-read") {
         const long f0 = minorFaults();
         const auto t0 = Clock::now();
