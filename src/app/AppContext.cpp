@@ -1,6 +1,7 @@
 #include "app/AppContext.h"
 
 #include "app/Login.h"
+#include "app/MainDatabase.h"
 #include "app/VeskMessage.h"
 #include "data/Project.h"
 #include "data/ProjectHeaders.h"
@@ -34,31 +35,22 @@ bool AppContext::SaveSettings()
     }
 }
 
-QString AppContext::MainDatabasePath() const { return joinPath(Prefs.Database, "tavo_field.db"); }
+QString AppContext::MainDatabasePath() const { return joinPath(Prefs.Database, kMainDatabaseFile); }
 
 bool AppContext::OpenMainDatabase()
 {
-    const QString path = MainDatabasePath();
-    try {
-        db::openAndMigrate(Database, path, db::SchemaKind::Main);
-        return true;
-    } catch (const db::DbError& e) {
-        Database.close();
-        Prompt::current().message(
-            QString("The main database could not be opened.\n\nThe program looked for it at:\n%1\n\n%2\n\n"
-                    "Check the Database folder in the Preferences, or prepare the data folders with "
-                    "\"tavo-rurir --prepare\".")
-                .arg(QFileInfo(path).absoluteFilePath(), QString::fromUtf8(e.what())),
-            kApplicationTitle, Prompt::Icon::Error);
-        return false;
-    }
+    const MainDatabaseOpen r = openMainDatabase(Database, MainDatabasePath(), SettingsPath);
+    if (!r.ok)
+        Prompt::current().message(r.message + "\n\nThe program cannot work without it and ends now.",
+                                  kApplicationTitle, Prompt::Icon::Error);
+    return r.ok;
 }
 
 void AppContext::Start()
 {
-    // Without the main database the user has been told once where the
-    // program looked; the lists and tasks stay empty rather than each
-    // reporting the same missing database again.
+    // Without the main database the user has been told once what is wrong;
+    // the lists and tasks stay empty rather than each reporting the same
+    // database again, and the settings are not written.
     const bool open = OpenMainDatabase();
     Lists = std::make_unique<TAVOLists>(Database);
     if (open) LoadLists();
@@ -66,7 +58,7 @@ void AppContext::Start()
     TaskSchedule->AttachNotifier(Prefs, Lists->Personnel);
     if (open) TaskSchedule->LoadTasks();
     // An installation prepared before the key existed gets one now.
-    if (ensureAutoLoginKey(Prefs)) SaveSettings();
+    if (open && ensureAutoLoginKey(Prefs)) SaveSettings();
     AutoLoginFile.reset(CreateAESFile());
     if (AutoLoginFile) {
         const AutoLoginKey key = autoLoginKey(Prefs);

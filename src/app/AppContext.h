@@ -52,9 +52,11 @@ public:
     bool SaveSettings();
 
     QString MainDatabasePath() const;
-    // Opens the main database and brings its schema up to date. A missing or
-    // unreadable database is told once, naming where the program looked, and
-    // returns false; no file is created.
+    // Opens the main database and brings its schema up to date. A database
+    // that cannot be used (missing, not a database, locked, lacking tables)
+    // is told once, naming where the program looked and what to do, and
+    // returns false; no file is created. An empty file is rebuilt with the
+    // starter lists.
     bool OpenMainDatabase();
 
     // Start-up after the settings: main database, lookup lists, tasks, the

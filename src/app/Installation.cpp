@@ -1,16 +1,47 @@
 #include "app/Installation.h"
 
 #include "app/Login.h"
+#include "app/MainDatabase.h"
 #include "documents/ShippedTemplates.h"
 #include "lists/StarterLists.h"
 #include "platform/db/Schema.h"
 #include "platform/fs/Paths.h"
 #include "workspace/MapLayers.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 namespace tavo {
+
+QString missingDataFolderText(const QString& key, const QString& folder, const QString& settingsPath)
+{
+    const QString shown = QDir::toNativeSeparators(folder);
+    return QString("The %1 folder named in %2 does not exist:\n  %3\n\nNothing was created. If the folder is on "
+                   "a drive that is not mounted, mount it. If the path is wrong (a settings file cut short or "
+                   "mistyped), correct the %1 line in the [Directories] section of %2. To start a new "
+                   "installation in that folder, create the folder yourself and run \"tavo-rurir --prepare\" "
+                   "again.")
+        .arg(key, QDir::toNativeSeparators(settingsPath), shown.isEmpty() ? QString("(empty)") : shown);
+}
+
+QString dataFolderProblem(const SPrefs& stored, const QString& database, const QString& datastore)
+{
+    if (database != stored.Database) {
+        if (database.trimmed().isEmpty() || !QFileInfo(database).isDir())
+            return "The Database folder does not exist:\n  " + QDir::toNativeSeparators(database) +
+                   "\n\nChoose the folder that holds the main database " + kMainDatabaseFile + ".";
+        if (!QFileInfo(joinPath(database, kMainDatabaseFile)).isFile())
+            return "The Database folder holds no main database " + QString(kMainDatabaseFile) + ":\n  " +
+                   QDir::toNativeSeparators(database) +
+                   "\n\nChoose the folder that holds it. To make a new installation there, prepare it with "
+                   "\"tavo-rurir --prepare\" first.";
+    }
+    if (datastore != stored.Datastore && (datastore.trimmed().isEmpty() || !QFileInfo(datastore).isDir()))
+        return "The Datastore folder does not exist:\n  " + QDir::toNativeSeparators(datastore) +
+               "\n\nChoose a folder that exists.";
+    return {};
+}
 
 PrepareReport prepareInstallation(const QString& settingsPath)
 {
@@ -18,6 +49,20 @@ PrepareReport prepareInstallation(const QString& settingsPath)
     const bool newSettings = !QFileInfo::exists(settingsPath);
     SPrefs prefs = LoadSettingsFile(settingsPath);
 
+    // Only a new installation gets its folders made. The folders that an
+    // existing settings file names must be there: a path cut short or
+    // mistyped would otherwise get a new, empty installation of its own
+    // while the real data stay behind unused.
+    if (!newSettings) {
+        for (const auto& [key, folder] : {std::pair{QString("Database"), prefs.Database},
+                                          std::pair{QString("Datastore"), prefs.Datastore}}) {
+            if (folder.trimmed().isEmpty() || !QFileInfo(folder).isDir()) {
+                r.ok = false;
+                r.messages << missingDataFolderText(key, folder, settingsPath);
+            }
+        }
+        if (!r.ok) return r;
+    }
     for (const QString& folder : {QFileInfo(settingsPath).absolutePath(), prefs.Database,
                                   joinPath(prefs.Database, "Projects"), prefs.Datastore,
                                   joinPath(prefs.Datastore, "Other")}) {
@@ -51,7 +96,7 @@ PrepareReport prepareInstallation(const QString& settingsPath)
         }
     }
 
-    const QString mainDb = joinPath(prefs.Database, "tavo_field.db");
+    const QString mainDb = joinPath(prefs.Database, kMainDatabaseFile);
     const QString blank = joinPath(prefs.Database, kBlankProjectFile);
     try {
         if (!QFileInfo::exists(mainDb)) {
@@ -74,7 +119,13 @@ PrepareReport prepareInstallation(const QString& settingsPath)
         // Somebody must be able to log in: one Administrator when the
         // personnel list has no login account. Its password is shown here once.
         db::Connection database;
-        db::openAndMigrate(database, mainDb, db::SchemaKind::Main);
+        const MainDatabaseOpen opened = openMainDatabase(database, mainDb, settingsPath);
+        if (opened.rebuilt) r.created << "main database " + mainDb + " (the file was empty)";
+        if (!opened.ok) {
+            r.ok = false;
+            r.messages << opened.message;
+            return r;
+        }
         if (const auto admin = createFirstAdministrator(database)) {
             r.created << "administrator " + admin->UserName;
             r.messages << "First administrator: user name \"" + admin->UserName + "\", password \"" +

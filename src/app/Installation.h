@@ -17,7 +17,19 @@ struct PrepareReport {
 
 inline constexpr const char* kBlankProjectFile = "BlankVESKProject.db";
 
-// Makes whatever is missing and leaves everything that exists as it is.
+// Makes whatever is missing and leaves everything that exists as it is. The
+// Database and Datastore folders are made only for a new installation (no
+// settings file yet); a folder that an existing settings file names and
+// that does not exist is reported, with where it looked and how to mend it.
 PrepareReport prepareInstallation(const QString& settingsPath);
+
+// The report of a Database or Datastore folder (key) that settingsPath
+// names and that does not exist.
+QString missingDataFolderText(const QString& key, const QString& folder, const QString& settingsPath);
+
+// Why the Preferences may not take over these folders, or empty when they
+// may: a changed Database folder must exist and hold the main database, a
+// changed Datastore folder must exist. Folders left as stored are not checked.
+QString dataFolderProblem(const SPrefs& stored, const QString& database, const QString& datastore);
 
 }  // namespace tavo

@@ -4,10 +4,14 @@
 #include "app/VeskMessage.h"
 #include "platform/fs/Paths.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -60,6 +64,11 @@ bool isPasswordHash(const QString& text)
 bool isLoginAccount(const SPersonnel& p)
 {
     return !p.Username.isEmpty() && isPasswordHash(p.Password) && isValidAccessLevel(p.Type);
+}
+
+bool hasLoginAccount(const std::vector<SPersonnel>& personnel)
+{
+    return std::any_of(personnel.begin(), personnel.end(), [](const SPersonnel& p) { return isLoginAccount(p); });
 }
 
 std::optional<LoginMatch> matchLogin(const std::vector<SPersonnel>& personnel, const QString& userName,
@@ -136,19 +145,95 @@ QString autoLoginPath(const SPrefs& prefs) { return joinPath(prefs.Datastore, kA
 
 bool fitsLoginField(const QString& text) { return std::size_t(text.toUtf8().size()) < kLoginFieldSize; }
 
-std::optional<Credentials> readRememberedLogin(AESFile& stream, const QString& path)
+namespace {
+// Reads the two fields of AutoLogin.dat when the file exists, may be read
+// and written, and opens; the stream is closed again afterwards.
+bool readLoginFields(AESFile& stream, const QString& path, char (&user)[kLoginFieldSize],
+                     char (&password)[kLoginFieldSize])
 {
     const QByteArray name = QFile::encodeName(path);
-    if (path.isEmpty() || ::access(name.constData(), R_OK | W_OK) != 0) return std::nullopt;
-    if (!stream.Open(path, GENERIC_READ)) return std::nullopt;
-    char user[kLoginFieldSize] = {};
-    char password[kLoginFieldSize] = {};
+    if (path.isEmpty() || ::access(name.constData(), R_OK | W_OK) != 0) return false;
+    if (!stream.Open(path, GENERIC_READ)) return false;
     stream.Read(user, kLoginFieldSize);
     stream.Read(password, kLoginFieldSize);
     stream.Close();
+    return true;
+}
+
+// A field as rememberLogin writes it: UTF-8 text without control
+// characters, ended by a zero byte. A damaged file, or one written under
+// another key, gives bytes that are not.
+bool isTextField(const char* field)
+{
+    const void* zero = std::memchr(field, 0, kLoginFieldSize);
+    if (!zero) return false;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8(QByteArrayView(field, static_cast<const char*>(zero) - field));
+    if (utf8.hasError()) return false;
+    for (const QChar ch : text)
+        if (ch.category() == QChar::Other_Control) return false;
+    return true;
+}
+}  // namespace
+
+std::optional<Credentials> readRememberedLogin(AESFile& stream, const QString& path)
+{
+    char user[kLoginFieldSize] = {};
+    char password[kLoginFieldSize] = {};
+    if (!readLoginFields(stream, path, user, password)) return std::nullopt;
     Credentials c{fieldText(user, kLoginFieldSize), fieldText(password, kLoginFieldSize)};
     sodium_memzero(password, sizeof password);
     return c;
+}
+
+RememberedLoginCheck checkRememberedLogin(AESFile& stream, const QString& path,
+                                          const std::vector<SPersonnel>& accounts)
+{
+    RememberedLoginCheck r;
+    char user[kLoginFieldSize] = {};
+    char password[kLoginFieldSize] = {};
+    if (!readLoginFields(stream, path, user, password)) return r;
+    const auto expected = qint64(2 * AESFile::recordSize(kLoginFieldSize));
+    if (QFileInfo(path).size() != expected || !isTextField(user) || !isTextField(password)) {
+        r.Status = RememberedLoginCheck::Damaged;
+    } else if (const auto m = matchLogin(accounts, fieldText(user, kLoginFieldSize),
+                                         fieldText(password, kLoginFieldSize))) {
+        r.Status = RememberedLoginCheck::Matched;
+        r.Match = *m;
+    } else {
+        r.Status = RememberedLoginCheck::NoMatch;
+    }
+    sodium_memzero(password, sizeof password);
+    return r;
+}
+
+QString damagedRememberedLoginText(const QString& path)
+{
+    return QString("The remembered login in %1 cannot be used: the file is damaged or was written with another "
+                   "key.\n\nLog in below. Tick \"Remember credentials\" to replace the file, or delete it in "
+                   "the Preferences.")
+        .arg(QDir::toNativeSeparators(path));
+}
+
+RememberResult replaceRememberedLogin(const QString& path, const AutoLoginKey& key, const Credentials& credentials,
+                                      QString* error)
+{
+    // Written beside it first, then moved over it in one step: the old file
+    // stays whole until the new one is.
+    const QString fresh = path + ".new";
+    QFile::remove(fresh);  // left by an attempt that was cut short
+    const RememberResult r = rememberLogin(fresh, key, credentials, error);
+    if (r != RememberResult::Written) {
+        if (r == RememberResult::AlreadyExists && error) *error = "The file " + fresh + " is in the way.";
+        return r == RememberResult::AlreadyExists ? RememberResult::Failed : r;
+    }
+    if (::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(path).constData()) != 0) {
+        const int e = errno;
+        QFile::remove(fresh);
+        if (error) *error = QString::fromLocal8Bit(std::strerror(e));
+        return RememberResult::Failed;
+    }
+    return RememberResult::Written;
 }
 
 RememberResult rememberLogin(const QString& path, const AutoLoginKey& key, const Credentials& credentials,

@@ -25,6 +25,13 @@ inline constexpr std::size_t kLoginFieldSize = 260;
 inline constexpr const char* kLoginFailedText = "The username or password entered is incorrect.";
 inline constexpr const char* kLoginFailedCaption = "Login Failed";
 
+// Told at the start when the personnel list holds nobody who can log in;
+// the program then ends instead of offering a login that cannot succeed.
+inline constexpr const char* kNoLoginAccountText =
+    "Nobody can log in: the personnel list holds no person with a user name and a password.\n\nRun "
+    "\"tavo-rurir --prepare\" to add a first administrator; its password is shown there once. The program ends "
+    "now.";
+
 struct LoginMatch {
     int PersonnelID = -1;
     int AccessLevel = -1;
@@ -38,6 +45,9 @@ struct Credentials {
 // A person who can log in: a user name, a password hash (not a password in
 // the clear) and a level 0 to 3.
 bool isLoginAccount(const SPersonnel& p);
+
+// True when somebody in the list can log in.
+bool hasLoginAccount(const std::vector<SPersonnel>& personnel);
 
 // The person whose user name equals userName and whose password hash
 // accepts password, both exact and case-sensitive; of several, the last in
@@ -75,12 +85,33 @@ bool fitsLoginField(const QString& text);
 // afterwards. A short, damaged or foreign file gives text that matches nobody.
 std::optional<Credentials> readRememberedLogin(AESFile& stream, const QString& path);
 
+// What the remembered login of a start found. Absent: no file, or one that
+// may not be read and written or does not open (the dialog follows, as
+// without a file). Damaged: a file of another length than the program
+// writes, or whose fields are not text (damaged, or written under another
+// key). NoMatch: credentials that match nobody (a password changed since).
+struct RememberedLoginCheck {
+    enum Status { Absent, Matched, NoMatch, Damaged };
+    Status Status = Absent;
+    LoginMatch Match;  // when Matched
+};
+RememberedLoginCheck checkRememberedLogin(AESFile& stream, const QString& path,
+                                          const std::vector<SPersonnel>& accounts);
+// The one message for a damaged file, before the login dialog.
+QString damagedRememberedLoginText(const QString& path);
+
 // Writes AutoLogin.dat only when it does not exist yet. An existing file is
 // never touched. A file that this call created but could not fill is removed
 // again, so a later login can remember.
 enum class RememberResult { Written, AlreadyExists, TooLong, Failed };
 RememberResult rememberLogin(const QString& path, const AutoLoginKey& key, const Credentials& credentials,
                              QString* error = nullptr);
+
+// Like rememberLogin, but an existing file is replaced, in one step: for a
+// remembered login that failed or a damaged file. AlreadyExists is never
+// the result.
+RememberResult replaceRememberedLogin(const QString& path, const AutoLoginKey& key, const Credentials& credentials,
+                                      QString* error = nullptr);
 
 // PersonnelID, Username, Password and Type of every row of LKP_Personnel, in
 // table order. A database error is shown in the error box and gives an empty

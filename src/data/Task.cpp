@@ -1,7 +1,11 @@
 #include "data/Task.h"
 
 #include "app/VeskMessage.h"
+#include "data/SaveChain.h"
 #include "data/StationTaskRows.h"
+
+#include <optional>
+#include <unordered_map>
 
 namespace tavo {
 
@@ -173,6 +177,87 @@ bool TaskList::Load()
         tasks.emplace_back(new Task(m_db, std::move(d), Task::ListRow{}));
     }
     m_Tasks.replaceLoaded(std::move(tasks));
+    return true;
+}
+
+namespace {
+
+// What LoadDetails reads of one task.
+struct TaskDetails {
+    std::vector<SAMPLESPACE::SPersonnel> Personnel;
+    std::vector<SAMPLESPACE::STaskStation> Stations;
+    std::vector<SAMPLESPACE::STaskParameter> Parameters;
+    std::vector<SAMPLESPACE::SEquipment> Equipment;
+    std::vector<SAMPLESPACE::STaskNotification> Notifications;
+    std::optional<SAMPLESPACE::SAccessRights> Rights;  // the last rights row; its Personnel unused
+    std::vector<SAMPLESPACE::SPersonnel> AccessPersonnel;
+};
+
+using TasksOfKey = std::unordered_map<std::int64_t, std::vector<size_t>>;
+
+// Reads every row of a detail table once, in table order, and hands each to
+// add() for every task of its ScheduleID. Only whole-number keys match, as
+// they do when one task's rows are asked for by its number.
+template <class R, class Add>
+void readDetailTable(db::Connection& c, const char* table, const db::FieldList<R>& fields, const TasksOfKey& tasksOf,
+                     db::TextPool& texts, Add add)
+{
+    const QString key = db::quoteIdent(kKey);
+    db::Statement st = c.prepare("SELECT * FROM " + db::quoteIdent(table) + " WHERE typeof(" + key +
+                                 ") = 'integer' ORDER BY rowid");
+    const int keyColumn = st.columnIndex(kKey);
+    const std::vector<int> pos = db::columnPositions(st, fields);
+    while (st.step()) {
+        const auto found = tasksOf.find(st.int64(keyColumn));
+        if (found == tasksOf.end()) continue;
+        R r;
+        db::readFields(st, r, fields, pos, &texts);
+        for (size_t i : found->second) add(i, r);
+    }
+}
+
+}  // namespace
+
+bool TaskList::LoadDetails()
+{
+    TasksOfKey tasksOf;
+    for (int i = 0; i < m_Tasks.count(); ++i) tasksOf[m_Tasks.at(i)->m_ScheduleID].push_back(size_t(i));
+    std::vector<TaskDetails> details(size_t(m_Tasks.count()));
+    const bool ok = store::readAllOrTell("LoadDetails()", details, [&](std::vector<TaskDetails>& d) {
+        db::ReadTransaction read(m_db);
+        db::TextPool texts;
+        readDetailTable(m_db, "TA_SchedulePersonnel", personnelFields(), tasksOf, texts,
+                        [&](size_t i, const auto& r) { d[i].Personnel.push_back(r); });
+        readDetailTable(m_db, "TA_ScheduleStations", taskStationFields(), tasksOf, texts,
+                        [&](size_t i, const auto& r) { d[i].Stations.push_back(r); });
+        readDetailTable(m_db, "TA_ScheduleParameters", parameterFields(), tasksOf, texts,
+                        [&](size_t i, const auto& r) { d[i].Parameters.push_back(r); });
+        readDetailTable(m_db, "TA_ScheduleEquipment", equipmentFields(), tasksOf, texts,
+                        [&](size_t i, const auto& r) { d[i].Equipment.push_back(r); });
+        readDetailTable(m_db, "TA_ScheduleNotification", notificationFields(), tasksOf, texts,
+                        [&](size_t i, const auto& r) { d[i].Notifications.push_back(r); });
+        readDetailTable(m_db, "TA_ScheduleAccessRights", accessRightsFields(), tasksOf, texts,
+                        [&](size_t i, const auto& r) { d[i].Rights = r; });
+        readDetailTable(m_db, "TA_ScheduleAccessPersonnel", personnelFields(), tasksOf, texts,
+                        [&](size_t i, const auto& r) { d[i].AccessPersonnel.push_back(r); });
+    });
+    if (!ok) return false;
+    for (size_t i = 0; i < details.size(); ++i) {
+        Task& t = *m_Tasks.at(int(i));
+        TaskDetails& d = details[i];
+        t.Data.Personnel = std::move(d.Personnel);
+        t.Data.Stations = std::move(d.Stations);
+        t.Data.Parameters = std::move(d.Parameters);
+        t.Data.Equipment = std::move(d.Equipment);
+        t.Data.Notifications = std::move(d.Notifications);
+        if (d.Rights) {
+            t.Data.AccessRights.Restricted = d.Rights->Restricted;
+            t.Data.AccessRights.RestrictionType = d.Rights->RestrictionType;
+            t.Data.AccessRights.RestrictionLevel = d.Rights->RestrictionLevel;
+        }
+        t.Data.AccessRights.Personnel = std::move(d.AccessPersonnel);
+        t.m_DetailsLoaded = true;
+    }
     return true;
 }
 

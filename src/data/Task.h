@@ -84,6 +84,10 @@ public:
     // Tasks dropped by a reload stay valid for whoever still holds them.
     bool Load();
     bool IsLoaded() const { return m_Tasks.loaded(); }
+    // Rereads the details of every task as Task::LoadDetails does, reading
+    // each detail table once. A database error is shown once and gives false;
+    // every task then keeps what it held.
+    bool LoadDetails();
     int GetCount() const { return m_Tasks.count(); }
     // The task at index, or null for an index outside 0 .. GetCount() - 1.
     std::shared_ptr<Task> GetTask(int index) const { return m_Tasks.at(index); }

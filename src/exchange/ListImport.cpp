@@ -23,6 +23,11 @@ ExchangeResult importListFile(db::Connection& mainDatabase, TAVOLists& lists, co
     if (!root || root->GetName() != rootNameOf(ImportKind::Lists))
         return {false, "The file " + path + " is not a list file."};
     if (root->GetChildCount() == 0) return {false, "The list file " + path + " holds no lists."};
+    // The import writes the personnel list back over its table: a list read
+    // only part-way would delete the people it lacks.
+    if (!lists.IsWhole("LKP_Personnel"))
+        return {false, "The personnel list was not read completely when it was loaded, and a list import writes "
+                       "it back: nothing was imported. Mend the table LKP_Personnel, then start the program again."};
 
     try {
         db::Transaction tx(mainDatabase);

@@ -150,24 +150,58 @@ std::vector<ParameterRow> parametersOfGroup(const TParameters& list, const QStri
     return out;
 }
 
+namespace {
+// A parameter of the group from its row (Position 0).
+SParameters parameterOf(const QString& group, const ParameterRow& r)
+{
+    SParameters p;
+    p.Group = group;
+    p.ParameterID = r.ParameterID;
+    p.Parameter = r.Parameter;
+    p.CASRegistryNumber = r.CASRegistryNumber;
+    return p;
+}
+}  // namespace
+
 void storeGroupParameters(TParameters& list, const QString& group, const std::vector<ParameterRow>& rows)
 {
     std::erase_if(list, [&group](const SParameters& p) { return p.Group == group; });
-    for (const ParameterRow& r : rows) {
-        SParameters p;
-        p.Group = group;
-        p.ParameterID = r.ParameterID;
-        p.Parameter = r.Parameter;
-        p.CASRegistryNumber = r.CASRegistryNumber;
-        list.push_back(p);
+    for (const ParameterRow& r : rows) list.push_back(parameterOf(group, r));
+}
+
+void keepGroupEdits(TParameters& list, const QString& group, const std::vector<ParameterRow>& rows)
+{
+    const auto rowOf = [&rows](int id) {
+        return std::find_if(rows.begin(), rows.end(), [id](const ParameterRow& r) { return r.ParameterID == id; });
+    };
+    std::erase_if(list, [&](const SParameters& p) { return p.Group == group && rowOf(p.ParameterID) == rows.end(); });
+    for (SParameters& p : list) {
+        if (p.Group != group) continue;
+        const auto r = rowOf(p.ParameterID);
+        p.Parameter = r->Parameter;
+        p.CASRegistryNumber = r->CASRegistryNumber;
     }
+    for (const ParameterRow& r : rows)
+        if (!hasParameter(list, r.ParameterID)) list.push_back(parameterOf(group, r));
+}
+
+namespace {
+TParameters::iterator findParameter(TParameters& list, int parameterID)
+{
+    return std::find_if(list.begin(), list.end(),
+                        [parameterID](const SParameters& p) { return p.ParameterID == parameterID; });
+}
+}  // namespace
+
+bool hasParameter(const TParameters& list, int parameterID)
+{
+    return std::any_of(list.begin(), list.end(),
+                       [parameterID](const SParameters& p) { return p.ParameterID == parameterID; });
 }
 
 bool moveParameterToGroup(TParameters& list, int parameterID, const QString& group)
 {
-    auto it = std::find_if(list.begin(), list.end(), [parameterID](const SParameters& p) {
-        return p.ParameterID == parameterID;
-    });
+    const auto it = findParameter(list, parameterID);
     if (it == list.end()) return false;
     it->Group = group;
     return true;

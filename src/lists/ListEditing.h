@@ -108,6 +108,12 @@ std::vector<ParameterRow> parametersOfGroup(const TParameters& list, const QStri
 // Keeps the parameters of the other groups in their order and appends rows
 // as the group's parameters (Position 0).
 void storeGroupParameters(TParameters& list, const QString& group, const std::vector<ParameterRow>& rows);
+// Takes the rows of a group into the list without moving its stored
+// parameters: each keeps its place with its row's texts, a parameter whose
+// row is gone leaves the list, a row not yet in the list is appended.
+void keepGroupEdits(TParameters& list, const QString& group, const std::vector<ParameterRow>& rows);
+// True when a parameter with this ID is in the list.
+bool hasParameter(const TParameters& list, int parameterID);
 // Moves the first parameter with this ID to another group; false when none has it.
 bool moveParameterToGroup(TParameters& list, int parameterID, const QString& group);
 

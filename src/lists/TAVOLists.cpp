@@ -2,6 +2,9 @@
 
 #include "app/VeskMessage.h"
 #include "platform/db/RowMap.h"
+#include "platform/ui/Prompt.h"
+
+#include <QSet>
 
 #include <QStringList>
 
@@ -183,13 +186,17 @@ QStringList columnsOf(const FieldList<R>& fields)
     return cols;
 }
 
+// The tables whose last load failed part-way.
+using NotWhole = QSet<QString>;
+
 using RowReader = std::function<void(const db::Statement&, const std::vector<int>&)>;
 
 // Reads a whole table in table order. opened() runs once the query is
 // prepared (so a table that cannot be read leaves the list as it was), then
 // every column named must exist, then row() runs per row with the positions
-// of those columns, then finished(). A failure shows the class error box.
-bool loadRows(db::Connection& c, const QString& table, const QStringList& columns,
+// of those columns, then finished(). A failure shows the class error box and
+// marks the table's list not whole; a load that succeeds marks it whole.
+bool loadRows(db::Connection& c, NotWhole& notWhole, const QString& table, const QStringList& columns,
               const std::function<void()>& opened, const RowReader& row,
               const std::function<void()>& finished = {})
 {
@@ -205,19 +212,26 @@ bool loadRows(db::Connection& c, const QString& table, const QStringList& column
         }
         while (st.step()) row(st, pos);
         if (finished) finished();
+        notWhole.remove(table);
         return true;
     } catch (const db::DbError& e) {
         ShowClassErrorMessage(methodText(table), e);
     } catch (const std::exception& e) {
         ShowClassErrorMessage(methodText(table), e);
     }
+    notWhole.insert(table);
     return false;
 }
 
 // Rewrites a whole table in one transaction: every row deleted, then
 // writeRows inserts the list. A failure rolls back and shows the error box.
-bool rewriteTable(db::Connection& c, const QString& table, const std::function<void()>& writeRows)
+// A list that is not whole is refused: it would delete the rows it lacks.
+bool rewriteTable(db::Connection& c, NotWhole& notWhole, const QString& table, const std::function<void()>& writeRows)
 {
+    if (notWhole.contains(table)) {
+        Prompt::current().message(notWholeListText(table), "Not Saved", Prompt::Icon::Warning);
+        return false;
+    }
     try {
         db::Transaction tx(c);
         c.execute("DELETE FROM " + db::quoteIdent(table));
@@ -233,11 +247,11 @@ bool rewriteTable(db::Connection& c, const QString& table, const std::function<v
 }
 
 template <class R>
-bool loadRecords(db::Connection& c, const QString& table, const FieldList<R>& fields, std::vector<R>& list)
+bool loadRecords(db::Connection& c, NotWhole& notWhole, const QString& table, const FieldList<R>& fields, std::vector<R>& list)
 {
     R scratch{};
     return loadRows(
-        c, table, columnsOf(fields), [&] { list.clear(); },
+        c, notWhole, table, columnsOf(fields), [&] { list.clear(); },
         [&](const db::Statement& st, const std::vector<int>& pos) {
             db::readFields(st, scratch, fields, pos);
             list.push_back(scratch);
@@ -246,10 +260,10 @@ bool loadRecords(db::Connection& c, const QString& table, const FieldList<R>& fi
 
 // positionColumn, when given, is written first with the element's position + 1.
 template <class R>
-bool saveRecords(db::Connection& c, const QString& table, const FieldList<R>& fields, const std::vector<R>& list,
+bool saveRecords(db::Connection& c, NotWhole& notWhole, const QString& table, const FieldList<R>& fields, const std::vector<R>& list,
                  const char* positionColumn = nullptr)
 {
-    return rewriteTable(c, table, [&] {
+    return rewriteTable(c, notWhole, table, [&] {
         const QStringList extra = positionColumn ? QStringList{QString::fromLatin1(positionColumn)} : QStringList{};
         db::Statement ins = c.prepare(db::insertSql(table, fields, extra));
         for (size_t i = 0; i < list.size(); ++i) {
@@ -263,18 +277,18 @@ bool saveRecords(db::Connection& c, const QString& table, const FieldList<R>& fi
     });
 }
 
-bool loadTexts(db::Connection& c, const QString& table, const QString& valueColumn, TStrings& list)
+bool loadTexts(db::Connection& c, NotWhole& notWhole, const QString& table, const QString& valueColumn, TStrings& list)
 {
     return loadRows(
-        c, table, {valueColumn}, [&] { list.clear(); },
+        c, notWhole, table, {valueColumn}, [&] { list.clear(); },
         [&](const db::Statement& st, const std::vector<int>& pos) { list.push_back(st.text(pos[0])); });
 }
 
 // Writes ID = position + 1 and the value, so the IDs run 1 to n in list order.
-bool saveTexts(db::Connection& c, const QString& table, const QString& valueColumn, const QString& idColumn,
+bool saveTexts(db::Connection& c, NotWhole& notWhole, const QString& table, const QString& valueColumn, const QString& idColumn,
                const TStrings& list)
 {
-    return rewriteTable(c, table, [&] {
+    return rewriteTable(c, notWhole, table, [&] {
         db::Statement ins = c.prepare("INSERT INTO " + db::quoteIdent(table) + " (" + db::quoteIdent(idColumn) +
                                       "," + db::quoteIdent(valueColumn) + ") VALUES (?1,?2)");
         for (size_t i = 0; i < list.size(); ++i) {
@@ -290,7 +304,7 @@ bool saveTexts(db::Connection& c, const QString& table, const QString& valueColu
 // descriptor text is compared; a row with an empty descriptor closes the run
 // before it and joins the next row's record.
 template <class R>
-bool loadDescriptorRuns(db::Connection& c, const QString& table, const FieldList<R>& fields, std::vector<R>& list)
+bool loadDescriptorRuns(db::Connection& c, NotWhole& notWhole, const QString& table, const FieldList<R>& fields, std::vector<R>& list)
 {
     QStringList columns = columnsOf(fields);
     const int descriptorAt = int(columns.indexOf("Descriptor"));
@@ -300,7 +314,7 @@ bool loadDescriptorRuns(db::Connection& c, const QString& table, const FieldList
     bool anyRow = false;
     std::vector<int> fieldPos;
     return loadRows(
-        c, table, columns, [&] { list.clear(); },
+        c, notWhole, table, columns, [&] { list.clear(); },
         [&](const db::Statement& st, const std::vector<int>& pos) {
             anyRow = true;
             if (!previous.isEmpty() && st.text(pos[size_t(descriptorAt)]) != previous) {
@@ -337,10 +351,10 @@ SSpeciesOrder newOrder(const QString& order, const QString& family, const QStrin
 
 // Places each row in a class / order / family / species tree. Names are
 // compared whole and exactly; children keep the order of first appearance.
-bool loadSpeciesTree(db::Connection& c, const QString& table, TAnimalSpecies& tree)
+bool loadSpeciesTree(db::Connection& c, NotWhole& notWhole, const QString& table, TAnimalSpecies& tree)
 {
     return loadRows(
-        c, table, {"Species", "Class", "Order", "Family"}, [&] { tree.clear(); },
+        c, notWhole, table, {"Species", "Class", "Order", "Family"}, [&] { tree.clear(); },
         [&](const db::Statement& st, const std::vector<int>& pos) {
             const QString species = st.text(pos[0]);
             const QString cls = st.text(pos[1]);
@@ -445,8 +459,8 @@ QString tableOf(const char* member) { return "LKP_" + QString::fromLatin1(member
 }  // namespace
 
 #define TAVO_DEFINE_TEXT_LIST(Member, Value, Id)                                                               \
-    bool TAVOLists::Load##Member() { return loadTexts(m_db, tableOf(#Member), Value, Member); }                \
-    bool TAVOLists::Save##Member() { return saveTexts(m_db, tableOf(#Member), Value, Id, Member); }
+    bool TAVOLists::Load##Member() { return loadTexts(m_db, m_notWhole, tableOf(#Member), Value, Member); }                \
+    bool TAVOLists::Save##Member() { return saveTexts(m_db, m_notWhole, tableOf(#Member), Value, Id, Member); }
 TAVO_TEXT_LISTS(TAVO_DEFINE_TEXT_LIST)
 #undef TAVO_DEFINE_TEXT_LIST
 
@@ -454,54 +468,54 @@ TAVO_TEXT_LISTS(TAVO_DEFINE_TEXT_LIST)
 
 bool TAVOLists::LoadShippingCompanies()
 {
-    return loadRecords(m_db, "LKP_ShippingCompanies", companyFields(), ShippingCompanies);
+    return loadRecords(m_db, m_notWhole, "LKP_ShippingCompanies", companyFields(), ShippingCompanies);
 }
 bool TAVOLists::SaveShippingCompanies()
 {
-    return saveRecords(m_db, "LKP_ShippingCompanies", companyFields(), ShippingCompanies);
+    return saveRecords(m_db, m_notWhole, "LKP_ShippingCompanies", companyFields(), ShippingCompanies);
 }
 bool TAVOLists::LoadContractors()
 {
-    return loadRecords(m_db, "LKP_Contractors", companyFields(), Contractors);
+    return loadRecords(m_db, m_notWhole, "LKP_Contractors", companyFields(), Contractors);
 }
 bool TAVOLists::SaveContractors()
 {
-    return saveRecords(m_db, "LKP_Contractors", companyFields(), Contractors);
+    return saveRecords(m_db, m_notWhole, "LKP_Contractors", companyFields(), Contractors);
 }
 bool TAVOLists::LoadLaboratories()
 {
-    return loadRecords(m_db, "LKP_Laboratories", laboratoryFields(), Laboratories);
+    return loadRecords(m_db, m_notWhole, "LKP_Laboratories", laboratoryFields(), Laboratories);
 }
 bool TAVOLists::SaveLaboratories()
 {
-    return saveRecords(m_db, "LKP_Laboratories", laboratoryFields(), Laboratories);
+    return saveRecords(m_db, m_notWhole, "LKP_Laboratories", laboratoryFields(), Laboratories);
 }
 
-bool TAVOLists::LoadPersonnel() { return loadRecords(m_db, "LKP_Personnel", personnelFields(), Personnel); }
-bool TAVOLists::SavePersonnel() { return saveRecords(m_db, "LKP_Personnel", personnelFields(), Personnel); }
+bool TAVOLists::LoadPersonnel() { return loadRecords(m_db, m_notWhole, "LKP_Personnel", personnelFields(), Personnel); }
+bool TAVOLists::SavePersonnel() { return saveRecords(m_db, m_notWhole, "LKP_Personnel", personnelFields(), Personnel); }
 
 bool TAVOLists::LoadCountryCodes()
 {
-    return loadRecords(m_db, "LKP_CountryCodes", countryCodeFields(), CountryCodes);
+    return loadRecords(m_db, m_notWhole, "LKP_CountryCodes", countryCodeFields(), CountryCodes);
 }
-bool TAVOLists::LoadRegLimits() { return loadRecords(m_db, "LKP_RegLimits", regLimitFields(), RegLimits); }
+bool TAVOLists::LoadRegLimits() { return loadRecords(m_db, m_notWhole, "LKP_RegLimits", regLimitFields(), RegLimits); }
 bool TAVOLists::LoadRegulations()
 {
-    return loadRecords(m_db, "LKP_Regulations", regulationFields(), Regulations);
+    return loadRecords(m_db, m_notWhole, "LKP_Regulations", regulationFields(), Regulations);
 }
 bool TAVOLists::LoadParameterCriteriaLimits()
 {
-    return loadRecords(m_db, "LKP_ParameterCriteriaLimits", criteriaLimitFields(), ParameterCriteriaLimits);
+    return loadRecords(m_db, m_notWhole, "LKP_ParameterCriteriaLimits", criteriaLimitFields(), ParameterCriteriaLimits);
 }
 
 // Every parameter starts with Position 0: no column sets it.
 bool TAVOLists::LoadParameters()
 {
-    return loadRecords(m_db, "LKP_Parameters", parameterFields(), Parameters);
+    return loadRecords(m_db, m_notWhole, "LKP_Parameters", parameterFields(), Parameters);
 }
 bool TAVOLists::SaveParameters()
 {
-    return saveRecords(m_db, "LKP_Parameters", parameterFields(), Parameters);
+    return saveRecords(m_db, m_notWhole, "LKP_Parameters", parameterFields(), Parameters);
 }
 
 // The first row of a group name numbers the group's parameters 1 to n in
@@ -511,7 +525,7 @@ bool TAVOLists::SaveParameters()
 bool TAVOLists::LoadParameterGroups()
 {
     return loadRows(
-        m_db, "LKP_ParameterGroups", {"Group"}, [&] { ParameterGroups.clear(); },
+        m_db, m_notWhole, "LKP_ParameterGroups", {"Group"}, [&] { ParameterGroups.clear(); },
         [&](const db::Statement& st, const std::vector<int>& pos) {
             SParameterGroup group;
             group.Group = st.text(pos[0]);
@@ -532,7 +546,7 @@ bool TAVOLists::LoadParameterGroups()
 
 bool TAVOLists::SaveParameterGroups()
 {
-    return rewriteTable(m_db, "LKP_ParameterGroups", [&] {
+    return rewriteTable(m_db, m_notWhole, "LKP_ParameterGroups", [&] {
         db::Statement ins =
             m_db.prepare("INSERT INTO \"LKP_ParameterGroups\" (\"GroupID\",\"Group\") VALUES (?1,?2)");
         for (size_t i = 0; i < ParameterGroups.size(); ++i) {
@@ -545,65 +559,65 @@ bool TAVOLists::SaveParameterGroups()
 
 bool TAVOLists::LoadStoragePeriods()
 {
-    return loadRecords(m_db, "LKP_StoragePeriods", storagePeriodFields(), StoragePeriods);
+    return loadRecords(m_db, m_notWhole, "LKP_StoragePeriods", storagePeriodFields(), StoragePeriods);
 }
 
 bool TAVOLists::LoadLabResultDescriptors()
 {
-    return loadDescriptorRuns(m_db, "LKP_LabResultDescriptors", labResultDescriptorFields(), LabResultDescriptors);
+    return loadDescriptorRuns(m_db, m_notWhole, "LKP_LabResultDescriptors", labResultDescriptorFields(), LabResultDescriptors);
 }
 bool TAVOLists::LoadSampleDescriptors()
 {
-    return loadDescriptorRuns(m_db, "LKP_SampleDescriptors", sampleDescriptorFields(), SampleDescriptors);
+    return loadDescriptorRuns(m_db, m_notWhole, "LKP_SampleDescriptors", sampleDescriptorFields(), SampleDescriptors);
 }
 
 bool TAVOLists::LoadAnalysisMethods()
 {
-    return loadRecords(m_db, "LKP_AnalysisMethods", methodFields(), AnalysisMethods);
+    return loadRecords(m_db, m_notWhole, "LKP_AnalysisMethods", methodFields(), AnalysisMethods);
 }
 bool TAVOLists::LoadPrepMethods()
 {
-    return loadRecords(m_db, "LKP_PrepMethods", methodFields(), PrepMethods);
+    return loadRecords(m_db, m_notWhole, "LKP_PrepMethods", methodFields(), PrepMethods);
 }
 
 bool TAVOLists::LoadContainers()
 {
-    return loadRecords(m_db, "LKP_Containers", containerFields(), Containers);
+    return loadRecords(m_db, m_notWhole, "LKP_Containers", containerFields(), Containers);
 }
 bool TAVOLists::SaveContainers()
 {
-    return saveRecords(m_db, "LKP_Containers", containerFields(), Containers, "ContainerID");
+    return saveRecords(m_db, m_notWhole, "LKP_Containers", containerFields(), Containers, "ContainerID");
 }
 
 bool TAVOLists::LoadSampleFluidTypes()
 {
     static const auto fields = mediaTypeFields("FluidType");
-    return loadRecords(m_db, "LKP_SampleFluidTypes", fields, SampleFluidTypes);
+    return loadRecords(m_db, m_notWhole, "LKP_SampleFluidTypes", fields, SampleFluidTypes);
 }
 bool TAVOLists::LoadSampleSolidTypes()
 {
     static const auto fields = mediaTypeFields("SolidType");
-    return loadRecords(m_db, "LKP_SampleSolidTypes", fields, SampleSolidTypes);
+    return loadRecords(m_db, m_notWhole, "LKP_SampleSolidTypes", fields, SampleSolidTypes);
 }
 bool TAVOLists::LoadSampleOtherTypes()
 {
     static const auto fields = mediaTypeFields("SampleOtherType");
-    return loadRecords(m_db, "LKP_SampleOtherTypes", fields, SampleOtherTypes);
+    return loadRecords(m_db, m_notWhole, "LKP_SampleOtherTypes", fields, SampleOtherTypes);
 }
 
 bool TAVOLists::LoadMethodologies()
 {
-    return loadRecords(m_db, "LKP_Methodologies", methodologyFields(), Methodologies);
+    return loadRecords(m_db, m_notWhole, "LKP_Methodologies", methodologyFields(), Methodologies);
 }
 
-bool TAVOLists::LoadEquipment() { return loadRecords(m_db, "LKP_Equipment", equipmentFields(), Equipment); }
+bool TAVOLists::LoadEquipment() { return loadRecords(m_db, m_notWhole, "LKP_Equipment", equipmentFields(), Equipment); }
 bool TAVOLists::SaveEquipment()
 {
-    return saveRecords(m_db, "LKP_Equipment", equipmentFields(), Equipment, "EquipmentID");
+    return saveRecords(m_db, m_notWhole, "LKP_Equipment", equipmentFields(), Equipment, "EquipmentID");
 }
 
-bool TAVOLists::LoadAnimalSpecies() { return loadSpeciesTree(m_db, "LKP_AnimalSpecies", AnimalSpecies); }
-bool TAVOLists::LoadPlantSpecies() { return loadSpeciesTree(m_db, "LKP_PlantSpecies", PlantSpecies); }
+bool TAVOLists::LoadAnimalSpecies() { return loadSpeciesTree(m_db, m_notWhole, "LKP_AnimalSpecies", AnimalSpecies); }
+bool TAVOLists::LoadPlantSpecies() { return loadSpeciesTree(m_db, m_notWhole, "LKP_PlantSpecies", PlantSpecies); }
 
 // ------------------------------------------------------------ the whole cache
 
@@ -711,6 +725,14 @@ const std::vector<LookupListInfo>& TAVOLists::ListInfos()
 #undef TAVO_LOAD_ONLY
 #undef TAVO_RECORD
     return infos;
+}
+
+QString notWholeListText(const QString& table)
+{
+    return QString("The list %1 was not read completely when it was loaded (the error was shown then), so it is "
+                   "not saved: writing it back would delete the rows that could not be read. Nothing was "
+                   "changed. Mend the table, then start the program again.")
+        .arg(table);
 }
 
 }  // namespace tavo

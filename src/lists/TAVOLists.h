@@ -13,6 +13,7 @@
 #include "lists/SPersonnel.h"
 #include "platform/db/Db.h"
 
+#include <QSet>
 #include <QString>
 
 #include <vector>
@@ -217,8 +218,17 @@ public:
     bool SaveSourceScales();
     bool SaveEquipment();
 
+    // False when the list's last load failed part-way: the list keeps the
+    // rows read before the failure, and its saver refuses to write it back
+    // (and says why) until a load reads the whole table. table: "LKP_" + member.
+    bool IsWhole(const QString& table) const { return !m_notWhole.contains(table); }
+
 private:
     db::Connection& m_db;
+    QSet<QString> m_notWhole;
 };
+
+// Why a list that is not whole is not saved.
+QString notWholeListText(const QString& table);
 
 }  // namespace tavo

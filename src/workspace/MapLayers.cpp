@@ -383,6 +383,56 @@ ProjectShapes projectShapes(const Project& project, const QString& projectID)
     return s;
 }
 
+struct ShapeBatch::State {
+    OpenLayer Layer;
+    MapLayerKind Kind = MapLayerKind::Samples;
+    std::unique_ptr<db::Transaction> Tx;
+};
+
+ShapeBatch::ShapeBatch() = default;
+
+ShapeBatch::~ShapeBatch()
+{
+    if (m) m->Tx.reset();  // rolls back unless committed
+}
+
+MapResult ShapeBatch::open(const QString& databaseFolder, const TAVO_Project& header, MapLayerKind kind)
+{
+    auto state = std::make_unique<State>();
+    state->Kind = kind;
+    if (MapResult r = openLayer(databaseFolder, kind, isLocalProject(header), state->Layer); !r.Ok) return r;
+    try {
+        state->Tx = std::make_unique<db::Transaction>(*state->Layer.Db);
+    } catch (const db::DbError& e) {
+        return writeFailure(state->Layer, e);
+    }
+    m = std::move(state);
+    return {};
+}
+
+MapResult ShapeBatch::add(const ShapeRecord& shape, double now)
+{
+    if (!m || !m->Tx) return MapResult::failure("The map layer is not open.", "Map Not Updated");
+    try {
+        insertShape(m->Layer, shape, m->Kind == MapLayerKind::Boreholes ? std::nullopt : std::optional<double>(now));
+    } catch (const db::DbError& e) {
+        return writeFailure(m->Layer, e);
+    }
+    return {};
+}
+
+MapResult ShapeBatch::commit()
+{
+    if (!m || !m->Tx) return MapResult::failure("The map layer is not open.", "Map Not Updated");
+    try {
+        m->Tx->commit();
+    } catch (const db::DbError& e) {
+        return writeFailure(m->Layer, e);
+    }
+    m->Tx.reset();
+    return {};
+}
+
 MapResult addProjectShapes(const QString& databaseFolder, const TAVO_Project& header, const Project& project)
 {
     return addProjectShapes(databaseFolder, header, projectShapes(project, header.ProjectID));

@@ -13,6 +13,7 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -116,6 +117,27 @@ MapResult updateShape(const QString& databaseFolder, const TAVO_Project& header,
 // Removes the shapes of the project's record with that key.
 MapResult deleteShape(const QString& databaseFolder, const TAVO_Project& header, MapLayerKind kind,
                       const QString& key);
+
+// New records' shapes written in one transaction of a layer's store that the
+// caller ends: commit keeps them, destruction without commit drops them. A
+// batch that must agree with the project database holds this open until the
+// project's own writes have succeeded.
+class ShapeBatch {
+public:
+    ShapeBatch();
+    ~ShapeBatch();
+    ShapeBatch(const ShapeBatch&) = delete;
+    ShapeBatch& operator=(const ShapeBatch&) = delete;
+    // Opens the layer of the header's kind and begins the transaction.
+    MapResult open(const QString& databaseFolder, const TAVO_Project& header, MapLayerKind kind);
+    // Stations and samples: DateCreated and DateModified become now.
+    MapResult add(const ShapeRecord& shape, double now);
+    MapResult commit();
+
+private:
+    struct State;
+    std::unique_ptr<State> m;
+};
 
 // The shapes of a project's boreholes, stations and samples.
 struct ProjectShapes {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -211,6 +213,65 @@ TEST_F(RememberedLogin, PersonRemovedOrPasswordChangedFallsBackToTheDialog)
     EXPECT_TRUE(matchLogin({person(4, "field", "pw", 2)}, c->UserName, c->Password));
     EXPECT_FALSE(matchLogin({person(5, "other", "pw", 2)}, c->UserName, c->Password));
     EXPECT_FALSE(matchLogin({person(4, "field", "new", 2)}, c->UserName, c->Password));
+}
+
+TEST_F(RememberedLogin, EachFileIsFoundMatchedStaleOrDamaged)
+{
+    const std::vector<SPersonnel> list = {person(4, "field", "pw", 2)};
+    const auto check = [&] {
+        AESFile s;
+        s.SetKey(key.Key1, key.Key2);
+        return checkRememberedLogin(s, path(), list).Status;
+    };
+    using S = RememberedLoginCheck;
+    EXPECT_EQ(check(), S::Absent);
+    ASSERT_EQ(rememberLogin(path(), key, {"field", "pw"}), RememberResult::Written);
+    EXPECT_EQ(check(), S::Matched);
+    {
+        AESFile s;
+        s.SetKey(key.Key1, key.Key2);
+        EXPECT_EQ(checkRememberedLogin(s, path(), list).Match.PersonnelID, 4);
+        // The password changed since: the file is whole but stale.
+        EXPECT_EQ(checkRememberedLogin(s, path(), {person(4, "field", "new", 2)}).Status, S::NoMatch);
+    }
+
+    QByteArray noZeros(544, 0);
+    for (int i = 0; i < noZeros.size(); ++i) noZeros[i] = char(1 + (i * 131) % 255);
+    const struct {
+        const char* name;
+        std::function<void()> make;
+    } damaged[] = {
+        {"empty", [&] { writeRaw({}); }},
+        {"short", [&] { writeRaw("not a login"); }},
+        {"too long", [&] { writeRaw(QByteArray(2000, '\0')); }},
+        {"no zero byte", [&] { writeRaw(noZeros); }},
+        {"another key",
+         [&] {
+             QFile::remove(path());
+             ASSERT_EQ(rememberLogin(path(), {1, 2}, {"field", "pw"}), RememberResult::Written);
+         }},
+    };
+    for (const auto& d : damaged) {
+        SCOPED_TRACE(d.name);
+        d.make();
+        EXPECT_EQ(check(), S::Damaged);
+    }
+}
+
+TEST_F(RememberedLogin, ReplacingWritesTheNewCredentialsInOneStep)
+{
+    writeRaw("damaged");
+    EXPECT_EQ(rememberLogin(path(), key, {"field", "new"}), RememberResult::AlreadyExists);
+    EXPECT_EQ(replaceRememberedLogin(path(), key, {"field", "new"}), RememberResult::Written);
+    const auto back = read(key);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->Password, "new");
+    EXPECT_EQ(QFileInfo(path()).size(), 544);
+    EXPECT_EQ(QFileInfo(path()).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
+    EXPECT_FALSE(QFileInfo::exists(path() + ".new"));
+    // Too long is refused as before, and the file is left as it was.
+    EXPECT_EQ(replaceRememberedLogin(path(), key, {QString(300, 'u'), "x"}), RememberResult::TooLong);
+    EXPECT_EQ(read(key)->Password, "new");
 }
 
 class FirstAdministrator : public ::testing::Test {

@@ -173,6 +173,8 @@ TEST(MainDatabase, MissingDatabaseIsToldOnceAndLeavesNoFile)
     ASSERT_EQ(prompt.records.size(), 1u);
     EXPECT_TRUE(prompt.records[0].text.contains(ctx.MainDatabasePath()));
     EXPECT_FALSE(QFile::exists(ctx.MainDatabasePath()));
+    // No settings file either: --prepare then still sees a new installation.
+    EXPECT_FALSE(QFile::exists(ctx.SettingsPath));
 }
 
 TEST(MainDatabase, ProjectHeadersThatCannotBeReadAreToldAndReportedAsAFailure)

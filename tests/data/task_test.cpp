@@ -312,6 +312,18 @@ TEST(NotificationSender, FallsBackToTheMailAccountAddress)
     EXPECT_EQ(NotificationSenderAddress(p), "tavo@example.org");
 }
 
+// What the Preferences say under the sender.
+TEST(NotificationSender, ThePreferencesSayWhenNoAddressCanSend)
+{
+    SPrefs p;
+    p.SmtpUsername = "smtp-login";
+    EXPECT_TRUE(NotificationSenderNote(p).contains("cannot be sent"));
+    p.SmtpUsername = "out@example.org";
+    EXPECT_TRUE(NotificationSenderNote(p).contains("out@example.org"));
+    p.NotificationSender = "tavo@example.org";
+    EXPECT_TRUE(NotificationSenderNote(p).isEmpty());
+}
+
 }  // namespace
 
 namespace {
@@ -352,6 +364,56 @@ TEST_F(TaskTest, AListLoadedTaskSavedUnreadKeepsItsDetailRows)
     ASSERT_TRUE(task->Save());  // still the main row only
     db.execute("ALTER TABLE TA_ScheduleNotification_gone RENAME TO TA_ScheduleNotification");
     EXPECT_EQ(count("TA_ScheduleStations", 12), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The whole list's details, each table read once, give every task what its
+// own LoadDetails gives: rows in table order whatever the tasks between
+// them, a task without a rights row keeps its rights, two tasks of one
+// ScheduleID both get its rows, and a key that is not a whole number matches
+// no task. A failing table is told once and leaves every task as it was.
+TEST_F(TaskTest, TheWholeListsDetailsMatchEachTasksOwn)
+{
+    for (int id : {3, 7, 9, 7}) db.execute("INSERT INTO TA_Schedule (ScheduleID) VALUES (?1)", {std::int64_t(id)});
+    importDetails(7);
+    importDetails(3);
+    db.execute("INSERT INTO TA_SchedulePersonnel (ScheduleID, ID, FirstName) VALUES (7, 5, 'Bob')");
+    db.execute("INSERT INTO TA_ScheduleParameters (ScheduleID, Parameter) VALUES ('3', 'Zinc')");
+    db.execute("INSERT INTO TA_ScheduleParameters (ScheduleID, Parameter) VALUES (9.5, 'Stray')");
+    db.execute("INSERT INTO TA_ScheduleParameters (ScheduleID, Parameter) VALUES ('nine', 'Stray')");
+    db.execute("INSERT INTO TA_ScheduleAccessRights (ScheduleID, Restricted, RestrictionType, RestrictionLevel) "
+               "VALUES (3, 1, 'Personnel', '')");
+    db.execute("INSERT INTO TA_ScheduleStations (ScheduleID, ID, DateCollected) VALUES (9, '4_2', 45000.5)");
+
+    TaskList each(db), whole(db);
+    ASSERT_TRUE(each.Load());
+    ASSERT_TRUE(whole.Load());
+    auto nine = whole.GetTask(2)->GetData();
+    nine.AccessRights = {true, "Level", "Power User", {}};  // held before the read, no rights row
+    whole.GetTask(2)->SetData(nine);
+    each.GetTask(2)->SetData(nine);
+    for (int i = 0; i < each.GetCount(); ++i) ASSERT_TRUE(each.GetTask(i)->LoadDetails());
+    ASSERT_TRUE(whole.LoadDetails());
+    for (int i = 0; i < each.GetCount(); ++i) {
+        EXPECT_EQ(whole.GetTask(i)->GetData(), each.GetTask(i)->GetData()) << i;
+        EXPECT_TRUE(whole.GetTask(i)->DetailsLoaded()) << i;
+    }
+    EXPECT_EQ(whole.GetTask(0)->GetData().Parameters.size(), 2u);
+    EXPECT_EQ(whole.GetTask(0)->GetData().AccessRights.RestrictionType, "Personnel");  // the last rights row
+    EXPECT_EQ(whole.GetTask(3)->GetData().Personnel.size(), 2u);
+    EXPECT_EQ(whole.GetTask(2)->GetData().AccessRights.RestrictionLevel, "Power User");
+    EXPECT_TRUE(prompt.records.empty());
+
+    const auto before = whole.GetTask(1)->GetData();
+    db.execute("DELETE FROM TA_SchedulePersonnel");
+    db.execute("ALTER TABLE TA_ScheduleEquipment RENAME TO TA_ScheduleEquipment_gone");
+    EXPECT_FALSE(whole.LoadDetails());
+    ASSERT_EQ(prompt.records.size(), 1u);
+    EXPECT_TRUE(prompt.records[0].text.startsWith("Error in method LoadDetails()"));
+    EXPECT_EQ(whole.GetTask(1)->GetData(), before);
 }
 
 }  // namespace

@@ -197,6 +197,25 @@ TEST_F(ListImportTest, ABrokenFileChangesNothing)
     }
 }
 
+TEST_F(ListImportTest, APersonnelListReadPartWayStopsTheImport)
+{
+    // The personnel table lost a column: its load fails and keeps no one.
+    database.execute("ALTER TABLE LKP_Personnel RENAME COLUMN Accreditation TO Accred");
+    EXPECT_FALSE(lists.LoadPersonnel());
+    const QString path = write("tavo_lists.xml", listFile(colorTable({"Ochre"})));
+    const ExchangeResult r = importListFile(database, lists, path, true);
+    EXPECT_FALSE(r);
+    EXPECT_TRUE(r.text.contains("LKP_Personnel")) << r.text.toStdString();
+    EXPECT_EQ(*database.scalar("SELECT Username FROM LKP_Personnel"), db::Value(QString("ana")));
+    EXPECT_EQ(*database.scalar("SELECT Color FROM LKP_Color"), db::Value(QString("Red")));
+
+    database.execute("ALTER TABLE LKP_Personnel RENAME COLUMN Accred TO Accreditation");
+    ASSERT_TRUE(lists.LoadPersonnel());
+    ASSERT_TRUE(importListFile(database, lists, path, true));
+    EXPECT_EQ(colors(), QStringList({"Ochre"}));
+    EXPECT_EQ(*database.scalar("SELECT Username FROM LKP_Personnel"), db::Value(QString("ana")));
+}
+
 // ------------------------------------------------------------ the polls
 
 // Imports that record what they were given and fail for files holding "broken".

@@ -332,3 +332,60 @@ TEST_F(CacheTest, ClosedDatabaseReportsEveryListAndLeavesThemEmpty)
     EXPECT_FALSE(lists.SaveColor());
     EXPECT_EQ(prompt.records.size(), 1u);
 }
+
+TEST_F(CacheTest, AListLoadedPartWayIsNotSavedBackOverItsTable)
+{
+    loadStarterLists(c);
+    addPersonnel();
+    // Each table is put behind a view whose third row cannot be read
+    // (abs() of the smallest integer fails), so its load stops part-way.
+    const auto breakThirdRow = [&](const QString& table, const QString& columns, const QString& value) {
+        c.execScript(QString("ALTER TABLE %1 RENAME TO %1_rows;"
+                             "CREATE VIEW %1 AS SELECT rowid AS rowid, %2, CASE WHEN rowid = 3 THEN "
+                             "abs(-9223372036854775807 - 1) ELSE %3 END AS %3 FROM %1_rows;")
+                         .arg(table, columns, value));
+    };
+    breakThirdRow("LKP_Color", "ColorID", "Color");
+    breakThirdRow("LKP_Personnel",
+                  "PersonnelID, Username, Password, Type, FirstName, Department, Title, Email, PhoneNumber, "
+                  "CellNumber, CountryCode, Office, Notes, Accreditation",
+                  "LastName");
+    TAVOLists lists(c);
+    lists.LoadAll();
+    ASSERT_EQ(prompt.records.size(), 2u);
+
+    struct Case {
+        const char* table;
+        std::function<size_t()> size;
+        bool (TAVOLists::*save)();
+    };
+    const Case cases[] = {
+        {"LKP_Color", [&] { return lists.Color.size(); }, &TAVOLists::SaveColor},
+        {"LKP_Personnel", [&] { return lists.Personnel.size(); }, &TAVOLists::SavePersonnel},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.table);
+        // The rows read before the fault are kept, and the list says it is not whole.
+        EXPECT_EQ(k.size(), 2u);
+        EXPECT_FALSE(lists.IsWhole(k.table));
+        const auto before = rows(QString(k.table) + "_rows");
+        prompt.clear();
+        EXPECT_FALSE((lists.*k.save)());
+        ASSERT_EQ(prompt.records.size(), 1u);
+        EXPECT_EQ(prompt.records[0].text, notWholeListText(k.table));
+        EXPECT_EQ(prompt.records[0].caption, "Not Saved");
+        EXPECT_EQ(rows(QString(k.table) + "_rows"), before);
+    }
+    // The other lists are whole and save as before.
+    EXPECT_TRUE(lists.IsWhole("LKP_Odour"));
+    EXPECT_TRUE(lists.SaveOdour());
+
+    // Once the table reads whole again, so does the list, and it saves.
+    c.execScript("DROP VIEW LKP_Color; ALTER TABLE LKP_Color_rows RENAME TO LKP_Color;");
+    prompt.clear();
+    ASSERT_TRUE(lists.LoadColor());
+    EXPECT_TRUE(lists.IsWhole("LKP_Color"));
+    EXPECT_GT(lists.Color.size(), 2u);
+    EXPECT_TRUE(lists.SaveColor());
+    EXPECT_TRUE(prompt.records.empty());
+}

@@ -55,4 +55,10 @@ TEST(DayNumber, EpochFractionsAndRoundTrip)
     EXPECT_EQ(fromDayNumber(-1.25), QDateTime(QDate(1899, 12, 29), QTime(6, 0)));
     const QDateTime dt(QDate(2024, 2, 29), QTime(23, 59, 59));
     EXPECT_EQ(fromDayNumber(toDayNumber(dt)), dt);
+    // The date and time alone, including a fraction that rounds up to midnight.
+    for (double day : {-1.25, 0.0, 46369.5, 46369.99999999999, toDayNumber(dt)}) {
+        EXPECT_EQ(dateOfDayNumber(day), fromDayNumber(day).date()) << day;
+        EXPECT_EQ(timeOfDayNumber(day), fromDayNumber(day).time()) << day;
+    }
+    EXPECT_EQ(timeOfDayNumber(46369.99999999999), QTime(0, 0));
 }

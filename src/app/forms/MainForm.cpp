@@ -14,6 +14,7 @@
 #include "data/Schedule.h"
 #include "editors/sample/forms/SampleCommands.h"
 #include "editors/station_task/forms/StationCommands.h"
+#include "editors/station_task/forms/TaskCommands.h"
 #include "editors/station_task/forms/TasksForm.h"
 #include "exchange/forms/ExchangeCommands.h"
 #include "exchange/forms/ExportProjectForm.h"
@@ -104,6 +105,7 @@ TMainForm::TMainForm(QWidget* parent)
     ProjectMapForm->OpenStation = [stationCommands](const QString& id) { stationCommands->OpenStation(id); };
     stationCommands->ShowStationShape = [this](const QString& id) { ProjectMapForm->AddStationShape(id); };
     new TProjectCommands(*this);
+    new TaskCommands(*this);
     Records = new RecordCommands(*this);
     Records->RemoveSampleShape = [this](const QString& usid) { ProjectMapForm->DeleteSampleShape(usid); };
     Records->RemoveStationShape = [this](const QString& id) { ProjectMapForm->DeleteStationShape(id); };
@@ -359,17 +361,24 @@ bool TMainForm::Login()
     if (c.Lists && !c.Lists->Personnel.empty()) accounts = c.Lists->Personnel;
     else accounts = loadLoginAccounts(c.Database);
 
-    // The remembered login; any problem with the file leads to the dialog.
-    const QString path = autoLoginPath(c.Prefs);
-    if (c.AutoLoginFile) {
-        if (const auto remembered = readRememberedLogin(*c.AutoLoginFile, path)) {
-            if (const auto m = matchLogin(accounts, remembered->UserName, remembered->Password)) {
-                c.PersonnelID = m->PersonnelID;
-                c.AccessLevel = m->AccessLevel;
-                return true;
-            }
-        }
+    if (!hasLoginAccount(accounts)) {
+        Prompt::current().message(kNoLoginAccountText, kApplicationTitle, Prompt::Icon::Error);
+        return false;
     }
+
+    // The remembered login. A file that no longer matches (a password
+    // changed since) or is damaged leads to the dialog, whose "Remember
+    // credentials" then replaces it; a damaged one is told first.
+    const QString path = autoLoginPath(c.Prefs);
+    RememberedLoginCheck remembered;
+    if (c.AutoLoginFile) remembered = checkRememberedLogin(*c.AutoLoginFile, path, accounts);
+    if (remembered.Status == RememberedLoginCheck::Matched) {
+        c.PersonnelID = remembered.Match.PersonnelID;
+        c.AccessLevel = remembered.Match.AccessLevel;
+        return true;
+    }
+    if (remembered.Status == RememberedLoginCheck::Damaged)
+        Prompt::current().message(damagedRememberedLoginText(path), kApplicationTitle, Prompt::Icon::Warning);
 
     TLoginForm dialog(this);
     LoginForm = &dialog;
@@ -380,7 +389,10 @@ bool TMainForm::Login()
     if (dialog.RememberPasswordCheckBox->isChecked()) {
         QString error;
         const Credentials typed{dialog.UsernameComboBox->currentText(), dialog.PasswordEdit->text()};
-        if (rememberLogin(path, autoLoginKey(c.Prefs), typed, &error) == RememberResult::Failed)
+        const bool replace = remembered.Status != RememberedLoginCheck::Absent;
+        const RememberResult r = replace ? replaceRememberedLogin(path, autoLoginKey(c.Prefs), typed, &error)
+                                         : rememberLogin(path, autoLoginKey(c.Prefs), typed, &error);
+        if (r == RememberResult::Failed)
             Prompt::current().message(
                 QString("The credentials could not be remembered in %1:\n\n%2\n\nYou are logged in; the login "
                         "dialog will appear at the next start.")
@@ -395,7 +407,9 @@ void TMainForm::FormShow()
     m_ctx->PersonnelID = -1;
     m_ctx->AccessLevel = -1;
     updateActions();
-    LoggedIn = Login();
+    // Without its main database nobody can log in: the user has been told
+    // why at start-up, and the program ends.
+    LoggedIn = m_ctx->Database.isOpen() && Login();
     updateActions();
     if (!LoggedIn) {
         ExitExecute();
@@ -704,10 +718,14 @@ void TMainForm::closeEvent(QCloseEvent* e)
 
 void TMainForm::FormClose()
 {
-    if (m_ctx->CurrentView == kViewTasks)
-        TasksForm->SaveLayout();
-    else
-        MainListForm->SaveViewState();
+    // A start that found no usable main database writes no settings: they
+    // may be what is wrong, and the user is to mend them.
+    if (m_ctx->Database.isOpen()) {
+        if (m_ctx->CurrentView == kViewTasks)
+            TasksForm->SaveLayout();
+        else
+            MainListForm->SaveViewState();
+    }
     m_ctx->AutoLoginFile.reset();
     m_ctx->Database.close();
     Closing = true;

@@ -2,6 +2,7 @@
 
 #include "lists/forms/CountryCodeForm.h"
 
+#include "app/Installation.h"
 #include "app/Login.h"
 #include "data/Notifications.h"
 #include "app/forms/MainForm.h"
@@ -502,6 +503,13 @@ void TPreferencesForm::OkBtnClick()
             return;
         }
         n.value = int(*v);
+    }
+    // A folder that cannot serve is not taken over: the next start would
+    // find no data there.
+    if (const QString why = dataFolderProblem(Prefs, DatabaseDirectoryEdit->text(), DatastoreDirectoryEdit->text());
+        !why.isEmpty()) {
+        Prompt::current().message(why, "Preferences", Prompt::Icon::Warning);
+        return;
     }
 
     SPrefs& p = Prefs;

@@ -257,6 +257,8 @@ QStringList lookupItems(const TAVOLists& lists, const QString& name)
         {"Disinfectants", &TAVOLists::Disinfectants},
         {"AirSampleTypes", &TAVOLists::AirSampleTypes},
         {"RockMineralogy", &TAVOLists::RockMineralogy},
+        {"QCSampleTypes", &TAVOLists::QCSampleTypes},
+        {"Filters", &TAVOLists::Filters},
     };
     QStringList out;
     if (name == "Personnel") {

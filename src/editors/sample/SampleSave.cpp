@@ -83,8 +83,8 @@ SampleStoreResult storeSample(Project& project, db::Connection& projectDatabase,
 
     if (task && schedule) {
         const auto texts = collectionEventTexts(data, request.SubMediaType, task->GetData().Personnel);
-        schedule->RaiseTaskEvent(data.ScheduleID, data.SampleDate, "Sample Collected", texts.ShortText,
-                                 texts.Details);
+        result.Failures = schedule->RaiseTaskEvent(data.ScheduleID, data.SampleDate, "Sample Collected",
+                                                   texts.ShortText, texts.Details);
         result.EventRaised = true;
     }
     return result;

@@ -6,6 +6,7 @@
 #include "data/SampleData.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -33,6 +34,7 @@ struct SampleStoreResult {
     bool Ok = false;
     std::shared_ptr<Sample> Stored;  // the sample in the project's list after a save
     bool EventRaised = false;
+    QStringList Failures;  // the event's notifications that could not be sent
 };
 
 // True when this save marks a task's sample collected: the record was not

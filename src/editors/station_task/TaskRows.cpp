@@ -1,7 +1,7 @@
 #include "editors/station_task/TaskRows.h"
 
 #include "data/AccessRule.h"
-#include "platform/recurrence/Recurrence.h"
+#include "editors/station_task/TaskDates.h"
 
 #include <cmath>
 
@@ -48,12 +48,7 @@ bool taskNonCompliant(const TTaskData& task) { return task.Status.contains("Non-
 double taskShownDate(const TTaskData& task, double today)
 {
     if (!task.Reoccurring) return task.StartDate;
-    const double dayStart = std::floor(today);
-    const recur::Expansion probe = recur::occurrences(task.Reoccurrence, task.StartDate, 0, 0, 0);
-    if (!probe.ok) return task.StartDate;
-    const double end = probe.until != 0 ? probe.until : task.StartDate + 3650;
-    const recur::Expansion e = recur::occurrences(task.Reoccurrence, task.StartDate, dayStart, end, 1);
-    return e.times.empty() ? end : e.times.front();
+    return nextOccurrence(task.Reoccurrence, task.StartDate, today, task.ScheduleID).When.value_or(task.StartDate);
 }
 
 namespace {

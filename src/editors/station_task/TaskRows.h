@@ -36,9 +36,8 @@ bool taskRowShown(const SAMPLESPACE::TTaskData& task, const TaskRowFilter& filte
 bool taskNonCompliant(const SAMPLESPACE::TTaskData& task);
 
 // The date a task shows (a day number with its time): a single task's
-// StartDate; for a recurring task the first occurrence at or after the start
-// of today and before the series' end (its UNTIL, else 3650 days after the
-// start), else that end. A rule that does not parse shows the StartDate.
+// StartDate; for a recurring task its next occurrence (nextOccurrence in
+// TaskDates.h). A rule that does not parse shows the StartDate.
 double taskShownDate(const SAMPLESPACE::TTaskData& task, double today);
 
 // One row of the grid, one value per column.

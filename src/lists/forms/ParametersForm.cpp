@@ -103,7 +103,7 @@ void TTAVOParametersForm::GroupComboBoxChange()
     FillGrid();
 }
 
-void TTAVOParametersForm::StoreGroupParameters()
+std::vector<ParameterRow> TTAVOParametersForm::gridRows()
 {
     std::vector<ParameterRow> rows;
     if (ParameterGrid->isEnabled()) {
@@ -112,8 +112,10 @@ void TTAVOParametersForm::StoreGroupParameters()
         for (int r = 0; r < m->rowCount(); ++r)
             rows.push_back({m->value(r, IDCol).toInt(), m->text(r, ParameterCol), m->text(r, CASCol)});
     }
-    storeGroupParameters(lists().Parameters, CurrentGroup, rows);
+    return rows;
 }
+
+void TTAVOParametersForm::StoreGroupParameters() { storeGroupParameters(lists().Parameters, CurrentGroup, gridRows()); }
 
 void TTAVOParametersForm::AddBtnClick()
 {
@@ -154,15 +156,16 @@ void TTAVOParametersForm::ChangeBtnClick()
     if (IsSelectMode) return;
     const int row = ParameterGrid->currentRow();
     if (row < 0 || !ParameterGrid->isEnabled()) return;
+    ParameterGrid->commitEdits();
     const int id = ParameterGrid->model()->value(row, IDCol).toInt();
     TTAVOGroupForm picker(Context, this);
     if (picker.exec() != Accepted) return;
-    // The group being left is stored first, so no change made in it is lost.
-    StoreGroupParameters();
-    if (!moveParameterToGroup(lists().Parameters, id, picker.SelectedGroup)) {
-        FillGrid();
-        return;
-    }
+    // A row added and not stored yet is not moved; the grid stays as it is.
+    if (!hasParameter(lists().Parameters, id)) return;
+    // The edits of the group being left are kept, each parameter at its
+    // place in the list, so the moved one stands at its own place too.
+    keepGroupEdits(lists().Parameters, CurrentGroup, gridRows());
+    moveParameterToGroup(lists().Parameters, id, picker.SelectedGroup);
     CurrentGroup = picker.SelectedGroup;
     for (int i = GroupComboBox->count() - 1; i >= 0; --i) {
         if (GroupComboBox->itemText(i) == CurrentGroup) {

@@ -4,6 +4,8 @@
 
 #include "lists/forms/ListDialog.h"
 
+#include <vector>
+
 class QComboBox;
 
 namespace tavo {
@@ -11,6 +13,7 @@ namespace tavo {
 namespace grid {
 class GridView;
 }
+struct ParameterRow;
 
 class TTAVOParametersForm : public ListDialog {
     Q_OBJECT
@@ -46,6 +49,8 @@ public:
 
 private:
     void StoreGroupParameters();
+    // The grid's rows (none while it is disabled), edits committed.
+    std::vector<ParameterRow> gridRows();
     void FillGrid();
 };
 

@@ -5,7 +5,10 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <memory>
 
 namespace tavo::db {
 
@@ -70,6 +73,52 @@ void openAndMigrate(Connection& c, const QString& path, SchemaKind kind)
 {
     c.open(path, Connection::Mode::ReadWrite);
     migrate(c, kind);
+}
+
+QStringList schemaTables(SchemaKind kind)
+{
+    // Built once per kind in a database in memory, from the same scripts.
+    static QStringList cache[2];
+    static bool made[2] = {false, false};
+    const int k = kind == SchemaKind::Main ? 0 : 1;
+    if (made[k]) return cache[k];
+    sqlite3* raw = nullptr;
+    if (sqlite3_open(":memory:", &raw) != SQLITE_OK) {
+        sqlite3_close(raw);
+        throw DbError("No database in memory could be made to read the schema.");
+    }
+    const std::unique_ptr<sqlite3, int (*)(sqlite3*)> mem(raw, sqlite3_close);
+    for (const auto& [number, path] : schemaScripts(kind)) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) throw DbError("Missing schema script " + path.toStdString());
+        char* err = nullptr;
+        if (sqlite3_exec(raw, f.readAll().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+            const std::string msg = err ? err : "unknown error";
+            sqlite3_free(err);
+            throw DbError("Schema script " + QFileInfo(path).fileName().toStdString() + " failed: " + msg);
+        }
+    }
+    QStringList names;
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(raw, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'", -1,
+                       &st, nullptr);
+    while (st && sqlite3_step(st) == SQLITE_ROW)
+        names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    names.sort(Qt::CaseInsensitive);
+    cache[k] = names;
+    made[k] = true;
+    return names;
+}
+
+QStringList missingTables(Connection& c, SchemaKind kind)
+{
+    QStringList have;
+    for (const QString& t : c.tableNames()) have << t.toLower();
+    QStringList missing;
+    for (const QString& t : schemaTables(kind))
+        if (!have.contains(t.toLower())) missing << t;
+    return missing;
 }
 
 }  // namespace tavo::db

@@ -29,4 +29,9 @@ void createDatabase(const QString& path, SchemaKind kind);
 // Opens an existing database read-write and brings its schema up to date.
 void openAndMigrate(Connection& c, const QString& path, SchemaKind kind);
 
+// The tables that the schema of a kind makes, by name, sorted.
+QStringList schemaTables(SchemaKind kind);
+// The tables of the schema that the database lacks (compared without case).
+QStringList missingTables(Connection& c, SchemaKind kind);
+
 }  // namespace tavo::db

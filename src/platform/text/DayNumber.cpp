@@ -1,6 +1,7 @@
 #include "platform/text/DayNumber.h"
 
 #include <cmath>
+#include <utility>
 
 namespace tavo {
 
@@ -18,7 +19,10 @@ double toDayNumber(const QDate& date, const QTime& time)
 
 double toDayNumber(const QDateTime& dt) { return toDayNumber(dt.date(), dt.time()); }
 
-QDateTime fromDayNumber(double day)
+namespace {
+
+// The date and the time of day of a day number, without a time zone.
+std::pair<QDate, QTime> splitDayNumber(double day)
 {
     const double whole = std::trunc(day);
     const double frac = std::fabs(day - whole);
@@ -28,10 +32,20 @@ QDateTime fromDayNumber(double day)
         ms -= (long long)kMsPerDay;
         days += day >= 0 ? 1 : -1;
     }
-    return QDateTime(kEpoch.addDays(days), QTime::fromMSecsSinceStartOfDay(int(ms)));
+    return {kEpoch.addDays(days), QTime::fromMSecsSinceStartOfDay(int(ms))};
 }
 
-QDate dateOfDayNumber(double day) { return fromDayNumber(day).date(); }
+}  // namespace
+
+QDateTime fromDayNumber(double day)
+{
+    const auto [date, time] = splitDayNumber(day);
+    return QDateTime(date, time);
+}
+
+QDate dateOfDayNumber(double day) { return splitDayNumber(day).first; }
+
+QTime timeOfDayNumber(double day) { return splitDayNumber(day).second; }
 
 double nowDayNumber() { return toDayNumber(QDateTime::currentDateTime()); }
 

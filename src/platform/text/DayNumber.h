@@ -12,7 +12,9 @@ namespace tavo {
 double toDayNumber(const QDate& date, const QTime& time = QTime(0, 0));
 double toDayNumber(const QDateTime& dt);
 QDateTime fromDayNumber(double day);
+// The date and the time of day alone, with no time zone to consult.
 QDate dateOfDayNumber(double day);
+QTime timeOfDayNumber(double day);
 double nowDayNumber();
 
 }  // namespace tavo

@@ -2,6 +2,7 @@
 
 #include "app/forms/MainForm.h"
 #include "platform/grid/LayoutText.h"
+#include "platform/gui/grid/ColumnMenu.h"
 #include "platform/gui/grid/GridView.h"
 #include "platform/ui/Prompt.h"
 #include "workspace/forms/FilterEntryForm.h"
@@ -9,7 +10,6 @@
 #include <QAction>
 #include <QHeaderView>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QVBoxLayout>
 
 namespace tavo {
@@ -32,8 +32,7 @@ TMainListForm::TMainListForm(AppContext& ctx, QWidget* parent) : QWidget(parent)
     table->horizontalHeader()->setSectionsMovable(false);
     table->verticalHeader()->setDefaultSectionSize(28);
 
-    ColumnPopupMenu = new QMenu(this);
-    ColumnPopupMenu->installEventFilter(this);
+    ColumnPopupMenu = new grid::ColumnMenu(ProjectListGrid, this);
     connect(ColumnPopupMenu, &QMenu::aboutToHide, this, [this] { guarded([this] { ColumnPopupMenuMenuHide(); }); });
 
     connect(ProjectListGrid, &grid::GridView::rowDoubleClicked, this,
@@ -80,15 +79,12 @@ void TMainListForm::fill(int kind)
     ProjectListGrid->setColumns(listColumns(kind));
     ProjectListGrid->setFilterRowVisible(true);
 
-    ColumnPopupMenu->clear();
+    // Ticking a column again gives it its fill width.
+    std::vector<grid::ColumnMenu::Entry> boxes;
     const auto& cols = ProjectListGrid->model()->columns();
-    for (int c = 0; c < int(cols.size()); ++c) {
-        if (!listColumnHideable(kind, c)) continue;
-        QAction* a = ColumnPopupMenu->addAction(cols[size_t(c)].Header);
-        a->setCheckable(true);
-        a->setChecked(true);
-        a->setData(c);
-    }
+    for (int c = 0; c < int(cols.size()); ++c)
+        if (listColumnHideable(kind, c)) boxes.push_back({c, cols[size_t(c)].Width});
+    ColumnPopupMenu->build(boxes);
 
     ProjectListGrid->model()->setRows(listRowsOrTell(kind, m_ctx));
 }
@@ -114,7 +110,7 @@ void TMainListForm::restoreLayout(const QString& text)
         }
         ProjectListGrid->applyLayout(l);
     }
-    for (QAction* a : ColumnPopupMenu->actions()) a->setChecked(ProjectListGrid->isColumnShown(a->data().toInt()));
+    ColumnPopupMenu->syncTicks();
     if (!r.error.isEmpty()) Prompt::current().message(r.error, kApplicationTitle, Prompt::Icon::Error);
 }
 
@@ -198,33 +194,6 @@ void TMainListForm::ProjectListGridRightClickCell(int, const QPoint& global)
     if (!ColumnPopupMenu->isEmpty()) ColumnPopupMenu->popup(global);
 }
 
-void TMainListForm::ColumnPopupMenuMenuHide()
-{
-    // Ticked columns get their width from the fill, unticked ones are hidden.
-    const auto& cols = ProjectListGrid->model()->columns();
-    for (QAction* a : ColumnPopupMenu->actions()) {
-        const int c = a->data().toInt();
-        if (c < 0 || c >= int(cols.size())) continue;
-        if (a->isChecked()) {
-            ProjectListGrid->setColumnShown(c, true);
-            ProjectListGrid->table()->setColumnWidth(c, cols[size_t(c)].Width);
-        } else {
-            ProjectListGrid->setColumnShown(c, false);
-        }
-    }
-}
-
-bool TMainListForm::eventFilter(QObject* watched, QEvent* event)
-{
-    // The column menu stays open while its boxes are ticked and unticked.
-    if (watched == ColumnPopupMenu && event->type() == QEvent::MouseButtonRelease) {
-        auto* me = static_cast<QMouseEvent*>(event);
-        if (QAction* a = ColumnPopupMenu->actionAt(me->position().toPoint()); a && a->isCheckable()) {
-            a->toggle();
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
-}
+void TMainListForm::ColumnPopupMenuMenuHide() { ColumnPopupMenu->apply(); }
 
 }  // namespace tavo

@@ -5,6 +5,7 @@
 // settings.
 
 #include "app/AppContext.h"
+#include "platform/gui/grid/ColumnMenu.h"
 #include "workspace/MainLists.h"
 
 #include <QWidget>
@@ -14,7 +15,6 @@
 #include <utility>
 #include <vector>
 
-class QMenu;
 
 namespace tavo {
 
@@ -48,7 +48,7 @@ public:
     TMainForm* MainForm = nullptr;
     int CurrentList = kNone;
     grid::GridView* ProjectListGrid = nullptr;
-    QMenu* ColumnPopupMenu = nullptr;
+    grid::ColumnMenu* ColumnPopupMenu = nullptr;
 
     // Opening a station or a sample from its row, by its StationID or USID;
     // the editors fill them. Projects open through MainForm.
@@ -57,9 +57,6 @@ public:
     // The filter dialog: the two typed texts, or nullopt when cancelled.
     // Runs TFilterEntryForm; tests replace it.
     std::function<std::optional<std::pair<QString, QString>>(const FilterQuestion&)> AskFilter;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void fill(int kind);

@@ -118,6 +118,16 @@ protected:
             fill(*d);
         });
     }
+    // Should a login dialog show, counts it and cancels it.
+    void cancelAnyDialog()
+    {
+        QTimer::singleShot(0, [this] {
+            if (auto* d = qobject_cast<TLoginForm*>(QApplication::activeModalWidget())) {
+                ++dialogs;
+                d->CancelBtn->click();
+            }
+        });
+    }
     test::TempHome home;
     test::RecordingPrompt prompt;
     Credentials admin;
@@ -174,4 +184,113 @@ TEST_F(FirstShow, DamagedRememberedLoginShowsTheDialogAndCancelEndsTheProgram)
     EXPECT_EQ(QFileInfo(autoLogin).size(), 11);  // left as it was
 }
 
+TEST_F(FirstShow, AMainDatabaseThatCannotServeIsToldOnceAndTheProgramEnds)
+{
+    const QString settings = settingsFilePath();
+    const QString mainDb = joinPath(LoadSettingsFile(settings).Database, "tavo_field.db");
+    QFile settingsFile(settings);
+    ASSERT_TRUE(settingsFile.open(QIODevice::ReadOnly));
+    const QByteArray settingsBefore = settingsFile.readAll();
+    settingsFile.close();
+    struct Case {
+        const char* name;
+        std::function<void()> spoil;
+    };
+    const Case cases[] = {
+        {"random bytes",
+         [&] {
+             QFile f(mainDb);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             QByteArray junk(4096, '\0');
+             for (int i = 0; i < junk.size(); ++i) junk[i] = char((i * 31 + 7) % 253);
+             f.write(junk);
+         }},
+        {"no file", [&] { QFile::remove(mainDb); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        k.spoil();
+        prompt.clear();
+        TMainForm w;
+        cancelAnyDialog();
+        w.FormShow();
+        QApplication::processEvents();  // the close that the start posted
+        EXPECT_EQ(dialogs, 0);          // no login that cannot succeed
+        EXPECT_FALSE(w.LoggedIn);
+        EXPECT_TRUE(w.isClosed());
+        ASSERT_EQ(prompt.records.size(), 1u);
+        EXPECT_TRUE(prompt.records[0].text.contains(mainDb)) << prompt.records[0].text.toStdString();
+        EXPECT_TRUE(prompt.records[0].text.contains("ends now"));
+        ASSERT_TRUE(settingsFile.open(QIODevice::ReadOnly));
+        EXPECT_EQ(settingsFile.readAll(), settingsBefore);
+        settingsFile.close();
+    }
+}
+
+TEST_F(FirstShow, ARememberedLoginThatFailsIsReplacedByTheNextRemember)
+{
+    const SPrefs prefs = LoadSettingsFile(settingsFilePath());
+    ASSERT_EQ(rememberLogin(autoLogin, autoLoginKey(prefs), admin), RememberResult::Written);
+    {
+        // The administrator's password is changed in the personnel list.
+        db::Connection c;
+        c.open(joinPath(prefs.Database, "tavo_field.db"));
+        c.execute("UPDATE LKP_Personnel SET Password = ?1 WHERE Username = ?2",
+                  {hashPassword("changed pw"), admin.UserName});
+    }
+    const auto loginWith = [this](const QString& password) {
+        whenDialogShows([this, password](TLoginForm& d) {
+            d.UsernameComboBox->setEditText(admin.UserName);
+            d.PasswordEdit->setText(password);
+            d.RememberPasswordCheckBox->setChecked(true);
+            d.OkBtn->click();
+        });
+    };
+    const auto start = [](bool expectLogin) {
+        TMainForm w;
+        w.FormShow();
+        EXPECT_EQ(w.LoggedIn, expectLogin);
+        w.FormClose();
+    };
+    loginWith("changed pw");
+    start(true);
+    EXPECT_EQ(dialogs, 1);
+    start(true);  // the replaced file logs in without the dialog
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_TRUE(prompt.records.empty());
+
+    // A damaged file is told once; the next remember replaces it.
+    QFile f(autoLogin);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.close();
+    loginWith("changed pw");
+    start(true);
+    EXPECT_EQ(dialogs, 2);
+    ASSERT_EQ(prompt.records.size(), 1u);
+    EXPECT_EQ(prompt.records[0].text, damagedRememberedLoginText(autoLogin));
+    start(true);
+    EXPECT_EQ(dialogs, 2);
+    EXPECT_EQ(prompt.records.size(), 1u);
+    EXPECT_EQ(QFileInfo(autoLogin).size(), 544);
+}
+
+TEST_F(FirstShow, APersonnelListWithoutALoginAccountIsToldAndTheProgramEnds)
+{
+    {
+        db::Connection c;
+        c.open(joinPath(LoadSettingsFile(settingsFilePath()).Database, "tavo_field.db"));
+        c.execute("UPDATE LKP_Personnel SET Password = ''");  // as a list import from elsewhere might leave it
+    }
+    TMainForm w;
+    cancelAnyDialog();
+    w.FormShow();
+    QApplication::processEvents();
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_FALSE(w.LoggedIn);
+    EXPECT_TRUE(w.isClosed());
+    ASSERT_EQ(prompt.records.size(), 1u);
+    EXPECT_EQ(prompt.records[0].text, kNoLoginAccountText);
+}
+
 }  // namespace
+

@@ -21,6 +21,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -180,6 +181,28 @@ protected:
     }
     std::unique_ptr<TMainForm> form;
 };
+
+TEST_F(MainCommandsTest, TheTitleNamesTheProductOnceAndTheMapOnlyWithAProject)
+{
+    const auto check = [this](const char* when) {
+        SCOPED_TRACE(when);
+        QApplication::processEvents();
+        const QString title = form->windowTitle();
+        EXPECT_EQ(title.count("TAVO Rurir"), 1) << title.toStdString();
+        EXPECT_FALSE(title.contains("[Map]")) << title.toStdString();
+        EXPECT_FALSE(title.contains("[]")) << title.toStdString();
+        return title;
+    };
+    EXPECT_EQ(check("at the start, in the Tasks window"), "TAVO Rurir - [Tasks]");
+    form->View_Projects->trigger();
+    check("in the project list");
+    addProject();
+    ASSERT_TRUE(form->OpenProject(0));
+    EXPECT_EQ(form->ProjectMapForm->windowTitle(), "Project: P1");
+    EXPECT_EQ(check("with the project's map in front"), "TAVO Rurir - [Project: P1]");
+    form->Actions["CloseProject"]->trigger();
+    EXPECT_EQ(check("after the project closed"), "TAVO Rurir - [Projects]");
+}
 
 TEST_F(MainCommandsTest, ClosingAProjectTakesItsLayersOffTheMap)
 {
@@ -347,6 +370,20 @@ TEST_F(MainCommandsTest, PreferencesOkWritesTheWholeFileAndCancelNothing)
     });
     form->FilePreferencesExecute();
     EXPECT_EQ(saved().CompanyName, "Acme Field Services");
+
+    // A Database folder typed wrong is not taken over: the data stay where they are.
+    const QString database = form->Context().Prefs.Database;
+    answerDialog<TPreferencesForm>([this, database](TPreferencesForm& d) {
+        d.DatabaseDirectoryEdit->setText(database + "-typo");
+        d.OkBtn->click();
+        EXPECT_TRUE(d.isVisible());
+        ASSERT_NE(prompt.last(), nullptr);
+        EXPECT_TRUE(prompt.last()->text.startsWith("The Database folder does not exist")) << prompt.last()->text.toStdString();
+        d.CancelBtn->click();
+    });
+    form->FilePreferencesExecute();
+    EXPECT_EQ(saved().Database, database);
+    EXPECT_FALSE(QFileInfo::exists(database + "-typo"));
 }
 
 TEST_F(MainCommandsTest, PreferencesShowsAndStoresValuesAsTheDialogDefines)

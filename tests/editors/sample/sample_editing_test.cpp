@@ -331,6 +331,9 @@ TEST_F(StoreSampleTest, TheEventIsRaisedOnceOnlyWhenATaskSampleBecomesCollected)
     EXPECT_EQ(schedule->Notifier()->Records.Events[0].Event, "Sample Collected");
     EXPECT_TRUE(schedule->Notifier()->Records.Events[0].Details.contains("Ann Alder"));
     EXPECT_TRUE(r.Stored->GetCollected());
+    // The mail could not go out: the save says so, for the editor to show.
+    ASSERT_EQ(r.Failures.size(), 1);
+    EXPECT_TRUE(r.Failures[0].startsWith("Sample Collected (Email, ")) << r.Failures[0].toStdString();
 
     // Saved again while collected: nothing more.
     r = store(r.Stored->GetData(), true, r.Stored);

@@ -6,6 +6,7 @@
 #include "lists/forms/EquipmentForm.h"
 #include "lists/forms/GroupForm.h"
 #include "lists/forms/ParametersForm.h"
+#include "lists/ListEditing.h"
 #include "platform/gui/grid/GridView.h"
 #include "platform/ui/Help.h"
 
@@ -251,6 +252,54 @@ TEST_F(ParametersFormTest, ChangeGroupMovesTheParameterAndKeepsOtherEdits)
     EXPECT_EQ(dump("LKP_Parameters"), before);
     EXPECT_EQ(ctx.Lists->Parameters.size(), 3u);
     EXPECT_EQ(ctx.Lists->Parameters[2].Group, "Metals");
+}
+
+TEST_F(ParametersFormTest, ChangeGroupKeepsTheMovedParameterAtItsPlaceAndLeavesANewRowAlone)
+{
+    // Benzene after Zinc in the list: moved, Zinc stands before it in VOC.
+    ctx.Lists->Parameters = {{}, {}, {}};
+    const std::vector<ParameterRow> order = {{1, "Lead", ""}, {7, "Zinc", ""}, {2, "Benzene", ""}};
+    for (size_t i = 0; i < order.size(); ++i) {
+        ctx.Lists->Parameters[i].ParameterID = order[i].ParameterID;
+        ctx.Lists->Parameters[i].Parameter = order[i].Parameter;
+        ctx.Lists->Parameters[i].Group = i < 2 ? "Metals" : "VOC";
+    }
+    TTAVOParametersForm f(ctx);
+    f.show();
+    grid::GridModel* m = f.ParameterGrid->model();
+    const auto pick = [this](int groupRow) {
+        answerNextModal([groupRow](QDialog* d) {
+            auto* picker = qobject_cast<TTAVOGroupForm*>(d);
+            ASSERT_NE(picker, nullptr);
+            picker->GroupListBox->setCurrentRow(groupRow);
+            picker->OkBtn->click();
+        });
+    };
+
+    // A row added and not stored yet: nothing changes, and what was typed stays.
+    f.AddBtn->click();
+    m->setText(2, 0, "Tin");
+    pick(1);
+    f.ChangeBtn->click();
+    EXPECT_EQ(f.CurrentGroup, "Metals");
+    ASSERT_EQ(m->rowCount(), 3);
+    EXPECT_EQ(m->text(2, 0), "Tin");
+
+    // A stored one moves; the typed edits of the group left are kept.
+    m->setText(0, 0, "Lead (total)");
+    f.ParameterGrid->setCurrentRow(1);  // Zinc
+    pick(1);
+    f.ChangeBtn->click();
+    EXPECT_EQ(f.CurrentGroup, "VOC");
+    ASSERT_EQ(m->rowCount(), 2);
+    EXPECT_EQ(m->text(0, 0), "Zinc");
+    EXPECT_EQ(m->text(1, 0), "Benzene");
+    // OK stores the group shown last at the end, as a group switch does.
+    f.OkBtn->click();
+    EXPECT_EQ(dump("LKP_Parameters"), (QStringList{"LKP_Parameters: 1|Lead (total)||Metals",
+                                                   "LKP_Parameters: 8|Tin||Metals",
+                                                   "LKP_Parameters: 7|Zinc||VOC",
+                                                   "LKP_Parameters: 2|Benzene||VOC"}));
 }
 
 TEST_F(ParametersFormTest, SelectModeHidesEditingAndReturnsTheCurrentParameter)

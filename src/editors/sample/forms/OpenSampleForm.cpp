@@ -2,11 +2,14 @@
 
 #include "app/AppContext.h"
 #include "data/Project.h"
+#include "app/VeskMessage.h"
 #include "editors/sample/SampleEditing.h"
+#include "editors/sample/SamplePicker.h"
 #include "platform/gui/grid/GridView.h"
 #include "platform/text/Numbers.h"
 #include "platform/ui/Help.h"
 #include "platform/ui/Prompt.h"
+#include "workspace/MainLists.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -66,17 +69,29 @@ void TTAVOOpenSampleForm::showEvent(QShowEvent* event)
     guarded([this] { FormActivate(); });
 }
 
+std::vector<std::shared_ptr<Sample>> TTAVOOpenSampleForm::PickableSamples(AppContext& ctx)
+{
+    if (!ctx.ActiveProject) return {};
+    QHash<QString, SAMPLESPACE::SAccessRights> rights;
+    try {
+        rights = readSampleListDetails(ctx.ProjectDatabase).Access;
+    } catch (const db::DbError& e) {
+        // Rather no sample than samples the access rule was not asked about.
+        ShowClassErrorMessage("LoadDetails()", e);
+        return {};
+    }
+    return pickableSamples(ctx.ActiveProject->GetSampleList(), rights, ctx.PersonnelID, ctx.AccessLevel);
+}
+
 void TTAVOOpenSampleForm::FormActivate()
 {
     auto* m = SampleGrid->model();
     m->setRowCount(0);
-    if (!Context.ActiveProject) return;
-    const SampleList& list = Context.ActiveProject->GetSampleList();
-    m->setRowCount(list.GetCount());
-    for (int i = 0; i < list.GetCount(); ++i) {
-        const std::shared_ptr<Sample> s = list.GetSample(i);
+    const std::vector<std::shared_ptr<Sample>> samples = PickableSamples(Context);
+    m->setRowCount(int(samples.size()));
+    for (int r = 0; r < int(samples.size()); ++r) {
+        const std::shared_ptr<Sample>& s = samples[size_t(r)];
         const SAMPLESPACE::TSampleData d = s->GetData();
-        const int r = i;
         m->setRowTexts(r, {s->GetUSID(), s->GetSampleNumber(), d.SampleType, d.QCSampleCode, d.MediaType,
                            d.PermitRequired ? "Yes" : "No", d.Collected ? "Yes" : "No",
                            s->GetSampleDate() > 0 ? shortDateText(s->GetSampleDate()) : QString(),

@@ -4,6 +4,7 @@
 #include <QDialog>
 
 #include <memory>
+#include <vector>
 
 class QPushButton;
 
@@ -31,7 +32,11 @@ public:
 
     static constexpr int HelpContext = 7418;
 
-    // Fills the grid, one row per sample of the project's list.
+    // The samples of the open project that the user may open (the access
+    // rule on their stored rights); a database that cannot be read is told
+    // and gives none.
+    static std::vector<std::shared_ptr<Sample>> PickableSamples(AppContext& ctx);
+    // Fills the grid, one row per sample the user may open, in list order.
     void FormActivate();
     // Takes the sample of the selected row; false when no row is selected.
     bool OkBtnClick();

@@ -6,6 +6,7 @@
 #include "data/Project.h"
 #include "editors/sample/SampleCommandRules.h"
 #include "editors/sample/SampleEditing.h"
+#include "editors/sample/SamplePicker.h"
 #include "editors/sample/forms/OpenSampleForm.h"
 #include "editors/sample/forms/SampleForm.h"
 #include "platform/ui/Prompt.h"
@@ -51,8 +52,8 @@ void SampleCommands::OpenSampleExecute()
 {
     AppContext& ctx = m_main.Context();
     if (!ctx.ActiveProject) return;
-    if (ctx.ActiveProject->GetSampleList().GetCount() == 0) {
-        Prompt::current().message("There are no samples to open.", "No Samples");
+    if (const auto none = noSamplesToPick(TTAVOOpenSampleForm::PickableSamples(ctx).size())) {
+        Prompt::current().message(none->Text, none->Caption);
         return;
     }
     QString usid;

@@ -3,6 +3,7 @@
 #include "app/AccessLevels.h"
 #include "app/AppContext.h"
 #include "data/AccessRule.h"
+#include "data/Notifications.h"
 #include "data/Project.h"
 #include "data/Schedule.h"
 #include "editors/sample/SampleEditing.h"
@@ -10,9 +11,11 @@
 #include "editors/sample/forms/MediaPages.h"
 #include "editors/sample/forms/SampleAccessPage.h"
 #include "editors/sample/forms/SampleInfoPage.h"
+#include "editors/sample/forms/SampleLabPage.h"
 #include "exchange/ProjectExchange.h"
 #include "exchange/RecordExport.h"
 #include "lists/TAVOLists.h"
+#include "platform/gui/grid/GridView.h"
 #include "lists/forms/PersonnelForm.h"
 #include "platform/text/DayNumber.h"
 #include "platform/ui/Help.h"
@@ -35,28 +38,6 @@
 namespace tavo {
 
 namespace {
-
-// The lab analyses of a sample are edited on a page of their own that is not
-// part of this editor yet: the requests are kept exactly as stored.
-class KeptLabAnalysesPage final : public SamplePage {
-public:
-    explicit KeptLabAnalysesPage(QWidget* parent) : SamplePage(parent)
-    {
-        auto* layout = new QVBoxLayout(this);
-        m_label = new QLabel(this);
-        layout->addWidget(m_label);
-        layout->addStretch();
-    }
-    void fill(const SAMPLESPACE::TSampleData& data) override
-    {
-        m_label->setText(QString("Analyses requested for this sample: %1. They are kept as stored.")
-                             .arg(data.LabResultIDs.size()));
-    }
-    QString gather(SAMPLESPACE::TSampleData&) override { return {}; }
-
-private:
-    QLabel* m_label;
-};
 
 const char* const kMediaCaptions[kMediaSheetCount] = {"Soil Data",       "Surface Water Data", "Groundwater Data",
                                                      "Rock Data",       "Solid Data",         "Biological Data",
@@ -166,7 +147,16 @@ void TTAVOSampleForm::buildPages()
     PageControl1 = new QTabWidget(this);
     InfoTab = new TSampleInfoPage(PageControl1);
     DescTab = new TSampleDescriptionPage(PageControl1);
-    AdditionalSheet = new KeptLabAnalysesPage(PageControl1);
+    AdditionalSheet = new TSampleLabPage(Context, PageControl1);
+    AdditionalSheet->Facts = [this] {
+        TSampleLabPage::SampleFacts f;
+        f.USID = USID;
+        f.SampleNumber = SampleNumberEdit->text();
+        f.MediaType = MediaCombo->currentIndex() >= 0 ? MediaCombo->currentText() : QString();
+        const QVariant date = InfoTab->CollectedGrid->model()->value(InfoTab->rows().Date, 1);
+        f.DateCollected = date.isNull() ? 0 : date.toDouble();
+        return f;
+    };
     AccessTab = new TSampleAccessPage(PageControl1);
     PageControl1->addTab(InfoTab, "Information");
     PageControl1->addTab(DescTab, "Description");
@@ -183,7 +173,7 @@ void TTAVOSampleForm::buildPages()
     DescTab->setPicker(personPicker);
     AccessTab->setPicker(personPicker);
 
-    for (SamplePage* page : {static_cast<SamplePage*>(InfoTab), static_cast<SamplePage*>(DescTab), AdditionalSheet,
+    for (SamplePage* page : {static_cast<SamplePage*>(InfoTab), static_cast<SamplePage*>(DescTab), static_cast<SamplePage*>(AdditionalSheet),
                              static_cast<SamplePage*>(AccessTab)})
         connect(page, &SamplePage::changed, this, [this] { edited(); });
     for (SamplePage* page : MediaTabs) connect(page, &SamplePage::changed, this, [this] { edited(); });
@@ -282,8 +272,11 @@ void TTAVOSampleForm::PrepareNewSample()
         }
     }
     Data.QCSampleCode = "Original data";
+    AdditionalSheet->showNew(Data, DefaultLabIndex, DefaultLabRequests);
 
     InfoTab->prepareNew(DefaultMethodology, DefaultVariances, DefaultCaptureMethod, FromStation, XCoord, YCoord);
+    if (FromTask)
+        InfoTab->presetFromTask(DefaultStartDate, DefaultStartTime, DefaultPermitRequired, DefaultCaptureMethod);
     UWID.clear();
     if (!DefaultPersonnel.empty()) DescTab->setPeople(peopleOf(DefaultPersonnel));
     SAMPLESPACE::SAccessRights rights;
@@ -472,6 +465,8 @@ bool TTAVOSampleForm::SaveSampleData()
     Saved = true;
     IsNew = false;
     updateActions();
+    if (const QString unsent = NotificationFailuresText(result.Failures); !unsent.isEmpty())
+        prompt.message(unsent, "Notifications Not Sent", Prompt::Icon::Warning);
     return true;
 }
 

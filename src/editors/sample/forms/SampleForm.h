@@ -11,6 +11,7 @@
 // or mrCancel.
 
 #include "editors/sample/MediaSheet.h"
+#include "data/StationTaskRecords.h"
 #include "editors/sample/forms/SampleDescriptionPage.h"
 #include "lists/SPersonnel.h"
 
@@ -36,6 +37,7 @@ class Sample;
 class SamplePage;
 class TSampleAccessPage;
 class TSampleInfoPage;
+class TSampleLabPage;
 
 class TTAVOSampleForm : public QDialog {
     Q_OBJECT
@@ -66,6 +68,13 @@ public:
     QString DefaultRestrictionType;
     QString DefaultRestrictionLevel;
     std::vector<SPersonnel> DefaultRestrictedPersonnel;
+    // New samples: the analyses the station or task asks for, shown as
+    // requested lines of the Lab Analyses tab.
+    std::vector<SAMPLESPACE::STaskParameter> DefaultLabRequests;
+    // A new sample of a task: its planned date and time, and its permit.
+    double DefaultStartDate = 0;
+    QString DefaultStartTime;
+    bool DefaultPermitRequired = false;
 
     QString UWID;
     SAMPLESPACE::TSampleData Data;
@@ -86,7 +95,7 @@ public:
     QTabWidget* PageControl1 = nullptr;
     TSampleInfoPage* InfoTab = nullptr;
     TSampleDescriptionPage* DescTab = nullptr;
-    SamplePage* AdditionalSheet = nullptr;
+    TSampleLabPage* AdditionalSheet = nullptr;
     std::array<SamplePage*, kMediaSheetCount> MediaTabs{};
     TSampleAccessPage* AccessTab = nullptr;
 

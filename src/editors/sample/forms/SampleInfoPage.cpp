@@ -267,6 +267,24 @@ void TSampleInfoPage::prepareNew(const QString& methodology, const QString& vari
     m_filling = false;
 }
 
+void TSampleInfoPage::presetFromTask(double startDate, const QString& startTime, bool permitRequired,
+                                     const QString& captureMethod)
+{
+    m_filling = true;
+    auto* m = InfoGrid->model();
+    m->setText(PermitRow, 1, permitRequired ? "Yes" : "No");
+    m->setText(CollectionMethodRow, 1, captureMethod);
+    CollectedValues v = collectedValues();
+    if (startDate > 0) v.Date = dateOfDayNumber(startDate);
+    if (const auto t = parseTimeText(startTime)) {
+        v.SpecifyTime = "Yes";
+        v.StartTime = t;
+        relayout(collectedLayout(m->text(ContinuousRow, 1), "Yes"));
+    }
+    writeCollected(v);
+    m_filling = false;
+}
+
 void TSampleInfoPage::fill(const TSampleData& data)
 {
     m_filling = true;

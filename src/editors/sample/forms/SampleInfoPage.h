@@ -46,6 +46,10 @@ public:
     // Values a new sample starts with ("Continuous:" No, the single layout).
     void prepareNew(const QString& methodology, const QString& variances, const QString& captureMethod,
                     bool fromStation, double x, double y);
+    // What a new sample of a task starts with: its planned date (0: none)
+    // and time (empty: none), whether it needs a permit, how it is taken.
+    void presetFromTask(double startDate, const QString& startTime, bool permitRequired,
+                        const QString& captureMethod);
     // The linked boring or well.
     void setBorehole(const QString& name);
     // The upload state (the send commands mark it).

@@ -5,6 +5,7 @@
 #include "data/Project.h"
 #include "editors/sample/SampleCommandRules.h"
 #include "editors/sample/SampleEditing.h"
+#include "editors/sample/forms/AddLabAnalysisForm.h"
 #include "editors/station_task/StationEditing.h"
 #include "editors/station_task/forms/OpenStationForm.h"
 #include "editors/station_task/forms/StationForm.h"
@@ -13,6 +14,18 @@
 #include "workspace/forms/MainListForm.h"
 
 namespace tavo {
+
+namespace {
+// The station editor adds the analyses it asks for through the add dialog.
+void offerAddLabAnalysis(TTAVOStationForm& editor, AppContext& ctx)
+{
+    editor.AddParameters = [&editor, &ctx] {
+        TTAVOAddLabAnalysisForm dialog(ctx, &editor);
+        dialog.exec();
+        return dialog.ChosenParameters();
+    };
+}
+}  // namespace
 
 StationCommands::StationCommands(TMainForm& main) : QObject(&main), m_main(main)
 {
@@ -36,6 +49,7 @@ void StationCommands::NewStation(double x, double y)
     if (!ctx.ActiveProject) return;
     TTAVOStationForm editor(ctx, &m_main);
     editor.IsNew = true;
+    offerAddLabAnalysis(editor, ctx);
     editor.PointX = x;
     editor.PointY = y;
     editor.NewStationID = newStationID(ctx.PersonnelID, ctx.ActiveProject->GetStationList());
@@ -78,6 +92,7 @@ void StationCommands::OpenStation(const QString& stationID)
     }
     TTAVOStationForm editor(ctx, &m_main);
     editor.IsNew = false;
+    offerAddLabAnalysis(editor, ctx);
     editor.CurrentStation = station;
     editor.NewStationID = stationID;
     if (editor.exec() == mrOk) refreshList();

@@ -16,6 +16,8 @@
 #include "data/AccessRule.h"
 #include "data/Identifiers.h"
 #include "editors/station_task/StationEditing.h"
+#include "editors/station_task/TaskEditing.h"
+#include "editors/station_task/forms/EditorHandOff.h"
 #include "editors/station_task/forms/StationPages.h"
 #include "exchange/ProjectExchange.h"
 #include "exchange/RecordExport.h"
@@ -191,6 +193,7 @@ void TTAVOStationForm::FormActivate()
         if (Context.Lists)
             for (const SCompanies& c : Context.Lists->Laboratories)
                 if (c.CompanyID == Context.Prefs.DefaultLabID) StationData.LabID = c.CompanyID;
+        if (FromTask) applyTaskDefaults(StationData, TaskDefaults);
     }
     ShowStation();
     m_filling = false;
@@ -364,30 +367,10 @@ void TTAVOStationForm::AddSampleBtnClick()
     std::vector<QString> usids;
     for (int i = 0; i < samples.GetCount(); ++i) usids.push_back(samples.GetSample(i)->GetUSID());
     TTAVOSampleForm editor(Context, this);
-    editor.IsNew = true;
+    presetNewSample(editor, s);
     editor.USID = nextRecordID(Context.PersonnelID, usids);
-    editor.StationID = s.StationID;
     editor.FromStation = true;
     editor.ScheduleID = TaskScheduleID;
-    editor.XCoord = s.XCoord;
-    editor.YCoord = s.YCoord;
-    editor.DefaultMediaType = s.MediaType;
-    editor.DefaultSubMediaType = s.SubMediaType;
-    editor.DefaultLabIndex = s.LabIndex;
-    editor.DefaultMethodology = s.Methodology;
-    editor.DefaultVariances = s.Variances;
-    editor.DefaultCaptureMethod = s.CaptureMethod;
-    editor.DefaultPersonnel = s.Personnel;
-    editor.DefaultRestricted = s.AccessRights.Restricted;
-    editor.DefaultRestrictionType = s.AccessRights.RestrictionType;
-    editor.DefaultRestrictionLevel = s.AccessRights.RestrictionLevel;
-    for (const auto& p : s.AccessRights.Personnel) {
-        SPersonnel person;
-        person.PersonnelID = p.ID;
-        person.FirstName = p.FirstName;
-        person.LastName = p.LastName;
-        editor.DefaultRestrictedPersonnel.push_back(person);
-    }
     const QString usid = editor.USID;
     // Only a sample that was stored joins the list.
     if (!RunSampleEditor(editor) || !samples.FindSample(usid)) return;
@@ -532,37 +515,10 @@ void TTAVOStationForm::XMLActionExecute()
 
 // ------------------------------------------------ labels and chain of custody
 
-namespace {
-
-// What both document dialogs take from the station as it is on screen, saved
-// or not.
-template <class Dialog>
-void handStationTo(Dialog& dialog, AppContext& context, const StationDocumentInput& input,
-                   const std::vector<SAMPLESPACE::STaskParameter>& parameters)
-{
-    dialog.MainForm = &context;
-    dialog.Stations = input.StationNames;
-    dialog.ExistingSamples = input.ExistingSamples;
-    dialog.MediaType = input.MediaText;
-    dialog.Personnel = input.PersonnelText;
-    dialog.SetParameters(parameters);
-}
-
-// The sample-number options the user chose, kept for the next dialog.
-template <class Dialog>
-StationSampleNaming namingChosenIn(const Dialog& d, const StationSampleNaming& old)
-{
-    return readBackSampleNaming(old, d.IncludeSamplesCheckbox->isChecked(), d.StationCheckbox->isChecked(),
-                                d.IncrementCheckbox->isChecked(), d.SamplesPerStnEdit->value(),
-                                d.StartEdit->text(), d.SamplePrefixEdit->text());
-}
-
-}  // namespace
-
 void TTAVOStationForm::LabelsBtnClick()
 {
     TTAVOLabelForm dialog(this);
-    handStationTo(dialog, Context, DocumentInput(), DocumentParameters());
+    handDocumentInput(dialog, Context, DocumentInput(), DocumentParameters(), SampleNaming);
     if (dialog.exec() == QDialog::Accepted) SampleNaming = namingChosenIn(dialog, SampleNaming);
 }
 
@@ -570,7 +526,7 @@ void TTAVOStationForm::COCBtnClick()
 {
     const StationDocumentInput input = DocumentInput();
     TTAVOCOCForm dialog(this);
-    handStationTo(dialog, Context, input, DocumentParameters());
+    handDocumentInput(dialog, Context, input, DocumentParameters(), SampleNaming);
     dialog.SubMediaType = input.SubMediaText;
     // No laboratory chosen: the dialog offers its own list and picks none.
     dialog.LabID = input.LabID;

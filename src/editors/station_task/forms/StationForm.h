@@ -52,6 +52,9 @@ public:
     double PointX = 0;
     double PointY = 0;
     int TaskScheduleID = 0;
+    // A new station made for a task starts from the task's defaults.
+    bool FromTask = false;
+    SAMPLESPACE::TStationData TaskDefaults;
 
     SAMPLESPACE::TStationData StationData;
     QString LinkedUWID;

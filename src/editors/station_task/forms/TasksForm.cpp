@@ -6,6 +6,7 @@
 #include "editors/station_task/TaskPlanner.h"
 #include "editors/station_task/TaskRows.h"
 #include "platform/grid/LayoutText.h"
+#include "platform/gui/grid/ColumnMenu.h"
 #include "platform/gui/grid/GridView.h"
 #include "platform/gui/planner/WeekPlanner.h"
 #include "platform/text/DayNumber.h"
@@ -48,6 +49,16 @@ TTasksForm::TTasksForm(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ct
     TasksGrid->table()->verticalHeader()->setDefaultSectionSize(28);
     TasksGrid->table()->horizontalHeader()->setSectionResizeMode(kTaskDescription, QHeaderView::Stretch);
     TasksGrid->model()->setRowCount(1);  // the blank row until the first refresh
+    // The column menu opens on the header and on the first row.
+    ColumnPopupMenu = new grid::ColumnMenu(TasksGrid, this);
+    TasksGrid->setColumnMenuHandler([this](int column, const QPoint&) { TasksGridRightClickCell(0, column); });
+    TasksGrid->table()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(TasksGrid->table(), &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
+        guarded([this, p] {
+            const QModelIndex at = TasksGrid->table()->indexAt(p);
+            if (at.isValid()) TasksGridRightClickCell(at.row() + 1, at.column());
+        });
+    });
 
     auto* tasksPanel = new QWidget(this);
     auto* tpl = new QVBoxLayout(tasksPanel);
@@ -92,6 +103,11 @@ TTasksForm::TTasksForm(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ct
     connect(ShowCurrentCheckBox, &QCheckBox::clicked, this, [this] { guarded([this] { ShowCurrentCheckBoxClick(); }); });
     connect(WeekPlanner, &planner::WeekPlanner::itemActivated, this,
             [this](int key) { guarded([this, key] { WeekPlannerItemDblClick(key); }); });
+    connect(ColumnPopupMenu, &QMenu::aboutToHide, this, [this] { guarded([this] { ColumnPopupMenuMenuHide(); }); });
+    connect(WeekPlanner, &planner::WeekPlanner::nextRequested, this,
+            [this] { guarded([this] { WeekPlannerPlannerNext(); }); });
+    connect(WeekPlanner, &planner::WeekPlanner::previousRequested, this,
+            [this] { guarded([this] { WeekPlannerPlannerPrev(); }); });
     connect(MonthCalendar, &QCalendarWidget::clicked, this,
             [this](QDate d) { guarded([this, d] { FillWeekPlanner(d); }); });
     connect(MonthCalendar, &QCalendarWidget::activated, this,
@@ -120,12 +136,13 @@ void TTasksForm::RefreshTasks()
     std::vector<std::vector<QVariant>> rows;
     std::vector<SAMPLESPACE::TTaskData> shown;
     if (m_ctx.TaskSchedule) {
-        const TaskList& list = m_ctx.TaskSchedule->GetTaskList();
+        TaskList& list = m_ctx.TaskSchedule->GetTaskList();
+        // Every task's details, each table read once. A table that fails has
+        // been told (once); the rows show what the tasks hold.
+        list.LoadDetails();
         for (int i = 0; i < list.GetCount(); ++i) {
             const std::shared_ptr<Task> task = list.GetTask(i);
             if (!task) continue;
-            // A detail table that fails has been told; the row shows what the task holds.
-            task->LoadDetails();
             const SAMPLESPACE::TTaskData d = task->GetData();
             if (!taskRowShown(d, filter)) continue;
             rows.push_back(taskRowValues(d, today));
@@ -145,7 +162,20 @@ void TTasksForm::RefreshTasks()
                 m->setCellHint(r, c, taskCellHint(shown[size_t(r)], c));
         }
     }
+    TasksGrid->sortAgain();
     for (int c = 0; c < kTaskColumnCount; ++c) TasksGrid->setColumnShown(c, !m->columns()[size_t(c)].Key);
+
+    // The column menu: a box for every column but the first (and the hidden
+    // key), each giving back the width its column has now. A menu open now
+    // keeps its boxes as the user set them.
+    const bool menuOpen = ColumnPopupMenu->isVisible();
+    std::vector<grid::ColumnMenu::Entry> boxes;
+    for (int c = 1; c < kTaskColumnCount; ++c) {
+        if (m->columns()[size_t(c)].Key) continue;
+        const int now = TasksGrid->table()->columnWidth(c);
+        boxes.push_back({c, now > 0 ? now : m->columns()[size_t(c)].Width});
+    }
+    if (!menuOpen) ColumnPopupMenu->build(boxes);
 
     // The stored layout: a text with a number that does not read, or made for
     // another set of columns, applies no widths and says nothing (this runs
@@ -156,6 +186,7 @@ void TTasksForm::RefreshTasks()
         auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
         if (frame && !frame->isMaximized()) frame->setGeometry(restoredGeometry(frame->geometry(), restore));
     }
+    if (!menuOpen) ColumnPopupMenu->syncTicks();
 
     if (PlannerDate.isValid()) FillWeekPlanner(PlannerDate);
 
@@ -175,8 +206,30 @@ void TTasksForm::SaveLayout()
     m_ctx.SaveSettings();
 }
 
+void TTasksForm::showCurrentTime()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const qint64 day = PlannerDate.daysTo(now.date());
+    WeekPlanner->setCurrentTime(day >= 0 && day < 7 ? int(day) : -1, now.time());
+}
+
+void TTasksForm::TasksGridRightClickCell(int row, int column)
+{
+    // Row 0 is the header, row 1 the first row shown.
+    if (row > 1 || column < 0 || column >= kTaskColumnCount || ColumnPopupMenu->isEmpty()) return;
+    QTableView* t = TasksGrid->table();
+    const QHeaderView* h = t->horizontalHeader();
+    const int right = h->sectionViewportPosition(column) + h->sectionSize(column) - 16;
+    const QPoint at = row == 0 ? h->viewport()->mapToGlobal(QPoint(right, h->height()))
+                               : t->viewport()->mapToGlobal(QPoint(right, t->rowViewportPosition(0) + t->rowHeight(0)));
+    ColumnPopupMenu->popup(at);
+}
+
+void TTasksForm::ColumnPopupMenuMenuHide() { ColumnPopupMenu->apply(); }
+
 void TTasksForm::TimerTimer()
 {
+    showCurrentTime();
     // Nobody logged in, a modal dialog open, or an editor waiting for a map
     // pick: the tasks may be in use, so the grid waits and is marked stale.
     if (!m_ctx.LoggedIn() || QApplication::activeModalWidget() || (PickPending && PickPending())) {
@@ -202,6 +255,9 @@ void TTasksForm::WeekPlannerItemDblClick(int scheduleID)
 
 void TTasksForm::FormActivate()
 {
+    // The Date column at least as wide as its dates in the window's font.
+    const int dateWidth = TasksGrid->table()->fontMetrics().horizontalAdvance("0000-00-00") + 24;
+    if (TasksGrid->table()->columnWidth(kTaskDate) < dateWidth) TasksGrid->table()->setColumnWidth(kTaskDate, dateWidth);
     const SPrefs& p = m_ctx.Prefs;
     PlannerPanel->setVisible(p.ShowTaskSchedule);
     WeekPlanner->setSlots(p.ScheduleStart * 2, p.ScheduleEnd * 2, p.ActiveStart * 2, p.ActiveEnd * 2);
@@ -244,9 +300,14 @@ void TTasksForm::FillWeekPlanner(QDate start)
     PlannerTitle->setText(plannerTitle(start));
     WeekPlanner->setDays(days);
     WeekPlanner->setItems(std::move(items));
+    showCurrentTime();
     const QSignalBlocker block(MonthCalendar);
     MonthCalendar->setSelectedDate(start);
 }
+
+void TTasksForm::WeekPlannerPlannerNext() { FillWeekPlanner(PlannerDate.addDays(1)); }
+
+void TTasksForm::WeekPlannerPlannerPrev() { FillWeekPlanner(PlannerDate.addDays(-1)); }
 
 void TTasksForm::ShowCurrentCheckBoxClick() { RefreshTasks(); }
 

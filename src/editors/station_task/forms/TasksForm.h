@@ -18,6 +18,7 @@ class QTimer;
 namespace tavo {
 
 namespace grid {
+class ColumnMenu;
 class GridView;
 }
 namespace planner {
@@ -56,15 +57,23 @@ public:
     // starts at today.
     void FormActivate();
     void WeekPlannerItemDblClick(int scheduleID);
+    // The planner one day later or earlier.
+    void WeekPlannerPlannerNext();
+    void WeekPlannerPlannerPrev();
 
     void TimerTimer();
     void TasksGridDblClick(int row);
     void ShowCurrentCheckBoxClick();
+    // Opens the column menu for a right-click on the header (row 0) or on
+    // the first row (row 1); other rows have none.
+    void TasksGridRightClickCell(int row, int column);
+    void ColumnPopupMenuMenuHide();
 
     QLabel* TasksTitlePanel = nullptr;
     QCheckBox* ShowCurrentCheckBox = nullptr;
     grid::GridView* TasksGrid = nullptr;
     QTimer* Timer = nullptr;
+    grid::ColumnMenu* ColumnPopupMenu = nullptr;
     QSplitter* Splitter1 = nullptr;
     QWidget* PlannerPanel = nullptr;
     QLabel* PlannerTitle = nullptr;
@@ -76,6 +85,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The planner's line at the current time, on today's column when shown.
+    void showCurrentTime();
+
     AppContext& m_ctx;
     bool m_stale = false;
     bool m_activated = false;

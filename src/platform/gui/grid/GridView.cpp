@@ -337,6 +337,12 @@ void GridView::sortByHeader(int column)
     m_table->horizontalHeader()->setSortIndicator(column, order);
 }
 
+void GridView::sortAgain()
+{
+    if (m_sortColumn < 0 || m_sortColumn >= m_model->columnCount() || m_model->rowCount() < 2) return;
+    m_model->sortByColumn(m_sortColumn, m_sortOrder);
+}
+
 QMenu* GridView::createColumnMenu(QWidget* parent)
 {
     auto* menu = new QMenu(parent);

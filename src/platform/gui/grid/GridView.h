@@ -123,6 +123,9 @@ public:
     // Sorts the rows by a column when there are at least two: ascending, or
     // descending when it is already sorted ascending by that column.
     void sortByHeader(int column);
+    // Sorts the rows again as the last header click did, as after they were
+    // refilled; nothing when they were not sorted.
+    void sortAgain();
 
     // The column chooser: one checkable entry per column that is not a key.
     QMenu* createColumnMenu(QWidget* parent);

@@ -3,29 +3,51 @@
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolButton>
 #include <QToolTip>
 
 #include <algorithm>
 #include <map>
+#include <tuple>
 
 namespace tavo::planner {
 
 namespace {
 constexpr int kSideBar = 50;
-constexpr int kCaptionHeight = 28;
+constexpr int kMinCaptionHeight = 28;
 constexpr int kAllDayHeight = 20;
+constexpr int kButton = 22;
 }  // namespace
 
 WeekPlanner::WeekPlanner(QWidget* parent) : QWidget(parent)
 {
     setMinimumHeight(200);
     setMouseTracking(true);
+    PreviousButton = new QToolButton(this);
+    PreviousButton->setArrowType(Qt::LeftArrow);
+    PreviousButton->setToolTip("Previous day");
+    PreviousButton->setAutoRaise(true);
+    NextButton = new QToolButton(this);
+    NextButton->setArrowType(Qt::RightArrow);
+    NextButton->setToolTip("Next day");
+    NextButton->setAutoRaise(true);
+    for (QToolButton* b : {PreviousButton, NextButton}) b->setFixedSize(kButton, kButton);
+    PreviousButton->move(2, 3);
+    NextButton->move(kSideBar - kButton - 2, 3);
+    connect(PreviousButton, &QToolButton::clicked, this, &WeekPlanner::previousRequested);
+    connect(NextButton, &QToolButton::clicked, this, &WeekPlanner::nextRequested);
+}
+
+void WeekPlanner::invalidate()
+{
+    m_laidOut = false;
+    update();
 }
 
 void WeekPlanner::setDays(const QStringList& captions)
 {
     m_days = captions;
-    update();
+    invalidate();
 }
 
 void WeekPlanner::setSlots(int firstSlot, int lastSlot, int activeFirst, int activeLast)
@@ -34,65 +56,123 @@ void WeekPlanner::setSlots(int firstSlot, int lastSlot, int activeFirst, int act
     m_last = std::max(lastSlot, firstSlot + 1);
     m_activeFirst = activeFirst;
     m_activeLast = activeLast;
-    update();
+    invalidate();
 }
 
 void WeekPlanner::setItems(std::vector<Item> items)
 {
     m_items = std::move(items);
+    invalidate();
+}
+
+void WeekPlanner::setCurrentTime(int day, QTime time)
+{
+    m_nowDay = day;
+    m_now = time;
     update();
+}
+
+void WeekPlanner::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_laidOut = false;
+}
+
+int WeekPlanner::captionHeight() const
+{
+    layoutItems();
+    return m_caption;
+}
+
+int WeekPlanner::measureCaptions() const
+{
+    const QFontMetrics fm(font());
+    const int w = std::max(1, dayRect(0).width() - 4);
+    int h = kMinCaptionHeight;
+    for (const QString& c : m_days)
+        h = std::max(h, fm.boundingRect(QRect(0, 0, w, 10000), Qt::AlignCenter | Qt::TextWordWrap, c).height() + 6);
+    return h;
 }
 
 int WeekPlanner::headerHeight() const
 {
-    std::map<int, int> perDay;
-    int most = 0;
-    for (const Item& i : m_items)
-        if (i.AllDay) most = std::max(most, ++perDay[i.Day]);
-    return kCaptionHeight + std::max(1, most) * kAllDayHeight;
+    layoutItems();
+    return m_caption + m_allDayRows * kAllDayHeight;
 }
 
 int WeekPlanner::slotHeight() const { return std::max(14, (height() - headerHeight()) / slotCount()); }
 
+int WeekPlanner::timeY(QTime time) const
+{
+    if (!time.isValid()) return -1;
+    const double slot = time.msecsSinceStartOfDay() / (30.0 * 60 * 1000) - m_first;
+    if (slot < 0 || slot >= slotCount()) return -1;
+    return headerHeight() + int(slot * slotHeight());
+}
+
 QRect WeekPlanner::dayRect(int day) const
 {
-    const int days = std::max<int>(1, int(m_days.size()));
-    const int w = std::max(1, (width() - kSideBar) / days);
+    const int w = std::max(1, (width() - kSideBar) / dayCount());
     return QRect(kSideBar + day * w, 0, w, height());
+}
+
+void WeekPlanner::layoutItems() const
+{
+    if (m_laidOut) return;
+    m_laidOut = true;
+    // Items sharing a place (a day's header strip, or a day's slot) divide it
+    // in their order: side by side in a slot, one under another in the strip.
+    using Place = std::tuple<int, bool, int>;
+    std::map<Place, int> together;
+    for (const Item& it : m_items) ++together[{it.Day, it.AllDay, it.AllDay ? 0 : it.Slot}];
+    m_allDayRows = 1;
+    for (const auto& [place, n] : together)
+        if (std::get<1>(place)) m_allDayRows = std::max(m_allDayRows, n);
+
+    m_caption = measureCaptions();
+    const int caption = m_caption;
+    const int top = caption + m_allDayRows * kAllDayHeight;
+    const int sh = std::max(14, (height() - top) / slotCount());
+    std::map<Place, int> before;
+    m_rects.assign(m_items.size(), QRect());
+    for (size_t i = 0; i < m_items.size(); ++i) {
+        const Item& it = m_items[i];
+        if (it.Day < 0 || it.Day >= int(m_days.size())) continue;  // not shown
+        const Place place{it.Day, it.AllDay, it.AllDay ? 0 : it.Slot};
+        const int n = before[place]++;
+        const QRect day = dayRect(it.Day);
+        if (it.AllDay) {
+            m_rects[i] = QRect(day.left() + 1, caption + n * kAllDayHeight, day.width() - 2, kAllDayHeight - 1);
+            continue;
+        }
+        const int w = std::max(1, (day.width() - 2) / std::max(1, together[place]));
+        const int slot = std::clamp(it.Slot, 0, slotCount() - 1);
+        m_rects[i] = QRect(day.left() + 1 + n * w, top + slot * sh, w - 1, sh - 1);
+    }
 }
 
 QRect WeekPlanner::itemRect(int index) const
 {
     if (index < 0 || index >= int(m_items.size())) return {};
-    const Item& it = m_items[size_t(index)];
-    const QRect day = dayRect(it.Day);
-    // Items sharing a place divide it.
-    int before = 0, together = 0;
-    for (int j = 0; j < int(m_items.size()); ++j) {
-        const Item& o = m_items[size_t(j)];
-        if (o.Day != it.Day || o.AllDay != it.AllDay || (!it.AllDay && o.Slot != it.Slot)) continue;
-        if (j < index) ++before;
-        ++together;
-    }
-    if (it.AllDay) return QRect(day.left() + 1, kCaptionHeight + before * kAllDayHeight, day.width() - 2, kAllDayHeight - 1);
-    const int w = std::max(1, (day.width() - 2) / std::max(1, together));
-    const int slot = std::clamp(it.Slot, 0, slotCount() - 1);
-    return QRect(day.left() + 1 + before * w, headerHeight() + slot * slotHeight(), w - 1, slotHeight() - 1);
+    layoutItems();
+    return m_rects[size_t(index)];
 }
 
 int WeekPlanner::itemAt(const QPoint& p) const
 {
-    for (int i = int(m_items.size()) - 1; i >= 0; --i)
-        if (itemRect(i).contains(p)) return i;
+    layoutItems();
+    for (int i = int(m_rects.size()) - 1; i >= 0; --i)
+        if (m_rects[size_t(i)].contains(p)) return i;
     return -1;
 }
 
 void WeekPlanner::paintEvent(QPaintEvent*)
 {
+    layoutItems();
     QPainter p(this);
     const QPalette pal = palette();
     p.fillRect(rect(), pal.color(QPalette::Button));
-    const int top = headerHeight(), sh = slotHeight();
+    const int top = headerHeight(), sh = slotHeight(), caption = captionHeight();
     for (int s = 0; s < slotCount(); ++s) {
         const int abs = m_first + s;
         const bool active = abs >= m_activeFirst && abs < m_activeLast;
@@ -112,12 +192,12 @@ void WeekPlanner::paintEvent(QPaintEvent*)
         p.setPen(pal.color(QPalette::Mid));
         p.drawLine(day.topLeft(), day.bottomLeft());
         p.setPen(pal.color(QPalette::ButtonText));
-        p.drawText(QRect(day.left(), 0, day.width(), kCaptionHeight), Qt::AlignCenter | Qt::TextWordWrap,
-                   m_days[d]);
+        p.drawText(QRect(day.left() + 2, 0, day.width() - 4, caption), Qt::AlignCenter | Qt::TextWordWrap, m_days[d]);
     }
-    for (int i = 0; i < int(m_items.size()); ++i) {
-        const Item& it = m_items[size_t(i)];
-        const QRect r = itemRect(i);
+    for (size_t i = 0; i < m_items.size(); ++i) {
+        const Item& it = m_items[i];
+        const QRect r = m_rects[i];
+        if (r.isEmpty()) continue;
         p.fillRect(r, QColor(0xDD, 0xE8, 0xF8));
         p.setPen(QColor(0x50, 0x70, 0xA0));
         p.drawRect(r.adjusted(0, 0, -1, -1));
@@ -130,6 +210,16 @@ void WeekPlanner::paintEvent(QPaintEvent*)
         p.drawText(QRect(textLeft, r.top(), r.right() - textLeft, r.height()), Qt::AlignLeft | Qt::AlignVCenter,
                    it.Caption);
     }
+    // The current time: across the hour bar, and across its day when shown.
+    const int y = timeY(m_now);
+    if (y >= 0) {
+        p.setPen(QPen(QColor(0xE0, 0x20, 0x20), 2));
+        p.drawLine(0, y, kSideBar, y);
+        if (m_nowDay >= 0 && m_nowDay < int(m_days.size())) {
+            const QRect day = dayRect(m_nowDay);
+            p.drawLine(day.left(), y, day.right(), y);
+        }
+    }
 }
 
 void WeekPlanner::mouseDoubleClickEvent(QMouseEvent* event)
@@ -140,6 +230,7 @@ void WeekPlanner::mouseDoubleClickEvent(QMouseEvent* event)
 
 bool WeekPlanner::event(QEvent* event)
 {
+    if (event->type() == QEvent::FontChange) m_laidOut = false;
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         const int i = itemAt(help->pos());

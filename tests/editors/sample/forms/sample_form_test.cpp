@@ -8,6 +8,7 @@
 #include "editors/sample/forms/SampleAccessPage.h"
 #include "editors/sample/forms/SampleForm.h"
 #include "editors/sample/forms/SampleInfoPage.h"
+#include "editors/sample/forms/SampleLabPage.h"
 #include "lists/TAVOLists.h"
 #include "platform/gui/grid/GridView.h"
 #include "platform/text/DayNumber.h"
@@ -471,12 +472,23 @@ TEST_F(SampleFormTest, ATaskSampleRaisesItsEventOnEachSaveThatMarksItCollected)
     EXPECT_EQ(ctx.ActiveProject->GetSampleList().GetCount(), 0);
 
     collected(*f)->setValue(f->InfoTab->rows().Date, 1, toDayNumber(QDate(2026, 6, 1)));
+    prompt.clear();
     ASSERT_TRUE(f->SaveSampleData());
     EXPECT_EQ(events(), 1u);
     EXPECT_EQ(ctx.TaskSchedule->GetTaskList().FindTask("12")->GetData().Status, "Sample Collected");
+    // The save stands; then the user is told which notification failed and why.
+    ASSERT_EQ(prompt.records.size(), 1u);
+    EXPECT_EQ(prompt.records[0].caption, "Notifications Not Sent");
+    EXPECT_TRUE(prompt.records[0].text.startsWith("The record was saved, but these notifications could not be sent"));
+    EXPECT_TRUE(prompt.records[0].text.contains("Sample Collected (Email, ")) << prompt.records[0].text.toStdString();
+    EXPECT_TRUE(f->Saved);
+    EXPECT_EQ(ctx.ActiveProject->GetSampleList().GetCount(), 1);
+    EXPECT_TRUE(prompt.records[0].text.contains("ann@example.org"));
+    prompt.clear();
     f->SampleNumberEdit->setText("S-1b");
     ASSERT_TRUE(f->SaveSampleData());
     EXPECT_EQ(events(), 1u);  // still collected: no new event
+    EXPECT_TRUE(prompt.records.empty());  // and nothing to tell
 
     f->InfoTab->CollectedCheckBox->setChecked(false);
     ASSERT_TRUE(f->SaveSampleData());

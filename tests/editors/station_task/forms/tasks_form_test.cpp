@@ -4,16 +4,23 @@
 #include "data/Schedule.h"
 #include "editors/station_task/TaskRows.h"
 #include "editors/station_task/forms/TasksForm.h"
+#include "platform/gui/grid/ColumnMenu.h"
 #include "platform/gui/grid/GridView.h"
+#include "platform/gui/planner/WeekPlanner.h"
+#include "platform/text/DayNumber.h"
 #include "support/TestSupport.h"
 #include "support/WidgetTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QDialog>
+#include <QLabel>
+#include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 using namespace tavo;
 
@@ -185,4 +192,110 @@ TEST_F(TasksFormTest, TheStoredLayoutAppliesOnlyWhenItFits)
     t->setColumnWidth(kTaskProject, width);
     form->RefreshTasks();
     EXPECT_EQ(t->columnWidth(kTaskProject), 77);
+}
+
+TEST_F(TasksFormTest, TheSortOrderAndTheColumnMenuOutliveARefresh)
+{
+    form->RefreshTasks();
+    form->TasksGrid->sortByHeader(kTaskName);
+    form->RefreshTasks();
+    EXPECT_EQ(names(), QStringList({"River grab", "Well round"}));
+    form->TasksGrid->sortByHeader(kTaskName);  // descending
+    form->RefreshTasks();
+    EXPECT_EQ(names(), QStringList({"Well round", "River grab"}));
+
+    // A box for every column but the first and the hidden key, all ticked.
+    grid::ColumnMenu* menu = form->ColumnPopupMenu;
+    QStringList boxes;
+    for (QAction* a : menu->actions()) {
+        boxes << a->text();
+        EXPECT_TRUE(a->isChecked()) << a->text().toStdString();
+    }
+    EXPECT_EQ(boxes, QStringList({"Name", "Description", "Priority", "Status", "Date", "Reoccurring", "Media Type",
+                                  "Parameters", "Personnel"}));
+
+    form->resize(900, 600);
+    form->show();
+    form->TasksGridRightClickCell(2, kTaskName);  // a later row has no menu
+    EXPECT_FALSE(menu->isVisible());
+    form->TasksGridRightClickCell(1, kTaskName);
+    ASSERT_TRUE(menu->isVisible());
+    // Its boxes tick and untick without closing it; closing applies them.
+    QAction* priority = menu->actions()[2];
+    QTest::mouseRelease(menu, Qt::LeftButton, {}, menu->actionGeometry(priority).center());
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_FALSE(priority->isChecked());
+    EXPECT_TRUE(form->TasksGrid->isColumnShown(kTaskPriority));
+    menu->hide();
+    EXPECT_FALSE(form->TasksGrid->isColumnShown(kTaskPriority));
+    EXPECT_TRUE(form->TasksGrid->isColumnShown(kTaskProject));
+
+    form->RefreshTasks();  // shown again: the layout was not saved
+    EXPECT_TRUE(form->TasksGrid->isColumnShown(kTaskPriority));
+    EXPECT_TRUE(menu->actions()[2]->isChecked());
+    form->TasksGridRightClickCell(0, kTaskStatus);  // the header
+    EXPECT_TRUE(menu->isVisible());
+    menu->hide();
+    EXPECT_TRUE(prompt.records.empty());
+}
+
+TEST_F(TasksFormTest, ThePlannerShowsTheWeekMovesADayAndOpensTheItemsTask)
+{
+    // Mondays at 09:30 since 2 November 2026, and one task the user may not see.
+    ctx.Database.execute("INSERT INTO TA_Schedule (ScheduleID, ProjectID, TaskName, Description, Status, Reoccurring, "
+                         "Reoccurrence, StartDate) VALUES (6, 'P1', 'Weekly', 'Monday well', 'Late; Non-compliant', 1, "
+                         "'RRULE:FREQ=WEEKLY;BYDAY=MO', ?1)",
+                         {toDayNumber(QDate(2026, 11, 2), QTime(9, 30))});
+    ctx.Database.execute("UPDATE TA_Schedule SET StartDate = ?1 WHERE ScheduleID = 4",
+                         {toDayNumber(QDate(2026, 12, 16), QTime(8, 0))});
+    ctx.TaskSchedule->LoadTasks();
+    std::vector<int> opened;
+    form->OpenTask = [&](int id) {
+        opened.push_back(id);
+        return true;
+    };
+    form->resize(1000, 700);
+    form->show();
+    form->RefreshTasks();
+
+    auto days = [&] {
+        std::vector<int> out;
+        for (const planner::Item& i : form->WeekPlanner->items()) {
+            EXPECT_EQ(i.Key, 6);  // task 4 is the Power Users'
+            EXPECT_EQ(i.Slot, 7);
+            EXPECT_TRUE(i.Bar);
+            out.push_back(i.Day);
+        }
+        return out;
+    };
+    emit form->MonthCalendar->clicked(QDate(2026, 12, 14));
+    EXPECT_EQ(form->PlannerDate, QDate(2026, 12, 14));
+    EXPECT_EQ(days(), std::vector<int>({0}));
+    EXPECT_EQ(form->PlannerTitle->text(), " Schedule: December 14 - 20, 2026");
+
+    form->WeekPlanner->NextButton->click();
+    EXPECT_EQ(form->PlannerDate, QDate(2026, 12, 15));
+    EXPECT_EQ(days(), std::vector<int>({6}));
+    form->WeekPlanner->PreviousButton->click();
+    form->WeekPlanner->PreviousButton->click();
+    EXPECT_EQ(form->PlannerDate, QDate(2026, 12, 13));
+    EXPECT_EQ(days(), std::vector<int>({1}));
+    EXPECT_EQ(form->MonthCalendar->selectedDate(), QDate(2026, 12, 13));
+
+    // A refresh keeps the week; a double-click on the item opens its task.
+    form->RefreshTasks();
+    EXPECT_EQ(form->PlannerDate, QDate(2026, 12, 13));
+    ASSERT_EQ(form->WeekPlanner->items().size(), 1u);
+    const QRect item = form->WeekPlanner->itemRect(0);
+    QTest::mouseDClick(form->WeekPlanner, Qt::LeftButton, {}, item.center());
+    EXPECT_EQ(opened, std::vector<int>({6}));
+    QTest::mouseDClick(form->WeekPlanner, Qt::LeftButton, {}, item.center() + QPoint(0, 3 * item.height()));
+    EXPECT_EQ(opened.size(), 1u);
+
+    // Deleted since the fill: nothing opens.
+    ctx.Database.execute("DELETE FROM TA_Schedule WHERE ScheduleID = 6");
+    ctx.TaskSchedule->LoadTasks();
+    QTest::mouseDClick(form->WeekPlanner, Qt::LeftButton, {}, item.center());
+    EXPECT_EQ(opened.size(), 1u);
+    EXPECT_TRUE(prompt.records.empty());
 }

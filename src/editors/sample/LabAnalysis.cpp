@@ -1,0 +1,344 @@
+#include "editors/sample/LabAnalysis.h"
+
+#include "app/VeskMessage.h"
+#include "data/Identifiers.h"
+#include "data/LabResult.h"
+#include "data/Project.h"
+#include "data/Schedule.h"
+#include "platform/db/Db.h"
+#include "platform/text/Numbers.h"
+
+// The descriptions name only the fields a row uses; the rest keep their defaults.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+namespace tavo {
+
+using grid::SheetKind;
+using grid::kSheetValueColumn;
+
+// ------------------------------------------------------------ identifiers
+
+std::vector<QString> labSampleIDsInUse(const LabResultList& analyses, db::Connection& projectDatabase)
+{
+    std::vector<QString> ids;
+    ids.reserve(size_t(analyses.GetCount()));
+    for (int i = 0; i < analyses.GetCount(); ++i) ids.push_back(analyses.GetLabResult(i)->GetLabSampleID());
+    db::Statement st = projectDatabase.prepare("SELECT \"LabSampleID\" FROM \"TA_SampleLabResultID\"");
+    while (st.step()) ids.push_back(st.text(0));
+    return ids;
+}
+
+QString newLabSampleID(int personnelID, const LabResultList& analyses, db::Connection& projectDatabase)
+{
+    return nextLabSampleID(personnelID, labSampleIDsInUse(analyses, projectDatabase));
+}
+
+// ------------------------------------------------------------ look-ups
+
+int lastCompanyWithID(const TLaboratories& companies, int companyID)
+{
+    for (int i = int(companies.size()) - 1; i >= 0; --i)
+        if (companies[size_t(i)].CompanyID == companyID) return i;
+    return -1;
+}
+
+int lastCompanyNamed(const TLaboratories& companies, const QString& name)
+{
+    for (int i = int(companies.size()) - 1; i >= 0; --i)
+        if (companies[size_t(i)].CompanyName == name) return i;
+    return -1;
+}
+
+int defaultLaboratoryIndex(const TLaboratories& laboratories, int requested, int settingsDefaultLabID)
+{
+    if (requested == -1) return lastCompanyWithID(laboratories, settingsDefaultLabID);
+    return requested >= 0 && size_t(requested) < laboratories.size() ? requested : -1;
+}
+
+QString laboratoryChoiceText(const SCompanies& laboratory) { return laboratory.CompanyName + ", " + laboratory.City; }
+
+QString matrixForMedia(const QString& mediaType)
+{
+    for (const char* m : {"Soil", "Rock", "Solid", "Fluid"})
+        if (mediaType == QLatin1String(m)) return mediaType;
+    return "Water";
+}
+
+QString laboratoryNote(const TLaboratories& laboratories, int selectedIndex, int storedLabID)
+{
+    if (laboratories.empty())
+        return "The laboratories list is empty: add laboratories to the list to choose one.";
+    if (selectedIndex >= 0 && size_t(selectedIndex) < laboratories.size()) return {};
+    if (storedLabID != 0 && lastCompanyWithID(laboratories, storedLabID) < 0)
+        return QString("The laboratory stored here (ID %1) is not in the laboratories list; it is kept until "
+                       "you choose another.")
+            .arg(storedLabID);
+    return "No laboratory is chosen.";
+}
+
+// ------------------------------------------------------------ the lab analysis form
+
+const grid::SheetRows<TLabData>& labInfoRows()
+{
+    static const grid::SheetRows<TLabData> rows = {
+        {.Caption = "Matrix:", .Kind = SheetKind::Choice, .Value = &TLabData::Matrix, .Items = matrixItems()},
+        {.Caption = "Lab Reference ID:", .Value = &TLabData::LabReferenceID},
+        {.Caption = "Sequence #:", .Value = &TLabData::Sequence},
+        {.Caption = "COC #:", .Value = &TLabData::COC},
+        {.Caption = "Container:", .Value = &TLabData::Container},
+        {.Caption = "Container Size:", .Kind = SheetKind::Number, .Value = &TLabData::ContainerVolume,
+         .Units = &TLabData::ContainerVolumeUnits, .UnitItems = containerSizeUnits()},
+        {.Caption = "Preservative:", .Value = &TLabData::Preservative},
+        {.Caption = "Arrival Temperature:", .Kind = SheetKind::Number, .Value = &TLabData::ArrivalTemperature,
+         .Units = &TLabData::ArrivalTemperatureUnits, .UnitItems = {"Celsius", "Fahrenheit"}},
+    };
+    return rows;
+}
+
+const grid::SheetRows<STracking>& labTrackingRows()
+{
+    // The shipping company is shown and stored by name (the fill and the
+    // gather below); its choices and the methods' come from the lists.
+    static const grid::SheetRows<STracking> rows = {
+        {.Caption = "Date Shipped to Lab:", .Kind = SheetKind::Date, .Value = &STracking::DateShippedToLab},
+        {.Caption = "Shipping Company:", .Kind = SheetKind::Choice},
+        {.Caption = "Shipping Method:", .Kind = SheetKind::Choice, .Value = &STracking::MethodSent},
+        {.Caption = "Tracking ID:", .Value = &STracking::ShippingTrackingID},
+    };
+    return rows;
+}
+
+const grid::SheetRows<SAMPLESPACE::TSampleData>& sampleLabRows()
+{
+    using R = SAMPLESPACE::TSampleData;
+    static const grid::SheetRows<R> rows = {
+        {.Caption = "Cooler ID:", .Value = &R::CoolerID},
+        {.Caption = "COC Number:", .Value = &R::COC},
+        {.Caption = "QC Sequence ID:", .Value = &R::QCSequenceID},
+        {.Caption = "QC Sample Type:", .Kind = SheetKind::Choice, .Value = &R::QCSampleCode, .Lookup = "QCSampleTypes"},
+        {.Caption = "Extracted:", .Kind = SheetKind::YesNo, .Value = &R::Extracted},
+        {.Caption = "Filtered:", .Kind = SheetKind::YesNo, .Value = &R::Filtered},
+        // While the sample is not filtered the filter rows are hidden; their
+        // texts stay and are stored.
+        {.Caption = "Filter:", .Kind = SheetKind::Choice, .Value = &R::Filter, .Lookup = "Filters",
+         .ShownBy = "Filtered:", .ShownText = "No", .ShownUnless = true},
+        {.Caption = "Filter Size:", .Kind = SheetKind::Number, .Value = &R::FilterSize, .Units = &R::FilterUnits,
+         .UnitItems = {"inches", "microns", "miilimeters"}, .ShownBy = "Filtered:", .ShownText = "No",
+         .ShownUnless = true},
+    };
+    return rows;
+}
+
+void fillLabGrids(grid::GridModel& info, grid::GridModel& tracking, const TLabData& data,
+                  const TLaboratories& shippingCompanies)
+{
+    grid::fillSheet(info, labInfoRows(), data);
+    grid::fillSheet(tracking, labTrackingRows(), data.Tracking);
+    if (data.Tracking.DateShippedToLab <= 0) tracking.setText(kShippedRow, kSheetValueColumn, {});
+    const int ship = lastCompanyWithID(shippingCompanies, data.Tracking.ShippingCompanyID);
+    tracking.setText(kShippingCompanyRow, kSheetValueColumn,
+                     ship < 0 ? QString() : shippingCompanies[size_t(ship)].CompanyName);
+}
+
+std::optional<LabGridError> gatherLabGrids(const grid::GridModel& info, const grid::GridModel& tracking,
+                                           const TLaboratories& shippingCompanies, TLabData& data)
+{
+    const auto empty = [](const grid::GridModel& m, int row) { return m.text(row, kSheetValueColumn).trimmed().isEmpty(); };
+    TLabData out = data;
+    if (auto e = grid::gatherSheet(info, labInfoRows(), out)) return LabGridError{false, *e};
+    if (empty(info, kLabSizeRow)) out.ContainerVolume = data.ContainerVolume;
+    if (empty(info, kLabTemperatureRow)) out.ArrivalTemperature = data.ArrivalTemperature;
+    if (auto e = grid::gatherSheet(tracking, labTrackingRows(), out.Tracking)) return LabGridError{true, *e};
+    if (empty(tracking, kShippedRow)) out.Tracking.DateShippedToLab = data.Tracking.DateShippedToLab;
+    const int ship = lastCompanyNamed(shippingCompanies, tracking.text(kShippingCompanyRow, kSheetValueColumn));
+    out.Tracking.ShippingCompanyID = ship < 0 ? 0 : shippingCompanies[size_t(ship)].CompanyID;
+    data = std::move(out);
+    return std::nullopt;
+}
+
+void storeLabAccessRights(const LabAccessEntries& entries, SLabAccessRights& rights)
+{
+    rights.InheritFromSample = entries.InheritFromSample;
+    rights.Restricted = entries.Restricted;
+    if (!entries.Type.isEmpty()) rights.RestrictionType = entries.Type;
+    if (!entries.Level.isEmpty()) rights.RestrictionLevel = entries.Level;
+    rights.Personnel = entries.Personnel;
+}
+
+// ------------------------------------------------------------ saving
+
+EventTexts shippedToLabTexts(const ShippedToLabFacts& f)
+{
+    EventTexts t;
+    t.ShortText = "\r\n Sample Number: " + f.SampleNumber + "\r\n Date Shipped: " + shortDateText(f.DateShipped) +
+                  "\r\n Parameter Group: " + f.Parameters + "\r\n Lab: " + f.Laboratory;
+    t.Details = t.ShortText + "\r\n COC: " + f.COC + "\r\n\r\n Shipping Method: " + f.ShippingMethod +
+                "\r\n Shipping Company: " + f.ShippingCompany + "\r\n Tracking ID: " + f.TrackingID +
+                "\r\n\r\n Container: " + f.ContainerSize + " " + f.SizeUnits + " " + f.Container +
+                "\r\n Preservative: " + f.Preservative;
+    return t;
+}
+
+LabSaveResult saveLabAnalysis(Project& project, Schedule* schedule, LabSaveRequest request)
+{
+    LabResultList& list = project.GetLabResultList();
+    LabSaveResult result;
+    TLabData& d = request.Data;
+    if (request.IsNew) {
+        try {
+            d.LabSampleID = newLabSampleID(request.PersonnelID, list, list.Database());
+        } catch (const db::DbError& e) {
+            ShowClassErrorMessage("SaveLab()", e);
+            return result;
+        }
+        // Written first; only a written analysis joins the list.
+        LabResult pending(&list, d);
+        if (!pending.Save()) return result;
+        result.Stored = list.AddLabResult(d);
+        if (!result.Stored) return result;
+    } else {
+        if (!request.Current) return result;
+        const TLabData before = request.Current->GetData();
+        request.Current->SetData(d);
+        if (!request.Current->Save()) {
+            request.Current->SetData(before);
+            return result;
+        }
+        result.Stored = request.Current;
+    }
+    result.Ok = true;
+    result.LabSampleID = d.LabSampleID;
+
+    if (!request.RaiseShipped || !schedule) return result;
+    const std::shared_ptr<Sample> sample = project.GetSampleList().FindSample(d.USID);
+    if (!sample || sample->GetScheduleID() < 1) return result;
+    ShippedToLabFacts facts = request.Facts;
+    facts.SampleNumber = sample->GetSampleNumber();
+    facts.DateShipped = d.Tracking.DateShippedToLab;
+    const EventTexts texts = shippedToLabTexts(facts);
+    result.Failures = schedule->RaiseTaskEvent(sample->GetScheduleID(), d.Tracking.DateShippedToLab, "Shipped to Lab",
+                                               texts.ShortText, texts.Details);
+    result.EventRaised = true;
+    return result;
+}
+
+// ------------------------------------------------------------ the sample editor's lab analyses list
+
+QStringList LabLine::texts() const
+{
+    return {Laboratory, LabReferenceID, Parameters, Sequence, DateShipped, ID, Container, ContainerSize, SizeUnits,
+            Preservative, LabID};
+}
+
+LabLine LabLine::fromTexts(const QStringList& t)
+{
+    return {t.value(0), t.value(1), t.value(2), t.value(3), t.value(4), t.value(5),
+            t.value(6), t.value(7), t.value(8), t.value(9), t.value(10)};
+}
+
+namespace {
+QString laboratoryName(const TLaboratories& laboratories, int labID)
+{
+    const int i = lastCompanyWithID(laboratories, labID);
+    return i < 0 ? QString() : laboratories[size_t(i)].CompanyName;
+}
+QString shippedText(double day) { return day > 0 ? shortDateText(day) : QString(); }
+}  // namespace
+
+std::vector<LabLine> labLinesOf(const std::vector<SAMPLESPACE::SLabResultID>& stored,
+                                const TLaboratories& laboratories,
+                                const std::function<double(const QString&)>& shippedDate)
+{
+    std::vector<LabLine> lines;
+    for (const auto& s : stored) {
+        LabLine l;
+        l.Laboratory = laboratoryName(laboratories, s.LabID);
+        l.LabID = QString::number(s.LabID);
+        l.LabReferenceID = s.LabReferenceID;
+        l.Parameters = s.Parameters;
+        l.Sequence = s.Sequence;
+        l.ID = s.LabSampleID == "0" ? QString() : s.LabSampleID;
+        if (!l.ID.isEmpty() && shippedDate) l.DateShipped = shippedText(shippedDate(l.ID));
+        lines.push_back(l);
+    }
+    return lines;
+}
+
+std::vector<LabLine> requestLines(const std::vector<SAMPLESPACE::STaskParameter>& requests)
+{
+    std::vector<LabLine> lines;
+    for (const auto& p : requests) {
+        LabLine l;
+        l.Parameters = p.Parameter;
+        l.Sequence = p.Sequence;
+        l.Container = p.Container;
+        l.ContainerSize = p.ContainerVolume != 0 ? FloatToStr(p.ContainerVolume) : QString();
+        l.SizeUnits = p.ContainerVolumeUnits;
+        l.Preservative = p.Preservative;
+        if (!l.blank()) lines.push_back(l);
+    }
+    return lines;
+}
+
+LabLine analysisLine(const TLabData& data, const TLaboratories& laboratories, const LabLine& before)
+{
+    LabLine l = before;
+    if (const QString name = laboratoryName(laboratories, data.LabID); !name.isEmpty()) l.Laboratory = name;
+    l.LabID = QString::number(data.LabID);
+    l.LabReferenceID = data.LabReferenceID;
+    l.Parameters = data.Parameters;
+    l.Sequence = data.Sequence;
+    l.DateShipped = shippedText(data.Tracking.DateShippedToLab);
+    l.ID = data.LabSampleID;
+    return l;
+}
+
+int lineForNewAnalysis(const std::vector<LabLine>& lines)
+{
+    return !lines.empty() && lines.back().blank() ? int(lines.size()) - 1 : -1;
+}
+
+std::vector<SAMPLESPACE::SLabResultID> storedLabResultIDs(const std::vector<LabLine>& lines)
+{
+    std::vector<SAMPLESPACE::SLabResultID> out;
+    for (const LabLine& l : lines) {
+        if (l.blank()) continue;
+        SAMPLESPACE::SLabResultID id;
+        id.LabID = l.LabID.toInt();
+        id.LabSampleID = l.ID.isEmpty() ? QStringLiteral("0") : l.ID;
+        id.Parameters = l.Parameters;
+        id.LabReferenceID = l.LabReferenceID;
+        id.Sequence = l.Sequence;
+        out.push_back(id);
+    }
+    return out;
+}
+
+LabPresets presetsOfRequest(const LabLine& request, const QString& mediaType)
+{
+    LabPresets p;
+    p.Matrix = matrixForMedia(mediaType);
+    p.Parameters = request.Parameters;
+    p.Sequence = request.Sequence;
+    p.Container = request.Container;
+    p.ContainerSize = request.ContainerSize;
+    p.SizeUnits = request.SizeUnits;
+    p.Preservative = request.Preservative;
+    return p;
+}
+
+EditorMessage missingAnalysisMessage(const QString& labSampleID)
+{
+    return {QString("The lab analysis %1 is not in this project: it was deleted, or the sample's list came from "
+                    "elsewhere. Nothing was opened; delete the line or add the analysis again.")
+                .arg(labSampleID),
+            "Lab Analysis Not Found"};
+}
+
+QString deleteAnalysisQuestion(const LabLine& line)
+{
+    return "Are you sure you want to delete the lab analysis, Reference ID: " + line.LabReferenceID +
+           ", Parameters: " + line.Parameters + "?";
+}
+
+}  // namespace tavo

@@ -1,0 +1,220 @@
+#pragma once
+// The rules of lab analyses that need no screen: the LabSampleID of a new
+// analysis, the laboratory and shipping-company look-ups, the grids of the
+// lab analysis form described once, the lines of the sample editor's lab
+// analyses list, and the save of one analysis with its "Shipped to Lab"
+// task event.
+
+#include "data/LabData.h"
+#include "data/SampleData.h"
+#include "data/StationTaskRecords.h"
+#include "editors/sample/SampleEditing.h"
+#include "lists/LookupRecords.h"
+#include "platform/grid/SheetRows.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace tavo {
+
+class LabResult;
+class LabResultList;
+class Project;
+class Schedule;
+namespace db {
+class Connection;
+}
+
+// ------------------------------------------------------------ identifiers
+
+// Every LabSampleID in use in the project: the analyses of the list and the
+// requests stored with the samples (TA_SampleLabResultID). Throws
+// db::DbError when the table cannot be read.
+std::vector<QString> labSampleIDsInUse(const LabResultList& analyses, db::Connection& projectDatabase);
+// The LabSampleID of a new analysis made by personnelID (nextLabSampleID over
+// the identifiers in use).
+QString newLabSampleID(int personnelID, const LabResultList& analyses, db::Connection& projectDatabase);
+
+// ------------------------------------------------------------ look-ups
+
+// The position of the last company with the CompanyID, or with the name;
+// -1 when none has it.
+int lastCompanyWithID(const TLaboratories& companies, int companyID);
+int lastCompanyNamed(const TLaboratories& companies, const QString& name);
+// The laboratory preselected for a new analysis or sample: requested when it
+// is a position of the list; for -1 the last laboratory with the settings'
+// default CompanyID; else (or when none has it) -1, nothing selected.
+int defaultLaboratoryIndex(const TLaboratories& laboratories, int requested, int settingsDefaultLabID);
+// "Name, City", as the laboratory drop-downs show a chosen laboratory.
+QString laboratoryChoiceText(const SCompanies& laboratory);
+// The Matrix a new analysis of a sample of this media starts with: "Soil",
+// "Rock", "Solid" and "Fluid" give themselves, anything else "Water".
+QString matrixForMedia(const QString& mediaType);
+// What a laboratory drop-down says beside it when nothing can be chosen or
+// the stored laboratory is not in the list; empty when all is well.
+QString laboratoryNote(const TLaboratories& laboratories, int selectedIndex, int storedLabID);
+
+// ------------------------------------------------------------ the lab analysis form
+
+inline const QStringList& matrixItems()
+{
+    static const QStringList items = {"Water", "Soil", "Rock", "Fluid", "Solid"};
+    return items;
+}
+inline const QStringList& containerSizeUnits()
+{
+    static const QStringList items = {"cc", "L", "mL", "oz", "pint"};
+    return items;
+}
+
+// The Information grid: Matrix, Lab Reference ID, Sequence #, COC #,
+// Container, Container Size (units beside it), Preservative, Arrival
+// Temperature (units beside it).
+enum LabInfoRow { kLabMatrixRow, kLabReferenceRow, kLabSequenceRow, kLabCOCRow, kLabContainerRow, kLabSizeRow,
+                  kLabPreservativeRow, kLabTemperatureRow };
+const grid::SheetRows<TLabData>& labInfoRows();
+// The Tracking grid: Date Shipped to Lab, Shipping Company (by name),
+// Shipping Method, Tracking ID.
+enum LabTrackingRow { kShippedRow, kShippingCompanyRow, kShippingMethodRow, kTrackingIDRow };
+const grid::SheetRows<STracking>& labTrackingRows();
+
+// The two grids of the form from an analysis.
+void fillLabGrids(grid::GridModel& info, grid::GridModel& tracking, const TLabData& data,
+                  const TLaboratories& shippingCompanies);
+// The two grids back into data. An empty Container Size, Arrival Temperature
+// or Date Shipped to Lab keeps the stored value; units are taken only when
+// chosen; the shipping company is the CompanyID of the last company of that
+// name (0 for none). A number that does not read leaves data unchanged and
+// gives its row and message.
+struct LabGridError {
+    bool Tracking = false;  // the row is one of the Tracking grid
+    grid::SheetError Error;
+};
+std::optional<LabGridError> gatherLabGrids(const grid::GridModel& info, const grid::GridModel& tracking,
+                                           const TLaboratories& shippingCompanies, TLabData& data);
+
+// The restriction as the Access Rights tab holds it: texts of the combos,
+// empty when nothing is chosen.
+struct LabAccessEntries {
+    bool InheritFromSample = true;
+    bool Restricted = false;
+    QString Type;
+    QString Level;
+    std::vector<SPersonnel> Personnel;
+};
+// Into the record: a combo with nothing chosen keeps the stored text (a
+// level text of older data that the combo does not offer among them).
+void storeLabAccessRights(const LabAccessEntries& entries, SLabAccessRights& rights);
+
+// The sample editor's grid of the facts the laboratory needs: Cooler ID,
+// COC Number, QC Sequence ID, QC Sample Type, Extracted, Filtered, and, while
+// Filtered is not "No", Filter and Filter Size (units beside it).
+const grid::SheetRows<SAMPLESPACE::TSampleData>& sampleLabRows();
+
+// ------------------------------------------------------------ saving
+
+// The facts the "Shipped to Lab" notification tells, as the form shows them.
+struct ShippedToLabFacts {
+    QString SampleNumber;
+    double DateShipped = 0;
+    QString Parameters;
+    QString Laboratory;  // the laboratory as its drop-down shows it
+    QString COC;
+    QString ShippingMethod;
+    QString ShippingCompany;
+    QString TrackingID;
+    QString ContainerSize;
+    QString SizeUnits;
+    QString Container;
+    QString Preservative;
+};
+struct EventTexts {
+    QString ShortText;
+    QString Details;
+};
+EventTexts shippedToLabTexts(const ShippedToLabFacts& facts);
+
+struct LabSaveRequest {
+    // The gathered analysis; for a new one the save gives it its LabSampleID.
+    TLabData Data;
+    bool IsNew = false;
+    // The analysis updated (its details loaded); null for a new one.
+    LabResult* Current = nullptr;
+    int PersonnelID = -1;
+    // The shipping date was changed through its picker since the last raise,
+    // and the cell is not empty: the save raises "Shipped to Lab".
+    bool RaiseShipped = false;
+    ShippedToLabFacts Facts;  // SampleNumber is taken from the project's sample
+};
+struct LabSaveResult {
+    bool Ok = false;
+    LabResult* Stored = nullptr;  // the analysis in the project's list
+    QString LabSampleID;
+    bool EventRaised = false;
+    QStringList Failures;  // notifications that could not be sent
+};
+// Writes the analysis in one transaction (a new one with a new LabSampleID,
+// joining the project's list only once written). A failure has been shown by
+// the store and leaves list and database as they were. Only after the write,
+// and when asked to, the "Shipped to Lab" event of the sample's task is
+// raised; a sample without a task (or not stored yet) raises nothing.
+LabSaveResult saveLabAnalysis(Project& project, Schedule* schedule, LabSaveRequest request);
+
+// ------------------------------------------------------------ the sample editor's lab analyses list
+
+// One line of the list: an analysis (ID set), a request of the station or
+// task not made into an analysis yet (ID empty), or blank (every cell empty).
+struct LabLine {
+    QString Laboratory;
+    QString LabReferenceID;
+    QString Parameters;
+    QString Sequence;
+    QString DateShipped;
+    QString ID;
+    QString Container;
+    QString ContainerSize;
+    QString SizeUnits;
+    QString Preservative;
+    QString LabID;  // the CompanyID of the laboratory, kept whatever its name
+
+    QStringList texts() const;
+    static LabLine fromTexts(const QStringList& texts);
+    bool blank() const { return texts().join(QString()).isEmpty(); }
+    bool request() const { return !blank() && ID.isEmpty(); }
+    bool operator==(const LabLine&) const = default;
+};
+inline constexpr int kLabLineColumns = 11;
+inline constexpr int kLabLineIDColumn = 5;
+
+// The lines of a sample's stored list; a stored LabSampleID "0" is a request
+// still waiting for its analysis. shippedDate gives the date an analysis was
+// shipped (0 when not, or when the analysis is unknown).
+std::vector<LabLine> labLinesOf(const std::vector<SAMPLESPACE::SLabResultID>& stored,
+                                const TLaboratories& laboratories,
+                                const std::function<double(const QString& labSampleID)>& shippedDate);
+// The requested lines of a new sample: one per parameter of the station or task.
+std::vector<LabLine> requestLines(const std::vector<SAMPLESPACE::STaskParameter>& requests);
+// The line of an analysis (the hidden container columns of a request kept).
+LabLine analysisLine(const TLabData& data, const TLaboratories& laboratories, const LabLine& before = {});
+// Where Add puts a new analysis: the last line when it is blank, else -1
+// (a new line at the end). A request is never taken.
+int lineForNewAnalysis(const std::vector<LabLine>& lines);
+// The sample's stored list: every line that is not blank, in order, with
+// the LabID the line keeps (0 for none) and "0" for a request's LabSampleID.
+std::vector<SAMPLESPACE::SLabResultID> storedLabResultIDs(const std::vector<LabLine>& lines);
+// The presets a request gives the analysis made from it.
+struct LabPresets {
+    QString Matrix, Parameters, Sequence, Container, ContainerSize, SizeUnits, Preservative, COC;
+};
+LabPresets presetsOfRequest(const LabLine& request, const QString& mediaType);
+
+// Opening a line whose ID names no analysis of the project.
+EditorMessage missingAnalysisMessage(const QString& labSampleID);
+// The question before a delete.
+QString deleteAnalysisQuestion(const LabLine& line);
+
+}  // namespace tavo

@@ -1,0 +1,88 @@
+#pragma once
+// The Lab Analyses tab of the sample editor: the sample's default laboratory,
+// the facts the laboratory needs (cooler, COC number, QC identifiers,
+// extraction and filtering) and the list of the analyses ordered for the
+// sample. Adding, opening and deleting an analysis happen at once through the
+// lab analysis form; the list itself is stored with the sample.
+
+#include "data/StationTaskRecords.h"
+#include "editors/sample/LabAnalysis.h"
+#include "editors/sample/forms/SamplePage.h"
+
+#include <functional>
+#include <vector>
+
+class QLabel;
+class QPushButton;
+
+namespace tavo {
+
+class AppContext;
+class MediaGrid;
+class TTAVOLabForm;
+namespace grid {
+class GridComboBox;
+class GridView;
+}
+
+class TSampleLabPage : public SamplePage {
+    Q_OBJECT
+public:
+    TSampleLabPage(AppContext& ctx, QWidget* parent = nullptr);
+
+    // What the lab analysis form is told of the sample, read from the
+    // editor when a form is opened.
+    struct SampleFacts {
+        QString USID;
+        QString SampleNumber;
+        QString MediaType;
+        double DateCollected = 0;  // now when the editor has no date
+    };
+    std::function<SampleFacts()> Facts;
+    // Runs the lab analysis form; true for mrOk. Tests answer it.
+    std::function<bool(TTAVOLabForm&)> RunLabForm;
+
+    void fillDropDowns(const TAVOLists& lists) override;
+    void fill(const SAMPLESPACE::TSampleData& data) override { FillLabAnalysesTab(data); }
+    QString gather(SAMPLESPACE::TSampleData& data) override { return GatherLabAnalysesTab(data); }
+    // An existing sample's laboratory, facts and list of analyses; the
+    // shipping dates are those of the analyses as stored.
+    void FillLabAnalysesTab(const SAMPLESPACE::TSampleData& data);
+    // The tab into data (all or nothing): the facts, every line that is not
+    // blank (requests included), and the laboratory when one is chosen.
+    QString GatherLabAnalysesTab(SAMPLESPACE::TSampleData& data);
+    // A new sample: its presets, the laboratory at labIndex (-1: none) and
+    // the analyses the station or task asks for, as requested lines.
+    void showNew(const SAMPLESPACE::TSampleData& data, int labIndex,
+                 const std::vector<SAMPLESPACE::STaskParameter>& requests);
+
+    // The lines of the list, in order.
+    std::vector<LabLine> lines() const;
+
+    void AddBtnClick();
+    void OpenLabBtnClick();
+    void DeleteLabAnalysisActionExecute();
+    void LabComboSelect();
+    void updateButtons();
+
+    grid::GridComboBox* LabCombo = nullptr;
+    QLabel* LabNote = nullptr;
+    MediaGrid* LabGrid = nullptr;
+    QPushButton* AddBtn = nullptr;
+    QPushButton* OpenLabBtn = nullptr;
+    QPushButton* LinkLabBtn = nullptr;
+    grid::GridView* LabSampleGrid = nullptr;
+
+private:
+    void setLines(const std::vector<LabLine>& lines);
+    void setLine(int row, const LabLine& line);
+    int selectedLine() const;
+    void prepareForm(TTAVOLabForm& form) const;
+    const TLaboratories& laboratories() const;
+
+    AppContext& m_ctx;
+    int m_storedLabID = 0;
+    bool m_filling = false;
+};
+
+}  // namespace tavo

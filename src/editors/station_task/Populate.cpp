@@ -1,0 +1,200 @@
+#include "editors/station_task/Populate.h"
+
+#include "app/AccessLevels.h"
+#include "data/Identifiers.h"
+#include "data/Project.h"
+#include "documents/SampleNames.h"
+#include "platform/db/Db.h"
+#include "workspace/MapLayers.h"
+
+namespace tavo {
+
+using SAMPLESPACE::TSampleData;
+using SAMPLESPACE::TStationData;
+
+QString populateSampleName(const StationSampleNaming& naming, const QString& stationName, int i, int j)
+{
+    documents::SampleNameRule rule;
+    rule.prefix = naming.SamplePrefix;
+    // The station's name goes only where the marker stands: a prefix without
+    // one keeps its text.
+    rule.addStation = naming.AddStationName && naming.SamplePrefix.contains(QLatin1String(documents::kStationMarker));
+    rule.increment = naming.IncrementAcrossStations;
+    rule.start = naming.StartingSampleNumber;
+    rule.perStation = naming.SamplesPerStation;
+    return documents::sampleName(rule, stationName, i, j);
+}
+
+TSampleData plannedSample(const TStationData& station, const QString& usid, const QString& sampleNumber,
+                          int scheduleID, double sampleDate)
+{
+    const StationSampleDefaults d = sampleDefaultsFromStation(station, {});
+    TSampleData s;
+    s.USID = usid;
+    s.SampleNumber = sampleNumber;
+    s.StationID = station.StationID;
+    s.ScheduleID = scheduleID;
+    s.SampleDate = sampleDate;
+    s.MediaType = d.MediaType;
+    if (d.MediaType == "Solid") s.Solid.SolidType = d.SubMediaType;
+    else if (d.MediaType == "Fluid") s.SurfaceWater.FluidType = d.SubMediaType;
+    s.XCoord = d.XCoord;
+    s.YCoord = d.YCoord;
+    s.Methodology = d.Methodology;
+    s.Variances = d.Variances;
+    s.CaptureMethod = d.CaptureMethod;
+    s.PermitRequired = station.PermitRequired;
+    s.LabID = station.LabID;
+    s.SamplingCompanyID = 0;
+    s.SurfaceWater.FlowRateMethod = 0;
+    for (const SPersonnel& p : d.Personnel) s.Description.Personnel.push_back({p.PersonnelID, p.FirstName, p.LastName});
+    s.AccessRights = d.AccessRights;
+    return s;
+}
+
+std::vector<QString> labSampleIDsInUse(const Project& project, db::Connection& c)
+{
+    std::vector<QString> ids;
+    for (int i = 0; i < project.LabResults.GetCount(); ++i)
+        if (const LabResult* l = project.LabResults.GetLabResult(i)) ids.push_back(l->GetLabSampleID());
+    db::Statement st = c.prepare("SELECT DISTINCT \"LabSampleID\" FROM \"TA_SampleLabResultID\"");
+    while (st.step()) ids.push_back(st.text(0));
+    return ids;
+}
+
+QString skippedStationsMessage(const std::vector<QString>& stationIDs)
+{
+    if (stationIDs.empty()) return {};
+    QStringList ids(stationIDs.begin(), stationIDs.end());
+    return (stationIDs.size() == 1 ? "The station " + ids.front() + " is not in the open project"
+                                   : "The stations " + ids.join(", ") + " are not in the open project") +
+           ": no samples were made for " + (stationIDs.size() == 1 ? "it." : "them.");
+}
+
+namespace {
+
+// Why the run stopped; everything is rolled back.
+struct RunFailure {
+    QString why;
+};
+
+// Identifiers of one run: the first from everything in use, each next one
+// more than the last (which is then the largest of its kind).
+class IdentifierRun {
+public:
+    IdentifierRun(int personnelID, std::vector<QString> usids, std::vector<QString> labSampleIDs)
+        : m_pid(personnelID), m_usids(std::move(usids)), m_labIDs(std::move(labSampleIDs))
+    {
+    }
+    QString nextUSID()
+    {
+        m_lastUSID = nextRecordID(m_pid, m_lastUSID.isEmpty() ? m_usids : std::vector<QString>{m_lastUSID});
+        return m_lastUSID;
+    }
+    QString nextLabSampleID()
+    {
+        m_lastLab = tavo::nextLabSampleID(m_pid, m_lastLab.isEmpty() ? m_labIDs : std::vector<QString>{m_lastLab});
+        return m_lastLab;
+    }
+
+private:
+    int m_pid;
+    std::vector<QString> m_usids, m_labIDs;
+    QString m_lastUSID, m_lastLab;
+};
+
+struct StationUpdate {
+    std::shared_ptr<Station> station;
+    TStationData data;
+};
+
+}  // namespace
+
+PopulateResult populateSamples(Project& project, db::Connection& c, const QString& databaseFolder,
+                               const PopulateRequest& rq, double now)
+{
+    PopulateResult r;
+    if (rq.PersonnelID < 0 || !isValidAccessLevel(rq.AccessLevel)) {
+        r.Problem = "Nobody is logged in: no samples were made.";
+        return r;
+    }
+    if (rq.AccessLevel == int(AccessLevel::GuestUser)) {
+        r.Problem = "A guest user cannot make samples: no samples were made.";
+        return r;
+    }
+    const int perStation = rq.Naming.SamplesPerStation;
+    if (perStation < 1 || perStation > 1000) {
+        r.Problem = "The number of samples per station must be from 1 to 1000.";
+        return r;
+    }
+
+    std::vector<TSampleData> made;
+    std::vector<StationUpdate> stations;
+    ShapeBatch shapes;
+    const MapResult layer = shapes.open(databaseFolder, project.Header, MapLayerKind::Samples);
+    if (!layer.Ok) r.MapProblem = layer.Text;
+    bool shapesCommitted = false;
+    try {
+        db::Transaction tx(c);
+        std::vector<QString> usids;
+        usids.reserve(size_t(project.Samples.GetCount()));
+        for (int i = 0; i < project.Samples.GetCount(); ++i) usids.push_back(project.Samples.GetSample(i)->GetUSID());
+        IdentifierRun ids(rq.PersonnelID, std::move(usids), labSampleIDsInUse(project, c));
+
+        int served = 0;
+        for (const QString& stationID : rq.StationIDs) {
+            const std::shared_ptr<Station> station = project.Stations.FindStation(stationID);
+            if (!station) {
+                r.SkippedStations.push_back(stationID);
+                continue;
+            }
+            if (!station->LoadDetails()) throw RunFailure{"the station " + stationID + " could not be read"};
+            TStationData data = station->GetData();
+            for (int j = 0; j < perStation; ++j) {
+                TSampleData s = plannedSample(data, ids.nextUSID(), populateSampleName(rq.Naming, data.Name, served, j),
+                                              rq.ScheduleID, rq.TaskDate);
+                for (const SAMPLESPACE::STaskParameter& p : data.Parameters)
+                    s.LabResultIDs.push_back({.LabID = data.LabID,
+                                              .LabSampleID = ids.nextLabSampleID(),
+                                              .Parameters = p.Parameter,
+                                              .LabReferenceID = {},
+                                              .Sequence = p.Sequence});
+                Sample sample(c, project.Header, s);
+                if (!sample.Save()) throw RunFailure{"the sample " + s.SampleNumber + " could not be saved"};
+                if (layer.Ok)
+                    if (const MapResult m = shapes.add(sampleShape(sample, project.Header.ProjectID), now); !m.Ok)
+                        throw RunFailure{m.Text};
+                addUSID(data.USIDs, s.USID);
+                r.USIDs.push_back(s.USID);
+                made.push_back(std::move(s));
+            }
+            Station stored(c, project.Header.ProjectID, data);
+            if (!stored.Save()) throw RunFailure{"the station " + stationID + " could not be saved"};
+            stations.push_back({station, std::move(data)});
+            ++served;
+        }
+        if (layer.Ok) {
+            if (const MapResult m = shapes.commit(); !m.Ok) throw RunFailure{m.Text};
+            shapesCommitted = true;
+        }
+        tx.commit();
+    } catch (const RunFailure& f) {
+        r.Problem = f.why;
+    } catch (const std::exception& e) {
+        r.Problem = QString::fromUtf8(e.what());
+    }
+    if (!r.Problem.isEmpty()) {
+        // The project's writes are undone; shapes already kept go again.
+        if (shapesCommitted)
+            for (const QString& usid : r.USIDs) deleteShape(databaseFolder, project.Header, MapLayerKind::Samples, usid);
+        r.Problem = "The samples could not be made: " + r.Problem + ". Nothing of this run was stored.";
+        r.USIDs.clear();
+        return r;
+    }
+    for (TSampleData& s : made) project.Samples.AddSample(std::move(s));
+    for (StationUpdate& u : stations) u.station->SetData(std::move(u.data));
+    r.Ok = true;
+    return r;
+}
+
+}  // namespace tavo

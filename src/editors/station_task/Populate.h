@@ -1,0 +1,74 @@
+#pragma once
+// Planned samples made in bulk for a task: for each of the task's stations a
+// number of new samples, named from a prefix, the station's name and a
+// running number, with the station's sampling defaults and one analysis
+// request per station parameter; saved, listed in their station and drawn on
+// the map as one batch.
+
+#include "data/SampleData.h"
+#include "data/StationTaskRecords.h"
+#include "editors/station_task/StationEditing.h"
+
+#include <QString>
+
+#include <vector>
+
+namespace tavo {
+
+namespace db {
+class Connection;
+}
+class Project;
+
+// The name of sample j (from 0) of the station at position i (from 0) among
+// the stations a run serves. With "Add station name" the first "[Stn]" of the
+// prefix becomes the station's name; a prefix without one stays as it is.
+// The number is the starting number + j, and + i * SamplesPerStation more
+// when the numbers run on across stations.
+QString populateSampleName(const StationSampleNaming& naming, const QString& stationName, int i, int j);
+
+// A new planned sample of the station: its key fields, the station's
+// sampling defaults (medium with its sub-medium for "Solid" and "Fluid",
+// point, methodology, variances, capture method, permit, laboratory,
+// personnel, access rights) and no requests yet.
+SAMPLESPACE::TSampleData plannedSample(const SAMPLESPACE::TStationData& station, const QString& usid,
+                                       const QString& sampleNumber, int scheduleID, double sampleDate);
+
+// The LabSampleIDs in use in the project: its analyses and every request
+// stored with its samples.
+std::vector<QString> labSampleIDsInUse(const Project& project, db::Connection& projectDatabase);
+
+struct PopulateRequest {
+    std::vector<QString> StationIDs;  // in the task editor's order
+    int ScheduleID = 0;
+    double TaskDate = 0;              // the SampleDate of every new sample
+    StationSampleNaming Naming;       // AddStationName, IncrementAcrossStations, SamplesPerStation,
+                                      // StartingSampleNumber, SamplePrefix
+    int PersonnelID = -1;             // the user making them
+    int AccessLevel = -1;             // the user's; guests make nothing
+};
+
+struct PopulateResult {
+    bool Ok = false;
+    std::vector<QString> USIDs;           // the samples made, in order
+    std::vector<QString> SkippedStations; // StationIDs that name no station of the project
+    QString Problem;                      // why nothing was made (!Ok)
+    QString MapProblem;                   // the samples were made but the map layer could not be reached
+};
+
+// Makes the samples of the run. Samples, their stations' lists and their map
+// shapes are written in one batch: a failure anywhere leaves the database,
+// the layer store and the project's lists as they were, and Problem says so.
+// Nobody logged in and guests make nothing. A StationID that names no
+// station is skipped (and listed); each station is
+// saved once. The shapes go to the Samples layer of databaseFolder; when that
+// layer cannot be opened at all, the samples are still made and MapProblem
+// tells. The project's lists learn the new samples and station data only
+// after everything was stored.
+PopulateResult populateSamples(Project& project, db::Connection& projectDatabase, const QString& databaseFolder,
+                               const PopulateRequest& request, double now);
+
+// The messages the dialog shows after a run.
+QString skippedStationsMessage(const std::vector<QString>& stationIDs);
+
+}  // namespace tavo

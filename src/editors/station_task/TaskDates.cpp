@@ -1,0 +1,115 @@
+#include "editors/station_task/TaskDates.h"
+
+#include "platform/recurrence/Recurrence.h"
+#include "platform/text/DayNumber.h"
+
+#include <cmath>
+
+namespace tavo {
+
+namespace {
+
+// A series without an end of its own is looked at this many days ahead.
+constexpr double kOpenSeriesDays = 3650;
+
+QString notADateMessage(const QString& text) { return "'" + text + "' is not a valid date and time"; }
+
+}  // namespace
+
+QString unreadableRuleMessage(int scheduleID, const QString& ruleText)
+{
+    return "The recurrence rule of task " + QString::number(scheduleID) + " cannot be read, so it has no date: " +
+           ruleText;
+}
+
+TaskDateResult nextOccurrence(const QString& ruleText, double start, double today, int scheduleID)
+{
+    TaskDateResult r;
+    if (!std::isfinite(start) || !std::isfinite(today)) {
+        r.Problem = unreadableRuleMessage(scheduleID, ruleText);
+        return r;
+    }
+    const recur::Expansion probe = recur::occurrences(ruleText, start, 0, 0, 0);
+    if (!probe.ok) {
+        r.Problem = unreadableRuleMessage(scheduleID, ruleText);
+        return r;
+    }
+    const double dayStart = std::floor(today);
+    double end = probe.until;
+    if (end == 0) {
+        end = start + kOpenSeriesDays;
+        // A series begun long ago is looked at from today, at its own time of day.
+        if (end < dayStart) end = dayStart + (start - std::floor(start)) + kOpenSeriesDays;
+    }
+    const recur::Expansion e = recur::occurrences(ruleText, start, dayStart, end, 1);
+    r.When = e.times.empty() ? end : e.times.front();
+    return r;
+}
+
+std::optional<double> readDateTimeText(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty()) return std::nullopt;
+    for (const char* f : {"yyyy-MM-dd", "yyyy-M-d"}) {
+        const QDate d = QDate::fromString(t, f);
+        if (d.isValid()) return toDayNumber(d);
+    }
+    for (const char* f : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm", "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-ddTHH:mm"}) {
+        const QDateTime dt = QDateTime::fromString(t, f);
+        if (dt.isValid()) return toDayNumber(dt.date(), dt.time());
+    }
+    for (const char* f : {"HH:mm:ss", "HH:mm", "H:mm"}) {
+        const QTime tm = QTime::fromString(t, f);
+        if (tm.isValid()) return tm.msecsSinceStartOfDay() / 86400000.0;
+    }
+    return std::nullopt;
+}
+
+QString dateTimeText(double day)
+{
+    const QDateTime dt = fromDayNumber(day);
+    if (day >= 0 && day < 1) return dt.time().toString("HH:mm:ss");
+    if (day == std::floor(day)) return dt.date().toString("yyyy-MM-dd");
+    return dt.toString("yyyy-MM-dd HH:mm:ss");
+}
+
+NextTaskDateResult NextTaskDate(const TaskDateInput& in, TaskDateUse use, double now)
+{
+    NextTaskDateResult r;
+    if (in.ReoccurringCell == "No") {
+        if (use == TaskDateUse::Populate) {
+            const auto when = readDateTimeText(in.StartDateCell);
+            if (!when) {
+                r.Problem = notADateMessage(in.StartDateCell);
+                return r;
+            }
+            r.When = *when;
+        } else {
+            r.Text = in.StartDateCell;
+            r.When = readDateTimeText(in.StartDateCell).value_or(in.StartDate);
+        }
+        r.Ok = true;
+        return r;
+    }
+    double start = in.StartDate;
+    if (use == TaskDateUse::CreateSample) {
+        const auto cell = readDateTimeText(in.StartDateCell);
+        if (!cell) {
+            r.Problem = notADateMessage(in.StartDateCell);
+            return r;
+        }
+        start = std::floor(*cell);
+    }
+    const TaskDateResult next = nextOccurrence(in.Rule, start, now, in.ScheduleID);
+    if (!next.When) {
+        r.Problem = next.Problem;
+        return r;
+    }
+    r.Ok = true;
+    r.When = *next.When;
+    if (use == TaskDateUse::Documents) r.Text = dateOfDayNumber(r.When).toString("yyyy-MM-dd");
+    else if (use == TaskDateUse::CreateSample) r.Text = dateTimeText(r.When);
+    return r;
+}
+
+}  // namespace tavo

@@ -1,0 +1,172 @@
+#pragma once
+// The rules of the task editor that need no screen: the task's working list
+// of stations and samples (what the two grids of its Stations/Samples tab
+// hold), how it is built from the task and its stations, what linking and
+// unlinking change, how the list is stored back into the task, and the task
+// commands of the main window.
+
+#include "data/StationTaskRecords.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+namespace tavo {
+
+namespace db {
+class Connection;
+}
+class Sample;
+class SampleList;
+class Station;
+class StationList;
+class Task;
+class TaskList;
+
+// ------------------------------------------------------------ display
+
+// The Information tab's values: Name, Priority, Required for Permit,
+// Reoccurring, Start Date, Specify Time, Time, Description.
+std::array<QString, 8> taskInfoTexts(const SAMPLESPACE::TTaskData& task);
+// "Sample Collection" for the task kind 0; other kinds have no name.
+QString taskTypeText(int task);
+// The sub-media type shown beside a medium: only fluids, solids and others
+// have one.
+QString shownSubMediaType(const QString& mediaType, const QString& subMediaType);
+// A notification's recipients as the grid shows them: the first name before
+// its "*", and " ..." when several are named.
+QString notificationPersonnelText(const QString& personnel);
+
+// A station created from the task starts from the task's sampling defaults
+// (media, methodology, laboratory, permit, people, restriction, analyses and
+// equipment) as the editor shows them.
+void applyTaskDefaults(SAMPLESPACE::TStationData& station, const SAMPLESPACE::TStationData& fromTask);
+
+// The USID of a new sample of the project made by personnelID.
+QString newSampleUSID(int personnelID, const SampleList& samples);
+
+// ------------------------------------------------------------ the list
+
+// The link marker of a sample row listed for the task itself; any other
+// marker is the StationID of the station through which the sample is listed.
+inline const QString kOwnSampleMarker = QStringLiteral("-1");
+
+// One row of the station grid.
+struct TaskStationRow {
+    QString Name;
+    double XCoord = 0;
+    double YCoord = 0;
+    QString Media;
+    QString StationID;
+    bool operator==(const TaskStationRow&) const = default;
+};
+
+// One row of the sample grid.
+struct TaskSampleRow {
+    QString Name;     // the sample's SampleNumber
+    QString Station;  // the station's name; empty for a sample of the task itself
+    double XCoord = 0;
+    double YCoord = 0;
+    QString Media;
+    double DateCollected = 0;
+    QString USID;
+    QString Marker;  // kOwnSampleMarker or a StationID
+    bool ownSample() const { return Marker == kOwnSampleMarker; }
+    bool operator==(const TaskSampleRow&) const = default;
+};
+
+// The working list of a task editor.
+struct TaskItems {
+    std::vector<TaskStationRow> Stations;
+    std::vector<TaskSampleRow> Samples;
+    bool hasStation(const QString& stationID) const;
+    bool hasSample(const QString& usid) const;
+    bool operator==(const TaskItems&) const = default;
+};
+
+// The rows of the task's own list: its stations in list order, and its own
+// samples (marker "-1"). An entry without an ID is left out.
+TaskItems taskItemsFromList(const std::vector<SAMPLESPACE::STaskStation>& list);
+
+// Appends a row, listed through the station, for each of the station's USIDs
+// that names a sample of samples and is not listed yet. The number added.
+int addStationSampleRows(TaskItems& items, const SAMPLESPACE::TStationData& station, const SampleList& samples);
+
+// The whole list as the editor first shows it: the task's own list, then for
+// each listed station found in stations (its details loaded) its samples. A
+// station or sample the project does not hold adds nothing.
+TaskItems showTaskItems(const std::vector<SAMPLESPACE::STaskStation>& list, StationList& stations,
+                        const SampleList& samples);
+
+// The rows of the station grid of each station row's station, refreshed: for
+// every station row whose station is found (details loaded), the samples it
+// lists now that are not listed yet. The number of rows added.
+int refreshStationSamples(TaskItems& items, StationList& stations, const SampleList& samples);
+
+// What is stored as the task's list: the station rows, then the task's own
+// sample rows, each kept by its ID (a row without one is a blank row).
+std::vector<SAMPLESPACE::STaskStation> taskStationsFromItems(const TaskItems& items);
+
+// Unlinking a station: its row, and the sample rows listed through it (marker
+// that StationID); samples of the task itself stay.
+void removeStationRows(TaskItems& items, const QString& stationID);
+// Unlinking a sample of the task itself; rows listed through a station stay.
+bool removeOwnSampleRow(TaskItems& items, const QString& usid);
+
+// The grids' rows made from the records' kept fields.
+TaskStationRow stationRowOf(const Station& station);
+TaskSampleRow ownSampleRowOf(const Sample& sample);
+TaskSampleRow stationSampleRowOf(const Sample& sample, const QString& stationName, const QString& stationID);
+
+// A station's list of tasks: appended when missing; the first entry removed
+// with the last taking its place. Each gives false when nothing changed.
+bool addScheduleID(std::vector<int>& ids, int scheduleID);
+bool removeScheduleID(std::vector<int>& ids, int scheduleID);
+
+// Whether linking a sample that belongs to sampleScheduleID to the task asks
+// first: it does when the sample belongs to another task (any value but 0
+// and the task's own).
+bool linkSampleAsks(int sampleScheduleID, int taskScheduleID);
+
+// Linking and unlinking write the linked record at once. Each loads the
+// record's details first so that its save rewrites complete detail rows; a
+// failure has been shown and leaves the record as it was (false).
+// The station gains the task (written only when it lacked it).
+bool linkStationToTask(Station& station, int scheduleID);
+// The station loses one entry of the task (written only when it had one).
+bool unlinkStationFromTask(Station& station, int scheduleID);
+// The sample's ScheduleID becomes scheduleID (0: no task). When it belonged
+// to another task of tasks, that task's list loses the sample in the same
+// transaction, so neither write stands without the other.
+bool assignSampleToTask(db::Connection& projectDatabase, db::Connection& mainDatabase, Sample& sample,
+                        int scheduleID, TaskList* tasks);
+
+// Storing the editor's list. The task is found again by its ScheduleID, and
+// its present data (a Status set meanwhile by a sample's editor included)
+// is stored with only its list replaced.
+enum class TaskListSave { Saved, TaskGone, Failed };
+TaskListSave saveTaskList(TaskList& tasks, int scheduleID, const TaskItems& items);
+
+// ------------------------------------------------------------ task commands
+
+// Delete Completed Tasks deletes a task whose Status is exactly this.
+inline const QString kTaskCompletedStatus = QStringLiteral("Sample Collected");
+
+struct CompletedTasksOutcome {
+    int Deleted = 0;
+    int Skipped = 0;  // closed to the user by the access rule
+    int Failed = 0;   // a delete that failed (shown by the data store)
+};
+// Deletes every completed task of the list that the user may open, each
+// tested once, whatever project it belongs to. Guests (and nobody logged in)
+// delete nothing: the caller refuses them first.
+CompletedTasksOutcome deleteCompletedTasks(TaskList& tasks, int personnelID, int userLevel);
+
+// Whether the user may delete tasks: logged in with a known level, and not a
+// guest.
+bool mayDeleteTasks(int userLevel);
+
+}  // namespace tavo

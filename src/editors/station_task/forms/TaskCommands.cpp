@@ -1,0 +1,239 @@
+#include "editors/station_task/forms/TaskCommands.h"
+
+#include "app/AccessLevels.h"
+#include "app/forms/MainForm.h"
+#include "data/AccessRule.h"
+#include "data/Schedule.h"
+#include "data/Task.h"
+#include "editors/sample/SampleEditing.h"
+#include "editors/station_task/TaskEditing.h"
+#include "editors/station_task/forms/OpenStationForm.h"
+#include "editors/station_task/forms/TaskForm.h"
+#include "editors/station_task/forms/TasksForm.h"
+#include "platform/ui/Prompt.h"
+#include "workspace/MapPick.h"
+#include "workspace/forms/ProjectMapForm.h"
+
+namespace tavo {
+
+CommandAvailability openTaskAvailability(const CommandState& s)
+{
+    return {true, s.AccessLevel != -1};
+}
+
+CommandAvailability deleteTaskAvailability(const CommandState& s)
+{
+    return {true, mayDeleteTasks(s.AccessLevel)};
+}
+
+namespace {
+
+const char* const kGuestRefusal = "A guest user can look at tasks but cannot delete them.";
+
+// What the editor asks for when it closes.
+PickRequest requestOf(const TTAVOTaskForm& e)
+{
+    return nextPickRequest(e.CreateStationRequested, e.CreateSampleRequested);
+}
+
+}  // namespace
+
+// A task editor waiting for its point on the map. It holds the task and the
+// project by their keys only: when the click comes, both are found again, so
+// a task deleted or reloaded meanwhile (the Tasks window's timer, a poll) is
+// never used through the old object.
+class TaskEditorSession : public PickingEditor {
+public:
+    TaskEditorSession(TaskCommands& commands, std::unique_ptr<TTAVOTaskForm> editor, QString projectID)
+        : m_commands(commands), m_editor(std::move(editor)), m_projectID(std::move(projectID))
+    {
+    }
+
+    PickRequest resume(PickRequest picked, double x, double y) override
+    {
+        if (!stillThere()) return PickRequest::None;
+        m_editor->PointX = x;
+        m_editor->PointY = y;
+        m_editor->CreateStationRequested = picked == PickRequest::Station;
+        m_editor->CreateSampleRequested = picked == PickRequest::Sample;
+        return run();
+    }
+
+    PickRequest resumeWithoutPoint() override
+    {
+        if (!stillThere()) return PickRequest::None;
+        m_editor->CreateStationRequested = m_editor->CreateSampleRequested = false;
+        return run();
+    }
+
+private:
+    bool stillThere()
+    {
+        AppContext& ctx = m_commands.m_main.Context();
+        const int id = m_editor->ScheduleID;
+        const std::shared_ptr<Task> task =
+            ctx.TaskSchedule ? ctx.TaskSchedule->GetTaskList().FindTask(QString::number(id)) : nullptr;
+        if (!task) {
+            Prompt::current().message("Task " + QString::number(id) +
+                                          " is no longer in the schedule. Nothing was created for it.",
+                                      "Task Not Found");
+            return false;
+        }
+        if (!ctx.ProjectOpen || !ctx.ActiveProject || ctx.CurrentHeader.ProjectID != m_projectID) {
+            Prompt::current().message("Project " + m_projectID +
+                                          " is no longer open. Nothing was created for the task.",
+                                      "Project Not Open");
+            return false;
+        }
+        m_editor->CurrentTask = task;
+        return true;
+    }
+
+    PickRequest run()
+    {
+        m_commands.RunEditor(*m_editor);
+        return requestOf(*m_editor);
+    }
+
+    TaskCommands& m_commands;
+    std::unique_ptr<TTAVOTaskForm> m_editor;
+    QString m_projectID;
+};
+
+TaskCommands::TaskCommands(TMainForm& main) : QObject(&main), m_main(main)
+{
+    PickTask = [this](const QString& caption) -> std::shared_ptr<Task> {
+        TTAVOOpenTaskForm picker(m_main.Context(), &m_main);
+        if (!caption.isEmpty()) picker.setWindowTitle(caption);
+        return picker.exec() == mrOk ? picker.SelectedTask : nullptr;
+    };
+    RunEditor = [](TTAVOTaskForm& editor) { editor.exec(); };
+    main.bindCommand("OpenTaskAction", [this] { OpenTaskActionExecute(); }, openTaskAvailability);
+    main.bindCommand("DeleteTaskAction", [this] { DeleteTaskActionExecute(); }, deleteTaskAvailability);
+    main.bindCommand("DeleteCompletedTasksAction", [this] { DeleteCompletedTasksActionExecute(); },
+                     deleteTaskAvailability);
+    if (main.TasksForm) main.TasksForm->OpenTask = [this](int id) { return OpenTask(id); };
+}
+
+void TaskCommands::refreshTasks()
+{
+    if (m_main.TasksForm) m_main.TasksForm->RefreshTasks();
+}
+
+bool TaskCommands::mayOpen(Task& task)
+{
+    AppContext& ctx = m_main.Context();
+    if (!task.LoadDetails()) return false;
+    if (!accessAllowed(task.GetData().AccessRights, ctx.PersonnelID, ctx.AccessLevel)) {
+        Prompt::current().message("You do not have access rights to this task.", "No Access Rights");
+        return false;
+    }
+    return true;
+}
+
+bool TaskCommands::OpenTask(int scheduleID)
+{
+    AppContext& ctx = m_main.Context();
+    const std::shared_ptr<Task> task =
+        ctx.TaskSchedule ? ctx.TaskSchedule->GetTaskList().FindTask(QString::number(scheduleID)) : nullptr;
+    if (!task) {
+        Prompt::current().message("Task " + QString::number(scheduleID) + " is not in the schedule.",
+                                  "Task Not Found");
+        return false;
+    }
+    if (!mayOpen(*task)) return false;
+    runTaskEditor(task);
+    return true;
+}
+
+void TaskCommands::OpenTaskActionExecute()
+{
+    AppContext& ctx = m_main.Context();
+    int listed = 0;
+    if (ctx.TaskSchedule) {
+        const TaskList& tasks = ctx.TaskSchedule->GetTaskList();
+        for (int i = 0; i < tasks.GetCount(); ++i)
+            if (!ctx.ProjectOpen || tasks.GetTask(i)->GetData().ProjectID == ctx.CurrentHeader.ProjectID) ++listed;
+    }
+    if (listed == 0) {
+        Prompt::current().message("There are no tasks to open.", "No Tasks");
+        return;
+    }
+    const std::shared_ptr<Task> task = PickTask(QString());
+    if (!task || !mayOpen(*task)) return;
+    runTaskEditor(task);
+    refreshTasks();
+}
+
+void TaskCommands::prepareEditor(TTAVOTaskForm& editor)
+{
+    editor.ShowStationShape = [this](const QString& id) { m_main.AddStationShape(id); };
+    editor.ShowSampleShape = [this](const QString& usid) { m_main.AddSampleShape(usid); };
+    editor.ShowStoredSamples = [this] {
+        if (!m_main.ProjectMapForm) return;
+        m_main.ProjectMapForm->OpenSamplesLayer();
+        m_main.ProjectMapForm->FillObjectTree();
+    };
+}
+
+void TaskCommands::runTaskEditor(const std::shared_ptr<Task>& task)
+{
+    AppContext& ctx = m_main.Context();
+    auto editor = std::make_unique<TTAVOTaskForm>(ctx, &m_main);
+    editor->CurrentTask = task;
+    editor->CreateStationRequested = editor->CreateSampleRequested = false;
+    prepareEditor(*editor);
+    RunEditor(*editor);
+    const PickRequest request = requestOf(*editor);
+    if (request == PickRequest::None || !m_main.ProjectMapForm) return;
+    // The editor waits, hidden, for the click on the map.
+    if (ctx.CurrentView != kViewMap) m_main.View_MapExecute();
+    const QString projectID = ctx.CurrentHeader.ProjectID;
+    m_main.ProjectMapForm->TaskPick.start(std::make_unique<TaskEditorSession>(*this, std::move(editor), projectID),
+                                          request);
+    m_main.updateActions();
+}
+
+void TaskCommands::DeleteTaskActionExecute()
+{
+    AppContext& ctx = m_main.Context();
+    Prompt& prompt = Prompt::current();
+    if (!mayDeleteTasks(ctx.AccessLevel)) {
+        prompt.message(kGuestRefusal, "No Access Rights");
+        return;
+    }
+    if (!ctx.TaskSchedule || ctx.TaskSchedule->GetTaskList().GetCount() == 0) {
+        prompt.message("There are no tasks to delete.", "No Tasks");
+        return;
+    }
+    const std::shared_ptr<Task> task = PickTask("Select Task to Delete");
+    if (!task || !mayOpen(*task)) return;
+    if (!prompt.yesNo("Delete task " + task->GetData().TaskName + "? All task data will be lost.", "Delete Task"))
+        return;
+    // A failed delete has been shown by the data store.
+    ctx.TaskSchedule->GetTaskList().DeleteTask(QString::number(task->GetScheduleID()));
+    refreshTasks();
+}
+
+void TaskCommands::DeleteCompletedTasksActionExecute()
+{
+    AppContext& ctx = m_main.Context();
+    Prompt& prompt = Prompt::current();
+    if (!mayDeleteTasks(ctx.AccessLevel)) {
+        prompt.message(kGuestRefusal, "No Access Rights");
+        return;
+    }
+    if (!ctx.TaskSchedule) return;
+    const CompletedTasksOutcome out =
+        deleteCompletedTasks(ctx.TaskSchedule->GetTaskList(), ctx.PersonnelID, ctx.AccessLevel);
+    refreshTasks();
+    QString text = QString::number(out.Deleted) + (out.Deleted == 1 ? " completed task" : " completed tasks") +
+                   " deleted.";
+    if (out.Skipped > 0)
+        text += "\n" + QString::number(out.Skipped) + " completed task(s) you have no access rights to were kept.";
+    if (out.Failed > 0) text += "\n" + QString::number(out.Failed) + " task(s) could not be deleted.";
+    prompt.message(text, "Delete Completed Tasks",
+                   out.Failed > 0 ? Prompt::Icon::Error : Prompt::Icon::Information);
+}
+
+}  // namespace tavo

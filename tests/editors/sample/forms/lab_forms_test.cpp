@@ -1,0 +1,425 @@
+// The add-analysis dialog, the lab analysis form and the sample editor's
+// Lab Analyses tab, driven as a user would, on real project databases.
+
+#include "app/AppContext.h"
+#include "data/LabResult.h"
+#include "data/Project.h"
+#include "data/Schedule.h"
+#include "editors/sample/LabAnalysis.h"
+#include "editors/sample/forms/AddLabAnalysisForm.h"
+#include "editors/sample/forms/LabForm.h"
+#include "editors/sample/forms/MediaGrid.h"
+#include "editors/sample/forms/SampleForm.h"
+#include "editors/sample/forms/SampleLabPage.h"
+#include "editors/station_task/StationEditing.h"
+#include "editors/station_task/forms/EditorHandOff.h"
+#include "lists/TAVOLists.h"
+#include "platform/gui/grid/GridComboBox.h"
+#include "platform/gui/grid/GridView.h"
+#include "platform/text/DayNumber.h"
+#include "support/LocalServers.h"
+#include "support/TestSupport.h"
+#include "support/WidgetTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QComboBox>
+#include <QDate>
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace tavo;
+
+namespace {
+
+class LabFormsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { test::ensureApplication(); }
+
+    void SetUp() override
+    {
+        ctx.Database.open(test::makeDatabase(dir, db::SchemaKind::Main));
+        ctx.ProjectDatabase.open(test::makeDatabase(dir, db::SchemaKind::Project));
+        ctx.Lists = std::make_unique<TAVOLists>(ctx.Database);
+        TAVOLists& l = *ctx.Lists;
+        l.Laboratories.resize(2);
+        l.Laboratories[0] = {.CompanyID = 8, .CompanyName = "Lab One", .City = "Springfield"};
+        l.Laboratories[1] = {.CompanyID = 9, .CompanyName = "Lab Two", .City = "Shelbyville"};
+        l.ShippingCompanies.resize(1);
+        l.ShippingCompanies[0] = {.CompanyID = 5, .CompanyName = "FastShip"};
+        l.ShippingMethods = {"Courier", "Post"};
+        l.ParameterGroups.resize(1);
+        l.ParameterGroups[0].Group = "Metals";
+        ctx.Prefs.DefaultLabID = 9;
+        ctx.TaskSchedule = std::make_unique<Schedule>(ctx.Database);
+        ctx.CurrentHeader.ProjectID = "P-1";
+        ctx.ActiveProject = std::make_unique<Project>(ctx.ProjectDatabase, dir.path(), ctx.CurrentHeader);
+        ctx.ProjectOpen = true;
+        ctx.PersonnelID = 4;
+        ctx.AccessLevel = 1;
+    }
+
+    // A sample editor on a new sample (shown: its activation has run).
+    std::unique_ptr<TTAVOSampleForm> newSample(const std::vector<SAMPLESPACE::STaskParameter>& requests = {})
+    {
+        auto f = std::make_unique<TTAVOSampleForm>(ctx);
+        f->IsNew = true;
+        f->USID = "4_1";
+        f->DefaultLabRequests = requests;
+        f->show();
+        f->SampleNumberEdit->setText("S-1");
+        f->MediaCombo->setCurrentIndex(f->MediaCombo->findText("Soil"));
+        return f;
+    }
+    // The lab form runs: the test's edits, then Save, then OK.
+    void answerLabForm(TSampleLabPage& page, std::function<void(TTAVOLabForm&)> edit)
+    {
+        page.RunLabForm = [this, edit](TTAVOLabForm& form) {
+            form.show();
+            seen.push_back(&form);
+            if (edit) edit(form);
+            const bool ok = form.SaveLabAnalysis();
+            form.close();
+            return ok && form.result() == mrOk;
+        };
+    }
+    static grid::GridModel* lines(TTAVOSampleForm& f) { return f.AdditionalSheet->LabSampleGrid->model(); }
+    int rows(const QString& table)
+    {
+        return int(std::get<std::int64_t>(*ctx.ProjectDatabase.scalar("SELECT count(*) FROM " + db::quoteIdent(table))));
+    }
+
+    test::TempHome home;
+    QTemporaryDir dir;
+    AppContext ctx;
+    test::RecordingPrompt prompt;
+    std::vector<TTAVOLabForm*> seen;
+};
+
+TEST_F(LabFormsTest, TheAddDialogKeepsPresetsAndGivesBackWhatWasChosen)
+{
+    TTAVOAddLabAnalysisForm d(ctx);
+    d.setParameter({"Zinc", "3", "Bottle", 250, "oz", "Ice"});
+    d.PickParameter = [] { return std::optional<QString>("Lead"); };
+    d.PickContainer = [](const QString& parameter) {
+        EXPECT_EQ(parameter, "Lead");
+        return std::optional<QStringList>({"Amber glass", "500", "mL", "HNO3"});
+    };
+    d.show();
+    EXPECT_EQ(d.ParameterCombo->currentText(), "Zinc");  // survives the refill
+    EXPECT_EQ(d.ParameterCombo->count(), 2);             // "Individual Parameter", "Metals"
+    EXPECT_EQ(d.parameter(), (SAMPLESPACE::STaskParameter{"Zinc", "3", "Bottle", 250, "oz", "Ice"}));
+
+    d.ParameterCombo->setCurrentIndex(0);  // "Individual Parameter" opens the picker
+    EXPECT_EQ(d.ParameterCombo->currentText(), "Lead");
+    d.FormActivate();  // back from the picker: the list is refilled, the text stays
+    EXPECT_EQ(d.ParameterCombo->currentText(), "Lead");
+    EXPECT_EQ(d.ParameterCombo->count(), 2);
+    d.LookuoContainerBtnClick();
+    d.SequenceEdit->setText("7");
+    EXPECT_TRUE(d.ChosenParameters().empty());  // not accepted yet
+    d.OkActionExecute();
+    EXPECT_EQ(d.ChosenParameters(),
+              (std::vector<SAMPLESPACE::STaskParameter>{{"Lead", "7", "Amber glass", 500, "mL", "HNO3"}}));
+
+    TTAVOAddLabAnalysisForm cancelled(ctx);
+    cancelled.show();
+    cancelled.VolumeEdit->setText("a lot");
+    EXPECT_EQ(cancelled.parameter().ContainerVolume, 0);
+    cancelled.CancelActionExecute();
+    EXPECT_TRUE(cancelled.ChosenParameters().empty());
+}
+
+TEST_F(LabFormsTest, TwoAnalysesAddedToASampleAreStoredAndReopenWithShippingAndTracking)
+{
+    auto f = newSample();
+    TSampleLabPage& page = *f->AdditionalSheet;
+    EXPECT_FALSE(page.LabSampleGrid->isEnabled());  // one blank, disabled line
+    EXPECT_FALSE(page.OpenLabBtn->isEnabled());
+    EXPECT_EQ(page.LabCombo->currentIndex(), 1);  // the settings' default laboratory
+
+    answerLabForm(page, [](TTAVOLabForm& form) {
+        EXPECT_EQ(form.SampleNumberEdit->text(), "S-1");
+        EXPECT_EQ(form.InfoGrid->value(kLabMatrixRow), "Soil");
+        EXPECT_EQ(form.LabCombo->currentIndex(), 1);
+        form.ParametersCombo->setEditText("Metals");
+        form.InfoGrid->model()->setText(kLabReferenceRow, 1, "R-1");
+        form.TrackingGrid->model()->setValue(kShippedRow, 1, toDayNumber(QDate(2026, 6, 2)));
+        form.TrackingGrid->model()->setText(kShippingCompanyRow, 1, "FastShip");
+        form.TrackingGrid->model()->setText(kTrackingIDRow, 1, "T-77");
+    });
+    page.AddBtnClick();
+    answerLabForm(page, [](TTAVOLabForm& form) {
+        form.ParametersCombo->setEditText("VOC");
+        form.LabCombo->setCurrentIndex(0);
+    });
+    page.AddBtnClick();
+    ASSERT_EQ(lines(*f)->rowCount(), 2);  // the blank line was taken, then one appended
+    EXPECT_EQ(lines(*f)->text(0, 5), "-4_1");
+    EXPECT_EQ(lines(*f)->text(0, 0), "Lab Two");
+    EXPECT_EQ(lines(*f)->text(0, 4), shortDateText(toDayNumber(QDate(2026, 6, 2))));
+    EXPECT_EQ(lines(*f)->text(1, 5), "-4_2");
+    EXPECT_EQ(lines(*f)->text(1, 0), "Lab One");
+    EXPECT_EQ(rows("TA_Lab"), 2);
+    EXPECT_FALSE(f->Saved);
+    ASSERT_TRUE(f->SaveSampleData());
+
+    // Reopened: the sample lists both, and the first opens with its tracking.
+    Project reopened(ctx.ProjectDatabase, dir.path(), ctx.CurrentHeader);
+    ASSERT_TRUE(reopened.GetSampleList().Load());
+    const auto s = reopened.GetSampleList().FindSample("4_1");
+    ASSERT_TRUE(s);
+    ASSERT_TRUE(s->LoadDetails());
+    ASSERT_EQ(s->GetData().LabResultIDs.size(), 2u);
+    EXPECT_EQ(s->GetData().LabResultIDs[0].LabSampleID, "-4_1");
+    EXPECT_EQ(s->GetData().LabResultIDs[1].LabID, 8);
+
+    TTAVOSampleForm again(ctx);
+    again.CurrentSample = s;
+    again.show();
+    TSampleLabPage& p2 = *again.AdditionalSheet;
+    ASSERT_EQ(lines(again)->rowCount(), 2);
+    p2.LabSampleGrid->setCurrentRow(0);
+    answerLabForm(p2, [](TTAVOLabForm& form) {
+        EXPECT_FALSE(form.IsNew);
+        EXPECT_EQ(form.ParametersCombo->currentText(), "Metals");
+        EXPECT_EQ(form.TrackingGrid->value(kShippingCompanyRow), "FastShip");
+        EXPECT_EQ(form.TrackingGrid->value(kTrackingIDRow), "T-77");
+        EXPECT_EQ(form.InfoGrid->value(kLabReferenceRow), "R-1");
+    });
+    p2.OpenLabBtnClick();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(rows("TA_Lab"), 2);  // updated in place
+    again.Saved = true;
+}
+
+TEST_F(LabFormsTest, RequestedLinesAreKeptOpenedIntoAnalysesAndStored)
+{
+    auto f = newSample({{"Metals", "1", "Amber glass", 500, "mL", "HNO3"}});
+    TSampleLabPage& page = *f->AdditionalSheet;
+    ASSERT_TRUE(page.LabSampleGrid->isEnabled());
+    ASSERT_EQ(lines(*f)->rowCount(), 1);
+    EXPECT_EQ(lines(*f)->text(0, 2), "Metals");
+
+    // Add appends: the request stays.
+    answerLabForm(page, {});
+    page.AddBtnClick();
+    ASSERT_EQ(lines(*f)->rowCount(), 2);
+    EXPECT_EQ(lines(*f)->text(0, 5), "");
+
+    // Opening the request makes its analysis with the request's presets.
+    page.LabSampleGrid->setCurrentRow(0);
+    answerLabForm(page, [](TTAVOLabForm& form) {
+        EXPECT_TRUE(form.IsNew);
+        EXPECT_EQ(form.ParametersCombo->currentText(), "Metals");
+        EXPECT_EQ(form.InfoGrid->value(kLabContainerRow), "Amber glass");
+        EXPECT_EQ(form.InfoGrid->value(kLabSizeRow), "500");
+        EXPECT_EQ(form.InfoGrid->units(kLabSizeRow), "mL");
+        EXPECT_EQ(form.LabCombo->currentIndex(), 1);
+    });
+    page.OpenLabBtnClick();
+    EXPECT_EQ(lines(*f)->text(0, 5), "-4_2");
+    EXPECT_EQ(lines(*f)->text(0, 6), "Amber glass");
+
+    // A request the user left alone is stored with the sample too.
+    auto g = newSample({{"VOC", "2", "", 0, "", ""}});
+    g->USID = "4_2";
+    ASSERT_TRUE(g->SaveSampleData());
+    const auto stored = ctx.ActiveProject->GetSampleList().FindSample("4_2")->GetData().LabResultIDs;
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].Parameters, "VOC");
+    EXPECT_EQ(stored[0].LabSampleID, "0");
+    f->Saved = true;
+}
+
+TEST_F(LabFormsTest, AMissingAnalysisOpensNothingAndDeleteRemovesExactlyItsRows)
+{
+    auto f = newSample();
+    TSampleLabPage& page = *f->AdditionalSheet;
+    answerLabForm(page, {});
+    page.AddBtnClick();
+    answerLabForm(page, {});
+    page.AddBtnClick();
+    ASSERT_EQ(rows("TA_Lab"), 2);
+    EXPECT_EQ(rows("TA_LabTracking"), 2);
+
+    // A line naming an analysis that is not there.
+    lines(*f)->setText(1, 5, "-9_9");
+    page.LabSampleGrid->setCurrentRow(1);
+    seen.clear();
+    page.OpenLabBtnClick();
+    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(prompt.records.back().caption, "Lab Analysis Not Found");
+    lines(*f)->setText(1, 5, "-4_2");
+
+    // Delete asks; No keeps everything.
+    page.LabSampleGrid->setCurrentRow(0);
+    prompt.answers = {false};
+    page.DeleteLabAnalysisActionExecute();
+    EXPECT_EQ(lines(*f)->rowCount(), 2);
+    EXPECT_EQ(prompt.records.back().caption, "Delete Lab Analysis");
+    prompt.answers = {true};
+    page.DeleteLabAnalysisActionExecute();
+    ASSERT_EQ(lines(*f)->rowCount(), 1);
+    EXPECT_EQ(lines(*f)->text(0, 5), "-4_2");
+    EXPECT_EQ(rows("TA_Lab"), 1);
+    EXPECT_EQ(rows("TA_LabTracking"), 1);
+    EXPECT_EQ(rows("TA_LabAccessRights"), 1);
+    EXPECT_FALSE(ctx.ActiveProject->GetLabResultList().FindLabResult("-4_1"));
+
+    // A delete that fails keeps its line.
+    ctx.ProjectDatabase.execute("DROP TABLE TA_LabAccessPersonnel");
+    page.LabSampleGrid->setCurrentRow(0);
+    prompt.answers = {true};
+    page.DeleteLabAnalysisActionExecute();
+    EXPECT_EQ(lines(*f)->rowCount(), 1);
+    EXPECT_EQ(lines(*f)->text(0, 5), "-4_2");
+    EXPECT_EQ(rows("TA_Lab"), 1);  // rolled back whole
+    f->Saved = true;
+}
+
+TEST_F(LabFormsTest, AChangedShippingDateNotifiesOnceAndTheUnsentAreTold)
+{
+    ctx.Database.execute("INSERT INTO TA_Schedule (ScheduleID, ProjectID, TaskName, Status) VALUES (12, 'P-1', 'Round', 'Open')");
+    ctx.Database.execute("INSERT INTO TA_ScheduleNotification (ScheduleID, NotificationID, Type, Event, Timing, "
+                         "Personnel) VALUES (12, 31, 'Email', 'Shipped to Lab', '', 'Ann, Alder*4')");
+    ASSERT_TRUE(ctx.TaskSchedule->LoadTasks());
+    ctx.Prefs.SmtpHost = "127.0.0.1";
+    ctx.Prefs.SmtpPort = test::closedPort();
+    std::vector<SPersonnel> people(1);
+    people[0].PersonnelID = 4;
+    people[0].Email = "ann@example.org";
+    ctx.TaskSchedule->AttachNotifier(ctx.Prefs, people);
+    ctx.TaskSchedule->Notifier()->SmtpConnectTimeoutMs = 3000;
+    SAMPLESPACE::TSampleData s;
+    s.USID = "4_1";
+    s.SampleNumber = "S-1";
+    s.ScheduleID = 12;
+    ctx.ActiveProject->GetSampleList().AddSample(s);
+    const auto events = [this] { return ctx.TaskSchedule->Notifier()->Records.Events.size(); };
+
+    TTAVOLabForm form(ctx);
+    form.IsNew = true;
+    form.USID = "4_1";
+    form.SampleNumber = "S-1";
+    form.show();
+    EXPECT_FALSE(form.SaveAction->isEnabled());
+    form.TrackingGrid->model()->setValue(kShippedRow, 1, toDayNumber(QDate(2026, 6, 2)));
+    EXPECT_TRUE(form.ShippedDateChanged);
+    ASSERT_TRUE(form.SaveLabAnalysis());
+    EXPECT_EQ(events(), 1u);
+    EXPECT_FALSE(form.ShippedDateChanged);
+    EXPECT_EQ(prompt.records.back().caption, "Notifications Not Sent");
+    EXPECT_TRUE(prompt.records.back().text.contains("ann@example.org"));
+
+    form.InfoGrid->model()->setText(kLabReferenceRow, 1, "R-2");
+    ASSERT_TRUE(form.SaveLabAnalysis());
+    EXPECT_EQ(events(), 1u);  // the date did not change again
+
+    // An emptied date cell keeps the stored date and raises nothing.
+    form.TrackingGrid->model()->setText(kShippedRow, 1, "");
+    ASSERT_TRUE(form.SaveLabAnalysis());
+    EXPECT_EQ(events(), 1u);
+    EXPECT_EQ(form.Data.Tracking.DateShippedToLab, toDayNumber(QDate(2026, 6, 2)));
+    EXPECT_EQ(form.CloseResult, mrOk);
+
+    // A number that does not read: nothing written, the form stays unsaved.
+    form.InfoGrid->model()->setText(kLabSizeRow, 1, "big");
+    EXPECT_FALSE(form.SaveLabAnalysis());
+    EXPECT_FALSE(form.Saved);
+    form.Saved = true;
+}
+
+TEST_F(LabFormsTest, AnAnalysisOfAnUnlistedLaboratoryKeepsItAndSaysSo)
+{
+    TLabData d;
+    d.LabSampleID = "-3_1";
+    d.LabID = 77;
+    d.AccessRights = {true, false, "Level", "Normal User", {}};
+    LabResult* r = ctx.ActiveProject->GetLabResultList().AddLabResult(d);
+    TTAVOLabForm form(ctx);
+    form.LabResult = r;
+    form.USID = "4_1";
+    form.show();
+    EXPECT_EQ(form.LabCombo->currentIndex(), -1);
+    EXPECT_TRUE(form.LabNote->text().contains("(ID 77)"));
+    EXPECT_EQ(form.RestrictLevelCombo->currentIndex(), -1);  // not one of the four levels
+    EXPECT_FALSE(form.RestrictLevelCombo->isVisibleTo(&form) && form.InheritCheckBox->isChecked());
+    form.InfoGrid->model()->setText(kLabReferenceRow, 1, "R-5");
+    ASSERT_TRUE(form.SaveLabAnalysis());
+    EXPECT_EQ(r->GetData().LabID, 77);
+    EXPECT_EQ(r->GetData().AccessRights.RestrictionLevel, "Normal User");
+
+    ctx.Lists->Laboratories.clear();
+    TTAVOLabForm empty(ctx);
+    empty.IsNew = true;
+    empty.show();
+    EXPECT_TRUE(empty.LabNote->text().contains("empty"));
+    ASSERT_TRUE(empty.SaveLabAnalysis());
+    EXPECT_EQ(empty.Data.LabID, 0);
+}
+
+TEST_F(LabFormsTest, ASampleCreatedFromAStationListsTheStationsRequests)
+{
+    StationSampleDefaults defaults;
+    defaults.StationID = "4_9";
+    defaults.Requests = {{"Metals", "1", "Amber glass", 500, "mL", "HNO3"}, {"VOC", "2", "Vial", 40, "mL", ""}};
+    TTAVOSampleForm f(ctx);
+    presetNewSample(f, defaults);
+    f.USID = "4_1";
+    f.show();
+    ASSERT_EQ(lines(f)->rowCount(), 2);
+    EXPECT_TRUE(f.AdditionalSheet->LabSampleGrid->isEnabled());
+    EXPECT_EQ(lines(f)->rowTexts(1), (QStringList{"", "", "VOC", "2", "", "", "Vial", "40", "mL", "", ""}));
+    f.Saved = true;
+}
+
+TEST_F(LabFormsTest, ClosingAsksAndAFailedWriteKeepsTheFormOpenWithItsEdits)
+{
+    TTAVOLabForm form(ctx);
+    form.IsNew = true;
+    form.USID = "4_1";
+    form.show();
+    form.close();  // nothing changed: closes without a question, mrCancel
+    EXPECT_TRUE(prompt.records.empty());
+    EXPECT_EQ(form.result(), mrCancel);
+
+    TTAVOLabForm edited(ctx);
+    edited.IsNew = true;
+    edited.USID = "4_1";
+    edited.show();
+    edited.InfoGrid->model()->setText(kLabReferenceRow, 1, "R-1");
+    ASSERT_TRUE(edited.SaveAction->isEnabled());
+    ctx.ProjectDatabase.execute("DROP TABLE TA_LabTracking");
+    prompt.answers = {true};
+    edited.close();
+    EXPECT_TRUE(edited.isVisible());  // the write failed: still open, still unsaved
+    EXPECT_FALSE(edited.Saved);
+    EXPECT_TRUE(edited.IsNew);
+    EXPECT_EQ(ctx.ActiveProject->GetLabResultList().GetCount(), 0);
+    EXPECT_EQ(rows("TA_Lab"), 0);
+    prompt.answers = {false};
+    edited.close();  // No: closes, nothing was saved
+    EXPECT_FALSE(edited.isVisible());
+    EXPECT_EQ(edited.result(), mrCancel);
+
+    // Inheriting the sample's rights shows nothing of an own restriction.
+    TTAVOLabForm access(ctx);
+    access.IsNew = true;
+    access.show();
+    EXPECT_TRUE(access.InheritCheckBox->isChecked());
+    EXPECT_FALSE(access.RestrictedCheckBox->isVisibleTo(access.AccessSheet));
+    access.InheritCheckBox->setChecked(false);
+    access.RestrictedCheckBox->setChecked(true);
+    access.RestrictTypeCombo->setCurrentIndex(access.RestrictTypeCombo->findText("Personnel"));
+    EXPECT_TRUE(access.RestrictPanel->isVisibleTo(access.AccessSheet));
+    EXPECT_FALSE(access.RestrictLevelCombo->isVisibleTo(access.AccessSheet));
+    EXPECT_EQ(access.RestrictLevelCombo->count(), 4);
+    EXPECT_EQ(access.RestrictLevelCombo->itemText(2), "Limited User");
+    access.Saved = true;
+}
+
+}  // namespace

@@ -1,0 +1,160 @@
+// The Populate Samples dialog as the task editor drives it.
+
+#include "app/AppContext.h"
+#include "data/Project.h"
+#include "editors/station_task/forms/PopulateForm.h"
+#include "support/TestSupport.h"
+#include "support/WidgetTestSupport.h"
+#include "workspace/MapLayers.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+
+using namespace tavo;
+
+namespace {
+
+class PopulateFormTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { test::ensureApplication(); }
+
+    void SetUp() override
+    {
+        ctx.Prefs.Database = dir.path();
+        prepareMapLayers(dir.path());
+        ctx.ProjectDatabase.open(test::makeDatabase(dir, db::SchemaKind::Project));
+        ctx.CurrentHeader.ProjectID = "P-1";
+        ctx.ActiveProject = std::make_unique<Project>(ctx.ProjectDatabase, dir.path(), ctx.CurrentHeader);
+        ctx.ProjectOpen = true;
+        ctx.PersonnelID = 4;
+        ctx.AccessLevel = 1;
+        SAMPLESPACE::TStationData s;
+        s.StationID = "4_1";
+        s.Name = "North Well";
+        s.MediaType = "Groundwater";
+        s.Parameters = {{.Parameter = "Lead", .Sequence = "1"}};
+        ASSERT_TRUE(ctx.ActiveProject->Stations.AddStation(s)->Save());
+    }
+
+    std::unique_ptr<TTAVOPopulateForm> form()
+    {
+        auto f = std::make_unique<TTAVOPopulateForm>(ctx);
+        f->StationIDs = {"4_1"};
+        f->ScheduleID = 9;
+        f->TaskDate = 45000;
+        f->ShowNewSamples = [this](const std::vector<QString>& usids) { shown = usids; };
+        StationSampleNaming n;
+        n.SamplePrefix = "GW-";
+        n.SamplesPerStation = 3;
+        n.StartingSampleNumber = 5;
+        f->setOptions(n);
+        f->show();
+        return f;
+    }
+    int storedSamples()
+    {
+        return int(std::get<std::int64_t>(*ctx.ProjectDatabase.scalar("SELECT count(*) FROM TA_Sample")));
+    }
+
+    test::RecordingPrompt prompt;
+    QTemporaryDir dir;
+    AppContext ctx;
+    std::vector<QString> shown;
+};
+
+TEST_F(PopulateFormTest, ControlsAndTheStationMarker)
+{
+    auto f = form();
+    EXPECT_EQ(f->windowTitle(), "Populate Samples");
+    EXPECT_EQ(f->SampleEdit->text(), "GW-");
+    EXPECT_EQ(f->SamplesPerStnEdit->value(), 3);
+    EXPECT_EQ(f->StartEdit->text(), "5");
+    EXPECT_EQ(f->SamplesPerStnEdit->minimum(), 1);
+    EXPECT_EQ(f->SamplesPerStnEdit->maximum(), 1000);
+    EXPECT_FALSE(f->IncludeSamplesCheckbox->isVisible());
+
+    // Presetting the box does not touch the prefix; clicking it does.
+    StationSampleNaming n;
+    n.AddStationName = true;
+    n.SamplePrefix = "GW-[Stn]-";
+    f->setOptions(n);
+    EXPECT_EQ(f->SampleEdit->text(), "GW-[Stn]-");
+    f->StationCheckbox->click();
+    EXPECT_EQ(f->SampleEdit->text(), "GW--");
+    f->StationCheckbox->click();
+    EXPECT_EQ(f->SampleEdit->text(), "GW--[Stn]");
+    EXPECT_EQ(f->options().SamplePrefix, "GW--[Stn]");
+    EXPECT_TRUE(f->options().AddStationName);
+
+    f->SampleEdit->setText("GW-");
+    f->setOptions(f->options());
+    QImage shot = f->grab().toImage();
+    shot.save(QDir::temp().filePath("populate-samples-dialog.png"));
+    EXPECT_FALSE(shot.isNull());
+}
+
+TEST_F(PopulateFormTest, OkMakesTheSamplesCancelMakesNothing)
+{
+    {
+        auto f = form();
+        f->CancelBtn->click();
+        EXPECT_EQ(f->result(), QDialog::Rejected);
+        EXPECT_EQ(storedSamples(), 0);
+        EXPECT_TRUE(shown.empty());
+    }
+    auto f = form();
+    f->OkBtn->click();
+    EXPECT_EQ(f->result(), QDialog::Accepted);
+    EXPECT_EQ(f->NewUSIDs, (std::vector<QString>{"4_1", "4_2", "4_3"}));
+    EXPECT_EQ(shown, f->NewUSIDs);
+    EXPECT_EQ(storedSamples(), 3);
+    EXPECT_EQ(ctx.ActiveProject->Samples.FindSample("4_3")->GetSampleNumber(), "GW-7");
+    EXPECT_TRUE(prompt.records.empty());
+}
+
+TEST_F(PopulateFormTest, RefusalsAreShownAndTheDialogStays)
+{
+    const struct {
+        const char* what;
+        const char* start;
+        std::vector<QString> stations;
+        bool accepted;
+        const char* caption;
+        int stored;
+    } cases[] = {
+        {"no starting number", "", {"4_1"}, false, "Populate Samples", 0},
+        {"unknown station skipped, the rest made", "1", {"8_8", "4_1"}, true, "Station Not Found", 3},
+    };
+    for (const auto& c : cases) {
+        prompt.clear();
+        auto f = form();
+        f->StationIDs = c.stations;
+        f->StartEdit->setText(c.start);
+        f->OkBtn->click();
+        EXPECT_EQ(f->result() == QDialog::Accepted, c.accepted) << c.what;
+        ASSERT_NE(prompt.last(), nullptr) << c.what;
+        EXPECT_EQ(prompt.last()->caption, c.caption) << c.what;
+        EXPECT_EQ(storedSamples(), c.stored) << c.what;
+    }
+}
+
+TEST_F(PopulateFormTest, AFailedBatchIsToldAndTheDialogStays)
+{
+    ctx.ProjectDatabase.execScript("CREATE TRIGGER refuse BEFORE INSERT ON TA_Sample WHEN NEW.SampleNumber = 'GW-7' "
+                                   "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    auto f = form();
+    f->OkBtn->click();
+    EXPECT_NE(f->result(), QDialog::Accepted);
+    ASSERT_NE(prompt.last(), nullptr);
+    EXPECT_EQ(prompt.last()->caption, "Samples Not Made");
+    EXPECT_TRUE(prompt.last()->text.contains("Nothing of this run was stored."));
+    EXPECT_EQ(storedSamples(), 0);
+    EXPECT_EQ(ctx.ActiveProject->Samples.GetCount(), 0);
+    EXPECT_TRUE(shown.empty());
+}
+
+}  // namespace

@@ -1,0 +1,331 @@
+// The task editor: its tabs, its list of stations and samples, creation at a
+// picked point, populate, and saving.
+
+#include "app/AppContext.h"
+#include "data/Project.h"
+#include "data/Schedule.h"
+#include "data/Task.h"
+#include "editors/sample/forms/SampleForm.h"
+#include "editors/station_task/forms/PopulateForm.h"
+#include "editors/station_task/forms/StationForm.h"
+#include "editors/station_task/forms/StationPages.h"
+#include "editors/station_task/forms/TaskForm.h"
+#include "lists/TAVOLists.h"
+#include "platform/gui/grid/GridView.h"
+#include "platform/text/DayNumber.h"
+#include "support/TestSupport.h"
+#include "support/WidgetTestSupport.h"
+#include "workspace/MapLayers.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+
+using namespace tavo;
+using SAMPLESPACE::STaskStation;
+
+namespace {
+
+class TaskFormTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { test::ensureApplication(); }
+
+    void SetUp() override
+    {
+        ctx.Prefs.Database = dir.path();
+        prepareMapLayers(dir.path());
+        ctx.Database.open(test::makeDatabase(dir, db::SchemaKind::Main));
+        ctx.ProjectDatabase.open(test::makeDatabase(dir, db::SchemaKind::Project));
+        ctx.Lists = std::make_unique<TAVOLists>(ctx.Database);
+        ctx.Lists->Laboratories = {{.CompanyID = 3, .CompanyName = "North Lab"},
+                                   {.CompanyID = 5, .CompanyName = "South Lab"}};
+        ctx.TaskSchedule = std::make_unique<Schedule>(ctx.Database);
+        ctx.CurrentHeader.ProjectID = "P-1";
+        ctx.ActiveProject = std::make_unique<Project>(ctx.ProjectDatabase, dir.path(), ctx.CurrentHeader);
+        ctx.ProjectOpen = true;
+        ctx.PersonnelID = 4;
+        ctx.AccessLevel = 1;
+
+        addSample("4_1", "S-1");
+        addSample("4_2", "S-2");
+        SAMPLESPACE::TStationData st;
+        st.StationID = "4_10";
+        st.Name = "North Well";
+        st.MediaType = "Groundwater";
+        st.USIDs = {"4_1", "4_2"};
+        st.ScheduleIDs = {5};
+        ASSERT_TRUE(ctx.ActiveProject->Stations.AddStation(st)->Save());
+        st = {};
+        st.StationID = "4_11";
+        st.Name = "South Well";
+        ASSERT_TRUE(ctx.ActiveProject->Stations.AddStation(st)->Save());
+
+        SAMPLESPACE::TTaskData t;
+        t.ScheduleID = 5;
+        t.ProjectID = "P-1";
+        t.TaskName = "Quarterly wells";
+        t.Status = "Open";
+        t.MediaType = "Soil";
+        t.SubMediaType = "Clay";
+        t.LabID = 5;
+        t.PermitRequired = true;
+        t.StartDate = toDayNumber(QDate(2026, 3, 4), QTime(9, 30));
+        t.Personnel = {{8, "Ann", "Lee"}};
+        t.Stations = {{0, "4_10", "North Well", 1, 2, "Groundwater", 0}, {1, "4_2", "S-2", 0, 0, "Soil", 0}};
+        Task task(ctx.Database, t);
+        ASSERT_TRUE(task.Save());
+        // Notifications arrive with the schedule import.
+        ctx.Database.execute("INSERT INTO TA_ScheduleNotification (ScheduleID, NotificationID, Type, Event, Timing, "
+                             "Personnel) VALUES (5, 1, 'Email', 'Sample Collected', '1 days after', "
+                             "'Ann Lee*8; Bo Ray*9')");
+        ASSERT_TRUE(ctx.TaskSchedule->LoadTasks());
+    }
+
+    void addSample(const QString& usid, const QString& number)
+    {
+        SAMPLESPACE::TSampleData s;
+        s.USID = usid;
+        s.SampleNumber = number;
+        s.MediaType = "Soil";
+        ASSERT_TRUE(ctx.ActiveProject->Samples.AddSample(s)->Save());
+    }
+
+    std::unique_ptr<TTAVOTaskForm> open()
+    {
+        auto task = ctx.TaskSchedule->GetTaskList().FindTask("5");
+        EXPECT_TRUE(task && task->LoadDetails());
+        auto f = std::make_unique<TTAVOTaskForm>(ctx);
+        f->CurrentTask = task;
+        f->ShowStationShape = [this](const QString& id) { shapes << id; };
+        f->ShowSampleShape = [this](const QString& id) { shapes << id; };
+        f->show();
+        return f;
+    }
+    static QStringList column(const grid::GridView* g, int c)
+    {
+        QStringList out;
+        for (int r = 0; r < g->rowCount(); ++r) out << g->model()->text(r, c);
+        return out;
+    }
+    QStringList storedList()
+    {
+        QStringList out;
+        db::Statement st = ctx.Database.prepare("SELECT Type, ID FROM TA_ScheduleStations WHERE ScheduleID = 5 ORDER BY rowid");
+        while (st.step()) out << QString::number(st.integer(0)) + ":" + st.text(1);
+        return out;
+    }
+
+    test::RecordingPrompt prompt;
+    QTemporaryDir dir;
+    AppContext ctx;
+    QStringList shapes;
+};
+
+TEST_F(TaskFormTest, ShowsTheTaskOnEveryTab)
+{
+    auto f = open();
+    EXPECT_EQ(f->windowTitle(), "Task Information");
+    EXPECT_EQ(f->TypeEdit->text(), "Sample Collection");
+    EXPECT_EQ(f->StatusEdit->text(), "Open");
+    EXPECT_EQ(f->TaskDateEdit->text(), "2026-03-04");  // does not recur: its start
+    EXPECT_EQ(column(f->InfoGrid, 1).mid(0, 7),
+              (QStringList{"Quarterly wells", "", "Yes", "No", "2026-03-04", "Yes", "09:30"}));
+    EXPECT_EQ(f->DescSheet->DefaultGrid->item(0, 1)->text(), "Soil");
+    EXPECT_EQ(f->DescSheet->DefaultGrid->item(1, 1)->text(), "");  // soil has no sub-media
+    EXPECT_EQ(f->DescSheet->LabCombo->currentText(), "South Lab");
+    EXPECT_EQ(column(f->NotificationGrid, 1), QStringList{"Ann Lee ..."});
+
+    // The station with its samples; the task's own sample is listed once.
+    EXPECT_EQ(column(f->StationGrid, 4), QStringList{"4_10"});
+    EXPECT_EQ(column(f->SampleGrid, 6), (QStringList{"4_2", "4_1"}));
+    EXPECT_EQ(column(f->SampleGrid, 7), (QStringList{"-1", "4_10"}));
+    EXPECT_TRUE(f->DataSaved);
+    EXPECT_FALSE(f->SaveAction->isEnabled());
+    EXPECT_TRUE(f->PopulateBtn->isEnabled());
+
+    // Without a project the list is not shown; a guest only looks.
+    ctx.ProjectOpen = false;
+    auto noProject = open();
+    EXPECT_FALSE(noProject->PageControl1->isTabVisible(2));
+    ctx.ProjectOpen = true;
+    ctx.AccessLevel = 3;
+    auto guest = open();
+    for (int i = 0; i < guest->PageControl1->count(); ++i) EXPECT_FALSE(guest->PageControl1->widget(i)->isEnabled());
+    EXPECT_FALSE(guest->SaveData());
+}
+
+TEST_F(TaskFormTest, LinkUnlinkSaveAndReopenGiveTheSameList)
+{
+    auto f = open();
+    f->PickStation = [] { return QString("4_11"); };
+    f->LinkStationBtn->click();
+    EXPECT_EQ(column(f->StationGrid, 4), (QStringList{"4_10", "4_11"}));
+    EXPECT_FALSE(f->DataSaved);
+    // The same station again adds nothing.
+    f->LinkStationBtn->click();
+    EXPECT_EQ(f->StationGrid->rowCount(), 2);
+
+    // Unlinking the first station takes the samples listed through it only.
+    f->StationGrid->setCurrentRow(0);
+    f->UnlinkStationBtn->click();
+    EXPECT_EQ(column(f->StationGrid, 4), QStringList{"4_11"});
+    EXPECT_EQ(column(f->SampleGrid, 6), QStringList{"4_2"});
+    EXPECT_EQ(ctx.ActiveProject->Stations.FindStation("4_10")->GetData().ScheduleIDs, std::vector<int>{});
+    EXPECT_EQ(ctx.ActiveProject->Stations.FindStation("4_11")->GetData().ScheduleIDs, std::vector<int>{5});
+
+    // Meanwhile a sample's editor marks the task collected.
+    {
+        auto t = ctx.TaskSchedule->GetTaskList().FindTask("5");
+        auto d = t->GetData();
+        d.Status = "Sample Collected";
+        t->SetData(d);
+        ASSERT_TRUE(t->Save());
+    }
+    f->SaveAction->trigger();
+    EXPECT_TRUE(f->DataSaved);
+    EXPECT_EQ(storedList(), (QStringList{"0:4_11", "1:4_2"}));
+    EXPECT_EQ(f->StatusEdit->text(), "Sample Collected");
+    EXPECT_EQ(std::get<QString>(*ctx.Database.scalar("SELECT Status FROM TA_Schedule WHERE ScheduleID = 5")),
+              "Sample Collected");
+
+    ctx.TaskSchedule->LoadTasks();
+    auto again = open();
+    EXPECT_EQ(column(again->StationGrid, 4), QStringList{"4_11"});
+    EXPECT_EQ(column(again->SampleGrid, 6), QStringList{"4_2"});
+
+    // Unlinking the task's own sample: its record leaves the task.
+    again->SampleGrid->setCurrentRow(0);
+    ASSERT_TRUE(again->UnlinkSampleBtn->isEnabled());
+    again->UnlinkSampleBtn->click();
+    EXPECT_FALSE(again->SampleGrid->isEnabled());
+    EXPECT_EQ(ctx.ActiveProject->Samples.FindSample("4_2")->GetScheduleID(), 0);
+    // Closing unsaved asks; No keeps the stored list.
+    prompt.answers = {false};
+    again->CloseAction->trigger();
+    EXPECT_EQ(prompt.last()->caption, "Not Saved");
+    EXPECT_EQ(storedList(), (QStringList{"0:4_11", "1:4_2"}));
+}
+
+TEST_F(TaskFormTest, LinkingASampleOfAnotherTaskAsksAndMovesIt)
+{
+    SAMPLESPACE::TTaskData other;
+    other.ScheduleID = 8;
+    other.Stations = {{1, "4_1", "S-1", 0, 0, "Soil", 0}};
+    ASSERT_TRUE(Task(ctx.Database, other).Save());
+    ASSERT_TRUE(ctx.TaskSchedule->LoadTasks());
+    auto s = ctx.ActiveProject->Samples.FindSample("4_1");
+    auto d = s->GetData();
+    d.ScheduleID = 8;
+    s->SetData(d);
+    ASSERT_TRUE(s->Save());
+
+    auto f = open();
+    f->PickSample = [] { return QString("4_1"); };
+    // Listed through the station already: nothing happens.
+    f->LinkSampleBtn->click();
+    EXPECT_TRUE(prompt.records.empty());
+
+    f->StationGrid->setCurrentRow(0);
+    f->UnlinkStationBtn->click();
+    prompt.answers = {false};
+    f->LinkSampleBtn->click();
+    EXPECT_EQ(prompt.last()->caption, "Sample Already Assigned");
+    EXPECT_EQ(s->GetScheduleID(), 8);
+    prompt.answers = {true};
+    f->LinkSampleBtn->click();
+    EXPECT_EQ(s->GetScheduleID(), 5);
+    EXPECT_EQ(column(f->SampleGrid, 7), (QStringList{"-1", "-1"}));
+    EXPECT_EQ(std::get<std::int64_t>(*ctx.Database.scalar("SELECT count(*) FROM TA_ScheduleStations WHERE ScheduleID = 8")),
+              0);
+}
+
+TEST_F(TaskFormTest, CreatingAtAPickedPointUsesTheTasksDefaults)
+{
+    auto f = open();
+    // Create closes the editor with a request; nothing is asked or saved.
+    f->AddStationBtn->click();
+    EXPECT_TRUE(f->CreateStationRequested);
+    EXPECT_EQ(f->result(), 1);
+    EXPECT_TRUE(prompt.records.empty());
+
+    // Back from the map with the point.
+    QString made;
+    f->RunStationEditor = [&](TTAVOStationForm& e) {
+        e.show();
+        e.NameEdit->setText("East Well");
+        made = e.NewStationID;
+        const bool saved = e.SaveData();
+        e.hide();
+        return saved;
+    };
+    f->PointX = 12.5;
+    f->PointY = 7;
+    f->FormActivate();
+    EXPECT_FALSE(f->CreateStationRequested);
+    ASSERT_EQ(made, "4_12");
+    EXPECT_EQ(column(f->StationGrid, 4), (QStringList{"4_10", "4_12"}));
+    EXPECT_EQ(shapes, QStringList{"4_12"});
+    const auto station = ctx.ActiveProject->Stations.FindStation("4_12")->GetData();
+    EXPECT_EQ(station.XCoord, 12.5);
+    EXPECT_EQ(station.MediaType, "Soil");
+    EXPECT_EQ(station.LabID, 5);
+    EXPECT_TRUE(station.PermitRequired);
+    EXPECT_EQ(station.ScheduleIDs, std::vector<int>{5});
+    EXPECT_FALSE(f->DataSaved);
+
+    // A sample: the task's own, dated as the task, at its point.
+    f->AddSampleBtn->click();
+    ASSERT_TRUE(f->CreateSampleRequested);
+    QString usid;
+    f->RunSampleEditor = [&](TTAVOSampleForm& e) {
+        e.show();
+        e.SampleNumberEdit->setText("T-1");
+        usid = e.USID;
+        const bool saved = e.SaveSampleData();
+        e.hide();
+        return saved;
+    };
+    f->PointX = 3;
+    f->FormActivate();
+    ASSERT_EQ(usid, "4_3");
+    const auto sample = ctx.ActiveProject->Samples.FindSample(usid)->GetData();
+    EXPECT_EQ(sample.ScheduleID, 5);
+    EXPECT_EQ(sample.StationID, "0");
+    EXPECT_EQ(sample.XCoord, 3);
+    EXPECT_TRUE(sample.PermitRequired);
+    EXPECT_EQ(dateOfDayNumber(sample.SampleDate), QDate(2026, 3, 4));
+    EXPECT_EQ(column(f->SampleGrid, 7).last(), "-1");
+
+    f->SaveAction->trigger();
+    EXPECT_EQ(storedList(), (QStringList{"0:4_10", "0:4_12", "1:4_2", "1:4_3"}));
+}
+
+TEST_F(TaskFormTest, PopulatedSamplesJoinTheListThroughTheirStations)
+{
+    auto f = open();
+    f->SampleNaming.SamplePrefix = "Q-";
+    f->SampleNaming.SamplesPerStation = 2;
+    bool shown = false;
+    f->ShowStoredSamples = [&] { shown = true; };
+    f->RunPopulate = [](TTAVOPopulateForm& d) {
+        d.show();
+        d.OkBtnClick();
+        return d.result() == QDialog::Accepted;
+    };
+    f->PopulateBtn->click();
+    EXPECT_TRUE(shown);
+    const QStringList names = column(f->SampleGrid, 0);
+    EXPECT_EQ(names.size(), 4);
+    EXPECT_TRUE(names.contains("Q-1"));
+    EXPECT_TRUE(names.contains("Q-2"));
+    EXPECT_EQ(column(f->SampleGrid, 7).mid(2), (QStringList{"4_10", "4_10"}));
+    // The samples belong to the station, not to the task's own list.
+    EXPECT_TRUE(f->DataSaved);
+}
+
+}  // namespace

@@ -1,0 +1,295 @@
+// Planned samples made in bulk for a task: their names, what they take from
+// their station, their identifiers, and the batch stored whole or not at all.
+
+#include "data/Project.h"
+#include "editors/station_task/Populate.h"
+#include "support/TestSupport.h"
+#include "workspace/MapLayers.h"
+
+#include <gtest/gtest.h>
+
+using namespace tavo;
+using SAMPLESPACE::TSampleData;
+using SAMPLESPACE::TStationData;
+
+namespace {
+
+TEST(Populate, SampleNames)
+{
+    const auto naming = [](const char* prefix, bool addStation, bool increment, int start = 1) {
+        StationSampleNaming n;
+        n.SamplePrefix = prefix;
+        n.AddStationName = addStation;
+        n.IncrementAcrossStations = increment;
+        n.StartingSampleNumber = start;
+        n.SamplesPerStation = 2;
+        return n;
+    };
+    const auto run = [](const StationSampleNaming& n) {
+        QStringList out;
+        int i = 0;
+        for (const char* station : {"A", "B"}) {
+            for (int j = 0; j < n.SamplesPerStation; ++j) out << populateSampleName(n, station, i, j);
+            ++i;
+        }
+        return out.join(" ");
+    };
+    const struct {
+        const char* what;
+        StationSampleNaming naming;
+        const char* names;
+    } cases[] = {
+        {"station name, each station from the start", naming("MW-[Stn]-", true, false), "MW-A-1 MW-A-2 MW-B-1 MW-B-2"},
+        {"station name, numbers run on", naming("MW-[Stn]-", true, true), "MW-A-1 MW-A-2 MW-B-3 MW-B-4"},
+        {"box ticked, prefix without marker", naming("MW-", true, false), "MW-1 MW-2 MW-1 MW-2"},
+        {"box unticked, the marker is plain text", naming("MW-[Stn]-", false, true), "MW-[Stn]-1 MW-[Stn]-2 MW-[Stn]-3 MW-[Stn]-4"},
+        {"only the first marker", naming("[Stn]/[Stn]-", true, false, 10), "A/[Stn]-10 A/[Stn]-11 B/[Stn]-10 B/[Stn]-11"},
+        {"empty prefix", naming("", false, false, 0), "0 1 0 1"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(run(c.naming), c.names) << c.what;
+}
+
+TStationData station(const QString& id, const QString& name, const QString& media, const QString& subMedia)
+{
+    TStationData d;
+    d.StationID = id;
+    d.Name = name;
+    d.MediaType = media;
+    d.SubMediaType = subMedia;
+    d.XCoord = -75.5;
+    d.YCoord = 45.25;
+    d.Methodology = "EPA 5035";
+    d.Variances = "none";
+    d.CaptureMethod = "Grab";
+    d.PermitRequired = true;
+    d.LabID = 12;
+    d.Personnel = {{3, "Ana", "Ruiz"}, {0, "", ""}};
+    d.AccessRights.Restricted = true;
+    d.AccessRights.RestrictionType = "Personnel";
+    d.AccessRights.Personnel = {{3, "Ana", "Ruiz"}};
+    return d;
+}
+
+TEST(Populate, PlannedSampleTakesTheStationsDefaults)
+{
+    const struct {
+        const char* media;
+        const char* solidType;
+        const char* fluidType;
+    } cases[] = {{"Solid", "Sludge", ""}, {"Fluid", "", "Sludge"}, {"Soil", "", ""}};
+    for (const auto& c : cases) {
+        const TSampleData s = plannedSample(station("5_1", "A", c.media, "Sludge"), "5_9", "MW-1", 4, 41000.5);
+        EXPECT_EQ(s.USID, "5_9");
+        EXPECT_EQ(s.SampleNumber, "MW-1");
+        EXPECT_EQ(s.StationID, "5_1");
+        EXPECT_EQ(s.ScheduleID, 4);
+        EXPECT_EQ(s.SampleDate, 41000.5);
+        EXPECT_EQ(s.MediaType, c.media);
+        EXPECT_EQ(s.Solid.SolidType, c.solidType) << c.media;
+        EXPECT_EQ(s.SurfaceWater.FluidType, c.fluidType) << c.media;
+        EXPECT_EQ(s.XCoord, -75.5);
+        EXPECT_EQ(s.YCoord, 45.25);
+        EXPECT_EQ(s.Methodology, "EPA 5035");
+        EXPECT_EQ(s.CaptureMethod, "Grab");
+        EXPECT_TRUE(s.PermitRequired);
+        EXPECT_EQ(s.LabID, 12);
+        EXPECT_EQ(s.Description.Personnel, (std::vector<SAMPLESPACE::SPersonnel>{{3, "Ana", "Ruiz"}}));
+        EXPECT_TRUE(s.AccessRights.Restricted);
+        EXPECT_EQ(s.AccessRights.Personnel.size(), 1u);
+        EXPECT_TRUE(s.LabResultIDs.empty());
+    }
+}
+
+// A project database, the starter map layers and an open project with two
+// stations (A with three parameters, B with none) and one sample, 7_12,
+// whose request holds -5_9; the project's analyses hold -5_3 and -1_40.
+class PopulateStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = dir.path();
+        prepareMapLayers(folder);
+        db.open(test::makeDatabase(dir, db::SchemaKind::Project), db::Connection::Mode::ReadWrite);
+        project = std::make_unique<Project>(db, folder);
+        project->Header.ProjectID = "P-1";
+        project->Header.Status = "Active";
+        TStationData a = station("5_1", "A", "Solid", "Sludge");
+        a.Parameters = {{.Parameter = "Lead", .Sequence = "1"}, {.Parameter = "Zinc", .Sequence = "2"},
+                        {.Parameter = "pH", .Sequence = "3"}};
+        a.USIDs = {"7_12"};
+        ASSERT_TRUE(project->Stations.AddStation(a)->Save());
+        ASSERT_TRUE(project->Stations.AddStation(station("5_2", "B", "Soil", ""))->Save());
+        TSampleData s;
+        s.USID = "7_12";
+        s.StationID = "5_1";
+        s.MediaType = "Soil";
+        s.LabResultIDs = {{.LabID = 12, .LabSampleID = "-5_9", .Parameters = "Lead"}};
+        ASSERT_TRUE(project->Samples.AddSample(s)->Save());
+        for (const char* id : {"-5_3", "-1_40"}) {
+            TLabData l;
+            l.LabSampleID = id;
+            project->LabResults.AddLabResult(l);
+        }
+        request.StationIDs = {"5_1", "5_2"};
+        request.ScheduleID = 4;
+        request.TaskDate = 41000.5;
+        request.PersonnelID = 5;
+        request.AccessLevel = 2;
+        request.Naming.SamplePrefix = "MW-[Stn]-";
+        request.Naming.AddStationName = true;
+        request.Naming.SamplesPerStation = 2;
+    }
+
+    std::int64_t count(const QString& sql) { return std::get<std::int64_t>(*db.scalar(sql)); }
+    int shapes()
+    {
+        db::Connection c;
+        c.open(folder + "/" + kLayerStoreFile, db::Connection::Mode::ReadOnly);
+        return int(std::get<std::int64_t>(*c.scalar("SELECT count(*) FROM samples WHERE ProjectID = 'P-1'")));
+    }
+    QStringList storedState()
+    {
+        return test::dumpTables(db, {"TA_Sample", "TA_SampleLabResultID", "TA_SamplePersonnel", "TA_SampleSolid", "TA_SampleAccessRights",
+                                     "TA_StationUSIDs", "TA_Station"});
+    }
+
+    test::RecordingPrompt prompt;
+    QTemporaryDir dir;
+    QString folder;
+    db::Connection db;
+    std::unique_ptr<Project> project;
+    PopulateRequest request;
+};
+
+TEST_F(PopulateStoreTest, MakesStoresListsAndDrawsTheSamples)
+{
+    const PopulateResult r = populateSamples(*project, db, folder, request, 46000);
+    ASSERT_TRUE(r.Ok) << r.Problem.toStdString();
+    EXPECT_TRUE(r.MapProblem.isEmpty()) << r.MapProblem.toStdString();
+    EXPECT_EQ(r.USIDs, (std::vector<QString>{"5_13", "5_14", "5_15", "5_16"}));
+
+    // Stored: names, keys and the task's date.
+    db::Statement st = db.prepare("SELECT USID, SampleNumber, StationID, ScheduleID, SampleDate FROM TA_Sample "
+                                  "WHERE USID <> '7_12' ORDER BY rowid");
+    QStringList rows;
+    while (st.step())
+        rows << st.text(0) + " " + st.text(1) + " " + st.text(2) + " " + st.text(3) + " " + st.text(4);
+    EXPECT_EQ(rows, (QStringList{"5_13 MW-A-1 5_1 4 41000.5", "5_14 MW-A-2 5_1 4 41000.5",
+                                 "5_15 MW-B-1 5_2 4 41000.5", "5_16 MW-B-2 5_2 4 41000.5"}));
+    // One request per parameter of A, numbered on from the largest of this
+    // user's LabSampleIDs (-5_9 of a request; -1_40 is somebody else's).
+    st = db.prepare("SELECT USID, LabSampleID, Parameters, Sequence, LabID FROM TA_SampleLabResultID "
+                    "WHERE USID <> '7_12' ORDER BY rowid");
+    rows.clear();
+    while (st.step()) rows << st.text(0) + " " + st.text(1) + " " + st.text(2) + " " + st.text(3) + " " + st.text(4);
+    EXPECT_EQ(rows, (QStringList{"5_13 -5_10 Lead 1 12", "5_13 -5_11 Zinc 2 12", "5_13 -5_12 pH 3 12",
+                                 "5_14 -5_13 Lead 1 12", "5_14 -5_14 Zinc 2 12", "5_14 -5_15 pH 3 12"}));
+    EXPECT_EQ(std::get<QString>(*db.scalar("SELECT SolidType FROM TA_SampleSolid WHERE USID = '5_13'")), "Sludge");
+
+    // The stations list their samples, the old ones kept.
+    EXPECT_EQ(count("SELECT count(*) FROM TA_StationUSIDs WHERE StationID = '5_1'"), 3);
+    EXPECT_EQ(count("SELECT count(*) FROM TA_StationUSIDs WHERE StationID = '5_2'"), 2);
+    EXPECT_EQ(shapes(), 4);
+
+    // The open project knows them.
+    EXPECT_EQ(project->Samples.GetCount(), 5);
+    ASSERT_TRUE(project->Samples.FindSample("5_16"));
+    EXPECT_EQ(project->Samples.FindSample("5_16")->GetSampleNumber(), "MW-B-2");
+    EXPECT_EQ(project->Stations.FindStation("5_1")->GetData().USIDs,
+              (std::vector<QString>{"7_12", "5_13", "5_14"}));
+    EXPECT_TRUE(prompt.records.empty());
+
+    // A second run numbers on from the first.
+    request.StationIDs = {"5_2"};
+    request.Naming.SamplesPerStation = 1;
+    const PopulateResult again = populateSamples(*project, db, folder, request, 46000);
+    ASSERT_TRUE(again.Ok);
+    EXPECT_EQ(again.USIDs, (std::vector<QString>{"5_17"}));
+}
+
+TEST_F(PopulateStoreTest, AStationNotInTheProjectIsSkipped)
+{
+    request.StationIDs = {"9_9", "5_2"};
+    request.Naming.IncrementAcrossStations = true;
+    const PopulateResult r = populateSamples(*project, db, folder, request, 46000);
+    ASSERT_TRUE(r.Ok);
+    EXPECT_EQ(r.SkippedStations, (std::vector<QString>{"9_9"}));
+    EXPECT_EQ(r.USIDs.size(), 2u);
+    // The numbers run on over the stations served.
+    EXPECT_EQ(project->Samples.FindSample(r.USIDs[0])->GetSampleNumber(), "MW-B-1");
+    EXPECT_EQ(skippedStationsMessage(r.SkippedStations),
+              "The station 9_9 is not in the open project: no samples were made for it.");
+}
+
+TEST_F(PopulateStoreTest, AFailurePartWayLeavesNothingBehind)
+{
+    const struct {
+        const char* what;
+        const char* projectTrigger;  // on the project database
+        const char* layerTrigger;    // on the layer store
+    } cases[] = {
+        {"second station's first sample refused",
+         "CREATE TRIGGER refuse BEFORE INSERT ON TA_Sample WHEN NEW.SampleNumber = 'MW-B-1' "
+         "BEGIN SELECT RAISE(ABORT, 'disk full'); END",
+         nullptr},
+        {"station list refused",
+         "CREATE TRIGGER refuse BEFORE INSERT ON TA_StationUSIDs WHEN NEW.StationID = '5_2' "
+         "BEGIN SELECT RAISE(ABORT, 'disk full'); END",
+         nullptr},
+        {"third shape refused", nullptr,
+         "CREATE TRIGGER refuse BEFORE INSERT ON samples WHEN (SELECT count(*) FROM samples) >= 2 "
+         "BEGIN SELECT RAISE(ABORT, 'disk full'); END"},
+    };
+    const QStringList before = storedState();
+    for (const auto& c : cases) {
+        if (c.projectTrigger) db.execScript(c.projectTrigger);
+        db::Connection layers;
+        layers.open(folder + "/" + kLayerStoreFile, db::Connection::Mode::ReadWrite);
+        if (c.layerTrigger) layers.execScript(c.layerTrigger);
+
+        const PopulateResult r = populateSamples(*project, db, folder, request, 46000);
+        EXPECT_FALSE(r.Ok) << c.what;
+        EXPECT_TRUE(r.Problem.endsWith("Nothing of this run was stored.")) << c.what << ": " << r.Problem.toStdString();
+        EXPECT_TRUE(r.USIDs.empty()) << c.what;
+        EXPECT_EQ(storedState(), before) << c.what;
+        EXPECT_EQ(shapes(), 0) << c.what;
+        EXPECT_EQ(project->Samples.GetCount(), 1) << c.what;
+        EXPECT_EQ(project->Stations.FindStation("5_1")->GetData().USIDs, (std::vector<QString>{"7_12"})) << c.what;
+
+        if (c.projectTrigger) db.execScript("DROP TRIGGER refuse");
+        if (c.layerTrigger) layers.execScript("DROP TRIGGER refuse");
+    }
+}
+
+TEST_F(PopulateStoreTest, NobodyOrAGuestMakesNothing)
+{
+    const struct {
+        int personnelID, level;
+        const char* problem;
+    } cases[] = {
+        {-1, -1, "Nobody is logged in: no samples were made."},
+        {5, 7, "Nobody is logged in: no samples were made."},
+        {5, 3, "A guest user cannot make samples: no samples were made."},
+    };
+    const QStringList before = storedState();
+    for (const auto& c : cases) {
+        request.PersonnelID = c.personnelID;
+        request.AccessLevel = c.level;
+        const PopulateResult r = populateSamples(*project, db, folder, request, 46000);
+        EXPECT_FALSE(r.Ok);
+        EXPECT_EQ(r.Problem, c.problem);
+        EXPECT_EQ(storedState(), before);
+        EXPECT_EQ(shapes(), 0);
+    }
+}
+
+TEST_F(PopulateStoreTest, WithoutTheMapLayerTheSamplesAreStillMade)
+{
+    ASSERT_TRUE(QFile::remove(mapLayerFilePath(folder, MapLayerKind::Samples, false)));
+    const PopulateResult r = populateSamples(*project, db, folder, request, 46000);
+    ASSERT_TRUE(r.Ok) << r.Problem.toStdString();
+    EXPECT_EQ(r.USIDs.size(), 4u);
+    EXPECT_FALSE(r.MapProblem.isEmpty());
+}
+
+}  // namespace

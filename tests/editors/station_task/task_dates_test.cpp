@@ -1,0 +1,223 @@
+// When a task is next due: the recurrence rule checked against a plain walk
+// over the calendar written here, and the three ways the editor hands the
+// date on.
+
+#include "editors/station_task/TaskDates.h"
+#include "platform/text/DayNumber.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+
+#include <cmath>
+#include <functional>
+#include <optional>
+
+using namespace tavo;
+
+namespace {
+
+double at(const char* text)
+{
+    return toDayNumber(QDateTime::fromString(text, "yyyy-MM-dd HH:mm"));
+}
+
+QString shown(double day) { return fromDayNumber(day).toString("yyyy-MM-dd HH:mm"); }
+
+// A series as plain calendar facts: which days after the start it falls on,
+// how many times at most (the start included) and the end it stops before.
+struct Series {
+    std::function<bool(QDate day, QDate start)> fallsOn;
+    int count = 0;        // 0: no limit
+    const char* until = nullptr;  // "yyyy-MM-dd HH:mm"
+};
+
+// The expected date, walking day by day from the start: the first
+// occurrence on or after today's day and before the end; the end when there
+// is none. Without UNTIL the end is 3650 days after the start, or after today
+// (at the start's time) once that has passed.
+double expectedDate(const Series& s, double start, double today)
+{
+    const QDate first = dateOfDayNumber(start);
+    const double timeOfDay = start - std::floor(start);
+    const double dayStart = std::floor(today);
+    double end = s.until ? at(s.until) : start + 3650;
+    if (!s.until && end < dayStart) end = dayStart + timeOfDay + 3650;
+    int seen = 0;
+    for (QDate d = first; toDayNumber(d) + timeOfDay < end; d = d.addDays(1)) {
+        if (d != first && !s.fallsOn(d, first)) continue;
+        if (s.count && ++seen > s.count) break;
+        const double t = toDayNumber(d) + timeOfDay;
+        if (t >= dayStart) return t;
+    }
+    return end;
+}
+
+bool weekdayIn(QDate d, std::initializer_list<int> days)
+{
+    for (int w : days)
+        if (d.dayOfWeek() == w) return true;
+    return false;
+}
+
+// Whole weeks (Monday to Sunday) between the weeks of two days.
+int weeksApart(QDate a, QDate b)
+{
+    return int(a.addDays(1 - a.dayOfWeek()).daysTo(b.addDays(1 - b.dayOfWeek())) / 7);
+}
+
+TEST(TaskDates, RulesAgainstTheCalendar)
+{
+    const struct {
+        const char* what;
+        const char* rule;
+        Series series;
+    } rules[] = {
+        {"daily", "RRULE:FREQ=DAILY", {[](QDate, QDate) { return true; }}},
+        {"every third day", "RRULE:FREQ=DAILY;INTERVAL=3", {[](QDate d, QDate s) { return s.daysTo(d) % 3 == 0; }}},
+        {"weekly on Monday and Thursday", "RRULE:FREQ=WEEKLY;BYDAY=MO,TH",
+         {[](QDate d, QDate) { return weekdayIn(d, {1, 4}); }}},
+        {"weekly on the start's weekday", "FREQ=WEEKLY", {[](QDate d, QDate s) { return d.dayOfWeek() == s.dayOfWeek(); }}},
+        {"every other week on Monday and Thursday", "RRULE:FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,TH",
+         {[](QDate d, QDate s) { return weeksApart(s, d) % 2 == 0 && weekdayIn(d, {1, 4}); }}},
+        {"every third week", "RRULE:FREQ=WEEKLY;INTERVAL=3",
+         {[](QDate d, QDate s) { return d.dayOfWeek() == s.dayOfWeek() && weeksApart(s, d) % 3 == 0; }}},
+        {"monthly on the 15th", "RRULE:FREQ=MONTHLY;BYMONTHDAY=15", {[](QDate d, QDate) { return d.day() == 15; }}},
+        {"yearly on the start's day", "RRULE:FREQ=YEARLY",
+         {[](QDate d, QDate s) { return d.month() == s.month() && d.day() == s.day(); }}},
+        {"daily, five times", "RRULE:FREQ=DAILY;COUNT=5", {[](QDate, QDate) { return true; }, 5}},
+        {"monthly on the 15th, 12 times", "RRULE:FREQ=MONTHLY;BYMONTHDAY=15;COUNT=12",
+         {[](QDate d, QDate) { return d.day() == 15; }, 12}},
+        {"weekly on Friday, 40 times", "RRULE:FREQ=WEEKLY;BYDAY=FR;COUNT=40",
+         {[](QDate d, QDate) { return d.dayOfWeek() == 5; }, 40}},
+        {"Mondays and Thursdays, 30 times", "RRULE:FREQ=WEEKLY;BYDAY=MO,TH;COUNT=30",
+         {[](QDate d, QDate) { return weekdayIn(d, {1, 4}); }, 30}},
+        {"every other day, 500 times", "RRULE:FREQ=DAILY;INTERVAL=2;COUNT=500",
+         {[](QDate d, QDate s) { return s.daysTo(d) % 2 == 0; }, 500}},
+        {"every other week on Thursday, 100 times", "RRULE:FREQ=WEEKLY;INTERVAL=2;BYDAY=TH;COUNT=100",
+         {[](QDate d, QDate s) { return weeksApart(s, d) % 2 == 0 && d.dayOfWeek() == 4; }, 100}},
+        {"weekly until the end of 2014", "RRULE:FREQ=WEEKLY;BYDAY=WE;UNTIL=20141231T235959",
+         {[](QDate d, QDate) { return d.dayOfWeek() == 3; }, 0, "2014-12-31 23:59"}},
+    };
+    // Mondays, a Thursday and a Wednesday.
+    const char* starts[] = {"2013-06-03 09:30", "2001-01-15 07:00", "2009-10-08 18:45", "2009-10-07 06:15"};
+    const char* todays[] = {
+        "2013-06-03 15:00",  // the start's day, later than its hour
+        "2002-05-20 00:00",
+        "2003-10-11 08:00",  // just after a counted series ends
+        "2013-09-13 08:00",
+        "2014-03-01 08:00",
+        "2010-03-04 19:00",
+        "2013-06-01 08:00",  // before the start
+        "2013-09-18 15:00",
+        "2014-12-31 12:00",
+        "2026-12-14 10:00",  // long after: an open series still gives a day ahead
+    };
+    for (const auto& r : rules)
+        for (const char* start : starts)
+            for (const char* today : todays) {
+                const TaskDateResult got = nextOccurrence(r.rule, at(start), at(today), 7);
+                ASSERT_TRUE(got.When.has_value()) << r.what;
+                EXPECT_EQ(shown(*got.When), shown(expectedDate(r.series, at(start), at(today))))
+                    << r.what << ", start " << start << ", today " << today;
+                if (!r.series.until && !r.series.count)
+                    EXPECT_GE(*got.When, std::floor(at(today))) << r.what << " gave a past day";
+            }
+}
+
+TEST(TaskDates, UnreadableRulesGiveNoDateAndNameTheTask)
+{
+    for (const char* rule : {"", "RRULE:", "RRULE:NEVER", "RRULE:FREQ=SOMETIMES", "RRULE:FREQ=WEEKLY;BYDAY=XX",
+                             "RRULE:BYDAY=MO", "\x01\x02 junk"}) {
+        const TaskDateResult r = nextOccurrence(rule, at("2013-06-03 09:30"), at("2013-09-18 15:00"), 42);
+        EXPECT_FALSE(r.When.has_value()) << rule;
+        EXPECT_TRUE(r.Problem.contains("task 42")) << rule;
+    }
+}
+
+TEST(TaskDates, DenseAndImpossibleRulesEndPromptly)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (const char* rule : {"RRULE:FREQ=SECONDLY", "RRULE:FREQ=MINUTELY;INTERVAL=7",
+                             "RRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=30", "RRULE:FREQ=MONTHLY;BYMONTHDAY=31;BYMONTH=4"}) {
+        const TaskDateResult r = nextOccurrence(rule, at("1995-01-01 00:00"), at("2026-12-14 10:00"), 3);
+        EXPECT_TRUE(r.When.has_value()) << rule;
+        if (r.When) EXPECT_GE(*r.When, at("2026-12-14 00:00")) << rule;
+    }
+    // Not a speed target: a hang would never get here.
+    EXPECT_LT(clock.elapsed(), 60000);
+}
+
+TEST(TaskDates, WhatTheEditorHandsOn)
+{
+    const double now = at("2013-09-18 15:00");
+    const TaskDateInput single{.ReoccurringCell = "No", .StartDateCell = "2013-06-03", .Rule = "RRULE:FREQ=DAILY",
+                               .StartDate = at("2013-06-03 09:30"), .ScheduleID = 5};
+    TaskDateInput weekly = single;
+    weekly.ReoccurringCell = "Yes";
+    weekly.Rule = "RRULE:FREQ=WEEKLY;BYDAY=MO";
+    TaskDateInput unreadable = weekly;
+    unreadable.Rule = "RRULE:FREQ=NEVER";
+    TaskDateInput badCell = single;
+    badCell.StartDateCell = "3 June";
+    TaskDateInput badCellRecurring = weekly;
+    badCellRecurring.StartDateCell = "3 June";
+
+    const struct {
+        const char* what;
+        TaskDateInput in;
+        TaskDateUse use;
+        bool ok;
+        QString text;
+        const char* when;  // nullptr: not looked at
+    } cases[] = {
+        {"single, documents: the cell as shown", single, TaskDateUse::Documents, true, "2013-06-03", nullptr},
+        {"single, populate: the cell read, midnight", single, TaskDateUse::Populate, true, "", "2013-06-03 00:00"},
+        {"single, create sample: the cell", single, TaskDateUse::CreateSample, true, "2013-06-03", nullptr},
+        {"weekly, documents: the date alone", weekly, TaskDateUse::Documents, true, "2013-09-23", "2013-09-23 09:30"},
+        {"weekly, populate: with the start's time", weekly, TaskDateUse::Populate, true, "", "2013-09-23 09:30"},
+        {"weekly, create sample: from the cell's midnight", weekly, TaskDateUse::CreateSample, true, "2013-09-23",
+         "2013-09-23 00:00"},
+        {"any other Reoccurring text recurs", [&] { auto i = weekly; i.ReoccurringCell = "no"; return i; }(),
+         TaskDateUse::Documents, true, "2013-09-23", nullptr},
+        {"unreadable rule", unreadable, TaskDateUse::Documents, false, "", nullptr},
+        {"single, populate, cell no date", badCell, TaskDateUse::Populate, false, "", nullptr},
+        {"single, documents, cell no date: shown as it is", badCell, TaskDateUse::Documents, true, "3 June", nullptr},
+        {"recurring, create sample, cell no date", badCellRecurring, TaskDateUse::CreateSample, false, "", nullptr},
+    };
+    for (const auto& c : cases) {
+        const NextTaskDateResult r = NextTaskDate(c.in, c.use, now);
+        EXPECT_EQ(r.Ok, c.ok) << c.what;
+        EXPECT_EQ(r.Text, c.text) << c.what;
+        EXPECT_EQ(r.Problem.isEmpty(), c.ok) << c.what;
+        if (c.when) EXPECT_EQ(shown(r.When), c.when) << c.what;
+    }
+    EXPECT_TRUE(NextTaskDate(unreadable, TaskDateUse::Populate, now).Problem.contains("task 5"));
+}
+
+TEST(TaskDates, DateTimeTexts)
+{
+    const struct {
+        const char* text;
+        std::optional<double> day;
+        const char* back;
+    } cases[] = {
+        {"2013-06-03", at("2013-06-03 00:00"), "2013-06-03"},
+        {"2013-06-03 09:30", at("2013-06-03 09:30"), "2013-06-03 09:30:00"},
+        {" 2013-06-03 09:30:15 ", at("2013-06-03 09:30") + 15.0 / 86400, "2013-06-03 09:30:15"},
+        {"09:30", 9.5 / 24, "09:30:00"},
+        {"2013-02-30", std::nullopt, nullptr},
+        {"", std::nullopt, nullptr},
+        {"June 3", std::nullopt, nullptr},
+    };
+    for (const auto& c : cases) {
+        const auto day = readDateTimeText(c.text);
+        ASSERT_EQ(day.has_value(), c.day.has_value()) << c.text;
+        if (!day) continue;
+        EXPECT_NEAR(*day, *c.day, 1e-9) << c.text;
+        EXPECT_EQ(dateTimeText(*day), c.back) << c.text;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,372 @@
+#include "editors/station_task/TaskEditing.h"
+
+#include "data/SampleList.h"
+#include "data/Station.h"
+#include "data/TAVO_Project.h"
+#include "data/Task.h"
+#include "platform/text/DayNumber.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+using namespace tavo;
+using SAMPLESPACE::STaskStation;
+
+namespace {
+
+TEST(TaskDisplay, TextsOfTheTabs)
+{
+    SAMPLESPACE::TTaskData t;
+    t.TaskName = "Quarterly";
+    t.Priority = "High";
+    t.PermitRequired = true;
+    t.Reoccurring = false;
+    t.StartDate = toDayNumber(QDate(2026, 3, 4), QTime(9, 30));
+    t.AllDayEvent = false;
+    t.Description = "wells";
+    const auto texts = taskInfoTexts(t);
+    EXPECT_EQ(texts[0], "Quarterly");
+    EXPECT_EQ(texts[2], "Yes");
+    EXPECT_EQ(texts[3], "No");
+    EXPECT_EQ(texts[4], "2026-03-04");
+    EXPECT_EQ(texts[5], "Yes");
+    EXPECT_EQ(texts[6], "09:30");
+    EXPECT_EQ(taskTypeText(0), "Sample Collection");
+    EXPECT_EQ(taskTypeText(2), "");
+
+    const struct {
+        const char* personnel;
+        const char* shown;
+    } recipients[] = {
+        {"Ann Lee*4", "Ann Lee"},
+        {"Ann Lee*4; Bo Ray*5", "Ann Lee ..."},
+        {"nobody", ""},
+        {"a;b", " ..."},
+        {"", ""},
+    };
+    for (const auto& c : recipients) EXPECT_EQ(notificationPersonnelText(c.personnel), c.shown) << c.personnel;
+
+    for (const char* media : {"Fluid", "Solid", "Other"}) EXPECT_EQ(shownSubMediaType(media, "X"), "X");
+    for (const char* media : {"Soil", "fluid", ""}) EXPECT_EQ(shownSubMediaType(media, "X"), "") << media;
+}
+
+TEST(TaskStationLists, ScheduleIDsOfAStation)
+{
+    const struct {
+        std::vector<int> before;
+        int id;
+        bool changed;
+        std::vector<int> after;
+    } removals[] = {
+        {{5, 7, 9}, 5, true, {9, 7}},
+        {{5, 7, 5}, 5, true, {5, 7}},  // listed twice: one entry per unlink
+        {{7}, 5, false, {7}},
+        {{}, 5, false, {}},
+    };
+    for (const auto& c : removals) {
+        std::vector<int> ids = c.before;
+        EXPECT_EQ(removeScheduleID(ids, c.id), c.changed);
+        EXPECT_EQ(ids, c.after);
+    }
+    std::vector<int> ids{7};
+    EXPECT_TRUE(addScheduleID(ids, 5));
+    EXPECT_FALSE(addScheduleID(ids, 5));
+    EXPECT_EQ(ids, (std::vector<int>{7, 5}));
+}
+
+TEST(TaskStationLists, LinkingASampleAsksOnlyForAnotherTask)
+{
+    const struct {
+        int sampleTask, task;
+        bool asks;
+    } cases[] = {{0, 5, false}, {5, 5, false}, {7, 5, true}, {-1, 5, true}};
+    for (const auto& c : cases) EXPECT_EQ(linkSampleAsks(c.sampleTask, c.task), c.asks) << c.sampleTask;
+}
+
+// A project with stations and samples, and the main database with tasks.
+class TaskStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        header.ProjectID = "P-1";
+        mainDb.open(test::makeDatabase(dir, db::SchemaKind::Main));
+        projectDb.open(test::makeDatabase(dir, db::SchemaKind::Project));
+        samples = std::make_unique<SampleList>(projectDb, header);
+        stations = std::make_unique<StationList>(projectDb, header.ProjectID);
+        tasks = std::make_unique<TaskList>(mainDb);
+    }
+
+    void addSample(const QString& usid, const QString& number, int scheduleID = 0, const QString& station = "0")
+    {
+        SAMPLESPACE::TSampleData s;
+        s.USID = usid;
+        s.SampleNumber = number;
+        s.ScheduleID = scheduleID;
+        s.StationID = station;
+        s.MediaType = "Soil";
+        s.XCoord = 1.5;
+        ASSERT_TRUE(samples->AddSample(s)->Save());
+    }
+    void addStation(const QString& id, const QString& name, std::vector<QString> usids, std::vector<int> tasksOf = {})
+    {
+        SAMPLESPACE::TStationData d;
+        d.StationID = id;
+        d.Name = name;
+        d.USIDs = std::move(usids);
+        d.ScheduleIDs = std::move(tasksOf);
+        ASSERT_TRUE(stations->AddStation(d)->Save());
+    }
+    void addTask(int id, const QString& status, std::vector<STaskStation> list = {},
+                 SAMPLESPACE::SAccessRights rights = {})
+    {
+        SAMPLESPACE::TTaskData d;
+        d.ScheduleID = id;
+        d.ProjectID = header.ProjectID;
+        d.TaskName = "Task " + QString::number(id);
+        d.Status = status;
+        d.Stations = std::move(list);
+        d.AccessRights = rights;
+        Task t(mainDb, d);
+        ASSERT_TRUE(t.Save());
+        // The restriction arrives with the schedule import.
+        if (rights.Restricted)
+            mainDb.execute("INSERT INTO TA_ScheduleAccessRights (ScheduleID, Restricted, RestrictionType, "
+                           "RestrictionLevel) VALUES (?1, 1, ?2, ?3)",
+                           {std::int64_t(id), rights.RestrictionType, rights.RestrictionLevel});
+    }
+    QStringList storedList(int scheduleID)
+    {
+        QStringList out;
+        db::Statement st = mainDb.prepare(
+            "SELECT Type, ID FROM TA_ScheduleStations WHERE ScheduleID = ?1 ORDER BY rowid");
+        st.bind(1, scheduleID);
+        while (st.step()) out << QString::number(st.integer(0)) + ":" + st.text(1);
+        return out;
+    }
+    QString scalarText(db::Connection& c, const QString& sql)
+    {
+        const auto v = c.scalar(sql);
+        if (!v) return "<none>";
+        if (const auto* s = std::get_if<QString>(&*v)) return *s;
+        if (const auto* i = std::get_if<std::int64_t>(&*v)) return QString::number(*i);
+        return "?";
+    }
+
+    QTemporaryDir dir;
+    TAVO_Project header;
+    db::Connection mainDb, projectDb;
+    std::unique_ptr<SampleList> samples;
+    std::unique_ptr<StationList> stations;
+    std::unique_ptr<TaskList> tasks;
+};
+
+TEST_F(TaskStoreTest, TheListShowsTheTaskAndItsStationsSamplesOnce)
+{
+    addSample("4_1", "S-1");
+    addSample("4_2", "S-2");
+    addSample("4_3", "S-3");
+    addStation("4_10", "North", {"4_1", "4_2", "4_9"});  // 4_9 names no sample
+    const std::vector<STaskStation> list = {
+        {0, "4_10", "North", 1, 2, "Soil", 0},
+        {0, "4_11", "Gone", 0, 0, "", 0},  // a station the project no longer holds
+        {1, "4_2", "S-2", 0, 0, "Soil", 45000},
+        {1, "", "blank", 0, 0, "", 0},
+    };
+    const TaskItems items = showTaskItems(list, *stations, *samples);
+    ASSERT_EQ(items.Stations.size(), 2u);
+    ASSERT_EQ(items.Samples.size(), 2u);
+    // The task's own sample first; the station adds only what is not listed.
+    EXPECT_EQ(items.Samples[0].USID, "4_2");
+    EXPECT_TRUE(items.Samples[0].ownSample());
+    EXPECT_EQ(items.Samples[1].USID, "4_1");
+    EXPECT_EQ(items.Samples[1].Marker, "4_10");
+    EXPECT_EQ(items.Samples[1].Station, "North");
+
+    // Stored back: stations, then only the task's own samples, by their IDs.
+    const std::vector<STaskStation> stored = taskStationsFromItems(items);
+    ASSERT_EQ(stored.size(), 3u);
+    EXPECT_EQ(stored[0].ID, "4_10");
+    EXPECT_EQ(stored[1].ID, "4_11");
+    EXPECT_EQ(stored[2].Type, 1);
+    EXPECT_EQ(stored[2].ID, "4_2");
+    EXPECT_EQ(stored[2].DateCollected, 45000);
+
+    // A station row kept by its ID even with no name.
+    TaskItems unnamed;
+    unnamed.Stations.push_back({"", 0, 0, "", "4_10"});
+    unnamed.Stations.push_back({"Blank row", 0, 0, "", ""});
+    EXPECT_EQ(taskStationsFromItems(unnamed).size(), 1u);
+}
+
+TEST_F(TaskStoreTest, UnlinkingAStationKeepsTheTasksOwnSamples)
+{
+    addSample("4_1", "S-1");
+    addSample("4_2", "S-2");
+    addStation("4_10", "North", {"4_1", "4_2"}, {});
+    TaskItems items = taskItemsFromList({{1, "4_1", "S-1", 0, 0, "Soil", 0}});
+    ASSERT_TRUE(linkStationToTask(*stations->FindStation("4_10"), 5));
+    items.Stations.push_back(stationRowOf(*stations->FindStation("4_10")));
+    // Linking skips the USID the task already lists.
+    EXPECT_EQ(addStationSampleRows(items, stations->FindStation("4_10")->GetData(), *samples), 1);
+    EXPECT_EQ(items.Samples.size(), 2u);
+
+    ASSERT_TRUE(unlinkStationFromTask(*stations->FindStation("4_10"), 5));
+    removeStationRows(items, "4_10");
+    ASSERT_EQ(items.Samples.size(), 1u);
+    EXPECT_EQ(items.Samples[0].USID, "4_1");
+    EXPECT_TRUE(items.Samples[0].ownSample());
+    EXPECT_FALSE(removeOwnSampleRow(items, "4_9"));
+    EXPECT_TRUE(removeOwnSampleRow(items, "4_1"));
+    EXPECT_TRUE(items.Samples.empty());
+
+    // The station's stored task list followed link and unlink.
+    EXPECT_EQ(scalarText(projectDb, "SELECT count(*) FROM TA_StationScheduleIDs WHERE StationID = '4_10'"), "0");
+}
+
+TEST_F(TaskStoreTest, LinkingAStationWritesItOnceAndKeepsItsDetails)
+{
+    addSample("4_1", "S-1");
+    addStation("4_10", "North", {"4_1"}, {7});
+    stations->Reset();
+    ASSERT_TRUE(stations->Load());
+    ASSERT_TRUE(linkStationToTask(*stations->FindStation("4_10"), 5));
+    ASSERT_TRUE(linkStationToTask(*stations->FindStation("4_10"), 5));
+    EXPECT_EQ(scalarText(projectDb, "SELECT group_concat(ScheduleID) FROM TA_StationScheduleIDs WHERE StationID = '4_10'"),
+              "7,5");
+    // The details loaded before the write: its sample list survived.
+    EXPECT_EQ(scalarText(projectDb, "SELECT count(*) FROM TA_StationUSIDs WHERE StationID = '4_10'"), "1");
+}
+
+TEST_F(TaskStoreTest, ASampleReassignedLeavesItsOldTasksListInTheSameWrite)
+{
+    addTask(7, "Open", {{1, "4_1", "S-1", 0, 0, "Soil", 0}, {1, "4_2", "S-2", 0, 0, "Soil", 0}});
+    addTask(9, "Open");
+    ASSERT_TRUE(tasks->Load());
+    addSample("4_1", "S-1", 7);
+    addSample("4_2", "S-2", 7);
+    Sample& sample = *samples->FindSample("4_1");
+
+    ASSERT_TRUE(assignSampleToTask(projectDb, mainDb, sample, 9, tasks.get()));
+    EXPECT_EQ(scalarText(projectDb, "SELECT ScheduleID FROM TA_Sample WHERE USID = '4_1'"), "9");
+    EXPECT_EQ(storedList(7), QStringList{"1:4_2"});
+    EXPECT_EQ(sample.GetScheduleID(), 9);
+
+    // A failing write on the task side leaves both as they were.
+    test::RecordingPrompt prompt;
+    Sample& other = *samples->FindSample("4_2");
+    mainDb.execScript("DROP TABLE TA_ScheduleStations");
+    EXPECT_FALSE(assignSampleToTask(projectDb, mainDb, other, 9, tasks.get()));
+    EXPECT_EQ(scalarText(projectDb, "SELECT ScheduleID FROM TA_Sample WHERE USID = '4_2'"), "7");
+    EXPECT_EQ(other.GetScheduleID(), 7);
+    EXPECT_EQ(tasks->FindTask("7")->GetData().Stations.size(), 1u);
+    EXPECT_FALSE(prompt.texts().empty());
+}
+
+TEST_F(TaskStoreTest, SavingTheListKeepsTheStatusSetMeanwhile)
+{
+    addTask(5, "Open", {{0, "4_10", "North", 0, 0, "", 0}});
+    ASSERT_TRUE(tasks->Load());
+    // The editor takes its copy ...
+    const SAMPLESPACE::TTaskData shown = tasks->FindTask("5")->GetData();
+    ASSERT_EQ(shown.Status, "Open");
+    // ... a sample's editor marks the task collected meanwhile ...
+    {
+        const std::shared_ptr<Task> t = tasks->FindTask("5");
+        ASSERT_TRUE(t->LoadDetails());
+        SAMPLESPACE::TTaskData d = t->GetData();
+        d.Status = "Sample Collected";
+        t->SetData(d);
+        ASSERT_TRUE(t->Save());
+    }
+    // ... and a reload by the Tasks window replaces the object.
+    ASSERT_TRUE(tasks->Load());
+
+    TaskItems items;
+    items.Stations.push_back({"South", 3, 4, "Soil", "4_11"});
+    items.Samples.push_back({"S-1", "", 0, 0, "Soil", 0, "4_1", kOwnSampleMarker});
+    items.Samples.push_back({"S-2", "South", 0, 0, "Soil", 0, "4_2", "4_11"});
+    EXPECT_EQ(saveTaskList(*tasks, 5, items), TaskListSave::Saved);
+    EXPECT_EQ(scalarText(mainDb, "SELECT Status FROM TA_Schedule WHERE ScheduleID = 5"), "Sample Collected");
+    EXPECT_EQ(storedList(5), (QStringList{"0:4_11", "1:4_1"}));
+
+    EXPECT_EQ(saveTaskList(*tasks, 77, items), TaskListSave::TaskGone);
+}
+
+TEST_F(TaskStoreTest, DeletingCompletedTasksTestsEachOnceAndHonoursTheAccessRule)
+{
+    SAMPLESPACE::SAccessRights adminsOnly;
+    adminsOnly.Restricted = true;
+    adminsOnly.RestrictionType = "Level";
+    adminsOnly.RestrictionLevel = "Administrator";
+    const struct {
+        int id;
+        const char* status;
+        bool restricted;
+    } rows[] = {{1, "Sample Collected", false}, {2, "Sample Collected", false}, {3, "Non-compliant", false},
+                {4, "Sample Collected", false}, {5, "Sample Collected", false}, {6, "sample collected", false},
+                {7, "Sample Collected", true}};
+    for (const auto& r : rows) addTask(r.id, r.status, {}, r.restricted ? adminsOnly : SAMPLESPACE::SAccessRights{});
+    ASSERT_TRUE(tasks->Load());
+
+    // A guest deletes nothing.
+    EXPECT_EQ(deleteCompletedTasks(*tasks, 4, 3).Deleted, 0);
+    EXPECT_EQ(tasks->GetCount(), 7);
+
+    const CompletedTasksOutcome out = deleteCompletedTasks(*tasks, 4, 1);
+    EXPECT_EQ(out.Deleted, 4);
+    EXPECT_EQ(out.Skipped, 1);
+    EXPECT_EQ(out.Failed, 0);
+    QStringList left;
+    for (int i = 0; i < tasks->GetCount(); ++i) left << QString::number(tasks->GetTask(i)->GetScheduleID());
+    EXPECT_EQ(left, (QStringList{"3", "6", "7"}));
+    EXPECT_EQ(scalarText(mainDb, "SELECT count(*) FROM TA_Schedule"), "3");
+
+    // An administrator may delete the restricted one.
+    EXPECT_EQ(deleteCompletedTasks(*tasks, 4, 0).Deleted, 1);
+
+    const struct {
+        int level;
+        bool may;
+    } levels[] = {{0, true}, {1, true}, {2, true}, {3, false}, {-1, false}, {4, false}};
+    for (const auto& c : levels) EXPECT_EQ(mayDeleteTasks(c.level), c.may) << c.level;
+}
+
+TEST(TaskDefaults, ANewStationTakesTheTasksDefaults)
+{
+    SAMPLESPACE::TStationData task;
+    task.MediaType = "Fluid";
+    task.SubMediaType = "Leachate";
+    task.Methodology = "EPA 1";
+    task.LabID = 5;
+    task.LabName = "South Lab";
+    task.PermitRequired = true;
+    task.Personnel = {{3, "Ann", "Lee"}};
+    task.Parameters = {{.Parameter = "Lead", .Sequence = "1"}};
+    task.AccessRights.Restricted = true;
+    task.AccessRights.RestrictionType = "Level";
+    task.AccessRights.RestrictionLevel = "Power User";
+    SAMPLESPACE::TStationData station;
+    station.StationID = "4_1";
+    station.LabID = 3;
+    station.XCoord = 9;
+    applyTaskDefaults(station, task);
+    EXPECT_EQ(station.StationID, "4_1");
+    EXPECT_EQ(station.XCoord, 9);
+    EXPECT_EQ(station.MediaType, "Fluid");
+    EXPECT_EQ(station.SubMediaType, "Leachate");
+    EXPECT_EQ(station.LabID, 5);
+    EXPECT_TRUE(station.PermitRequired);
+    EXPECT_EQ(station.Personnel, task.Personnel);
+    EXPECT_EQ(station.Parameters, task.Parameters);
+    EXPECT_EQ(station.AccessRights, task.AccessRights);
+
+    // A task without a laboratory keeps the station's.
+    SAMPLESPACE::TStationData none;
+    station.LabID = 3;
+    applyTaskDefaults(station, none);
+    EXPECT_EQ(station.LabID, 3);
+}
+
+}  // namespace
