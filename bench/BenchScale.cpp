@@ -272,12 +272,13 @@ struct ScaledProject {
     QString databaseFolder, path, mainPath;
     int samples = 0;
 
-    explicit ScaledProject(int factor)
+    // In a temporary folder, or in base (kept) when one is given.
+    explicit ScaledProject(int factor, const QString& base = {})
     {
-        databaseFolder = dir.filePath("Database");
+        databaseFolder = (base.isEmpty() ? dir.path() : base) + "/Database";
         QDir().mkpath(databaseFolder + "/Projects");
         path = databaseFolder + "/Projects/" + kProjectID + "_PN_" + kProjectName + ".db";
-        mainPath = dir.filePath("main.db");
+        mainPath = (base.isEmpty() ? dir.path() : base) + "/main.db";
         {
             db::Connection bench;
             bench.open(BenchProject::instance().path());
@@ -657,6 +658,28 @@ int runChildMode(int argc, char** argv)
         const bool ok = project.Load();
         const auto t1 = Clock::now();
         std::printf("%.6f %ld %d\n", seconds(t0, t1), minorFaults() - f0, ok ? int(project.Samples.GetCount()) : -1);
+        return 0;
+    }
+    if (mode == "make-project") {
+        // A scaled project kept in a folder, for profiling the child modes.
+        ScaledProject p(std::atoi(argc > 4 ? argv[4] : "1"), arg(3));
+        std::printf("%s\n", p.databaseFolder.toStdString().c_str());
+        return 0;
+    }
+    if (mode == "load-details") {
+        // The details of every sample of a project database (for profiling).
+        db::Connection conn;
+        conn.open(arg(3));
+        SampleList list(conn, benchHeader());
+        list.Load();
+        const auto t0 = Clock::now();
+        bool ok = true;
+        {
+            db::ReadTransaction read(conn);
+            for (int i = 0; i < list.GetCount(); ++i) ok = list.GetSample(i)->LoadDetails() && ok;
+        }
+        const auto t1 = Clock::now();
+        std::printf("%.6f %d\n", seconds(t0, t1), ok ? list.GetCount() : -1);
         return 0;
     }
     if (mode == "raw-project-read") {

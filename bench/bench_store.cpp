@@ -7,11 +7,13 @@
 
 #include "data/LabResult.h"
 #include "data/SampleList.h"
+#include "platform/mem/Heap.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -291,6 +293,9 @@ private:
 
 int main(int argc, char** argv)
 {
+    // As the program does at start-up (TAVO_BENCH_UNTUNED_HEAP=1 leaves the
+    // C library's defaults, to see what the tuning brings).
+    if (!std::getenv("TAVO_BENCH_UNTUNED_HEAP")) tavo::mem::TuneHeap();
     if (argc > 1 && std::string(argv[1]) == "--child") return tavo::bench::runChildMode(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

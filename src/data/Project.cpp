@@ -4,7 +4,10 @@
 #include "platform/db/RowMap.h"
 #include "platform/db/Schema.h"
 #include "platform/fs/Paths.h"
+#include "platform/mem/Heap.h"
 #include "platform/ui/Prompt.h"
+
+#include <QFileInfo>
 
 namespace tavo {
 
@@ -79,6 +82,8 @@ bool Project::Load()
     }
     try {
         db::openAndMigrate(m_db, *path, db::SchemaKind::Project);
+        // The lists take about as much memory as the file holds.
+        mem::ReserveHeap(std::size_t(QFileInfo(*path).size()));
         // The lists, in this order, each read once per project, in one read
         // transaction.
         db::ReadTransaction read(m_db);

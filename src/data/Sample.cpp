@@ -272,33 +272,37 @@ R Sample::readMedia(const store::MediaTable<R>& table) const
     db::Statement st = store::selectByKey(m_db, table.table, kUSID, m_USID);
     const std::vector<int>* pos = nullptr;
     std::vector<int> listPos;
+    const auto findColumns = [&] {
+        pos = &db::keptColumnPositions(st, table.fields);
+        for (const auto& list : table.lists) listPos.push_back(st.requiredColumn(list.first));
+    };
     while (st.step()) {
-        if (!pos) {
-            pos = &db::keptColumnPositions(st, table.fields);
-            for (const auto& list : table.lists) listPos.push_back(st.columnIndex(list.first));
-        }
+        if (!pos) findColumns();
         db::readFields(st, r, table.fields, *pos);
         for (size_t i = 0; i < table.lists.size(); ++i) r.*(table.lists[i].second) = SplitStringList(st.text(listPos[i]));
     }
+    // A table that lacks a column is told even when the sample has no row.
+    if (!pos) findColumns();
     return r;
 }
 
 template <class R>
-bool Sample::loadMedia(const store::MediaTable<R>& table)
+bool Sample::loadMedia(const store::MediaTable<R>& table, const char* method)
 {
-    db::ReadTransaction read(m_db);
-    setMedia(readMedia(table));
-    return true;
+    return store::readOrTell(method, [&] {
+        db::ReadTransaction read(m_db);
+        setMedia(readMedia(table));
+    });
 }
 
-bool Sample::LoadSoilData() { return loadMedia(store::soilTable()); }
-bool Sample::LoadRockData() { return loadMedia(store::rockTable()); }
-bool Sample::LoadSurfaceWaterData() { return loadMedia(store::surfaceWaterTable()); }
-bool Sample::LoadGroundWaterData() { return loadMedia(store::groundWaterTable()); }
-bool Sample::LoadSolidData() { return loadMedia(store::solidTable()); }
-bool Sample::LoadBiologicalData() { return loadMedia(store::biologicalTable()); }
-bool Sample::LoadAirData() { return loadMedia(store::airTable()); }
-bool Sample::LoadOtherData() { return loadMedia(store::otherTable()); }
+bool Sample::LoadSoilData() { return loadMedia(store::soilTable(), "LoadSoilData()"); }
+bool Sample::LoadRockData() { return loadMedia(store::rockTable(), "LoadRockData()"); }
+bool Sample::LoadSurfaceWaterData() { return loadMedia(store::surfaceWaterTable(), "LoadSurfaceWaterData()"); }
+bool Sample::LoadGroundWaterData() { return loadMedia(store::groundWaterTable(), "LoadGroundWaterData()"); }
+bool Sample::LoadSolidData() { return loadMedia(store::solidTable(), "LoadSolidData()"); }
+bool Sample::LoadBiologicalData() { return loadMedia(store::biologicalTable(), "LoadBiologicalData()"); }
+bool Sample::LoadAirData() { return loadMedia(store::airTable(), "LoadAirData()"); }
+bool Sample::LoadOtherData() { return loadMedia(store::otherTable(), "LoadOtherData()"); }
 
 SAMPLESPACE::SDescription Sample::readDescription() const
 {
@@ -326,41 +330,45 @@ SAMPLESPACE::SAccessRights Sample::readAccessRights() const
 
 bool Sample::LoadDescription()
 {
-    db::ReadTransaction read(m_db);
-    auto description = readDescription();
-    ownDetails().Description = std::move(description);
-    return true;
+    return store::readOrTell("LoadDescription()", [&] {
+        db::ReadTransaction read(m_db);
+        auto description = readDescription();
+        ownDetails().Description = std::move(description);
+    });
 }
 
 bool Sample::LoadAccessRights()
 {
-    db::ReadTransaction read(m_db);
-    auto accessRights = readAccessRights();
-    ownDetails().AccessRights = std::move(accessRights);
-    return true;
+    return store::readOrTell("LoadAccessRights()", [&] {
+        db::ReadTransaction read(m_db);
+        auto accessRights = readAccessRights();
+        ownDetails().AccessRights = std::move(accessRights);
+    });
 }
 
 bool Sample::LoadDetails()
 {
     // Everything is read first, in one read transaction, and taken over only
-    // when all reads succeeded.
-    db::ReadTransaction read(m_db);
-    auto labResultIDs =
-        store::readByKey(m_db, kLabResultIDTable, kUSID, m_USID, store::sampleLabResultFields());
-    auto description = readDescription();
-    auto accessRights = readAccessRights();
-    std::function<void()> takeMedia;
-    withMediaTable(store::mediumOf(m_MediaType), [&](const auto& table) {
-        takeMedia = [this, record = readMedia(table)]() mutable { setMedia(std::move(record)); };
-    });
+    // when all reads succeeded. A failure (a table that lacks a column among
+    // them) is shown and leaves the sample as it was.
+    return store::readOrTell("LoadDetails()", [&] {
+        db::ReadTransaction read(m_db);
+        auto labResultIDs =
+            store::readByKey(m_db, kLabResultIDTable, kUSID, m_USID, store::sampleLabResultFields());
+        auto description = readDescription();
+        auto accessRights = readAccessRights();
+        std::function<void()> takeMedia;
+        withMediaTable(store::mediumOf(m_MediaType), [&](const auto& table) {
+            takeMedia = [this, record = readMedia(table)]() mutable { setMedia(std::move(record)); };
+        });
 
-    Details& d = ownDetails();
-    d.LabResultIDs = std::move(labResultIDs);
-    d.Description = std::move(description);
-    d.AccessRights = std::move(accessRights);
-    if (takeMedia) takeMedia();
-    m_DetailsLoaded = true;
-    return true;
+        Details& d = ownDetails();
+        d.LabResultIDs = std::move(labResultIDs);
+        d.Description = std::move(description);
+        d.AccessRights = std::move(accessRights);
+        if (takeMedia) takeMedia();
+        m_DetailsLoaded = true;
+    });
 }
 
 // ------------------------------------------------------------------ saving

@@ -63,8 +63,9 @@ public:
     bool DetailsLoaded() const { return m_DetailsLoaded; }
 
     // Reads the requested analyses, description, access rights and the media
-    // record that the kept MediaType names. Database errors pass to the
-    // caller; the data changes only when every read succeeded.
+    // record that the kept MediaType names. A database error (a table that
+    // lacks a column among them) is shown in the error box and gives false;
+    // the data changes only when every read succeeded.
     bool LoadDetails();
     bool LoadDescription();
     bool LoadAccessRights();
@@ -129,7 +130,7 @@ private:
     template <class R>
     R readMedia(const store::MediaTable<R>& table) const;
     template <class R>
-    bool loadMedia(const store::MediaTable<R>& table);
+    bool loadMedia(const store::MediaTable<R>& table, const char* method);
     template <class R>
     const R& media() const;
     template <class R>

@@ -22,6 +22,20 @@ struct SaveStep {
 // is rolled back, then the error box names that step; the result is false.
 bool runSaveChain(db::Connection& c, const std::vector<SaveStep>& steps);
 
+// Runs read(); a database error (a table that lacks a column among them) is
+// shown in the error box under method and gives false.
+template <class Read>
+bool readOrTell(const QString& method, Read&& read)
+{
+    try {
+        read();
+    } catch (const db::DbError& e) {
+        ShowClassErrorMessage(method, e);
+        return false;
+    }
+    return true;
+}
+
 // Reads into a copy of data with read(copy); the copy replaces data only when
 // every read succeeded. A database error is shown in the error box under
 // method and gives false, data unchanged.
@@ -29,12 +43,7 @@ template <class D, class Read>
 bool readAllOrTell(const QString& method, D& data, Read&& read)
 {
     D copy = data;
-    try {
-        read(copy);
-    } catch (const db::DbError& e) {
-        ShowClassErrorMessage(method, e);
-        return false;
-    }
+    if (!readOrTell(method, [&] { read(copy); })) return false;
     data = std::move(copy);
     return true;
 }

@@ -207,8 +207,7 @@ bool loadRows(db::Connection& c, NotWhole& notWhole, const QString& table, const
         pos.reserve(size_t(columns.size()));
         for (const QString& col : columns) {
             const int i = st.columnIndex(col);
-            if (i < 0)
-                throw db::DbError(QString("The table %1 has no column \"%2\".").arg(table, col).toStdString());
+            if (i < 0) throw db::DbError(db::missingColumnText(table, col).toStdString());
             pos.push_back(i);
         }
         while (st.step()) row(st, pos);

@@ -27,12 +27,7 @@ bool removeStationUSID(std::vector<QString>& usids, const QString& usid)
 
 RecordAccess sampleAccess(Sample& sample, int personnelID, int accessLevel)
 {
-    try {
-        if (!sample.LoadDetails()) return RecordAccess::Unreadable;
-    } catch (const db::DbError& e) {
-        ShowClassErrorMessage("LoadDetails()", e);
-        return RecordAccess::Unreadable;
-    }
+    if (!sample.LoadDetails()) return RecordAccess::Unreadable;  // told already
     return accessAllowed(sample.GetData().AccessRights, personnelID, accessLevel) ? RecordAccess::Open
                                                                                    : RecordAccess::Closed;
 }

@@ -646,3 +646,65 @@ TEST(SampleStringList, JoinsAndSplitsLines)
 }
 
 }  // namespace
+
+// A project file whose detail or media table lacks a column: the details are
+// not read (no member quietly "" or 0), the error box names table and column,
+// and a save afterwards writes nothing over the detail rows. A sample without
+// a row in that table is told the same.
+TEST(SampleMissingColumn, LoadIsRefusedAndNamesTableAndColumn)
+{
+    struct Case {
+        const char* table;
+        const char* column;
+        const char* medium;
+    };
+    const Case cases[] = {
+        {"TA_SampleSoil", "Odour", "Soil"},                // a field of the media record
+        {"TA_SampleSoil", "SecElements", "Soil"},          // a list of the media record
+        {"TA_SampleLabResultID", "Parameters", "Rock"},    // requested analyses
+        {"TA_SamplePersonnel", "LastName", "Air"},         // description
+        {"TA_SamplePhotos", "FileName", "Air"},            // description
+        {"TA_SampleAccessRights", "RestrictionLevel", "Other"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.table) + "." + c.column);
+        QTemporaryDir dir;
+        db::Connection db;
+        db.open(makeDatabase(dir, db::SchemaKind::Project));
+        TAVO_Project header;
+        header.ProjectID = "P-7";
+        RecordingPrompt prompt;
+        {
+            SampleList writer(db, header);
+            ASSERT_TRUE(writer.AddSample(fullSample("U_1", c.medium, 1))->Save());
+            TSampleData bare;
+            bare.USID = "U_2";
+            bare.MediaType = c.medium;
+            ASSERT_TRUE(writer.AddSample(bare)->Save());
+        }
+        db.execScript(QString("ALTER TABLE \"%1\" DROP COLUMN \"%2\"").arg(c.table, c.column));
+        const QStringList before = dumpTables(db, kSampleTables);
+
+        SampleList list(db, header);
+        ASSERT_TRUE(list.Load());
+        const QString told = QString("The table %1 has no column \"%2\".").arg(c.table, c.column);
+        for (const QString usid : {QString("U_1"), QString("U_2")}) {
+            auto s = list.FindSample(usid);
+            ASSERT_TRUE(s);
+            prompt.clear();
+            EXPECT_FALSE(s->LoadDetails()) << usid.toStdString();
+            EXPECT_FALSE(s->DetailsLoaded());
+            ASSERT_TRUE(prompt.last());
+            EXPECT_TRUE(prompt.last()->text.contains(told)) << prompt.last()->text.toStdString();
+            // Saved as it stands: its main row only.
+            EXPECT_TRUE(s->Save());
+        }
+        if (QString(c.table) == "TA_SampleSoil") {
+            auto s = list.FindSample("U_1");
+            EXPECT_FALSE(s->LoadSoilData());
+            ASSERT_TRUE(prompt.last());
+            EXPECT_TRUE(prompt.last()->text.contains(told));
+        }
+        EXPECT_EQ(dumpTables(db, kSampleTables), before);
+    }
+}

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -146,6 +147,32 @@ TEST_F(ProjectTest, AFailedLoadLeavesNothingOpen)
     ASSERT_EQ(prompt.records.size(), 1u);
     EXPECT_TRUE(prompt.records[0].text.contains("cannot be part of a file name"));
     EXPECT_FALSE(conn.isOpen());
+}
+
+// A project file whose list table lacks a column is told, naming table and
+// column, and nothing stays open: no record is read with that member "" or 0.
+TEST_F(ProjectTest, AListTableThatLacksAColumnIsToldAndNothingStaysOpen)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"TA_Lab", "Matrix"}, {"TA_Sample", "SampleNumber"}, {"TA_Station", "Name"}, {"Log_Borehole", "WellStatus"}};
+    for (const auto& [table, column] : cases) {
+        SCOPED_TRACE(table);
+        const QString path = makeFixture();
+        {
+            db::Connection c;
+            c.open(path);
+            c.execScript(QString("ALTER TABLE \"%1\" DROP COLUMN \"%2\"").arg(table, column));
+        }
+        prompt.clear();
+        Project project(conn, databaseFolder, header);
+        EXPECT_FALSE(project.Load());
+        ASSERT_EQ(prompt.records.size(), 1u);
+        EXPECT_TRUE(prompt.records[0].text.contains(QString("The table %1 has no column \"%2\".").arg(table, column)))
+            << prompt.records[0].text.toStdString();
+        EXPECT_FALSE(conn.isOpen());
+        EXPECT_FALSE(project.Samples.IsLoaded() || project.Stations.IsLoaded() || project.Boreholes.IsLoaded());
+        QFile::remove(path);
+    }
 }
 
 TEST_F(ProjectTest, SaveProjectAttributesKeepsOneRowPerProject)

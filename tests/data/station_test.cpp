@@ -351,6 +351,28 @@ TEST_F(StationTest, LoadDetailsWithoutRowsEmptiesListsAndKeepsAccessScalars)
 
 namespace {
 
+// A detail table that lacks a column: the details are not read, the error
+// box names table and column, and a save writes the station's row only.
+TEST_F(StationTest, ADetailTableThatLacksAColumnIsToldAndKeepsItsRows)
+{
+    {
+        StationList writer(db, projectID);
+        ASSERT_TRUE(writer.AddStation(fullStation("7_1"))->Save());
+    }
+    db.execScript("ALTER TABLE TA_StationPersonnel DROP COLUMN LastName");
+    const QStringList before = test::dumpTables(db, {std::begin(kAllTables), std::end(kAllTables)});
+    StationList list(db, projectID);
+    ASSERT_TRUE(list.Load());
+    auto s = list.FindStation("7_1");
+    ASSERT_TRUE(s);
+    EXPECT_FALSE(s->LoadDetails());
+    ASSERT_EQ(prompt.records.size(), 1u);
+    EXPECT_TRUE(prompt.records[0].text.contains("The table TA_StationPersonnel has no column \"LastName\"."))
+        << prompt.records[0].text.toStdString();
+    EXPECT_TRUE(s->Save());
+    EXPECT_EQ(test::dumpTables(db, {std::begin(kAllTables), std::end(kAllTables)}), before);
+}
+
 // A station read by the list load and saved as it is (what a task editor's
 // link of a station does without reading it first) keeps every detail row,
 // its restriction and its SubMediaType; once read, the whole record is saved.

@@ -4,6 +4,7 @@
 #include "app/forms/MainForm.h"
 #include "platform/fs/Paths.h"
 #include "platform/gui/TavoApplication.h"
+#include "platform/mem/Heap.h"
 
 #include <QGuiApplication>
 #include <QIcon>
@@ -52,6 +53,9 @@ QIcon programIcon()
 
 int runApplication(int argc, char** argv)
 {
+    // Before anything large is allocated: project loads then take their
+    // memory in large pages.
+    mem::TuneHeap();
     TavoApplication app(argc, argv);
     // The name alone: a display name would be added to every window title,
     // which already starts with it.

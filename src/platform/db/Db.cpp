@@ -207,6 +207,11 @@ void Statement::reset()
     sqlite3_clear_bindings(m_stmt);
 }
 
+QString missingColumnText(const QString& table, const QString& column)
+{
+    return QString("The table %1 has no column \"%2\".").arg(table, column);
+}
+
 int Statement::columnCount() const { return sqlite3_column_count(m_stmt); }
 QString Statement::columnName(int i) const { return QString::fromUtf8(sqlite3_column_name(m_stmt, i)); }
 
@@ -224,6 +229,17 @@ int Statement::columnIndex(const char* name) const
     for (int i = 0; i < n; ++i)
         if (sqlite3_stricmp(sqlite3_column_name(m_stmt, i), name) == 0) return i;
     return -1;
+}
+
+int Statement::requiredColumn(const char* name) const
+{
+    const int i = columnIndex(name);
+    if (i >= 0) return i;
+    // Every statement that reads records selects from one table; failing
+    // that, the statement's text says where it read.
+    const char* table = columnCount() > 0 ? sqlite3_column_table_name(m_stmt, 0) : nullptr;
+    const QString where = table ? QString::fromUtf8(table) : QString::fromUtf8(sqlite3_sql(m_stmt));
+    throw DbError(missingColumnText(where, QString::fromUtf8(name)).toStdString());
 }
 
 bool Statement::isNull(int i) const { return sqlite3_column_type(m_stmt, i) == SQLITE_NULL; }

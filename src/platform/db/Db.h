@@ -44,6 +44,9 @@ bool isIntegerKind(FieldKind k);
 bool isFloatKind(FieldKind k);
 bool isTextKind(FieldKind k);
 
+// The message for a table that lacks a column a record reads or writes.
+QString missingColumnText(const QString& table, const QString& column);
+
 struct ColumnInfo {
     QString name;
     QString declType;
@@ -91,6 +94,9 @@ public:
     QString columnName(int i) const;
     int columnIndex(const QString& name) const;  // case-insensitive, -1 when absent
     int columnIndex(const char* name) const;     // the same for an ASCII name
+    // The position of a column that must be there; a DbError naming the
+    // table (that of the statement's columns) and the column when it is not.
+    int requiredColumn(const char* name) const;
     bool isNull(int i) const;
     Value value(int i) const;
     QString text(int i) const;          // NULL reads as ""

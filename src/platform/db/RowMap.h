@@ -30,13 +30,15 @@ struct Field {
 template <class R>
 using FieldList = std::vector<Field<R>>;
 
-// Column positions of a field list in one statement, looked up once.
+// Column positions of a field list in one statement, looked up once. A
+// column the table lacks is a DbError naming table and column: a record is
+// never read with such a member as "" or 0 (and then saved back so).
 template <class R>
 std::vector<int> columnPositions(const Statement& st, const FieldList<R>& fields)
 {
     std::vector<int> pos;
     pos.reserve(fields.size());
-    for (const auto& f : fields) pos.push_back(st.columnIndex(f.column));
+    for (const auto& f : fields) pos.push_back(st.requiredColumn(f.column));
     return pos;
 }
 
@@ -86,7 +88,8 @@ inline QString TextPool::text(const Statement& st, int column)
     return s;
 }
 
-// Reads the current row into r; absent columns and NULLs read as "" or 0.
+// Reads the current row into r; NULLs read as "" or 0 (as does a position
+// below 0, which columnPositions never gives).
 // Texts go through the pool when one is given.
 template <class R>
 void readFields(const Statement& st, R& r, const FieldList<R>& fields, const std::vector<int>& pos,
@@ -240,6 +243,9 @@ std::vector<R> readAll(Statement& st, const FieldList<R>& fields)
         readFields(st, r, fields, *pos);
         out.push_back(std::move(r));
     }
+    // A table without rows is checked too: after the last step the statement
+    // is prepared for the schema as it is.
+    if (!pos) keptColumnPositions(st, fields);
     return out;
 }
 

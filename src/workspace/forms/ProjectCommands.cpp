@@ -3,6 +3,7 @@
 #include "app/forms/MainForm.h"
 #include "data/Project.h"
 #include "data/ProjectHeaders.h"
+#include "platform/mem/Heap.h"
 #include "platform/text/DayNumber.h"
 #include "platform/ui/Prompt.h"
 #include "workspace/ProjectCommandRules.h"
@@ -99,6 +100,7 @@ void TProjectCommands::CloseProjectExecute()
     if (!c.ProjectOpen) return;
     c.ActiveProject.reset();
     c.ProjectDatabase.close();
+    mem::ReleaseHeap();  // what the project's lists took goes back to the system
     c.ProjectOpen = false;
     c.CurrentHeader.ProjectID.clear();
     m_main.ProjectMapForm->CloseLayers();  // the layers leave the map; the tree keeps its entries
