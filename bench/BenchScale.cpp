@@ -682,6 +682,14 @@ int runChildMode(int argc, char** argv)
         std::printf("%.6f %d\n", seconds(t0, t1), ok ? list.GetCount() : -1);
         return 0;
     }
+    if (mode == "export-project") {
+        // The project file of a project database (for profiling the import).
+        db::Connection c;
+        c.open(arg(3));
+        const bool ok = ExportedFile::exportProject(c, arg(4));
+        std::printf("%d\n", ok ? 1 : 0);
+        return 0;
+    }
     if (mode == "raw-project-read") {
         const long f0 = minorFaults();
         const auto t0 = Clock::now();

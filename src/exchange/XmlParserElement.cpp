@@ -20,8 +20,10 @@ constexpr std::size_t kFirstStoreBlock = 64 * 1024;
 // The most children the reader makes room for ahead.
 constexpr std::size_t kMaxChildGuess = 64;
 // A streamed file is read in pieces of this size, and the pages read are
-// given back in steps of it.
-constexpr std::size_t kStreamChunk = std::size_t(4) * 1024 * 1024;
+// given back in steps of it. Small pieces keep the window of pages the
+// reader fills over and over small: every fresh page costs a fault, and
+// more read calls cost next to nothing.
+constexpr std::size_t kStreamChunk = std::size_t(256) * 1024;
 // The room a streamed file may grow into while it is read.
 constexpr std::size_t kStreamSlack = std::size_t(64) * 1024 * 1024;
 
@@ -211,7 +213,7 @@ VESKXmlParser::Element::Attribute* VESKXmlParser::Element::appendAttribute(std::
     auto& spares = m_Parser->m_SpareAttributes;
     if (!spares.empty()) {
         Attribute* a = spares.back();
-        *a = Attribute(name, value);
+        a->assign(name, value);
         m_Attributes.push_back(a);
         spares.pop_back();
         return a;
@@ -721,9 +723,12 @@ inline std::string_view VESKXmlParser::takeWhile(Accept accept)
     const std::size_t start = m_Pos;
     std::size_t end = start;
     for (;;) {
-        while (end < m_Input.size() && accept(m_Input[end]))
+        // Held apart from the members, so that the loop keeps them in registers.
+        const char* const data = m_Input.data();
+        const std::size_t size = m_Input.size();
+        while (end < size && accept(data[end]))
             ++end;
-        if (end < m_Input.size() || !refill())
+        if (end < size || !refill())
             break;
     }
     m_Pos = end;
@@ -975,9 +980,11 @@ VESKXmlParser::Context VESKXmlParser::ParseContent()
     std::size_t end = m_Pos;
     int lines = 0;
     for (;;) {
-        while (end < m_Input.size() && m_Input[end] != '<' && m_Input[end] != '&')
-            lines += m_Input[end++] == '\n';
-        if (end < m_Input.size() || !refill())
+        const char* const data = m_Input.data();
+        const std::size_t size = m_Input.size();
+        while (end < size && data[end] != '<' && data[end] != '&')
+            lines += data[end++] == '\n';
+        if (end < size || !refill())
             break;
     }
     if (end < m_Input.size() && m_Input[end] == '<') {
@@ -1040,7 +1047,7 @@ VESKXmlParser::Context VESKXmlParser::ParseEndTag()
     if (m_Sink && open->m_Name != name)
         RaiseTagMismatch(open->m_Name, std::string(name));
     closeParsedElement();
-    if (open->m_Name != name)
+    if (!m_Sink && open->m_Name != name)
         RaiseTagMismatch(open->m_Name, std::string(name));
     return Context::BetweenTags;
 }

@@ -137,6 +137,12 @@ public:
             void SetName(const std::string& name) override { m_Name = name; }
             const std::string& GetValue() const override { return m_Value; }
             void SetValue(const std::string& value) override { m_Value = value; }
+            // Both texts anew, in the strings' own room.
+            void assign(std::string_view name, std::string_view value)
+            {
+                m_Name.assign(name);
+                m_Value.assign(value);
+            }
 
         private:
             std::string m_Name;
