@@ -305,6 +305,9 @@ struct TableImport::TablePlan {
     bool emptied = false;
     // One INSERT per set of columns that entries name ("1" for a named column).
     std::map<std::string, db::Statement> inserts;
+    // The one the last entry used: the entries of a table mostly name the same columns.
+    const std::string* lastNamed = nullptr;
+    db::Statement* lastInsert = nullptr;
     std::vector<Cell> cells;
     std::string named;
 
@@ -671,7 +674,11 @@ bool TableImport::importWith(const QString& file, ImportKind kind, int mode, Tab
             ok = false;
         }
         // Statements end before the transaction does.
-        for (auto& [name, plan] : run.plans) plan->inserts.clear();
+        for (auto& [name, plan] : run.plans) {
+            plan->lastNamed = nullptr;
+            plan->lastInsert = nullptr;
+            plan->inserts.clear();
+        }
         if (!ok) return false;
         tx.commit();
         return true;
@@ -765,23 +772,27 @@ void TableImport::ImportEntryField(TablePlan& plan, const Element& child, Run& r
 void TableImport::InsertEntry(TablePlan& plan, Run& run)
 {
     const std::size_t n = plan.columns.size();
-    auto it = plan.inserts.find(plan.named);
-    if (it == plan.inserts.end()) {
-        QString names, marks;
-        int k = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            if (plan.named[i] != '1') continue;
-            names += (k ? ", " : "") + db::quoteIdent(plan.columns[i].name);
-            marks += (k ? ", ?" : "?") + QString::number(k + 1);
-            ++k;
+    if (!plan.lastInsert || *plan.lastNamed != plan.named) {
+        auto it = plan.inserts.find(plan.named);
+        if (it == plan.inserts.end()) {
+            QString names, marks;
+            int k = 0;
+            for (std::size_t i = 0; i < n; ++i) {
+                if (plan.named[i] != '1') continue;
+                names += (k ? ", " : "") + db::quoteIdent(plan.columns[i].name);
+                marks += (k ? ", ?" : "?") + QString::number(k + 1);
+                ++k;
+            }
+            const QString table = db::quoteIdent(plan.name);
+            const QString sql = k ? "INSERT INTO " + table + " (" + names + ") VALUES (" + marks + ")"
+                                  : "INSERT INTO " + table + " DEFAULT VALUES";
+            it = plan.inserts.emplace(plan.named, run.target->prepare(sql)).first;
         }
-        const QString table = db::quoteIdent(plan.name);
-        const QString sql = k ? "INSERT INTO " + table + " (" + names + ") VALUES (" + marks + ")"
-                              : "INSERT INTO " + table + " DEFAULT VALUES";
-        it = plan.inserts.emplace(plan.named, run.target->prepare(sql)).first;
+        plan.lastNamed = &it->first;
+        plan.lastInsert = &it->second;
     }
-    db::Statement& st = it->second;
-    st.reset();
+    // Every statement is left reset after its row, so it is ready to bind.
+    db::Statement& st = *plan.lastInsert;
     int k = 0;
     for (std::size_t i = 0; i < n; ++i) {
         if (plan.named[i] != '1') continue;
