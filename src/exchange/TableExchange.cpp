@@ -429,6 +429,9 @@ public:
 
     bool failed() const { return m_Failed; }
 
+    // Only a schedule file's check reads texts (its task and ScheduleIDs).
+    bool KeepsTexts() const override { return m_Run.kind == ImportKind::Schedule; }
+
     // After the reading: the faults that only the end shows.
     void finish()
     {

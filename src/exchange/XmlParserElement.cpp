@@ -621,6 +621,7 @@ bool VESKXmlParser::Stream(const std::string& fileName, StreamSink& sink)
     m_StreamRoom = room;
     m_Released = 0;
     m_Sink = &sink;
+    m_KeepTexts = sink.KeepsTexts();
     m_StreamFailed = false;
     m_Input = std::string_view(m_StreamBase, 0);
     m_Pos = 0;
@@ -634,6 +635,7 @@ bool VESKXmlParser::Stream(const std::string& fileName, StreamSink& sink)
             p.m_StreamBase = nullptr;
             p.m_StreamRoom = 0;
             p.m_Sink = nullptr;
+            p.m_KeepTexts = true;
             p.m_Input = {};
             p.Clear();
         }
@@ -993,7 +995,10 @@ VESKXmlParser::Context VESKXmlParser::ParseContent()
         m_Pos = end + 1;
         if (m_OpenElements.empty())
             Raise(5, "Error: content declared outside of tag element");
-        assignLines(m_OpenElements.back()->m_Text, trimmed(raw));
+        if (m_KeepTexts)
+            assignLines(m_OpenElements.back()->m_Text, trimmed(raw));
+        else
+            m_OpenElements.back()->m_Text.clear();
         return Context::AfterOpen;
     }
 

@@ -215,6 +215,10 @@ public:
         // The element ended: its text is known. Its children were closed
         // before it and are gone; it goes too once this returns.
         virtual void Closed(const Element& element) = 0;
+        // False when the sink never looks at the texts of elements: they are
+        // then read and checked as always but left empty, sparing their copy.
+        // Asked once, when the reading starts.
+        virtual bool KeepsTexts() const { return true; }
     };
 
     VESKXmlParser();
@@ -328,6 +332,7 @@ private:
     std::size_t m_Released = 0;
     bool m_StreamFailed = false;
     StreamSink* m_Sink = nullptr;
+    bool m_KeepTexts = true;
     std::vector<Element*> m_Spare;
     std::vector<Element::Attribute*> m_SpareAttributes;
     // The reader's guess at how many children an element will get: as many
