@@ -54,4 +54,17 @@ QString checkSampleNumbers(const QString& startText, int perStation)
     return {};
 }
 
+void splitParameters(const std::vector<SAMPLESPACE::STaskParameter>& parameters, QStringList& sequences,
+                     QStringList& analyses, QStringList& preservatives)
+{
+    sequences.clear();
+    analyses.clear();
+    preservatives.clear();
+    for (const auto& p : parameters) {
+        sequences << p.Sequence;
+        analyses << p.Parameter;
+        preservatives << p.Preservative;
+    }
+}
+
 }  // namespace tavo::documents

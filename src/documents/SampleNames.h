@@ -2,10 +2,13 @@
 // Sample names of the chain-of-custody and label runs: a prefix with an
 // optional station marker, then a number.
 
+#include "data/StationTaskRecords.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 namespace tavo::documents {
 
@@ -37,5 +40,10 @@ std::optional<qint64> parseWholeNumber(const QString& text);
 
 // Checks the sample-number options before a run: the message to show, or empty.
 QString checkSampleNumbers(const QString& startText, int perStation);
+
+// The three columns a run prints of a station's or task's parameters, one
+// entry per parameter: sequence numbers, analyses and preservatives.
+void splitParameters(const std::vector<SAMPLESPACE::STaskParameter>& parameters, QStringList& sequences,
+                     QStringList& analyses, QStringList& preservatives);
 
 }  // namespace tavo::documents

@@ -2,6 +2,7 @@
 
 #include "app/AppContext.h"
 #include "documents/DocumentFiles.h"
+#include "documents/SampleNames.h"
 #include "lists/TAVOLists.h"
 #include "platform/fs/Paths.h"
 #include "platform/office/OfficeRender.h"
@@ -100,14 +101,7 @@ TTAVOCOCForm::TTAVOCOCForm(QWidget* parent) : QDialog(parent)
 
 void TTAVOCOCForm::SetParameters(const std::vector<SAMPLESPACE::STaskParameter>& parameters)
 {
-    Sequences.clear();
-    Analyses.clear();
-    Preservatives.clear();
-    for (const auto& p : parameters) {
-        Sequences << p.Sequence;
-        Analyses << p.Parameter;
-        Preservatives << p.Preservative;
-    }
+    documents::splitParameters(parameters, Sequences, Analyses, Preservatives);
 }
 
 void TTAVOCOCForm::showEvent(QShowEvent* e)

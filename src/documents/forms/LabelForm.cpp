@@ -2,6 +2,7 @@
 
 #include "app/AppContext.h"
 #include "documents/DocumentFiles.h"
+#include "documents/SampleNames.h"
 #include "documents/LabelDocument.h"
 #include "platform/office/OfficeRender.h"
 #include "platform/ui/Help.h"
@@ -89,14 +90,7 @@ TTAVOLabelForm::~TTAVOLabelForm()
 
 void TTAVOLabelForm::SetParameters(const std::vector<SAMPLESPACE::STaskParameter>& parameters)
 {
-    Sequences.clear();
-    Analyses.clear();
-    Preservatives.clear();
-    for (const auto& p : parameters) {
-        Sequences << p.Sequence;
-        Analyses << p.Parameter;
-        Preservatives << p.Preservative;
-    }
+    documents::splitParameters(parameters, Sequences, Analyses, Preservatives);
 }
 
 void TTAVOLabelForm::showEvent(QShowEvent* e)

@@ -6,6 +6,7 @@
 #include "data/Notifications.h"
 #include "data/Project.h"
 #include "data/Schedule.h"
+#include "editors/BoreholeLink.h"
 #include "editors/sample/SampleEditing.h"
 #include "editors/sample/SampleSave.h"
 #include "editors/sample/forms/MediaPages.h"
@@ -464,11 +465,8 @@ void TTAVOSampleForm::closeEvent(QCloseEvent* event)
 
 void TTAVOSampleForm::LinkBoreholeActionExecute()
 {
-    if (!Context.ActiveProject || !PickBorehole || !userMayEdit()) return;
-    const BoreholeList& list = Context.ActiveProject->GetBoreholeList();
-    const auto index = PickBorehole(list);
-    if (!index) return;
-    const TAVOBorehole* b = list.GetBorehole(*index);
+    if (!Context.ActiveProject || !userMayEdit()) return;
+    const TAVOBorehole* b = pickBorehole(Context.ActiveProject->GetBoreholeList(), PickBorehole);
     if (!b) return;
     UWID = b->BoreholeID;
     InfoTab->setBorehole(b->BoreholeName);

@@ -10,6 +10,7 @@
 // for an existing one), run it modally and read mrOk (saved at least once)
 // or mrCancel.
 
+#include "editors/BoreholeLink.h"
 #include "editors/sample/MediaSheet.h"
 #include "data/StationTaskRecords.h"
 #include "editors/sample/forms/SampleDescriptionPage.h"
@@ -85,7 +86,7 @@ public:
     // The personnel picker and the borehole picker (the position of the
     // chosen borehole); tests answer them.
     PersonPicker PickPerson;
-    std::function<std::optional<int>(const BoreholeList&)> PickBorehole;
+    BoreholePicker PickBorehole;
 
     // Controls.
     QToolBar* ToolBar = nullptr;

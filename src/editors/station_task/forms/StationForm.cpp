@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QSpinBox>
 #include "data/Schedule.h"
+#include "editors/BoreholeLink.h"
 #include "editors/sample/forms/OpenSampleForm.h"
 #include "editors/sample/forms/SampleAccessPage.h"
 #include "editors/sample/forms/SampleForm.h"
@@ -363,12 +364,8 @@ void TTAVOStationForm::closeEvent(QCloseEvent* event)
 
 void TTAVOStationForm::LinkBoreholeActionExecute()
 {
-    if (!Context.ActiveProject || !PickBorehole || !userMayEdit()) return;
-    const BoreholeList& list = Context.ActiveProject->GetBoreholeList();
-    if (list.GetCount() == 0) return;
-    const auto index = PickBorehole(list);
-    if (!index) return;
-    const TAVOBorehole* b = list.GetBorehole(*index);
+    if (!Context.ActiveProject || !userMayEdit()) return;
+    const TAVOBorehole* b = pickBorehole(Context.ActiveProject->GetBoreholeList(), PickBorehole);
     if (!b) return;
     LinkedUWID = b->BoreholeID;
     InfoSheet->setBorehole(b->BoreholeName);

@@ -10,6 +10,7 @@
 // mrCancel.
 
 #include "data/StationTaskRecords.h"
+#include "editors/BoreholeLink.h"
 #include "editors/station_task/StationEditing.h"
 #include "editors/sample/forms/SampleDescriptionPage.h"
 
@@ -66,7 +67,7 @@ public:
     // empty when cancelled) and the run of a created or opened sample's
     // editor (true on OK); tests answer them.
     PersonPicker PickPerson;
-    std::function<std::optional<int>(const BoreholeList&)> PickBorehole;
+    BoreholePicker PickBorehole;
     std::function<QString()> PickSample;
     std::function<bool(TTAVOSampleForm&)> RunSampleEditor;
     // Told of each sample created and stored from the Samples tab (the map
