@@ -5,6 +5,7 @@
 #include "platform/text/Numbers.h"
 
 #include <charconv>
+#include <exception>
 #include <functional>
 #include <ios>
 #include <cmath>
@@ -63,14 +64,6 @@ std::optional<double> readFloat(const std::string& text)
     const auto r = std::from_chars(text.data(), end, v);
     if (r.ec == std::errc() && r.ptr == end && std::isfinite(v)) return v;
     return parseFloat(QString::fromUtf8(text.data(), qsizetype(text.size())));
-}
-
-// The table block of a root: the root itself when it is named TABLES in any
-// case, else its first child named exactly "tables".
-const Element* tableBlock(const Element& root)
-{
-    if (upperNameIs(root, "TABLES")) return &root;
-    return root.GetChild(unsigned(root.FindChild("tables")));
 }
 
 // The table's name as the database spells it; empty when there is no such table.
@@ -561,10 +554,10 @@ public:
     {
         const Frame& f = enter(e);
         switch (f.role) {
-        case Frame::Block: report(0, m_Run.blockChildren.at(m_Block++)); break;
+        case Frame::Block: report(0, counted(m_Run.blockChildren, m_Block++)); break;
         case Frame::Table: {
             m_Plan = m_Run.order.at(m_Table);
-            m_Total = m_Run.tableChildren.at(m_Table++);
+            m_Total = counted(m_Run.tableChildren, m_Table++);
             report(1, m_Total);
             // A table named twice in a file is emptied once, before its first rows.
             if (m_Run.mode == 0 && !m_Plan->emptied) {
@@ -600,12 +593,79 @@ private:
         if (!m_Import.report(m_Run, kind, count, index, total)) throw Stopped{};
     }
 
+    // The size the checking pass counted; only the progress reports need it,
+    // and an import without them has no checking pass of its own.
+    std::uint64_t counted(const std::vector<std::uint64_t>& sizes, std::size_t index) const
+    {
+        return m_Run.progress ? sizes.at(index) : 0;
+    }
+
     TableImport& m_Import;
     Run& m_Run;
     TablePlan* m_Plan = nullptr;
     std::uint64_t m_Total = 0;
     std::size_t m_Block = 0;
     std::size_t m_Table = 0;
+};
+
+// One reading that checks and writes together, for an import that reports
+// no progress (only the reports need each table's size before its rows, and
+// so a checking pass of its own). The checker sees each element before the
+// writer. Once either faults, the writing stops and the reading goes on only
+// to check, so the fault told is the one the two passes would tell: a
+// malformed file first, then the first fault of the check, then what the
+// writing met. The transaction is begun before the first write and is
+// committed only after a clean end; otherwise it rolls back and the tables
+// are as they were.
+class TableImport::OnePass : public VESKXmlParser::StreamSink {
+public:
+    OnePass(TableImport& import, Run& run, std::optional<db::Transaction>& tx)
+        : m_Checker(import, run), m_Writer(import, run), m_Run(run), m_Tx(tx)
+    {
+    }
+
+    bool KeepsTexts() const override { return true; }
+
+    void Opened(const Element& e) override
+    {
+        m_Checker.Opened(e);
+        write([&] { m_Writer.Opened(e); });
+    }
+
+    void Closed(const Element& e) override
+    {
+        m_Checker.Closed(e);
+        write([&] { m_Writer.Closed(e); });
+    }
+
+    // After the reading: false when the check failed (its reason is kept);
+    // rethrows what stopped the writing.
+    bool finish()
+    {
+        m_Checker.finish();
+        if (m_Checker.failed()) return false;
+        if (m_WriteFault) std::rethrow_exception(m_WriteFault);
+        return true;
+    }
+
+private:
+    template <class Step>
+    void write(Step&& step)
+    {
+        if (m_Checker.failed() || m_WriteFault) return;
+        try {
+            if (!m_Tx) m_Tx.emplace(*m_Run.target);
+            step();
+        } catch (...) {
+            m_WriteFault = std::current_exception();
+        }
+    }
+
+    Checker m_Checker;
+    Writer m_Writer;
+    Run& m_Run;
+    std::optional<db::Transaction>& m_Tx;
+    std::exception_ptr m_WriteFault;
 };
 
 TableImport::TableImport(db::Connection& database, db::Connection& projectDatabase, QString projectID)
@@ -661,7 +721,31 @@ bool TableImport::importWith(const QString& file, ImportKind kind, int mode, Tab
     m_Rows = 0;
     Run run{kind, mode, progress, kind == ImportKind::Project ? &m_ProjectDatabase : &m_Database, file, {}, {}, {},
             {}, 0};
+    // The insert statements end before the transaction does, on every way out.
+    struct EndStatements {
+        Run& run;
+        void operator()() const
+        {
+            for (auto& [name, plan] : run.plans) {
+                plan->lastNamed = nullptr;
+                plan->lastInsert = nullptr;
+                plan->inserts.clear();
+            }
+        }
+        ~EndStatements() { (*this)(); }
+    };
     try {
+        if (!progress) {
+            std::optional<db::Transaction> tx;
+            const EndStatements endStatements{run};
+            OnePass pass(*this, run, tx);
+            read(pass);
+            endStatements();
+            if (!pass.finish()) return false;
+            if (!tx) tx.emplace(*run.target);
+            tx->commit();
+            return true;
+        }
         {
             Checker checker(*this, run);
             read(checker);
@@ -669,6 +753,7 @@ bool TableImport::importWith(const QString& file, ImportKind kind, int mode, Tab
             if (checker.failed()) return false;
         }
         db::Transaction tx(*run.target);
+        const EndStatements endStatements{run};
         bool ok = true;
         try {
             Writer writer(*this, run);
@@ -676,12 +761,7 @@ bool TableImport::importWith(const QString& file, ImportKind kind, int mode, Tab
         } catch (const Stopped&) {
             ok = false;
         }
-        // Statements end before the transaction does.
-        for (auto& [name, plan] : run.plans) {
-            plan->lastNamed = nullptr;
-            plan->lastInsert = nullptr;
-            plan->inserts.clear();
-        }
+        endStatements();
         if (!ok) return false;
         tx.commit();
         return true;

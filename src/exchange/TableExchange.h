@@ -78,14 +78,18 @@ public:
     TableImport(db::Connection& database, db::Connection& projectDatabase, QString projectID);
 
     // Reads the file and writes its table blocks in one transaction. The file
-    // is read twice, element by element and never whole: first to check it,
-    // then to write it, so that memory stays small whatever its size.
+    // is read element by element and never whole, so that memory stays small
+    // whatever its size. With a progress receiver it is read twice: first to
+    // check it and count what each table holds, then to write it. Without one
+    // it is read once, checked as it is written; a fault found on the way
+    // undoes the transaction, so either way nothing is changed by a file that
+    // fails.
     // Mode 0 empties each table first, mode 3 appends; any other mode fails at
     // the first entry. The file must be of the given kind (root name, tables,
     // columns) and every number must read; otherwise, and when the progress
-    // receiver stops it, nothing is written and the result is false, with
-    // ErrorText saying why. A malformed or unreadable file is checked before
-    // anything is written, and no exception escapes: every failure is false
+    // receiver stops it, nothing is kept and the result is false, with
+    // ErrorText saying why. A malformed file is told as malformed whatever
+    // else is wrong with it, and no exception escapes: every failure is false
     // with its reason.
     bool ImportTableData(const std::string& fileName, ImportKind kind, int mode,
                          TableImportProgress* progress = nullptr);
@@ -104,6 +108,7 @@ private:
     struct Run;
     class Checker;
     class Writer;
+    class OnePass;
 
     // Both passes over the elements that read hands to its sink.
     bool importWith(const QString& file, ImportKind kind, int mode, TableImportProgress* progress,

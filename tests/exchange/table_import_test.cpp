@@ -280,6 +280,46 @@ TEST_F(TableImportTest, DatabaseErrorInTheMiddleUndoesEverything)
     EXPECT_EQ(rows(main, "SELECT Color FROM LKP_Color ORDER BY rowid"), QStringList({"Red", "Blue", "Plum"}));
 }
 
+// Without a progress receiver the file is read once, checked as it is
+// written; with one it is checked whole first. A file with two faults gets the
+// same answer either way: a malformed file first, then the check's first
+// fault, then what the writing met; and nothing is kept.
+TEST_F(TableImportTest, OneReadingOrTwoTellTheSameFault)
+{
+    main.execute("CREATE TRIGGER refuse BEFORE INSERT ON LKP_Color WHEN NEW.Color = 'Bad' "
+                 "BEGIN SELECT RAISE(ABORT, 'refused by the database'); END");
+    const std::string unknownColumn = table("LKP_Odour", entry(column("OdourID", "1") + column("Smell", "x")));
+    const std::string badNumber = table("LKP_Odour", entry(column("OdourID", "x")));
+    std::string truncated = file("tavo_lists", badNumber + colors({{5, "Ochre"}}));
+    truncated.resize(truncated.size() - 20);
+    struct Case {
+        const char* what;
+        int mode;
+        std::string bytes;
+    } cases[] = {
+        {"bad number, then an unknown column", 0, file("tavo_lists", badNumber + unknownColumn)},
+        {"refused row, then an unknown column", 0, file("tavo_lists", colors({{7, "Bad"}}) + unknownColumn)},
+        {"refused row, then a malformed end", 3,
+         file("tavo_lists", colors({{5, "Teal"}, {7, "Bad"}})) + "</x>"},
+        {"bad number, then a truncated file", 0, truncated},
+        {"mode the import refuses, then an unknown column", 1, file("tavo_lists", colors({{5, "Teal"}}) + unknownColumn)},
+        {"only a refused row", 3, file("tavo_lists", colors({{5, "Teal"}, {7, "Bad"}}))},
+    };
+    const QStringList before = dump();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = write(c.bytes);
+        EXPECT_FALSE(import.ImportTableData(path, ImportKind::Lists, c.mode));
+        const QString once = import.ErrorText();
+        EXPECT_EQ(dump(), before);
+        Recorder progress;
+        EXPECT_FALSE(import.ImportTableData(path, ImportKind::Lists, c.mode, &progress));
+        EXPECT_EQ(once, import.ErrorText());
+        EXPECT_FALSE(once.isEmpty());
+        EXPECT_EQ(dump(), before);
+    }
+}
+
 TEST_F(TableImportTest, SeventyThousandRowsAllArriveAndCountWithoutWrapping)
 {
     VESKXmlParser doc;
