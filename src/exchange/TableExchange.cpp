@@ -344,11 +344,28 @@ struct Frame {
     std::uint64_t children = 0;   // children seen so far
 };
 
-// Follows the structure as elements open and close; the import's two passes
-// act on it.
+// Follows the structure as elements open and close; the import's passes act
+// on it, each once an element's frame is pushed and once it is popped.
 class Structure : public VESKXmlParser::StreamSink {
+public:
+    void Opened(const Element& e) override { opened(e, enter(e)); }
+    void Closed(const Element& e) override
+    {
+        const Frame f = m_Frames.back();
+        m_Frames.pop_back();
+        closed(e, f);
+    }
+
+    virtual void opened(const Element& e, Frame& f) = 0;
+    virtual void closed(const Element& e, const Frame& f) = 0;
+
 protected:
-    std::vector<Frame> m_Frames;
+    Structure() : m_Frames(m_OwnFrames) {}
+    // Follows the frames of another reading that passes its elements on.
+    explicit Structure(std::vector<Frame>& shared) : m_Frames(shared) {}
+
+    std::vector<Frame> m_OwnFrames;
+    std::vector<Frame>& m_Frames;
 
     Frame* parent() { return m_Frames.size() >= 2 ? &m_Frames[m_Frames.size() - 2] : nullptr; }
 
@@ -419,8 +436,14 @@ struct Stopped {};
 class TableImport::Checker : public Structure {
 public:
     Checker(TableImport& import, Run& run) : m_Import(import), m_Run(run) {}
+    Checker(TableImport& import, Run& run, std::vector<Frame>& shared)
+        : Structure(shared), m_Import(import), m_Run(run)
+    {
+    }
 
     bool failed() const { return m_Failed; }
+    // The column of the column element checked last, -1 when it named none.
+    const int& column() const { return m_Column; }
 
     // Only a schedule file's check reads texts (its task and ScheduleIDs).
     bool KeepsTexts() const override { return m_Run.kind == ImportKind::Schedule; }
@@ -432,9 +455,8 @@ public:
         else if (m_Run.kind == ImportKind::Schedule && !m_ScheduleKnown) scheduleFrom(nullptr);
     }
 
-    void Opened(const Element& e) override
+    void opened(const Element& e, Frame& f) override
     {
-        Frame& f = enter(e);
         if (m_Failed) return;
         const bool firstRoot = m_Frames.size() == 1 && !m_RootSeen;
         if (firstRoot) {
@@ -457,10 +479,8 @@ public:
         if (f.role == Frame::Table) openTable(e);
     }
 
-    void Closed(const Element& e) override
+    void closed(const Element& e, const Frame& f) override
     {
-        const Frame f = m_Frames.back();
-        m_Frames.pop_back();
         if (!m_Failed) {
             if (f.role == Frame::Block) m_Run.blockChildren[m_BlockIndex++] = f.children;
             if (f.role == Frame::Table) m_Run.tableChildren.push_back(f.children);
@@ -516,10 +536,12 @@ private:
 
     void checkColumn(const Element& column)
     {
+        m_Column = -1;
         const std::string* columnName = attributeValue(column, kName);
         if (!columnName) return;
         const std::uint64_t entry = m_Frames[m_Frames.size() - 2].children;  // the entry's place in its table
         const int index = m_Plan->column(*columnName);
+        m_Column = index;
         if (index < 0)
             return fault("The table " + m_Plan->name + " has no column " + QString::fromUtf8(columnName->c_str()) +
                          " (entry " + QString::number(entry) + ").");
@@ -542,6 +564,7 @@ private:
     bool m_ScheduleSeen = false;
     TablePlan* m_Plan = nullptr;
     std::size_t m_BlockIndex = 0;
+    int m_Column = -1;
 };
 
 // The second pass: each table emptied (mode 0) when it begins, each entry
@@ -549,10 +572,14 @@ private:
 class TableImport::Writer : public Structure {
 public:
     Writer(TableImport& import, Run& run) : m_Import(import), m_Run(run) {}
-
-    void Opened(const Element& e) override
+    // Behind a checker on the same reading, whose column lookups it takes.
+    Writer(TableImport& import, Run& run, std::vector<Frame>& shared, const Checker& checker)
+        : Structure(shared), m_Import(import), m_Run(run), m_Checked(&checker)
     {
-        const Frame& f = enter(e);
+    }
+
+    void opened(const Element&, Frame& f) override
+    {
         switch (f.role) {
         case Frame::Block: report(0, counted(m_Run.blockChildren, m_Block++)); break;
         case Frame::Table: {
@@ -576,12 +603,11 @@ public:
         }
     }
 
-    void Closed(const Element& e) override
+    void closed(const Element& e, const Frame& f) override
     {
-        const Frame f = m_Frames.back();
-        m_Frames.pop_back();
-        if (f.role == Frame::EntryChild)
-            m_Import.ImportEntryField(*m_Plan, e, m_Run, m_Frames[m_Frames.size() - 2].children);
+        if (f.role == Frame::EntryChild && (!m_Checked || m_Checked->column() >= 0))
+            m_Import.ImportEntryField(*m_Plan, e, m_Run, m_Frames[m_Frames.size() - 2].children,
+                                      m_Checked ? m_Checked->column() : -1);
         if (f.role == Frame::Entry) m_Import.InsertEntry(*m_Plan, m_Run);
         if (f.role == Frame::Entry || f.role == Frame::TableChild)
             report(2, 0, m_Frames.back().children, m_Total);
@@ -602,6 +628,7 @@ private:
 
     TableImport& m_Import;
     Run& m_Run;
+    const Checker* m_Checked = nullptr;
     TablePlan* m_Plan = nullptr;
     std::uint64_t m_Total = 0;
     std::size_t m_Block = 0;
@@ -617,25 +644,23 @@ private:
 // writing met. The transaction is begun before the first write and is
 // committed only after a clean end; otherwise it rolls back and the tables
 // are as they were.
-class TableImport::OnePass : public VESKXmlParser::StreamSink {
+class TableImport::OnePass : public Structure {
 public:
     OnePass(TableImport& import, Run& run, std::optional<db::Transaction>& tx)
-        : m_Checker(import, run), m_Writer(import, run), m_Run(run), m_Tx(tx)
+        : m_Checker(import, run, m_Frames), m_Writer(import, run, m_Frames, m_Checker), m_Run(run), m_Tx(tx)
     {
     }
 
-    bool KeepsTexts() const override { return true; }
-
-    void Opened(const Element& e) override
+    void opened(const Element& e, Frame& f) override
     {
-        m_Checker.Opened(e);
-        write([&] { m_Writer.Opened(e); });
+        m_Checker.opened(e, f);
+        write([&] { m_Writer.opened(e, f); });
     }
 
-    void Closed(const Element& e) override
+    void closed(const Element& e, const Frame& f) override
     {
-        m_Checker.Closed(e);
-        write([&] { m_Writer.Closed(e); });
+        m_Checker.closed(e, f);
+        write([&] { m_Writer.closed(e, f); });
     }
 
     // After the reading: false when the check failed (its reason is kept);
@@ -791,12 +816,14 @@ void TableImport::ImportTableDataEntry(TablePlan&, Run& run)
                                  std::string(sourceFileName(__FILE__)));
 }
 
-void TableImport::ImportEntryField(TablePlan& plan, const Element& child, Run& run, std::uint64_t row)
+void TableImport::ImportEntryField(TablePlan& plan, const Element& child, Run& run, std::uint64_t row, int index)
 {
     using K = db::FieldKind;
-    const std::string* name = attributeValue(child, kName);
-    if (!name) return;
-    const int index = plan.column(*name);  // known to exist: checked before writing
+    if (index < 0) {
+        const std::string* name = attributeValue(child, kName);
+        if (!name) return;
+        index = plan.column(*name);  // known to exist: checked before writing
+    }
     const db::ColumnInfo& column = plan.columns[std::size_t(index)];
     const std::string& text = child.GetText();
     Cell& cell = plan.cells[std::size_t(index)];

@@ -115,8 +115,10 @@ private:
                     const std::function<void(VESKXmlParser::StreamSink&)>& read);
     void ImportTableDataEntry(TablePlan& plan, Run& run);
     // Keeps the value of one column element of the entry being written (row:
-    // the entry's place in its table, for the message of a bad number).
-    void ImportEntryField(TablePlan& plan, const VESKXmlParser::Element& column, Run& run, std::uint64_t row);
+    // the entry's place in its table, for the message of a bad number; index:
+    // its column when already known, else -1 to find it by its name).
+    void ImportEntryField(TablePlan& plan, const VESKXmlParser::Element& column, Run& run, std::uint64_t row,
+                          int index);
     void InsertEntry(TablePlan& plan, Run& run);
     bool report(Run& run, int kind, std::uint64_t count, std::uint64_t index = 0, std::uint64_t total = 0);
     bool fail(const QString& text);
