@@ -492,11 +492,14 @@ std::int64_t differingRows(const QString& source, const QString& target)
     return differing;
 }
 
-void importBeside(benchmark::State& state, ExportedFile& f, const QString& mainPath, bool roundTrip)
+void importBeside(benchmark::State& state, ExportedFile& f, const QString& mainPath, bool roundTrip,
+                  bool withProgress = false)
 {
     for (auto _ : state) {
         const QString target = f.freshTarget("imported.db");
-        const auto s = runChild({"import", f.file.toStdString(), target.toStdString(), mainPath.toStdString()});
+        std::vector<std::string> args{"import", f.file.toStdString(), target.toStdString(), mainPath.toStdString()};
+        if (withProgress) args.push_back("progress");
+        const auto s = runChild(args);
         const QString rawTarget = f.freshTarget("raw.db");
         const auto r = runChild({"raw-insert", f.source.toStdString(), rawTarget.toStdString()});
         if (s.size() < 4 || r.size() < 2 || s[3] != 1 || std::int64_t(s[2]) != f.rows) {
@@ -527,6 +530,19 @@ void BM_Import_120MB(benchmark::State& state)
 {
     ExportedFile f(ScaledProject::of(1), false);
     importBeside(state, f, ScaledProject::of(1).mainPath, true);
+}
+
+// As the program imports a project: with its progress window's reports.
+void BM_Import_60MB_WithProgress(benchmark::State& state)
+{
+    ExportedFile f(ScaledProject::of(1), true);
+    importBeside(state, f, ScaledProject::of(1).mainPath, true, true);
+}
+
+void BM_Import_120MB_WithProgress(benchmark::State& state)
+{
+    ExportedFile f(ScaledProject::of(1), false);
+    importBeside(state, f, ScaledProject::of(1).mainPath, true, true);
 }
 
 // Export then import of the ten-times project: the file round-trips.
@@ -633,6 +649,14 @@ void registerScaleBenchmarks()
     details->UseManualTime()->Unit(kMillisecond)->Iterations(large() ? 1 : 3);
     benchmark::RegisterBenchmark("BM_Import_60MB", BM_Import_60MB)->UseManualTime()->Unit(kMillisecond)->Iterations(1);
     benchmark::RegisterBenchmark("BM_Import_120MB", BM_Import_120MB)->UseManualTime()->Unit(kMillisecond)->Iterations(1);
+    benchmark::RegisterBenchmark("BM_Import_60MB_WithProgress", BM_Import_60MB_WithProgress)
+        ->UseManualTime()
+        ->Unit(kMillisecond)
+        ->Iterations(1);
+    benchmark::RegisterBenchmark("BM_Import_120MB_WithProgress", BM_Import_120MB_WithProgress)
+        ->UseManualTime()
+        ->Unit(kMillisecond)
+        ->Iterations(1);
     if (large()) {
         benchmark::RegisterBenchmark("BM_Import_1200MB_RoundTrip", BM_Import_1200MB_RoundTrip)
             ->UseManualTime()
@@ -703,8 +727,18 @@ int runChildMode(int argc, char** argv)
         main.open(arg(5));
         target.open(arg(4));
         TableImport import(main, target, kProjectID);
+        // The progress window's part: it takes every report and goes on.
+        struct Reports : TableImportProgress {
+            std::uint64_t seen = 0;
+            bool Report(const TableImportReport& r) override
+            {
+                seen += r.Kind == 2 ? 1 : 0;
+                return true;
+            }
+        } reports;
+        const bool withProgress = argc > 6 && std::string(argv[6]) == "progress";
         const auto t0 = Clock::now();
-        const bool ok = import.ImportTableData(argv[3], ImportKind::Project, 0);
+        const bool ok = import.ImportTableData(argv[3], ImportKind::Project, 0, withProgress ? &reports : nullptr);
         const auto t1 = Clock::now();
         if (!ok) std::fprintf(stderr, "%s\n", import.ErrorText().toStdString().c_str());
         if (std::getenv("TAVO_BENCH_VERBOSE")) {

@@ -4,7 +4,9 @@
 #include "lists/TAVOLists.h"
 #include "platform/text/Numbers.h"
 
+#include <atomic>
 #include <charconv>
+#include <condition_variable>
 #include <exception>
 #include <functional>
 #include <ios>
@@ -12,7 +14,9 @@
 #include <map>
 #include <optional>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -325,8 +329,6 @@ struct TableImport::Run {
     QString file;
     std::map<QString, std::unique_ptr<TablePlan>> plans;  // by upper-cased table name
     std::vector<TablePlan*> order;                        // one per table element, in file order
-    std::vector<std::uint64_t> blockChildren;             // children of each table block, in file order
-    std::vector<std::uint64_t> tableChildren;             // children of each table element, in file order
     std::int64_t scheduleID = 0;
 };
 
@@ -337,6 +339,7 @@ namespace {
 // named "tables" of any other root); tables (children of a block named TABLE
 // in any case); children of a table (entries when named ENTRY in any case);
 // and the children of entries (columns when they have a name attribute).
+// Blocks do not nest, nor do tables.
 struct Frame {
     enum Role { Root, Block, Table, TableChild, Entry, EntryChild, Other } role = Other;
     const Element* element = nullptr;
@@ -344,8 +347,8 @@ struct Frame {
     std::uint64_t children = 0;   // children seen so far
 };
 
-// Follows the structure as elements open and close; the import's passes act
-// on it, each once an element's frame is pushed and once it is popped.
+// Follows the structure as elements open and close; the import's readings
+// act on it, each once an element's frame is pushed and once it is popped.
 class Structure : public VESKXmlParser::StreamSink {
 public:
     void Opened(const Element& e) override { opened(e, enter(e)); }
@@ -423,19 +426,162 @@ void replay(const VESKXmlParser& document, VESKXmlParser::StreamSink& sink)
     }
 }
 
-// Thrown by the writing pass to stop the reading; the reason is already kept.
+// Thrown when the progress receiver stops the import; the reason is already kept.
 struct Stopped {};
+
+// The sizes the progress reports give before a block's or a table's rows:
+// the children of each table block and of each table, in file order, as a
+// reading of their own finds them alongside the import.
+struct Sizes {
+    std::mutex lock;
+    std::condition_variable grown;
+    std::vector<std::uint64_t> blocks;
+    std::vector<std::uint64_t> tables;
+    bool ended = false;                // the counting reading is over
+    std::atomic<bool> wanted{true};    // false once the import no longer needs them
+};
+
+// Counts the children of each block and table, keeping no text.
+class Counter : public Structure {
+public:
+    explicit Counter(Sizes& sizes) : m_Sizes(sizes) {}
+
+    struct Unwanted {};
+
+    bool KeepsTexts() const override { return false; }
+
+    void opened(const Element&, Frame&) override
+    {
+        if (!m_Sizes.wanted.load(std::memory_order_relaxed)) throw Unwanted{};
+    }
+
+    void closed(const Element&, const Frame& f) override
+    {
+        if (f.role != Frame::Block && f.role != Frame::Table) return;
+        {
+            const std::lock_guard<std::mutex> hold(m_Sizes.lock);
+            (f.role == Frame::Block ? m_Sizes.blocks : m_Sizes.tables).push_back(f.children);
+        }
+        m_Sizes.grown.notify_all();
+    }
+
+private:
+    Sizes& m_Sizes;
+};
+
+// The counting reading on a thread of its own, ended and joined however the
+// import ends.
+class Counting {
+public:
+    Counting(Sizes& sizes, const std::function<void(VESKXmlParser::StreamSink&)>& read)
+        : m_Sizes(sizes),
+          m_Thread([this, read] {
+              try {
+                  Counter counter(m_Sizes);
+                  read(counter);
+              } catch (...) {
+                  // A file the counting cannot read fails the import's own
+                  // reading too, and says why there.
+              }
+              {
+                  const std::lock_guard<std::mutex> hold(m_Sizes.lock);
+                  m_Sizes.ended = true;
+              }
+              m_Sizes.grown.notify_all();
+          })
+    {
+    }
+
+    ~Counting()
+    {
+        m_Sizes.wanted = false;
+        m_Thread.join();
+    }
+
+private:
+    Sizes& m_Sizes;
+    std::thread m_Thread;
+};
 
 }  // namespace
 
-// The first pass: everything that can be known before writing (the root, the
+// The progress reports of the import's reading, in order. Each waits for the
+// size it gives; until the counting reading has found it, the reports wait
+// in line and the writing goes on, up to a bound.
+class TableImport::Reports {
+public:
+    Reports(TableImport& import, Run& run, Sizes* sizes) : m_Import(import), m_Run(run), m_Sizes(sizes) {}
+
+    void block(std::size_t block) { add({0, block, 0}); }
+    void table(std::size_t table) { add({1, table, 0}); }
+    void child(std::size_t table, std::uint64_t index) { add({2, table, index}); }
+
+    // Gives every report still waiting, once its size is known.
+    void finish() { give(true); }
+
+private:
+    struct Waiting {
+        int kind;
+        std::size_t which;  // the block or the table
+        std::uint64_t index;
+    };
+    static constexpr std::size_t kMaxWaiting = 1 << 16;
+
+    void add(const Waiting& w)
+    {
+        if (!m_Sizes) return;
+        m_Waiting.push_back(w);
+        give(m_Waiting.size() >= kMaxWaiting);
+    }
+
+    void give(bool wait)
+    {
+        while (m_Next < m_Waiting.size()) {
+            const Waiting& w = m_Waiting[m_Next];
+            const std::vector<std::uint64_t>& known = w.kind == 0 ? m_Blocks : m_Tables;
+            if (w.which >= known.size() && !learn(w, wait)) break;
+            const std::uint64_t size = w.which < known.size() ? known[w.which] : 0;
+            ++m_Next;
+            const bool goOn = w.kind == 2 ? m_Import.report(m_Run, 2, 0, w.index, size)
+                                          : m_Import.report(m_Run, w.kind, size);
+            if (!goOn) throw Stopped{};
+        }
+        if (m_Next == m_Waiting.size()) {
+            m_Waiting.clear();
+            m_Next = 0;
+        }
+    }
+
+    // Takes in what the counting found since; false when the size of w is
+    // still unknown and not to be waited for.
+    bool learn(const Waiting& w, bool wait)
+    {
+        std::unique_lock<std::mutex> hold(m_Sizes->lock);
+        const auto known = [&] {
+            return m_Sizes->ended || w.which < (w.kind == 0 ? m_Sizes->blocks : m_Sizes->tables).size();
+        };
+        if (wait) m_Sizes->grown.wait(hold, known);
+        m_Blocks.insert(m_Blocks.end(), m_Sizes->blocks.begin() + std::ptrdiff_t(m_Blocks.size()),
+                        m_Sizes->blocks.end());
+        m_Tables.insert(m_Tables.end(), m_Sizes->tables.begin() + std::ptrdiff_t(m_Tables.size()),
+                        m_Sizes->tables.end());
+        return known();
+    }
+
+    TableImport& m_Import;
+    Run& m_Run;
+    Sizes* m_Sizes;
+    std::vector<Waiting> m_Waiting;
+    std::size_t m_Next = 0;
+    std::vector<std::uint64_t> m_Blocks;  // what this thread has taken in
+    std::vector<std::uint64_t> m_Tables;
+};
+
+// What can be known of the file before its rows are written (the root, the
 // tables and their kind, every column name, and for a schedule file every
-// ScheduleID), and the number of children of each block and table for the
-// progress reports. Only the first fault is kept; the reading goes on to the
-// end, so a malformed file is told as such whatever else is wrong with it.
+// ScheduleID), checked as the elements arrive. Only the first fault is kept.
 class TableImport::Checker : public Structure {
 public:
-    Checker(TableImport& import, Run& run) : m_Import(import), m_Run(run) {}
     Checker(TableImport& import, Run& run, std::vector<Frame>& shared)
         : Structure(shared), m_Import(import), m_Run(run)
     {
@@ -443,10 +589,7 @@ public:
 
     bool failed() const { return m_Failed; }
     // The column of the column element checked last, -1 when it named none.
-    const int& column() const { return m_Column; }
-
-    // Only a schedule file's check reads texts (its task and ScheduleIDs).
-    bool KeepsTexts() const override { return m_Run.kind == ImportKind::Schedule; }
+    int column() const { return m_Column; }
 
     // After the reading: the faults that only the end shows.
     void finish()
@@ -475,15 +618,12 @@ public:
         if (m_Frames.size() == 2 && m_InFirstRoot && !m_FirstChild) m_FirstChild = &e;
         if (m_Failed) return;
 
-        if (f.role == Frame::Block) m_Run.blockChildren.push_back(0);
         if (f.role == Frame::Table) openTable(e);
     }
 
     void closed(const Element& e, const Frame& f) override
     {
         if (!m_Failed) {
-            if (f.role == Frame::Block) m_Run.blockChildren[m_BlockIndex++] = f.children;
-            if (f.role == Frame::Table) m_Run.tableChildren.push_back(f.children);
             if (f.role == Frame::EntryChild) checkColumn(e);
             if (f.role == Frame::Entry && m_Run.kind == ImportKind::Schedule && !m_ScheduleSeen)
                 fault("Entry " + QString::number(m_Frames.back().children) + " of table " + m_Plan->name +
@@ -563,29 +703,26 @@ private:
     bool m_ScheduleKnown = false;
     bool m_ScheduleSeen = false;
     TablePlan* m_Plan = nullptr;
-    std::size_t m_BlockIndex = 0;
     int m_Column = -1;
 };
 
-// The second pass: each table emptied (mode 0) when it begins, each entry
-// written as soon as it ends, with the progress reports.
+// The writing, behind the checker on the same elements: each table emptied
+// (mode 0) when it begins, each entry written as soon as it ends, with the
+// progress reports.
 class TableImport::Writer : public Structure {
 public:
-    Writer(TableImport& import, Run& run) : m_Import(import), m_Run(run) {}
-    // Behind a checker on the same reading, whose column lookups it takes.
-    Writer(TableImport& import, Run& run, std::vector<Frame>& shared, const Checker& checker)
-        : Structure(shared), m_Import(import), m_Run(run), m_Checked(&checker)
+    Writer(TableImport& import, Run& run, std::vector<Frame>& shared, const Checker& checker, Reports& reports)
+        : Structure(shared), m_Import(import), m_Run(run), m_Checked(checker), m_Reports(reports)
     {
     }
 
     void opened(const Element&, Frame& f) override
     {
         switch (f.role) {
-        case Frame::Block: report(0, counted(m_Run.blockChildren, m_Block++)); break;
+        case Frame::Block: m_Reports.block(m_Block++); break;
         case Frame::Table: {
             m_Plan = m_Run.order.at(m_Table);
-            m_Total = counted(m_Run.tableChildren, m_Table++);
-            report(1, m_Total);
+            m_Reports.table(m_Table++);
             // A table named twice in a file is emptied once, before its first rows.
             if (m_Run.mode == 0 && !m_Plan->emptied) {
                 m_Run.target->execute("DELETE FROM " + db::quoteIdent(m_Plan->name));
@@ -605,49 +742,33 @@ public:
 
     void closed(const Element& e, const Frame& f) override
     {
-        if (f.role == Frame::EntryChild && (!m_Checked || m_Checked->column() >= 0))
-            m_Import.ImportEntryField(*m_Plan, e, m_Run, m_Frames[m_Frames.size() - 2].children,
-                                      m_Checked ? m_Checked->column() : -1);
+        if (f.role == Frame::EntryChild && m_Checked.column() >= 0)
+            m_Import.ImportEntryField(*m_Plan, e, m_Run, m_Frames[m_Frames.size() - 2].children, m_Checked.column());
         if (f.role == Frame::Entry) m_Import.InsertEntry(*m_Plan, m_Run);
-        if (f.role == Frame::Entry || f.role == Frame::TableChild)
-            report(2, 0, m_Frames.back().children, m_Total);
+        if (f.role == Frame::Entry || f.role == Frame::TableChild) m_Reports.child(m_Table - 1, m_Frames.back().children);
     }
 
 private:
-    void report(int kind, std::uint64_t count, std::uint64_t index = 0, std::uint64_t total = 0)
-    {
-        if (!m_Import.report(m_Run, kind, count, index, total)) throw Stopped{};
-    }
-
-    // The size the checking pass counted; only the progress reports need it,
-    // and an import without them has no checking pass of its own.
-    std::uint64_t counted(const std::vector<std::uint64_t>& sizes, std::size_t index) const
-    {
-        return m_Run.progress ? sizes.at(index) : 0;
-    }
-
     TableImport& m_Import;
     Run& m_Run;
-    const Checker* m_Checked = nullptr;
+    const Checker& m_Checked;
+    Reports& m_Reports;
     TablePlan* m_Plan = nullptr;
-    std::uint64_t m_Total = 0;
     std::size_t m_Block = 0;
     std::size_t m_Table = 0;
 };
 
-// One reading that checks and writes together, for an import that reports
-// no progress (only the reports need each table's size before its rows, and
-// so a checking pass of its own). The checker sees each element before the
+// The one reading of the file: the checker sees each element before the
 // writer. Once either faults, the writing stops and the reading goes on only
-// to check, so the fault told is the one the two passes would tell: a
-// malformed file first, then the first fault of the check, then what the
-// writing met. The transaction is begun before the first write and is
-// committed only after a clean end; otherwise it rolls back and the tables
-// are as they were.
+// to check, so the fault told is, in this order: a malformed file, the first
+// fault of the check, what the writing met. The transaction is begun before
+// the first write and committed only after a clean end; otherwise it rolls
+// back and the tables are as they were. A stop asked by the progress
+// receiver ends the reading at once.
 class TableImport::OnePass : public Structure {
 public:
-    OnePass(TableImport& import, Run& run, std::optional<db::Transaction>& tx)
-        : m_Checker(import, run, m_Frames), m_Writer(import, run, m_Frames, m_Checker), m_Run(run), m_Tx(tx)
+    OnePass(TableImport& import, Run& run, Reports& reports, std::optional<db::Transaction>& tx)
+        : m_Checker(import, run, m_Frames), m_Writer(import, run, m_Frames, m_Checker, reports), m_Run(run), m_Tx(tx)
     {
     }
 
@@ -681,6 +802,8 @@ private:
         try {
             if (!m_Tx) m_Tx.emplace(*m_Run.target);
             step();
+        } catch (const Stopped&) {
+            throw;
         } catch (...) {
             m_WriteFault = std::current_exception();
         }
@@ -724,8 +847,9 @@ bool TableImport::ImportTableData(const std::string& fileName, ImportKind kind, 
                                   TableImportProgress* progress)
 {
     const QString file = QString::fromUtf8(fileName.c_str());
-    VESKXmlParser reader;
-    return importWith(file, kind, mode, progress, [&](VESKXmlParser::StreamSink& sink) {
+    // Each reading has a reader of its own: the counting one runs alongside.
+    return importWith(file, kind, mode, progress, [&fileName](VESKXmlParser::StreamSink& sink) {
+        VESKXmlParser reader;
         if (!reader.Stream(fileName, sink)) throw std::ios_base::failure("unreadable");
     });
 }
@@ -735,7 +859,7 @@ bool TableImport::ImportDocument(const VESKXmlParser& document, ImportKind kind,
 {
     const QString file = QString::fromUtf8(document.GetFileName().c_str());
     return importWith(file, kind, mode, progress,
-                      [&](VESKXmlParser::StreamSink& sink) { replay(document, sink); });
+                      [&document](VESKXmlParser::StreamSink& sink) { replay(document, sink); });
 }
 
 bool TableImport::importWith(const QString& file, ImportKind kind, int mode, TableImportProgress* progress,
@@ -744,8 +868,7 @@ bool TableImport::importWith(const QString& file, ImportKind kind, int mode, Tab
     m_Error.clear();
     m_Cancelled = false;
     m_Rows = 0;
-    Run run{kind, mode, progress, kind == ImportKind::Project ? &m_ProjectDatabase : &m_Database, file, {}, {}, {},
-            {}, 0};
+    Run run{kind, mode, progress, kind == ImportKind::Project ? &m_ProjectDatabase : &m_Database, file, {}, {}, 0};
     // The insert statements end before the transaction does, on every way out.
     struct EndStatements {
         Run& run;
@@ -760,35 +883,23 @@ bool TableImport::importWith(const QString& file, ImportKind kind, int mode, Tab
         ~EndStatements() { (*this)(); }
     };
     try {
-        if (!progress) {
-            std::optional<db::Transaction> tx;
-            const EndStatements endStatements{run};
-            OnePass pass(*this, run, tx);
-            read(pass);
-            endStatements();
-            if (!pass.finish()) return false;
-            if (!tx) tx.emplace(*run.target);
-            tx->commit();
-            return true;
-        }
-        {
-            Checker checker(*this, run);
-            read(checker);
-            checker.finish();
-            if (checker.failed()) return false;
-        }
-        db::Transaction tx(*run.target);
+        Sizes sizes;
+        std::optional<Counting> counting;
+        if (progress) counting.emplace(sizes, read);
+        Reports reports(*this, run, progress ? &sizes : nullptr);
+        std::optional<db::Transaction> tx;
         const EndStatements endStatements{run};
-        bool ok = true;
+        OnePass pass(*this, run, reports, tx);
         try {
-            Writer writer(*this, run);
-            read(writer);
+            read(pass);
+            if (!pass.finish()) return false;
+            reports.finish();
         } catch (const Stopped&) {
-            ok = false;
+            return false;
         }
         endStatements();
-        if (!ok) return false;
-        tx.commit();
+        if (!tx) tx.emplace(*run.target);
+        tx->commit();
         return true;
     } catch (const std::ios_base::failure&) {
         return fail("The file " + file + " cannot be read.");

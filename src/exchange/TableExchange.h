@@ -78,12 +78,11 @@ public:
     TableImport(db::Connection& database, db::Connection& projectDatabase, QString projectID);
 
     // Reads the file and writes its table blocks in one transaction. The file
-    // is read element by element and never whole, so that memory stays small
-    // whatever its size. With a progress receiver it is read twice: first to
-    // check it and count what each table holds, then to write it. Without one
-    // it is read once, checked as it is written; a fault found on the way
-    // undoes the transaction, so either way nothing is changed by a file that
-    // fails.
+    // is read once, element by element and never whole, so that memory stays
+    // small whatever its size: each entry is checked and written as it ends,
+    // and a fault found on the way undoes the transaction. With a progress
+    // receiver a second reading, on a thread of its own, counts what each
+    // block and table holds, which the reports give before their rows.
     // Mode 0 empties each table first, mode 3 appends; any other mode fails at
     // the first entry. The file must be of the given kind (root name, tables,
     // columns) and every number must read; otherwise, and when the progress
@@ -109,8 +108,10 @@ private:
     class Checker;
     class Writer;
     class OnePass;
+    class Reports;
 
-    // Both passes over the elements that read hands to its sink.
+    // The import of the elements that read hands to its sink (read may be
+    // called twice at once, for the counting reading).
     bool importWith(const QString& file, ImportKind kind, int mode, TableImportProgress* progress,
                     const std::function<void(VESKXmlParser::StreamSink&)>& read);
     void ImportTableDataEntry(TablePlan& plan, Run& run);

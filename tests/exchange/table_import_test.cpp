@@ -280,11 +280,11 @@ TEST_F(TableImportTest, DatabaseErrorInTheMiddleUndoesEverything)
     EXPECT_EQ(rows(main, "SELECT Color FROM LKP_Color ORDER BY rowid"), QStringList({"Red", "Blue", "Plum"}));
 }
 
-// Without a progress receiver the file is read once, checked as it is
-// written; with one it is checked whole first. A file with two faults gets the
-// same answer either way: a malformed file first, then the check's first
-// fault, then what the writing met; and nothing is kept.
-TEST_F(TableImportTest, OneReadingOrTwoTellTheSameFault)
+// The file is checked as it is written, and with a progress receiver counted
+// by a second reading alongside. A file with two faults gets the same answer
+// either way: a malformed file first, then the check's first fault, then what
+// the writing met; and nothing is kept.
+TEST_F(TableImportTest, WithOrWithoutProgressTheFirstFaultIsTold)
 {
     main.execute("CREATE TRIGGER refuse BEFORE INSERT ON LKP_Color WHEN NEW.Color = 'Bad' "
                  "BEGIN SELECT RAISE(ABORT, 'refused by the database'); END");
