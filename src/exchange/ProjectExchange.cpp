@@ -95,14 +95,35 @@ ExchangeResult failed(const QString& step, const QString& why)
 
 ExchangeResult ExportProject(db::Connection& projectDatabase, const TAVO_Project& header, const QString& path)
 {
-    VESKXmlParser doc;
-    Element* root = doc.OpenElement("project");
+    // The header is held; the tables go out row by row as they are read, so
+    // a project of any size is written without holding it.
+    VESKXmlParser heads;
+    Element* root = heads.OpenElement("project");
     for (const auto& [name, text] : headerTexts(header)) root->AddChild(name)->SetText(utf8(text));
     Element* block = root->AddChild("tables");
     QString error;
-    for (const char* table : kProjectTables)
-        if (!ExportTable(projectDatabase, table, block, &error)) return {false, error};
-    return saveExchangeDocument(doc, path);
+    ExchangeResult r;
+    try {
+        // One state of the database for the whole file.
+        db::ReadTransaction read(projectDatabase);
+        r = saveStreamedExchangeFile(path, [&](const std::string& fileName) {
+            return heads.SaveStreamed(fileName, [&](XmlStreamWriter& out) {
+                if (!out.Open(*root)) return false;
+                for (int i = 0; i + 1 < root->GetChildCount(); ++i)
+                    if (!out.Write(*root->GetChild(unsigned(i)))) return false;
+                if (!out.Open(*block)) return false;
+                for (const char* table : kProjectTables)
+                    if (!ExportTable(projectDatabase, table, out, &error)) return false;
+                out.Close();
+                out.Close();
+                return true;
+            });
+        });
+    } catch (const db::DbError& e) {
+        return {false, QString::fromUtf8(e.what())};
+    }
+    if (!r && !error.isEmpty()) return {false, error};
+    return r;
 }
 
 QString withXmlExtension(const QString& chosen)

@@ -21,8 +21,9 @@ namespace tavo {
 // ---------------------------------------------------------------- export
 
 // Writes the project file of header with every row of the project tables of
-// projectDatabase. A file already at path is replaced only when the whole
-// document was written.
+// projectDatabase, row by row as they are read (in one read transaction), so
+// that a project of any size is written. A file already at path is replaced
+// only when the whole document was written.
 ExchangeResult ExportProject(db::Connection& projectDatabase, const TAVO_Project& header, const QString& path);
 
 // The chosen file name, with ".xml" appended unless it holds ".xml" or ".XML".

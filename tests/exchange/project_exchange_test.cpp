@@ -354,6 +354,20 @@ TEST_F(ProjectFileShapesTest, TheStreamedHeaderSaysWhatTheWholeDocumentSays)
     EXPECT_EQ(ReadProjectFileHeader(missing, none).text, "Reading the file failed.\n\nCan not read " + missing + ".");
 }
 
+// The export writes row by row; the file is byte for byte what the document
+// writer makes of the same tree.
+TEST_F(ProjectFileShapesTest, TheExportIsWhatTheDocumentWriterWrites)
+{
+    VESKXmlParser doc;
+    ASSERT_TRUE(doc.Load(QFile::encodeName(exported()).toStdString()));
+    std::string rewritten;
+    ASSERT_TRUE(doc.WriteToString(rewritten));
+    EXPECT_EQ(QByteArray::fromStdString(rewritten), good);
+    ASSERT_EQ(doc.GetElement(0)->GetChildCount(), 31);
+    EXPECT_EQ(doc.GetElement(0)->GetChild(30)->GetName(), "tables");
+    EXPECT_EQ(doc.GetElement(0)->GetChild(30)->GetChildCount(), int(kProjectTables.size()));
+}
+
 TEST_F(ProjectFileShapesTest, HeaderAfterTheTablesImportsAndBrokenFilesLeaveNothing)
 {
     const ExchangeResult r = ImportProject(mainDb, dir.path(), headers, write("last.xml", headerLast()));
