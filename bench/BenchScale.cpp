@@ -620,8 +620,10 @@ void BM_Import_Generated300MB(benchmark::State& state)
 // writes it (some 120 MB, and 1.2 GB for the ten-times project): the header
 // read through, then the tables, into a
 // new project database and its Projects row, in a process of its own, with
-// its peak memory beside the file's size; the header reading alone, and the
-// raw insert of the same rows.
+// its peak memory beside the file's size; the header reading alone, the raw
+// insert of the same rows, and the rows that did not come back as they were
+// (1: the benchmark project has no attributes row, and the import writes one
+// from the header).
 void BM_ProjectImport(benchmark::State& state)
 {
     ScaledProject& p = ScaledProject::of(int(state.range(0)));
@@ -663,6 +665,8 @@ void BM_ProjectImport(benchmark::State& state)
         state.counters["peak_MB"] = s[1] / 1024;
         state.counters["header_s"] = h[0];
         state.counters["header_peak_MB"] = h[1] / 1024;
+        state.counters["differing_rows"] = double(
+            differingRows(p.path, folder + "/Projects/" + kProjectID + "_PN_" + kProjectName + ".db"));
     }
     state.counters["file_MB"] = megabytes;
 }
