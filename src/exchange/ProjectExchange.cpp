@@ -259,7 +259,8 @@ ExchangeResult ReadProjectFileHeader(const QString& path, TAVO_Project& header)
     } catch (const std::bad_alloc&) {
         return failed("Reading the file failed.", QString("There is not enough memory to read %1.").arg(path));
     }
-    if (ExchangeResult r = ReadProjectHeader(kept, header); !r) return failed("Reading the project header failed.", r.text);
+    if (ExchangeResult r = ReadProjectHeader(kept, header); !r)
+        return failed("Reading the project header failed.", r.text);
     return {true, {}};
 }
 

@@ -166,7 +166,8 @@ ExchangeResult saveExchangeDocument(VESKXmlParser& document, const QString& path
         qint64(VESKXmlParser::kMaxFileSize));
 }
 
-ExchangeResult saveStreamedExchangeFile(const QString& path, const std::function<bool(const std::string& fileName)>& write)
+ExchangeResult saveStreamedExchangeFile(const QString& path,
+                                        const std::function<bool(const std::string& fileName)>& write)
 {
     return writeBesideTarget(path, write, std::nullopt);
 }

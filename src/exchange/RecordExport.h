@@ -62,6 +62,7 @@ ExchangeResult saveExchangeDocument(VESKXmlParser& document, const QString& path
 // As saveExchangeDocument for a document written piece by piece by write
 // (handed the temporary file's name; false when it failed, and the caller
 // knows why), and of any size: for files that the import reads streamed.
-ExchangeResult saveStreamedExchangeFile(const QString& path, const std::function<bool(const std::string& fileName)>& write);
+ExchangeResult saveStreamedExchangeFile(const QString& path,
+                                        const std::function<bool(const std::string& fileName)>& write);
 
 }  // namespace tavo

@@ -200,8 +200,9 @@ TEST_F(IncomingCommandsTest, AProjectFromFtpIsImportedUnderTheNameItsFileGivesAn
     const std::vector<QString> texts = prompt.texts();
     ASSERT_EQ(texts.size(), 2u);
     EXPECT_EQ(std::count(texts.begin(), texts.end(), "The project: Quay has been imported."), 1);
-    const auto broken = std::find_if(texts.begin(), texts.end(),
-                                     [](const QString& t) { return t.startsWith("Unable to import the project file: "); });
+    const auto broken = std::find_if(texts.begin(), texts.end(), [](const QString& t) {
+        return t.startsWith("Unable to import the project file: ");
+    });
     ASSERT_NE(broken, texts.end());
     EXPECT_TRUE(broken->contains("99_Project_R.xml\n\nReading the file failed.")) << broken->toStdString();
     ASSERT_EQ(c.ProjectHeaders.size(), before + 1);
