@@ -12,6 +12,7 @@
 
 #include "data/Project.h"
 #include "data/SampleList.h"
+#include "exchange/ProjectExchange.h"
 #include "exchange/TableExchange.h"
 #include "exchange/XmlParserElement.h"
 #include "platform/db/Schema.h"
@@ -629,6 +630,86 @@ void BM_Import_Generated300MB(benchmark::State& state)
     state.counters["rows"] = double(rows);
 }
 
+// ------------------------------------------------------------ project import
+
+// File > Import > Project of the season's project as File > Export > Project
+// writes it (some 120 MB, and 1.2 GB for the ten-times project): the header
+// read through, then the tables, into a
+// new project database and its Projects row, in a process of its own, with
+// its peak memory beside the file's size; the header reading alone, the raw
+// insert of the same rows, and the rows that did not come back as they were
+// (1: the benchmark project has no attributes row, and the import writes one
+// from the header).
+void BM_ProjectImport(benchmark::State& state)
+{
+    ScaledProject& p = ScaledProject::of(int(state.range(0)));
+    QTemporaryDir dir;
+    const QString file = dir.filePath("Project_BENCH.xml");
+    TAVO_Project header = benchHeader();
+    header.Client = "Benchmark client";
+    header.ClientID = "C1";
+    header.Status = "Active";
+    {
+        db::Connection c;
+        c.open(p.path);
+        if (const ExchangeResult r = ExportProject(c, header, file); !r) {
+            state.SkipWithError(r.text.toStdString().c_str());
+            return;
+        }
+    }
+    const double megabytes = double(QFileInfo(file).size()) / 1e6;
+    const QString folder = dir.filePath("install");
+    for (auto _ : state) {
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        db::createDatabase(folder + "/tavo_field.db", db::SchemaKind::Main);
+        db::createDatabase(folder + "/BlankVESKProject.db", db::SchemaKind::Project);
+        const auto s = runChild({"project-import", file.toStdString(), folder.toStdString()});
+        const auto h = runChild({"project-header", file.toStdString()});
+        const QString rawTarget = dir.filePath("raw.db");
+        QFile::remove(rawTarget);
+        db::createDatabase(rawTarget, db::SchemaKind::Project);
+        const auto r = runChild({"raw-insert", p.path.toStdString(), rawTarget.toStdString()});
+        if (s.size() < 3 || s[2] != 1 || h.size() < 3 || h[2] != 1 || r.size() < 2) {
+            state.SkipWithError("the project import failed");
+            break;
+        }
+        state.SetIterationTime(s[0]);
+        state.counters["store_s"] = s[0];
+        state.counters["raw_s"] = r[0];
+        state.counters["vs_raw"] = s[0] / r[0];
+        state.counters["peak_MB"] = s[1] / 1024;
+        state.counters["header_s"] = h[0];
+        state.counters["header_peak_MB"] = h[1] / 1024;
+        state.counters["differing_rows"] = double(
+            differingRows(p.path, folder + "/Projects/" + kProjectID + "_PN_" + kProjectName + ".db"));
+    }
+    state.counters["file_MB"] = megabytes;
+}
+
+// The child modes of the project import: time, peak memory (KB), 1 when it
+// worked.
+int runProjectImportChild(const std::string& mode, const QString& file, const QString& folder)
+{
+    if (mode == "project-import") {
+        db::Connection main;
+        main.open(folder + "/tavo_field.db");
+        std::vector<TAVO_Project> headers;
+        const auto t0 = Clock::now();
+        const ExchangeResult r = ImportProject(main, folder, headers, file);
+        const auto t1 = Clock::now();
+        if (!r) std::fprintf(stderr, "%s\n", r.text.toStdString().c_str());
+        std::printf("%.6f %ld %d\n", seconds(t0, t1), peakKB(), r ? 1 : 0);
+        return 0;
+    }
+    TAVO_Project header;
+    const auto t0 = Clock::now();
+    const ExchangeResult r = ReadProjectFileHeader(file, header);
+    const auto t1 = Clock::now();
+    std::printf("%.6f %ld %d\n", seconds(t0, t1), peakKB(), r && header.ProjectID == kProjectID ? 1 : 0);
+    return 0;
+}
+
 }  // namespace
 
 namespace tavo::bench {
@@ -657,6 +738,9 @@ void registerScaleBenchmarks()
         ->UseManualTime()
         ->Unit(kMillisecond)
         ->Iterations(1);
+    auto* projectImport = benchmark::RegisterBenchmark("BM_ProjectImport", BM_ProjectImport)->Arg(1);
+    if (large()) projectImport->Arg(10);
+    projectImport->UseManualTime()->Unit(kMillisecond)->Iterations(1);
     if (large()) {
         benchmark::RegisterBenchmark("BM_Import_1200MB_RoundTrip", BM_Import_1200MB_RoundTrip)
             ->UseManualTime()
@@ -752,6 +836,7 @@ int runChildMode(int argc, char** argv)
                     static_cast<unsigned long long>(import.RowsWritten()), ok ? 1 : 0);
         return 0;
     }
+    if (mode == "project-import" || mode == "project-header") return runProjectImportChild(mode, arg(3), arg(4));
     if (mode == "raw-insert") {
         const auto t0 = Clock::now();
         rawInsert(arg(3), arg(4));

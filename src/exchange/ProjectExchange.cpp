@@ -11,7 +11,10 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <new>
 #include <stdexcept>
+#include <string>
+#include <unordered_set>
 
 namespace tavo {
 
@@ -92,14 +95,35 @@ ExchangeResult failed(const QString& step, const QString& why)
 
 ExchangeResult ExportProject(db::Connection& projectDatabase, const TAVO_Project& header, const QString& path)
 {
-    VESKXmlParser doc;
-    Element* root = doc.OpenElement("project");
+    // The header is held; the tables go out row by row as they are read, so
+    // a project of any size is written without holding it.
+    VESKXmlParser heads;
+    Element* root = heads.OpenElement("project");
     for (const auto& [name, text] : headerTexts(header)) root->AddChild(name)->SetText(utf8(text));
     Element* block = root->AddChild("tables");
     QString error;
-    for (const char* table : kProjectTables)
-        if (!ExportTable(projectDatabase, table, block, &error)) return {false, error};
-    return saveExchangeDocument(doc, path);
+    ExchangeResult r;
+    try {
+        // One state of the database for the whole file.
+        db::ReadTransaction read(projectDatabase);
+        r = saveStreamedExchangeFile(path, [&](const std::string& fileName) {
+            return heads.SaveStreamed(fileName, [&](XmlStreamWriter& out) {
+                if (!out.Open(*root)) return false;
+                for (int i = 0; i + 1 < root->GetChildCount(); ++i)
+                    if (!out.Write(*root->GetChild(unsigned(i)))) return false;
+                if (!out.Open(*block)) return false;
+                for (const char* table : kProjectTables)
+                    if (!ExportTable(projectDatabase, table, out, &error)) return false;
+                out.Close();
+                out.Close();
+                return true;
+            });
+        });
+    } catch (const db::DbError& e) {
+        return {false, QString::fromUtf8(e.what())};
+    }
+    if (!r && !error.isEmpty()) return {false, error};
+    return r;
 }
 
 QString withXmlExtension(const QString& chosen)
@@ -190,6 +214,56 @@ ExchangeResult ReadProjectHeader(const VESKXmlParser& document, TAVO_Project& h)
     return {true, {}};
 }
 
+namespace {
+
+// Keeps what the header needs of a streamed project file: the first root
+// under its name, with a copy of each of its direct children (name and text,
+// the first of each name); the tables block goes by.
+class HeaderSink final : public VESKXmlParser::StreamSink {
+public:
+    explicit HeaderSink(VESKXmlParser& header) : m_Header(header) {}
+
+    void Opened(const Element& e) override
+    {
+        if (e.GetLevel() == 0 && m_Roots++ == 0) m_Root = m_Header.OpenElement(e.GetName());
+    }
+
+    void Closed(const Element& e) override
+    {
+        if (e.GetLevel() != 1 || m_Roots != 1 || !m_Root) return;
+        if (!m_Names.insert(e.GetName()).second) return;
+        Element* child = m_Root->AddChild(e.GetName());
+        if (!child) throw std::bad_alloc();
+        child->SetText(e.GetText());
+    }
+
+private:
+    VESKXmlParser& m_Header;
+    Element* m_Root = nullptr;
+    int m_Roots = 0;
+    std::unordered_set<std::string> m_Names;
+};
+
+}  // namespace
+
+ExchangeResult ReadProjectFileHeader(const QString& path, TAVO_Project& header)
+{
+    VESKXmlParser kept;
+    try {
+        VESKXmlParser reader;
+        HeaderSink sink(kept);
+        if (!reader.Stream(QFile::encodeName(path).toStdString(), sink))
+            return failed("Reading the file failed.", QString("Can not read %1.").arg(path));
+    } catch (const VESKXmlParserError& e) {
+        return failed("Reading the file failed.", QString::fromUtf8(e.what()));
+    } catch (const std::bad_alloc&) {
+        return failed("Reading the file failed.", QString("There is not enough memory to read %1.").arg(path));
+    }
+    if (ExchangeResult r = ReadProjectHeader(kept, header); !r)
+        return failed("Reading the project header failed.", r.text);
+    return {true, {}};
+}
+
 ConflictAnswer checkConflictAnswer(const QString& id, const QString& name, const std::vector<TAVO_Project>& headers)
 {
     if (id.isEmpty() || name.isEmpty()) return ConflictAnswer::Incomplete;
@@ -201,16 +275,11 @@ ConflictAnswer checkConflictAnswer(const QString& id, const QString& name, const
 ExchangeResult ImportProject(db::Connection& mainDatabase, const QString& databaseFolder,
                              std::vector<TAVO_Project>& headers, const QString& path, const ProjectImportSteps& steps)
 {
-    // 1. Read the file and its header; nothing is made before both are sound.
-    VESKXmlParser doc;
-    try {
-        if (!doc.Load(QFile::encodeName(path).toStdString()))
-            return failed("Reading the file failed.", QString("Can not read %1.").arg(path));
-    } catch (const VESKXmlParserError& e) {
-        return failed("Reading the file failed.", QString::fromUtf8(e.what()));
-    }
+    // 1. Read the file through and its header; nothing is made before both
+    // are sound. The tables are read again, entry by entry, once the
+    // project database is made.
     TAVO_Project header;
-    if (ExchangeResult r = ReadProjectHeader(doc, header); !r) return failed("Reading the project header failed.", r.text);
+    if (ExchangeResult r = ReadProjectFileHeader(path, header); !r) return r;
 
     // 2. A taken ID is made new through the conflict dialog.
     const auto taken = [&headers](const QString& id) {
@@ -238,7 +307,8 @@ ExchangeResult ImportProject(db::Connection& mainDatabase, const QString& databa
         QString tableError;
         const auto fill = [&](db::Connection& project) {
             TableImport import(mainDatabase, project, header.ProjectID);
-            if (!import.ImportDocument(doc, ImportKind::Project, 0, steps.progress)) {
+            if (!import.ImportTableData(QFile::encodeName(path).toStdString(), ImportKind::Project, 0,
+                                        steps.progress)) {
                 tableError = import.ErrorText();
                 throw std::runtime_error(tableError.toStdString());
             }

@@ -21,8 +21,9 @@ namespace tavo {
 // ---------------------------------------------------------------- export
 
 // Writes the project file of header with every row of the project tables of
-// projectDatabase. A file already at path is replaced only when the whole
-// document was written.
+// projectDatabase, row by row as they are read (in one read transaction), so
+// that a project of any size is written. A file already at path is replaced
+// only when the whole document was written.
 ExchangeResult ExportProject(db::Connection& projectDatabase, const TAVO_Project& header, const QString& path);
 
 // The chosen file name, with ".xml" appended unless it holds ".xml" or ".XML".
@@ -43,6 +44,15 @@ ExchangeResult SendProject(db::Connection& projectDatabase, const TAVO_Project& 
 // datemodified are required, address to postalcode optional. False (with
 // text) for another root or a missing or unreadable element.
 ExchangeResult ReadProjectHeader(const VESKXmlParser& document, TAVO_Project& header);
+
+// The same for the project file at path, without holding its document: the
+// file is read to its end element by element, and only the first root's name
+// and the texts of its direct children are kept (the first of each name), so
+// memory stays small whatever the size of the tables. False when the file
+// cannot be read or is malformed ("Reading the file failed.") or when its
+// header is not sound ("Reading the project header failed."), the step's text
+// followed by the reason.
+ExchangeResult ReadProjectFileHeader(const QString& path, TAVO_Project& header);
 
 // The outcome of the project-ID conflict dialog: the new ID and name, or
 // nullopt for Cancel.

@@ -132,7 +132,12 @@ std::optional<QString> localExchangePath(const QString& datastore, const QString
     return pathInside(folder, fileName);
 }
 
-ExchangeResult saveExchangeDocument(VESKXmlParser& document, const QString& path)
+namespace {
+
+// Writes through a temporary file beside the target, renamed over it once
+// whole; a file larger than limit bytes (when given) is refused.
+ExchangeResult writeBesideTarget(const QString& path, const std::function<bool(const std::string& fileName)>& write,
+                                 std::optional<qint64> limit)
 {
     const QFileInfo target(path);
     if (!target.dir().exists()) return {false, QString("The folder %1 does not exist.").arg(target.absolutePath())};
@@ -141,15 +146,30 @@ ExchangeResult saveExchangeDocument(VESKXmlParser& document, const QString& path
     if (!reserve.open()) return {false, QString("Can not write into %1.").arg(target.absolutePath())};
     const QString temp = reserve.fileName();
     reserve.close();
-    if (!document.Save(QFile::encodeName(temp).toStdString())) return {false, QString("Can not write %1.").arg(path)};
-    if (QFileInfo(temp).size() > qint64(VESKXmlParser::kMaxFileSize))
+    if (!write(QFile::encodeName(temp).toStdString())) return {false, QString("Can not write %1.").arg(path)};
+    if (limit && QFileInfo(temp).size() > *limit)
         return {false, QString("The file would be larger than %1 MB, more than an import reads back; "
                                "nothing was written.")
-                           .arg(VESKXmlParser::kMaxFileSize / (1024 * 1024))};
+                           .arg(*limit / (1024 * 1024))};
     if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) != 0)
         return {false, QString("Can not write %1.").arg(path)};
     reserve.setAutoRemove(false);
     return {true, {}};
+}
+
+}  // namespace
+
+ExchangeResult saveExchangeDocument(VESKXmlParser& document, const QString& path)
+{
+    return writeBesideTarget(
+        path, [&](const std::string& fileName) { return document.Save(fileName); },
+        qint64(VESKXmlParser::kMaxFileSize));
+}
+
+ExchangeResult saveStreamedExchangeFile(const QString& path,
+                                        const std::function<bool(const std::string& fileName)>& write)
+{
+    return writeBesideTarget(path, write, std::nullopt);
 }
 
 }  // namespace tavo

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 
 namespace tavo {
 
@@ -57,5 +58,11 @@ ExchangeResult SendStation(db::Connection& projectDatabase, const SPrefs& prefs,
 // leaves a file already there as it was. A document larger than the reader
 // reads back is refused.
 ExchangeResult saveExchangeDocument(VESKXmlParser& document, const QString& path);
+
+// As saveExchangeDocument for a document written piece by piece by write
+// (handed the temporary file's name; false when it failed, and the caller
+// knows why), and of any size: for files that the import reads streamed.
+ExchangeResult saveStreamedExchangeFile(const QString& path,
+                                        const std::function<bool(const std::string& fileName)>& write);
 
 }  // namespace tavo

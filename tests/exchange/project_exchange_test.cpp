@@ -252,6 +252,161 @@ TEST_F(ProjectExchangeTest, BadFilesAndHostileIdsCreateNothing)
     expectNothingImported();
 }
 
+// The project file in other shapes than the export writes: the header after
+// the tables, header names repeated or only deeper down, a second root, and
+// files broken anywhere, at the very end too.
+class ProjectFileShapesTest : public ProjectExchangeTest {
+protected:
+    QByteArray good;
+
+    void SetUp() override
+    {
+        ProjectExchangeTest::SetUp();
+        QFile f(exported());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        good = f.readAll();
+    }
+
+    QString write(const QString& name, const QByteArray& text)
+    {
+        const QString path = office.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        return path;
+    }
+
+    // The header elements moved behind the tables block.
+    QByteArray headerLast() const
+    {
+        const qsizetype head = good.indexOf("<project>") + qsizetype(strlen("<project>"));
+        const qsizetype tables = good.indexOf("<tables>");
+        const qsizetype end = good.indexOf("</tables>") + qsizetype(strlen("</tables>"));
+        return good.left(head) + good.mid(tables, end - tables) + good.mid(head, tables - head) + good.mid(end);
+    }
+
+    // What the project file's header step said when the whole document was
+    // read first, the yardstick of the streamed reading.
+    static ExchangeResult readWhole(const QString& path, TAVO_Project& header)
+    {
+        VESKXmlParser doc;
+        try {
+            if (!doc.Load(QFile::encodeName(path).toStdString()))
+                return {false, "Reading the file failed.\n\nCan not read " + path + "."};
+        } catch (const VESKXmlParserError& e) {
+            return {false, "Reading the file failed.\n\n" + QString::fromUtf8(e.what())};
+        }
+        const ExchangeResult r = ReadProjectHeader(doc, header);
+        if (!r) return {false, "Reading the project header failed.\n\n" + r.text};
+        return r;
+    }
+};
+
+TEST_F(ProjectFileShapesTest, TheStreamedHeaderSaysWhatTheWholeDocumentSays)
+{
+    const QByteArray id = "<id>PRJ-A</id>";
+    const auto deeper = [&] {
+        // The id only as an element inside the tables block.
+        QByteArray t = QByteArray(good).replace(id, "");
+        return t.replace("<entry>", "<entry>" + id);
+    };
+    const struct {
+        const char* name;
+        QByteArray text;
+        const char* expected;  // the start of the message; null: read
+    } cases[] = {
+        {"good.xml", good, nullptr},
+        {"last.xml", headerLast(), nullptr},
+        {"twice.xml", QByteArray(good).replace("</tables>", "</tables><name>Second</name><id>PRJ-Z</id>"), nullptr},
+        {"roots.xml", good + "<project><id>PRJ-Z</id></project>", nullptr},
+        {"rootsbad.xml", good + "<project><id>PRJ-Z</id>", "Reading the file failed."},
+        {"deeper.xml", deeper(), "Reading the project header failed."},
+        {"noclient.xml", QByteArray(headerLast()).replace("<clientid>C1</clientid>", ""),
+         "Reading the project header failed."},
+        {"badnumber.xml", QByteArray(headerLast()).replace("<mapunits>3</mapunits>", "<mapunits>3.5</mapunits>"),
+         "Reading the project header failed."},
+        {"other.xml", "<schedule><id>1</id></schedule>", "Reading the project header failed."},
+        {"blank.xml", "  \r\n", "Reading the project header failed."},
+        {"trailing.xml", good + "</project>", "Reading the file failed."},
+        {"garbage.xml", good + "x", "Reading the file failed."},
+        {"mismatch.xml", QByteArray(good).replace("</entry>", "</entyr>"), "Reading the file failed."},
+        {"truncated.xml", good.left(good.size() - 4), "Reading the file failed."},
+    };
+    for (const auto& c : cases) {
+        const QString path = write(c.name, c.text);
+        TAVO_Project streamed, whole;
+        const ExchangeResult s = ReadProjectFileHeader(path, streamed), w = readWhole(path, whole);
+        EXPECT_EQ(s.ok, c.expected == nullptr) << c.name << ": " << s.text.toStdString();
+        EXPECT_EQ(s.ok, w.ok) << c.name;
+        EXPECT_EQ(s.text, w.text) << c.name;
+        if (c.expected) EXPECT_TRUE(s.text.startsWith(c.expected)) << c.name << ": " << s.text.toStdString();
+        EXPECT_EQ(streamed.ProjectID, whole.ProjectID) << c.name;
+        EXPECT_EQ(streamed.ProjectName, whole.ProjectName) << c.name;
+        EXPECT_EQ(std::tuple(streamed.Client, streamed.ClientID, streamed.Status, streamed.MaxX, streamed.MapUnits,
+                             streamed.DateModified),
+                  std::tuple(whole.Client, whole.ClientID, whole.Status, whole.MaxX, whole.MapUnits,
+                             whole.DateModified))
+            << c.name;
+        if (s) EXPECT_EQ(streamed.ProjectName, "Alpha") << c.name;  // the first root's first name
+    }
+    TAVO_Project none;
+    const QString missing = office.filePath("missing.xml");
+    EXPECT_EQ(ReadProjectFileHeader(missing, none).text, "Reading the file failed.\n\nCan not read " + missing + ".");
+}
+
+// The export writes row by row; the file is byte for byte what the document
+// writer makes of the same tree.
+TEST_F(ProjectFileShapesTest, TheExportIsWhatTheDocumentWriterWrites)
+{
+    VESKXmlParser doc;
+    ASSERT_TRUE(doc.Load(QFile::encodeName(exported()).toStdString()));
+    std::string rewritten;
+    ASSERT_TRUE(doc.WriteToString(rewritten));
+    EXPECT_EQ(QByteArray::fromStdString(rewritten), good);
+    ASSERT_EQ(doc.GetElement(0)->GetChildCount(), 31);
+    EXPECT_EQ(doc.GetElement(0)->GetChild(30)->GetName(), "tables");
+    EXPECT_EQ(doc.GetElement(0)->GetChild(30)->GetChildCount(), int(kProjectTables.size()));
+}
+
+TEST_F(ProjectFileShapesTest, HeaderAfterTheTablesImportsAndBrokenFilesLeaveNothing)
+{
+    const ExchangeResult r = ImportProject(mainDb, dir.path(), headers, write("last.xml", headerLast()));
+    ASSERT_TRUE(r) << r.text.toStdString();
+    ASSERT_EQ(headers.size(), 1u);
+    EXPECT_EQ(std::tuple(headers[0].ProjectID, headers[0].ProjectName, headers[0].Client, headers[0].MaxY),
+              std::tuple(QString("PRJ-A"), QString("Alpha"), QString("Client <1>"), 50.));
+    db::Connection imported;
+    imported.open(*ProjectDatabasePath(dir.path(), "PRJ-A", "Alpha"));
+    EXPECT_EQ(test::dumpTables(imported, kProjectTables), test::dumpTables(source, kProjectTables));
+    imported.close();
+    QFile::remove(*ProjectDatabasePath(dir.path(), "PRJ-A", "Alpha"));
+    mainDb.execute("DELETE FROM \"Projects\"");
+    headers.clear();
+
+    // Broken after the header and the tables were read, and a header that
+    // lacks a required element: each fails at its step and makes nothing.
+    const struct {
+        const char* name;
+        QByteArray text;
+        QString expected;
+    } cases[] = {
+        {"trailing.xml", good + "<", "Reading the file failed.\n\nUnexpected file termination"},
+        {"mismatch.xml", headerLast().replace("</table>", "</tabel>"), "Reading the file failed.\n\n[Parser Error]"},
+        {"nostatus.xml", headerLast().replace("<status>Active</status>", ""),
+         "Reading the project header failed.\n\nThe project file has no element \"status\"."},
+    };
+    for (const auto& c : cases) {
+        int tables = 0;
+        ProjectImportSteps steps;
+        steps.tablesBegin = [&] { ++tables; };
+        const ExchangeResult bad = ImportProject(mainDb, dir.path(), headers, write(c.name, c.text), steps);
+        EXPECT_FALSE(bad) << c.name;
+        EXPECT_TRUE(bad.text.startsWith(c.expected)) << c.name << ": " << bad.text.toStdString();
+        EXPECT_EQ(tables, 0) << c.name;
+        expectNothingImported();
+    }
+}
+
 TEST_F(ProjectExchangeTest, AnExistingDatabaseIsNeverReplacedAndALateFailureUndoesEverything)
 {
     const QString file = exported();

@@ -218,21 +218,16 @@ ExchangeResult TIncomingCommands::importSchedule(const QString& path)
 
 ExchangeResult TIncomingCommands::importProject(const QString& path)
 {
-    QString name;
-    try {
-        VESKXmlParser document;
-        TAVO_Project header;
-        if (document.Load(QFile::encodeName(path).toStdString()) && ReadProjectHeader(document, header))
-            name = header.ProjectName;
-    } catch (const VESKXmlParserError&) {
-        // The import below says why.
-    }
     const ExchangeResult r = m_main.ImportProject(path);
-    if (r)
-        Prompt::current().message("The project: " + name + " has been imported.", "Project Imported",
+    if (r) {
+        // Named as the file names it, also when the import gave it a new name.
+        TAVO_Project header;
+        ReadProjectFileHeader(path, header);
+        Prompt::current().message("The project: " + header.ProjectName + " has been imported.", "Project Imported",
                                   Prompt::Icon::Information);
-    else
+    } else {
         Prompt::current().message("Unable to import the project file: " + path + "\n\n" + r.text, "Invalid File");
+    }
     return r;
 }
 

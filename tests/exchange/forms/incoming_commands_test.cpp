@@ -5,6 +5,7 @@
 #include "app/Login.h"
 #include "app/forms/MainForm.h"
 #include "data/Schedule.h"
+#include "exchange/ProjectExchange.h"
 #include "exchange/forms/IncomingCommands.h"
 #include "lists/TAVOLists.h"
 #include "platform/fs/Paths.h"
@@ -20,6 +21,8 @@
 #include <QFile>
 #include <QTest>
 #include <QTimer>
+
+#include <algorithm>
 
 using namespace tavo;
 
@@ -167,6 +170,46 @@ TEST_F(IncomingCommandsTest, ListImportFromFtp)
     EXPECT_EQ(prompt.last()->text, "TAVO List Data has been imported.");
     EXPECT_EQ(colors(), QStringList({"Ochre", "Umber"}));
     EXPECT_TRUE(QDir(joinPath(form->Context().Prefs.Datastore, "Incoming")).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(IncomingCommandsTest, AProjectFromFtpIsImportedUnderTheNameItsFileGivesAndABrokenOneIsKept)
+{
+    AppContext& c = form->Context();
+    QTemporaryDir server;
+    test::LocalServer ftp{"../app/ftp_server.py", {server.path(), "field", "s3cret"}};
+    ASSERT_NE(ftp.port(), 0) << ftp.errors().toStdString();
+    useFtp(ftp.port());
+    const QString folder = server.path() + "/TAVO/Projects/Personnel/";
+    QDir().mkpath(folder);
+    {
+        QTemporaryDir work;
+        db::Connection source;
+        source.open(test::makeDatabase(work, db::SchemaKind::Project, "source.db"));
+        TAVO_Project h;
+        h.ProjectID = "PRJ-Q";
+        h.ProjectName = "Quay";
+        h.Status = "Active";
+        ASSERT_TRUE(ExportProject(source, h, folder + "99_Project_Q.xml"));
+    }
+    // Whole up to its very end.
+    put(folder + "99_Project_R.xml", fileText(folder + "99_Project_Q.xml") + "<");
+    const std::size_t before = c.ProjectHeaders.size();
+
+    prompt.clear();
+    commands->CheckFtpProjects();
+    const std::vector<QString> texts = prompt.texts();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "The project: Quay has been imported."), 1);
+    const auto broken = std::find_if(texts.begin(), texts.end(), [](const QString& t) {
+        return t.startsWith("Unable to import the project file: ");
+    });
+    ASSERT_NE(broken, texts.end());
+    EXPECT_TRUE(broken->contains("99_Project_R.xml\n\nReading the file failed.")) << broken->toStdString();
+    ASSERT_EQ(c.ProjectHeaders.size(), before + 1);
+    EXPECT_EQ(c.ProjectHeaders.back().ProjectID, "PRJ-Q");
+    EXPECT_FALSE(QFile::exists(folder + "99_Project_Q.xml"));
+    EXPECT_TRUE(QFile::exists(folder + "99_Project_R.xml"));
+    EXPECT_EQ(QDir(joinPath(c.Prefs.Datastore, "Failed")).entryList(QDir::Files).size(), 1);
 }
 
 TEST_F(IncomingCommandsTest, ATickImportsWhatArrivesAndNoPollStartsWhileAnotherOrAnEditorRuns)
