@@ -493,29 +493,52 @@ std::int64_t differingRows(const QString& source, const QString& target)
     return differing;
 }
 
+// The import and the raw insert of the same rows, each in a fresh process,
+// taken in turn `pairs` times; the best of each is kept (vs_raw), and the
+// middle of the pairs' own ratios (vs_raw_median), as this machine's speed
+// swings from second to second (the raw insert alone was seen to take 0.27 s
+// and 0.93 s a minute apart). TAVO_BENCH_PAIRS overrides the number.
 void importBeside(benchmark::State& state, ExportedFile& f, const QString& mainPath, bool roundTrip,
-                  bool withProgress = false)
+                  bool withProgress = false, int pairs = 3)
 {
+    if (const char* v = std::getenv("TAVO_BENCH_PAIRS")) pairs = std::max(1, std::atoi(v));
     for (auto _ : state) {
-        const QString target = f.freshTarget("imported.db");
-        std::vector<std::string> args{"import", f.file.toStdString(), target.toStdString(), mainPath.toStdString()};
-        if (withProgress) args.push_back("progress");
-        const auto s = runChild(args);
-        const QString rawTarget = f.freshTarget("raw.db");
-        const auto r = runChild({"raw-insert", f.source.toStdString(), rawTarget.toStdString()});
-        if (s.size() < 4 || r.size() < 2 || s[3] != 1 || std::int64_t(s[2]) != f.rows) {
+        double store = 0, raw = 0, storePeak = 0, rawPeak = 0;
+        std::vector<double> ratios;  // of each pair
+        bool failed = false;
+        for (int k = 0; k < pairs && !failed; ++k) {
+            const QString target = f.freshTarget("imported.db");
+            std::vector<std::string> args{"import", f.file.toStdString(), target.toStdString(),
+                                          mainPath.toStdString()};
+            if (withProgress) args.push_back("progress");
+            const auto s = runChild(args);
+            const QString rawTarget = f.freshTarget("raw.db");
+            const auto r = runChild({"raw-insert", f.source.toStdString(), rawTarget.toStdString()});
+            failed = s.size() < 4 || r.size() < 2 || s[3] != 1 || std::int64_t(s[2]) != f.rows;
+            if (!failed) {
+                ratios.push_back(s[0] / r[0]);
+                store = k ? std::min(store, s[0]) : s[0];
+                raw = k ? std::min(raw, r[0]) : r[0];
+                storePeak = std::max(storePeak, s[1] / 1024);
+                rawPeak = std::max(rawPeak, r[1] / 1024);
+                if (roundTrip && k == 0) state.counters["differing_rows"] = double(differingRows(f.source, target));
+            }
+            QFile::remove(target);
+            QFile::remove(rawTarget);
+        }
+        if (failed) {
             state.SkipWithError("import failed");
             break;
         }
-        state.SetIterationTime(s[0]);
-        state.counters["store_s"] = s[0];
-        state.counters["raw_s"] = r[0];
-        state.counters["vs_raw"] = s[0] / r[0];
-        state.counters["store_peak_MB"] = s[1] / 1024;
-        state.counters["raw_peak_MB"] = r[1] / 1024;
-        if (roundTrip) state.counters["differing_rows"] = double(differingRows(f.source, target));
-        QFile::remove(target);
-        QFile::remove(rawTarget);
+        state.SetIterationTime(store);
+        state.counters["store_s"] = store;
+        state.counters["raw_s"] = raw;
+        state.counters["vs_raw"] = store / raw;
+        std::sort(ratios.begin(), ratios.end());
+        state.counters["vs_raw_median"] = ratios[ratios.size() / 2];
+        state.counters["store_peak_MB"] = storePeak;
+        state.counters["raw_peak_MB"] = rawPeak;
+        state.counters["pairs"] = pairs;
     }
     state.counters["file_MB"] = f.megabytes;
     state.counters["rows"] = double(f.rows);
@@ -550,7 +573,7 @@ void BM_Import_120MB_WithProgress(benchmark::State& state)
 void BM_Import_1200MB_RoundTrip(benchmark::State& state)
 {
     ExportedFile f(ScaledProject::of(10), false);
-    importBeside(state, f, ScaledProject::of(10).mainPath, true);
+    importBeside(state, f, ScaledProject::of(10).mainPath, true, false, 1);
 }
 
 // A file over the old 256 MB limit, made on the fly: soil records of samples
