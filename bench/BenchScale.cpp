@@ -371,30 +371,44 @@ void BM_ProjectLoad_Cold(benchmark::State& state)
 
 // ------------------------------------------------------------ every sample's details
 
+// The samples of a project opened as the program opens one (Project::Load,
+// which also readies the heap for the project's size), then every sample's
+// details in one read transaction.
 void BM_LoadDetails(benchmark::State& state)
 {
     ScaledProject& p = ScaledProject::of(int(state.range(0)));
     db::Connection conn;
-    conn.open(p.path);
-    RawDetailReader raw(conn.handle());
     double store = 0, rawInTx = 0, rawOutside = 0;
     for (auto _ : state) {
-        SampleList list(conn, benchHeader());
-        list.Load();
+        auto project = std::make_unique<Project>(conn, p.databaseFolder, benchHeader());
+        if (!project->Load() || int(project->Samples.GetCount()) != p.samples) {
+            state.SkipWithError("project load failed");
+            break;
+        }
+        SampleList& list = project->Samples;
         const auto t0 = Clock::now();
         {
             db::ReadTransaction read(conn);
             for (int i = 0; i < list.GetCount(); ++i) list.GetSample(i)->LoadDetails();
         }
         const auto t1 = Clock::now();
-        raw.readAll(true);
-        const auto t2 = Clock::now();
-        raw.readAll(false);
-        const auto t3 = Clock::now();
+        double t2s = 0, t3s = 0;
+        {
+            RawDetailReader raw(conn.handle());
+            const auto r0 = Clock::now();
+            raw.readAll(true);
+            const auto r1 = Clock::now();
+            raw.readAll(false);
+            const auto r2 = Clock::now();
+            t2s = seconds(r0, r1);
+            t3s = seconds(r1, r2);
+        }
+        project.reset();
+        conn.close();
         state.SetIterationTime(seconds(t0, t1));
         store += seconds(t0, t1);
-        rawInTx += seconds(t1, t2);
-        rawOutside += seconds(t2, t3);
+        rawInTx += t2s;
+        rawOutside += t3s;
     }
     const double n = double(state.iterations());
     state.counters["store_ms"] = 1000 * store / n;
@@ -798,11 +812,11 @@ int runChildMode(int argc, char** argv)
         return 0;
     }
     if (mode == "load-details") {
-        // The details of every sample of a project database (for profiling).
+        // The details of every sample of a project (its Database folder), for profiling.
         db::Connection conn;
-        conn.open(arg(3));
-        SampleList list(conn, benchHeader());
-        list.Load();
+        Project project(conn, arg(3), benchHeader());
+        if (!project.Load()) return 1;
+        SampleList& list = project.Samples;
         const auto t0 = Clock::now();
         bool ok = true;
         {

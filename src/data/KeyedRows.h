@@ -5,7 +5,10 @@
 #include "platform/db/RowMap.h"
 
 #include <QString>
+#include <QByteArray>
 #include <QStringList>
+
+#include <string_view>
 
 #include <vector>
 
@@ -36,9 +39,33 @@ inline db::Statement selectByKey(db::Connection& c, const QString& table, const 
     return st;
 }
 
+// A text key as the database holds it (UTF-8), made once for the many reads
+// of one record and bound without a copy.
+struct TextKey {
+    explicit TextKey(const QString& text) : bytes(text.toUtf8()) {}
+    std::string_view view() const { return {bytes.constData(), std::size_t(bytes.size())}; }
+    QByteArray bytes;
+};
+
+inline db::Statement selectByKey(db::Connection& c, const QString& table, const QString& keyColumn,
+                                 const TextKey& key)
+{
+    db::Statement st = c.cached(selectByKeySql(table, keyColumn));
+    st.bindText(1, key.view(), false);
+    return st;
+}
+
 // Every row of the key, read through the field list.
 template <class R>
 std::vector<R> readByKey(db::Connection& c, const QString& table, const QString& keyColumn, const db::Value& key,
+                         const db::FieldList<R>& fields)
+{
+    db::Statement st = selectByKey(c, table, keyColumn, key);
+    return db::readAll(st, fields);
+}
+
+template <class R>
+std::vector<R> readByKey(db::Connection& c, const QString& table, const QString& keyColumn, const TextKey& key,
                          const db::FieldList<R>& fields)
 {
     db::Statement st = selectByKey(c, table, keyColumn, key);

@@ -265,11 +265,11 @@ std::vector<QString> Sample::SplitStringList(QString text)
 // ------------------------------------------------------------------ loading
 
 template <class R>
-R Sample::readMedia(const store::MediaTable<R>& table) const
+R Sample::readMedia(const store::MediaTable<R>& table, const store::TextKey& key) const
 {
     // With no row the record keeps what it held; with several the last wins.
     R r = media<R>();
-    db::Statement st = store::selectByKey(m_db, table.table, kUSID, m_USID);
+    db::Statement st = store::selectByKey(m_db, table.table, kUSID, key);
     const std::vector<int>* pos = nullptr;
     std::vector<int> listPos;
     const auto findColumns = [&] {
@@ -291,7 +291,7 @@ bool Sample::loadMedia(const store::MediaTable<R>& table, const char* method)
 {
     return store::readOrTell(method, [&] {
         db::ReadTransaction read(m_db);
-        setMedia(readMedia(table));
+        setMedia(readMedia(table, store::TextKey(m_USID)));
     });
 }
 
@@ -304,27 +304,27 @@ bool Sample::LoadBiologicalData() { return loadMedia(store::biologicalTable(), "
 bool Sample::LoadAirData() { return loadMedia(store::airTable(), "LoadAirData()"); }
 bool Sample::LoadOtherData() { return loadMedia(store::otherTable(), "LoadOtherData()"); }
 
-SAMPLESPACE::SDescription Sample::readDescription() const
+SAMPLESPACE::SDescription Sample::readDescription(const store::TextKey& key) const
 {
     SAMPLESPACE::SDescription d;
-    d.Descriptors = store::readByKey(m_db, kDescriptorTable, kUSID, m_USID, store::sampleDescriptorFields());
-    for (auto& photo : store::readByKey(m_db, kPhotoTable, kUSID, m_USID, store::samplePhotoFields()))
+    d.Descriptors = store::readByKey(m_db, kDescriptorTable, kUSID, key, store::sampleDescriptorFields());
+    for (auto& photo : store::readByKey(m_db, kPhotoTable, kUSID, key, store::samplePhotoFields()))
         d.Photos.push_back(std::move(photo.FileName));
-    d.Personnel = store::readByKey(m_db, kPersonnelTable, kUSID, m_USID, store::samplePersonFields());
+    d.Personnel = store::readByKey(m_db, kPersonnelTable, kUSID, key, store::samplePersonFields());
     return d;
 }
 
-SAMPLESPACE::SAccessRights Sample::readAccessRights() const
+SAMPLESPACE::SAccessRights Sample::readAccessRights(const store::TextKey& key) const
 {
     SAMPLESPACE::SAccessRights a = details().AccessRights;
     // The last row wins; without one the three values stay as they were.
-    auto rows = store::readByKey(m_db, kAccessRightsTable, kUSID, m_USID, store::sampleAccessRightsFields());
+    auto rows = store::readByKey(m_db, kAccessRightsTable, kUSID, key, store::sampleAccessRightsFields());
     if (!rows.empty()) {
         a.Restricted = rows.back().Restricted;
         a.RestrictionType = rows.back().RestrictionType;
         a.RestrictionLevel = rows.back().RestrictionLevel;
     }
-    a.Personnel = store::readByKey(m_db, kAccessPersonnelTable, kUSID, m_USID, store::samplePersonFields());
+    a.Personnel = store::readByKey(m_db, kAccessPersonnelTable, kUSID, key, store::samplePersonFields());
     return a;
 }
 
@@ -332,7 +332,7 @@ bool Sample::LoadDescription()
 {
     return store::readOrTell("LoadDescription()", [&] {
         db::ReadTransaction read(m_db);
-        auto description = readDescription();
+        auto description = readDescription(store::TextKey(m_USID));
         ownDetails().Description = std::move(description);
     });
 }
@@ -341,7 +341,7 @@ bool Sample::LoadAccessRights()
 {
     return store::readOrTell("LoadAccessRights()", [&] {
         db::ReadTransaction read(m_db);
-        auto accessRights = readAccessRights();
+        auto accessRights = readAccessRights(store::TextKey(m_USID));
         ownDetails().AccessRights = std::move(accessRights);
     });
 }
@@ -353,13 +353,13 @@ bool Sample::LoadDetails()
     // them) is shown and leaves the sample as it was.
     return store::readOrTell("LoadDetails()", [&] {
         db::ReadTransaction read(m_db);
-        auto labResultIDs =
-            store::readByKey(m_db, kLabResultIDTable, kUSID, m_USID, store::sampleLabResultFields());
-        auto description = readDescription();
-        auto accessRights = readAccessRights();
+        const store::TextKey key(m_USID);
+        auto labResultIDs = store::readByKey(m_db, kLabResultIDTable, kUSID, key, store::sampleLabResultFields());
+        auto description = readDescription(key);
+        auto accessRights = readAccessRights(key);
         std::function<void()> takeMedia;
         withMediaTable(store::mediumOf(m_MediaType), [&](const auto& table) {
-            takeMedia = [this, record = readMedia(table)]() mutable { setMedia(std::move(record)); };
+            takeMedia = [this, record = readMedia(table, key)]() mutable { setMedia(std::move(record)); };
         });
 
         Details& d = ownDetails();

@@ -24,6 +24,7 @@ namespace tavo {
 namespace store {
 template <class R>
 struct MediaTable;
+struct TextKey;
 }
 
 class SampleList;
@@ -128,7 +129,7 @@ private:
     template <class R>
     bool saveMedia(const store::MediaTable<R>& table);
     template <class R>
-    R readMedia(const store::MediaTable<R>& table) const;
+    R readMedia(const store::MediaTable<R>& table, const store::TextKey& key) const;
     template <class R>
     bool loadMedia(const store::MediaTable<R>& table, const char* method);
     template <class R>
@@ -136,8 +137,8 @@ private:
     template <class R>
     void setMedia(R record);
 
-    SAMPLESPACE::SDescription readDescription() const;
-    SAMPLESPACE::SAccessRights readAccessRights() const;
+    SAMPLESPACE::SDescription readDescription(const store::TextKey& key) const;
+    SAMPLESPACE::SAccessRights readAccessRights(const store::TextKey& key) const;
     // The details, or empty ones when none were loaded or set.
     const Details& details() const;
     Details& ownDetails();

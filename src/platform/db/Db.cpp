@@ -277,6 +277,12 @@ std::string_view Statement::textBytes(int i) const
 
 bool Statement::isText(int i) const { return sqlite3_column_type(m_stmt, i) == SQLITE_TEXT; }
 
+static_assert(int(Statement::Stored::Integer) == SQLITE_INTEGER && int(Statement::Stored::Float) == SQLITE_FLOAT &&
+              int(Statement::Stored::Text) == SQLITE_TEXT && int(Statement::Stored::Blob) == SQLITE_BLOB &&
+              int(Statement::Stored::Null) == SQLITE_NULL);
+
+Statement::Stored Statement::stored(int i) const { return Stored(sqlite3_column_type(m_stmt, i)); }
+
 std::int64_t Statement::int64(int i) const
 {
     if (i < 0 || i >= columnCount()) return 0;

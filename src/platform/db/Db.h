@@ -104,6 +104,10 @@ public:
     // next step or reset; empty for NULL.
     std::string_view textBytes(int i) const;
     bool isText(int i) const;           // the value is stored as text
+    // How the value of a column is stored, asked once where a reading
+    // branches on it (isNull and isText each ask again).
+    enum class Stored { Integer = 1, Float = 2, Text = 3, Blob = 4, Null = 5 };
+    Stored stored(int i) const;
     std::int64_t int64(int i) const;    // NULL reads as 0
     int integer(int i) const { return int(int64(i)); }
     double real(int i) const;           // NULL reads as 0

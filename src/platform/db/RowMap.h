@@ -78,7 +78,9 @@ private:
 
 inline QString TextPool::text(const Statement& st, int column)
 {
-    if (!st.isText(column)) return st.text(column);
+    const Statement::Stored stored = st.stored(column);
+    if (stored == Statement::Stored::Null) return QString();
+    if (stored != Statement::Stored::Text) return st.text(column);
     const std::string_view bytes = st.textBytes(column);
     if (bytes.empty()) return QString();
     if (bytes.size() > kMaxPooledBytes) return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
@@ -132,8 +134,9 @@ QByteArray packFields(const Statement& st, const FieldList<R>& fields, const std
             [&](auto m) {
                 using T = std::remove_reference_t<decltype(std::declval<R&>().*m)>;
                 if constexpr (std::is_same_v<T, QString>) {
-                    if (c < 0 || st.isNull(c)) putBytes({});
-                    else if (st.isText(c)) putBytes(st.textBytes(c));
+                    const Statement::Stored stored = c < 0 ? Statement::Stored::Null : st.stored(c);
+                    if (stored == Statement::Stored::Null) putBytes({});
+                    else if (stored == Statement::Stored::Text) putBytes(st.textBytes(c));
                     else putBytes(st.text(c).toUtf8().toStdString());
                 } else if constexpr (std::is_same_v<T, QByteArray>) {
                     const QByteArray b = c < 0 ? QByteArray() : st.blob(c);

@@ -38,6 +38,9 @@ std::uintptr_t heapEnd() { return reinterpret_cast<std::uintptr_t>(::sbrk(0)); }
 // pages only: the partly used page at the old end stays as it is).
 void adviseGrown(std::uintptr_t from)
 {
+    // Whatever was advised above the end the heap had was given back since
+    // (a trim of any kind), and its advice with it.
+    g_advisedEnd = std::min(g_advisedEnd, from);
     const std::uintptr_t a = alignUp(std::max(from, g_advisedEnd));
     const std::uintptr_t b = alignDown(heapEnd());
     if (b > a) ::madvise(reinterpret_cast<void*>(a), b - a, MADV_HUGEPAGE);
