@@ -437,8 +437,13 @@ struct Sizes {
     std::condition_variable grown;
     std::vector<std::uint64_t> blocks;
     std::vector<std::uint64_t> tables;
-    bool ended = false;                // the counting reading is over
-    std::atomic<bool> wanted{true};    // false once the import no longer needs them
+    bool ended = false;  // the counting reading is over
+    // How many sizes were found, and whether the reading is over, for a look
+    // without the lock; each on a line of its own, apart from what the
+    // counting reading asks at every element.
+    alignas(64) std::atomic<std::size_t> found{0};
+    std::atomic<bool> over{false};
+    alignas(64) std::atomic<bool> wanted{true};  // false once the import no longer needs them
 };
 
 // Counts the children of each block and table, keeping no text.
@@ -461,6 +466,7 @@ public:
         {
             const std::lock_guard<std::mutex> hold(m_Sizes.lock);
             (f.role == Frame::Block ? m_Sizes.blocks : m_Sizes.tables).push_back(f.children);
+            m_Sizes.found.fetch_add(1, std::memory_order_release);
         }
         m_Sizes.grown.notify_all();
     }
@@ -486,6 +492,7 @@ public:
               {
                   const std::lock_guard<std::mutex> hold(m_Sizes.lock);
                   m_Sizes.ended = true;
+                  m_Sizes.over.store(true, std::memory_order_release);
               }
               m_Sizes.grown.notify_all();
           })
@@ -556,6 +563,10 @@ private:
     // still unknown and not to be waited for.
     bool learn(const Waiting& w, bool wait)
     {
+        // Nothing new found: no need of the lock.
+        if (!wait && m_Sizes->found.load(std::memory_order_acquire) == m_Blocks.size() + m_Tables.size() &&
+            !m_Sizes->over.load(std::memory_order_acquire))
+            return false;
         std::unique_lock<std::mutex> hold(m_Sizes->lock);
         const auto known = [&] {
             return m_Sizes->ended || w.which < (w.kind == 0 ? m_Sizes->blocks : m_Sizes->tables).size();
