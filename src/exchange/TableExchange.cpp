@@ -6,7 +6,7 @@
 
 #include <atomic>
 #include <charconv>
-#include <condition_variable>
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <ios>
@@ -434,7 +434,6 @@ struct Stopped {};
 // reading of their own finds them alongside the import.
 struct Sizes {
     std::mutex lock;
-    std::condition_variable grown;
     std::vector<std::uint64_t> blocks;
     std::vector<std::uint64_t> tables;
     bool ended = false;  // the counting reading is over
@@ -468,7 +467,6 @@ public:
             (f.role == Frame::Block ? m_Sizes.blocks : m_Sizes.tables).push_back(f.children);
             m_Sizes.found.fetch_add(1, std::memory_order_release);
         }
-        m_Sizes.grown.notify_all();
     }
 
 private:
@@ -494,7 +492,6 @@ public:
                   m_Sizes.ended = true;
                   m_Sizes.over.store(true, std::memory_order_release);
               }
-              m_Sizes.grown.notify_all();
           })
     {
     }
@@ -563,20 +560,23 @@ private:
     // still unknown and not to be waited for.
     bool learn(const Waiting& w, bool wait)
     {
-        // Nothing new found: no need of the lock.
-        if (!wait && m_Sizes->found.load(std::memory_order_acquire) == m_Blocks.size() + m_Tables.size() &&
-            !m_Sizes->over.load(std::memory_order_acquire))
-            return false;
-        std::unique_lock<std::mutex> hold(m_Sizes->lock);
-        const auto known = [&] {
-            return m_Sizes->ended || w.which < (w.kind == 0 ? m_Sizes->blocks : m_Sizes->tables).size();
-        };
-        if (wait) m_Sizes->grown.wait(hold, known);
-        m_Blocks.insert(m_Blocks.end(), m_Sizes->blocks.begin() + std::ptrdiff_t(m_Blocks.size()),
-                        m_Sizes->blocks.end());
-        m_Tables.insert(m_Tables.end(), m_Sizes->tables.begin() + std::ptrdiff_t(m_Tables.size()),
-                        m_Sizes->tables.end());
-        return known();
+        for (;;) {
+            // Nothing new found: no need of the lock.
+            const bool news = m_Sizes->found.load(std::memory_order_acquire) != m_Blocks.size() + m_Tables.size() ||
+                              m_Sizes->over.load(std::memory_order_acquire);
+            if (news) {
+                const std::lock_guard<std::mutex> hold(m_Sizes->lock);
+                m_Blocks.insert(m_Blocks.end(), m_Sizes->blocks.begin() + std::ptrdiff_t(m_Blocks.size()),
+                                m_Sizes->blocks.end());
+                m_Tables.insert(m_Tables.end(), m_Sizes->tables.begin() + std::ptrdiff_t(m_Tables.size()),
+                                m_Sizes->tables.end());
+                if (m_Sizes->ended || w.which < (w.kind == 0 ? m_Blocks : m_Tables).size()) return true;
+            }
+            if (!wait) return false;
+            // Waits are rare and short (the counting reads faster than the
+            // writing), so a pause and a new look serve.
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
     }
 
     TableImport& m_Import;
