@@ -5,6 +5,7 @@
 #include "data/AccessRule.h"
 #include "data/SampleList.h"
 #include "data/Station.h"
+#include "platform/ui/Prompt.h"
 
 #include <algorithm>
 
@@ -37,6 +38,27 @@ RecordAccess stationAccess(Station& station, int personnelID, int accessLevel)
     if (!station.LoadDetails()) return RecordAccess::Unreadable;
     return accessAllowed(station.GetData().AccessRights, personnelID, accessLevel) ? RecordAccess::Open
                                                                                     : RecordAccess::Closed;
+}
+
+namespace {
+
+bool told(RecordAccess access, const QString& record)
+{
+    if (access == RecordAccess::Closed)
+        Prompt::current().message("You do not have access rights to this " + record + ".", "No Access Rights");
+    return access == RecordAccess::Open;
+}
+
+}  // namespace
+
+bool mayOpenSample(Sample& sample, int personnelID, int accessLevel)
+{
+    return told(sampleAccess(sample, personnelID, accessLevel), "sample");
+}
+
+bool mayOpenStation(Station& station, int personnelID, int accessLevel)
+{
+    return told(stationAccess(station, personnelID, accessLevel), "station");
 }
 
 bool deleteSampleRecord(db::Connection& c, SampleList& samples, StationList& stations, const QString& usid)

@@ -32,6 +32,12 @@ enum class RecordAccess { Open, Closed, Unreadable };
 RecordAccess sampleAccess(Sample& sample, int personnelID, int accessLevel);
 RecordAccess stationAccess(Station& station, int personnelID, int accessLevel);
 
+// The same decision told, for a command about to open or change the record:
+// true when it is open; a closed one is told ("You do not have access rights
+// to this sample.", "No Access Rights"); an unreadable one was told already.
+bool mayOpenSample(Sample& sample, int personnelID, int accessLevel);
+bool mayOpenStation(Station& station, int personnelID, int accessLevel);
+
 // Deletes the sample of usid: its USID leaves its station's list (the
 // station is saved) and its rows go, all in one transaction. On any failure
 // (told already) the database and the lists are as they were and the result

@@ -4,6 +4,7 @@
 #include "data/SampleList.h"
 #include "data/SampleTables.h"
 #include "data/Station.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -186,6 +187,15 @@ TEST_F(DeletionTest, TheAccessRuleSeesTheStoredRightsOfRecordsNeverOpened)
     ASSERT_TRUE(fresh.Load());
     EXPECT_EQ(stationAccess(*fresh.FindStation("S3"), 5, 1), RecordAccess::Closed);
     EXPECT_EQ(stationAccess(*fresh.FindStation("S3"), 5, 0), RecordAccess::Open);
+
+    // The commands that open or change a record tell a closed one, and only that.
+    test::RecordingPrompt prompt;
+    EXPECT_FALSE(mayOpenSample(*samples.FindSample("F"), 5, 2));
+    EXPECT_FALSE(mayOpenStation(*fresh.FindStation("S3"), 5, 1));
+    EXPECT_TRUE(mayOpenSample(*samples.FindSample("F"), 5, 1));
+    EXPECT_EQ(prompt.texts(), (std::vector<QString>{"You do not have access rights to this sample.",
+                                                   "You do not have access rights to this station."}));
+    EXPECT_EQ(prompt.last()->caption, "No Access Rights");
 }
 
 }  // namespace

@@ -104,6 +104,20 @@ struct ParsedRule {
 };
 
 // The series stepped through by libical's iterator.
+// Keeps an occurrence that falls in [from, to), half a second either way;
+// false once the cap is reached (the expansion is then marked capped).
+bool takeOccurrence(Expansion& e, double t, double from, double to, int cap)
+{
+    const double eps = 0.5 / 86400;
+    if (t + eps < from || t + eps >= to) return true;
+    if (int(e.times.size()) >= cap) {
+        e.capped = true;
+        return false;
+    }
+    e.times.push_back(t);
+    return true;
+}
+
 void walk(const ParsedRule& parsed, double start, double from, double to, int cap, Expansion& e)
 {
     const icalrecurrencetype& rule = parsed.rule;
@@ -113,15 +127,7 @@ void walk(const ParsedRule& parsed, double start, double from, double to, int ca
     const icaltimetype dtstart = toIcal(start);
     const double first = fromIcal(dtstart);
     const double eps = 0.5 / 86400;
-    auto take = [&](double t) {
-        if (t + eps < from || t + eps >= to) return true;
-        if (int(e.times.size()) >= cap) {
-            e.capped = true;
-            return false;
-        }
-        e.times.push_back(t);
-        return true;
-    };
+    auto take = [&](double t) { return takeOccurrence(e, t, from, to, cap); };
     if (!take(first)) return;
 
     // The iterator gives the start only when the rule itself falls on it;
@@ -421,15 +427,7 @@ void expand(const ParsedRule& p, double start, double from, double to, int cap, 
     const long long startDay = floorDiv(startSeconds, kDaySeconds);
     const long long timeOfDay = startSeconds - startDay * kDaySeconds;
     const double eps = 0.5 / 86400;
-    auto take = [&](double t) {
-        if (t + eps < from || t + eps >= to) return true;
-        if (int(e.times.size()) >= cap) {
-            e.capped = true;
-            return false;
-        }
-        e.times.push_back(t);
-        return true;
-    };
+    auto take = [&](double t) { return takeOccurrence(e, t, from, to, cap); };
     if (!take(dayNumberOf(startSeconds))) return;
 
     // Occurrences left after the start; -1 without a count.

@@ -39,13 +39,7 @@ void RecordCommands::DeleteSampleActionExecute()
     const QString usid = PickSample ? PickSample("Delete Sample") : QString();
     const std::shared_ptr<Sample> sample = usid.isEmpty() ? nullptr : project->Samples.FindSample(usid);
     if (!sample) return;
-    switch (sampleAccess(*sample, c.PersonnelID, c.AccessLevel)) {
-    case RecordAccess::Unreadable: return;
-    case RecordAccess::Closed:
-        prompt.message("You do not have access rights to this sample.", "No Access Rights");
-        return;
-    case RecordAccess::Open: break;
-    }
+    if (!mayOpenSample(*sample, c.PersonnelID, c.AccessLevel)) return;
     const QString number = sample->GetSampleNumber();
     if (!prompt.yesNo("Delete sample " + number + "? All sample data will be lost.", "Delete Sample")) return;
     if (!deleteSampleRecord(c.ProjectDatabase, project->Samples, project->Stations, usid)) {
@@ -70,13 +64,7 @@ void RecordCommands::DeleteStationActionExecute()
     const QString stationID = PickStation ? PickStation("Delete Station") : QString();
     const std::shared_ptr<Station> station = stationID.isEmpty() ? nullptr : project->Stations.FindStation(stationID);
     if (!station) return;
-    switch (stationAccess(*station, c.PersonnelID, c.AccessLevel)) {
-    case RecordAccess::Unreadable: return;
-    case RecordAccess::Closed:
-        prompt.message("You do not have access rights to this station.", "No Access Rights");
-        return;
-    case RecordAccess::Open: break;
-    }
+    if (!mayOpenStation(*station, c.PersonnelID, c.AccessLevel)) return;
     const QString name = station->GetData().Name;
     if (!prompt.yesNo("Delete Station " + name + "? All Station data will be lost.", "Delete Station")) return;
     if (!deleteStationRecord(project->Stations, stationID)) {

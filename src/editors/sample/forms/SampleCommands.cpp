@@ -1,7 +1,7 @@
 #include "editors/sample/forms/SampleCommands.h"
 
 #include "app/forms/MainForm.h"
-#include "data/AccessRule.h"
+#include "workspace/RecordDeletion.h"
 #include "data/Identifiers.h"
 #include "data/Project.h"
 #include "editors/sample/SampleCommandRules.h"
@@ -74,11 +74,7 @@ void SampleCommands::OpenSample(const QString& usid)
         Prompt::current().message("Sample not found in database.", "Sample Not Found");
         return;
     }
-    if (!sample->LoadDetails()) return;
-    if (!accessAllowed(sample->GetData().AccessRights, ctx.PersonnelID, ctx.AccessLevel)) {
-        Prompt::current().message("You do not have access rights to this sample.", "No Access Rights");
-        return;
-    }
+    if (!mayOpenSample(*sample, ctx.PersonnelID, ctx.AccessLevel)) return;
     TTAVOSampleForm editor(ctx, &m_main);
     editor.IsNew = false;
     editor.CurrentSample = sample;

@@ -1,7 +1,7 @@
 #include "editors/station_task/forms/StationCommands.h"
 
 #include "app/forms/MainForm.h"
-#include "data/AccessRule.h"
+#include "workspace/RecordDeletion.h"
 #include "data/Project.h"
 #include "editors/sample/SampleCommandRules.h"
 #include "editors/sample/SampleEditing.h"
@@ -96,11 +96,7 @@ void StationCommands::OpenStation(const QString& stationID)
         Prompt::current().message("Station not found in database.", "Station Not Found");
         return;
     }
-    if (!station->LoadDetails()) return;
-    if (!accessAllowed(station->GetData().AccessRights, ctx.PersonnelID, ctx.AccessLevel)) {
-        Prompt::current().message("You do not have access rights to this station.", "No Access Rights");
-        return;
-    }
+    if (!mayOpenStation(*station, ctx.PersonnelID, ctx.AccessLevel)) return;
     TTAVOStationForm editor(ctx, &m_main);
     editor.IsNew = false;
     offerAddLabAnalysis(editor, ctx);

@@ -15,6 +15,7 @@
 #include "editors/sample/forms/SampleAccessPage.h"
 #include "editors/sample/forms/SampleForm.h"
 #include "data/AccessRule.h"
+#include "workspace/RecordDeletion.h"
 #include "data/Identifiers.h"
 #include "editors/station_task/StationEditing.h"
 #include "editors/station_task/TaskEditing.h"
@@ -429,11 +430,7 @@ void TTAVOStationForm::OpenSampleExecute()
     const QString usid = SamplesSheet->selectedUSID();
     const std::shared_ptr<Sample> sample = Context.ActiveProject->GetSampleList().FindSample(usid);
     if (!sample) return;
-    if (!sample->LoadDetails()) return;
-    if (!accessAllowed(sample->GetData().AccessRights, Context.PersonnelID, Context.AccessLevel)) {
-        Prompt::current().message("You do not have access rights to this sample.", "No Access Rights");
-        return;
-    }
+    if (!mayOpenSample(*sample, Context.PersonnelID, Context.AccessLevel)) return;
     TTAVOSampleForm editor(Context, this);
     editor.IsNew = false;
     editor.CurrentSample = sample;

@@ -2,7 +2,7 @@
 
 #include "app/AccessLevels.h"
 #include "app/AppContext.h"
-#include "data/AccessRule.h"
+#include "workspace/RecordDeletion.h"
 #include "data/Project.h"
 #include "data/Schedule.h"
 #include "data/Task.h"
@@ -601,12 +601,8 @@ void TTAVOTaskForm::OpenStationExecute()
         Prompt::current().message("Station not found.", "No Station");
         return;
     }
-    if (!station->LoadDetails()) return;
     // A restricted station stays closed here as everywhere else.
-    if (!accessAllowed(station->GetData().AccessRights, Context.PersonnelID, Context.AccessLevel)) {
-        Prompt::current().message("You do not have access rights to this station.", "No Access Rights");
-        return;
-    }
+    if (!mayOpenStation(*station, Context.PersonnelID, Context.AccessLevel)) return;
     TTAVOStationForm editor(Context, this);
     editor.IsNew = false;
     editor.CurrentStation = station;
@@ -632,11 +628,7 @@ void TTAVOTaskForm::OpenSampleExecute()
         Prompt::current().message("Sample not found.", "No Sample");
         return;
     }
-    if (!sample->LoadDetails()) return;
-    if (!accessAllowed(sample->GetData().AccessRights, Context.PersonnelID, Context.AccessLevel)) {
-        Prompt::current().message("You do not have access rights to this sample.", "No Access Rights");
-        return;
-    }
+    if (!mayOpenSample(*sample, Context.PersonnelID, Context.AccessLevel)) return;
     TTAVOSampleForm editor(Context, this);
     editor.IsNew = false;
     editor.CurrentSample = sample;
