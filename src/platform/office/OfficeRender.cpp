@@ -11,6 +11,7 @@
 #include <QThread>
 #include <QUrl>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -190,6 +191,27 @@ private:
         m_profile.reset();
     }
 
+    // A program that was killed leaves its listener's profile and pipe
+    // behind (the listener itself ends with it): those of processes that are
+    // gone are removed.
+    static void removeLeftovers()
+    {
+        const auto gone = [](const QString& pid) {
+            bool ok = false;
+            const long n = pid.toLong(&ok);
+            return ok && n > 0 && n != ::getpid() && ::kill(static_cast<pid_t>(n), 0) != 0 && errno == ESRCH;
+        };
+        QDir temp(QDir::tempPath());
+        for (const QString& d : temp.entryList({"tavo-office-*-*"}, QDir::Dirs | QDir::NoDotAndDotDot))
+            if (gone(d.section('-', 2, 2))) QDir(temp.filePath(d)).removeRecursively();
+        const QString prefix = "OSL_PIPE_" + QString::number(::getuid()) + "_tavo_";
+        for (const char* folder : {"/tmp", "/var/tmp"}) {
+            QDir pipes(folder);
+            for (const QString& f : pipes.entryList({prefix + "*"}, QDir::System | QDir::Files))
+                if (gone(f.mid(prefix.size()).section('_', 0, 0))) QFile::remove(pipes.filePath(f));
+        }
+    }
+
     QString socketPath() const
     {
         const QString name = "OSL_PIPE_" + QString::number(::getuid()) + "_" + m_pipe;
@@ -200,7 +222,8 @@ private:
     bool spawn(const QString& program, QString* error)
     {
         if (!m_profile) {
-            m_profile = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/tavo-office-XXXXXX");
+            removeLeftovers();
+            m_profile = std::make_unique<QTemporaryDir>(QDir::tempPath() + QString("/tavo-office-%1-XXXXXX").arg(::getpid()));
             if (!m_profile->isValid()) {
                 m_profile.reset();
                 if (error) *error = "Cannot make a temporary folder for LibreOffice.";
@@ -265,7 +288,7 @@ Listener& listener()
 RenderResult convertInOneProcess(const QString& program, const QStringList& documents, const QString& outFolder,
                                  const QStringList& pdfs, const RenderProgress& progress)
 {
-    static QTemporaryDir profile(QDir::tempPath() + "/tavo-office-XXXXXX");
+    static QTemporaryDir profile(QDir::tempPath() + QString("/tavo-office-%1-XXXXXX").arg(::getpid()));
     RenderResult r;
     if (!profile.isValid()) {
         r.error = "Cannot make a temporary folder for LibreOffice.";

@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -253,8 +254,12 @@ TEST(OfficeRender, OneListenerServesEveryConversion)
     for (int i = 1; i <= 3; ++i)
         docs << test::makeDocx(dir.filePath(QString("p%1.docx").arg(i)), {QString("Page number %1").arg(i)});
     for (const char* f : {"a", "b", "c"}) QDir(dir.path()).mkdir(f);
+    // What a killed program left behind (its process is gone) is removed.
+    const QString left = QDir::temp().filePath("tavo-office-999999999-AbCdEf");
+    QDir().mkpath(left + "/user");
     const RenderResult first = convertToPdfs(docs, dir.filePath("a"));
     ASSERT_TRUE(first.ok) << first.error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(left));
     const long long pid = officeListenerProcess();
     EXPECT_GT(pid, 0);
     QStringList told;
