@@ -1,7 +1,7 @@
 // Chain-of-custody and label documents without LibreOffice: 100 samples x 3
 // analyses into Letter labels with QR codes (300 labels on 30 pages), and a
-// 10-page chain of custody (100 rows). A separate case times one LibreOffice
-// conversion of a filled workbook to PDF, the part a print adds.
+// 10-page chain of custody (100 rows). Print runs of ten pages through the
+// LibreOffice listener, beside their floor.
 
 #include "documents/ChainOfCustody.h"
 #include "documents/DocumentFiles.h"
@@ -14,7 +14,9 @@
 #include <benchmark/benchmark.h>
 
 #include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QUrl>
 
 using namespace tavo;
 using namespace tavo::documents;
@@ -101,14 +103,105 @@ void BM_QrCodePng(benchmark::State& state)
 }
 BENCHMARK(BM_QrCodePng)->Unit(benchmark::kMicrosecond);
 
-// One page through LibreOffice to PDF (each conversion starts the office
-// program with a fresh profile, as a print does).
-void BM_LibreOfficePdfOnePage(benchmark::State& state)
+// Printing, up to the printer: the pages of a run filled and converted to
+// PDF by the LibreOffice listener that the program keeps (lp adds a few
+// milliseconds and needs a printer, so it is left out). The listener is
+// started before the timing, as after the program's first print. Floor: the
+// same ten finished pages converted by that listener alone.
+bool haveOffice(benchmark::State& state)
 {
     if (office::officeProgram().isEmpty()) {
         state.SkipWithError("LibreOffice is not installed");
-        return;
+        return false;
     }
+    return true;
+}
+
+LabelValues oneAnalysis()
+{
+    LabelValues v;
+    v.companyName = "Acme Field Services";
+    v.projectID = "PRJ-2026-0042";
+    v.media = "Groundwater";
+    v.sampleDate = "2026-12-14";
+    v.personnel = "Kim Lee, Ana Ruiz";
+    v.sequences = {"1"};
+    v.analyses = {"Metals"};
+    v.preservatives = {"HNO3"};
+    return v;
+}
+
+PageOutput converting(QTemporaryDir& pdfs, int* converted)
+{
+    PageOutput o;
+    o.print = [&pdfs, converted](const QStringList& files, int, QString* error) {
+        const office::RenderResult r = office::convertToPdfs(files, pdfs.path());
+        if (!r.ok && error) *error = r.error;
+        *converted = static_cast<int>(r.pdfs.size());
+        return r.ok;
+    };
+    return o;
+}
+
+void BM_PrintRun10LabelPages(benchmark::State& state)
+{
+    if (!haveOffice(state)) return;
+    Store s;
+    LabelOptions lo;
+    lo.barcodes = true;
+    QTemporaryDir pdfs;
+    int converted = 0;
+    PageOutput o = converting(pdfs, &converted);
+    createLabelPages(s.labels(), oneAnalysis(), lo, hundredNames().mid(0, 10), o);  // the listener starts
+    for (auto _ : state) {
+        const RunResult r = createLabelPages(s.labels(), oneAnalysis(), lo, hundredNames(), o);
+        if (!r.ok || r.printed != 10 || converted != 10) state.SkipWithError("print run failed");
+    }
+    state.counters["pages"] = 10;
+}
+BENCHMARK(BM_PrintRun10LabelPages)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_PrintRun10CocPages(benchmark::State& state)
+{
+    if (!haveOffice(state)) return;
+    Store s;
+    QTemporaryDir pdfs;
+    int converted = 0;
+    PageOutput o = converting(pdfs, &converted);
+    createCocPages(s.coc(), values(), CocOptions{}, hundredNames().mid(0, 10), o);
+    for (auto _ : state) {
+        const RunResult r = createCocPages(s.coc(), values(), CocOptions{}, hundredNames(), o);
+        if (!r.ok || r.printed != 10 || converted != 10) state.SkipWithError("print run failed");
+    }
+    state.counters["pages"] = 10;
+}
+BENCHMARK(BM_PrintRun10CocPages)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_PrintFloor10PagesByTheListener(benchmark::State& state)
+{
+    if (!haveOffice(state)) return;
+    Store s;
+    QTemporaryDir pages, pdfs;
+    LabelOptions lo;
+    lo.barcodes = true;
+    PageOutput o;
+    o.saveToFile = true;
+    o.saveFile = pages.filePath("page.docx");
+    const RunResult made = createLabelPages(s.labels(), oneAnalysis(), lo, hundredNames(), o);
+    office::convertToPdfs(made.savedFiles.mid(0, 1), pdfs.path());  // the listener starts
+    for (auto _ : state) {
+        const office::RenderResult r = office::convertToPdfs(made.savedFiles, pdfs.path());
+        if (!r.ok || r.pdfs.size() != 10) state.SkipWithError("conversion failed");
+    }
+    state.counters["pages"] = 10;
+}
+BENCHMARK(BM_PrintFloor10PagesByTheListener)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// For comparison: one page through an office process started afresh with a
+// new profile, which is what every printed page used to cost.
+void BM_OnePageByAFreshOfficeProcess(benchmark::State& state)
+{
+    if (!haveOffice(state)) return;
     Store s;
     QTemporaryDir out;
     PageOutput o;
@@ -116,10 +209,14 @@ void BM_LibreOfficePdfOnePage(benchmark::State& state)
     o.saveFile = out.filePath("page.xlsx");
     createCocPages(s.coc(), values(), CocOptions{}, hundredNames().mid(0, 10), o);
     for (auto _ : state) {
-        QString err;
-        if (office::convertToPdf(o.saveFile, out.path(), &err).isEmpty()) state.SkipWithError("conversion failed");
+        QTemporaryDir profile;
+        QProcess p;
+        p.start(office::officeProgram(),
+                {"-env:UserInstallation=" + QUrl::fromLocalFile(profile.path()).toString(), "--headless", "--norestore",
+                 "--convert-to", "pdf", "--outdir", out.path(), o.saveFile});
+        if (!p.waitForFinished(300000) || p.exitCode() != 0) state.SkipWithError("conversion failed");
     }
 }
-BENCHMARK(BM_LibreOfficePdfOnePage)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_OnePageByAFreshOfficeProcess)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

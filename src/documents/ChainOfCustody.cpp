@@ -46,7 +46,7 @@ QString cocTimeText(double dayNumberTime)
     const int h24 = minutes / 60;
     minutes %= 60;
     const int h12 = h24 % 12 == 0 ? 12 : h24 % 12;
-    return QString::number(h12) + ":" + twoDigits(minutes) + ":" + (h24 < 12 ? "AM" : "PM");
+    return QString::number(h12) + ":" + twoDigits(minutes) + (h24 < 12 ? " AM" : " PM");
 }
 
 void setCompany(CocValues& v, const SPrefs& p)
@@ -65,7 +65,11 @@ void setCompany(CocValues& v, const SPrefs& p)
 }
 
 namespace {
-QString street(const QString& s1, const QString& s2) { return s2.isEmpty() ? s1 : s1 + ", " + s2; }
+// The two street lines joined by ", "; an empty one leaves no separator.
+QString street(const QString& s1, const QString& s2)
+{
+    return s1.isEmpty() || s2.isEmpty() ? s1 + s2 : s1 + ", " + s2;
+}
 }  // namespace
 
 office::Replacements cocPageReplacements(const CocValues& v, const CocOptions& o, int page, int pageCount,
@@ -139,6 +143,18 @@ QString existingFilesMessage(const QStringList& names)
            "\nChoose another file name.";
 }
 
+void printPages(const PageOutput& out, const QStringList& pages, const QString& failure, RunResult& res)
+{
+    QString err;
+    if (out.print && out.print(pages, out.copies, &err)) {
+        res.printed = static_cast<int>(pages.size());
+        return;
+    }
+    res.ok = false;
+    if (out.print && err.isEmpty()) res.cancelled = true;
+    else res.error = err.isEmpty() ? failure : err;
+}
+
 RunResult createCocPages(const QString& templateFile, const CocValues& v, const CocOptions& o,
                          const QStringList& names, const PageOutput& out)
 {
@@ -169,7 +185,13 @@ RunResult createCocPages(const QString& templateFile, const CocValues& v, const 
         return res;
     }
     bool columnsWarned = false;
+    QStringList toPrint;
     for (int p = 0; p < pageCount; ++p) {
+        if (out.progress && !out.progress(p, pageCount)) {
+            res.ok = false;
+            res.cancelled = true;
+            return res;
+        }
         const QStringList rows = names.mid(p * kCocRowsPerPage, kCocRowsPerPage);
         office::Workbook book;
         try {
@@ -180,7 +202,8 @@ RunResult createCocPages(const QString& templateFile, const CocValues& v, const 
             return res;
         }
         const office::Replacements reps = cocPageReplacements(v, o, p, pageCount, rows);
-        const std::vector<int> found = book.replaceCounted(reps);
+        // Address parts left empty leave no ", " behind.
+        const std::vector<int> found = book.replaceCounted(reps, true);
         if (!columnsWarned && o.analyses) {
             QStringList missing;
             for (size_t k = 0; k < reps.size(); ++k) {
@@ -195,7 +218,8 @@ RunResult createCocPages(const QString& templateFile, const CocValues& v, const 
                                     missing.join(", ") + ".";
             columnsWarned = true;
         }
-        const QString page = out.saveToFile ? targets[p] : QDir(work.path()).filePath("COCtemp" + QString(kCocExtension));
+        const QString page = out.saveToFile ? targets[p]
+                                            : QDir(work.path()).filePath(QString("COCtemp%1").arg(p + 1) + kCocExtension);
         try {
             book.save(page);
         } catch (const office::OfficeError& e) {
@@ -204,19 +228,12 @@ RunResult createCocPages(const QString& templateFile, const CocValues& v, const 
             return res;
         }
         ++res.pages;
-        if (out.saveToFile) {
-            res.savedFiles << page;
-        } else {
-            QString err;
-            if (!out.print || !out.print(page, out.copies, &err)) {
-                res.ok = false;
-                res.error = err.isEmpty() ? QStringLiteral("The chain of custody could not be printed.") : err;
-                return res;
-            }
-            ++res.printed;
-            QFile::remove(page);
-        }
+        if (out.saveToFile) res.savedFiles << page;
+        else toPrint << page;
     }
+    if (out.progress) out.progress(pageCount, pageCount);
+    // The pages go to the printer as one job.
+    if (!out.saveToFile) printPages(out, toPrint, "The chain of custody could not be printed.", res);
     return res;
 }
 

@@ -32,8 +32,10 @@ int cocPageCount(int totalSamples);
 // the abbreviation of their sub-type from the lists (last equal entry).
 QString mediaAbbreviation(const QString& medium, const QString& subMedium, const TAVOLists* lists);
 
-// The time written in the rows: hour without leading zero, ":", minutes, ":", AM or PM.
+// The time written in the rows, as the dialog's time field shows it: hour of
+// the 12-hour clock without leading zero, ":", minutes, a blank, AM or PM.
 QString cocTimeText(double dayNumberTime);
+inline constexpr const char* kCocTimeFormat = "h:mm AP";
 
 struct CocOptions {
     bool analyses = true;      // "Analyses": analysis columns and sample names

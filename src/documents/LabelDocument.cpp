@@ -96,15 +96,19 @@ RunResult createLabelPages(const QString& templateFile, const LabelValues& v, co
         for (const auto& [token, value] : labelPageTokens(v, o)) doc.replaceAll(token, value);
         slot = 1;
     };
-    const auto clearSlot = [&](int n) {
+    // A place no label takes is left blank: no page values, captions or
+    // pictures, so the sheet's unused labels stay clean.
+    const auto blankSlot = [&](int n) {
         const QString N = QString::number(n);
-        for (const char* t : {"Sequence", "Analyses", "Preservative"}) doc.replaceFirst(t + N, {});
-        doc.replaceWithPicture("Barcode" + N, blank, kQrSizeMm100, kQrSizeMm100);
+        doc.blankPlace("Sample" + N, "Sample" + QString::number(n + 1));
+        for (const char* t : {"Sequence", "Analyses", "Preservative", "Barcode"}) doc.replaceFirst(t + N, {});
     };
+    QStringList toPrint;
     const auto finishPage = [&]() -> bool {
-        while (doc.replaceFirst("Sample" + QString::number(slot), {})) clearSlot(slot++);
-        const QString page = out.saveToFile ? targets[res.pages]
-                                            : QDir(work.path()).filePath("temp" + QString(kLabelExtension));
+        for (; slot <= places; ++slot) blankSlot(slot);
+        const QString page = out.saveToFile
+                                 ? targets[res.pages]
+                                 : QDir(work.path()).filePath(QString("temp%1").arg(res.pages + 1) + kLabelExtension);
         try {
             doc.save(page);
         } catch (const office::OfficeError& e) {
@@ -112,17 +116,13 @@ RunResult createLabelPages(const QString& templateFile, const LabelValues& v, co
             return false;
         }
         ++res.pages;
-        if (out.saveToFile) {
-            res.savedFiles << page;
-            return true;
-        }
-        QString err;
-        if (!out.print || !out.print(page, out.copies, &err)) {
-            fail(err.isEmpty() ? QStringLiteral("The labels could not be printed.") : err);
+        if (out.saveToFile) res.savedFiles << page;
+        else toPrint << page;
+        if (out.progress && !out.progress(res.pages, pageCount)) {
+            res.ok = false;
+            res.cancelled = true;
             return false;
         }
-        ++res.printed;
-        QFile::remove(page);
         return true;
     };
 
@@ -156,6 +156,11 @@ RunResult createLabelPages(const QString& templateFile, const LabelValues& v, co
         if (!finishPage()) return res;
     } catch (const office::OfficeError& e) {
         return fail("The label form cannot be read: " + QString::fromUtf8(e.what()));
+    }
+    // The pages go to the printer as one job.
+    if (!out.saveToFile) {
+        printPages(out, toPrint, "The labels could not be printed.", res);
+        if (!res.ok) return res;
     }
     if (tooLong > 0)
         res.warnings << QString::number(tooLong) +

@@ -51,7 +51,7 @@ int labelSlots(const office::Package& templ);
 // the name with 1, 2, ... before the extension.
 QStringList labelPageFiles(const QString& saveFile, int pageCount);
 
-// Shown size of a QR code and of the blank picture of a cleared place, 1/100 mm.
+// Shown size of a QR code and of the blank picture of a label without one, 1/100 mm.
 inline constexpr int kQrSizeMm100 = 2200;
 inline constexpr int kQrPixelsPerModule = 4;
 

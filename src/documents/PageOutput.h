@@ -13,18 +13,27 @@ struct PageOutput {
     bool saveToFile = false;
     QString saveFile;  // chosen name, with its extension
     int copies = 1;
-    // Prints a filled page; false with *error set when it could not.
-    std::function<bool(const QString& file, int copies, QString* error)> print;
+    // Prints the filled pages of a run, in page order, as one job. False with
+    // *error set when it could not; false with *error empty when the user
+    // cancelled it.
+    std::function<bool(const QStringList& files, int copies, QString* error)> print;
+    // Told while the pages are filled: pages done of the run's pages; false
+    // cancels the run before anything is printed or saved further.
+    std::function<bool(int done, int total)> progress;
 };
 
 struct RunResult {
-    bool ok = true;          // false: the run stopped at error
-    QString error;           // what stopped it
+    bool ok = true;          // false: the run stopped at error, or was cancelled
+    bool cancelled = false;  // the user stopped it
+    QString error;           // what stopped it (empty when cancelled)
     QStringList warnings;    // told after the run
     QStringList savedFiles;  // in page order
     int pages = 0;           // pages filled
     int printed = 0;         // pages printed
 };
+
+// Hands the filled pages to out.print and records the outcome in res.
+void printPages(const PageOutput& out, const QStringList& pages, const QString& failure, RunResult& res);
 
 // The existing files among names, as one message naming them; empty when none exists.
 QString existingFilesMessage(const QStringList& names);

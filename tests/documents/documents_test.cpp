@@ -63,7 +63,7 @@ CocValues cocValues()
     v.media = "Groundwater";
     v.mediaAbbr = "GW";
     v.sampleDate = "12/14/2026";
-    v.timeText = "9:05:AM";
+    v.timeText = "9:05 AM";
     v.genericLab = true;
     v.labName = "Best Lab";
     SCompanies lab;
@@ -217,7 +217,7 @@ TEST(ChainOfCustody, PageReplacements)
     EXPECT_EQ(value(r, "Analyses01"), "");
     EXPECT_EQ(value(r, "c0101"), "X");
     EXPECT_EQ(value(r, "Media02"), "GW");
-    EXPECT_EQ(value(r, "Time02"), "9:05:AM");
+    EXPECT_EQ(value(r, "Time02"), "9:05 AM");
     EXPECT_EQ(value(r, "Personnel1"), "");
 
     v.analyses = {"a1", "a2", "a3", "a4", "a5", "a6", "a7", "a8", "a9", "a10", "a11", "a12"};
@@ -230,9 +230,13 @@ TEST(ChainOfCustody, PageReplacements)
     v.genericLab = false;
     EXPECT_EQ(value(cocPageReplacements(v, CocOptions{}, 0, 1, rows), "LabName"), "<absent>");
 
-    EXPECT_EQ(cocTimeText(0.5), "12:00:PM");
-    EXPECT_EQ(cocTimeText(45000 + 9.0 / 24 + 5.0 / 1440), "9:05:AM");
-    EXPECT_EQ(cocTimeText(0), "12:00:AM");
+    // The time as the dialog's time field shows it.
+    EXPECT_EQ(cocTimeText(0.5), "12:00 PM");
+    EXPECT_EQ(cocTimeText(45000 + 9.0 / 24 + 5.0 / 1440), "9:05 AM");
+    EXPECT_EQ(cocTimeText(0), "12:00 AM");
+    EXPECT_EQ(cocTimeText(0.75), QTime(18, 0).toString(kCocTimeFormat));
+    v.street1.clear();
+    EXPECT_EQ(value(cocPageReplacements(v, CocOptions{}, 0, 1, rows), "Street1"), "Unit 2");
     EXPECT_EQ(mediaAbbreviation("Groundwater", "", nullptr), "GW");
     EXPECT_EQ(mediaAbbreviation("groundwater", "", nullptr), "");
 }
@@ -281,26 +285,80 @@ TEST(ChainOfCustody, SavedRunWritesNumberedPagesAndRefusesExistingOnes)
     EXPECT_TRUE(r.warnings[0].contains("a11, a12"));
 }
 
-TEST(ChainOfCustody, PrintedRunHandsEachPageToThePrinter)
+TEST(ChainOfCustody, EmptyAddressPartsLeaveNoSeparators)
+{
+    Store s;
+    CocValues v = cocValues();
+    v.street1.clear();
+    v.state.clear();
+    v.country.clear();
+    v.lab = SCompanies{};  // a laboratory without an address
+    PageOutput out;
+    out.saveToFile = true;
+    out.saveFile = s.file("address.xlsx");
+    const RunResult r = createCocPages(s.coc(), v, CocOptions{}, {"MW-1"}, out);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    office::Workbook book;
+    book.load(out.saveFile);
+    const QStringList cells = book.cellTexts();
+    EXPECT_TRUE(cells.contains("Springfield, 97477"));
+    EXPECT_TRUE(cells.contains("Unit 2"));
+    for (const QString& c : cells) {
+        const QString t = c.trimmed();
+        EXPECT_FALSE(t.startsWith(',') || t.endsWith(',') || t.contains(QRegularExpression(",\\s*,"))) << c.toStdString();
+    }
+}
+
+TEST(ChainOfCustody, PrintedRunHandsItsPagesToThePrinterAsOneJob)
 {
     Store s;
     PageOutput out;
     out.copies = 2;
     QStringList printed;
-    out.print = [&](const QString& file, int copies, QString*) {
-        printed << QFileInfo(file).fileName() + "x" + QString::number(copies);
-        return QFileInfo::exists(file);
+    int calls = 0;
+    out.print = [&](const QStringList& files, int copies, QString*) {
+        ++calls;
+        for (const QString& f : files)
+            printed << QFileInfo(f).fileName() + "x" + QString::number(copies) + (QFileInfo::exists(f) ? "" : "?");
+        return true;
+    };
+    QStringList told;
+    out.progress = [&](int done, int total) {
+        told << QString("%1/%2").arg(done).arg(total);
+        return true;
     };
     const RunResult r = createCocPages(s.coc(), cocValues(), CocOptions{}, QStringList(12, "n"), out);
     EXPECT_TRUE(r.ok);
-    EXPECT_EQ(printed, (QStringList{"COCtemp.xlsxx2", "COCtemp.xlsxx2"}));
-    out.print = [](const QString&, int, QString* e) {
+    EXPECT_EQ(r.printed, 2);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(printed, (QStringList{"COCtemp1.xlsxx2", "COCtemp2.xlsxx2"}));
+    EXPECT_EQ(told, (QStringList{"0/2", "1/2", "2/2"}));
+
+    // A failing printer is told; a cancelled one is no failure to tell.
+    out.print = [](const QStringList&, int, QString* e) {
         *e = "no printer";
         return false;
     };
     const RunResult failed = createCocPages(s.coc(), cocValues(), CocOptions{}, {"n"}, out);
     EXPECT_FALSE(failed.ok);
+    EXPECT_FALSE(failed.cancelled);
     EXPECT_EQ(failed.error, "no printer");
+    out.print = [](const QStringList&, int, QString*) { return false; };
+    const RunResult stopped = createCocPages(s.coc(), cocValues(), CocOptions{}, {"n"}, out);
+    EXPECT_TRUE(stopped.cancelled);
+    EXPECT_TRUE(stopped.error.isEmpty());
+
+    // Cancelled while the pages are filled: nothing reaches the printer.
+    calls = 0;
+    out.print = [&](const QStringList&, int, QString*) { return ++calls > 0; };
+    out.progress = [](int done, int) { return done < 1; };
+    const RunResult early = createCocPages(s.coc(), cocValues(), CocOptions{}, QStringList(25, "n"), out);
+    EXPECT_TRUE(early.cancelled);
+    EXPECT_EQ(calls, 0);
+    const RunResult labels = createLabelPages(s.labels(false), labelValues(3), LabelOptions{}, QStringList(9, "n"), out);
+    EXPECT_TRUE(labels.cancelled);
+    EXPECT_EQ(labels.pages, 1);
+    EXPECT_EQ(calls, 0);
 }
 
 TEST(Labels, ListQrTextAndPageTokens)
@@ -345,6 +403,13 @@ TEST(Labels, SlotsFillPageByPageAndClearTheRest)
     EXPECT_FALSE(t2.contains("Sample3")) << "cleared places carry no token";
     EXPECT_FALSE(t2.contains("Analyses3"));
     EXPECT_TRUE(t1.contains("Acme Field  PRJ-0123456789AB\n"));
+    // The eight places no label takes on the last page are blank: the page
+    // values and captions stand on its two labels only.
+    EXPECT_EQ(t2.count("Acme Field"), 2);
+    EXPECT_EQ(t2.count("Seq:"), 2);
+    EXPECT_EQ(t2.count("Groundwater"), 2);
+    EXPECT_EQ(t2.count("Kim Lee"), 2);
+    EXPECT_EQ(t1.count("Acme Field"), 10);
 
     // A template without Sample1 stops the run with a message.
     const QString bad = test::makeDocx(dir.filePath("bad.docx"), {"Sample2 Sequence2"});
@@ -399,7 +464,7 @@ TEST(DocumentsRendered, WorkbookTextAndLabelCodes)
     const QString text = test::pdfText(pdf);
     for (const char* v : {"Acme Field", "Kim Lee", "1 Main St, Unit 2", "Springfield", "97477", "555-0100",
                           "kim@acme.test", "PRJ-42", "Creek", "North bank", "Kim Lee, Ana Ruiz", "Metals", "VOC",
-                          "MW-North-1", "MW-North-2", "Groundwater", "12/14/2026", "9:05:AM", "Page 1 of 1",
+                          "MW-North-1", "MW-North-2", "Groundwater", "12/14/2026", "9:05 AM", "Page 1 of 1",
                           "Best Lab", "9 Lab Rd", "in@bestlab.test"})
         EXPECT_TRUE(text.contains(v)) << v;
     const QRegularExpression token(

@@ -1,11 +1,11 @@
 #include "documents/forms/COCForm.h"
 
 #include "app/AppContext.h"
+#include "documents/DocumentDates.h"
 #include "documents/DocumentFiles.h"
 #include "documents/SampleNames.h"
 #include "lists/TAVOLists.h"
 #include "platform/fs/Paths.h"
-#include "platform/office/OfficeRender.h"
 #include "platform/ui/Help.h"
 #include "platform/ui/Prompt.h"
 
@@ -18,7 +18,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <cmath>
-#include <QLocale>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimeEdit>
@@ -68,12 +68,13 @@ TTAVOCOCForm::TTAVOCOCForm(QWidget* parent) : QDialog(parent)
     DateCheckbox = box("Sample Date", true);
     DateEdit = new QDateEdit(fill);
     DateEdit->setCalendarPopup(true);
+    DateEdit->setDisplayFormat(documents::kDocumentDateFormat);
     auto* df = new QFormLayout;
     df->addRow("Date:", DateEdit);
     fv->addLayout(df);
     TimeCheckbox = box("Sample Time", false);
     TimeEdit = new QTimeEdit(fill);
-    TimeEdit->setDisplayFormat("h:mm AP");
+    TimeEdit->setDisplayFormat(documents::kCocTimeFormat);
     auto* tf = new QFormLayout;
     tf->addRow("Time:", TimeEdit);
     fv->addLayout(tf);
@@ -92,7 +93,6 @@ TTAVOCOCForm::TTAVOCOCForm(QWidget* parent) : QDialog(parent)
     connect(SaveCheckbox, &QCheckBox::toggled, this, [this] { guarded([this] { SaveCheckboxClick(); }); });
     connect(DateCheckbox, &QCheckBox::toggled, this, [this] { guarded([this] { DateCheckboxClick(); }); });
     connect(TimeCheckbox, &QCheckBox::toggled, this, [this] { guarded([this] { TimeCheckboxClick(); }); });
-    connect(DateEdit, &QDateEdit::userDateChanged, this, [this] { m_dateEdited = true; });
     connect(PrintBtn, &QPushButton::clicked, this, [this] { guarded([this] { CreateCOC(); }); });
     connect(SaveBtn, &QPushButton::clicked, this, [this] { guarded([this] { CreateCOC(); }); });
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
@@ -131,9 +131,9 @@ void TTAVOCOCForm::InitializeForm()
     LabCombo->addItems(documents::laboratoryFolders(COCFolder));
     selectLast(LabCombo, LabName);
     LabComboChange();
-    const QDate d = QLocale().toDate(SampleDate, QLocale::ShortFormat);
-    DateEdit->setDate(d.isValid() ? d : QDate::currentDate());
-    m_dateEdited = false;
+    // The field shows the date the rows will carry; a caller's date that
+    // cannot be read leaves today.
+    DateEdit->setDate(documents::readDocumentDate(SampleDate).value_or(QDate::currentDate()));
     TimeEdit->setTime(QTime(0, 0).addSecs(static_cast<int>(std::lround((SampleTime - std::floor(SampleTime)) * 86400)) % 86400));
     TimeCheckbox->setVisible(ShowTime);
     TimeCheckbox->setChecked(ShowTime);
@@ -175,9 +175,6 @@ void TTAVOCOCForm::CreateCOC()
     documents::PageOutput out;
     out.saveToFile = SaveCheckbox->isChecked();
     out.copies = CopiesEdit->value();
-    out.print = [](const QString& file, int copies, QString* error) {
-        return office::printDocument(file, copies, error);
-    };
     if (out.saveToFile) {
         const QString chosen = prompt.saveFileName("Specify file to save COC", Datastore, "COC files (*.xlsx)");
         if (chosen.isEmpty()) return;
@@ -195,7 +192,7 @@ void TTAVOCOCForm::CreateCOC()
     v.analyses = Analyses;
     v.media = MediaType;
     v.mediaAbbr = GetMediaAbbreviation(MediaType);
-    v.sampleDate = m_dateEdited ? QLocale().toString(DateEdit->date(), QLocale::ShortFormat) : SampleDate;
+    v.sampleDate = documents::documentDateText(DateEdit->date());
     v.timeText = documents::cocTimeText(TimeEdit->time().msecsSinceStartOfDay() / 86400000.0);
     v.labName = LabName;
     v.genericLab = LabCombo->currentText() == documents::kGenericLab;
@@ -216,7 +213,10 @@ void TTAVOCOCForm::CreateCOC()
         rule(), Stations, IncludeSamplesCheckbox->isChecked() ? ExistingSamples : QStringList());
     const QString templ = joinPath(joinPath(COCFolder, LabCombo->currentText()),
                                    FormCombo->currentText() + documents::kCocExtension);
+    const auto progress = showRun(this, "Chain of Custody", out);
     const documents::RunResult r = documents::createCocPages(templ, v, o, names, out);
+    progress->close();
+    if (r.cancelled) return;  // nothing more made: the user can start again
     if (!r.ok) {
         prompt.message(r.error, "Chain of Custody", Prompt::Icon::Error);
         if (r.pages == 0) return;  // nothing made: the user can change the choice

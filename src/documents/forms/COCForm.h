@@ -81,9 +81,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
-
-private:
-    bool m_dateEdited = false;
 };
 
 }  // namespace tavo

@@ -4,7 +4,6 @@
 #include "documents/DocumentFiles.h"
 #include "documents/SampleNames.h"
 #include "documents/LabelDocument.h"
-#include "platform/office/OfficeRender.h"
 #include "platform/ui/Help.h"
 #include "platform/ui/Prompt.h"
 
@@ -15,6 +14,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -159,9 +159,6 @@ void TTAVOLabelForm::CreateLabels()
     documents::PageOutput out;
     out.saveToFile = SaveCheckbox->isChecked();
     out.copies = CopiesEdit->value();
-    out.print = [](const QString& file, int copies, QString* error) {
-        return office::printDocument(file, copies, error);
-    };
     if (out.saveToFile) {
         const QString chosen =
             prompt.saveFileName("Specify file to save labels", LabelsFolder, "Label files (*.docx)");
@@ -191,7 +188,10 @@ void TTAVOLabelForm::CreateLabels()
     o.preservative = PreservativeCheckbox->isChecked();
     o.barcodes = withBarcodes;
     const QStringList names = documents::runSampleNames(rule(), Stations, ExistingSamples);
+    const auto progress = showRun(this, "Sample Labels", out);
     const documents::RunResult r = documents::createLabelPages(templ, v, o, names, out);
+    progress->close();
+    if (r.cancelled) return;  // nothing more made: the user can start again
     if (!r.ok) {
         prompt.message(r.error, "Sample Labels", Prompt::Icon::Error);
         if (r.pages == 0) return;

@@ -1,6 +1,10 @@
 #include "documents/forms/SampleNumberControls.h"
 
+#include "platform/office/OfficeRender.h"
 #include "platform/ui/Prompt.h"
+
+#include <QCoreApplication>
+#include <QProgressDialog>
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -77,6 +81,37 @@ QHBoxLayout* DocumentPrintControls::buildButtons(QWidget* parent)
     buttons->addStretch();
     for (auto* b : {PrintBtn, SaveBtn, CancelBtn, HelpBtn}) buttons->addWidget(b);
     return buttons;
+}
+
+std::unique_ptr<QProgressDialog> DocumentPrintControls::showRun(QWidget* parent, const QString& title,
+                                                               documents::PageOutput& out)
+{
+    auto dialog = std::make_unique<QProgressDialog>(parent);
+    QProgressDialog* d = dialog.get();
+    d->setWindowTitle(title);
+    d->setWindowModality(Qt::WindowModal);
+    d->setMinimumDuration(300);
+    d->setAutoClose(false);
+    d->setAutoReset(false);
+    const auto step = [d](const QString& text, int done, int total) {
+        d->setLabelText(text);
+        d->setMaximum(std::max(total, 1));
+        d->setValue(std::min(done, std::max(total, 1)));
+        QCoreApplication::processEvents();
+        return !d->wasCanceled();
+    };
+    out.progress = [step](int done, int total) {
+        return step(QString("Filling page %1 of %2").arg(std::min(done + 1, total)).arg(total), done, total);
+    };
+    out.print = [step](const QStringList& files, int copies, QString* error) {
+        const office::RenderResult r = office::printDocuments(files, copies, [step](int done, int total) {
+            return step(QString("Preparing page %1 of %2 for the printer").arg(std::min(done + 1, total)).arg(total),
+                        done, total);
+        });
+        if (!r.ok && !r.cancelled && error) *error = r.error;
+        return r.ok;
+    };
+    return dialog;
 }
 
 void DocumentPrintControls::showSaveOrPrint()

@@ -3,14 +3,18 @@
 // share: its controls, the station-marker handler and the naming rule they
 // make.
 
+#include "documents/PageOutput.h"
 #include "documents/SampleNames.h"
 
 #include <QObject>
+
+#include <memory>
 
 class QCheckBox;
 class QGroupBox;
 class QHBoxLayout;
 class QLineEdit;
+class QProgressDialog;
 class QPushButton;
 class QSpinBox;
 class QWidget;
@@ -48,6 +52,10 @@ struct DocumentPrintControls {
     QGroupBox* buildPrintGroup(QWidget* parent);
     QHBoxLayout* buildButtons(QWidget* parent);
     void showSaveOrPrint();
+    // A run shown in a progress window over parent that the user can
+    // cancel: sets out's progress, and its print (the pages converted and
+    // printed as one job). The window lives as long as the returned object.
+    static std::unique_ptr<QProgressDialog> showRun(QWidget* parent, const QString& title, documents::PageOutput& out);
 };
 
 }  // namespace tavo

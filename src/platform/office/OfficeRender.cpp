@@ -1,13 +1,321 @@
 #include "platform/office/OfficeRender.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUrl>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <memory>
+#include <vector>
+
 namespace tavo::office {
+
+namespace {
+
+constexpr int kStartSeconds = 180;     // a cold start on a busy machine
+constexpr int kPerDocumentSeconds = 60;
+constexpr int kPollMs = 50;
+
+const char* const kNotInstalled = "LibreOffice is not installed: the document cannot be printed or shown as PDF.";
+
+// The office binary itself: started without its launcher, it is our own
+// child, and the parent-death signal reaches it.
+QString officeBinary(const QString& program)
+{
+    const QFileInfo real(QFileInfo(program).canonicalFilePath());
+    const QString bin = real.dir().filePath("soffice.bin");
+    return QFileInfo(bin).isExecutable() ? bin : program;
+}
+
+QString unoconvProgram() { return QStandardPaths::findExecutable("unoconv"); }
+
+// unoconv needs the python that the UNO bridge was installed for, the
+// system's own, whichever python comes first on the PATH.
+QStringList unoconvCommand()
+{
+    const QString unoconv = unoconvProgram();
+    if (unoconv.isEmpty()) return {};
+    if (QFileInfo("/usr/bin/python3").isExecutable()) return {"/usr/bin/python3", unoconv};
+    return {unoconv};
+}
+
+QString profileUrl(const QString& folder) { return QUrl::fromLocalFile(folder).toString(); }
+
+QStringList pdfNames(const QStringList& documents, const QString& outFolder)
+{
+    QStringList out;
+    for (const QString& d : documents) out << QDir(outFolder).filePath(QFileInfo(d).completeBaseName() + ".pdf");
+    return out;
+}
+
+int existing(const QStringList& files)
+{
+    int n = 0;
+    for (const QString& f : files) n += QFileInfo::exists(f) ? 1 : 0;
+    return n;
+}
+
+void removeAll(const QStringList& files)
+{
+    for (const QString& f : files) QFile::remove(f);
+}
+
+// A process that converts documents, watched until it ends: the PDFs that
+// appear are the progress; a cancel or a time-out kills it.
+RenderResult watchConversion(QProcess& p, const QStringList& documents, const QStringList& pdfs,
+                             const RenderProgress& progress)
+{
+    RenderResult r;
+    const int total = static_cast<int>(documents.size());
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 limit = 1000LL * (kStartSeconds + kPerDocumentSeconds * total);
+    while (!p.waitForFinished(kPollMs)) {
+        if (p.state() == QProcess::NotRunning) break;
+        const int done = std::max(0, existing(pdfs) - 1);  // the newest may still be written
+        const bool goOn = !progress || progress(done, total);
+        if (!goOn || clock.elapsed() > limit) {
+            p.kill();
+            p.waitForFinished(5000);
+            removeAll(pdfs);
+            r.cancelled = !goOn;
+            if (goOn) r.error = "LibreOffice did not finish converting the documents in time.";
+            return r;
+        }
+    }
+    if (progress) progress(existing(pdfs), total);
+    QStringList missing;
+    for (int k = 0; k < total; ++k)
+        if (!QFileInfo::exists(pdfs[k])) missing << QFileInfo(documents[k]).fileName();
+    if (!missing.isEmpty()) {
+        removeAll(pdfs);
+        const QString said = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
+        r.error = "LibreOffice could not convert " + missing.join(", ") + (said.isEmpty() ? "." : ": " + said);
+        return r;
+    }
+    r.ok = true;
+    r.pdfs = pdfs;
+    return r;
+}
+
+void endWithParent()
+{
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+}
+
+// The LibreOffice listener kept for the program's life.
+class Listener {
+public:
+    ~Listener() { stop(); }
+
+    enum class Wait { Ready, Cancelled, Failed };
+
+    // Starts the listener when it is not running and waits until it accepts
+    // requests, telling progress (0 done) meanwhile. A cancelled wait leaves
+    // it starting, ready for the next call.
+    Wait ensureReady(const QString& program, const RenderProgress& progress, int total, QString* error)
+    {
+        if (m_pid != 0 && !alive()) clear();
+        if (m_pid <= 0 && !spawn(program, error)) return Wait::Failed;
+        int restarts = 0;
+        while (!QFileInfo::exists(socketPath())) {
+            if (!alive()) {
+                // A fresh profile makes the office ask for a restart (81).
+                if (m_exitCode == 81 && restarts++ < 2) {
+                    m_pid = 0;
+                    if (!spawn(program, error)) return Wait::Failed;
+                    continue;
+                }
+                if (error) *error = "LibreOffice stopped while starting (exit code " + QString::number(m_exitCode) + ").";
+                clear();
+                return Wait::Failed;
+            }
+            if (progress && !progress(0, total)) return Wait::Cancelled;
+            if (m_started.elapsed() > 1000LL * kStartSeconds) {
+                stop();
+                if (error) *error = "LibreOffice did not start within " + QString::number(kStartSeconds) + " seconds.";
+                return Wait::Failed;
+            }
+            QThread::msleep(kPollMs);
+        }
+        return Wait::Ready;
+    }
+
+    const QString& pipeName() const { return m_pipe; }
+    long long pid() { return m_pid > 0 && alive() ? m_pid : 0; }
+
+    void stop()
+    {
+        if (m_pid > 0 && alive()) {
+            ::kill(m_pid, SIGTERM);
+            for (int i = 0; i < 100 && alive(); ++i) QThread::msleep(kPollMs);
+            if (alive()) {
+                ::kill(m_pid, SIGKILL);
+                int status = 0;
+                ::waitpid(m_pid, &status, 0);
+            }
+        }
+        clear();
+    }
+
+private:
+    bool alive()
+    {
+        if (m_pid <= 0) return false;
+        int status = 0;
+        const pid_t r = ::waitpid(m_pid, &status, WNOHANG);
+        if (r == 0) return true;
+        if (r == m_pid) m_exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        m_pid = -m_pid;  // reaped: remembered only as gone
+        return false;
+    }
+
+    void clear()
+    {
+        if (!m_pipe.isEmpty()) QFile::remove(socketPath());
+        m_pid = 0;
+        m_pipe.clear();
+        m_profile.reset();
+    }
+
+    // A program that was killed leaves its listener's profile and pipe
+    // behind (the listener itself ends with it): those of processes that are
+    // gone are removed.
+    static void removeLeftovers()
+    {
+        const auto gone = [](const QString& pid) {
+            bool ok = false;
+            const long n = pid.toLong(&ok);
+            return ok && n > 0 && n != ::getpid() && ::kill(static_cast<pid_t>(n), 0) != 0 && errno == ESRCH;
+        };
+        QDir temp(QDir::tempPath());
+        for (const QString& d : temp.entryList({"tavo-office-*-*"}, QDir::Dirs | QDir::NoDotAndDotDot))
+            if (gone(d.section('-', 2, 2))) QDir(temp.filePath(d)).removeRecursively();
+        const QString prefix = "OSL_PIPE_" + QString::number(::getuid()) + "_tavo_";
+        for (const char* folder : {"/tmp", "/var/tmp"}) {
+            QDir pipes(folder);
+            for (const QString& f : pipes.entryList({prefix + "*"}, QDir::System | QDir::Files))
+                if (gone(f.mid(prefix.size()).section('_', 0, 0))) QFile::remove(pipes.filePath(f));
+        }
+    }
+
+    QString socketPath() const
+    {
+        const QString name = "OSL_PIPE_" + QString::number(::getuid()) + "_" + m_pipe;
+        const QString tmp = "/tmp/" + name;
+        return QFileInfo::exists("/var/tmp/" + name) ? "/var/tmp/" + name : tmp;
+    }
+
+    bool spawn(const QString& program, QString* error)
+    {
+        if (!m_profile) {
+            removeLeftovers();
+            m_profile = std::make_unique<QTemporaryDir>(QDir::tempPath() + QString("/tavo-office-%1-XXXXXX").arg(::getpid()));
+            if (!m_profile->isValid()) {
+                m_profile.reset();
+                if (error) *error = "Cannot make a temporary folder for LibreOffice.";
+                return false;
+            }
+            m_pipe = QString("tavo_%1_%2").arg(::getpid()).arg(QRandomGenerator::system()->generate(), 8, 16, QChar('0'));
+        }
+        // Everything the child needs is made before the fork.
+        const QByteArray bin = QFile::encodeName(officeBinary(program));
+        std::vector<QByteArray> args{bin,
+                                     ("-env:UserInstallation=" + profileUrl(m_profile->path())).toUtf8(),
+                                     "--headless",
+                                     "--invisible",
+                                     "--nocrashreport",
+                                     "--nodefault",
+                                     "--nologo",
+                                     "--norestore",
+                                     "--nofirststartwizard",
+                                     ("--accept=pipe,name=" + m_pipe + ";urp;StarOffice.ComponentContext").toUtf8()};
+        std::vector<char*> argv;
+        for (QByteArray& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const pid_t parent = ::getpid();
+        const pid_t pid = ::fork();
+        if (pid < 0) {
+            if (error) *error = "Cannot start LibreOffice.";
+            return false;
+        }
+        if (pid == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (::getppid() != parent) ::_exit(127);
+            const int null = ::open("/dev/null", O_RDWR);
+            if (null >= 0) {
+                ::dup2(null, 0);
+                ::dup2(null, 1);
+                ::dup2(null, 2);
+            }
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        m_pid = pid;
+        m_exitCode = -1;
+        m_started.start();
+        return true;
+    }
+
+    pid_t m_pid = 0;  // > 0 running, < 0 reaped
+    int m_exitCode = -1;
+    QString m_pipe;
+    std::unique_ptr<QTemporaryDir> m_profile;
+    QElapsedTimer m_started;
+};
+
+Listener& listener()
+{
+    static Listener l;
+    return l;
+}
+
+// Without unoconv: one office process for all documents of the call, with a
+// profile kept for the program's life (a fresh one costs seconds each time).
+RenderResult convertInOneProcess(const QString& program, const QStringList& documents, const QString& outFolder,
+                                 const QStringList& pdfs, const RenderProgress& progress)
+{
+    static QTemporaryDir profile(QDir::tempPath() + QString("/tavo-office-%1-XXXXXX").arg(::getpid()));
+    RenderResult r;
+    if (!profile.isValid()) {
+        r.error = "Cannot make a temporary folder for LibreOffice.";
+        return r;
+    }
+    QProcess p;
+    p.setChildProcessModifier(endWithParent);
+    p.start(officeBinary(program), QStringList{"-env:UserInstallation=" + profileUrl(profile.path()), "--headless",
+                                               "--norestore", "--nologo", "--convert-to", "pdf", "--outdir",
+                                               outFolder} + documents);
+    if (!p.waitForStarted(10000)) {
+        r.error = "Cannot start LibreOffice.";
+        return r;
+    }
+    r = watchConversion(p, documents, pdfs, progress);
+    // A fresh profile makes the office restart itself (81) without converting.
+    if (!r.ok && !r.cancelled && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 81) {
+        QProcess again;
+        again.setChildProcessModifier(endWithParent);
+        again.start(p.program(), p.arguments());
+        if (!again.waitForStarted(10000)) return r;
+        r = watchConversion(again, documents, pdfs, progress);
+    }
+    return r;
+}
+
+}  // namespace
 
 QString officeProgram()
 {
@@ -18,50 +326,84 @@ QString officeProgram()
     return {};
 }
 
-QString convertToPdf(const QString& document, const QString& outFolder, QString* error)
+RenderResult convertToPdfs(const QStringList& documents, const QString& outFolder, const RenderProgress& progress)
 {
+    RenderResult r;
     const QString program = officeProgram();
     if (program.isEmpty()) {
-        if (error) *error = "LibreOffice is not installed: the document cannot be printed or shown as PDF.";
-        return {};
+        r.error = kNotInstalled;
+        return r;
     }
-    QTemporaryDir profile(QDir::tempPath() + "/tavo-office-XXXXXX");
-    if (!profile.isValid()) {
-        if (error) *error = "Cannot make a temporary folder for LibreOffice.";
-        return {};
+    if (documents.isEmpty()) {
+        r.ok = true;
+        return r;
     }
+    const QStringList pdfs = pdfNames(documents, outFolder);
+    removeAll(pdfs);  // what appears is this call's
+    const QStringList unoconv = unoconvCommand();
+    if (unoconv.isEmpty()) return convertInOneProcess(program, documents, outFolder, pdfs, progress);
+
+    QString error;
+    switch (listener().ensureReady(program, progress, static_cast<int>(documents.size()), &error)) {
+    case Listener::Wait::Cancelled: r.cancelled = true; return r;
+    case Listener::Wait::Failed: r.error = error; return r;
+    case Listener::Wait::Ready: break;
+    }
+    // unoconv takes -o as the folder of several documents, and as the file
+    // name of a single one.
+    const QString target = documents.size() == 1 ? pdfs.front() : QDir(outFolder).path() + "/";
     QProcess p;
-    p.start(program, {"-env:UserInstallation=" + QUrl::fromLocalFile(profile.path()).toString(), "--headless",
-                      "--norestore", "--convert-to", "pdf", "--outdir", outFolder, document});
-    const bool finished = p.waitForFinished(180000);
-    const QString pdf = QDir(outFolder).filePath(QFileInfo(document).completeBaseName() + ".pdf");
-    if (!finished || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 || !QFileInfo::exists(pdf)) {
-        if (!finished) p.kill(), p.waitForFinished(5000);
-        if (error)
-            *error = "LibreOffice could not convert " + QFileInfo(document).fileName() + ": " +
-                     QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
-        return {};
+    p.setChildProcessModifier(endWithParent);
+    p.start(unoconv.front(), unoconv.mid(1) + QStringList{"--pipe", listener().pipeName(), "--no-launch", "-T", "60",
+                                                          "-f", "pdf", "-o", target} +
+                                 documents);
+    if (!p.waitForStarted(10000)) {
+        r.error = "Cannot start unoconv.";
+        return r;
     }
-    return pdf;
+    r = watchConversion(p, documents, pdfs, progress);
+    // A listener that died is started afresh by the next call.
+    if (!r.ok && listener().pid() == 0) listener().stop();
+    return r;
 }
 
-bool printDocument(const QString& document, int copies, QString* error)
+QString convertToPdf(const QString& document, const QString& outFolder, QString* error)
 {
+    const RenderResult r = convertToPdfs({document}, outFolder);
+    if (!r.ok) {
+        if (error) *error = r.error;
+        return {};
+    }
+    return r.pdfs.front();
+}
+
+RenderResult printDocuments(const QStringList& documents, int copies, const RenderProgress& progress)
+{
+    RenderResult r;
     const QString lp = QStandardPaths::findExecutable("lp");
     if (lp.isEmpty()) {
-        if (error) *error = "No print client (lp) is installed: the document cannot be printed.";
-        return false;
+        r.error = "No print client (lp) is installed: the document cannot be printed.";
+        return r;
     }
     QTemporaryDir out(QDir::tempPath() + "/tavo-print-XXXXXX");
-    const QString pdf = convertToPdf(document, out.path(), error);
-    if (pdf.isEmpty()) return false;
-    QProcess p;
-    p.start(lp, {"-n", QString::number(qMax(1, copies)), pdf});
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        if (error) *error = "Printing failed: " + QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
-        return false;
+    if (!out.isValid()) {
+        r.error = "Cannot make a temporary folder for printing.";
+        return r;
     }
-    return true;
+    r = convertToPdfs(documents, out.path(), progress);
+    if (!r.ok) return r;
+    QProcess p;
+    p.start(lp, QStringList{"-n", QString::number(qMax(1, copies))} + r.pdfs);
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        r.ok = false;
+        r.error = "Printing failed: " + QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
+    }
+    r.pdfs.clear();  // gone with the temporary folder
+    return r;
 }
+
+long long officeListenerProcess() { return listener().pid(); }
+
+void stopOfficeListener() { listener().stop(); }
 
 }  // namespace tavo::office

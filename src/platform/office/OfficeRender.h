@@ -1,23 +1,50 @@
 #pragma once
 // Rendering and printing of office documents: LibreOffice without a window
-// turns a document into PDF, and the CUPS client prints a PDF N times.
+// turns documents into PDF, and the CUPS client prints them N times.
+//
+// The first conversion starts a LibreOffice listener with a profile of its
+// own and keeps it for the program's life (it also ends with the program if
+// that is killed); every later call hands it all of its documents in one
+// request through unoconv, so a print run starts no LibreOffice process at
+// all. Without unoconv, each call converts all of its documents with one
+// LibreOffice process, whose profile is kept for the program's life.
 
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 namespace tavo::office {
 
 // The LibreOffice program, or empty when it is not installed.
 QString officeProgram();
 
-// Converts the document to "<base>.pdf" in outFolder. Each conversion runs
-// with a profile of its own in a private temporary folder, so that several
-// can run at once. Returns the PDF's path, or empty with *error set
-// ("LibreOffice is not installed ..." when it is missing).
+// Told while documents are converted: how many are done of the total;
+// returning false cancels.
+using RenderProgress = std::function<bool(int done, int total)>;
+
+struct RenderResult {
+    bool ok = false;
+    bool cancelled = false;  // the progress callback said stop
+    QString error;           // what failed ("LibreOffice is not installed ..." when it is missing)
+    QStringList pdfs;        // in the order of the documents
+};
+
+// Converts the documents to "<base>.pdf" in outFolder (base names must
+// differ). A cancelled call leaves no PDF of it.
+RenderResult convertToPdfs(const QStringList& documents, const QString& outFolder,
+                           const RenderProgress& progress = {});
+
+// One document; returns the PDF's path, or empty with *error set.
 QString convertToPdf(const QString& document, const QString& outFolder, QString* error);
 
-// Prints the document on the default printer, copies times: converts it to
-// PDF first and hands that to lp. False with *error set when LibreOffice or
-// the print client is missing or fails.
-bool printDocument(const QString& document, int copies, QString* error);
+// Prints the documents on the default printer, copies times, as one job:
+// converts them to PDF first and hands those to lp.
+RenderResult printDocuments(const QStringList& documents, int copies, const RenderProgress& progress = {});
+
+// The process id of the LibreOffice listener kept running, or 0 when none is.
+long long officeListenerProcess();
+// Stops the listener (it is started again when needed); done at exit too.
+void stopOfficeListener();
 
 }  // namespace tavo::office

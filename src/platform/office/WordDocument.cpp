@@ -37,6 +37,7 @@ struct WordDocument::Impl {
     pugi::xml_document doc;
 
     struct Paragraph {
+        pugi::xml_node node;                // the w:p
         std::vector<pugi::xml_node> texts;  // w:t nodes in order
         std::vector<qsizetype> starts;      // offset of each in the paragraph text
         QString text;                       // as read
@@ -59,6 +60,8 @@ struct WordDocument::Impl {
     };
     std::map<size_t, std::vector<Edit>> edits;
     int pictures = 0;
+    // Nodes (table cells or paragraphs) left blank on save.
+    std::vector<pugi::xml_node> blanks;
 
     void read()
     {
@@ -67,6 +70,7 @@ struct WordDocument::Impl {
         places.clear();
         used.clear();
         edits.clear();
+        blanks.clear();
         pictures = 0;
         const pugi::xml_node body = doc.child("w:document").child("w:body");
         if (!body) throw OfficeError("The document has no main text");
@@ -77,7 +81,7 @@ struct WordDocument::Impl {
             while (p && std::string_view(p.name()) != "w:p") p = p.parent();
             if (!p) continue;
             auto [it, fresh] = byNode.try_emplace(p.internal_object(), paragraphs.size());
-            if (fresh) paragraphs.emplace_back();
+            if (fresh) paragraphs.emplace_back().node = p;
             Paragraph& para = paragraphs[it->second];
             para.texts.push_back(t);
             para.starts.push_back(para.text.size());
@@ -106,6 +110,14 @@ struct WordDocument::Impl {
         const auto u = used.find(token);
         const size_t n = u == used.end() ? 0 : u->second;
         return n < it->second.size() ? &it->second[n] : nullptr;
+    }
+
+    static void blank(pugi::xml_node node)
+    {
+        std::vector<pugi::xml_node> drawings;
+        for (pugi::xpath_node xn : node.select_nodes(".//w:drawing | .//w:pict")) drawings.push_back(xn.node());
+        for (pugi::xml_node d : drawings) d.parent().remove_child(d);
+        for (pugi::xpath_node xn : node.select_nodes(".//w:t")) xn.node().text().set("");
     }
 
     std::string addPicture(const QByteArray& png)
@@ -255,6 +267,8 @@ void WordDocument::save(const QString& path)
         d->apply(d->paragraphs[pi], list, pictureId);
     }
     d->edits.clear();
+    for (pugi::xml_node node : d->blanks) Impl::blank(node);
+    d->blanks.clear();
     if (anyPicture) d->ensurePngType();
     d->package.setPart(kDocumentPart, toXml(d->doc));
     d->package.save(path);
@@ -286,6 +300,26 @@ bool WordDocument::replaceWithPicture(const QString& token, const QByteArray& pn
     Impl::Edit e{p->start, token.size(), {}, d->addPicture(png), widthMm100 * 360LL, heightMm100 * 360LL};
     d->edits[p->paragraph].push_back(e);
     ++d->used[token];
+    return true;
+}
+
+bool WordDocument::blankPlace(const QString& token, const QString& nextToken)
+{
+    const Impl::Place* p = d->next(token);
+    if (!p) return false;
+    const size_t first = p->paragraph;
+    ++d->used[token];
+    pugi::xml_node node = d->paragraphs[first].node;
+    for (pugi::xml_node up = node.parent(); up; up = up.parent()) {
+        if (std::string_view(up.name()) == "w:tc") {
+            d->blanks.push_back(up);
+            return true;
+        }
+    }
+    const Impl::Place* until = d->next(nextToken);
+    // A next place in the same paragraph leaves that paragraph as it is.
+    const size_t end = until ? until->paragraph : d->paragraphs.size();
+    for (size_t pi = first; pi < end; ++pi) d->blanks.push_back(d->paragraphs[pi].node);
     return true;
 }
 

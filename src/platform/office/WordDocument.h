@@ -39,6 +39,15 @@ public:
     // width x height (in 1/100 mm); false when the token has no place left.
     bool replaceWithPicture(const QString& token, const QByteArray& png, int widthMm100, int heightMm100);
 
+    // Blanks the place of a label sheet that holds the token's next unused
+    // place: inside a table, the table cell; outside one, the paragraphs from
+    // the token's up to the one holding nextToken's next unused place (to the
+    // end of the main text when it has none; nothing when it is in the same
+    // paragraph). When the document is saved, the
+    // texts there are empty and their pictures gone, whatever was written into
+    // them. Takes the token's place; false when it has none left.
+    bool blankPlace(const QString& token, const QString& nextToken);
+
     // The main text with the replacements made, one paragraph a line (for checks).
     QString text() const;
 

@@ -111,16 +111,71 @@ int Workbook::replace(const Replacements& replacements)
     return total;
 }
 
-std::vector<int> Workbook::replaceCounted(const Replacements& replacements)
+namespace {
+
+// The cell as pieces of template text (searched) and written values (never
+// searched again).
+struct Piece {
+    QString text;
+    bool fromTemplate;
+};
+
+bool isSeparatorText(const QString& t)
+{
+    if (t.isEmpty()) return false;
+    for (QChar c : t)
+        if (!c.isSpace() && c != u',' && c != u';' && c != u'/' && c != u'-') return false;
+    return true;
+}
+
+// Within each run of values joined by separator texts that holds an empty
+// value, the empty values go and a separator stands only between two kept
+// values: the first one there with a mark other than a blank, else the first.
+std::vector<Piece> dropLoneSeparators(const std::vector<Piece>& pieces)
+{
+    const auto inRun = [&](size_t k) { return !pieces[k].fromTemplate || isSeparatorText(pieces[k].text); };
+    std::vector<Piece> out;
+    size_t i = 0;
+    while (i < pieces.size()) {
+        if (!inRun(i)) {
+            out.push_back(pieces[i++]);
+            continue;
+        }
+        size_t j = i;
+        bool anyEmpty = false;
+        for (; j < pieces.size() && inRun(j); ++j)
+            if (!pieces[j].fromTemplate && pieces[j].text.isEmpty()) anyEmpty = true;
+        if (!anyEmpty) {
+            out.insert(out.end(), pieces.begin() + i, pieces.begin() + j);
+            i = j;
+            continue;
+        }
+        bool kept = false;
+        QString separator;
+        for (size_t k = i; k < j; ++k) {
+            const Piece& p = pieces[k];
+            if (p.fromTemplate) {
+                if (separator.isNull() || (separator.trimmed().isEmpty() && !p.text.trimmed().isEmpty()))
+                    separator = p.text;
+                continue;
+            }
+            if (p.text.isEmpty()) continue;
+            if (kept && !separator.isNull()) out.push_back({separator, true});
+            out.push_back(p);
+            kept = true;
+            separator = QString();
+        }
+        i = j;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<int> Workbook::replaceCounted(const Replacements& replacements, bool dropSeparators)
 {
     std::vector<int> counts(replacements.size(), 0);
     for (auto& cell : d->cells) {
-        // The cell as pieces of template text (searched) and written values
-        // (never searched again).
-        struct Piece {
-            QString text;
-            bool fromTemplate;
-        };
         std::vector<Piece> pieces{{cell.text, true}};
         bool changed = false;
         for (size_t k = 0; k < replacements.size(); ++k) {
@@ -147,6 +202,7 @@ std::vector<int> Workbook::replaceCounted(const Replacements& replacements)
             pieces = std::move(next);
         }
         if (!changed) continue;
+        if (dropSeparators) pieces = dropLoneSeparators(pieces);
         QString text;
         for (const auto& piece : pieces) text += piece.text;
         cell.text = text;

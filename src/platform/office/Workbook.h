@@ -37,8 +37,12 @@ public:
     // text of its own (never a formula, never an edit of a shared text that
     // other cells use).
     int replace(const Replacements& replacements);
-    // The same, with the number of places replaced for each entry.
-    std::vector<int> replaceCounted(const Replacements& replacements);
+    // The same, with the number of places replaced for each entry. With
+    // dropLoneSeparators, template text made only of separators (blanks,
+    // commas, semicolons, slashes, dashes) between tokens of a cell does not
+    // stand beside an empty value: "City1, State1 PostalCode1" with an empty
+    // state gives "Salem, 97301", with all three empty an empty cell.
+    std::vector<int> replaceCounted(const Replacements& replacements, bool dropLoneSeparators = false);
 
     // The texts of the first worksheet's cells in sheet order (for checks).
     QStringList cellTexts() const;

@@ -22,7 +22,9 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
+#include <QTimeEdit>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -93,7 +95,7 @@ void fillFromStation(Form& f, AppContext& ctx)
     f.ExistingSamples = {"GW-OLD-1"};
     f.SetParameters(parameters());
     f.MediaType = "Groundwater";
-    f.SampleDate = "12/14/2026";
+    f.SampleDate = "2026-12-14";
     f.Personnel = "Kim Lee, Ana Ruiz";
     // Remembered options: check boxes first, then the prefix.
     f.StationCheckbox->setChecked(true);
@@ -132,9 +134,44 @@ TEST(COCForm, StationDataSavedAsWorkbook)
     book.load(target);
     const QStringList cells = book.cellTexts();
     for (const char* v : {"MW-North-1", "MW-North-2", "MW-South-3", "MW-South-4", "GW-OLD-1", "Groundwater",
-                          "6:00:PM", "Laboratory: Generic", "Project: PRJ-42 - Creek", "From: Acme Field"})
+                          "6:00 PM", "2026-12-14", "Laboratory: Generic", "Project: PRJ-42 - Creek", "From: Acme Field"})
         EXPECT_TRUE(cells.contains(v)) << v;
     EXPECT_EQ(f.SamplePrefixEdit->text(), "MW-[Stn]-");  // read back by the caller
+}
+
+// The date field shows the date the rows carry, and a date picked there is
+// the one written; the time is written as its field shows it.
+TEST(COCForm, RowsCarryTheDateOfTheDateField)
+{
+    const struct {
+        QDate picked;  // null: left as handed over
+        QString rows;
+    } cases[] = {{QDate(), "2026-12-15"}, {QDate(2026, 12, 20), "2026-12-20"}};
+    int n = 0;
+    for (const auto& c : cases) {
+        Fixture fx;
+        TTAVOCOCForm f;
+        fillFromStation(f, fx.ctx);
+        f.SampleDate = "2026-12-15";  // as the task editor hands it over
+        f.ShowTime = true;
+        f.SampleTime = 9.0 / 24;
+        f.show();
+        EXPECT_EQ(f.DateEdit->date(), QDate(2026, 12, 15));
+        EXPECT_EQ(f.DateEdit->text(), "2026-12-15");
+        EXPECT_EQ(f.TimeEdit->text(), "9:00 AM");
+        if (c.picked.isValid()) f.DateEdit->setDate(c.picked);
+        f.SaveCheckbox->setChecked(true);
+        const QString target = fx.out(QString("dated-coc%1.xlsx").arg(n++));
+        QFile::remove(target);
+        fx.prompt.fileNames.push_back(target);
+        f.SaveBtn->click();
+        ASSERT_EQ(f.result(), QDialog::Accepted);
+        office::Workbook book;
+        book.load(target);
+        const QStringList cells = book.cellTexts();
+        EXPECT_EQ(cells.count(c.rows), 5) << c.rows.toStdString();  // every row of the five samples
+        EXPECT_EQ(cells.count("9:00 AM"), 5);
+    }
 }
 
 TEST(COCForm, RefusedStartsKeepTheDialogOpen)
@@ -195,5 +232,8 @@ TEST(LabelForm, StationDataSavedAsLabelsWithCodes)
     EXPECT_TRUE(p2.text().contains("GW-OLD-1"));
     office::Package pkg;
     pkg.load(fx.out("station-labels1.docx"));
-    EXPECT_TRUE(pkg.has("word/media/tavo_picture10.png"));  // 5 codes, 5 blank places
+    // 5 codes; the 5 places no label takes are blank, without a picture.
+    EXPECT_TRUE(pkg.has("word/media/tavo_picture5.png"));
+    EXPECT_FALSE(pkg.has("word/media/tavo_picture6.png"));
+    EXPECT_EQ(p2.text().count("Acme Field"), 5);
 }

@@ -5,15 +5,20 @@
 #include "support/TestSupport.h"
 
 #include "platform/office/OfficePackage.h"
+#include "platform/office/OfficeRender.h"
 #include "platform/office/WordDocument.h"
 #include "platform/office/Workbook.h"
 #include "platform/qr/QrCode.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <signal.h>
 
 using namespace tavo;
 using namespace tavo::office;
@@ -106,6 +111,54 @@ TEST(Workbook, EqualsSignStaysTextAndSharedTextsOfOtherCellsStay)
     EXPECT_NE(p.part("xl/sharedStrings.xml").find("Sample01"), std::string::npos);
 }
 
+TEST(Workbook, EmptyAddressPartsLeaveNoSeparators)
+{
+    const Replacements address{{"City1", "Salem"}, {"State1", ""}, {"PostalCode1", "97301"}, {"Country1", ""},
+                               {"LabCity", ""},    {"LabState", ""}, {"LabPostalCode", ""},  {"ProjectName1", ""},
+                               {"ProjectID1", "P-7"}};
+    const struct {
+        QString cell;
+        QString withDrop;
+    } cases[] = {
+        {"City1, State1 PostalCode1, Country1", "Salem, 97301"},
+        {"LabCity, LabState LabPostalCode", ""},
+        {"Project: ProjectID1 - ProjectName1", "Project: P-7"},
+        {"Phone: LabCity   Fax: LabState", "Phone:    Fax: "},  // captions are not separators
+        {"City1, PostalCode1", "Salem, 97301"},                  // all filled: as written
+        {"A, B", "A, B"},                                        // no token: untouched
+    };
+    QTemporaryDir dir;
+    QStringList cells;
+    for (const auto& c : cases) cells << c.cell;
+    for (const bool drop : {false, true}) {
+        Workbook b;
+        b.load(test::makeXlsx(dir.filePath("t.xlsx"), cells));
+        b.replaceCounted(address, drop);
+        const QStringList out = b.cellTexts();
+        for (size_t k = 0; k < std::size(cases); ++k) {
+            if (drop) EXPECT_EQ(out[k], cases[k].withDrop) << cases[k].cell.toStdString();
+        }
+        if (!drop) EXPECT_EQ(out[0], "Salem,  97301, ") << "kept as written without the option";
+    }
+}
+
+TEST(WordDocument, BlankPlaceEmptiesItsCellOrItsParagraphs)
+{
+    QTemporaryDir dir;
+    const QString path =
+        test::makeDocx(dir.filePath("t.docx"), {"Sample1 Acme", "Seq: Sequence1", "Sample2 Acme", "Seq: Sequence2"});
+    WordDocument d;
+    d.load(path);
+    EXPECT_EQ(d.replaceAll("Acme", "Acme Field"), 2);
+    EXPECT_TRUE(d.replaceFirst("Sample1", "MW-1"));
+    EXPECT_TRUE(d.blankPlace("Sample2", "Sample3"));  // no Sample3: to the end
+    EXPECT_FALSE(d.has("Sample2"));
+    d.save(dir.filePath("o.docx"));
+    WordDocument again;
+    again.load(dir.filePath("o.docx"));
+    EXPECT_EQ(again.text(), "MW-1 Acme Field\nSeq: Sequence1\n\n\n");
+}
+
 TEST(WordDocument, WholeWordExactCaseFirstPlaceAcrossRuns)
 {
     QTemporaryDir dir;
@@ -187,4 +240,61 @@ TEST(QrCode, ScannerReadsTheBytesBack)
         if (got.endsWith('\n')) got.chop(1);
         EXPECT_EQ(got, qr::textBytes(text)) << text.toStdString();
     }
+}
+
+// The program keeps one LibreOffice listener: a second conversion starts no
+// office process of its own, progress is told, and a cancelled conversion
+// leaves no PDF.
+TEST(OfficeRender, OneListenerServesEveryConversion)
+{
+    if (officeProgram().isEmpty() || test::tool("unoconv").isEmpty())
+        GTEST_SKIP() << "LibreOffice or unoconv is missing";
+    QTemporaryDir dir;
+    QStringList docs;
+    for (int i = 1; i <= 3; ++i)
+        docs << test::makeDocx(dir.filePath(QString("p%1.docx").arg(i)), {QString("Page number %1").arg(i)});
+    for (const char* f : {"a", "b", "c"}) QDir(dir.path()).mkdir(f);
+    // What a killed program left behind (its process is gone) is removed.
+    const QString left = QDir::temp().filePath("tavo-office-999999999-AbCdEf");
+    QDir().mkpath(left + "/user");
+    const RenderResult first = convertToPdfs(docs, dir.filePath("a"));
+    ASSERT_TRUE(first.ok) << first.error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(left));
+    const long long pid = officeListenerProcess();
+    EXPECT_GT(pid, 0);
+    QStringList told;
+    const RenderResult second = convertToPdfs(docs, dir.filePath("b"), [&](int done, int total) {
+        told << QString("%1/%2").arg(done).arg(total);
+        return true;
+    });
+    ASSERT_TRUE(second.ok) << second.error.toStdString();
+    EXPECT_EQ(officeListenerProcess(), pid);
+    ASSERT_EQ(second.pdfs.size(), 3);
+    EXPECT_EQ(told.back(), "3/3");
+    if (!test::tool("pdftotext").isEmpty()) EXPECT_TRUE(test::pdfText(second.pdfs[1]).contains("Page number 2"));
+
+    const RenderResult cancelled = convertToPdfs(docs, dir.filePath("c"), [](int, int) { return false; });
+    EXPECT_TRUE(cancelled.cancelled);
+    EXPECT_FALSE(cancelled.ok);
+    EXPECT_TRUE(QDir(dir.filePath("c")).entryList(QDir::Files).isEmpty());
+
+    stopOfficeListener();
+    EXPECT_EQ(officeListenerProcess(), 0);
+    EXPECT_NE(::kill(static_cast<pid_t>(pid), 0), 0) << "the listener is gone";
+}
+
+TEST(OfficeRender, WithoutLibreOfficeItSaysSo)
+{
+    QTemporaryDir empty;
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(empty.path()));
+    QTemporaryDir out;
+    const RenderResult r = convertToPdfs({out.filePath("x.docx")}, out.path());
+    QString error;
+    const QString one = convertToPdf(out.filePath("x.docx"), out.path(), &error);
+    qputenv("PATH", path);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.startsWith("LibreOffice is not installed")) << r.error.toStdString();
+    EXPECT_TRUE(one.isEmpty());
+    EXPECT_TRUE(error.startsWith("LibreOffice is not installed"));
 }

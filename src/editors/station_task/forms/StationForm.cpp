@@ -3,6 +3,7 @@
 #include "app/AccessLevels.h"
 #include "app/AppContext.h"
 #include "data/Project.h"
+#include "documents/DocumentDates.h"
 #include "documents/forms/COCForm.h"
 #include "documents/forms/LabelForm.h"
 
@@ -564,7 +565,9 @@ void TTAVOStationForm::LabelsBtnClick()
 {
     TTAVOLabelForm dialog(this);
     handDocumentInput(dialog, Context, DocumentInput(), DocumentParameters(), SampleNaming);
+    dialog.SampleDate = documents::todayDateText();
     if (dialog.exec() == QDialog::Accepted) SampleNaming = namingChosenIn(dialog, SampleNaming);
+    raise();
 }
 
 void TTAVOStationForm::COCBtnClick()
@@ -573,10 +576,14 @@ void TTAVOStationForm::COCBtnClick()
     TTAVOCOCForm dialog(this);
     handDocumentInput(dialog, Context, input, DocumentParameters(), SampleNaming);
     dialog.SubMediaType = input.SubMediaText;
+    dialog.SampleDate = documents::todayDateText();
+    // The time box is offered; its time starts at midnight.
+    dialog.ShowTime = true;
     // No laboratory chosen: the dialog offers its own list and picks none.
     dialog.LabID = input.LabID;
     dialog.LabName = input.LabName;
     if (dialog.exec() == QDialog::Accepted) SampleNaming = namingChosenIn(dialog, SampleNaming);
+    raise();
 }
 
 }  // namespace tavo

@@ -23,6 +23,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -30,6 +31,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTimeEdit>
 #include <QApplication>
 #include <QTimer>
 
@@ -531,6 +533,38 @@ TEST_F(StationFormTest, LabelsAndCOCOpenTheirDialogsWithTheStationOnScreen)
     lookThenCancel();
     f->COCAction->trigger();
     EXPECT_EQ(seen, (QStringList{"labels:Well 9:Fluid", "coc:Well 9:Fluid:5"}));
+}
+
+TEST_F(StationFormTest, LabelsAndCOCCarryTodaysDateAndTheCOCOffersItsTime)
+{
+    auto f = newForm();
+    f->NameEdit->setText("Well 9");
+    const QString today = QDate::currentDate().toString("yyyy-MM-dd");
+    QStringList seen;
+    const auto lookThenCancel = [&seen] {
+        QTimer::singleShot(0, [&seen] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (auto* labels = qobject_cast<TTAVOLabelForm*>(w)) {
+                seen << "labels " + labels->SampleDate;
+                labels->reject();
+            } else if (auto* coc = qobject_cast<TTAVOCOCForm*>(w)) {
+                seen << QString("coc %1 %2 %3 %4 %5 %6")
+                            .arg(coc->SampleDate, coc->DateEdit->date().toString("yyyy-MM-dd"))
+                            .arg(coc->ShowTime)
+                            .arg(coc->TimeCheckbox->isVisible())
+                            .arg(coc->TimeCheckbox->isChecked())
+                            .arg(coc->TimeEdit->time().toString("HH:mm"));
+                coc->reject();
+            } else if (w) {
+                w->close();
+            }
+        });
+    };
+    lookThenCancel();
+    f->LabelsAction->trigger();
+    lookThenCancel();
+    f->COCAction->trigger();
+    EXPECT_EQ(seen, (QStringList{"labels " + today, "coc " + today + " " + today + " 1 1 1 00:00"}));
 }
 
 }  // namespace
