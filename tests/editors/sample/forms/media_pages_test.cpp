@@ -152,7 +152,7 @@ TEST_F(MediaPagesTest, EditsAreReportedButFillsAreNot)
     EXPECT_EQ(changes, 2);
     TSampleData out;
     ASSERT_EQ(p->gather(out), "");
-    EXPECT_FALSE(out.Rock.FracturesPresent);
+    EXPECT_EQ(out.Rock.FracturesPresent, std::optional<bool>(false));
     EXPECT_EQ(out.Rock.FractureDescription, "open");
     // A bad spacing in the hidden grid is refused there too, and shown.
     fractures->model()->setData(fractures->model()->index(0, grid::kSheetValueColumn), "wide");
@@ -204,9 +204,9 @@ TEST_F(MediaPagesTest, SurfaceWaterFollowsItsMediaAndKeepsAShownSamplesFlow)
     EXPECT_TRUE(p->SWFluidTypeCombo->isHidden());
     EXPECT_EQ(flow->value(rowOf(flow, "Pipe Diameter:")), "5");
     EXPECT_TRUE(flow->table()->isRowHidden(rowOf(flow, "Average Width:")));
-    // Choosing another media measures anew.
+    // Choosing another media measures anew: nothing measured yet.
     p->setMediaType("Fluid", {});
-    EXPECT_EQ(flow->value(rowOf(flow, "Pipe Diameter:")), "0");
+    EXPECT_EQ(flow->value(rowOf(flow, "Pipe Diameter:")), "");
     EXPECT_EQ(flow->value(rowOf(flow, "Roughness Factor:")), "1");
     TSampleData fluid;
     fluid.MediaType = "Fluid";
