@@ -2,29 +2,32 @@
 // Field observations of a sample, one record per medium. Every field is stored
 // in the column of the same name of the medium's table; a sample carries all
 // eight records, and the one its MediaType names is loaded and stored.
+// Measurements and yes/no answers stay empty (NULL in the table) until the
+// user enters them: an empty cell is never a 0 or a "No".
 
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 namespace SAMPLESPACE {
 
 struct SSoilData {
-    double Depth = 0;
+    std::optional<double> Depth;
     QString DepthUnits;
-    double SampleSize = 0;
+    std::optional<double> SampleSize;
     QString SizeUnits;
-    double DryWeight = 0;
-    double WetWeight = 0;
+    std::optional<double> DryWeight;
+    std::optional<double> WetWeight;
     QString WeightUnits;  // of both weights
-    double Volume = 0;
+    std::optional<double> Volume;
     QString VolumeUnits;
     QString Color;
     QString Odour;
     QString SoilType;
     QString Porosity;
     QString Consistency;
-    double VOC = 0;
+    std::optional<double> VOC;
     QString Recovery;  // free text
     std::vector<QString> Mineralogy;
     std::vector<QString> SecElements;
@@ -34,48 +37,48 @@ struct SSoilData {
 // Used by "Surface water" and "Fluid" samples alike.
 struct SSurfaceWaterData {
     QString FluidType;
-    double Volume = 0;
+    std::optional<double> Volume;
     QString VolumeUnits;
     QString Color;
     QString Odour;
-    bool Shine = false;
+    std::optional<bool> Shine;
     QString SourceType;
     QString SourceName;
     QString DrainageBasin;
     int FlowRateMethod = 0;  // 0 stream or ditch, 1 pipe
-    double PipeDiameter = 0;
+    std::optional<double> PipeDiameter;
     QString PipeDiameterUnits;
-    double Width = 0;
+    std::optional<double> Width;
     QString WidthUnits;
-    double Depth = 0;
+    std::optional<double> Depth;
     QString DepthUnits;
-    double Roughness = 0;  // no unit
-    double Velocity = 0;
+    std::optional<double> Roughness;  // no unit
+    std::optional<double> Velocity;
     QString VelocityUnits;
-    double FlowRate = 0;
+    std::optional<double> FlowRate;
     QString FlowRateUnits;
-    double Freeboard = 0;
+    std::optional<double> Freeboard;
     QString FreeboardUnits;
     QString Inflows;
     QString Outflows;
-    bool SpecifyRelease = false;
-    double ReleaseDate = 0;  // day number
+    std::optional<bool> SpecifyRelease;
+    std::optional<double> ReleaseDate;  // day number
     QString Containment;
     QString Treatment;
     bool operator==(const SSurfaceWaterData&) const = default;
 };
 
 struct SGroundWaterData {
-    double WaterDepth = 0;
+    std::optional<double> WaterDepth;
     QString DepthUnits;  // the one depth unit of the record
-    double DepthCollected = 0;
-    double Volume = 0;
+    std::optional<double> DepthCollected;
+    std::optional<double> Volume;
     QString VolumeUnits;
     QString Color;
     QString Odour;
-    bool Shine = false;
-    bool LNAPL = false;
-    double LNAPLDepth = 0;
+    std::optional<bool> Shine;
+    std::optional<bool> LNAPL;
+    std::optional<double> LNAPLDepth;
     QString MonitoringRound;
     QString MonitoringUnit;
     QString Methodology;
@@ -83,11 +86,11 @@ struct SGroundWaterData {
 };
 
 struct SRockData {
-    double Depth = 0;
+    std::optional<double> Depth;
     QString DepthUnits;
-    double SampleSize = 0;
+    std::optional<double> SampleSize;
     QString SizeUnits;
-    double Weight = 0;
+    std::optional<double> Weight;
     QString WeightUnits;
     QString RockType;
     QString Composition;
@@ -98,12 +101,12 @@ struct SRockData {
     QString Origin;
     QString Weathering;
     QString Texture;
-    bool FracturesPresent = false;
-    double FractureSpacing = 0;
+    std::optional<bool> FracturesPresent;
+    std::optional<double> FractureSpacing;
     QString FractureSpacingUnits;
     QString FractureDescription;
-    bool JointingPresent = false;
-    double JointingSpacing = 0;
+    std::optional<bool> JointingPresent;
+    std::optional<double> JointingSpacing;
     QString JointingSpacingUnits;
     QString JointingDescription;
     bool operator==(const SRockData&) const = default;
@@ -111,10 +114,10 @@ struct SRockData {
 
 struct SSolidData {
     QString SolidType;
-    double DryWeight = 0;
-    double WetWeight = 0;
+    std::optional<double> DryWeight;
+    std::optional<double> WetWeight;
     QString WeightUnits;  // of both weights
-    double Volume = 0;
+    std::optional<double> Volume;
     QString VolumeUnits;
     QString Source;
     QString Containment;
@@ -134,22 +137,22 @@ struct SBiologicalData {
     QString Order;
     QString Family;
     QString Species;
-    double Weight = 0;
+    std::optional<double> Weight;
     QString WeightUnits;
-    double Volume = 0;
+    std::optional<double> Volume;
     QString VolumeUnits;
     QString Disinfectant;
     QString TideState;
     QString LifeStage;
     QString Gender;
     QString TissueType;
-    double SampleArea = 0;
+    std::optional<double> SampleArea;
     QString AreaUnits;
-    double LowerSampleSize = 0;
-    double UpperSampleSize = 0;
+    std::optional<double> LowerSampleSize;
+    std::optional<double> UpperSampleSize;
     QString SizeUnits;  // of both sample sizes
-    double LowerSampleWeight = 0;
-    double UpperSampleWeight = 0;
+    std::optional<double> LowerSampleWeight;
+    std::optional<double> UpperSampleWeight;
     QString Taxonomist;
     QString TaxonomicLevel;
     QString Info;
@@ -158,9 +161,9 @@ struct SBiologicalData {
 
 struct SAirData {
     QString Type;
-    double Volume = 0;
+    std::optional<double> Volume;
     QString VolumeUnits;
-    double FlowRate = 0;
+    std::optional<double> FlowRate;
     QString FlowRateUnits;
     QString AmbientAir;
     QString SourceAir;
@@ -170,13 +173,13 @@ struct SAirData {
 
 // The weather at the time of sampling.
 struct SOtherData {
-    double Pressure = 0;
+    std::optional<double> Pressure;
     QString PressureUnits;
-    double Temperature = 0;
+    std::optional<double> Temperature;
     QString TemperatureUnits;
-    double WindSpeed = 0;
+    std::optional<double> WindSpeed;
     QString WindSpeedUnits;
-    double Rainfall = 0;
+    std::optional<double> Rainfall;
     QString RainfallUnits;
     QString Info;
     bool operator==(const SOtherData&) const = default;

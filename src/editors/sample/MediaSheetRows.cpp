@@ -107,8 +107,10 @@ const SheetRows<SSurfaceWaterData>& surfaceWaterRows()
         {.Caption = "Outflows:", .Kind = SheetKind::Memo, .Value = &R::Outflows},
         {.Caption = "Freeboard:", .Kind = SheetKind::Number, .Value = &R::Freeboard, .Units = &R::FreeboardUnits, .UnitItems = kLengthUnits},
         {.Caption = "Specify last release date:", .Kind = SheetKind::YesNo, .Value = &R::SpecifyRelease},
-        // Read only while a release date is specified; otherwise the stored date stays.
-        {.Caption = "Release Date:", .Kind = SheetKind::Date, .Value = &R::ReleaseDate, .ShownBy = "Specify last release date:", .ShownText = "Yes", .GatherHidden = false},
+        // Hidden, and not read, once no release date is to be specified; the
+        // stored date then stays. Shown while the question is unanswered.
+        {.Caption = "Release Date:", .Kind = SheetKind::Date, .Value = &R::ReleaseDate, .ShownBy = "Specify last release date:",
+         .ShownText = "No", .ShownUnless = true, .GatherHidden = false},
     };
     return rows;
 }
@@ -117,8 +119,10 @@ const SheetRows<SSurfaceWaterData>& flowRows()
 {
     using R = SSurfaceWaterData;
     static const SheetRows<R> rows = {
+        // Stored: "Stream or Ditch" 0, anything else a pipe (1). Shown: 1 a
+        // pipe, any other number a stream.
         {.Caption = kCalculationMethod, .Kind = SheetKind::Choice, .Value = &R::FlowRateMethod,
-         .Items = {kStreamOrDitch, kPipeDiameterMethod}, .Otherwise = 1},
+         .Items = {kStreamOrDitch, kPipeDiameterMethod}, .Otherwise = 1, .ShownOtherwise = 0},
         {.Caption = kAverageWidth, .Kind = SheetKind::Number, .Value = &R::Width, .Units = &R::WidthUnits,
          .UnitItems = kFeetOrMeters, .UnitDefault = "meters", .ShownBy = kCalculationMethod, .ShownText = kStreamOrDitch},
         {.Caption = kAverageDepth, .Kind = SheetKind::Number, .Value = &R::Depth, .Units = &R::DepthUnits,
@@ -149,8 +153,9 @@ const SheetRows<SGroundWaterData>& groundWaterRows()
         {.Caption = "Odour:", .Kind = SheetKind::Choice, .Value = &R::Odour, .Lookup = "Odour"},
         {.Caption = "Shine:", .Kind = SheetKind::YesNo, .Value = &R::Shine},
         {.Caption = "LNAPL Present:", .Kind = SheetKind::YesNo, .Value = &R::LNAPL},
-        // Hidden while no LNAPL is reported, but read all the same.
-        {.Caption = "LNAPL Depth:", .Kind = SheetKind::Number, .Value = &R::LNAPLDepth, .ShownBy = "LNAPL Present:", .ShownText = "Yes"},
+        // Hidden once no LNAPL is reported (shown while unanswered), but read all the same.
+        {.Caption = "LNAPL Depth:", .Kind = SheetKind::Number, .Value = &R::LNAPLDepth, .ShownBy = "LNAPL Present:",
+         .ShownText = "No", .ShownUnless = true},
     };
     return rows;
 }

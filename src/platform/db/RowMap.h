@@ -20,9 +20,14 @@
 
 namespace tavo::db {
 
+// A value the user may leave empty: NULL in the column, never 0 or false.
+using OptionalReal = std::optional<double>;
+using OptionalFlag = std::optional<bool>;
+
 template <class R>
 struct Field {
-    using Member = std::variant<QString R::*, int R::*, double R::*, bool R::*, QByteArray R::*, std::int64_t R::*>;
+    using Member = std::variant<QString R::*, int R::*, double R::*, bool R::*, QByteArray R::*, std::int64_t R::*,
+                                OptionalReal R::*, OptionalFlag R::*>;
     const char* column;
     Member member;
 };
@@ -91,7 +96,7 @@ inline QString TextPool::text(const Statement& st, int column)
 }
 
 // Reads the current row into r; NULLs read as "" or 0 (as does a position
-// below 0, which columnPositions never gives).
+// below 0, which columnPositions never gives), and as empty into an optional.
 // Texts go through the pool when one is given.
 template <class R>
 void readFields(const Statement& st, R& r, const FieldList<R>& fields, const std::vector<int>& pos,
@@ -108,6 +113,10 @@ void readFields(const Statement& st, R& r, const FieldList<R>& fields, const std
                 else if constexpr (std::is_same_v<T, double>) r.*m = c < 0 ? 0.0 : st.real(c);
                 else if constexpr (std::is_same_v<T, bool>) r.*m = c < 0 ? false : st.boolean(c);
                 else if constexpr (std::is_same_v<T, QByteArray>) r.*m = c < 0 ? QByteArray() : st.blob(c);
+                else if constexpr (std::is_same_v<T, OptionalReal>)
+                    r.*m = c < 0 || st.stored(c) == Statement::Stored::Null ? OptionalReal() : OptionalReal(st.real(c));
+                else if constexpr (std::is_same_v<T, OptionalFlag>)
+                    r.*m = c < 0 || st.stored(c) == Statement::Stored::Null ? OptionalFlag() : OptionalFlag(st.boolean(c));
             },
             fields[i].member);
     }
@@ -141,6 +150,13 @@ QByteArray packFields(const Statement& st, const FieldList<R>& fields, const std
                 } else if constexpr (std::is_same_v<T, QByteArray>) {
                     const QByteArray b = c < 0 ? QByteArray() : st.blob(c);
                     putBytes(std::string_view(b.constData(), std::size_t(b.size())));
+                } else if constexpr (std::is_same_v<T, OptionalReal> || std::is_same_v<T, OptionalFlag>) {
+                    const bool held = c >= 0 && st.stored(c) != Statement::Stored::Null;
+                    typename T::value_type v{};
+                    if constexpr (std::is_same_v<T, OptionalReal>) v = held ? st.real(c) : 0.0;
+                    else v = held && st.boolean(c);
+                    put(&held, sizeof held);
+                    put(&v, sizeof v);
                 } else {
                     T v{};
                     if constexpr (std::is_same_v<T, int>) v = c < 0 ? 0 : st.integer(c);
@@ -174,6 +190,12 @@ void unpackFields(const QByteArray& packed, R& r, const FieldList<R>& fields)
                     if constexpr (std::is_same_v<T, QString>) r.*m = n ? QString::fromUtf8(p, qsizetype(n)) : QString();
                     else r.*m = QByteArray(p, qsizetype(n));
                     p += n;
+                } else if constexpr (std::is_same_v<T, OptionalReal> || std::is_same_v<T, OptionalFlag>) {
+                    bool held = false;
+                    typename T::value_type v{};
+                    take(&held, sizeof held);
+                    take(&v, sizeof v);
+                    r.*m = held ? T(v) : T();
                 } else {
                     take(&(r.*m), sizeof(T));
                 }
@@ -190,6 +212,9 @@ Value fieldValue(const R& r, const Field<R>& f)
             using T = std::remove_cvref_t<decltype(r.*m)>;
             if constexpr (std::is_same_v<T, bool>) return std::int64_t(r.*m ? 1 : 0);
             else if constexpr (std::is_same_v<T, int>) return std::int64_t(r.*m);
+            else if constexpr (std::is_same_v<T, OptionalReal>) return r.*m ? Value(*(r.*m)) : Value();
+            else if constexpr (std::is_same_v<T, OptionalFlag>)
+                return r.*m ? Value(std::int64_t(*(r.*m) ? 1 : 0)) : Value();
             else return Value(r.*m);
         },
         f.member);

@@ -3,6 +3,8 @@
 #include "platform/text/DayNumber.h"
 #include "platform/text/Numbers.h"
 
+#include <QTime>
+
 #include <algorithm>
 #include <numeric>
 
@@ -15,10 +17,37 @@ QVariant emptyValue(CellKind kind)
     switch (kind) {
     case CellKind::Text:
     case CellKind::Memo:
+    case CellKind::Time:
     case CellKind::Combo: return QString();
     case CellKind::Check: return false;
     default: return QVariant();
     }
+}
+
+// A time of day as typed (kept as typed: "9:05" stays "9:05").
+std::optional<QString> timeFromText(const QString& t)
+{
+    for (const char* format : {"H:mm:ss", "H:mm"})
+        if (QTime::fromString(t, QLatin1String(format)).isValid()) return t;
+    return std::nullopt;
+}
+
+// Two values of a kind hold the same: empty texts alike, numbers by value.
+bool sameValue(CellKind kind, const QVariant& a, const QVariant& b)
+{
+    switch (kind) {
+    case CellKind::Text:
+    case CellKind::Memo:
+    case CellKind::Time:
+    case CellKind::Combo: return a.toString() == b.toString();
+    case CellKind::Check: return a.toBool() == b.toBool();
+    case CellKind::Integer:
+    case CellKind::Float:
+    case CellKind::Date:
+        if (a.isNull() || b.isNull()) return a.isNull() == b.isNull();
+        return a.toDouble() == b.toDouble();
+    }
+    return false;
 }
 
 bool isNumeric(CellKind kind)
@@ -35,6 +64,11 @@ std::optional<QVariant> valueFromText(CellKind kind, const QString& text)
     case CellKind::Text:
     case CellKind::Memo:
     case CellKind::Combo: return QVariant(text);
+    case CellKind::Time: {
+        if (t.isEmpty()) return QVariant(QString());
+        auto v = timeFromText(t);
+        return v ? std::optional<QVariant>(QVariant(*v)) : std::nullopt;
+    }
     case CellKind::Integer: {
         if (t.isEmpty()) return QVariant();
         auto v = parseInteger(t);
@@ -66,6 +100,7 @@ QString textOfValue(CellKind kind, const QVariant& value)
     switch (kind) {
     case CellKind::Text:
     case CellKind::Memo:
+    case CellKind::Time:
     case CellKind::Combo: return value.toString();
     case CellKind::Integer: return value.isNull() ? QString() : QString::number(value.toInt());
     case CellKind::Float: return value.isNull() ? QString() : FloatToStr(value.toDouble());
@@ -83,8 +118,10 @@ std::optional<QVariant> convertValue(CellKind kind, const QVariant& value)
         if (kind == CellKind::Date) return QVariant(toDayNumber(value.toDate()));
         return valueFromText(kind, value.toDate().toString(Qt::ISODate));
     }
+    if (value.typeId() == QMetaType::QTime) return valueFromText(kind, value.toTime().toString("HH:mm:ss"));
     bool ok = false;
     switch (kind) {
+    case CellKind::Time: return std::nullopt;
     case CellKind::Text:
     case CellKind::Memo:
     case CellKind::Combo: return QVariant(value.toString());
@@ -100,6 +137,26 @@ std::optional<QVariant> convertValue(CellKind kind, const QVariant& value)
     case CellKind::Check: return QVariant(value.toBool());
     }
     return std::nullopt;
+}
+
+QString refusedTextMessage(CellKind kind, const QString& name, const QString& text)
+{
+    const QString shown = text.trimmed();
+    switch (kind) {
+    case CellKind::Integer:
+        return QString("\"%1\" is not a whole number. Enter a whole number in \"%2\", or leave it empty.").arg(shown, name);
+    case CellKind::Float:
+        return QString("\"%1\" is not a number. Enter a number in \"%2\" (\".\" or \",\" as the decimal mark), "
+                       "or leave it empty.")
+            .arg(shown, name);
+    case CellKind::Date:
+        return QString("\"%1\" is not a date. Enter a date in \"%2\" such as 2026-03-15, or leave it empty.")
+            .arg(shown, name);
+    case CellKind::Time:
+        return QString("\"%1\" is not a time. Enter a time in \"%2\" such as 10:30, or leave it empty.")
+            .arg(shown, name);
+    default: return QString("\"%1\" cannot be entered in \"%2\".").arg(shown, name);
+    }
 }
 
 bool filterMatches(const QString& cellText, const QString& filter)
@@ -253,9 +310,12 @@ QVariant GridModel::value(int row, int column) const
 bool GridModel::setValue(int row, int column, const QVariant& value)
 {
     if (!valid(row, column)) return false;
-    auto v = convertValue(kindAt(row, column), value);
+    const CellKind kind = kindAt(row, column);
+    auto v = convertValue(kind, value);
     if (!v) return false;
-    m_rows[size_t(row)].values[size_t(column)] = *v;
+    QVariant& held = m_rows[size_t(row)].values[size_t(column)];
+    if (sameValue(kind, held, *v)) return true;
+    held = *v;
     const QModelIndex i = index(row, column);
     emit dataChanged(i, i);
     return true;
@@ -299,11 +359,15 @@ void GridModel::setCellEditor(int row, int column, const CellEditor& editor)
 {
     if (!valid(row, column)) return;
     Row& r = m_rows[size_t(row)];
+    QVariant& held = r.values[size_t(column)];
+    const QString before = textOfValue(kindAt(row, column), held);
     r.editors[column] = editor;
-    if (auto v = convertValue(editor.Kind, r.values[size_t(column)])) r.values[size_t(column)] = *v;
-    else r.values[size_t(column)] = emptyValue(editor.Kind);
+    if (auto v = convertValue(editor.Kind, held)) held = *v;
+    else held = emptyValue(editor.Kind);
     const QModelIndex i = index(row, column);
-    emit dataChanged(i, i);
+    // A new editor over the same text is no edit of the value.
+    if (textOfValue(editor.Kind, held) == before) emit dataChanged(i, i, {KindRole, ItemsRole, ReadOnlyRole});
+    else emit dataChanged(i, i);
 }
 
 void GridModel::setReadOnly(bool readOnly)

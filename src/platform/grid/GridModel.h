@@ -26,7 +26,8 @@ namespace tavo::grid {
 //   Float        double, or null when empty
 //   Check        bool
 //   Date         double day number, or null when empty
-enum class CellKind { Text, Integer, Float, Combo, Check, Date, Memo };
+//   Time         QString, a time of day as typed ("9:05", "14:30:10"), or "" when empty
+enum class CellKind { Text, Integer, Float, Combo, Check, Date, Memo, Time };
 
 struct Column {
     QString Header;
@@ -57,6 +58,18 @@ QString textOfValue(CellKind kind, const QVariant& value);
 // A value converted to the kind (a text is read as valueFromText reads it);
 // nullopt when it does not convert.
 std::optional<QVariant> convertValue(CellKind kind, const QVariant& value);
+
+// Whether a dataChanged with these roles may have changed a cell's value
+// (and not only its editor, colour or hint).
+inline bool valueRolesTouched(const QList<int>& roles)
+{
+    return roles.isEmpty() || roles.contains(Qt::DisplayRole) || roles.contains(Qt::EditRole) ||
+           roles.contains(Qt::CheckStateRole);
+}
+
+// The message for a text that a cell of the kind cannot hold; name is the
+// cell's name as the user sees it (the row's caption, or the column and row).
+QString refusedTextMessage(CellKind kind, const QString& name, const QString& text);
 
 // A filter matches a cell when it is empty or the cell's text contains it,
 // ignoring letter case.
@@ -109,6 +122,8 @@ public:
 
     // Typed values. setValue converts to the cell's kind; false (and nothing
     // changed) when the value does not convert or the place is out of range.
+    // A value equal to the one the cell holds changes nothing and signals
+    // nothing (true).
     QVariant value(int row, int column) const;
     bool setValue(int row, int column, const QVariant& value);
     QString text(int row, int column) const;

@@ -36,11 +36,15 @@ inline constexpr int kSheetUnitsColumn = 2;
 //           int member stores the position of its text among Items
 //   YesNo   "No" or "Yes" for a bool
 //   Date    a day number
+// An optional member stays empty while its cell is: an empty number, date or
+// yes/no cell stores nothing (not 0, not "No"), and an empty member shows an
+// empty cell.
 enum class SheetKind { Number, Text, Memo, Choice, YesNo, Date };
 
 template <class R>
 struct SheetRow {
-    using Member = std::variant<std::monostate, QString R::*, double R::*, bool R::*, int R::*>;
+    using Member = std::variant<std::monostate, QString R::*, double R::*, bool R::*, int R::*,
+                                std::optional<double> R::*, std::optional<bool> R::*>;
 
     QString Caption;
     SheetKind Kind = SheetKind::Text;
@@ -49,8 +53,10 @@ struct SheetRow {
     QStringList Items;
     QString Lookup;
     // Choice with an int member: what a text that is not among Items stores
-    // (and shows, when the stored number is no position of Items).
+    // (and shows, when the stored number is no position of Items, unless
+    // ShownOtherwise names another position for that).
     int Otherwise = 0;
+    int ShownOtherwise = -1;
     // The units member, its choices and the one chosen before any fill.
     QString R::*Units = nullptr;
     QStringList UnitItems;
@@ -166,20 +172,27 @@ void fillSheetRow(GridModel& model, const SheetRow<R>& row, int i, const R& reco
             } else if constexpr (std::is_same_v<M, double R::*>) {
                 if (row.Kind == SheetKind::Date) model.setValue(i, kSheetValueColumn, std::floor(record.*m));
                 else model.setText(i, kSheetValueColumn, FloatToStr(record.*m));
+            } else if constexpr (std::is_same_v<M, std::optional<double> R::*>) {
+                const std::optional<double>& v = record.*m;
+                if (!v) model.setValue(i, kSheetValueColumn, QVariant());
+                else if (row.Kind == SheetKind::Date) model.setValue(i, kSheetValueColumn, std::floor(*v));
+                else model.setText(i, kSheetValueColumn, FloatToStr(*v));
             } else if constexpr (std::is_same_v<M, bool R::*>) {
                 model.setText(i, kSheetValueColumn, record.*m ? "Yes" : "No");
+            } else if constexpr (std::is_same_v<M, std::optional<bool> R::*>) {
+                const std::optional<bool>& v = record.*m;
+                model.setText(i, kSheetValueColumn, !v ? QString() : *v ? "Yes" : "No");
             } else if constexpr (std::is_same_v<M, int R::*>) {
                 const int v = record.*m;
+                const int otherwise = row.ShownOtherwise >= 0 ? row.ShownOtherwise : row.Otherwise;
                 model.setText(i, kSheetValueColumn,
-                              v >= 0 && v < row.Items.size() ? row.Items[v] : row.Items.value(row.Otherwise));
+                              v >= 0 && v < row.Items.size() ? row.Items[v] : row.Items.value(otherwise));
             }
         },
         row.Value);
-    if (row.Units) {
-        // No stored units: the units the row counts in when none is chosen.
-        const QString& stored = record.*(row.Units);
-        model.setText(i, kSheetUnitsColumn, stored.isEmpty() ? row.UnitDefault : shownUnits(row.UnitItems, stored));
-    }
+    // Units shown as stored; a stored text that is not offered, or none,
+    // leaves the selector empty (and the gather keeps the stored text).
+    if (row.Units) model.setText(i, kSheetUnitsColumn, shownUnits(row.UnitItems, record.*(row.Units)));
 }
 
 // Whether a row is shown, by its description and the texts of the grid.
@@ -205,9 +218,7 @@ inline QString notANumberMessage(const QString& caption, const QString& text)
 {
     QString name = caption;
     if (name.endsWith(':')) name.chop(1);
-    return QString("\"%1\" is not a number. Enter a number in \"%2\" (\".\" or \",\" as the decimal mark), "
-                   "or leave it empty for 0.")
-        .arg(text.trimmed(), name);
+    return refusedTextMessage(CellKind::Float, name, text);
 }
 
 // Reads one row into the record; the error when its value cannot be stored.
@@ -237,8 +248,27 @@ std::optional<SheetError> gatherSheetRow(const GridModel& model, const SheetRow<
                 } else {
                     error = SheetError{i, notANumberMessage(row.Caption, text)};
                 }
+            } else if constexpr (std::is_same_v<M, std::optional<double> R::*>) {
+                std::optional<double>& stored = record.*m;
+                if (row.Kind == SheetKind::Date) {
+                    // The same day keeps its time of day.
+                    const QVariant v = model.value(i, kSheetValueColumn);
+                    if (v.isNull()) stored.reset();
+                    else if (!stored || v.toDouble() != std::floor(*stored)) stored = v.toDouble();
+                } else if (text.trimmed().isEmpty()) {
+                    stored.reset();
+                } else if (stored && text.trimmed() == FloatToStr(*stored)) {
+                    // unchanged
+                } else if (auto v = parseFloat(text); v && std::isfinite(*v)) {
+                    stored = *v;
+                } else {
+                    error = SheetError{i, notANumberMessage(row.Caption, text)};
+                }
             } else if constexpr (std::is_same_v<M, bool R::*>) {
                 record.*m = text == "Yes";
+            } else if constexpr (std::is_same_v<M, std::optional<bool> R::*>) {
+                if (text.isEmpty()) (record.*m).reset();
+                else record.*m = text == "Yes";
             } else if constexpr (std::is_same_v<M, int R::*>) {
                 const int at = row.Items.indexOf(text);
                 record.*m = at >= 0 ? at : row.Otherwise;

@@ -64,8 +64,8 @@ TEST(MediaSheets, RockGridsShowEachMemberInItsRowAndGiveItBack)
     d.FractureSpacing = 4, d.FractureSpacingUnits = "inches", d.FractureDescription = "open";
     d.JointingSpacing = 5, d.JointingSpacingUnits = "feet", d.JointingDescription = "tight";
     SRockData main = d;
-    main.FractureSpacing = 0, main.FractureSpacingUnits.clear(), main.FractureDescription.clear();
-    main.JointingSpacing = 0, main.JointingSpacingUnits.clear(), main.JointingDescription.clear();
+    main.FractureSpacing.reset(), main.FractureSpacingUnits.clear(), main.FractureDescription.clear();
+    main.JointingSpacing.reset(), main.JointingSpacingUnits.clear(), main.JointingDescription.clear();
     expectRoundTrip(media::rockRows(), d, main,
                     {{"Depth:", "1", "meters"}, {"Sample Size:", "2", "millimeters"}, {"Weight:", "3", "lbs"},
                      {"Rock Type:", "granite"}, {"Composition:", "felsic"}, {"Color:", "grey"}, {"Origin:", "quarry"},
@@ -190,7 +190,7 @@ TEST(MediaSheets, NumberCellsReadEitherDecimalMarkAndRefuseWhatIsNoNumber)
     const struct {
         QString text;
         std::optional<double> stored;  // nullopt: refused
-    } cases[] = {{"2.5", 2.5}, {"2,5", 2.5}, {" 3 ", 3.0}, {"", 0.0}, {"-1e3", -1000.0},
+    } cases[] = {{"2.5", 2.5}, {"2,5", 2.5}, {" 3 ", 3.0}, {"-1e3", -1000.0},
                  {"abc", std::nullopt}, {"1.2.3", std::nullopt}, {"1e999", std::nullopt}, {"1,5 m", std::nullopt}};
     for (const auto& c : cases) {
         model.setText(voc, kSheetValueColumn, c.text);
@@ -209,6 +209,12 @@ TEST(MediaSheets, NumberCellsReadEitherDecimalMarkAndRefuseWhatIsNoNumber)
             EXPECT_EQ(d.Depth, 9) << "rows before the bad one are not stored either";
         }
     }
+    // An emptied number cell stores no number, not 0.
+    model.setText(voc, kSheetValueColumn, "");
+    SSoilData e;
+    e.VOC = 42;
+    ASSERT_FALSE(gatherSheet(model, rows, e).has_value());
+    EXPECT_EQ(e.VOC, std::nullopt);
 }
 
 TEST(MediaSheets, UnitsNotOfferedAreShownAsNoneAndSurviveTheGather)
@@ -246,7 +252,7 @@ TEST(MediaSheets, HiddenRowsKeepTheirTextAndAreGatheredAsTheirRowsSay)
     EXPECT_EQ(model.text(date, kSheetValueColumn), "2021-03-04") << "a hidden row keeps its text";
     SSurfaceWaterData out = d;
     ASSERT_FALSE(gatherSheet(model, sw, out).has_value());
-    EXPECT_FALSE(out.SpecifyRelease);
+    EXPECT_EQ(out.SpecifyRelease, std::optional<bool>(false));
     EXPECT_EQ(out.ReleaseDate, d.ReleaseDate);
     model.setText(specify, kSheetValueColumn, "Yes");
     EXPECT_TRUE(sheetRowShown(model, sw, date));
@@ -273,12 +279,17 @@ TEST(MediaSheets, FlowLayoutsFollowTheMethodAndANewSampleStartsAsAStream)
     const auto& rows = media::flowRows();
     GridModel model;
     setupSheet(model, rows);
-    fillSheet(model, rows, SSurfaceWaterData{});
-    EXPECT_EQ(model.text(0, kSheetValueColumn), media::kStreamOrDitch);
+    // A new sheet counts in the default units ...
     EXPECT_EQ(model.text(sheetRowOf(rows, "Average Width:"), kSheetUnitsColumn), "meters");
     EXPECT_EQ(model.text(sheetRowOf(rows, "Velocity:"), kSheetUnitsColumn), "m/hour");
     EXPECT_EQ(model.text(sheetRowOf(rows, "Flow Rate:"), kSheetUnitsColumn), "cubic m/hour");
     EXPECT_EQ(model.text(sheetRowOf(rows, "Pipe Diameter:"), kSheetUnitsColumn), "");
+    // ... a stored record without units shows none, and its method as stored.
+    fillSheet(model, rows, SSurfaceWaterData{});
+    EXPECT_EQ(model.text(0, kSheetValueColumn), media::kStreamOrDitch);
+    EXPECT_EQ(model.text(sheetRowOf(rows, "Average Width:"), kSheetUnitsColumn), "");
+    EXPECT_EQ(model.text(sheetRowOf(rows, "Velocity:"), kSheetUnitsColumn), "");
+    EXPECT_EQ(model.text(sheetRowOf(rows, "Average Width:"), kSheetValueColumn), "") << "nothing measured";
     auto shownCaptions = [&] {
         QStringList out;
         for (int i = 0; i < model.rowCount(); ++i)
@@ -293,7 +304,7 @@ TEST(MediaSheets, FlowLayoutsFollowTheMethodAndANewSampleStartsAsAStream)
     ASSERT_FALSE(gatherSheet(model, rows, out).has_value());
     EXPECT_EQ(out.FlowRateMethod, 0);
     EXPECT_EQ(out.Width, 2);
-    EXPECT_EQ(out.PipeDiameter, 0);
+    EXPECT_EQ(out.PipeDiameter, std::nullopt);
     // Switching the method keeps what the other layout's rows hold.
     model.setText(sheetRowOf(rows, "Pipe Diameter:"), kSheetValueColumn, "150");
     model.setText(0, kSheetValueColumn, media::kPipeDiameterMethod);

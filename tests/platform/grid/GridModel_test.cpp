@@ -36,6 +36,9 @@ TEST(GridValues, TextsConvertByKindAndBadTextsAreRefused)
         {CellKind::Check, "1", true, "1"},       {CellKind::Check, "maybe", false, ""},
         {CellKind::Date, "2024-02-29", true, "2024-02-29"}, {CellKind::Date, "2024-02-30", false, ""},
         {CellKind::Text, " keep blanks ", true, " keep blanks "},
+        {CellKind::Time, "9:05", true, "9:05"},  {CellKind::Time, "14:30:10", true, "14:30:10"},
+        {CellKind::Time, "25:99", false, ""},    {CellKind::Time, "noon", false, ""},
+        {CellKind::Time, "", true, ""},
     };
     for (const Case& c : cases) {
         auto v = valueFromText(c.kind, c.text);
@@ -44,6 +47,45 @@ TEST(GridValues, TextsConvertByKindAndBadTextsAreRefused)
     }
     // The empty number is null, not 0: it sorts first and shows nothing.
     EXPECT_TRUE(valueFromText(CellKind::Float, "")->isNull());
+}
+
+TEST(GridModel, AValueCommittedUnchangedChangesNothingAndSignalsNothing)
+{
+    GridModel m;
+    m.setColumns(sampleColumns());
+    m.setRowCount(1);
+    m.setRowTexts(0, {"Lead", "2.5", "mL", "1", "7"});
+    int changes = 0;
+    QObject::connect(&m, &QAbstractItemModel::dataChanged, [&] { ++changes; });
+    struct Case {
+        int column;
+        QVariant value;
+    };
+    // The same value, as the editors give it back.
+    const Case same[] = {{0, "Lead"}, {1, "2,50"}, {1, 2.5}, {2, "mL"}, {3, true}, {4, "7"}};
+    for (const Case& c : same) {
+        EXPECT_TRUE(m.setValue(0, c.column, c.value));
+        if (c.column != 4) EXPECT_TRUE(m.setData(m.index(0, c.column), c.value));  // the key is read-only
+    }
+    EXPECT_EQ(changes, 0);
+    // Empty stays empty without a signal, whatever the kind.
+    m.setRowCount(2);
+    for (int c = 0; c < 5; ++c) EXPECT_TRUE(m.setValue(1, c, QVariant()));
+    EXPECT_TRUE(m.setValue(1, 0, QString("")));
+    EXPECT_EQ(changes, 0);
+    // Another value is an edit.
+    EXPECT_TRUE(m.setValue(0, 1, "3"));
+    EXPECT_EQ(changes, 1);
+    // A new editor over the same text is told as an editor change only.
+    QList<int> roles;
+    QObject::connect(&m, &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex&, const QModelIndex&, const QList<int>& r) { roles = r; });
+    m.setCellEditor(0, 0, {CellKind::Combo, {"Lead", "Zinc"}});
+    EXPECT_FALSE(valueRolesTouched(roles));
+    m.setCellEditor(0, 1, {CellKind::Integer, {}});  // 3 stays 3
+    EXPECT_FALSE(valueRolesTouched(roles));
+    m.setCellEditor(0, 2, {CellKind::Float, {}});  // "mL" is no number: emptied
+    EXPECT_TRUE(valueRolesTouched(roles));
 }
 
 TEST(GridModel, TypedCellsReadOnlyAndDropDownChoices)

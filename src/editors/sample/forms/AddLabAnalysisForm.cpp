@@ -3,6 +3,7 @@
 #include "app/AppContext.h"
 #include "editors/sample/LabAnalysis.h"
 #include "editors/sample/forms/LabPickers.h"
+#include "platform/grid/GridModel.h"
 #include "platform/text/Numbers.h"
 #include "platform/ui/Help.h"
 #include "platform/ui/Prompt.h"
@@ -120,11 +121,25 @@ SAMPLESPACE::STaskParameter TTAVOAddLabAnalysisForm::parameter() const
     p.Parameter = ParameterCombo->currentText();
     p.Sequence = SequenceEdit->text();
     p.Container = ContainerEdit->text();
+    // An empty size is none (0); OkActionExecute lets no other text through.
     const auto size = parseFloat(VolumeEdit->text());
     p.ContainerVolume = size ? *size : 0;
     p.ContainerVolumeUnits = UnitsCombo->currentText();
     p.Preservative = PreservativeEdit->text();
     return p;
+}
+
+void TTAVOAddLabAnalysisForm::OkActionExecute()
+{
+    const QString size = VolumeEdit->text();
+    if (!size.trimmed().isEmpty() && !parseFloat(size)) {
+        Prompt::current().message(grid::refusedTextMessage(grid::CellKind::Float, "Size", size), "Not Entered",
+                                  Prompt::Icon::Warning);
+        VolumeEdit->setFocus();
+        VolumeEdit->selectAll();
+        return;
+    }
+    done(Accepted);
 }
 
 std::vector<SAMPLESPACE::STaskParameter> TTAVOAddLabAnalysisForm::ChosenParameters() const

@@ -61,7 +61,9 @@ public:
     void FormActivate();
     void ParameterComboChange();
     void LookuoContainerBtnClick();
-    void OkActionExecute() { done(Accepted); }
+    // Closes with OK, unless the size holds no number: that is told and the
+    // dialog stays open.
+    void OkActionExecute();
     void CancelActionExecute() { done(Rejected); }
     void HelpActionExecute();
 

@@ -343,6 +343,7 @@ void TTAVOLabForm::InitializeForm()
 void TTAVOLabForm::ShowNewAnalysis()
 {
     Data = TLabData{};
+    ShippedDateTold = Data.Tracking.DateShippedToLab;
     SampleNumberEdit->setText(SampleNumber);
     MediaGrid::Filling f(*InfoGrid);
     InfoGrid->setValueText(kLabSequenceRow, DefaultSequence);
@@ -363,6 +364,7 @@ void TTAVOLabForm::ShowAnalysis()
 {
     if (!LabResult) return;
     Data = LabResult->GetData();
+    ShippedDateTold = Data.Tracking.DateShippedToLab;
     SampleNumberEdit->setText(Data.SampleNumber);
     LabSampleID = Data.LabSampleID;
     const TLaboratories& ships = Context.Lists ? Context.Lists->ShippingCompanies : noCompanies();
@@ -457,8 +459,7 @@ bool TTAVOLabForm::SaveLabAnalysis()
         prompt.message("No project is open: the lab analysis cannot be saved.", "Not Saved");
         return false;
     }
-    InfoGrid->commitEdits();
-    TrackingGrid->commitEdits();
+    if (!InfoGrid->commitEdits() || !TrackingGrid->commitEdits()) return false;
     const TLaboratories& ships = Context.Lists ? Context.Lists->ShippingCompanies : noCompanies();
     TLabData d = Data;
     if (const auto e = gatherLabGrids(*InfoGrid->model(), *TrackingGrid->model(), ships, d)) {
@@ -488,7 +489,10 @@ bool TTAVOLabForm::SaveLabAnalysis()
     request.Current = LabResult;
     request.PersonnelID = Context.PersonnelID;
     const QString shipped = TrackingGrid->value(kShippedRow);
-    request.RaiseShipped = ShippedDateChanged && !shipped.isEmpty();
+    // Told only when the stored date really changes: a date picked and put
+    // back, or committed again unchanged, ships nothing.
+    request.RaiseShipped =
+        ShippedDateChanged && !shipped.isEmpty() && d.Tracking.DateShippedToLab != ShippedDateTold;
     ShippedToLabFacts& f = request.Facts;
     f.Parameters = d.Parameters;
     f.Laboratory = labIndex() >= 0 ? LabCombo->currentText() : QString();
@@ -510,7 +514,10 @@ bool TTAVOLabForm::SaveLabAnalysis()
     IsNew = false;
     Saved = true;
     CloseResult = mrOk;
-    if (saved.EventRaised) ShippedDateChanged = false;
+    if (saved.EventRaised) {
+        ShippedDateChanged = false;
+        ShippedDateTold = d.Tracking.DateShippedToLab;
+    }
     updateActions();
     const QString failures = NotificationFailuresText(saved.Failures);
     if (!failures.isEmpty()) prompt.message(failures, "Notifications Not Sent", Prompt::Icon::Warning);

@@ -64,6 +64,8 @@ public:
     // The shipping date was changed through its picker since the last
     // "Shipped to Lab" event was raised.
     bool ShippedDateChanged = false;
+    // The shipped date the analysis was opened with, or last told as shipped.
+    double ShippedDateTold = 0;
 
     // The pickers; tests answer them.
     ParameterPicker PickParameter;

@@ -11,7 +11,10 @@ MediaGrid::MediaGrid(QWidget* parent) : grid::GridView(parent)
     table()->horizontalHeader()->hide();
     table()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     table()->setWordWrap(false);
-    connect(model(), &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& from, const QModelIndex& to) {
+    connect(model(), &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& from, const QModelIndex& to, const QList<int>& roles) {
+        // A new editor, colour or hint of a cell is no edit of its value.
+        if (!grid::valueRolesTouched(roles)) return;
         refreshRows();
         if (m_filling > 0) return;
         for (int r = from.row(); r <= to.row(); ++r)

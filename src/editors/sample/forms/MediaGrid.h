@@ -85,7 +85,7 @@ void fillGrid(MediaGrid& g, const grid::SheetRows<R>& rows, const R& record)
 template <class R>
 QString gatherGrid(MediaGrid& g, const grid::SheetRows<R>& rows, R& record)
 {
-    g.commitEdits();
+    if (QString refused; !g.commitEdits(&refused)) return refused;
     if (auto e = grid::gatherSheet(*g.model(), rows, record)) {
         g.selectValue(e->Row);
         return e->Message;

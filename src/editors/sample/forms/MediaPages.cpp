@@ -188,12 +188,15 @@ protected:
     void fillMore(const SRockData& r) override
     {
         MineralsPage::fillMore(r);
-        Fractures->setChecked(r.FracturesPresent);
-        Jointing->setChecked(r.JointingPresent);
+        const bool fractures = r.FracturesPresent.value_or(false), jointing = r.JointingPresent.value_or(false);
+        Fractures->setChecked(fractures);
+        Jointing->setChecked(jointing);
+        m_fracturesAnswered = r.FracturesPresent.has_value();
+        m_jointingAnswered = r.JointingPresent.has_value();
         fillGrid(*FracturesGrid, media::rockFractureRows(), r);
         fillGrid(*JointingGrid, media::rockJointingRows(), r);
-        FracturesGrid->setVisible(r.FracturesPresent);
-        JointingGrid->setVisible(r.JointingPresent);
+        FracturesGrid->setVisible(fractures);
+        JointingGrid->setVisible(jointing);
     }
     QString gatherMore(SRockData& r) override
     {
@@ -201,12 +204,17 @@ protected:
         QString error = gatherGrid(*FracturesGrid, media::rockFractureRows(), r);
         if (error.isEmpty()) error = gatherGrid(*JointingGrid, media::rockJointingRows(), r);
         if (!error.isEmpty()) return error;
-        r.FracturesPresent = Fractures->isChecked();
-        r.JointingPresent = Jointing->isChecked();
+        // A box nobody ticked or cleared leaves an unanswered question unanswered.
+        if (m_fracturesAnswered || Fractures->isChecked()) r.FracturesPresent = Fractures->isChecked();
+        if (m_jointingAnswered || Jointing->isChecked()) r.JointingPresent = Jointing->isChecked();
         return MineralsPage::gatherMore(r);
     }
 
 private:
+    // Whether the question was answered: stored so, or the box clicked.
+    bool m_fracturesAnswered = false;
+    bool m_jointingAnswered = false;
+
     QCheckBox* addPart(const char* boxName, const QString& caption, const QString& hint, const char* gridName,
                        const grid::SheetRows<SRockData>& rows, MediaGrid*& grid)
     {
@@ -220,7 +228,8 @@ private:
         m_body.Main->addWidget(box);
         m_body.Main->addWidget(grid);
         MediaGrid* g = grid;
-        connect(box, &QCheckBox::clicked, this, [this, g](bool on) {
+        connect(box, &QCheckBox::clicked, this, [this, g, box](bool on) {
+            (box == Fractures ? m_fracturesAnswered : m_jointingAnswered) = true;
             g->setVisible(on);
             emit changed();
         });

@@ -40,6 +40,7 @@ grid::CellEditor descriptionEditor(const SSampleDescriptors* entry)
     case 3: return {CellKind::Float, {}};
     case 4: return {CellKind::Integer, {}};
     case 5: return {CellKind::Date, {}};
+    case 6: return {CellKind::Time, {}};
     default: return {CellKind::Text, {}};
     }
 }
@@ -190,7 +191,10 @@ TSampleDescriptionPage::TSampleDescriptionPage(QWidget* parent) : SamplePage(par
 
     reset();
     connect(PersonnelGrid, &TPersonnelList::changed, this, [this] { edited(); });
-    connect(DescriptorGrid->model(), &QAbstractItemModel::dataChanged, this, [this] { edited(); });
+    connect(DescriptorGrid->model(), &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
+                if (grid::valueRolesTouched(roles)) edited();
+            });
     connect(AddPhtoBtn, &QPushButton::clicked, this, [this] { guarded([this] { AddPhtoBtnClick(); }); });
     connect(RemovePhotoBtn, &QPushButton::clicked, this, [this] { guarded([this] { RemovePhotoBtnClick(); }); });
     connect(PhotosListBox, &QListWidget::currentRowChanged, this, [this] { guarded([this] { previewSelected(); }); });
@@ -287,6 +291,7 @@ void TSampleDescriptionPage::fill(const SAMPLESPACE::TSampleData& data)
 
 QString TSampleDescriptionPage::gather(SAMPLESPACE::TSampleData& data)
 {
+    if (QString refused; !DescriptorGrid->commitEdits(&refused)) return refused;
     const QStringList list = photos();
     data.Description.Photos.assign(list.begin(), list.end());
     data.Description.Personnel = PersonnelGrid->people();

@@ -254,11 +254,10 @@ void TTAVOSampleForm::PrepareNewSample()
     if (FromStation) InfoTab->showStation(Context, StationID);
     if (FromTask) InfoTab->showTask(Context, ScheduleID);
 
-    // The caller's solid or fluid type is shown by the media page, which then
-    // follows the default media.
+    // The media pages stay as built, every cell empty but the defaults they
+    // preset; the media switch shows the caller's solid or fluid type.
     if (DefaultMediaType == "Solid") Data.Solid.SolidType = DefaultSubMediaType;
     else if (DefaultMediaType == "Fluid") Data.SurfaceWater.FluidType = DefaultSubMediaType;
-    for (SamplePage* page : MediaTabs) page->fill(Data);
     MediaCombo->setCurrentIndex(MediaCombo->findText(DefaultMediaType));
     MediaComboChange();
 
@@ -357,7 +356,9 @@ void TTAVOSampleForm::MediaComboChange()
     if (mediaSheetOf(media) == MediaSheet::SurfaceWater) {
         // A new choice of surface water or fluid starts the flow inputs afresh.
         auto& sw = Data.SurfaceWater;
-        sw.PipeDiameter = sw.Width = sw.Depth = 0;
+        sw.PipeDiameter.reset();
+        sw.Width.reset();
+        sw.Depth.reset();
         sw.PipeDiameterUnits.clear();
         sw.WidthUnits.clear();
         sw.DepthUnits.clear();

@@ -172,9 +172,13 @@ TSampleInfoPage::TSampleInfoPage(QWidget* parent) : SamplePage(parent)
     relayout(CollectedLayout::ContinuousWithTime);
 
     connect(InfoGrid->model(), &QAbstractItemModel::dataChanged, this,
-            [this](const QModelIndex& i) { guarded([this, i] { infoCellChanged(i.row()); }); });
+            [this](const QModelIndex& i, const QModelIndex&, const QList<int>& roles) {
+                if (grid::valueRolesTouched(roles)) guarded([this, i] { infoCellChanged(i.row()); });
+            });
     connect(CollectedGrid->model(), &QAbstractItemModel::dataChanged, this,
-            [this](const QModelIndex& i) { guarded([this, i] { collectedCellChanged(i.row()); }); });
+            [this](const QModelIndex& i, const QModelIndex&, const QList<int>& roles) {
+                if (grid::valueRolesTouched(roles)) guarded([this, i] { collectedCellChanged(i.row()); });
+            });
     connect(ElevUnitsCombo, &QComboBox::currentIndexChanged, this, [this] { edited(); });
     connect(CollectedCheckBox, &QCheckBox::toggled, this, [this] { guarded([this] { CollectedCheckBoxClick(); }); });
     connect(UWIDEdit, &QLineEdit::textChanged, this, [this] { edited(); });
@@ -334,9 +338,8 @@ void TSampleInfoPage::setBorehole(const QString& name) { UWIDEdit->setText(name)
 
 QString TSampleInfoPage::gather(TSampleData& data)
 {
-    InfoGrid->commitEdits();
-    CollectedGrid->commitEdits();
     QString problem;
+    if (!InfoGrid->commitEdits(&problem) || !CollectedGrid->commitEdits(&problem)) return problem;
     const CollectedValues collected = collectedValues(&problem);
     if (!problem.isEmpty()) {
         CollectedGrid->setCurrentRow(problem.contains("End") ? m_rows.EndTime : m_rows.StartTime, 1);
@@ -461,6 +464,8 @@ void TSampleInfoPage::relayout(CollectedLayout target)
     for (int r = 0; r < labels.size(); ++r) m->setText(r, 0, labels[r]);
     for (int r : {m_rows.Date, m_rows.EndDate})
         if (r < m->rowCount()) m->setCellEditor(r, 1, {CellKind::Date, {}});
+    for (int r : {m_rows.StartTime, m_rows.EndTime})
+        if (r < m->rowCount()) m->setCellEditor(r, 1, {CellKind::Time, {}});
     if (m_rows.SpecifyTime < m->rowCount()) m->setCellEditor(m_rows.SpecifyTime, 1, {CellKind::Combo, {"No", "Yes"}});
     writeCollected(present);
     const int rowHeight = CollectedGrid->table()->verticalHeader()->defaultSectionSize();

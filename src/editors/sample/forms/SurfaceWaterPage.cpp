@@ -50,8 +50,8 @@ SurfaceWaterPage::SurfaceWaterPage(QWidget* parent)
     m_body.Main->addLayout(calcRow);
     m_body.Main->addStretch();
 
-    // A new sample: a stream measured in the default units.
-    fillGrid(*SWFlowGrid, media::flowRows(), SSurfaceWaterData{});
+    // A new sample: a stream measured in the default units, nothing measured yet.
+    SWFlowGrid->setValueText(flowRow(media::kCalculationMethod), media::kStreamOrDitch);
     PreviousFlowUnits = SWFlowGrid->units(flowRow(media::kFlowRate));
 
     connect(SWFluidTypeCombo, &QComboBox::activated, this, [this] { emit changed(); });
@@ -97,7 +97,10 @@ void SurfaceWaterPage::setMediaType(const QString& mediaType, const QString& sub
         MediaGrid::Filling f(*SWFlowGrid);
         for (const char* caption : {media::kAverageWidth, media::kAverageDepth, media::kRoughness, media::kPipeDiameter}) {
             const int row = flowRow(caption);
+            // The first media of a new sample keeps the units the sheet presets.
+            const QString units = SWFlowGrid->units(row);
             grid::fillSheetRow(*SWFlowGrid->model(), media::flowRows()[size_t(row)], row, reset);
+            if (m_mediaType.isEmpty()) SWFlowGrid->setUnitsText(row, units);
         }
     }
     m_mediaType = mediaType;
@@ -160,6 +163,14 @@ bool SurfaceWaterPage::CalcFlowBtnClick()
 void SurfaceWaterPage::flowEdited(int row, int column)
 {
     emit changed();
+    const int method = flowRow(media::kCalculationMethod);
+    if (row == method && column == grid::kSheetValueColumn) {
+        // Anything but a stream is measured in a pipe, and says so.
+        const QString text = SWFlowGrid->value(method);
+        if (text != media::kStreamOrDitch && text != media::kPipeDiameterMethod)
+            SWFlowGrid->setValueText(method, media::kPipeDiameterMethod);
+        return;
+    }
     const int flow = flowRow(media::kFlowRate);
     if (row != flow || column != grid::kSheetUnitsColumn) return;
     // Another flow unit: the flow rate shown follows it.

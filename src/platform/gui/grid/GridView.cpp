@@ -1,19 +1,21 @@
 #include "platform/gui/grid/GridView.h"
 
+#include "platform/grid/FilterCondition.h"
 #include "platform/text/DayNumber.h"
 #include "platform/ui/Prompt.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QCalendarWidget>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
-#include <QRegularExpressionValidator>
 #include <QScrollBar>
+#include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -22,6 +24,34 @@ namespace tavo::grid {
 namespace {
 CellKind kindOf(const QModelIndex& index) { return CellKind(index.data(GridModel::KindRole).toInt()); }
 }  // namespace
+
+// ------------------------------------------------------------ DateCellEdit
+
+DateCellEdit::DateCellEdit(QWidget* parent) : QLineEdit(parent)
+{
+    setPlaceholderText("yyyy-mm-dd");
+    QAction* pick = addAction(style()->standardIcon(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
+    pick->setObjectName("PickDate");
+    pick->setToolTip("Pick a date");
+    connect(pick, &QAction::triggered, this, [this] { showCalendar(); });
+}
+
+void DateCellEdit::showCalendar()
+{
+    // A child of the editor, so that the grid does not take its focus as
+    // leaving the cell.
+    auto* calendar = new QCalendarWidget(this);
+    calendar->setWindowFlags(Qt::Popup);
+    calendar->setAttribute(Qt::WA_DeleteOnClose);
+    calendar->setSelectedDate(filterDate(text()).value_or(QDate::currentDate()));
+    connect(calendar, &QCalendarWidget::clicked, this, [this, calendar](const QDate& d) {
+        setText(d.toString(Qt::ISODate));
+        calendar->close();
+        setFocus();
+    });
+    calendar->move(mapToGlobal(QPoint(0, height())));
+    calendar->show();
+}
 
 // ------------------------------------------------------------ GridDelegate
 
@@ -36,23 +66,14 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
         editor = box;
         break;
     }
-    case CellKind::Date: {
-        auto* date = new QDateEdit(parent);
-        date->setCalendarPopup(true);
-        date->setDisplayFormat("yyyy-MM-dd");
-        editor = date;
-        break;
-    }
-    case CellKind::Integer: {
+    case CellKind::Date: editor = new DateCellEdit(parent); break;
+    // Numbers and times are typed freely; what does not convert is refused
+    // with a message when the cell is left, never dropped key by key.
+    case CellKind::Integer:
+    case CellKind::Float: editor = new QLineEdit(parent); break;
+    case CellKind::Time: {
         auto* edit = new QLineEdit(parent);
-        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(R"(\s*[-+]?\d*\s*)"), edit));
-        editor = edit;
-        break;
-    }
-    case CellKind::Float: {
-        auto* edit = new QLineEdit(parent);
-        edit->setValidator(new QRegularExpressionValidator(
-            QRegularExpression(R"(\s*[-+]?\d*([.,]\d*)?([eE][-+]?\d*)?\s*)"), edit));
+        edit->setPlaceholderText("hh:mm");
         editor = edit;
         break;
     }
@@ -75,9 +96,8 @@ void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) cons
     const QVariant v = index.data(Qt::EditRole);
     if (auto* box = qobject_cast<QComboBox*>(editor)) {
         box->setCurrentIndex(box->findText(v.toString()));
-    } else if (auto* date = qobject_cast<QDateEdit*>(editor)) {
-        date->setDate(v.isNull() ? QDate::currentDate() : dateOfDayNumber(v.toDouble()));
     } else if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
+        // An empty date stays empty: the editor shows no date until one is typed or picked.
         edit->setText(index.data(Qt::DisplayRole).toString());
     } else if (auto* memo = qobject_cast<QPlainTextEdit*>(editor)) {
         memo->setPlainText(v.toString());
@@ -93,11 +113,21 @@ void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, cons
         // Nothing picked (a text that is not among the choices): the cell keeps it.
         if (box->currentIndex() < 0) return;
         model->setData(index, box->currentText());
-    } else if (auto* date = qobject_cast<QDateEdit*>(editor)) {
-        model->setData(index, date->date());
+    } else if (auto* date = qobject_cast<DateCellEdit*>(editor)) {
+        const QString text = date->text();
+        if (text.trimmed().isEmpty()) {
+            model->setData(index, QVariant());
+            return;
+        }
+        // An impossible date (2026-02-31) is refused, never rolled over.
+        const std::optional<QDate> d = filterDate(text);
+        if (!d || !model->setData(index, *d)) emit const_cast<GridDelegate*>(this)->refused(index, text);
     } else if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
-        // A number that does not convert ("-", "1e") leaves the cell as it was.
-        model->setData(index, edit->text());
+        // A text that the cell cannot hold ("12 kg" in a number) leaves the
+        // cell as it was and is told.
+        const QString text = edit->text();
+        if (!model->setData(index, text) && !index.data(GridModel::ReadOnlyRole).toBool())
+            emit const_cast<GridDelegate*>(this)->refused(index, text);
     } else if (auto* memo = qobject_cast<QPlainTextEdit*>(editor)) {
         model->setData(index, memo->toPlainText());
     } else {
@@ -182,7 +212,18 @@ GridView::GridView(QWidget* parent) : QWidget(parent)
     m_table->setHorizontalHeader(m_header);
     m_rows = new GridRowFilter(m_model, this);
     m_table->setModel(m_rows);
-    m_table->setItemDelegate(new GridDelegate(m_table));
+    auto* delegate = new GridDelegate(m_table);
+    m_table->setItemDelegate(delegate);
+    connect(delegate, &GridDelegate::refused, this, [this](const QModelIndex& at, const QString& text) {
+        const QModelIndex cell = at.model() == m_model ? at : cellOf(at);
+        if (!cell.isValid()) return;
+        m_refusal = refusedTextMessage(m_model->kindAt(cell.row(), cell.column()), cellName(cell.row(), cell.column()), text);
+        m_refusedRow = cell.row();
+        m_refusedColumn = cell.column();
+        // Told once the editor has closed: a message box opened while the
+        // grid is taking the editor's value would pull its focus away again.
+        QTimer::singleShot(0, this, [this] { guarded([this] { tellRefusal(); }); });
+    });
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setSelectionBehavior(QAbstractItemView::SelectItems);
     m_table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
@@ -247,6 +288,39 @@ GridView::GridView(QWidget* parent) : QWidget(parent)
         connect(a, &QAction::triggered, this, [this, run] { guarded([this, run] { (this->*run)(); }); });
         m_table->addAction(a);
     }
+}
+
+bool GridView::commitEdits(QString* refusal)
+{
+    m_refusal.clear();
+    m_table->commitEditor();
+    if (m_refusal.isEmpty()) return true;
+    if (refusal) {
+        *refusal = std::exchange(m_refusal, QString());
+        setCurrentRow(m_refusedRow, m_refusedColumn);
+    } else {
+        tellRefusal();
+    }
+    return false;
+}
+
+void GridView::tellRefusal()
+{
+    if (m_refusal.isEmpty()) return;
+    const QString message = std::exchange(m_refusal, QString());
+    setCurrentRow(m_refusedRow, m_refusedColumn);
+    Prompt::current().message(message, "Not Entered", Prompt::Icon::Warning);
+}
+
+QString GridView::cellName(int row, int column) const
+{
+    if (CellName) return CellName(row, column);
+    const QString header = m_model->headerData(column, Qt::Horizontal).toString();
+    if (!m_table->horizontalHeader()->isHidden() && !header.isEmpty())
+        return QString("%1, row %2").arg(header).arg(row + 1);
+    QString caption = column != 0 ? m_model->text(row, 0).trimmed() : QString();
+    if (caption.endsWith(':')) caption.chop(1);
+    return caption.isEmpty() ? QString("row %1").arg(row + 1) : caption;
 }
 
 void GridView::setColumns(std::vector<Column> columns)

@@ -10,6 +10,7 @@
 
 #include <QColor>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QPointer>
 #include <QSortFilterProxyModel>
 #include <QStyledItemDelegate>
@@ -20,7 +21,6 @@
 #include <vector>
 
 class QHeaderView;
-class QLineEdit;
 class QMenu;
 class QToolButton;
 
@@ -28,6 +28,15 @@ namespace tavo::grid {
 
 // The background of read-only cells and fields.
 inline QColor infoBackground() { return QColor(0xFF, 0xFF, 0xE1); }
+
+// The editor of a date cell: the date typed (yyyy-mm-dd or the short date
+// of the system) or picked from a calendar; empty while the cell is.
+class DateCellEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit DateCellEdit(QWidget* parent = nullptr);
+    void showCalendar();
+};
 
 // Opens the editor of a cell's kind and paints read-only cells in the
 // information colour.
@@ -45,6 +54,10 @@ public:
     QWidget* openEditor() const { return m_open; }
     // Whether read-only cells take the information colour (on by default).
     bool MarkReadOnly = true;
+
+signals:
+    // An editor's text that its cell cannot hold; the cell kept its value.
+    void refused(const QModelIndex& index, const QString& text);
 
 private:
     mutable QPointer<QWidget> m_open;
@@ -162,8 +175,16 @@ public:
     bool applyLayoutText(const QString& text);
     void applyLayout(const ViewLayout& layout);
 
-    // Writes an open cell editor into the model; forms call it before reading rows.
-    void commitEdits() { m_table->commitEditor(); }
+    // Writes an open cell editor into the model; forms call it before reading
+    // rows. False when the editor held a text its cell cannot hold: the cell
+    // kept its value and is made current, and the user is told (or, given
+    // refusal, the message is put there for the caller to tell).
+    bool commitEdits(QString* refusal = nullptr);
+
+    // A cell's name in the messages: by default the row's caption (column 0)
+    // in a grid without column titles, else the column's title and the row.
+    std::function<QString(int row, int column)> CellName;
+    QString cellName(int row, int column) const;
 
     // The edit actions on the current cell. Changes only editable cells.
     void copyCell();
@@ -182,6 +203,7 @@ protected:
 
 private:
     void applyFilters();
+    void tellRefusal();
     void placeFilterEdits();
     void columnMenuAt(int column, const QPoint& global);
 
@@ -203,6 +225,10 @@ private:
     std::function<void(int, const QPoint&)> m_columnMenuHandler;
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    // A refused edit not yet told.
+    QString m_refusal;
+    int m_refusedRow = -1;
+    int m_refusedColumn = -1;
 };
 
 }  // namespace tavo::grid

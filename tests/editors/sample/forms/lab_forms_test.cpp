@@ -128,9 +128,29 @@ TEST_F(LabFormsTest, TheAddDialogKeepsPresetsAndGivesBackWhatWasChosen)
     TTAVOAddLabAnalysisForm cancelled(ctx);
     cancelled.show();
     cancelled.VolumeEdit->setText("a lot");
-    EXPECT_EQ(cancelled.parameter().ContainerVolume, 0);
     cancelled.CancelActionExecute();
     EXPECT_TRUE(cancelled.ChosenParameters().empty());
+}
+
+TEST_F(LabFormsTest, TheAddDialogRefusesASizeThatIsNoNumberNamingTheField)
+{
+    for (const char* typed : {"250ml", "a lot", "12 kg"}) {
+        SCOPED_TRACE(typed);
+        prompt.clear();
+        TTAVOAddLabAnalysisForm d(ctx);
+        d.show();
+        d.VolumeEdit->setText(typed);
+        d.OkActionExecute();
+        EXPECT_TRUE(d.isVisible()) << "the dialog stays open";
+        EXPECT_TRUE(d.ChosenParameters().empty());
+        ASSERT_EQ(prompt.records.size(), 1u);
+        EXPECT_TRUE(prompt.records[0].text.contains(typed));
+        EXPECT_TRUE(prompt.records[0].text.contains("\"Size\""));
+        d.VolumeEdit->setText("250,5");
+        d.OkActionExecute();
+        ASSERT_EQ(d.ChosenParameters().size(), 1u);
+        EXPECT_EQ(d.ChosenParameters()[0].ContainerVolume, 250.5);
+    }
 }
 
 TEST_F(LabFormsTest, TwoAnalysesAddedToASampleAreStoredAndReopenWithShippingAndTracking)
@@ -332,6 +352,71 @@ TEST_F(LabFormsTest, AChangedShippingDateNotifiesOnceAndTheUnsentAreTold)
     form.InfoGrid->model()->setText(kLabSizeRow, 1, "big");
     EXPECT_FALSE(form.SaveLabAnalysis());
     EXPECT_FALSE(form.Saved);
+    form.Saved = true;
+}
+
+TEST_F(LabFormsTest, ShippedToLabIsToldOnlyWhenTheStoredDateReallyChanges)
+{
+    ctx.Database.execute("INSERT INTO TA_Schedule (ScheduleID, ProjectID, TaskName, Status) VALUES (12, 'P-1', 'Round', 'Open')");
+    ctx.Database.execute("INSERT INTO TA_ScheduleNotification (ScheduleID, NotificationID, Type, Event, Timing, "
+                         "Personnel) VALUES (12, 31, 'Email', 'Shipped to Lab', '', 'Ann, Alder*4')");
+    ASSERT_TRUE(ctx.TaskSchedule->LoadTasks());
+    ctx.Prefs.SmtpHost = "127.0.0.1";
+    ctx.Prefs.SmtpPort = test::closedPort();
+    std::vector<SPersonnel> people(1);
+    people[0].PersonnelID = 4;
+    people[0].Email = "ann@example.org";
+    ctx.TaskSchedule->AttachNotifier(ctx.Prefs, people);
+    ctx.TaskSchedule->Notifier()->SmtpConnectTimeoutMs = 3000;
+    SAMPLESPACE::TSampleData s;
+    s.USID = "4_1";
+    s.SampleNumber = "S-1";
+    s.ScheduleID = 12;
+    ctx.ActiveProject->GetSampleList().AddSample(s);
+    const auto events = [this] { return ctx.TaskSchedule->Notifier()->Records.Events.size(); };
+
+    TTAVOLabForm form(ctx);
+    form.IsNew = true;
+    form.USID = "4_1";
+    form.SampleNumber = "S-1";
+    form.show();
+    MediaGrid* t = form.TrackingGrid;
+    // The date cell opened on nothing and left as it was.
+    const auto openAndLeave = [&](const QString& typed = {}) {
+        t->setCurrentRow(kShippedRow, 1);
+        t->table()->edit(t->table()->currentIndex());
+        auto* edit = qobject_cast<QLineEdit*>(qobject_cast<grid::GridDelegate*>(t->table()->itemDelegate())->openEditor());
+        if (edit && !typed.isNull()) edit->setText(typed);
+        return edit != nullptr && t->commitEdits();
+    };
+    ASSERT_TRUE(openAndLeave());
+    EXPECT_EQ(t->value(kShippedRow), "");
+    EXPECT_FALSE(form.ShippedDateChanged);
+    form.InfoGrid->model()->setText(kLabReferenceRow, 1, "R-1");
+    ASSERT_TRUE(form.SaveLabAnalysis());
+    EXPECT_EQ(events(), 0u) << "no date, no shipment";
+    EXPECT_EQ(form.Data.Tracking.DateShippedToLab, 0);
+
+    ASSERT_TRUE(openAndLeave("2026-06-02"));
+    ASSERT_TRUE(form.SaveLabAnalysis());
+    EXPECT_EQ(events(), 1u);
+
+    // The same date committed again is no edit and ships nothing.
+    ASSERT_TRUE(openAndLeave());
+    ASSERT_TRUE(openAndLeave("2026-06-02"));
+    EXPECT_TRUE(form.Saved);
+    form.InfoGrid->model()->setText(kLabReferenceRow, 1, "R-2");
+    ASSERT_TRUE(form.SaveLabAnalysis());
+    EXPECT_EQ(events(), 1u);
+    // Picked away and put back before the save: the stored date did not change.
+    ASSERT_TRUE(openAndLeave("2026-06-05"));
+    ASSERT_TRUE(openAndLeave("2026-06-02"));
+    ASSERT_TRUE(form.SaveLabAnalysis());
+    EXPECT_EQ(events(), 1u);
+    // Another date is another shipment.
+    ASSERT_TRUE(openAndLeave("2026-06-05"));
+    ASSERT_TRUE(form.SaveLabAnalysis());
+    EXPECT_EQ(events(), 2u);
     form.Saved = true;
 }
 

@@ -152,7 +152,7 @@ TEST_F(MediaPagesTest, EditsAreReportedButFillsAreNot)
     EXPECT_EQ(changes, 2);
     TSampleData out;
     ASSERT_EQ(p->gather(out), "");
-    EXPECT_FALSE(out.Rock.FracturesPresent);
+    EXPECT_EQ(out.Rock.FracturesPresent, std::optional<bool>(false));
     EXPECT_EQ(out.Rock.FractureDescription, "open");
     // A bad spacing in the hidden grid is refused there too, and shown.
     fractures->model()->setData(fractures->model()->index(0, grid::kSheetValueColumn), "wide");
@@ -204,9 +204,9 @@ TEST_F(MediaPagesTest, SurfaceWaterFollowsItsMediaAndKeepsAShownSamplesFlow)
     EXPECT_TRUE(p->SWFluidTypeCombo->isHidden());
     EXPECT_EQ(flow->value(rowOf(flow, "Pipe Diameter:")), "5");
     EXPECT_TRUE(flow->table()->isRowHidden(rowOf(flow, "Average Width:")));
-    // Choosing another media measures anew.
+    // Choosing another media measures anew: nothing measured yet.
     p->setMediaType("Fluid", {});
-    EXPECT_EQ(flow->value(rowOf(flow, "Pipe Diameter:")), "0");
+    EXPECT_EQ(flow->value(rowOf(flow, "Pipe Diameter:")), "");
     EXPECT_EQ(flow->value(rowOf(flow, "Roughness Factor:")), "1");
     TSampleData fluid;
     fluid.MediaType = "Fluid";
@@ -216,6 +216,45 @@ TEST_F(MediaPagesTest, SurfaceWaterFollowsItsMediaAndKeepsAShownSamplesFlow)
     water.MediaType = "Surface water";
     ASSERT_EQ(p->gather(water), "");
     EXPECT_EQ(water.SurfaceWater.FluidType, "Surface water");
+}
+
+TEST_F(MediaPagesTest, TheFlowLayoutFollowsTheStoredMethodAndKeepsUnitsUnchosen)
+{
+    auto* p = static_cast<SurfaceWaterPage*>(page(MediaSheet::SurfaceWater));
+    MediaGrid* flow = p->SWFlowGrid;
+    const int method = rowOf(flow, "Calculation Method:");
+    const int width = rowOf(flow, "Average Width:"), depth = rowOf(flow, "Average Depth:");
+    const int pipe = rowOf(flow, "Pipe Diameter:");
+    struct Case {
+        int stored;
+        const char* shown;
+    };
+    for (const Case& c : {Case{0, "Stream or Ditch"}, Case{1, "Pipe Diameter"}, Case{2, "Stream or Ditch"},
+                          Case{-1, "Stream or Ditch"}}) {
+        SCOPED_TRACE(c.stored);
+        TSampleData d = sampleOf(MediaSheet::SurfaceWater, "Surface water");
+        d.SurfaceWater.FlowRateMethod = c.stored;
+        d.SurfaceWater.WidthUnits.clear();
+        d.SurfaceWater.DepthUnits.clear();
+        d.SurfaceWater.PipeDiameterUnits.clear();
+        p->setMediaType("Surface water", {});
+        p->fill(d);
+        EXPECT_EQ(flow->value(method), c.shown);
+        // No stored units: none chosen, and none stored.
+        EXPECT_EQ(flow->units(width), "");
+        EXPECT_EQ(flow->units(depth), "");
+        EXPECT_EQ(flow->units(pipe), "");
+        TSampleData out = d;
+        ASSERT_EQ(p->gather(out), "");
+        EXPECT_EQ(out.SurfaceWater.WidthUnits, "");
+        EXPECT_EQ(out.SurfaceWater.DepthUnits, "");
+        EXPECT_EQ(out.SurfaceWater.PipeDiameterUnits, "");
+    }
+    // A method cell emptied is a pipe, and says so.
+    flow->model()->setData(flow->model()->index(method, grid::kSheetValueColumn), "");
+    EXPECT_EQ(flow->value(method), "Pipe Diameter");
+    EXPECT_FALSE(flow->table()->isRowHidden(pipe));
+    EXPECT_TRUE(flow->table()->isRowHidden(width));
 }
 
 TEST_F(MediaPagesTest, FlowIsCalculatedAndFollowsItsUnits)

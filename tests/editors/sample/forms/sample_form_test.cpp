@@ -8,7 +8,9 @@
 #include "editors/sample/forms/SampleAccessPage.h"
 #include "editors/sample/forms/SampleForm.h"
 #include "editors/sample/forms/SampleInfoPage.h"
+#include "editors/sample/forms/MediaGrid.h"
 #include "editors/sample/forms/SampleLabPage.h"
+#include "editors/sample/forms/SurfaceWaterPage.h"
 #include "lists/TAVOLists.h"
 #include "platform/gui/grid/GridView.h"
 #include "platform/text/DayNumber.h"
@@ -93,6 +95,15 @@ protected:
     static void setInfo(TTAVOSampleForm& f, int row, const QVariant& v) { f.InfoTab->InfoGrid->model()->setValue(row, 1, v); }
     static QString info(TTAVOSampleForm& f, int row) { return f.InfoTab->InfoGrid->model()->text(row, 1); }
     static grid::GridModel* collected(TTAVOSampleForm& f) { return f.InfoTab->CollectedGrid->model(); }
+    // Opens a value cell's editor and types into it, leaving it open.
+    static void typeInto(grid::GridView& g, int row, const QString& text)
+    {
+        g.setCurrentRow(row, 1);
+        g.table()->edit(g.table()->currentIndex());
+        auto* edit = qobject_cast<QLineEdit*>(qobject_cast<grid::GridDelegate*>(g.table()->itemDelegate())->openEditor());
+        ASSERT_NE(edit, nullptr);
+        edit->setText(text);
+    }
 
     test::TempHome home;
     QTemporaryDir dir;
@@ -265,8 +276,10 @@ TEST_F(SampleFormTest, EachSaveCheckShowsItsMessageAndStoresNothing)
              f.SampleNumberEdit->setText("S");
              f.MediaCombo->setCurrentIndex(0);
              f.InfoTab->CollectedCheckBox->setChecked(true);
-             f.InfoTab->CollectedGrid->model()->setText(f.InfoTab->rows().StartTime, 1, "ten");
-         }, "4_1", "\"Sample Time\" must hold a time such as 10:30.", "Not Saved"},
+             f.InfoTab->CollectedGrid->model()->setText(f.InfoTab->rows().SpecifyTime, 1, "Yes");
+             typeInto(*f.InfoTab->CollectedGrid, f.InfoTab->rows().StartTime, "ten");  // left open at the save
+         }, "4_1", "\"ten\" is not a time. Enter a time in \"Sample Time\" such as 10:30, or leave it empty.",
+         "Not Saved"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -779,4 +792,170 @@ TEST_F(SampleFormTest, EachMediumsObservationsSurviveSaveAndReopen)
         case MediaSheet::Other: EXPECT_TRUE(shown.Other == stored.Other); break;
         }
     }
+}
+
+namespace {
+
+// The stored cells of a sample's media row that look entered: a number, a
+// yes/no answer or "Plant", by column name.
+QStringList filledMediaCells(db::Connection& c, const QString& usid)
+{
+    QStringList out;
+    for (const char* table : {"TA_SampleSoil", "TA_SampleRock", "TA_SampleSurfaceWater", "TA_SampleGroundWater",
+                              "TA_SampleSolid", "TA_SampleBiological", "TA_SampleAir", "TA_SampleOther"}) {
+        db::Statement st = c.prepare(QString("SELECT * FROM \"%1\" WHERE USID = ?1").arg(table));
+        st.bind(1, usid);
+        while (st.step())
+            for (int i = 0; i < st.columnCount(); ++i) {
+                const QString column = st.columnName(i);
+                const QString text = st.text(i);
+                // The named presets: the stream method with its roughness
+                // factor 1 and, for a type never chosen, an animal.
+                if (column == "FlowRateMethod" || (column == "Roughness" && text == "1") ||
+                    (column == "Type" && QString(table) == "TA_SampleBiological"))
+                    continue;
+                if (st.stored(i) == db::Statement::Stored::Integer || st.stored(i) == db::Statement::Stored::Float ||
+                    text == "No" || text == "Plant")
+                    out << QString(table) + "." + column + "=" + text;
+            }
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST_F(SampleFormTest, ANewSampleShowsEmptyMediaCellsAndSavedUntouchedStoresNoZeroAndNoNo)
+{
+    ctx.Lists->SampleFluidTypes = {{"Brine", "BR"}};
+    int n = 0;
+    for (const test::Medium& m : test::kMedia) {
+        SCOPED_TRACE(m.mediaType);
+        const QString usid = QString("4_%1").arg(++n);
+        auto f = std::make_unique<TTAVOSampleForm>(ctx);
+        f->IsNew = true;
+        f->USID = usid;
+        f->DefaultMediaType = m.mediaType;
+        f->show();
+        ASSERT_EQ(f->shownMediaSheet(), m.sheet);
+        auto* g = f->mediaPage(m.sheet)->findChild<MediaGrid*>(m.gridName);
+        ASSERT_NE(g, nullptr);
+        for (int r = 0; r < g->model()->rowCount(); ++r) {
+            const QString v = g->value(r);
+            EXPECT_TRUE(v.isEmpty()) << g->model()->text(r, 0).toStdString() << " shows " << v.toStdString();
+        }
+        // Every row is shown until a question that hides one is answered.
+        for (int r = 0; r < g->model()->rowCount(); ++r)
+            EXPECT_FALSE(g->table()->isRowHidden(r)) << g->model()->text(r, 0).toStdString();
+        f->SampleNumberEdit->setText("S-" + usid);
+        f->SaveActionExecute();
+        ASSERT_TRUE(f->Saved) << (prompt.last() ? prompt.last()->text.toStdString() : "");
+        EXPECT_EQ(filledMediaCells(ctx.ProjectDatabase, usid), QStringList());
+        f.reset();
+
+        // Empty comes back empty.
+        auto o = openForm(usid);
+        auto* h = o->mediaPage(m.sheet)->findChild<MediaGrid*>(m.gridName);
+        for (int r = 0; r < h->model()->rowCount(); ++r) {
+            const QString v = h->value(r);
+            if (m.sheet == MediaSheet::Biological && r == 0) EXPECT_EQ(v, "Animal");
+            else EXPECT_TRUE(v.isEmpty()) << h->model()->text(r, 0).toStdString() << ": " << v.toStdString();
+        }
+    }
+}
+
+TEST_F(SampleFormTest, ANewSurfaceWaterSampleShowsEveryRowAndAStreamInItsUnits)
+{
+    auto f = std::make_unique<TTAVOSampleForm>(ctx);
+    f->IsNew = true;
+    f->DefaultMediaType = "Surface water";
+    f->show();
+    auto* page = static_cast<SurfaceWaterPage*>(f->mediaPage(MediaSheet::SurfaceWater));
+    MediaGrid* g = page->findChild<MediaGrid*>("SWGrid");
+    int shown = 0;
+    for (int r = 0; r < g->model()->rowCount(); ++r) shown += g->table()->isRowHidden(r) ? 0 : 1;
+    EXPECT_EQ(shown, 14);
+    const int specify = g->model()->rowCount() - 2;
+    EXPECT_EQ(g->model()->text(specify, 0), "Specify last release date:");
+    g->model()->setData(g->model()->index(specify, 1), "No");
+    EXPECT_TRUE(g->table()->isRowHidden(specify + 1));
+    g->model()->setData(g->model()->index(specify, 1), "Yes");
+    EXPECT_FALSE(g->table()->isRowHidden(specify + 1));
+
+    MediaGrid* flow = page->SWFlowGrid;
+    EXPECT_EQ(flow->value(0), "Stream or Ditch");
+    EXPECT_EQ(flow->value(1), "");  // width: nothing measured
+    EXPECT_EQ(flow->units(1), "meters");
+    EXPECT_EQ(flow->units(5), "m/hour");
+    EXPECT_EQ(flow->units(6), "cubic m/hour");
+    f->Saved = true;
+}
+
+TEST_F(SampleFormTest, ClickingThroughTheTaxonomyAndSavingClearsNothing)
+{
+    ctx.Lists->AnimalSpecies = {{"Aves", {{"Passeriformes", {{{{"Turdus merula"}}, "Turdidae"}}}}}};
+    TSampleData stored = test::sampleOf(MediaSheet::Biological, "Biological");
+    stored.Biological.Type = 1;
+    stored.Biological.Class = "Aves", stored.Biological.Order = "Passeriformes";
+    stored.Biological.Family = "Turdidae", stored.Biological.Species = "Turdus merula";
+    auto f = newForm("4_9");
+    f->SampleNumberEdit->setText("S-9");
+    f->MediaCombo->setCurrentIndex(f->MediaCombo->findText("Biological"));
+    f->mediaPage(MediaSheet::Biological)->fill(stored);
+    f->SaveActionExecute();
+    ASSERT_TRUE(f->Saved);
+    f.reset();
+
+    auto g = openForm("4_9");
+    auto* grid = g->mediaPage(MediaSheet::Biological)->findChild<MediaGrid*>("BioGrid");
+    grid->show();
+    g->PageControl1->setCurrentWidget(g->mediaPage(MediaSheet::Biological));
+    // Each level opened and left as it was, the last one left open at the save.
+    for (int row : {0, 13, 14, 15, 16}) {
+        grid->setCurrentRow(row, grid::kSheetValueColumn);
+        grid->table()->edit(grid->table()->currentIndex());
+        if (row != 16) grid->commitEdits();
+    }
+    EXPECT_TRUE(g->Saved) << "an unchanged pick is no edit";
+    g->Saved = false;
+    g->SaveActionExecute();
+    ASSERT_TRUE(g->Saved);
+    g.reset();
+    auto h = openForm("4_9");
+    auto* again = h->mediaPage(MediaSheet::Biological)->findChild<MediaGrid*>("BioGrid");
+    EXPECT_EQ(again->value(13), "Aves");
+    EXPECT_EQ(again->value(14), "Passeriformes");
+    EXPECT_EQ(again->value(15), "Turdidae");
+    EXPECT_EQ(again->value(16), "Turdus merula");
+    // A changed higher level still clears the ones below.
+    again->model()->setData(again->model()->index(0, grid::kSheetValueColumn), "Plant");
+    EXPECT_EQ(again->value(13), "");
+    EXPECT_EQ(again->value(16), "");
+    h->Saved = true;
+}
+
+TEST_F(SampleFormTest, AnImpossibleCollectedDateIsRefusedNamingItsRow)
+{
+    auto f = newForm();
+    f->InfoTab->CollectedCheckBox->setChecked(true);
+    grid::GridView* g = f->InfoTab->CollectedGrid;
+    const int row = f->InfoTab->rows().Date;
+    collected(*f)->setValue(row, 1, QDate(2026, 2, 10));
+    f->Saved = true;
+    g->setCurrentRow(row, 1);
+    g->table()->edit(g->table()->currentIndex());
+    auto* edit = qobject_cast<QLineEdit*>(qobject_cast<grid::GridDelegate*>(g->table()->itemDelegate())->openEditor());
+    ASSERT_NE(edit, nullptr);
+    edit->setText("2026-02-31");
+    EXPECT_FALSE(g->commitEdits());
+    EXPECT_EQ(collected(*f)->text(row, 1), "2026-02-10");
+    ASSERT_NE(prompt.last(), nullptr);
+    EXPECT_TRUE(prompt.last()->text.contains("Sample Date")) << prompt.last()->text.toStdString();
+    EXPECT_TRUE(f->Saved);
+    // An empty date opened and left stays empty.
+    collected(*f)->setValue(row, 1, QVariant());
+    f->Saved = true;
+    g->table()->edit(g->table()->currentIndex());
+    EXPECT_TRUE(g->commitEdits());
+    EXPECT_EQ(collected(*f)->text(row, 1), "");
+    EXPECT_TRUE(f->Saved);
 }

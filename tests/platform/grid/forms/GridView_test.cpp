@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace tavo;
@@ -192,8 +193,7 @@ TEST_F(GridViewTest, EditorPerKindAndReadOnlyColour)
     std::unique_ptr<QWidget> num(d->createEditor(view.table()->viewport(), opt, view.model()->index(0, 1)));
     auto* edit = qobject_cast<QLineEdit*>(num.get());
     ASSERT_NE(edit, nullptr);
-    QTest::keyClicks(edit, "x1,5");  // the letter is refused as typed
-    EXPECT_EQ(edit->text(), "1,5");
+    QTest::keyClicks(edit, "1,5");
     d->setModelData(edit, view.model(), view.model()->index(0, 1));
     EXPECT_DOUBLE_EQ(view.model()->value(0, 1).toDouble(), 1.5);
 
@@ -232,3 +232,132 @@ TEST_F(GridViewTest, CurrentRowChangedOnceEvenAfterTheColumnsAreSetAgain)
 }
 
 }  // namespace
+
+namespace {
+
+// Opens the editor of a cell, types text into it and leaves it by a commit.
+bool typeAndCommit(GridView& view, int row, int column, const QString& text)
+{
+    view.setCurrentRow(row, column);
+    view.table()->edit(view.table()->currentIndex());
+    auto* edit = qobject_cast<QLineEdit*>(view.table()->indexWidget(view.table()->currentIndex()));
+    if (!edit) {
+        const auto* d = qobject_cast<GridDelegate*>(view.table()->itemDelegate());
+        edit = qobject_cast<QLineEdit*>(d->openEditor());
+    }
+    EXPECT_NE(edit, nullptr);
+    if (!edit) return false;
+    edit->setText(text);
+    return view.commitEdits();
+}
+
+// A caption grid: the row names the cell.
+class CaptionGridTest : public ::testing::Test {
+protected:
+    CaptionGridTest() : app((test::ensureApplication(), 0))
+    {
+        view.setColumns({{"", 120, Qt::AlignLeft, CellKind::Text, {}, true, false},
+                         {"", 160, Qt::AlignLeft, CellKind::Text, {}, false, false}});
+        view.table()->horizontalHeader()->hide();
+        view.model()->setRowCount(4);
+        const char* captions[] = {"Sample Date:", "Sample Time:", "Depth:", "Composites:"};
+        const CellKind kinds[] = {CellKind::Date, CellKind::Time, CellKind::Float, CellKind::Integer};
+        for (int r = 0; r < 4; ++r) {
+            view.model()->setText(r, 0, captions[r]);
+            view.model()->setCellEditor(r, 1, {kinds[r], {}});
+        }
+        view.resize(400, 200);
+        view.show();
+    }
+    int app;
+    GridView view;
+};
+
+}  // namespace
+
+TEST_F(CaptionGridTest, AnEmptyDateOpenedAndLeftStaysEmptyAndNothingIsSignalled)
+{
+    QSignalSpy changed(view.model(), &QAbstractItemModel::dataChanged);
+    EXPECT_TRUE(typeAndCommit(view, 0, 1, ""));
+    view.setCurrentRow(0, 1);
+    view.table()->edit(view.table()->currentIndex());
+    EXPECT_TRUE(view.commitEdits());  // opened and left untouched
+    EXPECT_TRUE(view.model()->value(0, 1).isNull());
+    EXPECT_EQ(view.model()->text(0, 1), "");
+    EXPECT_EQ(changed.count(), 0);
+    // A date typed is taken, and the same date again is no edit.
+    EXPECT_TRUE(typeAndCommit(view, 0, 1, "2026-02-28"));
+    EXPECT_EQ(view.model()->text(0, 1), "2026-02-28");
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_TRUE(typeAndCommit(view, 0, 1, "2026-02-28"));
+    EXPECT_EQ(changed.count(), 1);
+}
+
+TEST_F(CaptionGridTest, WhatACellCannotHoldIsRefusedNamingTheRowAndTheCellKeepsItsValue)
+{
+    test::RecordingPrompt prompt;
+    view.model()->setText(0, 1, "2026-02-10");
+    view.model()->setText(1, 1, "10:30");
+    view.model()->setText(2, 1, "2.5");
+    view.model()->setText(3, 1, "3");
+    struct Case {
+        int row;
+        const char* typed;
+        const char* kept;
+        const char* named;
+    };
+    const Case cases[] = {
+        {0, "2026-02-31", "2026-02-10", "\"Sample Date\""},
+        {1, "25:99", "10:30", "\"Sample Time\""},
+        {2, "12 kg", "2.5", "\"Depth\""},
+        {2, "250ml", "2.5", "\"Depth\""},
+        {3, "a lot", "3", "\"Composites\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        prompt.clear();
+        QSignalSpy changed(view.model(), &QAbstractItemModel::dataChanged);
+        EXPECT_FALSE(typeAndCommit(view, c.row, 1, c.typed));
+        EXPECT_EQ(view.model()->text(c.row, 1), c.kept);
+        EXPECT_EQ(changed.count(), 0);
+        ASSERT_EQ(prompt.records.size(), 1u);
+        EXPECT_TRUE(prompt.records[0].text.contains(c.typed)) << prompt.records[0].text.toStdString();
+        EXPECT_TRUE(prompt.records[0].text.contains(c.named)) << prompt.records[0].text.toStdString();
+        EXPECT_EQ(view.currentRow(), c.row);
+    }
+    // Either decimal mark is a number; a time and a date as typed.
+    prompt.clear();
+    EXPECT_TRUE(typeAndCommit(view, 2, 1, "12,5"));
+    EXPECT_DOUBLE_EQ(view.model()->value(2, 1).toDouble(), 12.5);
+    EXPECT_TRUE(typeAndCommit(view, 1, 1, "9:05"));
+    EXPECT_EQ(view.model()->text(1, 1), "9:05");
+    EXPECT_TRUE(typeAndCommit(view, 0, 1, "2024-02-29"));
+    EXPECT_EQ(view.model()->text(0, 1), "2024-02-29");
+    EXPECT_TRUE(prompt.records.empty());
+}
+
+TEST_F(CaptionGridTest, ARefusalWhileTheUserMovesOnIsToldOnceTheEditorHasClosed)
+{
+    test::RecordingPrompt prompt;
+    view.setCurrentRow(2, 1);
+    view.table()->edit(view.table()->currentIndex());
+    auto* d = qobject_cast<GridDelegate*>(view.table()->itemDelegate());
+    auto* edit = qobject_cast<QLineEdit*>(d->openEditor());
+    ASSERT_NE(edit, nullptr);
+    edit->setText("a lot");
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_TRUE(prompt.records.empty());
+    for (int i = 0; i < 5 && prompt.records.empty(); ++i) QApplication::processEvents();
+    ASSERT_EQ(prompt.records.size(), 1u);
+    EXPECT_TRUE(prompt.records[0].text.contains("Depth"));
+    EXPECT_EQ(view.model()->text(2, 1), "");
+}
+
+TEST_F(GridViewTest, AColumnGridNamesARefusedCellByColumnAndRow)
+{
+    test::RecordingPrompt prompt;
+    EXPECT_FALSE(typeAndCommit(view, 1, 1, "x1,5"));
+    EXPECT_EQ(view.model()->text(1, 1), "9");
+    ASSERT_EQ(prompt.records.size(), 1u);
+    EXPECT_TRUE(prompt.records[0].text.contains("Size, row 2")) << prompt.records[0].text.toStdString();
+}
