@@ -154,6 +154,22 @@ TEST_F(InterruptedImportTest, AKilledImportLeavesTheProjectWholeOrAbsentAndImpor
     ASSERT_TRUE(wholeOrAbsent("after a whole import"));
     deleteProject();
 
+    // Killed while registering the project waits for a reader of the main
+    // database: the next start removes what was made, and the import works.
+    mainDb.close();
+    {
+        test::ReadLock reader(mainPath);
+        test::runKilledAfter(importInChild(), full + std::chrono::milliseconds(1000));
+    }
+    mainDb.open(mainPath);
+    EXPECT_EQ(RecoverInterruptedProjectWork(mainDb, dir.path()).size(), 1);
+    EXPECT_FALSE(wholeOrAbsent("after a kill at the registration"));
+    EXPECT_TRUE(hiddenFiles().isEmpty()) << hiddenFiles().join(", ").toStdString();
+    const ExchangeResult again = importOnce(mainPath, dir.path(), file);
+    ASSERT_TRUE(again) << again.text.toStdString();
+    EXPECT_TRUE(wholeOrAbsent("after importing again"));
+    deleteProject();
+
     const unsigned seed = unsigned(std::random_device{}());
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);

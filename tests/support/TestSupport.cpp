@@ -181,6 +181,20 @@ std::chrono::microseconds timeInChild(const std::function<void()>& work)
     return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
 }
 
+ReadLock::ReadLock(const QString& path)
+{
+    m_c.open(path, db::Connection::Mode::ReadOnly);
+    m_c.execScript("BEGIN; SELECT count(*) FROM sqlite_master;");
+}
+
+ReadLock::~ReadLock()
+{
+    try {
+        m_c.execScript("ROLLBACK");
+    } catch (const db::DbError&) {
+    }
+}
+
 QString integrity(const QString& path)
 {
     db::Connection c;

@@ -95,6 +95,18 @@ bool runKilledAfter(const std::function<void()>& work, std::chrono::microseconds
 // How long work takes in a child process that is left alone.
 std::chrono::microseconds timeInChild(const std::function<void()>& work);
 
+// A reader of a database file for its life: a writer's commit waits for it
+// (up to the connection's busy time), so a child can be killed at the moment
+// it commits.
+class ReadLock {
+public:
+    explicit ReadLock(const QString& path);
+    ~ReadLock();
+
+private:
+    db::Connection m_c;
+};
+
 // "ok" for a sound SQLite file, else what PRAGMA integrity_check says.
 QString integrity(const QString& path);
 

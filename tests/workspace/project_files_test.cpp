@@ -466,6 +466,24 @@ TEST_F(InterruptedProjectFilesTest, KilledCreationsAndDeletionsLeaveTheProjectWh
     main.open(databaseFolder + "/tavo_field.db");
     ASSERT_FALSE(wholeOrAbsent("after a deletion left alone"));
 
+    // Killed while the main database's commit waits for a reader: a
+    // creation is then not there, a deletion not done.
+    const auto killAtCommit = [&](const std::function<void()>& work, std::chrono::microseconds full) {
+        main.close();
+        {
+            test::ReadLock reader(databaseFolder + "/tavo_field.db");
+            test::runKilledAfter(work, full + std::chrono::milliseconds(1000));
+        }
+        main.open(databaseFolder + "/tavo_field.db");
+        EXPECT_EQ(RecoverInterruptedProjectWork(main, databaseFolder).size(), 1);
+    };
+    killAtCommit(createInChild(), createTime);
+    ASSERT_FALSE(wholeOrAbsent("after a creation killed at its commit"));
+    createInChild()();
+    ASSERT_TRUE(wholeOrAbsent("after creating again"));
+    killAtCommit(deleteInChild(), deleteTime);
+    ASSERT_TRUE(wholeOrAbsent("after a deletion killed at its commit"));
+
     const unsigned seed = unsigned(std::random_device{}());
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);

@@ -328,6 +328,15 @@ TEST_F(PopulateStoreTest, AKilledRunLeavesAllOfItOrNothing)
     db.open(path);
     check(1);
 
+    // Killed while its commit waits for a reader of the project database.
+    db.close();
+    {
+        test::ReadLock reader(path);
+        test::runKilledAfter(run, full + std::chrono::milliseconds(1000));
+    }
+    db.open(path);
+    check(1);
+
     const unsigned seed = unsigned(std::random_device{}());
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
