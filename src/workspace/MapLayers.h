@@ -130,9 +130,18 @@ public:
     ShapeBatch& operator=(const ShapeBatch&) = delete;
     // Opens the layer of the header's kind and begins the transaction.
     MapResult open(const QString& databaseFolder, const TAVO_Project& header, MapLayerKind kind);
+    // Opens the layer of the header's kind and attaches its store to
+    // joined, outside any transaction of joined: the shapes are then written
+    // in joined's own transaction and kept or dropped with it, so that a run
+    // killed at any moment keeps both files or neither. commit() has nothing
+    // to do then. The store is detached when the batch ends.
+    MapResult open(const QString& databaseFolder, const TAVO_Project& header, MapLayerKind kind,
+                   db::Connection& joined);
     // Stations and samples: DateCreated and DateModified become now.
     MapResult add(const ShapeRecord& shape, double now);
     MapResult commit();
+    // Whether the shapes go with another connection's transaction.
+    bool joined() const;
 
 private:
     struct State;

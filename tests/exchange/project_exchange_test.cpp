@@ -31,30 +31,7 @@ const std::vector<QString> kProjectTables = {
     "TA_LabTracking",      "TA_LabAccessRights",        "TA_LabAccessPersonnel",
 };
 
-// Every column of rows rows of the table filled by its kind; texts carry
-// markup, line breaks and non-ASCII letters.
-void fillTable(db::Connection& c, const QString& table, int rows, const QString& projectID)
-{
-    const auto cols = c.tableColumns(table);
-    QStringList marks;
-    for (std::size_t i = 0; i < cols.size(); ++i) marks << QString("?%1").arg(i + 1);
-    db::Statement st = c.prepare("INSERT INTO " + db::quoteIdent(table) + " VALUES (" + marks.join(',') + ")");
-    for (int r = 0; r < rows; ++r) {
-        st.reset();
-        for (std::size_t i = 0; i < cols.size(); ++i) {
-            const int k = int(i) + 1;
-            const QString& name = cols[i].name;
-            if (name == "ProjectID") st.bind(k, projectID);
-            else if (name == "USID") st.bind(k, QString("7_%1").arg(r + 1));
-            else if (name == "StationID") st.bind(k, QString("S7_%1").arg(r + 1));
-            else if (cols[i].kind == db::FieldKind::YesNo) st.bind(k, r % 2 == 1);
-            else if (db::isIntegerKind(cols[i].kind)) st.bind(k, r * 10 + int(i));
-            else if (db::isFloatKind(cols[i].kind)) st.bind(k, 45000.25 + r * 0.5 + int(i));
-            else st.bind(k, QString("%1 <%2> & \"Zürich\"\r\nrow %3").arg(name, table).arg(r));
-        }
-        st.run();
-    }
-}
+using test::fillTable;
 
 TAVO_Project header(const QString& id = "PRJ-A", const QString& name = "Alpha")
 {

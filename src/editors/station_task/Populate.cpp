@@ -130,8 +130,13 @@ PopulateResult populateSamples(Project& project, db::Connection& c, const QStrin
 
     std::vector<TSampleData> made;
     std::vector<StationUpdate> stations;
+    // The shapes are written in the project database's own transaction (the
+    // layer store joins it), so a run ends, or is killed, with all of its
+    // samples and shapes or none.
     ShapeBatch shapes;
-    const MapResult layer = shapes.open(databaseFolder, project.Header, MapLayerKind::Samples);
+    const MapResult layer = c.transactionDepth() == 0
+                                ? shapes.open(databaseFolder, project.Header, MapLayerKind::Samples, c)
+                                : shapes.open(databaseFolder, project.Header, MapLayerKind::Samples);
     if (!layer.Ok) r.MapProblem = layer.Text;
     bool shapesCommitted = false;
     try {
@@ -175,7 +180,7 @@ PopulateResult populateSamples(Project& project, db::Connection& c, const QStrin
         }
         if (layer.Ok) {
             if (const MapResult m = shapes.commit(); !m.Ok) throw RunFailure{m.Text};
-            shapesCommitted = true;
+            shapesCommitted = !shapes.joined();
         }
         tx.commit();
     } catch (const RunFailure& f) {

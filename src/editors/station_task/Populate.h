@@ -57,7 +57,8 @@ struct PopulateResult {
 };
 
 // Makes the samples of the run. Samples, their stations' lists and their map
-// shapes are written in one batch: a failure anywhere leaves the database,
+// shapes are written in one transaction (the layer store joins the project
+// database's), so a run killed at any moment leaves all or nothing of it: a failure anywhere leaves the database,
 // the layer store and the project's lists as they were, and Problem says so.
 // Nobody logged in and guests make nothing. A StationID that names no
 // station is skipped (and listed); each station is

@@ -77,7 +77,9 @@ void TExchangeCommands::Import_ProjectExecute()
     const QString path = Prompt::current().openFileName("Open", c.Prefs.Datastore, "XML files (*.xml)");
     if (path.isEmpty()) return;
     const ExchangeResult r = ImportProject(path);
-    if (r) Prompt::current().message("The project has been imported.", "Project Imported", Prompt::Icon::Information);
+    if (r)
+        Prompt::current().message("The project has been imported." + (r.text.isEmpty() ? QString() : "\n\n" + r.text),
+                                  "Project Imported", Prompt::Icon::Information);
     else Prompt::current().message("Unable to import the specified file.\n\n" + r.text, "Invalid File");
 }
 

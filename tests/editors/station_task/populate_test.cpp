@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <random>
+#include <stdexcept>
+
 using namespace tavo;
 using SAMPLESPACE::TSampleData;
 using SAMPLESPACE::TStationData;
@@ -290,6 +294,66 @@ TEST_F(PopulateStoreTest, WithoutTheMapLayerTheSamplesAreStillMade)
     ASSERT_TRUE(r.Ok) << r.Problem.toStdString();
     EXPECT_EQ(r.USIDs.size(), 4u);
     EXPECT_FALSE(r.MapProblem.isEmpty());
+}
+
+// A run killed at random moments keeps all of its samples, requests,
+// station lists and map shapes, or none of them.
+TEST_F(PopulateStoreTest, AKilledRunLeavesAllOfItOrNothing)
+{
+    // Per run: twice as many samples, and three requests for each of station A's.
+    constexpr std::int64_t kPerStation = 300, kRun = 2 * kPerStation;
+    request.Naming.SamplesPerStation = kPerStation;
+    const QString path = db.path();
+    const auto run = [path, folder = folder, rq = request, header = project->Header] {
+        db::Connection c;
+        c.open(path);
+        Project p(c, folder);
+        p.Header = header;
+        if (!p.Stations.Load() || !p.Samples.Load()) throw std::runtime_error("not loaded");
+        const PopulateResult r = populateSamples(p, c, folder, rq, 46000);
+        if (!r.Ok) throw std::runtime_error(r.Problem.toStdString());
+    };
+    const auto made = [&] { return count("SELECT count(*) FROM TA_Sample WHERE USID <> '7_12'"); };
+    const auto check = [&](std::int64_t runs) {
+        EXPECT_EQ(test::integrity(path), "ok");
+        EXPECT_EQ(test::integrity(folder + "/" + kLayerStoreFile), "ok");
+        EXPECT_EQ(made(), runs * kRun);
+        EXPECT_EQ(shapes(), runs * kRun);
+        EXPECT_EQ(count("SELECT count(*) FROM TA_SampleLabResultID WHERE USID <> '7_12'"), runs * kPerStation * 3);
+        EXPECT_EQ(count("SELECT count(*) FROM TA_StationUSIDs WHERE StationID = '5_1'"), 1 + runs * kPerStation);
+        EXPECT_EQ(count("SELECT count(*) FROM TA_StationUSIDs WHERE StationID = '5_2'"), runs * kPerStation);
+    };
+    db.close();
+    const auto full = test::timeInChild(run);
+    db.open(path);
+    check(1);
+
+    // Killed while its commit waits for a reader of the project database.
+    db.close();
+    {
+        test::ReadLock reader(path);
+        test::runKilledAfter(run, full + std::chrono::milliseconds(1000));
+    }
+    db.open(path);
+    check(1);
+
+    const unsigned seed = unsigned(std::random_device{}());
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE("run " + std::to_string(i));
+        const std::int64_t before = made() / kRun;
+        // Half of the kills fall anywhere, half near the end, where both
+        // files are committed.
+        const double from = i % 2 == 0 ? 0.0 : 0.8, to = i % 2 == 0 ? 1.1 : 1.05;
+        db.close();
+        test::runKilledAfter(run, std::chrono::microseconds(std::int64_t(
+                                      full.count() * std::uniform_real_distribution<>(from, to)(random))));
+        db.open(path);
+        const std::int64_t after = made() / kRun;
+        EXPECT_TRUE(after == before || after == before + 1) << before << " -> " << after;
+        check(after);
+    }
 }
 
 }  // namespace
