@@ -34,10 +34,6 @@ QString populateSampleName(const StationSampleNaming& naming, const QString& sta
 SAMPLESPACE::TSampleData plannedSample(const SAMPLESPACE::TStationData& station, const QString& usid,
                                        const QString& sampleNumber, int scheduleID, double sampleDate);
 
-// The LabSampleIDs in use in the project: its analyses and every request
-// stored with its samples.
-std::vector<QString> labSampleIDsInUse(const Project& project, db::Connection& projectDatabase);
-
 struct PopulateRequest {
     std::vector<QString> StationIDs;  // in the task editor's order
     int ScheduleID = 0;
