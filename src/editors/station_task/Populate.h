@@ -2,8 +2,9 @@
 // Planned samples made in bulk for a task: for each of the task's stations a
 // number of new samples, named from a prefix, the station's name and a
 // running number, with the station's sampling defaults and one analysis
-// request per station parameter; saved, listed in their station and drawn on
-// the map as one batch.
+// request per station parameter (stored as the sample editor stores a
+// requested line, waiting for its analysis); saved, listed in their station
+// and drawn on the map as one batch.
 
 #include "data/SampleData.h"
 #include "data/StationTaskRecords.h"
