@@ -2,8 +2,9 @@
 // Planned samples made in bulk for a task: for each of the task's stations a
 // number of new samples, named from a prefix, the station's name and a
 // running number, with the station's sampling defaults and one analysis
-// request per station parameter; saved, listed in their station and drawn on
-// the map as one batch.
+// request per station parameter (stored as the sample editor stores a
+// requested line, waiting for its analysis); saved, listed in their station
+// and drawn on the map as one batch.
 
 #include "data/SampleData.h"
 #include "data/StationTaskRecords.h"
@@ -33,10 +34,6 @@ QString populateSampleName(const StationSampleNaming& naming, const QString& sta
 // personnel, access rights) and no requests yet.
 SAMPLESPACE::TSampleData plannedSample(const SAMPLESPACE::TStationData& station, const QString& usid,
                                        const QString& sampleNumber, int scheduleID, double sampleDate);
-
-// The LabSampleIDs in use in the project: its analyses and every request
-// stored with its samples.
-std::vector<QString> labSampleIDsInUse(const Project& project, db::Connection& projectDatabase);
 
 struct PopulateRequest {
     std::vector<QString> StationIDs;  // in the task editor's order

@@ -263,3 +263,23 @@ TEST(TaskDates, DateTimeTexts)
 }
 
 }  // namespace
+
+TEST(TaskDates, AnOpenSeriesWithNothingLeftEndsAtTheTasksStartAndTime)
+{
+    // Two occurrences, both past; no UNTIL: the range end is the date.
+    const double start = at("2013-06-03 09:30");
+    const TaskDateInput in{.ReoccurringCell = "Yes", .StartDateCell = "2013-06-03",
+                           .Rule = "RRULE:FREQ=WEEKLY;COUNT=2", .StartDate = start, .ScheduleID = 5};
+    const double now = at("2013-09-18 15:00");
+    const QString expected = shown(start + 3650);
+    EXPECT_TRUE(expected.endsWith("09:30")) << expected.toStdString();
+    for (const TaskDateUse use : {TaskDateUse::Documents, TaskDateUse::Populate, TaskDateUse::CreateSample}) {
+        const NextTaskDateResult r = NextTaskDate(in, use, now);
+        ASSERT_TRUE(r.Ok) << int(use);
+        EXPECT_EQ(shown(r.When), expected) << int(use);
+    }
+    EXPECT_EQ(NextTaskDate(in, TaskDateUse::CreateSample, now).Text, dateTimeText(start + 3650));
+    // A series whose range end has passed too: 3650 days after today, at the task's time.
+    EXPECT_EQ(shown(NextTaskDate(in, TaskDateUse::CreateSample, at("2026-12-14 08:00")).When),
+              shown(at("2026-12-14 09:30") + 3650));
+}
