@@ -60,10 +60,6 @@ TMainForm::TMainForm(QWidget* parent)
       m_ctx(std::make_unique<AppContext>())
 {
     setWindowTitle(kApplicationTitle);
-    QFont f("Segoe UI");
-    f.setPixelSize(15);
-    setFont(f);
-
     Workspace = new QMdiArea(this);
     Workspace->setBackground(palette().brush(QPalette::Dark));
     setCentralWidget(Workspace);

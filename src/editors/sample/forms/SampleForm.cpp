@@ -60,8 +60,6 @@ TTAVOSampleForm::TTAVOSampleForm(AppContext& ctx, QWidget* owner) : QDialog(owne
 {
     setWindowTitle("Sample Information");
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
-    QFont f("Segoe UI");
-    setFont(f);
     PickPerson = [this](int preselect) { return pickPersonFromList(preselect); };
     PickBorehole = [this](const BoreholeList& list) -> std::optional<int> {
         TSelectBoreholeForm picker(Context, this);

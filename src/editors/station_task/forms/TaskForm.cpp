@@ -73,10 +73,6 @@ TTAVOTaskForm::TTAVOTaskForm(AppContext& ctx, QWidget* owner) : QDialog(owner), 
 {
     setWindowTitle("Task Information");
     setWindowFlags((windowFlags() | Qt::WindowMinMaxButtonsHint) & ~Qt::WindowCloseButtonHint);
-    QFont f("Segoe UI");
-    f.setPixelSize(15);
-    setFont(f);
-
     PickStation = [this]() -> QString {
         TTAVOOpenStationForm picker(Context, this);
         picker.setWindowTitle("Link Station");
