@@ -101,8 +101,9 @@ void BM_RareRules_NextDateAndWeek(benchmark::State& state)
         "RRULE:FREQ=MONTHLY;BYDAY=-9FR",
     };
     const double start = toDayNumber(QDate(2016, 1, 4), QTime(8, 0));
-    const double today = toDayNumber(QDate(2026, 12, 14), QTime(10, 0));
+    double today = toDayNumber(QDate(2026, 12, 14), QTime(10, 0));
     for (auto _ : state) {
+        today += 1;  // a day later each time: no answer is kept from the last
         double sum = 0;
         for (const char* rule : rules) {
             sum += nextOccurrence(rule, start, today, 1).When.value_or(0);

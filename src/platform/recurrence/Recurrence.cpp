@@ -10,7 +10,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <map>
 #include <memory>
+#include <tuple>
 
 namespace tavo::recur {
 
@@ -920,6 +922,10 @@ std::shared_ptr<const ParsedRule> prepare(const QString& ruleText, double start,
 
 }  // namespace
 
+namespace {
+Expansion expandOnce(const QString& ruleText, double start, double from, double to, int cap);
+}  // namespace
+
 Expansion walkedOccurrences(const QString& ruleText, double start, double from, double to, int cap)
 {
     Expansion e;
@@ -928,6 +934,27 @@ Expansion walkedOccurrences(const QString& ruleText, double start, double from, 
 }
 
 Expansion occurrences(const QString& ruleText, double start, double from, double to, int cap)
+{
+    // The Tasks window asks for the same expansions at every refresh (each
+    // task's next date, the week shown): the last few answers are kept, so a
+    // rule that libical takes long over costs that once, not every time.
+    using Key = std::tuple<QString, double, double, double, int>;
+    thread_local std::map<Key, Expansion> answered;
+    Key key{ruleText, start, from, to, cap};
+    const bool keyable = !std::isnan(start) && !std::isnan(from) && !std::isnan(to);
+    if (keyable)
+        if (const auto found = answered.find(key); found != answered.end()) return found->second;
+    Expansion e = expandOnce(ruleText, start, from, to, cap);
+    if (keyable) {
+        if (answered.size() >= 256) answered.clear();
+        answered.emplace(std::move(key), e);
+    }
+    return e;
+}
+
+namespace {
+
+Expansion expandOnce(const QString& ruleText, double start, double from, double to, int cap)
 {
     Expansion e;
     const std::shared_ptr<const ParsedRule> p = prepare(ruleText, start, from, to, cap, e);
@@ -940,5 +967,7 @@ Expansion occurrences(const QString& ruleText, double start, double from, double
     else walk(*p, start, from, to, cap, e);
     return e;
 }
+
+}  // namespace
 
 }  // namespace tavo::recur

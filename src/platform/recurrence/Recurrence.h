@@ -25,7 +25,8 @@ struct Expansion {
 // The occurrences t of the rule with from <= t < to, at most cap of them.
 // The rule text may carry the "RRULE:" prefix. The start counts as the first
 // occurrence whether or not the rule itself would give it.
-// Each distinct rule text is read once and kept. Rules of days, hours,
+// Each distinct rule text is read once and kept, and the last few hundred
+// answers too. Rules of days, hours,
 // minutes and seconds (with any of their filters), weeks, months (by day of
 // the month or by weekday) and years (on the start's day) are worked out by
 // calendar arithmetic; the rest by libical's iterator. Every expansion ends
