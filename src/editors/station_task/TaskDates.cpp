@@ -36,6 +36,11 @@ TaskDateResult nextOccurrence(const QString& ruleText, double start, double toda
         r.Problem = unreadableRuleMessage(scheduleID, ruleText);
         return r;
     }
+    if (!dayNumberInCalendar(start)) {
+        r.Problem = "The start of task " + QString::number(scheduleID) + " is no date of the " +
+                    calendarRangeText() + ", so it has no date.";
+        return r;
+    }
     const double dayStart = std::floor(today);
     double end = probe.until;
     if (end == 0) {
@@ -45,6 +50,10 @@ TaskDateResult nextOccurrence(const QString& ruleText, double start, double toda
     }
     const recur::Expansion e = recur::occurrences(ruleText, start, dayStart, end, 1);
     r.When = e.times.empty() ? end : e.times.front();
+    if (e.times.empty() && e.gaveUp)
+        r.Note = "The recurrence rule of task " + QString::number(scheduleID) +
+                 " falls too rarely to find its next occurrence, so it has none; the date shown is the end of "
+                 "its range.";
     return r;
 }
 
@@ -113,6 +122,7 @@ NextTaskDateResult NextTaskDate(const TaskDateInput& in, TaskDateUse use, double
     }
     r.Ok = true;
     r.When = *next.When;
+    r.Note = next.Note;
     if (use == TaskDateUse::Documents) r.Text = dateOfDayNumber(r.When).toString("yyyy-MM-dd");
     else if (use == TaskDateUse::CreateSample) r.Text = dateTimeText(r.When);
     return r;

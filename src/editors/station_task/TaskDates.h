@@ -22,9 +22,12 @@ namespace tavo {
 //  - with no occurrence in the range the result is the range end.
 // A rule that cannot be read gives no date; Problem says why, naming the
 // task by its ScheduleID.
+// A rule that falls too rarely to be searched in bounded time has no
+// further occurrence: its date is the range end, and Note says why.
 struct TaskDateResult {
     std::optional<double> When;  // day number with the time of day
     QString Problem;             // empty when When is set
+    QString Note;                // set when When is the range end of a search that gave up
 };
 TaskDateResult nextOccurrence(const QString& ruleText, double start, double today, int scheduleID,
                               std::optional<double> rangeFrom = std::nullopt);
@@ -59,6 +62,7 @@ struct NextTaskDateResult {
     double When = 0;  // day number
     QString Text;     // as handed on (Documents, CreateSample); empty for Populate
     QString Problem;  // the message to show when !Ok
+    QString Note;     // TaskDateResult::Note
 };
 NextTaskDateResult NextTaskDate(const TaskDateInput& input, TaskDateUse use, double now);
 

@@ -315,7 +315,7 @@ void TTAVOTaskForm::ShowTask()
     const NextTaskDateResult due = TaskDate(TaskDateUse::Documents);
     TaskDateEdit->setText(due.Ok ? due.Text : QString());
     TaskDateEdit->setPlaceholderText(due.Ok ? QString() : "no date: the rule cannot be read");
-    TaskDateEdit->setToolTip(due.Problem);
+    TaskDateEdit->setToolTip(due.Ok ? due.Note : due.Problem);
     ShowDefaults();
     ShowNotifications();
     const int tab = PageControl1->indexOf(StationSheet);
