@@ -44,6 +44,10 @@ bool AppContext::OpenMainDatabase()
     if (!r.ok)
         Prompt::current().message(r.message + "\n\nThe program cannot work without it and ends now.",
                                   kApplicationTitle, Prompt::Icon::Error);
+    else if (r.rebuilt)
+        // Told at this start only: from now on the file is a main database.
+        Prompt::current().message(mainDatabaseRebuiltText(MainDatabasePath()), kApplicationTitle,
+                                  Prompt::Icon::Warning);
     return r.ok;
 }
 

@@ -1,5 +1,6 @@
 #include "data/Notifications.h"
 
+#include "app/MailSender.h"
 #include "platform/fs/Paths.h"
 #include "platform/text/DayNumber.h"
 #include "platform/text/Numbers.h"
@@ -404,11 +405,8 @@ void TaskNotifier::StoreCurrentInRecords()
 QString NotificationSenderAddress(const SPrefs& prefs)
 {
     if (!prefs.NotificationSender.trimmed().isEmpty()) return prefs.NotificationSender.trimmed();
-    // The mail account's own address (the login of the incoming account,
-    // which also sends the exchange mail), when it is one.
-    for (const QString& login : {prefs.IncomingUsername, prefs.SmtpUsername})
-        if (login.contains('@')) return login.trimmed();
-    return {};
+    // The address every other mail of the program goes from.
+    return mailSenderOf(prefs).address;
 }
 
 QString NotificationSenderNote(const SPrefs& prefs)

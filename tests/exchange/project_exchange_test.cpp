@@ -4,6 +4,8 @@
 #include "exchange/ProjectExchange.h"
 #include "exchange/RecordExport.h"
 
+#include "app/MailSender.h"
+
 #include "data/Project.h"
 #include "platform/fs/Paths.h"
 #include "support/LocalServers.h"
@@ -484,8 +486,9 @@ TEST(ExchangeNamesTest, ExtensionRuleAndRoutes)
     EXPECT_EQ(project->ftpFolder.last(), "Projects");
     EXPECT_EQ(project->subject, "Project attached PRJ-A");
 
-    for (const QString& bad : QStringList{"", "../x", "a/b", "a\\b", "a\nb", QString("a") + QChar(0)})
-        EXPECT_FALSE(exchangeRoute(ExchangeKind::Sample, bad, "PRJ-A")) << bad.toStdString();
+    for (const QString& bad : QStringList{"", "..", ".", "../x", "a/b", "a\\b", "a\nb", QString("a") + QChar(0)})
+        for (ExchangeKind kind : {ExchangeKind::Project, ExchangeKind::Sample, ExchangeKind::Station})
+            EXPECT_FALSE(exchangeRoute(kind, bad, "PRJ-A")) << bad.toStdString();
     EXPECT_FALSE(exchangeRoute(ExchangeKind::Project, "PRJ", "PRJ\r\nBcc: x"));
 }
 
@@ -600,6 +603,31 @@ TEST_F(ProjectDeliveryTest, NoMailWithoutAConfirmedUpload)
     prefs.SmtpPort = test::closedPort();
     EXPECT_FALSE(SendProject(source, header(), prefs, Delivery::Ftp));
     EXPECT_TRUE(leftInOther().isEmpty());
+}
+
+// Without an address to send from nothing goes, by either way, and the text
+// names the setting to fill; the address comes from that one setting.
+TEST_F(ProjectDeliveryTest, WithoutASenderNothingGoesAndTheSettingIsNamed)
+{
+    for (const QString& login : {QString(), QString("  "), QString("field")}) {
+        prefs.IncomingUsername = login;
+        for (Delivery way : {Delivery::Ftp, Delivery::Mail}) {
+            const ExchangeResult r = SendProject(source, header(), prefs, way);
+            EXPECT_FALSE(r);
+            EXPECT_FALSE(r.delivered);
+            EXPECT_TRUE(r.text.contains("Preferences > Internet > Incoming Email Settings > Username"))
+                << r.text.toStdString();
+        }
+    }
+    EXPECT_FALSE(QFile::exists(ftpRoot.filePath("TAVO/Projects/Project_PRJ-A.xml")));
+    EXPECT_TRUE(mailbox.messages().empty());
+    EXPECT_TRUE(leftInOther().isEmpty());
+
+    prefs.IncomingUsername = " field@example.com ";
+    ASSERT_TRUE(SendProject(source, header(), prefs, Delivery::Ftp));
+    ASSERT_EQ(mailbox.messages().size(), 1u);
+    EXPECT_EQ(mailbox.messages()[0]["mail_from"].toString(), "field@example.com");
+    EXPECT_EQ(mailSenderOf(prefs).address, "field@example.com");
 }
 
 TEST_F(ProjectDeliveryTest, MailCarriesTheProjectFileAsAttachment)

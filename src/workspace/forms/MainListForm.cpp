@@ -118,11 +118,13 @@ void TMainListForm::SaveViewState()
 {
     QString* text = listLayoutSetting(m_ctx.Prefs, CurrentList);
     if (!text) return;
+    // A window that is not on screen has no size the user gave it.
+    const QWidget* frame = parentWidget() ? parentWidget() : this;
+    if (!frame->isVisible()) return;
     QList<int> widths;
     const QTableView* table = ProjectListGrid->table();
     for (int c = 0; c < ProjectListGrid->model()->columnCount(); ++c)
         widths << (table->isColumnHidden(c) ? 0 : table->columnWidth(c));
-    const QWidget* frame = parentWidget() ? parentWidget() : this;
     *text = buildLayoutText(widths, frame->width(), frame->height(), frame->y(), frame->x());
     m_ctx.SaveSettings();
 }

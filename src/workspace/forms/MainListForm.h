@@ -35,7 +35,8 @@ public:
     void Load(int kind);
     // Loads the kind again when it is the list the window last loaded.
     void ReloadIfShowing(int kind);
-    // Stores the shown list's layout in its settings key and writes the settings.
+    // Stores the shown list's layout in its settings key and writes the
+    // settings; a window that is not on screen stores nothing.
     void SaveViewState();
     int ShownKind() const { return CurrentList; }
 

@@ -411,6 +411,7 @@ void TProjectMapForm::CloseLayers()
     for (MapLayerKind kind : kAllMapLayers) MapControl->removeLayer(mapLayerName(kind));
     TOCControl->refresh();
     if (frmInfo) frmInfo->ShowShape(nullptr);
+    setWindowTitle("Project Map");  // no project's name stays behind
 }
 
 // ------------------------------------------------------------------ shapes
