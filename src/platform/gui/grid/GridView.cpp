@@ -32,7 +32,9 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
     switch (kindOf(index)) {
     case CellKind::Combo: {
         auto* box = new QComboBox(parent);
-        box->addItems(index.data(GridModel::ItemsRole).toStringList());
+        const QStringList items = index.data(GridModel::ItemsRole).toStringList();
+        const QVariantList data = index.data(GridModel::ItemDataRole).toList();
+        for (int i = 0; i < items.size(); ++i) box->addItem(items[i], data.value(i));
         editor = box;
         break;
     }
@@ -74,7 +76,8 @@ void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) cons
 {
     const QVariant v = index.data(Qt::EditRole);
     if (auto* box = qobject_cast<QComboBox*>(editor)) {
-        box->setCurrentIndex(box->findText(v.toString()));
+        const QVariant chosen = index.data(GridModel::ChoiceRole);
+        box->setCurrentIndex(chosen.isValid() ? box->findData(chosen) : box->findText(v.toString()));
     } else if (auto* date = qobject_cast<QDateEdit*>(editor)) {
         date->setDate(v.isNull() ? QDate::currentDate() : dateOfDayNumber(v.toDouble()));
     } else if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
@@ -92,7 +95,9 @@ void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, cons
     if (auto* box = qobject_cast<QComboBox*>(editor)) {
         // Nothing picked (a text that is not among the choices): the cell keeps it.
         if (box->currentIndex() < 0) return;
-        model->setData(index, box->currentText());
+        // Choices that carry data are told apart by it, not by their text.
+        if (const QVariant data = box->currentData(); data.isValid()) model->setData(index, data, GridModel::ChoiceRole);
+        else model->setData(index, box->currentText());
     } else if (auto* date = qobject_cast<QDateEdit*>(editor)) {
         model->setData(index, date->date());
     } else if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
