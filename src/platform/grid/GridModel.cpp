@@ -275,8 +275,21 @@ QStringList GridModel::rowTexts(int row) const
 
 void GridModel::setRowTexts(int row, const QStringList& texts)
 {
-    for (int c = 0; c < int(m_columns.size()) && c < texts.size(); ++c)
-        if (!setText(row, c, texts[c])) setValue(row, c, QVariant());
+    if (row < 0 || row >= int(m_rows.size())) return;
+    std::vector<QVariant>& values = m_rows[size_t(row)].values;
+    int first = -1, last = -1;
+    for (int c = 0; c < int(m_columns.size()) && c < texts.size(); ++c) {
+        const CellKind kind = kindAt(row, c);
+        std::optional<QVariant> v = valueFromText(kind, texts[c]);
+        if (!v) v = emptyValue(kind);
+        QVariant& cell = values[size_t(c)];
+        if (cell == *v && cell.typeId() == v->typeId()) continue;
+        cell = std::move(*v);
+        if (first < 0) first = c;
+        last = c;
+    }
+    // One signal for the cells that changed.
+    if (first >= 0) emit dataChanged(index(row, first), index(row, last));
 }
 
 CellKind GridModel::kindAt(int row, int column) const
