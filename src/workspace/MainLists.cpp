@@ -150,7 +150,7 @@ std::vector<QVariant> stationListRow(const SAMPLESPACE::TStationData& s)
             s.YCoord,       dateValue(s.DateCreated), yesNo(s.WithinBoundary), s.StationID};
 }
 
-std::vector<QVariant> sampleListRow(const SAMPLESPACE::TSampleData& s, const QString& stationName,
+std::vector<QVariant> sampleListRow(const SAMPLESPACE::TSampleRow& s, const QString& stationName,
                                     std::optional<double> depth)
 {
     return {s.SampleNumber,
@@ -234,7 +234,7 @@ bool opens(const ListDetails& details, const QString& key, int personnelID, int 
 
 std::vector<QVariant> sampleRow(const Sample& s, const QString& stationName, const ListDetails& details)
 {
-    SAMPLESPACE::TSampleData d = s.GetData();
+    SAMPLESPACE::TSampleRow d = s.GetRow();
     // The kept copies are what the list shows for the number and the date.
     d.SampleNumber = s.GetSampleNumber();
     d.SampleDate = s.GetSampleDate();

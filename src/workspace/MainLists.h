@@ -47,7 +47,7 @@ QString* listLayoutSetting(SPrefs& prefs, int kind);
 std::vector<QVariant> projectListRow(const TAVO_Project& header);
 std::vector<QVariant> stationListRow(const SAMPLESPACE::TStationData& station);
 // depth: nullopt for an empty Depth cell.
-std::vector<QVariant> sampleListRow(const SAMPLESPACE::TSampleData& sample, const QString& stationName,
+std::vector<QVariant> sampleListRow(const SAMPLESPACE::TSampleRow& sample, const QString& stationName,
                                     std::optional<double> depth);
 
 // What the list rows need beyond the records' main rows, read for the whole

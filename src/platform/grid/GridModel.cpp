@@ -21,6 +21,8 @@ QVariant emptyValue(CellKind kind)
     }
 }
 
+bool isText(CellKind kind) { return kind == CellKind::Text || kind == CellKind::Memo || kind == CellKind::Combo; }
+
 bool isNumeric(CellKind kind)
 {
     return kind == CellKind::Integer || kind == CellKind::Float || kind == CellKind::Date;
@@ -168,9 +170,24 @@ void GridModel::setRows(std::vector<std::vector<QVariant>> rows)
     m_rows.clear();
     m_rows.reserve(rows.size());
     for (auto& values : rows) {
-        Row r = emptyRow();
-        for (size_t c = 0; c < r.values.size() && c < values.size(); ++c)
-            if (auto v = convertValue(m_columns[c].Kind, values[c])) r.values[c] = std::move(*v);
+        Row r;
+        r.values.reserve(m_columns.size());
+        for (size_t c = 0; c < m_columns.size(); ++c) {
+            const CellKind kind = m_columns[c].Kind;
+            if (c >= values.size()) {
+                r.values.push_back(emptyValue(kind));
+                continue;
+            }
+            QVariant& v = values[c];
+            // A value already of the kind's own type is taken as it is.
+            if (!v.isNull() && ((v.typeId() == QMetaType::QString && isText(kind)) ||
+                                (v.typeId() == QMetaType::Double && (kind == CellKind::Float || kind == CellKind::Date)))) {
+                r.values.push_back(std::move(v));
+                continue;
+            }
+            auto converted = convertValue(kind, v);
+            r.values.push_back(converted ? std::move(*converted) : emptyValue(kind));
+        }
         m_rows.push_back(std::move(r));
     }
     endResetModel();

@@ -91,10 +91,11 @@ void TTAVOOpenSampleForm::FormActivate()
     // Every column holds text: the rows go in at once.
     std::vector<std::vector<QVariant>> rows;
     rows.reserve(samples.size());
+    const QString yes = QStringLiteral("Yes"), no = QStringLiteral("No");
     for (const std::shared_ptr<Sample>& s : samples) {
-        const SAMPLESPACE::TSampleData d = s->GetData();
+        const SAMPLESPACE::TSampleRow d = s->GetRow();
         rows.push_back({s->GetUSID(), s->GetSampleNumber(), d.SampleType, d.QCSampleCode, d.MediaType,
-                        QString(d.PermitRequired ? "Yes" : "No"), QString(d.Collected ? "Yes" : "No"),
+                        d.PermitRequired ? yes : no, d.Collected ? yes : no,
                         s->GetSampleDate() > 0 ? shortDateText(s->GetSampleDate()) : QString(), d.SamplingResult,
                         FloatToStr(d.XCoord), FloatToStr(d.YCoord)});
     }
