@@ -10,6 +10,7 @@
 
 #include "app/AppContext.h"
 #include "data/Project.h"
+#include "editors/sample/forms/OpenSampleForm.h"
 #include "platform/db/Schema.h"
 #include "platform/gui/grid/GridView.h"
 #include "workspace/forms/MainListForm.h"
@@ -178,8 +179,59 @@ void BM_SampleListSparseFilter(benchmark::State& state) { runFilter(state, "Samp
 // Every other row.
 void BM_SampleListAlternateFilter(benchmark::State& state) { runFilter(state, "Purpose", "Baseline"); }
 
+// After an edit: the edited sample's row shown again, beside the raw read of
+// that sample's rows (its sample row, access rights and depth).
+void BM_SampleListRowRefresh(benchmark::State& state)
+{
+    ListFixture& f = ListFixture::of(int(state.range(0)));
+    f.form->Load(TMainListForm::kSamples);
+    QApplication::processEvents();
+    const QString usid = QString("4_%1").arg(f.count / 2 + 1);
+    const std::string key = usid.toStdString();
+    double floor = 0;
+    for (auto _ : state) {
+        f.form->RefreshSampleIfShowing(usid);
+        QApplication::processEvents();
+        state.PauseTiming();
+        floor += bench::rawReadSeconds(f.ctx->ProjectDatabase.path(),
+                                       {"SELECT * FROM TA_Sample WHERE USID = '" + key + "'",
+                                        "SELECT * FROM TA_SampleAccessRights WHERE USID = '" + key + "'",
+                                        "SELECT USID, Depth FROM TA_SampleSoil WHERE USID = '" + key + "'"});
+        state.ResumeTiming();
+    }
+    state.counters["floor_ms"] = benchmark::Counter(floor * 1000, benchmark::Counter::kAvgIterations);
+}
+
+// File > Open > Sample: the picker filled and shown, beside the raw read of
+// the sample rows and their access rights.
+void BM_OpenSamplePicker(benchmark::State& state)
+{
+    ListFixture& f = ListFixture::of(int(state.range(0)));
+    double raw = 0, spent = 0;
+    int rows = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        {
+            TTAVOOpenSampleForm picker(*f.ctx);
+            picker.show();
+            QApplication::processEvents();
+            rows = picker.SampleGrid->rowCount();
+        }
+        spent += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.PauseTiming();
+        raw += bench::rawReadSeconds(f.ctx->ProjectDatabase.path(), {"SELECT * FROM TA_Sample ORDER BY rowid",
+                                                                     "SELECT * FROM TA_SampleAccessRights ORDER BY rowid"});
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = rows;
+    state.counters["raw_ms"] = benchmark::Counter(raw * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["vs_raw"] = raw > 0 ? spent / raw : 0;
+}
+
 }  // namespace
 
+BENCHMARK(BM_SampleListRowRefresh)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_OpenSamplePicker)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SampleListFill)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SampleListTextFilter)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SampleListNumberFilter)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
