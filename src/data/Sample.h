@@ -43,6 +43,8 @@ public:
     SAMPLESPACE::TSampleData GetData() const;
     // Replaces the data and refreshes the kept copies.
     void SetData(SAMPLESPACE::TSampleData data);
+    // The TA_Sample row alone, without making the whole data (for lists).
+    SAMPLESPACE::TSampleRow GetRow() const { return row(); }
 
     const QString& GetUSID() const { return m_USID; }
     const QString& GetSampleNumber() const { return m_SampleNumber; }

@@ -305,6 +305,59 @@ MapResult readProjectShapes(const QString& databaseFolder, const TAVO_Project& h
     return {};
 }
 
+MapResult readProjectPoints(const QString& databaseFolder, const TAVO_Project& header, MapLayerKind kind,
+                            std::vector<ShapePoint>& out)
+{
+    out.clear();
+    OpenLayer l;
+    if (MapResult r = openLayer(databaseFolder, kind, isLocalProject(header), l); !r.Ok) return r;
+    try {
+        const bool symbols = kind == MapLayerKind::Boreholes;
+        db::Statement st = l.Db->prepare("SELECT " + db::quoteIdent(map::gpkg::kFidColumn) + ", " +
+                                         db::quoteIdent(map::gpkg::kGeometryColumn) + ", " +
+                                         db::quoteIdent(mapLayerKeyColumn(kind)) + (symbols ? ", \"Symbol\"" : "") +
+                                         " FROM " + db::quoteIdent(l.Source.Table) +
+                                         " WHERE \"ProjectID\" = ?1 ORDER BY " + db::quoteIdent(map::gpkg::kFidColumn));
+        st.bind(1, header.ProjectID);
+        while (st.step()) {
+            const auto p = map::gpkg::pointOfBlob(st.blob(1));
+            if (!p) continue;  // a shape without a point cannot be drawn
+            ShapePoint s;
+            s.Fid = st.int64(0);
+            s.X = p->x();
+            s.Y = p->y();
+            s.Key = st.text(2);
+            if (symbols) s.Symbol = st.integer(3);
+            out.push_back(std::move(s));
+        }
+    } catch (const db::DbError& e) {
+        out.clear();
+        return MapResult::failure(l.Source.LayerFile + ": " + QString::fromUtf8(e.what()), kDamagedCaption);
+    }
+    return {};
+}
+
+MapResult readShapeAttributes(const QString& databaseFolder, const TAVO_Project& header, MapLayerKind kind,
+                              std::int64_t fid, std::vector<std::pair<QString, QString>>& out)
+{
+    out.clear();
+    OpenLayer l;
+    if (MapResult r = openLayer(databaseFolder, kind, isLocalProject(header), l); !r.Ok) return r;
+    try {
+        db::Statement st = l.Db->prepare("SELECT * FROM " + db::quoteIdent(l.Source.Table) + " WHERE \"ProjectID\" = ?1 AND " +
+                                         db::quoteIdent(map::gpkg::kFidColumn) + " = ?2");
+        st.bind(1, header.ProjectID).bind(2, db::Value(fid));
+        const int geom = st.columnIndex(map::gpkg::kGeometryColumn);
+        if (st.step())
+            for (int i = 0; i < st.columnCount(); ++i)
+                if (i != geom) out.emplace_back(st.columnName(i), valueText(st.columnName(i), st.value(i)));
+    } catch (const db::DbError& e) {
+        out.clear();
+        return MapResult::failure(l.Source.LayerFile + ": " + QString::fromUtf8(e.what()), kDamagedCaption);
+    }
+    return {};
+}
+
 MapResult addShape(const QString& databaseFolder, const TAVO_Project& header, MapLayerKind kind,
                    const ShapeRecord& shape, double now)
 {

@@ -106,6 +106,23 @@ struct StoredShape {
 MapResult readProjectShapes(const QString& databaseFolder, const TAVO_Project& header, MapLayerKind kind,
                             std::vector<StoredShape>& out);
 
+// What drawing a shape needs and no more: its feature id, key, point and
+// symbol code.
+struct ShapePoint {
+    std::int64_t Fid = 0;
+    QString Key;
+    double X = 0, Y = 0;
+    int Symbol = 0;
+};
+// The project's shapes of a layer as readProjectShapes reads them, without
+// their attributes.
+MapResult readProjectPoints(const QString& databaseFolder, const TAVO_Project& header, MapLayerKind kind,
+                            std::vector<ShapePoint>& out);
+// The attributes of one shape of the project (its feature id), as
+// readProjectShapes gives them; empty when the shape is gone.
+MapResult readShapeAttributes(const QString& databaseFolder, const TAVO_Project& header, MapLayerKind kind,
+                              std::int64_t fid, std::vector<std::pair<QString, QString>>& out);
+
 // A new record's shape, DateCreated and DateModified both now (a day
 // number). Stations and samples only.
 MapResult addShape(const QString& databaseFolder, const TAVO_Project& header, MapLayerKind kind,
