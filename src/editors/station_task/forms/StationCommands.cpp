@@ -12,6 +12,7 @@
 #include "platform/ui/Prompt.h"
 #include "workspace/MainLists.h"
 #include "workspace/forms/MainListForm.h"
+#include "workspace/forms/ProjectMapForm.h"
 
 namespace tavo {
 
@@ -103,7 +104,8 @@ void StationCommands::OpenStation(const QString& stationID)
     editor.CurrentStation = station;
     editor.NewStationID = stationID;
     prepare(editor);
-    editor.exec();
+    // The map shows what the edit stored (its point, its entry in the tree).
+    if (editor.exec() == mrOk && m_main.ProjectMapForm) m_main.ProjectMapForm->UpdateStationShape(stationID);
     refreshList();
 }
 

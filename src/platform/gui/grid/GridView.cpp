@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHeaderView>
@@ -283,6 +284,14 @@ void GridView::setColumns(std::vector<Column> columns)
         m_filterCells.push_back(e);
     }
     applyLayout(defaultLayout(m_model->columns()));
+    // No header is clipped at its column's first width.
+    const QFontMetrics fm(m_table->horizontalHeader()->font());
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        const QString& header = m_model->columns()[size_t(c)].Header;
+        const int need = fm.horizontalAdvance(header) + 2 * fm.averageCharWidth() + 12;  // margins, sort mark
+        if (!header.isEmpty() && !m_table->isColumnHidden(c) && m_table->columnWidth(c) < need)
+            m_table->setColumnWidth(c, need);
+    }
 }
 
 void GridView::setReadOnly(bool readOnly, bool marked)

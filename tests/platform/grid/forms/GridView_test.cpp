@@ -232,3 +232,22 @@ TEST_F(GridViewTest, CurrentRowChangedOnceEvenAfterTheColumnsAreSetAgain)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GridViewHeaders, ANarrowColumnWidensToItsHeaderAndAWideOneKeepsItsWidth)
+{
+    test::ensureApplication();
+    GridView view;
+    view.setColumns({
+        {"QC Sample Type", 20, Qt::AlignCenter, CellKind::Text, {}, false, false},
+        {"Required for Permit", 400, Qt::AlignCenter, CellKind::Text, {}, false, false},
+        {"ID", 0, Qt::AlignLeft, CellKind::Integer, {}, true, true},
+    });
+    const QFontMetrics fm(view.table()->horizontalHeader()->font());
+    EXPECT_GT(view.table()->columnWidth(0), fm.horizontalAdvance("QC Sample Type"));
+    EXPECT_EQ(view.table()->columnWidth(1), 400);
+    EXPECT_TRUE(view.table()->isColumnHidden(2));
+}
+
+}  // namespace
