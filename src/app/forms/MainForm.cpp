@@ -157,6 +157,18 @@ void TMainForm::bindCommand(const QString& name, std::function<void()> handler, 
     updateActions();
 }
 
+bool TMainForm::event(QEvent* e)
+{
+    // A modal editor or dialog has closed. Where nothing took the keyboard
+    // back (no window of the program has it), the frame takes it, so that
+    // its menu keys (Alt+F) and shortcuts work at once.
+    if (e->type() == QEvent::WindowUnblocked && isVisible() && !QApplication::activeModalWidget())
+        QTimer::singleShot(0, this, [this] {
+            if (!QGuiApplication::focusWindow() && isVisible() && !QApplication::activeModalWidget()) activateWindow();
+        });
+    return QMainWindow::event(e);
+}
+
 void TMainForm::buildActions()
 {
     FilePreferences = makeAction("FilePreferences", "&Preferences", &TMainForm::FilePreferencesExecute);

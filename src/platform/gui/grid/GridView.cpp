@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFontMetrics>
+#include <QStyle>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHeaderView>
@@ -288,7 +289,8 @@ void GridView::setColumns(std::vector<Column> columns)
     const QFontMetrics fm(m_table->horizontalHeader()->font());
     for (int c = 0; c < m_model->columnCount(); ++c) {
         const QString& header = m_model->columns()[size_t(c)].Header;
-        const int need = fm.horizontalAdvance(header) + 2 * fm.averageCharWidth() + 12;  // margins, sort mark
+        const int need =
+            fm.horizontalAdvance(header) + 2 * m_table->style()->pixelMetric(QStyle::PM_HeaderMargin) + 4;
         if (!header.isEmpty() && !m_table->isColumnHidden(c) && m_table->columnWidth(c) < need)
             m_table->setColumnWidth(c, need);
     }
