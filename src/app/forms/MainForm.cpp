@@ -95,6 +95,8 @@ TMainForm::TMainForm(QWidget* parent)
     ProjectMapForm->NewSample = [sampleCommands](double x, double y) { sampleCommands->NewSample(x, y); };
     ProjectMapForm->OpenSample = [sampleCommands](const QString& usid) { sampleCommands->OpenSample(usid); };
     TasksForm->PickPending = [this] { return ProjectMapForm->PickPending(); };
+    TasksForm->ViewMap = [this] { View_MapExecute(); };
+    TasksForm->ViewProjects = [this] { View_ProjectsExecute(); };
     MainListForm->OpenSample = [sampleCommands](const QString& usid) { sampleCommands->OpenSample(usid); };
     auto* stationCommands = new StationCommands(*this);
     ProjectMapForm->NewStation = [stationCommands](double x, double y) { stationCommands->NewStation(x, y); };
@@ -151,56 +153,77 @@ void TMainForm::bindCommand(const QString& name, std::function<void()> handler, 
     updateActions();
 }
 
+bool TMainForm::event(QEvent* e)
+{
+    // A modal editor or dialog has closed. Where nothing took the keyboard
+    // back (no window of the program has it), the frame takes it, so that
+    // its menu keys (Alt+F) and shortcuts work at once.
+    if (e->type() == QEvent::WindowUnblocked && isVisible() && !QApplication::activeModalWidget())
+        QTimer::singleShot(0, this, [this] {
+            if (!QGuiApplication::focusWindow() && isVisible() && !QApplication::activeModalWidget()) activateWindow();
+        });
+    return QMainWindow::event(e);
+}
+
 void TMainForm::buildActions()
 {
-    FilePreferences = makeAction("FilePreferences", "Preferences", &TMainForm::FilePreferencesExecute);
+    FilePreferences = makeAction("FilePreferences", "&Preferences", &TMainForm::FilePreferencesExecute);
     FilePreferences->setStatusTip("Edit the program preferences");
     FilePreferences->setToolTip("Edit the program preferences");
     FileExit1 = makeAction("FileExit1", "E&xit", &TMainForm::FileExit1Execute);
     FileExit1->setToolTip("Exit the program");
     FileExit1->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
     HelpAbout1 = makeAction("HelpAbout1", "&About...", &TMainForm::HelpAbout1Execute);
+    HelpAbout1->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F1));
     HelpAbout1->setToolTip("Display help on the program");
-    ContentsAction = makeAction("ContentsAction", "Contents", &TMainForm::ContentsActionExecute);
+    ContentsAction = makeAction("ContentsAction", "&Contents", &TMainForm::ContentsActionExecute);
     ContentsAction->setShortcut(QKeySequence::HelpContents);
     ContentsAction->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
-    SupportAction = makeAction("SupportAction", "Email Technical Support", &TMainForm::SupportActionExecute);
-    UpdateAction = makeAction("UpdateAction", "Check for Updates", &TMainForm::UpdateActionExecute);
-    View_Tasks = makeAction("View_Tasks", "Tasks", &TMainForm::View_TasksExecute);
-    View_Projects = makeAction("View_Projects", "Projects", &TMainForm::View_ProjectsExecute);
-    View_Samples = makeAction("View_Samples", "Samples", &TMainForm::View_SamplesExecute);
-    View_Stations = makeAction("View_Stations", "Stations", &TMainForm::View_StationsExecute);
-    View_Map = makeAction("View_Map", "Map", &TMainForm::View_MapExecute);
-    PersonnelAction = makeAction("PersonnelAction", "Personnel", &TMainForm::PersonnelActionExecute);
-    Import_TaskXML = makeAction("Import_TaskXML", "From XML file", &TMainForm::Import_TaskXMLExecute);
+    SupportAction = makeAction("SupportAction", "&Email Technical Support", &TMainForm::SupportActionExecute);
+    UpdateAction = makeAction("UpdateAction", "Check for &Updates", &TMainForm::UpdateActionExecute);
+    View_Tasks = makeAction("View_Tasks", "&Tasks", &TMainForm::View_TasksExecute);
+    View_Tasks->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    View_Projects = makeAction("View_Projects", "&Projects", &TMainForm::View_ProjectsExecute);
+    View_Samples = makeAction("View_Samples", "&Samples", &TMainForm::View_SamplesExecute);
+    View_Stations = makeAction("View_Stations", "Stat&ions", &TMainForm::View_StationsExecute);
+    View_Map = makeAction("View_Map", "&Map", &TMainForm::View_MapExecute);
+    View_Map->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+    PersonnelAction = makeAction("PersonnelAction", "&Personnel", &TMainForm::PersonnelActionExecute);
+    Import_TaskXML = makeAction("Import_TaskXML", "From &XML file", &TMainForm::Import_TaskXMLExecute);
 
     // The project, station, sample and task commands and the list and
-    // project exchange share the menus.
+    // project exchange share the menus (the & marks each item's key in its
+    // menu).
     const std::pair<const char*, const char*> others[] = {
-        {"OpenSample", "Sample"},
-        {"OpenStation", "Station"},
-        {"OpenProject", "Project"},
-        {"OpenTaskAction", "Task"},
-        {"CloseProject", "Close"},
-        {"NewSampleManually", "Locate Manually"},
-        {"NewSampleMapAction", "Locate on Map"},
-        {"NewStationManually", "Locate Manually"},
-        {"NewStationMapAction", "Locate on Map"},
-        {"NewProjectAction", "Local"},
-        {"NewGeoreferencedAction", "Georeferenced"},
-        {"DeleteSampleAction", "Sample"},
-        {"DeleteStationAction", "Station"},
-        {"DeleteProjectAction", "Project"},
-        {"DeleteTaskAction", "Task"},
-        {"DeleteCompletedTasksAction", "Completed Tasks"},
-        {"Import_TAVOLists_XML", "From XML file"},
-        {"Import_TAVOLists_FTP", "From FTP"},
-        {"Import_Project", "From XML file"},
-        {"Export_ProjectEmailAction", "To Email"},
-        {"Export_ProjectFTPAction", "To FTP"},
-        {"Export_ProjectXMLAction", "To XML File"},
+        {"OpenSample", "&Sample"},
+        {"OpenStation", "S&tation"},
+        {"OpenProject", "&Project"},
+        {"OpenTaskAction", "T&ask"},
+        {"CloseProject", "&Close"},
+        {"NewSampleManually", "Locate &Manually"},
+        {"NewSampleMapAction", "Locate on M&ap"},
+        {"NewStationManually", "Locate &Manually"},
+        {"NewStationMapAction", "Locate on M&ap"},
+        {"NewProjectAction", "&Local"},
+        {"NewGeoreferencedAction", "&Georeferenced"},
+        {"DeleteSampleAction", "&Sample"},
+        {"DeleteStationAction", "S&tation"},
+        {"DeleteProjectAction", "&Project"},
+        {"DeleteTaskAction", "T&ask"},
+        {"DeleteCompletedTasksAction", "&Completed Tasks"},
+        {"Import_TAVOLists_XML", "From &XML file"},
+        {"Import_TAVOLists_FTP", "From &FTP"},
+        {"Import_Project", "From &XML file"},
+        {"Export_ProjectEmailAction", "To &Email"},
+        {"Export_ProjectFTPAction", "To &FTP"},
+        {"Export_ProjectXMLAction", "To &XML File"},
     };
     for (const auto& [name, caption] : others) makeAction(name, caption);
+    // Keys of the map window's commands: close the project, place a new
+    // station or sample with the next click.
+    Actions["CloseProject"]->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W));
+    Actions["NewStationMapAction"]->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    Actions["NewSampleMapAction"]->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A));
     Actions["CloseProject"]->setIcon(style()->standardIcon(QStyle::SP_DialogDiscardButton));
 }
 
@@ -214,26 +237,26 @@ void TMainForm::buildMenus()
     };
     QMenu* file = menuBar()->addMenu("&File");
     file->setToolTip("File related commands");
-    QMenu* newMenu = file->addMenu("New");
-    QMenu* newSample = submenu(newMenu, "NewSampleMenuAction", "Sample");
+    QMenu* newMenu = file->addMenu("&New");
+    QMenu* newSample = submenu(newMenu, "NewSampleMenuAction", "&Sample");
     newSample->addActions({Actions["NewSampleManually"], Actions["NewSampleMapAction"]});
-    QMenu* newStation = submenu(newMenu, "NewStatioinMenuAction", "Station");
+    QMenu* newStation = submenu(newMenu, "NewStatioinMenuAction", "S&tation");
     newStation->addActions({Actions["NewStationManually"], Actions["NewStationMapAction"]});
-    QMenu* newProject = submenu(newMenu, "NewProjectMenuAction", "Project");
+    QMenu* newProject = submenu(newMenu, "NewProjectMenuAction", "&Project");
     newProject->addActions({Actions["NewProjectAction"], Actions["NewGeoreferencedAction"]});
-    QMenu* open = file->addMenu("Open");
+    QMenu* open = file->addMenu("&Open");
     open->addActions({Actions["OpenSample"], Actions["OpenStation"], Actions["OpenProject"], Actions["OpenTaskAction"]});
     file->addAction(Actions["CloseProject"]);
-    QMenu* del = file->addMenu("Delete");
+    QMenu* del = file->addMenu("&Delete");
     del->addActions({Actions["DeleteSampleAction"], Actions["DeleteStationAction"], Actions["DeleteProjectAction"],
                      Actions["DeleteTaskAction"], Actions["DeleteCompletedTasksAction"]});
     file->addSeparator();
-    QMenu* import = submenu(file, "ImportMenuAction", "Import");
-    import->addMenu("TAVO List Data")->addActions({Actions["Import_TAVOLists_XML"], Actions["Import_TAVOLists_FTP"]});
-    import->addMenu("Task")->addAction(Import_TaskXML);
-    submenu(import, "ProjectMenu", "Project")->addAction(Actions["Import_Project"]);
-    QMenu* exportMenu = submenu(file, "ExportMenuAction", "Export");
-    exportMenu->addMenu("Project")->addActions(
+    QMenu* import = submenu(file, "ImportMenuAction", "&Import");
+    import->addMenu("TAVO &List Data")->addActions({Actions["Import_TAVOLists_XML"], Actions["Import_TAVOLists_FTP"]});
+    import->addMenu("&Task")->addAction(Import_TaskXML);
+    submenu(import, "ProjectMenu", "&Project")->addAction(Actions["Import_Project"]);
+    QMenu* exportMenu = submenu(file, "ExportMenuAction", "&Export");
+    exportMenu->addMenu("&Project")->addActions(
         {Actions["Export_ProjectEmailAction"], Actions["Export_ProjectFTPAction"], Actions["Export_ProjectXMLAction"]});
     file->addAction(FilePreferences);
     file->addSeparator();
@@ -287,8 +310,8 @@ void TMainForm::buildToolbar()
     QMenu* viewMenu = nullptr;
     for (QAction* top : menuBar()->actions())
         if (top->text() == "&View") viewMenu = top->menu();
-    NewBtn = button("NewBtn", "&New", nullptr, menuOf("New"), QStyle::SP_FileIcon);
-    OpenBtn = button("OpenBtn", "&Open", nullptr, menuOf("Open"), QStyle::SP_DirOpenIcon);
+    NewBtn = button("NewBtn", "&New", nullptr, menuOf("&New"), QStyle::SP_FileIcon);
+    OpenBtn = button("OpenBtn", "&Open", nullptr, menuOf("&Open"), QStyle::SP_DirOpenIcon);
     OpenBtn->setToolTip("Open a an Item");
     ScheduleBtn = button("ScheduleBtn", "&View", nullptr, viewMenu, QStyle::SP_FileDialogDetailedView);
     CloseButton = button("CloseButton", "&Close", Actions["CloseProject"], nullptr, QStyle::SP_DialogDiscardButton);

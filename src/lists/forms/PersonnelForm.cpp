@@ -113,7 +113,7 @@ TTAVOPersonnelForm::TTAVOPersonnelForm(AppContext& ctx, QWidget* owner) : ListDi
     layout->addWidget(PersonnelPanel, 1);
     layout->addLayout(makeButtonRow(true));
     PersonnelPanel->hide();
-    resize(700, 480);
+    resize(sizeHint());  // the choice alone; the panel makes room when it shows
 
     connect(PersonnelComboBox, &QComboBox::activated, this,
             [this] { guarded([this] { PersonnelComboBoxChange(); }); });

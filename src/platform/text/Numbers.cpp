@@ -1,5 +1,7 @@
 #include "platform/text/Numbers.h"
 
+#include <algorithm>
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -103,6 +105,11 @@ std::optional<double> parseFloat(const QString& text)
     const auto [end, ec] = std::from_chars(first, last, v);
     if (ec != std::errc() || end != last) return std::nullopt;
     return v;
+}
+
+QString fixedText(double value, int decimals)
+{
+    return QString::number(value, 'f', std::clamp(decimals, 0, 15));
 }
 
 }  // namespace tavo

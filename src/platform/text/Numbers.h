@@ -17,6 +17,10 @@ int StrToIntDef(const QString& text, int def);
 // at least 0.00001 in size, otherwise "d.dddE±x" ("1E20", "1.5E-7").
 QString FloatToStr(double value);
 
+// Fixed notation with that many decimals (0 to 15) and "." as the decimal
+// point: a value as a display precision shows it, never as it is stored.
+QString fixedText(double value, int decimals);
+
 // Reads a float written with "." or "," as the decimal point (and an optional
 // exponent). Blanks around it are allowed; anything else is nullopt.
 std::optional<double> parseFloat(const QString& text);

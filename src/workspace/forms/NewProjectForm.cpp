@@ -197,6 +197,7 @@ TNewProjectForm::TNewProjectForm(AppContext& ctx, QWidget* owner) : ListDialog(c
     connect(PasswordCheckBox, &QCheckBox::toggled, this, [this] { guarded([this] { PasswordCheckBoxClick(); }); });
     connect(ProjectNumberEdit, &QLineEdit::editingFinished, this,
             [this] { guarded([this] { ProjectNumberEditExit(); }); });
+    ProjectNumberEdit->setFocus();  // typing starts in the first field, not on the tabs
     resize(560, 480);
 }
 

@@ -26,7 +26,9 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace tavo {
 
@@ -241,8 +243,10 @@ void TProjectMapForm::AddPlaceActions(QAction* newStation, QAction* newSample)
 void TProjectMapForm::ShowProject()
 {
     if (!SymbolsLoaded) LoadBoreholeSymbols();
-    OpenStationsLayer();
+    // Samples first: a station drawn over its samples' points stays seen
+    // and clickable.
     OpenSamplesLayer();
+    OpenStationsLayer();
     OpenBoreholesLayer();
     FillObjectTree();
     placeViewer();
@@ -273,8 +277,8 @@ bool TProjectMapForm::eventFilter(QObject* watched, QEvent* e)
         // The wheel over the panel around the viewer zooms the viewer as well.
         auto* w = static_cast<QWheelEvent*>(e);
         if (w->angleDelta().y() != 0)
-            MapControl->zoomBy(w->angleDelta().y() < 0 ? 1.25 : 0.8,
-                               MapControl->mapFrom(MapPanel, w->position().toPoint()));
+            MapControl->animateZoomBy(w->angleDelta().y() < 0 ? 1.25 : 0.8,
+                                      MapControl->mapFrom(MapPanel, w->position().toPoint()));
         return true;
     }
     if (watched == CompassSlider && e->type() == QEvent::MouseButtonDblClick) {
@@ -359,10 +363,8 @@ void TProjectMapForm::openLayer(MapLayerKind kind)
     using G = map::Glyph;
     switch (kind) {
     case MapLayerKind::Stations:
-        layer.Symbols.push_back(layerSymbol(config, "Stations", 0x008000, {G::Outline::Triangle, G::Fill::Full, G::Mark::None}));
-        break;
     case MapLayerKind::Samples:
-        layer.Symbols.push_back(layerSymbol(config, "Samples", 0x0000FF, {G::Outline::Circle, G::Fill::Full, G::Mark::None}));
+        layer.Symbols.push_back(recordSymbol(kind));
         break;
     case MapLayerKind::Boreholes:
         for (const SBorehole_Symbols& s : BoreholeSymbols)
@@ -386,7 +388,36 @@ void TProjectMapForm::openLayer(MapLayerKind kind)
         }
         layer.Features.push_back(std::move(f));
     }
+    const bool added = !layerOpen(kind);
     MapControl->setLayer(std::move(layer));
+    if (added) keepDrawingOrder(kind);
+}
+
+map::Symbol TProjectMapForm::recordSymbol(MapLayerKind kind) const
+{
+    // The layer's configuration holds its colour as a colour value (red in
+    // the low byte); the map and the object tree both draw this symbol.
+    using G = map::Glyph;
+    const QString config = layerConfigPath(mapLayerFilePath(m_ctx.Prefs.Database, kind, isLocalProject(ProjectHeader)));
+    if (kind == MapLayerKind::Stations)
+        return layerSymbol(config, "Stations", 0x008000, {G::Outline::Triangle, G::Fill::Full, G::Mark::None});
+    return layerSymbol(config, "Samples", 0x0000FF, {G::Outline::Circle, G::Fill::Full, G::Mark::None});
+}
+
+void TProjectMapForm::keepDrawingOrder(MapLayerKind added)
+{
+    // Bottom to top: samples, stations, boreholes. A layer added after those
+    // drawn above it moves under them.
+    constexpr MapLayerKind order[] = {MapLayerKind::Samples, MapLayerKind::Stations, MapLayerKind::Boreholes};
+    const auto rank = [&](MapLayerKind k) { return std::find(std::begin(order), std::end(order), k) - std::begin(order); };
+    for (MapLayerKind k : order) {
+        if (rank(k) <= rank(added)) continue;
+        const map::PointLayer* above = MapControl->layer(mapLayerName(k));
+        if (!above) continue;
+        const map::PointLayer copy = *above;
+        MapControl->removeLayer(copy.Name);
+        MapControl->setLayer(copy);
+    }
 }
 
 void TProjectMapForm::reloadLayer(MapLayerKind kind)
@@ -402,10 +433,12 @@ void TProjectMapForm::FillObjectTree()
     const Project* p = m_ctx.ActiveProject.get();
     if (!p) return;
     m_tree = objectTreeRecords(*p);
-    const QIcon stationIcon(map::MapCanvas::symbolPixmap(
-        {"", 0x008000, true, {map::Glyph::Outline::Triangle, map::Glyph::Fill::Full, map::Glyph::Mark::None}, 11}));
-    const QIcon sampleIcon(map::MapCanvas::symbolPixmap(
-        {"", 0x0000FF, true, {map::Glyph::Outline::Circle, map::Glyph::Fill::Full, map::Glyph::Mark::None}, 11}));
+    const auto icon = [this](MapLayerKind kind) {
+        map::Symbol s = recordSymbol(kind);
+        s.Size = 11;
+        return QIcon(map::MapCanvas::symbolPixmap(s));
+    };
+    const QIcon stationIcon = icon(MapLayerKind::Stations), sampleIcon = icon(MapLayerKind::Samples);
     ObjectTree->setUpdatesEnabled(false);
     for (const MapTreeNode& root : m_tree) {
         auto* top = new QTreeWidgetItem(ObjectTree, QStringList(root.Text));

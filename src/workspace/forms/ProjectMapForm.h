@@ -153,6 +153,9 @@ protected:
 private:
     void openLayer(MapLayerKind kind);
     void reloadLayer(MapLayerKind kind);
+    // The station's or sample's symbol from the layer's configuration.
+    map::Symbol recordSymbol(MapLayerKind kind) const;
+    void keepDrawingOrder(MapLayerKind added);
     bool layerOpen(MapLayerKind kind) const;
     void placeViewer();
     void report(const MapResult& r);

@@ -26,6 +26,9 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSet>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QSpinBox>
@@ -420,7 +423,99 @@ TEST_F(MainCommandsTest, PersonnelOnlyForAdministratorsAndTheImportNotForGuests)
         EXPECT_FALSE(form->Actions[name]->isEnabled()) << name;
     }
     EXPECT_TRUE(form->Actions["OpenProject"]->isEnabled());
-    EXPECT_EQ(form->Actions["Export_ProjectFTPAction"]->text(), "To FTP");
+    // The caption as shown; the & only marks its key.
+    EXPECT_EQ(form->Actions["Export_ProjectFTPAction"]->text().remove('&'), "To FTP");
+}
+
+// The key letter of a menu item's caption (after its single &).
+QChar mnemonicOf(const QString& text)
+{
+    for (qsizetype i = 0; i + 1 < text.size(); ++i)
+        if (text[i] == '&') {
+            if (text[i + 1] != '&') return text[i + 1].toUpper();
+            ++i;
+        }
+    return {};
+}
+
+void expectKeyedMenu(QMenu* menu, const QString& path)
+{
+    QSet<QChar> seen;
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator()) continue;
+        const QString where = path + " > " + a->text();
+        const QChar key = mnemonicOf(a->text());
+        EXPECT_FALSE(key.isNull()) << where.toStdString();
+        EXPECT_FALSE(seen.contains(key)) << where.toStdString();
+        seen.insert(key);
+        if (a->menu()) expectKeyedMenu(a->menu(), where);
+    }
+}
+
+TEST_F(MainCommandsTest, EveryMenuItemHasItsOwnKeyAndAltFOpensTheFileMenuOverTheMap)
+{
+    QMenu* file = nullptr;
+    for (QAction* top : form->menuBar()->actions())
+        if (top->text() == "&File") file = top->menu();
+    ASSERT_NE(file, nullptr);
+    expectKeyedMenu(file, "File");
+    for (QAction* top : form->menuBar()->actions())
+        if (top->menu()) expectKeyedMenu(top->menu(), top->text());
+
+    addProject();
+    ASSERT_TRUE(form->OpenProject(0));
+    QApplication::processEvents();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    form->ProjectMapForm->MapControl->setFocus();
+    QApplication::processEvents();
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : form.get(), Qt::Key_F,
+                    Qt::AltModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(file->isVisible(), 1000);
+    file->close();
+}
+
+TEST_F(MainCommandsTest, TheTasksAndMapWindowsKeysRunTheirCommands)
+{
+    AppContext& c = form->Context();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    const auto press = [&](QWidget* in, QKeyCombination key) {
+        in->setFocus();
+        QApplication::processEvents();
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : in;
+        QTest::keyClick(target, key.key(), key.keyboardModifiers());
+        QApplication::processEvents();
+    };
+    // No project open: the project key of the Tasks window shows the projects.
+    ASSERT_EQ(c.CurrentView, 2);
+    press(form->TasksForm->TasksGrid, Qt::CTRL | Qt::Key_P);
+    EXPECT_EQ(c.CurrentView, 0);
+    press(form->MainListForm, Qt::CTRL | Qt::Key_T);
+    EXPECT_EQ(c.CurrentView, 2);
+
+    addProject();
+    ASSERT_TRUE(form->OpenProject(0));
+    ASSERT_EQ(c.CurrentView, 1);
+    press(form->ProjectMapForm->MapControl, Qt::CTRL | Qt::Key_T);
+    EXPECT_EQ(c.CurrentView, 2);
+    press(form->TasksForm->TasksGrid, Qt::CTRL | Qt::Key_P);  // a project is open: its map
+    EXPECT_EQ(c.CurrentView, 1);
+    form->View_TasksExecute();
+    press(form->TasksForm->TasksGrid, Qt::CTRL | Qt::Key_M);
+    EXPECT_EQ(c.CurrentView, 1);
+
+    // The map window's keys: place a station, a sample, close the project.
+    TProjectMapForm* map = form->ProjectMapForm;
+    press(map->MapControl, Qt::CTRL | Qt::SHIFT | Qt::Key_S);
+    EXPECT_TRUE(map->PlaceStationMode);
+    press(map->MapControl, Qt::CTRL | Qt::SHIFT | Qt::Key_S);
+    EXPECT_FALSE(map->PlaceStationMode);
+    press(map->MapControl, Qt::CTRL | Qt::SHIFT | Qt::Key_A);
+    EXPECT_TRUE(map->PlaceSampleMode);
+    map->EndPlacing();
+    press(map->MapControl, Qt::CTRL | Qt::SHIFT | Qt::Key_W);
+    EXPECT_FALSE(c.ProjectOpen);
 }
 
 TEST_F(MainCommandsTest, PreferencesOkWritesTheWholeFileAndCancelNothing)

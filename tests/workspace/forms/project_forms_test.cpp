@@ -15,6 +15,7 @@
 #include "workspace/forms/SelectProjectForm.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -93,6 +94,22 @@ TEST_F(NewProjectFormTest, LocalLayoutTakesItsRectangleAndUnits)
     EXPECT_EQ(d.LocalUnits, 0);
     EXPECT_EQ(d.EnteredTexts().ProjectID, "14");
     EXPECT_EQ(d.EnteredTexts().Password, "");
+}
+
+TEST_F(NewProjectFormTest, TypingStartsInTheProjectNumber)
+{
+    for (const bool local : {true, false}) {
+        SCOPED_TRACE(local);
+        TNewProjectForm d(ctx);
+        prepare(d, local);
+        d.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget(), d.ProjectNumberEdit);
+        QTest::keyClicks(QApplication::focusWidget(), "P-7");
+        EXPECT_EQ(d.ProjectNumberEdit->text(), "P-7");
+        d.close();
+    }
 }
 
 TEST_F(NewProjectFormTest, EveryProblemIsToldAndTheDialogStaysOpen)

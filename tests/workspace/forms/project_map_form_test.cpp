@@ -18,6 +18,9 @@
 #include <QLabel>
 #include <QSlider>
 #include <QTreeWidget>
+#include <QWheelEvent>
+
+#include <algorithm>
 
 namespace tavo::test {
 namespace {
@@ -373,6 +376,82 @@ TEST_F(MapFormTest, TheCompassTurnsTheMapAndItsDoubleClickTurnsItBack)
     EXPECT_NEAR(form.MapControl->zoom(), 2 * zoom, 1e-9);
     form.FullExtentBtnClick();
     EXPECT_NEAR(form.MapControl->zoom(), zoom, 1e-9);
+}
+
+TEST_F(MapFormTest, AWheelStepZoomsInThreeStepsAboutThePointUnderTheMouse)
+{
+    open();
+    map::MapCanvas* map = form.MapControl;
+    const QPointF at(130, 90);
+    struct Case {
+        int delta;
+        double factor;
+    } cases[] = {{-120, 1.25}, {120, 0.8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.delta);
+        const double before = map->zoom();
+        const QPointF under = map->toMap(at);
+        std::vector<double> seen;
+        QObject::connect(map, &map::MapCanvas::viewChanged, map, [&] { seen.push_back(map->zoom()); });
+        QWheelEvent wheel(at, map->mapToGlobal(at), QPoint(), QPoint(0, c.delta), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(map->viewport(), &wheel);
+        EXPECT_TRUE(map->zoomAnimating());
+        QTRY_VERIFY_WITH_TIMEOUT(!map->zoomAnimating(), 2000);
+        QObject::disconnect(map, &map::MapCanvas::viewChanged, map, nullptr);
+        ASSERT_EQ(seen.size(), 3u);
+        EXPECT_GT(std::abs(seen[0] - before), 0);
+        EXPECT_NEAR(seen[2], before * c.factor, before * 1e-9);
+        const QPointF still = map->toMap(at);
+        EXPECT_NEAR(still.x(), under.x(), 1e-9);
+        EXPECT_NEAR(still.y(), under.y(), 1e-9);
+    }
+    // A second step while the first still runs finishes the first.
+    const double before = map->zoom();
+    map->animateZoomBy(1.25, at);
+    map->animateZoomBy(1.25, at);
+    map->finishZoomAnimation();
+    EXPECT_NEAR(map->zoom(), before * 1.25 * 1.25, before * 1e-9);
+}
+
+TEST_F(MapFormTest, StationsLieAboveSamplesAndTheTreeShowsTheMapsSymbols)
+{
+    open();
+    const auto names = form.MapControl->layerNames();
+    const auto at = [&](const QString& n) { return std::find(names.begin(), names.end(), n) - names.begin(); };
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_GT(at("Stations"), at("Samples"));  // drawn later, so on top
+
+    // A station and a sample at one point: the click finds the station.
+    SAMPLESPACE::TSampleData s;
+    s.USID = "4_2";
+    s.XCoord = 20;
+    s.YCoord = 20;
+    ctx.ActiveProject->Samples.AddSample(s);
+    ASSERT_TRUE(form.AddSampleShape("4_2"));
+    const auto hit = form.MapControl->identify({20, 20});
+    ASSERT_TRUE(hit.has_value());
+    EXPECT_EQ(hit->Layer, "Stations");
+
+    // A layer that comes back (after a failed read) still goes under the stations.
+    form.MapControl->removeLayer("Samples");
+    form.OpenSamplesLayer();
+    const auto again = form.MapControl->layerNames();
+    EXPECT_LT(std::find(again.begin(), again.end(), "Samples") - again.begin(),
+              std::find(again.begin(), again.end(), "Stations") - again.begin());
+
+    // One colour per layer in the map and in its tree: the sample's is red
+    // (the layer's colour value 255, red in the low byte).
+    const QTreeWidgetItem* samples = form.ObjectTree->topLevelItem(0);
+    const QTreeWidgetItem* stations = form.ObjectTree->topLevelItem(1);
+    ASSERT_EQ(samples->text(0), "Samples");
+    const auto centre = [](const QIcon& icon) {
+        const QImage img = icon.pixmap(11, 11).toImage();
+        return img.pixelColor(img.width() / 2, img.height() / 2).rgb() & 0xFFFFFF;
+    };
+    EXPECT_EQ(centre(samples->child(0)->icon(0)), form.MapControl->layer("Samples")->Symbols[0].Color);
+    EXPECT_EQ(centre(stations->child(0)->icon(0)), form.MapControl->layer("Stations")->Symbols[0].Color);
+    EXPECT_EQ(form.MapControl->layer("Samples")->Symbols[0].Color, 0xFF0000u);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "editors/sample/forms/SampleForm.h"
 #include "platform/ui/Prompt.h"
 #include "workspace/forms/MainListForm.h"
+#include "workspace/forms/ProjectMapForm.h"
 
 #include <vector>
 
@@ -78,7 +79,8 @@ void SampleCommands::OpenSample(const QString& usid)
     TTAVOSampleForm editor(ctx, &m_main);
     editor.IsNew = false;
     editor.CurrentSample = sample;
-    editor.exec();
+    // The map shows what the edit stored (its point, its entry in the tree).
+    if (editor.exec() == mrOk && m_main.ProjectMapForm) m_main.ProjectMapForm->UpdateSampleShape(usid);
     // The list shows what the edit stored.
     if (m_main.MainListForm) m_main.MainListForm->RefreshSampleIfShowing(usid);
 }

@@ -89,12 +89,13 @@ void TTAVOOpenStationForm::FormActivate()
     if (!Context.ActiveProject) return;
     const StationList& list = Context.ActiveProject->GetStationList();
     m->setRowCount(list.GetCount());
+    const int digits = Context.Prefs.LocationPrecision;  // coordinates as shown, not as stored
     for (int i = 0; i < list.GetCount(); ++i) {
         const std::shared_ptr<Station> s = list.GetStation(i);
         const SAMPLESPACE::TStationData d = s->GetData();
         m->setRowTexts(i, {s->GetName(), d.Type, d.Description, d.PermitRequired ? "Yes" : "No", d.Purpose,
-                           s->GetMediaType(), FloatToStr(d.Elevation), FloatToStr(s->GetXCoord()),
-                           FloatToStr(s->GetYCoord()), s->GetStationID()});
+                           s->GetMediaType(), FloatToStr(d.Elevation), fixedText(s->GetXCoord(), digits),
+                           fixedText(s->GetYCoord(), digits), s->GetStationID()});
     }
 }
 

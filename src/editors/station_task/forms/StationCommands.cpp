@@ -12,6 +12,7 @@
 #include "platform/ui/Prompt.h"
 #include "workspace/MainLists.h"
 #include "workspace/forms/MainListForm.h"
+#include "workspace/forms/ProjectMapForm.h"
 
 namespace tavo {
 
@@ -89,7 +90,8 @@ void StationCommands::OpenStation(const QString& stationID)
     editor->IsNew = false;
     editor->CurrentStation = station;
     editor->NewStationID = stationID;
-    editor->exec();
+    // The map shows what the edit stored (its point, its entry in the tree).
+    if (editor->exec() == mrOk && m_main.ProjectMapForm) m_main.ProjectMapForm->UpdateStationShape(stationID);
     refreshList();
 }
 

@@ -20,6 +20,7 @@
 #include "lists/TAVOLists.h"
 #include "platform/gui/grid/GridView.h"
 #include "platform/text/DayNumber.h"
+#include "platform/text/Numbers.h"
 #include "platform/ui/Help.h"
 #include "platform/ui/Prompt.h"
 
@@ -64,7 +65,6 @@ QPushButton* makeButton(QWidget* parent, const QString& caption, const QString& 
     return b;
 }
 
-QString numberText(double v) { return stationNumberText(v); }
 QString dateText(double day) { return day > 0 ? shortDateText(day) : QString(); }
 
 }  // namespace
@@ -395,10 +395,11 @@ void TTAVOTaskForm::showItems()
     const TaskSampleRow* sampleRow = selectedSampleRow();
     const QString usid = sampleRow ? sampleRow->USID : QString();
 
+    const int digits = Context.Prefs.LocationPrecision;  // coordinates as shown, not as stored
     auto* sm = StationGrid->model();
     sm->setRowCount(0);
     for (const TaskStationRow& r : Items.Stations)
-        sm->setRowTexts(sm->appendRow(), {r.Name, numberText(r.XCoord), numberText(r.YCoord), r.Media, r.StationID});
+        sm->setRowTexts(sm->appendRow(), {r.Name, fixedText(r.XCoord, digits), fixedText(r.YCoord, digits), r.Media, r.StationID});
     // An empty list keeps one blank row and is disabled.
     if (sm->rowCount() == 0) sm->setRowCount(1);
     StationGrid->setEnabled(!Items.Stations.empty());
@@ -406,7 +407,7 @@ void TTAVOTaskForm::showItems()
     auto* am = SampleGrid->model();
     am->setRowCount(0);
     for (const TaskSampleRow& r : Items.Samples)
-        am->setRowTexts(am->appendRow(), {r.Name, r.Station, numberText(r.XCoord), numberText(r.YCoord), r.Media,
+        am->setRowTexts(am->appendRow(), {r.Name, r.Station, fixedText(r.XCoord, digits), fixedText(r.YCoord, digits), r.Media,
                                           dateText(r.DateCollected), r.USID, r.Marker});
     if (am->rowCount() == 0) am->setRowCount(1);
     SampleGrid->setEnabled(!Items.Samples.empty());

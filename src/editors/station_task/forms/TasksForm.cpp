@@ -13,6 +13,7 @@
 #include "platform/ui/Prompt.h"
 #include "workspace/ProjectMap.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QLocale>
@@ -66,6 +67,12 @@ private:
 TTasksForm::TTasksForm(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx)
 {
     setWindowTitle("Tasks");
+    ProjectAction = new QAction("Project", this);
+    ProjectAction->setObjectName("ProjectAction");
+    ProjectAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    ProjectAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(ProjectAction, &QAction::triggered, this, [this] { guarded([this] { ProjectActionExecute(); }); });
+    addAction(ProjectAction);
     auto* title = new QWidget(this);
     title->setFixedHeight(32);
     auto* tl = new QHBoxLayout(title);
@@ -274,6 +281,12 @@ void TTasksForm::TasksGridRightClickCell(int row, int column)
 }
 
 void TTasksForm::ColumnPopupMenuMenuHide() { ColumnPopupMenu->apply(); }
+
+void TTasksForm::ProjectActionExecute()
+{
+    const auto& view = m_ctx.ProjectOpen ? ViewMap : ViewProjects;
+    if (view) view();
+}
 
 void TTasksForm::TimerTimer()
 {

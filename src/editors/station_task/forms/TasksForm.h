@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class QAction;
 class QCalendarWidget;
 class QCheckBox;
 class QLabel;
@@ -62,6 +63,12 @@ public:
     // The planner one day later or earlier.
     void WeekPlannerPlannerNext();
     void WeekPlannerPlannerPrev();
+
+    // The project key (Ctrl+P): the open project's map, else the project
+    // list, through the main window's views (the owner sets them).
+    void ProjectActionExecute();
+    std::function<void()> ViewMap, ViewProjects;
+    QAction* ProjectAction = nullptr;
 
     void TimerTimer();
     void TasksGridDblClick(int row);

@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCalendarWidget>
+#include <QFontMetrics>
+#include <QStyle>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -362,6 +364,15 @@ void GridView::setColumns(std::vector<Column> columns)
         m_filterCells.push_back(e);
     }
     applyLayout(defaultLayout(m_model->columns()));
+    // No header is clipped at its column's first width.
+    const QFontMetrics fm(m_table->horizontalHeader()->font());
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        const QString& header = m_model->columns()[size_t(c)].Header;
+        const int need =
+            fm.horizontalAdvance(header) + 2 * m_table->style()->pixelMetric(QStyle::PM_HeaderMargin) + 4;
+        if (!header.isEmpty() && !m_table->isColumnHidden(c) && m_table->columnWidth(c) < need)
+            m_table->setColumnWidth(c, need);
+    }
 }
 
 void GridView::setReadOnly(bool readOnly, bool marked)

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -134,6 +135,7 @@ void MapCanvas::setFullExtent(const Extent& e)
 
 void MapCanvas::zoomFull()
 {
+    m_zoomStepsLeft = 0;  // a wheel zoom still running ends here
     m_view.fit(m_full);
     changed();
 }
@@ -149,8 +151,43 @@ void MapCanvas::zoomBy(double factor)
     zoomBy(factor, QPointF(m_view.viewportWidth() / 2.0, m_view.viewportHeight() / 2.0));
 }
 
+void MapCanvas::animateZoomBy(double factor, QPointF pixel)
+{
+    constexpr int kSteps = 3;
+    finishZoomAnimation();
+    if (!std::isfinite(factor) || !(factor > 0)) return;
+    if (!m_zoomTimer) {
+        m_zoomTimer = new QTimer(this);
+        m_zoomTimer->setInterval(25);
+        connect(m_zoomTimer, &QTimer::timeout, this, [this] {
+            if (m_zoomStepsLeft <= 0) {
+                m_zoomTimer->stop();
+                return;
+            }
+            --m_zoomStepsLeft;
+            zoomBy(m_zoomStep, m_zoomAt);
+            if (m_zoomStepsLeft == 0) m_zoomTimer->stop();
+        });
+    }
+    m_zoomStep = std::pow(factor, 1.0 / kSteps);
+    m_zoomAt = pixel;
+    m_zoomStepsLeft = kSteps - 1;
+    zoomBy(m_zoomStep, m_zoomAt);
+    m_zoomTimer->start();
+}
+
+void MapCanvas::finishZoomAnimation()
+{
+    if (m_zoomTimer) m_zoomTimer->stop();
+    if (m_zoomStepsLeft <= 0) return;
+    const double rest = std::pow(m_zoomStep, m_zoomStepsLeft);
+    m_zoomStepsLeft = 0;
+    zoomBy(rest, m_zoomAt);
+}
+
 void MapCanvas::zoomTo(const Extent& e)
 {
+    m_zoomStepsLeft = 0;
     const double rotation = m_view.rotation();
     m_view.fit(e);
     m_view.setRotation(rotation);
@@ -505,7 +542,7 @@ void MapCanvas::wheelEvent(QWheelEvent* e)
         e->ignore();
         return;
     }
-    zoomBy(e->angleDelta().y() < 0 ? 1.25 : 0.8, e->position());
+    animateZoomBy(e->angleDelta().y() < 0 ? 1.25 : 0.8, e->position());
     e->accept();
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 class QGraphicsScene;
+class QTimer;
 
 namespace tavo::map {
 
@@ -52,6 +53,11 @@ public:
     void zoomFull();
     void zoomBy(double factor, QPointF pixel);
     void zoomBy(double factor);  // about the centre
+    // The wheel's zoom: factor about the pixel in three animated steps (the
+    // first at once). A zoom still running finishes first.
+    void animateZoomBy(double factor, QPointF pixel);
+    void finishZoomAnimation();
+    bool zoomAnimating() const { return m_zoomStepsLeft > 0; }
     void zoomTo(const Extent& e);
     // Rotation in degrees, counter-clockwise positive, about the centre of
     // the visible area.
@@ -137,6 +143,10 @@ private:
     QPoint m_lastMouse;
     std::vector<QPointF> m_measure;
     std::optional<QPointF> m_measureHover;
+    QTimer* m_zoomTimer = nullptr;
+    int m_zoomStepsLeft = 0;
+    double m_zoomStep = 1;
+    QPointF m_zoomAt;
 };
 
 }  // namespace tavo::map

@@ -505,6 +505,19 @@ TEST_F(StationFormTest, PickersWithEmptyAndFilledLists)
         ASSERT_TRUE(picker.OkBtnClick());
         EXPECT_EQ(picker.SelectedStation->GetStationID(), "4_2");
     }
+    {
+        // Coordinates show the location precision's digits.
+        ctx.Prefs.LocationPrecision = 3;
+        SAMPLESPACE::TStationData d = ctx.ActiveProject->GetStationList().FindStation("4_1")->GetData();
+        d.XCoord = 12.3456789;
+        d.YCoord = -4;
+        ctx.ActiveProject->GetStationList().FindStation("4_1")->SetData(d);
+        TTAVOOpenStationForm picker(ctx);
+        picker.show();
+        EXPECT_EQ(picker.Grid->model()->text(0, 7), "12.346");
+        EXPECT_EQ(picker.Grid->model()->text(0, 8), "-4.000");
+        EXPECT_EQ(ctx.ActiveProject->GetStationList().FindStation("4_1")->GetXCoord(), 12.3456789);
+    }
     TTAVOOpenTaskForm tasks(ctx);
     tasks.show();
     EXPECT_EQ(tasks.Grid->model()->rowCount(), 0);

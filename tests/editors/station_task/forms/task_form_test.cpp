@@ -317,6 +317,8 @@ TEST_F(TaskFormTest, CreatingAtAPickedPointUsesTheTasksDefaults)
     ASSERT_EQ(made, "4_12");
     EXPECT_EQ(column(f->StationGrid, 4), (QStringList{"4_10", "4_12"}));
     EXPECT_EQ(shapes, QStringList{"4_12"});
+    // The grid shows the point with the location precision; the station keeps it whole.
+    EXPECT_EQ(column(f->StationGrid, 1).last(), "12.500000");
     const auto station = ctx.ActiveProject->Stations.FindStation("4_12")->GetData();
     EXPECT_EQ(station.XCoord, 12.5);
     EXPECT_EQ(station.MediaType, "Soil");

@@ -361,3 +361,19 @@ TEST_F(GridViewTest, AColumnGridNamesARefusedCellByColumnAndRow)
     ASSERT_EQ(prompt.records.size(), 1u);
     EXPECT_TRUE(prompt.records[0].text.contains("Size, row 2")) << prompt.records[0].text.toStdString();
 }
+
+TEST(GridViewHeaders, ANarrowColumnWidensToItsHeaderAndAWideOneKeepsItsWidth)
+{
+    test::ensureApplication();
+    GridView view;
+    view.setColumns({
+        {"QC Sample Type", 20, Qt::AlignCenter, CellKind::Text, {}, false, false},
+        {"Required for Permit", 400, Qt::AlignCenter, CellKind::Text, {}, false, false},
+        {"ID", 0, Qt::AlignLeft, CellKind::Integer, {}, true, true},
+    });
+    const QFontMetrics fm(view.table()->horizontalHeader()->font());
+    EXPECT_GT(view.table()->columnWidth(0), fm.horizontalAdvance("QC Sample Type"));
+    EXPECT_EQ(view.table()->columnWidth(1), 400);
+    EXPECT_TRUE(view.table()->isColumnHidden(2));
+}
+
