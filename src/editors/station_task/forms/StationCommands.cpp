@@ -1,7 +1,7 @@
 #include "editors/station_task/forms/StationCommands.h"
 
 #include "app/forms/MainForm.h"
-#include "workspace/RecordDeletion.h"
+#include "data/AccessRule.h"
 #include "data/Project.h"
 #include "editors/sample/SampleCommandRules.h"
 #include "editors/sample/SampleEditing.h"
@@ -9,9 +9,12 @@
 #include "editors/station_task/StationEditing.h"
 #include "editors/station_task/forms/OpenStationForm.h"
 #include "editors/station_task/forms/StationForm.h"
+#include "platform/ui/ModalResult.h"
 #include "platform/ui/Prompt.h"
 #include "workspace/MainLists.h"
 #include "workspace/forms/MainListForm.h"
+
+#include <QLineEdit>
 
 namespace tavo {
 
@@ -19,8 +22,9 @@ namespace {
 // The station editor adds the analyses it asks for through the add dialog.
 void offerAddLabAnalysis(TTAVOStationForm& editor, AppContext& ctx)
 {
-    editor.AddParameters = [&editor, &ctx] {
+    editor.AddParameters = [&editor, &ctx](const QString& proposedSequence) {
         TTAVOAddLabAnalysisForm dialog(ctx, &editor);
+        dialog.SequenceEdit->setText(proposedSequence);
         dialog.exec();
         return dialog.ChosenParameters();
     };

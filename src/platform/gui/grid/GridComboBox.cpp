@@ -62,6 +62,19 @@ QString GridComboBox::cell(int row, int column) const
     return i ? i->text() : QString();
 }
 
+QString GridComboBox::currentKey() const
+{
+    return m_keyColumn < 0 ? QString() : cell(currentIndex(), m_keyColumn);
+}
+
+int GridComboBox::findKey(const QString& key) const
+{
+    if (m_keyColumn < 0) return -1;
+    for (int r = m_items->rowCount() - 1; r >= 0; --r)
+        if (cell(r, m_keyColumn) == key) return r;
+    return -1;
+}
+
 void GridComboBox::setCurrentDisplayText(const QString& text)
 {
     const int r = currentIndex();
