@@ -31,4 +31,9 @@ inline QString accessLevelText(int level)
 
 inline bool isValidAccessLevel(int level) { return level >= 0 && level <= 3; }
 
+// Whether a user of this level may change what is stored (save, create,
+// delete, import, lock nothing in an editor): logged in with one of the four
+// levels and not a guest. Every editor, list and command asks this one rule.
+inline bool mayChangeRecords(int level) { return isValidAccessLevel(level) && level != int(AccessLevel::GuestUser); }
+
 }  // namespace tavo

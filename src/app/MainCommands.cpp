@@ -18,8 +18,7 @@ CommandAvailability commandAvailability(MainCommand command, const CommandState&
     case MainCommand::Personnel: return {true, s.AccessLevel == int(AccessLevel::Administrator)};
     case MainCommand::Preferences: return {true, loggedIn};
     case MainCommand::ImportTaskXML:
-        return {true, s.AccessLevel >= int(AccessLevel::Administrator) &&
-                          s.AccessLevel <= int(AccessLevel::LimitedUser)};
+        return {true, mayChangeRecords(s.AccessLevel)};
     case MainCommand::CloseButton: return {s.ProjectOpen, s.ProjectOpen};
     }
     return {false, false};

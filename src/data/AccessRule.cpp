@@ -1,6 +1,9 @@
 #include "data/AccessRule.h"
 
 #include "app/AccessLevels.h"
+#include "data/Sample.h"
+#include "data/Station.h"
+#include "platform/ui/Prompt.h"
 
 namespace tavo {
 
@@ -15,6 +18,41 @@ bool accessAllowed(const SAMPLESPACE::SAccessRights& rights, int personnelID, in
     }
     const int recordLevel = accessLevelFromText(rights.RestrictionLevel).value_or(int(AccessLevel::Administrator));
     return recordLevel >= userLevel;
+}
+
+RecordAccess sampleAccess(Sample& sample, int personnelID, int accessLevel)
+{
+    if (!sample.LoadDetails()) return RecordAccess::Unreadable;  // told already
+    return accessAllowed(sample.GetData().AccessRights, personnelID, accessLevel) ? RecordAccess::Open
+                                                                                   : RecordAccess::Closed;
+}
+
+RecordAccess stationAccess(Station& station, int personnelID, int accessLevel)
+{
+    if (!station.LoadDetails()) return RecordAccess::Unreadable;
+    return accessAllowed(station.GetData().AccessRights, personnelID, accessLevel) ? RecordAccess::Open
+                                                                                    : RecordAccess::Closed;
+}
+
+namespace {
+
+bool told(RecordAccess access, const QString& record)
+{
+    if (access == RecordAccess::Closed)
+        Prompt::current().message("You do not have access rights to this " + record + ".", "No Access Rights");
+    return access == RecordAccess::Open;
+}
+
+}  // namespace
+
+bool mayOpenSample(Sample& sample, int personnelID, int accessLevel)
+{
+    return told(sampleAccess(sample, personnelID, accessLevel), "sample");
+}
+
+bool mayOpenStation(Station& station, int personnelID, int accessLevel)
+{
+    return told(stationAccess(station, personnelID, accessLevel), "station");
 }
 
 QString accessRightsProblem(const SAMPLESPACE::SAccessRights& rights)

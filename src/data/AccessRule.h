@@ -14,6 +14,21 @@ namespace tavo {
 // opens no restricted record.
 bool accessAllowed(const SAMPLESPACE::SAccessRights& rights, int personnelID, int userLevel);
 
+// The access rule applied to a record's stored rights: its details are read
+// first, so a record whose details were never loaded is judged on what the
+// database holds. Unreadable when the read failed (told already).
+class Sample;
+class Station;
+enum class RecordAccess { Open, Closed, Unreadable };
+RecordAccess sampleAccess(Sample& sample, int personnelID, int accessLevel);
+RecordAccess stationAccess(Station& station, int personnelID, int accessLevel);
+
+// The same decision told, for a command about to open or change the record:
+// true when it is open; a closed one is told ("You do not have access rights
+// to this sample.", "No Access Rights"); an unreadable one was told already.
+bool mayOpenSample(Sample& sample, int personnelID, int accessLevel);
+bool mayOpenStation(Station& station, int personnelID, int accessLevel);
+
 // Why a restriction cannot be stored: a level restriction without one of the
 // four level texts, or a personnel restriction that names nobody. Empty when
 // the rights can be saved (an unrestricted record always can).

@@ -1,5 +1,7 @@
 #include "exchange/ExchangeCommandRules.h"
 
+#include "app/AccessLevels.h"
+
 namespace tavo {
 
 CommandAvailability exchangeCommandAvailability(ExchangeCommand command, const CommandState& s)
@@ -10,7 +12,7 @@ CommandAvailability exchangeCommandAvailability(ExchangeCommand command, const C
     case ExchangeCommand::ExportProject: return {loggedIn && s.ProjectOpen, loggedIn && s.ProjectOpen};
     case ExchangeCommand::ImportMenu: return {loggedIn && !s.ProjectOpen, loggedIn && !s.ProjectOpen};
     case ExchangeCommand::ImportProject:
-        return {loggedIn && !s.ProjectOpen, loggedIn && !s.ProjectOpen && s.AccessLevel <= 2};
+        return {loggedIn && !s.ProjectOpen, loggedIn && !s.ProjectOpen && mayChangeRecords(s.AccessLevel)};
     case ExchangeCommand::ImportLists:
         return {loggedIn && !s.ProjectOpen, loggedIn && !s.ProjectOpen && s.AccessLevel == 0};
     }

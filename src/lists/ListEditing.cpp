@@ -11,7 +11,7 @@ namespace tavo {
 
 bool maySaveLists(int accessLevel)
 {
-    return isValidAccessLevel(accessLevel) && accessLevel != int(AccessLevel::GuestUser);
+    return mayChangeRecords(accessLevel);
 }
 
 // ------------------------------------------------------------ companies

@@ -7,8 +7,7 @@ namespace tavo {
 CommandAvailability projectCommandAvailability(ProjectCommand command, const CommandState& s)
 {
     const bool loggedIn = s.AccessLevel != -1;
-    const bool writes =
-        s.AccessLevel >= int(AccessLevel::Administrator) && s.AccessLevel <= int(AccessLevel::LimitedUser);
+    const bool writes = mayChangeRecords(s.AccessLevel);
     switch (command) {
     case ProjectCommand::OpenProject: return {!s.ProjectOpen, loggedIn && !s.ProjectOpen};
     case ProjectCommand::CloseProject: return {s.ProjectOpen, s.ProjectOpen};

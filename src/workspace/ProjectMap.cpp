@@ -1,5 +1,6 @@
 #include "workspace/ProjectMap.h"
 
+#include "app/AccessLevels.h"
 #include "data/Project.h"
 #include "platform/ini/IniFile.h"
 #include "platform/text/DayNumber.h"
@@ -305,7 +306,7 @@ QString coordinateReadout(double x, double y, bool local)
 CommandAvailability locateOnMapAvailability(const CommandState& s)
 {
     const bool visible = s.CurrentView == kViewMap;
-    return {visible, visible && s.ProjectOpen && s.AccessLevel >= 0 && s.AccessLevel < 3};
+    return {visible, visible && s.ProjectOpen && mayChangeRecords(s.AccessLevel)};
 }
 
 QString mapUnitsText(const TAVO_Project& header)

@@ -2,10 +2,8 @@
 
 #include "app/AccessLevels.h"
 #include "app/VeskMessage.h"
-#include "data/AccessRule.h"
 #include "data/SampleList.h"
 #include "data/Station.h"
-#include "platform/ui/Prompt.h"
 
 #include <algorithm>
 
@@ -13,8 +11,7 @@ namespace tavo {
 
 CommandAvailability deleteRecordAvailability(const CommandState& state)
 {
-    const bool mayChange = isValidAccessLevel(state.AccessLevel) && state.AccessLevel != int(AccessLevel::GuestUser);
-    return {.Visible = state.ProjectOpen, .Enabled = state.ProjectOpen && mayChange};
+    return {.Visible = state.ProjectOpen, .Enabled = state.ProjectOpen && mayChangeRecords(state.AccessLevel)};
 }
 
 bool removeStationUSID(std::vector<QString>& usids, const QString& usid)
@@ -24,41 +21,6 @@ bool removeStationUSID(std::vector<QString>& usids, const QString& usid)
     *it = usids.back();
     usids.pop_back();
     return true;
-}
-
-RecordAccess sampleAccess(Sample& sample, int personnelID, int accessLevel)
-{
-    if (!sample.LoadDetails()) return RecordAccess::Unreadable;  // told already
-    return accessAllowed(sample.GetData().AccessRights, personnelID, accessLevel) ? RecordAccess::Open
-                                                                                   : RecordAccess::Closed;
-}
-
-RecordAccess stationAccess(Station& station, int personnelID, int accessLevel)
-{
-    if (!station.LoadDetails()) return RecordAccess::Unreadable;
-    return accessAllowed(station.GetData().AccessRights, personnelID, accessLevel) ? RecordAccess::Open
-                                                                                    : RecordAccess::Closed;
-}
-
-namespace {
-
-bool told(RecordAccess access, const QString& record)
-{
-    if (access == RecordAccess::Closed)
-        Prompt::current().message("You do not have access rights to this " + record + ".", "No Access Rights");
-    return access == RecordAccess::Open;
-}
-
-}  // namespace
-
-bool mayOpenSample(Sample& sample, int personnelID, int accessLevel)
-{
-    return told(sampleAccess(sample, personnelID, accessLevel), "sample");
-}
-
-bool mayOpenStation(Station& station, int personnelID, int accessLevel)
-{
-    return told(stationAccess(station, personnelID, accessLevel), "station");
 }
 
 bool deleteSampleRecord(db::Connection& c, SampleList& samples, StationList& stations, const QString& usid)

@@ -1,3 +1,4 @@
+#include "data/AccessRule.h"
 #include "workspace/RecordDeletion.h"
 
 #include "data/DataFixture.h"

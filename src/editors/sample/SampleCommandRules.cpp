@@ -11,8 +11,7 @@ CommandAvailability openSampleAvailability(const CommandState& state)
 
 CommandAvailability newSampleAvailability(const CommandState& state)
 {
-    const bool mayWrite = isValidAccessLevel(state.AccessLevel) && state.AccessLevel != int(AccessLevel::GuestUser);
-    return {state.ProjectOpen, state.ProjectOpen && mayWrite};
+    return {state.ProjectOpen, state.ProjectOpen && mayChangeRecords(state.AccessLevel)};
 }
 
 }  // namespace tavo

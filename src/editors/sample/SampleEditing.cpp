@@ -19,7 +19,7 @@ const QStringList& sampleMediaNames()
 
 std::optional<EditorMessage> sampleEntryProblem(const SampleEntries& e)
 {
-    if (!isValidAccessLevel(e.UserLevel) || e.UserLevel == int(AccessLevel::GuestUser))
+    if (!mayChangeRecords(e.UserLevel))
         return EditorMessage{"A guest user can look at samples but cannot save them.", "Not Saved"};
     const EditorMessage usid{"The Unique Sample ID must be unique and can not be empty.",
                              "USID not Specified Correctly"};

@@ -19,11 +19,6 @@
 
 namespace tavo {
 
-// The modal results of the editors.
-inline constexpr int mrNone = 0;
-inline constexpr int mrOk = 1;
-inline constexpr int mrCancel = 2;
-
 // The media drop-down's items, sorted.
 const QStringList& sampleMediaNames();
 

@@ -101,7 +101,7 @@ PopulateResult populateSamples(Project& project, db::Connection& c, const QStrin
         r.Problem = "Nobody is logged in: no samples were made.";
         return r;
     }
-    if (rq.AccessLevel == int(AccessLevel::GuestUser)) {
+    if (!mayChangeRecords(rq.AccessLevel)) {
         r.Problem = "A guest user cannot make samples: no samples were made.";
         return r;
     }

@@ -5,6 +5,7 @@
 #include "data/SaveChain.h"
 #include "data/SampleList.h"
 #include "data/Station.h"
+#include "editors/sample/LabAnalysis.h"
 #include "editors/sample/MediaSheetRows.h"
 #include "editors/sample/SampleEditing.h"
 #include "lists/TAVOLists.h"
@@ -14,6 +15,19 @@
 #include <algorithm>
 
 namespace tavo {
+
+QString proposedAnalysisSequence(const std::vector<SAMPLESPACE::STaskParameter>& listed)
+{
+    const bool onlyAnEmptyRow = listed.size() == 1 && listed.front() == SAMPLESPACE::STaskParameter{};
+    return QString::number(onlyAnEmptyRow ? 1 : int(listed.size()) + 1);
+}
+
+int newStationLabID(const TLaboratories& laboratories, int defaultLabID)
+{
+    if (laboratories.empty()) return 0;
+    const int i = lastCompanyWithID(laboratories, defaultLabID);
+    return laboratories[size_t(std::max(i, 0))].CompanyID;
+}
 
 const std::array<const char*, kStationInfoRows> kStationInfoHeaders = {
     "Description:",         "Required for Permit:",   "Station Type:",          "Purpose:",

@@ -118,6 +118,14 @@ struct StationSampleDefaults {
     SAMPLESPACE::SAccessRights AccessRights;
     std::vector<SAMPLESPACE::STaskParameter> Requests;
 };
+// The sequence number proposed for a new lab analysis: one more than the
+// analyses listed (a single row without a parameter is no analysis).
+QString proposedAnalysisSequence(const std::vector<SAMPLESPACE::STaskParameter>& listed);
+
+// The laboratory of a new station: the last one whose ID is the settings'
+// default laboratory, the first listed when none is, 0 with none listed.
+int newStationLabID(const TLaboratories& laboratories, int defaultLabID);
+
 // The station's record gives the defaults, coordinates to their last digit.
 // A person is handed on when he has a first or a last name (an empty last
 // name does not drop him). The laboratory is looked up by the record's

@@ -290,7 +290,7 @@ TaskListSave saveTaskList(TaskList& tasks, int scheduleID, const TaskItems& item
 
 bool mayDeleteTasks(int userLevel)
 {
-    return isValidAccessLevel(userLevel) && userLevel != int(AccessLevel::GuestUser);
+    return mayChangeRecords(userLevel);
 }
 
 CompletedTasksOutcome deleteCompletedTasks(TaskList& tasks, int personnelID, int userLevel)

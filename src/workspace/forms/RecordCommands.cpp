@@ -1,6 +1,7 @@
 #include "workspace/forms/RecordCommands.h"
 
 #include "app/forms/MainForm.h"
+#include "data/AccessRule.h"
 #include "data/Project.h"
 #include "platform/ui/Prompt.h"
 #include "workspace/MainLists.h"

@@ -92,6 +92,42 @@ TEST(StationInfoTexts, ContractorAndDateEdits)
     }
 }
 
+TEST(StationDefaults, NewStationLaboratory)
+{
+    const TLaboratories labs = {{.CompanyID = 3, .CompanyName = "North"},
+                                {.CompanyID = 5, .CompanyName = "South"},
+                                {.CompanyID = 5, .CompanyName = "South again"}};
+    struct Case {
+        TLaboratories labs;
+        int defaultLabID;
+        int expected;
+    };
+    const Case cases[] = {
+        {labs, 3, 3},
+        {labs, 5, 5},
+        {labs, 9, 3},  // no laboratory is the default: the first listed
+        {labs, 0, 3},
+        {{}, 5, 0},    // none listed: none
+    };
+    for (const Case& c : cases) EXPECT_EQ(newStationLabID(c.labs, c.defaultLabID), c.expected) << c.defaultLabID;
+}
+
+TEST(StationDefaults, ProposedAnalysisSequence)
+{
+    using P = SAMPLESPACE::STaskParameter;
+    struct Case {
+        std::vector<P> listed;
+        QString expected;
+    };
+    const Case cases[] = {
+        {{}, "1"},
+        {{P{}}, "1"},  // the grid's empty row is no analysis
+        {{{.Parameter = "Lead", .Sequence = "7"}}, "2"},
+        {{{.Parameter = "Lead"}, {.Parameter = "Zinc"}, {.Parameter = "Iron"}}, "4"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(proposedAnalysisSequence(c.listed), c.expected) << c.listed.size();
+}
+
 TEST(StationCoordinates, ReadOrRefuse)
 {
     EXPECT_EQ(readCoordinate(" 12.5 "), 12.5);

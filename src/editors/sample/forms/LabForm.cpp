@@ -15,6 +15,7 @@
 #include "platform/gui/grid/GridComboBox.h"
 #include "platform/gui/grid/GridView.h"
 #include "platform/ui/Help.h"
+#include "platform/ui/ModalResult.h"
 #include "platform/ui/Prompt.h"
 
 #include <QAction>

@@ -46,12 +46,6 @@ PickedNameList* addNameList(QVBoxLayout* column, const char* objectName, const Q
     return list;
 }
 
-void offerMineralogies(PickedNameList* list, const TAVOLists& lists)
-{
-    constexpr int kRockMineralogies = 8;
-    list->setChoices(typesListCaption(kRockMineralogies), typesListItems(lists, kRockMineralogies));
-}
-
 namespace {
 
 const char* const kMineralAddHint = "Click to add a mineralogy from a list";
@@ -77,13 +71,6 @@ public:
 
     PickedNameList* Minerals = nullptr;
     PickedNameList* Elements = nullptr;
-
-    void fillDropDowns(const TAVOLists& lists) override
-    {
-        MediaSheetPage<R>::fillDropDowns(lists);
-        offerMineralogies(Minerals, lists);
-        offerMineralogies(Elements, lists);
-    }
 
 protected:
     void fillMore(const R& r) override

@@ -24,7 +24,6 @@ PageBody makePageBody(QWidget* page);
 // rock mineralogies.
 PickedNameList* addNameList(QVBoxLayout* column, const char* objectName, const QString& label,
                             const QString& addHint, const QString& removeHint);
-void offerMineralogies(PickedNameList* list, const TAVOLists& lists);
 
 template <class R>
 class MediaSheetPage : public SamplePage {

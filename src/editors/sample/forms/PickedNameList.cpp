@@ -3,7 +3,6 @@
 #include "platform/ui/Prompt.h"
 
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -34,21 +33,8 @@ PickedNameList::PickedNameList(const QString& label, const QString& addHint, con
     layout->addWidget(List);
     layout->addLayout(buttons);
 
-    Picker = [this](QWidget* owner) {
-        bool ok = false;
-        QStringList names = m_choices;
-        names.sort(Qt::CaseInsensitive);
-        const QString picked = QInputDialog::getItem(owner, m_caption, Label->text(), names, 0, false, &ok);
-        return ok ? picked : QString();
-    };
     connect(AddBtn, &QPushButton::clicked, this, [this] { guarded([this] { AddBtnClick(); }); });
     connect(RemoveBtn, &QPushButton::clicked, this, [this] { guarded([this] { RemoveBtnClick(); }); });
-}
-
-void PickedNameList::setChoices(const QString& caption, const QStringList& names)
-{
-    m_caption = caption;
-    m_choices = names;
 }
 
 void PickedNameList::setNames(const std::vector<QString>& names)

@@ -25,12 +25,9 @@ public:
     QListWidget* List = nullptr;
     QPushButton* AddBtn = nullptr;
     QPushButton* RemoveBtn = nullptr;
-    // Asks for a name; empty when the user picks none. By default a choice
-    // among the names given to setChoices.
+    // Asks for a name; empty when the user picks none. The editor that
+    // holds the list gives it (the types-list form in pick mode).
     std::function<QString(QWidget* parent)> Picker;
-
-    // The names offered by the default picker and its caption.
-    void setChoices(const QString& caption, const QStringList& names);
 
     void setNames(const std::vector<QString>& names);
     std::vector<QString> names() const;
@@ -40,10 +37,6 @@ public:
 
 signals:
     void edited();
-
-private:
-    QString m_caption;
-    QStringList m_choices;
 };
 
 }  // namespace tavo

@@ -1,7 +1,7 @@
 #include "editors/sample/forms/SampleCommands.h"
 
 #include "app/forms/MainForm.h"
-#include "workspace/RecordDeletion.h"
+#include "data/AccessRule.h"
 #include "data/Identifiers.h"
 #include "data/Project.h"
 #include "editors/sample/SampleCommandRules.h"
@@ -9,6 +9,7 @@
 #include "editors/sample/SamplePicker.h"
 #include "editors/sample/forms/OpenSampleForm.h"
 #include "editors/sample/forms/SampleForm.h"
+#include "platform/ui/ModalResult.h"
 #include "platform/ui/Prompt.h"
 #include "workspace/forms/MainListForm.h"
 #include "workspace/forms/ProjectMapForm.h"

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -356,9 +357,17 @@ void TSampleDescriptionPage::previewSelected()
 
 bool TSampleDescriptionPage::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == PhotosListBox && event->type() == QEvent::FocusIn) {
+        // Coming into the list shows the selected photo; coming back to the
+        // window (after a message about the photo) does not ask again.
+        if (static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason)
+            guarded([this] { previewSelected(); });
+    }
     if (watched == PhotosListBox && event->type() == QEvent::FocusOut) {
-        // The preview stays while a message about it is up.
-        if (!QApplication::activeModalWidget()) PhotoPreviewPanel->hide();
+        // The preview stays while a message about it is up (the editor, run
+        // modally, is itself the modal window otherwise).
+        const QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal == window()) PhotoPreviewPanel->hide();
     }
     return SamplePage::eventFilter(watched, event);
 }

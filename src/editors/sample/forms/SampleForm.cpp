@@ -18,10 +18,12 @@
 #include "lists/TAVOLists.h"
 #include "platform/gui/grid/GridView.h"
 #include "lists/forms/PersonnelForm.h"
+#include "lists/forms/TypesListForm.h"
 #include "platform/text/DayNumber.h"
 #include "platform/ui/Help.h"
 #include "editors/EditorClose.h"
 #include "platform/gui/TabSteps.h"
+#include "platform/ui/ModalResult.h"
 #include "platform/ui/Prompt.h"
 #include "workspace/forms/SelectBoreholeForm.h"
 
@@ -163,6 +165,7 @@ void TTAVOSampleForm::buildPages()
     PageControl1->addTab(AdditionalSheet, "Lab Analyses");
     for (int i = 0; i < kMediaSheetCount; ++i) {
         MediaTabs[size_t(i)] = createMediaPage(MediaSheet(i), PageControl1);
+        setNamePicker(MediaTabs[size_t(i)], [this](QWidget*) { return pickMineral(); });
         PageControl1->addTab(MediaTabs[size_t(i)], kMediaCaptions[i]);
     }
     PageControl1->addTab(AccessTab, "Access Rights");
@@ -181,7 +184,7 @@ void TTAVOSampleForm::buildPages()
 
 bool TTAVOSampleForm::userMayEdit() const
 {
-    return isValidAccessLevel(Context.AccessLevel) && Context.AccessLevel != int(AccessLevel::GuestUser);
+    return mayChangeRecords(Context.AccessLevel);
 }
 
 void TTAVOSampleForm::edited()
@@ -469,6 +472,17 @@ void TTAVOSampleForm::LinkBoreholeActionExecute()
     if (!b) return;
     UWID = b->BoreholeID;
     InfoTab->setBorehole(b->BoreholeName);
+}
+
+QString TTAVOSampleForm::pickMineral()
+{
+    // Minerals and secondary elements alike come from the rock mineralogies.
+    constexpr int kRockMineralogies = 8;
+    TTAVOTypesListForm picker(Context, this);
+    picker.ListKind = kRockMineralogies;
+    picker.IsEditMode = false;
+    if (picker.exec() != QDialog::Accepted) return {};
+    return picker.SelectedItem;
 }
 
 std::optional<SAMPLESPACE::SPersonnel> TTAVOSampleForm::pickPersonFromList(int preselect)

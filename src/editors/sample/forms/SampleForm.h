@@ -166,6 +166,9 @@ private:
     void sendTo(bool byFtp);
     bool sampleIsStored() const;
     std::optional<SAMPLESPACE::SPersonnel> pickPersonFromList(int preselect);
+    // The types-list form in pick mode over the rock mineralogies; empty
+    // when nothing is picked.
+    QString pickMineral();
     bool m_filling = false;
 };
 

@@ -55,8 +55,9 @@ std::unique_ptr<TTAVOStationForm> makeStationEditor(AppContext& ctx, QWidget* ow
 {
     auto editor = std::make_unique<TTAVOStationForm>(ctx, owner);
     TTAVOStationForm* e = editor.get();
-    editor->AddParameters = [e, &ctx] {
+    editor->AddParameters = [e, &ctx](const QString& proposedSequence) {
         TTAVOAddLabAnalysisForm dialog(ctx, e);
+        dialog.SequenceEdit->setText(proposedSequence);
         dialog.exec();
         return dialog.ChosenParameters();
     };

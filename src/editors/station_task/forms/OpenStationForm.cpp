@@ -8,6 +8,7 @@
 #include "platform/gui/grid/GridView.h"
 #include "platform/text/Numbers.h"
 #include "platform/ui/Help.h"
+#include "platform/ui/ModalResult.h"
 #include "platform/ui/Prompt.h"
 
 #include <QHBoxLayout>

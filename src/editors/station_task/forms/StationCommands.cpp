@@ -1,7 +1,7 @@
 #include "editors/station_task/forms/StationCommands.h"
 
 #include "app/forms/MainForm.h"
-#include "workspace/RecordDeletion.h"
+#include "data/AccessRule.h"
 #include "data/Project.h"
 #include "editors/sample/SampleCommandRules.h"
 #include "editors/sample/SampleEditing.h"
@@ -9,13 +9,15 @@
 #include "editors/station_task/forms/EditorHandOff.h"
 #include "editors/station_task/forms/OpenStationForm.h"
 #include "editors/station_task/forms/StationForm.h"
+#include "platform/ui/ModalResult.h"
 #include "platform/ui/Prompt.h"
 #include "workspace/MainLists.h"
 #include "workspace/forms/MainListForm.h"
 #include "workspace/forms/ProjectMapForm.h"
 
-namespace tavo {
+#include <QLineEdit>
 
+namespace tavo {
 
 StationCommands::StationCommands(TMainForm& main) : QObject(&main), m_main(main)
 {

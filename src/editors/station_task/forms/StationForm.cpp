@@ -16,7 +16,6 @@
 #include "editors/sample/forms/SampleAccessPage.h"
 #include "editors/sample/forms/SampleForm.h"
 #include "data/AccessRule.h"
-#include "workspace/RecordDeletion.h"
 #include "data/Identifiers.h"
 #include "editors/station_task/StationEditing.h"
 #include "editors/station_task/TaskEditing.h"
@@ -179,7 +178,7 @@ TTAVOStationForm::TTAVOStationForm(AppContext& ctx, QWidget* owner) : QDialog(ow
             if (!AddParameters) return;
             SAMPLESPACE::TStationData d;
             DefaultsSheet->gather(d);
-            for (const auto& p : AddParameters()) d.Parameters.push_back(p);
+            for (const auto& p : AddParameters(proposedAnalysisSequence(d.Parameters))) d.Parameters.push_back(p);
             DefaultsSheet->setParameters(d.Parameters);
             edited();
         });
@@ -199,7 +198,7 @@ TTAVOStationForm::~TTAVOStationForm() = default;
 
 bool TTAVOStationForm::userMayEdit() const
 {
-    return isValidAccessLevel(Context.AccessLevel) && Context.AccessLevel != int(AccessLevel::GuestUser);
+    return mayChangeRecords(Context.AccessLevel);
 }
 
 void TTAVOStationForm::showEvent(QShowEvent* event)
@@ -222,10 +221,7 @@ void TTAVOStationForm::FormActivate()
         StationData.YCoord = PointY;
         StationData.DateCreated = toDayNumber(QDate::currentDate());
         if (TaskScheduleID != 0) StationData.ScheduleIDs.push_back(TaskScheduleID);
-        // A new station has the default laboratory.
-        if (Context.Lists)
-            for (const SCompanies& c : Context.Lists->Laboratories)
-                if (c.CompanyID == Context.Prefs.DefaultLabID) StationData.LabID = c.CompanyID;
+        if (Context.Lists) StationData.LabID = newStationLabID(Context.Lists->Laboratories, Context.Prefs.DefaultLabID);
         if (FromTask) applyTaskDefaults(StationData, TaskDefaults);
     }
     ShowStation();

@@ -76,9 +76,10 @@ public:
     // The equipment picker: the name of the equipment chosen, empty when
     // cancelled.
     std::function<QString()> PickEquipment;
-    // Adding lab analyses through the add-analysis dialog; while empty, the
-    // Add button beside the analyses stays disabled.
-    std::function<std::vector<SAMPLESPACE::STaskParameter>()> AddParameters;
+    // Adding lab analyses through the add-analysis dialog, which proposes the
+    // sequence number given; while empty, the Add button beside the analyses
+    // stays disabled.
+    std::function<std::vector<SAMPLESPACE::STaskParameter>(const QString& proposedSequence)> AddParameters;
 
     QToolBar* ToolBar = nullptr;
     QLineEdit* NameEdit = nullptr;

@@ -185,9 +185,14 @@ void TStationInfoPage::setBorehole(const QString& name) { UWIDEdit->setText(name
 
 TStationDefaultsPage::TStationDefaultsPage(QWidget* parent) : QWidget(parent)
 {
-    MethodComboBox = new QComboBox(this);
+    MethodComboBox = new grid::GridComboBox(this);
+    MethodComboBox->setColumns({{"Name", 160}, {"Description", 260}, {"Accreditation", 140}});
     MethodComboBox->setEditable(true);
-    LabCombo = new QComboBox(this);
+    MethodComboBox->setInsertPolicy(QComboBox::NoInsert);
+    LabCombo = new grid::GridComboBox(this);
+    // The box shows the name and city (a hidden column); the ID is the key.
+    LabCombo->setColumns({{"Name", 200}, {"City", 140}, {"ID", 0}, {"Shown", 0}}, 3);
+    LabCombo->setKeyColumn(2);
     DefaultGrid = new MediaGrid(this);
     DefaultGrid->setObjectName("DefaultGrid");
     DefaultGrid->setRows(stationDefaultsSheet());
@@ -260,18 +265,20 @@ TStationDefaultsPage::TStationDefaultsPage(QWidget* parent) : QWidget(parent)
 void TStationDefaultsPage::fillDropDowns(const TAVOLists* lists)
 {
     m_filling = true;
-    MethodComboBox->clear();
-    LabCombo->clear();
+    MethodComboBox->clearRows();
+    LabCombo->clearRows();
     m_labs = lists ? lists->Laboratories : TLaboratories{};
     m_lists = lists;
     if (lists) {
-        for (const SMethodologies& m : lists->Methodologies) MethodComboBox->addItem(m.MethodName);
+        for (const SMethodologies& m : lists->Methodologies)
+            MethodComboBox->addRow({m.MethodName, m.Description, m.Accreditation});
         setGridChoices(*DefaultGrid, stationDefaultsSheet(), *lists);
     }
     offerSubMedia();
     // A laboratory shows as its name and city.
     for (const SCompanies& c : m_labs)
-        LabCombo->addItem(c.City.isEmpty() ? c.CompanyName : c.CompanyName + ", " + c.City, c.CompanyID);
+        LabCombo->addRow({c.CompanyName, c.City, QString::number(c.CompanyID),
+                          c.City.isEmpty() ? c.CompanyName : c.CompanyName + ", " + c.City});
     MethodComboBox->setCurrentIndex(-1);
     LabCombo->setCurrentIndex(-1);
     m_filling = false;
@@ -304,10 +311,7 @@ void TStationDefaultsPage::fill(const SAMPLESPACE::TStationData& d)
 {
     m_filling = true;
     MethodComboBox->setCurrentText(d.Methodology);
-    int lab = -1;
-    for (int i = 0; i < int(m_labs.size()); ++i)
-        if (m_labs[size_t(i)].CompanyID == d.LabID) lab = i;
-    LabCombo->setCurrentIndex(lab);
+    LabCombo->setCurrentIndex(LabCombo->findKey(QString::number(d.LabID)));
     {
         MediaGrid::Filling f(*DefaultGrid);
         fillStationDefaults(*DefaultGrid->model(), d);
@@ -323,11 +327,12 @@ QString TStationDefaultsPage::gather(SAMPLESPACE::TStationData& data) const
 {
     SAMPLESPACE::TStationData d = data;
     d.Methodology = MethodComboBox->currentText();
-    // No laboratory chosen (or none listed) keeps none.
+    // The chosen row's hidden ID; no laboratory chosen (or none listed)
+    // keeps none.
     const int lab = LabCombo->currentIndex();
     if (lab >= 0 && lab < int(m_labs.size())) {
-        d.LabID = m_labs[size_t(lab)].CompanyID;
-        d.LabName = m_labs[size_t(lab)].CompanyName;
+        d.LabID = LabCombo->currentKey().toInt();
+        d.LabName = LabCombo->cell(lab, 0);
     } else {
         d.LabID = 0;
         d.LabName.clear();

@@ -6,6 +6,7 @@
 #include "data/StationTaskRecords.h"
 #include "editors/sample/forms/SampleDescriptionPage.h"
 #include "editors/station_task/StationEditing.h"
+#include "platform/gui/grid/GridComboBox.h"
 
 #include <QWidget>
 
@@ -82,8 +83,10 @@ public:
     const TLaboratories& laboratories() const { return m_labs; }
     const std::vector<SAMPLESPACE::STaskParameter>& parameters() const { return m_parameters; }
 
-    QComboBox* MethodComboBox = nullptr;
-    QComboBox* LabCombo = nullptr;
+    // Methodology: name, description and accreditation, the name typed or
+    // chosen. Laboratory: name and city with the hidden ID, pick only.
+    grid::GridComboBox* MethodComboBox = nullptr;
+    grid::GridComboBox* LabCombo = nullptr;
     MediaGrid* DefaultGrid = nullptr;
     QTableWidget* ParametersGrid = nullptr;
     QPushButton* AddParameterBtn = nullptr;

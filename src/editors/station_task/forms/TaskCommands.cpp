@@ -10,6 +10,7 @@
 #include "editors/station_task/forms/OpenStationForm.h"
 #include "editors/station_task/forms/TaskForm.h"
 #include "editors/station_task/forms/TasksForm.h"
+#include "platform/ui/ModalResult.h"
 #include "platform/ui/Prompt.h"
 #include "workspace/MapPick.h"
 #include "workspace/forms/ProjectMapForm.h"

@@ -2,7 +2,7 @@
 
 #include "app/AccessLevels.h"
 #include "app/AppContext.h"
-#include "workspace/RecordDeletion.h"
+#include "data/AccessRule.h"
 #include "data/Project.h"
 #include "data/Schedule.h"
 #include "data/Task.h"
@@ -22,6 +22,7 @@
 #include "platform/text/DayNumber.h"
 #include "platform/text/Numbers.h"
 #include "platform/ui/Help.h"
+#include "platform/ui/ModalResult.h"
 #include "platform/ui/Prompt.h"
 
 #include <QAction>
@@ -252,7 +253,7 @@ TTAVOTaskForm::~TTAVOTaskForm() = default;
 
 bool TTAVOTaskForm::userMayEdit() const
 {
-    return isValidAccessLevel(Context.AccessLevel) && Context.AccessLevel != int(AccessLevel::GuestUser);
+    return mayChangeRecords(Context.AccessLevel);
 }
 
 // ------------------------------------------------------------ activation
@@ -296,8 +297,9 @@ void TTAVOTaskForm::InitializeForm()
                                                               : Qt::ToolButtonTextUnderIcon);
     PageControl1->setCurrentWidget(InfoSheet);
     DescSheet->fillDropDowns(Context.Lists.get());
-    if (Context.AccessLevel == int(AccessLevel::GuestUser)) {
-        // A guest sees the task and can use the toolbar only.
+    if (!userMayEdit()) {
+        // A guest (or a user without a known level) sees the task and can
+        // use the toolbar only.
         TypeEdit->parentWidget()->setEnabled(false);
         for (int i = 0; i < PageControl1->count(); ++i) PageControl1->widget(i)->setEnabled(false);
     }

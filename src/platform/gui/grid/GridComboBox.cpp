@@ -1,8 +1,11 @@
 #include "platform/gui/grid/GridComboBox.h"
 
 #include <QHeaderView>
+#include <QScreen>
 #include <QStandardItemModel>
 #include <QTableView>
+
+#include <algorithm>
 
 namespace tavo::grid {
 
@@ -62,6 +65,19 @@ QString GridComboBox::cell(int row, int column) const
     return i ? i->text() : QString();
 }
 
+QString GridComboBox::currentKey() const
+{
+    return m_keyColumn < 0 ? QString() : cell(currentIndex(), m_keyColumn);
+}
+
+int GridComboBox::findKey(const QString& key) const
+{
+    if (m_keyColumn < 0) return -1;
+    for (int r = m_items->rowCount() - 1; r >= 0; --r)
+        if (cell(r, m_keyColumn) == key) return r;
+    return -1;
+}
+
 void GridComboBox::setCurrentDisplayText(const QString& text)
 {
     const int r = currentIndex();
@@ -76,9 +92,20 @@ void GridComboBox::showPopup()
         if (!m_list->isColumnHidden(c)) width += m_list->columnWidth(c);
     m_list->setMinimumWidth(width + m_list->frameWidth() * 2 + 20);
     QComboBox::showPopup();
-    if (QWidget* popup = m_list->parentWidget()) {
-        if (popup->height() > m_dropDownHeight) popup->resize(popup->width(), m_dropDownHeight);
-    }
+    QWidget* popup = m_list->parentWidget();
+    if (!popup) return;
+    // The list opens below the box, tall enough for its header and rows
+    // (the style would size it for bare items and lay it over the box).
+    int rows = 0;
+    for (int r = 0; r < m_items->rowCount() && rows < m_dropDownHeight; ++r)
+        if (!m_list->isRowHidden(r)) rows += m_list->rowHeight(r);
+    const int chrome = popup->height() - m_list->viewport()->height();
+    const int height = std::min(m_dropDownHeight, m_list->horizontalHeader()->height() + rows + chrome);
+    QPoint at = mapToGlobal(QPoint(0, this->height()));
+    if (const QScreen* s = screen(); s && at.y() + height > s->availableGeometry().bottom())
+        at.setY(mapToGlobal(QPoint(0, 0)).y() - height);
+    popup->setGeometry(at.x(), at.y(), std::max(popup->width(), this->width()), height);
+    m_list->scrollTo(m_list->currentIndex());
 }
 
 }  // namespace tavo::grid

@@ -1,7 +1,8 @@
 #pragma once
 // A drop-down list whose list is a small grid: several columns with headers,
-// some of them hidden (keys), one of them shown as the box's text. Nothing is
-// typed; with no item chosen the box shows its placeholder ("Select").
+// some of them hidden (keys), one of them shown as the box's text. By default
+// nothing is typed and with no item chosen the box shows its placeholder
+// ("Select"); made editable, the box takes any text and offers the rows.
 
 #include <QComboBox>
 #include <QStringList>
@@ -27,6 +28,13 @@ public:
     void setColumns(const QList<ComboColumn>& columns, int displayColumn = 0);
     void setDropDownHeight(int height) { m_dropDownHeight = height; }
 
+    // The hidden column that identifies a row (an ID); -1 for none.
+    void setKeyColumn(int column) { m_keyColumn = column; }
+    // The key of the chosen row; empty with none chosen or no key column.
+    QString currentKey() const;
+    // The last row whose key is key; -1 when none is.
+    int findKey(const QString& key) const;
+
     void clearRows();
     void addRow(const QStringList& cells);
     // The text of a cell of row (item) index; empty when out of range.
@@ -41,6 +49,7 @@ private:
     QTableView* m_list;
     QList<ComboColumn> m_columns;
     int m_displayColumn = 0;
+    int m_keyColumn = -1;
     int m_dropDownHeight = 200;
 };
 

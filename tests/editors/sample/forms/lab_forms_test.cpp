@@ -17,6 +17,7 @@
 #include "platform/gui/grid/GridComboBox.h"
 #include "platform/gui/grid/GridView.h"
 #include "platform/text/DayNumber.h"
+#include "platform/ui/ModalResult.h"
 #include "support/LocalServers.h"
 #include "support/TestSupport.h"
 #include "support/WidgetTestSupport.h"

@@ -5,6 +5,7 @@
 #include "editors/sample/SampleEditing.h"
 #include "editors/sample/forms/MediaSamples.h"
 #include "editors/sample/forms/OpenSampleForm.h"
+#include "editors/sample/forms/PickedNameList.h"
 #include "editors/sample/forms/SampleAccessPage.h"
 #include "editors/sample/forms/SampleForm.h"
 #include "editors/sample/forms/SampleInfoPage.h"
@@ -12,8 +13,10 @@
 #include "editors/sample/forms/SampleLabPage.h"
 #include "editors/sample/forms/SurfaceWaterPage.h"
 #include "lists/TAVOLists.h"
+#include "lists/forms/TypesListForm.h"
 #include "platform/gui/grid/GridView.h"
 #include "platform/text/DayNumber.h"
+#include "platform/ui/ModalResult.h"
 #include "support/LocalServers.h"
 #include "support/TestSupport.h"
 #include "support/WidgetTestSupport.h"
@@ -29,8 +32,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
+#include <QFocusEvent>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 using namespace tavo;
 using SAMPLESPACE::TSampleData;
@@ -490,6 +496,59 @@ TEST_F(SampleFormTest, TheSamplingCompanyChosenIsStoredByItsOwnIDWhenNamesAreSha
     ASSERT_TRUE(g->SaveSampleData());
     EXPECT_EQ(g->Data.SamplingCompanyID, 7);
     g->Saved = true;
+}
+
+TEST_F(SampleFormTest, ThePhotoPreviewShowsWhenTheListGetsTheFocus)
+{
+    const QString photo = dir.filePath("site.png");
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    ASSERT_TRUE(picture.save(photo));
+    auto f = newForm();
+    prompt.fileNames.push_back(photo);
+    f->DescTab->AddPhtoBtnClick();
+    QListWidget* list = f->DescTab->PhotosListBox;
+    QWidget* preview = f->DescTab->PhotoPreviewPanel;
+    const auto focus = [list](QEvent::Type type, Qt::FocusReason reason) {
+        QFocusEvent e(type, reason);
+        QApplication::sendEvent(list, &e);
+    };
+    focus(QEvent::FocusOut, Qt::TabFocusReason);
+    EXPECT_FALSE(preview->isVisibleTo(f->DescTab));
+    focus(QEvent::FocusIn, Qt::TabFocusReason);
+    EXPECT_TRUE(preview->isVisibleTo(f->DescTab));
+    focus(QEvent::FocusOut, Qt::MouseFocusReason);
+    focus(QEvent::FocusIn, Qt::MouseFocusReason);
+    EXPECT_TRUE(preview->isVisibleTo(f->DescTab));
+    // With nothing selected the list's focus shows nothing.
+    focus(QEvent::FocusOut, Qt::TabFocusReason);
+    list->setCurrentIndex(QModelIndex());
+    focus(QEvent::FocusIn, Qt::TabFocusReason);
+    EXPECT_FALSE(preview->isVisibleTo(f->DescTab));
+}
+
+TEST_F(SampleFormTest, MineralsArePickedInTheTypesListForm)
+{
+    ctx.Lists->RockMineralogy = {"quartz", "Feldspar", "calcite"};
+    auto f = newForm();
+    auto* minerals = f->findChild<PickedNameList*>("SoilMineralsList");
+    ASSERT_TRUE(minerals);
+    QString caption;
+    QStringList offered;
+    QTimer::singleShot(0, [&] {
+        auto* picker = qobject_cast<TTAVOTypesListForm*>(QApplication::activeModalWidget());
+        if (!picker) return;
+        caption = picker->windowTitle();
+        offered = picker->Items();
+        picker->ListBox->setCurrentRow(int(offered.indexOf("Feldspar")));
+        picker->OkBtnClick();
+    });
+    minerals->AddBtn->click();
+    EXPECT_EQ(caption, "Rock Mineralogies");
+    // The types-list form's order: its list box keeps the names sorted.
+    EXPECT_EQ(offered, (QStringList{"calcite", "Feldspar", "quartz"}));
+    EXPECT_EQ(minerals->names(), std::vector<QString>{"Feldspar"});
+    EXPECT_FALSE(f->Saved);
 }
 
 TEST_F(SampleFormTest, APhotoThatCannotBeReadIsToldAndNotPreviewed)

@@ -15,6 +15,7 @@
 #include "platform/gui/grid/GridView.h"
 #include "platform/text/DayNumber.h"
 #include "support/LocalServers.h"
+#include "support/AccessCases.h"
 #include "support/TestSupport.h"
 #include "support/WidgetTestSupport.h"
 
@@ -30,7 +31,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTableView>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimeEdit>
 #include <QApplication>
 #include <QTimer>
@@ -117,6 +120,87 @@ protected:
     test::RecordingPrompt prompt;
     std::optional<SAMPLESPACE::SPersonnel> nextPerson;
 };
+
+TEST_F(StationFormTest, PagesAreLockedForEveryUserWhoMayNotChangeRecords)
+{
+    for (int level : test::accessCaseLevels()) {
+        ctx.AccessLevel = level;
+        auto f = newForm();
+        const bool change = test::mayChangeAt(level);
+        for (int i = 0; i < f->PageControl1->count(); ++i)
+            EXPECT_EQ(f->PageControl1->widget(i)->isEnabled(), change) << "level " << level << " page " << i;
+        EXPECT_EQ(!f->NameEdit->isReadOnly(), change) << "level " << level;
+    }
+}
+
+TEST_F(StationFormTest, DropDownsListTheirColumnsAndAChosenLaboratoryStoresItsID)
+{
+    ctx.Lists->Methodologies[0].Description = "Metals by ICP";
+    ctx.Lists->Methodologies[0].Accreditation = "ISO 17025";
+    ctx.Prefs.DefaultLabID = 99;  // no such laboratory
+    auto f = newForm();
+    TStationDefaultsPage& defaults = *f->DefaultsSheet;
+
+    const QAbstractItemModel* methods = defaults.MethodComboBox->model();
+    ASSERT_EQ(methods->columnCount(), 3);
+    QStringList heads, cells;
+    for (int c = 0; c < 3; ++c) {
+        heads << methods->headerData(c, Qt::Horizontal).toString();
+        cells << methods->index(0, c).data().toString();
+    }
+    EXPECT_EQ(heads, (QStringList{"Name", "Description", "Accreditation"}));
+    EXPECT_EQ(cells, (QStringList{"EPA 1", "Metals by ICP", "ISO 17025"}));
+
+    const QAbstractItemModel* labs = defaults.LabCombo->model();
+    ASSERT_GE(labs->columnCount(), 3);
+    EXPECT_EQ(labs->headerData(0, Qt::Horizontal).toString(), "Name");
+    EXPECT_EQ(labs->headerData(1, Qt::Horizontal).toString(), "City");
+    EXPECT_EQ(labs->headerData(2, Qt::Horizontal).toString(), "ID");
+    EXPECT_EQ(labs->index(1, 1).data().toString(), "Bergen");
+    EXPECT_EQ(labs->index(1, 2).data().toString(), "5");
+    auto* list = qobject_cast<QTableView*>(defaults.LabCombo->view());
+    ASSERT_TRUE(list);
+    EXPECT_FALSE(list->isColumnHidden(0));
+    EXPECT_FALSE(list->isColumnHidden(1));
+    EXPECT_TRUE(list->isColumnHidden(2));  // the ID is not shown
+
+    // A new station whose default laboratory is not listed takes the first.
+    EXPECT_EQ(defaults.LabCombo->currentIndex(), 0);
+    EXPECT_EQ(defaults.LabCombo->currentText(), "North Lab");
+    EXPECT_FALSE(f->SaveAction->isEnabled());
+
+    // A row chosen in the open list (keys) is shown as name and city; its ID
+    // is stored.
+    defaults.LabCombo->showPopup();
+    ASSERT_TRUE(list->isVisible());
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_EQ(defaults.LabCombo->currentIndex(), 1);
+    EXPECT_EQ(defaults.LabCombo->currentText(), "South Lab, Bergen");
+    EXPECT_TRUE(f->SaveAction->isEnabled());
+    ASSERT_TRUE(f->SaveData());
+    f.reset();
+    auto g = openForm("4_1");
+    EXPECT_EQ(g->StationData.LabID, 5);
+    EXPECT_EQ(g->StationData.LabName, "South Lab");
+}
+
+TEST_F(StationFormTest, AddingAnAnalysisProposesTheNextSequenceNumber)
+{
+    auto f = newForm();
+    QStringList proposed;
+    f->AddParameters = [&proposed](const QString& sequence) {
+        proposed << sequence;
+        return std::vector<SAMPLESPACE::STaskParameter>{{.Parameter = "Lead", .Sequence = sequence}};
+    };
+    f->DefaultsSheet->LabCombo->setCurrentIndex(1);  // any edit brings the buttons up to date
+    ASSERT_TRUE(f->DefaultsSheet->AddParameterBtn->isEnabled());
+    f->DefaultsSheet->AddParameterBtn->click();
+    f->DefaultsSheet->AddParameterBtn->click();
+    EXPECT_EQ(proposed, (QStringList{"1", "2"}));
+    EXPECT_EQ(f->DefaultsSheet->ParametersGrid->item(1, 1)->text(), "2");
+}
 
 TEST_F(StationFormTest, EveryTabRoundTripsThroughTheStore)
 {

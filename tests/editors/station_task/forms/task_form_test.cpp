@@ -17,6 +17,7 @@
 #include "lists/TAVOLists.h"
 #include "platform/gui/grid/GridView.h"
 #include "platform/text/DayNumber.h"
+#include "support/AccessCases.h"
 #include "support/TestSupport.h"
 #include "support/WidgetTestSupport.h"
 #include "workspace/MapLayers.h"
@@ -167,6 +168,20 @@ TEST_F(TaskFormTest, ShowsTheTaskOnEveryTab)
     auto guest = open();
     for (int i = 0; i < guest->PageControl1->count(); ++i) EXPECT_FALSE(guest->PageControl1->widget(i)->isEnabled());
     EXPECT_FALSE(guest->SaveData());
+}
+
+TEST_F(TaskFormTest, PagesAreLockedForEveryUserWhoMayNotChangeRecords)
+{
+    // Not only guests: a user without one of the four levels edits nothing
+    // either, as in the other editors.
+    for (int level : test::accessCaseLevels()) {
+        ctx.AccessLevel = level;
+        auto f = open();
+        const bool change = test::mayChangeAt(level);
+        for (int i = 0; i < f->PageControl1->count(); ++i)
+            EXPECT_EQ(f->PageControl1->widget(i)->isEnabled(), change) << "level " << level << " page " << i;
+        EXPECT_EQ(f->TypeEdit->parentWidget()->isEnabled(), change) << "level " << level;
+    }
 }
 
 TEST_F(TaskFormTest, LinkUnlinkSaveAndReopenGiveTheSameList)
