@@ -16,6 +16,52 @@ double MeasureDistance(double x1, double x2, double y1, double y2, int units)
     return units == 1 ? meters : meters * 3.28084;
 }
 
+AxisReading readAxis(double a, double b, Hemisphere ticked)
+{
+    AxisReading r;
+    if (a >= 0 && b >= 0) {
+        const double sign = ticked == Hemisphere::Negative ? -1.0 : 1.0;
+        r.Min = sign * a;
+        r.Max = sign * b;
+        r.Side = ticked;
+    } else {
+        r.Min = a;
+        r.Max = b;
+        if (a <= 0 && b <= 0) {
+            r.Side = Hemisphere::Negative;
+            r.Agrees = ticked != Hemisphere::Positive;
+        } else {
+            r.Side = Hemisphere::None;
+            r.Agrees = ticked == Hemisphere::None;
+        }
+    }
+    if (r.Min > r.Max) std::swap(r.Min, r.Max);
+    return r;
+}
+
+std::vector<PromptText> hemisphereChecks(const NewProjectInput& in)
+{
+    std::vector<PromptText> out;
+    if (in.LocalProject) return out;
+    if (!readAxis(in.XMin, in.XMax, hemisphereOf(in.East, in.West)).Agrees)
+        out.push_back({"A longitude with a minus sign lies West and does not agree with the East or West chosen. "
+                       "Enter the longitudes as degrees from 0 to 180 and choose East or West, or enter them with "
+                       "a minus sign for West and choose neither.",
+                       "Project Boundary Incorrect"});
+    if (!readAxis(in.YMin, in.YMax, hemisphereOf(in.North, in.South)).Agrees)
+        out.push_back({"A latitude with a minus sign lies South and does not agree with the North or South chosen. "
+                       "Enter the latitudes as degrees from 0 to 90 and choose North or South, or enter them with "
+                       "a minus sign for South and choose neither.",
+                       "Project Boundary Incorrect"});
+    return out;
+}
+
+ExtentTexts newProjectDefaultExtent(bool localProject)
+{
+    if (localProject) return {"0", "1000", "0", "1000"};
+    return {"0", "1", "0", "1"};
+}
+
 NewProjectExtents newProjectExtents(const NewProjectInput& in)
 {
     NewProjectExtents e;
@@ -27,12 +73,10 @@ NewProjectExtents newProjectExtents(const NewProjectInput& in)
         e.MaxY = e.LocalMaxY = in.YMax;
         return e;
     }
-    e.MinX = in.West ? -in.XMin : in.XMin;
-    e.MaxX = in.West ? -in.XMax : in.XMax;
-    e.MinY = in.South ? -in.YMin : in.YMin;
-    e.MaxY = in.South ? -in.YMax : in.YMax;
-    if (e.MinX > e.MaxX) std::swap(e.MinX, e.MaxX);
-    if (e.MinY > e.MaxY) std::swap(e.MinY, e.MaxY);
+    const AxisReading lon = readAxis(in.XMin, in.XMax, hemisphereOf(in.East, in.West));
+    const AxisReading lat = readAxis(in.YMin, in.YMax, hemisphereOf(in.North, in.South));
+    e.MinX = lon.Min, e.MaxX = lon.Max;
+    e.MinY = lat.Min, e.MaxY = lat.Max;
     const double width = std::abs(MeasureDistance(e.MaxX, e.MinX, e.MinY, e.MinY, e.LocalUnits));
     const double height = std::abs(MeasureDistance(e.MinX, e.MinX, e.MaxY, e.MinY, e.LocalUnits));
     const double x = in.CornerX, y = in.CornerY;
@@ -61,8 +105,8 @@ std::vector<PromptText> newProjectChecks(const NewProjectExtents& e, bool localP
     if (e.MinX == e.MaxX || e.MinY == e.MaxY)
         out.push_back({"The project boundaries have not been properly specified.", "Project Boundary Incorrect"});
     else if (!localProject && (e.MinX < -180 || e.MaxX > 180 || e.MinY < -90 || e.MaxY > 90))
-        out.push_back({"The longitudes must lie between 0 and 180 degrees East or West, and the latitudes between 0 "
-                       "and 90 degrees North or South.",
+        out.push_back({"The longitudes must lie between 0 and 180 degrees East or West (-180 to 180 with a sign), "
+                       "and the latitudes between 0 and 90 degrees North or South (-90 to 90).",
                        "Project Boundary Incorrect"});
     if (projectNumber.isEmpty() || projectName.isEmpty())
         out.push_back({"The project number and name have not been specified.", "No Project Number or Name"});

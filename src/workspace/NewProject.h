@@ -19,12 +19,39 @@ double MeasureDistance(double x1, double x2, double y1, double y2, int units);
 // The reference corners of the local rectangle, in the dialog's order.
 enum class ReferenceCorner { UpperLeft = 0, LowerLeft = 1, UpperRight = 2, LowerRight = 3 };
 
+// One hemisphere choice of the dialog (East or West, North or South): none
+// ticked, the positive side (East, North) or the negative side (West, South).
+enum class Hemisphere { None, Positive, Negative };
+
+inline Hemisphere hemisphereOf(bool positiveTicked, bool negativeTicked)
+{
+    return negativeTicked ? Hemisphere::Negative : positiveTicked ? Hemisphere::Positive : Hemisphere::None;
+}
+
+// The two entries of one axis read with its hemisphere choice, in order.
+// Entries without a minus sign count from the zero line: the negative side
+// negates them, any other choice keeps them. An entry with a minus sign names
+// its hemisphere itself: entries at or below zero lie on the negative side,
+// which becomes the choice when none was ticked, and are taken as entered;
+// they do not agree with a ticked positive side. Entries on both sides of the
+// zero line are a range across it, taken as entered, and agree with no
+// ticked side.
+struct AxisReading {
+    double Min = 0, Max = 0;
+    Hemisphere Side = Hemisphere::None;  // the choice that goes with the entries
+    bool Agrees = true;
+    bool operator==(const AxisReading&) const = default;
+};
+AxisReading readAxis(double a, double b, Hemisphere ticked);
+
 struct NewProjectInput {
     bool LocalProject = true;
     // Local layout: the local rectangle. Georeferenced layout: the longitude
-    // (X) and latitude (Y) entries, before West and South are applied.
+    // (X) and latitude (Y) entries as typed, read with the hemisphere choices
+    // by readAxis.
     double XMin = 0, XMax = 0, YMin = 0, YMax = 0;
     bool West = false, South = false;
+    bool East = false, North = false;
     int LocalUnits = 1;  // 0 feet, 1 meters
     int Corner = int(ReferenceCorner::LowerLeft);  // any other number counts as Lower Right
     double CornerX = 0, CornerY = 0;
@@ -37,8 +64,8 @@ struct NewProjectExtents {
     bool operator==(const NewProjectExtents&) const = default;
 };
 
-// Local layout: both extents are the local rectangle. Georeferenced: West and
-// South negate, minimum and maximum are put in order, and the local rectangle
+// Local layout: both extents are the local rectangle. Georeferenced: each
+// axis is read with its hemisphere choice (readAxis), and the local rectangle
 // is the ground width (south edge) and height (west edge) laid off from the
 // reference corner.
 NewProjectExtents newProjectExtents(const NewProjectInput& in);
@@ -47,6 +74,19 @@ struct PromptText {
     QString Text, Caption;
     bool operator==(const PromptText&) const = default;
 };
+
+// Georeferenced layout: for each axis whose signed entries do not agree with
+// its hemisphere choice, what to enter instead (longitudes, then latitudes).
+// Empty for a local project and when both agree.
+std::vector<PromptText> hemisphereChecks(const NewProjectInput& in);
+
+// The texts the georeferenced layout starts with: a one-degree square where
+// the equator meets the prime meridian (minimum X, maximum X, minimum Y,
+// maximum Y). The local layout starts at 0 to 1000.
+struct ExtentTexts {
+    QString XMin, XMax, YMin, YMax;
+};
+ExtentTexts newProjectDefaultExtent(bool localProject);
 
 // The dialog's checks, all of them, in order: the boundary (and, for a
 // georeferenced project, longitudes within -180..180 and latitudes within

@@ -46,6 +46,20 @@ bool RecordingPrompt::yesNo(const QString& text, const QString& caption, Icon ic
     return a;
 }
 
+Prompt::Answer RecordingPrompt::yesNoCancel(const QString& text, const QString& caption, Icon icon)
+{
+    records.push_back({PromptRecord::YesNoCancel, text, caption, icon});
+    if (!choices.empty()) {
+        const Answer a = choices.front();
+        choices.pop_front();
+        return a;
+    }
+    if (answers.empty()) return Answer::No;
+    const bool a = answers.front();
+    answers.pop_front();
+    return a ? Answer::Yes : Answer::No;
+}
+
 QString RecordingPrompt::openFileName(const QString& caption, const QString&, const QString&)
 {
     records.push_back({PromptRecord::OpenFile, {}, caption, Icon::None});
@@ -68,7 +82,8 @@ std::vector<QString> RecordingPrompt::texts() const
 {
     std::vector<QString> out;
     for (const auto& r : records)
-        if (r.kind == PromptRecord::Message || r.kind == PromptRecord::YesNo) out.push_back(r.text);
+        if (r.kind == PromptRecord::Message || r.kind == PromptRecord::YesNo || r.kind == PromptRecord::YesNoCancel)
+            out.push_back(r.text);
     return out;
 }
 

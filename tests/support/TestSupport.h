@@ -36,25 +36,28 @@ private:
 };
 
 struct PromptRecord {
-    enum Kind { Message, YesNo, OpenFile, SaveFile } kind;
+    enum Kind { Message, YesNo, YesNoCancel, OpenFile, SaveFile } kind;
     QString text;
     QString caption;
     Prompt::Icon icon;
 };
 
 // Installs itself for its life. Yes/No questions take the next scripted
-// answer (No when none is left); file choices the next scripted name.
+// answer (No when none is left); Yes/No/Cancel questions the next scripted
+// choice, else the next answer; file choices the next scripted name.
 class RecordingPrompt : public Prompt {
 public:
     RecordingPrompt();
     ~RecordingPrompt() override;
     void message(const QString& text, const QString& caption, Icon icon) override;
     bool yesNo(const QString& text, const QString& caption, Icon icon) override;
+    Answer yesNoCancel(const QString& text, const QString& caption, Icon icon) override;
     QString openFileName(const QString& caption, const QString& folder, const QString& filter) override;
     QString saveFileName(const QString& caption, const QString& folder, const QString& filter) override;
 
     std::vector<PromptRecord> records;
     std::deque<bool> answers;
+    std::deque<Answer> choices;
     std::deque<QString> fileNames;
 
     // Texts of the messages shown, in order.

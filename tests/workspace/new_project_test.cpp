@@ -57,6 +57,62 @@ TEST(NewProjectExtentsTest, WestAndSouthNegateAndTheEdgesAreOrdered)
     EXPECT_EQ(e.MaxY, -50);
 }
 
+TEST(NewProjectExtentsTest, SignedEntriesAndTheHemisphereChoiceAgreeOrAreRefused)
+{
+    using H = Hemisphere;
+    const struct {
+        double a, b;
+        H ticked;
+        AxisReading want;
+    } cases[] = {
+        {106.6, 106.3, H::None, {106.3, 106.6, H::None, true}},            // no sign, no choice: East
+        {106.6, 106.3, H::Positive, {106.3, 106.6, H::Positive, true}},
+        {106.6, 106.3, H::Negative, {-106.6, -106.3, H::Negative, true}},  // unsigned West
+        {-106.6, -106.3, H::Negative, {-106.6, -106.3, H::Negative, true}}, // signed West: not flipped
+        {-106.6, -106.3, H::None, {-106.6, -106.3, H::Negative, true}},     // the sign names West
+        {-106.6, -106.3, H::Positive, {-106.6, -106.3, H::Negative, false}},// East with a minus: refused
+        {0, -0.5, H::None, {-0.5, 0, H::Negative, true}},
+        {-1.5, 0.5, H::None, {-1.5, 0.5, H::None, true}},                   // across the zero line
+        {-1.5, 0.5, H::Negative, {-1.5, 0.5, H::None, false}},
+        {-1.5, 0.5, H::Positive, {-1.5, 0.5, H::None, false}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(readAxis(c.a, c.b, c.ticked), c.want) << c.a << " " << c.b << " " << int(c.ticked);
+
+    // The western project: whichever way it is entered, it lies West, or is refused.
+    NewProjectInput in;
+    in.LocalProject = false;
+    in.XMin = -106.60, in.XMax = -106.30, in.YMin = 35, in.YMax = 35.3, in.West = true;
+    EXPECT_TRUE(hemisphereChecks(in).empty());
+    NewProjectExtents e = newProjectExtents(in);
+    EXPECT_EQ(e.MinX, -106.60);
+    EXPECT_EQ(e.MaxX, -106.30);
+    EXPECT_EQ(e.MinY, 35);
+    in.West = false, in.East = true;
+    const auto refused = hemisphereChecks(in);
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].Caption, "Project Boundary Incorrect");
+    EXPECT_TRUE(refused[0].Text.contains("minus sign for West")) << refused[0].Text.toStdString();
+    in.East = false, in.North = true, in.YMin = -35;  // a latitude too
+    ASSERT_EQ(hemisphereChecks(in).size(), 1u);
+    EXPECT_TRUE(hemisphereChecks(in)[0].Text.contains("latitude"));
+    in.LocalProject = true;  // a local rectangle has no hemisphere
+    EXPECT_TRUE(hemisphereChecks(in).empty());
+}
+
+TEST(NewProjectExtentsTest, TheStartingRectanglesAreValidPlaces)
+{
+    for (const bool local : {true, false}) {
+        const ExtentTexts t = newProjectDefaultExtent(local);
+        NewProjectInput in;
+        in.LocalProject = local;
+        in.XMin = t.XMin.toDouble(), in.XMax = t.XMax.toDouble(), in.YMin = t.YMin.toDouble(), in.YMax = t.YMax.toDouble();
+        EXPECT_TRUE(hemisphereChecks(in).empty()) << local;
+        EXPECT_TRUE(newProjectChecks(newProjectExtents(in), local, "1", "One", false, {}).empty()) << local;
+    }
+    EXPECT_EQ(newProjectDefaultExtent(true).XMax, "1000");
+}
+
 TEST(NewProjectExtentsTest, LocalRectangleFromEachReferenceCorner)
 {
     // One degree square on the equator: 111319.49 m wide along its south

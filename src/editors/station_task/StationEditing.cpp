@@ -118,13 +118,14 @@ QString stationDateText(double dayNumber)
 void fillStationInfo(grid::GridModel& model, const TStationData& d, const TLaboratories& contractors)
 {
     grid::fillSheet(model, stationInfoSheet(), d);
-    QString contractor;
-    for (const SCompanies& c : contractors)
-        if (c.CompanyID == d.ContractorID) {
-            contractor = c.CompanyName;
-            break;
-        }
-    model.setText(kInfoContractor, grid::kSheetValueColumn, contractor);
+    // Contractors may share a name: each choice carries its company's ID.
+    grid::CellEditor choices{grid::CellKind::Combo, {}};
+    for (const SCompanies& c : contractors) {
+        choices.Items << c.CompanyName;
+        choices.ItemData << c.CompanyID;
+    }
+    model.setCellEditor(kInfoContractor, grid::kSheetValueColumn, choices);
+    model.setChoice(kInfoContractor, grid::kSheetValueColumn, d.ContractorID);
 }
 
 void fillStationDefaults(grid::GridModel& model, const TStationData& d)
@@ -133,22 +134,12 @@ void fillStationDefaults(grid::GridModel& model, const TStationData& d)
     if (!subMediaList(d.MediaType)) model.setText(kDefaultSubMedia, grid::kSheetValueColumn, QString());
 }
 
-StationGatherResult gatherStationInfo(const grid::GridModel& model, const TLaboratories& contractors,
-                                      TStationData& data)
+StationGatherResult gatherStationInfo(const grid::GridModel& model, TStationData& data)
 {
     TStationData d = data;
     if (const auto e = grid::gatherSheet(model, stationInfoSheet(), d)) return {false, notANumber(model, e->Row), e->Row};
-    const QString contractor = model.text(kInfoContractor, grid::kSheetValueColumn);
-    int id = 0;
-    for (const SCompanies& c : contractors)
-        if (c.CompanyID == data.ContractorID && c.CompanyName == contractor) id = c.CompanyID;
-    if (id == 0)
-        for (const SCompanies& c : contractors)
-            if (c.CompanyName == contractor && !contractor.isEmpty()) {
-                id = c.CompanyID;
-                break;
-            }
-    d.ContractorID = id;
+    const QVariant contractor = model.choice(kInfoContractor, grid::kSheetValueColumn);
+    d.ContractorID = contractor.isNull() ? 0 : contractor.toInt();
     data = std::move(d);
     return {true, {}};
 }
@@ -176,10 +167,11 @@ StationGatherResult gatherStationInfo(const StationInfoTexts& t, const TLaborato
 {
     grid::GridModel model;
     grid::setupSheet(model, stationInfoSheet());
+    fillStationInfo(model, data, contractors);  // the stored contractor, while its name is kept
     for (int r = 0; r < kStationInfoRows; ++r)
         if (!model.setText(r, grid::kSheetValueColumn, t[size_t(r)]))
             return {false, "'" + t[size_t(r)] + "' is not a valid date (" + QString(kStationInfoHeaders[size_t(r)]).chopped(1) + ").", r};
-    return gatherStationInfo(model, contractors, data);
+    return gatherStationInfo(model, data);
 }
 
 std::optional<double> readCoordinate(const QString& text)

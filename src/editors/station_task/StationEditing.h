@@ -55,8 +55,9 @@ QString stationNumberText(double value);
 QString stationDateText(double dayNumber);
 
 // The Information sheet of a grid model (set up with the sheet's rows) from
-// the record; the contractor row shows the CompanyName of the contractor
-// with the record's ContractorID (empty when none matches).
+// the record; the contractor row offers the contractors, each carrying its
+// CompanyID, and holds the one with the record's ContractorID (shown empty
+// when none has it).
 void fillStationInfo(grid::GridModel& model, const SAMPLESPACE::TStationData& data,
                      const TLaboratories& contractors);
 // The Sampling Defaults sheet from the record: the sub-media only for a
@@ -65,20 +66,21 @@ void fillStationDefaults(grid::GridModel& model, const SAMPLESPACE::TStationData
 
 // Reads a sheet back into data: all or nothing. A number that does not read
 // gives the message naming its row; an empty number reads as 0; a cell that
-// still shows the stored value keeps it whole (digits, time of day). A
-// contractor name keeps the record's ContractorID while it is that
-// contractor's name, else the ID of the first contractor of that name, else 0.
+// still shows the stored value keeps it whole (digits, time of day). The
+// ContractorID is the ID of the contractor chosen (GridModel::choice), 0 for
+// none.
 struct StationGatherResult {
     bool ok = false;
     QString problem;  // the message for the user when !ok
     int row = -1;     // the row that holds the problem
 };
-StationGatherResult gatherStationInfo(const grid::GridModel& model, const TLaboratories& contractors,
-                                      SAMPLESPACE::TStationData& data);
+StationGatherResult gatherStationInfo(const grid::GridModel& model, SAMPLESPACE::TStationData& data);
 StationGatherResult gatherStationDefaults(const grid::GridModel& model, SAMPLESPACE::TStationData& data);
 
 // The record's fields as the Information tab's texts, and the texts read
-// back, as through the tab (a date text that is no date is refused).
+// back, as through the tab (a date text that is no date is refused; a
+// contractor's name keeps the record's contractor while it is its name, else
+// it is the first contractor of that name).
 StationInfoTexts stationInfoTexts(const SAMPLESPACE::TStationData& data, const TLaboratories& contractors);
 StationGatherResult gatherStationInfo(const StationInfoTexts& texts, const TLaboratories& contractors,
                                       SAMPLESPACE::TStationData& data);

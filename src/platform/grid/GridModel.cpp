@@ -285,6 +285,7 @@ void GridModel::blankRow(int row)
 {
     if (row < 0 || row >= int(m_rows.size())) return;
     for (int c = 0; c < int(m_columns.size()); ++c) m_rows[size_t(row)].values[size_t(c)] = emptyValue(kindAt(row, c));
+    m_rows[size_t(row)].choices.clear();
     emit dataChanged(index(row, 0), index(row, int(m_columns.size()) - 1));
 }
 
@@ -353,6 +354,45 @@ QStringList GridModel::itemsAt(int row, int column) const
     const auto& eds = m_rows[size_t(row)].editors;
     auto it = eds.find(column);
     return it != eds.end() ? it->second.Items : m_columns[size_t(column)].Items;
+}
+
+QVariantList GridModel::itemDataAt(int row, int column) const
+{
+    if (!valid(row, column)) return {};
+    const auto& eds = m_rows[size_t(row)].editors;
+    auto it = eds.find(column);
+    return it != eds.end() ? it->second.ItemData : QVariantList();
+}
+
+void GridModel::setChoice(int row, int column, const QVariant& data)
+{
+    if (!valid(row, column)) return;
+    const QStringList items = itemsAt(row, column);
+    const int at = itemDataAt(row, column).indexOf(data);
+    const QString shown = at >= 0 && at < items.size() ? items[at] : QString();
+    const QVariant before = choice(row, column);
+    m_rows[size_t(row)].choices[column] = data;
+    if (text(row, column) != shown) {
+        setValue(row, column, shown);
+    } else if (before != choice(row, column)) {
+        const QModelIndex i = index(row, column);
+        emit dataChanged(i, i);
+    }
+}
+
+QVariant GridModel::choice(int row, int column) const
+{
+    if (!valid(row, column)) return {};
+    const QStringList items = itemsAt(row, column);
+    const QVariantList data = itemDataAt(row, column);
+    const QString shown = text(row, column);
+    const auto& picked = m_rows[size_t(row)].choices;
+    if (const auto it = picked.find(column); it != picked.end()) {
+        const int at = data.indexOf(it->second);
+        if (at >= 0 ? at < items.size() && items[at] == shown : shown.isEmpty()) return it->second;
+    }
+    const int at = items.indexOf(shown);
+    return at >= 0 && at < data.size() ? data[at] : QVariant();
 }
 
 void GridModel::setCellEditor(int row, int column, const CellEditor& editor)
@@ -488,6 +528,8 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
     case ReadOnlyRole: return isReadOnly(r, c);
     case KindRole: return int(kind);
     case ItemsRole: return itemsAt(r, c);
+    case ItemDataRole: return itemDataAt(r, c);
+    case ChoiceRole: return choice(r, c);
     case BackgroundRgbRole: {
         const auto& b = m_rows[size_t(r)].background;
         return b ? QVariant(*b) : QVariant();
@@ -509,12 +551,18 @@ bool GridModel::setData(const QModelIndex& index, const QVariant& value, int rol
         if (kindAt(r, c) != CellKind::Check) return false;
         return setValue(r, c, value.toInt() == Qt::Checked);
     }
+    if (role == ChoiceRole) {
+        if (kindAt(r, c) != CellKind::Combo || !itemDataAt(r, c).contains(value)) return false;
+        setChoice(r, c, value);
+        return true;
+    }
     if (role != Qt::EditRole) return false;
     // A drop-down list cell takes one of its choices (or nothing).
     if (kindAt(r, c) == CellKind::Combo) {
         const QString t = value.toString();
         const QStringList items = itemsAt(r, c);
         if (!t.isEmpty() && !items.isEmpty() && !items.contains(t)) return false;
+        m_rows[size_t(r)].choices.erase(c);  // a text put in: its first choice
     }
     return setValue(r, c, value);
 }

@@ -47,6 +47,10 @@ struct CellEditor {
     CellKind Kind = CellKind::Text;
     QStringList Items;
     bool ReadOnly = false;  // the cell alone is read-only
+    // Combo: what each choice stands for (a record's ID), one per item, so
+    // that choices with the same text stay apart; empty when the texts are
+    // all there is.
+    QVariantList ItemData = {};
 };
 
 // A value of the kind from a text: nullopt when the text does not convert.
@@ -97,6 +101,11 @@ public:
     static constexpr int ItemsRole = Qt::UserRole + 3;
     // Data role with the row's own background, 0xRRGGBB (unsigned), if any.
     static constexpr int BackgroundRgbRole = Qt::UserRole + 4;
+    // Data roles of a combo cell whose choices carry data: the data of every
+    // choice (QVariantList), and the data of the choice the cell holds
+    // (setData with it picks that choice).
+    static constexpr int ItemDataRole = Qt::UserRole + 5;
+    static constexpr int ChoiceRole = Qt::UserRole + 6;
 
     explicit GridModel(QObject* parent = nullptr);
 
@@ -136,7 +145,18 @@ public:
     // The kind and choices of a cell: its own editor when set, else its column's.
     CellKind kindAt(int row, int column) const;
     QStringList itemsAt(int row, int column) const;
+    QVariantList itemDataAt(int row, int column) const;
     void setCellEditor(int row, int column, const CellEditor& editor);
+    // A combo cell whose choices carry data: picks the choice that carries
+    // data, showing its text. Data that no choice carries (a record no longer
+    // listed) is kept with an empty text, so that the cell, left as it is,
+    // gives it back. Signals only when the cell changes.
+    void setChoice(int row, int column, const QVariant& data);
+    // The data of the choice the cell holds: the one picked (by setChoice or
+    // in the editor) while the cell shows its text, else the first choice
+    // with the text shown; null when no choice has that text. A text put in
+    // through setData forgets the pick.
+    QVariant choice(int row, int column) const;
 
     // Read-only: the whole grid, a column (in its definition) or a row.
     void setReadOnly(bool readOnly);
@@ -181,6 +201,7 @@ private:
         std::vector<QVariant> values;
         std::map<int, CellEditor> editors;
         std::map<int, QString> hints;
+        std::map<int, QVariant> choices;  // by column: the data of the choice picked
         std::optional<unsigned> background;
         bool readOnly = false;
     };

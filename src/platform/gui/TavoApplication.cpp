@@ -42,6 +42,18 @@ bool MessageBoxPrompt::yesNo(const QString& text, const QString& caption, Icon i
     return box.exec() == QMessageBox::Yes;
 }
 
+Prompt::Answer MessageBoxPrompt::yesNoCancel(const QString& text, const QString& caption, Icon icon)
+{
+    QMessageBox box(toIcon(icon), caption, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                    QApplication::activeWindow());
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Yes: return Answer::Yes;
+    case QMessageBox::No: return Answer::No;
+    default: return Answer::Cancel;
+    }
+}
+
 QString MessageBoxPrompt::openFileName(const QString& caption, const QString& folder, const QString& filter)
 {
     return QFileDialog::getOpenFileName(QApplication::activeWindow(), caption, folder, filter);

@@ -21,6 +21,7 @@ class MessageBoxPrompt final : public Prompt {
 public:
     void message(const QString& text, const QString& caption, Icon icon) override;
     bool yesNo(const QString& text, const QString& caption, Icon icon) override;
+    Answer yesNoCancel(const QString& text, const QString& caption, Icon icon) override;
     QString openFileName(const QString& caption, const QString& folder, const QString& filter) override;
     QString saveFileName(const QString& caption, const QString& folder, const QString& filter) override;
 };

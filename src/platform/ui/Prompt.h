@@ -20,6 +20,13 @@ public:
     virtual void message(const QString& text, const QString& caption, Icon icon = Icon::None) = 0;
     // A Yes/No question; true for Yes.
     virtual bool yesNo(const QString& text, const QString& caption, Icon icon = Icon::Question) = 0;
+    // A question with Yes, No and Cancel; Esc or closing the box is Cancel.
+    // A Prompt without a box of its own asks the Yes/No question instead.
+    enum class Answer { Yes, No, Cancel };
+    virtual Answer yesNoCancel(const QString& text, const QString& caption, Icon icon = Icon::Question)
+    {
+        return yesNo(text, caption, icon) ? Answer::Yes : Answer::No;
+    }
     // File choice; an empty text when the user cancels.
     virtual QString openFileName(const QString& caption, const QString& folder, const QString& filter) = 0;
     virtual QString saveFileName(const QString& caption, const QString& folder, const QString& filter) = 0;

@@ -286,11 +286,25 @@ void TNewProjectForm::OkBtnClick()
         const auto cy = numberOf(YCoordEdit);
         if (!cy) return;
         in.XMin = *xmin, in.XMax = *xmax, in.YMin = *ymin, in.YMax = *ymax;
+        in.East = EastBtn->isChecked();
         in.West = WestBtn->isChecked();
+        in.North = NorthBtn->isChecked();
         in.South = SouthBtn->isChecked();
         in.LocalUnits = UnitsFeetBtn->isChecked() ? 0 : 1;
         in.Corner = CornerButtons->checkedId();
         in.CornerX = *cx, in.CornerY = *cy;
+    }
+    // Signed entries and the hemisphere choices must agree; entries with a
+    // minus sign tick the hemisphere they name.
+    if (const auto disagree = hemisphereChecks(in); !disagree.empty()) {
+        for (const PromptText& p : disagree) Prompt::current().message(p.Text, p.Caption);
+        return;
+    }
+    if (!LocalProject) {
+        if (readAxis(in.XMin, in.XMax, hemisphereOf(in.East, in.West)).Side == Hemisphere::Negative)
+            WestBtn->setChecked(true);
+        if (readAxis(in.YMin, in.YMax, hemisphereOf(in.North, in.South)).Side == Hemisphere::Negative)
+            SouthBtn->setChecked(true);
     }
     const NewProjectExtents e = newProjectExtents(in);
     MinX = e.MinX, MaxX = e.MaxX, MinY = e.MinY, MaxY = e.MaxY;

@@ -42,10 +42,11 @@ void TProjectCommands::CreateProject(bool localProject)
     TNewProjectForm dialog(c, &m_main);
     dialog.MainForm = &m_main;
     dialog.LocalUnits = c.Prefs.DefaultLocalUnits;
-    dialog.xMinEdit->setText("0");
-    dialog.xMaxEdit->setText("1000");
-    dialog.yMinEdit->setText("0");
-    dialog.yMaxEdit->setText("1000");
+    const ExtentTexts start = newProjectDefaultExtent(localProject);
+    dialog.xMinEdit->setText(start.XMin);
+    dialog.xMaxEdit->setText(start.XMax);
+    dialog.yMinEdit->setText(start.YMin);
+    dialog.yMaxEdit->setText(start.YMax);
     dialog.ProjectHeaders = c.ProjectHeaders;
     dialog.MapUnits = localProject ? c.Prefs.DefaultLocalUnits : 11;
     dialog.LocalProject = localProject;

@@ -5,6 +5,8 @@
 
 #include <QPersistentModelIndex>
 
+#include <functional>
+
 using namespace tavo;
 using namespace tavo::grid;
 
@@ -144,6 +146,48 @@ TEST(GridModel, TypedCellsReadOnlyAndDropDownChoices)
     EXPECT_EQ(m.text(-1, 0), "");
     m.removeRowAt(7);
     EXPECT_EQ(m.rowCount(), 2);
+}
+
+TEST(GridModel, ChoicesWithTheSameTextStayApartByTheirData)
+{
+    GridModel m;
+    m.setColumns({{.Header = "Company"}});
+    m.setRowCount(2);
+    m.setCellEditor(0, 0, {CellKind::Combo, {"Acme", "Bolt", "Acme"}, false, {4, 7, 9}});
+    int changes = 0;
+    QObject::connect(&m, &GridModel::dataChanged, [&] { ++changes; });
+
+    const struct {
+        const char* step;
+        std::function<void()> act;
+        QString text;
+        QVariant choice;
+        int changes;  // dataChanged so far
+    } steps[] = {
+        {"the second Acme", [&] { m.setChoice(0, 0, 9); }, "Acme", 9, 1},
+        {"the same again: no change", [&] { m.setChoice(0, 0, 9); }, "Acme", 9, 1},
+        {"the first Acme, same text", [&] { m.setData(m.index(0, 0), 4, GridModel::ChoiceRole); }, "Acme", 4, 2},
+        {"picked in the editor", [&] { m.setData(m.index(0, 0), 9, GridModel::ChoiceRole); }, "Acme", 9, 3},
+        {"no choice carries it", [&] { EXPECT_FALSE(m.setData(m.index(0, 0), 5, GridModel::ChoiceRole)); }, "Acme", 9, 3},
+        {"another text put in", [&] { m.setData(m.index(0, 0), "Bolt"); }, "Bolt", 7, 4},
+        {"a name put in: its first entry", [&] { m.setData(m.index(0, 0), "Acme"); }, "Acme", 4, 5},
+        {"a record no longer listed is kept", [&] { m.setChoice(0, 0, 12); }, "", 12, 6},
+        {"emptied by the row", [&] { m.blankRow(0); }, "", QVariant(), 7},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.step);
+        s.act();
+        EXPECT_EQ(m.text(0, 0), s.text);
+        EXPECT_EQ(m.choice(0, 0), s.choice);
+        EXPECT_EQ(m.data(m.index(0, 0), GridModel::ChoiceRole), s.choice);
+        EXPECT_EQ(changes, s.changes);
+    }
+    EXPECT_EQ(m.data(m.index(0, 0), GridModel::ItemDataRole).toList(), (QVariantList{4, 7, 9}));
+    // A combo cell without data has no choice to give.
+    m.setCellEditor(1, 0, {CellKind::Combo, {"Acme"}});
+    m.setText(1, 0, "Acme");
+    EXPECT_FALSE(m.choice(1, 0).isValid());
+    EXPECT_FALSE(m.setData(m.index(1, 0), 4, GridModel::ChoiceRole));
 }
 
 TEST(GridModel, SortReordersRowsByTypedValueAndKeepsTiesInOrder)

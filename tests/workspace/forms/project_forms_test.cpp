@@ -160,6 +160,49 @@ TEST_F(NewProjectFormTest, GeoreferencedLayoutDerivesTheLocalRectangleFromTheCor
     EXPECT_EQ(d.EnteredTexts().Password, "secret");
 }
 
+TEST_F(NewProjectFormTest, AWesternProjectStaysWestHoweverItIsEntered)
+{
+    const struct {
+        const char* name;
+        QString xMin, xMax;
+        QRadioButton* TNewProjectForm::*ticked;  // nullptr: neither
+        bool accepted;
+    } cases[] = {
+        {"signed, West ticked", "-106.60", "-106.30", &TNewProjectForm::WestBtn, true},
+        {"signed, neither ticked", "-106.60", "-106.30", nullptr, true},
+        {"unsigned, West ticked", "106.60", "106.30", &TNewProjectForm::WestBtn, true},
+        {"signed, East ticked", "-106.60", "-106.30", &TNewProjectForm::EastBtn, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompt.clear();
+        TNewProjectForm d(ctx);
+        prepare(d, false);
+        d.xMinEdit->setText(c.xMin);
+        d.xMaxEdit->setText(c.xMax);
+        d.yMinEdit->setText("35.0");
+        d.yMaxEdit->setText("35.3");
+        if (c.ticked) (d.*c.ticked)->setChecked(true);
+        d.ProjectNumberEdit->setText("30");
+        d.ProjectNameEdit->setText("Rio");
+        d.OkBtnClick();
+        if (!c.accepted) {
+            EXPECT_NE(d.result(), QDialog::Accepted);
+            ASSERT_EQ(prompt.records.size(), 1u);
+            EXPECT_EQ(prompt.records[0].caption, "Project Boundary Incorrect");
+            EXPECT_TRUE(prompt.records[0].text.contains("minus sign for West"));
+            EXPECT_TRUE(d.EastBtn->isChecked());  // the choice stays for the user to mend
+            continue;
+        }
+        ASSERT_EQ(d.result(), QDialog::Accepted) << (prompt.records.empty() ? "" : prompt.records[0].text.toStdString());
+        EXPECT_EQ(d.MinX, -106.60);
+        EXPECT_EQ(d.MaxX, -106.30);
+        EXPECT_EQ(d.MinY, 35.0);
+        EXPECT_EQ(d.MaxY, 35.3);
+        EXPECT_TRUE(d.WestBtn->isChecked());  // the choice says what the entries say
+    }
+}
+
 TEST_F(NewProjectFormTest, HelpOpensTheTopicOfTheLayout)
 {
     std::vector<int> topics;
@@ -422,6 +465,49 @@ TEST_F(ProjectCommandsTest, FromNothingToCreatedOpenedClosedAndDeletedProjects)
     EXPECT_EQ(prompt.texts(), std::vector<QString>{"Are you sure you want to delete the project L1?"});
     EXPECT_TRUE(QFileInfo::exists(projectFile("L1", "Local One")));
     EXPECT_EQ(c.ProjectHeaders.size(), 1u);
+}
+
+TEST_F(ProjectCommandsTest, AGeoreferencedProjectStartsOnAValidPlaceAndAWesternOneStaysWest)
+{
+    AppContext& c = form->Context();
+    // A georeferenced project starts on a valid place: only the number and
+    // name are needed.
+    answerNextModal([](QDialog* d) {
+        auto* f = qobject_cast<TNewProjectForm*>(d);
+        ASSERT_NE(f, nullptr);
+        f->ProjectNumberEdit->setText("G0");
+        f->ProjectNameEdit->setText("Start");
+        f->OkBtn->click();
+        if (f->isVisible()) f->reject();
+    });
+    form->Actions["NewGeoreferencedAction"]->trigger();
+    ASSERT_TRUE(c.ProjectOpen) << (prompt.records.empty() ? "" : prompt.records[0].text.toStdString());
+    EXPECT_EQ(c.CurrentHeader.MapUnits, 11);
+    EXPECT_TRUE(c.CurrentHeader.MinX >= -180 && c.CurrentHeader.MaxX <= 180 && c.CurrentHeader.MinX < c.CurrentHeader.MaxX);
+    EXPECT_TRUE(c.CurrentHeader.MinY >= -90 && c.CurrentHeader.MaxY <= 90 && c.CurrentHeader.MinY < c.CurrentHeader.MaxY);
+    form->Actions["CloseProject"]->trigger();
+
+    // The western project entered with its signs and West ticked is stored West.
+    answerNextModal([](QDialog* d) {
+        auto* f = qobject_cast<TNewProjectForm*>(d);
+        ASSERT_NE(f, nullptr);
+        f->ProjectNumberEdit->setText("W1");
+        f->ProjectNameEdit->setText("West One");
+        f->xMinEdit->setText("-106.60");
+        f->xMaxEdit->setText("-106.30");
+        f->yMinEdit->setText("35.0");
+        f->yMaxEdit->setText("35.3");
+        f->WestBtn->setChecked(true);
+        f->OkBtn->click();
+        if (f->isVisible()) f->reject();
+    });
+    form->Actions["NewGeoreferencedAction"]->trigger();
+    ASSERT_TRUE(c.ProjectOpen);
+    EXPECT_EQ(c.CurrentHeader.MinX, -106.60);
+    EXPECT_EQ(c.CurrentHeader.MaxX, -106.30);
+    EXPECT_EQ(std::get<double>(*c.Database.scalar("SELECT MinX FROM Projects WHERE ProjectID = 'W1'")), -106.60);
+    EXPECT_EQ(std::get<double>(*c.Database.scalar("SELECT MaxX FROM Projects WHERE ProjectID = 'W1'")), -106.30);
+    form->Actions["CloseProject"]->trigger();
 }
 
 TEST_F(ProjectCommandsTest, AFailedDeletionIsToldAndTheProjectStaysListed)

@@ -66,12 +66,8 @@ const std::vector<InfoRowDef>& infoRows()
         {"Variances:", CellKind::Memo, &TSampleData::Variances},
         {"Sampling Result:", CellKind::Combo, &TSampleData::SamplingResult,
          [](const TAVOLists& l) { return fromList(l.SamplingResults); }},
-        {"Sampling Company:", CellKind::Combo, std::monostate{},
-         [](const TAVOLists& l) {
-             QStringList out;
-             for (const auto& c : l.Contractors) out << c.CompanyName;
-             return out;
-         }},
+        // Its choices carry the companies' IDs (fillDropDowns).
+        {"Sampling Company:", CellKind::Combo, std::monostate{}},
         {"Sources of Environmental Risk:", CellKind::Memo, &TSampleData::RiskSource},
         {"Weather:", CellKind::Memo, &TSampleData::Weather},
         {"Rurir Comments:", CellKind::Memo, &TSampleData::FieldComments},
@@ -196,8 +192,13 @@ void TSampleInfoPage::fillDropDowns(const TAVOLists& lists)
         const InfoRowDef& def = infoRows()[size_t(r)];
         InfoGrid->model()->setCellEditor(r, 1, {def.Kind, def.Items ? def.Items(lists) : QStringList()});
     }
-    m_companies.clear();
-    for (const auto& c : lists.Contractors) m_companies.push_back({c.CompanyID, c.CompanyName});
+    // Companies may share a name: each choice carries its company's ID.
+    grid::CellEditor companies{CellKind::Combo, {}};
+    for (const auto& c : lists.Contractors) {
+        companies.Items << c.CompanyName;
+        companies.ItemData << c.CompanyID;
+    }
+    InfoGrid->model()->setCellEditor(SamplingCompanyRow, 1, companies);
     m_filling = false;
 }
 
@@ -304,14 +305,7 @@ void TSampleInfoPage::fill(const TSampleData& data)
             },
             infoRows()[size_t(r)].Field);
     }
-    m_companyID = data.SamplingCompanyID;
-    m_companyShown.clear();
-    for (const Company& c : m_companies)
-        if (c.ID == data.SamplingCompanyID) {
-            m_companyShown = c.Name;
-            break;
-        }
-    m->setText(SamplingCompanyRow, 1, m_companyShown);
+    m->setChoice(SamplingCompanyRow, 1, data.SamplingCompanyID);
     setCompositeShown(data.SampleType == "Composite");
     ElevUnitsCombo->setCurrentIndex(ElevUnitsCombo->findText(data.ElevUnits));
     UWIDEdit->setText(data.BoreholeName);
@@ -359,18 +353,9 @@ QString TSampleInfoPage::gather(TSampleData& data)
             },
             infoRows()[size_t(r)].Field);
     }
-    // The company keeps its stored ID unless another name was chosen.
-    const QString company = m->text(SamplingCompanyRow, 1);
-    if (company != m_companyShown) {
-        d.SamplingCompanyID = 0;
-        for (const Company& c : m_companies)
-            if (c.Name == company) {
-                d.SamplingCompanyID = c.ID;
-                break;
-            }
-    } else {
-        d.SamplingCompanyID = m_companyID;
-    }
+    // The ID of the company chosen (the stored one while left alone).
+    const QVariant company = m->choice(SamplingCompanyRow, 1);
+    d.SamplingCompanyID = company.isNull() ? 0 : company.toInt();
     if (ElevUnitsCombo->currentIndex() >= 0) d.ElevUnits = ElevUnitsCombo->currentText();
     d.BoreholeName = UWIDEdit->text();
     applyCollectedDates(d, d.Continuous, collected);

@@ -87,14 +87,7 @@ private:
     void setTaskItems(const QStringList& names, bool readOnlyLook);
     void edited();
 
-    struct Company {
-        int ID;
-        QString Name;
-    };
     QWidget* m_taskLabel = nullptr;
-    std::vector<Company> m_companies;
-    int m_companyID = 0;       // the stored SamplingCompanyID
-    QString m_companyShown;    // the name shown for it
     CollectedLayout m_layout = CollectedLayout::ContinuousWithTime;
     CollectedRows m_rows;
     bool m_filling = false;

@@ -65,8 +65,9 @@ void StationCommands::NewStation(double x, double y)
     const int result = editor.exec();
     // Samples created in the editor are listed whether or not it was saved.
     refreshList();
-    if (result != mrOk) return;
-    if (ShowStationShape) ShowStationShape(editor.NewStationID);
+    // The saved station's point shows on the map at once; in every case a
+    // map placing mode ends here.
+    if (ShowStationShape) ShowStationShape(result == mrOk ? editor.NewStationID : QString());
 }
 
 void StationCommands::OpenStationExecute()

@@ -24,7 +24,8 @@ public:
     // loading its details and checking the access rule.
     void OpenStation(const QString& stationID);
 
-    // Drawing a new station on the map; the map fills it.
+    // Drawing a new station on the map, and ending its placing mode; called
+    // with an empty id when no station was saved. The map fills it.
     std::function<void(const QString& stationID)> ShowStationShape;
 
 private:

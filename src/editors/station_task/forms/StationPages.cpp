@@ -160,7 +160,7 @@ StationGatherResult TStationInfoPage::gather(SAMPLESPACE::TStationData& data) co
 {
     InfoGrid->commitEdits();
     SAMPLESPACE::TStationData copy = data;
-    StationGatherResult r = gatherStationInfo(*InfoGrid->model(), m_contractors, copy);
+    StationGatherResult r = gatherStationInfo(*InfoGrid->model(), copy);
     if (!r.ok) {
         InfoGrid->selectValue(r.row);
         return r;

@@ -657,6 +657,9 @@ void TTAVOTaskForm::LinkStationBtnClick()
     }
     const QString id = PickStation ? PickStation() : QString();
     if (id.isEmpty()) return;
+    // A pick counts as a change of the list even when it adds nothing.
+    DataSaved = false;
+    updateActions();
     const std::shared_ptr<Station> station = stations.FindStation(id);
     if (!station || Items.hasStation(id)) return;
     if (!linkStationToTask(*station, ScheduleID)) return;
@@ -686,6 +689,8 @@ void TTAVOTaskForm::LinkSampleBtnClick()
     }
     const QString usid = PickSample ? PickSample() : QString();
     if (usid.isEmpty()) return;
+    DataSaved = false;
+    updateActions();
     const std::shared_ptr<Sample> sample = samples.FindSample(usid);
     if (!sample || Items.hasSample(usid)) return;
     if (linkSampleAsks(sample->GetScheduleID(), ScheduleID) &&

@@ -62,7 +62,9 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
     switch (kindOf(index)) {
     case CellKind::Combo: {
         auto* box = new QComboBox(parent);
-        box->addItems(index.data(GridModel::ItemsRole).toStringList());
+        const QStringList items = index.data(GridModel::ItemsRole).toStringList();
+        const QVariantList data = index.data(GridModel::ItemDataRole).toList();
+        for (int i = 0; i < items.size(); ++i) box->addItem(items[i], data.value(i));
         editor = box;
         break;
     }
@@ -95,7 +97,8 @@ void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) cons
 {
     const QVariant v = index.data(Qt::EditRole);
     if (auto* box = qobject_cast<QComboBox*>(editor)) {
-        box->setCurrentIndex(box->findText(v.toString()));
+        const QVariant chosen = index.data(GridModel::ChoiceRole);
+        box->setCurrentIndex(chosen.isValid() ? box->findData(chosen) : box->findText(v.toString()));
     } else if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
         // An empty date stays empty: the editor shows no date until one is typed or picked.
         edit->setText(index.data(Qt::DisplayRole).toString());
@@ -112,7 +115,9 @@ void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, cons
     if (auto* box = qobject_cast<QComboBox*>(editor)) {
         // Nothing picked (a text that is not among the choices): the cell keeps it.
         if (box->currentIndex() < 0) return;
-        model->setData(index, box->currentText());
+        // Choices that carry data are told apart by it, not by their text.
+        if (const QVariant data = box->currentData(); data.isValid()) model->setData(index, data, GridModel::ChoiceRole);
+        else model->setData(index, box->currentText());
     } else if (auto* date = qobject_cast<DateCellEdit*>(editor)) {
         const QString text = date->text();
         if (text.trimmed().isEmpty()) {

@@ -488,6 +488,11 @@ TEST_F(LabFormsTest, ClosingAsksAndAFailedWriteKeepsTheFormOpenWithItsEdits)
     EXPECT_TRUE(edited.IsNew);
     EXPECT_EQ(ctx.ActiveProject->GetLabResultList().GetCount(), 0);
     EXPECT_EQ(rows("TA_Lab"), 0);
+    prompt.choices = {Prompt::Answer::Cancel};
+    edited.close();  // Cancel: stays open with the edit
+    EXPECT_TRUE(edited.isVisible());
+    EXPECT_EQ(edited.InfoGrid->model()->text(kLabReferenceRow, 1), "R-1");
+    EXPECT_FALSE(edited.Saved);
     prompt.answers = {false};
     edited.close();  // No: closes, nothing was saved
     EXPECT_FALSE(edited.isVisible());

@@ -30,12 +30,27 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTabWidget>
+#include <QTest>
 
 using namespace tavo;
 using SAMPLESPACE::TSampleData;
 using Row = TSampleInfoPage::InfoRow;
 
 namespace {
+
+// Picks a drop-down choice of a grid cell as the user does: through the
+// cell's own editor.
+void pickInCell(grid::GridView& g, int row, int column, int choice)
+{
+    QAbstractItemDelegate* d = g.table()->itemDelegate();
+    const QModelIndex at = g.table()->model()->index(row, column);
+    std::unique_ptr<QWidget> editor(d->createEditor(g.table()->viewport(), QStyleOptionViewItem(), at));
+    auto* box = qobject_cast<QComboBox*>(editor.get());
+    ASSERT_NE(box, nullptr);
+    d->setEditorData(box, at);
+    box->setCurrentIndex(choice);
+    d->setModelData(box, g.table()->model(), at);
+}
 
 class SampleFormTest : public ::testing::Test {
 protected:
@@ -311,6 +326,22 @@ TEST_F(SampleFormTest, TheClosePromptSavesClosesOrKeepsTheEditorOpen)
     EXPECT_EQ(prompt.records[0].caption, "Not Saved");
     EXPECT_EQ(ctx.ActiveProject->GetSampleList().GetCount(), 0);
 
+    // Cancel, by the close command or by Esc: the editor stays with its edits.
+    for (const bool byEscape : {false, true}) {
+        prompt.clear();
+        f = newForm();
+        f->SampleNumberEdit->setText("S-1");
+        prompt.choices = {Prompt::Answer::Cancel};
+        if (byEscape) QTest::keyClick(f.get(), Qt::Key_Escape);
+        else f->CloseAction->trigger();
+        EXPECT_TRUE(f->isVisible()) << byEscape;
+        ASSERT_EQ(prompt.records.size(), 1u);
+        EXPECT_EQ(prompt.records[0].kind, test::PromptRecord::YesNoCancel);
+        EXPECT_FALSE(f->Saved);
+        EXPECT_EQ(f->SampleNumberEdit->text(), "S-1");
+        EXPECT_EQ(ctx.ActiveProject->GetSampleList().GetCount(), 0);
+    }
+
     // Yes with a refused save: the reason is shown and the editor stays open.
     prompt.clear();
     f = newForm();
@@ -431,6 +462,33 @@ TEST_F(SampleFormTest, StoredIDsSurviveARenamedListEntryAndAMovedDescriptor)
     // A units selector is an edit like a cell.
     g->InfoTab->ElevUnitsCombo->setCurrentIndex(1);
     EXPECT_FALSE(g->Saved);
+    g->Saved = true;
+}
+
+TEST_F(SampleFormTest, TheSamplingCompanyChosenIsStoredByItsOwnIDWhenNamesAreShared)
+{
+    ctx.Lists->Contractors.push_back({.CompanyID = 11, .CompanyName = "Drill Co"});  // a second "Drill Co"
+    auto f = newForm();
+    f->SampleNumberEdit->setText("S");
+    f->MediaCombo->setCurrentIndex(f->MediaCombo->findText("Soil"));
+    pickInCell(*f->InfoTab->InfoGrid, Row::SamplingCompanyRow, 1, 2);
+    EXPECT_EQ(info(*f, Row::SamplingCompanyRow), "Drill Co");
+    ASSERT_TRUE(f->SaveSampleData());
+    EXPECT_EQ(f->Data.SamplingCompanyID, 11);
+    EXPECT_EQ(std::get<std::int64_t>(*ctx.ProjectDatabase.scalar("SELECT SamplingCompanyID FROM TA_Sample WHERE USID = '4_1'")),
+              11);
+    f->close();
+
+    // Reopened and saved untouched it stays; the first of the name is a change.
+    auto g = openForm("4_1");
+    EXPECT_EQ(info(*g, Row::SamplingCompanyRow), "Drill Co");
+    g->SampleNumberEdit->setText("S2");
+    ASSERT_TRUE(g->SaveSampleData());
+    EXPECT_EQ(g->Data.SamplingCompanyID, 11);
+    pickInCell(*g->InfoTab->InfoGrid, Row::SamplingCompanyRow, 1, 0);
+    EXPECT_FALSE(g->Saved);
+    ASSERT_TRUE(g->SaveSampleData());
+    EXPECT_EQ(g->Data.SamplingCompanyID, 7);
     g->Saved = true;
 }
 

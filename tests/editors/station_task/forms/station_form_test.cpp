@@ -39,6 +39,20 @@ using namespace tavo;
 
 namespace {
 
+// Picks a drop-down choice of a grid cell as the user does: through the
+// cell's own editor.
+void pickInCell(grid::GridView& g, int row, int column, int choice)
+{
+    QAbstractItemDelegate* d = g.table()->itemDelegate();
+    const QModelIndex at = g.table()->model()->index(row, column);
+    std::unique_ptr<QWidget> editor(d->createEditor(g.table()->viewport(), QStyleOptionViewItem(), at));
+    auto* box = qobject_cast<QComboBox*>(editor.get());
+    ASSERT_NE(box, nullptr);
+    d->setEditorData(box, at);
+    box->setCurrentIndex(choice);
+    d->setModelData(box, g.table()->model(), at);
+}
+
 class StationFormTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { test::ensureApplication(); }
@@ -414,6 +428,29 @@ TEST_F(StationFormTest, LinkAndUnlinkKeepBothSidesConsistent)
     EXPECT_EQ(b->SamplesSheet->SampleGrid->rowCount(), 1);
 }
 
+TEST_F(StationFormTest, TheContractorChosenIsStoredByItsOwnIDWhenNamesAreShared)
+{
+    ctx.Lists->Contractors.push_back({.CompanyID = 11, .CompanyName = "Drill Co"});  // a second "Drill Co"
+    auto f = newForm();
+    f->NameEdit->setText("Well 7");
+    pickInCell(*f->InfoSheet->InfoGrid, kInfoContractor, grid::kSheetValueColumn, 1);
+    EXPECT_EQ(f->InfoSheet->InfoGrid->model()->text(kInfoContractor, grid::kSheetValueColumn), "Drill Co");
+    ASSERT_TRUE(f->SaveData());
+    EXPECT_EQ(f->StationData.ContractorID, 11);
+    f->close();
+
+    auto g = openForm("4_1");
+    EXPECT_EQ(g->StationData.ContractorID, 11);
+    g->NameEdit->setText("Well 8");
+    g->NameEdit->textEdited("Well 8");
+    ASSERT_TRUE(g->SaveData());
+    EXPECT_EQ(g->StationData.ContractorID, 11);  // untouched, it stays
+    pickInCell(*g->InfoSheet->InfoGrid, kInfoContractor, grid::kSheetValueColumn, 0);
+    EXPECT_FALSE(g->DataSaved);
+    ASSERT_TRUE(g->SaveData());
+    EXPECT_EQ(g->StationData.ContractorID, 7);
+}
+
 TEST_F(StationFormTest, TheClosePromptKeepsTheEditorOpenWhenTheSaveFails)
 {
     auto f = newForm();
@@ -423,6 +460,14 @@ TEST_F(StationFormTest, TheClosePromptKeepsTheEditorOpenWhenTheSaveFails)
     prompt.answers = {true};
     f->close();
     EXPECT_TRUE(f->isVisible());
+    // Cancel: back in the editor, nothing lost and nothing stored.
+    prompt.choices = {Prompt::Answer::Cancel};
+    f->close();
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_EQ(f->NameEdit->text(), "x");
+    EXPECT_EQ(f->XCoordEdit->text(), "east");
+    EXPECT_FALSE(f->DataSaved);
+    EXPECT_EQ(ctx.ActiveProject->GetStationList().GetCount(), 0);
     prompt.answers = {false};
     f->close();
     EXPECT_FALSE(f->isVisible());

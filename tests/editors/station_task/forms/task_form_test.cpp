@@ -211,11 +211,48 @@ TEST_F(TaskFormTest, LinkUnlinkSaveAndReopenGiveTheSameList)
     again->UnlinkSampleBtn->click();
     EXPECT_FALSE(again->SampleGrid->isEnabled());
     EXPECT_EQ(ctx.ActiveProject->Samples.FindSample("4_2")->GetScheduleID(), 0);
-    // Closing unsaved asks; No keeps the stored list.
-    prompt.answers = {false};
+    // Closing unsaved asks; Cancel stays in the editor, No keeps the stored list.
+    prompt.choices = {Prompt::Answer::Cancel};
     again->CloseAction->trigger();
     EXPECT_EQ(prompt.last()->caption, "Not Saved");
+    EXPECT_TRUE(again->isVisible());
+    EXPECT_FALSE(again->DataSaved);
+    EXPECT_FALSE(again->SampleGrid->isEnabled());  // the unlink is still shown
+    prompt.answers = {false};
+    again->CloseAction->trigger();
+    EXPECT_FALSE(again->isVisible());
+    EXPECT_EQ(prompt.last()->caption, "Not Saved");
     EXPECT_EQ(storedList(), (QStringList{"0:4_11", "1:4_2"}));
+}
+
+TEST_F(TaskFormTest, APickThatReturnsMakesTheEditorUnsavedEvenWhenItAddsNothing)
+{
+    const struct {
+        const char* name;
+        bool station;
+        QString picked;  // empty: the picker was cancelled
+        bool unsaved;
+    } cases[] = {
+        {"station picker cancelled", true, "", false},
+        {"station already listed", true, "4_10", true},
+        {"sample picker cancelled", false, "", false},
+        {"sample already listed", false, "4_1", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto f = open();
+        ASSERT_TRUE(f->DataSaved);
+        const QString picked = c.picked;
+        f->PickStation = [picked] { return picked; };
+        f->PickSample = [picked] { return picked; };
+        (c.station ? f->LinkStationBtn : f->LinkSampleBtn)->click();
+        EXPECT_EQ(f->DataSaved, !c.unsaved);
+        EXPECT_EQ(f->SaveAction->isEnabled(), c.unsaved);
+        EXPECT_EQ(column(f->StationGrid, 4), QStringList{"4_10"});
+        EXPECT_EQ(column(f->SampleGrid, 6), (QStringList{"4_2", "4_1"}));
+        EXPECT_TRUE(prompt.records.empty());
+        f->DataSaved = true;  // close quietly
+    }
 }
 
 TEST_F(TaskFormTest, LinkingASampleOfAnotherTaskAsksAndMovesIt)
