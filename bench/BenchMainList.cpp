@@ -1,12 +1,16 @@
 // The list window's samples list: filling its grid from an open project of
-// 10,000 and of 100,000 samples, then one text filter and one numeric filter
-// on the filled grid, offscreen. Each is measured beside a raw SQLite read
-// of the rows the fill reads ("vs_raw": the list's time over the raw read's).
+// 10,000 and of 100,000 samples, then filters of every pattern of matching
+// rows on the filled grid (a few long runs, runs of ten in a hundred, every
+// tenth row alone, every other row), offscreen. The fill is measured beside a
+// raw SQLite read of the rows it reads ("vs_raw": the list's time over the
+// raw read's); a filter beside the plain test of every row against its
+// condition ("floor_ms", "vs_floor").
 
 #include "BenchProject.h"
 
 #include "app/AppContext.h"
 #include "data/Project.h"
+#include "editors/sample/forms/OpenSampleForm.h"
 #include "platform/db/Schema.h"
 #include "platform/gui/grid/GridView.h"
 #include "workspace/forms/MainListForm.h"
@@ -15,6 +19,8 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
+
+#include <chrono>
 
 #include <map>
 #include <memory>
@@ -34,7 +40,7 @@ void ensureApplication()
 }
 
 // A project of n samples (soil, every tenth restricted to administrators,
-// numbered S-1 ... S-n, depths 0 to 99) opened in a context, and the list
+// numbered S-1 ... S-n, depths 0 to 99, purposes alternating) opened in a context, and the list
 // window over it.
 struct ListFixture {
     QTemporaryDir dir;
@@ -55,13 +61,13 @@ struct ListFixture {
             db::Transaction tx(c);
             db::Statement s = c.prepare(
                 "INSERT INTO TA_Sample (ProjectID, USID, MediaType, SampleNumber, StationID, SampleDate, XCoord, YCoord, "
-                "Purpose, Location, Collected) VALUES ('BENCH', ?1, 'Soil', ?2, '0', ?3, ?4, ?5, 'Baseline', 'Yard', 1)");
+                "Purpose, Location, Collected) VALUES ('BENCH', ?1, 'Soil', ?2, '0', ?3, ?4, ?5, ?6, 'Yard', 1)");
             db::Statement soil = c.prepare("INSERT INTO TA_SampleSoil (ProjectID, USID, Depth) VALUES ('BENCH', ?1, ?2)");
             db::Statement rights = c.prepare("INSERT INTO TA_SampleAccessRights VALUES ('BENCH', ?1, ?2, 'Level', ?3)");
             for (int i = 1; i <= n; ++i) {
                 const QString usid = QString("4_%1").arg(i);
                 s.bind(1, usid).bind(2, QString("S-%1").arg(i)).bind(3, 45000.0 + i % 400).bind(4, double(i));
-                s.bind(5, double(-i));
+                s.bind(5, double(-i)).bind(6, QString(i % 2 ? "Baseline" : "Routine"));
                 s.run();
                 s.reset();
                 soil.bind(1, usid).bind(2, double(i % 100));
@@ -110,43 +116,124 @@ double rawReadSeconds(const QString& path)
 void BM_SampleListFill(benchmark::State& state)
 {
     ListFixture& f = ListFixture::of(int(state.range(0)));
-    double raw = 0;
+    double raw = 0, spent = 0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         f.form->Load(TMainListForm::kSamples);
         QApplication::processEvents();
+        spent += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.PauseTiming();
         raw += rawReadSeconds(f.ctx->ProjectDatabase.path());
         state.ResumeTiming();
     }
     state.counters["rows"] = f.form->ProjectListGrid->rowCount();
     state.counters["raw_ms"] = benchmark::Counter(raw * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["vs_raw"] = raw > 0 ? spent / raw : 0;
 }
 
-// One filter chosen on a filled grid; the time to hide the rows it drops.
+// One filter chosen on a filled grid; the time to hide the rows it drops,
+// then to show them all again, beside the plain test of every row.
 void runFilter(benchmark::State& state, const QString& header, const QString& condition)
 {
     ListFixture& f = ListFixture::of(int(state.range(0)));
     f.form->Load(TMainListForm::kSamples);
+    QApplication::processEvents();
     grid::GridModel* m = f.form->ProjectListGrid->model();
     const int column = m->columnOf(header);
     int shown = 0;
+    double floor = 0, spent = 0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         m->setFilterCondition(column, condition);
         QApplication::processEvents();
+        m->setFilterCondition(column, QString());
+        QApplication::processEvents();
+        spent += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.PauseTiming();
+        m->setFilterCondition(column, condition);
         shown = 0;
         for (int r = 0; r < m->rowCount(); ++r) shown += f.form->ProjectListGrid->isRowShown(r) ? 1 : 0;
+        // The floor: each row tested against the condition once, twice over
+        // (on and off), nothing shown.
+        const auto floorStart = std::chrono::steady_clock::now();
+        int passed = 0;
+        for (int twice = 0; twice < 2; ++twice)
+            for (int r = 0; r < m->rowCount(); ++r) passed += m->rowMatches(r) ? 1 : 0;
+        benchmark::DoNotOptimize(passed);
+        floor += std::chrono::duration<double>(std::chrono::steady_clock::now() - floorStart).count();
         m->setFilterCondition(column, QString());
+        QApplication::processEvents();
         state.ResumeTiming();
     }
     state.counters["shown"] = shown;
+    state.counters["floor_ms"] = benchmark::Counter(floor * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["vs_floor"] = floor > 0 ? spent / floor : 0;
 }
 
+// A few long runs: S-1, S-10 ... S-19, S-100 ...
 void BM_SampleListTextFilter(benchmark::State& state) { runFilter(state, "Sample Number", "s-1*"); }
+// Runs of ten rows in every hundred.
 void BM_SampleListNumberFilter(benchmark::State& state) { runFilter(state, "Depth", ">=10,5 & <=20"); }
+// Every tenth row alone.
+void BM_SampleListSparseFilter(benchmark::State& state) { runFilter(state, "Sample Number", "*7"); }
+// Every other row.
+void BM_SampleListAlternateFilter(benchmark::State& state) { runFilter(state, "Purpose", "Baseline"); }
+
+// After an edit: the edited sample's row shown again, beside the raw read of
+// that sample's rows (its sample row, access rights and depth).
+void BM_SampleListRowRefresh(benchmark::State& state)
+{
+    ListFixture& f = ListFixture::of(int(state.range(0)));
+    f.form->Load(TMainListForm::kSamples);
+    QApplication::processEvents();
+    const QString usid = QString("4_%1").arg(f.count / 2 + 1);
+    const std::string key = usid.toStdString();
+    double floor = 0;
+    for (auto _ : state) {
+        f.form->RefreshSampleIfShowing(usid);
+        QApplication::processEvents();
+        state.PauseTiming();
+        floor += bench::rawReadSeconds(f.ctx->ProjectDatabase.path(),
+                                       {"SELECT * FROM TA_Sample WHERE USID = '" + key + "'",
+                                        "SELECT * FROM TA_SampleAccessRights WHERE USID = '" + key + "'",
+                                        "SELECT USID, Depth FROM TA_SampleSoil WHERE USID = '" + key + "'"});
+        state.ResumeTiming();
+    }
+    state.counters["floor_ms"] = benchmark::Counter(floor * 1000, benchmark::Counter::kAvgIterations);
+}
+
+// File > Open > Sample: the picker filled and shown, beside the raw read of
+// the sample rows and their access rights.
+void BM_OpenSamplePicker(benchmark::State& state)
+{
+    ListFixture& f = ListFixture::of(int(state.range(0)));
+    double raw = 0, spent = 0;
+    int rows = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        {
+            TTAVOOpenSampleForm picker(*f.ctx);
+            picker.show();
+            QApplication::processEvents();
+            rows = picker.SampleGrid->rowCount();
+        }
+        spent += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.PauseTiming();
+        raw += bench::rawReadSeconds(f.ctx->ProjectDatabase.path(), {"SELECT * FROM TA_Sample ORDER BY rowid",
+                                                                     "SELECT * FROM TA_SampleAccessRights ORDER BY rowid"});
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = rows;
+    state.counters["raw_ms"] = benchmark::Counter(raw * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["vs_raw"] = raw > 0 ? spent / raw : 0;
+}
 
 }  // namespace
 
+BENCHMARK(BM_SampleListRowRefresh)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_OpenSamplePicker)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SampleListFill)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SampleListTextFilter)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SampleListNumberFilter)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SampleListSparseFilter)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SampleListAlternateFilter)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);

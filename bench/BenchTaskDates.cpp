@@ -7,6 +7,7 @@
 #include "editors/station_task/Populate.h"
 #include "editors/station_task/TaskDates.h"
 #include "platform/db/Schema.h"
+#include "platform/recurrence/Recurrence.h"
 #include "platform/text/DayNumber.h"
 #include "workspace/MapLayers.h"
 
@@ -15,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <cmath>
 
 using namespace tavo;
 
@@ -83,6 +85,35 @@ void BM_NextTaskDate_2000DistinctRules(benchmark::State& state)
     state.counters["tasks"] = kTasks;
 }
 BENCHMARK(BM_NextTaskDate_2000DistinctRules)->Unit(benchmark::kMillisecond);
+
+// Rules of hours, minutes and seconds whose filters fall rarely or never,
+// begun ten years ago: the next date of each, and the week planner's range.
+void BM_RareRules_NextDateAndWeek(benchmark::State& state)
+{
+    const char* rules[] = {
+        "RRULE:FREQ=HOURLY;BYMONTH=2;BYMONTHDAY=30",
+        "RRULE:FREQ=MINUTELY;BYMONTHDAY=31;BYMONTH=4",
+        "RRULE:FREQ=MINUTELY;INTERVAL=10;BYDAY=MO,TU,WE,TH,FR",
+        "RRULE:FREQ=HOURLY;INTERVAL=6;BYMONTH=2;BYMONTHDAY=29",
+        "RRULE:FREQ=MINUTELY;INTERVAL=2;BYMINUTE=1,3,5",
+        "RRULE:FREQ=SECONDLY;INTERVAL=2;BYSECOND=1",
+        "RRULE:FREQ=MONTHLY;BYSETPOS=20",
+        "RRULE:FREQ=MONTHLY;BYDAY=-9FR",
+    };
+    const double start = toDayNumber(QDate(2016, 1, 4), QTime(8, 0));
+    double today = toDayNumber(QDate(2026, 12, 14), QTime(10, 0));
+    for (auto _ : state) {
+        today += 1;  // a day later each time: no answer is kept from the last
+        double sum = 0;
+        for (const char* rule : rules) {
+            sum += nextOccurrence(rule, start, today, 1).When.value_or(0);
+            sum += double(recur::occurrences(rule, start, std::floor(today), std::floor(today) + 7, 336).times.size());
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.counters["rules"] = double(std::size(rules));
+}
+BENCHMARK(BM_RareRules_NextDateAndWeek)->Unit(benchmark::kMillisecond);
 
 // A project with the stations, their parameters, and the starter map layers.
 struct PopulateFixture {

@@ -1,6 +1,10 @@
-// The project map with 2,000 stations, 10,000 samples and 500 boreholes in
-// its layer store: ShowProject until the first frame is drawn, one full
-// redraw, one identify click and one zoom step, offscreen into an image.
+// The project map with n samples, n/5 stations and n/20 boreholes in its
+// layer store (n = 10,000 and 100,000): ShowProject until the first frame is
+// drawn, one full redraw, one identify click and one zoom step, offscreen
+// into an image. Showing is measured beside a raw SQLite read of the same
+// shapes from the layer store ("raw_ms", "vs_raw").
+
+#include "BenchProject.h"
 
 #include "data/Project.h"
 #include "platform/gui/map/MapCanvas.h"
@@ -12,6 +16,8 @@
 #include <QApplication>
 #include <QTemporaryDir>
 
+#include <chrono>
+#include <map>
 #include <memory>
 #include <random>
 #include <stdexcept>
@@ -21,7 +27,7 @@ using namespace tavo;
 namespace {
 
 struct MapBench {
-    MapBench()
+    explicit MapBench(int samples)
     {
         ctx.Prefs.Database = dir.path();
         ctx.Prefs.DisplayPrompts = false;
@@ -38,7 +44,7 @@ struct MapBench {
         Project& p = *ctx.ActiveProject;
         std::mt19937 random(7);
         std::uniform_real_distribution<double> x(-76, -75), y(45, 45.6);
-        for (int i = 0; i < 2000; ++i) {
+        for (int i = 0; i < samples / 5; ++i) {
             SAMPLESPACE::TStationData d;
             d.StationID = "1_" + QString::number(i + 1);
             d.Name = "Station " + QString::number(i + 1);
@@ -47,7 +53,7 @@ struct MapBench {
             d.YCoord = y(random);
             p.Stations.AddStation(d);
         }
-        for (int i = 0; i < 10000; ++i) {
+        for (int i = 0; i < samples; ++i) {
             SAMPLESPACE::TSampleData d;
             d.USID = "1_" + QString::number(i + 1);
             d.SampleNumber = "S-" + QString::number(i + 1);
@@ -58,7 +64,7 @@ struct MapBench {
             p.Samples.AddSample(d);
         }
         ProjectShapes shapes = projectShapes(p, h.ProjectID);
-        for (int i = 0; i < 500; ++i) {
+        for (int i = 0; i < samples / 20; ++i) {
             TAVOBorehole b;
             b.BoreholeID = "BH-" + QString::number(i + 1);
             b.MapXCoord = x(random);
@@ -77,39 +83,69 @@ struct MapBench {
     QTemporaryDir dir;
     AppContext ctx;
     std::unique_ptr<TProjectMapForm> form;
+
+    // The raw read of the project's shapes: every row of each layer table.
+    double rawReadSeconds() const
+    {
+        double total = 0;
+        for (MapLayerKind kind : kAllMapLayers) {
+            const auto src = readLayerFile(mapLayerFilePath(dir.path(), kind, false), nullptr);
+            if (!src) throw std::runtime_error("no layer file");
+            total += bench::rawReadSeconds(
+                src->StoragePath,
+                {("SELECT * FROM \"" + src->Table + "\" WHERE ProjectID = 'BENCH' ORDER BY fid").toStdString()});
+        }
+        return total;
+    }
 };
 
-MapBench& bench()
+// One map per size, made on first use and dropped before the application.
+std::map<int, std::unique_ptr<MapBench>>& benches()
 {
-    static MapBench b;
-    return b;
+    static std::map<int, std::unique_ptr<MapBench>> made;
+    return made;
+}
+
+MapBench& bench(const benchmark::State& state)
+{
+    auto& b = benches()[int(state.range(0))];
+    if (!b) b = std::make_unique<MapBench>(int(state.range(0)));
+    return *b;
 }
 
 void BM_ShowProjectToFirstFrame(benchmark::State& state)
 {
-    MapBench& b = bench();
+    MapBench& b = bench(state);
+    double raw = 0, spent = 0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         b.form->ShowProject();
         const QImage frame = b.form->MapControl->renderImage();
         benchmark::DoNotOptimize(frame.constBits());
+        spent += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.PauseTiming();
+        raw += b.rawReadSeconds();
+        state.ResumeTiming();
     }
+    state.counters["raw_ms"] = benchmark::Counter(raw * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["vs_raw"] = raw > 0 ? spent / raw : 0;
 }
-BENCHMARK(BM_ShowProjectToFirstFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShowProjectToFirstFrame)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_FullRedraw(benchmark::State& state)
 {
-    MapBench& b = bench();
+    MapBench& b = bench(state);
     b.form->ShowProject();
     for (auto _ : state) {
         const QImage frame = b.form->MapControl->renderImage();
         benchmark::DoNotOptimize(frame.constBits());
     }
 }
-BENCHMARK(BM_FullRedraw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullRedraw)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_IdentifyClick(benchmark::State& state)
 {
-    MapBench& b = bench();
+    MapBench& b = bench(state);
     b.form->ShowProject();
     map::MapCanvas* canvas = b.form->MapControl;
     std::mt19937 random(11);
@@ -121,11 +157,11 @@ void BM_IdentifyClick(benchmark::State& state)
     }
     state.counters["hit_ratio"] = double(found) / double(state.iterations());
 }
-BENCHMARK(BM_IdentifyClick)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IdentifyClick)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 void BM_ZoomStep(benchmark::State& state)
 {
-    MapBench& b = bench();
+    MapBench& b = bench(state);
     b.form->ShowProject();
     map::MapCanvas* canvas = b.form->MapControl;
     bool in = true;
@@ -136,7 +172,7 @@ void BM_ZoomStep(benchmark::State& state)
         benchmark::DoNotOptimize(frame.constBits());
     }
 }
-BENCHMARK(BM_ZoomStep)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZoomStep)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -147,5 +183,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    // The windows go before the application that they belong to.
+    benches().clear();
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "platform/db/Schema.h"
 #include "platform/fs/Paths.h"
 #include "platform/ui/Prompt.h"
+#include "workspace/ProjectFiles.h"
 
 #include <QFileInfo>
 
@@ -43,6 +44,10 @@ bool AppContext::OpenMainDatabase()
     if (!r.ok)
         Prompt::current().message(r.message + "\n\nThe program cannot work without it and ends now.",
                                   kApplicationTitle, Prompt::Icon::Error);
+    else if (r.rebuilt)
+        // Told at this start only: from now on the file is a main database.
+        Prompt::current().message(mainDatabaseRebuiltText(MainDatabasePath()), kApplicationTitle,
+                                  Prompt::Icon::Warning);
     return r.ok;
 }
 
@@ -52,6 +57,7 @@ void AppContext::Start()
     // the lists and tasks stay empty rather than each reporting the same
     // database again, and the settings are not written.
     const bool open = OpenMainDatabase();
+    if (open) ReportInterruptedProjectWork();
     Lists = std::make_unique<TAVOLists>(Database);
     if (open) LoadLists();
     TaskSchedule = std::make_unique<Schedule>(Database);
@@ -64,6 +70,15 @@ void AppContext::Start()
         const AutoLoginKey key = autoLoginKey(Prefs);
         AutoLoginFile->SetKey(key.Key1, key.Key2);
     }
+}
+
+void AppContext::ReportInterruptedProjectWork()
+{
+    const QStringList done = RecoverInterruptedProjectWork(Database, Prefs.Database);
+    if (!done.isEmpty())
+        Prompt::current().message("Work on projects was interrupted when the program last ended.\n\n" +
+                                      done.join("\n\n"),
+                                  kApplicationTitle, Prompt::Icon::Information);
 }
 
 void AppContext::LoadLists()

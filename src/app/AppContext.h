@@ -62,6 +62,9 @@ public:
     // Start-up after the settings: main database, lookup lists, tasks, the
     // remembered-login stream.
     void Start();
+    // Finishes or removes what an interrupted creation, import or deletion
+    // of a project left, and tells the user once.
+    void ReportInterruptedProjectWork();
     void LoadLists();
     // Reads every header of the Projects table into ProjectHeaders. When the
     // table cannot be read the error box says why, ProjectHeaders stays empty

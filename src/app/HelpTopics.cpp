@@ -20,6 +20,15 @@ const std::vector<HelpTopic>& helpTopics()
         {7403, "sample-labels.html"},
         {7418, "open-sample.html"},
         {7527, "sample-editor.html"},
+        {100, "project-id-conflict.html"},
+        {123, "add-lab-analysis.html"},
+        {126, "filter-entry.html"},
+        {7412, "open-task.html"},
+        {7415, "open-station.html"},
+        {7519, "task-editor.html"},
+        {7526, "station-editor.html"},
+        {7528, "lab-analysis.html"},
+        {7530, "populate-samples.html"},
     };
     return topics;
 }

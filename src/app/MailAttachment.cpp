@@ -29,7 +29,8 @@ SavedAttachment saveXmlAttachment(const QString& folder, const QString& fileName
     if (!isXmlAttachmentName(fileName)) return r;
     r.Handled = true;
     const auto base = safeBaseName(fileName);
-    if (!base || base->toUtf8().size() > kMaxNameBytes) {
+    // A name starting with "." would make a hidden file.
+    if (!base || base->startsWith('.') || base->toUtf8().size() > kMaxNameBytes) {
         r.Error = QString("The attachment name \"%1\" cannot be used as a file name; the attachment was not saved.")
                       .arg(fileName.left(300));
         return r;

@@ -20,8 +20,8 @@ struct SavedAttachment {
 };
 
 // Writes an XML attachment into folder under its base name (the part after
-// the last "/" or "\"). A name that is empty, "." or "..", holds a control
-// character or is longer than 255 bytes is refused. An existing file is never
+// the last "/" or "\"). A name that is empty, starts with "." (a hidden
+// file), holds a control character or is longer than 255 bytes is refused. An existing file is never
 // replaced: the attachment then gets the first free name "<name> (2).<ext>",
 // "<name> (3).<ext>", …. The folder is created (0700) when missing. A write
 // that fails leaves no file behind.

@@ -87,4 +87,13 @@ MainDatabaseOpen openMainDatabase(db::Connection& c, const QString& path, const 
     return r;
 }
 
+QString mainDatabaseRebuiltText(const QString& path)
+{
+    const QFileInfo file(path);
+    return "The main database " + QDir::toNativeSeparators(file.absoluteFilePath()) +
+           " was an empty file. It has been made a new main database holding only the starter lists: the "
+           "personnel, the list of projects and the tasks it held are not in it.\n\nIf you have a backup of " +
+           file.fileName() + ", close the program and restore it.";
+}
+
 }  // namespace tavo

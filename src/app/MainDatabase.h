@@ -27,4 +27,7 @@ struct MainDatabaseOpen {
 // message names settingsPath where it tells to correct the Database folder.
 MainDatabaseOpen openMainDatabase(db::Connection& c, const QString& path, const QString& settingsPath = {});
 
+// What a start that made an empty file at path a new main database tells.
+QString mainDatabaseRebuiltText(const QString& path);
+
 }  // namespace tavo

@@ -68,25 +68,34 @@ SLabAccessRights LabResult::readAccessRights() const
 
 bool LabResult::LoadLabTracking()
 {
-    data().Tracking = readTracking();
-    return true;
+    return store::readOrTell("LoadLabTracking()", [&] {
+        db::ReadTransaction read(database());
+        auto tracking = readTracking();
+        data().Tracking = std::move(tracking);
+    });
 }
 
 bool LabResult::LoadLabAccessRights()
 {
-    data().AccessRights = readAccessRights();
-    return true;
+    return store::readOrTell("LoadLabAccessRights()", [&] {
+        db::ReadTransaction read(database());
+        auto access = readAccessRights();
+        data().AccessRights = std::move(access);
+    });
 }
 
 bool LabResult::LoadDetails()
 {
-    db::ReadTransaction read(database());
-    auto tracking = readTracking();
-    auto access = readAccessRights();
-    data().Tracking = std::move(tracking);
-    data().AccessRights = std::move(access);
-    m_DetailsLoaded = true;
-    return true;
+    // Everything is read first and taken over only when every read worked: a
+    // table that lacks a column is told and leaves the analysis as it was.
+    return store::readOrTell("LoadDetails()", [&] {
+        db::ReadTransaction read(database());
+        auto tracking = readTracking();
+        auto access = readAccessRights();
+        data().Tracking = std::move(tracking);
+        data().AccessRights = std::move(access);
+        m_DetailsLoaded = true;
+    });
 }
 
 store::SaveStep LabResult::labStep()

@@ -36,7 +36,8 @@ public:
     // only: the rows it never read are left as they are.
     bool DetailsLoaded() const { return m_DetailsLoaded; }
 
-    // Database errors pass to the caller.
+    // A database error (a table that lacks a column) is shown in the error
+    // box naming the method and gives false, the analysis unchanged.
     bool LoadDetails();
     bool LoadLabTracking();
     bool LoadLabAccessRights();

@@ -1,5 +1,6 @@
 #include "data/Notifications.h"
 
+#include "app/MailSender.h"
 #include "platform/fs/Paths.h"
 #include "platform/text/DayNumber.h"
 #include "platform/text/Numbers.h"
@@ -10,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <map>
 #include <thread>
 
 namespace tavo {
@@ -26,31 +28,75 @@ std::optional<double> readAmount(const QString& text)
     return v;
 }
 
-// The object holding the first "status" member in document order: members
-// are taken in the order written, and a nested object's status that comes
-// before a later "status" of its parent wins.
-const nlohmann::ordered_json* findStatusObject(const nlohmann::ordered_json& j, int depth = 0)
-{
-    if (depth > 64) return nullptr;
-    if (j.is_object()) {
-        for (const auto& [key, value] : j.items()) {
-            if (key == "status") return &j;
-            if (const auto* found = findStatusObject(value, depth + 1)) return found;
-        }
-    } else if (j.is_array()) {
-        for (const auto& value : j)
-            if (const auto* found = findStatusObject(value, depth + 1)) return found;
+// Reads a gateway reply and keeps the object that holds the first "status"
+// member in document order (a nested object's status written before a later
+// "status" of its parent wins). Of that object it keeps each member's first
+// value as written: a repeated member does not replace the one before it.
+class StatusReader : public nlohmann::json_sax<nlohmann::json> {
+public:
+    bool found() const { return m_found; }
+    std::optional<QString> member(const std::string& key) const
+    {
+        const auto it = m_members.find(key);
+        if (it == m_members.end()) return std::nullopt;
+        return it->second;
     }
-    return nullptr;
-}
 
-QString scalarText(const nlohmann::ordered_json& v)
-{
-    if (v.is_string()) return QString::fromStdString(v.get<std::string>());
-    if (v.is_number_integer()) return QString::number(v.get<long long>());
-    if (v.is_number()) return QString::number(v.get<double>());
-    return {};
-}
+    bool null() override { return scalar({}); }
+    bool boolean(bool) override { return scalar({}); }
+    bool number_integer(number_integer_t v) override { return scalar(QString::number(v)); }
+    bool number_unsigned(number_unsigned_t v) override { return scalar(QString::number(v)); }
+    bool number_float(number_float_t v, const string_t&) override { return scalar(QString::number(v)); }
+    bool string(string_t& v) override { return scalar(QString::fromStdString(v)); }
+    bool binary(binary_t&) override { return scalar({}); }
+    bool start_object(std::size_t) override { return open(true); }
+    bool start_array(std::size_t) override { return open(false); }
+    bool end_object() override { return close(); }
+    bool end_array() override { return close(); }
+    bool key(string_t& k) override
+    {
+        m_key = k;
+        if (!m_found && k == "status") {
+            m_found = true;
+            m_holder = m_depth;
+        }
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override
+    {
+        return false;
+    }
+
+private:
+    bool open(bool)
+    {
+        noteMember({});  // a nested value counts as written, with no text
+        ++m_depth;
+        return true;
+    }
+    bool close()
+    {
+        if (m_found && m_depth == m_holder) m_done = true;
+        --m_depth;
+        return true;
+    }
+    bool scalar(const QString& text)
+    {
+        noteMember(text);
+        return true;
+    }
+    void noteMember(const QString& text)
+    {
+        if (m_found && !m_done && m_depth == m_holder) m_members.try_emplace(m_key, text);
+    }
+
+    int m_depth = 0;
+    int m_holder = -1;
+    bool m_found = false;
+    bool m_done = false;
+    std::string m_key;
+    std::map<std::string, QString> m_members;
+};
 
 }  // namespace
 
@@ -180,16 +226,14 @@ QByteArray SmsRequestUrl(const QString& gatewayBase, const QString& apiKey, cons
 
 SmsOutcome SmsOutcomeFromReply(const QByteArray& reply)
 {
-    const auto json = nlohmann::ordered_json::parse(reply.begin(), reply.end(), nullptr, false);
-    if (json.is_discarded()) return {kCanNotSend, QStringLiteral("The SMS gateway's reply is not valid JSON.")};
-    const auto* message = findStatusObject(json);
-    if (!message) return {kCanNotSend, QStringLiteral("The SMS gateway's reply has no status.")};
-    const QString status = scalarText((*message)["status"]);
+    StatusReader reader;
+    if (!nlohmann::json::sax_parse(reply.begin(), reply.end(), &reader))
+        return {kCanNotSend, QStringLiteral("The SMS gateway's reply is not valid JSON.")};
+    if (!reader.found()) return {kCanNotSend, QStringLiteral("The SMS gateway's reply has no status.")};
+    const QString status = reader.member("status").value_or(QString());
     if (status == "0") return {kSmsSent, {}};
-    if (message->contains("error-text")) {
-        const QString text = scalarText((*message)["error-text"]);
-        if (!text.isEmpty()) return {text, QStringLiteral("The SMS gateway answered status %1.").arg(status)};
-    }
+    const QString text = reader.member("error-text").value_or(QString());
+    if (!text.isEmpty()) return {text, QStringLiteral("The SMS gateway answered status %1.").arg(status)};
     return {kCanNotSend, QStringLiteral("The SMS gateway answered status %1.").arg(status)};
 }
 
@@ -361,11 +405,8 @@ void TaskNotifier::StoreCurrentInRecords()
 QString NotificationSenderAddress(const SPrefs& prefs)
 {
     if (!prefs.NotificationSender.trimmed().isEmpty()) return prefs.NotificationSender.trimmed();
-    // The mail account's own address (the login of the incoming account,
-    // which also sends the exchange mail), when it is one.
-    for (const QString& login : {prefs.IncomingUsername, prefs.SmtpUsername})
-        if (login.contains('@')) return login.trimmed();
-    return {};
+    // The address every other mail of the program goes from.
+    return mailSenderOf(prefs).address;
 }
 
 QString NotificationSenderNote(const SPrefs& prefs)

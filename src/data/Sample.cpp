@@ -228,6 +228,26 @@ void Sample::SetData(TSampleData data)
     refreshKeptCopies();
 }
 
+void Sample::SetStationID(const QString& stationID)
+{
+    if (!m_Row) {
+        m_Row = std::make_unique<TSampleRow>(row());
+        m_Packed.clear();
+    }
+    m_Row->StationID = stationID;
+    m_StationID = stationID;
+}
+
+void Sample::SetScheduleID(int scheduleID)
+{
+    if (!m_Row) {
+        m_Row = std::make_unique<TSampleRow>(row());
+        m_Packed.clear();
+    }
+    m_Row->ScheduleID = scheduleID;
+    m_ScheduleID = scheduleID;
+}
+
 std::size_t Sample::DetailBytes() const
 {
     if (!m_Details) return 0;

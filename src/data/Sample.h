@@ -43,6 +43,8 @@ public:
     SAMPLESPACE::TSampleData GetData() const;
     // Replaces the data and refreshes the kept copies.
     void SetData(SAMPLESPACE::TSampleData data);
+    // The TA_Sample row alone, without making the whole data (for lists).
+    SAMPLESPACE::TSampleRow GetRow() const { return row(); }
 
     const QString& GetUSID() const { return m_USID; }
     const QString& GetSampleNumber() const { return m_SampleNumber; }
@@ -54,9 +56,10 @@ public:
     double GetYCoord() const { return m_YCoord; }
     double GetSampleDate() const { return m_SampleDate; }
     bool GetCollected() const { return m_Collected; }
-    // Change the kept copy only; the caller hands the data back with SetData.
-    void SetStationID(const QString& stationID) { m_StationID = stationID; }
-    void SetScheduleID(int scheduleID) { m_ScheduleID = scheduleID; }
+    // Change the row as GetData returns it and the kept copy alike; nothing
+    // is written.
+    void SetStationID(const QString& stationID);
+    void SetScheduleID(int scheduleID);
 
     // False for a sample read by the list load until LoadDetails has filled
     // its details. Such a sample saves its TA_Sample row only: detail and

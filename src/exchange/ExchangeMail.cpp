@@ -1,5 +1,6 @@
 #include "exchange/ExchangeMail.h"
 
+#include "app/MailSender.h"
 #include "platform/fs/Paths.h"
 
 #include <QFile>
@@ -55,16 +56,20 @@ ExchangeResult deliverExchangeFile(const SPrefs& prefs, const ExchangeRoute& rou
                                    Delivery delivery, const QString& body)
 {
     if (!QFileInfo(localPath).isFile()) return {false, QString("The file %1 is missing.").arg(localPath)};
+    // Without an address to send from nothing goes, not even the upload
+    // whose notice could not follow it.
+    const MailSender sender = mailSenderOf(prefs);
+    if (!sender.ok()) return {false, sender.problem};
     if (delivery == Delivery::Ftp) {
         const net::FtpResult up = net::ftpUpload(ftpAccountOf(prefs), route.ftpFolder, route.fileName, localPath);
         if (!up) return {false, up.error};
-        ExchangeResult notice = SendEmail(prefs, prefs.ServiceEmail, prefs.IncomingUsername, route.subject, body, {});
+        ExchangeResult notice = SendEmail(prefs, prefs.ServiceEmail, sender.address, route.subject, body, {});
         if (!notice)
             notice.text = "The file was uploaded, but its notice mail could not be sent.\n\n" + notice.text;
         notice.delivered = true;
         return notice;
     }
-    ExchangeResult sent = SendEmail(prefs, prefs.ServiceEmail, prefs.IncomingUsername, route.subject, body, localPath);
+    ExchangeResult sent = SendEmail(prefs, prefs.ServiceEmail, sender.address, route.subject, body, localPath);
     sent.delivered = sent.ok;
     return sent;
 }

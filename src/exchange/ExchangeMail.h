@@ -42,8 +42,9 @@ struct ExchangeRoute {
 enum class Delivery { Ftp, Mail };
 
 // Sends the local file: by FTP into the route's folder, then a notice mail
-// without attachment, or as the attachment of one mail. Mail goes from
-// IncomingUsername to ServiceEmail. ok only when the upload was confirmed and
+// without attachment, or as the attachment of one mail. Mail goes from the
+// address of mailSenderOf to ServiceEmail; without one nothing is sent and the
+// text names the setting to fill. ok only when the upload was confirmed and
 // the mail accepted; the notice goes only after a confirmed upload. delivered
 // when the file reached the office: a confirmed upload whatever became of
 // its notice, or an accepted mail.

@@ -135,10 +135,13 @@ IncomingFolders IncomingFolders::of(const QString& datastore)
     return {joinPath(datastore, "Incoming"), joinPath(datastore, "Failed"), joinPath(datastore, "Incoming.log")};
 }
 
-void appendIncomingLog(const QString& logPath, const QString& line)
+void appendIncomingLog(const QString& logPath, const QString& line, qint64 maxBytes)
 {
     if (logPath.isEmpty()) return;
     ensurePrivateFolder(QFileInfo(logPath).absolutePath());
+    // A full record becomes the previous one, which it replaces.
+    if (maxBytes > 0 && QFileInfo(logPath).size() >= maxBytes)
+        std::rename(QFile::encodeName(logPath).constData(), QFile::encodeName(logPath + ".1").constData());
     QFile f(logPath);
     if (!f.open(QIODevice::Append | QIODevice::Text)) return;
     f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -191,9 +194,10 @@ PollOutcome pollMailbox(const net::Pop3Account& account, const QString& serviceE
             continue;
         }
         if (route == MailRoute::Project && imports.projectWaits && imports.projectWaits()) continue;
+        // Each later file of the mail replaces the one before: the last is the mail's file.
         const net::ReceivedAttachment* file = nullptr;
         for (const net::ReceivedAttachment& a : mail.attachments)
-            if (!file && isExchangeAttachment(route, a.fileName)) file = &a;
+            if (isExchangeAttachment(route, a.fileName)) file = &a;
         if (!file) {
             leave(what + " carries no " + routeName(route) + " file; nothing was imported and it stays in the mailbox.",
                   true);

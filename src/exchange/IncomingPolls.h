@@ -60,7 +60,8 @@ net::Pop3Account pop3AccountOf(const SPrefs& prefs);
 
 // Where the polls keep files: downloads and attachments under unique names in
 // Incoming, local copies of failed files in Failed, both private folders of
-// the data store; the record is the data store's "Incoming.log".
+// the data store; the record is the data store's "Incoming.log" (with the
+// previous one beside it as "Incoming.log.1").
 struct IncomingFolders {
     QString incoming;
     QString failed;
@@ -75,8 +76,11 @@ QString reserveIncomingFile(const QString& folder, const QString& name);
 // name; the new path, or the old one when it cannot be moved.
 QString keepAside(const QString& path, const IncomingFolders& folders);
 
-// Appends one dated line to the record. Never given a password.
-void appendIncomingLog(const QString& logPath, const QString& line);
+// Appends one dated line to the record. Never given a password. A record
+// that has reached maxBytes is first renamed to "<log>.1" (replacing the one
+// there), so the two files together stay near twice that size.
+inline constexpr qint64 kIncomingLogMaxBytes = 1 << 20;
+void appendIncomingLog(const QString& logPath, const QString& line, qint64 maxBytes = kIncomingLogMaxBytes);
 
 // The imports the polls hand files to. Each returns its real result. Project
 // files wait (are neither fetched nor recorded) while projectWaits says so,

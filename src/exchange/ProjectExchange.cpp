@@ -74,16 +74,6 @@ std::vector<std::pair<const char*, QString>> headerTexts(const TAVO_Project& h)
     };
 }
 
-// Removes a file on every way out unless kept.
-struct RemoveOnExit {
-    QString path;
-    bool keep = false;
-    ~RemoveOnExit()
-    {
-        if (!keep && !path.isEmpty()) QFile::remove(path);
-    }
-};
-
 ExchangeResult failed(const QString& step, const QString& why)
 {
     return {false, why.isEmpty() ? step : step + "\n\n" + why};
@@ -300,39 +290,38 @@ ExchangeResult ImportProject(db::Connection& mainDatabase, const QString& databa
     if (steps.tablesBegin) steps.tablesBegin();
 
     // 3. The project database with the file's tables (under the new
-    // ProjectID) and its Projects row, then the map points, in one
-    // transaction on the main database: a failure anywhere leaves nothing.
-    try {
-        db::Transaction tx(mainDatabase);
-        QString tableError;
-        const auto fill = [&](db::Connection& project) {
-            TableImport import(mainDatabase, project, header.ProjectID);
-            if (!import.ImportTableData(QFile::encodeName(path).toStdString(), ImportKind::Project, 0,
-                                        steps.progress)) {
-                tableError = import.ErrorText();
-                throw std::runtime_error(tableError.toStdString());
-            }
-            if (renamed) project.execute("UPDATE \"PRJ_Attributes\" SET \"ProjectName\" = ?1", {header.ProjectName});
-        };
-        const ProjectFileResult created = CreateProjectDatabase(mainDatabase, databaseFolder, header, fill);
-        if (!created.Ok) {
-            if (!tableError.isEmpty()) return failed("Importing the project tables failed.", tableError);
-            return failed("Creating the project database failed.", created.Error);
+    // ProjectID), its Projects row, then the map points: the creation of a
+    // project, which a failure at any step undoes, and which a run killed at
+    // any moment leaves for the next start to finish or remove.
+    QString tableError, shapesError;
+    const auto fill = [&](db::Connection& project) {
+        TableImport import(mainDatabase, project, header.ProjectID);
+        if (!import.ImportTableData(QFile::encodeName(path).toStdString(), ImportKind::Project, 0, steps.progress)) {
+            tableError = import.ErrorText();
+            throw std::runtime_error(tableError.toStdString());
         }
-        RemoveOnExit cleanup{created.Path};
-        if (steps.addShapes) {
+        if (renamed) project.execute("UPDATE \"PRJ_Attributes\" SET \"ProjectName\" = ?1", {header.ProjectName});
+    };
+    const auto finish = [&](const QString& projectPath) -> QString {
+        if (!steps.addShapes) return {};
+        try {
             db::Connection project;
-            project.open(created.Path);
+            project.open(projectPath);
             const ExchangeResult shapes = steps.addShapes(header, project);
-            if (!shapes) return failed("Adding the project to the map failed.", shapes.text);
+            if (!shapes) shapesError = shapes.text.isEmpty() ? QString("The map layers refused.") : shapes.text;
+        } catch (const db::DbError& e) {
+            shapesError = QString::fromUtf8(e.what());
         }
-        tx.commit();
-        cleanup.keep = true;
-    } catch (const db::DbError& e) {
-        return failed("Registering the project failed.", QString::fromUtf8(e.what()));
+        return shapesError;
+    };
+    const ProjectFileResult created = CreateProjectDatabase(mainDatabase, databaseFolder, header, fill, finish);
+    if (!created.Ok) {
+        if (!tableError.isEmpty()) return failed("Importing the project tables failed.", tableError);
+        if (!shapesError.isEmpty()) return failed("Adding the project to the map failed.", shapesError);
+        return failed("Creating the project database failed.", created.Error);
     }
     headers.push_back(header);
-    return {true, {}};
+    return {true, created.Notice};
 }
 
 }  // namespace tavo

@@ -76,7 +76,9 @@ struct ProjectImportSteps {
 // row in mainDatabase (the project creation of New Project), adds the map
 // points and appends the header to headers. The project is not opened. On failure
 // nothing stays behind (no database file, no Projects row, no header) and
-// the text says which step failed.
+// the text says which step failed. On success the text is empty, or tells
+// that an unfinished database of an interrupted earlier import under the
+// same name was removed first.
 ExchangeResult ImportProject(db::Connection& mainDatabase, const QString& databaseFolder,
                              std::vector<TAVO_Project>& headers, const QString& path,
                              const ProjectImportSteps& steps = {});

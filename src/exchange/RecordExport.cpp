@@ -117,9 +117,12 @@ std::optional<ExchangeRoute> exchangeRoute(ExchangeKind kind, const QString& id,
         {"Station_", "Stations", "Station attached for Project "},
     };
     const auto& k = kinds[int(kind)];
+    // The ID itself must be a plain name: "Sample_...xml" would pass as one.
+    const auto idBase = safeBaseName(id);
+    if (!idBase || *idBase != id || id.contains('\\')) return std::nullopt;
     const QString fileName = k.prefix + id + ".xml";
     const auto base = safeBaseName(fileName);
-    if (id.isEmpty() || !base || *base != fileName || fileName.contains('\\')) return std::nullopt;
+    if (!base || *base != fileName) return std::nullopt;
     for (QChar ch : projectID)
         if (ch.unicode() < 0x20 || ch.unicode() == 0x7f) return std::nullopt;  // it goes into the subject
     return ExchangeRoute{fileName, {"..", "TAVO", k.folder}, k.subject + projectID};

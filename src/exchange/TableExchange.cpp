@@ -2,6 +2,7 @@
 
 #include "exchange/VESKException.h"
 #include "lists/TAVOLists.h"
+#include "platform/text/DayNumber.h"
 #include "platform/text/Numbers.h"
 
 #include <atomic>
@@ -977,6 +978,12 @@ void TableImport::ImportEntryField(TablePlan& plan, const Element& child, Run& r
         if (text.empty()) {
             cell.kind = Cell::Null;
         } else if (const auto d = readFloat(text)) {
+            if (column.kind == K::DateTime && !dayNumberInCalendar(*d))
+                throw std::invalid_argument(("The value \"" + QString::fromUtf8(text.c_str()) + "\" of column " +
+                                             column.name + " in entry " + QString::number(row) + " of table " +
+                                             plan.name + " is not a date of the " + calendarRangeText() +
+                                             "; nothing was imported.")
+                                                .toStdString());
             cell.kind = Cell::Real;
             cell.real = *d;
         } else {

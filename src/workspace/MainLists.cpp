@@ -39,13 +39,17 @@ QVariant dateValue(double day) { return day == 0 ? QVariant() : QVariant(day); }
 
 // Reads key -> rights and key -> admitted people of an access-rights table
 // pair; the last rights row of a key wins, as the records' own loads do.
+// With only, the rows of that key alone.
 QHash<QString, SAMPLESPACE::SAccessRights> readAccess(db::Connection& c, const QString& rightsTable,
-                                                      const QString& personnelTable, const QString& keyColumn)
+                                                      const QString& personnelTable, const QString& keyColumn,
+                                                      const std::optional<QString>& only = std::nullopt)
 {
     QHash<QString, SAMPLESPACE::SAccessRights> out;
     const QString k = db::quoteIdent(keyColumn);
+    const QString where = only ? " WHERE " + k + " = ?1" : QString();
     db::Statement r = c.prepare("SELECT " + k + ", \"Restricted\", \"RestrictionType\", \"RestrictionLevel\" FROM " +
-                                db::quoteIdent(rightsTable) + " ORDER BY rowid");
+                                db::quoteIdent(rightsTable) + where + " ORDER BY rowid");
+    if (only) r.bind(1, *only);
     while (r.step()) {
         SAMPLESPACE::SAccessRights& a = out[r.text(0)];
         a.Restricted = r.boolean(1);
@@ -53,17 +57,20 @@ QHash<QString, SAMPLESPACE::SAccessRights> readAccess(db::Connection& c, const Q
         a.RestrictionLevel = r.text(3);
     }
     db::Statement p = c.prepare("SELECT " + k + ", \"ID\", \"FirstName\", \"LastName\" FROM " +
-                                db::quoteIdent(personnelTable) + " ORDER BY rowid");
+                                db::quoteIdent(personnelTable) + where + " ORDER BY rowid");
+    if (only) p.bind(1, *only);
     while (p.step()) out[p.text(0)].Personnel.push_back({p.integer(1), p.text(2), p.text(3)});
     return out;
 }
 
 // USID -> the first row's depth column of a media table.
-QHash<QString, double> readDepths(db::Connection& c, const QString& table, const QString& column)
+QHash<QString, double> readDepths(db::Connection& c, const QString& table, const QString& column,
+                                  const std::optional<QString>& only = std::nullopt)
 {
     QHash<QString, double> out;
     db::Statement st = c.prepare("SELECT \"USID\", " + db::quoteIdent(column) + " FROM " + db::quoteIdent(table) +
-                                 " ORDER BY rowid");
+                                 (only ? " WHERE \"USID\" = ?1" : "") + " ORDER BY rowid");
+    if (only) st.bind(1, *only);
     while (st.step())
         if (!out.contains(st.text(0))) out.insert(st.text(0), st.real(1));
     return out;
@@ -143,7 +150,7 @@ std::vector<QVariant> stationListRow(const SAMPLESPACE::TStationData& s)
             s.YCoord,       dateValue(s.DateCreated), yesNo(s.WithinBoundary), s.StationID};
 }
 
-std::vector<QVariant> sampleListRow(const SAMPLESPACE::TSampleData& s, const QString& stationName,
+std::vector<QVariant> sampleListRow(const SAMPLESPACE::TSampleRow& s, const QString& stationName,
                                     std::optional<double> depth)
 {
     return {s.SampleNumber,
@@ -176,10 +183,25 @@ ListDetails readStationListDetails(db::Connection& c)
 ListDetails readSampleListDetails(db::Connection& c)
 {
     ListDetails d;
-    d.Access = readAccess(c, "TA_SampleAccessRights", "TA_SampleAccessPersonnel", "USID");
+    d.Access = readSampleAccess(c);
     d.SoilDepth = readDepths(c, "TA_SampleSoil", "Depth");
     d.RockDepth = readDepths(c, "TA_SampleRock", "Depth");
     d.GroundWaterDepth = readDepths(c, "TA_SampleGroundWater", "DepthCollected");
+    return d;
+}
+
+QHash<QString, SAMPLESPACE::SAccessRights> readSampleAccess(db::Connection& c)
+{
+    return readAccess(c, "TA_SampleAccessRights", "TA_SampleAccessPersonnel", "USID");
+}
+
+ListDetails readSampleListDetails(db::Connection& c, const QString& usid)
+{
+    ListDetails d;
+    d.Access = readAccess(c, "TA_SampleAccessRights", "TA_SampleAccessPersonnel", "USID", usid);
+    d.SoilDepth = readDepths(c, "TA_SampleSoil", "Depth", usid);
+    d.RockDepth = readDepths(c, "TA_SampleRock", "Depth", usid);
+    d.GroundWaterDepth = readDepths(c, "TA_SampleGroundWater", "DepthCollected", usid);
     return d;
 }
 
@@ -208,6 +230,15 @@ bool opens(const ListDetails& details, const QString& key, int personnelID, int 
 {
     const auto it = details.Access.constFind(key);
     return it == details.Access.cend() || accessAllowed(*it, personnelID, accessLevel);
+}
+
+std::vector<QVariant> sampleRow(const Sample& s, const QString& stationName, const ListDetails& details)
+{
+    SAMPLESPACE::TSampleRow d = s.GetRow();
+    // The kept copies are what the list shows for the number and the date.
+    d.SampleNumber = s.GetSampleNumber();
+    d.SampleDate = s.GetSampleDate();
+    return sampleListRow(d, stationName, details.depthOf(d.MediaType, s.GetUSID()));
 }
 }  // namespace
 
@@ -238,13 +269,26 @@ std::vector<std::vector<QVariant>> sampleListRows(const SampleList& samples, con
     for (int i = 0; i < samples.GetCount(); ++i) {
         const std::shared_ptr<Sample> s = samples.GetSample(i);
         if (!opens(details, s->GetUSID(), personnelID, accessLevel)) continue;
-        SAMPLESPACE::TSampleData d = s->GetData();
-        // The kept copies are what the list shows for the number and the date.
-        d.SampleNumber = s->GetSampleNumber();
-        d.SampleDate = s->GetSampleDate();
-        rows.push_back(sampleListRow(d, names.value(s->GetStationID()), details.depthOf(d.MediaType, s->GetUSID())));
+        rows.push_back(sampleRow(*s, names.value(s->GetStationID()), details));
     }
     return rows;
+}
+
+std::optional<std::vector<QVariant>> sampleListRowOf(const SampleList& samples, const StationList& stations,
+                                                     const ListDetails& details, const QString& usid,
+                                                     int personnelID, int accessLevel)
+{
+    const std::shared_ptr<Sample> s = samples.FindSample(usid);
+    if (!s || !opens(details, usid, personnelID, accessLevel)) return std::nullopt;
+    QString stationName;
+    for (int i = 0; i < stations.GetCount(); ++i) {
+        const std::shared_ptr<Station> st = stations.GetStation(i);
+        if (st->GetStationID() == s->GetStationID()) {
+            stationName = st->GetName();
+            break;
+        }
+    }
+    return sampleRow(*s, stationName, details);
 }
 
 std::vector<std::vector<QVariant>> listRowsOrTell(int kind, AppContext& ctx)

@@ -47,7 +47,7 @@ QString* listLayoutSetting(SPrefs& prefs, int kind);
 std::vector<QVariant> projectListRow(const TAVO_Project& header);
 std::vector<QVariant> stationListRow(const SAMPLESPACE::TStationData& station);
 // depth: nullopt for an empty Depth cell.
-std::vector<QVariant> sampleListRow(const SAMPLESPACE::TSampleData& sample, const QString& stationName,
+std::vector<QVariant> sampleListRow(const SAMPLESPACE::TSampleRow& sample, const QString& stationName,
                                     std::optional<double> depth);
 
 // What the list rows need beyond the records' main rows, read for the whole
@@ -64,6 +64,10 @@ struct ListDetails {
 // Throw db::DbError when a table cannot be read.
 ListDetails readStationListDetails(db::Connection& projectDatabase);
 ListDetails readSampleListDetails(db::Connection& projectDatabase);
+// The same for one sample (its rows alone).
+ListDetails readSampleListDetails(db::Connection& projectDatabase, const QString& usid);
+// The stored access rights of every sample, without the depths.
+QHash<QString, SAMPLESPACE::SAccessRights> readSampleAccess(db::Connection& projectDatabase);
 
 // The rows of each list, in list order: projects all, stations and samples
 // those the access rule opens to the user (judged on the stored rights).
@@ -72,6 +76,11 @@ std::vector<std::vector<QVariant>> stationListRows(const StationList& stations, 
                                                    int personnelID, int accessLevel);
 std::vector<std::vector<QVariant>> sampleListRows(const SampleList& samples, const StationList& stations,
                                                   const ListDetails& details, int personnelID, int accessLevel);
+// One sample's row as sampleListRows makes it; nullopt when the list has no
+// such sample or the access rule closes it to the user.
+std::optional<std::vector<QVariant>> sampleListRowOf(const SampleList& samples, const StationList& stations,
+                                                     const ListDetails& details, const QString& usid,
+                                                     int personnelID, int accessLevel);
 
 // The rows of a kind of list for the context's user: the projects, or the
 // open project's stations or samples (none while no project is open). A

@@ -108,7 +108,7 @@ MapResult writeFailure(const OpenLayer& l, const db::DbError& e)
 }
 
 void insertShape(db::Connection& c, const QString& table, int srsId, const ShapeRecord& s,
-                 std::optional<double> now)
+                 std::optional<double> now, const QString& schema = {})
 {
     QString names = db::quoteIdent(map::gpkg::kGeometryColumn), marks = "?1";
     std::vector<db::Value> values{map::gpkg::pointBlob(s.X, s.Y, srsId)};
@@ -122,8 +122,9 @@ void insertShape(db::Connection& c, const QString& table, int srsId, const Shape
         add("DateCreated", *now);
         add("DateModified", *now);
     }
-    c.execute("INSERT INTO " + db::quoteIdent(table) + " (" + names + ") VALUES (" + marks + ")", values);
-    map::gpkg::touchContents(c, table, QPointF(s.X, s.Y));
+    const QString qualified = (schema.isEmpty() ? QString() : db::quoteIdent(schema) + ".") + db::quoteIdent(table);
+    c.execute("INSERT INTO " + qualified + " (" + names + ") VALUES (" + marks + ")", values);
+    map::gpkg::touchContents(c, table, QPointF(s.X, s.Y), schema);
 }
 
 void insertShape(OpenLayer& l, const ShapeRecord& s, std::optional<double> now)
@@ -304,6 +305,59 @@ MapResult readProjectShapes(const QString& databaseFolder, const TAVO_Project& h
     return {};
 }
 
+MapResult readProjectPoints(const QString& databaseFolder, const TAVO_Project& header, MapLayerKind kind,
+                            std::vector<ShapePoint>& out)
+{
+    out.clear();
+    OpenLayer l;
+    if (MapResult r = openLayer(databaseFolder, kind, isLocalProject(header), l); !r.Ok) return r;
+    try {
+        const bool symbols = kind == MapLayerKind::Boreholes;
+        db::Statement st = l.Db->prepare("SELECT " + db::quoteIdent(map::gpkg::kFidColumn) + ", " +
+                                         db::quoteIdent(map::gpkg::kGeometryColumn) + ", " +
+                                         db::quoteIdent(mapLayerKeyColumn(kind)) + (symbols ? ", \"Symbol\"" : "") +
+                                         " FROM " + db::quoteIdent(l.Source.Table) +
+                                         " WHERE \"ProjectID\" = ?1 ORDER BY " + db::quoteIdent(map::gpkg::kFidColumn));
+        st.bind(1, header.ProjectID);
+        while (st.step()) {
+            const auto p = map::gpkg::pointOfBlob(st.blob(1));
+            if (!p) continue;  // a shape without a point cannot be drawn
+            ShapePoint s;
+            s.Fid = st.int64(0);
+            s.X = p->x();
+            s.Y = p->y();
+            s.Key = st.text(2);
+            if (symbols) s.Symbol = st.integer(3);
+            out.push_back(std::move(s));
+        }
+    } catch (const db::DbError& e) {
+        out.clear();
+        return MapResult::failure(l.Source.LayerFile + ": " + QString::fromUtf8(e.what()), kDamagedCaption);
+    }
+    return {};
+}
+
+MapResult readShapeAttributes(const QString& databaseFolder, const TAVO_Project& header, MapLayerKind kind,
+                              std::int64_t fid, std::vector<std::pair<QString, QString>>& out)
+{
+    out.clear();
+    OpenLayer l;
+    if (MapResult r = openLayer(databaseFolder, kind, isLocalProject(header), l); !r.Ok) return r;
+    try {
+        db::Statement st = l.Db->prepare("SELECT * FROM " + db::quoteIdent(l.Source.Table) + " WHERE \"ProjectID\" = ?1 AND " +
+                                         db::quoteIdent(map::gpkg::kFidColumn) + " = ?2");
+        st.bind(1, header.ProjectID).bind(2, db::Value(fid));
+        const int geom = st.columnIndex(map::gpkg::kGeometryColumn);
+        if (st.step())
+            for (int i = 0; i < st.columnCount(); ++i)
+                if (i != geom) out.emplace_back(st.columnName(i), valueText(st.columnName(i), st.value(i)));
+    } catch (const db::DbError& e) {
+        out.clear();
+        return MapResult::failure(l.Source.LayerFile + ": " + QString::fromUtf8(e.what()), kDamagedCaption);
+    }
+    return {};
+}
+
 MapResult addShape(const QString& databaseFolder, const TAVO_Project& header, MapLayerKind kind,
                    const ShapeRecord& shape, double now)
 {
@@ -383,18 +437,29 @@ ProjectShapes projectShapes(const Project& project, const QString& projectID)
     return s;
 }
 
+// The name a joined batch attaches its store under.
+const QString kJoinedStore = QStringLiteral("tavo_layer_store");
+
 struct ShapeBatch::State {
     OpenLayer Layer;
     MapLayerKind Kind = MapLayerKind::Samples;
     std::unique_ptr<db::Transaction> Tx;
+    db::Connection* Joined = nullptr;
+    ~State()
+    {
+        Tx.reset();  // rolls back unless committed
+        if (Joined && Joined->isOpen() && Joined->transactionDepth() == 0) {
+            try {
+                Joined->execute("DETACH DATABASE " + db::quoteIdent(kJoinedStore));
+            } catch (const db::DbError&) {
+            }
+        }
+    }
 };
 
 ShapeBatch::ShapeBatch() = default;
 
-ShapeBatch::~ShapeBatch()
-{
-    if (m) m->Tx.reset();  // rolls back unless committed
-}
+ShapeBatch::~ShapeBatch() = default;
 
 MapResult ShapeBatch::open(const QString& databaseFolder, const TAVO_Project& header, MapLayerKind kind)
 {
@@ -410,11 +475,41 @@ MapResult ShapeBatch::open(const QString& databaseFolder, const TAVO_Project& he
     return {};
 }
 
+MapResult ShapeBatch::open(const QString& databaseFolder, const TAVO_Project& header, MapLayerKind kind,
+                           db::Connection& joined)
+{
+    auto state = std::make_unique<State>();
+    state->Kind = kind;
+    if (MapResult r = openLayer(databaseFolder, kind, isLocalProject(header), state->Layer); !r.Ok) return r;
+    state->Layer.Db->close();  // checked; the writes go through joined
+    if (joined.transactionDepth() > 0)
+        return MapResult::failure("The map layer cannot join work that has already begun.", "Map Not Updated");
+    try {
+        // What an earlier batch could not detach goes first.
+        if (joined.scalar("SELECT count(*) FROM pragma_database_list WHERE name = ?1", {kJoinedStore}) !=
+            std::optional<db::Value>(std::int64_t(0)))
+            joined.execute("DETACH DATABASE " + db::quoteIdent(kJoinedStore));
+        joined.execute("ATTACH DATABASE ?1 AS " + db::quoteIdent(kJoinedStore), {state->Layer.Source.StoragePath});
+    } catch (const db::DbError& e) {
+        return writeFailure(state->Layer, e);
+    }
+    state->Joined = &joined;
+    m = std::move(state);
+    return {};
+}
+
+bool ShapeBatch::joined() const { return m && m->Joined; }
+
 MapResult ShapeBatch::add(const ShapeRecord& shape, double now)
 {
-    if (!m || !m->Tx) return MapResult::failure("The map layer is not open.", "Map Not Updated");
+    if (!m || (!m->Tx && !m->Joined)) return MapResult::failure("The map layer is not open.", "Map Not Updated");
+    const std::optional<double> stamp =
+        m->Kind == MapLayerKind::Boreholes ? std::nullopt : std::optional<double>(now);
     try {
-        insertShape(m->Layer, shape, m->Kind == MapLayerKind::Boreholes ? std::nullopt : std::optional<double>(now));
+        if (m->Joined)
+            insertShape(*m->Joined, m->Layer.Source.Table, m->Layer.Table.SrsId, shape, stamp, kJoinedStore);
+        else
+            insertShape(m->Layer, shape, stamp);
     } catch (const db::DbError& e) {
         return writeFailure(m->Layer, e);
     }
@@ -423,6 +518,7 @@ MapResult ShapeBatch::add(const ShapeRecord& shape, double now)
 
 MapResult ShapeBatch::commit()
 {
+    if (m && m->Joined) return {};
     if (!m || !m->Tx) return MapResult::failure("The map layer is not open.", "Map Not Updated");
     try {
         m->Tx->commit();

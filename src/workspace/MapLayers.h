@@ -106,6 +106,23 @@ struct StoredShape {
 MapResult readProjectShapes(const QString& databaseFolder, const TAVO_Project& header, MapLayerKind kind,
                             std::vector<StoredShape>& out);
 
+// What drawing a shape needs and no more: its feature id, key, point and
+// symbol code.
+struct ShapePoint {
+    std::int64_t Fid = 0;
+    QString Key;
+    double X = 0, Y = 0;
+    int Symbol = 0;
+};
+// The project's shapes of a layer as readProjectShapes reads them, without
+// their attributes.
+MapResult readProjectPoints(const QString& databaseFolder, const TAVO_Project& header, MapLayerKind kind,
+                            std::vector<ShapePoint>& out);
+// The attributes of one shape of the project (its feature id), as
+// readProjectShapes gives them; empty when the shape is gone.
+MapResult readShapeAttributes(const QString& databaseFolder, const TAVO_Project& header, MapLayerKind kind,
+                              std::int64_t fid, std::vector<std::pair<QString, QString>>& out);
+
 // A new record's shape, DateCreated and DateModified both now (a day
 // number). Stations and samples only.
 MapResult addShape(const QString& databaseFolder, const TAVO_Project& header, MapLayerKind kind,
@@ -130,9 +147,18 @@ public:
     ShapeBatch& operator=(const ShapeBatch&) = delete;
     // Opens the layer of the header's kind and begins the transaction.
     MapResult open(const QString& databaseFolder, const TAVO_Project& header, MapLayerKind kind);
+    // Opens the layer of the header's kind and attaches its store to
+    // joined, outside any transaction of joined: the shapes are then written
+    // in joined's own transaction and kept or dropped with it, so that a run
+    // killed at any moment keeps both files or neither. commit() has nothing
+    // to do then. The store is detached when the batch ends.
+    MapResult open(const QString& databaseFolder, const TAVO_Project& header, MapLayerKind kind,
+                   db::Connection& joined);
     // Stations and samples: DateCreated and DateModified become now.
     MapResult add(const ShapeRecord& shape, double now);
     MapResult commit();
+    // Whether the shapes go with another connection's transaction.
+    bool joined() const;
 
 private:
     struct State;

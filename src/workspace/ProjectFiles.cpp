@@ -5,6 +5,7 @@
 #include "data/ProjectHeaders.h"
 #include "platform/db/Schema.h"
 #include "platform/fs/Paths.h"
+#include "workspace/MapLayers.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,7 +16,10 @@
 #include <cstring>
 #include <stdexcept>
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <optional>
 
 namespace tavo {
 
@@ -27,6 +31,109 @@ bool existsOrLink(const QString& path)
     return fi.exists() || fi.isSymLink();
 }
 
+// A new project database is made under a hidden name of this form in the
+// Projects folder ("XXXXXX" made unique) and keeps that name, as a second
+// link, until the creation is finished: a file of the folder that shares its
+// inode with such a name is an unfinished creation of this program.
+const QString kNewPrefix = QStringLiteral(".new-project-");
+// A deletion sets the project's file aside under this prefix followed by the
+// file's own name until its Projects rows are gone.
+const QString kAsidePrefix = QStringLiteral(".deleting-");
+
+struct FileId {
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    nlink_t Links = 0;
+    bool operator==(const FileId& o) const { return Device == o.Device && Inode == o.Inode; }
+};
+
+// The identity of a regular file (not followed through a link).
+std::optional<FileId> fileId(const QString& path)
+{
+    struct stat st{};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return FileId{st.st_dev, st.st_ino, st.st_nlink};
+}
+
+QString errnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+// Gives the file at from the name to as well; never replaces a file at to.
+bool addLink(const QString& from, const QString& to)
+{
+    return ::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+bool dropName(const QString& path) { return ::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT; }
+
+// A database file with the companions SQLite may have left beside it.
+void removeDatabaseFile(const QString& path)
+{
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) dropName(path + suffix);
+}
+
+QStringList hiddenFiles(const QString& folder, const QString& prefix)
+{
+    return QDir(folder).entryList({prefix + "*"}, QDir::Files | QDir::Hidden | QDir::System);
+}
+
+// The temporary names of unfinished creations in the folder.
+QStringList unfinishedCreations(const QString& folder)
+{
+    QStringList out;
+    for (const QString& name : hiddenFiles(folder, kNewPrefix))
+        if (name.endsWith(".db")) out << joinPath(folder, name);
+    return out;
+}
+
+// The unfinished creation's temporary name that shares its file with path.
+std::optional<QString> creationMarkOf(const QString& folder, const QString& path)
+{
+    const auto id = fileId(path);
+    if (!id || id->Links < 2) return std::nullopt;
+    for (const QString& temp : unfinishedCreations(folder))
+        if (fileId(temp) == id) return temp;
+    return std::nullopt;
+}
+
+// The name an unfinished creation gave its file: the other entry of the
+// folder that shares the temporary file.
+std::optional<QString> namedFileOf(const QString& folder, const QString& temp)
+{
+    const auto id = fileId(temp);
+    if (!id || id->Links < 2) return std::nullopt;
+    for (const QString& name : QDir(folder).entryList(QDir::Files))
+        if (const QString path = joinPath(folder, name); path != temp && fileId(path) == id) return path;
+    return std::nullopt;
+}
+
+// The listed project whose database file is path (by name or by file).
+const TAVO_Project* listedProjectAt(const std::vector<TAVO_Project>& headers, const QString& databaseFolder,
+                                    const QString& path)
+{
+    const auto id = fileId(path);
+    for (const TAVO_Project& h : headers) {
+        const auto own = ProjectDatabasePath(databaseFolder, h.ProjectID, h.ProjectName);
+        if (!own) continue;
+        if (*own == path) return &h;
+        if (id && fileId(*own) == id) return &h;
+    }
+    return nullptr;
+}
+
+// Writes a project's map points again from its database file.
+MapResult rewriteProjectShapes(const QString& databaseFolder, const TAVO_Project& header, const QString& path)
+{
+    db::Connection c;
+    try {
+        c.open(path);
+    } catch (const db::DbError& e) {
+        MapResult r = MapResult::failure(path + " cannot be opened: " + QString::fromUtf8(e.what()));
+        r.WriteRefused = true;
+        return r;
+    }
+    return addImportedProjectShapes(databaseFolder, header, c);
+}
+
 // Copies the template into a new private file in folder; its path, or an
 // exception.
 QString copyTemplate(const QString& templatePath, const QString& folder)
@@ -36,7 +143,7 @@ QString copyTemplate(const QString& templatePath, const QString& folder)
         throw std::runtime_error(QString("The blank project template %1 cannot be read: %2")
                                      .arg(templatePath, source.errorString())
                                      .toStdString());
-    QTemporaryFile target(folder + "/.new-project-XXXXXX.db");
+    QTemporaryFile target(joinPath(folder, kNewPrefix + "XXXXXX.db"));
     target.setAutoRemove(false);
     if (!target.open())
         throw std::runtime_error(
@@ -65,7 +172,8 @@ QString copyTemplate(const QString& templatePath, const QString& folder)
 }  // namespace
 
 ProjectFileResult CreateProjectDatabase(db::Connection& mainDatabase, const QString& databaseFolder,
-                                        const TAVO_Project& header, const FillProjectDatabase& fill)
+                                        const TAVO_Project& header, const FillProjectDatabase& fill,
+                                        const FinishProjectCreation& finish)
 {
     ProjectFileResult r;
     if (const QString problem = ProjectNameProblem(header.ProjectID, header.ProjectName); !problem.isEmpty()) {
@@ -76,14 +184,20 @@ ProjectFileResult CreateProjectDatabase(db::Connection& mainDatabase, const QStr
         r.Error = "The main database is not open.";
         return r;
     }
+    if (mainDatabase.transactionDepth() > 0) {
+        r.Error = "A project cannot be created while the main database is in the middle of other work.";
+        return r;
+    }
     const QString folder = ProjectsFolder(databaseFolder);
     const auto path = ProjectDatabasePath(databaseFolder, header.ProjectID, header.ProjectName);
     const QString templatePath = joinPath(databaseFolder, kBlankProjectFile);
+    std::vector<TAVO_Project> listed;
     try {
         if (projectHeaderExists(mainDatabase, header.ProjectID)) {
             r.Error = "The Project Number has been previously used.";
             return r;
         }
+        listed = readProjectHeaders(mainDatabase);
     } catch (const db::DbError& e) {
         r.Error = "The Projects table cannot be read.\n\n" + QString::fromUtf8(e.what());
         return r;
@@ -93,8 +207,24 @@ ProjectFileResult CreateProjectDatabase(db::Connection& mainDatabase, const QStr
         return r;
     }
     if (existsOrLink(*path)) {
-        r.Error = QString("A project database already exists at\n%1\n\nIt is not replaced.").arg(*path);
-        return r;
+        // Only a file that an interrupted creation of this program left
+        // unfinished, and that no listed project names, gives way.
+        const auto mark = creationMarkOf(folder, *path);
+        if (!mark || listedProjectAt(listed, databaseFolder, *path)) {
+            r.Error = QString("A project database already exists at\n%1\n\nIt is not replaced.").arg(*path);
+            return r;
+        }
+        removeDatabaseFile(*path);
+        removeDatabaseFile(*mark);
+        if (existsOrLink(*path)) {
+            r.Error = QString("An unfinished project database of an interrupted run is at\n%1\n\nIt cannot be "
+                              "removed: %2")
+                          .arg(*path, errnoText());
+            return r;
+        }
+        r.Notice = QString("An earlier creation or import of this project was interrupted; its unfinished "
+                           "database %1 has been removed.")
+                       .arg(*path);
     }
     if (!QFileInfo(templatePath).isFile()) {
         r.Error = QString("The blank project template is missing:\n%1").arg(templatePath);
@@ -105,39 +235,146 @@ ProjectFileResult CreateProjectDatabase(db::Connection& mainDatabase, const QStr
         return r;
     }
 
+    // The order makes every moment of the run safe to be killed in: the
+    // database is whole under its temporary name before it gets its own
+    // name; the Projects row is the point after which the project exists;
+    // the temporary name goes last. A start that finds the temporary name
+    // still there finishes the project when its row exists and removes the
+    // file otherwise.
     QString temp;
-    bool placed = false;
+    bool placed = false, registered = false;
     db::Connection project;
     try {
         temp = copyTemplate(templatePath, folder);
         project.open(temp);
         db::migrate(project, db::SchemaKind::Project);
-        db::Transaction projectTx(project);
-        Project::WriteProjectAttributes(project, header);
-        if (fill) fill(project);
-        db::Transaction mainTx(mainDatabase);
-        saveProjectHeader(mainDatabase, header);
-        projectTx.commit();
+        {
+            db::Transaction projectTx(project);
+            Project::WriteProjectAttributes(project, header);
+            if (fill) fill(project);
+            projectTx.commit();
+        }
         project.close();
         // link() refuses an existing name, so a file that appeared meanwhile
         // is never replaced.
-        if (::link(QFile::encodeName(temp).constData(), QFile::encodeName(*path).constData()) != 0)
+        if (!addLink(temp, *path))
             throw std::runtime_error(QString("The project database cannot be put in place at %1: %2")
-                                         .arg(*path, QString::fromLocal8Bit(std::strerror(errno)))
+                                         .arg(*path, errnoText())
                                          .toStdString());
         placed = true;
-        mainTx.commit();
+        {
+            db::Transaction mainTx(mainDatabase);
+            saveProjectHeader(mainDatabase, header);
+            mainTx.commit();
+        }
+        registered = true;
+        if (finish)
+            if (const QString why = finish(*path); !why.isEmpty()) throw std::runtime_error(why.toStdString());
     } catch (const std::exception& e) {
         project.close();
-        if (!temp.isEmpty()) QFile::remove(temp);
-        if (placed) QFile::remove(*path);
         r.Error = "The project could not be created.\n\n" + QString::fromUtf8(e.what());
+        if (registered) {
+            try {
+                db::Transaction undo(mainDatabase);
+                deleteProjectHeaders(mainDatabase, header.ProjectID);
+                undo.commit();
+            } catch (const db::DbError& u) {
+                // The row stays, and with it the mark: the next start
+                // finishes the project.
+                r.Error += "\n\nThe project stays registered and is finished at the next start: " +
+                           QString::fromUtf8(u.what());
+                return r;
+            }
+        }
+        if (placed) removeDatabaseFile(*path);
+        if (!temp.isEmpty()) removeDatabaseFile(temp);
         return r;
     }
-    QFile::remove(temp);
+    removeDatabaseFile(temp);
     r.Ok = true;
     r.Path = *path;
     return r;
+}
+
+QStringList RecoverInterruptedProjectWork(db::Connection& mainDatabase, const QString& databaseFolder)
+{
+    QStringList told;
+    if (!mainDatabase.isOpen()) return told;
+    const QString folder = ProjectsFolder(databaseFolder);
+    if (!QFileInfo(folder).isDir()) return told;
+    std::vector<TAVO_Project> listed;
+    try {
+        listed = readProjectHeaders(mainDatabase);
+    } catch (const db::DbError&) {
+        return told;  // nothing can be judged without the Projects table
+    }
+
+    // Creations and imports.
+    int partial = 0;
+    for (const QString& temp : unfinishedCreations(folder)) {
+        const auto named = namedFileOf(folder, temp);
+        if (!named) {
+            // Killed before the file had its name: nothing of it was ever a
+            // project.
+            removeDatabaseFile(temp);
+            ++partial;
+            continue;
+        }
+        const QString file = QFileInfo(*named).fileName();
+        if (const TAVO_Project* h = listedProjectAt(listed, databaseFolder, *named)) {
+            const MapResult shapes = rewriteProjectShapes(databaseFolder, *h, *named);
+            if (!shapes.Ok && shapes.WriteRefused) {
+                told << QString("The project %1 was created or imported when the program ended; its map points "
+                                "could not be written yet (%2). This is tried again at the next start.")
+                            .arg(h->ProjectID, shapes.Text);
+                continue;
+            }
+            removeDatabaseFile(temp);
+            told << QString("The creation or import of the project %1 was interrupted at its end; it has been "
+                            "finished.")
+                        .arg(h->ProjectID);
+        } else {
+            removeDatabaseFile(*named);
+            removeDatabaseFile(temp);
+            told << QString("The creation or import of the project file %1 was interrupted; the unfinished "
+                            "database has been removed, and the project can be created or imported again.")
+                        .arg(file);
+        }
+    }
+    if (partial > 0)
+        told << QString("%1 unfinished project %2 of an interrupted creation or import %3 removed.")
+                    .arg(partial)
+                    .arg(partial == 1 ? "database" : "databases", partial == 1 ? "was" : "were");
+
+    // Deletions.
+    for (const QString& name : hiddenFiles(folder, kAsidePrefix)) {
+        const QString fileName = name.mid(kAsidePrefix.size());
+        if (fileName.endsWith("-journal") || fileName.endsWith("-wal") || fileName.endsWith("-shm")) continue;
+        const QString aside = joinPath(folder, name);
+        const auto original = pathInside(folder, fileName);
+        if (!original || fileName.isEmpty()) continue;
+        const TAVO_Project* h = nullptr;
+        for (const TAVO_Project& p : listed)
+            if (ProjectDatabasePath(databaseFolder, p.ProjectID, p.ProjectName) == *original) h = &p;
+        if (h) {
+            if (existsOrLink(*original)) {
+                // Killed while the file had both names: it never left.
+                if (fileId(*original) == fileId(aside)) dropName(aside);
+                continue;
+            }
+            if (!addLink(aside, *original)) continue;
+            dropName(aside);
+            rewriteProjectShapes(databaseFolder, *h, *original);
+            told << QString("The deletion of the project %1 was interrupted; the project is kept as it was.")
+                        .arg(h->ProjectID);
+        } else {
+            removeDatabaseFile(aside);
+            told << QString("The deletion of the project file %1 was interrupted after the project was removed; "
+                            "the file is now removed too.")
+                        .arg(fileName);
+        }
+    }
+    return told;
 }
 
 QString ProjectBackupFolder(const QString& datastoreFolder)
@@ -167,28 +404,58 @@ ProjectDeletionResult DeleteProjectFiles(db::Connection& mainDatabase, const QSt
                                          const QStringList& allProjectIDs, const DeleteShapes& deleteShapes)
 {
     ProjectDeletionResult r;
-    // 1. The database file. A header whose ID or name cannot name a file
-    // never had one.
-    if (const auto path = ProjectDatabasePath(databaseFolder, header.ProjectID, header.ProjectName)) {
-        if (existsOrLink(*path)) {
-            QFile f(*path);
-            if (!f.remove()) {
-                r.Failures << QString("The project database %1 could not be deleted: %2").arg(*path, f.errorString());
-                return r;
-            }
+    // 1. The database file is set aside, so that it can go back when the
+    // rows stay. A header whose ID or name cannot name a file never had one.
+    const QString folder = ProjectsFolder(databaseFolder);
+    const auto path = ProjectDatabasePath(databaseFolder, header.ProjectID, header.ProjectName);
+    QString aside;
+    if (path && existsOrLink(*path)) {
+        aside = joinPath(folder, kAsidePrefix + QFileInfo(*path).fileName());
+        // What an earlier deletion killed while the file had both names left.
+        if (existsOrLink(aside) && fileId(aside) && fileId(aside) == fileId(*path)) dropName(aside);
+        if (!addLink(*path, aside)) {
+            r.Failures << QString("The project database %1 could not be deleted: %2").arg(*path, errnoText());
+            return r;
+        }
+        if (!dropName(*path)) {
+            r.Failures << QString("The project database %1 could not be deleted: %2").arg(*path, errnoText());
+            dropName(aside);
+            return r;
         }
     }
     // 2. The Projects rows and the shapes.
+    bool shapesGone = false;
     try {
         db::Transaction tx(mainDatabase);
         deleteProjectHeaders(mainDatabase, header.ProjectID);
-        if (deleteShapes) deleteShapes(header);
+        if (deleteShapes) {
+            deleteShapes(header);
+            shapesGone = true;
+        }
         tx.commit();
         r.RowsDeleted = true;
     } catch (const std::exception& e) {
         r.Failures << QString("Error deleting Projects WHERE ProjectID  = %1;\n%2")
                           .arg(header.ProjectID, QString::fromUtf8(e.what()));
+        if (!aside.isEmpty()) {
+            // The project stays: its file goes back, and its points when they
+            // were already gone.
+            if (addLink(aside, *path)) {
+                dropName(aside);
+                if (shapesGone) rewriteProjectShapes(databaseFolder, header, *path);
+            } else {
+                r.Failures << QString("The project database could not be put back at %1: %2; it is put back at "
+                                      "the next start.")
+                                  .arg(*path, errnoText());
+            }
+        }
         return r;
+    }
+    // The file set aside goes for good. Should that fail, the next start
+    // removes it.
+    if (!aside.isEmpty()) {
+        removeDatabaseFile(aside);
+        for (const char* suffix : {"-journal", "-wal", "-shm"}) dropName(*path + suffix);
     }
     // 3. The backups.
     const QString backups = ProjectBackupFolder(datastoreFolder);

@@ -22,24 +22,50 @@ using FillProjectDatabase = std::function<void(db::Connection& projectDatabase)>
 
 struct ProjectFileResult {
     bool Ok = false;
-    QString Error;  // what to tell the user when not Ok
-    QString Path;   // the project database file, when Ok
+    QString Error;   // what to tell the user when not Ok
+    QString Path;    // the project database file, when Ok
+    QString Notice;  // a leftover of an interrupted run that was removed first, when there was one
 };
+
+// Runs once the new project is registered, before the creation counts as
+// finished (the import puts the project's points on the map here). A
+// non-empty text refuses: the creation is then undone.
+using FinishProjectCreation = std::function<QString(const QString& projectDatabasePath)>;
 
 // Creates the project database of a header and writes its Projects row:
 //  - refuses (Error, nothing made) a ProjectID or name that ProjectNameProblem
 //    refuses, a ProjectID already in Projects, an existing file at the
-//    project's path, a missing blank template;
+//    project's path that is not a leftover of an interrupted creation (see
+//    RecoverInterruptedProjectWork; such a leftover is removed and Notice
+//    says so), a missing blank template;
 //  - copies <databaseFolder>/BlankVESKProject.db under a temporary name in
 //    the Projects folder (mode 0600), brings its schema up to date, writes
 //    PRJ_Attributes from the header and runs fill, in one transaction;
-//  - writes the Projects row and puts the file in place under its name
-//    (never replacing a file that appeared meanwhile), then commits the row.
-// A failure at any step removes the files this call made and leaves no
-// Projects row. Runs inside a transaction of the caller on mainDatabase too
-// (it then becomes a savepoint). Shows nothing.
+//  - gives the file its name as a second link (never replacing a file that
+//    appeared meanwhile), commits the Projects row, runs finish, and only
+//    then drops the temporary name.
+// While the temporary name stands, the file is an unfinished creation: a
+// run killed at any moment leaves either that mark (which the next start or
+// creation finishes or removes) or a whole project. A failure removes the
+// files this call made and leaves no Projects row. Must not run inside a
+// transaction of mainDatabase. Shows nothing.
 ProjectFileResult CreateProjectDatabase(db::Connection& mainDatabase, const QString& databaseFolder,
-                                        const TAVO_Project& header, const FillProjectDatabase& fill = {});
+                                        const TAVO_Project& header, const FillProjectDatabase& fill = {},
+                                        const FinishProjectCreation& finish = {});
+
+// What a start does with the work an interrupted run (killed or failed
+// power) left in the Projects folder; one line per item, to tell the user
+// once; empty when there was none:
+//  - an unfinished creation or import whose Projects row was committed is
+//    finished (its map points written again from its database), otherwise
+//    its file is removed;
+//  - a project file set aside by a deletion goes back in place when its
+//    Projects row is still there (its map points written again), otherwise
+//    it is removed.
+// Only files that carry the marks of this program's own unfinished runs are
+// touched; the file of a listed project never is. Nothing is done when the
+// Projects table cannot be read.
+QStringList RecoverInterruptedProjectWork(db::Connection& mainDatabase, const QString& databaseFolder);
 
 // Removes a project's point shapes from the map layers; throws to refuse
 // (the Projects rows then stay too).
@@ -63,11 +89,15 @@ QStringList ProjectBackupsOf(const QStringList& fileNames, const QString& projec
 
 // Deletes a project, in this order, each step only after the one before it
 // succeeded:
-//  1. its database file inside the Projects folder (a missing file is fine;
-//     one that cannot be removed stops here with nothing else touched);
+//  1. its database file inside the Projects folder is set aside under a
+//     hidden name (a missing file is fine; one that cannot be moved stops
+//     here with nothing else touched);
 //  2. every Projects row of its ProjectID and its shapes (deleteShapes), in
-//     one transaction;
-//  3. its backups (each one that cannot be removed is a failure).
+//     one transaction; when that fails, the file goes back in place (and the
+//     shapes are written again when they were already gone);
+//  3. the set-aside file is removed;
+//  4. its backups (each one that cannot be removed is a failure).
+// A run killed between 1 and 3 is settled by RecoverInterruptedProjectWork.
 // Nothing outside the Projects folder and the backup folder is touched.
 // allProjectIDs: every ProjectID known, for the backup rule. Shows nothing.
 ProjectDeletionResult DeleteProjectFiles(db::Connection& mainDatabase, const QString& databaseFolder,

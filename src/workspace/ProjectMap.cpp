@@ -8,6 +8,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <numeric>
 #include <cmath>
 
 namespace tavo {
@@ -176,42 +177,96 @@ map::Extent projectExtent(const TAVO_Project& h) { return {h.MinX, h.MinY, h.Max
 
 double extentPad(const TAVO_Project& h) { return isLocalProject(h) ? 100.0 : 0.01; }
 
-std::vector<MapTreeNode> objectTree(const Project& project)
+namespace {
+
+// Nodes in the order of their texts, letter case ignored, equal texts in the
+// order they came. Each text is folded once, not at every comparison.
+void sortByText(std::vector<MapTreeNode>& nodes)
 {
-    const auto byText = [](std::vector<MapTreeNode>& nodes) {
-        std::stable_sort(nodes.begin(), nodes.end(), [](const MapTreeNode& a, const MapTreeNode& b) {
-            return a.Text.compare(b.Text, Qt::CaseInsensitive) < 0;
-        });
-    };
+    if (nodes.size() < 2) return;
+    std::vector<QString> folded;
+    folded.reserve(nodes.size());
+    for (const MapTreeNode& n : nodes) {
+        QString f = n.Text;
+        char16_t* d = reinterpret_cast<char16_t*>(f.data());
+        for (qsizetype i = 0; i < f.size(); ++i) {
+            if (QChar::isHighSurrogate(d[i]) && i + 1 < f.size() && QChar::isLowSurrogate(d[i + 1])) {
+                const char32_t c = QChar::toCaseFolded(QChar::surrogateToUcs4(d[i], d[i + 1]));
+                d[i] = QChar::highSurrogate(c);
+                d[i + 1] = QChar::lowSurrogate(c);
+                ++i;
+            } else {
+                d[i] = char16_t(QChar::toCaseFolded(char32_t(d[i])));
+            }
+        }
+        folded.push_back(std::move(f));
+    }
+    std::vector<int> order(nodes.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return QStringView(folded[size_t(a)]).compare(QStringView(folded[size_t(b)])) < 0;
+    });
+    std::vector<MapTreeNode> sorted;
+    sorted.reserve(nodes.size());
+    for (int i : order) sorted.push_back(std::move(nodes[size_t(i)]));
+    nodes = std::move(sorted);
+}
+
+}  // namespace
+
+std::vector<MapTreeNode> objectTreeRecords(const Project& project)
+{
     MapTreeNode stations{MapTreeNode::Root, "Stations", {}, {}};
+    stations.Children.reserve(size_t(std::max(0, project.Stations.GetCount())));
     for (int i = 0; i < project.Stations.GetCount(); ++i) {
         const Station& s = *project.Stations.GetStation(unsigned(i));
-        MapTreeNode n{MapTreeNode::Station, s.GetName().isEmpty() ? s.GetStationID() : s.GetName(), s.GetStationID(), {}};
-        n.Children.push_back({MapTreeNode::Detail, "Station ID: " + s.GetStationID(), {}, {}});
-        n.Children.push_back({MapTreeNode::Detail, "Type: " + s.GetMediaType(), {}, {}});
-        byText(n.Children);
-        stations.Children.push_back(std::move(n));
+        stations.Children.push_back(
+            {MapTreeNode::Station, s.GetName().isEmpty() ? s.GetStationID() : s.GetName(), s.GetStationID(), {}});
     }
     MapTreeNode samples{MapTreeNode::Root, "Samples", {}, {}};
+    samples.Children.reserve(project.Samples.GetCount());
     for (unsigned i = 0; i < project.Samples.GetCount(); ++i) {
         const Sample& s = *project.Samples.GetSample(i);
-        MapTreeNode n{MapTreeNode::Sample, s.GetSampleNumber().isEmpty() ? s.GetUSID() : s.GetSampleNumber(),
-                      s.GetUSID(), {}};
-        n.Children.push_back({MapTreeNode::Detail, "USID: " + s.GetUSID(), {}, {}});
-        n.Children.push_back({MapTreeNode::Detail, "Media Type: " + s.GetMediaType(), {}, {}});
-        if (s.GetSampleDate() > 0)
-            n.Children.push_back({MapTreeNode::Detail,
-                                  "Sample Date: " + QLocale().toString(dateOfDayNumber(s.GetSampleDate()),
-                                                                        QLocale::ShortFormat),
-                                  {},
-                                  {}});
-        byText(n.Children);
-        samples.Children.push_back(std::move(n));
+        samples.Children.push_back({MapTreeNode::Sample,
+                                    s.GetSampleNumber().isEmpty() ? s.GetUSID() : s.GetSampleNumber(), s.GetUSID(),
+                                    {}});
     }
-    byText(stations.Children);
-    byText(samples.Children);
+    sortByText(stations.Children);
+    sortByText(samples.Children);
     std::vector<MapTreeNode> roots{std::move(stations), std::move(samples)};
-    byText(roots);
+    sortByText(roots);
+    return roots;
+}
+
+std::vector<MapTreeNode> objectTreeDetails(const Project& project, MapTreeNode::Kind kind, const QString& key)
+{
+    std::vector<MapTreeNode> lines;
+    if (kind == MapTreeNode::Station) {
+        const std::shared_ptr<Station> s = project.Stations.FindStation(key);
+        if (!s) return lines;
+        lines.push_back({MapTreeNode::Detail, "Station ID: " + s->GetStationID(), {}, {}});
+        lines.push_back({MapTreeNode::Detail, "Type: " + s->GetMediaType(), {}, {}});
+    } else if (kind == MapTreeNode::Sample) {
+        const std::shared_ptr<Sample> s = project.Samples.FindSample(key);
+        if (!s) return lines;
+        lines.push_back({MapTreeNode::Detail, "USID: " + s->GetUSID(), {}, {}});
+        lines.push_back({MapTreeNode::Detail, "Media Type: " + s->GetMediaType(), {}, {}});
+        if (s->GetSampleDate() > 0)
+            lines.push_back({MapTreeNode::Detail,
+                             "Sample Date: " +
+                                 QLocale().toString(dateOfDayNumber(s->GetSampleDate()), QLocale::ShortFormat),
+                             {},
+                             {}});
+    }
+    sortByText(lines);
+    return lines;
+}
+
+std::vector<MapTreeNode> objectTree(const Project& project)
+{
+    std::vector<MapTreeNode> roots = objectTreeRecords(project);
+    for (MapTreeNode& root : roots)
+        for (MapTreeNode& n : root.Children) n.Children = objectTreeDetails(project, n.Type, n.Key);
     return roots;
 }
 

@@ -90,6 +90,11 @@ struct MapTreeNode {
     std::vector<MapTreeNode> Children;
 };
 std::vector<MapTreeNode> objectTree(const Project& project);
+// The same in two steps, for a tree that makes its detail lines when a
+// record is opened: the roots and their records without detail lines, and
+// the detail lines of one record (none for a key the project lacks).
+std::vector<MapTreeNode> objectTreeRecords(const Project& project);
+std::vector<MapTreeNode> objectTreeDetails(const Project& project, MapTreeNode::Kind kind, const QString& key);
 
 // The main window's commands that wait while an editor waits for a map
 // pick: they would close, replace or delete what the editor works on.

@@ -1,15 +1,23 @@
 #!/usr/bin/python3
 """A local FTP server for the tests: one account on a folder, 127.0.0.1 only.
 
-usage: ftp_server.py FOLDER USER PASSWORD
-Prints "PORT <n>" once it listens; runs until killed."""
+usage: ftp_server.py FOLDER USER PASSWORD [twice]
+With "twice" every folder listing names each entry two times, as some
+servers do. Prints "PORT <n>" once it listens; runs until killed."""
 
 import logging
 import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.filesystems import AbstractedFS
 from pyftpdlib.handlers import FTPHandler
 from pyftpdlib.servers import FTPServer
+
+
+class TwiceFS(AbstractedFS):
+    def listdir(self, path):
+        names = super().listdir(path)
+        return names + names
 
 
 def main():
@@ -19,6 +27,8 @@ def main():
     handler = FTPHandler
     handler.authorizer = authorizer
     handler.auth_failed_timeout = 0
+    if len(sys.argv) > 4 and sys.argv[4] == "twice":
+        handler.abstracted_fs = TwiceFS
     server = FTPServer(("127.0.0.1", 0), handler)
     print("PORT %d" % server.address[1], flush=True)
     server.serve_forever()

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
 
 using namespace tavo;
@@ -33,6 +35,79 @@ TEST(HelpTopics, EveryContextNumberHasItsOwnPageInTheHelpFolder)
     for (int n : {80, 83, 87, 124, 125, 7559, 7560}) EXPECT_TRUE(numbers.contains(n)) << n;
     EXPECT_EQ(helpPageFor(0), "index.html");
     EXPECT_EQ(helpPageFor(-5), "index.html");
+}
+
+// Every help context number the program can open, read from its sources: the
+// numbers written in a showHelpTopic(...) call, the named help constants
+// ("constexpr int HelpContext = 7526;", "kFilterHelp = 126") and the numbers the
+// record pickers are built with. A call whose argument names something that is
+// none of these fails the test, so a new window cannot open a topic unseen.
+struct OpenedTopics {
+    QSet<int> numbers;
+    QStringList unresolved;
+};
+
+OpenedTopics helpContextsOpenedBySources()
+{
+    static const QRegularExpression call(R"(showHelpTopic\(([^;]*)\);)");
+    static const QRegularExpression constant(R"(constexpr\s+int\s+(\w*[Hh]elp\w*)\s*=\s*(\d+)\s*;)");
+    static const QRegularExpression picker(R"(TRecordPickerFrame\(\s*ctx\s*,\s*"[^"]*"\s*,\s*(\d+)\s*,)");
+    static const QRegularExpression number(R"(\b(\d+)\b)");
+    static const QRegularExpression name(R"(\b([A-Za-z_]\w*)\b)");
+
+    QSet<QString> constants;
+    QStringList arguments;
+    OpenedTopics out;
+    QDirIterator it(QString(TAVO_SOURCE_DIR) + "/src", {"*.cpp", "*.h"}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        if (!f.open(QIODevice::ReadOnly)) continue;
+        const QString text = QString::fromUtf8(f.readAll());
+        for (auto m = constant.globalMatch(text); m.hasNext();) {
+            const auto c = m.next();
+            constants.insert(c.captured(1));
+            out.numbers.insert(c.captured(2).toInt());
+        }
+        for (auto m = picker.globalMatch(text); m.hasNext();) out.numbers.insert(m.next().captured(1).toInt());
+        if (it.fileName() == "Help.cpp" || it.fileName() == "Help.h") continue;  // the definition
+        for (auto m = call.globalMatch(text); m.hasNext();) arguments << m.next().captured(1);
+    }
+    // Names a call may use besides the constants: the picker's stored number.
+    constants.insert("m_helpContext");
+    for (const QString& a : arguments) {
+        bool literal = false;
+        for (auto m = number.globalMatch(a); m.hasNext(); literal = true)
+            out.numbers.insert(m.next().captured(1).toInt());
+        if (literal) continue;  // a number, or a choice between numbers
+        for (auto m = name.globalMatch(a); m.hasNext();)
+            if (!constants.contains(m.next().captured(1))) out.unresolved << a;
+    }
+    return out;
+}
+
+TEST(HelpTopics, EveryTopicTheProgramOpensHasItsOwnPage)
+{
+    const OpenedTopics opened = helpContextsOpenedBySources();
+    EXPECT_TRUE(opened.unresolved.isEmpty()) << opened.unresolved.join(" | ").toStdString();
+    // The scan itself must keep finding the topics of the editors and pickers.
+    for (int n : {80, 93, 100, 123, 126, 3010, 7412, 7415, 7519, 7526, 7527, 7528, 7530})
+        EXPECT_TRUE(opened.numbers.contains(n)) << n;
+    const QString folder = QString(TAVO_SOURCE_DIR) + "/help";
+    for (int n : opened.numbers) {
+        const QString page = helpPageFor(n);
+        EXPECT_NE(page, QString(kHelpContentsPage)) << "no help page for context " << n;
+        EXPECT_TRUE(QFileInfo(folder + "/" + page).isFile()) << page.toStdString();
+    }
+}
+
+TEST(HelpTopics, TheContentsPageLinksEveryPage)
+{
+    QFile f(QString(TAVO_SOURCE_DIR) + "/help/index.html");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray html = f.readAll();
+    for (const HelpTopic& t : helpTopics())
+        EXPECT_TRUE(html.contains("href=\"" + QByteArray(t.Page) + "\"")) << t.Page;
 }
 
 TEST(HelpTopics, TheSourceTreeIsFoundWhenNothingIsInstalled)

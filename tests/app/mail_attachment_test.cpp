@@ -47,6 +47,9 @@ TEST(MailAttachment, NamesAreKeptAsBaseNamesInsideTheFolder)
         {"dir/..", false, nullptr},  // no ".XML": not this handler's
         {"x.xml/..", true, nullptr},
         {"x.xml/", true, nullptr},
+        {"./.xml", true, nullptr},  // a hidden file
+        {".project.xml", true, nullptr},
+        {"in/.hidden.XML", true, nullptr},
         {"bad\nname.xml", true, nullptr},
         {"tab\tname.xml", true, nullptr},
         {longName.c_str(), true, nullptr},
@@ -66,6 +69,8 @@ TEST(MailAttachment, NamesAreKeptAsBaseNamesInsideTheFolder)
     // Nothing was written outside the folder.
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("evil.xml")));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"Datastore"});
+    for (const QString& name : QDir(store).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden))
+        EXPECT_FALSE(name.startsWith('.')) << name.toStdString();
 }
 
 TEST(MailAttachment, ExistingFilesAreNeverReplaced)

@@ -105,6 +105,19 @@ TEST_F(ScheduleImportTest, FailedFileChangesNothing)
          "<schedule><id>12</id><tables><table name=\"TA_Schedule\"><entry><column name=\"ScheduleID\">12</column>"
          "</entry><entry><column name=\"ScheduleID\">12</column></entry></table></tables></schedule>"},
         {"no task number", "<schedule><id>twelve</id>" + good + "</schedule>"},
+        // Day numbers outside the calendar, and numbers with two signs.
+        {"a start far beyond the calendar",
+         "<schedule><id>12</id><tables><table name=\"TA_Schedule\"><entry><column name=\"ScheduleID\">12</column>"
+         "<column name=\"StartDate\">1e300</column></entry></table></tables></schedule>"},
+        {"a start where whole days overflow",
+         "<schedule><id>12</id><tables><table name=\"TA_Schedule\"><entry><column name=\"ScheduleID\">12</column>"
+         "<column name=\"StartDate\">-1e18</column></entry></table></tables></schedule>"},
+        {"the day after the calendar's last",
+         "<schedule><id>12</id><tables><table name=\"TA_Schedule\"><entry><column name=\"ScheduleID\">12</column>"
+         "<column name=\"StartDate\">2958466</column></entry></table></tables></schedule>"},
+        {"two signs",
+         "<schedule><id>12</id><tables><table name=\"TA_Schedule\"><entry><column name=\"ScheduleID\">12</column>"
+         "<column name=\"StartDate\">+-41000.5</column></entry></table></tables></schedule>"},
     };
     for (const Case& c : cases) {
         QString error;
@@ -203,3 +216,23 @@ TEST(ScheduleFileTask, OnlyTheExactRootNamesATask)
 }
 
 }  // namespace
+
+// A date column names the entry and column whose value is no date of the
+// calendar; the last day of the calendar is still one.
+TEST_F(ScheduleImportTest, DatesOutsideTheCalendarAreRefusedWithTheirEntry)
+{
+    const auto file = [&](const char* start) {
+        return write("task.xml",
+                     QByteArray("<schedule><id>12</id><tables><table name=\"TA_Schedule\"><entry><column "
+                                "name=\"ScheduleID\">12</column><column name=\"StartDate\">") +
+                         start + "</column></entry></table></tables></schedule>");
+    };
+    QString error;
+    EXPECT_FALSE(import(file("1e300"), &error));
+    EXPECT_EQ(error.toStdString(),
+              "The value \"1e300\" of column StartDate in entry 1 of table TA_Schedule is not a date of the years 100 "
+              "to 9999; nothing was imported.");
+    EXPECT_EQ(test::dumpTables(main, kTables), before);
+    ASSERT_TRUE(import(file("2958465.75"), &error)) << error.toStdString();
+    EXPECT_EQ(schedule.GetTaskList().FindTask("12")->GetData().StartDate, 2958465.75);
+}

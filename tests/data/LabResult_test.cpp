@@ -179,6 +179,47 @@ TEST_F(LabResultTest, AnalysisFromTheListSavesOnlyWhatItLoaded)
     EXPECT_EQ(dump({"TA_LabTracking", "TA_LabAccessRights", "TA_LabAccessPersonnel"}), details);
 }
 
+// A detail table that lacks a column: each load names table and column in
+// the error box, as the sample and station loads do, and leaves the analysis
+// as it was.
+TEST_F(LabResultTest, ADetailTableThatLacksAColumnIsToldWhereTheUserIs)
+{
+    const TLabData l = fullLab("-3_1", 1);
+    ASSERT_TRUE(saveNew(l));
+    db.execScript("ALTER TABLE TA_LabTracking DROP COLUMN ShippingTrackingID;"
+                  "ALTER TABLE TA_LabAccessRights DROP COLUMN RestrictionLevel;");
+    const struct {
+        const char* method;
+        bool (LabResult::*load)();
+        const char* missing;
+    } loads[] = {
+        {"LoadDetails()", &LabResult::LoadDetails, "The table TA_LabTracking has no column \"ShippingTrackingID\"."},
+        {"LoadLabTracking()", &LabResult::LoadLabTracking,
+         "The table TA_LabTracking has no column \"ShippingTrackingID\"."},
+        {"LoadLabAccessRights()", &LabResult::LoadLabAccessRights,
+         "The table TA_LabAccessRights has no column \"RestrictionLevel\"."},
+    };
+    for (const auto& c : loads) {
+        SCOPED_TRACE(c.method);
+        LabResultList list(db);
+        ASSERT_TRUE(list.Load());
+        LabResult* r = list.FindLabResult("-3_1");
+        ASSERT_TRUE(r);
+        const TLabData before = r->GetData();
+        prompt.clear();
+        bool loaded = true;
+        EXPECT_NO_THROW(loaded = (r->*c.load)());
+        EXPECT_FALSE(loaded);
+        EXPECT_FALSE(r->DetailsLoaded());
+        EXPECT_TRUE(r->GetData() == before);
+        ASSERT_EQ(prompt.records.size(), 1u);
+        EXPECT_TRUE(prompt.records[0].text.startsWith(QString("Error in method ") + c.method))
+            << prompt.records[0].text.toStdString();
+        EXPECT_TRUE(prompt.records[0].text.contains(c.missing)) << prompt.records[0].text.toStdString();
+        EXPECT_EQ(prompt.records[0].caption, "Transecta Class Error");
+    }
+}
+
 TEST_F(LabResultTest, FailedSaveStepRollsBackTheWholeSaveAndNamesTheStep)
 {
     const std::vector<std::pair<QString, QString>> cases = {

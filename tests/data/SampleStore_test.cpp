@@ -576,11 +576,16 @@ TEST_F(SampleStoreTest, ListFindsAddsAndLoadsOnce)
     ASSERT_EQ(list.GetCount(), 1);
     EXPECT_EQ(list.GetSample(0)->GetSampleNumber(), "second");
 
-    // The kept copies follow SetData; SetStationID changes the copy alone.
+    // The kept copies follow SetData; SetStationID and SetScheduleID change
+    // the data that GetData returns as well, so a later save keeps them.
     auto s = list.GetSample(0);
     s->SetStationID("S_2");
+    s->SetScheduleID(41);
     EXPECT_EQ(s->GetStationID(), "S_2");
-    EXPECT_EQ(s->GetData().StationID, second.StationID);
+    EXPECT_EQ(s->GetData().StationID, "S_2");
+    EXPECT_EQ(s->GetScheduleID(), 41);
+    EXPECT_EQ(s->GetData().ScheduleID, 41);
+    EXPECT_EQ(s->GetData().SampleNumber, "second");
     second.USID = "X_2";
     s->SetData(second);
     EXPECT_EQ(s->GetUSID(), "X_2");

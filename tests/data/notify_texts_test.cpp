@@ -143,6 +143,10 @@ TEST(NotifyTexts, FirstStatusOfTheReplyDecides)
         {R"({"messages":[{"status":"0"}],"status":"4","error-text":"outer"})", "SMS sent"},
         {R"({"status":"4","error-text":"outer","messages":[{"status":"0"}]})", "outer"},
         {"", "Can not send"},
+        // A repeated member: the first as written counts.
+        {R"({"messages":[{"status":"0","status":"4","error-text":"later"}]})", "SMS sent"},
+        {R"({"messages":[{"status":"4","error-text":"first","error-text":"second","status":"0"}]})", "first"},
+        {R"({"status":"0","messages":[{"status":"4"}],"status":"9"})", "SMS sent"},
     };
     for (const auto& c : cases) EXPECT_EQ(SmsOutcomeFromReply(c.reply).result, c.result) << c.reply;
 }

@@ -12,7 +12,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <utility>
+#include <vector>
 
 using namespace tavo;
 
@@ -253,6 +257,49 @@ QByteArray mail(const QString& from, const QString& subject, const QString& atta
     return m;
 }
 
+// A multipart mail carrying every file of files (name, content) in order.
+QByteArray mailWithFiles(const QString& from, const QString& subject,
+                         const std::vector<std::pair<QString, QByteArray>>& files)
+{
+    QByteArray m = "From: " + from.toUtf8() + "\nTo: field@example.org\nSubject: " + subject.toUtf8() +
+                   "\nMIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=\"b1\"\n\n--b1\n"
+                   "Content-Type: text/plain\n\nSee the files.\n";
+    for (const auto& [name, content] : files)
+        m += "--b1\nContent-Type: text/xml\nContent-Transfer-Encoding: base64\nContent-Disposition: attachment; "
+             "filename=\"" +
+             name.toUtf8() + "\"\n\n" + content.toBase64() + "\n";
+    return m + "--b1--\n";
+}
+
+TEST(MailPoll, OfSeveralFilesTheLastIsTheMailsFile)
+{
+    test::Pop3Mailbox box;
+    ASSERT_NE(box.port(), 0) << box.errors().toStdString();
+    QTemporaryDir store;
+    const IncomingFolders folders = IncomingFolders::of(store.path());
+    const QString office = "office@example.org";
+    box.deliver(mailWithFiles(office, "Schedule 7",
+                              {{"first.xml", "<schedule>first</schedule>"},
+                               {"notes.txt", "not a file of the exchange"},
+                               {"second.xml", "<schedule>second</schedule>"}}));
+    box.deliver(mailWithFiles(office, "Project Quay",
+                              {{"quay.xml", "<project>Quay</project>"}, {"./.hidden.xml", "<project>H</project>"}}));
+    net::Pop3Account account{"127.0.0.1", box.port(), "field", "s3cret"};
+    FakeImports imports;
+    PollMemory memory;
+    QStringList records;
+    const PollOutcome out =
+        pollMailbox(account, office, folders, imports.get(), memory, [&](const QString& l) { records << l; });
+    EXPECT_EQ(out.imported, 1);
+    EXPECT_EQ(imports.schedules, QStringList({"<schedule>second</schedule>"}));
+    // A last file whose name would be a hidden file is not saved: nothing is
+    // imported and the mail stays.
+    EXPECT_TRUE(imports.projects.isEmpty());
+    EXPECT_EQ(box.count(), 1);
+    EXPECT_TRUE(QDir(folders.incoming).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(records.join('\n').contains(".hidden.xml")) << records.join('\n').toStdString();
+}
+
 TEST(MailPoll, ImportsOfficeMailByRouteAndKeepsTheRest)
 {
     test::Pop3Mailbox box;
@@ -390,6 +437,59 @@ TEST(FtpPoll, TakesTheUsersFilesDeletesImportedOnesAndKeepsFailures)
     account.port = test::closedPort();
     EXPECT_FALSE(pollFtpFolder(account, FtpPoll::Schedules, 5, folders, imports.get(), memory, record).reached);
     EXPECT_EQ(records.size(), 1);
+}
+
+TEST(FtpPoll, ANameListedTwiceIsFetchedOnce)
+{
+    QTemporaryDir server, store;
+    test::LocalServer ftp{"../app/ftp_server.py", {server.path(), "field", "s3cret", "twice"}};
+    ASSERT_NE(ftp.port(), 0) << ftp.errors().toStdString();
+    const QString schedules = server.path() + "/TAVO/Schedules";
+    QDir().mkpath(schedules);
+    for (const auto& [name, text] : {std::pair{"5_Schedule_a.xml", "<schedule>a</schedule>"},
+                                     std::pair{"5_Schedule_c.xml", "<schedule>broken</schedule>"}}) {
+        QFile f(schedules + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    net::FtpAccount account;
+    account.host = "127.0.0.1";
+    account.port = ftp.port();
+    account.username = "field";
+    account.password = "s3cret";
+    QStringList names;
+    ASSERT_TRUE(net::ftpList(account, ftpPollFolder(FtpPoll::Schedules), "*.xml", names));
+    EXPECT_EQ(names, QStringList({"5_Schedule_a.xml", "5_Schedule_c.xml"}));
+
+    const IncomingFolders folders = IncomingFolders::of(store.path());
+    FakeImports imports;
+    PollMemory memory;
+    QStringList records;
+    const PollOutcome out = pollFtpFolder(account, FtpPoll::Schedules, 5, folders, imports.get(), memory,
+                                          [&](const QString& l) { records << l; });
+    EXPECT_EQ(out.imported, 1);
+    EXPECT_EQ(out.failed, 1);
+    EXPECT_EQ(imports.schedules, QStringList({"<schedule>a</schedule>", "<schedule>broken</schedule>"}));
+    EXPECT_EQ(records.size(), 2) << records.join('\n').toStdString();
+    EXPECT_FALSE(records.join('\n').contains("cannot be downloaded")) << records.join('\n').toStdString();
+}
+
+TEST(IncomingLog, AFullRecordIsRotatedNotGrown)
+{
+    QTemporaryDir store;
+    const QString log = IncomingFolders::of(store.path()).log;
+    {
+        QFile f(log);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(3 << 20, 'x'));  // three megabytes of earlier lines
+    }
+    appendIncomingLog(log, "Mail poll: a new line.");
+    EXPECT_LT(QFileInfo(log).size(), 1024);
+    EXPECT_EQ(QFileInfo(log + ".1").size(), 3 << 20);
+    // Many lines later the two files together are still bounded.
+    for (int i = 0; i < 40000; ++i) appendIncomingLog(log, QString("FTP poll: line %1 of a long run.").arg(i));
+    EXPECT_LE(QFileInfo(log).size() + QFileInfo(log + ".1").size(), (qint64(2) << 20) + 200);
+    EXPECT_EQ(QDir(store.path()).entryList(QDir::Files).size(), 2);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include "exchange/ProjectExchange.h"
 #include "exchange/RecordExport.h"
 
+#include "app/MailSender.h"
+
 #include "data/Project.h"
 #include "platform/fs/Paths.h"
 #include "support/LocalServers.h"
@@ -31,30 +33,7 @@ const std::vector<QString> kProjectTables = {
     "TA_LabTracking",      "TA_LabAccessRights",        "TA_LabAccessPersonnel",
 };
 
-// Every column of rows rows of the table filled by its kind; texts carry
-// markup, line breaks and non-ASCII letters.
-void fillTable(db::Connection& c, const QString& table, int rows, const QString& projectID)
-{
-    const auto cols = c.tableColumns(table);
-    QStringList marks;
-    for (std::size_t i = 0; i < cols.size(); ++i) marks << QString("?%1").arg(i + 1);
-    db::Statement st = c.prepare("INSERT INTO " + db::quoteIdent(table) + " VALUES (" + marks.join(',') + ")");
-    for (int r = 0; r < rows; ++r) {
-        st.reset();
-        for (std::size_t i = 0; i < cols.size(); ++i) {
-            const int k = int(i) + 1;
-            const QString& name = cols[i].name;
-            if (name == "ProjectID") st.bind(k, projectID);
-            else if (name == "USID") st.bind(k, QString("7_%1").arg(r + 1));
-            else if (name == "StationID") st.bind(k, QString("S7_%1").arg(r + 1));
-            else if (cols[i].kind == db::FieldKind::YesNo) st.bind(k, r % 2 == 1);
-            else if (db::isIntegerKind(cols[i].kind)) st.bind(k, r * 10 + int(i));
-            else if (db::isFloatKind(cols[i].kind)) st.bind(k, 45000.25 + r * 0.5 + int(i));
-            else st.bind(k, QString("%1 <%2> & \"Zürich\"\r\nrow %3").arg(name, table).arg(r));
-        }
-        st.run();
-    }
-}
+using test::fillTable;
 
 TAVO_Project header(const QString& id = "PRJ-A", const QString& name = "Alpha")
 {
@@ -507,8 +486,9 @@ TEST(ExchangeNamesTest, ExtensionRuleAndRoutes)
     EXPECT_EQ(project->ftpFolder.last(), "Projects");
     EXPECT_EQ(project->subject, "Project attached PRJ-A");
 
-    for (const QString& bad : QStringList{"", "../x", "a/b", "a\\b", "a\nb", QString("a") + QChar(0)})
-        EXPECT_FALSE(exchangeRoute(ExchangeKind::Sample, bad, "PRJ-A")) << bad.toStdString();
+    for (const QString& bad : QStringList{"", "..", ".", "../x", "a/b", "a\\b", "a\nb", QString("a") + QChar(0)})
+        for (ExchangeKind kind : {ExchangeKind::Project, ExchangeKind::Sample, ExchangeKind::Station})
+            EXPECT_FALSE(exchangeRoute(kind, bad, "PRJ-A")) << bad.toStdString();
     EXPECT_FALSE(exchangeRoute(ExchangeKind::Project, "PRJ", "PRJ\r\nBcc: x"));
 }
 
@@ -623,6 +603,31 @@ TEST_F(ProjectDeliveryTest, NoMailWithoutAConfirmedUpload)
     prefs.SmtpPort = test::closedPort();
     EXPECT_FALSE(SendProject(source, header(), prefs, Delivery::Ftp));
     EXPECT_TRUE(leftInOther().isEmpty());
+}
+
+// Without an address to send from nothing goes, by either way, and the text
+// names the setting to fill; the address comes from that one setting.
+TEST_F(ProjectDeliveryTest, WithoutASenderNothingGoesAndTheSettingIsNamed)
+{
+    for (const QString& login : {QString(), QString("  "), QString("field")}) {
+        prefs.IncomingUsername = login;
+        for (Delivery way : {Delivery::Ftp, Delivery::Mail}) {
+            const ExchangeResult r = SendProject(source, header(), prefs, way);
+            EXPECT_FALSE(r);
+            EXPECT_FALSE(r.delivered);
+            EXPECT_TRUE(r.text.contains("Preferences > Internet > Incoming Email Settings > Username"))
+                << r.text.toStdString();
+        }
+    }
+    EXPECT_FALSE(QFile::exists(ftpRoot.filePath("TAVO/Projects/Project_PRJ-A.xml")));
+    EXPECT_TRUE(mailbox.messages().empty());
+    EXPECT_TRUE(leftInOther().isEmpty());
+
+    prefs.IncomingUsername = " field@example.com ";
+    ASSERT_TRUE(SendProject(source, header(), prefs, Delivery::Ftp));
+    ASSERT_EQ(mailbox.messages().size(), 1u);
+    EXPECT_EQ(mailbox.messages()[0]["mail_from"].toString(), "field@example.com");
+    EXPECT_EQ(mailSenderOf(prefs).address, "field@example.com");
 }
 
 TEST_F(ProjectDeliveryTest, MailCarriesTheProjectFileAsAttachment)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <limits>
 
 using namespace tavo;
 
@@ -37,6 +38,11 @@ TEST(Numbers, IntegerAndFloatParsing)
     EXPECT_FALSE(parseFloat(""));
     EXPECT_FALSE(parseFloat("1.5.2"));
     EXPECT_EQ(parseFloat("+3"), 3.0);
+    // One sign at most.
+    for (const char* twoSigns : {"+-5", "+-2.5", "-+5", "++5", "--5", " +-1e3"}) {
+        EXPECT_FALSE(parseFloat(twoSigns)) << twoSigns;
+        EXPECT_FALSE(parseInteger(twoSigns)) << twoSigns;
+    }
     // The process locale does not change how numbers are read or written.
     const char* old = std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
     if (old) {
@@ -61,4 +67,22 @@ TEST(DayNumber, EpochFractionsAndRoundTrip)
         EXPECT_EQ(timeOfDayNumber(day), fromDayNumber(day).time()) << day;
     }
     EXPECT_EQ(timeOfDayNumber(46369.99999999999), QTime(0, 0));
+}
+
+TEST(DayNumber, TheCalendarsRange)
+{
+    EXPECT_EQ(toDayNumber(QDate(100, 1, 1)), kFirstCalendarDay);
+    EXPECT_EQ(toDayNumber(QDate(9999, 12, 31)), kLastCalendarDay);
+    for (double in : {kFirstCalendarDay, kFirstCalendarDay - 0.75, 0.0, 46369.5, kLastCalendarDay + 0.99}) {
+        EXPECT_TRUE(dayNumberInCalendar(in)) << in;
+        EXPECT_TRUE(dateOfDayNumber(in).isValid()) << in;
+    }
+    EXPECT_EQ(dateOfDayNumber(kLastCalendarDay + 0.99), QDate(9999, 12, 31));
+    for (double out : {kFirstCalendarDay - 1, kLastCalendarDay + 1, 1e18, -1e18, 1e300, -1e300,
+                       std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
+        EXPECT_FALSE(dayNumberInCalendar(out)) << out;
+        EXPECT_FALSE(dateOfDayNumber(out).isValid()) << out;
+        EXPECT_FALSE(timeOfDayNumber(out).isValid()) << out;
+        EXPECT_FALSE(fromDayNumber(out).isValid()) << out;
+    }
 }

@@ -8,6 +8,11 @@
 
 #include <cstdlib>
 
+#include <cerrno>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace tavo::test {
 
 TempHome::TempHome()
@@ -121,6 +126,98 @@ bool prepareRememberedUser(int level)
     }
     db::createDatabase(joinPath(p.Database, "Projects/P1_PN_North Pit.db"), db::SchemaKind::Project);
     return rememberLogin(autoLoginPath(p), autoLoginKey(p), {"tester", "pw"}) == RememberResult::Written;
+}
+
+void fillTable(db::Connection& c, const QString& table, int rows, const QString& projectID)
+{
+    const auto cols = c.tableColumns(table);
+    QStringList marks;
+    for (std::size_t i = 0; i < cols.size(); ++i) marks << QString("?%1").arg(i + 1);
+    db::Statement st = c.prepare("INSERT INTO " + db::quoteIdent(table) + " VALUES (" + marks.join(',') + ")");
+    for (int r = 0; r < rows; ++r) {
+        st.reset();
+        for (std::size_t i = 0; i < cols.size(); ++i) {
+            const int k = int(i) + 1;
+            const QString& name = cols[i].name;
+            if (name == "ProjectID") st.bind(k, projectID);
+            else if (name == "USID") st.bind(k, QString("7_%1").arg(r + 1));
+            else if (name == "StationID") st.bind(k, QString("S7_%1").arg(r + 1));
+            else if (cols[i].kind == db::FieldKind::YesNo) st.bind(k, r % 2 == 1);
+            else if (db::isIntegerKind(cols[i].kind)) st.bind(k, r * 10 + int(i));
+            else if (db::isFloatKind(cols[i].kind)) st.bind(k, 45000.25 + r * 0.5 + int(i));
+            else st.bind(k, QString("%1 <%2> & \"Zürich\"\r\nrow %3").arg(name, table).arg(r));
+        }
+        st.run();
+    }
+}
+
+namespace {
+
+pid_t startChild(const std::function<void()>& work)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        int rc = 0;
+        try {
+            work();
+        } catch (...) {
+            rc = 2;
+        }
+        ::_exit(rc);
+    }
+    return pid;
+}
+
+bool finishedWell(pid_t pid)
+{
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+bool runKilledAfter(const std::function<void()>& work, std::chrono::microseconds delay)
+{
+    const pid_t pid = startChild(work);
+    if (pid < 0) return false;
+    ::usleep(useconds_t(delay.count()));
+    ::kill(pid, SIGKILL);
+    return finishedWell(pid);
+}
+
+std::chrono::microseconds timeInChild(const std::function<void()>& work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = startChild(work);
+    if (pid < 0) return {};
+    finishedWell(pid);
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+}
+
+ReadLock::ReadLock(const QString& path)
+{
+    m_c.open(path, db::Connection::Mode::ReadOnly);
+    m_c.execScript("BEGIN; SELECT count(*) FROM sqlite_master;");
+}
+
+ReadLock::~ReadLock()
+{
+    try {
+        m_c.execScript("ROLLBACK");
+    } catch (const db::DbError&) {
+    }
+}
+
+QString integrity(const QString& path)
+{
+    db::Connection c;
+    c.open(path);  // a hot journal is rolled back, as at the next start
+    QStringList out;
+    db::Statement st = c.prepare("PRAGMA integrity_check");
+    while (st.step()) out << st.text(0);
+    return out.join("; ");
 }
 
 }  // namespace tavo::test

@@ -11,7 +11,9 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <deque>
+#include <functional>
 #include <ostream>
 #include <vector>
 
@@ -81,5 +83,34 @@ bool prepareRememberedUser(int level);
 
 // A new database file made from a schema ("main" or "project") in dir.
 QString makeDatabase(const QTemporaryDir& dir, db::SchemaKind kind, const QString& name = {});
+
+// Every column of rows rows of the table filled by its kind (ProjectID,
+// USID "7_<n>", StationID "S7_<n>"); texts carry markup, line breaks and
+// non-ASCII letters.
+void fillTable(db::Connection& c, const QString& table, int rows, const QString& projectID);
+
+// Runs work in a child process (a fork of the test, which must hold no open
+// transaction) and kills it with SIGKILL after delay unless it ended first;
+// the work opens its own databases. True when the child finished the work
+// before the kill, false when it was killed or failed.
+bool runKilledAfter(const std::function<void()>& work, std::chrono::microseconds delay);
+
+// How long work takes in a child process that is left alone.
+std::chrono::microseconds timeInChild(const std::function<void()>& work);
+
+// A reader of a database file for its life: a writer's commit waits for it
+// (up to the connection's busy time), so a child can be killed at the moment
+// it commits.
+class ReadLock {
+public:
+    explicit ReadLock(const QString& path);
+    ~ReadLock();
+
+private:
+    db::Connection m_c;
+};
+
+// "ok" for a sound SQLite file, else what PRAGMA integrity_check says.
+QString integrity(const QString& path);
 
 }  // namespace tavo::test

@@ -287,3 +287,51 @@ TEST_F(MapFolderTest, AnImportedProjectsPointsComeFromItsDatabase)
 
 }  // namespace
 }  // namespace tavo::test
+
+namespace tavo::test {
+namespace {
+
+TEST_F(MapFolderTest, PointsAloneAndOneShapesAttributesReadAsTheWholeShapes)
+{
+    MapProject p(folder, "P1");
+    p.addBorehole("BH-1", -75.2, 45.3, 56);
+    p.addBorehole("BH-2", -75.3, 45.4, 37);
+    p.addStation("4_1", -75.5, 45.5, "Creek");
+    p.addSample("4_1", -75.4, 45.6);
+    p.addSample("4_2", -75.45, 45.65);
+    MapProject other(folder, "P2");
+    other.addSample("4_1", -70, 40);
+    ASSERT_TRUE(addProjectShapes(folder, other.header(), other.shapes()).Ok);
+    ASSERT_TRUE(addProjectShapes(folder, p.header(), p.shapes()).Ok);
+
+    for (K kind : kAllMapLayers) {
+        std::vector<StoredShape> whole;
+        std::vector<ShapePoint> points;
+        ASSERT_TRUE(readProjectShapes(folder, p.header(), kind, whole).Ok);
+        ASSERT_TRUE(readProjectPoints(folder, p.header(), kind, points).Ok);
+        ASSERT_EQ(points.size(), whole.size());
+        for (size_t i = 0; i < points.size(); ++i) {
+            EXPECT_EQ(points[i].Key, whole[i].Key);
+            EXPECT_EQ(points[i].X, whole[i].X);
+            EXPECT_EQ(points[i].Y, whole[i].Y);
+            EXPECT_EQ(points[i].Symbol, whole[i].Symbol);
+            std::vector<std::pair<QString, QString>> attributes;
+            ASSERT_TRUE(readShapeAttributes(folder, p.header(), kind, points[i].Fid, attributes).Ok);
+            EXPECT_EQ(attributes, whole[i].Attributes);
+            // Another project's shape is not this project's.
+            ASSERT_TRUE(readShapeAttributes(folder, other.header(), kind, points[i].Fid, attributes).Ok);
+            EXPECT_TRUE(attributes.empty());
+        }
+    }
+
+    QFile::remove(file("samples.ttkls"));
+    std::vector<ShapePoint> points{ShapePoint{}};
+    std::vector<std::pair<QString, QString>> attributes{{"a", "b"}};
+    EXPECT_FALSE(readProjectPoints(folder, p.header(), K::Samples, points).Ok);
+    EXPECT_TRUE(points.empty());
+    EXPECT_FALSE(readShapeAttributes(folder, p.header(), K::Samples, 1, attributes).Ok);
+    EXPECT_TRUE(attributes.empty());
+}
+
+}  // namespace
+}  // namespace tavo::test

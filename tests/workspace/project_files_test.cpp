@@ -5,17 +5,23 @@
 #include "data/ProjectHeaders.h"
 #include "platform/db/RowMap.h"
 #include "support/TestSupport.h"
+#include "workspace/MapLayers.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
 
+#include <chrono>
+#include <random>
 #include <stdexcept>
+
+#include <unistd.h>
 
 using namespace tavo;
 
@@ -255,7 +261,7 @@ TEST_F(ProjectFilesTest, DeletionStopsAtTheFirstFailureAndSaysWhich)
     ASSERT_EQ(r.Failures.size(), 1);
     EXPECT_TRUE(r.Failures[0].contains("layer locked"));
     EXPECT_TRUE(projectHeaderExists(main, "40"));
-    EXPECT_TRUE(projectFiles().isEmpty());  // the file went first; a second try finds it gone
+    EXPECT_EQ(projectFiles(), QStringList{"40_PN_Pit.db"});  // the file is back in place, nothing set aside
 
     r = DeleteProjectFiles(main, databaseFolder, datastoreFolder, header("40"), {"40"}, {});
     EXPECT_TRUE(r.Ok());
@@ -270,6 +276,239 @@ TEST_F(ProjectFilesTest, DeletionStopsAtTheFirstFailureAndSaysWhich)
     EXPECT_FALSE(r.Ok());
     EXPECT_FALSE(r.RowsDeleted);
     EXPECT_TRUE(projectHeaderExists(main, "41"));
+}
+
+// The marks that interrupted runs leave in the Projects folder, and what the
+// next start does with each: a creation or import killed before its row was
+// committed goes, one killed after it is finished; a deletion killed before
+// its rows went is undone, one killed after them is completed. Files without
+// such a mark, and the files of listed projects, stay as they are.
+TEST_F(ProjectFilesTest, TheNextStartFinishesOrRemovesWhatInterruptedRunsLeft)
+{
+    const QString projects = databaseFolder + "/Projects/";
+    const auto copyBlank = [&](const QString& name) {
+        ASSERT_TRUE(QFile::copy(databaseFolder + "/" + kBlankProjectFile, projects + name));
+    };
+    const auto link = [&](const QString& from, const QString& to) {
+        ASSERT_EQ(::link(QFile::encodeName(projects + from).constData(), QFile::encodeName(projects + to).constData()),
+                  0);
+    };
+    // Killed while the template was copied and filled.
+    copyBlank(".new-project-aaaaaa.db");
+    // Killed after the file had its name, before its row.
+    copyBlank(".new-project-bbbbbb.db");
+    link(".new-project-bbbbbb.db", "50_PN_Pit.db");
+    // Killed after the row, before the mark went.
+    ASSERT_TRUE(CreateProjectDatabase(main, databaseFolder, header("51")).Ok);
+    link("51_PN_Pit.db", ".new-project-cccccc.db");
+    // A deletion killed before its rows went: the file is aside.
+    ASSERT_TRUE(CreateProjectDatabase(main, databaseFolder, header("52")).Ok);
+    ASSERT_TRUE(QFile::rename(projects + "52_PN_Pit.db", projects + ".deleting-52_PN_Pit.db"));
+    // ... or while the file had both names.
+    ASSERT_TRUE(CreateProjectDatabase(main, databaseFolder, header("53")).Ok);
+    link("53_PN_Pit.db", ".deleting-53_PN_Pit.db");
+    // A deletion killed after its rows went.
+    copyBlank(".deleting-54_PN_Pit.db");
+    // A file that no run of the program marked, listed or not.
+    copyBlank("55_PN_Pit.db");
+
+    const QStringList told = RecoverInterruptedProjectWork(main, databaseFolder);
+    EXPECT_EQ(projectFiles(), (QStringList{"51_PN_Pit.db", "52_PN_Pit.db", "53_PN_Pit.db", "55_PN_Pit.db"}));
+    ASSERT_EQ(told.size(), 5) << told.join('\n').toStdString();
+    const QString all = told.join('\n');
+    for (const char* says : {"50_PN_Pit.db", "51", "52", "54_PN_Pit.db", "1 unfinished project database"})
+        EXPECT_TRUE(all.contains(says)) << says << "\n" << all.toStdString();
+    EXPECT_EQ(projectRows(), 3);
+    db::Connection back;
+    back.open(projects + "52_PN_Pit.db");
+    EXPECT_EQ(test::dumpTables(back, {"PRJ_Attributes"}).size(), 1);
+
+    // Said once: a second start finds nothing.
+    EXPECT_TRUE(RecoverInterruptedProjectWork(main, databaseFolder).isEmpty());
+
+    // 50 can be made again; 55 is not ours to replace.
+    EXPECT_TRUE(CreateProjectDatabase(main, databaseFolder, header("50")).Ok);
+    const ProjectFileResult refused = CreateProjectDatabase(main, databaseFolder, header("55"));
+    EXPECT_FALSE(refused.Ok);
+    EXPECT_TRUE(refused.Error.contains("already exists")) << refused.Error.toStdString();
+}
+
+// Before any restart, a new creation under the same ID and name removes the
+// unfinished file of a killed one, and says so; it never touches a file
+// that shares nothing with such a mark.
+TEST_F(ProjectFilesTest, ACreationReplacesOnlyTheUnfinishedFileOfAnInterruptedOne)
+{
+    const QString projects = databaseFolder + "/Projects/";
+    ASSERT_TRUE(QFile::copy(databaseFolder + "/" + kBlankProjectFile, projects + ".new-project-dddddd.db"));
+    ASSERT_EQ(::link(QFile::encodeName(projects + ".new-project-dddddd.db").constData(),
+                     QFile::encodeName(projects + "56_PN_Pit.db").constData()),
+              0);
+    const ProjectFileResult r = CreateProjectDatabase(main, databaseFolder, header("56"));
+    ASSERT_TRUE(r.Ok) << r.Error.toStdString();
+    EXPECT_TRUE(r.Notice.contains("interrupted")) << r.Notice.toStdString();
+    EXPECT_EQ(projectFiles(), QStringList{"56_PN_Pit.db"});
+    db::Connection p;
+    p.open(r.Path);
+    EXPECT_EQ(test::dumpTables(p, {"PRJ_Attributes"}).size(), 1);
+
+    // A copy of a marked file is no leftover.
+    ASSERT_TRUE(QFile::copy(databaseFolder + "/" + kBlankProjectFile, projects + ".new-project-eeeeee.db"));
+    ASSERT_TRUE(QFile::copy(databaseFolder + "/" + kBlankProjectFile, projects + "57_PN_Pit.db"));
+    const ProjectFileResult kept = CreateProjectDatabase(main, databaseFolder, header("57"));
+    EXPECT_FALSE(kept.Ok);
+    EXPECT_TRUE(QFileInfo::exists(projects + "57_PN_Pit.db"));
+}
+
+// Creation and deletion killed at random moments: after the next start the
+// project is whole (row, file and points) or absent, and both work again.
+class InterruptedProjectFilesTest : public ProjectFilesTest {
+protected:
+    static constexpr int kStations = 3000;
+
+    void SetUp() override
+    {
+        ProjectFilesTest::SetUp();
+        prepareMapLayers(databaseFolder);
+    }
+
+    static void fillStations(db::Connection& p)
+    {
+        db::Statement st = p.prepare("INSERT INTO TA_Station (ProjectID, StationID, Name, XCoord, YCoord) "
+                                     "VALUES ('60', ?1, ?2, ?3, 45.5)");
+        for (int i = 0; i < kStations; ++i) {
+            st.reset();
+            st.bind(1, QString("S%1").arg(i));
+            st.bind(2, QString("Station %1").arg(i));
+            st.bind(3, -75.0 - i * 1e-4);
+            st.run();
+        }
+    }
+
+    std::int64_t shapes()
+    {
+        db::Connection c;
+        c.open(databaseFolder + "/" + kLayerStoreFile);
+        return std::get<std::int64_t>(*c.scalar("SELECT count(*) FROM stations WHERE ProjectID = '60'"));
+    }
+
+    QStringList hidden() const { return projectFiles().filter(QRegularExpression("^\\.")); }
+
+    // True for a whole project, false for an absent one.
+    bool wholeOrAbsent(const char* when)
+    {
+        SCOPED_TRACE(when);
+        const QString path = databaseFolder + "/Projects/60_PN_Pit.db";
+        EXPECT_EQ(test::integrity(databaseFolder + "/tavo_field.db"), "ok");
+        EXPECT_EQ(test::integrity(databaseFolder + "/" + kLayerStoreFile), "ok");
+        EXPECT_TRUE(hidden().isEmpty()) << hidden().join(", ").toStdString();
+        const bool listed = projectHeaderExists(main, "60");
+        EXPECT_EQ(listed, QFileInfo::exists(path));
+        if (!listed) {
+            EXPECT_EQ(shapes(), 0);
+            return false;
+        }
+        EXPECT_EQ(test::integrity(path), "ok");
+        db::Connection p;
+        p.open(path);
+        EXPECT_EQ(std::get<std::int64_t>(*p.scalar("SELECT count(*) FROM TA_Station")), kStations);
+        EXPECT_EQ(shapes(), kStations);
+        return true;
+    }
+
+    std::function<void()> createInChild() const
+    {
+        return [mainPath = databaseFolder + "/tavo_field.db", folder = databaseFolder, h = header("60")] {
+            db::Connection m;
+            m.open(mainPath);
+            const ProjectFileResult r =
+                CreateProjectDatabase(m, folder, h, fillStations, [&](const QString& path) -> QString {
+                    db::Connection p;
+                    p.open(path);
+                    const MapResult shapes = addImportedProjectShapes(folder, h, p);
+                    return shapes.Ok ? QString() : shapes.Text;
+                });
+            if (!r.Ok) throw std::runtime_error(r.Error.toStdString());
+        };
+    }
+
+    std::function<void()> deleteInChild() const
+    {
+        return [mainPath = databaseFolder + "/tavo_field.db", folder = databaseFolder, store = datastoreFolder,
+                h = header("60")] {
+            db::Connection m;
+            m.open(mainPath);
+            const ProjectDeletionResult r =
+                DeleteProjectFiles(m, folder, store, h, {"60"}, [&](const TAVO_Project& p) {
+                    if (removeProjectShapes(folder, p.ProjectID).WriteRefused) throw std::runtime_error("refused");
+                });
+            if (!r.Ok()) throw std::runtime_error(r.Failures.join('\n').toStdString());
+        };
+    }
+
+    // Runs the work in a child killed after a random share of full.
+    void killAfter(const std::function<void()>& work, std::chrono::microseconds full, std::mt19937& random)
+    {
+        main.close();
+        test::runKilledAfter(work, std::chrono::microseconds(std::int64_t(
+                                       full.count() * std::uniform_real_distribution<>(0.0, 1.1)(random))));
+        main.open(databaseFolder + "/tavo_field.db");
+    }
+};
+
+TEST_F(InterruptedProjectFilesTest, KilledCreationsAndDeletionsLeaveTheProjectWholeOrAbsent)
+{
+    main.close();
+    const auto createTime = test::timeInChild(createInChild());
+    main.open(databaseFolder + "/tavo_field.db");
+    ASSERT_TRUE(wholeOrAbsent("after a creation left alone"));
+    main.close();
+    const auto deleteTime = test::timeInChild(deleteInChild());
+    main.open(databaseFolder + "/tavo_field.db");
+    ASSERT_FALSE(wholeOrAbsent("after a deletion left alone"));
+
+    // Killed while the main database's commit waits for a reader: a
+    // creation is then not there, a deletion not done.
+    const auto killAtCommit = [&](const std::function<void()>& work, std::chrono::microseconds full) {
+        main.close();
+        {
+            test::ReadLock reader(databaseFolder + "/tavo_field.db");
+            test::runKilledAfter(work, full + std::chrono::milliseconds(1000));
+        }
+        main.open(databaseFolder + "/tavo_field.db");
+        EXPECT_EQ(RecoverInterruptedProjectWork(main, databaseFolder).size(), 1);
+    };
+    killAtCommit(createInChild(), createTime);
+    ASSERT_FALSE(wholeOrAbsent("after a creation killed at its commit"));
+    createInChild()();
+    ASSERT_TRUE(wholeOrAbsent("after creating again"));
+    killAtCommit(deleteInChild(), deleteTime);
+    ASSERT_TRUE(wholeOrAbsent("after a deletion killed at its commit"));
+
+    const unsigned seed = unsigned(std::random_device{}());
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE("run " + std::to_string(i));
+        // A creation killed; the project is made again (before a restart
+        // every other time) unless it is whole.
+        killAfter(createInChild(), createTime, random);
+        if (i % 2 == 1 && !projectHeaderExists(main, "60")) {
+            createInChild()();
+        }
+        RecoverInterruptedProjectWork(main, databaseFolder);
+        if (!wholeOrAbsent("after a killed creation")) {
+            createInChild()();
+            ASSERT_TRUE(wholeOrAbsent("after creating again"));
+        }
+        // A deletion killed; the next start settles it, and a deletion of
+        // what is left finishes the job.
+        killAfter(deleteInChild(), deleteTime, random);
+        RecoverInterruptedProjectWork(main, databaseFolder);
+        if (wholeOrAbsent("after a killed deletion")) {
+            deleteInChild()();
+            ASSERT_FALSE(wholeOrAbsent("after deleting again"));
+        }
+    }
 }
 
 }  // namespace

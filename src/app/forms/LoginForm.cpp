@@ -42,15 +42,11 @@ TLoginForm::TLoginForm(QWidget* owner) : QDialog(owner)
 {
     setWindowTitle("Login");
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    QFont f("Segoe UI");
-    f.setPixelSize(15);
-    setFont(f);
-
     LoginHeaderImage = new QLabel(this);
     LoginHeaderImage->setPixmap(loginBanner(380, 64));
     LoginHeaderImage->setFixedSize(380, 64);
     TitleLabel = new QLabel("TAVO Rurir Login", LoginHeaderImage);
-    QFont tf("Verdana");
+    QFont tf = font();
     tf.setPixelSize(20);
     tf.setBold(true);
     TitleLabel->setFont(tf);

@@ -60,10 +60,6 @@ TMainForm::TMainForm(QWidget* parent)
       m_ctx(std::make_unique<AppContext>())
 {
     setWindowTitle(kApplicationTitle);
-    QFont f("Segoe UI");
-    f.setPixelSize(15);
-    setFont(f);
-
     Workspace = new QMdiArea(this);
     Workspace->setBackground(palette().brush(QPalette::Dark));
     setCentralWidget(Workspace);
@@ -83,12 +79,12 @@ TMainForm::TMainForm(QWidget* parent)
     ProjectMapForm->frmInfo = frmInfo;
     ProjectMapForm->PickStateChanged = [this] { updateActions(); };
     FilterEntryForm = new TFilterEntryForm(this);
+    // The child windows show once somebody has logged in: nothing stands
+    // behind the login dialog but the empty frame.
     m_tasksWindow = Workspace->addSubWindow(TasksForm);
     m_listWindow = Workspace->addSubWindow(MainListForm);
     m_mapWindow = Workspace->addSubWindow(ProjectMapForm);
-    m_tasksWindow->showMaximized();
-    m_listWindow->show();
-    m_mapWindow->showMaximized();
+    for (QMdiSubWindow* w : {m_tasksWindow, m_listWindow, m_mapWindow}) w->hide();
 
     buildActions();
     ProjectMapForm->AddPlaceActions(Actions["NewStationMapAction"], Actions["NewSampleMapAction"]);
@@ -409,13 +405,17 @@ void TMainForm::FormShow()
     updateActions();
     // Without its main database nobody can log in: the user has been told
     // why at start-up, and the program ends.
-    LoggedIn = m_ctx->Database.isOpen() && Login();
+    m_startRefused = !m_ctx->Database.isOpen();
+    LoggedIn = !m_startRefused && Login();
     updateActions();
     if (!LoggedIn) {
         ExitExecute();
         return;
     }
     Closing = false;
+    m_tasksWindow->showMaximized();
+    m_listWindow->show();
+    m_mapWindow->showMaximized();
     StartTaskTimer();
     MainListForm->MainForm = this;
     LoadProjects();

@@ -142,6 +142,9 @@ public:
     THelpWindow* HelpWindow();
 
     bool isClosed() const { return m_closed; }
+    // What the program ends with: 1 when the start refused the main
+    // database (the user has been told why), else 0.
+    int ExitCode() const { return m_startRefused ? 1 : 0; }
     bool LoggedIn = false;
     bool Closing = false;
 
@@ -211,6 +214,7 @@ private:
     std::unique_ptr<AppContext> m_ctx;
     bool m_shown = false;
     bool m_closed = false;
+    bool m_startRefused = false;
     QMdiSubWindow* m_tasksWindow = nullptr;
     QMdiSubWindow* m_listWindow = nullptr;
     QMdiSubWindow* m_mapWindow = nullptr;

@@ -4,6 +4,7 @@
 
 #include "app/Installation.h"
 #include "app/Login.h"
+#include "app/MailSender.h"
 #include "data/Notifications.h"
 #include "app/forms/MainForm.h"
 #include "lists/TAVOLists.h"
@@ -528,17 +529,19 @@ void TPreferencesForm::OkBtnClick()
     p.LocationPrecision = numbers[0].value;
     p.DefaultLocalUnits = DefaultLocalUnitsCombo->currentIndex() == 1 ? 1 : 0;
     p.ServiceEmail = ServiceEmailEdit->text();
-    p.SmtpHost = EmailHostEdit->text();
+    // A server name of blanks is no name: it is stored empty, which is what
+    // switches the polls off, rather than kept to fail at every tick.
+    p.SmtpHost = EmailHostEdit->text().trimmed();
     p.SmtpPort = numbers[1].value;
     p.SmtpUsername = EmailUsernameEdit->text();
     p.SmtpPassword = EmailPasswordEdit->text();
     p.SmtpUseTLS = EmailUseTLSCheckbox->isChecked();
-    p.IncomingHost = InEmailHostEdit->text();
+    p.IncomingHost = InEmailHostEdit->text().trimmed();
     p.IncomingPort = numbers[2].value;
     p.IncomingUsername = InEmailUsernameEdit->text();
     p.IncomingPassword = InEmailPasswordEdit->text();
     p.IncomingUseTLS = InEmailUseTLSCheckbox->isChecked();
-    p.FTPServer = ServerEdit->text();
+    p.FTPServer = ServerEdit->text().trimmed();
     p.FTPPort = numbers[3].value;
     p.FTPUsername = UsernameEdit->text();
     p.FTPPassword = FTPPasswordEdit->text();
@@ -607,19 +610,19 @@ void TPreferencesForm::EmailTestBtnClick()
                                   Prompt::Icon::Error);
         return;
     }
-    // The test message goes to the sender's own mailbox: the user name when
-    // it is an address, else the company e-mail.
-    QString address = account.username.trimmed();
-    if (!net::isValidMailAddress(address)) address = EmailEdit->text().trimmed();
-    if (!net::isValidMailAddress(address)) {
-        Prompt::current().message("The test message needs an address to go to: enter an e-mail address as the "
-                                  "outgoing user name or as the company's Email.",
-                                  "Test Settings", Prompt::Icon::Error);
+    // The test message goes from the address every mail of the program goes
+    // from, as the dialog now has it, to that address's own mailbox.
+    SPrefs typed;
+    typed.IncomingUsername = InEmailUsernameEdit->text();
+    typed.SmtpUsername = account.username;
+    const MailSender sender = mailSenderOf(typed);
+    if (!sender.ok()) {
+        Prompt::current().message(sender.problem, "Test Settings", Prompt::Icon::Error);
         return;
     }
     net::MailMessage message;
-    message.from = address;
-    message.to = {address};
+    message.from = sender.address;
+    message.to = {sender.address};
     message.subject = "Test";
     message.body = "Test message";
     const net::SendResult r = [&] {

@@ -79,6 +79,7 @@ int runApplication(int argc, char** argv)
             mainForm.setGeometry(screen->availableGeometry());
         mainForm.showMaximized();
         rc = mainForm.isClosed() ? 0 : app.exec();
+        if (rc == 0) rc = mainForm.ExitCode();
     }
     Prompt::install(nullptr);
     return rc == 0 ? 0 : rc;

@@ -5,6 +5,7 @@
 #include "data/LabResult.h"
 #include "data/Project.h"
 #include "data/Schedule.h"
+#include "data/Task.h"
 #include "platform/db/Db.h"
 #include "platform/text/Numbers.h"
 
@@ -245,9 +246,47 @@ QString laboratoryName(const TLaboratories& laboratories, int labID)
 QString shippedText(double day) { return day > 0 ? shortDateText(day) : QString(); }
 }  // namespace
 
+namespace {
+const SAMPLESPACE::STaskParameter* requestFor(const std::vector<SAMPLESPACE::STaskParameter>& requested,
+                                             const QString& parameter, const QString& sequence)
+{
+    const SAMPLESPACE::STaskParameter* byName = nullptr;
+    for (const auto& p : requested) {
+        if (p.Parameter != parameter) continue;
+        if (p.Sequence == sequence) return &p;
+        if (!byName) byName = &p;
+    }
+    return byName;
+}
+
+void takeContainer(LabLine& l, const SAMPLESPACE::STaskParameter& p)
+{
+    l.Container = p.Container;
+    l.ContainerSize = p.ContainerVolume != 0 ? FloatToStr(p.ContainerVolume) : QString();
+    l.SizeUnits = p.ContainerVolumeUnits;
+    l.Preservative = p.Preservative;
+}
+}  // namespace
+
+std::vector<SAMPLESPACE::STaskParameter> requestedAnalyses(Project* project, Schedule* schedule,
+                                                           const QString& stationID, int scheduleID)
+{
+    std::vector<SAMPLESPACE::STaskParameter> out;
+    if (project && !stationID.isEmpty() && stationID != "0")
+        if (const auto station = project->GetStationList().FindStation(stationID))
+            if (station->DetailsLoaded() || station->LoadDetails())
+                for (const auto& p : station->GetData().Parameters) out.push_back(p);
+    if (schedule && scheduleID > 0)
+        if (const auto task = schedule->GetTaskList().FindTask(QString::number(scheduleID)))
+            if (task->DetailsLoaded() || task->LoadDetails())
+                for (const auto& p : task->GetData().Parameters) out.push_back(p);
+    return out;
+}
+
 std::vector<LabLine> labLinesOf(const std::vector<SAMPLESPACE::SLabResultID>& stored,
                                 const TLaboratories& laboratories,
-                                const std::function<double(const QString&)>& shippedDate)
+                                const std::function<double(const QString&)>& shippedDate,
+                                const std::vector<SAMPLESPACE::STaskParameter>& requested)
 {
     std::vector<LabLine> lines;
     for (const auto& s : stored) {
@@ -259,6 +298,8 @@ std::vector<LabLine> labLinesOf(const std::vector<SAMPLESPACE::SLabResultID>& st
         l.Sequence = s.Sequence;
         l.ID = s.LabSampleID == "0" ? QString() : s.LabSampleID;
         if (!l.ID.isEmpty() && shippedDate) l.DateShipped = shippedText(shippedDate(l.ID));
+        if (l.ID.isEmpty())
+            if (const auto* p = requestFor(requested, s.Parameters, s.Sequence)) takeContainer(l, *p);
         lines.push_back(l);
     }
     return lines;
@@ -271,13 +312,15 @@ std::vector<LabLine> requestLines(const std::vector<SAMPLESPACE::STaskParameter>
         LabLine l;
         l.Parameters = p.Parameter;
         l.Sequence = p.Sequence;
-        l.Container = p.Container;
-        l.ContainerSize = p.ContainerVolume != 0 ? FloatToStr(p.ContainerVolume) : QString();
-        l.SizeUnits = p.ContainerVolumeUnits;
-        l.Preservative = p.Preservative;
+        takeContainer(l, p);
         if (!l.blank()) lines.push_back(l);
     }
     return lines;
+}
+
+std::vector<SAMPLESPACE::SLabResultID> storedRequests(const std::vector<SAMPLESPACE::STaskParameter>& requests)
+{
+    return storedLabResultIDs(requestLines(requests));
 }
 
 LabLine analysisLine(const TLabData& data, const TLaboratories& laboratories, const LabLine& before)

@@ -190,12 +190,24 @@ struct LabLine {
 
 // The lines of a sample's stored list; a stored LabSampleID "0" is a request
 // still waiting for its analysis. shippedDate gives the date an analysis was
-// shipped (0 when not, or when the analysis is unknown).
+// shipped (0 when not, or when the analysis is unknown). The stored list
+// keeps no container details: a request takes its container, size, units and
+// preservative again from the first of requested with its parameter and
+// sequence, else with its parameter (none found: the four stay empty).
 std::vector<LabLine> labLinesOf(const std::vector<SAMPLESPACE::SLabResultID>& stored,
                                 const TLaboratories& laboratories,
-                                const std::function<double(const QString& labSampleID)>& shippedDate);
+                                const std::function<double(const QString& labSampleID)>& shippedDate,
+                                const std::vector<SAMPLESPACE::STaskParameter>& requested = {});
+// The analyses asked for where the sample comes from: those of its station,
+// then those of its task (either may be missing). A station or task whose
+// details cannot be read gives none.
+std::vector<SAMPLESPACE::STaskParameter> requestedAnalyses(Project* project, Schedule* schedule,
+                                                           const QString& stationID, int scheduleID);
 // The requested lines of a new sample: one per parameter of the station or task.
 std::vector<LabLine> requestLines(const std::vector<SAMPLESPACE::STaskParameter>& requests);
+// The sample's stored list for requests not made into analyses yet, as the
+// sample editor stores its requested lines.
+std::vector<SAMPLESPACE::SLabResultID> storedRequests(const std::vector<SAMPLESPACE::STaskParameter>& requests);
 // The line of an analysis (the hidden container columns of a request kept).
 LabLine analysisLine(const TLabData& data, const TLaboratories& laboratories, const LabLine& before = {});
 // Where Add puts a new analysis: the last line when it is blank, else -1

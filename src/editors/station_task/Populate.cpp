@@ -4,6 +4,7 @@
 #include "data/Identifiers.h"
 #include "data/Project.h"
 #include "documents/SampleNames.h"
+#include "editors/sample/LabAnalysis.h"
 #include "platform/db/Db.h"
 #include "workspace/MapLayers.h"
 
@@ -52,16 +53,6 @@ TSampleData plannedSample(const TStationData& station, const QString& usid, cons
     return s;
 }
 
-std::vector<QString> labSampleIDsInUse(const Project& project, db::Connection& c)
-{
-    std::vector<QString> ids;
-    for (int i = 0; i < project.LabResults.GetCount(); ++i)
-        if (const LabResult* l = project.LabResults.GetLabResult(i)) ids.push_back(l->GetLabSampleID());
-    db::Statement st = c.prepare("SELECT DISTINCT \"LabSampleID\" FROM \"TA_SampleLabResultID\"");
-    while (st.step()) ids.push_back(st.text(0));
-    return ids;
-}
-
 QString skippedStationsMessage(const std::vector<QString>& stationIDs)
 {
     if (stationIDs.empty()) return {};
@@ -78,29 +69,21 @@ struct RunFailure {
     QString why;
 };
 
-// Identifiers of one run: the first from everything in use, each next one
-// more than the last (which is then the largest of its kind).
+// USIDs of one run: the first from everything in use, each next one more
+// than the last (which is then the largest).
 class IdentifierRun {
 public:
-    IdentifierRun(int personnelID, std::vector<QString> usids, std::vector<QString> labSampleIDs)
-        : m_pid(personnelID), m_usids(std::move(usids)), m_labIDs(std::move(labSampleIDs))
-    {
-    }
+    IdentifierRun(int personnelID, std::vector<QString> usids) : m_pid(personnelID), m_usids(std::move(usids)) {}
     QString nextUSID()
     {
         m_lastUSID = nextRecordID(m_pid, m_lastUSID.isEmpty() ? m_usids : std::vector<QString>{m_lastUSID});
         return m_lastUSID;
     }
-    QString nextLabSampleID()
-    {
-        m_lastLab = tavo::nextLabSampleID(m_pid, m_lastLab.isEmpty() ? m_labIDs : std::vector<QString>{m_lastLab});
-        return m_lastLab;
-    }
 
 private:
     int m_pid;
-    std::vector<QString> m_usids, m_labIDs;
-    QString m_lastUSID, m_lastLab;
+    std::vector<QString> m_usids;
+    QString m_lastUSID;
 };
 
 struct StationUpdate {
@@ -130,8 +113,13 @@ PopulateResult populateSamples(Project& project, db::Connection& c, const QStrin
 
     std::vector<TSampleData> made;
     std::vector<StationUpdate> stations;
+    // The shapes are written in the project database's own transaction (the
+    // layer store joins it), so a run ends, or is killed, with all of its
+    // samples and shapes or none.
     ShapeBatch shapes;
-    const MapResult layer = shapes.open(databaseFolder, project.Header, MapLayerKind::Samples);
+    const MapResult layer = c.transactionDepth() == 0
+                                ? shapes.open(databaseFolder, project.Header, MapLayerKind::Samples, c)
+                                : shapes.open(databaseFolder, project.Header, MapLayerKind::Samples);
     if (!layer.Ok) r.MapProblem = layer.Text;
     bool shapesCommitted = false;
     try {
@@ -139,7 +127,7 @@ PopulateResult populateSamples(Project& project, db::Connection& c, const QStrin
         std::vector<QString> usids;
         usids.reserve(size_t(project.Samples.GetCount()));
         for (int i = 0; i < project.Samples.GetCount(); ++i) usids.push_back(project.Samples.GetSample(i)->GetUSID());
-        IdentifierRun ids(rq.PersonnelID, std::move(usids), labSampleIDsInUse(project, c));
+        IdentifierRun ids(rq.PersonnelID, std::move(usids));
 
         int served = 0;
         for (const QString& stationID : rq.StationIDs) {
@@ -153,12 +141,9 @@ PopulateResult populateSamples(Project& project, db::Connection& c, const QStrin
             for (int j = 0; j < perStation; ++j) {
                 TSampleData s = plannedSample(data, ids.nextUSID(), populateSampleName(rq.Naming, data.Name, served, j),
                                               rq.ScheduleID, rq.TaskDate);
-                for (const SAMPLESPACE::STaskParameter& p : data.Parameters)
-                    s.LabResultIDs.push_back({.LabID = data.LabID,
-                                              .LabSampleID = ids.nextLabSampleID(),
-                                              .Parameters = p.Parameter,
-                                              .LabReferenceID = {},
-                                              .Sequence = p.Sequence});
+                // Stored as the sample editor stores the requested lines of
+                // a new sample: each waits for its analysis.
+                s.LabResultIDs = storedRequests(data.Parameters);
                 Sample sample(c, project.Header, s);
                 if (!sample.Save()) throw RunFailure{"the sample " + s.SampleNumber + " could not be saved"};
                 if (layer.Ok)
@@ -175,7 +160,7 @@ PopulateResult populateSamples(Project& project, db::Connection& c, const QStrin
         }
         if (layer.Ok) {
             if (const MapResult m = shapes.commit(); !m.Ok) throw RunFailure{m.Text};
-            shapesCommitted = true;
+            shapesCommitted = !shapes.joined();
         }
         tx.commit();
     } catch (const RunFailure& f) {

@@ -2,8 +2,9 @@
 // Planned samples made in bulk for a task: for each of the task's stations a
 // number of new samples, named from a prefix, the station's name and a
 // running number, with the station's sampling defaults and one analysis
-// request per station parameter; saved, listed in their station and drawn on
-// the map as one batch.
+// request per station parameter (stored as the sample editor stores a
+// requested line, waiting for its analysis); saved, listed in their station
+// and drawn on the map as one batch.
 
 #include "data/SampleData.h"
 #include "data/StationTaskRecords.h"
@@ -34,10 +35,6 @@ QString populateSampleName(const StationSampleNaming& naming, const QString& sta
 SAMPLESPACE::TSampleData plannedSample(const SAMPLESPACE::TStationData& station, const QString& usid,
                                        const QString& sampleNumber, int scheduleID, double sampleDate);
 
-// The LabSampleIDs in use in the project: its analyses and every request
-// stored with its samples.
-std::vector<QString> labSampleIDsInUse(const Project& project, db::Connection& projectDatabase);
-
 struct PopulateRequest {
     std::vector<QString> StationIDs;  // in the task editor's order
     int ScheduleID = 0;
@@ -57,7 +54,8 @@ struct PopulateResult {
 };
 
 // Makes the samples of the run. Samples, their stations' lists and their map
-// shapes are written in one batch: a failure anywhere leaves the database,
+// shapes are written in one transaction (the layer store joins the project
+// database's), so a run killed at any moment leaves all or nothing of it: a failure anywhere leaves the database,
 // the layer store and the project's lists as they were, and Problem says so.
 // Nobody logged in and guests make nothing. A StationID that names no
 // station is skipped (and listed); each station is

@@ -1,6 +1,7 @@
 #include "editors/station_task/StationEditing.h"
 
 #include "data/Identifiers.h"
+#include "data/Project.h"
 #include "data/SaveChain.h"
 #include "data/SampleList.h"
 #include "data/Station.h"
@@ -184,6 +185,14 @@ std::optional<double> readCoordinate(const QString& text)
     return v;
 }
 
+QString coordinateText(double value) { return QString::number(value, 'f', 4); }
+
+std::optional<double> coordinateOfEdit(const QString& text, double stored)
+{
+    if (text == coordinateText(stored)) return stored;
+    return readCoordinate(text);
+}
+
 QString newStationID(int personnelID, const StationList& stations)
 {
     std::vector<QString> ids;
@@ -198,6 +207,9 @@ StationSampleDefaults sampleDefaultsFromStation(const SAMPLESPACE::TStationData&
     s.StationID = d.StationID;
     s.XCoord = d.XCoord;
     s.YCoord = d.YCoord;
+    s.PermitRequired = d.PermitRequired;
+    if (d.Elevation != 0 || !d.ElevUnits.isEmpty()) s.Elevation = d.Elevation;
+    s.ElevUnits = d.ElevUnits;
     s.MediaType = d.MediaType;
     s.SubMediaType = d.SubMediaType;
     s.Methodology = d.Methodology;
@@ -322,7 +334,8 @@ StationSampleNaming readBackSampleNaming(const StationSampleNaming& old, bool in
 
 namespace tavo {
 
-bool relinkStoredSample(db::Connection& c, const QString& usid, const QString& stationID, const QString& fromStationID)
+bool relinkStoredSample(db::Connection& c, const QString& projectID, const QString& usid, const QString& stationID,
+                        const QString& fromStationID)
 {
     std::vector<store::SaveStep> steps{{"SaveSample()", [&] {
         c.execute("UPDATE \"TA_Sample\" SET \"StationID\" = ?1 WHERE \"USID\" = ?2", {stationID, usid});
@@ -331,7 +344,35 @@ bool relinkStoredSample(db::Connection& c, const QString& usid, const QString& s
         steps.push_back({"SaveStationUSIDs()", [&] {
             c.execute("DELETE FROM \"TA_StationUSIDs\" WHERE \"StationID\" = ?1 AND \"USID\" = ?2", {fromStationID, usid});
         }});
+    if (!stationID.isEmpty() && stationID != "0")
+        steps.push_back({"SaveStationUSIDs()", [&] {
+            const auto listed = c.scalar(
+                "SELECT count(*) FROM \"TA_StationUSIDs\" WHERE \"StationID\" = ?1 AND \"USID\" = ?2", {stationID, usid});
+            if (listed && std::get<std::int64_t>(*listed) > 0) return;
+            c.execute("INSERT INTO \"TA_StationUSIDs\" (\"ProjectID\", \"StationID\", \"USID\") VALUES (?1, ?2, ?3)",
+                      {projectID, stationID, usid});
+        }});
     return store::runSaveChain(c, steps);
+}
+
+bool relinkSample(Project& project, db::Connection& c, const QString& usid, const QString& stationID,
+                  const QString& fromStationID)
+{
+    const std::shared_ptr<Sample> sample = project.Samples.FindSample(usid);
+    if (!sample) return false;
+    if (!relinkStoredSample(c, project.Header.ProjectID, usid, stationID, fromStationID)) return false;
+    sample->SetStationID(stationID);
+    const auto relist = [&](const QString& id, bool add) {
+        if (id.isEmpty() || id == "0") return;
+        // A station whose lists were never read reads the stored one later.
+        const std::shared_ptr<Station> station = project.Stations.FindStation(id);
+        if (!station || !station->DetailsLoaded()) return;
+        SAMPLESPACE::TStationData d = station->GetData();
+        if (add ? addUSID(d.USIDs, usid) : removeUSID(d.USIDs, usid)) station->SetData(std::move(d));
+    };
+    if (linkQuestion(fromStationID, stationID) == LinkQuestion::MoveFromOtherStation) relist(fromStationID, false);
+    relist(stationID, true);
+    return true;
 }
 
 }  // namespace tavo

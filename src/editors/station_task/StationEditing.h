@@ -86,17 +86,28 @@ StationGatherResult gatherStationInfo(const StationInfoTexts& texts, const TLabo
                                       SAMPLESPACE::TStationData& data);
 // The X or Y coordinate edit's text; nullopt when it is no number.
 std::optional<double> readCoordinate(const QString& text);
+// The coordinate edits show a few decimals only. An edit that still shows
+// the stored coordinate stands for it to its last digit; any other text is
+// read as typed.
+QString coordinateText(double value);
+std::optional<double> coordinateOfEdit(const QString& text, double stored);
 
 // The StationID of a new station created by personnelID: "<PersonnelID>_<n>"
 // with n one more than the largest number after "_" among the project's
 // StationIDs, whoever made them.
 QString newStationID(int personnelID, const StationList& stations);
 
-// What a sample created from a station starts with.
+// What a sample created from a station (or from a task, which hands its
+// defaults the same way with StationID "0") starts with.
 struct StationSampleDefaults {
     QString StationID;
+    int ScheduleID = 0;  // the task the sample belongs to; 0: none
     double XCoord = 0;
     double YCoord = 0;
+    bool PermitRequired = false;
+    std::optional<double> Elevation;  // none: the elevation stays empty
+    QString ElevUnits;
+    double StartDate = 0;  // the planned date (day number); 0: none
     QString MediaType;
     QString SubMediaType;
     QString Methodology;
@@ -107,9 +118,11 @@ struct StationSampleDefaults {
     SAMPLESPACE::SAccessRights AccessRights;
     std::vector<SAMPLESPACE::STaskParameter> Requests;
 };
-// The station's record gives the defaults. A person is handed on when he has
-// a first or a last name (an empty last name does not drop him). The
-// laboratory is looked up by the record's LabID; none found gives -1.
+// The station's record gives the defaults, coordinates to their last digit.
+// A person is handed on when he has a first or a last name (an empty last
+// name does not drop him). The laboratory is looked up by the record's
+// LabID; none found gives -1. The elevation is handed on while it is not 0
+// or has units; ScheduleID and StartDate are the caller's.
 StationSampleDefaults sampleDefaultsFromStation(const SAMPLESPACE::TStationData& data,
                                                 const TLaboratories& laboratories);
 
@@ -180,10 +193,16 @@ namespace tavo::db {
 class Connection;
 }
 namespace tavo {
-// Gives the stored sample usid the StationID stationID and, when it belonged
-// to another station (fromStationID neither empty, "0" nor stationID), takes
-// it off that station's stored list, in one transaction. A failure is shown
-// and rolls both back; the result tells.
-bool relinkStoredSample(db::Connection& projectDatabase, const QString& usid, const QString& stationID,
-                        const QString& fromStationID);
+class Project;
+// Gives the stored sample usid the StationID stationID ("0": none) and moves
+// it between the stored station lists: off the list of fromStationID (when
+// that is neither empty, "0" nor stationID) and onto the end of stationID's
+// list (when not "0" and not listed there yet), in one transaction. A failure
+// is shown and rolls everything back; the result tells.
+bool relinkStoredSample(db::Connection& projectDatabase, const QString& projectID, const QString& usid,
+                        const QString& stationID, const QString& fromStationID);
+// The same, and then the project's objects agree with what was stored: the
+// sample's data (as GetData returns it) and the lists of both stations.
+bool relinkSample(Project& project, db::Connection& projectDatabase, const QString& usid, const QString& stationID,
+                  const QString& fromStationID);
 }  // namespace tavo

@@ -22,10 +22,12 @@ QString unreadableRuleMessage(int scheduleID, const QString& ruleText)
            ruleText;
 }
 
-TaskDateResult nextOccurrence(const QString& ruleText, double start, double today, int scheduleID)
+TaskDateResult nextOccurrence(const QString& ruleText, double start, double today, int scheduleID,
+                              std::optional<double> rangeFrom)
 {
     TaskDateResult r;
-    if (!std::isfinite(start) || !std::isfinite(today)) {
+    const double from = rangeFrom.value_or(start);
+    if (!std::isfinite(start) || !std::isfinite(today) || !std::isfinite(from)) {
         r.Problem = unreadableRuleMessage(scheduleID, ruleText);
         return r;
     }
@@ -34,15 +36,24 @@ TaskDateResult nextOccurrence(const QString& ruleText, double start, double toda
         r.Problem = unreadableRuleMessage(scheduleID, ruleText);
         return r;
     }
+    if (!dayNumberInCalendar(start)) {
+        r.Problem = "The start of task " + QString::number(scheduleID) + " is no date of the " +
+                    calendarRangeText() + ", so it has no date.";
+        return r;
+    }
     const double dayStart = std::floor(today);
     double end = probe.until;
     if (end == 0) {
-        end = start + kOpenSeriesDays;
+        end = from + kOpenSeriesDays;
         // A series begun long ago is looked at from today, at its own time of day.
-        if (end < dayStart) end = dayStart + (start - std::floor(start)) + kOpenSeriesDays;
+        if (end < dayStart) end = dayStart + (from - std::floor(from)) + kOpenSeriesDays;
     }
     const recur::Expansion e = recur::occurrences(ruleText, start, dayStart, end, 1);
     r.When = e.times.empty() ? end : e.times.front();
+    if (e.times.empty() && e.gaveUp)
+        r.Note = "The recurrence rule of task " + QString::number(scheduleID) +
+                 " falls too rarely to find its next occurrence, so it has none; the date shown is the end of "
+                 "its range.";
     return r;
 }
 
@@ -92,6 +103,7 @@ NextTaskDateResult NextTaskDate(const TaskDateInput& in, TaskDateUse use, double
         return r;
     }
     double start = in.StartDate;
+    std::optional<double> rangeFrom;
     if (use == TaskDateUse::CreateSample) {
         const auto cell = readDateTimeText(in.StartDateCell);
         if (!cell) {
@@ -99,14 +111,18 @@ NextTaskDateResult NextTaskDate(const TaskDateInput& in, TaskDateUse use, double
             return r;
         }
         start = std::floor(*cell);
+        // The series is walked from the cell's midnight, yet an open one ends
+        // 3650 days after the task's start with its time of day.
+        if (in.StartDate != 0) rangeFrom = in.StartDate;
     }
-    const TaskDateResult next = nextOccurrence(in.Rule, start, now, in.ScheduleID);
+    const TaskDateResult next = nextOccurrence(in.Rule, start, now, in.ScheduleID, rangeFrom);
     if (!next.When) {
         r.Problem = next.Problem;
         return r;
     }
     r.Ok = true;
     r.When = *next.When;
+    r.Note = next.Note;
     if (use == TaskDateUse::Documents) r.Text = dateOfDayNumber(r.When).toString("yyyy-MM-dd");
     else if (use == TaskDateUse::CreateSample) r.Text = dateTimeText(r.When);
     return r;

@@ -15,17 +15,22 @@ namespace tavo {
 // occurrence at or after the start of today's day and before the series'
 // range end:
 //  - a rule with UNTIL ends there; once UNTIL has passed the result is UNTIL;
-//  - a rule without UNTIL ends 3650 days after its start while that lies
-//    ahead, else 3650 days after today (at the start's time of day), so an
+//  - a rule without UNTIL ends 3650 days after rangeFrom (the start when
+//    not given; the task's start date and time of day) while that lies
+//    ahead, else 3650 days after today (at rangeFrom's time of day), so an
 //    old series never gives a day in the past;
 //  - with no occurrence in the range the result is the range end.
 // A rule that cannot be read gives no date; Problem says why, naming the
 // task by its ScheduleID.
+// A rule that falls too rarely to be searched in bounded time has no
+// further occurrence: its date is the range end, and Note says why.
 struct TaskDateResult {
     std::optional<double> When;  // day number with the time of day
     QString Problem;             // empty when When is set
+    QString Note;                // set when When is the range end of a search that gave up
 };
-TaskDateResult nextOccurrence(const QString& ruleText, double start, double today, int scheduleID);
+TaskDateResult nextOccurrence(const QString& ruleText, double start, double today, int scheduleID,
+                              std::optional<double> rangeFrom = std::nullopt);
 
 // The message for a rule that cannot be read.
 QString unreadableRuleMessage(int scheduleID, const QString& ruleText);
@@ -47,7 +52,8 @@ struct TaskDateInput {
 //    Start Date cell, or the date (no time);
 //  - Populate: starts at StartDate; a day number: the Start Date cell read
 //    as a date-time, or the occurrence;
-//  - CreateSample: starts at the Start Date cell read as a date (midnight);
+//  - CreateSample: starts at the Start Date cell read as a date (midnight),
+//    an open series still ending 3650 days after StartDate with its time;
 //    text: the Start Date cell, or the occurrence as a date-time text.
 enum class TaskDateUse { Documents, Populate, CreateSample };
 
@@ -56,6 +62,7 @@ struct NextTaskDateResult {
     double When = 0;  // day number
     QString Text;     // as handed on (Documents, CreateSample); empty for Populate
     QString Problem;  // the message to show when !Ok
+    QString Note;     // TaskDateResult::Note
 };
 NextTaskDateResult NextTaskDate(const TaskDateInput& input, TaskDateUse use, double now);
 

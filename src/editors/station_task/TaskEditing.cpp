@@ -30,7 +30,10 @@ std::array<QString, 8> taskInfoTexts(const SAMPLESPACE::TTaskData& t)
             t.Description};
 }
 
-QString taskTypeText(int task) { return task == 0 ? QStringLiteral("Sample Collection") : QString(); }
+QString taskTypeText(int task)
+{
+    return task == 0 ? QStringLiteral("Sample Collection") : QStringLiteral("Task type %1").arg(task);
+}
 
 QString shownSubMediaType(const QString& mediaType, const QString& subMediaType)
 {

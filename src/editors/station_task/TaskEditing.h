@@ -31,7 +31,8 @@ class TaskList;
 // The Information tab's values: Name, Priority, Required for Permit,
 // Reoccurring, Start Date, Specify Time, Time, Description.
 std::array<QString, 8> taskInfoTexts(const SAMPLESPACE::TTaskData& task);
-// "Sample Collection" for the task kind 0; other kinds have no name.
+// "Sample Collection" for the task kind 0; any other kind by its number, so
+// the box never hides what a task is.
 QString taskTypeText(int task);
 // The sub-media type shown beside a medium: only fluids, solids and others
 // have one.

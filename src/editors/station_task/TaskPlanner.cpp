@@ -33,6 +33,16 @@ std::vector<TaskPlannerItem> weekPlannerItems(const std::vector<TTaskData>& task
             const recur::Expansion e =
                 recur::occurrences(t.Reoccurrence, t.StartDate, from, to, 7 * kPlannerOccurrencesPerDay);
             if (e.ok) times = e.times;
+            // The week's cap can be spent on its first days: then each day
+            // is expanded on its own, to its own cap.
+            if (e.ok && e.capped) {
+                times.clear();
+                for (int day = 0; day < 7; ++day) {
+                    const recur::Expansion d = recur::occurrences(t.Reoccurrence, t.StartDate, from + day,
+                                                                  from + day + 1, kPlannerOccurrencesPerDay);
+                    times.insert(times.end(), d.times.begin(), d.times.end());
+                }
+            }
         } else if (t.StartDate >= from && t.StartDate < to) {
             times.push_back(t.StartDate);
         }

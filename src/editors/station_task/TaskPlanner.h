@@ -36,8 +36,9 @@ constexpr int kPlannerOccurrencesPerDay = 48;
 int plannerSlot(double dateTime, const PlannerSlots& shown);
 
 // The items of the seven days from firstDay for the tasks that pass the
-// access rule and the open project. Each series is expanded once over the
-// seven days, at most kPlannerOccurrencesPerDay a day.
+// access rule and the open project. Each series is expanded over the seven
+// days, at most kPlannerOccurrencesPerDay a day (a series denser than that
+// day by day).
 std::vector<TaskPlannerItem> weekPlannerItems(const std::vector<SAMPLESPACE::TTaskData>& tasks, QDate firstDay,
                                               const TaskRowFilter& who, const PlannerSlots& shown);
 

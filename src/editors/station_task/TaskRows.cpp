@@ -2,6 +2,7 @@
 
 #include "data/AccessRule.h"
 #include "editors/station_task/TaskDates.h"
+#include "platform/text/DayNumber.h"
 
 #include <cmath>
 
@@ -84,6 +85,11 @@ QString taskCellHint(const TTaskData& t, int column)
     QString hint;
     switch (column) {
     case kTaskStatus: return t.Status;
+    case kTaskDate: {
+        if (!t.Reoccurring) return {};
+        const TaskDateResult due = nextOccurrence(t.Reoccurrence, t.StartDate, nowDayNumber(), t.ScheduleID);
+        return due.When ? due.Note : due.Problem;
+    }
     case kTaskReoccurring: {
         const int colon = t.Reoccurrence.indexOf(':');
         hint = colon < 0 ? t.Reoccurrence : t.Reoccurrence.mid(colon + 1);

@@ -44,7 +44,9 @@ double taskShownDate(const SAMPLESPACE::TTaskData& task, double today);
 std::vector<QVariant> taskRowValues(const SAMPLESPACE::TTaskData& task, double today);
 
 // The hint of a cell: the whole Status, the rule's parts one a line, the
-// parameters or the people one a line; empty for other columns.
+// parameters or the people one a line; for the date of a recurring task,
+// why it has no next occurrence when its rule falls too rarely or cannot be
+// read; empty for other columns.
 QString taskCellHint(const SAMPLESPACE::TTaskData& task, int column);
 
 }  // namespace tavo

@@ -63,6 +63,10 @@ void TExchangeCommands::sendProject(Delivery delivery)
         r = SendProject(c.ProjectDatabase, c.CurrentHeader, c.Prefs, delivery);
     }
     if (r) Prompt::current().message("The project has been exported.", "Project Exported", Prompt::Icon::Information);
+    else if (r.delivered)
+        // The file is on the server; only the office's notice is missing.
+        Prompt::current().message("The project has been uploaded to the FTP server.\n\n" + r.text,
+                                  "Project Uploaded, Notice Not Sent", Prompt::Icon::Warning);
     else
         Prompt::current().message("Unable to export the project.\n\n" + r.text, "Export Failed",
                                   Prompt::Icon::Error);
@@ -77,7 +81,9 @@ void TExchangeCommands::Import_ProjectExecute()
     const QString path = Prompt::current().openFileName("Open", c.Prefs.Datastore, "XML files (*.xml)");
     if (path.isEmpty()) return;
     const ExchangeResult r = ImportProject(path);
-    if (r) Prompt::current().message("The project has been imported.", "Project Imported", Prompt::Icon::Information);
+    if (r)
+        Prompt::current().message("The project has been imported." + (r.text.isEmpty() ? QString() : "\n\n" + r.text),
+                                  "Project Imported", Prompt::Icon::Information);
     else Prompt::current().message("Unable to import the specified file.\n\n" + r.text, "Invalid File");
 }
 

@@ -170,7 +170,7 @@ void TIncomingCommands::TaskTimerTimer()
 void TIncomingCommands::CheckIncomingMail()
 {
     const SPrefs& p = m_main.Context().Prefs;
-    if (p.IncomingHost.trimmed().isEmpty() || !pollMayStart(Gate())) return;
+    if (p.IncomingHost.isEmpty() || !pollMayStart(Gate())) return;
     poll([&] {
         pollMailbox(pop3AccountOf(p), p.ServiceEmail, IncomingFolders::of(p.Datastore), imports(), Memory,
                     [this](const QString& l) { record(l); });
@@ -180,7 +180,7 @@ void TIncomingCommands::CheckIncomingMail()
 void TIncomingCommands::CheckFtpSchedules()
 {
     const SPrefs& p = m_main.Context().Prefs;
-    if (p.FTPServer.trimmed().isEmpty() || !pollMayStart(Gate())) return;
+    if (p.FTPServer.isEmpty() || !pollMayStart(Gate())) return;
     poll([&] {
         pollFtpFolder(ftpAccountOf(p), FtpPoll::Schedules, m_main.Context().PersonnelID,
                       IncomingFolders::of(p.Datastore), imports(), Memory, [this](const QString& l) { record(l); });
@@ -190,7 +190,7 @@ void TIncomingCommands::CheckFtpSchedules()
 void TIncomingCommands::CheckFtpProjects()
 {
     const SPrefs& p = m_main.Context().Prefs;
-    if (p.FTPServer.trimmed().isEmpty() || !pollMayStart(Gate())) return;
+    if (p.FTPServer.isEmpty() || !pollMayStart(Gate())) return;
     poll([&] {
         pollFtpFolder(ftpAccountOf(p), FtpPoll::Projects, m_main.Context().PersonnelID,
                       IncomingFolders::of(p.Datastore), imports(), Memory, [this](const QString& l) { record(l); });

@@ -21,8 +21,9 @@ public:
 
     // The task timer's tick: the mailbox, the FTP schedules folder and the
     // FTP projects folder, in this order. A poll whose server setting is
-    // empty does nothing; one that may not start now (see PollGate) waits
-    // for the next tick. Each switches the task timer off while it works.
+    // empty does nothing (one of blanks is tried, and its refusal
+    // recorded); one that may not start now (see PollGate) waits for the
+    // next tick. Each switches the task timer off while it works.
     void TaskTimerTimer();
     void CheckIncomingMail();
     void CheckFtpSchedules();

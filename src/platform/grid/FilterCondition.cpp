@@ -101,6 +101,8 @@ FilterCondition::Term FilterCondition::parseTerm(const QString& raw)
 
 namespace {
 
+const QString emptyText;
+
 // -1, 0 or 1 as a < b, a == b, a > b.
 template <class T>
 int order(const T& a, const T& b)
@@ -150,7 +152,9 @@ bool FilterCondition::termMatches(const Term& t, const Cell& cell)
         if (!d || !d->isValid()) return false;
         c = order(d->toJulianDay(), t.date->toJulianDay());
     } else {
-        const int k = cell.text().compare(t.operand, Qt::CaseInsensitive);
+        // A cell of blanks only is empty, as for the blank term.
+        const QString& text = cell.empty() ? emptyText : cell.text();
+        const int k = text.compare(t.operand, Qt::CaseInsensitive);
         c = k < 0 ? -1 : (k > 0 ? 1 : 0);
     }
     switch (t.op) {

@@ -50,6 +50,8 @@ bool sameValue(CellKind kind, const QVariant& a, const QVariant& b)
     return false;
 }
 
+bool isText(CellKind kind) { return kind == CellKind::Text || kind == CellKind::Memo || kind == CellKind::Combo; }
+
 bool isNumeric(CellKind kind)
 {
     return kind == CellKind::Integer || kind == CellKind::Float || kind == CellKind::Date;
@@ -225,9 +227,24 @@ void GridModel::setRows(std::vector<std::vector<QVariant>> rows)
     m_rows.clear();
     m_rows.reserve(rows.size());
     for (auto& values : rows) {
-        Row r = emptyRow();
-        for (size_t c = 0; c < r.values.size() && c < values.size(); ++c)
-            if (auto v = convertValue(m_columns[c].Kind, values[c])) r.values[c] = std::move(*v);
+        Row r;
+        r.values.reserve(m_columns.size());
+        for (size_t c = 0; c < m_columns.size(); ++c) {
+            const CellKind kind = m_columns[c].Kind;
+            if (c >= values.size()) {
+                r.values.push_back(emptyValue(kind));
+                continue;
+            }
+            QVariant& v = values[c];
+            // A value already of the kind's own type is taken as it is.
+            if (!v.isNull() && ((v.typeId() == QMetaType::QString && isText(kind)) ||
+                                (v.typeId() == QMetaType::Double && (kind == CellKind::Float || kind == CellKind::Date)))) {
+                r.values.push_back(std::move(v));
+                continue;
+            }
+            auto converted = convertValue(kind, v);
+            r.values.push_back(converted ? std::move(*converted) : emptyValue(kind));
+        }
         m_rows.push_back(std::move(r));
     }
     endResetModel();
@@ -336,8 +353,21 @@ QStringList GridModel::rowTexts(int row) const
 
 void GridModel::setRowTexts(int row, const QStringList& texts)
 {
-    for (int c = 0; c < int(m_columns.size()) && c < texts.size(); ++c)
-        if (!setText(row, c, texts[c])) setValue(row, c, QVariant());
+    if (row < 0 || row >= int(m_rows.size())) return;
+    std::vector<QVariant>& values = m_rows[size_t(row)].values;
+    int first = -1, last = -1;
+    for (int c = 0; c < int(m_columns.size()) && c < texts.size(); ++c) {
+        const CellKind kind = kindAt(row, c);
+        std::optional<QVariant> v = valueFromText(kind, texts[c]);
+        if (!v) v = emptyValue(kind);
+        QVariant& cell = values[size_t(c)];
+        if (cell == *v && cell.typeId() == v->typeId()) continue;
+        cell = std::move(*v);
+        if (first < 0) first = c;
+        last = c;
+    }
+    // One signal for the cells that changed.
+    if (first >= 0) emit dataChanged(index(row, first), index(row, last));
 }
 
 CellKind GridModel::kindAt(int row, int column) const

@@ -139,7 +139,8 @@ public:
     bool setText(int row, int column, const QString& text) { return setValue(row, column, text); }
     // A row's cells as texts.
     QStringList rowTexts(int row) const;
-    // Fills a row from texts, one per column; cells that do not convert stay empty.
+    // Fills a row from texts, one per column; cells that do not convert stay
+    // empty. One dataChanged for the cells that changed, none when none did.
     void setRowTexts(int row, const QStringList& texts);
 
     // The kind and choices of a cell: its own editor when set, else its column's.

@@ -169,15 +169,16 @@ std::optional<QPointF> pointOfBlob(const QByteArray& blob)
     return QPointF(read(p + 5), read(p + 13));
 }
 
-void touchContents(db::Connection& c, const QString& table, std::optional<QPointF> point)
+void touchContents(db::Connection& c, const QString& table, std::optional<QPointF> point, const QString& schema)
 {
+    const QString contents = (schema.isEmpty() ? QString() : db::quoteIdent(schema) + ".") + "gpkg_contents";
     if (point && std::isfinite(point->x()) && std::isfinite(point->y())) {
-        c.execute("UPDATE gpkg_contents SET min_x = min(coalesce(min_x, ?2), ?2), max_x = max(coalesce(max_x, ?2), ?2), "
+        c.execute("UPDATE " + contents + " SET min_x = min(coalesce(min_x, ?2), ?2), max_x = max(coalesce(max_x, ?2), ?2), "
                   "min_y = min(coalesce(min_y, ?3), ?3), max_y = max(coalesce(max_y, ?3), ?3), "
                   "last_change = strftime('%Y-%m-%dT%H:%M:%fZ','now') WHERE table_name = ?1",
                   {table, point->x(), point->y()});
     } else {
-        c.execute("UPDATE gpkg_contents SET last_change = strftime('%Y-%m-%dT%H:%M:%fZ','now') WHERE table_name = ?1",
+        c.execute("UPDATE " + contents + " SET last_change = strftime('%Y-%m-%dT%H:%M:%fZ','now') WHERE table_name = ?1",
                   {table});
     }
 }

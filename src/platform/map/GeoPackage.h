@@ -63,7 +63,8 @@ QByteArray pointBlob(double x, double y, int srsId);
 std::optional<QPointF> pointOfBlob(const QByteArray& blob);
 
 // Widens the table's extent in gpkg_contents to take in the point and
-// stamps last_change.
-void touchContents(db::Connection& c, const QString& table, std::optional<QPointF> point);
+// stamps last_change. schema: the name the file is attached under, or empty
+// for the connection's own file.
+void touchContents(db::Connection& c, const QString& table, std::optional<QPointF> point, const QString& schema = {});
 
 }  // namespace tavo::map::gpkg

@@ -237,7 +237,8 @@ FtpResult ftpList(const FtpAccount& account, const QStringList& folder, const QS
         const qsizetype slash = entry.lastIndexOf('/');
         if (slash >= 0) entry = entry.mid(slash + 1);
         if (entry.isEmpty() || !validName(entry)) continue;
-        if (whole.match(entry).hasMatch()) names << entry;
+        // A name the server lists twice is one file.
+        if (whole.match(entry).hasMatch() && !names.contains(entry)) names << entry;
     }
     return {};
 }

@@ -48,8 +48,8 @@ FtpResult ftpDownload(const FtpAccount& account, const QStringList& folder, cons
                       const QString& localPath, const FtpProgress& progress = {});
 
 // The names in folder that match the wildcard pattern ("*.xml", case
-// sensitive as the server spells them), in the server's order. Entries that
-// are not plain base names are left out.
+// sensitive as the server spells them), in the server's order, each once.
+// Entries that are not plain base names are left out.
 FtpResult ftpList(const FtpAccount& account, const QStringList& folder, const QString& pattern,
                   QStringList& names);
 

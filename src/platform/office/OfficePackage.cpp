@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 
 namespace tavo::office {
@@ -15,27 +16,82 @@ struct ZipCloser {
 };
 }  // namespace
 
+namespace {
+
+// What a template may hold at most, all parts together, once unpacked: a
+// form is a few pages of XML and some pictures.
+constexpr std::uint64_t kMaxTotalBytes = 128u * 1024u * 1024u;
+constexpr std::size_t kReadChunk = 64 * 1024;
+
+// A part name that stays inside the package: no folder above its root, no
+// absolute path, no drive, no back-slash or control character.
+bool insidePackage(const std::string& name)
+{
+    if (name.empty() || name.front() == '/' || name.size() > 1024) return false;
+    for (unsigned char c : name)
+        if (c < 0x20 || c == 0x7f || c == '\\' || c == ':') return false;
+    size_t start = 0;
+    while (start <= name.size()) {
+        const size_t end = std::min(name.find('/', start), name.size());
+        if (name.compare(start, end - start, "..") == 0 && end - start == 2) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
 void Package::load(const QString& path)
 {
     m_order.clear();
     m_parts.clear();
+    try {
+        loadParts(path);
+    } catch (const OfficeError&) {
+        m_order.clear();
+        m_parts.clear();
+        throw;
+    } catch (const std::exception&) {
+        // Out of memory, mostly: the document is not read, nothing else.
+        m_order.clear();
+        m_parts.clear();
+        throw OfficeError("The document " + path.toStdString() + " is too large to read");
+    }
+}
+
+void Package::loadParts(const QString& path)
+{
     int err = 0;
     const QByteArray native = QFile::encodeName(path);
     std::unique_ptr<zip_t, ZipCloser> z(zip_open(native.constData(), ZIP_RDONLY, &err));
     if (!z) throw OfficeError("Cannot open the document " + path.toStdString());
+    const auto damaged = [&path] { return OfficeError("Damaged document " + path.toStdString()); };
     const zip_int64_t n = zip_get_num_entries(z.get(), 0);
+    std::uint64_t total = 0;
+    std::vector<char> chunk(kReadChunk);
     for (zip_int64_t i = 0; i < n; ++i) {
         zip_stat_t st;
-        if (zip_stat_index(z.get(), i, 0, &st) != 0) throw OfficeError("Damaged document " + path.toStdString());
+        if (zip_stat_index(z.get(), i, 0, &st) != 0 || !st.name) throw damaged();
         std::string name = st.name;
         if (!name.empty() && name.back() == '/') continue;
-        if (st.size > 256u * 1024u * 1024u) throw OfficeError("Part too large in " + path.toStdString());
-        std::string data(st.size, '\0');
-        zip_file_t* f = zip_fopen_index(z.get(), i, 0);
-        if (!f) throw OfficeError("Damaged document " + path.toStdString());
-        const zip_int64_t got = data.empty() ? 0 : zip_fread(f, data.data(), data.size());
-        zip_fclose(f);
-        if (got != static_cast<zip_int64_t>(data.size())) throw OfficeError("Damaged document " + path.toStdString());
+        // A part that would land outside the package's folder is left out.
+        if (!insidePackage(name) || m_parts.count(name)) continue;
+        // The declared size is only a claim: the bytes are counted as read.
+        if ((st.valid & ZIP_STAT_SIZE) && st.size > kMaxTotalBytes - total)
+            throw OfficeError("The document " + path.toStdString() + " is too large to read");
+        std::unique_ptr<zip_file_t, decltype(&zip_fclose)> f(zip_fopen_index(z.get(), i, 0), &zip_fclose);
+        if (!f) throw damaged();
+        std::string data;
+        for (;;) {
+            const zip_int64_t got = zip_fread(f.get(), chunk.data(), chunk.size());
+            if (got < 0) throw damaged();
+            if (got == 0) break;
+            if (std::uint64_t(got) > kMaxTotalBytes - total)
+                throw OfficeError("The document " + path.toStdString() + " is too large to read");
+            total += std::uint64_t(got);
+            data.append(chunk.data(), std::size_t(got));
+        }
+        if ((st.valid & ZIP_STAT_SIZE) && data.size() != st.size) throw damaged();
         m_order.push_back(name);
         m_parts[name] = std::move(data);
     }

@@ -19,8 +19,11 @@ public:
 
 class Package {
 public:
-    // Reads every part of the archive. Throws OfficeError when the file is
-    // missing or is not a zip archive.
+    // Reads every part of the archive. Throws OfficeError (and nothing else)
+    // when the file is missing, is not a zip archive, is damaged or holds
+    // more than a form can (128 MB unpacked, all parts together); nothing is
+    // kept then. Parts whose names would lead outside the package (an
+    // absolute path, a ".." folder) are left out.
     void load(const QString& path);
     // Writes every part to path (replacing it). Throws OfficeError.
     void save(const QString& path) const;
@@ -31,6 +34,8 @@ public:
     std::vector<std::string> partNames() const;
 
 private:
+    void loadParts(const QString& path);
+
     std::vector<std::string> m_order;  // archive order, kept on save
     std::map<std::string, std::string> m_parts;
 };

@@ -8,7 +8,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <map>
 #include <memory>
+#include <tuple>
 
 namespace tavo::recur {
 
@@ -86,11 +90,19 @@ enum class Shape {
     Weekly,   // weeks, with or without weekdays (no positions)
     Monthly,  // months: days of the month, or weekdays with or without positions, or the start's day
     Yearly,   // years on the start's day
+    Clock,    // days, hours, minutes or seconds with filters
+    Never,    // filters no day can pass (the 30th of February): the start alone
 };
 
 // A rule read once: the same rule text is read again for every task that
 // shares it.
 struct ParsedRule {
+    ParsedRule() = default;
+    ParsedRule(const ParsedRule&) = delete;
+    ParsedRule& operator=(const ParsedRule&) = delete;
+    // The parser's copy of an RSCALE name is the rule's to free.
+    ~ParsedRule() { std::free(rule.rscale); }
+
     bool ok = false;
     QString text;  // without the prefix
     icalrecurrencetype rule{};
@@ -101,6 +113,13 @@ struct ParsedRule {
     std::vector<int> weekdays;                      // Weekly: libical's numbering; empty: the start's
     std::vector<int> monthDays;                     // Monthly: 1..31 or from the end -1..-31
     std::vector<std::pair<int, int>> monthWeekdays; // Monthly: position (0: every), weekday
+    // Clock: the length of one step of the rule in seconds, and its filters
+    // (has*: the rule names that part; *On: the values it names).
+    long long unit = 0;
+    bool hasMonth = false, hasWeekday = false, hasHour = false, hasMinute = false, hasSecond = false;
+    bool monthOn[13] = {}, weekdayOn[8] = {}, hourOn[24] = {}, minuteOn[60] = {}, secondOn[60] = {};
+    std::vector<int> yearDays;      // 1..366 or from the end -1..-366
+    std::vector<int> setPositions;  // 1.. or from the end -1..
 };
 
 // The series stepped through by libical's iterator.
@@ -209,7 +228,8 @@ void walk(const ParsedRule& parsed, double start, double from, double to, int ca
         it = icalrecur_iterator_new(walkRule, dtstart);
         if (!it) return;
     }
-    for (int step = 0; step < kMaxSteps; ++step) {
+    int step = 0;
+    for (; step < kMaxSteps; ++step) {
         const icaltimetype next = icalrecur_iterator_next(it);
         if (icaltime_is_null_time(next)) break;
         const double t = fromIcal(next);
@@ -217,6 +237,7 @@ void walk(const ParsedRule& parsed, double start, double from, double to, int ca
         if (t + eps >= to) break;
         if (!take(t)) break;
     }
+    if (step == kMaxSteps) e.gaveUp = true;
     icalrecur_iterator_free(it);
     icalerror_clear_errno();
 }
@@ -291,7 +312,9 @@ long long secondsOf(double day)
 double dayNumberOf(long long seconds)
 {
     const long long day = floorDiv(seconds, kDaySeconds);
-    return double(day) + double((seconds - day * kDaySeconds) * 1000) / 86400000.0;
+    const double fraction = double((seconds - day * kDaySeconds) * 1000) / 86400000.0;
+    // Before the epoch the fraction counts away from zero, as toDayNumber's.
+    return day >= 0 ? double(day) + fraction : double(day) - fraction;
 }
 
 icaltimetype icalOf(long long seconds)
@@ -328,10 +351,160 @@ std::vector<short> valuesOf(const short (&by)[N])
     return out;
 }
 
+bool isClockFrequency(icalrecurrencetype_frequency f)
+{
+    return f == ICAL_DAILY_RECURRENCE || f == ICAL_HOURLY_RECURRENCE || f == ICAL_MINUTELY_RECURRENCE ||
+           f == ICAL_SECONDLY_RECURRENCE;
+}
+
+// A rule of days or shorter periods that names any filter: its days, hours,
+// minutes and seconds are all worked out here, since libical's iterator
+// steps through every hour or minute of a day the filters shut out (minutes
+// for each call, for a rule that falls rarely or never). False when the rule
+// holds a part that such a rule cannot carry.
+bool classifyClock(ParsedRule& p)
+{
+    const icalrecurrencetype& r = p.rule;
+    if ((r.rscale && *r.rscale) || !unused(r.by_week_no)) return false;
+    p.unit = r.freq == ICAL_DAILY_RECURRENCE    ? kDaySeconds
+             : r.freq == ICAL_HOURLY_RECURRENCE ? 3600
+             : r.freq == ICAL_MINUTELY_RECURRENCE ? 60
+                                                  : 1;
+    for (short m : valuesOf(r.by_month)) {
+        p.hasMonth = true;
+        const int month = icalrecurrencetype_month_month(m);
+        if (icalrecurrencetype_month_is_leap(m) || month < 1 || month > 12) return false;
+        p.monthOn[month] = true;
+    }
+    for (short d : valuesOf(r.by_day)) {
+        p.hasWeekday = true;
+        if (icalrecurrencetype_day_position(d) != 0) return false;
+        const int w = int(icalrecurrencetype_day_day_of_week(d));
+        if (w < 1 || w > 7) return false;
+        p.weekdayOn[w] = true;
+    }
+    for (short d : valuesOf(r.by_month_day)) {
+        if (d == 0 || d > 31 || d < -31) return false;
+        p.monthDays.push_back(d);
+    }
+    for (short d : valuesOf(r.by_year_day)) {
+        if (d == 0 || d > 366 || d < -366) return false;
+        p.yearDays.push_back(d);
+    }
+    // Values outside the clock match nothing.
+    for (short h : valuesOf(r.by_hour)) {
+        p.hasHour = true;
+        if (h >= 0 && h < 24) p.hourOn[h] = true;
+    }
+    for (short m : valuesOf(r.by_minute)) {
+        p.hasMinute = true;
+        if (m >= 0 && m < 60) p.minuteOn[m] = true;
+    }
+    for (short sec : valuesOf(r.by_second)) {
+        p.hasSecond = true;
+        if (sec >= 0 && sec < 60) p.secondOn[sec] = true;
+    }
+    for (short pos : valuesOf(r.by_set_pos)) {
+        if (pos == 0) return false;
+        p.setPositions.push_back(pos);
+    }
+    p.shape = Shape::Clock;
+    return true;
+}
+
+// True when the rule's months and days of the month have no day in common
+// (the 30th of February, the 31st of April): it never falls.
+bool neverFalls(const icalrecurrencetype& r)
+{
+    const std::vector<short> days = valuesOf(r.by_month_day);
+    if (days.empty()) return false;
+    std::vector<short> months = valuesOf(r.by_month);
+    if (months.empty()) return false;
+    static constexpr int longest[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    for (short m : months) {
+        const int month = icalrecurrencetype_month_month(m);
+        if (icalrecurrencetype_month_is_leap(m) || month < 1 || month > 12) return false;
+        for (short d : days)
+            if (d != 0 && std::abs(d) <= longest[month - 1]) return false;
+    }
+    return true;
+}
+
+// Removes repeated values from a list of the rule ("TU,TU"), so that no
+// occurrence comes twice and a count counts each once.
+template <size_t N>
+void dropRepeats(short (&by)[N])
+{
+    size_t kept = 0;
+    for (size_t i = 0; i < N && by[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
+        if (std::find(by, by + kept, by[i]) == by + kept) by[kept++] = by[i];
+    for (size_t i = kept; i < N && by[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i) by[i] = ICAL_RECURRENCE_ARRAY_MAX;
+}
+
+// Drops the weekdays whose position no month (or year) has: the ninth
+// Friday of a month. libical's iterator looks for them for ever. False when
+// the rule named weekdays and none is left: it never falls.
+bool dropImpossiblePositions(icalrecurrencetype& r)
+{
+    if (isClockFrequency(r.freq)) return true;  // positions are refused there
+    const bool inMonth = r.freq == ICAL_MONTHLY_RECURRENCE ||
+                         (r.freq == ICAL_YEARLY_RECURRENCE && r.by_month[0] != ICAL_RECURRENCE_ARRAY_MAX);
+    const int limit = inMonth ? 5 : 53;
+    size_t kept = 0, named = 0;
+    for (size_t i = 0; i < ICAL_BY_DAY_SIZE && r.by_day[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i) {
+        ++named;
+        if (std::abs(icalrecurrencetype_day_position(r.by_day[i])) <= limit) r.by_day[kept++] = r.by_day[i];
+    }
+    for (size_t i = kept; i < named; ++i) r.by_day[i] = ICAL_RECURRENCE_ARRAY_MAX;
+    return named == 0 || kept > 0;
+}
+
+// Drops the set positions beyond the most occurrences one period of the
+// rule can hold (the 20th of a month's single day): libical's iterator looks
+// for them for ever. False when the rule named positions and none is left.
+bool dropImpossibleSetPositions(icalrecurrencetype& r)
+{
+    if (isClockFrequency(r.freq) || r.by_set_pos[0] == ICAL_RECURRENCE_ARRAY_MAX) return true;
+    const auto count = [](const auto& by) { return (long long)valuesOf(by).size(); };
+    const auto orOne = [](long long n) { return n > 0 ? n : 1LL; };
+    long long days = 1;
+    const long long weekdays = count(r.by_day), monthDays = count(r.by_month_day);
+    switch (r.freq) {
+    case ICAL_WEEKLY_RECURRENCE: days = std::min(7LL, orOne(weekdays)); break;
+    case ICAL_MONTHLY_RECURRENCE:
+        days = monthDays > 0 ? monthDays : weekdays > 0 ? 5 * weekdays : 1;
+        days = std::min(31LL, days);
+        break;
+    default:
+        days = (weekdays || monthDays || count(r.by_year_day) || count(r.by_week_no)) ? 366
+                                                                                     : orOne(count(r.by_month));
+        break;
+    }
+    const long long most = days * orOne(count(r.by_hour)) * orOne(count(r.by_minute)) * orOne(count(r.by_second));
+    size_t kept = 0, named = 0;
+    for (size_t i = 0; i < ICAL_BY_SETPOS_SIZE && r.by_set_pos[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i) {
+        ++named;
+        if (r.by_set_pos[i] != 0 && std::abs(r.by_set_pos[i]) <= most) r.by_set_pos[kept++] = r.by_set_pos[i];
+    }
+    for (size_t i = kept; i < named; ++i) r.by_set_pos[i] = ICAL_RECURRENCE_ARRAY_MAX;
+    return kept > 0;
+}
+
 void classify(ParsedRule& p)
 {
     const icalrecurrencetype& r = p.rule;
     p.interval = r.interval < 1 ? 1 : r.interval;
+    if (!dropImpossiblePositions(p.rule) || !dropImpossibleSetPositions(p.rule) || neverFalls(r)) {
+        p.shape = Shape::Never;
+        return;
+    }
+    if (isClockFrequency(r.freq) &&
+        (!unused(r.by_second) || !unused(r.by_minute) || !unused(r.by_hour) || !unused(r.by_day) ||
+         !unused(r.by_month_day) || !unused(r.by_year_day) || !unused(r.by_week_no) || !unused(r.by_month) ||
+         !unused(r.by_set_pos) || (r.rscale && *r.rscale))) {
+        if (!classifyClock(p)) p.ok = false;
+        return;
+    }
     if ((r.rscale && *r.rscale) || r.skip != ICAL_SKIP_OMIT || r.week_start < ICAL_SUNDAY_WEEKDAY ||
         r.week_start > ICAL_SATURDAY_WEEKDAY || !unused(r.by_second) || !unused(r.by_minute) ||
         !unused(r.by_hour) || !unused(r.by_year_day) || !unused(r.by_week_no) || !unused(r.by_month) ||
@@ -396,18 +569,38 @@ std::shared_ptr<const ParsedRule> parsedRule(const QString& ruleText)
         p->ok = p->rule.freq != ICAL_NO_RECURRENCE && icalerrno == ICAL_NO_ERROR;
         icalerror_clear_errno();
         if (p->ok) {
-            if (!icaltime_is_null_time(p->rule.until)) p->until = fromIcal(p->rule.until);
+            icalrecurrencetype& r = p->rule;
+            dropRepeats(r.by_second), dropRepeats(r.by_minute), dropRepeats(r.by_hour), dropRepeats(r.by_day);
+            dropRepeats(r.by_month_day), dropRepeats(r.by_year_day), dropRepeats(r.by_week_no);
+            dropRepeats(r.by_month), dropRepeats(r.by_set_pos);
+            if (!icaltime_is_null_time(r.until)) {
+                const icaltimetype& u = r.until;
+                // An end outside the calendar is no end that a day number can hold.
+                if (u.year >= 100 && u.year <= 9999) p->until = fromIcal(u);
+                else p->ok = false;
+            }
+        }
+        // libical's iterator reads past its own tables on week numbers for
+        // some starts (and takes its time over others): such a rule is not
+        // read, rather than risk the program.
+        if (p->ok && !unused(p->rule.by_week_no)) p->ok = false;
+        if (p->ok) {
             classify(*p);
             // A rule that libical reads but will not iterate (a count with
-            // an end, say) gives the start alone; the long way says so.
-            if (p->shape != Shape::Walked) {
-                icaltimetype probeStart = icaltime_null_time();
-                probeStart.year = 2001;
-                probeStart.month = probeStart.day = 1;
-                if (icalrecur_iterator* probe = icalrecur_iterator_new(p->rule, probeStart))
-                    icalrecur_iterator_free(probe);
-                else
-                    p->shape = Shape::Walked;
+            // an end, say) gives the start alone. Asked once here: libical
+            // may take a while to refuse.
+            if (p->ok && p->shape != Shape::Never) {
+                if (p->rule.count > 0 && !icaltime_is_null_time(p->rule.until)) {
+                    p->shape = Shape::Never;
+                } else if (p->shape != Shape::Clock) {
+                    icaltimetype probeStart = icaltime_null_time();
+                    probeStart.year = 2001;
+                    probeStart.month = probeStart.day = 1;
+                    if (icalrecur_iterator* probe = icalrecur_iterator_new(p->rule, probeStart))
+                        icalrecur_iterator_free(probe);
+                    else
+                        p->shape = Shape::Never;
+                }
                 icalerror_clear_errno();
             }
         }
@@ -415,6 +608,136 @@ std::shared_ptr<const ParsedRule> parsedRule(const QString& ruleText)
     if (cache.size() >= 512) cache.clear();
     cache.insert(ruleText, p);
     return p;
+}
+
+// Periods, days and times looked at at most by one expansion of a rule of
+// days or shorter periods: a rule that never falls within them (every
+// second Tuesday that is also the 366th day of a year) gives up there.
+constexpr long long kMaxClockWork = 1000000;
+
+long long ceilDiv(long long a, long long b) { return -floorDiv(-a, b); }
+
+// Whether a day passes the rule's filters of months and days.
+bool dayPasses(const ParsedRule& p, long long day)
+{
+    if (p.hasWeekday && !p.weekdayOn[weekdayOf(day)]) return false;
+    if (!p.hasMonth && p.monthDays.empty() && p.yearDays.empty()) return true;
+    const Civil c = civilOf(day);
+    if (p.hasMonth && !p.monthOn[c.month]) return false;
+    if (!p.monthDays.empty()) {
+        const int length = monthLength(c.year, c.month);
+        bool on = false;
+        for (int d : p.monthDays) on = on || (d > 0 ? d : length + 1 + d) == c.day;
+        if (!on) return false;
+    }
+    if (!p.yearDays.empty()) {
+        const long long first = dayOf(c.year, 1, 1);
+        const long long length = dayOf(c.year + 1, 1, 1) - first;
+        const long long yearDay = day - first + 1;
+        bool on = false;
+        for (int d : p.yearDays) on = on || (d > 0 ? d : length + 1 + d) == yearDay;
+        if (!on) return false;
+    }
+    return true;
+}
+
+// A rule of days, hours, minutes or seconds with filters. Its steps are
+// whole intervals from the start's day (hour, minute, second); a step whose
+// day, hour or minute the filters shut out is passed over to the next day,
+// hour or minute in one go; within a step the times are the rule's hours,
+// minutes and seconds finer than its period (the start's where it names
+// none), then its set positions. Without a count the walk begins at the day
+// before the range.
+template <class Offer>
+void expandClock(const ParsedRule& p, long long startSeconds, long long fromDay, double to, Offer& offer,
+                 Expansion& e)
+{
+    const long long unit = p.unit;
+    const long long period = unit * p.interval;
+    const long long base = floorDiv(startSeconds, unit) * unit;
+    const long long startDay = floorDiv(startSeconds, kDaySeconds);
+    const long long timeOfDay = startSeconds - startDay * kDaySeconds;
+    const bool hasUntil = !icaltime_is_null_time(p.rule.until);
+    const long long untilDay =
+        hasUntil ? dayOf(p.rule.until.year, p.rule.until.month, p.rule.until.day) : 0;
+    std::vector<int> hours, minutes, seconds;
+    for (int h = 0; h < 24; ++h)
+        if (p.hourOn[h]) hours.push_back(h);
+    for (int m = 0; m < 60; ++m)
+        if (p.minuteOn[m]) minutes.push_back(m);
+    for (int sec = 0; sec < 60; ++sec)
+        if (p.secondOn[sec]) seconds.push_back(sec);
+    if (!p.hasHour) hours = {int(timeOfDay / 3600)};
+    if (!p.hasMinute) minutes = {int(timeOfDay / 60 % 60)};
+    if (!p.hasSecond) seconds = {int(timeOfDay % 60)};
+
+    long long k = 0;
+    if (p.rule.count <= 0 && fromDay * kDaySeconds > base) k = floorDiv(fromDay * kDaySeconds - base, period);
+    // The first step at or after a moment.
+    auto stepAt = [&](long long seconds) { return std::max(k + 1, ceilDiv(seconds - base, period)); };
+    long long work = 0;
+    long long lastDay = std::numeric_limits<long long>::min();
+    bool lastPasses = false;
+    std::vector<long long> set, chosen;
+    for (;;) {
+        if (++work > kMaxClockWork) {
+            e.gaveUp = true;
+            return;
+        }
+        const long long begin = base + k * period;
+        const long long day = floorDiv(begin, kDaySeconds);
+        if (double(day) >= to || (hasUntil && day > untilDay) || day > (long long)kLastCalendarDay) return;
+        if (day != lastDay) {
+            lastDay = day;
+            lastPasses = dayPasses(p, day);
+        }
+        if (!lastPasses) {
+            k = stepAt((day + 1) * kDaySeconds);
+            continue;
+        }
+        const long long inDay = begin - day * kDaySeconds;
+        if (unit < kDaySeconds && p.hasHour && !p.hourOn[inDay / 3600]) {
+            k = stepAt(begin - inDay % 3600 + 3600);
+            continue;
+        }
+        if (unit < 3600 && p.hasMinute && !p.minuteOn[inDay / 60 % 60]) {
+            k = stepAt(begin - inDay % 60 + 60);
+            continue;
+        }
+        if (unit < 60 && p.hasSecond && !p.secondOn[inDay % 60]) {
+            ++k;
+            continue;
+        }
+        set.clear();
+        if (unit == kDaySeconds) {
+            for (int h : hours)
+                for (int m : minutes)
+                    for (int sec : seconds) set.push_back(begin + h * 3600 + m * 60 + sec);
+        } else if (unit == 3600) {
+            for (int m : minutes)
+                for (int sec : seconds) set.push_back(begin + m * 60 + sec);
+        } else if (unit == 60) {
+            for (int sec : seconds) set.push_back(begin + sec);
+        } else {
+            set.push_back(begin);
+        }
+        work += (long long)set.size();
+        const std::vector<long long>* times = &set;
+        if (!p.setPositions.empty()) {
+            chosen.clear();
+            const long long n = (long long)set.size();
+            for (int pos : p.setPositions) {
+                const long long i = pos > 0 ? pos - 1 : n + pos;
+                if (i >= 0 && i < n) chosen.push_back(set[size_t(i)]);
+            }
+            std::sort(chosen.begin(), chosen.end());
+            chosen.erase(std::unique(chosen.begin(), chosen.end()), chosen.end());
+            times = &chosen;
+        }
+        for (long long t : *times)
+            if (t > startSeconds && !offer(t)) return;
+        ++k;
+    }
 }
 
 // The series by calendar arithmetic: the start, then the rule's occurrences
@@ -567,36 +890,84 @@ void expand(const ParsedRule& p, double start, double from, double to, int cap, 
         }
         return;
     }
+    case Shape::Clock: expandClock(p, startSeconds, fromDay, to, offer, e); return;
+    case Shape::Never:
     case Shape::Walked: return;
     }
 }
 
 }  // namespace
 
+namespace {
+
+// The rule read, and whether there is anything to expand: a start and a
+// range within the calendar (the range cut to it).
+std::shared_ptr<const ParsedRule> prepare(const QString& ruleText, double start, double& from, double& to, int cap,
+                                          Expansion& e)
+{
+    const std::shared_ptr<const ParsedRule> p = parsedRule(ruleText);
+    if (!p->ok) return nullptr;
+    e.ok = true;
+    e.until = p->until;
+    if (!dayNumberInCalendar(start)) {
+        e.startOutsideCalendar = true;
+        return nullptr;
+    }
+    if (std::isnan(from) || std::isnan(to)) return nullptr;
+    from = std::max(from, kFirstCalendarDay - 1);
+    to = std::min(to, kLastCalendarDay + 1);
+    if (cap <= 0 || to <= from) return nullptr;
+    return p;
+}
+
+}  // namespace
+
+namespace {
+Expansion expandOnce(const QString& ruleText, double start, double from, double to, int cap);
+}  // namespace
+
 Expansion walkedOccurrences(const QString& ruleText, double start, double from, double to, int cap)
 {
     Expansion e;
-    const std::shared_ptr<const ParsedRule> p = parsedRule(ruleText);
-    if (!p->ok) return e;
-    e.ok = true;
-    e.until = p->until;
-    if (cap > 0 && to > from) walk(*p, start, from, to, cap, e);
+    if (const auto p = prepare(ruleText, start, from, to, cap, e)) walk(*p, start, from, to, cap, e);
     return e;
 }
 
 Expansion occurrences(const QString& ruleText, double start, double from, double to, int cap)
 {
+    // The Tasks window asks for the same expansions at every refresh (each
+    // task's next date, the week shown): the last few answers are kept, so a
+    // rule that libical takes long over costs that once, not every time.
+    using Key = std::tuple<QString, double, double, double, int>;
+    thread_local std::map<Key, Expansion> answered;
+    Key key{ruleText, start, from, to, cap};
+    const bool keyable = !std::isnan(start) && !std::isnan(from) && !std::isnan(to);
+    if (keyable)
+        if (const auto found = answered.find(key); found != answered.end()) return found->second;
+    Expansion e = expandOnce(ruleText, start, from, to, cap);
+    if (keyable) {
+        if (answered.size() >= 256) answered.clear();
+        answered.emplace(std::move(key), e);
+    }
+    return e;
+}
+
+namespace {
+
+Expansion expandOnce(const QString& ruleText, double start, double from, double to, int cap)
+{
     Expansion e;
-    const std::shared_ptr<const ParsedRule> p = parsedRule(ruleText);
-    if (!p->ok) return e;
-    e.ok = true;
-    e.until = p->until;
-    if (cap <= 0 || to <= from) return e;
+    const std::shared_ptr<const ParsedRule> p = prepare(ruleText, start, from, to, cap, e);
+    if (!p) return e;
     // Day numbers before 1899-12-30 count their fraction backwards; those
-    // few go the long way.
-    if (p->shape != Shape::Walked && start >= 0 && from >= 0) expand(*p, start, from, to, cap, e);
+    // few go the long way, but for rules the iterator could take minutes over.
+    if (p->shape == Shape::Never) takeOccurrence(e, fromIcal(toIcal(start)), from, to, cap);
+    else if (p->shape == Shape::Clock || (p->shape != Shape::Walked && start >= 0 && from >= 0))
+        expand(*p, start, from, to, cap, e);
     else walk(*p, start, from, to, cap, e);
     return e;
 }
+
+}  // namespace
 
 }  // namespace tavo::recur

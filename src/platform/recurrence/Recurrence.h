@@ -14,14 +14,26 @@ struct Expansion {
     double until = 0;    // the rule's UNTIL, 0 when it has none
     std::vector<double> times;  // ascending
     bool capped = false; // more occurrences fell in the range than were asked for
+    // The search for occurrences stopped before the range's end: the rule
+    // falls too rarely (or never) to be looked through in bounded time.
+    // The times found are right; later ones in the range may be missing.
+    bool gaveUp = false;
+    // The start is no date of the calendar (see DayNumber.h): no occurrences.
+    bool startOutsideCalendar = false;
 };
 
 // The occurrences t of the rule with from <= t < to, at most cap of them.
 // The rule text may carry the "RRULE:" prefix. The start counts as the first
 // occurrence whether or not the rule itself would give it.
-// Each distinct rule text is read once and kept. Rules of days, weeks,
-// months (by day of the month or by weekday) and years (on the start's day)
-// are worked out by calendar arithmetic; the rest by libical's iterator.
+// Each distinct rule text is read once and kept, and the last few hundred
+// answers too. Rules of days, hours,
+// minutes and seconds (with any of their filters), weeks, months (by day of
+// the month or by weekday) and years (on the start's day) are worked out by
+// calendar arithmetic; the rest by libical's iterator. Every expansion ends
+// in bounded time, whatever the rule: one that found nothing more within its
+// bounded search says so (gaveUp).
+// Rules with a week number (BYWEEKNO), and rules of days or shorter periods
+// with a positioned weekday ("1MO"), which they cannot carry, do not parse.
 Expansion occurrences(const QString& ruleText, double start, double from, double to, int cap);
 
 // The same series, always by libical's iterator: the tests hold the

@@ -10,6 +10,14 @@ const QDate kEpoch(1899, 12, 30);
 constexpr double kMsPerDay = 86400000.0;
 }
 
+bool dayNumberInCalendar(double day)
+{
+    // The whole part counts the day; -657434.5 is noon of the first day.
+    return day > kFirstCalendarDay - 1 && day < kLastCalendarDay + 1;
+}
+
+QString calendarRangeText() { return "years 100 to 9999"; }
+
 double toDayNumber(const QDate& date, const QTime& time)
 {
     const double days = double(kEpoch.daysTo(date));
@@ -24,6 +32,7 @@ namespace {
 // The date and the time of day of a day number, without a time zone.
 std::pair<QDate, QTime> splitDayNumber(double day)
 {
+    if (!dayNumberInCalendar(day)) return {QDate(), QTime()};
     const double whole = std::trunc(day);
     const double frac = std::fabs(day - whole);
     long long ms = std::llround(frac * kMsPerDay);

@@ -9,6 +9,16 @@
 
 namespace tavo {
 
+// The calendar day numbers stand for: 0100-01-01 (day -657434) to
+// 9999-12-31 (day 2958465), any time of those days. A number outside it (or
+// no number at all) is no date: it is refused where it is read, and the
+// conversions below give an invalid date and time for it.
+constexpr double kFirstCalendarDay = -657434;
+constexpr double kLastCalendarDay = 2958465;
+bool dayNumberInCalendar(double day);
+// "years 100 to 9999", for messages that refuse a day number.
+QString calendarRangeText();
+
 double toDayNumber(const QDate& date, const QTime& time = QTime(0, 0));
 double toDayNumber(const QDateTime& dt);
 QDateTime fromDayNumber(double day);

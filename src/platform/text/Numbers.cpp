@@ -94,7 +94,11 @@ std::optional<double> parseFloat(const QString& text)
     // from_chars reads "." whatever the process locale says.
     const char* first = b.constData();
     const char* last = first + b.size();
-    if (first != last && *first == '+') ++first;
+    // One sign at most: "+5" is read, "+-5" is not a number.
+    if (first != last && *first == '+') {
+        ++first;
+        if (first != last && (*first == '-' || *first == '+')) return std::nullopt;
+    }
     double v = 0;
     const auto [end, ec] = std::from_chars(first, last, v);
     if (ec != std::errc() || end != last) return std::nullopt;

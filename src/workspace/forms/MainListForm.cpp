@@ -1,6 +1,7 @@
 #include "workspace/forms/MainListForm.h"
 
 #include "app/forms/MainForm.h"
+#include "data/Project.h"
 #include "platform/grid/LayoutText.h"
 #include "platform/gui/grid/ColumnMenu.h"
 #include "platform/gui/grid/GridView.h"
@@ -68,6 +69,34 @@ void TMainListForm::ReloadIfShowing(int kind)
     if (CurrentList != kNone && CurrentList == kind) Load(kind);
 }
 
+void TMainListForm::RefreshSampleIfShowing(const QString& usid)
+{
+    if (CurrentList != kSamples) return;
+    const Project* project = m_ctx.ProjectOpen ? m_ctx.ActiveProject.get() : nullptr;
+    if (!project) return;
+    std::optional<std::vector<QVariant>> values;
+    try {
+        values = sampleListRowOf(project->Samples, project->Stations, readSampleListDetails(m_ctx.ProjectDatabase, usid),
+                                 usid, m_ctx.PersonnelID, m_ctx.AccessLevel);
+    } catch (const db::DbError&) {
+        // The rule cannot be asked: the whole list is read again, and tells.
+        Load(kSamples);
+        return;
+    }
+    grid::GridModel* model = ProjectListGrid->model();
+    const int key = listKeyColumn(kSamples);
+    int row = -1;
+    for (int r = 0; r < model->rowCount() && row < 0; ++r)
+        if (model->value(r, key).toString() == usid) row = r;
+    if (!values) {
+        if (row >= 0) model->removeRowAt(row);
+        return;
+    }
+    if (row < 0) row = model->appendRow();
+    for (int c = 0; c < model->columnCount() && c < int(values->size()); ++c)
+        if (!model->setValue(row, c, (*values)[size_t(c)])) model->setValue(row, c, QVariant());
+}
+
 void TMainListForm::fill(int kind)
 {
     setWindowTitle(listCaption(kind));
@@ -118,11 +147,13 @@ void TMainListForm::SaveViewState()
 {
     QString* text = listLayoutSetting(m_ctx.Prefs, CurrentList);
     if (!text) return;
+    // A window that is not on screen has no size the user gave it.
+    const QWidget* frame = parentWidget() ? parentWidget() : this;
+    if (!frame->isVisible()) return;
     QList<int> widths;
     const QTableView* table = ProjectListGrid->table();
     for (int c = 0; c < ProjectListGrid->model()->columnCount(); ++c)
         widths << (table->isColumnHidden(c) ? 0 : table->columnWidth(c));
-    const QWidget* frame = parentWidget() ? parentWidget() : this;
     *text = buildLayoutText(widths, frame->width(), frame->height(), frame->y(), frame->x());
     m_ctx.SaveSettings();
 }

@@ -35,7 +35,13 @@ public:
     void Load(int kind);
     // Loads the kind again when it is the list the window last loaded.
     void ReloadIfShowing(int kind);
-    // Stores the shown list's layout in its settings key and writes the settings.
+    // After one sample was edited, when the samples list is the one shown:
+    // its row shows what is kept now, in its place, the rest of the list,
+    // its filters, order and selection as they were. A sample new to the
+    // list is added at its end; one gone or closed to the user leaves it.
+    void RefreshSampleIfShowing(const QString& usid);
+    // Stores the shown list's layout in its settings key and writes the
+    // settings; a window that is not on screen stores nothing.
     void SaveViewState();
     int ShownKind() const { return CurrentList; }
 

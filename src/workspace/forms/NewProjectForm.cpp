@@ -44,10 +44,6 @@ std::optional<double> numberOf(const QLineEdit* e)
 TNewProjectForm::TNewProjectForm(AppContext& ctx, QWidget* owner) : ListDialog(ctx, owner)
 {
     setWindowTitle("New Project");
-    QFont f("Segoe UI");
-    f.setPixelSize(15);
-    setFont(f);
-
     PageControl1 = new QTabWidget(this);
     ProjectSheet = new QWidget;
     TabSheet1 = new QWidget;

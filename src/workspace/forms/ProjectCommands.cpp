@@ -67,6 +67,7 @@ void TProjectCommands::CreateProject(bool localProject)
         Prompt::current().message(made.Error, "Project Not Created", Prompt::Icon::Error);
         return;
     }
+    if (!made.Notice.isEmpty()) Prompt::current().message(made.Notice, "New Project", Prompt::Icon::Information);
     c.ProjectHeaders.push_back(header);
     // A new project is opened as any other, except that it does not become
     // the last project opened.

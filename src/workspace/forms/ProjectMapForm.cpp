@@ -34,6 +34,38 @@ namespace {
 constexpr int kKeyRole = Qt::UserRole;
 constexpr int kKindRole = Qt::UserRole + 1;
 
+// A record's entry of the object tree. Its text, key, kind and icon are
+// answered from the entry itself instead of being stored as item data one
+// by one: the tree of a large project holds one entry per record.
+class RecordTreeItem : public QTreeWidgetItem {
+public:
+    RecordTreeItem(const MapTreeNode& node, const QIcon& icon)
+        : m_text(node.Text), m_key(node.Key), m_kind(node.Type), m_icon(icon)
+    {
+        // The detail lines are made when the entry is first opened.
+        setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+    }
+    QVariant data(int column, int role) const override
+    {
+        if (column == 0) {
+            switch (role) {
+            case Qt::DisplayRole:
+            case Qt::EditRole: return m_text;  // plain text, never markup
+            case Qt::DecorationRole: return m_icon;
+            case kKeyRole: return m_key;
+            case kKindRole: return int(m_kind);
+            default: break;
+            }
+        }
+        return QTreeWidgetItem::data(column, role);
+    }
+
+private:
+    QString m_text, m_key;
+    MapTreeNode::Kind m_kind;
+    QIcon m_icon;
+};
+
 // Runs f once the present event handler has returned (a modal editor
 // started from a click must not run inside the mouse handler).
 void later(QObject* context, std::function<void()> f)
@@ -303,8 +335,11 @@ void TProjectMapForm::openLayer(MapLayerKind kind)
     const QString folder = m_ctx.Prefs.Database;
     const bool local = isLocalProject(ProjectHeader);
     const QString file = mapLayerFilePath(folder, kind, local);
-    std::vector<StoredShape> shapes;
-    const MapResult r = readProjectShapes(folder, ProjectHeader, kind, shapes);
+    // The points alone: a shape's attributes are read when it is identified.
+    std::vector<ShapePoint> shapes;
+    const MapResult r = readProjectPoints(folder, ProjectHeader, kind, shapes);
+    std::vector<std::int64_t>& fids = m_fids[size_t(kind)];
+    fids.clear();
     if (!r.Ok) {
         MapControl->removeLayer(mapLayerName(kind));
         report(r);
@@ -337,9 +372,11 @@ void TProjectMapForm::openLayer(MapLayerKind kind)
         break;
     }
     layer.Features.reserve(shapes.size());
-    for (StoredShape& s : shapes) {
+    fids.reserve(shapes.size());
+    for (ShapePoint& s : shapes) {
+        fids.push_back(s.Fid);
         map::Feature f;
-        f.Key = s.Key;
+        f.Key = std::move(s.Key);
         f.X = s.X;
         f.Y = s.Y;
         if (kind == MapLayerKind::Boreholes) {
@@ -347,10 +384,9 @@ void TProjectMapForm::openLayer(MapLayerKind kind)
             for (size_t i = 0; i < BoreholeSymbols.size(); ++i)
                 if (BoreholeSymbols[i].Code == s.Symbol) f.SymbolIndex = int(i);
         }
-        f.Attributes = std::move(s.Attributes);
         layer.Features.push_back(std::move(f));
     }
-    MapControl->setLayer(layer);
+    MapControl->setLayer(std::move(layer));
 }
 
 void TProjectMapForm::reloadLayer(MapLayerKind kind)
@@ -365,7 +401,7 @@ void TProjectMapForm::FillObjectTree()
     m_tree.clear();
     const Project* p = m_ctx.ActiveProject.get();
     if (!p) return;
-    m_tree = objectTree(*p);
+    m_tree = objectTreeRecords(*p);
     const QIcon stationIcon(map::MapCanvas::symbolPixmap(
         {"", 0x008000, true, {map::Glyph::Outline::Triangle, map::Glyph::Fill::Full, map::Glyph::Mark::None}, 11}));
     const QIcon sampleIcon(map::MapCanvas::symbolPixmap(
@@ -380,15 +416,8 @@ void TProjectMapForm::FillObjectTree()
         top->setIcon(0, style()->standardIcon(QStyle::SP_DirIcon));
         QList<QTreeWidgetItem*> records;
         records.reserve(qsizetype(root.Children.size()));
-        for (const MapTreeNode& n : root.Children) {
-            auto* item = new QTreeWidgetItem(QStringList(n.Text));  // plain text, never markup
-            item->setData(0, kKeyRole, n.Key);
-            item->setData(0, kKindRole, int(n.Type));
-            item->setIcon(0, n.Type == MapTreeNode::Station ? stationIcon : sampleIcon);
-            // The detail lines are made when the entry is first opened.
-            item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
-            records << item;
-        }
+        for (const MapTreeNode& n : root.Children)
+            records << new RecordTreeItem(n, n.Type == MapTreeNode::Station ? stationIcon : sampleIcon);
         top->addChildren(records);
     }
     ObjectTree->setUpdatesEnabled(true);
@@ -400,7 +429,10 @@ void TProjectMapForm::fillDetails(QTreeWidgetItem* item)
     if (!root || root->parent() || item->childCount() > 0) return;
     const int r = ObjectTree->indexOfTopLevelItem(root), i = root->indexOfChild(item);
     if (r < 0 || r >= int(m_tree.size()) || i < 0 || i >= int(m_tree[size_t(r)].Children.size())) return;
-    for (const MapTreeNode& d : m_tree[size_t(r)].Children[size_t(i)].Children) {
+    MapTreeNode& record = m_tree[size_t(r)].Children[size_t(i)];
+    const Project* p = m_ctx.ActiveProject.get();
+    if (record.Children.empty() && p) record.Children = objectTreeDetails(*p, record.Type, record.Key);
+    for (const MapTreeNode& d : record.Children) {
         auto* line = new QTreeWidgetItem(item, QStringList(d.Text));
         line->setData(0, kKindRole, int(d.Type));
     }
@@ -411,6 +443,7 @@ void TProjectMapForm::CloseLayers()
     for (MapLayerKind kind : kAllMapLayers) MapControl->removeLayer(mapLayerName(kind));
     TOCControl->refresh();
     if (frmInfo) frmInfo->ShowShape(nullptr);
+    setWindowTitle("Project Map");  // no project's name stays behind
 }
 
 // ------------------------------------------------------------------ shapes
@@ -661,7 +694,15 @@ void TProjectMapForm::MapControlMouseDown(QPointF p, Qt::MouseButton button)
         frmInfo->ShowShape(nullptr);
         if (const auto hit = MapControl->identify(p)) {
             const map::PointLayer* l = MapControl->layer(hit->Layer);
-            frmInfo->ShowShape(l->Caption, &l->Features[size_t(hit->Feature)].Attributes);
+            for (MapLayerKind kind : kAllMapLayers) {
+                const std::vector<std::int64_t>& fids = m_fids[size_t(kind)];
+                if (mapLayerName(kind) != hit->Layer || hit->Feature < 0 || hit->Feature >= int(fids.size())) continue;
+                std::vector<std::pair<QString, QString>> fields;
+                const MapResult r =
+                    readShapeAttributes(m_ctx.Prefs.Database, ProjectHeader, kind, fids[size_t(hit->Feature)], fields);
+                if (!r.Ok) Prompt::current().message(r.Text, r.Caption, Prompt::Icon::Error);
+                else frmInfo->ShowShape(l->Caption, &fields);
+            }
         }
     }
 }

@@ -13,6 +13,8 @@
 #include <QSet>
 #include <QWidget>
 
+#include <array>
+#include <cstdint>
 #include <functional>
 
 class QAction;
@@ -162,6 +164,8 @@ private:
     AppContext& m_ctx;
     QSet<QString> m_reported;
     std::vector<MapTreeNode> m_tree;  // what the object tree shows
+    // Per layer kind, the feature id of each feature the canvas holds.
+    std::array<std::vector<std::int64_t>, 3> m_fids;
     QShortcut* m_escape = nullptr;
 };
 

@@ -10,6 +10,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -119,8 +120,10 @@ TSelectProjectForm::TSelectProjectForm(AppContext& ctx, QWidget* owner) : ListDi
     HelpBtn->setToolTip("Click for help on using this form");
 
     connect(FindProjectTBItem, &QToolButton::clicked, this, [this] { guarded([this] { FindProjectTBItemClick(); }); });
-    connect(ProjectNumberEdit, &QLineEdit::returnPressed, this,
-            [this] { guarded([this] { FindProjectTBItemClick(); }); });
+    // Return in the number box chooses the project typed there (a number not
+    // found is said and nothing is chosen) or, with the box empty, the
+    // highlighted one, as Return does in the list.
+    ProjectNumberEdit->installEventFilter(this);
     connect(ProjectGrid, &grid::GridView::currentRowChanged, this,
             [this](int row) { guarded([this, row] { ProjectGridSelectCell(row); }); });
     connect(ProjectGrid, &grid::GridView::rowDoubleClicked, this, [this] { guarded([this] { OkBtnClick(); }); });
@@ -220,6 +223,24 @@ void TSelectProjectForm::resizeEvent(QResizeEvent* e)
 {
     ListDialog::resizeEvent(e);
     placePreview();
+}
+
+bool TSelectProjectForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ProjectNumberEdit && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier) {
+            guarded([this] {
+                if (ProjectNumberEdit->text().trimmed().isEmpty()) return OkBtnClick();
+                if (findProjectByNumber(Projects, ProjectNumberEdit->text()) < 0)
+                    return FindProjectTBItemClick();  // says so; the selection stays
+                FindProjectTBItemClick();
+                OkBtnClick();
+            });
+            return true;
+        }
+    }
+    return ListDialog::eventFilter(watched, event);
 }
 
 void TSelectProjectForm::HelpBtnClick() { showHelpTopic(3015); }

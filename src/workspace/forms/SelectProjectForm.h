@@ -81,6 +81,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
+    // Return in the number box: see the constructor.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void placePreview();

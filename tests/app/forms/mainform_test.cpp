@@ -1,5 +1,6 @@
 #include "app/Installation.h"
 #include "app/Login.h"
+#include "app/forms/LoginForm.h"
 #include "app/forms/MainForm.h"
 #include "lists/forms/PersonnelForm.h"
 #include "app/forms/PreferencesForm.h"
@@ -98,6 +99,77 @@ TEST_F(MainFormTest, ProjectsListFirstWhenTasksAreOff)
     EXPECT_EQ(form.MainListForm->ShownKind(), TMainListForm::kProjects);
     EXPECT_FALSE(form.TaskTimer->isActive());  // an interval of 0 stops the timer
     form.close();
+}
+
+// A start that refuses its main database ends with an error code; one that
+// ran, or whose login was cancelled, with 0.
+TEST_F(MainFormTest, ARefusedMainDatabaseEndsWithAnErrorCode)
+{
+    {
+        TMainForm form;  // no installation: there is no main database
+        form.show();
+        for (int i = 0; i < 250 && !form.isClosed(); ++i) QTest::qWait(20);
+        EXPECT_TRUE(form.isClosed());
+        EXPECT_EQ(form.ExitCode(), 1);
+        ASSERT_EQ(prompt.records.size(), 1u);
+        EXPECT_TRUE(prompt.records[0].text.startsWith("The main database could not be opened."));
+    }
+    prepareRemembered();
+    TMainForm form;
+    form.show();
+    QTest::qWait(50);
+    EXPECT_FALSE(form.isClosed());
+    form.close();
+    EXPECT_EQ(form.ExitCode(), 0);
+}
+
+// A main database cut to nothing is made anew at the next start, which says
+// so; the start after it says nothing more about it.
+TEST_F(MainFormTest, AnEmptyMainDatabaseIsRebuiltAndToldOnce)
+{
+    prepareRemembered();
+    const SPrefs p = LoadSettingsFile(settingsFilePath());
+    ASSERT_TRUE(QFile::resize(joinPath(p.Database, "tavo_field.db"), 0));
+    const auto told = [this] {
+        int n = 0;
+        for (const auto& r : prompt.records) n += r.text.contains("was an empty file") ? 1 : 0;
+        return n;
+    };
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);
+        TMainForm form;
+        form.show();
+        QTest::qWait(50);
+        EXPECT_EQ(told(), 1);
+        EXPECT_EQ(form.ExitCode(), 0);
+        if (!form.isClosed()) form.close();
+    }
+}
+
+// While the login dialog asks, the frame shows none of its child windows.
+TEST_F(MainFormTest, NothingStandsBehindTheLoginDialog)
+{
+    prepareRemembered();
+    QFile::remove(autoLoginPath(LoadSettingsFile(settingsFilePath())));  // the dialog asks
+    TMainForm form;
+    bool asked = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* login = qobject_cast<TLoginForm*>(QApplication::activeModalWidget());
+        if (!login) return;
+        poll.stop();
+        asked = true;
+        for (QMdiSubWindow* w : form.Workspace->subWindowList())
+            EXPECT_FALSE(w->isVisible()) << w->windowTitle().toStdString();
+        EXPECT_FALSE(form.ProjectMapForm->isVisible());
+        login->CancelBtn->click();
+    });
+    poll.start(10);
+    form.show();
+    for (int i = 0; i < 100 && !form.isClosed(); ++i) QTest::qWait(20);
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(form.isClosed());  // no user: the program ends
+    EXPECT_EQ(form.ExitCode(), 0);
 }
 
 }  // namespace
@@ -202,6 +274,37 @@ TEST_F(MainCommandsTest, TheTitleNamesTheProductOnceAndTheMapOnlyWithAProject)
     EXPECT_EQ(check("with the project's map in front"), "TAVO Rurir - [Project: P1]");
     form->Actions["CloseProject"]->trigger();
     EXPECT_EQ(check("after the project closed"), "TAVO Rurir - [Projects]");
+    EXPECT_FALSE(form->ProjectMapForm->windowTitle().contains("P1")) << form->ProjectMapForm->windowTitle().toStdString();
+}
+
+// A list or Tasks window that is not on screen stores no layout: its size
+// is not one the user gave it.
+TEST_F(MainCommandsTest, AWindowNotOnScreenKeepsTheStoredLayout)
+{
+    AppContext& c = form->Context();
+    const QString projects = "NumCol9#100,100,100,100,100,100,100,100,100#0,1,2,3,4,5,6,7,8#"
+                             "1,1,1,1,1,1,1,1,1:900,500,10,20";
+    c.Prefs.ProjectViewState = projects;
+    const QString tasks = c.Prefs.TaskViewState;
+    QWidget* list = form->MainListForm->parentWidget();
+    QWidget* tasksFrame = form->TasksForm->parentWidget();
+    list->hide();
+    tasksFrame->hide();
+    form->MainListForm->Load(TMainListForm::kProjects);
+    form->MainListForm->Load(TMainListForm::kStations);  // what it leaves is stored, unless it was hidden
+    form->TasksForm->SaveLayout();
+    EXPECT_EQ(c.Prefs.ProjectViewState, projects);
+    EXPECT_EQ(c.Prefs.TaskViewState, tasks);
+
+    // On screen, they store what they show.
+    list->show();
+    tasksFrame->show();
+    c.Prefs.ProjectViewState.clear();
+    form->MainListForm->Load(TMainListForm::kProjects);
+    form->MainListForm->Load(TMainListForm::kStations);
+    form->TasksForm->SaveLayout();
+    EXPECT_TRUE(c.Prefs.ProjectViewState.startsWith("NumCol")) << c.Prefs.ProjectViewState.toStdString();
+    EXPECT_TRUE(c.Prefs.TaskViewState.startsWith("NumCol11#")) << c.Prefs.TaskViewState.toStdString();
 }
 
 TEST_F(MainCommandsTest, ClosingAProjectTakesItsLayersOffTheMap)

@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <random>
+#include <stdexcept>
+
 using namespace tavo;
 using SAMPLESPACE::TSampleData;
 using SAMPLESPACE::TStationData;
@@ -176,14 +180,14 @@ TEST_F(PopulateStoreTest, MakesStoresListsAndDrawsTheSamples)
         rows << st.text(0) + " " + st.text(1) + " " + st.text(2) + " " + st.text(3) + " " + st.text(4);
     EXPECT_EQ(rows, (QStringList{"5_13 MW-A-1 5_1 4 41000.5", "5_14 MW-A-2 5_1 4 41000.5",
                                  "5_15 MW-B-1 5_2 4 41000.5", "5_16 MW-B-2 5_2 4 41000.5"}));
-    // One request per parameter of A, numbered on from the largest of this
-    // user's LabSampleIDs (-5_9 of a request; -1_40 is somebody else's).
+    // One request per parameter of A, stored as the sample editor stores a
+    // requested line: no analysis yet ("0"), no laboratory of its own.
     st = db.prepare("SELECT USID, LabSampleID, Parameters, Sequence, LabID FROM TA_SampleLabResultID "
                     "WHERE USID <> '7_12' ORDER BY rowid");
     rows.clear();
     while (st.step()) rows << st.text(0) + " " + st.text(1) + " " + st.text(2) + " " + st.text(3) + " " + st.text(4);
-    EXPECT_EQ(rows, (QStringList{"5_13 -5_10 Lead 1 12", "5_13 -5_11 Zinc 2 12", "5_13 -5_12 pH 3 12",
-                                 "5_14 -5_13 Lead 1 12", "5_14 -5_14 Zinc 2 12", "5_14 -5_15 pH 3 12"}));
+    EXPECT_EQ(rows, (QStringList{"5_13 0 Lead 1 0", "5_13 0 Zinc 2 0", "5_13 0 pH 3 0",
+                                 "5_14 0 Lead 1 0", "5_14 0 Zinc 2 0", "5_14 0 pH 3 0"}));
     EXPECT_EQ(std::get<QString>(*db.scalar("SELECT SolidType FROM TA_SampleSolid WHERE USID = '5_13'")), "Sludge");
 
     // The stations list their samples, the old ones kept.
@@ -290,6 +294,66 @@ TEST_F(PopulateStoreTest, WithoutTheMapLayerTheSamplesAreStillMade)
     ASSERT_TRUE(r.Ok) << r.Problem.toStdString();
     EXPECT_EQ(r.USIDs.size(), 4u);
     EXPECT_FALSE(r.MapProblem.isEmpty());
+}
+
+// A run killed at random moments keeps all of its samples, requests,
+// station lists and map shapes, or none of them.
+TEST_F(PopulateStoreTest, AKilledRunLeavesAllOfItOrNothing)
+{
+    // Per run: twice as many samples, and three requests for each of station A's.
+    constexpr std::int64_t kPerStation = 300, kRun = 2 * kPerStation;
+    request.Naming.SamplesPerStation = kPerStation;
+    const QString path = db.path();
+    const auto run = [path, folder = folder, rq = request, header = project->Header] {
+        db::Connection c;
+        c.open(path);
+        Project p(c, folder);
+        p.Header = header;
+        if (!p.Stations.Load() || !p.Samples.Load()) throw std::runtime_error("not loaded");
+        const PopulateResult r = populateSamples(p, c, folder, rq, 46000);
+        if (!r.Ok) throw std::runtime_error(r.Problem.toStdString());
+    };
+    const auto made = [&] { return count("SELECT count(*) FROM TA_Sample WHERE USID <> '7_12'"); };
+    const auto check = [&](std::int64_t runs) {
+        EXPECT_EQ(test::integrity(path), "ok");
+        EXPECT_EQ(test::integrity(folder + "/" + kLayerStoreFile), "ok");
+        EXPECT_EQ(made(), runs * kRun);
+        EXPECT_EQ(shapes(), runs * kRun);
+        EXPECT_EQ(count("SELECT count(*) FROM TA_SampleLabResultID WHERE USID <> '7_12'"), runs * kPerStation * 3);
+        EXPECT_EQ(count("SELECT count(*) FROM TA_StationUSIDs WHERE StationID = '5_1'"), 1 + runs * kPerStation);
+        EXPECT_EQ(count("SELECT count(*) FROM TA_StationUSIDs WHERE StationID = '5_2'"), runs * kPerStation);
+    };
+    db.close();
+    const auto full = test::timeInChild(run);
+    db.open(path);
+    check(1);
+
+    // Killed while its commit waits for a reader of the project database.
+    db.close();
+    {
+        test::ReadLock reader(path);
+        test::runKilledAfter(run, full + std::chrono::milliseconds(1000));
+    }
+    db.open(path);
+    check(1);
+
+    const unsigned seed = unsigned(std::random_device{}());
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE("run " + std::to_string(i));
+        const std::int64_t before = made() / kRun;
+        // Half of the kills fall anywhere, half near the end, where both
+        // files are committed.
+        const double from = i % 2 == 0 ? 0.0 : 0.8, to = i % 2 == 0 ? 1.1 : 1.05;
+        db.close();
+        test::runKilledAfter(run, std::chrono::microseconds(std::int64_t(
+                                      full.count() * std::uniform_real_distribution<>(from, to)(random))));
+        db.open(path);
+        const std::int64_t after = made() / kRun;
+        EXPECT_TRUE(after == before || after == before + 1) << before << " -> " << after;
+        check(after);
+    }
 }
 
 }  // namespace

@@ -218,14 +218,23 @@ TEST_F(StationStoreTest, RelinkMovesTheSampleOffTheOtherStationInOneStep)
     s.StationID = "3_1";
     ASSERT_TRUE(samples.AddSample(s)->Save());
 
-    ASSERT_TRUE(relinkStoredSample(db, "3_5", "3_2", "3_1"));
+    const auto listed = [&](const char* station) {
+        return std::get<std::int64_t>(
+            *db.scalar("SELECT count(*) FROM TA_StationUSIDs WHERE StationID = ?1 AND USID = '3_5'", {QString(station)}));
+    };
+    ASSERT_TRUE(relinkStoredSample(db, projectID, "3_5", "3_2", "3_1"));
     EXPECT_EQ(std::get<QString>(*db.scalar("SELECT StationID FROM TA_Sample WHERE USID = '3_5'")), "3_2");
     EXPECT_EQ(std::get<std::int64_t>(*db.scalar("SELECT count(*) FROM TA_StationUSIDs WHERE StationID = '3_1'")), 1);
+    EXPECT_EQ(listed("3_1"), 0);
+    EXPECT_EQ(listed("3_2"), 1);  // the station it joins lists it at once
+    ASSERT_TRUE(relinkStoredSample(db, projectID, "3_5", "3_2", "3_2"));
+    EXPECT_EQ(listed("3_2"), 1);  // never twice
 
-    // Unlinking (to "0") touches no station list.
-    ASSERT_TRUE(relinkStoredSample(db, "3_5", "0", "3_2"));
+    // Unlinking (to "0") takes it off the station it leaves only.
+    ASSERT_TRUE(relinkStoredSample(db, projectID, "3_5", "0", "3_2"));
     EXPECT_EQ(std::get<QString>(*db.scalar("SELECT StationID FROM TA_Sample WHERE USID = '3_5'")), "0");
     EXPECT_EQ(std::get<std::int64_t>(*db.scalar("SELECT count(*) FROM TA_StationUSIDs WHERE StationID = '3_1'")), 1);
+    EXPECT_EQ(listed("3_2"), 0);
 }
 
 TEST_F(StationStoreTest, FailedRelinkChangesNothing)
@@ -237,7 +246,7 @@ TEST_F(StationStoreTest, FailedRelinkChangesNothing)
     other.USIDs = {"3_5"};
     ASSERT_TRUE(stations.AddStation(other)->Save());
     db.execScript("DROP TABLE TA_Sample");
-    EXPECT_FALSE(relinkStoredSample(db, "3_5", "3_2", "3_1"));
+    EXPECT_FALSE(relinkStoredSample(db, projectID, "3_5", "3_2", "3_1"));
     EXPECT_EQ(std::get<std::int64_t>(*db.scalar("SELECT count(*) FROM TA_StationUSIDs WHERE StationID = '3_1'")), 1);
     EXPECT_FALSE(prompt.texts().empty());
 }

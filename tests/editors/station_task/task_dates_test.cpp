@@ -191,6 +191,41 @@ TEST(TaskDates, DenseAndImpossibleRulesEndPromptly)
     EXPECT_LT(clock.elapsed(), 60000);
 }
 
+// Rules that fall rarely or never, begun years ago, give their next
+// occurrence or the range end; where a bounded search gave up, the date says
+// why. A start outside the calendar gives no date.
+TEST(TaskDates, RarelyFallingRulesAndStartsOutsideTheCalendar)
+{
+    const double start = at("2016-01-04 08:00"), today = at("2026-12-14 10:00");
+    const struct {
+        const char* rule;
+        const char* expected;
+        bool noted;
+    } cases[] = {
+        {"RRULE:FREQ=HOURLY;BYMONTH=2;BYMONTHDAY=30", "2036-12-11 08:00", false},
+        {"RRULE:FREQ=MINUTELY;BYMONTHDAY=31;BYMONTH=4", "2036-12-11 08:00", false},
+        {"RRULE:FREQ=MINUTELY;INTERVAL=10;BYDAY=MO,TU,WE,TH,FR", "2026-12-14 00:00", false},
+        {"RRULE:FREQ=HOURLY;INTERVAL=6;BYMONTH=2;BYMONTHDAY=29", "2028-02-29 02:00", false},
+        {"RRULE:FREQ=SECONDLY;INTERVAL=2;BYSECOND=1", "2036-12-11 08:00", true},
+    };
+    for (const auto& c : cases) {
+        const TaskDateResult r = nextOccurrence(c.rule, start, today, 5);
+        ASSERT_TRUE(r.When.has_value()) << c.rule;
+        EXPECT_EQ(shown(*r.When), c.expected) << c.rule;
+        EXPECT_EQ(r.Note.contains("task 5"), c.noted) << c.rule;
+    }
+    const NextTaskDateResult viaEditor = NextTaskDate(
+        {.ReoccurringCell = "Yes", .Rule = "RRULE:FREQ=SECONDLY;INTERVAL=2;BYSECOND=1", .StartDate = start, .ScheduleID = 5},
+        TaskDateUse::Documents, today);
+    EXPECT_TRUE(viaEditor.Ok);
+    EXPECT_FALSE(viaEditor.Note.isEmpty());
+    for (double outside : {1e300, 1e18, -1e18}) {
+        const TaskDateResult r = nextOccurrence("RRULE:FREQ=DAILY", outside, today, 5);
+        EXPECT_FALSE(r.When.has_value()) << outside;
+        EXPECT_TRUE(r.Problem.contains("task 5")) << outside;
+    }
+}
+
 TEST(TaskDates, WhatTheEditorHandsOn)
 {
     const double now = at("2013-09-18 15:00");
@@ -263,3 +298,23 @@ TEST(TaskDates, DateTimeTexts)
 }
 
 }  // namespace
+
+TEST(TaskDates, AnOpenSeriesWithNothingLeftEndsAtTheTasksStartAndTime)
+{
+    // Two occurrences, both past; no UNTIL: the range end is the date.
+    const double start = at("2013-06-03 09:30");
+    const TaskDateInput in{.ReoccurringCell = "Yes", .StartDateCell = "2013-06-03",
+                           .Rule = "RRULE:FREQ=WEEKLY;COUNT=2", .StartDate = start, .ScheduleID = 5};
+    const double now = at("2013-09-18 15:00");
+    const QString expected = shown(start + 3650);
+    EXPECT_TRUE(expected.endsWith("09:30")) << expected.toStdString();
+    for (const TaskDateUse use : {TaskDateUse::Documents, TaskDateUse::Populate, TaskDateUse::CreateSample}) {
+        const NextTaskDateResult r = NextTaskDate(in, use, now);
+        ASSERT_TRUE(r.Ok) << int(use);
+        EXPECT_EQ(shown(r.When), expected) << int(use);
+    }
+    EXPECT_EQ(NextTaskDate(in, TaskDateUse::CreateSample, now).Text, dateTimeText(start + 3650));
+    // A series whose range end has passed too: 3650 days after today, at the task's time.
+    EXPECT_EQ(shown(NextTaskDate(in, TaskDateUse::CreateSample, at("2026-12-14 08:00")).When),
+              shown(at("2026-12-14 09:30") + 3650));
+}

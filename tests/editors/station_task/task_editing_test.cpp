@@ -34,7 +34,7 @@ TEST(TaskDisplay, TextsOfTheTabs)
     EXPECT_EQ(texts[5], "Yes");
     EXPECT_EQ(texts[6], "09:30");
     EXPECT_EQ(taskTypeText(0), "Sample Collection");
-    EXPECT_EQ(taskTypeText(2), "");
+    EXPECT_EQ(taskTypeText(2), "Task type 2");  // every kind is shown
 
     const struct {
         const char* personnel;

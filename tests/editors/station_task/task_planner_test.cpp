@@ -87,6 +87,30 @@ TEST(TaskPlanner, AccessProjectAllDayAndCaps)
     EXPECT_FALSE(dense.empty());
 }
 
+// Rules that fall rarely or never leave the week as it is; a series begun
+// years ago shows in this week; a start beyond the calendar shows nowhere.
+TEST(TaskPlanner, RareLongAndOutOfCalendarSeries)
+{
+    TTaskData beyond = task(4, "2016-01-04 08:00", "RRULE:FREQ=DAILY");
+    beyond.StartDate = 1e300;
+    const std::vector<TTaskData> tasks{
+        task(1, "2016-01-04 08:00", "RRULE:FREQ=HOURLY;BYMONTH=2;BYMONTHDAY=30"),
+        task(2, "2016-01-04 08:00", "RRULE:FREQ=MINUTELY;BYMONTHDAY=31;BYMONTH=4"),
+        task(3, "2016-01-04 08:00", "RRULE:FREQ=WEEKLY;BYDAY=TU,TU"),
+        beyond,
+        task(5, "2016-01-04 08:00", "RRULE:FREQ=MINUTELY;INTERVAL=10;BYDAY=MO,TU,WE,TH,FR"),
+    };
+    const auto items = weekPlannerItems(tasks, {2026, 12, 14}, kLimited, {});
+    QStringList days;
+    for (const auto& i : items)
+        if (i.ScheduleID != 5) days << QString("%1@%2").arg(i.ScheduleID).arg(i.Day);
+    EXPECT_EQ(days, QStringList({"3@1"}));
+    int perDay[7] = {};
+    for (const auto& i : items)
+        if (i.ScheduleID == 5) ++perDay[i.Day];
+    for (int d = 0; d < 7; ++d) EXPECT_EQ(perDay[d], d < 5 ? kPlannerOccurrencesPerDay : 0) << d;
+}
+
 TEST(TaskPlanner, Titles)
 {
     EXPECT_EQ(plannerTitle({2013, 6, 28}), " Schedule: June 28 - July 4, 2013");

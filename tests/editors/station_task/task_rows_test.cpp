@@ -117,6 +117,11 @@ TEST(TaskRows, RowTextsAndHints)
     EXPECT_EQ(taskCellHint(t, kTaskParameters), "pH \nLead \nZinc \n");
     EXPECT_EQ(taskCellHint(t, kTaskPersonnel), "Ana Ruiz \n");
     EXPECT_EQ(taskCellHint(t, kTaskName), "");
+    EXPECT_EQ(taskCellHint(t, kTaskDate), "");
+    // A rule that falls too rarely to search says so on its date.
+    TTaskData rare = t;
+    rare.Reoccurrence = "RRULE:FREQ=SECONDLY;INTERVAL=2;BYSECOND=1";
+    EXPECT_TRUE(taskCellHint(rare, kTaskDate).contains("falls too rarely")) << taskCellHint(rare, kTaskDate).toStdString();
     t.Parameters.clear();
     EXPECT_EQ(taskRowValues(t, 0)[kTaskParameters].toString(), "");
 

@@ -3,11 +3,14 @@
 
 #include "app/Installation.h"
 #include "app/Login.h"
+#include "app/MailSender.h"
+#include "app/forms/PreferencesForm.h"
 #include "app/forms/MainForm.h"
 #include "data/Project.h"
 #include "exchange/forms/ProjectConflictForm.h"
 #include "platform/db/Schema.h"
 #include "platform/fs/Paths.h"
+#include "support/LocalServers.h"
 #include "support/TestSupport.h"
 #include "support/WidgetTestSupport.h"
 
@@ -16,6 +19,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QJsonObject>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -212,6 +217,74 @@ TEST_F(ExchangeCommandsTest, GuestsCannotImportAndSendFailuresAreTold)
     EXPECT_TRUE(prompt.last()->text.startsWith("Unable to export the project."));
     EXPECT_EQ(prompt.last()->caption, "Export Failed");
     EXPECT_TRUE(QDir(joinPath(c.Prefs.Datastore, "Other")).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// The notice of an FTP export, the mail export and the Preferences' test all
+// go from the one sender address; without it nothing goes and the setting is
+// named, and an upload whose notice failed says what did happen.
+TEST_F(ExchangeCommandsTest, OneSenderForTheExportsAndTheMailTest)
+{
+    AppContext& c = form->Context();
+    QTemporaryDir ftpRoot;
+    test::LocalServer ftp{"../app/ftp_server.py", {ftpRoot.path(), "field", "s3cret"}};
+    ASSERT_NE(ftp.port(), 0) << ftp.errors().toStdString();
+    test::SmtpMailbox mailbox;
+    ASSERT_NE(mailbox.port(), 0);
+    c.Prefs.FTPServer = "127.0.0.1";
+    c.Prefs.FTPPort = ftp.port();
+    c.Prefs.FTPUsername = "field";
+    c.Prefs.FTPPassword = "s3cret";
+    c.Prefs.SmtpHost = "127.0.0.1";
+    c.Prefs.SmtpPort = mailbox.port();
+    c.Prefs.ServiceEmail = "office@example.com";
+    c.Prefs.IncomingUsername.clear();
+    c.Prefs.Email = "company@example.com";  // the company's address sends nothing
+    ASSERT_TRUE(form->OpenProject(0));
+    const QString uploaded = ftpRoot.filePath("TAVO/Projects/Project_P1.xml");
+    const auto mailTest = [this] {
+        answerDialog<TPreferencesForm>([](TPreferencesForm& d) {
+            d.EmailTestBtn->click();
+            d.CancelBtn->click();
+        });
+        form->FilePreferences->trigger();
+    };
+
+    for (const char* action : {"Export_ProjectFTPAction", "Export_ProjectEmailAction"}) {
+        SCOPED_TRACE(action);
+        prompt.clear();
+        form->Actions[action]->trigger();
+        ASSERT_NE(prompt.last(), nullptr);
+        EXPECT_EQ(prompt.last()->caption, "Export Failed");
+        EXPECT_TRUE(prompt.last()->text.contains(kMailSenderSetting)) << prompt.last()->text.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(uploaded));
+    prompt.clear();
+    mailTest();
+    ASSERT_NE(prompt.last(), nullptr);
+    EXPECT_EQ(prompt.last()->caption, "Test Settings");
+    EXPECT_TRUE(prompt.last()->text.contains(kMailSenderSetting)) << prompt.last()->text.toStdString();
+    EXPECT_TRUE(mailbox.messages().empty());
+
+    c.Prefs.IncomingUsername = "field@example.com";
+    form->Actions["Export_ProjectFTPAction"]->trigger();
+    EXPECT_EQ(prompt.last()->caption, "Project Exported");
+    EXPECT_TRUE(QFile::exists(uploaded));
+    mailTest();
+    EXPECT_EQ(prompt.last()->text, "Email settings are correct.");
+    const auto mails = mailbox.messages();
+    ASSERT_EQ(mails.size(), 2u);
+    EXPECT_EQ(mails[0]["mail_from"].toString(), "field@example.com");
+    EXPECT_EQ(mails[1]["mail_from"].toString(), "field@example.com");
+
+    QFile::remove(uploaded);
+    c.Prefs.SmtpPort = test::closedPort();
+    form->Actions["Export_ProjectFTPAction"]->trigger();
+    EXPECT_TRUE(QFile::exists(uploaded));
+    EXPECT_EQ(prompt.last()->caption, "Project Uploaded, Notice Not Sent");
+    EXPECT_TRUE(prompt.last()->text.startsWith("The project has been uploaded to the FTP server.\n\n"
+                                               "The file was uploaded, but its notice mail could not be sent."))
+        << prompt.last()->text.toStdString();
+    EXPECT_EQ(prompt.last()->icon, Prompt::Icon::Warning);
 }
 
 }  // namespace

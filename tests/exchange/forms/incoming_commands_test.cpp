@@ -4,6 +4,7 @@
 #include "app/Installation.h"
 #include "app/Login.h"
 #include "app/forms/MainForm.h"
+#include "app/forms/PreferencesForm.h"
 #include "data/Schedule.h"
 #include "exchange/ProjectExchange.h"
 #include "exchange/forms/IncomingCommands.h"
@@ -16,6 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -277,6 +281,38 @@ TEST_F(IncomingCommandsTest, ATickImportsWhatArrivesAndNoPollStartsWhileAnotherO
     EXPECT_FALSE(commands->PollRunning());
     EXPECT_TRUE(QFile::exists(joinPath(c.Prefs.Datastore, "Incoming.log")));
     EXPECT_FALSE(fileText(joinPath(c.Prefs.Datastore, "Incoming.log")).contains("s3cret"));
+}
+
+// A server setting of blanks does not switch its poll off unseen: the poll
+// runs and its refusal is recorded. The Preferences store such a setting as
+// empty, which is what switches a poll off.
+TEST_F(IncomingCommandsTest, AServerOfBlanksIsToldAndThePreferencesStoreItEmpty)
+{
+    AppContext& c = form->Context();
+    const QString log = joinPath(c.Prefs.Datastore, "Incoming.log");
+    c.Prefs.IncomingHost = "   ";
+    c.Prefs.FTPServer = " ";
+    commands->TaskTimerTimer();
+    const QByteArray recorded = fileText(log);
+    EXPECT_TRUE(recorded.contains("Mail poll: No valid mail server is set.")) << recorded.toStdString();
+    EXPECT_TRUE(recorded.contains("No valid FTP server is set.")) << recorded.toStdString();
+
+    QTimer::singleShot(0, [] {
+        auto* d = qobject_cast<TPreferencesForm*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->InEmailHostEdit->text(), "   ");
+        d->ServerEdit->setText(" \t ");
+        d->EmailHostEdit->setText("  ");
+        d->OkBtn->click();
+    });
+    form->FilePreferences->trigger();
+    EXPECT_EQ(c.Prefs.IncomingHost, "");
+    EXPECT_EQ(c.Prefs.FTPServer, "");
+    EXPECT_EQ(c.Prefs.SmtpHost, "");
+    EXPECT_EQ(LoadSettingsFile(settingsFilePath()).IncomingHost, "");
+    ASSERT_TRUE(QFile::remove(log));
+    commands->TaskTimerTimer();
+    EXPECT_FALSE(QFile::exists(log));
 }
 
 }  // namespace

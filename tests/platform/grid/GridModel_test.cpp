@@ -278,3 +278,31 @@ TEST(GridLayout, LayoutTextFitsOnlyItsOwnColumnsAndKeepsKeysHidden)
 }
 
 }  // namespace
+
+TEST(GridModel, RowTextsChangeTheRowInOneSignalAndAnUnchangedRowInNone)
+{
+    GridModel m;
+    m.setColumns(sampleColumns());
+    m.setRowCount(2);
+    std::vector<std::pair<QModelIndex, QModelIndex>> signalled;
+    QObject::connect(&m, &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex& a, const QModelIndex& b) { signalled.emplace_back(a, b); });
+    m.setRowTexts(1, {"Nitrate", "1.5", "L", "1", "7"});
+    ASSERT_EQ(signalled.size(), 1u);
+    EXPECT_EQ(signalled[0].first, m.index(1, 0));
+    EXPECT_EQ(signalled[0].second, m.index(1, 4));
+    EXPECT_EQ(m.rowTexts(1), (QStringList{"Nitrate", "1.5", "L", "1", "7"}));
+
+    signalled.clear();
+    m.setRowTexts(1, {"Nitrate", "1.5", "L", "1", "7"});
+    EXPECT_TRUE(signalled.empty());
+
+    // Only the changed cells are named; a text that does not convert empties its cell.
+    m.setRowTexts(1, {"Nitrate", "many", "L", "1", "8"});
+    ASSERT_EQ(signalled.size(), 1u);
+    EXPECT_EQ(signalled[0].first, m.index(1, 1));
+    EXPECT_EQ(signalled[0].second, m.index(1, 4));
+    EXPECT_TRUE(m.value(1, 1).isNull());
+    EXPECT_EQ(m.value(1, 4), QVariant(8));
+    EXPECT_EQ(m.rowTexts(0), (QStringList{"", "", "", "0", ""}));
+}

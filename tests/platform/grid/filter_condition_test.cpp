@@ -65,6 +65,14 @@ TEST(FilterCondition, MatchesCellsAsTheListWindowsEntriesMeanThem)
         {">", T, "x", true},
         {"<", T, "x", false},
         {"<>soil", T, "Rock", true},
+        // a cell of blanks only is empty, as for the blank term
+        {" ", T, "   ", true},
+        {"=", T, "   ", true},
+        {">", T, "   ", false},
+        {"> ", T, "  ", false},
+        {"<>", T, " ", false},
+        {"<=", T, "  ", true},
+        {"=a", T, " ", false},
         // numbers as numbers, "." or ","
         {">9", N, "10", true},  // as text "10" < "9"
         {">9", N, "8.5", false},

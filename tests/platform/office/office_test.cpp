@@ -18,7 +18,19 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <zip.h>
+
 #include <signal.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace tavo;
 using namespace tavo::office;
@@ -33,7 +45,99 @@ QStringList afterSave(Workbook& book, const QString& path)
     return again.cellTexts();
 }
 
+// A zip archive of the entries, deflated (the texts must live until it is written).
+void writeZip(const QString& path, const std::vector<std::pair<std::string, const std::string*>>& entries)
+{
+    int err = 0;
+    zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    ASSERT_NE(z, nullptr);
+    for (const auto& [name, data] : entries) {
+        zip_source_t* src = zip_source_buffer(z, data->data(), data->size(), 0);
+        ASSERT_GE(zip_file_add(z, name.c_str(), src, ZIP_FL_ENC_UTF_8), 0) << name;
+    }
+    ASSERT_EQ(zip_close(z), 0);
+}
+
 }  // namespace
+
+// Entries whose names lead outside the package are left out, so a saved
+// form never carries them.
+TEST(OfficePackage, NamesOutsideThePackageAreDropped)
+{
+    QTemporaryDir dir;
+    const std::string xml = "<x/>", evil = "evil";
+    writeZip(dir.filePath("in.xlsx"), {{"[Content_Types].xml", &xml},
+                                       {"../../x", &evil},
+                                       {"/etc/x", &evil},
+                                       {"xl/../../y", &evil},
+                                       {"xl\\..\\..\\z", &evil},
+                                       {"C:/w", &evil},
+                                       {"xl/ok.xml", &xml}});
+    Package p;
+    p.load(dir.filePath("in.xlsx"));
+    const std::vector<std::string> kept{"[Content_Types].xml", "xl/ok.xml"};
+    EXPECT_EQ(p.partNames(), kept);
+    p.save(dir.filePath("out.xlsx"));
+    Package again;
+    again.load(dir.filePath("out.xlsx"));
+    EXPECT_EQ(again.partNames(), kept);
+    std::ifstream raw(QFile::encodeName(dir.filePath("out.xlsx")).toStdString(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(raw)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes.find("etc/x"), std::string::npos);
+    EXPECT_EQ(bytes.find("../"), std::string::npos);
+}
+
+// A small file that unpacks to more than a form can hold is refused as the
+// document's own error, and nothing of it is kept.
+TEST(OfficePackage, PartsTogetherTooLargeAreRefused)
+{
+    QTemporaryDir dir;
+    const std::string xml = "<x/>", zeros(30u * 1024u * 1024u, '\0');
+    std::vector<std::pair<std::string, const std::string*>> entries{{"[Content_Types].xml", &xml}};
+    for (int i = 0; i < 5; ++i) entries.push_back({"xl/media/big" + std::to_string(i) + ".bin", &zeros});
+    writeZip(dir.filePath("big.xlsx"), entries);
+    ASSERT_LT(QFileInfo(dir.filePath("big.xlsx")).size(), 1024 * 1024);
+    Package p;
+    EXPECT_THROW(p.load(dir.filePath("big.xlsx")), OfficeError);
+    EXPECT_TRUE(p.partNames().empty());
+    EXPECT_FALSE(p.has("[Content_Types].xml"));
+}
+
+// Running out of memory while reading is the document's error too: in a
+// child process whose address space ends shortly above what it uses, a
+// package within the size bound cannot be read and says so as OfficeError.
+TEST(OfficePackage, OutOfMemoryIsTheDocumentsError)
+{
+    QTemporaryDir dir;
+    const std::string xml = "<x/>", zeros(60u * 1024u * 1024u, '\0');
+    writeZip(dir.filePath("mid.xlsx"), {{"[Content_Types].xml", &xml}, {"a.bin", &zeros}, {"b.bin", &zeros}});
+    const std::string path = QFile::encodeName(dir.filePath("mid.xlsx")).toStdString();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        long pages = 0;
+        if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+            std::fclose(f);
+        }
+        const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + 48u * 1024u * 1024u;
+        const rlimit r{limit, limit};
+        if (pages == 0 || setrlimit(RLIMIT_AS, &r) != 0) _exit(3);
+        try {
+            Package p;
+            p.load(QString::fromStdString(path));
+            _exit(2);
+        } catch (const OfficeError&) {
+            _exit(0);
+        } catch (...) {
+            _exit(1);
+        }
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: another exception, 2: it was read, 3: no limit could be set";
+}
 
 TEST(OfficePackage, ResolvesRelationshipTargets)
 {

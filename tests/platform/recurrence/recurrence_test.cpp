@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 using namespace tavo;
 
 namespace {
@@ -17,6 +20,20 @@ QStringList texts(const std::vector<double>& times)
     QStringList out;
     for (double t : times) out << fromDayNumber(t).toString("yyyy-MM-dd HH:mm");
     return out;
+}
+
+// The arithmetic and libical's iterator give the same series over a range.
+void expectSameAsIterator(const char* rule, const char* start, const char* fromDay, int days, int cap)
+{
+    const double from = day(fromDay), to = from + days;
+    const recur::Expansion fast = recur::occurrences(rule, at(start), from, to, cap);
+    const recur::Expansion walked = recur::walkedOccurrences(rule, at(start), from, to, cap);
+    ASSERT_EQ(fast.ok, walked.ok) << rule;
+    EXPECT_EQ(texts(fast.times).join(", ").toStdString(), texts(walked.times).join(", ").toStdString())
+        << rule << " start " << start << " from " << fromDay;
+    EXPECT_EQ(fast.times, walked.times) << rule << " start " << start << " from " << fromDay;
+    EXPECT_EQ(fast.capped, walked.capped) << rule << " start " << start << " from " << fromDay;
+    EXPECT_EQ(fast.until, walked.until) << rule;
 }
 
 }  // namespace
@@ -157,16 +174,174 @@ TEST(Recurrence, ArithmeticAgreesWithTheIterator)
     for (const char* rule : rules)
         for (const char* start : starts)
             for (const auto& r : ranges) {
-                const double from = day(r.from), to = from + r.days;
-                const recur::Expansion fast = recur::occurrences(rule, at(start), from, to, r.cap);
-                const recur::Expansion walked = recur::walkedOccurrences(rule, at(start), from, to, r.cap);
-                ASSERT_EQ(fast.ok, walked.ok) << rule;
-                EXPECT_EQ(texts(fast.times).join(", ").toStdString(), texts(walked.times).join(", ").toStdString())
-                    << rule << " start " << start << " from " << r.from;
-                EXPECT_EQ(fast.times, walked.times) << rule << " start " << start << " from " << r.from;
-                EXPECT_EQ(fast.capped, walked.capped) << rule << " start " << start << " from " << r.from;
-                EXPECT_EQ(fast.until, walked.until) << rule;
+                expectSameAsIterator(rule, start, r.from, r.days, r.cap);
                 ++compared;
             }
     EXPECT_EQ(compared, int(std::size(rules) * std::size(starts) * std::size(ranges)));
+}
+
+// Rules of hours, minutes and seconds whose day filters fall rarely or
+// never end with their answer: the start alone, or what a bounded search
+// found, saying that it gave up.
+TEST(Recurrence, RulesThatRarelyOrNeverFallEnd)
+{
+    const struct {
+        const char* rule;
+        const char* start;
+        QStringList expected;
+        bool gaveUp;
+    } cases[] = {
+        {"RRULE:FREQ=HOURLY;BYMONTH=2;BYMONTHDAY=30", "2016-01-04 08:00", {}, false},
+        {"RRULE:FREQ=MINUTELY;BYMONTHDAY=31;BYMONTH=4", "2016-01-04 08:00", {}, false},
+        {"RRULE:FREQ=SECONDLY;BYMONTH=4,6,9,11;BYMONTHDAY=31", "2016-01-04 08:00", {}, false},
+        {"RRULE:FREQ=DAILY;BYMONTH=2;BYMONTHDAY=30,31", "2016-01-04 08:00", {}, false},
+        // Positions that no month has.
+        {"RRULE:FREQ=MONTHLY;BYDAY=-9FR", "2016-01-04 08:00", {}, false},
+        {"RRULE:FREQ=MONTHLY;BYSETPOS=20", "2016-01-04 08:00", {}, false},
+        {"RRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=7SU", "2016-01-04 08:00", {}, false},
+        // No day of the range passes: the range is looked through to its end.
+        {"RRULE:FREQ=MINUTELY;BYYEARDAY=366;BYMONTH=1", "2016-01-04 08:00", {}, false},
+        // Odd minutes from a start on an even one: the search gives up.
+        {"RRULE:FREQ=MINUTELY;INTERVAL=2;BYMINUTE=1,3,5", "2016-01-04 08:00", {}, true},
+        {"RRULE:FREQ=SECONDLY;INTERVAL=2;BYSECOND=1", "2016-01-04 08:00:00", {}, true},
+        // Rare, but within reach: the last day of February in leap years.
+        {"RRULE:FREQ=HOURLY;INTERVAL=6;BYMONTH=2;BYMONTHDAY=29", "2016-01-04 08:00",
+         {"2028-02-29 02:00", "2028-02-29 08:00", "2028-02-29 14:00", "2028-02-29 20:00", "2032-02-29 02:00",
+          "2032-02-29 08:00", "2032-02-29 14:00", "2032-02-29 20:00", "2036-02-29 02:00", "2036-02-29 08:00",
+          "2036-02-29 14:00", "2036-02-29 20:00"},
+         false},
+    };
+    for (const auto& c : cases) {
+        const double start = toDayNumber(QDateTime::fromString(QString(c.start).left(16), "yyyy-MM-dd HH:mm"));
+        const recur::Expansion e = recur::occurrences(c.rule, start, day("2026-12-14"), day("2036-12-14"), 100);
+        EXPECT_TRUE(e.ok) << c.rule;
+        EXPECT_EQ(texts(e.times), c.expected) << c.rule;
+        EXPECT_EQ(e.gaveUp, c.gaveUp) << c.rule;
+    }
+    // The start still counts.
+    const recur::Expansion first =
+        recur::occurrences("RRULE:FREQ=HOURLY;BYMONTH=2;BYMONTHDAY=30", at("2026-12-15 09:00"), day("2026-12-14"),
+                           day("2026-12-21"), 10);
+    EXPECT_EQ(texts(first.times), QStringList({"2026-12-15 09:00"}));
+}
+
+// A series begun years ago gives its occurrences in a range far from its
+// start, whatever the number of occurrences in between.
+TEST(Recurrence, LongSeriesReachTheRange)
+{
+    const recur::Expansion e = recur::occurrences("RRULE:FREQ=MINUTELY;INTERVAL=10;BYDAY=MO,TU,WE,TH,FR",
+                                                  at("2016-01-04 08:00"), day("2026-12-14"), day("2026-12-21"), 1000);
+    ASSERT_EQ(e.times.size(), 5u * 144u);
+    EXPECT_EQ(texts({e.times.front(), e.times[143], e.times[144], e.times.back()}),
+              QStringList({"2026-12-14 00:00", "2026-12-14 23:50", "2026-12-15 00:00", "2026-12-18 23:50"}));
+    EXPECT_FALSE(e.gaveUp);
+
+    // Five-hour steps from 04:30 on a Saturday in 2016 meet 09:30, 14:30 and
+    // 19:30 of a Saturday every fifth week only: the 9th of January 2027 is one.
+    const recur::Expansion hourly = recur::occurrences("RRULE:FREQ=HOURLY;INTERVAL=5;BYDAY=SA;BYHOUR=9,14,19",
+                                                       at("2016-01-02 04:30"), day("2026-12-14"), day("2027-01-14"), 100);
+    EXPECT_EQ(texts(hourly.times), QStringList({"2027-01-09 09:30", "2027-01-09 14:30", "2027-01-09 19:30"}));
+}
+
+// Repeated values in a rule's lists give each occurrence once, in both
+// expansions, and a count counts each once.
+TEST(Recurrence, RepeatedValuesGiveEachOccurrenceOnce)
+{
+    for (const char* rule : {"RRULE:FREQ=WEEKLY;BYDAY=TU,TU", "RRULE:FREQ=WEEKLY;BYDAY=TU,TH,TU;COUNT=5",
+                             "RRULE:FREQ=MONTHLY;BYMONTHDAY=3,3", "RRULE:FREQ=DAILY;BYHOUR=8,8,9"}) {
+        const double from = day("2013-06-01"), to = day("2013-08-01");
+        const recur::Expansion fast = recur::occurrences(rule, at("2013-06-04 10:00"), from, to, 100);
+        const recur::Expansion walked = recur::walkedOccurrences(rule, at("2013-06-04 10:00"), from, to, 100);
+        QStringList once = texts(fast.times);
+        once.removeDuplicates();
+        EXPECT_EQ(texts(fast.times), once) << rule;
+        EXPECT_EQ(texts(walked.times), once) << rule;
+    }
+    const recur::Expansion counted =
+        recur::occurrences("RRULE:FREQ=WEEKLY;BYDAY=TU,TU;COUNT=3", at("2013-06-04 10:00"), day("2013-06-01"),
+                           day("2013-12-01"), 100);
+    EXPECT_EQ(texts(counted.times), QStringList({"2013-06-04 10:00", "2013-06-11 10:00", "2013-06-18 10:00"}));
+}
+
+// The hour, minute and second rules' own arithmetic gives what libical's
+// iterator gives where the iterator keeps to the standard and is quick:
+// filters of days, hours and minutes, counts and ends.
+TEST(Recurrence, ClockArithmeticAgreesWithTheIterator)
+{
+    const char* rules[] = {
+        "RRULE:FREQ=DAILY;BYDAY=MO,WE,FR",
+        "RRULE:FREQ=DAILY;INTERVAL=3;BYDAY=SA,SU",
+        "RRULE:FREQ=DAILY;BYHOUR=8,15",
+        "RRULE:FREQ=DAILY;BYMONTHDAY=1,15",
+        "RRULE:FREQ=DAILY;BYMONTH=3,9;BYDAY=TU;COUNT=30",
+        "RRULE:FREQ=DAILY;BYHOUR=9;UNTIL=20140301T000000",
+        "RRULE:FREQ=HOURLY;BYDAY=SA,SU",
+        "RRULE:FREQ=HOURLY;BYMINUTE=15,45",
+        "RRULE:FREQ=HOURLY;BYMONTHDAY=13;BYDAY=FR",
+        "RRULE:FREQ=MINUTELY;INTERVAL=90;BYDAY=TU,TH",
+        "RRULE:FREQ=MINUTELY;INTERVAL=15;BYHOUR=9,10",
+        "RRULE:FREQ=SECONDLY;INTERVAL=600;BYHOUR=0,12",
+    };
+    const char* starts[] = {"2013-06-03 09:30", "2012-02-28 23:10", "2013-12-31 00:00"};
+    const struct {
+        const char* from;
+        int days;
+        int cap;
+    } ranges[] = {{"2013-06-01", 3, 100}, {"2013-07-02", 9, 50}, {"2014-02-27", 4, 200}, {"2014-03-01", 60, 1}};
+    for (const char* rule : rules)
+        for (const char* start : starts)
+            for (const auto& r : ranges) expectSameAsIterator(rule, start, r.from, r.days, r.cap);
+}
+
+// Where libical 3.0's iterator strays from the standard for these rules
+// (set positions, hours that limit an hourly rule, days counted from the
+// end of a month or year, seconds of a minutely rule), the arithmetic keeps to it.
+TEST(Recurrence, ClockRulesAsTheStandardHasThem)
+{
+    const struct {
+        const char* rule;
+        const char* from;
+        const char* to;
+        QStringList expected;
+    } cases[] = {
+        {"RRULE:FREQ=DAILY;BYHOUR=6,18;BYMINUTE=0,30;BYSETPOS=1,-1", "2013-06-03", "2013-06-05",
+         {"2013-06-03 09:30", "2013-06-03 18:30", "2013-06-04 06:00", "2013-06-04 18:30"}},
+        {"RRULE:FREQ=DAILY;BYMONTHDAY=1,15,-1", "2014-02-27", "2014-03-02", {"2014-02-28 09:30", "2014-03-01 09:30"}},
+        {"RRULE:FREQ=DAILY;BYYEARDAY=1,100,-1", "2013-12-30", "2014-04-11",
+         {"2013-12-31 09:30", "2014-01-01 09:30", "2014-04-10 09:30"}},
+        {"RRULE:FREQ=HOURLY;INTERVAL=5;BYHOUR=8,9,10,11,12", "2014-02-27", "2014-03-03",
+         {"2014-02-27 08:30", "2014-02-28 09:30", "2014-03-01 10:30", "2014-03-02 11:30"}},
+        {"RRULE:FREQ=HOURLY;INTERVAL=2;BYMINUTE=0,20,40;BYSETPOS=-1", "2013-06-03", "2013-06-04",
+         {"2013-06-03 09:30", "2013-06-03 09:40", "2013-06-03 11:40", "2013-06-03 13:40", "2013-06-03 15:40",
+          "2013-06-03 17:40", "2013-06-03 19:40", "2013-06-03 21:40", "2013-06-03 23:40"}},
+        {"RRULE:FREQ=MINUTELY;BYSECOND=0,30;BYHOUR=12;BYMINUTE=0,1", "2013-06-03", "2013-06-04",
+         {"2013-06-03 09:30", "2013-06-03 12:00", "2013-06-03 12:00", "2013-06-03 12:01", "2013-06-03 12:01"}},
+        // Twenty-minute steps from half past never meet minutes 0 and 20.
+        {"RRULE:FREQ=SECONDLY;INTERVAL=1200;BYMINUTE=0,20;BYHOUR=7", "2013-06-03", "2013-06-10",
+         {"2013-06-03 09:30"}},
+    };
+    for (const auto& c : cases) {
+        const recur::Expansion e = recur::occurrences(c.rule, at("2013-06-03 09:30"), day(c.from), day(c.to), 100);
+        EXPECT_EQ(texts(e.times), c.expected) << c.rule;
+    }
+}
+
+// Parts that rules of days and shorter periods cannot carry, and starts
+// outside the calendar.
+TEST(Recurrence, WhatCannotBeExpanded)
+{
+    for (const char* bad : {"RRULE:FREQ=HOURLY;BYWEEKNO=20", "RRULE:FREQ=YEARLY;BYWEEKNO=20",
+                            "RRULE:FREQ=YEARLY;BYWEEKNO=20;BYDAY=MO", "RRULE:FREQ=MINUTELY;BYDAY=1MO",
+                            "RRULE:FREQ=DAILY;BYDAY=-1FR"})
+        EXPECT_FALSE(recur::occurrences(bad, 41000, 41000, 41007, 10).ok) << bad;
+    for (double start : {1e300, 1e18, -1e18, 2958466.0, -657435.0, std::numeric_limits<double>::infinity(),
+                         std::numeric_limits<double>::quiet_NaN()}) {
+        const recur::Expansion e = recur::occurrences("RRULE:FREQ=DAILY", start, 46370, 46377, 10);
+        EXPECT_TRUE(e.ok) << start;
+        EXPECT_TRUE(e.startOutsideCalendar) << start;
+        EXPECT_TRUE(e.times.empty()) << start;
+    }
+    // The last day of the calendar still counts; nothing lies after it.
+    const recur::Expansion last = recur::occurrences("RRULE:FREQ=HOURLY;BYHOUR=10,11", 2958465.25, 2958465, 1e300, 10);
+    EXPECT_EQ(texts(last.times), QStringList({"9999-12-31 06:00", "9999-12-31 10:00", "9999-12-31 11:00"}));
 }

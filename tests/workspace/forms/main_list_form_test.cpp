@@ -141,6 +141,58 @@ TEST_F(ListFormTest, EachKindShowsItsRowsAndStationsOrSamplesNeedAProject)
     EXPECT_EQ(grid()->currentRow(), 0);
 }
 
+TEST_F(ListFormTest, AnEditedSampleRefreshesItsOwnRowAndLeavesTheRestAsItWas)
+{
+    openProject();
+    form->Load(TMainListForm::kSamples);
+    grid::GridModel* m = grid()->model();
+    grid()->sortByHeader(column("Sample Number"));
+    grid()->sortByHeader(column("Sample Number"));  // descending: 1_4 first
+    m->setFilterCondition(column("Media Type"), "<>Surface water");
+    grid()->setFilterCaption(column("Media Type"), "Not water");
+    grid()->setCurrentRow(1);
+    ASSERT_EQ(shownKeys(), QStringList({"1_3", "1_2", "1_1"}));
+    const QStringList before1 = m->rowTexts(3);
+
+    Project& p = *ctx.ActiveProject;
+    ASSERT_TRUE(p.Samples.FindSample("1_2")->LoadDetails());  // as the editor does
+    SAMPLESPACE::TSampleData d = p.Samples.FindSample("1_2")->GetData();
+    d.SampleNumber = "MW-edited";
+    d.Soil.Depth = 4.25;
+    p.Samples.FindSample("1_2")->SetData(d);
+    ASSERT_TRUE(p.Samples.FindSample("1_2")->Save());
+    form->RefreshSampleIfShowing("1_2");
+    EXPECT_EQ(shownKeys(), QStringList({"1_3", "1_2", "1_1"}));  // in its place, filter kept
+    EXPECT_EQ(m->text(2, column("Sample Number")), "MW-edited");
+    EXPECT_EQ(m->text(2, column("Depth")), "4.25");
+    EXPECT_EQ(m->rowTexts(3), before1);
+    EXPECT_EQ(grid()->currentRow(), 1);
+    EXPECT_EQ(grid()->filterCaption(column("Media Type")), "Not water");
+
+    // Closed to the user now: its row goes.
+    d.AccessRights.Restricted = true;
+    d.AccessRights.RestrictionType = "Level";
+    d.AccessRights.RestrictionLevel = "Administrator";
+    p.Samples.FindSample("1_2")->SetData(d);
+    ASSERT_TRUE(p.Samples.FindSample("1_2")->Save());
+    form->RefreshSampleIfShowing("1_2");
+    EXPECT_EQ(m->rowCount(), 3);
+    EXPECT_EQ(shownKeys(), QStringList({"1_3", "1_1"}));
+
+    // A sample new to the list comes at its end; another list shown: nothing.
+    SAMPLESPACE::TSampleData n;
+    n.USID = "1_9";
+    n.SampleNumber = "MW-new";
+    n.MediaType = "Soil";
+    ASSERT_TRUE(p.Samples.AddSample(n)->Save());
+    form->RefreshSampleIfShowing("1_9");
+    ASSERT_EQ(m->rowCount(), 4);
+    EXPECT_EQ(m->text(3, column("Sample Number")), "MW-new");
+    form->Load(TMainListForm::kStations);
+    form->RefreshSampleIfShowing("1_9");
+    EXPECT_EQ(shownKeys(), QStringList({"1_1", "1_2"}));
+}
+
 TEST_F(ListFormTest, FilterEntriesOfTextNumberAndDateColumns)
 {
     openProject();

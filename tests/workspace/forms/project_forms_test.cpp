@@ -251,6 +251,37 @@ TEST_F(FormsTest, ProjectPickerFindsAProjectInAnyLetterCaseAfterSorting)
     EXPECT_EQ(picker.SelectedProjectID(), "C-3");  // the selection stays
 }
 
+TEST_F(FormsTest, ReturnInTheProjectPickerOpensTheHighlightedRow)
+{
+    // Return with the focus on the list, and Return in the empty number box,
+    // both choose the highlighted project; a typed number is still looked up.
+    for (const bool fromList : {true, false}) {
+        TSelectProjectForm picker(ctx);
+        picker.Projects = headers({"P1", "P2", "P3"});
+        picker.show();
+        QApplication::setActiveWindow(&picker);
+        picker.ProjectGrid->setCurrentRow(2);
+        QWidget* target = fromList ? static_cast<QWidget*>(picker.ProjectGrid->table()) : picker.ProjectNumberEdit;
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_Return);
+        EXPECT_EQ(picker.result(), QDialog::Accepted) << fromList;
+        EXPECT_EQ(picker.SelectedProjectID(), "P3") << fromList;
+        EXPECT_TRUE(prompt.records.empty()) << fromList;
+    }
+    TSelectProjectForm picker(ctx);
+    picker.Projects = headers({"P1", "P2", "P3"});
+    picker.show();
+    picker.ProjectNumberEdit->setText("zz");
+    QTest::keyClick(picker.ProjectNumberEdit, Qt::Key_Return);
+    ASSERT_EQ(prompt.records.size(), 1u);
+    EXPECT_EQ(prompt.records[0].text, "Can not find the specified Project Number.");
+    EXPECT_TRUE(picker.isVisible());  // nothing chosen
+    picker.ProjectNumberEdit->setText("p2");
+    QTest::keyClick(picker.ProjectNumberEdit, Qt::Key_Return);
+    EXPECT_EQ(picker.result(), QDialog::Accepted);
+    EXPECT_EQ(picker.SelectedProjectID(), "P2");
+}
+
 TEST_F(FormsTest, ProjectPickerShowsAReadablePreviewOnly)
 {
     const QString data = dir.path() + "/Datastore";

@@ -76,7 +76,7 @@ std::vector<std::shared_ptr<Sample>> TTAVOOpenSampleForm::PickableSamples(AppCon
     if (!ctx.ActiveProject) return {};
     QHash<QString, SAMPLESPACE::SAccessRights> rights;
     try {
-        rights = readSampleListDetails(ctx.ProjectDatabase).Access;
+        rights = readSampleAccess(ctx.ProjectDatabase);
     } catch (const db::DbError& e) {
         // Rather no sample than samples the access rule was not asked about.
         ShowClassErrorMessage("LoadDetails()", e);
@@ -90,15 +90,18 @@ void TTAVOOpenSampleForm::FormActivate()
     auto* m = SampleGrid->model();
     m->setRowCount(0);
     const std::vector<std::shared_ptr<Sample>> samples = PickableSamples(Context);
-    m->setRowCount(int(samples.size()));
-    for (int r = 0; r < int(samples.size()); ++r) {
-        const std::shared_ptr<Sample>& s = samples[size_t(r)];
-        const SAMPLESPACE::TSampleData d = s->GetData();
-        m->setRowTexts(r, {s->GetUSID(), s->GetSampleNumber(), d.SampleType, d.QCSampleCode, d.MediaType,
-                           d.PermitRequired ? "Yes" : "No", d.Collected ? "Yes" : "No",
-                           s->GetSampleDate() > 0 ? shortDateText(s->GetSampleDate()) : QString(),
-                           d.SamplingResult, FloatToStr(d.XCoord), FloatToStr(d.YCoord)});
+    // Every column holds text: the rows go in at once.
+    std::vector<std::vector<QVariant>> rows;
+    rows.reserve(samples.size());
+    const QString yes = QStringLiteral("Yes"), no = QStringLiteral("No");
+    for (const std::shared_ptr<Sample>& s : samples) {
+        const SAMPLESPACE::TSampleRow d = s->GetRow();
+        rows.push_back({s->GetUSID(), s->GetSampleNumber(), d.SampleType, d.QCSampleCode, d.MediaType,
+                        d.PermitRequired ? yes : no, d.Collected ? yes : no,
+                        s->GetSampleDate() > 0 ? shortDateText(s->GetSampleDate()) : QString(), d.SamplingResult,
+                        FloatToStr(d.XCoord), FloatToStr(d.YCoord)});
     }
+    m->setRows(std::move(rows));
     if (m->rowCount() > 0 && SampleGrid->currentRow() < 0) SampleGrid->setCurrentRow(0);
 }
 

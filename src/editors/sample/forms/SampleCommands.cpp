@@ -80,7 +80,7 @@ void SampleCommands::OpenSample(const QString& usid)
     editor.CurrentSample = sample;
     editor.exec();
     // The list shows what the edit stored.
-    if (m_main.MainListForm) m_main.MainListForm->ReloadIfShowing(kListSamples);
+    if (m_main.MainListForm) m_main.MainListForm->RefreshSampleIfShowing(usid);
 }
 
 }  // namespace tavo

@@ -58,8 +58,6 @@ TTAVOSampleForm::TTAVOSampleForm(AppContext& ctx, QWidget* owner) : QDialog(owne
 {
     setWindowTitle("Sample Information");
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
-    QFont f("Segoe UI");
-    setFont(f);
     PickPerson = [this](int preselect) { return pickPersonFromList(preselect); };
     PickBorehole = [this](const BoreholeList& list) -> std::optional<int> {
         TSelectBoreholeForm picker(Context, this);
@@ -247,6 +245,7 @@ void TTAVOSampleForm::PrepareNewSample()
     InfoTab->prepareNew(DefaultMethodology, DefaultVariances, DefaultCaptureMethod, FromStation, XCoord, YCoord);
     if (FromTask)
         InfoTab->presetFromTask(DefaultStartDate, DefaultStartTime, DefaultPermitRequired, DefaultCaptureMethod);
+    InfoTab->presetElevation(DefaultElevation, DefaultElevUnits);
     UWID.clear();
     if (!DefaultPersonnel.empty()) DescTab->setPeople(peopleOf(DefaultPersonnel));
     SAMPLESPACE::SAccessRights rights;
@@ -268,10 +267,9 @@ void TTAVOSampleForm::ShowSample()
     SampleNumberEdit->setText(CurrentSample->GetSampleNumber());
     MediaCombo->setCurrentIndex(MediaCombo->findText(CurrentSample->GetMediaType()));
 
-    if (Data.StationID > "0") {
-        StationID = Data.StationID;
-        InfoTab->showStation(Context, StationID);
-    }
+    // A sample opened from a station's list is saved with that station.
+    if (StationID.isEmpty() || StationID == "0") StationID = Data.StationID;
+    if (StationID > "0") InfoTab->showStation(Context, StationID);
     if (Data.ScheduleID > 0) InfoTab->showTask(Context, Data.ScheduleID);
     UWID = CurrentSample->GetUWID();
     InfoTab->fill(Data);

@@ -80,6 +80,10 @@ public:
     double DefaultStartDate = 0;
     QString DefaultStartTime;
     bool DefaultPermitRequired = false;
+    // A new sample of a station: the station's elevation (none: empty) and
+    // its units.
+    std::optional<double> DefaultElevation;
+    QString DefaultElevUnits;
 
     QString UWID;
     SAMPLESPACE::TSampleData Data;

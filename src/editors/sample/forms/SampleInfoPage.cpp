@@ -290,6 +290,14 @@ void TSampleInfoPage::presetFromTask(double startDate, const QString& startTime,
     m_filling = false;
 }
 
+void TSampleInfoPage::presetElevation(std::optional<double> elevation, const QString& units)
+{
+    m_filling = true;
+    if (elevation) InfoGrid->model()->setValue(ElevationRow, 1, *elevation);
+    if (!units.isEmpty()) ElevUnitsCombo->setCurrentIndex(ElevUnitsCombo->findText(units));
+    m_filling = false;
+}
+
 void TSampleInfoPage::fill(const TSampleData& data)
 {
     m_filling = true;

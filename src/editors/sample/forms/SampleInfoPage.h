@@ -7,6 +7,7 @@
 #include "editors/sample/SampleEditing.h"
 #include "editors/sample/forms/SamplePage.h"
 
+#include <optional>
 #include <vector>
 
 class QCheckBox;
@@ -50,6 +51,9 @@ public:
     // and time (empty: none), whether it needs a permit, how it is taken.
     void presetFromTask(double startDate, const QString& startTime, bool permitRequired,
                         const QString& captureMethod);
+    // A new sample's elevation (none: the cell stays empty) and its units
+    // (empty: none chosen).
+    void presetElevation(std::optional<double> elevation, const QString& units);
     // The linked boring or well.
     void setBorehole(const QString& name);
     // The upload state (the send commands mark it).

@@ -168,7 +168,10 @@ void TSampleLabPage::FillLabAnalysesTab(const SAMPLESPACE::TSampleData& data)
         }
         return r->GetData().Tracking.DateShippedToLab;
     };
-    setLines(labLinesOf(data.LabResultIDs, laboratories(), shipped));
+    // Requests take their container details from where they were asked for.
+    setLines(labLinesOf(data.LabResultIDs, laboratories(), shipped,
+                        requestedAnalyses(m_ctx.ActiveProject.get(), m_ctx.TaskSchedule.get(), data.StationID,
+                                          data.ScheduleID)));
     m_storedLabID = data.LabID;
     LabCombo->setCurrentIndex(lastCompanyWithID(laboratories(), data.LabID));
     LabComboSelect();

@@ -1,13 +1,25 @@
 #include "editors/station_task/forms/EditorHandOff.h"
 
+#include "editors/sample/forms/AddLabAnalysisForm.h"
+#include "editors/station_task/forms/StationForm.h"
+
 namespace tavo {
 
 void presetNewSample(TTAVOSampleForm& editor, const StationSampleDefaults& s)
 {
     editor.IsNew = true;
-    editor.StationID = s.StationID;
+    editor.StationID = s.StationID.isEmpty() ? QStringLiteral("0") : s.StationID;
+    editor.FromStation = editor.StationID != "0";
+    // The station and task editors hand the task (ScheduleID 0: none) and
+    // the permit, date and collection method through the task presets.
+    editor.FromTask = true;
+    editor.ScheduleID = s.ScheduleID;
     editor.XCoord = s.XCoord;
     editor.YCoord = s.YCoord;
+    editor.DefaultPermitRequired = s.PermitRequired;
+    editor.DefaultElevation = s.Elevation;
+    editor.DefaultElevUnits = s.ElevUnits;
+    editor.DefaultStartDate = s.StartDate;
     editor.DefaultMediaType = s.MediaType;
     editor.DefaultSubMediaType = s.SubMediaType;
     editor.DefaultLabIndex = s.LabIndex;
@@ -27,6 +39,29 @@ void presetNewSample(TTAVOSampleForm& editor, const StationSampleDefaults& s)
         person.LastName = p.LastName;
         editor.DefaultRestrictedPersonnel.push_back(person);
     }
+}
+
+void presetOpenedSample(TTAVOSampleForm& editor, std::shared_ptr<Sample> sample, const QString& stationID,
+                        int scheduleID)
+{
+    editor.IsNew = false;
+    editor.CurrentSample = std::move(sample);
+    editor.StationID = stationID.isEmpty() ? QStringLiteral("0") : stationID;
+    editor.ScheduleID = scheduleID;
+    editor.FromTask = true;
+}
+
+std::unique_ptr<TTAVOStationForm> makeStationEditor(AppContext& ctx, QWidget* owner, const StationEditorHooks& hooks)
+{
+    auto editor = std::make_unique<TTAVOStationForm>(ctx, owner);
+    TTAVOStationForm* e = editor.get();
+    editor->AddParameters = [e, &ctx] {
+        TTAVOAddLabAnalysisForm dialog(ctx, e);
+        dialog.exec();
+        return dialog.ChosenParameters();
+    };
+    editor->SampleCreated = hooks.SampleCreated;
+    return editor;
 }
 
 }  // namespace tavo

@@ -11,11 +11,31 @@
 #include <QLineEdit>
 #include <QSpinBox>
 
+#include <functional>
+#include <memory>
+
 namespace tavo {
 
-// A new sample's editor starts from these defaults (its station, point,
-// media, laboratory, people and restriction).
+class TTAVOStationForm;
+
+// A new sample's editor starts from these defaults (its station and task,
+// point, permit, elevation, date, media, laboratory, analyses, people and
+// restriction).
 void presetNewSample(TTAVOSampleForm& editor, const StationSampleDefaults& defaults);
+// A sample opened from a station's list: saving it gives it that station;
+// it keeps its own task (scheduleID is replaced when the editor shows it).
+void presetOpenedSample(TTAVOSampleForm& editor, std::shared_ptr<Sample> sample, const QString& stationID,
+                        int scheduleID);
+
+// What every station editor is handed, however it was opened: the map is
+// told of each sample created in it.
+struct StationEditorHooks {
+    std::function<void(const QString& usid)> SampleCreated;
+};
+// The one builder of station editors: the main window's commands, the list
+// window and the task editor all open it here, so each gets the same
+// analysis dialog behind Add and the same hooks.
+std::unique_ptr<TTAVOStationForm> makeStationEditor(AppContext& ctx, QWidget* owner, const StationEditorHooks& hooks);
 
 // The label or chain-of-custody dialog gets the editor's data as it stands
 // on screen, and the naming options the editor keeps.

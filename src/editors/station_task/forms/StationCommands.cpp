@@ -5,8 +5,8 @@
 #include "data/Project.h"
 #include "editors/sample/SampleCommandRules.h"
 #include "editors/sample/SampleEditing.h"
-#include "editors/sample/forms/AddLabAnalysisForm.h"
 #include "editors/station_task/StationEditing.h"
+#include "editors/station_task/forms/EditorHandOff.h"
 #include "editors/station_task/forms/OpenStationForm.h"
 #include "editors/station_task/forms/StationForm.h"
 #include "platform/ui/Prompt.h"
@@ -15,17 +15,6 @@
 
 namespace tavo {
 
-namespace {
-// The station editor adds the analyses it asks for through the add dialog.
-void offerAddLabAnalysis(TTAVOStationForm& editor, AppContext& ctx)
-{
-    editor.AddParameters = [&editor, &ctx] {
-        TTAVOAddLabAnalysisForm dialog(ctx, &editor);
-        dialog.exec();
-        return dialog.ChosenParameters();
-    };
-}
-}  // namespace
 
 StationCommands::StationCommands(TMainForm& main) : QObject(&main), m_main(main)
 {
@@ -46,28 +35,26 @@ void StationCommands::refreshList()
     m_main.MainListForm->ReloadIfShowing(kListSamples);
 }
 
-void StationCommands::prepare(TTAVOStationForm& editor)
+StationEditorHooks StationCommands::hooks()
 {
-    editor.SampleCreated = [this](const QString& usid) { m_main.AddSampleShape(usid); };
+    return {.SampleCreated = [this](const QString& usid) { m_main.AddSampleShape(usid); }};
 }
 
 void StationCommands::NewStation(double x, double y)
 {
     AppContext& ctx = m_main.Context();
     if (!ctx.ActiveProject) return;
-    TTAVOStationForm editor(ctx, &m_main);
-    editor.IsNew = true;
-    offerAddLabAnalysis(editor, ctx);
-    editor.PointX = x;
-    editor.PointY = y;
-    editor.NewStationID = newStationID(ctx.PersonnelID, ctx.ActiveProject->GetStationList());
-    prepare(editor);
-    const int result = editor.exec();
+    const auto editor = makeStationEditor(ctx, &m_main, hooks());
+    editor->IsNew = true;
+    editor->PointX = x;
+    editor->PointY = y;
+    editor->NewStationID = newStationID(ctx.PersonnelID, ctx.ActiveProject->GetStationList());
+    const int result = editor->exec();
     // Samples created in the editor are listed whether or not it was saved.
     refreshList();
     // The saved station's point shows on the map at once; in every case a
     // map placing mode ends here.
-    if (ShowStationShape) ShowStationShape(result == mrOk ? editor.NewStationID : QString());
+    if (ShowStationShape) ShowStationShape(result == mrOk ? editor->NewStationID : QString());
 }
 
 void StationCommands::OpenStationExecute()
@@ -98,13 +85,11 @@ void StationCommands::OpenStation(const QString& stationID)
         return;
     }
     if (!mayOpenStation(*station, ctx.PersonnelID, ctx.AccessLevel)) return;
-    TTAVOStationForm editor(ctx, &m_main);
-    editor.IsNew = false;
-    offerAddLabAnalysis(editor, ctx);
-    editor.CurrentStation = station;
-    editor.NewStationID = stationID;
-    prepare(editor);
-    editor.exec();
+    const auto editor = makeStationEditor(ctx, &m_main, hooks());
+    editor->IsNew = false;
+    editor->CurrentStation = station;
+    editor->NewStationID = stationID;
+    editor->exec();
     refreshList();
 }
 

@@ -11,6 +11,7 @@ namespace tavo {
 
 class TMainForm;
 class TTAVOStationForm;
+struct StationEditorHooks;
 
 class StationCommands : public QObject {
     Q_OBJECT
@@ -31,7 +32,7 @@ public:
 private:
     void refreshList();
     // What every station editor of the main window is handed.
-    void prepare(TTAVOStationForm& editor);
+    StationEditorHooks hooks();
     TMainForm& m_main;
 };
 

@@ -218,8 +218,8 @@ void TTAVOStationForm::ShowStation()
     if (!IsNew && CurrentStation) StationData = CurrentStation->GetData();
     LinkedUWID = StationData.UWID;
     NameEdit->setText(StationData.Name);
-    XCoordEdit->setText(QString::number(StationData.XCoord, 'f', 4));
-    YCoordEdit->setText(QString::number(StationData.YCoord, 'f', 4));
+    XCoordEdit->setText(coordinateText(StationData.XCoord));
+    YCoordEdit->setText(coordinateText(StationData.YCoord));
     QString borehole;
     if (Context.ActiveProject && !LinkedUWID.isEmpty())
         if (const TAVOBorehole* b = Context.ActiveProject->GetBoreholeList().FindBorehole(LinkedUWID))
@@ -262,12 +262,8 @@ bool TTAVOStationForm::SaveData()
     if (!userMayEdit() || !Context.ActiveProject) return false;
     SAMPLESPACE::TStationData d = StationData;
     // An edit still showing the stored value keeps its digits beyond the four shown.
-    const auto coordinate = [](const QLineEdit* e, double stored) -> std::optional<double> {
-        if (e->text() == QString::number(stored, 'f', 4)) return stored;
-        return readCoordinate(e->text());
-    };
-    const auto x = coordinate(XCoordEdit, StationData.XCoord);
-    const auto y = coordinate(YCoordEdit, StationData.YCoord);
+    const auto x = coordinateOfEdit(XCoordEdit->text(), StationData.XCoord);
+    const auto y = coordinateOfEdit(YCoordEdit->text(), StationData.YCoord);
     if (!x || !y) {
         prompt.message("'" + (x ? YCoordEdit : XCoordEdit)->text() + "' is not a valid coordinate.", "Not Saved",
                        Prompt::Icon::Error);
@@ -353,30 +349,35 @@ bool TTAVOStationForm::ensureSaved()
     return !IsNew || SaveData();
 }
 
-void TTAVOStationForm::AddSampleBtnClick()
+StationSampleDefaults TTAVOStationForm::NewSampleDefaults() const
 {
-    if (!Context.ActiveProject || !userMayEdit() || !ensureSaved()) return;
+    // The station as it stands on screen; a tab that cannot be read hands
+    // on what was stored.
     SAMPLESPACE::TStationData current = StationData;
+    InfoSheet->gather(current);
     DefaultsSheet->gather(current);
     {
         SAMPLESPACE::TSampleData rights;
-        AccessSheet->gather(rights);
-        current.AccessRights = rights.AccessRights;
+        if (AccessSheet->gather(rights).isEmpty()) current.AccessRights = rights.AccessRights;
     }
     current.StationID = NewStationID;
-    if (const auto x = readCoordinate(XCoordEdit->text())) current.XCoord = *x;
-    if (const auto y = readCoordinate(YCoordEdit->text())) current.YCoord = *y;
-    const StationSampleDefaults s =
+    if (const auto x = coordinateOfEdit(XCoordEdit->text(), StationData.XCoord)) current.XCoord = *x;
+    if (const auto y = coordinateOfEdit(YCoordEdit->text(), StationData.YCoord)) current.YCoord = *y;
+    StationSampleDefaults s =
         sampleDefaultsFromStation(current, Context.Lists ? Context.Lists->Laboratories : TLaboratories{});
+    if (InfoSheet->infoText(kInfoElevation).trimmed().isEmpty()) s.Elevation.reset();
+    s.ScheduleID = TaskScheduleID;
+    s.StartDate = toDayNumber(QDate::currentDate());
+    return s;
+}
 
+void TTAVOStationForm::AddSampleBtnClick()
+{
+    if (!Context.ActiveProject || !userMayEdit() || !ensureSaved()) return;
     SampleList& samples = Context.ActiveProject->GetSampleList();
-    std::vector<QString> usids;
-    for (int i = 0; i < samples.GetCount(); ++i) usids.push_back(samples.GetSample(i)->GetUSID());
     TTAVOSampleForm editor(Context, this);
-    presetNewSample(editor, s);
-    editor.USID = nextRecordID(Context.PersonnelID, usids);
-    editor.FromStation = true;
-    editor.ScheduleID = TaskScheduleID;
+    presetNewSample(editor, NewSampleDefaults());
+    editor.USID = newSampleUSID(Context.PersonnelID, samples);
     const QString usid = editor.USID;
     // Only a sample that was stored joins the list.
     if (!RunSampleEditor(editor) || !samples.FindSample(usid)) return;
@@ -394,9 +395,10 @@ void TTAVOStationForm::OpenSampleExecute()
     if (!sample) return;
     if (!mayOpenSample(*sample, Context.PersonnelID, Context.AccessLevel)) return;
     TTAVOSampleForm editor(Context, this);
-    editor.IsNew = false;
-    editor.CurrentSample = sample;
-    if (RunSampleEditor(editor)) showSamples();
+    presetOpenedSample(editor, sample, NewStationID, TaskScheduleID);
+    if (!RunSampleEditor(editor)) return;
+    showSamples();
+    edited();
 }
 
 void TTAVOStationForm::LinkSampleBtnClick()
@@ -417,13 +419,7 @@ void TTAVOStationForm::LinkSampleBtnClick()
         !prompt.yesNo("This sample is linked to another station. Link it to this station instead?", "Link Sample"))
         return;
     if (!ensureSaved()) return;
-    if (!relinkStoredSample(Context.ProjectDatabase, usid, NewStationID, from)) return;
-    sample->SetStationID(NewStationID);
-    if (const std::shared_ptr<Station> other = Context.ActiveProject->GetStationList().FindStation(from);
-        other && other.get() != CurrentStation.get()) {
-        SAMPLESPACE::TStationData od = other->GetData();
-        if (removeUSID(od.USIDs, usid)) other->SetData(od);
-    }
+    if (!relinkSample(*Context.ActiveProject, Context.ProjectDatabase, usid, NewStationID, from)) return;
     addUSID(StationData.USIDs, usid);
     showSamples();
     edited();
@@ -433,11 +429,9 @@ void TTAVOStationForm::UnlinkSampleExecute()
 {
     if (!Context.ActiveProject || !userMayEdit()) return;
     const QString usid = SamplesSheet->selectedUSID();
-    const std::shared_ptr<Sample> sample = Context.ActiveProject->GetSampleList().FindSample(usid);
-    if (!sample) return;
+    if (!Context.ActiveProject->GetSampleList().FindSample(usid)) return;
     // A failed write leaves the row where it was.
-    if (!relinkStoredSample(Context.ProjectDatabase, usid, "0", NewStationID)) return;
-    sample->SetStationID("0");
+    if (!relinkSample(*Context.ActiveProject, Context.ProjectDatabase, usid, "0", NewStationID)) return;
     removeUSID(StationData.USIDs, usid);
     showSamples();
     edited();

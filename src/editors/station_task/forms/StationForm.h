@@ -123,6 +123,9 @@ public:
     void PrevTabActionExecute();
     void NextTabActionExecute();
 
+    // What a sample created here starts with: the station as it stands on
+    // screen, this editor's task and today's date.
+    StationSampleDefaults NewSampleDefaults() const;
     void AddSampleBtnClick();
     void OpenSampleExecute();
     void LinkSampleBtnClick();

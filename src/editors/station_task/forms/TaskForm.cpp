@@ -71,10 +71,6 @@ TTAVOTaskForm::TTAVOTaskForm(AppContext& ctx, QWidget* owner) : QDialog(owner), 
 {
     setWindowTitle("Task Information");
     setWindowFlags((windowFlags() | Qt::WindowMinMaxButtonsHint) & ~Qt::WindowCloseButtonHint);
-    QFont f("Segoe UI");
-    f.setPixelSize(15);
-    setFont(f);
-
     PickStation = [this]() -> QString {
         TTAVOOpenStationForm picker(Context, this);
         picker.setWindowTitle("Link Station");
@@ -305,7 +301,7 @@ void TTAVOTaskForm::ShowTask()
     const NextTaskDateResult due = TaskDate(TaskDateUse::Documents);
     TaskDateEdit->setText(due.Ok ? due.Text : QString());
     TaskDateEdit->setPlaceholderText(due.Ok ? QString() : "no date: the rule cannot be read");
-    TaskDateEdit->setToolTip(due.Problem);
+    TaskDateEdit->setToolTip(due.Ok ? due.Note : due.Problem);
     ShowDefaults();
     ShowNotifications();
     const int tab = PageControl1->indexOf(StationSheet);
@@ -525,22 +521,30 @@ SAMPLESPACE::TStationData TTAVOTaskForm::ShownDefaults() const
     return d;
 }
 
+StationEditorHooks TTAVOTaskForm::stationEditorHooks()
+{
+    // Samples created in a station editor opened here are drawn as anywhere.
+    return {.SampleCreated = [this](const QString& usid) {
+        if (ShowSampleShape) ShowSampleShape(usid);
+    }};
+}
+
 void TTAVOTaskForm::CreateStation()
 {
     if (!Context.ActiveProject) return;
     DataSaved = false;
     updateActions();
     StationList& stations = Context.ActiveProject->GetStationList();
-    TTAVOStationForm editor(Context, this);
-    editor.IsNew = true;
-    editor.PointX = PointX;
-    editor.PointY = PointY;
-    editor.TaskScheduleID = ScheduleID;
-    editor.FromTask = true;
-    editor.TaskDefaults = ShownDefaults();
-    editor.NewStationID = newStationID(Context.PersonnelID, stations);
-    const QString id = editor.NewStationID;
-    if (!RunStationEditor(editor)) return;
+    const auto editor = makeStationEditor(Context, this, stationEditorHooks());
+    editor->IsNew = true;
+    editor->PointX = PointX;
+    editor->PointY = PointY;
+    editor->TaskScheduleID = ScheduleID;
+    editor->FromTask = true;
+    editor->TaskDefaults = ShownDefaults();
+    editor->NewStationID = newStationID(Context.PersonnelID, stations);
+    const QString id = editor->NewStationID;
+    if (!RunStationEditor(*editor)) return;
     const std::shared_ptr<Station> station = stations.FindStation(id);
     if (!station) return;
     if (!Items.hasStation(id)) Items.Stations.push_back(stationRowOf(*station));
@@ -560,13 +564,13 @@ void TTAVOTaskForm::CreateSample()
     d.StationID = "0";
     d.XCoord = PointX;
     d.YCoord = PointY;
+    StationSampleDefaults defaults =
+        sampleDefaultsFromStation(d, Context.Lists ? Context.Lists->Laboratories : TLaboratories{});
+    defaults.ScheduleID = ScheduleID;
+    defaults.StartDate = date.When;
     TTAVOSampleForm editor(Context, this);
-    presetNewSample(editor, sampleDefaultsFromStation(d, Context.Lists ? Context.Lists->Laboratories : TLaboratories{}));
-    editor.FromTask = true;
-    editor.ScheduleID = ScheduleID;
-    editor.DefaultStartDate = date.When;
+    presetNewSample(editor, defaults);
     if (InfoGrid->model()->text(kSpecifyTime, 1) == "Yes") editor.DefaultStartTime = InfoGrid->model()->text(kTime, 1);
-    editor.DefaultPermitRequired = TaskData.PermitRequired;
     editor.USID = newSampleUSID(Context.PersonnelID, samples);
     const QString usid = editor.USID;
     if (!RunSampleEditor(editor)) return;
@@ -589,12 +593,12 @@ void TTAVOTaskForm::OpenStationExecute()
     }
     // A restricted station stays closed here as everywhere else.
     if (!mayOpenStation(*station, Context.PersonnelID, Context.AccessLevel)) return;
-    TTAVOStationForm editor(Context, this);
-    editor.IsNew = false;
-    editor.CurrentStation = station;
-    editor.NewStationID = id;
-    editor.TaskScheduleID = ScheduleID;
-    if (!RunStationEditor(editor)) return;
+    const auto editor = makeStationEditor(Context, this, stationEditorHooks());
+    editor->IsNew = false;
+    editor->CurrentStation = station;
+    editor->NewStationID = id;
+    editor->TaskScheduleID = ScheduleID;
+    if (!RunStationEditor(*editor)) return;
     for (TaskStationRow& r : Items.Stations)
         if (r.StationID == id) r = stationRowOf(*station);
     for (TaskSampleRow& r : Items.Samples)

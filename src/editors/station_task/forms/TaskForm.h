@@ -42,6 +42,7 @@ class TStationDefaultsPage;
 class TTAVOSampleForm;
 class TTAVOStationForm;
 class TTAVOPopulateForm;
+struct StationEditorHooks;
 
 class TTAVOTaskForm : public QDialog {
     Q_OBJECT
@@ -173,6 +174,8 @@ private:
     QString selectedStationID() const;
     const TaskSampleRow* selectedSampleRow() const;
     void requestPoint(bool station);
+    // What the station editors opened here are handed, as everywhere.
+    StationEditorHooks stationEditorHooks();
     bool m_closingForRequest = false;
 };
 

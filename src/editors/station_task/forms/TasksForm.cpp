@@ -26,6 +26,43 @@
 
 namespace tavo {
 
+namespace {
+
+// Stands in front of the prompt in use and passes everything on, except a
+// message it has passed before.
+class TellOnce final : public Prompt {
+public:
+    explicit TellOnce(QStringList& told) : m_next(Prompt::current()), m_told(told) { Prompt::install(this); }
+    ~TellOnce() override { Prompt::install(&m_next); }
+    TellOnce(const TellOnce&) = delete;
+    TellOnce& operator=(const TellOnce&) = delete;
+
+    void message(const QString& text, const QString& caption, Icon icon) override
+    {
+        if (m_told.contains(text)) return;
+        m_told << text;
+        m_next.message(text, caption, icon);
+    }
+    bool yesNo(const QString& text, const QString& caption, Icon icon) override
+    {
+        return m_next.yesNo(text, caption, icon);
+    }
+    QString openFileName(const QString& caption, const QString& folder, const QString& filter) override
+    {
+        return m_next.openFileName(caption, folder, filter);
+    }
+    QString saveFileName(const QString& caption, const QString& folder, const QString& filter) override
+    {
+        return m_next.saveFileName(caption, folder, filter);
+    }
+
+private:
+    Prompt& m_next;
+    QStringList& m_told;
+};
+
+}  // namespace
+
 TTasksForm::TTasksForm(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx)
 {
     setWindowTitle("Tasks");
@@ -140,9 +177,15 @@ void TTasksForm::RefreshTasks()
     std::vector<SAMPLESPACE::TTaskData> shown;
     if (m_ctx.TaskSchedule) {
         TaskList& list = m_ctx.TaskSchedule->GetTaskList();
-        // Every task's details, each table read once. A table that fails has
-        // been told (once); the rows show what the tasks hold.
-        list.LoadDetails();
+        // Every task's details, each table read once. A table that fails is
+        // told once, not again at every refresh while it keeps failing; the
+        // rows show what the tasks hold.
+        bool read = false;
+        {
+            const TellOnce once(m_toldDetailErrors);
+            read = list.LoadDetails();
+        }
+        if (read) m_toldDetailErrors.clear();
         for (int i = 0; i < list.GetCount(); ++i) {
             const std::shared_ptr<Task> task = list.GetTask(i);
             if (!task) continue;
@@ -205,6 +248,8 @@ void TTasksForm::RefreshTasks()
 void TTasksForm::SaveLayout()
 {
     QWidget* frame = parentWidget() ? parentWidget() : this;
+    // A window that is not on screen has no size the user gave it.
+    if (!frame->isVisible()) return;
     m_ctx.Prefs.TaskViewState = TasksGrid->layoutText(frame->width(), frame->height(), frame->y(), frame->x());
     m_ctx.SaveSettings();
 }

@@ -5,6 +5,7 @@
 #include "app/AppContext.h"
 
 #include <QDate>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -33,7 +34,8 @@ public:
     // Refills the task grid from the schedule and restores the saved layout;
     // the current task stays current when it is still listed.
     void RefreshTasks();
-    // Stores the grid and window layout in TaskViewState and writes the settings.
+    // Stores the grid and window layout in TaskViewState and writes the
+    // settings; a window that is not on screen stores nothing.
     void SaveLayout();
 
     // Opens the task of a ScheduleID; true when it was opened. Until the
@@ -90,6 +92,8 @@ private:
 
     AppContext& m_ctx;
     bool m_stale = false;
+    // The detail-table errors told since the details last read whole.
+    QStringList m_toldDetailErrors;
     bool m_activated = false;
 };
 

@@ -68,12 +68,14 @@ private:
 
 // What the table shows of a GridModel: the rows that pass its filters, in
 // the model's order. Hiding rows in the table instead costs the square of
-// their number.
+// their number. A change of filters rebuilds the row map in one pass and
+// tells the table once (a layout change); removing each run of dropped rows
+// apart would cost the table a pass over every row per run.
 class GridRowFilter : public QSortFilterProxyModel {
     Q_OBJECT
 public:
     explicit GridRowFilter(GridModel* model, QObject* parent = nullptr);
-    void refilter() { invalidateRowsFilter(); }
+    void refilter() { invalidate(); }
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;

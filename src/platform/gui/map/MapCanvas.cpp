@@ -61,7 +61,7 @@ const MapCanvas::Entry* MapCanvas::find(const QString& name) const
     return nullptr;
 }
 
-void MapCanvas::setLayer(const PointLayer& layer)
+void MapCanvas::setLayer(PointLayer layer)
 {
     Entry* e = find(layer.Name);
     if (!e) {
@@ -70,10 +70,10 @@ void MapCanvas::setLayer(const PointLayer& layer)
         e->Item = new LayerItem(this, e);
         m_scene->addItem(e->Item);
     }
-    e->Layer = layer;
+    e->Layer = std::move(layer);
     std::vector<QPointF> points;
-    points.reserve(layer.Features.size());
-    for (const Feature& f : layer.Features) points.emplace_back(f.X, f.Y);
+    points.reserve(e->Layer.Features.size());
+    for (const Feature& f : e->Layer.Features) points.emplace_back(f.X, f.Y);
     e->Index.build(points);
     for (size_t i = 0; i < m_layers.size(); ++i) m_layers[i]->Item->setZValue(double(i));
     changed();

@@ -36,7 +36,7 @@ public:
 
     // Layers, drawn in order (the last on top). A layer of the same name is
     // replaced; its spatial index is rebuilt.
-    void setLayer(const PointLayer& layer);
+    void setLayer(PointLayer layer);
     void removeLayer(const QString& name);
     void clearLayers();
     const PointLayer* layer(const QString& name) const;

@@ -565,4 +565,79 @@ TEST_F(LabFormsTest, TheFrameKeysHelpStepAndCloseThroughThePrompt)
     EXPECT_EQ(rows("TA_Lab"), 0);
 }
 
+TEST_F(LabFormsTest, ARequestedLineKeepsItsContainerDetailsOnceStored)
+{
+    SAMPLESPACE::TStationData station;
+    station.StationID = "4_9";
+    station.Name = "East";
+    station.Parameters = {{"Metals", "1", "Amber glass", 500, "mL", "HNO3"}, {"VOC", "2", "Vial", 40, "mL", ""}};
+    ASSERT_TRUE(ctx.ActiveProject->GetStationList().AddStation(station)->Save());
+    {
+        TTAVOSampleForm f(ctx);
+        presetNewSample(f, sampleDefaultsFromStation(station, ctx.Lists->Laboratories));
+        f.USID = "4_1";
+        f.show();
+        f.SampleNumberEdit->setText("S-1");
+        f.MediaCombo->setCurrentIndex(f.MediaCombo->findText("Soil"));
+        ASSERT_TRUE(f.SaveSampleData());
+    }
+    // The exchange files carry what they did: parameter and sequence only.
+    EXPECT_EQ(rows("TA_SampleLabResultID"), 2);
+
+    // Reloaded as the program reads it, and opened again.
+    ctx.ActiveProject->GetStationList().Reset();
+    ASSERT_TRUE(ctx.ActiveProject->GetStationList().Load());
+    ctx.ActiveProject->GetSampleList().Reset();
+    ASSERT_TRUE(ctx.ActiveProject->GetSampleList().Load());
+    const auto sample = ctx.ActiveProject->GetSampleList().FindSample("4_1");
+    ASSERT_TRUE(sample && sample->LoadDetails());
+    TTAVOSampleForm g(ctx);
+    g.CurrentSample = sample;
+    g.show();
+    ASSERT_EQ(lines(g)->rowCount(), 2);
+    EXPECT_EQ(lines(g)->rowTexts(0).mid(2, 8),
+              (QStringList{"Metals", "1", "", "", "Amber glass", "500", "mL", "HNO3"}));
+    EXPECT_EQ(lines(g)->rowTexts(1).mid(2, 8), (QStringList{"VOC", "2", "", "", "Vial", "40", "mL", ""}));
+
+    // The analysis made from the request starts with them.
+    TSampleLabPage& page = *g.AdditionalSheet;
+    QStringList presets;
+    page.RunLabForm = [&](TTAVOLabForm& form) {
+        presets = {form.DefaultContainer, form.DefaultContainerSize, form.DefaultSizeUnits, form.DefaultPreservative};
+        return false;
+    };
+    page.LabSampleGrid->setCurrentRow(0, 0);
+    page.OpenLabBtnClick();
+    EXPECT_EQ(presets, (QStringList{"Amber glass", "500", "mL", "HNO3"}));
+    EXPECT_TRUE(prompt.records.empty());
+    g.Saved = true;
+}
+
+TEST(RequestedAnalyses, TakeTheirContainersByParameterAndSequence)
+{
+    const std::vector<SAMPLESPACE::STaskParameter> requested = {
+        {"Lead", "1", "Bottle", 250, "mL", "HNO3"}, {"Lead", "2", "Jar", 1, "L", "Ice"}, {"pH", "", "Cup", 0, "", ""}};
+    const std::vector<SAMPLESPACE::SLabResultID> stored = {
+        {.LabSampleID = "0", .Parameters = "Lead", .Sequence = "2"},
+        {.LabSampleID = "0", .Parameters = "Lead", .Sequence = "7"},
+        {.LabSampleID = "0", .Parameters = "Zinc", .Sequence = "1"},
+        {.LabSampleID = "-4_3", .Parameters = "pH", .Sequence = ""}};
+    const std::vector<LabLine> lines = labLinesOf(stored, {}, {}, requested);
+    ASSERT_EQ(lines.size(), 4u);
+    const auto container = [](const LabLine& l) {
+        return QStringList{l.Container, l.ContainerSize, l.SizeUnits, l.Preservative};
+    };
+    EXPECT_EQ(container(lines[0]), (QStringList{"Jar", "1", "L", "Ice"}));         // parameter and sequence
+    EXPECT_EQ(container(lines[1]), (QStringList{"Bottle", "250", "mL", "HNO3"}));  // the parameter alone
+    EXPECT_EQ(container(lines[2]), (QStringList{"", "", "", ""}));                 // asked for nowhere
+    EXPECT_EQ(container(lines[3]), (QStringList{"", "", "", ""}));                 // an analysis keeps its own
+    // What is stored for them is unchanged.
+    EXPECT_EQ(storedLabResultIDs(lines)[0], (SAMPLESPACE::SLabResultID{.LabSampleID = "0", .Parameters = "Lead",
+                                                                       .Sequence = "2"}));
+    // Requests are stored as the editor stores its requested lines.
+    EXPECT_EQ(storedRequests(requested), storedLabResultIDs(requestLines(requested)));
+    EXPECT_EQ(storedRequests(requested)[1],
+              (SAMPLESPACE::SLabResultID{.LabSampleID = "0", .Parameters = "Lead", .Sequence = "2"}));
+}
+
 }  // namespace

@@ -841,3 +841,109 @@ TEST_F(StationFormTest, TheFrameKeysHelpStepAndCloseThroughThePrompt)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StationFormTest, LinkAndUnlinkAgreeInTheStoredRowTheDataAndTheListAfterAnOpenAndSave)
+{
+    storeStation("4_1", "A");
+    SAMPLESPACE::TSampleData s;
+    s.USID = "4_9";
+    s.SampleNumber = "S-9";
+    s.MediaType = "Soil";
+    ASSERT_TRUE(ctx.ActiveProject->GetSampleList().AddSample(s)->Save());
+    // Read back as the program reads a project: list rows only.
+    ctx.ActiveProject->GetSampleList().Reset();
+    ASSERT_TRUE(ctx.ActiveProject->GetSampleList().Load());
+    const auto agree = [&](const QString& station, const char* when) {
+        const auto sample = ctx.ActiveProject->GetSampleList().FindSample("4_9");
+        ASSERT_TRUE(sample) << when;
+        EXPECT_EQ(sampleStation("4_9"), station) << when;
+        EXPECT_EQ(sample->GetStationID(), station) << when;
+        EXPECT_EQ(sample->GetData().StationID, station) << when;
+        EXPECT_EQ(std::get<std::int64_t>(*ctx.ProjectDatabase.scalar(
+                      "SELECT count(*) FROM TA_StationUSIDs WHERE StationID = '4_1' AND USID = '4_9'")),
+                  station == "4_1" ? 1 : 0)
+            << when;
+    };
+    const auto openAndSave = [](TTAVOSampleForm& editor) {
+        editor.show();
+        editor.Saved = false;
+        const bool saved = editor.SaveSampleData();
+        editor.hide();
+        return saved;
+    };
+
+    auto a = openForm("4_1");
+    a->PickSample = [] { return QString("4_9"); };
+    a->RunSampleEditor = openAndSave;
+    a->LinkSampleBtnClick();
+    agree("4_1", "linked");
+    a->SamplesSheet->SampleGrid->setCurrentCell(0, 1);
+    a->OpenSampleExecute();
+    agree("4_1", "opened from the station and saved");
+    EXPECT_FALSE(a->DataSaved);
+    ASSERT_TRUE(a->SaveData());
+    agree("4_1", "station saved");
+
+    a->SamplesSheet->SampleGrid->setCurrentCell(0, 1);
+    a->UnlinkSampleExecute();
+    agree("0", "unlinked");
+    {
+        TTAVOSampleForm elsewhere(ctx);
+        elsewhere.CurrentSample = ctx.ActiveProject->GetSampleList().FindSample("4_9");
+        ASSERT_TRUE(elsewhere.CurrentSample->LoadDetails());
+        ASSERT_TRUE(openAndSave(elsewhere));
+    }
+    agree("0", "opened elsewhere and saved");
+    ASSERT_TRUE(a->SaveData());
+    agree("0", "station saved");
+}
+
+TEST_F(StationFormTest, ASampleCreatedHereGetsThePermitElevationTaskAndThePointToItsLastDigit)
+{
+    auto f = std::make_unique<TTAVOStationForm>(ctx);
+    f->IsNew = true;
+    f->NewStationID = "4_1";
+    f->PointX = -106.505952380952;
+    f->PointY = 35.1304761904762;
+    f->TaskScheduleID = 7;
+    f->show();
+    f->NameEdit->setText("Well 7");
+    ASSERT_TRUE(f->InfoSheet->setInfoText(kInfoPermit, "Yes"));
+    ASSERT_TRUE(f->InfoSheet->setInfoText(kInfoElevation, "1612.25"));
+    f->InfoSheet->ElevUnitsCombo->setCurrentText("meters");
+    ASSERT_TRUE(f->DefaultsSheet->setDefaultText(kDefaultMedia, "Soil"));
+    ASSERT_TRUE(f->SaveData());
+    EXPECT_EQ(f->XCoordEdit->text(), "-106.5060");  // shown to four places only
+
+    QString usid;
+    f->RunSampleEditor = [&](TTAVOSampleForm& editor) {
+        EXPECT_TRUE(editor.FromStation);
+        EXPECT_TRUE(editor.FromTask);
+        EXPECT_EQ(editor.ScheduleID, 7);
+        EXPECT_EQ(editor.StationID, "4_1");
+        editor.show();
+        editor.SampleNumberEdit->setText("S-1");
+        const bool saved = editor.SaveSampleData();
+        if (saved) usid = editor.USID;
+        editor.hide();
+        return saved;
+    };
+    f->AddSampleBtnClick();
+    ASSERT_FALSE(usid.isEmpty()) << (prompt.last() ? prompt.last()->text.toStdString() : "");
+    db::Statement st = ctx.ProjectDatabase.prepare(
+        "SELECT PermitRequired, Elevation, ElevUnits, XCoord, YCoord, ScheduleID, StationID FROM TA_Sample "
+        "WHERE USID = ?1");
+    st.bind(1, usid);
+    ASSERT_TRUE(st.step());
+    EXPECT_TRUE(st.boolean(0));
+    EXPECT_EQ(st.real(1), 1612.25);
+    EXPECT_EQ(st.text(2), "meters");
+    EXPECT_EQ(st.real(3), -106.505952380952);
+    EXPECT_EQ(st.real(4), 35.1304761904762);
+    EXPECT_EQ(st.integer(5), 7);
+    EXPECT_EQ(st.text(6), "4_1");
+}
+
+}  // namespace

@@ -7,7 +7,9 @@
 #include "data/Task.h"
 #include "documents/forms/COCForm.h"
 #include "documents/forms/LabelForm.h"
+#include "editors/sample/forms/LabForm.h"
 #include "editors/sample/forms/SampleForm.h"
+#include "editors/sample/forms/SampleLabPage.h"
 #include "editors/station_task/forms/PopulateForm.h"
 #include "editors/station_task/forms/StationForm.h"
 #include "editors/station_task/forms/StationPages.h"
@@ -25,6 +27,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QProcess>
 #include <QComboBox>
 #include <QSpinBox>
 #include <QTimer>
@@ -480,6 +483,112 @@ TEST_F(TaskFormTest, TheFrameKeysHelpStepAndCloseThroughThePrompt)
     test::press(f.get(), Qt::Key_Escape);
     EXPECT_FALSE(f->isVisible());
     EXPECT_EQ(storedList(), (QStringList{"0:4_10", "1:4_2"}));
+}
+
+// What GDAL's ogrinfo prints for a layer of the store.
+QString ogrinfo(const QString& store, const QString& layer)
+{
+    QProcess p;
+    p.start("ogrinfo", {"-ro", store, layer});
+    if (!p.waitForFinished(60000)) return "ogrinfo did not finish";
+    return QString::fromUtf8(p.readAllStandardOutput()) + QString::fromUtf8(p.readAllStandardError());
+}
+
+TEST_F(TaskFormTest, AStationOpenedHereAddsAnalysesAndItsNewSamplesReachTheMapAtTheStation)
+{
+    const auto station = ctx.ActiveProject->Stations.FindStation("4_10");
+    ASSERT_TRUE(station->LoadDetails());
+    auto d = station->GetData();
+    d.XCoord = -106.505952380952;
+    d.YCoord = 35.1304761904762;
+    station->SetData(d);
+    ASSERT_TRUE(station->Save());
+
+    auto f = open();
+    // The map's own hook: the shape written to the layer store.
+    f->ShowSampleShape = [this](const QString& usid) {
+        const auto s = ctx.ActiveProject->Samples.FindSample(usid);
+        ASSERT_TRUE(s);
+        EXPECT_TRUE(addShape(dir.path(), ctx.CurrentHeader, MapLayerKind::Samples,
+                             sampleShape(*s, ctx.CurrentHeader.ProjectID), 46000)
+                        .Ok);
+    };
+    QString usid;
+    bool addEnabled = false;
+    f->RunStationEditor = [&](TTAVOStationForm& e) {
+        e.show();
+        addEnabled = e.DefaultsSheet->AddParameterBtn->isEnabled();
+        e.RunSampleEditor = [&](TTAVOSampleForm& editor) {
+            editor.show();
+            editor.SampleNumberEdit->setText("N-1");
+            usid = editor.USID;
+            const bool saved = editor.SaveSampleData();
+            editor.hide();
+            return saved;
+        };
+        e.AddSampleBtnClick();
+        e.hide();
+        return true;
+    };
+    f->StationGrid->setCurrentRow(0);
+    f->OpenStationBtn->click();
+    EXPECT_TRUE(addEnabled);
+    ASSERT_EQ(usid, "4_3");
+    const auto sample = ctx.ActiveProject->Samples.FindSample(usid)->GetData();
+    EXPECT_EQ(sample.XCoord, -106.505952380952);
+    EXPECT_EQ(sample.YCoord, 35.1304761904762);
+    EXPECT_EQ(sample.StationID, "4_10");
+    EXPECT_EQ(sample.ScheduleID, 5);
+    const QString info = ogrinfo(dir.filePath(kLayerStoreFile), "samples");
+    EXPECT_TRUE(info.contains("USID (String) = 4_3")) << info.toStdString();
+    EXPECT_TRUE(info.contains("POINT (-106.505952380952 35.1304761904762)")) << info.toStdString();
+}
+
+TEST_F(TaskFormTest, EveryAnalysisLineOfAPopulatedSampleOpens)
+{
+    const auto station = ctx.ActiveProject->Stations.FindStation("4_10");
+    ASSERT_TRUE(station->LoadDetails());
+    auto d = station->GetData();
+    d.LabID = 5;
+    d.Parameters = {{"Metals", "1", "Amber glass", 500, "mL", "HNO3"}, {"VOC", "2", "Vial", 40, "mL", ""}};
+    station->SetData(d);
+    ASSERT_TRUE(station->Save());
+    // An analysis of somebody else's already in the project.
+    ctx.ProjectDatabase.execute("INSERT INTO TA_SampleLabResultID (USID, LabSampleID, Parameters) "
+                                "VALUES ('4_1', '-4_1', 'Lead')");
+
+    auto f = open();
+    f->SampleNaming.SamplesPerStation = 2;
+    f->RunPopulate = [](TTAVOPopulateForm& p) {
+        p.show();
+        p.OkBtnClick();
+        return p.result() == QDialog::Accepted;
+    };
+    f->PopulateBtn->click();
+    const QStringList made = column(f->SampleGrid, 6).mid(2);
+    ASSERT_EQ(made.size(), 2);
+    for (const QString& usid : made) {
+        const auto sample = ctx.ActiveProject->Samples.FindSample(usid);
+        ASSERT_TRUE(sample && sample->LoadDetails());
+        TTAVOSampleForm editor(ctx);
+        editor.CurrentSample = sample;
+        editor.show();
+        TSampleLabPage& page = *editor.AdditionalSheet;
+        ASSERT_EQ(page.LabSampleGrid->rowCount(), 2) << usid.toStdString();
+        for (int row = 0; row < 2; ++row) {
+            QStringList opened;
+            page.RunLabForm = [&](TTAVOLabForm& form) {
+                opened = {form.IsNew ? "new" : "stored", form.DefaultParameters, form.DefaultContainer};
+                return false;
+            };
+            prompt.clear();
+            page.LabSampleGrid->setCurrentRow(row, 0);
+            page.OpenLabBtnClick();
+            EXPECT_TRUE(prompt.records.empty()) << (prompt.last() ? prompt.last()->text.toStdString() : "");
+            EXPECT_EQ(opened, (QStringList{"new", row == 0 ? "Metals" : "VOC", row == 0 ? "Amber glass" : "Vial"}));
+        }
+        editor.Saved = true;
+    }
 }
 
 }  // namespace

@@ -160,6 +160,27 @@ TEST_F(TasksFormTest, TheTimerRefreshKeepsTheSelectionAndWaitsForDialogsAndLogin
     EXPECT_EQ(form->ScheduleIDAt(form->TasksGrid->currentRow()), 2);
 }
 
+TEST_F(TasksFormTest, AFailingDetailTableIsToldOnceNotAtEveryRefresh)
+{
+    ctx.Database.execScript("ALTER TABLE TA_ScheduleNotification RENAME COLUMN Timing TO Way");
+    form->RefreshTasks();
+    ASSERT_EQ(prompt.records.size(), 1u);
+    EXPECT_TRUE(prompt.records[0].text.contains("TA_ScheduleNotification")) << prompt.records[0].text.toStdString();
+    EXPECT_FALSE(names().isEmpty());  // the rows are still shown
+    for (int tick = 0; tick < 3; ++tick) form->TimerTimer();
+    form->RefreshTasks();
+    EXPECT_EQ(prompt.records.size(), 1u);
+
+    // Once the details read again, a new failure is told again.
+    ctx.Database.execScript("ALTER TABLE TA_ScheduleNotification RENAME COLUMN Way TO Timing");
+    form->RefreshTasks();
+    EXPECT_EQ(prompt.records.size(), 1u);
+    ctx.Database.execScript("ALTER TABLE TA_ScheduleNotification RENAME COLUMN Timing TO Way");
+    form->RefreshTasks();
+    form->TimerTimer();
+    EXPECT_EQ(prompt.records.size(), 2u);
+}
+
 TEST_F(TasksFormTest, TheStoredLayoutAppliesOnlyWhenItFits)
 {
     form->RefreshTasks();
@@ -186,7 +207,9 @@ TEST_F(TasksFormTest, TheStoredLayoutAppliesOnlyWhenItFits)
     }
     EXPECT_TRUE(prompt.records.empty());
 
-    // What is saved reads back.
+    // What is saved reads back. A window stores its layout only while it is
+    // on screen.
+    form->show();
     t->setColumnWidth(kTaskProject, 77);
     form->SaveLayout();
     t->setColumnWidth(kTaskProject, width);
