@@ -38,7 +38,7 @@ bool commitFocusedCellEditor()
 
 }  // namespace
 
-RecordEditorFrame::RecordEditorFrame(QDialog* editor, int helpTopic) : m_editor(editor), m_helpTopic(helpTopic)
+RecordEditorFrame::RecordEditorFrame(QDialog* editor, int helpTopic) : m_editor(editor), m_helpContext(helpTopic)
 {
     ToolBar = new QToolBar(editor);
     ToolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
@@ -134,7 +134,7 @@ void RecordEditorFrame::saveFromKeys()
     if (!Saved && mayEdit()) save();
 }
 
-void RecordEditorFrame::showHelp() const { showHelpTopic(m_helpTopic); }
+void RecordEditorFrame::showHelp() const { showHelpTopic(m_helpContext); }
 
 bool RecordEditorFrame::mayClose()
 {

@@ -87,7 +87,7 @@ protected:
 
 private:
     QDialog* m_editor;
-    int m_helpTopic;
+    int m_helpContext;
     QTabWidget* m_pages = nullptr;
     void insertBeforeSave(QAction* a);
     bool m_hasTools = false;
