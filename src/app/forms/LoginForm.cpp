@@ -1,6 +1,7 @@
 #include "app/forms/LoginForm.h"
 
 #include "app/Login.h"
+#include "platform/gui/DialogKeys.h"
 #include "platform/fs/Paths.h"
 #include "platform/ui/Help.h"
 #include "platform/ui/Prompt.h"
@@ -72,10 +73,6 @@ TLoginForm::TLoginForm(QWidget* owner) : QDialog(owner)
     HelpBtn->setAutoDefault(false);
     HelpBtn->setToolTip("Press for more information on logging in");
     connect(HelpBtn, &QPushButton::clicked, this, [this] { guarded([this] { HelpBtnClick(); }); });
-    auto* help = new QAction(this);
-    help->setShortcut(QKeySequence(Qt::Key_F1));
-    connect(help, &QAction::triggered, this, [this] { guarded([this] { HelpBtnClick(); }); });
-    addAction(help);
     connect(OkBtn, &QPushButton::clicked, this, [this] { guarded([this] { OkBtnClick(); }); });
     connect(CancelBtn, &QPushButton::clicked, this, [this] { CancelActionExecute(); });
 
@@ -100,10 +97,8 @@ TLoginForm::TLoginForm(QWidget* owner) : QDialog(owner)
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     // Ctrl+Return confirms, as everywhere in the program; Esc cancels (QDialog).
-    auto* okAction = new QAction(this);
-    okAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
-    connect(okAction, &QAction::triggered, this, [this] { guarded([this] { OkActionExecute(); }); });
-    addAction(okAction);
+    addDialogKeys(
+        this, [this] { OkActionExecute(); }, [this] { HelpBtnClick(); });
 
     // The system user is offered in the list; the text starts empty.
     UserName = systemUserName();

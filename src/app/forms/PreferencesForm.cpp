@@ -8,6 +8,7 @@
 #include "data/Notifications.h"
 #include "app/forms/MainForm.h"
 #include "lists/TAVOLists.h"
+#include "platform/gui/DialogKeys.h"
 #include "platform/gui/WaitCursor.h"
 #include "platform/net/Smtp.h"
 #include "platform/text/Numbers.h"
@@ -91,14 +92,8 @@ TPreferencesForm::TPreferencesForm(QWidget* owner) : QDialog(owner)
     connect(CancelBtn, &QPushButton::clicked, this, [this] { CancelActionExecute(); });
     connect(HelpBtn, &QPushButton::clicked, this, [this] { guarded([this] { HelpBtnClick(); }); });
 
-    auto* okAction = new QAction(this);
-    okAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
-    connect(okAction, &QAction::triggered, this, [this] { guarded([this] { OkActionExecute(); }); });
-    addAction(okAction);
-    auto* helpAction = new QAction(this);
-    helpAction->setShortcut(QKeySequence(Qt::Key_F1));
-    connect(helpAction, &QAction::triggered, this, [this] { guarded([this] { HelpActionExecute(); }); });
-    addAction(helpAction);
+    addDialogKeys(
+        this, [this] { OkActionExecute(); }, [this] { HelpActionExecute(); });
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();

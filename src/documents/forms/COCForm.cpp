@@ -5,6 +5,7 @@
 #include "documents/DocumentFiles.h"
 #include "documents/SampleNames.h"
 #include "lists/TAVOLists.h"
+#include "platform/gui/DialogKeys.h"
 #include "platform/fs/Paths.h"
 #include "platform/ui/Help.h"
 #include "platform/ui/Prompt.h"
@@ -97,6 +98,9 @@ TTAVOCOCForm::TTAVOCOCForm(QWidget* parent) : QDialog(parent)
     connect(SaveBtn, &QPushButton::clicked, this, [this] { guarded([this] { CreateCOC(); }); });
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(HelpBtn, &QPushButton::clicked, this, [this] { guarded([this] { HelpBtnClick(); }); });
+    // Ctrl+Return runs the one of Print and Save that is shown.
+    addDialogKeys(
+        this, [this] { (SaveBtn->isHidden() ? PrintBtn : SaveBtn)->click(); }, [this] { HelpBtnClick(); });
 }
 
 void TTAVOCOCForm::SetParameters(const std::vector<SAMPLESPACE::STaskParameter>& parameters)

@@ -4,6 +4,7 @@
 #include "documents/DocumentFiles.h"
 #include "documents/SampleNames.h"
 #include "documents/LabelDocument.h"
+#include "platform/gui/DialogKeys.h"
 #include "platform/ui/Help.h"
 #include "platform/ui/Prompt.h"
 
@@ -81,6 +82,9 @@ TTAVOLabelForm::TTAVOLabelForm(QWidget* parent) : QDialog(parent)
     connect(SaveBtn, &QPushButton::clicked, this, [this] { guarded([this] { CreateLabels(); }); });
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(HelpBtn, &QPushButton::clicked, this, [this] { guarded([this] { HelpBtnClick(); }); });
+    // Ctrl+Return runs the one of Print and Save that is shown.
+    addDialogKeys(
+        this, [this] { (SaveBtn->isHidden() ? PrintBtn : SaveBtn)->click(); }, [this] { HelpBtnClick(); });
 }
 
 TTAVOLabelForm::~TTAVOLabelForm()

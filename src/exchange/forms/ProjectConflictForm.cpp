@@ -47,7 +47,7 @@ TProjectConflictForm::TProjectConflictForm(const std::vector<TAVO_Project>& head
     HelpBtn->setToolTip("Press for more information on using this form");
 
     OkAction = new QAction("OK", this);
-    OkAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
+    OkAction->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
     CancelAction = new QAction("Cancel", this);
     HelpAction = new QAction("Help", this);
     HelpAction->setShortcut(QKeySequence::HelpContents);

@@ -1,8 +1,8 @@
 #include "lists/forms/ListDialog.h"
 
+#include "platform/gui/DialogKeys.h"
 #include "platform/ui/Prompt.h"
 
-#include <QAction>
 #include <QHBoxLayout>
 #include <QPushButton>
 
@@ -10,16 +10,8 @@ namespace tavo {
 
 ListDialog::ListDialog(AppContext& ctx, QWidget* owner) : QDialog(owner), Context(ctx)
 {
-    auto addKey = [this](const QKeySequence& key, void (ListDialog::*run)()) {
-        auto* a = new QAction(this);
-        a->setShortcut(key);
-        a->setShortcutContext(Qt::WindowShortcut);
-        connect(a, &QAction::triggered, this, [this, run] { guarded([this, run] { (this->*run)(); }); });
-        addAction(a);
-    };
-    addKey(QKeySequence(Qt::CTRL | Qt::Key_Return), &ListDialog::OkActionExecute);
-    addKey(QKeySequence(Qt::CTRL | Qt::Key_Enter), &ListDialog::OkActionExecute);
-    addKey(QKeySequence(Qt::Key_F1), &ListDialog::HelpActionExecute);
+    addDialogKeys(
+        this, [this] { OkActionExecute(); }, [this] { HelpActionExecute(); });
     // Esc reaches reject(), which runs the cancel action.
 }
 

@@ -1,5 +1,6 @@
 #include "workspace/forms/FilterEntryForm.h"
 
+#include "platform/gui/DialogKeys.h"
 #include "platform/ui/Help.h"
 #include "platform/ui/Prompt.h"
 
@@ -61,10 +62,7 @@ TFilterEntryForm::TFilterEntryForm(QWidget* parent) : QDialog(parent)
     connect(OkBtn, &QPushButton::clicked, this, [this] { guarded([this] { OkActionExecute(); }); });
     connect(CancelBtn, &QPushButton::clicked, this, [this] { guarded([this] { CancelActionExecute(); }); });
     connect(HelpBtn, &QPushButton::clicked, this, [this] { guarded([this] { HelpBtnClick(); }); });
-    auto* help = new QAction(this);
-    help->setShortcut(QKeySequence::HelpContents);
-    connect(help, &QAction::triggered, this, [this] { guarded([this] { HelpBtnClick(); }); });
-    addAction(help);
+    addDialogKeys(this, OkBtn, HelpBtn);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();

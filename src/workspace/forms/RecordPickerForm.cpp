@@ -1,5 +1,6 @@
 #include "workspace/forms/RecordPickerForm.h"
 
+#include "platform/gui/DialogKeys.h"
 #include "platform/gui/grid/GridView.h"
 #include "platform/ui/Prompt.h"
 #include "workspace/MainLists.h"
@@ -25,6 +26,7 @@ TRecordPickerForm::TRecordPickerForm(AppContext& ctx, int kind, const QString& c
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, [this] { guarded([this] { take(); }); });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    addDialogKeys(this, buttons->button(QDialogButtonBox::Ok), nullptr);
     connect(Grid, &grid::GridView::rowDoubleClicked, this, [this] { guarded([this] { take(); }); });
     auto* l = new QVBoxLayout(this);
     l->addWidget(Grid);

@@ -3,6 +3,7 @@
 #include "app/AppContext.h"
 #include "editors/sample/LabAnalysis.h"
 #include "editors/sample/forms/LabPickers.h"
+#include "platform/gui/DialogKeys.h"
 #include "platform/grid/GridModel.h"
 #include "platform/text/Numbers.h"
 #include "platform/ui/Help.h"
@@ -77,6 +78,7 @@ TTAVOAddLabAnalysisForm::TTAVOAddLabAnalysisForm(AppContext& ctx, QWidget* paren
     connect(OkBtn, &QPushButton::clicked, this, [this] { guarded([this] { OkActionExecute(); }); });
     connect(CancelBtn, &QPushButton::clicked, this, [this] { guarded([this] { CancelActionExecute(); }); });
     connect(HelpBtn, &QPushButton::clicked, this, [this] { guarded([this] { HelpActionExecute(); }); });
+    addDialogKeys(this, OkBtn, HelpBtn);
 }
 
 void TTAVOAddLabAnalysisForm::showEvent(QShowEvent* event)

@@ -4,7 +4,6 @@
 #include "app/AppContext.h"
 #include "data/LabResult.h"
 #include "data/Notifications.h"
-#include "editors/EditorClose.h"
 #include "editors/sample/LabAnalysis.h"
 #include "editors/sample/SampleEditing.h"
 #include "editors/sample/forms/LabPickers.h"
@@ -81,30 +80,8 @@ TTAVOLabForm::TTAVOLabForm(AppContext& ctx, QWidget* parent) : QDialog(parent), 
         info.exec();
     };
 
-    ToolBar = new QToolBar(this);
-    ToolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    ToolBar->setMovable(false);
-    auto make = [this](const QString& caption, const QString& hint, QStyle::StandardPixmap icon) {
-        auto* a = new QAction(style()->standardIcon(icon), caption, this);
-        a->setToolTip(hint);
-        return a;
-    };
-    SaveAction = make("Save", "Click to save the data", QStyle::SP_DialogSaveButton);
-    CloseAction = make("Close", "Click to close the form", QStyle::SP_DialogCloseButton);
-    HelpAction = make("Help", "Click for help on using this form", QStyle::SP_DialogHelpButton);
-    NextTabAction = new QAction("NextTab", this);
-    PrevTabAction = new QAction("PrevTab", this);
-    SaveAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
-    HelpAction->setShortcut(QKeySequence::HelpContents);
-    NextTabAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown));
-    PrevTabAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp));
-    addActions({SaveAction, HelpAction, NextTabAction, PrevTabAction});
-    ToolBar->addActions({SaveAction, CloseAction, HelpAction});
-    connect(SaveAction, &QAction::triggered, this, [this] { guarded([this] { SaveActionExecute(); }); });
-    connect(CloseAction, &QAction::triggered, this, [this] { guarded([this] { CloseActionExecute(); }); });
-    connect(HelpAction, &QAction::triggered, this, [this] { guarded([this] { HelpActionExecute(); }); });
-    connect(NextTabAction, &QAction::triggered, this, [this] { guarded([this] { NextTabActionExecute(); }); });
-    connect(PrevTabAction, &QAction::triggered, this, [this] { guarded([this] { PrevTabActionExecute(); }); });
+    Frame.setSave([this] { return SaveLabAnalysis(); });
+    Frame.setActivation([this] { FormActivate(); });
 
     auto* panel3 = new QWidget(this);
     SampleNumberEdit = new QLineEdit(panel3);
@@ -115,6 +92,7 @@ TTAVOLabForm::TTAVOLabForm(AppContext& ctx, QWidget* parent) : QDialog(parent), 
     top->addStretch();
 
     PageControl1 = new QTabWidget(this);
+    Frame.setPages(PageControl1);
     buildInfoSheet();
     buildTrackingSheet();
     buildAccessSheet();
@@ -283,7 +261,7 @@ void TTAVOLabForm::edited()
     updateActions();
 }
 
-void TTAVOLabForm::updateActions() { SaveAction->setEnabled(!Saved); }
+void TTAVOLabForm::updateActions() { Frame.updateSaveAction(); }
 
 int TTAVOLabForm::labIndex() const
 {
@@ -293,12 +271,6 @@ int TTAVOLabForm::labIndex() const
 }
 
 // ------------------------------------------------------------ activation
-
-void TTAVOLabForm::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (!Activated) guarded([this] { FormActivate(); });
-}
 
 void TTAVOLabForm::FormActivate()
 {
@@ -437,18 +409,11 @@ void TTAVOLabForm::ShipInfoBtnClick()
     if (ShowShippingCompany) ShowShippingCompany(company);
 }
 
-void TTAVOLabForm::HelpActionExecute() { showHelpTopic(HelpContext); }
+void TTAVOLabForm::HelpActionExecute() { Frame.showHelp(); }
 
-void TTAVOLabForm::NextTabActionExecute()
-{
-    PageControl1->setCurrentIndex((PageControl1->currentIndex() + 1) % PageControl1->count());
-}
+void TTAVOLabForm::NextTabActionExecute() { NextTabAction->trigger(); }
 
-void TTAVOLabForm::PrevTabActionExecute()
-{
-    const int n = PageControl1->count();
-    PageControl1->setCurrentIndex((PageControl1->currentIndex() - 1 + n) % n);
-}
+void TTAVOLabForm::PrevTabActionExecute() { PrevTabAction->trigger(); }
 
 // ------------------------------------------------------------ saving
 
@@ -527,12 +492,7 @@ bool TTAVOLabForm::SaveLabAnalysis()
 
 void TTAVOLabForm::closeEvent(QCloseEvent* event)
 {
-    if (!mayCloseEditor(Saved, true, [this] { return SaveLabAnalysis(); })) {
-        event->ignore();
-        return;
-    }
-    event->accept();
-    done(CloseResult);
+    Frame.handleClose(event, CloseResult);
 }
 
 }  // namespace tavo

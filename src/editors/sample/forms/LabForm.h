@@ -10,6 +10,8 @@
 #include "editors/sample/forms/LabPickers.h"
 #include "editors/sample/forms/SampleDescriptionPage.h"
 
+#include "editors/forms/RecordEditorFrame.h"
+
 #include <QDialog>
 #include <QString>
 #include <QStringList>
@@ -43,6 +45,8 @@ public:
     ~TTAVOLabForm() override;
 
     AppContext& Context;
+    // The toolbar, the keys, the Saved flag and the close rule.
+    RecordEditorFrame Frame{this, HelpContext};
 
     // Set by the caller.
     bool IsNew = false;
@@ -59,7 +63,7 @@ public:
     TLabData Data;
 
     bool Activated = false;
-    bool Saved = true;
+    bool& Saved = Frame.Saved;
     int CloseResult = 2;
     // The shipping date was changed through its picker since the last
     // "Shipped to Lab" event was raised.
@@ -73,7 +77,7 @@ public:
     PersonPicker PickPerson;
     std::function<void(const QString& shippingCompany)> ShowShippingCompany;
 
-    QToolBar* ToolBar = nullptr;
+    QToolBar*& ToolBar = Frame.ToolBar;
     QLineEdit* SampleNumberEdit = nullptr;
     QTabWidget* PageControl1 = nullptr;
     QWidget* InfoSheet = nullptr;
@@ -95,11 +99,11 @@ public:
     QWidget* RestrictPanel = nullptr;
     TPersonnelList* RestrictedPersonnelGrid = nullptr;
 
-    QAction* SaveAction = nullptr;
-    QAction* CloseAction = nullptr;
-    QAction* HelpAction = nullptr;
-    QAction* NextTabAction = nullptr;
-    QAction* PrevTabAction = nullptr;
+    QAction*& SaveAction = Frame.SaveAction;
+    QAction*& CloseAction = Frame.CloseAction;
+    QAction*& HelpAction = Frame.HelpAction;
+    QAction*& NextTabAction = Frame.NextTabAction;
+    QAction*& PrevTabAction = Frame.PrevTabAction;
 
     static constexpr int HelpContext = 7528;
 
@@ -123,7 +127,6 @@ public:
     void updateActions();
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void reject() override { close(); }
 

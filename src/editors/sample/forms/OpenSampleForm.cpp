@@ -5,6 +5,7 @@
 #include "app/VeskMessage.h"
 #include "editors/sample/SampleEditing.h"
 #include "editors/sample/SamplePicker.h"
+#include "platform/gui/DialogKeys.h"
 #include "platform/gui/grid/GridView.h"
 #include "platform/text/Numbers.h"
 #include "platform/ui/Help.h"
@@ -60,6 +61,7 @@ TTAVOOpenSampleForm::TTAVOOpenSampleForm(AppContext& ctx, QWidget* owner) : QDia
     connect(OkBtn, &QPushButton::clicked, this, [this] { guarded([this] { OkActionExecute(); }); });
     connect(CancelBtn, &QPushButton::clicked, this, [this] { guarded([this] { CancelActionExecute(); }); });
     connect(HelpBtn, &QPushButton::clicked, this, [this] { guarded([this] { HelpActionExecute(); }); });
+    addDialogKeys(this, OkBtn, HelpBtn);
     connect(SampleGrid, &grid::GridView::rowDoubleClicked, this,
             [this] { guarded([this] { SampleGridDblClick(); }); });
 }

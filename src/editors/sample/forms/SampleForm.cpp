@@ -20,8 +20,6 @@
 #include "lists/forms/PersonnelForm.h"
 #include "lists/forms/TypesListForm.h"
 #include "platform/text/DayNumber.h"
-#include "platform/ui/Help.h"
-#include "editors/EditorClose.h"
 #include "platform/gui/TabSteps.h"
 #include "platform/ui/ModalResult.h"
 #include "platform/ui/Prompt.h"
@@ -105,48 +103,25 @@ TTAVOSampleForm::~TTAVOSampleForm() = default;
 
 void TTAVOSampleForm::buildToolbar()
 {
-    ToolBar = new QToolBar(this);
-    ToolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    ToolBar->setMovable(false);
-    auto make = [this](const QString& caption, const QString& hint, QStyle::StandardPixmap icon) {
-        auto* a = new QAction(style()->standardIcon(icon), caption, this);
-        a->setToolTip(hint);
-        a->setStatusTip(hint);
-        return a;
-    };
-    EmailAction = make("Email", "Click to email the sample data to the TAVO service", QStyle::SP_DirLinkIcon);
-    FTPAction = make("FTP", "Click to FTP the data to the TAVO service", QStyle::SP_DriveNetIcon);
-    XMLAction = make("XML", "Click to save the sample data to an XML file", QStyle::SP_FileIcon);
-    SaveAction = make("Save", "Click to save the sample data", QStyle::SP_DialogSaveButton);
-    CloseAction = make("Close", "Click to close this form", QStyle::SP_DialogCloseButton);
-    HelpAction = make("Help", "Click for help on using this form", QStyle::SP_DialogHelpButton);
+    Frame.addSendActions("Click to email the sample data to the TAVO service",
+                         "Click to FTP the data to the TAVO service", "Click to save the sample data to an XML file");
+    SaveAction->setToolTip("Click to save the sample data");
+    CloseAction->setToolTip("Click to close this form");
     LinkBoreholeAction = new QAction("Link", this);
-    NextTabAction = new QAction("NextTab", this);
-    PrevTabAction = new QAction("PrevTab", this);
-    SaveAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
-    HelpAction->setShortcut(QKeySequence::HelpContents);
-    NextTabAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown));
-    PrevTabAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp));
-    addActions({SaveAction, HelpAction, NextTabAction, PrevTabAction});
-    ToolBar->addActions({EmailAction, FTPAction, XMLAction});
-    ToolBar->addSeparator();
-    ToolBar->addActions({SaveAction, CloseAction, HelpAction});
     connect(EmailAction, &QAction::triggered, this, [this] { guarded([this] { EmailActionExecute(); }); });
     connect(FTPAction, &QAction::triggered, this, [this] { guarded([this] { FTPActionExecute(); }); });
     connect(XMLAction, &QAction::triggered, this, [this] { guarded([this] { XMLActionExecute(); }); });
-
-    connect(SaveAction, &QAction::triggered, this, [this] { guarded([this] { SaveActionExecute(); }); });
-    connect(CloseAction, &QAction::triggered, this, [this] { guarded([this] { CloseActionExecute(); }); });
-    connect(HelpAction, &QAction::triggered, this, [this] { guarded([this] { HelpActionExecute(); }); });
     connect(LinkBoreholeAction, &QAction::triggered, this,
             [this] { guarded([this] { LinkBoreholeActionExecute(); }); });
-    connect(NextTabAction, &QAction::triggered, this, [this] { guarded([this] { NextTabActionExecute(); }); });
-    connect(PrevTabAction, &QAction::triggered, this, [this] { guarded([this] { PrevTabActionExecute(); }); });
+    Frame.setSave([this] { return SaveSampleData(); });
+    Frame.setMayEdit([this] { return userMayEdit(); });
+    Frame.setActivation([this] { FormActivate(); });
 }
 
 void TTAVOSampleForm::buildPages()
 {
     PageControl1 = new QTabWidget(this);
+    Frame.setPages(PageControl1);
     InfoTab = new TSampleInfoPage(PageControl1);
     DescTab = new TSampleDescriptionPage(PageControl1);
     AdditionalSheet = new TSampleLabPage(Context, PageControl1);
@@ -196,19 +171,13 @@ void TTAVOSampleForm::edited()
 
 void TTAVOSampleForm::updateActions()
 {
-    SaveAction->setEnabled(!Saved && userMayEdit());
+    Frame.updateSaveAction();
     const bool boreholes = Context.ActiveProject && Context.ActiveProject->GetBoreholeList().GetCount() > 0;
     LinkBoreholeAction->setEnabled(boreholes && userMayEdit());
     InfoTab->UWIDBtn->setEnabled(LinkBoreholeAction->isEnabled());
 }
 
 // ------------------------------------------------------------ activation
-
-void TTAVOSampleForm::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (!Activated) guarded([this] { FormActivate(); });
-}
 
 void TTAVOSampleForm::FormActivate()
 {
@@ -377,7 +346,7 @@ void TTAVOSampleForm::NextTabActionExecute() { stepVisibleTab(PageControl1, 1); 
 
 void TTAVOSampleForm::PrevTabActionExecute() { stepVisibleTab(PageControl1, -1); }
 
-void TTAVOSampleForm::HelpActionExecute() { showHelpTopic(HelpContext); }
+void TTAVOSampleForm::HelpActionExecute() { Frame.showHelp(); }
 
 // ------------------------------------------------------------ saving
 
@@ -456,13 +425,7 @@ bool TTAVOSampleForm::SaveSampleData()
 
 void TTAVOSampleForm::closeEvent(QCloseEvent* event)
 {
-    if (!mayCloseEditor(Saved, userMayEdit(), [this] { return SaveSampleData(); })) {
-        // The reason has been shown; the edits stay in the open editor.
-        event->ignore();
-        return;
-    }
-    event->accept();
-    done(CloseResult);
+    Frame.handleClose(event, CloseResult);
 }
 
 void TTAVOSampleForm::LinkBoreholeActionExecute()

@@ -16,6 +16,8 @@
 #include "editors/sample/forms/SampleDescriptionPage.h"
 #include "lists/SPersonnel.h"
 
+#include "editors/forms/RecordEditorFrame.h"
+
 #include <QDialog>
 
 #include <array>
@@ -47,6 +49,8 @@ public:
     ~TTAVOSampleForm() override;
 
     AppContext& Context;
+    // The toolbar, the keys, the Saved flag and the close rule.
+    RecordEditorFrame Frame{this, HelpContext};
 
     // Set by the caller.
     bool IsNew = false;
@@ -83,7 +87,7 @@ public:
 
     QString UWID;
     SAMPLESPACE::TSampleData Data;
-    bool Saved = true;
+    bool& Saved = Frame.Saved;
     int CloseResult = 0;
     bool Activated = false;
 
@@ -93,7 +97,7 @@ public:
     BoreholePicker PickBorehole;
 
     // Controls.
-    QToolBar* ToolBar = nullptr;
+    QToolBar*& ToolBar = Frame.ToolBar;
     QLineEdit* SampleNumberEdit = nullptr;
     QComboBox* MediaCombo = nullptr;
     QWidget* Panel3 = nullptr;
@@ -104,15 +108,15 @@ public:
     std::array<SamplePage*, kMediaSheetCount> MediaTabs{};
     TSampleAccessPage* AccessTab = nullptr;
 
-    QAction* EmailAction = nullptr;
-    QAction* FTPAction = nullptr;
-    QAction* XMLAction = nullptr;
-    QAction* SaveAction = nullptr;
-    QAction* CloseAction = nullptr;
-    QAction* HelpAction = nullptr;
+    QAction*& EmailAction = Frame.EmailAction;
+    QAction*& FTPAction = Frame.FTPAction;
+    QAction*& XMLAction = Frame.XMLAction;
+    QAction*& SaveAction = Frame.SaveAction;
+    QAction*& CloseAction = Frame.CloseAction;
+    QAction*& HelpAction = Frame.HelpAction;
     QAction* LinkBoreholeAction = nullptr;
-    QAction* NextTabAction = nullptr;
-    QAction* PrevTabAction = nullptr;
+    QAction*& NextTabAction = Frame.NextTabAction;
+    QAction*& PrevTabAction = Frame.PrevTabAction;
 
     static constexpr int HelpContext = 7527;
 
@@ -153,7 +157,6 @@ public:
     QString subMediaType() const;
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void reject() override { close(); }
 

@@ -5,6 +5,7 @@
 #include "data/Schedule.h"
 #include "data/Task.h"
 #include "editors/sample/SampleEditing.h"
+#include "platform/gui/DialogKeys.h"
 #include "platform/gui/grid/GridView.h"
 #include "platform/text/Numbers.h"
 #include "platform/ui/Help.h"
@@ -39,6 +40,7 @@ TRecordPickerFrame::TRecordPickerFrame(AppContext& ctx, const QString& caption, 
     connect(OkBtn, &QPushButton::clicked, this, [this] { guarded([this] { OkActionExecute(); }); });
     connect(CancelBtn, &QPushButton::clicked, this, [this] { done(mrCancel); });
     connect(HelpBtn, &QPushButton::clicked, this, [this] { showHelpTopic(m_helpContext); });
+    addDialogKeys(this, OkBtn, HelpBtn);
     connect(Grid, &grid::GridView::rowDoubleClicked, this, [this] { guarded([this] { OkActionExecute(); }); });
 }
 

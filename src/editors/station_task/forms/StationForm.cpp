@@ -28,8 +28,6 @@
 #include "lists/forms/PersonnelForm.h"
 #include "platform/text/DayNumber.h"
 #include "platform/gui/TabSteps.h"
-#include "platform/ui/Help.h"
-#include "editors/EditorClose.h"
 #include "platform/ui/Prompt.h"
 #include "workspace/forms/SelectBoreholeForm.h"
 
@@ -82,46 +80,24 @@ TTAVOStationForm::TTAVOStationForm(AppContext& ctx, QWidget* owner) : QDialog(ow
         return picker.CurrentCell(TTAVOEquipmentForm::NameCol);
     };
 
-    ToolBar = new QToolBar(this);
-    ToolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    auto make = [this](const QString& caption, const QString& hint, QStyle::StandardPixmap icon) {
-        auto* a = new QAction(style()->standardIcon(icon), caption, this);
-        a->setToolTip(hint);
-        return a;
-    };
-    LabelsAction = make("Labels", "Click to print sample labels for this station", QStyle::SP_FileDialogDetailedView);
-    COCAction = make("COC", "Click to print a chain of custody", QStyle::SP_FileDialogContentsView);
-    connect(LabelsAction, &QAction::triggered, this, [this] { guarded([this] { LabelsBtnClick(); }); });
-    connect(COCAction, &QAction::triggered, this, [this] { guarded([this] { COCBtnClick(); }); });
-    EmailAction = make("Email", "Click to email the station data to the TAVO service", QStyle::SP_DirLinkIcon);
-    FTPAction = make("FTP", "Click to FTP the station data to the TAVO service", QStyle::SP_DriveNetIcon);
-    XMLAction = make("XML", "Click to save the station data to an XML file", QStyle::SP_FileIcon);
-    SaveAction = make("Save", "Click to save the station data", QStyle::SP_DialogSaveButton);
-    CloseAction = make("Close", "Click to close the form", QStyle::SP_DialogCloseButton);
-    HelpAction = make("Help", "Click for help on using this form", QStyle::SP_DialogHelpButton);
-    ToolBar->addActions({LabelsAction, COCAction});
-    ToolBar->addSeparator();
-    ToolBar->addActions({EmailAction, FTPAction, XMLAction});
-    ToolBar->addSeparator();
-    ToolBar->addActions({SaveAction, CloseAction, HelpAction});
+    LabelsAction = Frame.addTool("Labels", "Click to print sample labels for this station",
+                                 QStyle::SP_FileDialogDetailedView);
+    COCAction = Frame.addTool("COC", "Click to print a chain of custody", QStyle::SP_FileDialogContentsView);
+    Frame.addSendActions("Click to email the station data to the TAVO service",
+                         "Click to FTP the station data to the TAVO service",
+                         "Click to save the station data to an XML file");
+    SaveAction->setToolTip("Click to save the station data");
     const auto on = [this](QAction* a, void (TTAVOStationForm::*f)()) {
         connect(a, &QAction::triggered, this, [this, f] { guarded([this, f] { (this->*f)(); }); });
     };
+    on(LabelsAction, &TTAVOStationForm::LabelsBtnClick);
+    on(COCAction, &TTAVOStationForm::COCBtnClick);
     on(EmailAction, &TTAVOStationForm::EmailActionExecute);
     on(FTPAction, &TTAVOStationForm::FTPActionExecute);
     on(XMLAction, &TTAVOStationForm::XMLActionExecute);
-    connect(SaveAction, &QAction::triggered, this, [this] { guarded([this] { SaveData(); }); });
-    on(CloseAction, &TTAVOStationForm::CloseActionExecute);
-    connect(HelpAction, &QAction::triggered, this, [] { showHelpTopic(HelpContext); });
-    PrevTabAction = new QAction("PrevTab", this);
-    NextTabAction = new QAction("NextTab", this);
-    SaveAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
-    HelpAction->setShortcut(QKeySequence::HelpContents);
-    NextTabAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown));
-    PrevTabAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp));
-    addActions({SaveAction, HelpAction, NextTabAction, PrevTabAction});
-    on(PrevTabAction, &TTAVOStationForm::PrevTabActionExecute);
-    on(NextTabAction, &TTAVOStationForm::NextTabActionExecute);
+    Frame.setSave([this] { return SaveData(); });
+    Frame.setMayEdit([this] { return userMayEdit(); });
+    Frame.setActivation([this] { FormActivate(); });
 
     auto* panel = new QWidget(this);
     NameEdit = new QLineEdit(panel);
@@ -148,10 +124,7 @@ TTAVOStationForm::TTAVOStationForm(AppContext& ctx, QWidget* owner) : QDialog(ow
     PageControl1->addTab(TaskSheet, "Tasks");
     PageControl1->addTab(AccessSheet, "Access Rights");
 
-    new TabSwipe(this, PageControl1);
-    // Return belongs to the cell editors and Ctrl+Return to Save, never to
-    // whichever button had the focus last.
-    for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
+    Frame.setPages(PageControl1);
 
     auto* layout = new QVBoxLayout(this);
     layout->setMenuBar(ToolBar);
@@ -199,12 +172,6 @@ TTAVOStationForm::~TTAVOStationForm() = default;
 bool TTAVOStationForm::userMayEdit() const
 {
     return mayChangeRecords(Context.AccessLevel);
-}
-
-void TTAVOStationForm::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (!Initialized) guarded([this] { FormActivate(); });
 }
 
 void TTAVOStationForm::FormActivate()
@@ -279,7 +246,7 @@ void TTAVOStationForm::edited()
 
 void TTAVOStationForm::updateActions()
 {
-    SaveAction->setEnabled(!DataSaved && userMayEdit());
+    Frame.updateSaveAction();
     DefaultsSheet->AddParameterBtn->setEnabled(bool(AddParameters) && userMayEdit());
     // Link offers the project's borings and wells, when it has any.
     InfoSheet->UWIDBtn->setEnabled(Context.ActiveProject && Context.ActiveProject->GetBoreholeList().GetCount() > 0);
@@ -347,13 +314,7 @@ bool TTAVOStationForm::SaveData()
 
 void TTAVOStationForm::closeEvent(QCloseEvent* event)
 {
-    if (!mayCloseEditor(DataSaved, userMayEdit(), [this] { return SaveData(); })) {
-        // The reason has been shown; the edits stay in the open editor.
-        event->ignore();
-        return;
-    }
-    event->accept();
-    done(CloseResult);
+    Frame.handleClose(event, CloseResult);
 }
 
 void TTAVOStationForm::LinkBoreholeActionExecute()

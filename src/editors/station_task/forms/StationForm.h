@@ -11,6 +11,7 @@
 
 #include "data/StationTaskRecords.h"
 #include "editors/BoreholeLink.h"
+#include "editors/forms/RecordEditorFrame.h"
 #include "editors/station_task/StationEditing.h"
 #include "editors/sample/forms/SampleDescriptionPage.h"
 
@@ -45,6 +46,8 @@ public:
     ~TTAVOStationForm() override;
 
     AppContext& Context;
+    // The toolbar, the keys, the Saved flag and the close rule.
+    RecordEditorFrame Frame{this, HelpContext};
 
     // Set by the caller.
     bool IsNew = false;
@@ -60,7 +63,7 @@ public:
     SAMPLESPACE::TStationData StationData;
     QString LinkedUWID;
     int CloseResult = 2;
-    bool DataSaved = true;
+    bool& DataSaved = Frame.Saved;
     bool Initialized = false;
 
     // The people picker, the borehole picker, the sample picker (a USID,
@@ -81,7 +84,7 @@ public:
     // stays disabled.
     std::function<std::vector<SAMPLESPACE::STaskParameter>(const QString& proposedSequence)> AddParameters;
 
-    QToolBar* ToolBar = nullptr;
+    QToolBar*& ToolBar = Frame.ToolBar;
     QLineEdit* NameEdit = nullptr;
     QLineEdit* XCoordEdit = nullptr;
     QLineEdit* YCoordEdit = nullptr;
@@ -94,14 +97,14 @@ public:
 
     QAction* LabelsAction = nullptr;
     QAction* COCAction = nullptr;
-    QAction* EmailAction = nullptr;
-    QAction* FTPAction = nullptr;
-    QAction* XMLAction = nullptr;
-    QAction* SaveAction = nullptr;
-    QAction* CloseAction = nullptr;
-    QAction* HelpAction = nullptr;
-    QAction* PrevTabAction = nullptr;
-    QAction* NextTabAction = nullptr;
+    QAction*& EmailAction = Frame.EmailAction;
+    QAction*& FTPAction = Frame.FTPAction;
+    QAction*& XMLAction = Frame.XMLAction;
+    QAction*& SaveAction = Frame.SaveAction;
+    QAction*& CloseAction = Frame.CloseAction;
+    QAction*& HelpAction = Frame.HelpAction;
+    QAction*& PrevTabAction = Frame.PrevTabAction;
+    QAction*& NextTabAction = Frame.NextTabAction;
 
     static constexpr int HelpContext = 7526;
 
@@ -144,7 +147,6 @@ public:
     void XMLActionExecute();
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void reject() override { close(); }
 

@@ -8,7 +8,6 @@
 #include "data/Task.h"
 #include "documents/forms/COCForm.h"
 #include "documents/forms/LabelForm.h"
-#include "editors/EditorClose.h"
 #include "editors/sample/SampleEditing.h"
 #include "editors/sample/forms/OpenSampleForm.h"
 #include "editors/sample/forms/SampleForm.h"
@@ -90,31 +89,18 @@ TTAVOTaskForm::TTAVOTaskForm(AppContext& ctx, QWidget* owner) : QDialog(owner), 
     RunSampleEditor = [](TTAVOSampleForm& e) { return e.exec() == mrOk; };
     RunPopulate = [](TTAVOPopulateForm& d) { return d.exec() == QDialog::Accepted; };
 
-    Toolbar = new QToolBar(this);
-    const auto make = [this](const QString& caption, const QString& hint, QStyle::StandardPixmap icon) {
-        auto* a = new QAction(style()->standardIcon(icon), caption, this);
-        a->setToolTip(hint);
-        return a;
-    };
-    LabelsAction = make("Labels", "Click to print sample labels for this task", QStyle::SP_FileDialogDetailedView);
-    COCAction = make("COC", "Click to print a chain of custody", QStyle::SP_FileDialogContentsView);
-    SaveAction = make("Save", "Click to save the task's stations and samples", QStyle::SP_DialogSaveButton);
-    CloseAction = make("Close", "Click to close the form", QStyle::SP_DialogCloseButton);
-    HelpAction = make("Help", "Click for help on using this form", QStyle::SP_DialogHelpButton);
-    Toolbar->addActions({LabelsAction, COCAction});
-    Toolbar->addSeparator();
-    Toolbar->addActions({SaveAction, CloseAction, HelpAction});
+    LabelsAction = Frame.addTool("Labels", "Click to print sample labels for this task",
+                                 QStyle::SP_FileDialogDetailedView);
+    COCAction = Frame.addTool("COC", "Click to print a chain of custody", QStyle::SP_FileDialogContentsView);
+    SaveAction->setToolTip("Click to save the task's stations and samples");
     const auto on = [this](auto* sender, auto signal, void (TTAVOTaskForm::*f)()) {
         connect(sender, signal, this, [this, f] { guarded([this, f] { (this->*f)(); }); });
     };
     on(LabelsAction, &QAction::triggered, &TTAVOTaskForm::LabelsBtnClick);
     on(COCAction, &QAction::triggered, &TTAVOTaskForm::COCBtnClick);
-    connect(SaveAction, &QAction::triggered, this, [this] { guarded([this] { SaveData(); }); });
-    on(CloseAction, &QAction::triggered, &TTAVOTaskForm::CloseActionExecute);
-    connect(HelpAction, &QAction::triggered, this, [] { showHelpTopic(HelpContext); });
-    SaveAction->setShortcut(QKeySequence("Ctrl+Return"));
-    HelpAction->setShortcut(QKeySequence::HelpContents);
-    addActions({SaveAction, HelpAction});
+    Frame.Saved = false;
+    Frame.setSave([this] { return SaveData(); });
+    Frame.setMayEdit([this] { return userMayEdit(); });
 
     // Panel4: what kind of task, its status and when it is due.
     auto* panel4 = new QWidget(this);
@@ -134,6 +120,7 @@ TTAVOTaskForm::TTAVOTaskForm(AppContext& ctx, QWidget* owner) : QDialog(owner), 
     }
 
     PageControl1 = new QTabWidget(this);
+    Frame.setPages(PageControl1);
 
     InfoSheet = new QWidget(PageControl1);
     InfoGrid = makeList(InfoSheet, {{.Header = "", .Width = 190}, {.Header = "", .Width = 600}});
@@ -451,7 +438,7 @@ void TTAVOTaskForm::updateActions()
 {
     const bool project = Context.ProjectOpen && Context.ActiveProject;
     const bool edit = project && userMayEdit();
-    SaveAction->setEnabled(!DataSaved && userMayEdit());
+    Frame.updateSaveAction();
     AddStationBtn->setEnabled(edit);
     AddSampleBtn->setEnabled(edit);
     LinkStationBtn->setEnabled(edit);
@@ -504,12 +491,12 @@ bool TTAVOTaskForm::SaveData()
 
 void TTAVOTaskForm::closeEvent(QCloseEvent* event)
 {
-    if (!m_closingForRequest && !mayCloseEditor(DataSaved, userMayEdit(), [this] { return SaveData(); })) {
-        event->ignore();
+    if (m_closingForRequest) {
+        event->accept();
+        done(mrCancel);
         return;
     }
-    event->accept();
-    done(mrCancel);
+    Frame.handleClose(event, mrCancel);
 }
 
 // ------------------------------------------------------------ create and open

@@ -16,6 +16,8 @@
 #include "editors/station_task/TaskDates.h"
 #include "editors/station_task/TaskEditing.h"
 
+#include "editors/forms/RecordEditorFrame.h"
+
 #include <QDialog>
 
 #include <functional>
@@ -49,6 +51,8 @@ public:
     ~TTAVOTaskForm() override;
 
     AppContext& Context;
+    // The toolbar, the keys, the Saved flag and the close rule.
+    RecordEditorFrame Frame{this, HelpContext};
 
     // Set by the caller.
     std::shared_ptr<Task> CurrentTask;
@@ -60,7 +64,7 @@ public:
     SAMPLESPACE::TTaskData TaskData;
     int ScheduleID = 0;
     bool Initialized = false;
-    bool DataSaved = false;
+    bool& DataSaved = Frame.Saved;
     // The working list of the Stations/Samples tab.
     TaskItems Items;
     // The label, chain-of-custody and populate options kept while the editor
@@ -81,7 +85,7 @@ public:
     std::function<void()> ShowStoredSamples;
 
     // Controls.
-    QToolBar* Toolbar = nullptr;
+    QToolBar*& Toolbar = Frame.ToolBar;
     QLineEdit* TypeEdit = nullptr;
     QLineEdit* StatusEdit = nullptr;
     QLineEdit* TaskDateEdit = nullptr;
@@ -106,9 +110,9 @@ public:
 
     QAction* LabelsAction = nullptr;
     QAction* COCAction = nullptr;
-    QAction* SaveAction = nullptr;
-    QAction* CloseAction = nullptr;
-    QAction* HelpAction = nullptr;
+    QAction*& SaveAction = Frame.SaveAction;
+    QAction*& CloseAction = Frame.CloseAction;
+    QAction*& HelpAction = Frame.HelpAction;
 
     static constexpr int HelpContext = 7519;
     // Rows of InfoGrid.

@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QStyle>
@@ -82,7 +83,8 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
         break;
     }
     case CellKind::Memo: {
-        // Several lines: Return starts a new line, Tab or a click elsewhere ends the edit.
+        // Several lines: Shift+Return starts a new line; Return, Tab or a
+        // click elsewhere ends the edit.
         auto* memo = new QPlainTextEdit(parent);
         memo->setTabChangesFocus(true);
         editor = memo;
@@ -166,7 +168,41 @@ void GridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelInd
         option->backgroundBrush = QColor::fromRgb(QRgb(0xFF000000u | rgb.toUInt()));
 }
 
+bool GridDelegate::eventFilter(QObject* object, QEvent* event)
+{
+    auto* memo = qobject_cast<QPlainTextEdit*>(object);
+    if (memo && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+            if (mods == Qt::ShiftModifier) {
+                memo->insertPlainText("\n");
+                return true;
+            }
+            if (mods == Qt::NoModifier) {
+                emit commitData(memo);
+                emit closeEditor(memo, QAbstractItemDelegate::NoHint);
+                return true;
+            }
+        }
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
+}
+
 // ------------------------------------------------------------ GridTable
+
+bool GridTable::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    if (!QTableView::edit(index, trigger, event)) return false;
+    if (trigger == EditKeyPressed || trigger == DoubleClicked || trigger == SelectedClicked) {
+        auto* d = qobject_cast<GridDelegate*>(itemDelegate());
+        if (auto* line = d ? qobject_cast<QLineEdit*>(d->openEditor()) : nullptr) {
+            line->deselect();
+            line->end(false);
+        }
+    }
+    return true;
+}
 
 void GridTable::commitEditor()
 {

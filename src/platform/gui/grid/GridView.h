@@ -50,6 +50,9 @@ public:
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const override;
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+    // A memo's Return ends the edit as in every other cell; Shift+Return
+    // starts a new line.
+    bool eventFilter(QObject* object, QEvent* event) override;
     // The editor open now, if any.
     QWidget* openEditor() const { return m_open; }
     // Whether read-only cells take the information colour (on by default).
@@ -107,11 +110,17 @@ private:
 };
 
 // The table itself; commitEditor() writes an open editor's text into the model.
+// F2, a double-click or a click on the current cell open the editor with the
+// cursor after the cell's text; a typed key replaces the text.
 class GridTable : public QTableView {
     Q_OBJECT
 public:
     using QTableView::QTableView;
+    using QTableView::edit;
     void commitEditor();
+
+protected:
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
 };
 
 class GridView : public QWidget {

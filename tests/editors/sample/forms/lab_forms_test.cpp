@@ -19,6 +19,7 @@
 #include "platform/text/DayNumber.h"
 #include "platform/ui/ModalResult.h"
 #include "support/LocalServers.h"
+#include "support/EditorKeys.h"
 #include "support/TestSupport.h"
 #include "support/WidgetTestSupport.h"
 
@@ -518,6 +519,52 @@ TEST_F(LabFormsTest, ClosingAsksAndAFailedWriteKeepsTheFormOpenWithItsEdits)
 }  // namespace
 
 namespace {
+
+TEST_F(LabFormsTest, OneCtrlReturnStoresTheOnlyChangeWhileItsCellIsStillOpen)
+{
+    TTAVOLabForm form(ctx);
+    form.IsNew = true;
+    form.USID = "4_1";
+    ASSERT_TRUE(test::activate(&form));
+    ASSERT_TRUE(form.Saved);
+    ASSERT_NE(test::typeInOpenCell(*form.InfoGrid, kLabReferenceRow, 1, "R-9"), nullptr);
+    EXPECT_TRUE(form.Saved);  // the edit is still in the open cell
+    test::press(&form, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_TRUE(form.Saved);
+    EXPECT_FALSE(form.IsNew);
+    EXPECT_EQ(std::get<QString>(*ctx.ProjectDatabase.scalar("SELECT LabReferenceID FROM TA_Lab WHERE USID = '4_1'")),
+              "R-9");
+}
+
+TEST_F(LabFormsTest, TheFrameKeysHelpStepAndCloseThroughThePrompt)
+{
+    TTAVOLabForm form(ctx);
+    form.IsNew = true;
+    form.USID = "4_1";
+    ASSERT_TRUE(test::activate(&form));
+    test::HelpTopics help;
+    test::press(&form, Qt::Key_F1);
+    EXPECT_EQ(help.asked, std::vector<int>{TTAVOLabForm::HelpContext});
+    ASSERT_EQ(form.PageControl1->currentIndex(), 0);
+    test::press(&form, Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(form.PageControl1->currentIndex(), 1);
+    test::press(&form, Qt::Key_PageUp, Qt::ControlModifier);
+    test::press(&form, Qt::Key_PageUp, Qt::ControlModifier);  // wraps to the last
+    EXPECT_EQ(form.PageControl1->currentIndex(), form.PageControl1->count() - 1);
+
+    form.InfoGrid->model()->setText(kLabReferenceRow, 1, "R-1");
+    ASSERT_FALSE(form.Saved);
+    prompt.choices = {Prompt::Answer::Cancel};
+    test::press(&form, Qt::Key_Escape);
+    ASSERT_EQ(prompt.records.size(), 1u);
+    EXPECT_EQ(prompt.records[0].kind, test::PromptRecord::YesNoCancel);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(form.InfoGrid->model()->text(kLabReferenceRow, 1), "R-1");
+    prompt.choices = {Prompt::Answer::No};
+    test::press(&form, Qt::Key_Escape);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(rows("TA_Lab"), 0);
+}
 
 TEST_F(LabFormsTest, ARequestedLineKeepsItsContainerDetailsOnceStored)
 {

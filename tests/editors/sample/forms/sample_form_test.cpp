@@ -18,6 +18,7 @@
 #include "platform/text/DayNumber.h"
 #include "platform/ui/ModalResult.h"
 #include "support/LocalServers.h"
+#include "support/EditorKeys.h"
 #include "support/TestSupport.h"
 #include "support/WidgetTestSupport.h"
 
@@ -1076,3 +1077,52 @@ TEST_F(SampleFormTest, AnImpossibleCollectedDateIsRefusedNamingItsRow)
     EXPECT_EQ(collected(*f)->text(row, 1), "");
     EXPECT_TRUE(f->Saved);
 }
+
+namespace {
+
+TEST_F(SampleFormTest, OneCtrlReturnStoresTheOnlyChangeWhileItsCellIsStillOpen)
+{
+    {
+        auto f = newForm();
+        f->SampleNumberEdit->setText("S-1");
+        f->MediaCombo->setCurrentIndex(f->MediaCombo->findText("Soil"));
+        ASSERT_TRUE(f->SaveSampleData());
+    }
+    auto f = openForm("4_1");
+    ASSERT_TRUE(test::activate(f.get()));
+    ASSERT_TRUE(f->Saved);
+    ASSERT_NE(test::typeInOpenCell(*f->InfoTab->InfoGrid, Row::LocationRow, 1, "north bank"), nullptr);
+    EXPECT_TRUE(f->Saved);  // the edit is still in the open cell
+    test::press(f.get(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_TRUE(f->Saved);
+    EXPECT_EQ(std::get<QString>(*ctx.ProjectDatabase.scalar("SELECT Location FROM TA_Sample WHERE USID = '4_1'")),
+              "north bank");
+}
+
+TEST_F(SampleFormTest, TheFrameKeysHelpStepAndCloseThroughThePrompt)
+{
+    auto f = newForm();
+    ASSERT_TRUE(test::activate(f.get()));
+    test::HelpTopics help;
+    test::press(f.get(), Qt::Key_F1);
+    EXPECT_EQ(help.asked, std::vector<int>{TTAVOSampleForm::HelpContext});
+    ASSERT_EQ(f->PageControl1->currentIndex(), 0);
+    test::press(f.get(), Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(f->PageControl1->currentIndex(), 1);
+
+    f->SampleNumberEdit->setFocus();
+    QTest::keyClicks(f->SampleNumberEdit, "S-7");
+    prompt.choices = {Prompt::Answer::Cancel};
+    test::press(f.get(), Qt::Key_Escape);
+    ASSERT_EQ(prompt.records.size(), 1u);
+    EXPECT_EQ(prompt.records[0].kind, test::PromptRecord::YesNoCancel);
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_EQ(f->SampleNumberEdit->text(), "S-7");
+    EXPECT_FALSE(f->Saved);
+    prompt.choices = {Prompt::Answer::No};
+    test::press(f.get(), Qt::Key_Escape);
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_EQ(ctx.ActiveProject->GetSampleList().GetCount(), 0);
+}
+
+}  // namespace

@@ -14,6 +14,7 @@
 #include "editors/sample/forms/MediaGrid.h"
 #include "platform/gui/grid/GridView.h"
 #include "platform/text/DayNumber.h"
+#include "support/EditorKeys.h"
 #include "support/LocalServers.h"
 #include "support/AccessCases.h"
 #include "support/TestSupport.h"
@@ -890,6 +891,50 @@ TEST_F(StationFormTest, CtrlReturnSavesWhereverTheFocusIs)
     QTest::keyClick(f->DefaultsSheet->EquipmentGrid, Qt::Key_Return, Qt::ControlModifier);
     EXPECT_FALSE(f->IsNew);
     EXPECT_FALSE(f->SaveAction->isEnabled());
+}
+
+TEST_F(StationFormTest, OneCtrlReturnStoresTheOnlyChangeWhileItsCellIsStillOpen)
+{
+    storeStation("4_1", "Well 7");
+    auto f = openForm("4_1");
+    ASSERT_TRUE(test::activate(f.get()));
+    ASSERT_FALSE(f->SaveAction->isEnabled());
+    QWidget* cell = test::typeInOpenCell(*f->InfoSheet->InfoGrid, kInfoDescription, 1, "by the gate");
+    ASSERT_NE(cell, nullptr);
+    EXPECT_TRUE(f->DataSaved);  // the edit is still in the open cell
+    test::press(f.get(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_TRUE(f->DataSaved);
+    EXPECT_EQ(std::get<QString>(*ctx.ProjectDatabase.scalar(
+                  "SELECT Description FROM TA_Station WHERE StationID = '4_1'")),
+              "by the gate");
+}
+
+TEST_F(StationFormTest, TheFrameKeysHelpStepAndCloseThroughThePrompt)
+{
+    auto f = newForm();
+    ASSERT_TRUE(test::activate(f.get()));
+    test::HelpTopics help;
+    test::press(f.get(), Qt::Key_F1);
+    EXPECT_EQ(help.asked, std::vector<int>{TTAVOStationForm::HelpContext});
+    ASSERT_EQ(f->PageControl1->currentIndex(), 0);
+    test::press(f.get(), Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(f->PageControl1->currentIndex(), 1);
+    test::press(f.get(), Qt::Key_PageUp, Qt::ControlModifier);
+    EXPECT_EQ(f->PageControl1->currentIndex(), 0);
+
+    f->NameEdit->setFocus();
+    QTest::keyClicks(f->NameEdit, "Well 9");
+    prompt.choices = {Prompt::Answer::Cancel};
+    test::press(f.get(), Qt::Key_Escape);
+    ASSERT_FALSE(prompt.records.empty());
+    EXPECT_EQ(prompt.last()->text, "The data has not been saved. Save it now?");
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_EQ(f->NameEdit->text(), "Well 9");
+    EXPECT_FALSE(f->DataSaved);
+    prompt.choices = {Prompt::Answer::No};
+    test::press(f.get(), Qt::Key_Escape);
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_EQ(ctx.ActiveProject->GetStationList().GetCount(), 0);
 }
 
 }  // namespace

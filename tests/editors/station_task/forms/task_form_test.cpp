@@ -18,6 +18,7 @@
 #include "platform/gui/grid/GridView.h"
 #include "platform/text/DayNumber.h"
 #include "support/AccessCases.h"
+#include "support/EditorKeys.h"
 #include "support/TestSupport.h"
 #include "support/WidgetTestSupport.h"
 #include "workspace/MapLayers.h"
@@ -459,6 +460,47 @@ TEST_F(TaskFormTest, OpeningAListedRecordKeepsTheAccessRule)
 }  // namespace
 
 namespace {
+
+// The task editor's grids are lists without cell editors: Ctrl+Return from
+// inside one stores the change in one press.
+TEST_F(TaskFormTest, OneCtrlReturnFromAListStoresTheChange)
+{
+    auto f = open();
+    ASSERT_TRUE(test::activate(f.get()));
+    f->StationGrid->setCurrentRow(0);
+    f->UnlinkStationBtn->click();
+    ASSERT_FALSE(f->DataSaved);
+    f->StationGrid->table()->setFocus();
+    test::press(f.get(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_TRUE(f->DataSaved);
+    EXPECT_EQ(storedList(), QStringList{"1:4_2"});
+}
+
+TEST_F(TaskFormTest, TheFrameKeysHelpStepAndCloseThroughThePrompt)
+{
+    auto f = open();
+    ASSERT_TRUE(test::activate(f.get()));
+    test::HelpTopics help;
+    test::press(f.get(), Qt::Key_F1);
+    EXPECT_EQ(help.asked, std::vector<int>{TTAVOTaskForm::HelpContext});
+    const int first = f->PageControl1->currentIndex();
+    test::press(f.get(), Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(f->PageControl1->currentIndex(), (first + 1) % f->PageControl1->count());
+
+    f->StationGrid->setCurrentRow(0);
+    f->UnlinkStationBtn->click();
+    prompt.choices = {Prompt::Answer::Cancel};
+    test::press(f.get(), Qt::Key_Escape);
+    ASSERT_EQ(prompt.records.size(), 1u);
+    EXPECT_EQ(prompt.records[0].kind, test::PromptRecord::YesNoCancel);
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_FALSE(f->DataSaved);
+    EXPECT_FALSE(column(f->StationGrid, 4).contains("4_10"));
+    prompt.choices = {Prompt::Answer::No};
+    test::press(f.get(), Qt::Key_Escape);
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_EQ(storedList(), (QStringList{"0:4_10", "1:4_2"}));
+}
 
 // What GDAL's ogrinfo prints for a layer of the store.
 QString ogrinfo(const QString& store, const QString& layer)

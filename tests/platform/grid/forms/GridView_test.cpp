@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -377,3 +378,65 @@ TEST(GridViewHeaders, ANarrowColumnWidensToItsHeaderAndAWideOneKeepsItsWidth)
     EXPECT_TRUE(view.table()->isColumnHidden(2));
 }
 
+namespace {
+
+// The keys of a cell: F2 and a double-click open its editor ready to type at
+// the end of what it holds; in a memo Return ends the edit and Shift+Return
+// starts a new line.
+class GridKeysTest : public GridViewTest {
+protected:
+    void SetUp() override
+    {
+        GridViewTest::SetUp();
+        view.model()->setCellEditor(1, 0, {CellKind::Memo, {}});
+        view.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    }
+    QModelIndex shown(int row, int column) const { return view.table()->model()->index(row, column); }
+    QWidget* openBy(bool doubleClick, int row, int column)
+    {
+        view.table()->setFocus();
+        view.table()->setCurrentIndex(shown(row, column));
+        if (doubleClick) {
+            const QPoint at = view.table()->visualRect(shown(row, column)).center();
+            QTest::mouseClick(view.table()->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(view.table()->viewport(), Qt::LeftButton, {}, at);
+        } else {
+            QTest::keyClick(view.table(), Qt::Key_F2);
+        }
+        QWidget* editor = QApplication::focusWidget();
+        return editor == view.table() ? nullptr : editor;
+    }
+};
+
+TEST_F(GridKeysTest, F2AndADoubleClickOpenTheEditorWithTheCursorAtTheEnd)
+{
+    for (const bool doubleClick : {false, true}) {
+        const QString before = view.model()->text(0, 0);
+        QWidget* editor = openBy(doubleClick, 0, 0);
+        auto* edit = qobject_cast<QLineEdit*>(editor);
+        ASSERT_NE(edit, nullptr) << doubleClick;
+        EXPECT_TRUE(edit->isVisible());
+        EXPECT_FALSE(edit->hasSelectedText()) << doubleClick;
+        EXPECT_EQ(edit->cursorPosition(), before.size()) << doubleClick;
+        QTest::keyClicks(edit, "s");
+        QTest::keyClick(edit, Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_EQ(view.model()->text(0, 0), before + "s");
+    }
+}
+
+TEST_F(GridKeysTest, ReturnEndsAMemoEditAndShiftReturnStartsANewLine)
+{
+    QPointer<QPlainTextEdit> memo = qobject_cast<QPlainTextEdit*>(openBy(false, 1, 0));
+    ASSERT_NE(memo, nullptr);
+    QTest::keyClick(memo, Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(memo, "line 2");
+    EXPECT_TRUE(memo->isVisible());
+    QTest::keyClick(memo, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_TRUE(!memo || !memo->isVisible());
+    EXPECT_EQ(view.model()->text(1, 0), "arsenic\nline 2");
+}
+
+}  // namespace
