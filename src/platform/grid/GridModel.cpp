@@ -359,6 +359,12 @@ void GridModel::setRowTexts(int row, const QStringList& texts)
     for (int c = 0; c < int(m_columns.size()) && c < texts.size(); ++c) {
         const CellKind kind = kindAt(row, c);
         std::optional<QVariant> v = valueFromText(kind, texts[c]);
+        if (kind == CellKind::Combo) {
+            // A name put in, as when typed: its first entry, and only one of the choices.
+            m_rows[size_t(row)].choices.erase(c);
+            const QStringList items = itemsAt(row, c);
+            if (!texts[c].isEmpty() && !items.isEmpty() && !items.contains(texts[c])) v.reset();
+        }
         if (!v) v = emptyValue(kind);
         QVariant& cell = values[size_t(c)];
         if (cell == *v && cell.typeId() == v->typeId()) continue;

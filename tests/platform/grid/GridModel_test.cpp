@@ -172,7 +172,11 @@ TEST(GridModel, ChoicesWithTheSameTextStayApartByTheirData)
         {"another text put in", [&] { m.setData(m.index(0, 0), "Bolt"); }, "Bolt", 7, 4},
         {"a name put in: its first entry", [&] { m.setData(m.index(0, 0), "Acme"); }, "Acme", 4, 5},
         {"a record no longer listed is kept", [&] { m.setChoice(0, 0, 12); }, "", 12, 6},
-        {"emptied by the row", [&] { m.blankRow(0); }, "", QVariant(), 7},
+        {"the second Acme again", [&] { m.setChoice(0, 0, 9); }, "Acme", 9, 7},
+        // A row written whole puts names in like a typed text.
+        {"a row naming Acme: its first entry", [&] { m.setRowTexts(0, {"Acme"}); }, "Acme", 4, 7},
+        {"a row naming no choice", [&] { m.setRowTexts(0, {"Nobody"}); }, "", QVariant(), 8},
+        {"emptied by the row", [&] { m.blankRow(0); }, "", QVariant(), 9},
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(s.step);
