@@ -33,7 +33,6 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
-#include <QTableWidget>
 #include <QTest>
 #include <QTimeEdit>
 #include <QApplication>
@@ -200,7 +199,7 @@ TEST_F(StationFormTest, AddingAnAnalysisProposesTheNextSequenceNumber)
     f->DefaultsSheet->AddParameterBtn->click();
     f->DefaultsSheet->AddParameterBtn->click();
     EXPECT_EQ(proposed, (QStringList{"1", "2"}));
-    EXPECT_EQ(f->DefaultsSheet->ParametersGrid->item(1, 1)->text(), "2");
+    EXPECT_EQ(f->DefaultsSheet->ParametersGrid->model()->text(1, 1), "2");
 }
 
 TEST_F(StationFormTest, EveryTabRoundTripsThroughTheStore)
@@ -244,8 +243,8 @@ TEST_F(StationFormTest, EveryTabRoundTripsThroughTheStore)
     EXPECT_EQ(g->DefaultsSheet->MethodComboBox->currentText(), "EPA 1");
     EXPECT_EQ(g->DefaultsSheet->LabCombo->currentText(), "South Lab, Bergen");
     EXPECT_EQ(g->DefaultsSheet->defaultText(kDefaultMedia), "Fluid");
-    EXPECT_EQ(g->DefaultsSheet->ParametersGrid->item(0, 0)->text(), "Lead");
-    EXPECT_EQ(g->DefaultsSheet->EquipmentGrid->item(0, 1)->text(), "2");
+    EXPECT_EQ(g->DefaultsSheet->ParametersGrid->model()->text(0, 0), "Lead");
+    EXPECT_EQ(g->DefaultsSheet->EquipmentGrid->model()->text(0, 1), "2");
     ASSERT_EQ(g->DefaultsSheet->Personnel->people().size(), 1u);  // an empty last name is kept
     EXPECT_TRUE(g->AccessSheet->RestrictedCheckBox->isChecked());
     EXPECT_EQ(g->StationData.XCoord, 12.123456789);  // the shown 4 decimals did not cut the stored value...
@@ -266,10 +265,18 @@ TEST_F(StationFormTest, RefusedSavesKeepANewStationNewAndUnlisted)
         {[](TTAVOStationForm& f) { f.InfoSheet->setInfoText(kInfoElevation, "high"); },
          "'high' is not a valid number (Elevation)."},
         {[](TTAVOStationForm& f) {
+             // typed into the open cell and not yet entered
              f.DefaultsSheet->setEquipment({{"Pump", 1}});
-             f.DefaultsSheet->EquipmentGrid->item(0, 1)->setText("two");
+             f.PageControl1->setCurrentWidget(f.DefaultsSheet);
+             ASSERT_TRUE(test::activate(&f));
+             ASSERT_NE(test::typeInOpenCell(*f.DefaultsSheet->EquipmentGrid, 0, 1, "two"), nullptr);
          },
-         "'two' is not a valid quantity (Pump)."},
+         "\"two\" is not a whole number. Enter a whole number in \"Quantity (Pump)\", or leave it empty."},
+        {[](TTAVOStationForm& f) {
+             f.DefaultsSheet->setEquipment({{"Pump", 1}});
+             f.DefaultsSheet->EquipmentGrid->model()->setValue(0, 1, QVariant());
+         },
+         "'' is not a valid quantity (Pump)."},
     };
     for (const Case& c : cases) {
         prompt.clear();
@@ -413,7 +420,7 @@ TEST_F(StationFormTest, AUnitOrAnEquipmentQuantityAloneEnablesSave)
         if (which == 0) f->InfoSheet->AccuracyUnitsCombo->setCurrentText("feet");
         else {
             f->DefaultsSheet->setEquipment({{"Pump", 1}});
-            f->DefaultsSheet->EquipmentGrid->item(0, 1)->setText("3");
+            ASSERT_TRUE(f->DefaultsSheet->EquipmentGrid->model()->setText(0, 1, "3"));
         }
         EXPECT_TRUE(f->SaveAction->isEnabled()) << which;
     }
@@ -464,7 +471,7 @@ TEST_F(StationFormTest, ACreatedSampleCarriesTheStationDefaultsAndJoinsTheListOn
     const QString usid = f->StationData.USIDs[0];
     EXPECT_EQ(usid, "4_1");
     EXPECT_EQ(sampleStation(usid), "4_1");
-    EXPECT_EQ(f->SamplesSheet->SampleGrid->item(0, 1)->text(), "S-1");
+    EXPECT_EQ(f->SamplesSheet->SampleGrid->model()->text(0, 1), "S-1");
     EXPECT_TRUE(f->SaveAction->isEnabled());
     ASSERT_TRUE(f->SaveData());
     f.reset();
@@ -887,8 +894,8 @@ TEST_F(StationFormTest, CtrlReturnSavesWhereverTheFocusIs)
     f->NameEdit->setText("W");
     f->NameEdit->textEdited("W");
     ASSERT_TRUE(f->SaveAction->isEnabled());
-    f->DefaultsSheet->EquipmentGrid->setFocus();
-    QTest::keyClick(f->DefaultsSheet->EquipmentGrid, Qt::Key_Return, Qt::ControlModifier);
+    f->DefaultsSheet->EquipmentGrid->table()->setFocus();
+    QTest::keyClick(f->DefaultsSheet->EquipmentGrid->table(), Qt::Key_Return, Qt::ControlModifier);
     EXPECT_FALSE(f->IsNew);
     EXPECT_FALSE(f->SaveAction->isEnabled());
 }
@@ -976,14 +983,14 @@ TEST_F(StationFormTest, LinkAndUnlinkAgreeInTheStoredRowTheDataAndTheListAfterAn
     a->RunSampleEditor = openAndSave;
     a->LinkSampleBtnClick();
     agree("4_1", "linked");
-    a->SamplesSheet->SampleGrid->setCurrentCell(0, 1);
+    a->SamplesSheet->SampleGrid->setCurrentRow(0, 1);
     a->OpenSampleExecute();
     agree("4_1", "opened from the station and saved");
     EXPECT_FALSE(a->DataSaved);
     ASSERT_TRUE(a->SaveData());
     agree("4_1", "station saved");
 
-    a->SamplesSheet->SampleGrid->setCurrentCell(0, 1);
+    a->SamplesSheet->SampleGrid->setCurrentRow(0, 1);
     a->UnlinkSampleExecute();
     agree("0", "unlinked");
     {

@@ -35,7 +35,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTableWidget>
 
 using namespace tavo;
 using SAMPLESPACE::STaskStation;
