@@ -358,6 +358,40 @@ TEST_F(StationFormTest, TheSubMediaFollowTheMedia)
     EXPECT_FALSE(d.setDefaultText(kDefaultMedia, "Mud"));
 }
 
+// The rows a new station leaves empty, with their columns.
+const std::pair<int, const char*> kEmptyUntilEntered[] = {
+    {kInfoPermit, "PermitRequired"}, {kInfoElevation, "Elevation"},   {kInfoAltX, "AltXCoord"},
+    {kInfoAltY, "AltYCoord"},        {kInfoAccuracy, "HorzAccuracy"}, {kInfoWithinBoundary, "WithinBoundary"},
+};
+
+TEST_F(StationFormTest, ANewStationSavedUntouchedStoresNullAndReopensEmpty)
+{
+    auto f = newForm("4_1");
+    for (const auto& [row, col] : kEmptyUntilEntered) EXPECT_EQ(f->InfoSheet->infoText(row), "") << col;
+    f->NameEdit->setText("W");
+    ASSERT_TRUE(f->SaveData());
+    f.reset();
+
+    // The project file itself, read through a connection of its own.
+    db::Connection file;
+    file.open(ctx.ProjectDatabase.path(), db::Connection::Mode::ReadOnly);
+    for (const auto& [row, col] : kEmptyUntilEntered) {
+        const auto v = file.scalar(QString("SELECT \"%1\" FROM TA_Station WHERE StationID = '4_1'").arg(col));
+        ASSERT_TRUE(v) << col;
+        EXPECT_TRUE(std::holds_alternative<std::monostate>(*v)) << col;
+    }
+    auto g = openForm("4_1");
+    for (const auto& [row, col] : kEmptyUntilEntered) EXPECT_EQ(g->InfoSheet->infoText(row), "") << col;
+    EXPECT_FALSE(g->SaveAction->isEnabled());
+
+    // A station stored with 0 and "No" keeps showing them.
+    ctx.ProjectDatabase.execute("UPDATE TA_Station SET PermitRequired = 0, Elevation = 0, AltXCoord = 0, "
+                                "AltYCoord = 0, HorzAccuracy = 0, WithinBoundary = 0");
+    g = openForm("4_1");
+    for (const auto& [row, col] : kEmptyUntilEntered)
+        EXPECT_EQ(g->InfoSheet->infoText(row), row == kInfoPermit || row == kInfoWithinBoundary ? "No" : "0") << col;
+}
+
 TEST_F(StationFormTest, AnUnchangedSaveKeepsTimesAndDigits)
 {
     SAMPLESPACE::TStationData d;
