@@ -950,6 +950,49 @@ TEST_F(StationFormTest, OneCtrlReturnStoresTheOnlyChangeWhileItsCellIsStillOpen)
               "by the gate");
 }
 
+// The lists of the pages take the grid's keys: F2 opens an editable cell
+// (a quantity) and no read-only one (its name); Ctrl+Return stores the
+// quantity still being typed; a double-click on a sample opens it.
+TEST_F(StationFormTest, ThePageListsTakeTheGridKeys)
+{
+    SAMPLESPACE::TSampleData sample;
+    sample.USID = "4_9";
+    sample.SampleNumber = "S-9";
+    ASSERT_TRUE(ctx.ActiveProject->GetSampleList().AddSample(sample)->Save());
+    SAMPLESPACE::TStationData d;
+    d.StationID = "4_1";
+    d.Name = "Well 7";
+    d.Equipment = {{"Pump", 1}};
+    d.USIDs = {"4_9"};
+    ASSERT_TRUE(ctx.ActiveProject->GetStationList().AddStation(d)->Save());
+    auto f = openForm("4_1");
+    ASSERT_TRUE(test::activate(f.get()));
+    f->PageControl1->setCurrentWidget(f->DefaultsSheet);
+    grid::GridView& equipment = *f->DefaultsSheet->EquipmentGrid;
+    EXPECT_EQ(test::typeInOpenCell(equipment, 0, 0, "Drill"), nullptr);
+    ASSERT_NE(test::typeInOpenCell(equipment, 0, 1, "3"), nullptr);
+    test::press(f.get(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_TRUE(f->DataSaved);
+    EXPECT_EQ(equipment.model()->text(0, 0), "Pump");
+    EXPECT_EQ(std::get<std::int64_t>(*ctx.ProjectDatabase.scalar(
+                  "SELECT Quantity FROM TA_StationEquipment WHERE StationID = '4_1'")),
+              3);
+
+    QStringList opened;
+    f->RunSampleEditor = [&](TTAVOSampleForm& editor) {
+        opened << editor.CurrentSample->GetUSID();
+        return false;
+    };
+    f->PageControl1->setCurrentWidget(f->SamplesSheet);
+    QTableView* samples = f->SamplesSheet->SampleGrid->table();
+    const QRect at = samples->visualRect(samples->model()->index(0, 1));
+    ASSERT_TRUE(at.isValid());
+    QTest::mouseClick(samples->viewport(), Qt::LeftButton, {}, at.center());
+    QTest::mouseDClick(samples->viewport(), Qt::LeftButton, {}, at.center());
+    EXPECT_EQ(f->SamplesSheet->selectedUSID(), "4_9");
+    EXPECT_EQ(opened, QStringList{"4_9"});
+}
+
 TEST_F(StationFormTest, TheFrameKeysHelpStepAndCloseThroughThePrompt)
 {
     auto f = newForm();
