@@ -34,6 +34,8 @@ Column date(const char* header, int width) { return column(header, width, CellKi
 Column key(const char* header) { return column(header, 0, CellKind::Text, true); }
 
 QString yesNo(bool flag) { return flag ? QStringLiteral("Yes") : QStringLiteral("No"); }
+// An answer not given shows empty.
+QString yesNo(std::optional<bool> flag) { return flag ? yesNo(*flag) : QString(); }
 // A date cell: empty for the day number 0 (no date kept).
 QVariant dateValue(double day) { return day == 0 ? QVariant() : QVariant(day); }
 
@@ -146,7 +148,7 @@ std::vector<QVariant> projectListRow(const TAVO_Project& h)
 std::vector<QVariant> stationListRow(const SAMPLESPACE::TStationData& s)
 {
     return {s.Name,         s.Type,        s.BoreholeName,           s.Description,
-            yesNo(s.PermitRequired), s.Purpose, s.Elevation,       s.XCoord,
+            yesNo(s.PermitRequired), s.Purpose, s.Elevation ? QVariant(*s.Elevation) : QVariant(), s.XCoord,
             s.YCoord,       dateValue(s.DateCreated), yesNo(s.WithinBoundary), s.StationID};
 }
 

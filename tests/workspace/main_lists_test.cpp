@@ -194,7 +194,11 @@ TEST_F(ListRowsTest, StationsTheStoredAccessRuleOpens)
     EXPECT_EQ(row[4].toString(), "Yes");
     EXPECT_EQ(row[6].toDouble(), 12.5);
     EXPECT_EQ(row[9].toDouble(), 45413);
-    EXPECT_EQ(row[10].toString(), "No");
+    EXPECT_EQ(row[10].toString(), "");  // never answered: empty, not "No"
+    db.execute("UPDATE TA_Station SET WithinBoundary = 0 WHERE StationID = '1_1'");
+    StationList answered(db, header.ProjectID);
+    ASSERT_TRUE(answered.Load());
+    EXPECT_EQ(stationListRows(answered, details, 1, 0).front()[10].toString(), "No");
 }
 
 TEST_F(ListRowsTest, SamplesShowTheirStationAndTheDepthOfTheirMedium)
