@@ -90,19 +90,18 @@ void TTAVOOpenSampleForm::FormActivate()
 {
     auto* m = SampleGrid->model();
     m->setRowCount(0);
-    const std::vector<std::shared_ptr<Sample>> samples = PickableSamples(Context);
-    // Every column holds text: the rows go in at once.
-    std::vector<std::vector<QVariant>> rows;
-    rows.reserve(samples.size());
-    const QString yes = QStringLiteral("Yes"), no = QStringLiteral("No");
-    for (const std::shared_ptr<Sample>& s : samples) {
-        const SAMPLESPACE::TSampleRow d = s->GetRow();
-        rows.push_back({s->GetUSID(), s->GetSampleNumber(), d.SampleType, d.QCSampleCode, d.MediaType,
-                        d.PermitRequired ? yes : no, d.Collected ? yes : no,
-                        s->GetSampleDate() > 0 ? shortDateText(s->GetSampleDate()) : QString(), d.SamplingResult,
-                        FloatToStr(d.XCoord), FloatToStr(d.YCoord)});
-    }
-    m->setRows(std::move(rows));
+    auto samples = std::make_shared<const std::vector<std::shared_ptr<Sample>>>(PickableSamples(Context));
+    // A row's texts are made when the row is first shown, sorted or picked:
+    // a long list costs only the rows looked at.
+    m->setRows(int(samples->size()), [samples](int i) -> std::vector<QVariant> {
+        const Sample& s = *(*samples)[size_t(i)];
+        const SAMPLESPACE::TSampleRow d = s.GetRow();
+        const QString yes = QStringLiteral("Yes"), no = QStringLiteral("No");
+        return {s.GetUSID(), s.GetSampleNumber(), d.SampleType, d.QCSampleCode, d.MediaType,
+                d.PermitRequired ? yes : no, d.Collected ? yes : no,
+                s.GetSampleDate() > 0 ? shortDateText(s.GetSampleDate()) : QString(), d.SamplingResult,
+                FloatToStr(d.XCoord), FloatToStr(d.YCoord)};
+    });
     if (m->rowCount() > 0 && SampleGrid->currentRow() < 0) SampleGrid->setCurrentRow(0);
 }
 
