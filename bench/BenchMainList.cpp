@@ -236,21 +236,30 @@ void BM_SampleListRowRefresh(benchmark::State& state)
 }
 
 // File > Open > Sample: the picker filled and shown, beside the raw read of
-// the sample rows and their access rights.
+// the sample rows and their access rights; the first sort by a column header
+// ("sort_ms") is timed apart. The timed span includes closing the picker.
 void BM_OpenSamplePicker(benchmark::State& state)
 {
     ListFixture& f = ListFixture::of(int(state.range(0)));
-    double raw = 0, spent = 0;
+    double raw = 0, spent = 0, sorted = 0;
     int rows = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
+        const double sortedBefore = sorted;
         {
             TTAVOOpenSampleForm picker(*f.ctx);
             picker.show();
             QApplication::processEvents();
             rows = picker.SampleGrid->rowCount();
+            // Apart from the opening: the first click on a column header.
+            state.PauseTiming();
+            const auto sortStart = std::chrono::steady_clock::now();
+            picker.SampleGrid->sortByHeader(1);
+            QApplication::processEvents();
+            sorted += std::chrono::duration<double>(std::chrono::steady_clock::now() - sortStart).count();
+            state.ResumeTiming();
         }
-        spent += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        spent += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() - (sorted - sortedBefore);
         state.PauseTiming();
         raw += bench::rawReadSeconds(f.ctx->ProjectDatabase.path(), {"SELECT * FROM TA_Sample ORDER BY rowid",
                                                                      "SELECT * FROM TA_SampleAccessRights ORDER BY rowid"});
@@ -259,6 +268,7 @@ void BM_OpenSamplePicker(benchmark::State& state)
     state.counters["rows"] = rows;
     state.counters["raw_ms"] = benchmark::Counter(raw * 1000, benchmark::Counter::kAvgIterations);
     state.counters["vs_raw"] = raw > 0 ? spent / raw : 0;
+    state.counters["sort_ms"] = benchmark::Counter(sorted * 1000, benchmark::Counter::kAvgIterations);
 }
 
 }  // namespace
