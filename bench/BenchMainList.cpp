@@ -1,10 +1,13 @@
-// The list window's samples list: filling its grid from an open project of
-// 10,000 and of 100,000 samples, then filters of every pattern of matching
-// rows on the filled grid (a few long runs, runs of ten in a hundred, every
-// tenth row alone, every other row), offscreen. The fill is measured beside a
-// raw SQLite read of the rows it reads ("vs_raw": the list's time over the
-// raw read's); a filter beside the plain test of every row against its
-// condition ("floor_ms", "vs_floor").
+// The list window's samples and stations lists: filling their grid from an
+// open project of 10,000 and of 100,000 samples (a station for every ten),
+// then filters of every pattern of matching rows on the filled samples grid
+// (a few long runs, runs of ten in a hundred, every tenth row alone, every
+// other row), the refresh of one edited row and the Open Sample picker,
+// offscreen. Each is measured beside a floor taken in the same run: a fill
+// and the picker beside a raw SQLite read of the rows they read ("raw_ms",
+// "vs_raw": their time over the raw read's), a filter beside the plain test
+// of every row against its condition, a refresh beside the raw read of the
+// one sample's rows ("floor_ms", "vs_floor").
 
 #include "BenchProject.h"
 
@@ -24,6 +27,8 @@
 
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 using namespace tavo;
 
@@ -40,8 +45,9 @@ void ensureApplication()
 }
 
 // A project of n samples (soil, every tenth restricted to administrators,
-// numbered S-1 ... S-n, depths 0 to 99, purposes alternating) opened in a context, and the list
-// window over it.
+// numbered S-1 ... S-n, depths 0 to 99, purposes alternating, every ten at
+// one station) and n / 10 stations (every tenth restricted the same way)
+// opened in a context, and the list window over it.
 struct ListFixture {
     QTemporaryDir dir;
     std::unique_ptr<AppContext> ctx;
@@ -61,13 +67,14 @@ struct ListFixture {
             db::Transaction tx(c);
             db::Statement s = c.prepare(
                 "INSERT INTO TA_Sample (ProjectID, USID, MediaType, SampleNumber, StationID, SampleDate, XCoord, YCoord, "
-                "Purpose, Location, Collected) VALUES ('BENCH', ?1, 'Soil', ?2, '0', ?3, ?4, ?5, ?6, 'Yard', 1)");
+                "Purpose, Location, Collected) VALUES ('BENCH', ?1, 'Soil', ?2, ?7, ?3, ?4, ?5, ?6, 'Yard', 1)");
             db::Statement soil = c.prepare("INSERT INTO TA_SampleSoil (ProjectID, USID, Depth) VALUES ('BENCH', ?1, ?2)");
             db::Statement rights = c.prepare("INSERT INTO TA_SampleAccessRights VALUES ('BENCH', ?1, ?2, 'Level', ?3)");
             for (int i = 1; i <= n; ++i) {
                 const QString usid = QString("4_%1").arg(i);
                 s.bind(1, usid).bind(2, QString("S-%1").arg(i)).bind(3, 45000.0 + i % 400).bind(4, double(i));
                 s.bind(5, double(-i)).bind(6, QString(i % 2 ? "Baseline" : "Routine"));
+                s.bind(7, QString("5_%1").arg((i - 1) / 10 + 1));
                 s.run();
                 s.reset();
                 soil.bind(1, usid).bind(2, double(i % 100));
@@ -77,6 +84,21 @@ struct ListFixture {
                 rights.bind(1, usid).bind(2, restricted).bind(3, QString(restricted ? "Administrator" : ""));
                 rights.run();
                 rights.reset();
+            }
+            db::Statement st = c.prepare(
+                "INSERT INTO TA_Station (ProjectID, StationID, Name, MediaType, XCoord, YCoord, Description, Purpose) "
+                "VALUES ('BENCH', ?1, ?2, 'Soil', ?3, ?4, ?5, 'Monitoring')");
+            db::Statement stRights = c.prepare("INSERT INTO TA_StationAccessRights VALUES ('BENCH', ?1, ?2, 'Level', ?3)");
+            for (int i = 1; i <= n / 10; ++i) {
+                const QString id = QString("5_%1").arg(i);
+                st.bind(1, id).bind(2, QString("Station %1").arg(i)).bind(3, 500000.0 + i).bind(4, 6100000.0 + i);
+                st.bind(5, QString("Station description %1").arg(i));
+                st.run();
+                st.reset();
+                const bool restricted = i % 10 == 0;
+                stRights.bind(1, id).bind(2, restricted).bind(3, QString(restricted ? "Administrator" : ""));
+                stRights.run();
+                stRights.reset();
             }
             tx.commit();
         }
@@ -104,31 +126,39 @@ struct ListFixture {
     }
 };
 
-// The raw read of what the fill reads: the sample rows, their access rights
-// and their soil depths.
-double rawReadSeconds(const QString& path)
-{
-    return bench::rawReadSeconds(path, {"SELECT * FROM TA_Sample ORDER BY rowid",
-                                        "SELECT * FROM TA_SampleAccessRights ORDER BY rowid",
-                                        "SELECT USID, Depth FROM TA_SampleSoil ORDER BY rowid"});
-}
-
-void BM_SampleListFill(benchmark::State& state)
+// One list filled as the window fills it, beside the raw read of the rows it reads.
+void runFill(benchmark::State& state, int kind, const std::vector<std::string>& rawQueries)
 {
     ListFixture& f = ListFixture::of(int(state.range(0)));
     double raw = 0, spent = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        f.form->Load(TMainListForm::kSamples);
+        f.form->Load(kind);
         QApplication::processEvents();
         spent += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.PauseTiming();
-        raw += rawReadSeconds(f.ctx->ProjectDatabase.path());
+        raw += bench::rawReadSeconds(f.ctx->ProjectDatabase.path(), rawQueries);
         state.ResumeTiming();
     }
     state.counters["rows"] = f.form->ProjectListGrid->rowCount();
     state.counters["raw_ms"] = benchmark::Counter(raw * 1000, benchmark::Counter::kAvgIterations);
     state.counters["vs_raw"] = raw > 0 ? spent / raw : 0;
+}
+
+// The raw read of what the samples fill reads: the sample rows, their access
+// rights and their soil depths.
+void BM_SampleListFill(benchmark::State& state)
+{
+    runFill(state, TMainListForm::kSamples,
+            {"SELECT * FROM TA_Sample ORDER BY rowid", "SELECT * FROM TA_SampleAccessRights ORDER BY rowid",
+             "SELECT USID, Depth FROM TA_SampleSoil ORDER BY rowid"});
+}
+
+// The stations fill beside the raw read of the station rows and their rights.
+void BM_StationListFill(benchmark::State& state)
+{
+    runFill(state, TMainListForm::kStations,
+            {"SELECT * FROM TA_Station ORDER BY rowid", "SELECT * FROM TA_StationAccessRights ORDER BY rowid"});
 }
 
 // One filter chosen on a filled grid; the time to hide the rows it drops,
@@ -188,10 +218,12 @@ void BM_SampleListRowRefresh(benchmark::State& state)
     QApplication::processEvents();
     const QString usid = QString("4_%1").arg(f.count / 2 + 1);
     const std::string key = usid.toStdString();
-    double floor = 0;
+    double floor = 0, spent = 0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         f.form->RefreshSampleIfShowing(usid);
         QApplication::processEvents();
+        spent += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.PauseTiming();
         floor += bench::rawReadSeconds(f.ctx->ProjectDatabase.path(),
                                        {"SELECT * FROM TA_Sample WHERE USID = '" + key + "'",
@@ -200,24 +232,34 @@ void BM_SampleListRowRefresh(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["floor_ms"] = benchmark::Counter(floor * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["vs_floor"] = floor > 0 ? spent / floor : 0;
 }
 
 // File > Open > Sample: the picker filled and shown, beside the raw read of
-// the sample rows and their access rights.
+// the sample rows and their access rights; the first sort by a column header
+// ("sort_ms") is timed apart. The timed span includes closing the picker.
 void BM_OpenSamplePicker(benchmark::State& state)
 {
     ListFixture& f = ListFixture::of(int(state.range(0)));
-    double raw = 0, spent = 0;
+    double raw = 0, spent = 0, sorted = 0;
     int rows = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
+        const double sortedBefore = sorted;
         {
             TTAVOOpenSampleForm picker(*f.ctx);
             picker.show();
             QApplication::processEvents();
             rows = picker.SampleGrid->rowCount();
+            // Apart from the opening: the first click on a column header.
+            state.PauseTiming();
+            const auto sortStart = std::chrono::steady_clock::now();
+            picker.SampleGrid->sortByHeader(1);
+            QApplication::processEvents();
+            sorted += std::chrono::duration<double>(std::chrono::steady_clock::now() - sortStart).count();
+            state.ResumeTiming();
         }
-        spent += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        spent += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() - (sorted - sortedBefore);
         state.PauseTiming();
         raw += bench::rawReadSeconds(f.ctx->ProjectDatabase.path(), {"SELECT * FROM TA_Sample ORDER BY rowid",
                                                                      "SELECT * FROM TA_SampleAccessRights ORDER BY rowid"});
@@ -226,6 +268,7 @@ void BM_OpenSamplePicker(benchmark::State& state)
     state.counters["rows"] = rows;
     state.counters["raw_ms"] = benchmark::Counter(raw * 1000, benchmark::Counter::kAvgIterations);
     state.counters["vs_raw"] = raw > 0 ? spent / raw : 0;
+    state.counters["sort_ms"] = benchmark::Counter(sorted * 1000, benchmark::Counter::kAvgIterations);
 }
 
 }  // namespace
@@ -233,6 +276,7 @@ void BM_OpenSamplePicker(benchmark::State& state)
 BENCHMARK(BM_SampleListRowRefresh)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_OpenSamplePicker)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SampleListFill)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StationListFill)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SampleListTextFilter)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SampleListNumberFilter)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SampleListSparseFilter)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -40,7 +40,8 @@ QString yesNo(std::optional<bool> flag) { return flag ? yesNo(*flag) : QString()
 QVariant dateValue(double day) { return day == 0 ? QVariant() : QVariant(day); }
 
 // Reads key -> rights and key -> admitted people of an access-rights table
-// pair; the last rights row of a key wins, as the records' own loads do.
+// pair, for the keys whose rights restrict them; the last rights row of a
+// key wins, as the records' own loads do.
 // With only, the rows of that key alone.
 QHash<QString, SAMPLESPACE::SAccessRights> readAccess(db::Connection& c, const QString& rightsTable,
                                                       const QString& personnelTable, const QString& keyColumn,
@@ -53,6 +54,12 @@ QHash<QString, SAMPLESPACE::SAccessRights> readAccess(db::Connection& c, const Q
                                 db::quoteIdent(rightsTable) + where + " ORDER BY rowid");
     if (only) r.bind(1, *only);
     while (r.step()) {
+        // Rights that do not restrict open the key as no rights do: only
+        // restricting ones are kept (an open last row drops the key).
+        if (!r.boolean(1)) {
+            if (!out.isEmpty()) out.remove(r.text(0));
+            continue;
+        }
         SAMPLESPACE::SAccessRights& a = out[r.text(0)];
         a.Restricted = r.boolean(1);
         a.RestrictionType = r.text(2);
@@ -61,7 +68,8 @@ QHash<QString, SAMPLESPACE::SAccessRights> readAccess(db::Connection& c, const Q
     db::Statement p = c.prepare("SELECT " + k + ", \"ID\", \"FirstName\", \"LastName\" FROM " +
                                 db::quoteIdent(personnelTable) + where + " ORDER BY rowid");
     if (only) p.bind(1, *only);
-    while (p.step()) out[p.text(0)].Personnel.push_back({p.integer(1), p.text(2), p.text(3)});
+    while (p.step())
+        if (const auto it = out.find(p.text(0)); it != out.end()) it->Personnel.push_back({p.integer(1), p.text(2), p.text(3)});
     return out;
 }
 
@@ -73,8 +81,10 @@ QHash<QString, double> readDepths(db::Connection& c, const QString& table, const
     db::Statement st = c.prepare("SELECT \"USID\", " + db::quoteIdent(column) + " FROM " + db::quoteIdent(table) +
                                  (only ? " WHERE \"USID\" = ?1" : "") + " ORDER BY rowid");
     if (only) st.bind(1, *only);
-    while (st.step())
-        if (!out.contains(st.text(0))) out.insert(st.text(0), st.real(1));
+    while (st.step()) {
+        const QString usid = st.text(0);
+        if (!out.contains(usid)) out.insert(usid, st.real(1));
+    }
     return out;
 }
 

@@ -51,7 +51,8 @@ std::vector<QVariant> sampleListRow(const SAMPLESPACE::TSampleRow& sample, const
                                     std::optional<double> depth);
 
 // What the list rows need beyond the records' main rows, read for the whole
-// project at once: the stored access rights per key, and per USID the depth
+// project at once: the stored access rights per key that restrict it (a key
+// left out is open), and per USID the depth
 // columns of the media that have one (soil and rock Depth, groundwater
 // DepthCollected; the first row of a USID).
 struct ListDetails {
@@ -66,7 +67,7 @@ ListDetails readStationListDetails(db::Connection& projectDatabase);
 ListDetails readSampleListDetails(db::Connection& projectDatabase);
 // The same for one sample (its rows alone).
 ListDetails readSampleListDetails(db::Connection& projectDatabase, const QString& usid);
-// The stored access rights of every sample, without the depths.
+// The stored access rights of every sample they restrict, without the depths.
 QHash<QString, SAMPLESPACE::SAccessRights> readSampleAccess(db::Connection& projectDatabase);
 
 // The rows of each list, in list order: projects all, stations and samples

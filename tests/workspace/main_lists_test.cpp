@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 using namespace tavo;
 using grid::FilterType;
 
@@ -199,6 +201,30 @@ TEST_F(ListRowsTest, StationsTheStoredAccessRuleOpens)
     StationList answered(db, header.ProjectID);
     ASSERT_TRUE(answered.Load());
     EXPECT_EQ(stationListRows(answered, details, 1, 0).front()[10].toString(), "No");
+}
+
+// A key with more than one rights row follows its last one, whether that
+// row opens the key or restricts it, with the people listed for the key.
+TEST_F(ListRowsTest, TheLastStoredRightsRowOfAKeyDecides)
+{
+    addStation("1_1", "Closed, then opened", true, "Level", "Administrator");
+    addStation("1_2", "Opened, then closed");
+    addStation("1_3", "Open");
+    db::Statement more = db.prepare("INSERT INTO TA_StationAccessRights VALUES (?1, ?2, ?3, ?4, ?5)");
+    for (const auto& [id, restricted, type] :
+         {std::tuple{"1_1", false, ""}, std::tuple{"1_2", true, "Personnel"}}) {
+        more.bindAll({header.ProjectID, QString(id), restricted, QString(type), QString()});
+        more.run();
+        more.reset();
+    }
+    db::Statement people = db.prepare("INSERT INTO TA_StationAccessPersonnel VALUES (?1, '1_2', 7, 'F', 'L')");
+    people.bind(1, header.ProjectID);
+    people.run();
+    StationList stations(db, header.ProjectID);
+    ASSERT_TRUE(stations.Load());
+    const ListDetails details = readStationListDetails(db);
+    EXPECT_EQ(keys(stationListRows(stations, details, 1, 3)), QStringList({"1_1", "1_3"}));
+    EXPECT_EQ(keys(stationListRows(stations, details, 7, 3)), QStringList({"1_1", "1_2", "1_3"}));
 }
 
 TEST_F(ListRowsTest, SamplesShowTheirStationAndTheDepthOfTheirMedium)

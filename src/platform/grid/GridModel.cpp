@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <utility>
 
 namespace tavo::grid {
 
@@ -215,6 +216,7 @@ void GridModel::setColumns(std::vector<Column> columns)
 {
     beginResetModel();
     m_columns = std::move(columns);
+    m_make = nullptr;
     m_rows.clear();
     m_filters.assign(m_columns.size(), QString());
     m_conditions.assign(m_columns.size(), FilterCondition());
@@ -224,30 +226,48 @@ void GridModel::setColumns(std::vector<Column> columns)
 void GridModel::setRows(std::vector<std::vector<QVariant>> rows)
 {
     beginResetModel();
+    m_make = nullptr;
     m_rows.clear();
-    m_rows.reserve(rows.size());
-    for (auto& values : rows) {
-        Row r;
-        r.values.reserve(m_columns.size());
-        for (size_t c = 0; c < m_columns.size(); ++c) {
-            const CellKind kind = m_columns[c].Kind;
-            if (c >= values.size()) {
-                r.values.push_back(emptyValue(kind));
-                continue;
-            }
-            QVariant& v = values[c];
-            // A value already of the kind's own type is taken as it is.
-            if (!v.isNull() && ((v.typeId() == QMetaType::QString && isText(kind)) ||
-                                (v.typeId() == QMetaType::Double && (kind == CellKind::Float || kind == CellKind::Date)))) {
-                r.values.push_back(std::move(v));
-                continue;
-            }
-            auto converted = convertValue(kind, v);
-            r.values.push_back(converted ? std::move(*converted) : emptyValue(kind));
-        }
-        m_rows.push_back(std::move(r));
-    }
+    m_rows.resize(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) takeValues(m_rows[i], std::move(rows[i]));
     endResetModel();
+}
+
+void GridModel::setRows(int count, std::function<std::vector<QVariant>(int)> make)
+{
+    beginResetModel();
+    m_make = std::move(make);
+    m_rows.clear();
+    m_rows.resize(size_t(std::max(count, 0)));
+    for (size_t i = 0; i < m_rows.size(); ++i) m_rows[i].pending = int(i);
+    endResetModel();
+}
+
+void GridModel::takeValues(Row& r, std::vector<QVariant> values) const
+{
+    // The list itself becomes the row's: missing values are empty, extra ones dropped.
+    values.resize(m_columns.size());
+    for (size_t c = 0; c < m_columns.size(); ++c) {
+        const CellKind kind = m_columns[c].Kind;
+        QVariant& v = values[c];
+        // A value already of the kind's own type is taken as it is.
+        if (!v.isNull() && ((v.typeId() == QMetaType::QString && isText(kind)) ||
+                            (v.typeId() == QMetaType::Double && (kind == CellKind::Float || kind == CellKind::Date))))
+            continue;
+        auto converted = convertValue(kind, v);
+        v = converted ? std::move(*converted) : emptyValue(kind);
+    }
+    r.values = std::move(values);
+}
+
+GridModel::Row& GridModel::rowAt(int row) const
+{
+    Row& r = m_rows[size_t(row)];
+    if (r.pending >= 0) {
+        const int source = std::exchange(r.pending, -1);
+        takeValues(r, m_make ? m_make(source) : std::vector<QVariant>());
+    }
+    return r;
 }
 
 int GridModel::columnOf(const QString& header) const
@@ -301,28 +321,28 @@ void GridModel::removeRowAt(int row)
 void GridModel::blankRow(int row)
 {
     if (row < 0 || row >= int(m_rows.size())) return;
-    for (int c = 0; c < int(m_columns.size()); ++c) m_rows[size_t(row)].values[size_t(c)] = emptyValue(kindAt(row, c));
-    m_rows[size_t(row)].choices.clear();
+    for (int c = 0; c < int(m_columns.size()); ++c) rowAt(row).values[size_t(c)] = emptyValue(kindAt(row, c));
+    rowAt(row).choices.clear();
     emit dataChanged(index(row, 0), index(row, int(m_columns.size()) - 1));
 }
 
 void GridModel::setRowBackground(int row, std::optional<unsigned> rgb)
 {
     if (row < 0 || row >= int(m_rows.size())) return;
-    m_rows[size_t(row)].background = rgb;
+    rowAt(row).background = rgb;
     emit dataChanged(index(row, 0), index(row, int(m_columns.size()) - 1), {BackgroundRgbRole});
 }
 
 void GridModel::setCellHint(int row, int column, const QString& hint)
 {
     if (!valid(row, column)) return;
-    m_rows[size_t(row)].hints[column] = hint;
+    rowAt(row).hints[column] = hint;
     emit dataChanged(index(row, column), index(row, column), {Qt::ToolTipRole});
 }
 
 QVariant GridModel::value(int row, int column) const
 {
-    return valid(row, column) ? m_rows[size_t(row)].values[size_t(column)] : QVariant();
+    return valid(row, column) ? rowAt(row).values[size_t(column)] : QVariant();
 }
 
 bool GridModel::setValue(int row, int column, const QVariant& value)
@@ -331,7 +351,7 @@ bool GridModel::setValue(int row, int column, const QVariant& value)
     const CellKind kind = kindAt(row, column);
     auto v = convertValue(kind, value);
     if (!v) return false;
-    QVariant& held = m_rows[size_t(row)].values[size_t(column)];
+    QVariant& held = rowAt(row).values[size_t(column)];
     if (sameValue(kind, held, *v)) return true;
     held = *v;
     const QModelIndex i = index(row, column);
@@ -354,14 +374,14 @@ QStringList GridModel::rowTexts(int row) const
 void GridModel::setRowTexts(int row, const QStringList& texts)
 {
     if (row < 0 || row >= int(m_rows.size())) return;
-    std::vector<QVariant>& values = m_rows[size_t(row)].values;
+    std::vector<QVariant>& values = rowAt(row).values;
     int first = -1, last = -1;
     for (int c = 0; c < int(m_columns.size()) && c < texts.size(); ++c) {
         const CellKind kind = kindAt(row, c);
         std::optional<QVariant> v = valueFromText(kind, texts[c]);
         if (kind == CellKind::Combo) {
             // A name put in, as when typed: its first entry, and only one of the choices.
-            m_rows[size_t(row)].choices.erase(c);
+            rowAt(row).choices.erase(c);
             const QStringList items = itemsAt(row, c);
             if (!texts[c].isEmpty() && !items.isEmpty() && !items.contains(texts[c])) v.reset();
         }
@@ -379,7 +399,7 @@ void GridModel::setRowTexts(int row, const QStringList& texts)
 CellKind GridModel::kindAt(int row, int column) const
 {
     if (!valid(row, column)) return CellKind::Text;
-    const auto& eds = m_rows[size_t(row)].editors;
+    const auto& eds = rowAt(row).editors;
     auto it = eds.find(column);
     return it != eds.end() ? it->second.Kind : m_columns[size_t(column)].Kind;
 }
@@ -387,7 +407,7 @@ CellKind GridModel::kindAt(int row, int column) const
 QStringList GridModel::itemsAt(int row, int column) const
 {
     if (!valid(row, column)) return {};
-    const auto& eds = m_rows[size_t(row)].editors;
+    const auto& eds = rowAt(row).editors;
     auto it = eds.find(column);
     return it != eds.end() ? it->second.Items : m_columns[size_t(column)].Items;
 }
@@ -395,7 +415,7 @@ QStringList GridModel::itemsAt(int row, int column) const
 QVariantList GridModel::itemDataAt(int row, int column) const
 {
     if (!valid(row, column)) return {};
-    const auto& eds = m_rows[size_t(row)].editors;
+    const auto& eds = rowAt(row).editors;
     auto it = eds.find(column);
     return it != eds.end() ? it->second.ItemData : QVariantList();
 }
@@ -407,7 +427,7 @@ void GridModel::setChoice(int row, int column, const QVariant& data)
     const int at = itemDataAt(row, column).indexOf(data);
     const QString shown = at >= 0 && at < items.size() ? items[at] : QString();
     const QVariant before = choice(row, column);
-    m_rows[size_t(row)].choices[column] = data;
+    rowAt(row).choices[column] = data;
     if (text(row, column) != shown) {
         setValue(row, column, shown);
     } else if (before != choice(row, column)) {
@@ -422,7 +442,7 @@ QVariant GridModel::choice(int row, int column) const
     const QStringList items = itemsAt(row, column);
     const QVariantList data = itemDataAt(row, column);
     const QString shown = text(row, column);
-    const auto& picked = m_rows[size_t(row)].choices;
+    const auto& picked = rowAt(row).choices;
     if (const auto it = picked.find(column); it != picked.end()) {
         const int at = data.indexOf(it->second);
         if (at >= 0 ? at < items.size() && items[at] == shown : shown.isEmpty()) return it->second;
@@ -434,7 +454,7 @@ QVariant GridModel::choice(int row, int column) const
 void GridModel::setCellEditor(int row, int column, const CellEditor& editor)
 {
     if (!valid(row, column)) return;
-    Row& r = m_rows[size_t(row)];
+    Row& r = rowAt(row);
     QVariant& held = r.values[size_t(column)];
     const QString before = textOfValue(kindAt(row, column), held);
     r.editors[column] = editor;
@@ -456,7 +476,7 @@ void GridModel::setReadOnly(bool readOnly)
 void GridModel::setRowReadOnly(int row, bool readOnly)
 {
     if (row < 0 || row >= int(m_rows.size())) return;
-    m_rows[size_t(row)].readOnly = readOnly;
+    rowAt(row).readOnly = readOnly;
     if (!m_columns.empty()) emit dataChanged(index(row, 0), index(row, int(m_columns.size()) - 1));
 }
 
@@ -465,7 +485,7 @@ bool GridModel::isReadOnly(int row, int column) const
     if (m_readOnly) return true;
     if (column >= 0 && column < int(m_columns.size()) && m_columns[size_t(column)].ReadOnly) return true;
     if (row < 0 || row >= int(m_rows.size())) return false;
-    const Row& r = m_rows[size_t(row)];
+    const Row& r = rowAt(row);
     if (r.readOnly) return true;
     auto it = r.editors.find(column);
     return it != r.editors.end() && it->second.ReadOnly;
@@ -476,6 +496,8 @@ void GridModel::sortByColumn(int column, Qt::SortOrder order)
     if (column < 0 || column >= int(m_columns.size()) || m_rows.size() < 2) return;
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
+    // Every row is made before the rows are compared.
+    for (int r = 0; r < int(m_rows.size()); ++r) rowAt(r);
     std::vector<int> perm(m_rows.size());
     std::iota(perm.begin(), perm.end(), 0);
     std::stable_sort(perm.begin(), perm.end(), [&](int a, int b) {
@@ -567,11 +589,11 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
     case ItemDataRole: return itemDataAt(r, c);
     case ChoiceRole: return choice(r, c);
     case BackgroundRgbRole: {
-        const auto& b = m_rows[size_t(r)].background;
+        const auto& b = rowAt(r).background;
         return b ? QVariant(*b) : QVariant();
     }
     case Qt::ToolTipRole: {
-        const auto& h = m_rows[size_t(r)].hints;
+        const auto& h = rowAt(r).hints;
         const auto it = h.find(c);
         return it == h.end() || it->second.isEmpty() ? QVariant() : QVariant(it->second);
     }
@@ -598,7 +620,7 @@ bool GridModel::setData(const QModelIndex& index, const QVariant& value, int rol
         const QString t = value.toString();
         const QStringList items = itemsAt(r, c);
         if (!t.isEmpty() && !items.isEmpty() && !items.contains(t)) return false;
-        m_rows[size_t(r)].choices.erase(c);  // a text put in: its first choice
+        rowAt(r).choices.erase(c);  // a text put in: its first choice
     }
     return setValue(r, c, value);
 }

@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -120,6 +121,11 @@ public:
     // setValue converts it (a value that does not convert leaves the cell
     // empty).
     void setRows(std::vector<std::vector<QVariant>> rows);
+    // Replaces every row at once by count rows whose values make(i) gives,
+    // as setRows takes them, when row i is first read, written, compared or
+    // filtered: a long list pays only for the rows looked at. make is kept
+    // until the rows or columns are replaced.
+    void setRows(int count, std::function<std::vector<QVariant>(int row)> make);
 
     // Rows. New rows hold empty values. Out-of-range rows are ignored.
     void setRowCount(int rows);
@@ -205,12 +211,17 @@ private:
         std::map<int, QVariant> choices;  // by column: the data of the choice picked
         std::optional<unsigned> background;
         bool readOnly = false;
+        int pending = -1;  // the row of m_make whose values are still to be made
     };
     Row emptyRow() const;
+    // The row, its values made first when they are still to be made.
+    Row& rowAt(int row) const;
+    void takeValues(Row& r, std::vector<QVariant> values) const;
     bool valid(int row, int column) const;
 
     std::vector<Column> m_columns;
-    std::vector<Row> m_rows;
+    mutable std::vector<Row> m_rows;
+    std::function<std::vector<QVariant>(int)> m_make;
     std::vector<QString> m_filters;
     std::vector<FilterCondition> m_conditions;
     bool m_readOnly = false;

@@ -5,7 +5,9 @@
 
 #include <QPersistentModelIndex>
 
+#include <algorithm>
 #include <functional>
+#include <memory>
 
 using namespace tavo;
 using namespace tavo::grid;
@@ -309,4 +311,72 @@ TEST(GridModel, RowTextsChangeTheRowInOneSignalAndAnUnchangedRowInNone)
     EXPECT_TRUE(m.value(1, 1).isNull());
     EXPECT_EQ(m.value(1, 4), QVariant(8));
     EXPECT_EQ(m.rowTexts(0), (QStringList{"", "", "", "0", ""}));
+}
+
+// Rows made on demand hold what the same rows given whole hold, each made
+// once, when it is first read, sorted, filtered or changed; replacing the
+// rows lets go of the maker.
+TEST(GridModel, RowsMadeOnDemandMatchRowsGivenWholeAndAreMadeOnce)
+{
+    const auto rowOf = [](int i) -> std::vector<QVariant> {
+        // Texts that convert (and one that does not), a missing last value.
+        return {QString("n%1").arg(i), QString::number(i * 1.5), i % 2 ? "L" : "mL", i % 3 == 0,
+                i == 2 ? QVariant("two") : QVariant(i)};
+    };
+    constexpr int kRows = 6;
+    GridModel whole;
+    whole.setColumns(sampleColumns());
+    std::vector<std::vector<QVariant>> rows;
+    for (int i = 0; i < kRows; ++i) rows.push_back(rowOf(i));
+    rows[4].pop_back();
+    whole.setRows(rows);
+
+    GridModel m;
+    m.setColumns(sampleColumns());
+    std::vector<int> made(kRows, 0);
+    auto keep = std::make_shared<int>(0);
+    m.setRows(kRows, [&made, &rowOf, keep](int i) {
+        ++made[size_t(i)];
+        auto r = rowOf(i);
+        if (i == 4) r.pop_back();
+        return r;
+    });
+    EXPECT_EQ(m.rowCount(), kRows);
+    EXPECT_EQ(made, std::vector<int>(kRows, 0));  // nothing made until asked
+
+    EXPECT_EQ(m.data(m.index(2, 0)).toString(), "n2");
+    EXPECT_EQ(m.text(2, 1), "3");
+    EXPECT_EQ(made, (std::vector<int>{0, 0, 1, 0, 0, 0}));
+    for (int r = 0; r < kRows; ++r) EXPECT_EQ(m.rowTexts(r), whole.rowTexts(r)) << r;
+
+    // A row changed before it was read is made first, then changed.
+    GridModel edited;
+    edited.setColumns(sampleColumns());
+    edited.setRows(kRows, rowOf);
+    EXPECT_TRUE(edited.setValue(5, 1, 2.0));
+    EXPECT_EQ(edited.rowTexts(5), (QStringList{"n5", "2", "L", "0", "5"}));
+
+    // Sorting and filtering make every row once, and rows keep their own values.
+    std::fill(made.begin(), made.end(), 0);
+    GridModel sorted;
+    sorted.setColumns(sampleColumns());
+    sorted.setRows(kRows, [&made, &rowOf](int i) {
+        ++made[size_t(i)];
+        return rowOf(i);
+    });
+    sorted.removeRowAt(0);
+    sorted.sortByColumn(1, Qt::DescendingOrder);
+    EXPECT_EQ(made, (std::vector<int>{0, 1, 1, 1, 1, 1}));
+    QStringList names;
+    for (int r = 0; r < sorted.rowCount(); ++r) names << sorted.text(r, 0);
+    EXPECT_EQ(names, (QStringList{"n5", "n4", "n3", "n2", "n1"}));
+    sorted.setFilter(2, "mL");
+    int shown = 0;
+    for (int r = 0; r < sorted.rowCount(); ++r) shown += sorted.rowMatches(r) ? 1 : 0;
+    EXPECT_EQ(shown, 2);  // n4, n2
+    EXPECT_EQ(made, (std::vector<int>{0, 1, 1, 1, 1, 1}));
+
+    EXPECT_EQ(keep.use_count(), 2);
+    m.setRows(std::vector<std::vector<QVariant>>{});
+    EXPECT_EQ(keep.use_count(), 1);
 }

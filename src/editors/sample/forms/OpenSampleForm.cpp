@@ -14,6 +14,7 @@
 #include "workspace/MainLists.h"
 
 #include <QHBoxLayout>
+#include <QHash>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -90,19 +91,25 @@ void TTAVOOpenSampleForm::FormActivate()
 {
     auto* m = SampleGrid->model();
     m->setRowCount(0);
-    const std::vector<std::shared_ptr<Sample>> samples = PickableSamples(Context);
-    // Every column holds text: the rows go in at once.
-    std::vector<std::vector<QVariant>> rows;
-    rows.reserve(samples.size());
-    const QString yes = QStringLiteral("Yes"), no = QStringLiteral("No");
-    for (const std::shared_ptr<Sample>& s : samples) {
-        const SAMPLESPACE::TSampleRow d = s->GetRow();
-        rows.push_back({s->GetUSID(), s->GetSampleNumber(), d.SampleType, d.QCSampleCode, d.MediaType,
-                        d.PermitRequired ? yes : no, d.Collected ? yes : no,
-                        s->GetSampleDate() > 0 ? shortDateText(s->GetSampleDate()) : QString(), d.SamplingResult,
-                        FloatToStr(d.XCoord), FloatToStr(d.YCoord)});
-    }
-    m->setRows(std::move(rows));
+    auto samples = std::make_shared<const std::vector<std::shared_ptr<Sample>>>(PickableSamples(Context));
+    // A row's texts are made when the row is first shown, sorted or picked:
+    // a long list costs only the rows looked at.
+    // Samples share their days: each day's text is made once.
+    auto days = std::make_shared<QHash<double, QString>>();
+    m->setRows(int(samples->size()), [samples, days](int i) -> std::vector<QVariant> {
+        const Sample& s = *(*samples)[size_t(i)];
+        const SAMPLESPACE::TSampleRow d = s.GetRow();
+        const QString yes = QStringLiteral("Yes"), no = QStringLiteral("No");
+        QString date;
+        if (const double day = s.GetSampleDate(); day > 0) {
+            auto it = days->constFind(day);
+            if (it == days->cend()) it = days->insert(day, shortDateText(day));
+            date = *it;
+        }
+        return {s.GetUSID(), s.GetSampleNumber(), d.SampleType, d.QCSampleCode, d.MediaType,
+                d.PermitRequired ? yes : no, d.Collected ? yes : no, date, d.SamplingResult,
+                FloatToStr(d.XCoord), FloatToStr(d.YCoord)};
+    });
     if (m->rowCount() > 0 && SampleGrid->currentRow() < 0) SampleGrid->setCurrentRow(0);
 }
 

@@ -848,12 +848,16 @@ TEST_F(SampleFormTest, ThePickerListsTheProjectsSamplesAndReturnsTheChosenOne)
         d.SampleNumber = QString("S-%1").arg(i);
         d.XCoord = i == 1 ? 0 : 2.5;
         d.Collected = i == 3;
+        d.SampleDate = i == 1 ? 0 : 45413;  // two samples of one day
         list.AddSample(d);
     }
     TTAVOOpenSampleForm picker(ctx);
     picker.show();
     auto* m = picker.SampleGrid->model();
     ASSERT_EQ(m->rowCount(), 3);
+    EXPECT_EQ(m->text(0, 7), "");
+    EXPECT_EQ(m->text(1, 7), shortDateText(45413));
+    EXPECT_EQ(m->text(2, 7), shortDateText(45413));
     EXPECT_EQ(m->text(0, 9), "0");
     EXPECT_EQ(m->text(0, 6), "No");
     EXPECT_EQ(m->text(2, 6), "Yes");
