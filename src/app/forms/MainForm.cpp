@@ -10,6 +10,7 @@
 #include "app/forms/AboutBox.h"
 #include "app/forms/LoginForm.h"
 #include "app/forms/PreferencesForm.h"
+#include "app/forms/StartupTrace.h"
 #include "data/Project.h"
 #include "data/Schedule.h"
 #include "editors/sample/forms/SampleCommands.h"
@@ -45,6 +46,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
@@ -368,17 +370,55 @@ void TMainForm::showEvent(QShowEvent* e)
     QMainWindow::showEvent(e);
     if (m_shown) return;
     m_shown = true;
-    // The first show runs once the window is on screen.
-    QTimer::singleShot(0, this, [this] { guarded([this] { FormShow(); }); });
+    // The remembered login is checked while the frame paints; the first
+    // show runs once the empty frame is on screen.
+    startRememberedLoginCheck();
+    startup::whenFirstPainted(this, [this] { guarded([this] { FormShow(); }); });
+}
+
+std::vector<SPersonnel> TMainForm::loginAccounts()
+{
+    // The personnel list of the cache; read here when the cache holds none.
+    AppContext& c = *m_ctx;
+    if (c.Lists && !c.Lists->Personnel.empty()) return c.Lists->Personnel;
+    return loadLoginAccounts(c.Database);
+}
+
+void TMainForm::startRememberedLoginCheck()
+{
+    AppContext& c = *m_ctx;
+    if (m_rememberedCheck.valid() || !c.Database.isOpen() || !c.AutoLoginFile) return;
+    std::vector<SPersonnel> accounts = loginAccounts();
+    if (!hasLoginAccount(accounts)) return;
+    // The password hash check takes a noticeable moment. It touches no
+    // database: only the file, the stream (used nowhere else until Login
+    // takes the result) and its own copy of the accounts.
+    m_rememberedCheck =
+        std::async(std::launch::async, [stream = c.AutoLoginFile.get(), path = autoLoginPath(c.Prefs),
+                                        accounts = std::move(accounts)] {
+            return checkRememberedLogin(*stream, path, accounts);
+        });
+}
+
+void TMainForm::showStartBusy(const QString& text)
+{
+    if (!text.isEmpty() && !m_startBusy) QApplication::setOverrideCursor(Qt::WaitCursor);
+    else if (text.isEmpty() && m_startBusy) QApplication::restoreOverrideCursor();
+    m_startBusy = !text.isEmpty();
+    if (m_startBusy) statusBar()->showMessage(text);
+    else if (auto* bar = findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly)) bar->clearMessage();
+    // The start goes on without returning to the event loop: paint now.
+    if (isVisible()) repaint();
 }
 
 bool TMainForm::Login()
 {
     AppContext& c = *m_ctx;
-    // The personnel list of the cache; read here when the cache holds none.
-    std::vector<SPersonnel> accounts;
-    if (c.Lists && !c.Lists->Personnel.empty()) accounts = c.Lists->Personnel;
-    else accounts = loadLoginAccounts(c.Database);
+    // The check started at the first show, if one was: it read the same
+    // accounts and file.
+    std::optional<RememberedLoginCheck> started;
+    if (m_rememberedCheck.valid()) started = m_rememberedCheck.get();
+    const std::vector<SPersonnel> accounts = loginAccounts();
 
     if (!hasLoginAccount(accounts)) {
         Prompt::current().message(kNoLoginAccountText, kApplicationTitle, Prompt::Icon::Error);
@@ -390,7 +430,8 @@ bool TMainForm::Login()
     // credentials" then replaces it; a damaged one is told first.
     const QString path = autoLoginPath(c.Prefs);
     RememberedLoginCheck remembered;
-    if (c.AutoLoginFile) remembered = checkRememberedLogin(*c.AutoLoginFile, path, accounts);
+    if (started) remembered = *started;
+    else if (c.AutoLoginFile) remembered = checkRememberedLogin(*c.AutoLoginFile, path, accounts);
     if (remembered.Status == RememberedLoginCheck::Matched) {
         c.PersonnelID = remembered.Match.PersonnelID;
         c.AccessLevel = remembered.Match.AccessLevel;
@@ -399,6 +440,7 @@ bool TMainForm::Login()
     if (remembered.Status == RememberedLoginCheck::Damaged)
         Prompt::current().message(damagedRememberedLoginText(path), kApplicationTitle, Prompt::Icon::Warning);
 
+    showStartBusy({});
     TLoginForm dialog(this);
     LoginForm = &dialog;
     dialog.Personnel = accounts;
@@ -429,42 +471,58 @@ void TMainForm::FormShow()
     // Without its main database nobody can log in: the user has been told
     // why at start-up, and the program ends.
     m_startRefused = !m_ctx->Database.isOpen();
+    // The wait cursor and the status text stay until the first view is
+    // shown, or the login dialog asks.
+    struct EndBusy {
+        TMainForm* f;
+        ~EndBusy() { f->showStartBusy({}); }
+    } endBusy{this};
+    if (m_rememberedCheck.valid()) showStartBusy(kStartBusyText);
     LoggedIn = !m_startRefused && Login();
     updateActions();
     if (!LoggedIn) {
         ExitExecute();
         return;
     }
+    startup::mark("login-done");
     Closing = false;
+    // The projects and the first view are read with the busy state on
+    // (the child windows show only now that somebody has logged in).
+    showStartBusy(kStartBusyText);
     m_tasksWindow->showMaximized();
     m_listWindow->show();
     m_mapWindow->showMaximized();
     StartTaskTimer();
     MainListForm->MainForm = this;
     LoadProjects();
-
     const SPrefs& p = m_ctx->Prefs;
-    if (p.OpenLastProject && !p.LastProjectID.isEmpty()) {
+    const auto reopened = [&] {
+        if (!p.OpenLastProject || p.LastProjectID.isEmpty()) return false;
         for (size_t i = 0; i < m_ctx->ProjectHeaders.size(); ++i) {
             // A last project that fails to open has been told; the first
             // view then falls back as if it were gone.
             if (m_ctx->ProjectHeaders[i].ProjectID == p.LastProjectID) {
-                if (OpenProject(int(i))) return;
-                break;
+                showStartBusy(QString(kOpenProjectBusyText).arg(p.LastProjectID));
+                return OpenProject(int(i));
             }
         }
+        return false;
+    }();
+    if (!reopened) {
+        if (p.ShowTasks) {
+            TasksForm->RefreshTasks();
+            bringToFront(m_tasksWindow);
+            TasksForm->Timer->start();
+            m_ctx->CurrentView = 2;
+        } else {
+            MainListForm->Load(TMainListForm::kProjects);
+            bringToFront(m_listWindow);
+            m_ctx->CurrentView = 0;
+        }
+        updateActions();
     }
-    if (p.ShowTasks) {
-        TasksForm->RefreshTasks();
-        bringToFront(m_tasksWindow);
-        TasksForm->Timer->start();
-        m_ctx->CurrentView = 2;
-    } else {
-        MainListForm->Load(TMainListForm::kProjects);
-        bringToFront(m_listWindow);
-        m_ctx->CurrentView = 0;
-    }
-    updateActions();
+    showStartBusy({});
+    startup::mark(reopened ? "project-shown" : "first-view-shown");
 }
 
 void TMainForm::StartTaskTimer()
@@ -749,6 +807,7 @@ void TMainForm::FormClose()
         else
             MainListForm->SaveViewState();
     }
+    if (m_rememberedCheck.valid()) m_rememberedCheck.wait();  // it reads with the stream
     m_ctx->AutoLoginFile.reset();
     m_ctx->Database.close();
     Closing = true;
