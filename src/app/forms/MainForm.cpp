@@ -41,6 +41,7 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -65,6 +66,9 @@ TMainForm::TMainForm(QWidget* parent)
     Workspace = new QMdiArea(this);
     Workspace->setBackground(palette().brush(QPalette::Dark));
     setCentralWidget(Workspace);
+    // Made with the frame, so that it is laid out before the start tells
+    // its progress there.
+    statusBar();
 
     // The task timer exists from the start but runs only after a login.
     TaskTimer = new QTimer(this);
@@ -72,6 +76,9 @@ TMainForm::TMainForm(QWidget* parent)
 
     LoadSettings();
     m_ctx->Start();
+    // The remembered login is checked while the windows are built and the
+    // frame paints.
+    startRememberedLoginCheck();
 
     AboutBox = new TAboutBox(this);
     TasksForm = new TTasksForm(*m_ctx);
@@ -370,9 +377,7 @@ void TMainForm::showEvent(QShowEvent* e)
     QMainWindow::showEvent(e);
     if (m_shown) return;
     m_shown = true;
-    // The remembered login is checked while the frame paints; the first
-    // show runs once the empty frame is on screen.
-    startRememberedLoginCheck();
+    // The first show runs once the empty frame is on screen.
     startup::whenFirstPainted(this, [this] { guarded([this] { FormShow(); }); });
 }
 
@@ -463,6 +468,52 @@ bool TMainForm::Login()
     return true;
 }
 
+namespace {
+
+// Holds the messages told while the start reads ahead of the login: they
+// are shown once somebody has logged in, and never to nobody.
+class HeldMessages : public Prompt {
+public:
+    HeldMessages() : m_previous(&Prompt::current()) { Prompt::install(this); }
+    ~HeldMessages() override { Prompt::install(m_previous); }
+    void message(const QString& text, const QString& caption, Icon icon) override
+    {
+        m_held.push_back({text, caption, icon});
+    }
+    bool yesNo(const QString& text, const QString& caption, Icon icon) override
+    {
+        return m_previous->yesNo(text, caption, icon);
+    }
+    QString openFileName(const QString& caption, const QString& folder, const QString& filter) override
+    {
+        return m_previous->openFileName(caption, folder, filter);
+    }
+    QString saveFileName(const QString& caption, const QString& folder, const QString& filter) override
+    {
+        return m_previous->saveFileName(caption, folder, filter);
+    }
+    struct Held {
+        QString text, caption;
+        Icon icon;
+    };
+    std::vector<Held> take() { return std::move(m_held); }
+
+private:
+    Prompt* m_previous;
+    std::vector<Held> m_held;
+};
+
+}  // namespace
+
+int TMainForm::lastProjectIndex() const
+{
+    const SPrefs& p = m_ctx->Prefs;
+    if (!p.OpenLastProject || p.LastProjectID.isEmpty()) return -1;
+    for (size_t i = 0; i < m_ctx->ProjectHeaders.size(); ++i)
+        if (m_ctx->ProjectHeaders[i].ProjectID == p.LastProjectID) return int(i);
+    return -1;
+}
+
 void TMainForm::FormShow()
 {
     m_ctx->PersonnelID = -1;
@@ -477,15 +528,37 @@ void TMainForm::FormShow()
         TMainForm* f;
         ~EndBusy() { f->showStartBusy({}); }
     } endBusy{this};
-    if (m_rememberedCheck.valid()) showStartBusy(kStartBusyText);
+
+    // While a remembered login is checked, the last project is read (not
+    // shown): nothing of it, not its name, not a message about it, reaches
+    // the screen before somebody has logged in. Without a remembered login
+    // the dialog comes at once.
+    bool projectsRead = false;
+    int reopen = -1;
+    std::vector<HeldMessages::Held> told;
+    if (!m_startRefused && m_rememberedCheck.valid() && QFileInfo::exists(autoLoginPath(m_ctx->Prefs))) {
+        showStartBusy(kStartBusyText);
+        LoadProjects();
+        projectsRead = true;
+        if (const int i = lastProjectIndex(); i >= 0) {
+            HeldMessages held;
+            if (loadProject(i)) reopen = i;
+            told = held.take();
+            startup::mark("project-read");
+        }
+    }
     LoggedIn = !m_startRefused && Login();
     updateActions();
     if (!LoggedIn) {
+        // The project read ahead goes unseen.
+        m_ctx->ActiveProject.reset();
+        m_ctx->ProjectOpen = false;
         ExitExecute();
         return;
     }
     startup::mark("login-done");
     Closing = false;
+    for (const auto& m : told) Prompt::current().message(m.text, m.caption, m.icon);
     // The projects and the first view are read with the busy state on
     // (the child windows show only now that somebody has logged in).
     showStartBusy(kStartBusyText);
@@ -494,21 +567,20 @@ void TMainForm::FormShow()
     m_mapWindow->showMaximized();
     StartTaskTimer();
     MainListForm->MainForm = this;
-    LoadProjects();
-    const SPrefs& p = m_ctx->Prefs;
-    const auto reopened = [&] {
-        if (!p.OpenLastProject || p.LastProjectID.isEmpty()) return false;
-        for (size_t i = 0; i < m_ctx->ProjectHeaders.size(); ++i) {
+    if (!projectsRead) {
+        LoadProjects();
+        if (const int i = lastProjectIndex(); i >= 0) {
             // A last project that fails to open has been told; the first
             // view then falls back as if it were gone.
-            if (m_ctx->ProjectHeaders[i].ProjectID == p.LastProjectID) {
-                showStartBusy(QString(kOpenProjectBusyText).arg(p.LastProjectID));
-                return OpenProject(int(i));
-            }
+            showStartBusy(QString(kOpenProjectBusyText).arg(m_ctx->ProjectHeaders[size_t(i)].ProjectID));
+            if (loadProject(i)) reopen = i;
         }
-        return false;
-    }();
-    if (!reopened) {
+    }
+    if (reopen >= 0) {
+        showStartBusy(QString(kOpenProjectBusyText).arg(m_ctx->CurrentHeader.ProjectID));
+        showLoadedProject(true);
+    } else {
+        const SPrefs& p = m_ctx->Prefs;
         if (p.ShowTasks) {
             TasksForm->RefreshTasks();
             bringToFront(m_tasksWindow);
@@ -522,7 +594,7 @@ void TMainForm::FormShow()
         updateActions();
     }
     showStartBusy({});
-    startup::mark(reopened ? "project-shown" : "first-view-shown");
+    startup::mark(reopen >= 0 ? "project-shown" : "first-view-shown");
 }
 
 void TMainForm::StartTaskTimer()
@@ -579,6 +651,13 @@ void TMainForm::bringToFront(QWidget* child)
 
 bool TMainForm::OpenProject(int index, bool rememberAsLast)
 {
+    if (!loadProject(index)) return false;
+    showLoadedProject(rememberAsLast);
+    return true;
+}
+
+bool TMainForm::loadProject(int index)
+{
     if (index < 0 || index >= int(m_ctx->ProjectHeaders.size())) return false;
     if (m_ctx->ProjectOpen) {
         Prompt::current().message("Project " + m_ctx->CurrentHeader.ProjectID +
@@ -597,12 +676,16 @@ bool TMainForm::OpenProject(int index, bool rememberAsLast)
         updateActions();
         return false;
     }
+    return true;
+}
+
+void TMainForm::showLoadedProject(bool rememberAsLast)
+{
     updateActions();
     View_MapExecute();
-    if (!rememberAsLast) return true;
+    if (!rememberAsLast) return;
     m_ctx->Prefs.LastProjectID = m_ctx->CurrentHeader.ProjectID;
     SaveSettings();
-    return true;
 }
 
 void TMainForm::AddProjectShapes(const TAVO_Project& header) { ProjectMapForm->AddProjectShapes(header); }

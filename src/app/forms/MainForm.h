@@ -208,9 +208,16 @@ private:
     bool Login();
     // The accounts who may log in: the cached personnel list, else read.
     std::vector<SPersonnel> loginAccounts();
-    // Starts checking the remembered login beside the first paint; Login()
-    // takes its result. Nothing starts without a main database or accounts.
+    // Starts checking the remembered login while the windows are built and
+    // painted; Login() takes its result. Nothing starts without a main
+    // database or accounts.
     void startRememberedLoginCheck();
+    // The two halves of OpenProject: reading the project (false, told,
+    // when it fails; nothing stays open then), and showing it.
+    bool loadProject(int index);
+    void showLoadedProject(bool rememberAsLast);
+    // The header of the project to reopen at the start; -1 for none.
+    int lastProjectIndex() const;
     // The busy state of the start: wait cursor and status-bar text, painted
     // at once; an empty text ends it.
     void showStartBusy(const QString& text);

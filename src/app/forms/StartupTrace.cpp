@@ -56,7 +56,7 @@ private:
 
 void mark(const char* name)
 {
-    static const QString path = qEnvironmentVariable("TAVO_STARTUP_TRACE");
+    const QString path = qEnvironmentVariable("TAVO_STARTUP_TRACE");
     if (path.isEmpty()) return;
     const auto ns =
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch());
