@@ -552,6 +552,7 @@ void TMainForm::FormShow()
     if (!LoggedIn) {
         // The project read ahead goes unseen.
         m_ctx->ActiveProject.reset();
+        m_ctx->ProjectDatabase.close();
         m_ctx->ProjectOpen = false;
         ExitExecute();
         return;

@@ -245,7 +245,7 @@ private:
     QHash<QString, CommandRule> m_commandRules;
     std::unique_ptr<MapCommands> m_mapCommands;
     bool m_startBusy = false;
-    // The remembered-login check started at the first show (it uses the
+    // The remembered-login check started with the window (it uses the
     // context's stream, so it ends before the context does).
     std::future<RememberedLoginCheck> m_rememberedCheck;
 };

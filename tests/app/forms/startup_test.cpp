@@ -157,8 +157,9 @@ TEST_F(StartOrderTest, TheFramePaintsFirstAndTheProjectComesAfterTheLoginBehindT
             // Nothing of the project before the login.
             if (m.what.startsWith("message: ") || m.what.contains("P1")) EXPECT_TRUE(m.loggedIn) << m.what.toStdString();
         }
-        ASSERT_EQ(seen.size(), k.expected.size()) << QStringList(seen.begin(), seen.end()).join(" | ").toStdString();
-        for (size_t i = 0; i < seen.size(); ++i) EXPECT_TRUE(seen[i].startsWith(k.expected[i])) << seen[i].toStdString();
+        EXPECT_EQ(seen.size(), k.expected.size()) << QStringList(seen.begin(), seen.end()).join(" | ").toStdString();
+        for (size_t i = 0; i < std::min(seen.size(), k.expected.size()); ++i)
+            EXPECT_TRUE(seen[i].startsWith(k.expected[i])) << seen[i].toStdString();
         if (!QFile::exists(projectFile)) db::createDatabase(projectFile, db::SchemaKind::Project);
     }
 }
