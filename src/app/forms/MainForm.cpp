@@ -10,6 +10,7 @@
 #include "app/forms/AboutBox.h"
 #include "app/forms/LoginForm.h"
 #include "app/forms/PreferencesForm.h"
+#include "app/forms/StartupTrace.h"
 #include "data/Project.h"
 #include "data/Schedule.h"
 #include "editors/sample/forms/SampleCommands.h"
@@ -40,11 +41,13 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
@@ -63,6 +66,9 @@ TMainForm::TMainForm(QWidget* parent)
     Workspace = new QMdiArea(this);
     Workspace->setBackground(palette().brush(QPalette::Dark));
     setCentralWidget(Workspace);
+    // Made with the frame, so that it is laid out before the start tells
+    // its progress there.
+    statusBar();
 
     // The task timer exists from the start but runs only after a login.
     TaskTimer = new QTimer(this);
@@ -70,6 +76,9 @@ TMainForm::TMainForm(QWidget* parent)
 
     LoadSettings();
     m_ctx->Start();
+    // The remembered login is checked while the windows are built and the
+    // frame paints.
+    startRememberedLoginCheck();
 
     AboutBox = new TAboutBox(this);
     TasksForm = new TTasksForm(*m_ctx);
@@ -369,17 +378,53 @@ void TMainForm::showEvent(QShowEvent* e)
     QMainWindow::showEvent(e);
     if (m_shown) return;
     m_shown = true;
-    // The first show runs once the window is on screen.
-    QTimer::singleShot(0, this, [this] { guarded([this] { FormShow(); }); });
+    // The first show runs once the empty frame is on screen.
+    startup::whenFirstPainted(this, [this] { guarded([this] { FormShow(); }); });
+}
+
+std::vector<SPersonnel> TMainForm::loginAccounts()
+{
+    // The personnel list of the cache; read here when the cache holds none.
+    AppContext& c = *m_ctx;
+    if (c.Lists && !c.Lists->Personnel.empty()) return c.Lists->Personnel;
+    return loadLoginAccounts(c.Database);
+}
+
+void TMainForm::startRememberedLoginCheck()
+{
+    AppContext& c = *m_ctx;
+    if (m_rememberedCheck.valid() || !c.Database.isOpen() || !c.AutoLoginFile) return;
+    std::vector<SPersonnel> accounts = loginAccounts();
+    if (!hasLoginAccount(accounts)) return;
+    // The password hash check takes a noticeable moment. It touches no
+    // database: only the file, the stream (used nowhere else until Login
+    // takes the result) and its own copy of the accounts.
+    m_rememberedCheck =
+        std::async(std::launch::async, [stream = c.AutoLoginFile.get(), path = autoLoginPath(c.Prefs),
+                                        accounts = std::move(accounts)] {
+            return checkRememberedLogin(*stream, path, accounts);
+        });
+}
+
+void TMainForm::showStartBusy(const QString& text)
+{
+    if (!text.isEmpty() && !m_startBusy) QApplication::setOverrideCursor(Qt::WaitCursor);
+    else if (text.isEmpty() && m_startBusy) QApplication::restoreOverrideCursor();
+    m_startBusy = !text.isEmpty();
+    if (m_startBusy) statusBar()->showMessage(text);
+    else if (auto* bar = findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly)) bar->clearMessage();
+    // The start goes on without returning to the event loop: paint now.
+    if (isVisible()) repaint();
 }
 
 bool TMainForm::Login()
 {
     AppContext& c = *m_ctx;
-    // The personnel list of the cache; read here when the cache holds none.
-    std::vector<SPersonnel> accounts;
-    if (c.Lists && !c.Lists->Personnel.empty()) accounts = c.Lists->Personnel;
-    else accounts = loadLoginAccounts(c.Database);
+    // The check started at the first show, if one was: it read the same
+    // accounts and file.
+    std::optional<RememberedLoginCheck> started;
+    if (m_rememberedCheck.valid()) started = m_rememberedCheck.get();
+    const std::vector<SPersonnel> accounts = loginAccounts();
 
     if (!hasLoginAccount(accounts)) {
         Prompt::current().message(kNoLoginAccountText, kApplicationTitle, Prompt::Icon::Error);
@@ -391,7 +436,8 @@ bool TMainForm::Login()
     // credentials" then replaces it; a damaged one is told first.
     const QString path = autoLoginPath(c.Prefs);
     RememberedLoginCheck remembered;
-    if (c.AutoLoginFile) remembered = checkRememberedLogin(*c.AutoLoginFile, path, accounts);
+    if (started) remembered = *started;
+    else if (c.AutoLoginFile) remembered = checkRememberedLogin(*c.AutoLoginFile, path, accounts);
     if (remembered.Status == RememberedLoginCheck::Matched) {
         c.PersonnelID = remembered.Match.PersonnelID;
         c.AccessLevel = remembered.Match.AccessLevel;
@@ -400,6 +446,7 @@ bool TMainForm::Login()
     if (remembered.Status == RememberedLoginCheck::Damaged)
         Prompt::current().message(damagedRememberedLoginText(path), kApplicationTitle, Prompt::Icon::Warning);
 
+    showStartBusy({});
     TLoginForm dialog(this);
     LoginForm = &dialog;
     dialog.Personnel = accounts;
@@ -422,6 +469,52 @@ bool TMainForm::Login()
     return true;
 }
 
+namespace {
+
+// Holds the messages told while the start reads ahead of the login: they
+// are shown once somebody has logged in, and never to nobody.
+class HeldMessages : public Prompt {
+public:
+    HeldMessages() : m_previous(&Prompt::current()) { Prompt::install(this); }
+    ~HeldMessages() override { Prompt::install(m_previous); }
+    void message(const QString& text, const QString& caption, Icon icon) override
+    {
+        m_held.push_back({text, caption, icon});
+    }
+    bool yesNo(const QString& text, const QString& caption, Icon icon) override
+    {
+        return m_previous->yesNo(text, caption, icon);
+    }
+    QString openFileName(const QString& caption, const QString& folder, const QString& filter) override
+    {
+        return m_previous->openFileName(caption, folder, filter);
+    }
+    QString saveFileName(const QString& caption, const QString& folder, const QString& filter) override
+    {
+        return m_previous->saveFileName(caption, folder, filter);
+    }
+    struct Held {
+        QString text, caption;
+        Icon icon;
+    };
+    std::vector<Held> take() { return std::move(m_held); }
+
+private:
+    Prompt* m_previous;
+    std::vector<Held> m_held;
+};
+
+}  // namespace
+
+int TMainForm::lastProjectIndex() const
+{
+    const SPrefs& p = m_ctx->Prefs;
+    if (!p.OpenLastProject || p.LastProjectID.isEmpty()) return -1;
+    for (size_t i = 0; i < m_ctx->ProjectHeaders.size(); ++i)
+        if (m_ctx->ProjectHeaders[i].ProjectID == p.LastProjectID) return int(i);
+    return -1;
+}
+
 void TMainForm::FormShow()
 {
     m_ctx->PersonnelID = -1;
@@ -430,42 +523,80 @@ void TMainForm::FormShow()
     // Without its main database nobody can log in: the user has been told
     // why at start-up, and the program ends.
     m_startRefused = !m_ctx->Database.isOpen();
+    // The wait cursor and the status text stay until the first view is
+    // shown, or the login dialog asks.
+    struct EndBusy {
+        TMainForm* f;
+        ~EndBusy() { f->showStartBusy({}); }
+    } endBusy{this};
+
+    // While a remembered login is checked, the last project is read (not
+    // shown): nothing of it, not its name, not a message about it, reaches
+    // the screen before somebody has logged in. Without a remembered login
+    // the dialog comes at once.
+    bool projectsRead = false;
+    int reopen = -1;
+    std::vector<HeldMessages::Held> told;
+    if (!m_startRefused && m_rememberedCheck.valid() && QFileInfo::exists(autoLoginPath(m_ctx->Prefs))) {
+        showStartBusy(kStartBusyText);
+        LoadProjects();
+        projectsRead = true;
+        if (const int i = lastProjectIndex(); i >= 0) {
+            HeldMessages held;
+            if (loadProject(i)) reopen = i;
+            told = held.take();
+            startup::mark("project-read");
+        }
+    }
     LoggedIn = !m_startRefused && Login();
     updateActions();
     if (!LoggedIn) {
+        // The project read ahead goes unseen.
+        m_ctx->ActiveProject.reset();
+        m_ctx->ProjectDatabase.close();
+        m_ctx->ProjectOpen = false;
         ExitExecute();
         return;
     }
+    startup::mark("login-done");
     Closing = false;
+    for (const auto& m : told) Prompt::current().message(m.text, m.caption, m.icon);
+    // The projects and the first view are read with the busy state on
+    // (the child windows show only now that somebody has logged in).
+    showStartBusy(kStartBusyText);
     m_tasksWindow->showMaximized();
     m_listWindow->show();
     m_mapWindow->showMaximized();
     StartTaskTimer();
     MainListForm->MainForm = this;
-    LoadProjects();
-
-    const SPrefs& p = m_ctx->Prefs;
-    if (p.OpenLastProject && !p.LastProjectID.isEmpty()) {
-        for (size_t i = 0; i < m_ctx->ProjectHeaders.size(); ++i) {
+    if (!projectsRead) {
+        LoadProjects();
+        if (const int i = lastProjectIndex(); i >= 0) {
             // A last project that fails to open has been told; the first
             // view then falls back as if it were gone.
-            if (m_ctx->ProjectHeaders[i].ProjectID == p.LastProjectID) {
-                if (OpenProject(int(i))) return;
-                break;
-            }
+            showStartBusy(QString(kOpenProjectBusyText).arg(m_ctx->ProjectHeaders[size_t(i)].ProjectID));
+            if (loadProject(i)) reopen = i;
         }
     }
-    if (p.ShowTasks) {
-        TasksForm->RefreshTasks();
-        bringToFront(m_tasksWindow);
-        TasksForm->Timer->start();
-        m_ctx->CurrentView = 2;
+    if (reopen >= 0) {
+        showStartBusy(QString(kOpenProjectBusyText).arg(m_ctx->CurrentHeader.ProjectID));
+        showLoadedProject(true);
     } else {
-        MainListForm->Load(TMainListForm::kProjects);
-        bringToFront(m_listWindow);
-        m_ctx->CurrentView = 0;
+        const SPrefs& p = m_ctx->Prefs;
+        if (p.ShowTasks) {
+            TasksForm->RefreshTasks();
+            bringToFront(m_tasksWindow);
+            TasksForm->Timer->start();
+            m_ctx->CurrentView = 2;
+        } else {
+            MainListForm->Load(TMainListForm::kProjects);
+            bringToFront(m_listWindow);
+            m_ctx->CurrentView = 0;
+        }
+        updateActions();
     }
-    updateActions();
+    showStartBusy({});
+    startup::mark(reopen >= 0 ? "project-shown" : "first-view-shown");
 }
 
 void TMainForm::StartTaskTimer()
@@ -522,6 +653,13 @@ void TMainForm::bringToFront(QWidget* child)
 
 bool TMainForm::OpenProject(int index, bool rememberAsLast)
 {
+    if (!loadProject(index)) return false;
+    showLoadedProject(rememberAsLast);
+    return true;
+}
+
+bool TMainForm::loadProject(int index)
+{
     if (index < 0 || index >= int(m_ctx->ProjectHeaders.size())) return false;
     if (m_ctx->ProjectOpen) {
         Prompt::current().message("Project " + m_ctx->CurrentHeader.ProjectID +
@@ -540,12 +678,16 @@ bool TMainForm::OpenProject(int index, bool rememberAsLast)
         updateActions();
         return false;
     }
+    return true;
+}
+
+void TMainForm::showLoadedProject(bool rememberAsLast)
+{
     updateActions();
     View_MapExecute();
-    if (!rememberAsLast) return true;
+    if (!rememberAsLast) return;
     m_ctx->Prefs.LastProjectID = m_ctx->CurrentHeader.ProjectID;
     SaveSettings();
-    return true;
 }
 
 void TMainForm::AddProjectShapes(const TAVO_Project& header) { ProjectMapForm->AddProjectShapes(header); }
@@ -750,6 +892,7 @@ void TMainForm::FormClose()
         else
             MainListForm->SaveViewState();
     }
+    if (m_rememberedCheck.valid()) m_rememberedCheck.wait();  // it reads with the stream
     m_ctx->AutoLoginFile.reset();
     m_ctx->Database.close();
     Closing = true;

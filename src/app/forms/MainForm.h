@@ -3,6 +3,7 @@
 // commands (menus, toolbar), and the owner of the application context.
 
 #include "app/AppContext.h"
+#include "app/Login.h"
 #include "app/MailAttachment.h"
 #include "app/MainCommands.h"
 #include "exchange/RecordExport.h"
@@ -13,6 +14,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -34,6 +36,10 @@ class TFilterEntryForm;
 class THelpWindow;
 class MapCommands;
 class RecordCommands;
+
+// The status-bar texts of the start while it reads.
+inline constexpr const char* kStartBusyText = "Starting...";
+inline constexpr const char* kOpenProjectBusyText = "Opening project %1...";
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -200,6 +206,21 @@ private:
     // The login of the first show: remembered login, else the dialog.
     // False when nobody logged in.
     bool Login();
+    // The accounts who may log in: the cached personnel list, else read.
+    std::vector<SPersonnel> loginAccounts();
+    // Starts checking the remembered login while the windows are built and
+    // painted; Login() takes its result. Nothing starts without a main
+    // database or accounts.
+    void startRememberedLoginCheck();
+    // The two halves of OpenProject: reading the project (false, told,
+    // when it fails; nothing stays open then), and showing it.
+    bool loadProject(int index);
+    void showLoadedProject(bool rememberAsLast);
+    // The header of the project to reopen at the start; -1 for none.
+    int lastProjectIndex() const;
+    // The busy state of the start: wait cursor and status-bar text, painted
+    // at once; an empty text ends it.
+    void showStartBusy(const QString& text);
     void buildActions();
     void buildMenus();
     void buildToolbar();
@@ -223,6 +244,10 @@ private:
     THelpWindow* m_helpWindow = nullptr;
     QHash<QString, CommandRule> m_commandRules;
     std::unique_ptr<MapCommands> m_mapCommands;
+    bool m_startBusy = false;
+    // The remembered-login check started with the window (it uses the
+    // context's stream, so it ends before the context does).
+    std::future<RememberedLoginCheck> m_rememberedCheck;
 };
 
 }  // namespace tavo

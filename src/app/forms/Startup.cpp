@@ -2,6 +2,7 @@
 
 #include "app/SingleInstance.h"
 #include "app/forms/MainForm.h"
+#include "app/forms/StartupTrace.h"
 #include "platform/fs/Paths.h"
 #include "platform/gui/TavoApplication.h"
 #include "platform/mem/Heap.h"
@@ -55,8 +56,10 @@ int runApplication(int argc, char** argv)
 {
     // Before anything large is allocated: project loads then take their
     // memory in large pages.
+    startup::mark("main");
     mem::TuneHeap();
     TavoApplication app(argc, argv);
+    startup::mark("application-made");
     // The name alone: a display name would be added to every window title,
     // which already starts with it.
     QApplication::setApplicationName(kApplicationTitle);
@@ -74,6 +77,7 @@ int runApplication(int argc, char** argv)
     int rc = 0;
     {
         TMainForm mainForm;
+        startup::mark("main-window-made");
         // Without a window manager "maximized" means nothing: start at full size.
         if (const QScreen* screen = QGuiApplication::primaryScreen())
             mainForm.setGeometry(screen->availableGeometry());
