@@ -180,6 +180,23 @@ double extentPad(const TAVO_Project& h) { return isLocalProject(h) ? 100.0 : 0.0
 
 namespace {
 
+// A text with its letter case folded, for ordering the tree's entries.
+QString foldedText(QString f)
+{
+    char16_t* d = reinterpret_cast<char16_t*>(f.data());
+    for (qsizetype i = 0; i < f.size(); ++i) {
+        if (QChar::isHighSurrogate(d[i]) && i + 1 < f.size() && QChar::isLowSurrogate(d[i + 1])) {
+            const char32_t c = QChar::toCaseFolded(QChar::surrogateToUcs4(d[i], d[i + 1]));
+            d[i] = QChar::highSurrogate(c);
+            d[i + 1] = QChar::lowSurrogate(c);
+            ++i;
+        } else {
+            d[i] = char16_t(QChar::toCaseFolded(char32_t(d[i])));
+        }
+    }
+    return f;
+}
+
 // Nodes in the order of their texts, letter case ignored, equal texts in the
 // order they came. Each text is folded once, not at every comparison.
 void sortByText(std::vector<MapTreeNode>& nodes)
@@ -187,21 +204,7 @@ void sortByText(std::vector<MapTreeNode>& nodes)
     if (nodes.size() < 2) return;
     std::vector<QString> folded;
     folded.reserve(nodes.size());
-    for (const MapTreeNode& n : nodes) {
-        QString f = n.Text;
-        char16_t* d = reinterpret_cast<char16_t*>(f.data());
-        for (qsizetype i = 0; i < f.size(); ++i) {
-            if (QChar::isHighSurrogate(d[i]) && i + 1 < f.size() && QChar::isLowSurrogate(d[i + 1])) {
-                const char32_t c = QChar::toCaseFolded(QChar::surrogateToUcs4(d[i], d[i + 1]));
-                d[i] = QChar::highSurrogate(c);
-                d[i + 1] = QChar::lowSurrogate(c);
-                ++i;
-            } else {
-                d[i] = char16_t(QChar::toCaseFolded(char32_t(d[i])));
-            }
-        }
-        folded.push_back(std::move(f));
-    }
+    for (const MapTreeNode& n : nodes) folded.push_back(foldedText(n.Text));
     std::vector<int> order(nodes.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
@@ -215,27 +218,57 @@ void sortByText(std::vector<MapTreeNode>& nodes)
 
 }  // namespace
 
+bool treeTextBefore(const QString& a, const QString& b)
+{
+    return QStringView(foldedText(a)).compare(QStringView(foldedText(b))) < 0;
+}
+
+std::vector<MapTreeNode> objectTreeRoots()
+{
+    std::vector<MapTreeNode> roots{{MapTreeNode::Root, "Stations", {}, {}}, {MapTreeNode::Root, "Samples", {}, {}}};
+    sortByText(roots);
+    return roots;
+}
+
+std::optional<MapTreeNode> objectTreeRecord(const Project& project, MapTreeNode::Kind kind, const QString& key)
+{
+    if (kind == MapTreeNode::Station) {
+        const std::shared_ptr<Station> s = project.Stations.FindStation(key);
+        if (!s) return std::nullopt;
+        return MapTreeNode{MapTreeNode::Station, s->GetName().isEmpty() ? s->GetStationID() : s->GetName(),
+                           s->GetStationID(), {}};
+    }
+    if (kind == MapTreeNode::Sample) {
+        const std::shared_ptr<Sample> s = project.Samples.FindSample(key);
+        if (!s) return std::nullopt;
+        return MapTreeNode{MapTreeNode::Sample, s->GetSampleNumber().isEmpty() ? s->GetUSID() : s->GetSampleNumber(),
+                           s->GetUSID(), {}};
+    }
+    return std::nullopt;
+}
+
 std::vector<MapTreeNode> objectTreeRecords(const Project& project)
 {
-    MapTreeNode stations{MapTreeNode::Root, "Stations", {}, {}};
-    stations.Children.reserve(size_t(std::max(0, project.Stations.GetCount())));
-    for (int i = 0; i < project.Stations.GetCount(); ++i) {
-        const Station& s = *project.Stations.GetStation(unsigned(i));
-        stations.Children.push_back(
-            {MapTreeNode::Station, s.GetName().isEmpty() ? s.GetStationID() : s.GetName(), s.GetStationID(), {}});
+    std::vector<MapTreeNode> roots = objectTreeRoots();
+    for (MapTreeNode& root : roots) {
+        if (root.Text == "Stations") {
+            root.Children.reserve(size_t(std::max(0, project.Stations.GetCount())));
+            for (int i = 0; i < project.Stations.GetCount(); ++i) {
+                const Station& s = *project.Stations.GetStation(unsigned(i));
+                root.Children.push_back({MapTreeNode::Station, s.GetName().isEmpty() ? s.GetStationID() : s.GetName(),
+                                         s.GetStationID(), {}});
+            }
+        } else {
+            root.Children.reserve(project.Samples.GetCount());
+            for (unsigned i = 0; i < project.Samples.GetCount(); ++i) {
+                const Sample& s = *project.Samples.GetSample(i);
+                root.Children.push_back({MapTreeNode::Sample,
+                                         s.GetSampleNumber().isEmpty() ? s.GetUSID() : s.GetSampleNumber(),
+                                         s.GetUSID(), {}});
+            }
+        }
+        sortByText(root.Children);
     }
-    MapTreeNode samples{MapTreeNode::Root, "Samples", {}, {}};
-    samples.Children.reserve(project.Samples.GetCount());
-    for (unsigned i = 0; i < project.Samples.GetCount(); ++i) {
-        const Sample& s = *project.Samples.GetSample(i);
-        samples.Children.push_back({MapTreeNode::Sample,
-                                    s.GetSampleNumber().isEmpty() ? s.GetUSID() : s.GetSampleNumber(), s.GetUSID(),
-                                    {}});
-    }
-    sortByText(stations.Children);
-    sortByText(samples.Children);
-    std::vector<MapTreeNode> roots{std::move(stations), std::move(samples)};
-    sortByText(roots);
     return roots;
 }
 
