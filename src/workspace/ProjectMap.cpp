@@ -123,7 +123,9 @@ bool writeLayerQuery(const QString& configPath, const QString& projectID, QStrin
 {
     if (!QFileInfo(configPath).isFile()) return true;
     IniFile ini(configPath);
-    ini.writeString(kLayerConfigSection, "Query", projectQuery(projectID));
+    const QString query = projectQuery(projectID);
+    if (ini.readString(kLayerConfigSection, "Query", {}) == query) return true;  // nothing to change
+    ini.writeString(kLayerConfigSection, "Query", query);
     return saveIni(ini, why);
 }
 
@@ -133,11 +135,16 @@ bool writeBoreholeQueries(const QString& configPath, const QString& projectID,
     if (projectID == "0" || !QFileInfo(configPath).isFile()) return true;
     IniFile ini(configPath);
     const auto query = [&](int code) { return projectQuery(projectID) + " AND Symbol=" + QString::number(code); };
-    ini.writeString(kLayerConfigSection, "Query", symbols.empty() ? projectQuery(projectID) : query(symbols[0].Code));
+    bool changed = false;
+    const auto write = [&](const QString& section, const QString& value) {
+        if (ini.readString(section, "Query", {}) == value) return;
+        ini.writeString(section, "Query", value);
+        changed = true;
+    };
+    write(kLayerConfigSection, symbols.empty() ? projectQuery(projectID) : query(symbols[0].Code));
     for (int i = 1; i <= 95; ++i)
-        ini.writeString(layerConfigSection(i), "Query",
-                        query(i - 1 < int(symbols.size()) ? symbols[size_t(i - 1)].Code : i + 30));
-    return saveIni(ini, why);
+        write(layerConfigSection(i), query(i - 1 < int(symbols.size()) ? symbols[size_t(i - 1)].Code : i + 30));
+    return !changed || saveIni(ini, why);
 }
 
 std::uint32_t rgbOfColourValue(std::uint32_t v)
