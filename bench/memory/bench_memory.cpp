@@ -18,6 +18,7 @@
 #include "app/forms/MainForm.h"
 #include "data/Project.h"
 #include "platform/fs/Paths.h"
+#include "platform/mem/Heap.h"
 #include "workspace/MapLayers.h"
 #include "workspace/ProjectFiles.h"
 
@@ -138,6 +139,7 @@ int openProject(bool withProject)
     if (withProject) {
         if (c.ProjectHeaders.empty() || !form->OpenProject(0, false)) return 1;  // the map comes to the front
         QApplication::processEvents();
+        if (std::getenv("TAVO_BENCH_VERBOSE")) std::fprintf(stderr, "peak with the map: %ld kB\n", peakKB());
         form->View_SamplesExecute();
         QApplication::processEvents();
         rows = int(c.ActiveProject->Samples.GetCount());
@@ -179,6 +181,7 @@ int main(int argc, char** argv)
         if (argc < 3) return 2;
         const QString dir = QString::fromLocal8Bit(argv[2]);
         useInstallation(dir);
+        mem::TuneHeap();  // as the program's start does, before anything large
         QApplication app(argc, argv);
         if (mode == "make") return makeProject(dir, argc > 3 ? std::atoi(argv[3]) : 1);
         return openProject(mode == "open");
