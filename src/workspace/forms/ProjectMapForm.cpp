@@ -590,11 +590,7 @@ void TProjectMapForm::keepDrawingOrder(MapLayerKind added)
     const auto rank = [&](MapLayerKind k) { return std::find(std::begin(order), std::end(order), k) - std::begin(order); };
     for (MapLayerKind k : order) {
         if (rank(k) <= rank(added)) continue;
-        const map::PointLayer* above = MapControl->layer(mapLayerName(k));
-        if (!above) continue;
-        const map::PointLayer copy = *above;
-        MapControl->removeLayer(copy.Name);
-        MapControl->setLayer(copy);
+        if (MapControl->layer(mapLayerName(k))) MapControl->raiseLayer(mapLayerName(k));
     }
 }
 
