@@ -123,7 +123,9 @@ bool writeLayerQuery(const QString& configPath, const QString& projectID, QStrin
 {
     if (!QFileInfo(configPath).isFile()) return true;
     IniFile ini(configPath);
-    ini.writeString(kLayerConfigSection, "Query", projectQuery(projectID));
+    const QString query = projectQuery(projectID);
+    if (ini.readString(kLayerConfigSection, "Query", {}) == query) return true;  // nothing to change
+    ini.writeString(kLayerConfigSection, "Query", query);
     return saveIni(ini, why);
 }
 
@@ -133,11 +135,16 @@ bool writeBoreholeQueries(const QString& configPath, const QString& projectID,
     if (projectID == "0" || !QFileInfo(configPath).isFile()) return true;
     IniFile ini(configPath);
     const auto query = [&](int code) { return projectQuery(projectID) + " AND Symbol=" + QString::number(code); };
-    ini.writeString(kLayerConfigSection, "Query", symbols.empty() ? projectQuery(projectID) : query(symbols[0].Code));
+    bool changed = false;
+    const auto write = [&](const QString& section, const QString& value) {
+        if (ini.readString(section, "Query", {}) == value) return;
+        ini.writeString(section, "Query", value);
+        changed = true;
+    };
+    write(kLayerConfigSection, symbols.empty() ? projectQuery(projectID) : query(symbols[0].Code));
     for (int i = 1; i <= 95; ++i)
-        ini.writeString(layerConfigSection(i), "Query",
-                        query(i - 1 < int(symbols.size()) ? symbols[size_t(i - 1)].Code : i + 30));
-    return saveIni(ini, why);
+        write(layerConfigSection(i), query(i - 1 < int(symbols.size()) ? symbols[size_t(i - 1)].Code : i + 30));
+    return !changed || saveIni(ini, why);
 }
 
 std::uint32_t rgbOfColourValue(std::uint32_t v)
@@ -180,6 +187,23 @@ double extentPad(const TAVO_Project& h) { return isLocalProject(h) ? 100.0 : 0.0
 
 namespace {
 
+// A text with its letter case folded, for ordering the tree's entries.
+QString foldedText(QString f)
+{
+    char16_t* d = reinterpret_cast<char16_t*>(f.data());
+    for (qsizetype i = 0; i < f.size(); ++i) {
+        if (QChar::isHighSurrogate(d[i]) && i + 1 < f.size() && QChar::isLowSurrogate(d[i + 1])) {
+            const char32_t c = QChar::toCaseFolded(QChar::surrogateToUcs4(d[i], d[i + 1]));
+            d[i] = QChar::highSurrogate(c);
+            d[i + 1] = QChar::lowSurrogate(c);
+            ++i;
+        } else {
+            d[i] = char16_t(QChar::toCaseFolded(char32_t(d[i])));
+        }
+    }
+    return f;
+}
+
 // Nodes in the order of their texts, letter case ignored, equal texts in the
 // order they came. Each text is folded once, not at every comparison.
 void sortByText(std::vector<MapTreeNode>& nodes)
@@ -187,21 +211,7 @@ void sortByText(std::vector<MapTreeNode>& nodes)
     if (nodes.size() < 2) return;
     std::vector<QString> folded;
     folded.reserve(nodes.size());
-    for (const MapTreeNode& n : nodes) {
-        QString f = n.Text;
-        char16_t* d = reinterpret_cast<char16_t*>(f.data());
-        for (qsizetype i = 0; i < f.size(); ++i) {
-            if (QChar::isHighSurrogate(d[i]) && i + 1 < f.size() && QChar::isLowSurrogate(d[i + 1])) {
-                const char32_t c = QChar::toCaseFolded(QChar::surrogateToUcs4(d[i], d[i + 1]));
-                d[i] = QChar::highSurrogate(c);
-                d[i + 1] = QChar::lowSurrogate(c);
-                ++i;
-            } else {
-                d[i] = char16_t(QChar::toCaseFolded(char32_t(d[i])));
-            }
-        }
-        folded.push_back(std::move(f));
-    }
+    for (const MapTreeNode& n : nodes) folded.push_back(foldedText(n.Text));
     std::vector<int> order(nodes.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
@@ -215,27 +225,57 @@ void sortByText(std::vector<MapTreeNode>& nodes)
 
 }  // namespace
 
+bool treeTextBefore(const QString& a, const QString& b)
+{
+    return QStringView(foldedText(a)).compare(QStringView(foldedText(b))) < 0;
+}
+
+std::vector<MapTreeNode> objectTreeRoots()
+{
+    std::vector<MapTreeNode> roots{{MapTreeNode::Root, "Stations", {}, {}}, {MapTreeNode::Root, "Samples", {}, {}}};
+    sortByText(roots);
+    return roots;
+}
+
+std::optional<MapTreeNode> objectTreeRecord(const Project& project, MapTreeNode::Kind kind, const QString& key)
+{
+    if (kind == MapTreeNode::Station) {
+        const std::shared_ptr<Station> s = project.Stations.FindStation(key);
+        if (!s) return std::nullopt;
+        return MapTreeNode{MapTreeNode::Station, s->GetName().isEmpty() ? s->GetStationID() : s->GetName(),
+                           s->GetStationID(), {}};
+    }
+    if (kind == MapTreeNode::Sample) {
+        const std::shared_ptr<Sample> s = project.Samples.FindSample(key);
+        if (!s) return std::nullopt;
+        return MapTreeNode{MapTreeNode::Sample, s->GetSampleNumber().isEmpty() ? s->GetUSID() : s->GetSampleNumber(),
+                           s->GetUSID(), {}};
+    }
+    return std::nullopt;
+}
+
 std::vector<MapTreeNode> objectTreeRecords(const Project& project)
 {
-    MapTreeNode stations{MapTreeNode::Root, "Stations", {}, {}};
-    stations.Children.reserve(size_t(std::max(0, project.Stations.GetCount())));
-    for (int i = 0; i < project.Stations.GetCount(); ++i) {
-        const Station& s = *project.Stations.GetStation(unsigned(i));
-        stations.Children.push_back(
-            {MapTreeNode::Station, s.GetName().isEmpty() ? s.GetStationID() : s.GetName(), s.GetStationID(), {}});
+    std::vector<MapTreeNode> roots = objectTreeRoots();
+    for (MapTreeNode& root : roots) {
+        if (root.Text == "Stations") {
+            root.Children.reserve(size_t(std::max(0, project.Stations.GetCount())));
+            for (int i = 0; i < project.Stations.GetCount(); ++i) {
+                const Station& s = *project.Stations.GetStation(unsigned(i));
+                root.Children.push_back({MapTreeNode::Station, s.GetName().isEmpty() ? s.GetStationID() : s.GetName(),
+                                         s.GetStationID(), {}});
+            }
+        } else {
+            root.Children.reserve(project.Samples.GetCount());
+            for (unsigned i = 0; i < project.Samples.GetCount(); ++i) {
+                const Sample& s = *project.Samples.GetSample(i);
+                root.Children.push_back({MapTreeNode::Sample,
+                                         s.GetSampleNumber().isEmpty() ? s.GetUSID() : s.GetSampleNumber(),
+                                         s.GetUSID(), {}});
+            }
+        }
+        sortByText(root.Children);
     }
-    MapTreeNode samples{MapTreeNode::Root, "Samples", {}, {}};
-    samples.Children.reserve(project.Samples.GetCount());
-    for (unsigned i = 0; i < project.Samples.GetCount(); ++i) {
-        const Sample& s = *project.Samples.GetSample(i);
-        samples.Children.push_back({MapTreeNode::Sample,
-                                    s.GetSampleNumber().isEmpty() ? s.GetUSID() : s.GetSampleNumber(), s.GetUSID(),
-                                    {}});
-    }
-    sortByText(stations.Children);
-    sortByText(samples.Children);
-    std::vector<MapTreeNode> roots{std::move(stations), std::move(samples)};
-    sortByText(roots);
     return roots;
 }
 

@@ -94,6 +94,12 @@ std::vector<MapTreeNode> objectTree(const Project& project);
 // record is opened: the roots and their records without detail lines, and
 // the detail lines of one record (none for a key the project lacks).
 std::vector<MapTreeNode> objectTreeRecords(const Project& project);
+// The two roots alone, in their order; one record's entry without its
+// detail lines (nullopt for a key the project lacks); whether an entry of
+// text a goes before one of text b (letter case ignored).
+std::vector<MapTreeNode> objectTreeRoots();
+std::optional<MapTreeNode> objectTreeRecord(const Project& project, MapTreeNode::Kind kind, const QString& key);
+bool treeTextBefore(const QString& a, const QString& b);
 std::vector<MapTreeNode> objectTreeDetails(const Project& project, MapTreeNode::Kind kind, const QString& key);
 
 // The main window's commands that wait while an editor waits for a map

@@ -8,6 +8,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/text/DayNumber.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QLocale>
 
@@ -94,6 +95,47 @@ TEST(BoreholeSymbols, TheFilterTextsCoverAllSubLayersWithoutReadingPastAShortTab
     // A missing configuration stays missing.
     EXPECT_TRUE(writeLayerQuery(dir.filePath("none.ini"), "Q", &why));
     EXPECT_FALSE(QFile::exists(dir.filePath("none.ini")));
+}
+
+TEST(BoreholeSymbols, AConfigurationThatAlreadyHoldsTheProjectsFilterIsNotWrittenAgain)
+{
+    QTemporaryDir dir;
+    const QString boreholes = dir.filePath("boreholes.ttkls.ini"), samples = dir.filePath("samples.ttkls.ini");
+    ASSERT_TRUE(QFile::copy(QString(TAVO_TEST_DIR) + "/workspace/data/boreholes_three.ttkls.ini", boreholes));
+    QFile::setPermissions(boreholes, QFile::ReadOwner | QFile::WriteOwner);
+    {
+        QFile f(samples);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[TatukGIS Layer]\nLegend=Samples\n");
+    }
+    const auto symbols = loadBoreholeSymbols(boreholes);
+    const QDateTime long_ago(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
+    const auto age = [&](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadWrite) ? f.fileTime(QFileDevice::FileModificationTime) : QDateTime();
+    };
+    const auto makeOld = [&](const QString& path) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(long_ago, QFileDevice::FileModificationTime));
+    };
+    QString why;
+    struct Case {
+        const char* project;
+        bool written;
+    } cases[] = {{"P1", true}, {"P1", false}, {"P2", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.project);
+        makeOld(boreholes);
+        makeOld(samples);
+        ASSERT_TRUE(writeBoreholeQueries(boreholes, c.project, symbols, &why)) << why.toStdString();
+        ASSERT_TRUE(writeLayerQuery(samples, c.project, &why)) << why.toStdString();
+        EXPECT_EQ(age(boreholes) != long_ago, c.written);
+        EXPECT_EQ(age(samples) != long_ago, c.written);
+        EXPECT_EQ(IniFile(samples).readString("TatukGIS Layer", "Query", ""), projectQuery(c.project));
+        EXPECT_EQ(IniFile(boreholes).readString("TatukGIS Layer 95", "Query", ""),
+                  projectQuery(c.project) + " AND Symbol=125");
+    }
 }
 
 TEST(ProjectMapTree, ListsSamplesAboveStationsInTextOrderWithKeysApartFromTexts)

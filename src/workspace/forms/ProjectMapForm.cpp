@@ -22,7 +22,8 @@
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
-#include <QTreeWidget>
+#include <QAbstractItemModel>
+#include <QTreeView>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -36,38 +37,6 @@ namespace {
 constexpr int kKeyRole = Qt::UserRole;
 constexpr int kKindRole = Qt::UserRole + 1;
 
-// A record's entry of the object tree. Its text, key, kind and icon are
-// answered from the entry itself instead of being stored as item data one
-// by one: the tree of a large project holds one entry per record.
-class RecordTreeItem : public QTreeWidgetItem {
-public:
-    RecordTreeItem(const MapTreeNode& node, const QIcon& icon)
-        : m_text(node.Text), m_key(node.Key), m_kind(node.Type), m_icon(icon)
-    {
-        // The detail lines are made when the entry is first opened.
-        setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
-    }
-    QVariant data(int column, int role) const override
-    {
-        if (column == 0) {
-            switch (role) {
-            case Qt::DisplayRole:
-            case Qt::EditRole: return m_text;  // plain text, never markup
-            case Qt::DecorationRole: return m_icon;
-            case kKeyRole: return m_key;
-            case kKindRole: return int(m_kind);
-            default: break;
-            }
-        }
-        return QTreeWidgetItem::data(column, role);
-    }
-
-private:
-    QString m_text, m_key;
-    MapTreeNode::Kind m_kind;
-    QIcon m_icon;
-};
-
 // Runs f once the present event handler has returned (a modal editor
 // started from a click must not run inside the mouse handler).
 void later(QObject* context, std::function<void()> f)
@@ -75,6 +44,209 @@ void later(QObject* context, std::function<void()> f)
     QTimer::singleShot(0, context, [f = std::move(f)] { guarded(f); });
 }
 }  // namespace
+
+// The object tree's entries. A root's records are read when the root is
+// first opened, a record's detail lines when the record is; the view asks
+// for the texts and icons of the rows it draws. An index's internal id
+// names its parent: 0 under no parent, root + 1 under a root, and
+// (record + 1) << 2 | (root + 1) under a record.
+class TProjectMapForm::TreeModel : public QAbstractItemModel {
+public:
+    using Records = std::function<std::vector<MapTreeNode>()>;
+    using Details = std::function<std::vector<MapTreeNode>(MapTreeNode::Kind, const QString&)>;
+
+    explicit TreeModel(QObject* parent) : QAbstractItemModel(parent) {}
+
+    QIcon RootIcon, StationIcon, SampleIcon;
+    QFont RootFont;
+
+    void reset(std::vector<MapTreeNode> roots, Records records, Details details)
+    {
+        beginResetModel();
+        m_roots.clear();
+        for (MapTreeNode& r : roots) {
+            const MapTreeNode::Kind kind = r.Text == "Stations" ? MapTreeNode::Station : MapTreeNode::Sample;
+            m_roots.push_back({std::move(r.Text), kind, {}, false});
+        }
+        m_records = std::move(records);
+        m_details = std::move(details);
+        m_read = false;
+        endResetModel();
+    }
+
+    // The entry of kind and key removed, then put back as now says at the
+    // place of its text (nothing when the records are still unread: they
+    // are read as they are then).
+    void refresh(MapTreeNode::Kind kind, const QString& key, std::optional<MapTreeNode> now)
+    {
+        if (!m_read) return;
+        for (int r = 0; r < int(m_roots.size()); ++r) {
+            Root& root = m_roots[size_t(r)];
+            if (root.Kind != kind) continue;
+            const QModelIndex parent = root.Shown ? index(r, 0) : QModelIndex();
+            std::vector<MapTreeNode>& list = root.Records;
+            const auto old = std::find_if(list.begin(), list.end(), [&](const MapTreeNode& n) { return n.Key == key; });
+            if (old != list.end()) {
+                const int row = int(old - list.begin());
+                if (root.Shown) beginRemoveRows(parent, row, row);
+                list.erase(old);
+                if (root.Shown) endRemoveRows();
+            }
+            if (!now) continue;
+            const auto at = std::upper_bound(list.begin(), list.end(), now->Text, [](const QString& t, const MapTreeNode& n) {
+                return treeTextBefore(t, n.Text);
+            });
+            const int row = int(at - list.begin());
+            if (root.Shown) beginInsertRows(parent, row, row);
+            list.insert(at, std::move(*now));
+            if (root.Shown) endInsertRows();
+            return;
+        }
+    }
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override
+    {
+        if (!hasIndex(row, column, parent)) return {};
+        if (!parent.isValid()) return createIndex(row, column, quintptr(0));
+        const quintptr p = parent.internalId();
+        if (p == 0) return createIndex(row, column, quintptr(parent.row() + 1));
+        if ((p >> 2) == 0) return createIndex(row, column, (quintptr(parent.row() + 1) << 2) | p);
+        return {};
+    }
+
+    QModelIndex parent(const QModelIndex& child) const override
+    {
+        const quintptr id = child.isValid() ? child.internalId() : 0;
+        if (id == 0) return {};
+        if ((id >> 2) == 0) return createIndex(int(id) - 1, 0, quintptr(0));
+        return createIndex(int(id >> 2) - 1, 0, id & 3);
+    }
+
+    int rowCount(const QModelIndex& parent = {}) const override
+    {
+        if (parent.column() > 0) return 0;
+        if (!parent.isValid()) return int(m_roots.size());
+        if (const Root* root = rootOf(parent)) return root->Shown ? int(root->Records.size()) : 0;
+        if (const MapTreeNode* record = recordOf(parent)) return int(record->Children.size());
+        return 0;
+    }
+
+    int columnCount(const QModelIndex& = {}) const override { return 1; }
+
+    bool hasChildren(const QModelIndex& parent = {}) const override
+    {
+        if (!parent.isValid()) return !m_roots.empty();
+        if (const Root* root = rootOf(parent)) return !root->Shown || !root->Records.empty();
+        return recordOf(parent) != nullptr;  // its detail lines are made when it is opened
+    }
+
+    bool canFetchMore(const QModelIndex& parent) const override
+    {
+        if (const Root* root = rootOf(parent)) return !root->Shown;
+        if (const MapTreeNode* record = recordOf(parent)) return record->Children.empty();
+        return false;
+    }
+
+    void fetchMore(const QModelIndex& parent) override
+    {
+        if (Root* root = const_cast<Root*>(rootOf(parent))) {
+            if (root->Shown) return;
+            readRecords();
+            if (!root->Records.empty()) beginInsertRows(parent, 0, int(root->Records.size()) - 1);
+            root->Shown = true;
+            if (!root->Records.empty()) endInsertRows();
+            return;
+        }
+        MapTreeNode* record = const_cast<MapTreeNode*>(recordOf(parent));
+        if (!record || !record->Children.empty() || !m_details) return;
+        std::vector<MapTreeNode> lines = m_details(record->Type, record->Key);
+        if (lines.empty()) return;
+        beginInsertRows(parent, 0, int(lines.size()) - 1);
+        record->Children = std::move(lines);
+        endInsertRows();
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || index.column() != 0) return {};
+        if (const Root* root = rootOf(index)) {
+            switch (role) {
+            case Qt::DisplayRole: return root->Text;
+            case Qt::FontRole: return RootFont;
+            case Qt::DecorationRole: return RootIcon;
+            case kKindRole: return int(MapTreeNode::Root);
+            default: return {};
+            }
+        }
+        const MapTreeNode* n = recordOf(index);
+        if (!n) n = detailOf(index);
+        if (!n) return {};
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::ToolTipRole: return n->Text;  // plain text, never markup
+        case Qt::DecorationRole:
+            if (n->Type == MapTreeNode::Station) return StationIcon;
+            if (n->Type == MapTreeNode::Sample) return SampleIcon;
+            return {};
+        case kKeyRole: return n->Type == MapTreeNode::Detail ? QVariant() : QVariant(n->Key);
+        case kKindRole: return int(n->Type);
+        default: return {};
+        }
+    }
+
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+    }
+
+private:
+    struct Root {
+        QString Text;
+        MapTreeNode::Kind Kind;
+        std::vector<MapTreeNode> Records;
+        bool Shown = false;  // its records are rows of the model
+    };
+
+    void readRecords()
+    {
+        if (m_read) return;
+        m_read = true;
+        std::vector<MapTreeNode> read = m_records ? m_records() : std::vector<MapTreeNode>();
+        for (MapTreeNode& r : read)
+            for (Root& root : m_roots)
+                if (root.Text == r.Text) root.Records = std::move(r.Children);
+    }
+
+    const Root* rootOf(const QModelIndex& i) const
+    {
+        if (!i.isValid() || i.internalId() != 0 || i.row() >= int(m_roots.size())) return nullptr;
+        return &m_roots[size_t(i.row())];
+    }
+    const MapTreeNode* recordOf(const QModelIndex& i) const
+    {
+        if (!i.isValid()) return nullptr;
+        const quintptr id = i.internalId();
+        if (id == 0 || (id >> 2) != 0 || id > m_roots.size()) return nullptr;
+        const Root& root = m_roots[id - 1];
+        return root.Shown && i.row() < int(root.Records.size()) ? &root.Records[size_t(i.row())] : nullptr;
+    }
+    const MapTreeNode* detailOf(const QModelIndex& i) const
+    {
+        if (!i.isValid()) return nullptr;
+        const quintptr id = i.internalId();
+        if ((id >> 2) == 0 || (id & 3) == 0 || (id & 3) > m_roots.size()) return nullptr;
+        const Root& root = m_roots[(id & 3) - 1];
+        const size_t record = (id >> 2) - 1;
+        if (!root.Shown || record >= root.Records.size()) return nullptr;
+        const std::vector<MapTreeNode>& lines = root.Records[record].Children;
+        return i.row() < int(lines.size()) ? &lines[size_t(i.row())] : nullptr;
+    }
+
+    std::vector<Root> m_roots;
+    Records m_records;
+    Details m_details;
+    bool m_read = false;  // the records of both roots are in m_roots
+};
 
 TProjectMapForm::TProjectMapForm(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx)
 {
@@ -140,10 +312,13 @@ TProjectMapForm::TProjectMapForm(AppContext& ctx, QWidget* parent) : QWidget(par
     CompassSlider->installEventFilter(this);
     TOCControl = new map::MapLegend(MapControl, this);
     TOCControl->setObjectName("TOCControl");
-    ObjectTree = new QTreeWidget(this);
+    ObjectTree = new QTreeView(this);
     ObjectTree->setObjectName("ObjectTree");
     ObjectTree->setHeaderHidden(true);
     ObjectTree->setUniformRowHeights(true);
+    ObjectTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_treeModel = new TreeModel(ObjectTree);
+    ObjectTree->setModel(m_treeModel);
 
     auto* side = new QWidget(this);
     auto* sideLayout = new QVBoxLayout(side);
@@ -200,9 +375,12 @@ TProjectMapForm::TProjectMapForm(AppContext& ctx, QWidget* parent) : QWidget(par
         setPrompt(MapControl->measurePath().empty() ? QString()
                                                     : " Distance: " + QString::number(shown, 'f', 2) + " " + u);
     });
-    connect(ObjectTree, &QTreeWidget::itemExpanded, this,
-            [this](QTreeWidgetItem* item) { guarded([&] { fillDetails(item); }); });
-    connect(ObjectTree, &QTreeWidget::itemDoubleClicked, this, [this] { guarded([this] { ObjectTreeDblClick(); }); });
+    connect(ObjectTree, &QTreeView::expanded, this, [this](const QModelIndex& i) {
+        guarded([&] {
+            if (m_treeModel->canFetchMore(i)) m_treeModel->fetchMore(i);
+        });
+    });
+    connect(ObjectTree, &QTreeView::activated, this, [this] { guarded([this] { ObjectTreeDblClick(); }); });
     connect(CompassSlider, &QSlider::valueChanged, this,
             [this](int v) { guarded([&] { CompassSliderValueChanged(v); }); });
     // Esc ends a pick, a placing mode or a measurement wherever the focus is
@@ -412,11 +590,7 @@ void TProjectMapForm::keepDrawingOrder(MapLayerKind added)
     const auto rank = [&](MapLayerKind k) { return std::find(std::begin(order), std::end(order), k) - std::begin(order); };
     for (MapLayerKind k : order) {
         if (rank(k) <= rank(added)) continue;
-        const map::PointLayer* above = MapControl->layer(mapLayerName(k));
-        if (!above) continue;
-        const map::PointLayer copy = *above;
-        MapControl->removeLayer(copy.Name);
-        MapControl->setLayer(copy);
+        if (MapControl->layer(mapLayerName(k))) MapControl->raiseLayer(mapLayerName(k));
     }
 }
 
@@ -428,47 +602,38 @@ void TProjectMapForm::reloadLayer(MapLayerKind kind)
 
 void TProjectMapForm::FillObjectTree()
 {
-    ObjectTree->clear();
-    m_tree.clear();
     const Project* p = m_ctx.ActiveProject.get();
-    if (!p) return;
-    m_tree = objectTreeRecords(*p);
+    if (!p) {
+        m_treeModel->reset({}, {}, {});
+        return;
+    }
     const auto icon = [this](MapLayerKind kind) {
         map::Symbol s = recordSymbol(kind);
         s.Size = 11;
         return QIcon(map::MapCanvas::symbolPixmap(s));
     };
-    const QIcon stationIcon = icon(MapLayerKind::Stations), sampleIcon = icon(MapLayerKind::Samples);
-    ObjectTree->setUpdatesEnabled(false);
-    for (const MapTreeNode& root : m_tree) {
-        auto* top = new QTreeWidgetItem(ObjectTree, QStringList(root.Text));
-        top->setData(0, kKindRole, int(root.Type));
-        QFont f = top->font(0);
-        f.setBold(true);
-        top->setFont(0, f);
-        top->setIcon(0, style()->standardIcon(QStyle::SP_DirIcon));
-        QList<QTreeWidgetItem*> records;
-        records.reserve(qsizetype(root.Children.size()));
-        for (const MapTreeNode& n : root.Children)
-            records << new RecordTreeItem(n, n.Type == MapTreeNode::Station ? stationIcon : sampleIcon);
-        top->addChildren(records);
-    }
-    ObjectTree->setUpdatesEnabled(true);
+    m_treeModel->StationIcon = icon(MapLayerKind::Stations);
+    m_treeModel->SampleIcon = icon(MapLayerKind::Samples);
+    m_treeModel->RootIcon = style()->standardIcon(QStyle::SP_DirIcon);
+    m_treeModel->RootFont = ObjectTree->font();
+    m_treeModel->RootFont.setBold(true);
+    // The records are read from the project open when a root is opened.
+    m_treeModel->reset(
+        objectTreeRoots(),
+        [this] {
+            const Project* open = m_ctx.ActiveProject.get();
+            return open ? objectTreeRecords(*open) : std::vector<MapTreeNode>();
+        },
+        [this](MapTreeNode::Kind kind, const QString& key) {
+            const Project* open = m_ctx.ActiveProject.get();
+            return open ? objectTreeDetails(*open, kind, key) : std::vector<MapTreeNode>();
+        });
 }
 
-void TProjectMapForm::fillDetails(QTreeWidgetItem* item)
+void TProjectMapForm::RefreshObjectTreeEntry(MapTreeNode::Kind kind, const QString& key)
 {
-    QTreeWidgetItem* root = item->parent();
-    if (!root || root->parent() || item->childCount() > 0) return;
-    const int r = ObjectTree->indexOfTopLevelItem(root), i = root->indexOfChild(item);
-    if (r < 0 || r >= int(m_tree.size()) || i < 0 || i >= int(m_tree[size_t(r)].Children.size())) return;
-    MapTreeNode& record = m_tree[size_t(r)].Children[size_t(i)];
     const Project* p = m_ctx.ActiveProject.get();
-    if (record.Children.empty() && p) record.Children = objectTreeDetails(*p, record.Type, record.Key);
-    for (const MapTreeNode& d : record.Children) {
-        auto* line = new QTreeWidgetItem(item, QStringList(d.Text));
-        line->setData(0, kKindRole, int(d.Type));
-    }
+    m_treeModel->refresh(kind, key, p ? objectTreeRecord(*p, kind, key) : std::nullopt);
 }
 
 void TProjectMapForm::CloseLayers()
@@ -481,7 +646,7 @@ void TProjectMapForm::CloseLayers()
 
 // ------------------------------------------------------------------ shapes
 
-bool TProjectMapForm::shapeWritten(MapLayerKind kind, const MapResult& r)
+bool TProjectMapForm::shapeWritten(MapLayerKind kind, const QString& key, const MapResult& r)
 {
     if (!r.Ok) {
         Prompt::current().message(r.Text, r.Caption, Prompt::Icon::Error);
@@ -489,7 +654,7 @@ bool TProjectMapForm::shapeWritten(MapLayerKind kind, const MapResult& r)
     }
     if (m_ctx.ProjectOpen && ProjectHeader.ProjectID == m_ctx.CurrentHeader.ProjectID) {
         reloadLayer(kind);
-        FillObjectTree();
+        RefreshObjectTreeEntry(kind == MapLayerKind::Stations ? MapTreeNode::Station : MapTreeNode::Sample, key);
     }
     return true;
 }
@@ -500,7 +665,7 @@ bool TProjectMapForm::AddStationShape(const QString& stationID, bool withUWID)
     const std::shared_ptr<Station> s = p && !stationID.isEmpty() ? p->Stations.FindStation(stationID) : nullptr;
     bool ok = false;
     if (s && layerOpen(MapLayerKind::Stations))
-        ok = shapeWritten(MapLayerKind::Stations,
+        ok = shapeWritten(MapLayerKind::Stations, stationID,
                           addShape(m_ctx.Prefs.Database, m_ctx.CurrentHeader, MapLayerKind::Stations,
                                    stationShape(*s, m_ctx.CurrentHeader.ProjectID, withUWID), nowDayNumber()));
     setCrossCursor(false);
@@ -515,7 +680,7 @@ bool TProjectMapForm::AddSampleShape(const QString& usid)
     const std::shared_ptr<Sample> s = p && !usid.isEmpty() ? p->Samples.FindSample(usid) : nullptr;
     bool ok = false;
     if (s && layerOpen(MapLayerKind::Samples))
-        ok = shapeWritten(MapLayerKind::Samples,
+        ok = shapeWritten(MapLayerKind::Samples, usid,
                           addShape(m_ctx.Prefs.Database, m_ctx.CurrentHeader, MapLayerKind::Samples,
                                    sampleShape(*s, m_ctx.CurrentHeader.ProjectID), nowDayNumber()));
     setCrossCursor(false);
@@ -529,7 +694,7 @@ bool TProjectMapForm::UpdateStationShape(const QString& stationID)
     const Project* p = m_ctx.ActiveProject.get();
     const std::shared_ptr<Station> s = p ? p->Stations.FindStation(stationID) : nullptr;
     if (!s) return false;
-    return shapeWritten(MapLayerKind::Stations,
+    return shapeWritten(MapLayerKind::Stations, stationID,
                         updateShape(m_ctx.Prefs.Database, m_ctx.CurrentHeader, MapLayerKind::Stations,
                                     stationShape(*s, m_ctx.CurrentHeader.ProjectID), nowDayNumber()));
 }
@@ -539,20 +704,20 @@ bool TProjectMapForm::UpdateSampleShape(const QString& usid)
     const Project* p = m_ctx.ActiveProject.get();
     const std::shared_ptr<Sample> s = p ? p->Samples.FindSample(usid) : nullptr;
     if (!s) return false;
-    return shapeWritten(MapLayerKind::Samples,
+    return shapeWritten(MapLayerKind::Samples, usid,
                         updateShape(m_ctx.Prefs.Database, m_ctx.CurrentHeader, MapLayerKind::Samples,
                                     sampleShape(*s, m_ctx.CurrentHeader.ProjectID), nowDayNumber()));
 }
 
 bool TProjectMapForm::DeleteStationShape(const QString& stationID)
 {
-    return shapeWritten(MapLayerKind::Stations,
+    return shapeWritten(MapLayerKind::Stations, stationID,
                         deleteShape(m_ctx.Prefs.Database, m_ctx.CurrentHeader, MapLayerKind::Stations, stationID));
 }
 
 bool TProjectMapForm::DeleteSampleShape(const QString& usid)
 {
-    return shapeWritten(MapLayerKind::Samples,
+    return shapeWritten(MapLayerKind::Samples, usid,
                         deleteShape(m_ctx.Prefs.Database, m_ctx.CurrentHeader, MapLayerKind::Samples, usid));
 }
 
@@ -760,10 +925,10 @@ void TProjectMapForm::MapControlDblClick()
 
 void TProjectMapForm::ObjectTreeDblClick()
 {
-    QTreeWidgetItem* item = ObjectTree->currentItem();
-    if (!item || !item->parent() || item->parent()->parent() || !m_ctx.ProjectOpen) return;
-    const QString key = item->data(0, kKeyRole).toString();
-    const int kind = item->data(0, kKindRole).toInt();
+    const QModelIndex item = ObjectTree->currentIndex();
+    if (!item.isValid() || !item.parent().isValid() || item.parent().parent().isValid() || !m_ctx.ProjectOpen) return;
+    const QString key = item.data(kKeyRole).toString();
+    const int kind = item.data(kKindRole).toInt();
     if (kind == MapTreeNode::Station && OpenStation) later(this, [this, key] { OpenStation(key); });
     else if (kind == MapTreeNode::Sample && OpenSample) later(this, [this, key] { OpenSample(key); });
 }

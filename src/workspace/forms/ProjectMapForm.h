@@ -24,8 +24,7 @@ class QSlider;
 class QShortcut;
 class QStatusBar;
 class QToolBar;
-class QTreeWidget;
-class QTreeWidgetItem;
+class QTreeView;
 
 namespace tavo {
 
@@ -76,6 +75,10 @@ public:
     void OpenBoreholesLayer();
     void LoadBoreholeSymbols();
     void FillObjectTree();
+    // One record's entry after its record was added, changed or deleted:
+    // its text and place follow the record, the rest of the tree stays as
+    // it is (opened entries stay open).
+    void RefreshObjectTreeEntry(MapTreeNode::Kind kind, const QString& key);
     // Project closed: the layers leave the canvas, the tree empties.
     void CloseLayers();
 
@@ -131,7 +134,10 @@ public:
     QWidget* MapPanel = nullptr;
     QDial* Compass = nullptr;
     QSlider* CompassSlider = nullptr;
-    QTreeWidget* ObjectTree = nullptr;
+    // The project's stations and samples: two roots, whose records are
+    // read when a root is first opened, and the detail lines of a record
+    // when it is opened.
+    QTreeView* ObjectTree = nullptr;
     QToolBar* GISToolbar = nullptr;
     QStatusBar* StatusBar1 = nullptr;
     QLabel* StatusPanels[4] = {};
@@ -159,14 +165,14 @@ private:
     bool layerOpen(MapLayerKind kind) const;
     void placeViewer();
     void report(const MapResult& r);
-    bool shapeWritten(MapLayerKind kind, const MapResult& r);
+    bool shapeWritten(MapLayerKind kind, const QString& key, const MapResult& r);
     void setPrompt(const QString& text);
     void setCrossCursor(bool cross);
-    void fillDetails(QTreeWidgetItem* recordItem);
+    class TreeModel;
 
     AppContext& m_ctx;
     QSet<QString> m_reported;
-    std::vector<MapTreeNode> m_tree;  // what the object tree shows
+    TreeModel* m_treeModel = nullptr;  // what the object tree shows
     // Per layer kind, the feature id of each feature the canvas holds.
     std::array<std::vector<std::int64_t>, 3> m_fids;
     QShortcut* m_escape = nullptr;

@@ -9,6 +9,7 @@
 #include "support/WidgetTestSupport.h"
 #include "workspace/MapFixture.h"
 #include "workspace/forms/InfoForm.h"
+#include "platform/db/Schema.h"
 #include "platform/ini/IniFile.h"
 
 #include <QApplication>
@@ -17,7 +18,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QSlider>
-#include <QTreeWidget>
+#include <QAbstractItemModel>
+#include <QTreeView>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -81,6 +83,32 @@ protected:
     }
 
     QPointF pixelOf(double x, double y) const { return form.MapControl->toPixel({x, y}); }
+    QAbstractItemModel* tree() const { return form.ObjectTree->model(); }
+    // The tree's entry at a path of rows, each level above it opened as a
+    // user opens it.
+    QModelIndex entry(std::initializer_list<int> rows) const
+    {
+        QModelIndex at;
+        for (int r : rows) {
+            if (at.isValid()) form.ObjectTree->expand(at);
+            at = tree()->index(r, 0, at);
+        }
+        return at;
+    }
+    // The entries reading text anywhere in the tree, its roots opened.
+    int entriesReading(const QString& text) const
+    {
+        for (int r = 0; r < tree()->rowCount(); ++r) form.ObjectTree->expand(tree()->index(r, 0));
+        return int(tree()->match(tree()->index(0, 0), Qt::DisplayRole, text, -1, Qt::MatchExactly | Qt::MatchRecursive)
+                       .size());
+    }
+    // The texts of the entries under parent, in their order.
+    std::vector<QString> textsUnder(const QModelIndex& parent) const
+    {
+        std::vector<QString> texts;
+        for (int r = 0; r < tree()->rowCount(parent); ++r) texts.push_back(tree()->index(r, 0, parent).data().toString());
+        return texts;
+    }
     QString panel(int i) const { return form.StatusPanels[i]->text(); }
 
     struct AppFirst {
@@ -138,7 +166,7 @@ TEST_F(MapFormTest, AMissingLayerFileIsToldOnceAndTheRestIsShown)
     EXPECT_EQ(prompt.records[0].caption, "Error: File Does Not Exist");
     EXPECT_FALSE(form.MapControl->layer("Samples"));
     EXPECT_TRUE(form.MapControl->layer("Stations"));
-    EXPECT_EQ(form.ObjectTree->topLevelItemCount(), 2);
+    EXPECT_EQ(tree()->rowCount(), 2);
 }
 
 TEST_F(MapFormTest, IdentifyShowsTheNearestPointWithinTenPixelsInTheInformationWindow)
@@ -297,7 +325,7 @@ TEST_F(MapFormTest, NewAndEditedShapesShowAtOnceAndDeletedOnesGo)
     EXPECT_FALSE(form.PlaceStationMode);
     EXPECT_EQ(form.MapControl->layer("Stations")->Features.size(), 3u);
     EXPECT_TRUE(form.MapControl->identify({10, 45}));
-    EXPECT_EQ(form.ObjectTree->findItems("New one", Qt::MatchExactly | Qt::MatchRecursive).size(), 1);
+    EXPECT_EQ(entriesReading("New one"), 1);
 
     d.XCoord = 90;
     ctx.ActiveProject->Stations.FindStation("4_3")->SetData(d);
@@ -332,25 +360,81 @@ TEST_F(MapFormTest, DoubleClicksOpenStationsAndSamplesOnlyFromTheirRecords)
     EXPECT_EQ(opened, (std::vector<QString>{"station 4_2", "sample 4_1"}));
 
     opened.clear();
-    const auto click = [&](QTreeWidgetItem* item) {
-        form.ObjectTree->setCurrentItem(item);
+    const auto click = [&](const QModelIndex& item) {
+        ASSERT_TRUE(item.isValid());
+        form.ObjectTree->setCurrentIndex(item);
         form.ObjectTreeDblClick();
         QApplication::processEvents();
     };
-    QTreeWidgetItem* samples = form.ObjectTree->topLevelItem(0);
-    QTreeWidgetItem* stations = form.ObjectTree->topLevelItem(1);
-    ASSERT_EQ(samples->text(0), "Samples");
-    ASSERT_EQ(stations->text(0), "Stations");
-    stations->child(0)->setExpanded(true);  // its detail lines are made on opening
-    ASSERT_EQ(stations->child(0)->childCount(), 2);
-    EXPECT_EQ(stations->child(0)->child(0)->text(0), "Station ID: 4_1");
-    click(stations);                        // a root
-    click(stations->child(0)->child(0));    // a detail line
-    click(stations->child(1));              // "Station 4_2"
-    click(samples->child(0));
-    ctx.ProjectOpen = false;                // closed: the tree's entries open nothing
-    click(stations->child(0));
+    ASSERT_EQ(entry({0}).data().toString(), "Samples");
+    ASSERT_EQ(entry({1}).data().toString(), "Stations");
+    const QModelIndex first = entry({1, 0});
+    EXPECT_EQ(tree()->rowCount(first), 0);  // its detail lines are made on opening
+    form.ObjectTree->expand(first);
+    ASSERT_EQ(tree()->rowCount(first), 2);
+    EXPECT_EQ(entry({1, 0, 0}).data().toString(), "Station ID: 4_1");
+    click(entry({1}));        // a root
+    click(entry({1, 0, 0}));  // a detail line
+    click(entry({1, 1}));     // "Station 4_2"
+    click(entry({0, 0}));
+    ctx.ProjectOpen = false;  // closed: the tree's entries open nothing
+    click(entry({1, 0}));
     EXPECT_EQ(opened, (std::vector<QString>{"station 4_2", "sample 4_1"}));
+}
+
+TEST_F(MapFormTest, ASavedRecordMovesItsOwnEntryAndTheOpenedEntriesStayOpen)
+{
+    // A project database, so that a record can be deleted.
+    db::createDatabase(file("P1.db"), db::SchemaKind::Project);
+    ctx.ProjectDatabase.open(file("P1.db"));
+    open();
+    const QModelIndex stations = entry({1});
+    form.ObjectTree->expand(stations);
+    const QPersistentModelIndex second = entry({1, 1});
+    form.ObjectTree->expand(second);
+    ASSERT_EQ(textsUnder(stations), (std::vector<QString>{"Station 4_1", "Station 4_2"}));
+
+    SAMPLESPACE::TStationData d;
+    d.StationID = "4_3";
+    d.Name = "station 3";  // letter case does not count in the order
+    d.XCoord = 10;
+    d.YCoord = 45;
+    ctx.ActiveProject->Stations.AddStation(d);
+    ASSERT_TRUE(form.AddStationShape("4_3"));
+    EXPECT_EQ(textsUnder(stations), (std::vector<QString>{"station 3", "Station 4_1", "Station 4_2"}));
+
+    // Renamed: the entry follows its new text, and opens with its new lines.
+    d = ctx.ActiveProject->Stations.FindStation("4_1")->GetData();
+    d.Name = "";
+    d.MediaType = "Soil";
+    ctx.ActiveProject->Stations.FindStation("4_1")->SetData(d);
+    ASSERT_TRUE(form.UpdateStationShape("4_1"));
+    EXPECT_EQ(textsUnder(stations), (std::vector<QString>{"4_1", "station 3", "Station 4_2"}));
+    form.ObjectTree->expand(entry({1, 0}));
+    EXPECT_EQ(textsUnder(entry({1, 0})), (std::vector<QString>{"Station ID: 4_1", "Type: Soil"}));
+
+    // Deleted with its record: the entry goes.
+    ASSERT_TRUE(ctx.ActiveProject->Stations.DeleteStation("4_3"));
+    ASSERT_TRUE(form.DeleteStationShape("4_3"));
+    EXPECT_EQ(textsUnder(stations), (std::vector<QString>{"4_1", "Station 4_2"}));
+
+    // The entry opened before the changes is still open, under its text.
+    ASSERT_TRUE(second.isValid());
+    EXPECT_EQ(second.data().toString(), "Station 4_2");
+    EXPECT_TRUE(form.ObjectTree->isExpanded(second));
+    EXPECT_EQ(tree()->rowCount(second), 2);
+
+    // A root opened only after a change shows the records as they are.
+    SAMPLESPACE::TSampleData s;
+    s.USID = "4_2";
+    s.SampleNumber = "A-1";
+    s.XCoord = 30;
+    s.YCoord = 30;
+    ctx.ActiveProject->Samples.AddSample(s);
+    ASSERT_TRUE(form.AddSampleShape("4_2"));
+    EXPECT_EQ(tree()->rowCount(entry({0})), 0);
+    form.ObjectTree->expand(entry({0}));
+    EXPECT_EQ(textsUnder(entry({0})), (std::vector<QString>{"4_1", "A-1"}));
 }
 
 TEST_F(MapFormTest, TheCompassTurnsTheMapAndItsDoubleClickTurnsItBack)
@@ -442,15 +526,13 @@ TEST_F(MapFormTest, StationsLieAboveSamplesAndTheTreeShowsTheMapsSymbols)
 
     // One colour per layer in the map and in its tree: the sample's is red
     // (the layer's colour value 255, red in the low byte).
-    const QTreeWidgetItem* samples = form.ObjectTree->topLevelItem(0);
-    const QTreeWidgetItem* stations = form.ObjectTree->topLevelItem(1);
-    ASSERT_EQ(samples->text(0), "Samples");
-    const auto centre = [](const QIcon& icon) {
-        const QImage img = icon.pixmap(11, 11).toImage();
+    ASSERT_EQ(entry({0}).data().toString(), "Samples");
+    const auto centre = [](const QModelIndex& i) {
+        const QImage img = i.data(Qt::DecorationRole).value<QIcon>().pixmap(11, 11).toImage();
         return img.pixelColor(img.width() / 2, img.height() / 2).rgb() & 0xFFFFFF;
     };
-    EXPECT_EQ(centre(samples->child(0)->icon(0)), form.MapControl->layer("Samples")->Symbols[0].Color);
-    EXPECT_EQ(centre(stations->child(0)->icon(0)), form.MapControl->layer("Stations")->Symbols[0].Color);
+    EXPECT_EQ(centre(entry({0, 0})), form.MapControl->layer("Samples")->Symbols[0].Color);
+    EXPECT_EQ(centre(entry({1, 0})), form.MapControl->layer("Stations")->Symbols[0].Color);
     EXPECT_EQ(form.MapControl->layer("Samples")->Symbols[0].Color, 0xFF0000u);
 }
 

@@ -92,6 +92,15 @@ void MapCanvas::removeLayer(const QString& name)
         }
 }
 
+void MapCanvas::raiseLayer(const QString& name)
+{
+    const auto it = std::find_if(m_layers.begin(), m_layers.end(), [&](const auto& e) { return e->Layer.Name == name; });
+    if (it == m_layers.end() || std::next(it) == m_layers.end()) return;
+    std::rotate(it, std::next(it), m_layers.end());
+    for (size_t i = 0; i < m_layers.size(); ++i) m_layers[i]->Item->setZValue(double(i));
+    changed();
+}
+
 void MapCanvas::clearLayers()
 {
     while (!m_layers.empty()) removeLayer(m_layers.front()->Layer.Name);

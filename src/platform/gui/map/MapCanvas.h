@@ -39,6 +39,8 @@ public:
     // replaced; its spatial index is rebuilt.
     void setLayer(PointLayer layer);
     void removeLayer(const QString& name);
+    // Puts the layer on top of the others as it is (no copy, no new index).
+    void raiseLayer(const QString& name);
     void clearLayers();
     const PointLayer* layer(const QString& name) const;
     std::vector<QString> layerNames() const;
