@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 namespace SAMPLESPACE {
@@ -54,7 +55,8 @@ struct STaskStation {
 // The complete data of one sampling station.
 struct TStationData {
     QString StationID;
-    bool PermitRequired = false;
+    // Empty (NULL) until the user answers or enters them.
+    std::optional<bool> PermitRequired;
     double XCoord = 0;
     double YCoord = 0;
     QString Description;
@@ -74,17 +76,17 @@ struct TStationData {
     QString Name;
     QString Type;
     QString Purpose;
-    bool WithinBoundary = false;
-    double Elevation = 0;
+    std::optional<bool> WithinBoundary;
+    std::optional<double> Elevation;
     QString ElevUnits;
-    double AltXCoord = 0;
-    double AltYCoord = 0;
+    std::optional<double> AltXCoord;
+    std::optional<double> AltYCoord;
     QString AltCoordType;
     double DateCreated = 0;
     int ContractorID = 0;
     QString SurveyMethod;
     QString DataSource;
-    double HorzAccuracy = 0;
+    std::optional<double> HorzAccuracy;
     QString HorzAccuracyUnits;
     QString HorzDatum;
     QString SourceScale;

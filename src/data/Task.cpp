@@ -216,6 +216,16 @@ void readDetailTable(db::Connection& c, const char* table, const db::FieldList<R
     }
 }
 
+void applyRights(SAMPLESPACE::SAccessRights& rights, TaskDetails& d)
+{
+    if (d.Rights) {
+        rights.Restricted = d.Rights->Restricted;
+        rights.RestrictionType = d.Rights->RestrictionType;
+        rights.RestrictionLevel = d.Rights->RestrictionLevel;
+    }
+    rights.Personnel = std::move(d.AccessPersonnel);
+}
+
 }  // namespace
 
 bool TaskList::LoadDetails()
@@ -250,13 +260,30 @@ bool TaskList::LoadDetails()
         t.Data.Parameters = std::move(d.Parameters);
         t.Data.Equipment = std::move(d.Equipment);
         t.Data.Notifications = std::move(d.Notifications);
-        if (d.Rights) {
-            t.Data.AccessRights.Restricted = d.Rights->Restricted;
-            t.Data.AccessRights.RestrictionType = d.Rights->RestrictionType;
-            t.Data.AccessRights.RestrictionLevel = d.Rights->RestrictionLevel;
-        }
-        t.Data.AccessRights.Personnel = std::move(d.AccessPersonnel);
+        applyRights(t.Data.AccessRights, d);
         t.m_DetailsLoaded = true;
+    }
+    return true;
+}
+
+bool TaskList::LoadAccessRights()
+{
+    TasksOfKey tasksOf;
+    for (int i = 0; i < m_Tasks.count(); ++i) tasksOf[m_Tasks.at(i)->m_ScheduleID].push_back(size_t(i));
+    std::vector<TaskDetails> details(size_t(m_Tasks.count()));
+    const bool ok = store::readAllOrTell("LoadAccessRights()", details, [&](std::vector<TaskDetails>& d) {
+        db::ReadTransaction read(m_db);
+        db::TextPool texts;
+        readDetailTable(m_db, "TA_ScheduleAccessRights", accessRightsFields(), tasksOf, texts,
+                        [&](size_t i, const auto& r) { d[i].Rights = r; });
+        readDetailTable(m_db, "TA_ScheduleAccessPersonnel", personnelFields(), tasksOf, texts,
+                        [&](size_t i, const auto& r) { d[i].AccessPersonnel.push_back(r); });
+    });
+    if (!ok) return false;
+    for (size_t i = 0; i < details.size(); ++i) {
+        Task& t = *m_Tasks.at(int(i));
+        applyRights(t.Data.AccessRights, details[i]);
+        t.m_RightsLoaded = true;
     }
     return true;
 }

@@ -36,6 +36,9 @@ public:
     // detail rows. Such a task saves its TA_Schedule row only and leaves its
     // TA_ScheduleStations rows alone.
     bool DetailsLoaded() const { return m_DetailsLoaded; }
+    // False while who may see the task is not known: its access rights were
+    // never read. Such a task is shown to nobody.
+    bool RightsKnown() const { return m_DetailsLoaded || m_RightsLoaded; }
 
     // Rereads the task's personnel, stations, parameters, equipment,
     // notifications and access rights. A database error is shown and gives
@@ -66,6 +69,7 @@ private:
     int m_ScheduleID = 0;
     db::Connection* m_db;
     bool m_DetailsLoaded = true;
+    bool m_RightsLoaded = false;
 };
 
 // A ScheduleID key given as text: the decimal text of a whole number, blanks
@@ -88,6 +92,9 @@ public:
     // each detail table once. A database error is shown once and gives false;
     // every task then keeps what it held.
     bool LoadDetails();
+    // Rereads the access rights of every task alone, for when the other
+    // details cannot be read. A database error is shown and gives false.
+    bool LoadAccessRights();
     int GetCount() const { return m_Tasks.count(); }
     // The task at index, or null for an index outside 0 .. GetCount() - 1.
     std::shared_ptr<Task> GetTask(int index) const { return m_Tasks.at(index); }

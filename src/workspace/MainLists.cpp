@@ -19,6 +19,8 @@ namespace {
 constexpr Qt::Alignment kCentred = Qt::AlignCenter;
 
 QString yesNo(bool flag) { return flag ? QStringLiteral("Yes") : QStringLiteral("No"); }
+// An answer not given shows empty.
+QString yesNo(std::optional<bool> flag) { return flag ? yesNo(*flag) : QString(); }
 // A date cell: empty for the day number 0 (no date kept).
 QVariant dateValue(double day) { return day == 0 ? QVariant() : QVariant(day); }
 
@@ -79,7 +81,7 @@ const std::vector<StationColumn>& stationColumns()
         {"Description", 160, kText, [](const S& s) -> QVariant { return s.Description; }},
         {"Required for Permit", 120, kText, [](const S& s) -> QVariant { return yesNo(s.PermitRequired); }},
         {"Purpose", 160, kText, [](const S& s) -> QVariant { return s.Purpose; }},
-        {"Elevation", 100, kNumber, [](const S& s) -> QVariant { return s.Elevation; }},
+        {"Elevation", 100, kNumber, [](const S& s) -> QVariant { return s.Elevation ? QVariant(*s.Elevation) : QVariant(); }},
         {"X Coordinate", 100, kNumber, [](const S& s) -> QVariant { return s.XCoord; }},
         {"Y Coordinate", 100, kNumber, [](const S& s) -> QVariant { return s.YCoord; }},
         {"Date Created", 100, kDate, [](const S& s) -> QVariant { return dateValue(s.DateCreated); }},

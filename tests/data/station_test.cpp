@@ -206,6 +206,54 @@ TEST_F(StationTest, SaveWritesEveryColumnAndLoadDetailsReadsItBack)
     EXPECT_EQ(s->GetData(), d);
 }
 
+// The values a user may leave empty: an empty one is NULL in its column and
+// reads back empty, through the list load and the detail load alike; a
+// stored 0 or "No" stays 0 or "No".
+TEST_F(StationTest, ValuesLeftEmptyAreNullAndStayEmpty)
+{
+    using Opt = std::optional<double>;
+    using Flag = std::optional<bool>;
+    struct Case {
+        const char* id;
+        Opt number;
+        Flag flag;
+        Value stored;      // of the number columns
+        Value storedFlag;  // of the yes/no columns
+    } cases[] = {
+        {"7_1", std::nullopt, std::nullopt, Value(), Value()},
+        {"7_2", 0.0, false, Value(0.0), Value(std::int64_t(0))},
+        {"7_3", -2.5, true, Value(-2.5), Value(std::int64_t(1))},
+    };
+    {
+        StationList list(db, projectID);
+        for (const Case& c : cases) {
+            SAMPLESPACE::TStationData d;
+            d.StationID = c.id;
+            d.Elevation = d.AltXCoord = d.AltYCoord = d.HorzAccuracy = c.number;
+            d.PermitRequired = d.WithinBoundary = c.flag;
+            ASSERT_TRUE(list.AddStation(d)->Save()) << c.id;
+        }
+    }
+    StationList reread(db, projectID);
+    ASSERT_TRUE(reread.Load());
+    for (const Case& c : cases) {
+        for (const char* col : {"Elevation", "AltXCoord", "AltYCoord", "HorzAccuracy"})
+            EXPECT_EQ(column("TA_Station", col, c.id), c.stored) << c.id << " " << col;
+        for (const char* col : {"PermitRequired", "WithinBoundary"})
+            EXPECT_EQ(column("TA_Station", col, c.id), c.storedFlag) << c.id << " " << col;
+        auto s = reread.FindStation(c.id);
+        ASSERT_NE(s, nullptr);
+        for (int pass = 0; pass < 2; ++pass) {  // as listed, then with its details
+            const SAMPLESPACE::TStationData d = s->GetData();
+            for (const Opt& v : {d.Elevation, d.AltXCoord, d.AltYCoord, d.HorzAccuracy})
+                EXPECT_EQ(v, c.number) << c.id << " pass " << pass;
+            EXPECT_EQ(d.PermitRequired, c.flag) << c.id;
+            EXPECT_EQ(d.WithinBoundary, c.flag) << c.id;
+            ASSERT_TRUE(s->LoadDetails());
+        }
+    }
+}
+
 TEST_F(StationTest, SavingAgainRewritesDetailsAndKeepsOneAccessRightsRow)
 {
     StationList list(db, projectID);

@@ -86,7 +86,7 @@ TEST(MainLists, EachValueStandsUnderItsOwnHeader)
     EXPECT_EQ(at(kListStations, s, "Y Coordinate"), 200.0);
     EXPECT_EQ(at(kListStations, s, "Date Created"), 45413.0);
     EXPECT_EQ(at(kListStations, s, "Within Site Boundary"), "Yes");
-    EXPECT_EQ(at(kListStations, s, "Required for Permit"), "No");
+    EXPECT_EQ(at(kListStations, s, "Required for Permit"), "");  // not answered
     EXPECT_EQ(s.at(size_t(listKeyColumn(kListStations))), "1_4");
 
     SAMPLESPACE::TSampleRow sa;
@@ -252,7 +252,11 @@ TEST_F(ListRowsTest, StationsTheStoredAccessRuleOpens)
     EXPECT_EQ(row[4].toString(), "Yes");
     EXPECT_EQ(row[6].toDouble(), 12.5);
     EXPECT_EQ(row[9].toDouble(), 45413);
-    EXPECT_EQ(row[10].toString(), "No");
+    EXPECT_EQ(row[10].toString(), "");  // never answered: empty, not "No"
+    db.execute("UPDATE TA_Station SET WithinBoundary = 0 WHERE StationID = '1_1'");
+    StationList answered(db, header.ProjectID);
+    ASSERT_TRUE(answered.Load());
+    EXPECT_EQ(stationListRows(answered, details, 1, 0).front()[10].toString(), "No");
 }
 
 TEST_F(ListRowsTest, SamplesShowTheirStationAndTheDepthOfTheirMedium)

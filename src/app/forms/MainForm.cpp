@@ -313,7 +313,8 @@ void TMainForm::buildToolbar()
     NewBtn = button("NewBtn", "&New", nullptr, menuOf("&New"), QStyle::SP_FileIcon);
     OpenBtn = button("OpenBtn", "&Open", nullptr, menuOf("&Open"), QStyle::SP_DirOpenIcon);
     OpenBtn->setToolTip("Open a an Item");
-    ScheduleBtn = button("ScheduleBtn", "&View", nullptr, viewMenu, QStyle::SP_FileDialogDetailedView);
+    // Alt+V belongs to the View menu of the menu bar, which this button opens too.
+    ScheduleBtn = button("ScheduleBtn", "View", nullptr, viewMenu, QStyle::SP_FileDialogDetailedView);
     CloseButton = button("CloseButton", "&Close", Actions["CloseProject"], nullptr, QStyle::SP_DialogDiscardButton);
     HelpBtn = button("HelpBtn", "Help", ContentsAction, nullptr, QStyle::SP_DialogHelpButton);
     ExitBtn = button("ExitBtn", "Exit", FileExit1, nullptr, QStyle::SP_DialogCloseButton);

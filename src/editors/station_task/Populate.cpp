@@ -44,7 +44,7 @@ TSampleData plannedSample(const TStationData& station, const QString& usid, cons
     s.Methodology = d.Methodology;
     s.Variances = d.Variances;
     s.CaptureMethod = d.CaptureMethod;
-    s.PermitRequired = station.PermitRequired;
+    s.PermitRequired = station.PermitRequired.value_or(false);
     s.LabID = station.LabID;
     s.SamplingCompanyID = 0;
     s.SurfaceWater.FlowRateMethod = 0;

@@ -160,4 +160,26 @@ TEST_F(DialogKeysTest, TheKeysPressTheDialogsOwnButtonsWhereverTheFocusIs)
     EXPECT_EQ(okClicks.count(), 2);
 }
 
+// Ctrl+Return straight after typing does what leaving the field does, as a
+// click on OK would.
+TEST_F(DialogKeysTest, TheKeyEndsTheEditInProgressAsAClickWould)
+{
+    QDialog d;
+    auto* field = new QLineEdit(&d);
+    auto* ok = new QPushButton("OK", &d);
+    field->move(0, 0);
+    ok->move(0, 40);
+    addDialogKeys(&d, ok, nullptr);
+    QStringList seen;
+    QObject::connect(field, &QLineEdit::editingFinished, [&] { seen << "finished"; });
+    QObject::connect(ok, &QPushButton::clicked, [&] { seen << "ok"; });
+    ASSERT_TRUE(test::activate(&d));
+    field->setFocus();
+    QTest::keyClicks(field, "W-1");
+    QTest::keyClick(field, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(seen.join(","), "finished,ok");
+    EXPECT_TRUE(field->hasFocus());
+
+}
+
 }  // namespace

@@ -461,6 +461,18 @@ TEST_F(MainCommandsTest, EveryMenuItemHasItsOwnKeyAndAltFOpensTheFileMenuOverThe
     expectKeyedMenu(file, "File");
     for (QAction* top : form->menuBar()->actions())
         if (top->menu()) expectKeyedMenu(top->menu(), top->text());
+    // The window's own Alt keys, menu titles and toolbar buttons, are each
+    // one's own: a key shared by two only moves between them.
+    QSet<QChar> windowKeys;
+    QStringList windowCaptions;
+    for (QAction* top : form->menuBar()->actions()) windowCaptions << top->text();
+    for (const QToolButton* b : form->findChildren<QToolButton*>()) windowCaptions << b->text();
+    for (const QString& caption : windowCaptions) {
+        const QChar key = mnemonicOf(caption);
+        if (key.isNull()) continue;
+        EXPECT_FALSE(windowKeys.contains(key)) << caption.toStdString();
+        windowKeys.insert(key);
+    }
 
     addProject();
     ASSERT_TRUE(form->OpenProject(0));

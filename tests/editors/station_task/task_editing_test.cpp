@@ -358,7 +358,7 @@ TEST(TaskDefaults, ANewStationTakesTheTasksDefaults)
     EXPECT_EQ(station.MediaType, "Fluid");
     EXPECT_EQ(station.SubMediaType, "Leachate");
     EXPECT_EQ(station.LabID, 5);
-    EXPECT_TRUE(station.PermitRequired);
+    EXPECT_EQ(station.PermitRequired, true);
     EXPECT_EQ(station.Personnel, task.Personnel);
     EXPECT_EQ(station.Parameters, task.Parameters);
     EXPECT_EQ(station.AccessRights, task.AccessRights);

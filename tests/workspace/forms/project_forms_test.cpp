@@ -7,6 +7,7 @@
 #include "platform/fs/Paths.h"
 #include "platform/gui/grid/GridView.h"
 #include "platform/ui/Help.h"
+#include "support/EditorKeys.h"
 #include "workspace/ProjectFiles.h"
 #include "workspace/forms/MainListForm.h"
 #include "workspace/forms/NewProjectForm.h"
@@ -94,6 +95,21 @@ TEST_F(NewProjectFormTest, LocalLayoutTakesItsRectangleAndUnits)
     EXPECT_EQ(d.LocalUnits, 0);
     EXPECT_EQ(d.EnteredTexts().ProjectID, "14");
     EXPECT_EQ(d.EnteredTexts().Password, "");
+}
+
+// Typing the number and pressing Ctrl+Return at once names the project after
+// its number, as leaving the field does, and creates it in one press.
+TEST_F(NewProjectFormTest, CtrlReturnRightAfterTheNumberCreatesTheProject)
+{
+    TNewProjectForm d(ctx);
+    prepare(d, true);
+    ASSERT_TRUE(test::activate(&d));
+    d.ProjectNumberEdit->setFocus();
+    QTest::keyClicks(d.ProjectNumberEdit, "W-1");
+    QTest::keyClick(d.ProjectNumberEdit, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(d.ProjectNameEdit->text(), "W-1");
+    EXPECT_TRUE(prompt.records.empty()) << prompt.texts().front().toStdString();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
 }
 
 TEST_F(NewProjectFormTest, TypingStartsInTheProjectNumber)

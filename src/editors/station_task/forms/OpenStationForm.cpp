@@ -96,8 +96,8 @@ void TTAVOOpenStationForm::FormActivate()
     for (int i = 0; i < list.GetCount(); ++i) {
         const std::shared_ptr<Station> s = list.GetStation(i);
         const SAMPLESPACE::TStationData d = s->GetData();
-        m->setRowTexts(i, {s->GetName(), d.Type, d.Description, d.PermitRequired ? "Yes" : "No", d.Purpose,
-                           s->GetMediaType(), FloatToStr(d.Elevation), fixedText(s->GetXCoord(), digits),
+        m->setRowTexts(i, {s->GetName(), d.Type, d.Description, !d.PermitRequired ? "" : *d.PermitRequired ? "Yes" : "No",
+                           d.Purpose, s->GetMediaType(), d.Elevation ? FloatToStr(*d.Elevation) : QString(), fixedText(s->GetXCoord(), digits),
                            fixedText(s->GetYCoord(), digits), s->GetStationID()});
     }
 }

@@ -42,7 +42,6 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTabWidget>
-#include <QTableWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -160,7 +159,7 @@ TTAVOStationForm::TTAVOStationForm(AppContext& ctx, QWidget* owner) : QDialog(ow
             [this] { guarded([this] { AddEquipmentBtnClick(); }); });
     connect(SamplesSheet->AddSampleBtn, &QPushButton::clicked, this, [this] { guarded([this] { AddSampleBtnClick(); }); });
     connect(SamplesSheet->OpenSampleBtn, &QPushButton::clicked, this, [this] { guarded([this] { OpenSampleExecute(); }); });
-    connect(SamplesSheet->SampleGrid, &QTableWidget::cellDoubleClicked, this,
+    connect(SamplesSheet->SampleGrid, &grid::GridView::rowDoubleClicked, this,
             [this] { guarded([this] { OpenSampleExecute(); }); });
     connect(SamplesSheet->LinkSampleBtn, &QPushButton::clicked, this, [this] { guarded([this] { LinkSampleBtnClick(); }); });
     connect(SamplesSheet->UnlinkSampleBtn, &QPushButton::clicked, this,

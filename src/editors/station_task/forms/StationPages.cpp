@@ -17,7 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace tavo {
@@ -26,38 +25,30 @@ using grid::GridModel;
 
 namespace {
 
-QTableWidget* makeGrid(QWidget* parent, const QStringList& headers, bool editable)
+// A list grid of the pages: one row selected at a time, the rows in the
+// order given (a header click does not reorder them: the pages read their
+// rows by position), read-only unless editable.
+grid::GridView* makeGrid(QWidget* parent, std::vector<grid::Column> columns, bool editable)
 {
-    auto* g = new QTableWidget(1, int(headers.size()), parent);
-    g->setHorizontalHeaderLabels(headers);
-    g->verticalHeader()->hide();
-    g->setSelectionBehavior(QAbstractItemView::SelectRows);
-    g->setSelectionMode(QAbstractItemView::SingleSelection);
-    if (!editable) g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    g->horizontalHeader()->setStretchLastSection(true);
+    auto* g = new grid::GridView(parent);
+    g->setColumns(std::move(columns));
+    if (!editable) g->setReadOnly(true, false);
+    g->table()->setSelectionBehavior(QAbstractItemView::SelectRows);
+    g->table()->setSelectionMode(QAbstractItemView::SingleSelection);
+    g->table()->horizontalHeader()->setSectionsClickable(false);
+    g->table()->horizontalHeader()->setStretchLastSection(true);
     return g;
 }
 
-QString cell(const QTableWidget* g, int row, int col)
+// Fills a list grid with rows of texts; a list without rows keeps one
+// empty row.
+void setGridRows(grid::GridView* g, std::vector<std::vector<QVariant>> rows)
 {
-    const QTableWidgetItem* i = g->item(row, col);
-    return i ? i->text() : QString();
+    if (rows.empty()) rows.emplace_back();
+    g->model()->setRows(std::move(rows));
 }
 
-void setCell(QTableWidget* g, int row, int col, const QString& text, bool editable = true)
-{
-    auto* i = new QTableWidgetItem(text);
-    if (!editable) i->setFlags(i->flags() & ~Qt::ItemIsEditable);
-    g->setItem(row, col, i);
-}
-
-// A quantity cell, edited with a spin box.
-void setQuantity(QTableWidget* g, int row, int quantity)
-{
-    auto* i = new QTableWidgetItem;
-    i->setData(Qt::EditRole, quantity);
-    g->setItem(row, 1, i);
-}
+QString cell(const grid::GridView* g, int row, int col) { return g->model()->text(row, col); }
 
 void setCombo(QComboBox* c, const QString& text) { c->setCurrentIndex(c->findText(text)); }
 
@@ -197,15 +188,30 @@ TStationDefaultsPage::TStationDefaultsPage(QWidget* parent) : QWidget(parent)
     DefaultGrid->setObjectName("DefaultGrid");
     DefaultGrid->setRows(stationDefaultsSheet());
     DefaultGrid->table()->setColumnHidden(grid::kSheetUnitsColumn, true);
-    ParametersGrid = makeGrid(this, {"Parameters", "Seq #", "Container", "Size", "Units", "Preservative"}, false);
+    ParametersGrid = makeGrid(this,
+                              {{.Header = "Parameters", .Width = 160},
+                               {.Header = "Seq #", .Width = 60},
+                               {.Header = "Container", .Width = 120},
+                               {.Header = "Size", .Width = 70},
+                               {.Header = "Units", .Width = 70},
+                               {.Header = "Preservative", .Width = 120}},
+                              false);
     AddParameterBtn = new QPushButton("Add", this);
     RemoveParameterBtn = new QPushButton("Remove", this);
     // Lab analyses are added through the add-analysis dialog; until the
     // editor is given one (AddParameters of the form), Add stays disabled.
     AddParameterBtn->setEnabled(false);
     Personnel = new TPersonnelList(this);
-    EquipmentGrid = makeGrid(this, {"Name", "Quantity"}, true);
-    EquipmentGrid->setColumnWidth(0, 240);
+    EquipmentGrid = makeGrid(this,
+                             {{.Header = "Name", .Width = 240, .ReadOnly = true},
+                              {.Header = "Quantity", .Width = 80, .Kind = grid::CellKind::Integer}},
+                             true);
+    // A refused quantity is named by its equipment.
+    EquipmentGrid->CellName = [this](int row, int column) {
+        const QString name = cell(EquipmentGrid, row, 0);
+        const QString header = EquipmentGrid->model()->headerData(column, Qt::Horizontal).toString();
+        return name.isEmpty() ? header : header + " (" + name + ")";
+    };
     AddEquipmentBtn = new QPushButton("Add", this);
     RemoveEquipmentBtn = new QPushButton("Remove", this);
 
@@ -256,7 +262,10 @@ TStationDefaultsPage::TStationDefaultsPage(QWidget* parent) : QWidget(parent)
         }
         edited();
     });
-    connect(EquipmentGrid, &QTableWidget::itemChanged, this, edited);
+    connect(EquipmentGrid->model(), &GridModel::dataChanged, this,
+            [edited](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
+                if (grid::valueRolesTouched(roles)) edited();
+            });
     connect(Personnel, &TPersonnelList::changed, this, edited);
     connect(RemoveParameterBtn, &QPushButton::clicked, this, [this] { RemoveParameterBtnClick(); });
     connect(RemoveEquipmentBtn, &QPushButton::clicked, this, [this] { RemoveEquipmentBtnClick(); });
@@ -287,24 +296,20 @@ void TStationDefaultsPage::fillDropDowns(const TAVOLists* lists)
 void TStationDefaultsPage::setParameters(const std::vector<SAMPLESPACE::STaskParameter>& rows)
 {
     m_parameters = rows;
-    ParametersGrid->setRowCount(std::max<int>(1, int(rows.size())));
-    ParametersGrid->clearContents();
-    for (int r = 0; r < int(rows.size()); ++r) {
-        const auto& p = rows[size_t(r)];
-        const QString cells[] = {p.Parameter, p.Sequence, p.Container, stationNumberText(p.ContainerVolume),
-                                 p.ContainerVolumeUnits, p.Preservative};
-        for (int c = 0; c < 6; ++c) setCell(ParametersGrid, r, c, cells[c], false);
-    }
+    std::vector<std::vector<QVariant>> cells;
+    for (const auto& p : rows)
+        cells.push_back({p.Parameter, p.Sequence, p.Container, stationNumberText(p.ContainerVolume),
+                         p.ContainerVolumeUnits, p.Preservative});
+    setGridRows(ParametersGrid, std::move(cells));
 }
 
 void TStationDefaultsPage::setEquipment(const std::vector<SAMPLESPACE::SEquipment>& rows)
 {
-    EquipmentGrid->setRowCount(std::max<int>(1, int(rows.size())));
-    EquipmentGrid->clearContents();
-    for (int r = 0; r < int(rows.size()); ++r) {
-        setCell(EquipmentGrid, r, 0, rows[size_t(r)].Equipment, false);
-        setQuantity(EquipmentGrid, r, rows[size_t(r)].Quantity);
-    }
+    const bool filling = std::exchange(m_filling, true);
+    std::vector<std::vector<QVariant>> cells;
+    for (const auto& e : rows) cells.push_back({e.Equipment, e.Quantity});
+    setGridRows(EquipmentGrid, std::move(cells));
+    m_filling = filling;
 }
 
 void TStationDefaultsPage::fill(const SAMPLESPACE::TStationData& d)
@@ -344,6 +349,9 @@ QString TStationDefaultsPage::gather(SAMPLESPACE::TStationData& data) const
     }
     d.Parameters = m_parameters;
     d.Personnel = Personnel->people();
+    // A quantity typed but not yet entered counts; one its cell refuses
+    // stops the save with the grid's message.
+    if (QString refusal; !EquipmentGrid->commitEdits(&refusal)) return refusal;
     d.Equipment.clear();
     for (int r = 0; r < EquipmentGrid->rowCount(); ++r) {
         const QString name = cell(EquipmentGrid, r, 0);
@@ -374,16 +382,14 @@ void TStationDefaultsPage::offerSubMedia()
 void TStationDefaultsPage::addEquipment(const QString& name)
 {
     if (name.isEmpty()) return;
-    int row = EquipmentGrid->rowCount() - 1;
-    if (row < 0 || !cell(EquipmentGrid, row, 0).isEmpty()) {
-        row = EquipmentGrid->rowCount();
-        EquipmentGrid->insertRow(row);
-    }
+    GridModel* m = EquipmentGrid->model();
+    int row = m->rowCount() - 1;
+    if (row < 0 || !cell(EquipmentGrid, row, 0).isEmpty()) row = m->appendRow();
     m_filling = true;
-    setCell(EquipmentGrid, row, 0, name, false);
-    setQuantity(EquipmentGrid, row, 1);
+    m->setValue(row, 0, name);
+    m->setValue(row, 1, 1);
     m_filling = false;
-    EquipmentGrid->selectRow(row);
+    EquipmentGrid->setCurrentRow(row);
     emit changed();
 }
 
@@ -401,8 +407,10 @@ void TStationDefaultsPage::RemoveEquipmentBtnClick()
 {
     const int row = EquipmentGrid->currentRow();
     if (row < 0 || cell(EquipmentGrid, row, 0).isEmpty()) return;
-    if (EquipmentGrid->rowCount() == 1) EquipmentGrid->clearContents();
-    else EquipmentGrid->removeRow(row);
+    EquipmentGrid->commitEdits();
+    GridModel* m = EquipmentGrid->model();
+    if (m->rowCount() == 1) m->blankRow(row);
+    else m->removeRowAt(row);
     emit changed();
 }
 
@@ -410,10 +418,14 @@ void TStationDefaultsPage::RemoveEquipmentBtnClick()
 
 TStationSamplesPage::TStationSamplesPage(QWidget* parent) : QWidget(parent)
 {
-    SampleGrid = makeGrid(this, {"USID", "Sample Number", "X Coordinate", "Y Coordinate", "Media Type",
-                                 "Date Collected"},
+    SampleGrid = makeGrid(this,
+                          {{.Header = "USID", .Key = true},
+                           {.Header = "Sample Number", .Width = 140},
+                           {.Header = "X Coordinate", .Width = 110},
+                           {.Header = "Y Coordinate", .Width = 110},
+                           {.Header = "Media Type", .Width = 120},
+                           {.Header = "Date Collected", .Width = 120}},
                           false);
-    SampleGrid->setColumnHidden(0, true);
     AddSampleBtn = new QPushButton("Create", this);
     OpenSampleBtn = new QPushButton("Open", this);
     LinkSampleBtn = new QPushButton("Link", this);
@@ -428,22 +440,22 @@ TStationSamplesPage::TStationSamplesPage(QWidget* parent) : QWidget(parent)
 
 void TStationSamplesPage::fill(const std::vector<QString>& usids, const SampleList* samples)
 {
-    SampleGrid->clearContents();
-    SampleGrid->setRowCount(std::max<int>(1, int(usids.size())));
-    for (int r = 0; r < int(usids.size()); ++r) {
-        const std::shared_ptr<Sample> s = samples ? samples->FindSample(usids[size_t(r)]) : nullptr;
-        setCell(SampleGrid, r, 0, usids[size_t(r)]);
-        if (!s) continue;
-        setCell(SampleGrid, r, 1, s->GetSampleNumber());
-        setCell(SampleGrid, r, 2, QString::number(s->GetXCoord(), 'f', 4));
-        setCell(SampleGrid, r, 3, QString::number(s->GetYCoord(), 'f', 4));
-        setCell(SampleGrid, r, 4, s->GetMediaType());
-        setCell(SampleGrid, r, 5, s->GetSampleDate() == 0 ? QString() : shortDateText(s->GetSampleDate()));
+    std::vector<std::vector<QVariant>> rows;
+    for (const QString& usid : usids) {
+        const std::shared_ptr<Sample> s = samples ? samples->FindSample(usid) : nullptr;
+        if (!s) {
+            rows.push_back({usid});
+            continue;
+        }
+        rows.push_back({usid, s->GetSampleNumber(), QString::number(s->GetXCoord(), 'f', 4),
+                        QString::number(s->GetYCoord(), 'f', 4), s->GetMediaType(),
+                        s->GetSampleDate() == 0 ? QString() : shortDateText(s->GetSampleDate())});
     }
+    setGridRows(SampleGrid, std::move(rows));
     SampleGrid->setEnabled(!usids.empty());
     OpenSampleBtn->setEnabled(!usids.empty());
     UnlinkSampleBtn->setEnabled(!usids.empty());
-    if (!usids.empty()) SampleGrid->selectRow(0);
+    if (!usids.empty()) SampleGrid->setCurrentRow(0);
 }
 
 QString TStationSamplesPage::selectedUSID() const
@@ -464,25 +476,29 @@ QStringList TStationSamplesPage::sampleNumbers() const
 
 TStationTasksPage::TStationTasksPage(QWidget* parent) : QWidget(parent)
 {
-    TaskGrid = makeGrid(this, {"Name", "Status", "Priority", "Start Date", "Reoccurring", "ID"}, false);
+    TaskGrid = makeGrid(this,
+                        {{.Header = "Name", .Width = 180},
+                         {.Header = "Status", .Width = 100},
+                         {.Header = "Priority", .Width = 80},
+                         {.Header = "Start Date", .Width = 100},
+                         {.Header = "Reoccurring", .Width = 100},
+                         {.Header = "ID", .Width = 60}},
+                        false);
     auto* l = new QVBoxLayout(this);
     l->addWidget(TaskGrid);
 }
 
 int TStationTasksPage::fill(const std::vector<int>& scheduleIDs, const TaskList* tasks)
 {
-    TaskGrid->clearContents();
     std::vector<SAMPLESPACE::TTaskData> found;
     for (int id : scheduleIDs)
         if (const std::shared_ptr<Task> t = tasks ? tasks->FindTask(QString::number(id)) : nullptr)
             found.push_back(t->GetData());
-    TaskGrid->setRowCount(std::max<int>(1, int(found.size())));
-    for (int r = 0; r < int(found.size()); ++r) {
-        const auto& t = found[size_t(r)];
-        const QString cells[] = {t.TaskName,  t.Status, t.Priority, shortDateText(t.StartDate),
-                                 t.Reoccurring ? "Yes" : "No", QString::number(t.ScheduleID)};
-        for (int c = 0; c < 6; ++c) setCell(TaskGrid, r, c, cells[c]);
-    }
+    std::vector<std::vector<QVariant>> rows;
+    for (const auto& t : found)
+        rows.push_back({t.TaskName, t.Status, t.Priority, shortDateText(t.StartDate),
+                        QString(t.Reoccurring ? "Yes" : "No"), QString::number(t.ScheduleID)});
+    setGridRows(TaskGrid, std::move(rows));
     return int(found.size());
 }
 

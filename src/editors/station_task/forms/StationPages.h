@@ -7,6 +7,7 @@
 #include "editors/sample/forms/SampleDescriptionPage.h"
 #include "editors/station_task/StationEditing.h"
 #include "platform/gui/grid/GridComboBox.h"
+#include "platform/gui/grid/GridView.h"
 
 #include <QWidget>
 
@@ -17,7 +18,6 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTableWidget;
 
 namespace tavo {
 
@@ -88,11 +88,13 @@ public:
     grid::GridComboBox* MethodComboBox = nullptr;
     grid::GridComboBox* LabCombo = nullptr;
     MediaGrid* DefaultGrid = nullptr;
-    QTableWidget* ParametersGrid = nullptr;
+    // Parameters, Seq #, Container, Size, Units, Preservative; read-only.
+    grid::GridView* ParametersGrid = nullptr;
     QPushButton* AddParameterBtn = nullptr;
     QPushButton* RemoveParameterBtn = nullptr;
     TPersonnelList* Personnel = nullptr;
-    QTableWidget* EquipmentGrid = nullptr;
+    // Name (read-only) and Quantity (a whole number).
+    grid::GridView* EquipmentGrid = nullptr;
     QPushButton* AddEquipmentBtn = nullptr;
     QPushButton* RemoveEquipmentBtn = nullptr;
 
@@ -120,7 +122,9 @@ public:
     // Column "Sample Number" of every row.
     QStringList sampleNumbers() const;
 
-    QTableWidget* SampleGrid = nullptr;
+    // USID (a key column), Sample Number, X Coordinate, Y Coordinate, Media
+    // Type, Date Collected; read-only.
+    grid::GridView* SampleGrid = nullptr;
     QPushButton* AddSampleBtn = nullptr;
     QPushButton* OpenSampleBtn = nullptr;
     QPushButton* LinkSampleBtn = nullptr;
@@ -133,7 +137,8 @@ public:
     explicit TStationTasksPage(QWidget* parent = nullptr);
     // One row per task found; the number found.
     int fill(const std::vector<int>& scheduleIDs, const TaskList* tasks);
-    QTableWidget* TaskGrid = nullptr;
+    // Name, Status, Priority, Start Date, Reoccurring, ID; read-only.
+    grid::GridView* TaskGrid = nullptr;
 };
 
 }  // namespace tavo

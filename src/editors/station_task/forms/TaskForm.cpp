@@ -35,7 +35,6 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTabWidget>
-#include <QTableWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -139,7 +138,7 @@ TTAVOTaskForm::TTAVOTaskForm(AppContext& ctx, QWidget* owner) : QDialog(owner), 
         b->hide();
     DescSheet->MethodComboBox->setEnabled(false);
     DescSheet->LabCombo->setEnabled(false);
-    DescSheet->EquipmentGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DescSheet->EquipmentGrid->setReadOnly(true, false);
     DescSheet->Personnel->Grid->setReadOnly(true, false);
 
     StationSheet = new QWidget(PageControl1);

@@ -187,16 +187,18 @@ void TTasksForm::RefreshTasks()
         TaskList& list = m_ctx.TaskSchedule->GetTaskList();
         // Every task's details, each table read once. A table that fails is
         // told once, not again at every refresh while it keeps failing; the
-        // rows show what the tasks hold.
+        // rows show what the tasks hold, and a task whose access rights could
+        // not be read either is shown to nobody.
         bool read = false;
         {
             const TellOnce once(m_toldDetailErrors);
             read = list.LoadDetails();
+            if (!read) list.LoadAccessRights();
         }
         if (read) m_toldDetailErrors.clear();
         for (int i = 0; i < list.GetCount(); ++i) {
             const std::shared_ptr<Task> task = list.GetTask(i);
-            if (!task) continue;
+            if (!task || !task->RightsKnown()) continue;
             SAMPLESPACE::TTaskData d = task->GetData();
             if (!taskRowShown(d, filter)) continue;
             rows.push_back(taskRowValues(d, today));
@@ -338,7 +340,7 @@ void TTasksForm::FillWeekPlanner(QDate start)
     if (m_ctx.TaskSchedule) {
         const TaskList& list = m_ctx.TaskSchedule->GetTaskList();
         for (int i = 0; i < list.GetCount(); ++i)
-            if (const auto t = list.GetTask(i)) tasks.push_back(t->GetData());
+            if (const auto t = list.GetTask(i); t && t->RightsKnown()) tasks.push_back(t->GetData());
     }
     const TaskRowFilter who{.PersonnelID = m_ctx.PersonnelID,
                             .UserLevel = m_ctx.AccessLevel,

@@ -33,7 +33,6 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
-#include <QTableWidget>
 #include <QTest>
 #include <QTimeEdit>
 #include <QApplication>
@@ -200,7 +199,7 @@ TEST_F(StationFormTest, AddingAnAnalysisProposesTheNextSequenceNumber)
     f->DefaultsSheet->AddParameterBtn->click();
     f->DefaultsSheet->AddParameterBtn->click();
     EXPECT_EQ(proposed, (QStringList{"1", "2"}));
-    EXPECT_EQ(f->DefaultsSheet->ParametersGrid->item(1, 1)->text(), "2");
+    EXPECT_EQ(f->DefaultsSheet->ParametersGrid->model()->text(1, 1), "2");
 }
 
 TEST_F(StationFormTest, EveryTabRoundTripsThroughTheStore)
@@ -244,8 +243,8 @@ TEST_F(StationFormTest, EveryTabRoundTripsThroughTheStore)
     EXPECT_EQ(g->DefaultsSheet->MethodComboBox->currentText(), "EPA 1");
     EXPECT_EQ(g->DefaultsSheet->LabCombo->currentText(), "South Lab, Bergen");
     EXPECT_EQ(g->DefaultsSheet->defaultText(kDefaultMedia), "Fluid");
-    EXPECT_EQ(g->DefaultsSheet->ParametersGrid->item(0, 0)->text(), "Lead");
-    EXPECT_EQ(g->DefaultsSheet->EquipmentGrid->item(0, 1)->text(), "2");
+    EXPECT_EQ(g->DefaultsSheet->ParametersGrid->model()->text(0, 0), "Lead");
+    EXPECT_EQ(g->DefaultsSheet->EquipmentGrid->model()->text(0, 1), "2");
     ASSERT_EQ(g->DefaultsSheet->Personnel->people().size(), 1u);  // an empty last name is kept
     EXPECT_TRUE(g->AccessSheet->RestrictedCheckBox->isChecked());
     EXPECT_EQ(g->StationData.XCoord, 12.123456789);  // the shown 4 decimals did not cut the stored value...
@@ -266,10 +265,18 @@ TEST_F(StationFormTest, RefusedSavesKeepANewStationNewAndUnlisted)
         {[](TTAVOStationForm& f) { f.InfoSheet->setInfoText(kInfoElevation, "high"); },
          "'high' is not a valid number (Elevation)."},
         {[](TTAVOStationForm& f) {
+             // typed into the open cell and not yet entered
              f.DefaultsSheet->setEquipment({{"Pump", 1}});
-             f.DefaultsSheet->EquipmentGrid->item(0, 1)->setText("two");
+             f.PageControl1->setCurrentWidget(f.DefaultsSheet);
+             ASSERT_TRUE(test::activate(&f));
+             ASSERT_NE(test::typeInOpenCell(*f.DefaultsSheet->EquipmentGrid, 0, 1, "two"), nullptr);
          },
-         "'two' is not a valid quantity (Pump)."},
+         "\"two\" is not a whole number. Enter a whole number in \"Quantity (Pump)\", or leave it empty."},
+        {[](TTAVOStationForm& f) {
+             f.DefaultsSheet->setEquipment({{"Pump", 1}});
+             f.DefaultsSheet->EquipmentGrid->model()->setValue(0, 1, QVariant());
+         },
+         "'' is not a valid quantity (Pump)."},
     };
     for (const Case& c : cases) {
         prompt.clear();
@@ -351,6 +358,40 @@ TEST_F(StationFormTest, TheSubMediaFollowTheMedia)
     EXPECT_FALSE(d.setDefaultText(kDefaultMedia, "Mud"));
 }
 
+// The rows a new station leaves empty, with their columns.
+const std::pair<int, const char*> kEmptyUntilEntered[] = {
+    {kInfoPermit, "PermitRequired"}, {kInfoElevation, "Elevation"},   {kInfoAltX, "AltXCoord"},
+    {kInfoAltY, "AltYCoord"},        {kInfoAccuracy, "HorzAccuracy"}, {kInfoWithinBoundary, "WithinBoundary"},
+};
+
+TEST_F(StationFormTest, ANewStationSavedUntouchedStoresNullAndReopensEmpty)
+{
+    auto f = newForm("4_1");
+    for (const auto& [row, col] : kEmptyUntilEntered) EXPECT_EQ(f->InfoSheet->infoText(row), "") << col;
+    f->NameEdit->setText("W");
+    ASSERT_TRUE(f->SaveData());
+    f.reset();
+
+    // The project file itself, read through a connection of its own.
+    db::Connection file;
+    file.open(ctx.ProjectDatabase.path(), db::Connection::Mode::ReadOnly);
+    for (const auto& [row, col] : kEmptyUntilEntered) {
+        const auto v = file.scalar(QString("SELECT \"%1\" FROM TA_Station WHERE StationID = '4_1'").arg(col));
+        ASSERT_TRUE(v) << col;
+        EXPECT_TRUE(std::holds_alternative<std::monostate>(*v)) << col;
+    }
+    auto g = openForm("4_1");
+    for (const auto& [row, col] : kEmptyUntilEntered) EXPECT_EQ(g->InfoSheet->infoText(row), "") << col;
+    EXPECT_FALSE(g->SaveAction->isEnabled());
+
+    // A station stored with 0 and "No" keeps showing them.
+    ctx.ProjectDatabase.execute("UPDATE TA_Station SET PermitRequired = 0, Elevation = 0, AltXCoord = 0, "
+                                "AltYCoord = 0, HorzAccuracy = 0, WithinBoundary = 0");
+    g = openForm("4_1");
+    for (const auto& [row, col] : kEmptyUntilEntered)
+        EXPECT_EQ(g->InfoSheet->infoText(row), row == kInfoPermit || row == kInfoWithinBoundary ? "No" : "0") << col;
+}
+
 TEST_F(StationFormTest, AnUnchangedSaveKeepsTimesAndDigits)
 {
     SAMPLESPACE::TStationData d;
@@ -413,7 +454,7 @@ TEST_F(StationFormTest, AUnitOrAnEquipmentQuantityAloneEnablesSave)
         if (which == 0) f->InfoSheet->AccuracyUnitsCombo->setCurrentText("feet");
         else {
             f->DefaultsSheet->setEquipment({{"Pump", 1}});
-            f->DefaultsSheet->EquipmentGrid->item(0, 1)->setText("3");
+            ASSERT_TRUE(f->DefaultsSheet->EquipmentGrid->model()->setText(0, 1, "3"));
         }
         EXPECT_TRUE(f->SaveAction->isEnabled()) << which;
     }
@@ -464,7 +505,7 @@ TEST_F(StationFormTest, ACreatedSampleCarriesTheStationDefaultsAndJoinsTheListOn
     const QString usid = f->StationData.USIDs[0];
     EXPECT_EQ(usid, "4_1");
     EXPECT_EQ(sampleStation(usid), "4_1");
-    EXPECT_EQ(f->SamplesSheet->SampleGrid->item(0, 1)->text(), "S-1");
+    EXPECT_EQ(f->SamplesSheet->SampleGrid->model()->text(0, 1), "S-1");
     EXPECT_TRUE(f->SaveAction->isEnabled());
     ASSERT_TRUE(f->SaveData());
     f.reset();
@@ -887,8 +928,8 @@ TEST_F(StationFormTest, CtrlReturnSavesWhereverTheFocusIs)
     f->NameEdit->setText("W");
     f->NameEdit->textEdited("W");
     ASSERT_TRUE(f->SaveAction->isEnabled());
-    f->DefaultsSheet->EquipmentGrid->setFocus();
-    QTest::keyClick(f->DefaultsSheet->EquipmentGrid, Qt::Key_Return, Qt::ControlModifier);
+    f->DefaultsSheet->EquipmentGrid->table()->setFocus();
+    QTest::keyClick(f->DefaultsSheet->EquipmentGrid->table(), Qt::Key_Return, Qt::ControlModifier);
     EXPECT_FALSE(f->IsNew);
     EXPECT_FALSE(f->SaveAction->isEnabled());
 }
@@ -907,6 +948,49 @@ TEST_F(StationFormTest, OneCtrlReturnStoresTheOnlyChangeWhileItsCellIsStillOpen)
     EXPECT_EQ(std::get<QString>(*ctx.ProjectDatabase.scalar(
                   "SELECT Description FROM TA_Station WHERE StationID = '4_1'")),
               "by the gate");
+}
+
+// The lists of the pages take the grid's keys: F2 opens an editable cell
+// (a quantity) and no read-only one (its name); Ctrl+Return stores the
+// quantity still being typed; a double-click on a sample opens it.
+TEST_F(StationFormTest, ThePageListsTakeTheGridKeys)
+{
+    SAMPLESPACE::TSampleData sample;
+    sample.USID = "4_9";
+    sample.SampleNumber = "S-9";
+    ASSERT_TRUE(ctx.ActiveProject->GetSampleList().AddSample(sample)->Save());
+    SAMPLESPACE::TStationData d;
+    d.StationID = "4_1";
+    d.Name = "Well 7";
+    d.Equipment = {{"Pump", 1}};
+    d.USIDs = {"4_9"};
+    ASSERT_TRUE(ctx.ActiveProject->GetStationList().AddStation(d)->Save());
+    auto f = openForm("4_1");
+    ASSERT_TRUE(test::activate(f.get()));
+    f->PageControl1->setCurrentWidget(f->DefaultsSheet);
+    grid::GridView& equipment = *f->DefaultsSheet->EquipmentGrid;
+    EXPECT_EQ(test::typeInOpenCell(equipment, 0, 0, "Drill"), nullptr);
+    ASSERT_NE(test::typeInOpenCell(equipment, 0, 1, "3"), nullptr);
+    test::press(f.get(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_TRUE(f->DataSaved);
+    EXPECT_EQ(equipment.model()->text(0, 0), "Pump");
+    EXPECT_EQ(std::get<std::int64_t>(*ctx.ProjectDatabase.scalar(
+                  "SELECT Quantity FROM TA_StationEquipment WHERE StationID = '4_1'")),
+              3);
+
+    QStringList opened;
+    f->RunSampleEditor = [&](TTAVOSampleForm& editor) {
+        opened << editor.CurrentSample->GetUSID();
+        return false;
+    };
+    f->PageControl1->setCurrentWidget(f->SamplesSheet);
+    QTableView* samples = f->SamplesSheet->SampleGrid->table();
+    const QRect at = samples->visualRect(samples->model()->index(0, 1));
+    ASSERT_TRUE(at.isValid());
+    QTest::mouseClick(samples->viewport(), Qt::LeftButton, {}, at.center());
+    QTest::mouseDClick(samples->viewport(), Qt::LeftButton, {}, at.center());
+    EXPECT_EQ(f->SamplesSheet->selectedUSID(), "4_9");
+    EXPECT_EQ(opened, QStringList{"4_9"});
 }
 
 TEST_F(StationFormTest, TheFrameKeysHelpStepAndCloseThroughThePrompt)
@@ -976,14 +1060,14 @@ TEST_F(StationFormTest, LinkAndUnlinkAgreeInTheStoredRowTheDataAndTheListAfterAn
     a->RunSampleEditor = openAndSave;
     a->LinkSampleBtnClick();
     agree("4_1", "linked");
-    a->SamplesSheet->SampleGrid->setCurrentCell(0, 1);
+    a->SamplesSheet->SampleGrid->setCurrentRow(0, 1);
     a->OpenSampleExecute();
     agree("4_1", "opened from the station and saved");
     EXPECT_FALSE(a->DataSaved);
     ASSERT_TRUE(a->SaveData());
     agree("4_1", "station saved");
 
-    a->SamplesSheet->SampleGrid->setCurrentCell(0, 1);
+    a->SamplesSheet->SampleGrid->setCurrentRow(0, 1);
     a->UnlinkSampleExecute();
     agree("0", "unlinked");
     {

@@ -35,7 +35,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTableWidget>
 
 using namespace tavo;
 using SAMPLESPACE::STaskStation;
@@ -340,7 +339,7 @@ TEST_F(TaskFormTest, CreatingAtAPickedPointUsesTheTasksDefaults)
     EXPECT_EQ(station.XCoord, 12.5);
     EXPECT_EQ(station.MediaType, "Soil");
     EXPECT_EQ(station.LabID, 5);
-    EXPECT_TRUE(station.PermitRequired);
+    EXPECT_EQ(station.PermitRequired, true);
     EXPECT_EQ(station.ScheduleIDs, std::vector<int>{5});
     EXPECT_FALSE(f->DataSaved);
 

@@ -181,6 +181,22 @@ TEST_F(TasksFormTest, AFailingDetailTableIsToldOnceNotAtEveryRefresh)
     EXPECT_EQ(prompt.records.size(), 2u);
 }
 
+// A task whose access rights were never read is shown to nobody: when the
+// other details fail, the rights are read alone; when they fail too, the
+// window shows no task rather than one the user may not see.
+TEST_F(TasksFormTest, ATaskWhoseRightsCannotBeReadIsNotShown)
+{
+    ctx.Database.execScript("ALTER TABLE TA_ScheduleNotification RENAME COLUMN Timing TO Way");
+    form->RefreshTasks();
+    EXPECT_EQ(names(), QStringList({"Well round", "River grab"}));
+
+    ctx.Database.execScript("ALTER TABLE TA_ScheduleAccessRights RENAME COLUMN RestrictionLevel TO Lvl");
+    ctx.TaskSchedule->LoadTasks();
+    form->RefreshTasks();
+    EXPECT_EQ(names(), QStringList({""}));  // the one empty row of an empty grid
+    EXPECT_FALSE(prompt.records.empty());
+}
+
 TEST_F(TasksFormTest, TheStoredLayoutAppliesOnlyWhenItFits)
 {
     form->RefreshTasks();
