@@ -10,11 +10,18 @@ namespace tavo {
 
 QString shortDateFormat()
 {
-    // Only a year of exactly two letters is widened; "yyyy" stays as it is.
-    static const QRegularExpression twoDigitYear("(?<!y)yy(?!y)");
-    QString f = QLocale().dateFormat(QLocale::ShortFormat);
-    f.replace(twoDigitYear, "yyyy");
-    return f;
+    // Kept for the locale it was made for: a filtered list asks once a row.
+    thread_local QLocale madeFor = QLocale::c();
+    thread_local QString format;
+    const QLocale locale;
+    if (format.isEmpty() || !(locale == madeFor)) {
+        // Only a year of exactly two letters is widened; "yyyy" stays as it is.
+        static const QRegularExpression twoDigitYear("(?<!y)yy(?!y)");
+        format = locale.dateFormat(QLocale::ShortFormat);
+        format.replace(twoDigitYear, "yyyy");
+        madeFor = locale;
+    }
+    return format;
 }
 
 QString shortDateText(const QDate& date)
