@@ -1,6 +1,6 @@
 #include "documents/DocumentDates.h"
 
-#include "platform/grid/FilterCondition.h"
+#include "platform/text/DateText.h"
 
 namespace tavo::documents {
 
@@ -8,6 +8,6 @@ QString documentDateText(const QDate& date) { return date.toString(kDocumentDate
 
 QString todayDateText() { return documentDateText(QDate::currentDate()); }
 
-std::optional<QDate> readDocumentDate(const QString& text) { return grid::filterDate(text); }
+std::optional<QDate> readDocumentDate(const QString& text) { return dateFromText(text); }
 
 }  // namespace tavo::documents

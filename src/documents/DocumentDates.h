@@ -9,14 +9,15 @@
 
 namespace tavo::documents {
 
-// The date as the documents write it and the dialog's date field shows it.
+// The date as the documents write it (the dialog's date field shows it in
+// the user's short date form).
 inline constexpr const char* kDocumentDateFormat = "yyyy-MM-dd";
 QString documentDateText(const QDate& date);
 // Today as the documents write it.
 QString todayDateText();
 
-// A date text handed over by an editor: yyyy-MM-dd, the system's short date
-// form, d.M.yyyy or d/M/yyyy; nullopt when it is none of them.
+// A date text handed over by an editor, read as dateFromText reads what a
+// user types (yyyy-MM-dd, the short date form shown); nullopt otherwise.
 std::optional<QDate> readDocumentDate(const QString& text);
 
 }  // namespace tavo::documents

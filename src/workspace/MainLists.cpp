@@ -18,26 +18,139 @@ namespace {
 
 constexpr Qt::Alignment kCentred = Qt::AlignCenter;
 
-Column column(const char* header, int width, CellKind kind = CellKind::Text, bool isKey = false)
-{
-    Column c;
-    c.Header = header;
-    c.Width = width;
-    c.Align = kCentred;
-    c.Kind = kind;
-    c.Key = isKey;
-    return c;
-}
-Column text(const char* header, int width) { return column(header, width); }
-Column number(const char* header, int width) { return column(header, width, CellKind::Float); }
-Column date(const char* header, int width) { return column(header, width, CellKind::Date); }
-Column key(const char* header) { return column(header, 0, CellKind::Text, true); }
-
 QString yesNo(bool flag) { return flag ? QStringLiteral("Yes") : QStringLiteral("No"); }
 // An answer not given shows empty.
 QString yesNo(std::optional<bool> flag) { return flag ? yesNo(*flag) : QString(); }
 // A date cell: empty for the day number 0 (no date kept).
 QVariant dateValue(double day) { return day == 0 ? QVariant() : QVariant(day); }
+
+// What a column is to the double-click: nothing, the shown column whose text
+// names the record, or the hidden key column that does.
+enum class ColumnRole { Plain, Names, HiddenKey };
+
+// One column of a list, described once: its header, width and kind, the
+// value a record shows in it, and its role. A list's columns, its rows and
+// its key column all come from the one table, so they cannot disagree.
+template <class Record>
+struct ListColumn {
+    const char* Header;
+    int Width;
+    CellKind Kind;
+    QVariant (*Value)(const Record&);
+    ColumnRole Role = ColumnRole::Plain;
+};
+
+// A sample as its list row sees it.
+struct SampleListRecord {
+    const SAMPLESPACE::TSampleRow& Row;
+    const QString& StationName;
+    std::optional<double> Depth;
+};
+
+using ProjectColumn = ListColumn<TAVO_Project>;
+using StationColumn = ListColumn<SAMPLESPACE::TStationData>;
+using SampleColumn = ListColumn<SampleListRecord>;
+constexpr CellKind kText = CellKind::Text;
+constexpr CellKind kNumber = CellKind::Float;
+constexpr CellKind kDate = CellKind::Date;
+
+const std::vector<ProjectColumn>& projectColumns()
+{
+    using P = TAVO_Project;
+    static const std::vector<ProjectColumn> columns = {
+        {"Project Name", 120, kText, [](const P& h) -> QVariant { return h.ProjectName; }},
+        {"Project ID", 180, kText, [](const P& h) -> QVariant { return h.ProjectID; }, ColumnRole::Names},
+        {"Status", 120, kText, [](const P& h) -> QVariant { return h.Status; }},
+        {"Client", 180, kText, [](const P& h) -> QVariant { return h.Client; }},
+        {"Street", 180, kText, [](const P& h) -> QVariant { return h.Address; }},
+        {"City", 140, kText, [](const P& h) -> QVariant { return h.City; }},
+        {"State/Province", 140, kText, [](const P& h) -> QVariant { return h.State_Province; }},
+        {"Country", 120, kText, [](const P& h) -> QVariant { return h.Country; }},
+        {"Postal Code", 100, kText, [](const P& h) -> QVariant { return h.Postal_Code; }},
+    };
+    return columns;
+}
+
+const std::vector<StationColumn>& stationColumns()
+{
+    using S = SAMPLESPACE::TStationData;
+    static const std::vector<StationColumn> columns = {
+        {"Name", 120, kText, [](const S& s) -> QVariant { return s.Name; }},
+        {"Type", 120, kText, [](const S& s) -> QVariant { return s.Type; }},
+        {"Boring/Well", 120, kText, [](const S& s) -> QVariant { return s.BoreholeName; }},
+        {"Description", 160, kText, [](const S& s) -> QVariant { return s.Description; }},
+        {"Required for Permit", 120, kText, [](const S& s) -> QVariant { return yesNo(s.PermitRequired); }},
+        {"Purpose", 160, kText, [](const S& s) -> QVariant { return s.Purpose; }},
+        {"Elevation", 100, kNumber,
+         [](const S& s) -> QVariant { return s.Elevation ? QVariant(*s.Elevation) : QVariant(); }},
+        {"X Coordinate", 100, kNumber, [](const S& s) -> QVariant { return s.XCoord; }},
+        {"Y Coordinate", 100, kNumber, [](const S& s) -> QVariant { return s.YCoord; }},
+        {"Date Created", 100, kDate, [](const S& s) -> QVariant { return dateValue(s.DateCreated); }},
+        {"Within Site Boundary", 100, kText, [](const S& s) -> QVariant { return yesNo(s.WithinBoundary); }},
+        {"StationID", 0, kText, [](const S& s) -> QVariant { return s.StationID; }, ColumnRole::HiddenKey},
+    };
+    return columns;
+}
+
+const std::vector<SampleColumn>& sampleColumns()
+{
+    using S = SampleListRecord;
+    static const std::vector<SampleColumn> columns = {
+        {"Sample Number", 120, kText, [](const S& s) -> QVariant { return s.Row.SampleNumber; }},
+        {"Boring/Well", 120, kText, [](const S& s) -> QVariant { return s.Row.BoreholeName; }},
+        {"Station", 120, kText, [](const S& s) -> QVariant { return s.StationName; }},
+        {"Sample Type", 100, kText, [](const S& s) -> QVariant { return s.Row.SampleType; }},
+        {"QC Sample Type", 100, kText, [](const S& s) -> QVariant { return s.Row.QCSampleCode; }},
+        {"Media Type", 100, kText, [](const S& s) -> QVariant { return s.Row.MediaType; }},
+        {"Required for Permit", 120, kText, [](const S& s) -> QVariant { return yesNo(s.Row.PermitRequired); }},
+        {"Collected", 80, kText, [](const S& s) -> QVariant { return yesNo(s.Row.Collected); }},
+        {"Sample Date", 80, kDate, [](const S& s) -> QVariant { return dateValue(s.Row.SampleDate); }},
+        {"Sample Result", 100, kText, [](const S& s) -> QVariant { return s.Row.SamplingResult; }},
+        {"Purpose", 140, kText, [](const S& s) -> QVariant { return s.Row.Purpose; }},
+        {"Location", 140, kText, [](const S& s) -> QVariant { return s.Row.Location; }},
+        {"Depth", 80, kNumber, [](const S& s) -> QVariant { return s.Depth ? QVariant(*s.Depth) : QVariant(); }},
+        {"Elevation", 80, kNumber, [](const S& s) -> QVariant { return s.Row.Elevation; }},
+        {"X-Coordinate", 80, kNumber, [](const S& s) -> QVariant { return s.Row.XCoord; }},
+        {"Y-Coordinate", 80, kNumber, [](const S& s) -> QVariant { return s.Row.YCoord; }},
+        {"Continuous", 80, kText, [](const S& s) -> QVariant { return yesNo(s.Row.Continuous); }},
+        {"USID", 0, kText, [](const S& s) -> QVariant { return s.Row.USID; }, ColumnRole::HiddenKey},
+    };
+    return columns;
+}
+
+template <class Record>
+std::vector<Column> gridColumns(const std::vector<ListColumn<Record>>& columns)
+{
+    std::vector<Column> out;
+    out.reserve(columns.size());
+    for (const ListColumn<Record>& l : columns) {
+        Column c;
+        c.Header = QString::fromLatin1(l.Header);
+        c.Width = l.Width;
+        c.Align = kCentred;
+        c.Kind = l.Kind;
+        c.Key = l.Role == ColumnRole::HiddenKey;
+        out.push_back(std::move(c));
+    }
+    return out;
+}
+
+template <class Record>
+std::vector<QVariant> rowValues(const std::vector<ListColumn<Record>>& columns, const Record& record)
+{
+    std::vector<QVariant> out;
+    out.reserve(columns.size());
+    for (const ListColumn<Record>& l : columns) out.push_back(l.Value(record));
+    return out;
+}
+
+template <class Record>
+int namingColumn(const std::vector<ListColumn<Record>>& columns)
+{
+    for (size_t i = 0; i < columns.size(); ++i)
+        if (columns[i].Role != ColumnRole::Plain) return int(i);
+    return -1;
+}
 
 // Reads key -> rights and key -> admitted people of an access-rights table
 // pair, for the keys whose rights restrict them; the last rights row of a
@@ -93,22 +206,9 @@ QHash<QString, double> readDepths(db::Connection& c, const QString& table, const
 std::vector<Column> listColumns(int kind)
 {
     switch (kind) {
-    case kListProjects:
-        return {text("Project Name", 120), text("Project ID", 180),     text("Status", 120),
-                text("Client", 180),       text("Street", 180),         text("City", 140),
-                text("State/Province", 140), text("Country", 120),      text("Postal Code", 100)};
-    case kListStations:
-        return {text("Name", 120),         text("Type", 120),           text("Boring/Well", 120),
-                text("Description", 160),  text("Required for Permit", 120), text("Purpose", 160),
-                number("Elevation", 100),  number("X Coordinate", 100), number("Y Coordinate", 100),
-                date("Date Created", 100), text("Within Site Boundary", 100), key("StationID")};
-    case kListSamples:
-        return {text("Sample Number", 120), text("Boring/Well", 120),   text("Station", 120),
-                text("Sample Type", 100),   text("QC Sample Type", 100), text("Media Type", 100),
-                text("Required for Permit", 120), text("Collected", 80), date("Sample Date", 80),
-                text("Sample Result", 100), text("Purpose", 140),       text("Location", 140),
-                number("Depth", 80),        number("Elevation", 80),    number("X-Coordinate", 80),
-                number("Y-Coordinate", 80), text("Continuous", 80),     key("USID")};
+    case kListProjects: return gridColumns(projectColumns());
+    case kListStations: return gridColumns(stationColumns());
+    case kListSamples: return gridColumns(sampleColumns());
     default: return {};
     }
 }
@@ -126,9 +226,9 @@ QString listCaption(int kind)
 int listKeyColumn(int kind)
 {
     switch (kind) {
-    case kListProjects: return 1;
-    case kListStations: return 11;
-    case kListSamples: return 17;
+    case kListProjects: return namingColumn(projectColumns());
+    case kListStations: return namingColumn(stationColumns());
+    case kListSamples: return namingColumn(sampleColumns());
     default: return -1;
     }
 }
@@ -149,40 +249,14 @@ QString* listLayoutSetting(SPrefs& prefs, int kind)
     }
 }
 
-std::vector<QVariant> projectListRow(const TAVO_Project& h)
-{
-    return {h.ProjectName, h.ProjectID, h.Status,         h.Client,     h.Address,
-            h.City,        h.State_Province, h.Country, h.Postal_Code};
-}
+std::vector<QVariant> projectListRow(const TAVO_Project& h) { return rowValues(projectColumns(), h); }
 
-std::vector<QVariant> stationListRow(const SAMPLESPACE::TStationData& s)
-{
-    return {s.Name,         s.Type,        s.BoreholeName,           s.Description,
-            yesNo(s.PermitRequired), s.Purpose, s.Elevation ? QVariant(*s.Elevation) : QVariant(), s.XCoord,
-            s.YCoord,       dateValue(s.DateCreated), yesNo(s.WithinBoundary), s.StationID};
-}
+std::vector<QVariant> stationListRow(const SAMPLESPACE::TStationData& s) { return rowValues(stationColumns(), s); }
 
 std::vector<QVariant> sampleListRow(const SAMPLESPACE::TSampleRow& s, const QString& stationName,
                                     std::optional<double> depth)
 {
-    return {s.SampleNumber,
-            s.BoreholeName,
-            stationName,
-            s.SampleType,
-            s.QCSampleCode,
-            s.MediaType,
-            yesNo(s.PermitRequired),
-            yesNo(s.Collected),
-            dateValue(s.SampleDate),
-            s.SamplingResult,
-            s.Purpose,
-            s.Location,
-            depth ? QVariant(*depth) : QVariant(),
-            s.Elevation,
-            s.XCoord,
-            s.YCoord,
-            yesNo(s.Continuous),
-            s.USID};
+    return rowValues(sampleColumns(), SampleListRecord{s, stationName, depth});
 }
 
 ListDetails readStationListDetails(db::Connection& c)

@@ -29,6 +29,11 @@ class StationList;
 // The kinds of list (the list window's CurrentList and its grid's Tag).
 enum ListKind { kListNone = 0, kListProjects = 1, kListStations = 2, kListSamples = 3 };
 
+// Each kind of list describes every column once (header, width, kind, the
+// value a record shows in it, whether it names the record); the functions
+// below and the rows all read that one description. Dates show in the
+// user's short date form (the grid's Date cells).
+//
 // The columns of a kind of list, in order; empty for any other kind. The
 // stations and samples lists end in a hidden key column (StationID, USID).
 std::vector<grid::Column> listColumns(int kind);

@@ -3,6 +3,7 @@
 #include "app/AccessLevels.h"
 #include "data/Project.h"
 #include "platform/ini/IniFile.h"
+#include "platform/text/DateText.h"
 #include "platform/text/DayNumber.h"
 
 #include <QFileInfo>
@@ -294,8 +295,7 @@ std::vector<MapTreeNode> objectTreeDetails(const Project& project, MapTreeNode::
         lines.push_back({MapTreeNode::Detail, "Media Type: " + s->GetMediaType(), {}, {}});
         if (s->GetSampleDate() > 0)
             lines.push_back({MapTreeNode::Detail,
-                             "Sample Date: " +
-                                 QLocale().toString(dateOfDayNumber(s->GetSampleDate()), QLocale::ShortFormat),
+                             "Sample Date: " + shortDateText(s->GetSampleDate()),
                              {},
                              {}});
     }

@@ -2,6 +2,7 @@
 
 #include "data/Project.h"
 #include "platform/fs/Paths.h"
+#include "platform/text/DateText.h"
 #include "platform/text/DayNumber.h"
 #include "platform/text/Numbers.h"
 
@@ -21,9 +22,8 @@ QString projectDateText(double day, double now)
 {
     if (day > now) return {};
     const QDateTime dt = fromDayNumber(day);
-    const QLocale locale = QLocale::system();
-    if (dt.time() == QTime(0, 0)) return locale.toString(dt.date(), QLocale::ShortFormat);
-    return locale.toString(dt, QLocale::ShortFormat);
+    if (dt.time() == QTime(0, 0)) return shortDateText(dt.date());
+    return shortDateText(dt.date()) + " " + QLocale().toString(dt.time(), QLocale::ShortFormat);
 }
 
 std::optional<QString> projectPreviewFile(const QString& dataFolder, const QString& projectID)

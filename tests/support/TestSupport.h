@@ -7,6 +7,7 @@
 #include "platform/db/Schema.h"
 #include "platform/ui/Prompt.h"
 
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -35,6 +36,19 @@ private:
     QTemporaryDir m_dir;
     QByteArray m_oldConfig, m_oldData;
     bool m_hadConfig, m_hadData;
+};
+
+// Makes name ("en_US", "de_DE") the program's locale for the life of the
+// object, whatever locale the test runs under, and restores the one before.
+class DefaultLocale {
+public:
+    explicit DefaultLocale(const char* name) { QLocale::setDefault(QLocale(QString::fromLatin1(name))); }
+    ~DefaultLocale() { QLocale::setDefault(m_old); }
+    DefaultLocale(const DefaultLocale&) = delete;
+    DefaultLocale& operator=(const DefaultLocale&) = delete;
+
+private:
+    QLocale m_old;
 };
 
 struct PromptRecord {

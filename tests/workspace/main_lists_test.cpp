@@ -53,6 +53,64 @@ TEST(MainLists, ColumnsKeysAndTheColumnMenu)
     EXPECT_EQ(listLayoutSetting(prefs, kListNone), nullptr);
 }
 
+TEST(MainLists, EachValueStandsUnderItsOwnHeader)
+{
+    const auto at = [](int kind, const std::vector<QVariant>& row, const char* header) {
+        const auto cols = listColumns(kind);
+        EXPECT_EQ(row.size(), cols.size()) << header;
+        for (size_t i = 0; i < cols.size(); ++i)
+            if (cols[i].Header == header) return row.at(i);
+        ADD_FAILURE() << "no column " << header;
+        return QVariant();
+    };
+    TAVO_Project h;
+    h.ProjectName = "North Pit";
+    h.ProjectID = "P-7";
+    h.Address = "1 Quay";
+    h.Postal_Code = "9000";
+    const auto p = projectListRow(h);
+    EXPECT_EQ(at(kListProjects, p, "Project Name"), "North Pit");
+    EXPECT_EQ(at(kListProjects, p, "Street"), "1 Quay");
+    EXPECT_EQ(at(kListProjects, p, "Postal Code"), "9000");
+    EXPECT_EQ(p.at(size_t(listKeyColumn(kListProjects))), "P-7");
+
+    SAMPLESPACE::TStationData st;
+    st.StationID = "1_4";
+    st.Name = "MW-4";
+    st.Elevation = 12.5;
+    st.XCoord = 100;
+    st.YCoord = 200;
+    st.DateCreated = 45413;
+    st.WithinBoundary = true;
+    const auto s = stationListRow(st);
+    EXPECT_EQ(at(kListStations, s, "Elevation"), 12.5);
+    EXPECT_EQ(at(kListStations, s, "X Coordinate"), 100.0);
+    EXPECT_EQ(at(kListStations, s, "Y Coordinate"), 200.0);
+    EXPECT_EQ(at(kListStations, s, "Date Created"), 45413.0);
+    EXPECT_EQ(at(kListStations, s, "Within Site Boundary"), "Yes");
+    EXPECT_EQ(at(kListStations, s, "Required for Permit"), "");  // not answered
+    EXPECT_EQ(s.at(size_t(listKeyColumn(kListStations))), "1_4");
+
+    SAMPLESPACE::TSampleRow sa;
+    sa.USID = "1_9";
+    sa.SampleNumber = "S-9";
+    sa.SampleDate = 45420;
+    sa.Collected = true;
+    sa.XCoord = 1;
+    sa.YCoord = 2;
+    sa.Elevation = 3;
+    const auto r = sampleListRow(sa, "North", 4.5);
+    EXPECT_EQ(at(kListSamples, r, "Station"), "North");
+    EXPECT_EQ(at(kListSamples, r, "Sample Date"), 45420.0);
+    EXPECT_EQ(at(kListSamples, r, "Collected"), "Yes");
+    EXPECT_EQ(at(kListSamples, r, "Depth"), 4.5);
+    EXPECT_EQ(at(kListSamples, r, "Elevation"), 3.0);
+    EXPECT_EQ(at(kListSamples, r, "X-Coordinate"), 1.0);
+    EXPECT_EQ(at(kListSamples, r, "Y-Coordinate"), 2.0);
+    EXPECT_EQ(r.at(size_t(listKeyColumn(kListSamples))), "1_9");
+    EXPECT_TRUE(at(kListSamples, sampleListRow(sa, "", std::nullopt), "Depth").isNull());
+}
+
 TEST(MainLists, FilterEntriesOfEachKind)
 {
     const auto names = [](int kind) {

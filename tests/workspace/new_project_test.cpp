@@ -1,4 +1,5 @@
 #include "workspace/NewProject.h"
+#include "platform/text/DateText.h"
 #include "workspace/ProjectCommandRules.h"
 #include "workspace/ProjectPicker.h"
 
@@ -235,7 +236,7 @@ TEST(ProjectPickerTest, DatesAndPreviewFile)
     EXPECT_EQ(projectDateText(now + 1, now), "");
     EXPECT_FALSE(projectDateText(now - 1, now).isEmpty());
     // Midnight shows the date alone.
-    EXPECT_EQ(projectDateText(45000, now), QLocale::system().toString(QDate(2023, 3, 15), QLocale::ShortFormat));
+    EXPECT_EQ(projectDateText(45000, now), shortDateText(QDate(2023, 3, 15)));
     EXPECT_EQ(projectPreviewFile("/data", "12"), std::optional<QString>("/data/Cache/GIS/12.bmp"));
     EXPECT_EQ(projectPreviewFile("/data", "../../x"), std::nullopt);
 }

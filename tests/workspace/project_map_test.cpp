@@ -2,6 +2,7 @@
 // table and the filter texts kept beside the layers, the object tree and the
 // coordinate read-out.
 
+#include "platform/text/DateText.h"
 #include "workspace/MapFixture.h"
 #include "workspace/ProjectMap.h"
 
@@ -168,7 +169,7 @@ TEST(ProjectMapTree, ListsSamplesAboveStationsInTextOrderWithKeysApartFromTexts)
     EXPECT_EQ(samples.Children[1].Children[2].Text,
               "USID: 4_3");  // detail lines in text order too: Media, Sample Date, USID
     EXPECT_EQ(samples.Children[1].Children[1].Text,
-              "Sample Date: " + QLocale().toString(QDate(2026, 3, 4), QLocale::ShortFormat));
+              "Sample Date: " + shortDateText(QDate(2026, 3, 4)));
 }
 
 TEST(ProjectMapReadout, LocalPointsInMapUnitsAndGeographicPointsInDegreesMinutesSeconds)

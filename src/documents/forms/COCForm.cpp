@@ -6,6 +6,7 @@
 #include "documents/SampleNames.h"
 #include "lists/TAVOLists.h"
 #include "platform/gui/DialogKeys.h"
+#include "platform/text/DateText.h"
 #include "platform/fs/Paths.h"
 #include "platform/ui/Help.h"
 #include "platform/ui/Prompt.h"
@@ -69,7 +70,7 @@ TTAVOCOCForm::TTAVOCOCForm(QWidget* parent) : QDialog(parent)
     DateCheckbox = box("Sample Date", true);
     DateEdit = new QDateEdit(fill);
     DateEdit->setCalendarPopup(true);
-    DateEdit->setDisplayFormat(documents::kDocumentDateFormat);
+    DateEdit->setDisplayFormat(shortDateFormat());
     auto* df = new QFormLayout;
     df->addRow("Date:", DateEdit);
     fv->addLayout(df);

@@ -157,8 +157,6 @@ const SSampleDescriptors* lookupDescriptorOf(const SAMPLESPACE::SDescriptors& ro
 
 // ------------------------------------------------------------ event and mail texts
 
-QString shortDateText(double dayNumber) { return dateOfDayNumber(dayNumber).toString("yyyy-MM-dd"); }
-
 CollectionEventTexts collectionEventTexts(const SAMPLESPACE::TSampleData& data, const QString& subMediaType,
                                           const std::vector<SAMPLESPACE::SPersonnel>& taskPersonnel)
 {

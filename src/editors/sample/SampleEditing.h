@@ -7,6 +7,7 @@
 
 #include "data/SampleData.h"
 #include "lists/LookupRecords.h"
+#include "platform/text/DateText.h"  // shortDateText: dates as the editors show them
 
 #include <QDate>
 #include <QString>
@@ -123,8 +124,5 @@ CollectionEventTexts collectionEventTexts(const SAMPLESPACE::TSampleData& data, 
 
 QString sampleMailSubject(const QString& projectID);
 QString sampleMailBody(const QString& projectID, const SAMPLESPACE::TSampleData& data);
-
-// A date as the editors show it (four-digit year).
-QString shortDateText(double dayNumber);
 
 }  // namespace tavo

@@ -1,6 +1,7 @@
 #include "editors/station_task/TaskDates.h"
 
 #include "platform/recurrence/Recurrence.h"
+#include "platform/text/DateText.h"
 #include "platform/text/DayNumber.h"
 
 #include <cmath>
@@ -61,10 +62,8 @@ std::optional<double> readDateTimeText(const QString& text)
 {
     const QString t = text.trimmed();
     if (t.isEmpty()) return std::nullopt;
-    for (const char* f : {"yyyy-MM-dd", "yyyy-M-d"}) {
-        const QDate d = QDate::fromString(t, f);
-        if (d.isValid()) return toDayNumber(d);
-    }
+    // A date alone as shown or typed (yyyy-MM-dd among them).
+    if (const std::optional<QDate> d = dateFromText(t)) return toDayNumber(*d);
     for (const char* f : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm", "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-ddTHH:mm"}) {
         const QDateTime dt = QDateTime::fromString(t, f);
         if (dt.isValid()) return toDayNumber(dt.date(), dt.time());
@@ -96,7 +95,9 @@ NextTaskDateResult NextTaskDate(const TaskDateInput& in, TaskDateUse use, double
             }
             r.When = *when;
         } else {
-            r.Text = in.StartDateCell;
+            // The documents write a date in their own form, whatever form it is shown in.
+            const std::optional<QDate> shown = dateFromText(in.StartDateCell);
+            r.Text = shown ? shown->toString("yyyy-MM-dd") : in.StartDateCell;
             r.When = readDateTimeText(in.StartDateCell).value_or(in.StartDate);
         }
         r.Ok = true;

@@ -49,7 +49,8 @@ struct TaskDateInput {
 // Who asks, which decides where the series starts and how the date is
 // handed on:
 //  - Documents (labels, chain of custody): starts at StartDate; text: the
-//    Start Date cell, or the date (no time);
+//    Start Date cell, or the date (no time); a date always as yyyy-MM-dd,
+//    in whatever form the cell shows it (so for CreateSample too);
 //  - Populate: starts at StartDate; a day number: the Start Date cell read
 //    as a date-time, or the occurrence;
 //  - CreateSample: starts at the Start Date cell read as a date (midnight),
@@ -66,8 +67,9 @@ struct NextTaskDateResult {
 };
 NextTaskDateResult NextTaskDate(const TaskDateInput& input, TaskDateUse use, double now);
 
-// The date-time texts the editor's cells hold and read: "yyyy-MM-dd", or
-// with a time "yyyy-MM-dd HH:mm[:ss]", or a time alone "HH:mm[:ss]".
+// The date-time texts the editor's cells hold and read: a date alone as
+// shown or typed (dateFromText, "yyyy-MM-dd" among them), a date with a time
+// "yyyy-MM-dd HH:mm[:ss]", or a time alone "HH:mm[:ss]".
 std::optional<double> readDateTimeText(const QString& text);
 // A day number as a date-time text: the time alone below one day, the date
 // alone for a whole day, else date and time.

@@ -1,10 +1,9 @@
 #include "platform/grid/FilterCondition.h"
 
 #include "platform/grid/GridModel.h"
+#include "platform/text/DateText.h"
 #include "platform/text/DayNumber.h"
 #include "platform/text/Numbers.h"
-
-#include <QLocale>
 
 
 namespace tavo::grid {
@@ -17,26 +16,6 @@ FilterType filterTypeOf(CellKind kind)
     case CellKind::Date: return FilterType::Date;
     default: return FilterType::Text;
     }
-}
-
-std::optional<QDate> filterDate(const QString& text)
-{
-    const QString t = text.trimmed();
-    if (t.isEmpty()) return std::nullopt;
-    QDate d = QDate::fromString(t, Qt::ISODate);
-    if (d.isValid()) return d;
-    const QLocale system = QLocale::system();
-    const QStringList formats = {system.dateFormat(QLocale::ShortFormat), "d.M.yyyy", "d/M/yyyy", "d-M-yyyy",
-                                 "d.M.yy", "d/M/yy"};
-    for (const QString& f : formats) {
-        d = QDate::fromString(t, f);
-        if (d.isValid()) {
-            // Two-digit years count from 2000 on, as a user writing "24" means.
-            if (!f.contains("yyyy") && d.year() < 1950) d = d.addYears(100);
-            return d;
-        }
-    }
-    return std::nullopt;
 }
 
 bool wildcardMatches(const QString& text, const QStringList& segments)
@@ -91,7 +70,7 @@ FilterCondition::Term FilterCondition::parseTerm(const QString& raw)
         t.op = p.op;
         t.operand = s.mid(op.size()).trimmed();
         t.number = parseFloat(t.operand);
-        t.date = filterDate(t.operand);
+        t.date = dateFromText(t.operand);
         return t;
     }
     t.op = Op::Pattern;
@@ -148,7 +127,7 @@ bool FilterCondition::termMatches(const Term& t, const Cell& cell)
     } else if (!t.operand.isEmpty() && cell.type == FilterType::Date && t.date) {
         if (cell.empty()) return false;
         const std::optional<QDate> d = cell.hasValue() ? std::optional<QDate>(dateOfDayNumber(cell.value.toDouble()))
-                                                       : filterDate(cell.text());
+                                                       : dateFromText(cell.text());
         if (!d || !d->isValid()) return false;
         c = order(d->toJulianDay(), t.date->toJulianDay());
     } else {

@@ -6,12 +6,14 @@
 //   *                    every cell, empty ones included
 //   =v  <>v  >v  >=v  <v  <=v
 //                        a comparison with v: numbers as numbers (read with
-//                        "." or ","), dates as dates (as the user types
-//                        them), texts without regard to letter case; an
+//                        "." or ","), dates as dates (read as the user
+//                        types them, platform/text/DateText.h), texts
+//                        without regard to letter case; an
 //                        empty v compares with the empty text, so ">" is
 //                        "not empty" and "=" is "empty"
 //   text with '*'        the whole cell text against the pattern, '*' for
-//                        any run of characters, letter case ignored
+//                        any run of characters, letter case ignored (a
+//                        date cell's text is the date as shown)
 //   other text           the whole cell text equals it, letter case ignored
 // An empty condition holds for every row. Matching takes time linear in the
 // cell text for every pattern: '*' is the only wildcard and is never
@@ -33,10 +35,6 @@ enum class CellKind;
 // How a column's cells compare: texts, numbers or dates.
 enum class FilterType { Text, Number, Date };
 FilterType filterTypeOf(CellKind kind);
-
-// A date as a user types it: yyyy-MM-dd, the system's short date form,
-// d.M.yyyy, d/M/yyyy (also with two-digit years); nullopt otherwise.
-std::optional<QDate> filterDate(const QString& text);
 
 class FilterCondition {
 public:

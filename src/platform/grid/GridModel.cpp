@@ -1,5 +1,6 @@
 #include "platform/grid/GridModel.h"
 
+#include "platform/text/DateText.h"
 #include "platform/text/DayNumber.h"
 #include "platform/text/Numbers.h"
 
@@ -89,8 +90,8 @@ std::optional<QVariant> valueFromText(CellKind kind, const QString& text)
     }
     case CellKind::Date: {
         if (t.isEmpty()) return QVariant();
-        const QDate d = QDate::fromString(t, Qt::ISODate);
-        if (d.isValid()) return QVariant(toDayNumber(d));
+        // As shown, as yyyy-MM-dd, or a day number.
+        if (const std::optional<QDate> d = dateFromText(t)) return QVariant(toDayNumber(*d));
         auto v = parseFloat(t);
         return v ? std::optional<QVariant>(QVariant(*v)) : std::nullopt;
     }
@@ -111,6 +112,12 @@ QString textOfValue(CellKind kind, const QVariant& value)
     case CellKind::Date: return value.isNull() ? QString() : dateOfDayNumber(value.toDouble()).toString(Qt::ISODate);
     }
     return {};
+}
+
+QString displayTextOfValue(CellKind kind, const QVariant& value)
+{
+    if (kind == CellKind::Date) return value.isNull() ? QString() : shortDateText(value.toDouble());
+    return textOfValue(kind, value);
 }
 
 std::optional<QVariant> convertValue(CellKind kind, const QVariant& value)
@@ -153,8 +160,8 @@ QString refusedTextMessage(CellKind kind, const QString& name, const QString& te
                        "or leave it empty.")
             .arg(shown, name);
     case CellKind::Date:
-        return QString("\"%1\" is not a date. Enter a date in \"%2\" such as 2026-03-15, or leave it empty.")
-            .arg(shown, name);
+        return QString("\"%1\" is not a date. Enter a date in \"%2\" such as %3 or 2026-03-15, or leave it empty.")
+            .arg(shown, name, shortDateText(QDate(2026, 3, 15)));
     case CellKind::Time:
         return QString("\"%1\" is not a time. Enter a time in \"%2\" such as 10:30, or leave it empty.")
             .arg(shown, name);
@@ -364,6 +371,11 @@ QString GridModel::text(int row, int column) const
     return valid(row, column) ? textOfValue(kindAt(row, column), value(row, column)) : QString();
 }
 
+QString GridModel::displayText(int row, int column) const
+{
+    return valid(row, column) ? displayTextOfValue(kindAt(row, column), value(row, column)) : QString();
+}
+
 QStringList GridModel::rowTexts(int row) const
 {
     QStringList out;
@@ -553,12 +565,12 @@ void GridModel::clearFilters()
 bool GridModel::rowMatches(int row) const
 {
     for (int c = 0; c < int(m_filters.size()); ++c)
-        if (!m_filters[size_t(c)].isEmpty() && !filterMatches(text(row, c), m_filters[size_t(c)])) return false;
+        if (!m_filters[size_t(c)].isEmpty() && !filterMatches(displayText(row, c), m_filters[size_t(c)])) return false;
     for (int c = 0; c < int(m_conditions.size()); ++c) {
         const FilterCondition& f = m_conditions[size_t(c)];
         if (f.isEmpty()) continue;
         const CellKind kind = kindAt(row, c);
-        if (!f.matches(filterTypeOf(kind), value(row, c), std::function<QString()>([&] { return text(row, c); })))
+        if (!f.matches(filterTypeOf(kind), value(row, c), std::function<QString()>([&] { return displayText(row, c); })))
             return false;
     }
     return true;
@@ -577,7 +589,7 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || !valid(r, c)) return {};
     const CellKind kind = kindAt(r, c);
     switch (role) {
-    case Qt::DisplayRole: return kind == CellKind::Check ? QVariant() : QVariant(text(r, c));
+    case Qt::DisplayRole: return kind == CellKind::Check ? QVariant() : QVariant(displayText(r, c));
     case Qt::EditRole: return value(r, c);
     case Qt::CheckStateRole:
         if (kind != CellKind::Check) return {};

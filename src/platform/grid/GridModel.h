@@ -55,11 +55,15 @@ struct CellEditor {
 };
 
 // A value of the kind from a text: nullopt when the text does not convert.
+// A date is read as the user types it (dateFromText) or as a day number.
 // An empty text is the empty value of every kind (false for Check).
 std::optional<QVariant> valueFromText(CellKind kind, const QString& text);
-// The text a value shows: numbers as FloatToStr writes them, dates as
-// yyyy-MM-dd, check boxes as "1" or "0", empty values as "".
+// A value's text as code reads and writes it: numbers as FloatToStr writes
+// them, dates as yyyy-MM-dd, check boxes as "1" or "0", empty values as "".
 QString textOfValue(CellKind kind, const QVariant& value);
+// The text a value shows on screen: the same, but dates in the user's short
+// date form (platform/text/DateText.h). Filters match this text.
+QString displayTextOfValue(CellKind kind, const QVariant& value);
 // A value converted to the kind (a text is read as valueFromText reads it);
 // nullopt when it does not convert.
 std::optional<QVariant> convertValue(CellKind kind, const QVariant& value);
@@ -141,7 +145,10 @@ public:
     // nothing (true).
     QVariant value(int row, int column) const;
     bool setValue(int row, int column, const QVariant& value);
+    // The cell's text as code reads it (textOfValue) and as the grid shows
+    // it (displayTextOfValue); they differ for dates only.
     QString text(int row, int column) const;
+    QString displayText(int row, int column) const;
     bool setText(int row, int column, const QString& text) { return setValue(row, column, text); }
     // A row's cells as texts.
     QStringList rowTexts(int row) const;
@@ -179,7 +186,7 @@ public:
     // Reorders the rows by a column; rows with equal values keep their order.
     void sortByColumn(int column, Qt::SortOrder order);
 
-    // Filters, one text per column, kept when the cell text contains it.
+    // Filters, one text per column, kept when the shown cell text contains it.
     void setFilter(int column, const QString& text);
     QString filter(int column) const;
     // Conditions, one per column (FilterCondition's language); an empty text

@@ -1,11 +1,12 @@
 #include "workspace/forms/FilterEntryForm.h"
 
 #include "platform/gui/DialogKeys.h"
+#include "platform/gui/grid/GridView.h"
+#include "platform/text/DateText.h"
 #include "platform/ui/Help.h"
 #include "platform/ui/Prompt.h"
 
 #include <QAction>
-#include <QDateEdit>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,8 +19,6 @@ namespace tavo {
 
 namespace {
 constexpr int kFilterHelp = 126;
-// The form the grid writes dates in, so that a chosen date reads as the cells do.
-const char* const kDateFormat = "yyyy-MM-dd";
 }  // namespace
 
 TFilterEntryForm::TFilterEntryForm(QWidget* parent) : QDialog(parent)
@@ -43,13 +42,10 @@ TFilterEntryForm::TFilterEntryForm(QWidget* parent) : QDialog(parent)
     TextEdit2 = new QLineEdit;
     for (QLineEdit* e : {TextEdit1, TextEdit2}) e->setToolTip("Enter filter text");
     TextPanel = panel(TextLabel1, TextEdit1, TextLabel2, TextEdit2);
-    DatePicker1 = new QDateEdit;
-    DatePicker2 = new QDateEdit;
-    for (QDateEdit* d : {DatePicker1, DatePicker2}) {
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(kDateFormat);
-        d->setToolTip("Select filter date");
-    }
+    // Typed or picked from a calendar, as the list shows dates.
+    DatePicker1 = new grid::DateCellEdit;
+    DatePicker2 = new grid::DateCellEdit;
+    for (grid::DateCellEdit* d : {DatePicker1, DatePicker2}) d->setToolTip("Select filter date");
     DatePanel = panel(DateLabel1, DatePicker1, DateLabel2, DatePicker2);
     DatePanel->hide();
 
@@ -88,8 +84,8 @@ void TFilterEntryForm::Prepare(const FilterQuestion& q)
         DateLabel2->setText(q.SecondLabel);
         DateLabel2->setVisible(second);
         DatePicker2->setVisible(second);
-        DatePicker1->setDate(QDate::currentDate());
-        DatePicker2->setDate(QDate::currentDate());
+        DatePicker1->setText(shortDateText(QDate::currentDate()));
+        DatePicker2->setText(shortDateText(QDate::currentDate()));
     } else {
         TextLabel1->setText(q.FirstLabel);
         TextLabel2->setText(q.SecondLabel);
@@ -109,14 +105,22 @@ void TFilterEntryForm::Prepare(const FilterQuestion& q)
     adjustSize();
 }
 
+namespace {
+QString dateFieldText(const QString& typed)
+{
+    const std::optional<QDate> d = dateFromText(typed);
+    return d ? shortDateText(*d) : typed.trimmed();
+}
+}  // namespace
+
 QString TFilterEntryForm::FirstText() const
 {
-    return m_date ? DatePicker1->date().toString(kDateFormat) : TextEdit1->text();
+    return m_date ? dateFieldText(DatePicker1->text()) : TextEdit1->text();
 }
 
 QString TFilterEntryForm::SecondText() const
 {
-    return m_date ? DatePicker2->date().toString(kDateFormat) : TextEdit2->text();
+    return m_date ? dateFieldText(DatePicker2->text()) : TextEdit2->text();
 }
 
 void TFilterEntryForm::OkActionExecute() { accept(); }

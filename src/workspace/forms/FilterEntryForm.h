@@ -6,7 +6,10 @@
 
 #include <QDialog>
 
-class QDateEdit;
+namespace tavo::grid {
+class DateCellEdit;
+}
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -21,9 +24,12 @@ public:
     // Shows the text panel (text and number columns, numbers only for the
     // latter) or the date panel, with the question's labels; the second
     // field only when the question has a second label. Fields start empty
-    // (dates at today).
+    // (dates at today, as the list shows dates).
     void Prepare(const FilterQuestion& question);
-    // The typed texts; a date field gives its date as the grid shows dates.
+    // The typed texts. A date field gives a date it can read (typed as the
+    // list shows dates, as yyyy-MM-dd, or picked) in the form the list shows
+    // it, so that the condition compares with the cells' texts; what is no
+    // date ("5/", the start of one) as typed.
     QString FirstText() const;
     QString SecondText() const;
 
@@ -39,8 +45,8 @@ public:
     QWidget* DatePanel = nullptr;
     QLabel* DateLabel1 = nullptr;
     QLabel* DateLabel2 = nullptr;
-    QDateEdit* DatePicker1 = nullptr;
-    QDateEdit* DatePicker2 = nullptr;
+    grid::DateCellEdit* DatePicker1 = nullptr;
+    grid::DateCellEdit* DatePicker2 = nullptr;
     QPushButton* OkBtn = nullptr;
     QPushButton* CancelBtn = nullptr;
     QPushButton* HelpBtn = nullptr;

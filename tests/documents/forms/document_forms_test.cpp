@@ -150,6 +150,7 @@ TEST(COCForm, RowsCarryTheDateOfTheDateField)
     int n = 0;
     for (const auto& c : cases) {
         Fixture fx;
+        const test::DefaultLocale locale("en_US");  // the field shows the date as the user's dates show
         TTAVOCOCForm f;
         fillFromStation(f, fx.ctx);
         f.SampleDate = "2026-12-15";  // as the task editor hands it over
@@ -157,7 +158,7 @@ TEST(COCForm, RowsCarryTheDateOfTheDateField)
         f.SampleTime = 9.0 / 24;
         f.show();
         EXPECT_EQ(f.DateEdit->date(), QDate(2026, 12, 15));
-        EXPECT_EQ(f.DateEdit->text(), "2026-12-15");
+        EXPECT_EQ(f.DateEdit->text(), "12/15/2026");
         EXPECT_EQ(f.TimeEdit->text(), "9:00 AM");
         if (c.picked.isValid()) f.DateEdit->setDate(c.picked);
         f.SaveCheckbox->setChecked(true);

@@ -199,8 +199,9 @@ TEST(EventTexts, DetailsCarryTheOptionalBlocksOnlyWhenThereIsSomethingToList)
     s.Methodology = "M";
     s.Variances = "V";
     s.LabName = "Lab";
+    const test::DefaultLocale locale("en_US");  // the date as a local short date
     const auto plain = collectionEventTexts(s, "Leachate", {});
-    EXPECT_EQ(plain.ShortText, "\r Sample Number: S-9\r Date Collected: 2026-05-06");
+    EXPECT_EQ(plain.ShortText, "\r Sample Number: S-9\r Date Collected: 5/6/2026");
     EXPECT_EQ(plain.Details, plain.ShortText +
                                  "\r X-Coordinate: 1.5\r Y-Coordinate: -2\r Media Type: Fluid\r Sub-media Type: "
                                  "Leachate\r\r Method of Capture: Grab\r Methodlogy: M\r Variances: V\r Lab: Lab");
@@ -225,7 +226,8 @@ TEST(MailTexts, CollectedSamplesNameTheirDate)
     EXPECT_TRUE(notCollected.contains("\n   Sample Media: Soil\n   Collected: No\n\n\n"));
     EXPECT_FALSE(notCollected.contains("Date Collected"));
     s.Collected = true;
-    EXPECT_TRUE(sampleMailBody("P-1", s).contains("\n   Collected: Yes\n   Date Collected: 2026-05-06\n\n\n"));
+    const test::DefaultLocale locale("de_DE");  // the date as a local short date
+    EXPECT_TRUE(sampleMailBody("P-1", s).contains("\n   Collected: Yes\n   Date Collected: 06.05.2026\n\n\n"));
 }
 
 // ------------------------------------------------------------ storing

@@ -229,9 +229,10 @@ TEST_F(StationStoreTest, NewStationIdsAndListedSamples)
 
 TEST(StationMail, BodyNamesTheStation)
 {
+    const test::DefaultLocale locale("en_US");  // the date as a local short date
     const QString b = stationMailBody("P-100", sampleStation());
     EXPECT_TRUE(b.startsWith("The following station has been collected and is attached to this email:\n\n   Project "
-                             "ID: P-100\n   Station Name: Well 7\n   Station Type: \n   Date Created: 2024-05-06\n\n\n"));
+                             "ID: P-100\n   Station Name: Well 7\n   Station Type: \n   Date Created: 5/6/2024\n\n\n"));
     EXPECT_TRUE(b.endsWith("is strictly prohibited."));
 }
 

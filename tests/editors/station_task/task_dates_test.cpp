@@ -4,6 +4,7 @@
 
 #include "editors/station_task/TaskDates.h"
 #include "platform/text/DayNumber.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -240,6 +241,12 @@ TEST(TaskDates, WhatTheEditorHandsOn)
     badCell.StartDateCell = "3 June";
     TaskDateInput badCellRecurring = weekly;
     badCellRecurring.StartDateCell = "3 June";
+    // The cell as the user's dates show (month first here).
+    const test::DefaultLocale locale("en_US");
+    TaskDateInput shownCell = single;
+    shownCell.StartDateCell = "6/3/2013";
+    TaskDateInput shownCellRecurring = weekly;
+    shownCellRecurring.StartDateCell = "6/3/2013";
 
     const struct {
         const char* what;
@@ -262,6 +269,12 @@ TEST(TaskDates, WhatTheEditorHandsOn)
         {"single, populate, cell no date", badCell, TaskDateUse::Populate, false, "", nullptr},
         {"single, documents, cell no date: shown as it is", badCell, TaskDateUse::Documents, true, "3 June", nullptr},
         {"recurring, create sample, cell no date", badCellRecurring, TaskDateUse::CreateSample, false, "", nullptr},
+        {"single, documents, cell as the user's dates show: yyyy-MM-dd", shownCell, TaskDateUse::Documents, true,
+         "2013-06-03", nullptr},
+        {"single, populate, cell as the user's dates show", shownCell, TaskDateUse::Populate, true, "",
+         "2013-06-03 00:00"},
+        {"weekly, create sample, cell as the user's dates show", shownCellRecurring, TaskDateUse::CreateSample, true,
+         "2013-09-23", "2013-09-23 00:00"},
     };
     for (const auto& c : cases) {
         const NextTaskDateResult r = NextTaskDate(c.in, c.use, now);
@@ -287,7 +300,10 @@ TEST(TaskDates, DateTimeTexts)
         {"2013-02-30", std::nullopt, nullptr},
         {"", std::nullopt, nullptr},
         {"June 3", std::nullopt, nullptr},
+        {"03.06.2013", at("2013-06-03 00:00"), "2013-06-03"},  // as the user's dates show
+        {"31.02.2013", std::nullopt, nullptr},
     };
+    const test::DefaultLocale locale("de_DE");
     for (const auto& c : cases) {
         const auto day = readDateTimeText(c.text);
         ASSERT_EQ(day.has_value(), c.day.has_value()) << c.text;

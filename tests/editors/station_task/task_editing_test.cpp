@@ -26,11 +26,12 @@ TEST(TaskDisplay, TextsOfTheTabs)
     t.StartDate = toDayNumber(QDate(2026, 3, 4), QTime(9, 30));
     t.AllDayEvent = false;
     t.Description = "wells";
+    const test::DefaultLocale locale("de_DE");
     const auto texts = taskInfoTexts(t);
     EXPECT_EQ(texts[0], "Quarterly");
     EXPECT_EQ(texts[2], "Yes");
     EXPECT_EQ(texts[3], "No");
-    EXPECT_EQ(texts[4], "2026-03-04");
+    EXPECT_EQ(texts[4], "04.03.2026");  // the user's short date
     EXPECT_EQ(texts[5], "Yes");
     EXPECT_EQ(texts[6], "09:30");
     EXPECT_EQ(taskTypeText(0), "Sample Collection");

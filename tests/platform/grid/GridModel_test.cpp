@@ -379,4 +379,45 @@ TEST(GridModel, RowsMadeOnDemandMatchRowsGivenWholeAndAreMadeOnce)
     EXPECT_EQ(keep.use_count(), 2);
     m.setRows(std::vector<std::vector<QVariant>>{});
     EXPECT_EQ(keep.use_count(), 1);
+
+TEST(GridModel, DateCellsShowTheLocalesShortDateAndCodeReadsYearMonthDay)
+{
+    struct Case {
+        const char* locale;
+        const char* shown;       // 2024-05-08 on screen
+        const char* typed;       // typed as shown, of another date
+        const char* startsWith;  // a "Starting with" pattern that matches the first row only
+    };
+    const Case cases[] = {
+        {"en_US", "5/8/2024", "12/31/2023", "5/8*"},
+        {"de_DE", "08.05.2024", "31.12.2023", "08.05.*"},
+    };
+    for (const Case& c : cases) {
+        const test::DefaultLocale locale(c.locale);
+        GridModel m;
+        m.setColumns({{"Date", 80, Qt::AlignCenter, CellKind::Date, {}, false, false}});
+        m.setRowCount(3);
+        ASSERT_TRUE(m.setText(0, 0, "2024-05-08"));          // yyyy-MM-dd as before
+        ASSERT_TRUE(m.setText(1, 0, QString(c.typed)));      // the shown form
+        EXPECT_FALSE(m.setText(2, 0, "2023-02-29")) << c.locale;  // no such day
+        EXPECT_EQ(m.text(0, 0), "2024-05-08") << c.locale;
+        EXPECT_EQ(m.text(1, 0), "2023-12-31") << c.locale;
+        EXPECT_EQ(m.data(m.index(0, 0), Qt::DisplayRole).toString(), c.shown) << c.locale;
+        EXPECT_EQ(m.displayText(0, 0), c.shown) << c.locale;
+        EXPECT_EQ(m.data(m.index(2, 0), Qt::DisplayRole).toString(), "") << c.locale;
+
+        // Filters see what the user sees.
+        m.setFilterCondition(0, QString(c.startsWith));
+        EXPECT_EQ(std::vector<bool>({m.rowMatches(0), m.rowMatches(1), m.rowMatches(2)}),
+                  std::vector<bool>({true, false, false}))
+            << c.locale;
+        m.setFilterCondition(0, QString("2024-05*"));  // the text code reads is not what is shown
+        EXPECT_FALSE(m.rowMatches(0)) << c.locale;
+        m.setFilterCondition(0, ">" + QString(c.typed));
+        EXPECT_EQ(std::vector<bool>({m.rowMatches(0), m.rowMatches(1)}), std::vector<bool>({true, false})) << c.locale;
+        m.clearFilters();
+        m.setFilter(0, QString(c.shown).left(4));
+        EXPECT_TRUE(m.rowMatches(0)) << c.locale;
+        EXPECT_FALSE(m.rowMatches(1)) << c.locale;
+    }
 }

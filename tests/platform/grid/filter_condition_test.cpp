@@ -1,7 +1,9 @@
 #include "platform/grid/FilterCondition.h"
 #include "platform/grid/GridModel.h"
 
+#include "platform/text/DateText.h"
 #include "platform/text/DayNumber.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -111,13 +113,15 @@ TEST(FilterCondition, OperandsThatAreNoNumberOrDateCompareAsText)
 
 TEST(FilterCondition, TypedDatesInTheUsersForms)
 {
+    // Day first: a locale whose own form is d.M, so that 01/05 is the 1st of May.
+    const test::DefaultLocale locale("de_DE");
     const QDate d(2024, 5, 1);
-    const QString systemForm = d.toString(QLocale::system().dateFormat(QLocale::ShortFormat));
+    const QString systemForm = QLocale().toString(d, QLocale::ShortFormat);
     for (const QString& t : {QString("2024-05-01"), QString("1.5.2024"), QString("01/05/2024"), systemForm})
-        EXPECT_EQ(filterDate(t), d) << t.toStdString();
-    EXPECT_EQ(filterDate("1.5.24"), d);
-    EXPECT_FALSE(filterDate("tomorrow"));
-    EXPECT_FALSE(filterDate(""));
+        EXPECT_EQ(dateFromText(t), d) << t.toStdString();
+    EXPECT_EQ(dateFromText("1.5.24"), d);
+    EXPECT_FALSE(dateFromText("tomorrow"));
+    EXPECT_FALSE(dateFromText(""));
 }
 
 TEST(FilterCondition, LongPatternsMatchWithoutRetrying)

@@ -11,7 +11,9 @@
 #include "platform/gui/grid/GridView.h"
 #include "support/TestSupport.h"
 #include "support/WidgetTestSupport.h"
+#include "workspace/forms/FilterEntryForm.h"
 #include "workspace/forms/RecordCommands.h"
+#include "platform/text/DateText.h"
 
 #include <gtest/gtest.h>
 
@@ -258,6 +260,82 @@ TEST_F(ListFormTest, FilterEntriesOfTextNumberAndDateColumns)
     form->Load(TMainListForm::kSamples);
     EXPECT_TRUE(grid()->model()->filterCondition(depth).isEmpty());
     EXPECT_EQ(grid()->filterCaption(depth), "Filter");
+}
+
+TEST_F(ListFormTest, DatesShowInTheLocalesShortFormAndFiltersTypedAsShownMatch)
+{
+    openProject();
+    struct Typed {
+        const char* entry;
+        const char* first;
+        const char* second;
+        const char* condition;
+        QStringList shown;
+    };
+    struct Case {
+        const char* locale;
+        QStringList dates;  // the Sample Date cells as shown
+        std::vector<Typed> typed;
+    };
+    // The samples' dates: 1_1 2024-05-01, 1_2 2024-05-08, 1_3 2024-05-28, 1_4 none.
+    const Case cases[] = {
+        {"en_US",
+         {"5/1/2024", "5/8/2024", "5/28/2024", ""},
+         {
+             {"Equals", "5/8/2024", "", "=5/8/2024", {"1_2"}},
+             {"Starting with", "5/2", "", "5/2*", {"1_3"}},
+             {"Starting with", "5/8/2024", "", "5/8/2024*", {"1_2"}},
+             {"Greater than", "2024-05-07", "", ">5/7/2024", {"1_2", "1_3"}},  // yyyy-MM-dd still read
+             {"Between", "4/30/2024", "2024-05-28", ">4/30/2024 & <5/28/2024", {"1_1", "1_2"}},
+         }},
+        {"de_DE",
+         {"01.05.2024", "08.05.2024", "28.05.2024", ""},
+         {
+             {"Equals", "08.05.2024", "", "=08.05.2024", {"1_2"}},
+             {"Starting with", "28.", "", "28.*", {"1_3"}},
+             {"Starting with", "01.05.2024", "", "01.05.2024*", {"1_1"}},
+             {"Greater than", "2024-05-07", "", ">07.05.2024", {"1_2", "1_3"}},
+             {"Between", "30.04.2024", "2024-05-28", ">30.04.2024 & <28.05.2024", {"1_1", "1_2"}},
+         }},
+    };
+    const auto& entries = listFilterEntries(kListSamples);
+    const auto entry = [&](const QString& name) {
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (entries[i].Name == name) return int(i);
+        return -1;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        const test::DefaultLocale locale(c.locale);
+        form->Load(TMainListForm::kSamples);
+        const int date = column("Sample Date");
+        QStringList shownDates;
+        for (int r = 0; r < grid()->rowCount(); ++r)
+            shownDates << grid()->model()->data(grid()->model()->index(r, date), Qt::DisplayRole).toString();
+        EXPECT_EQ(shownDates, c.dates);
+        EXPECT_EQ(grid()->model()->text(0, date), "2024-05-01");  // what code reads stays yyyy-MM-dd
+
+        const Typed* now = nullptr;
+        // The filter dialog itself, typed into as a user would.
+        form->AskFilter = [&](const FilterQuestion& q) -> std::optional<std::pair<QString, QString>> {
+            TFilterEntryForm dialog;
+            dialog.Prepare(q);
+            dialog.show();
+            EXPECT_EQ(dialog.DatePicker1->text(), shortDateText(QDate::currentDate()));
+            for (auto [field, text] : {std::pair{dialog.DatePicker1, now->first}, std::pair{dialog.DatePicker2, now->second}}) {
+                field->selectAll();
+                QTest::keyClicks(field, QString::fromUtf8(text));
+            }
+            return std::pair{dialog.FirstText(), dialog.SecondText()};
+        };
+        for (const Typed& t : c.typed) {
+            SCOPED_TRACE(std::string(t.entry) + " " + t.first);
+            now = &t;
+            grid()->chooseFilterEntry(date, entry(t.entry));
+            EXPECT_EQ(grid()->model()->filterCondition(date), t.condition);
+            EXPECT_EQ(shownKeys(), t.shown);
+        }
+    }
 }
 
 TEST_F(ListFormTest, EachListKeepsItsLayoutAndAHiddenColumnStaysHidden)

@@ -9,6 +9,7 @@
 #include "platform/gui/grid/ColumnMenu.h"
 #include "platform/gui/grid/GridView.h"
 #include "platform/gui/planner/WeekPlanner.h"
+#include "platform/text/DateText.h"
 #include "platform/text/DayNumber.h"
 #include "platform/ui/Prompt.h"
 #include "workspace/ProjectMap.h"
@@ -358,7 +359,7 @@ void TTasksForm::FillWeekPlanner(QDate start)
     const QLocale locale;
     for (int i = 0; i < 7; ++i) {
         const QDate d = start.addDays(i);
-        days << locale.dayName(d.dayOfWeek()) + "\n" + locale.toString(d, QLocale::ShortFormat);
+        days << locale.dayName(d.dayOfWeek()) + "\n" + shortDateText(d);
     }
     PlannerTitle->setText(plannerTitle(start));
     WeekPlanner->setDays(days);

@@ -1,6 +1,7 @@
 #include "platform/gui/grid/GridView.h"
 
 #include "platform/grid/FilterCondition.h"
+#include "platform/text/DateText.h"
 #include "platform/text/DayNumber.h"
 #include "platform/ui/Prompt.h"
 
@@ -32,7 +33,7 @@ CellKind kindOf(const QModelIndex& index) { return CellKind(index.data(GridModel
 
 DateCellEdit::DateCellEdit(QWidget* parent) : QLineEdit(parent)
 {
-    setPlaceholderText("yyyy-mm-dd");
+    setPlaceholderText(shortDateFormat());
     QAction* pick = addAction(style()->standardIcon(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
     pick->setObjectName("PickDate");
     pick->setToolTip("Pick a date");
@@ -46,9 +47,9 @@ void DateCellEdit::showCalendar()
     auto* calendar = new QCalendarWidget(this);
     calendar->setWindowFlags(Qt::Popup);
     calendar->setAttribute(Qt::WA_DeleteOnClose);
-    calendar->setSelectedDate(filterDate(text()).value_or(QDate::currentDate()));
+    calendar->setSelectedDate(dateFromText(text()).value_or(QDate::currentDate()));
     connect(calendar, &QCalendarWidget::clicked, this, [this, calendar](const QDate& d) {
-        setText(d.toString(Qt::ISODate));
+        setText(shortDateText(d));
         calendar->close();
         setFocus();
     });
@@ -129,7 +130,7 @@ void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, cons
             return;
         }
         // An impossible date (2026-02-31) is refused, never rolled over.
-        const std::optional<QDate> d = filterDate(text);
+        const std::optional<QDate> d = dateFromText(text);
         if (!d || !model->setData(index, *d)) emit const_cast<GridDelegate*>(this)->refused(index, text);
     } else if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
         // A text that the cell cannot hold ("12 kg" in a number) leaves the
@@ -671,7 +672,7 @@ void GridView::copyCell()
 {
     const QModelIndex i = cellOf(m_table->currentIndex());
     if (!i.isValid()) return;
-    QApplication::clipboard()->setText(m_model->text(i.row(), i.column()));
+    QApplication::clipboard()->setText(m_model->displayText(i.row(), i.column()));
 }
 
 void GridView::cutCell()

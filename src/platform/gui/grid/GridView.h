@@ -29,8 +29,8 @@ namespace tavo::grid {
 // The background of read-only cells and fields.
 inline QColor infoBackground() { return QColor(0xFF, 0xFF, 0xE1); }
 
-// The editor of a date cell: the date typed (yyyy-mm-dd or the short date
-// of the system) or picked from a calendar; empty while the cell is.
+// The editor of a date cell: the date typed (as shown, or yyyy-mm-dd) or
+// picked from a calendar, which writes it as shown; empty while the cell is.
 class DateCellEdit : public QLineEdit {
     Q_OBJECT
 public:

@@ -746,7 +746,7 @@ TEST_F(SampleFormTest, FtpUploadsThenSendsTheNoticeAndOnlyThenMarksTheSampleUplo
     EXPECT_TRUE(mails[0]["attachments"].toArray().isEmpty());
     const QString plain = mails[0]["plain"].toString();
     EXPECT_TRUE(plain.contains("Collected: Yes")) << plain.toStdString();
-    EXPECT_TRUE(plain.contains("Date Collected: 2026-06-01")) << plain.toStdString();
+    EXPECT_TRUE(plain.contains("Date Collected: " + shortDateText(QDate(2026, 6, 1)))) << plain.toStdString();
     EXPECT_TRUE(ctx.ActiveProject->GetSampleList().FindSample("4_1")->GetData().Uploaded);
 }
 

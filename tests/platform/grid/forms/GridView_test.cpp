@@ -337,6 +337,46 @@ TEST_F(CaptionGridTest, WhatACellCannotHoldIsRefusedNamingTheRowAndTheCellKeepsI
     EXPECT_TRUE(prompt.records.empty());
 }
 
+TEST_F(CaptionGridTest, ADateCellShowsAndTakesTheUsersShortDateAndYearMonthDay)
+{
+    struct Case {
+        const char* locale;
+        const char* shown;   // 2026-02-10
+        const char* format;  // the editor's placeholder
+        const char* typed;   // 2026-03-15 as shown
+    };
+    const Case cases[] = {{"en_US", "2/10/2026", "M/d/yyyy", "3/15/2026"},
+                          {"de_DE", "10.02.2026", "dd.MM.yyyy", "15.03.2026"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        const test::DefaultLocale locale(c.locale);
+        test::RecordingPrompt prompt;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the editors closed before
+        view.model()->setText(0, 1, "2026-02-10");
+        const QModelIndex cell = view.model()->index(0, 1);
+        EXPECT_EQ(cell.data(Qt::DisplayRole).toString(), c.shown);
+        // The editor opens on the date as shown.
+        view.setCurrentRow(0, 1);
+        view.table()->edit(view.table()->currentIndex());
+        auto* editor = view.table()->findChild<DateCellEdit*>();
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->text(), c.shown);
+        EXPECT_EQ(editor->placeholderText(), c.format);
+        EXPECT_TRUE(view.commitEdits());
+        EXPECT_EQ(view.model()->text(0, 1), "2026-02-10");  // opened and left: unchanged
+
+        EXPECT_TRUE(typeAndCommit(view, 0, 1, c.typed));
+        EXPECT_EQ(view.model()->text(0, 1), "2026-03-15");
+        EXPECT_TRUE(typeAndCommit(view, 0, 1, "2026-04-01"));  // yyyy-MM-dd as before
+        EXPECT_EQ(view.model()->text(0, 1), "2026-04-01");
+        EXPECT_TRUE(prompt.records.empty());
+        // A refusal gives an example in both forms.
+        EXPECT_FALSE(typeAndCommit(view, 0, 1, "31.31.2026"));
+        ASSERT_EQ(prompt.records.size(), 1u);
+        EXPECT_TRUE(prompt.records[0].text.contains(QString(c.typed) + " or 2026-03-15")) << prompt.records[0].text.toStdString();
+    }
+}
+
 TEST_F(CaptionGridTest, ARefusalWhileTheUserMovesOnIsToldOnceTheEditorHasClosed)
 {
     test::RecordingPrompt prompt;

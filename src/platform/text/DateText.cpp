@@ -1,0 +1,54 @@
+#include "platform/text/DateText.h"
+
+#include "platform/text/DayNumber.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+#include <QStringList>
+
+namespace tavo {
+
+QString shortDateFormat()
+{
+    // Kept for the locale it was made for: a filtered list asks once a row.
+    thread_local QLocale madeFor = QLocale::c();
+    thread_local QString format;
+    const QLocale locale;
+    if (format.isEmpty() || !(locale == madeFor)) {
+        // Only a year of exactly two letters is widened; "yyyy" stays as it is.
+        static const QRegularExpression twoDigitYear("(?<!y)yy(?!y)");
+        format = locale.dateFormat(QLocale::ShortFormat);
+        format.replace(twoDigitYear, "yyyy");
+        madeFor = locale;
+    }
+    return format;
+}
+
+QString shortDateText(const QDate& date)
+{
+    return date.isValid() ? QLocale().toString(date, shortDateFormat()) : QString();
+}
+
+QString shortDateText(double dayNumber) { return shortDateText(dateOfDayNumber(dayNumber)); }
+
+std::optional<QDate> dateFromText(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty()) return std::nullopt;
+    const QLocale locale;
+    const QString own = locale.dateFormat(QLocale::ShortFormat);
+    const QStringList formats = {shortDateFormat(), "yyyy-MM-dd", own,       "d.M.yyyy", "d/M/yyyy",
+                                 "d-M-yyyy",        "yyyy-M-d",   "d.M.yy",  "d/M/yy"};
+    for (const QString& f : formats) {
+        // The locale reads its own month and day names ("5 Mar 2024").
+        QDate d = locale.toDate(t, f);
+        if (!d.isValid()) continue;
+        // Qt reads "yy" as 1900 to 1999; a user writing "24" means 2024.
+        const bool twoDigits = !f.contains("yyyy") && f.contains("yy");
+        if (twoDigits && d.year() < 1950) d = d.addYears(100);
+        return d;
+    }
+    return std::nullopt;
+}
+
+}  // namespace tavo

@@ -1,0 +1,31 @@
+#pragma once
+// Dates as the user sees and types them. On screen a date is the locale's
+// short date form with a four-digit year and no time; what is typed is read
+// in that form, in yyyy-MM-dd and in a few common forms. Files, databases and
+// exchange texts keep their own forms: this is for the screen alone.
+//
+// The locale is QLocale(): the system's, unless the program (or a test) set
+// another default.
+
+#include <QDate>
+#include <QString>
+
+#include <optional>
+
+namespace tavo {
+
+// The locale's short date format with a two-digit year widened to four
+// ("M/d/yy" gives "M/d/yyyy", "dd.MM.yy" gives "dd.MM.yyyy").
+QString shortDateFormat();
+// A date in that form; empty for an invalid date.
+QString shortDateText(const QDate& date);
+// The date part of a day number in that form (day 0 is 1899-12-30); empty
+// for a number outside the calendar.
+QString shortDateText(double dayNumber);
+
+// A date as the user types it: the shown form, yyyy-MM-dd, the locale's own
+// short form, d.M.yyyy, d/M/yyyy or d-M-yyyy (a two-digit year counts from
+// 1950 to 2049); nullopt for anything else, an impossible date included.
+std::optional<QDate> dateFromText(const QString& text);
+
+}  // namespace tavo
