@@ -379,6 +379,7 @@ TEST(GridModel, RowsMadeOnDemandMatchRowsGivenWholeAndAreMadeOnce)
     EXPECT_EQ(keep.use_count(), 2);
     m.setRows(std::vector<std::vector<QVariant>>{});
     EXPECT_EQ(keep.use_count(), 1);
+}
 
 TEST(GridModel, DateCellsShowTheLocalesShortDateAndCodeReadsYearMonthDay)
 {
