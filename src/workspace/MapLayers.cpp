@@ -6,6 +6,7 @@
 #include "data/Station.h"
 #include "platform/fs/Paths.h"
 #include "platform/ini/IniFile.h"
+#include "platform/text/DateText.h"
 #include "platform/text/DayNumber.h"
 #include "platform/text/Numbers.h"
 
@@ -137,8 +138,7 @@ QString valueText(const QString& column, const db::Value& v)
     if (std::holds_alternative<std::monostate>(v)) return {};
     if (const auto* i = std::get_if<std::int64_t>(&v)) return QString::number(*i);
     if (const auto* d = std::get_if<double>(&v)) {
-        if (column.startsWith("Date", Qt::CaseInsensitive))
-            return *d > 0 ? fromDayNumber(*d).toString("yyyy-MM-dd HH:mm:ss") : QString();
+        if (column.startsWith("Date", Qt::CaseInsensitive)) return *d > 0 ? shownDateTimeText(*d) : QString();
         return FloatToStr(*d);
     }
     if (const auto* s = std::get_if<QString>(&v)) return *s;

@@ -94,6 +94,9 @@ TEST_F(MapFolderTest, MissingAndDamagedLayerFilesAreToldAndNothingIsCreatedOverT
 
 TEST_F(MapFolderTest, ShapesAreWrittenUpdatedAndDeletedPerProjectAndKey)
 {
+    // Dates show as the user reads them, with the time of day when there is one.
+    const test::DefaultLocale us("en_US");
+    const QString sixAM = QLocale().toString(QTime(6, 0), QLocale::ShortFormat);
     // The same USID and StationID in two projects of the shared layer.
     MapProject a(folder, "A"), b(folder, "B");
     for (MapProject* p : {&a, &b}) {
@@ -118,7 +121,7 @@ TEST_F(MapFolderTest, ShapesAreWrittenUpdatedAndDeletedPerProjectAndKey)
     EXPECT_EQ(field(shapes[0], "StationName"), "Creek");
     EXPECT_EQ(field(shapes[0], "UWID"), "W-1");
     EXPECT_EQ(field(shapes[0], "DateCreated"), field(shapes[0], "DateModified"));
-    EXPECT_EQ(field(shapes[0], "DateCreated"), "2025-12-09 06:00:00");  // the time of day kept
+    EXPECT_EQ(field(shapes[0], "DateCreated"), "12/9/2025 " + sixAM);  // the time of day kept
 
     // New Station's shape leaves the UWID empty.
     a.addStation("4_2", -75.1, 45.1, "", "W-2");
@@ -138,8 +141,8 @@ TEST_F(MapFolderTest, ShapesAreWrittenUpdatedAndDeletedPerProjectAndKey)
     ASSERT_EQ(shapes.size(), 1u);
     EXPECT_EQ(shapes[0].X, -75.9);
     EXPECT_EQ(field(shapes[0], "SampleNumber"), "S-99");
-    EXPECT_EQ(field(shapes[0], "DateCreated"), "2025-12-09 06:00:00");
-    EXPECT_EQ(field(shapes[0], "DateModified"), "2025-12-11 00:00:00");
+    EXPECT_EQ(field(shapes[0], "DateCreated"), "12/9/2025 " + sixAM);
+    EXPECT_EQ(field(shapes[0], "DateModified"), "12/11/2025");
     ASSERT_TRUE(readProjectShapes(folder, b.header(), K::Samples, shapes).Ok);
     EXPECT_EQ(shapes[0].X, -75.4);
     EXPECT_EQ(field(shapes[0], "SampleNumber"), "S-01");

@@ -31,6 +31,14 @@ QString shortDateText(const QDate& date)
 
 QString shortDateText(double dayNumber) { return shortDateText(dateOfDayNumber(dayNumber)); }
 
+QString shownDateTimeText(double dayNumber)
+{
+    const QDateTime when = fromDayNumber(dayNumber);
+    const QString date = shortDateText(when.date());
+    if (date.isEmpty() || when.time() == QTime(0, 0)) return date;
+    return date + ' ' + QLocale().toString(when.time(), QLocale::ShortFormat);
+}
+
 std::optional<QDate> dateFromText(const QString& text)
 {
     const QString t = text.trimmed();

@@ -23,6 +23,10 @@ QString shortDateText(const QDate& date);
 // for a number outside the calendar.
 QString shortDateText(double dayNumber);
 
+// A day number with its time of day as shown: the short date, then the
+// locale's short time when the time is not midnight.
+QString shownDateTimeText(double dayNumber);
+
 // A date as the user types it: the shown form, yyyy-MM-dd, the locale's own
 // short form, d.M.yyyy, d/M/yyyy or d-M-yyyy (a two-digit year counts from
 // 1950 to 2049); nullopt for anything else, an impossible date included.

@@ -7,6 +7,7 @@
 #include "editors/sample/forms/MediaGrid.h"
 #include "editors/sample/forms/MediaSheetPage.h"
 #include "lists/TAVOLists.h"
+#include "platform/text/DateText.h"
 #include "platform/text/DayNumber.h"
 
 #include <QCheckBox>
@@ -167,7 +168,7 @@ void TStationInfoPage::showUploaded(bool uploaded, double when)
 {
     UploadedCheckBox->setChecked(uploaded);
     UploadedLabel->setVisible(uploaded);
-    UploadedLabel->setText("Date Uploaded: " + (uploaded ? fromDayNumber(when).toString("yyyy-MM-dd hh:mm") : ""));
+    UploadedLabel->setText("Date Uploaded: " + (uploaded ? shortDateText(when) : ""));
 }
 
 void TStationInfoPage::setBorehole(const QString& name) { UWIDEdit->setText(name); }

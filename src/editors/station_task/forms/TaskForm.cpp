@@ -18,6 +18,7 @@
 #include "editors/station_task/forms/StationPages.h"
 #include "lists/TAVOLists.h"
 #include "platform/gui/grid/GridView.h"
+#include "platform/text/DateText.h"
 #include "platform/text/DayNumber.h"
 #include "platform/text/Numbers.h"
 #include "platform/ui/Help.h"
@@ -301,7 +302,7 @@ void TTAVOTaskForm::ShowTask()
     ShowInformation();
     // The date the task is due; a rule that cannot be read gives none.
     const NextTaskDateResult due = TaskDate(TaskDateUse::Documents);
-    TaskDateEdit->setText(due.Ok ? due.Text : QString());
+    TaskDateEdit->setText(due.Ok ? shortDateText(due.When) : QString());
     TaskDateEdit->setPlaceholderText(due.Ok ? QString() : "no date: the rule cannot be read");
     TaskDateEdit->setToolTip(due.Ok ? due.Note : due.Problem);
     ShowDefaults();

@@ -12,6 +12,7 @@
 #include "editors/station_task/forms/StationPages.h"
 #include "lists/TAVOLists.h"
 #include "editors/sample/forms/MediaGrid.h"
+#include "platform/text/DateText.h"
 #include "platform/gui/grid/GridView.h"
 #include "platform/text/DayNumber.h"
 #include "support/EditorKeys.h"
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -825,6 +827,9 @@ TEST_F(StationFormTest, SendingMarksTheStationOnlyOnceTheFileReachedTheOffice)
         EXPECT_EQ(uploaded(), s.marked) << s.what;
         if (s.marked) {
             EXPECT_TRUE(prompt.records.back().text.startsWith("Station has been sent.")) << s.what;
+            // Today's date as dates show, without a time.
+            EXPECT_EQ(f->InfoSheet->UploadedLabel->text(), "Date Uploaded: " + shortDateText(QDate::currentDate()))
+                << s.what;
             EXPECT_FALSE(f->SaveAction->isEnabled()) << s.what;
         }
     }

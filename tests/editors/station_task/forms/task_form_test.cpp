@@ -144,7 +144,7 @@ TEST_F(TaskFormTest, ShowsTheTaskOnEveryTab)
     EXPECT_EQ(f->windowTitle(), "Task Information");
     EXPECT_EQ(f->TypeEdit->text(), "Sample Collection");
     EXPECT_EQ(f->StatusEdit->text(), "Open");
-    EXPECT_EQ(f->TaskDateEdit->text(), "2026-03-04");  // does not recur: its start
+    EXPECT_EQ(f->TaskDateEdit->text(), "3/4/2026");  // does not recur: its start, as dates show
     EXPECT_EQ(column(f->InfoGrid, 1).mid(0, 7),
               (QStringList{"Quarterly wells", "", "Yes", "No", "3/4/2026", "Yes", "09:30"}));
     EXPECT_EQ(f->DescSheet->defaultText(kDefaultMedia), "Soil");
