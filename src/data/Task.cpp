@@ -228,30 +228,50 @@ void applyRights(SAMPLESPACE::SAccessRights& rights, TaskDetails& d)
 
 }  // namespace
 
-bool TaskList::LoadDetails()
+namespace {
+
+TasksOfKey tasksByKey(const store::SharedList<Task>& tasks)
 {
     TasksOfKey tasksOf;
-    for (int i = 0; i < m_Tasks.count(); ++i) tasksOf[m_Tasks.at(i)->m_ScheduleID].push_back(size_t(i));
-    std::vector<TaskDetails> details(size_t(m_Tasks.count()));
-    const bool ok = store::readAllOrTell("LoadDetails()", details, [&](std::vector<TaskDetails>& d) {
-        db::ReadTransaction read(m_db);
+    for (int i = 0; i < tasks.count(); ++i) tasksOf[tasks.at(i)->GetScheduleID()].push_back(size_t(i));
+    return tasksOf;
+}
+
+// Reads the detail tables of every task in one read transaction, each table
+// once; with rightsOnly the two access-rights tables alone.
+bool readTaskDetails(db::Connection& c, const char* what, const store::SharedList<Task>& tasks, bool rightsOnly,
+                     std::vector<TaskDetails>& details)
+{
+    const TasksOfKey tasksOf = tasksByKey(tasks);
+    details.assign(size_t(tasks.count()), {});
+    return store::readAllOrTell(what, details, [&](std::vector<TaskDetails>& d) {
+        db::ReadTransaction read(c);
         db::TextPool texts;
-        readDetailTable(m_db, "TA_SchedulePersonnel", personnelFields(), tasksOf, texts,
-                        [&](size_t i, const auto& r) { d[i].Personnel.push_back(r); });
-        readDetailTable(m_db, "TA_ScheduleStations", taskStationFields(), tasksOf, texts,
-                        [&](size_t i, const auto& r) { d[i].Stations.push_back(r); });
-        readDetailTable(m_db, "TA_ScheduleParameters", parameterFields(), tasksOf, texts,
-                        [&](size_t i, const auto& r) { d[i].Parameters.push_back(r); });
-        readDetailTable(m_db, "TA_ScheduleEquipment", equipmentFields(), tasksOf, texts,
-                        [&](size_t i, const auto& r) { d[i].Equipment.push_back(r); });
-        readDetailTable(m_db, "TA_ScheduleNotification", notificationFields(), tasksOf, texts,
-                        [&](size_t i, const auto& r) { d[i].Notifications.push_back(r); });
-        readDetailTable(m_db, "TA_ScheduleAccessRights", accessRightsFields(), tasksOf, texts,
+        if (!rightsOnly) {
+            readDetailTable(c, "TA_SchedulePersonnel", personnelFields(), tasksOf, texts,
+                            [&](size_t i, const auto& r) { d[i].Personnel.push_back(r); });
+            readDetailTable(c, "TA_ScheduleStations", taskStationFields(), tasksOf, texts,
+                            [&](size_t i, const auto& r) { d[i].Stations.push_back(r); });
+            readDetailTable(c, "TA_ScheduleParameters", parameterFields(), tasksOf, texts,
+                            [&](size_t i, const auto& r) { d[i].Parameters.push_back(r); });
+            readDetailTable(c, "TA_ScheduleEquipment", equipmentFields(), tasksOf, texts,
+                            [&](size_t i, const auto& r) { d[i].Equipment.push_back(r); });
+            readDetailTable(c, "TA_ScheduleNotification", notificationFields(), tasksOf, texts,
+                            [&](size_t i, const auto& r) { d[i].Notifications.push_back(r); });
+        }
+        readDetailTable(c, "TA_ScheduleAccessRights", accessRightsFields(), tasksOf, texts,
                         [&](size_t i, const auto& r) { d[i].Rights = r; });
-        readDetailTable(m_db, "TA_ScheduleAccessPersonnel", personnelFields(), tasksOf, texts,
+        readDetailTable(c, "TA_ScheduleAccessPersonnel", personnelFields(), tasksOf, texts,
                         [&](size_t i, const auto& r) { d[i].AccessPersonnel.push_back(r); });
     });
-    if (!ok) return false;
+}
+
+}  // namespace
+
+bool TaskList::LoadDetails()
+{
+    std::vector<TaskDetails> details;
+    if (!readTaskDetails(m_db, "LoadDetails()", m_Tasks, false, details)) return false;
     for (size_t i = 0; i < details.size(); ++i) {
         Task& t = *m_Tasks.at(int(i));
         TaskDetails& d = details[i];
@@ -268,18 +288,8 @@ bool TaskList::LoadDetails()
 
 bool TaskList::LoadAccessRights()
 {
-    TasksOfKey tasksOf;
-    for (int i = 0; i < m_Tasks.count(); ++i) tasksOf[m_Tasks.at(i)->m_ScheduleID].push_back(size_t(i));
-    std::vector<TaskDetails> details(size_t(m_Tasks.count()));
-    const bool ok = store::readAllOrTell("LoadAccessRights()", details, [&](std::vector<TaskDetails>& d) {
-        db::ReadTransaction read(m_db);
-        db::TextPool texts;
-        readDetailTable(m_db, "TA_ScheduleAccessRights", accessRightsFields(), tasksOf, texts,
-                        [&](size_t i, const auto& r) { d[i].Rights = r; });
-        readDetailTable(m_db, "TA_ScheduleAccessPersonnel", personnelFields(), tasksOf, texts,
-                        [&](size_t i, const auto& r) { d[i].AccessPersonnel.push_back(r); });
-    });
-    if (!ok) return false;
+    std::vector<TaskDetails> details;
+    if (!readTaskDetails(m_db, "LoadAccessRights()", m_Tasks, true, details)) return false;
     for (size_t i = 0; i < details.size(); ++i) {
         Task& t = *m_Tasks.at(int(i));
         applyRights(t.Data.AccessRights, details[i]);
