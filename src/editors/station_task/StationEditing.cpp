@@ -124,12 +124,6 @@ std::optional<QStringList> stationSubMediaChoices(const TAVOLists& lists, const 
 
 QString stationNumberText(double value) { return FloatToStr(value); }
 
-QString stationDateText(double dayNumber)
-{
-    if (dayNumber == 0) return {};
-    return dateOfDayNumber(dayNumber).toString(Qt::ISODate);
-}
-
 void fillStationInfo(grid::GridModel& model, const TStationData& d, const TLaboratories& contractors)
 {
     grid::fillSheet(model, stationInfoSheet(), d);

@@ -51,8 +51,6 @@ std::optional<QStringList> stationSubMediaChoices(const TAVOLists& lists, const 
 
 // A number as the tab shows it (the general float text).
 QString stationNumberText(double value);
-// The date text of a day number (ISO date; empty for 0).
-QString stationDateText(double dayNumber);
 
 // The Information sheet of a grid model (set up with the sheet's rows) from
 // the record; the contractor row offers the contractors, each carrying its
