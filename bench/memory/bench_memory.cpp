@@ -15,8 +15,11 @@
 #include "BenchProject.h"
 
 #include "app/Installation.h"
+#include "app/Login.h"
+#include "app/Settings.h"
 #include "app/forms/MainForm.h"
 #include "data/Project.h"
+#include "platform/db/Db.h"
 #include "platform/fs/Paths.h"
 #include "platform/mem/Heap.h"
 #include "workspace/MapLayers.h"
@@ -75,15 +78,25 @@ std::unique_ptr<TMainForm> mainWindow()
 {
     auto form = std::make_unique<TMainForm>();
     AppContext& c = form->Context();
-    c.PersonnelID = 1;
-    c.AccessLevel = 0;
     form->resize(1400, 900);
     form->show();
-    // The login that the first show asks for (posted to run once the window
-    // is up) is left out: the benchmark is an administrator already.
-    QCoreApplication::removePostedEvents(form.get(), QEvent::MetaCall);
+    // The first show logs in with the remembered login (rememberBenchLogin),
+    // an administrator.
     QApplication::processEvents();
+    c.PersonnelID = 1;
+    c.AccessLevel = 0;
     return form;
+}
+
+// A login that the first show of the main window takes without a dialog.
+bool rememberBenchLogin()
+{
+    const SPrefs p = LoadSettingsFile(settingsFilePath());
+    db::Connection main;
+    main.open(joinPath(p.Database, "tavo_field.db"));
+    main.execute("INSERT INTO LKP_Personnel (PersonnelID, Username, Password, Type) VALUES (99, 'bench', ?1, 0)",
+                 {hashPassword("bench pw")});
+    return rememberLogin(autoLoginPath(p), autoLoginKey(p), {"bench", "bench pw"}) == RememberResult::Written;
 }
 
 // A project of factor × 10,000 samples with their details, twice as many lab
@@ -93,7 +106,7 @@ int makeProject(const QString& dir, int factor)
 {
     const PrepareReport prepared = prepareInstallation(settingsFilePath());
     for (const QString& m : prepared.messages) std::fprintf(stderr, "%s\n", m.toStdString().c_str());  // the first login
-    if (!prepared.ok) return 1;
+    if (!prepared.ok || !rememberBenchLogin()) return 1;
     auto form = mainWindow();
     AppContext& c = form->Context();
     const TAVO_Project h = benchHeader();

@@ -328,36 +328,86 @@ std::vector<QVariant> sampleRow(const Sample& s, const QString& stationName, con
 }
 }  // namespace
 
+namespace {
+// Every row of a source, made at once.
+std::vector<std::vector<QVariant>> allRows(const ListRowSource& source)
+{
+    std::vector<std::vector<QVariant>> rows;
+    rows.reserve(size_t(source.Count));
+    for (int i = 0; i < source.Count; ++i) rows.push_back(source.Make(i));
+    return rows;
+}
+
+// Station names by StationID, the first station of an ID winning.
+QHash<QString, QString> stationNames(const StationList& stations)
+{
+    QHash<QString, QString> names;
+    names.reserve(stations.GetCount());
+    for (int i = stations.GetCount() - 1; i >= 0; --i) {
+        const std::shared_ptr<Station> s = stations.GetStation(i);
+        names.insert(s->GetStationID(), s->GetName());
+    }
+    return names;
+}
+}  // namespace
+
+ListRowSource stationListSource(const StationList& stations, const ListDetails& details, int personnelID,
+                                int accessLevel)
+{
+    auto open = std::make_shared<std::vector<std::shared_ptr<const Station>>>();
+    open->reserve(size_t(stations.GetCount()));
+    for (int i = 0; i < stations.GetCount(); ++i) {
+        std::shared_ptr<const Station> s = stations.GetStation(i);
+        if (opens(details, s->GetStationID(), personnelID, accessLevel)) open->push_back(std::move(s));
+    }
+    open->shrink_to_fit();
+    ListRowSource source;
+    source.Count = int(open->size());
+    source.Make = [open](int i) { return stationListRow((*open)[size_t(i)]->GetData()); };
+    source.Key = [open](int i) { return (*open)[size_t(i)]->GetStationID(); };
+    return source;
+}
+
+ListRowSource sampleListSource(const SampleList& samples, const StationList& stations, ListDetails details,
+                               int personnelID, int accessLevel)
+{
+    // What the rows read once the source is made: the open samples, the
+    // station names and the depths (the access rights are done with).
+    struct Shared {
+        std::vector<std::shared_ptr<const Sample>> Open;
+        QHash<QString, QString> Names;
+        ListDetails Details;
+    };
+    auto shared = std::make_shared<Shared>();
+    shared->Open.reserve(size_t(samples.GetCount()));
+    for (int i = 0; i < samples.GetCount(); ++i) {
+        std::shared_ptr<const Sample> s = samples.GetSample(i);
+        if (opens(details, s->GetUSID(), personnelID, accessLevel)) shared->Open.push_back(std::move(s));
+    }
+    shared->Open.shrink_to_fit();
+    details.Access.clear();
+    shared->Details = std::move(details);
+    shared->Names = stationNames(stations);
+    ListRowSource source;
+    source.Count = int(shared->Open.size());
+    source.Make = [shared](int i) {
+        const Sample& s = *shared->Open[size_t(i)];
+        return sampleRow(s, shared->Names.value(s.GetStationID()), shared->Details);
+    };
+    source.Key = [shared](int i) { return shared->Open[size_t(i)]->GetUSID(); };
+    return source;
+}
+
 std::vector<std::vector<QVariant>> stationListRows(const StationList& stations, const ListDetails& details,
                                                    int personnelID, int accessLevel)
 {
-    std::vector<std::vector<QVariant>> rows;
-    rows.reserve(size_t(stations.GetCount()));
-    for (int i = 0; i < stations.GetCount(); ++i) {
-        const std::shared_ptr<Station> s = stations.GetStation(i);
-        if (!opens(details, s->GetStationID(), personnelID, accessLevel)) continue;
-        rows.push_back(stationListRow(s->GetData()));
-    }
-    return rows;
+    return allRows(stationListSource(stations, details, personnelID, accessLevel));
 }
 
 std::vector<std::vector<QVariant>> sampleListRows(const SampleList& samples, const StationList& stations,
                                                   const ListDetails& details, int personnelID, int accessLevel)
 {
-    // Station names by StationID, the first station of an ID winning.
-    QHash<QString, QString> names;
-    for (int i = stations.GetCount() - 1; i >= 0; --i) {
-        const std::shared_ptr<Station> s = stations.GetStation(i);
-        names.insert(s->GetStationID(), s->GetName());
-    }
-    std::vector<std::vector<QVariant>> rows;
-    rows.reserve(size_t(samples.GetCount()));
-    for (int i = 0; i < samples.GetCount(); ++i) {
-        const std::shared_ptr<Sample> s = samples.GetSample(i);
-        if (!opens(details, s->GetUSID(), personnelID, accessLevel)) continue;
-        rows.push_back(sampleRow(*s, names.value(s->GetStationID()), details));
-    }
-    return rows;
+    return allRows(sampleListSource(samples, stations, details, personnelID, accessLevel));
 }
 
 std::optional<std::vector<QVariant>> sampleListRowOf(const SampleList& samples, const StationList& stations,
@@ -377,22 +427,36 @@ std::optional<std::vector<QVariant>> sampleListRowOf(const SampleList& samples, 
     return sampleRow(*s, stationName, details);
 }
 
-std::vector<std::vector<QVariant>> listRowsOrTell(int kind, AppContext& ctx)
+ListRowSource listSourceOrTell(int kind, AppContext& ctx)
 {
-    if (kind == kListProjects) return projectListRows(ctx.ProjectHeaders);
+    if (kind == kListProjects) {
+        auto rows = std::make_shared<const std::vector<std::vector<QVariant>>>(projectListRows(ctx.ProjectHeaders));
+        ListRowSource source;
+        source.Count = int(rows->size());
+        source.Make = [rows](int i) { return (*rows)[size_t(i)]; };
+        const int key = listKeyColumn(kListProjects);
+        source.Key = [rows, key](int i) { return (*rows)[size_t(i)][size_t(key)].toString(); };
+        return source;
+    }
     const Project* project = ctx.ProjectOpen ? ctx.ActiveProject.get() : nullptr;
     if (!project) return {};
     try {
         if (kind == kListStations)
-            return stationListRows(project->Stations, readStationListDetails(ctx.ProjectDatabase), ctx.PersonnelID,
-                                   ctx.AccessLevel);
+            return stationListSource(project->Stations, readStationListDetails(ctx.ProjectDatabase), ctx.PersonnelID,
+                                     ctx.AccessLevel);
         if (kind == kListSamples)
-            return sampleListRows(project->Samples, project->Stations, readSampleListDetails(ctx.ProjectDatabase),
-                                  ctx.PersonnelID, ctx.AccessLevel);
+            return sampleListSource(project->Samples, project->Stations, readSampleListDetails(ctx.ProjectDatabase),
+                                    ctx.PersonnelID, ctx.AccessLevel);
     } catch (const db::DbError& e) {
         ShowClassErrorMessage("Load()", e);
     }
     return {};
+}
+
+std::vector<std::vector<QVariant>> listRowsOrTell(int kind, AppContext& ctx)
+{
+    const ListRowSource source = listSourceOrTell(kind, ctx);
+    return source.Make ? allRows(source) : std::vector<std::vector<QVariant>>();
 }
 
 // ------------------------------------------------------------ filters

@@ -17,6 +17,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -82,6 +83,25 @@ std::vector<std::vector<QVariant>> stationListRows(const StationList& stations, 
                                                    int personnelID, int accessLevel);
 std::vector<std::vector<QVariant>> sampleListRows(const SampleList& samples, const StationList& stations,
                                                   const ListDetails& details, int personnelID, int accessLevel);
+// A list's rows as the grid takes them on demand (GridModel::setRows with a
+// count and a maker): Count rows in list order, Make(i) giving row i's
+// values when the grid first reads it, Key(i) its key column's text without
+// making it. The rows share the project's records and read them as they are
+// when a row is made; the access rule and the station names are settled
+// when the source is made.
+struct ListRowSource {
+    int Count = 0;
+    std::function<std::vector<QVariant>(int row)> Make;
+    std::function<QString(int row)> Key;
+};
+ListRowSource stationListSource(const StationList& stations, const ListDetails& details, int personnelID,
+                                int accessLevel);
+ListRowSource sampleListSource(const SampleList& samples, const StationList& stations, ListDetails details,
+                               int personnelID, int accessLevel);
+// The source of a kind of list for the context's user, as listRowsOrTell
+// gives its rows (the projects list's rows are made at once).
+ListRowSource listSourceOrTell(int kind, AppContext& ctx);
+
 // One sample's row as sampleListRows makes it; nullopt when the list has no
 // such sample or the access rule closes it to the user.
 std::optional<std::vector<QVariant>> sampleListRowOf(const SampleList& samples, const StationList& stations,

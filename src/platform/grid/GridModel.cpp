@@ -246,8 +246,13 @@ void GridModel::setRows(int count, std::function<std::vector<QVariant>(int)> mak
     m_make = std::move(make);
     m_rows.clear();
     m_rows.resize(size_t(std::max(count, 0)));
-    for (size_t i = 0; i < m_rows.size(); ++i) m_rows[i].pending = int(i);
+    for (size_t i = 0; i < m_rows.size(); ++i) m_rows[i].pending = m_rows[i].source = int(i);
     endResetModel();
+}
+
+int GridModel::madeFrom(int row) const
+{
+    return row >= 0 && row < int(m_rows.size()) ? m_rows[size_t(row)].source : -1;
 }
 
 void GridModel::takeValues(Row& r, std::vector<QVariant> values) const

@@ -130,6 +130,10 @@ public:
     // filtered: a long list pays only for the rows looked at. make is kept
     // until the rows or columns are replaced.
     void setRows(int count, std::function<std::vector<QVariant>(int row)> make);
+    // For a row that setRows(count, make) gave: the index make was or will
+    // be given for it, wherever sorting has moved it, without making it; -1
+    // for a row that came any other way.
+    int madeFrom(int row) const;
 
     // Rows. New rows hold empty values. Out-of-range rows are ignored.
     void setRowCount(int rows);
@@ -219,6 +223,7 @@ private:
         std::optional<unsigned> background;
         bool readOnly = false;
         int pending = -1;  // the row of m_make whose values are still to be made
+        int source = -1;   // the row of m_make the values come from
     };
     Row emptyRow() const;
     // The row, its values made first when they are still to be made.

@@ -85,9 +85,12 @@ void TMainListForm::RefreshSampleIfShowing(const QString& usid)
     }
     grid::GridModel* model = ProjectListGrid->model();
     const int key = listKeyColumn(kSamples);
+    // Rows are found by their keys without making the rows not yet shown.
     int row = -1;
-    for (int r = 0; r < model->rowCount() && row < 0; ++r)
-        if (model->value(r, key).toString() == usid) row = r;
+    for (int r = 0; r < model->rowCount() && row < 0; ++r) {
+        const int from = m_rowKey ? model->madeFrom(r) : -1;
+        if ((from >= 0 ? m_rowKey(from) : model->value(r, key).toString()) == usid) row = r;
+    }
     if (!values) {
         if (row >= 0) model->removeRowAt(row);
         return;
@@ -115,7 +118,10 @@ void TMainListForm::fill(int kind)
         if (listColumnHideable(kind, c)) boxes.push_back({c, cols[size_t(c)].Width});
     ColumnPopupMenu->build(boxes);
 
-    ProjectListGrid->model()->setRows(listRowsOrTell(kind, m_ctx));
+    // A row's values are made when the grid first reads it.
+    ListRowSource source = listSourceOrTell(kind, m_ctx);
+    m_rowKey = std::move(source.Key);
+    ProjectListGrid->model()->setRows(source.Count, std::move(source.Make));
 }
 
 void TMainListForm::restoreLayout(const QString& text)

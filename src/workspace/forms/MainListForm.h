@@ -71,6 +71,8 @@ private:
 
     AppContext& m_ctx;
     std::vector<FilterEntry> m_entries;
+    // The key of a filled row by the index its values are made from.
+    std::function<QString(int)> m_rowKey;
 };
 
 }  // namespace tavo

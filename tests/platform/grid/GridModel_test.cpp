@@ -381,6 +381,36 @@ TEST(GridModel, RowsMadeOnDemandMatchRowsGivenWholeAndAreMadeOnce)
     EXPECT_EQ(keep.use_count(), 1);
 }
 
+// A row made on demand tells the index it is made from without being made,
+// and keeps telling it once made and moved by a sort; other rows tell -1.
+TEST(GridModel, RowsMadeOnDemandTellTheirSourceWhereverTheyMove)
+{
+    GridModel m;
+    m.setColumns(sampleColumns());
+    int made = 0;
+    m.setRows(4, [&made](int i) -> std::vector<QVariant> {
+        ++made;
+        return {QString("n%1").arg(i), double(i)};
+    });
+    m.removeRowAt(1);
+    std::vector<int> from;
+    for (int r = -1; r <= m.rowCount(); ++r) from.push_back(m.madeFrom(r));
+    EXPECT_EQ(from, (std::vector<int>{-1, 0, 2, 3, -1}));
+    EXPECT_EQ(made, 0);
+
+    const int added = m.appendRow();
+    m.sortByColumn(1, Qt::DescendingOrder);  // the added row's empty value sorts last
+    from.clear();
+    QStringList names;
+    for (int r = 0; r < m.rowCount(); ++r) from.push_back(m.madeFrom(r)), names << m.text(r, 0);
+    EXPECT_EQ(added, 3);
+    EXPECT_EQ(from, (std::vector<int>{3, 2, 0, -1}));
+    EXPECT_EQ(names, (QStringList{"n3", "n2", "n0", ""}));
+
+    m.setRows({{"whole"}});
+    EXPECT_EQ(m.madeFrom(0), -1);
+}
+
 TEST(GridModel, DateCellsShowTheLocalesShortDateAndCodeReadsYearMonthDay)
 {
     struct Case {

@@ -195,6 +195,47 @@ TEST_F(ListFormTest, AnEditedSampleRefreshesItsOwnRowAndLeavesTheRestAsItWas)
     EXPECT_EQ(shownKeys(), QStringList({"1_1", "1_2"}));
 }
 
+// Rows are made as the grid reads them: a refresh finds its row, sorted or
+// not, whether or not it was made yet, and the rows around it read the same.
+TEST_F(ListFormTest, ARefreshFindsItsRowMadeOrNotSortedOrNot)
+{
+    openProject();
+    Project& p = *ctx.ActiveProject;
+    struct Case {
+        bool sorted;
+        const char* usid;
+        QStringList keys;  // after the refresh
+        int row;
+    };
+    for (const Case& c : {Case{false, "1_3", {"1_1", "1_2", "1_3", "1_4"}, 2},
+                          // descending, the number edited above first
+                          Case{true, "1_1", {"1_3", "1_4", "1_2", "1_1"}, 3}}) {
+        form->Load(TMainListForm::kSamples);
+        grid::GridModel* m = grid()->model();
+        if (c.sorted) {
+            grid()->sortByHeader(column("Sample Number"));
+            grid()->sortByHeader(column("Sample Number"));
+        }
+        std::vector<QStringList> before;
+        for (int r = 0; r < m->rowCount(); ++r) before.push_back(m->rowTexts(r));
+
+        const auto sample = p.Samples.FindSample(c.usid);
+        ASSERT_TRUE(sample->LoadDetails());
+        SAMPLESPACE::TSampleData d = sample->GetData();
+        d.SampleNumber = QString("MW-edited-") + c.usid;
+        sample->SetData(d);
+        ASSERT_TRUE(sample->Save());
+        form->RefreshSampleIfShowing(c.usid);
+        EXPECT_EQ(shownKeys(), c.keys) << c.usid;
+        ASSERT_EQ(m->rowCount(), int(before.size()));
+        for (int r = 0; r < m->rowCount(); ++r) {
+            QStringList want = before[size_t(r)];
+            if (r == c.row) want[column("Sample Number")] = d.SampleNumber;
+            EXPECT_EQ(m->rowTexts(r), want) << c.usid << " row " << r;
+        }
+    }
+}
+
 TEST_F(ListFormTest, FilterEntriesOfTextNumberAndDateColumns)
 {
     openProject();
