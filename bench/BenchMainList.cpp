@@ -200,6 +200,36 @@ void runFilter(benchmark::State& state, const QString& header, const QString& co
     state.counters["vs_floor"] = floor > 0 ? spent / floor : 0;
 }
 
+// The first filter after the list is filled, once the window has had the
+// idle moments a user's click on a filter gives it (the rows not yet read
+// are made then, a slice at a time; made_ms says how long that took).
+void BM_SampleListFirstFilterAfterFill(benchmark::State& state)
+{
+    ListFixture& f = ListFixture::of(int(state.range(0)));
+    double spent = 0, making = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.form->Load(TMainListForm::kSamples);
+        QApplication::processEvents();
+        grid::GridModel* m = f.form->ProjectListGrid->model();
+        const auto idle = std::chrono::steady_clock::now();
+        while (m->makeWaitingRows(0)) QApplication::processEvents();
+        making += std::chrono::duration<double>(std::chrono::steady_clock::now() - idle).count();
+        const int column = m->columnOf("Depth");
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        m->setFilterCondition(column, ">=10,5 & <=20");
+        QApplication::processEvents();
+        spent += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.PauseTiming();
+        m->setFilterCondition(column, QString());
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["first_ms"] = benchmark::Counter(spent * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["made_ms"] = benchmark::Counter(making * 1000, benchmark::Counter::kAvgIterations);
+}
+
 // A few long runs: S-1, S-10 ... S-19, S-100 ...
 void BM_SampleListTextFilter(benchmark::State& state) { runFilter(state, "Sample Number", "s-1*"); }
 // Runs of ten rows in every hundred.
@@ -277,6 +307,7 @@ BENCHMARK(BM_SampleListRowRefresh)->Arg(10000)->Arg(100000)->Unit(benchmark::kMi
 BENCHMARK(BM_OpenSamplePicker)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SampleListFill)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_StationListFill)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SampleListFirstFilterAfterFill)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SampleListTextFilter)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SampleListNumberFilter)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SampleListSparseFilter)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -21,9 +21,12 @@
 #include "data/Project.h"
 #include "platform/db/Db.h"
 #include "platform/fs/Paths.h"
+#include "platform/grid/GridModel.h"
+#include "platform/gui/grid/GridView.h"
 #include "platform/mem/Heap.h"
 #include "workspace/MapLayers.h"
 #include "workspace/ProjectFiles.h"
+#include "workspace/forms/MainListForm.h"
 
 #include <QApplication>
 #include <QDir>
@@ -155,6 +158,10 @@ int openProject(bool withProject)
         if (std::getenv("TAVO_BENCH_VERBOSE")) std::fprintf(stderr, "peak with the map: %ld kB\n", peakKB());
         form->View_SamplesExecute();
         QApplication::processEvents();
+        // The list makes the rows not yet read in idle moments: the peak
+        // counts them, as the program holds them a moment after the fill.
+        grid::GridModel* list = form->MainListForm->ProjectListGrid->model();
+        while (list->makeWaitingRows(0)) QApplication::processEvents();
         rows = int(c.ActiveProject->Samples.GetCount());
     }
     std::printf("%ld %lld %d\n", peakKB(), static_cast<long long>(databaseBytes(c.Prefs.Database)), rows);

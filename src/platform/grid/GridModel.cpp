@@ -244,10 +244,22 @@ void GridModel::setRows(int count, std::function<std::vector<QVariant>(int)> mak
 {
     beginResetModel();
     m_make = std::move(make);
+    m_waitingFrom = 0;
     m_rows.clear();
     m_rows.resize(size_t(std::max(count, 0)));
     for (size_t i = 0; i < m_rows.size(); ++i) m_rows[i].pending = m_rows[i].source = int(i);
     endResetModel();
+}
+
+bool GridModel::makeWaitingRows(int count)
+{
+    while (count > 0 && m_waitingFrom < m_rows.size()) {
+        const size_t row = m_waitingFrom++;
+        if (m_rows[row].pending < 0) continue;
+        rowAt(int(row));
+        --count;
+    }
+    return m_waitingFrom < m_rows.size();
 }
 
 int GridModel::madeFrom(int row) const

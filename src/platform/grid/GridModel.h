@@ -134,6 +134,11 @@ public:
     // be given for it, wherever sorting has moved it, without making it; -1
     // for a row that came any other way.
     int madeFrom(int row) const;
+    // Makes up to count of the rows setRows(count, make) left to be made,
+    // first row first, as reading them would; true while some are left.
+    // Nothing shown changes: a caller spreads the work over idle moments so
+    // that the first filter or sort finds the rows made.
+    bool makeWaitingRows(int count);
 
     // Rows. New rows hold empty values. Out-of-range rows are ignored.
     void setRowCount(int rows);
@@ -234,6 +239,7 @@ private:
     std::vector<Column> m_columns;
     mutable std::vector<Row> m_rows;
     std::function<std::vector<QVariant>(int)> m_make;
+    size_t m_waitingFrom = 0;  // makeWaitingRows goes on from here
     std::vector<QString> m_filters;
     std::vector<FilterCondition> m_conditions;
     bool m_readOnly = false;

@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QHeaderView>
 #include <QMenu>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace tavo {
@@ -25,6 +26,12 @@ TMainListForm::TMainListForm(AppContext& ctx, QWidget* parent) : QWidget(parent)
     setWindowTitle("Projects");
     resize(1142, 627);
     ProjectListGrid = new grid::GridView(this);
+    m_rowMaker = new QTimer(this);
+    m_rowMaker->setInterval(0);
+    connect(m_rowMaker, &QTimer::timeout, this, [this] {
+        // About 2,000 rows take a few milliseconds: the window stays responsive.
+        if (!ProjectListGrid->model()->makeWaitingRows(2000)) m_rowMaker->stop();
+    });
     ProjectListGrid->setReadOnly(true, false);
     QTableView* table = ProjectListGrid->table();
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -122,6 +129,7 @@ void TMainListForm::fill(int kind)
     ListRowSource source = listSourceOrTell(kind, m_ctx);
     m_rowKey = std::move(source.Key);
     ProjectListGrid->model()->setRows(source.Count, std::move(source.Make));
+    m_rowMaker->start();
 }
 
 void TMainListForm::restoreLayout(const QString& text)

@@ -16,6 +16,8 @@
 #include <vector>
 
 
+class QTimer;
+
 namespace tavo {
 
 class TMainForm;
@@ -73,6 +75,9 @@ private:
     std::vector<FilterEntry> m_entries;
     // The key of a filled row by the index its values are made from.
     std::function<QString(int)> m_rowKey;
+    // Makes the rows not yet read in idle moments after a fill, a slice at
+    // a time, so that the first filter or sort does not wait for them.
+    QTimer* m_rowMaker = nullptr;
 };
 
 }  // namespace tavo

@@ -411,6 +411,39 @@ TEST(GridModel, RowsMadeOnDemandTellTheirSourceWhereverTheyMove)
     EXPECT_EQ(m.madeFrom(0), -1);
 }
 
+// Rows made ahead in slices, as a list does in idle moments: each made once,
+// the ones already read skipped, nothing signalled, the values those of a
+// row read first.
+TEST(GridModel, WaitingRowsAreMadeAheadInSlicesEachOnce)
+{
+    GridModel m;
+    m.setColumns(sampleColumns());
+    std::vector<int> made(5, 0);
+    m.setRows(5, [&made](int i) {
+        ++made[size_t(i)];
+        return std::vector<QVariant>{QString("n%1").arg(i), QString::number(i)};
+    });
+    int changed = 0;
+    QObject::connect(&m, &QAbstractItemModel::dataChanged, [&changed] { ++changed; });
+    EXPECT_EQ(m.text(1, 0), "n1");
+    EXPECT_TRUE(m.makeWaitingRows(2));  // rows 0 and 2; row 1 was read
+    EXPECT_EQ(made, (std::vector<int>{1, 1, 1, 0, 0}));
+    EXPECT_FALSE(m.makeWaitingRows(10));
+    EXPECT_EQ(made, (std::vector<int>{1, 1, 1, 1, 1}));
+    EXPECT_FALSE(m.makeWaitingRows(10));
+    EXPECT_EQ(m.text(4, 0), "n4");
+    EXPECT_EQ(made, (std::vector<int>{1, 1, 1, 1, 1}));
+    EXPECT_EQ(changed, 0);
+    // New rows start over.
+    m.setRows(2, [&made](int i) {
+        ++made[size_t(i)];
+        return std::vector<QVariant>{QString("m%1").arg(i)};
+    });
+    EXPECT_FALSE(m.makeWaitingRows(5));
+    EXPECT_EQ(made[0], 2);
+    EXPECT_EQ(m.text(1, 0), "m1");
+}
+
 TEST(GridModel, DateCellsShowTheLocalesShortDateAndCodeReadsYearMonthDay)
 {
     struct Case {
