@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
+#include <QDateTime>
 #include <QTemporaryDir>
 
 using tavo::IniFile;
@@ -57,6 +59,40 @@ TEST(IniFile, WritesInPlaceKeepsUnknownLinesAndAppendsNewKeysInOrder)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("; kept comment\r\n[A]\r\nx=10\r\nmine=keep\r\nz=3\r\n\r\n[B]\r\ny=2\r\n[C]\r\nk=v\r\n"));
     EXPECT_EQ(QFile::permissions(p) & (QFile::ReadGroup | QFile::ReadOther), 0);
+}
+
+// Saving what the file already holds writes nothing; a change, or a file
+// others may read, is written.
+TEST(IniFile, AnUnchangedSaveLeavesTheFileAlone)
+{
+    QTemporaryDir dir;
+    const QString p = writeFile(dir, "[A]\r\nx=1\r\n");
+    QFile::setPermissions(p, QFile::ReadOwner | QFile::WriteOwner);
+    const QDateTime old = QDateTime::currentDateTimeUtc().addDays(-1);
+    const auto age = [&p] { return QFileInfo(p).lastModified().toUTC(); };
+    const auto setAge = [&p](const QDateTime& when) {
+        QFile f(p);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(when, QFileDevice::FileModificationTime));
+    };
+    setAge(old);
+    IniFile ini(p);
+    ini.writeString("A", "x", "1");
+    ini.save();
+    EXPECT_EQ(age(), old);
+
+    QFile::setPermissions(p, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+    ini.save();
+    EXPECT_NE(age(), old);
+    EXPECT_EQ(QFile::permissions(p) & QFile::ReadOther, 0);
+
+    setAge(old);
+    ini.writeString("A", "x", "2");
+    ini.save();
+    EXPECT_NE(age(), old);
+    QFile f(p);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("[A]\r\nx=2\r\n"));
 }
 
 TEST(IniFile, UnwritableFolderThrowsAndLeavesNoFile)

@@ -176,11 +176,19 @@ QString IniFile::text() const
 
 void IniFile::save() const
 {
+    const QByteArray data = text().toUtf8();
+    {
+        // A file that already holds these bytes, readable by its owner
+        // alone, is left as it is: nothing changed, nothing to write.
+        QFile old(m_path);
+        constexpr auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        if (old.open(QIODevice::ReadOnly) && (old.permissions() & others) == 0 && old.readAll() == data) return;
+    }
     QSaveFile f(m_path);
     const QString message = QString("Unable to write to %1").arg(m_path);
     if (!f.open(QIODevice::WriteOnly)) throw IniWriteError(message.toStdString());
     f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    const QByteArray data = text().toUtf8();
     if (f.write(data) != data.size() || !f.commit()) throw IniWriteError(message.toStdString());
     QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
