@@ -237,6 +237,7 @@ void GridModel::setRows(std::vector<std::vector<QVariant>> rows)
     m_rows.clear();
     m_rows.resize(rows.size());
     for (size_t i = 0; i < rows.size(); ++i) takeValues(m_rows[i], std::move(rows[i]));
+    m_waitingFrom = m_rows.size();  // every row is made
     endResetModel();
 }
 

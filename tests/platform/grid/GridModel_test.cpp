@@ -442,6 +442,10 @@ TEST(GridModel, WaitingRowsAreMadeAheadInSlicesEachOnce)
     EXPECT_FALSE(m.makeWaitingRows(5));
     EXPECT_EQ(made[0], 2);
     EXPECT_EQ(m.text(1, 0), "m1");
+    // Rows given whole leave nothing waiting.
+    m.setRows(3, [](int) { return std::vector<QVariant>{}; });
+    m.setRows(std::vector<std::vector<QVariant>>{{QString("w")}});
+    EXPECT_FALSE(m.makeWaitingRows(0));
 }
 
 TEST(GridModel, DateCellsShowTheLocalesShortDateAndCodeReadsYearMonthDay)
