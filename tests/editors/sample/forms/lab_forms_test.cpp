@@ -64,6 +64,33 @@ protected:
         ctx.AccessLevel = 1;
     }
 
+    // Task 12 of the open project mails Ann (PersonnelID 4) when its sample
+    // 4_1 is "Shipped to Lab"; the mail server refuses, so each notice is
+    // told as unsent and counted as an event.
+    bool taskNotifyingShipment()
+    {
+        ctx.Database.execute("INSERT INTO TA_Schedule (ScheduleID, ProjectID, TaskName, Status) VALUES (12, 'P-1', "
+                             "'Round', 'Open')");
+        ctx.Database.execute("INSERT INTO TA_ScheduleNotification (ScheduleID, NotificationID, Type, Event, Timing, "
+                             "Personnel) VALUES (12, 31, 'Email', 'Shipped to Lab', '', 'Ann, Alder*4')");
+        if (!ctx.TaskSchedule->LoadTasks()) return false;
+        ctx.Prefs.SmtpHost = "127.0.0.1";
+        ctx.Prefs.SmtpPort = test::closedPort();
+        // The schedule keeps the list it is given: the fixture holds it.
+        people.assign(1, SPersonnel{});
+        people[0].PersonnelID = 4;
+        people[0].Email = "ann@example.org";
+        ctx.TaskSchedule->AttachNotifier(ctx.Prefs, people);
+        ctx.TaskSchedule->Notifier()->SmtpConnectTimeoutMs = 3000;
+        SAMPLESPACE::TSampleData s;
+        s.USID = "4_1";
+        s.SampleNumber = "S-1";
+        s.ScheduleID = 12;
+        ctx.ActiveProject->GetSampleList().AddSample(s);
+        return true;
+    }
+    std::vector<SPersonnel> people;
+
     // A sample editor on a new sample (shown: its activation has run).
     std::unique_ptr<TTAVOSampleForm> newSample(const std::vector<SAMPLESPACE::STaskParameter>& requests = {})
     {
@@ -307,22 +334,7 @@ TEST_F(LabFormsTest, AMissingAnalysisOpensNothingAndDeleteRemovesExactlyItsRows)
 
 TEST_F(LabFormsTest, AChangedShippingDateNotifiesOnceAndTheUnsentAreTold)
 {
-    ctx.Database.execute("INSERT INTO TA_Schedule (ScheduleID, ProjectID, TaskName, Status) VALUES (12, 'P-1', 'Round', 'Open')");
-    ctx.Database.execute("INSERT INTO TA_ScheduleNotification (ScheduleID, NotificationID, Type, Event, Timing, "
-                         "Personnel) VALUES (12, 31, 'Email', 'Shipped to Lab', '', 'Ann, Alder*4')");
-    ASSERT_TRUE(ctx.TaskSchedule->LoadTasks());
-    ctx.Prefs.SmtpHost = "127.0.0.1";
-    ctx.Prefs.SmtpPort = test::closedPort();
-    std::vector<SPersonnel> people(1);
-    people[0].PersonnelID = 4;
-    people[0].Email = "ann@example.org";
-    ctx.TaskSchedule->AttachNotifier(ctx.Prefs, people);
-    ctx.TaskSchedule->Notifier()->SmtpConnectTimeoutMs = 3000;
-    SAMPLESPACE::TSampleData s;
-    s.USID = "4_1";
-    s.SampleNumber = "S-1";
-    s.ScheduleID = 12;
-    ctx.ActiveProject->GetSampleList().AddSample(s);
+    ASSERT_TRUE(taskNotifyingShipment());
     const auto events = [this] { return ctx.TaskSchedule->Notifier()->Records.Events.size(); };
 
     TTAVOLabForm form(ctx);
@@ -359,22 +371,7 @@ TEST_F(LabFormsTest, AChangedShippingDateNotifiesOnceAndTheUnsentAreTold)
 
 TEST_F(LabFormsTest, ShippedToLabIsToldOnlyWhenTheStoredDateReallyChanges)
 {
-    ctx.Database.execute("INSERT INTO TA_Schedule (ScheduleID, ProjectID, TaskName, Status) VALUES (12, 'P-1', 'Round', 'Open')");
-    ctx.Database.execute("INSERT INTO TA_ScheduleNotification (ScheduleID, NotificationID, Type, Event, Timing, "
-                         "Personnel) VALUES (12, 31, 'Email', 'Shipped to Lab', '', 'Ann, Alder*4')");
-    ASSERT_TRUE(ctx.TaskSchedule->LoadTasks());
-    ctx.Prefs.SmtpHost = "127.0.0.1";
-    ctx.Prefs.SmtpPort = test::closedPort();
-    std::vector<SPersonnel> people(1);
-    people[0].PersonnelID = 4;
-    people[0].Email = "ann@example.org";
-    ctx.TaskSchedule->AttachNotifier(ctx.Prefs, people);
-    ctx.TaskSchedule->Notifier()->SmtpConnectTimeoutMs = 3000;
-    SAMPLESPACE::TSampleData s;
-    s.USID = "4_1";
-    s.SampleNumber = "S-1";
-    s.ScheduleID = 12;
-    ctx.ActiveProject->GetSampleList().AddSample(s);
+    ASSERT_TRUE(taskNotifyingShipment());
     const auto events = [this] { return ctx.TaskSchedule->Notifier()->Records.Events.size(); };
 
     TTAVOLabForm form(ctx);
