@@ -584,6 +584,12 @@ std::shared_ptr<const ParsedRule> parsedRule(const QString& ruleText)
         // some starts (and takes its time over others): such a rule is not
         // read, rather than risk the program.
         if (p->ok && !unused(p->rule.by_week_no)) p->ok = false;
+        // A weekday's position ("2TU") belongs to months and years; in a
+        // weekly rule libical lands it on other days or gives the same day
+        // twice ("TU,31TU"), so such a rule is not read either.
+        if (p->ok && p->rule.freq == ICAL_WEEKLY_RECURRENCE)
+            for (short d : valuesOf(p->rule.by_day))
+                if (icalrecurrencetype_day_position(d) != 0) p->ok = false;
         if (p->ok) {
             classify(*p);
             // A rule that libical reads but will not iterate (a count with

@@ -326,13 +326,14 @@ TEST(Recurrence, ClockRulesAsTheStandardHasThem)
     }
 }
 
-// Parts that rules of days and shorter periods cannot carry, and starts
+// Parts that rules of weeks and shorter periods cannot carry, and starts
 // outside the calendar.
 TEST(Recurrence, WhatCannotBeExpanded)
 {
     for (const char* bad : {"RRULE:FREQ=HOURLY;BYWEEKNO=20", "RRULE:FREQ=YEARLY;BYWEEKNO=20",
                             "RRULE:FREQ=YEARLY;BYWEEKNO=20;BYDAY=MO", "RRULE:FREQ=MINUTELY;BYDAY=1MO",
-                            "RRULE:FREQ=DAILY;BYDAY=-1FR"})
+                            "RRULE:FREQ=DAILY;BYDAY=-1FR", "RRULE:FREQ=WEEKLY;BYDAY=2TU",
+                            "RRULE:FREQ=WEEKLY;BYDAY=TU,31TU;COUNT=4"})
         EXPECT_FALSE(recur::occurrences(bad, 41000, 41000, 41007, 10).ok) << bad;
     for (double start : {1e300, 1e18, -1e18, 2958466.0, -657435.0, std::numeric_limits<double>::infinity(),
                          std::numeric_limits<double>::quiet_NaN()}) {
