@@ -441,6 +441,17 @@ void dropRepeats(short (&by)[N])
     for (size_t i = kept; i < N && by[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i) by[i] = ICAL_RECURRENCE_ARRAY_MAX;
 }
 
+// Puts a list of hours, minutes or seconds in ascending order: libical's
+// iterator gives a day's times in the order the rule lists them
+// ("BYHOUR=5,1" gave 05:00 before 01:00).
+template <size_t N>
+void sortValues(short (&by)[N])
+{
+    size_t n = 0;
+    while (n < N && by[n] != ICAL_RECURRENCE_ARRAY_MAX) ++n;
+    std::sort(by, by + n);
+}
+
 // Drops the weekdays whose position no month (or year) has: the ninth
 // Friday of a month. libical's iterator looks for them for ever. False when
 // the rule named weekdays and none is left: it never falls.
@@ -573,6 +584,7 @@ std::shared_ptr<const ParsedRule> parsedRule(const QString& ruleText)
             dropRepeats(r.by_second), dropRepeats(r.by_minute), dropRepeats(r.by_hour), dropRepeats(r.by_day);
             dropRepeats(r.by_month_day), dropRepeats(r.by_year_day), dropRepeats(r.by_week_no);
             dropRepeats(r.by_month), dropRepeats(r.by_set_pos);
+            sortValues(r.by_second), sortValues(r.by_minute), sortValues(r.by_hour);
             if (!icaltime_is_null_time(r.until)) {
                 const icaltimetype& u = r.until;
                 // An end outside the calendar is no end that a day number can hold.

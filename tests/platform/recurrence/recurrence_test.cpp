@@ -244,7 +244,8 @@ TEST(Recurrence, LongSeriesReachTheRange)
 }
 
 // Repeated values in a rule's lists give each occurrence once, in both
-// expansions, and a count counts each once.
+// expansions, and a count counts each once; values out of order give their
+// times in order.
 TEST(Recurrence, RepeatedValuesGiveEachOccurrenceOnce)
 {
     for (const char* rule : {"RRULE:FREQ=WEEKLY;BYDAY=TU,TU", "RRULE:FREQ=WEEKLY;BYDAY=TU,TH,TU;COUNT=5",
@@ -257,6 +258,11 @@ TEST(Recurrence, RepeatedValuesGiveEachOccurrenceOnce)
         EXPECT_EQ(texts(fast.times), once) << rule;
         EXPECT_EQ(texts(walked.times), once) << rule;
     }
+    // Times of a day listed out of order come in order.
+    const recur::Expansion hours = recur::occurrences("RRULE:FREQ=WEEKLY;BYHOUR=5,1;BYMINUTE=30,10",
+                                                      at("2013-06-04 10:00"), day("2013-06-10"), day("2013-06-12"), 100);
+    EXPECT_EQ(texts(hours.times),
+              QStringList({"2013-06-11 01:10", "2013-06-11 01:30", "2013-06-11 05:10", "2013-06-11 05:30"}));
     const recur::Expansion counted =
         recur::occurrences("RRULE:FREQ=WEEKLY;BYDAY=TU,TU;COUNT=3", at("2013-06-04 10:00"), day("2013-06-01"),
                            day("2013-12-01"), 100);
