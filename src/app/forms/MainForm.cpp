@@ -47,6 +47,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QLayout>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
@@ -58,7 +59,7 @@
 
 namespace tavo {
 
-TMainForm::TMainForm(QWidget* parent)
+TMainForm::TMainForm(QWidget* parent, Build build)
     : QMainWindow(parent), OpenUrl([](const QUrl& url) { return QDesktopServices::openUrl(url); }),
       m_ctx(std::make_unique<AppContext>())
 {
@@ -66,14 +67,21 @@ TMainForm::TMainForm(QWidget* parent)
     Workspace = new QMdiArea(this);
     Workspace->setBackground(palette().brush(QPalette::Dark));
     setCentralWidget(Workspace);
-    // Made with the frame, so that it is laid out before the start tells
-    // its progress there.
-    statusBar();
 
     // The task timer exists from the start but runs only after a login.
     TaskTimer = new QTimer(this);
     connect(TaskTimer, &QTimer::timeout, this, [this] { guarded([this] { TaskTimerTimer(); }); });
 
+    if (build == Build::Whole) buildWindows();
+}
+
+void TMainForm::buildWindows()
+{
+    if (m_built) return;
+    m_built = true;
+    // Made first, so that it is laid out before the start tells its
+    // progress there.
+    statusBar();
     LoadSettings();
     m_ctx->Start();
     // The remembered login is checked while the windows are built and the
@@ -132,6 +140,14 @@ TMainForm::TMainForm(QWidget* parent)
         }
         HelpWindow()->showTopic(contextNumber);
     });
+    // Built under a frame already on screen: the menus, toolbar and status
+    // bar added to it are shown and laid out now (Qt would do it from the
+    // event loop, which the start does not return to before it has read).
+    if (isVisible()) {
+        for (QWidget* w : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            QCoreApplication::sendPostedEvents(w, QEvent::MetaCall);
+        if (QLayout* l = layout()) l->activate();
+    }
 }
 
 TMainForm::~TMainForm()
@@ -378,8 +394,21 @@ void TMainForm::showEvent(QShowEvent* e)
     QMainWindow::showEvent(e);
     if (m_shown) return;
     m_shown = true;
-    // The first show runs once the empty frame is on screen.
-    startup::whenFirstPainted(this, [this] { guarded([this] { FormShow(); }); });
+    // The first show runs once the empty frame is on screen; a frame made
+    // on its own gets its windows and commands first.
+    startup::whenFirstPainted(this, [this] {
+        guarded([this] {
+            if (!m_built) {
+                // A wait cursor while the windows are built.
+                QApplication::setOverrideCursor(Qt::WaitCursor);
+                struct Restore {
+                    ~Restore() { QApplication::restoreOverrideCursor(); }
+                } restore;
+                buildWindows();
+            }
+            FormShow();
+        });
+    });
 }
 
 std::vector<SPersonnel> TMainForm::loginAccounts()

@@ -44,7 +44,12 @@ inline constexpr const char* kOpenProjectBusyText = "Opening project %1...";
 class TMainForm : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TMainForm(QWidget* parent = nullptr);
+    // Whole: the window is made with its child windows and commands.
+    // FrameFirst: only the empty frame is made; the rest (settings, context,
+    // child windows, commands) once that frame has been painted, so that
+    // the program's window is on screen at once.
+    enum class Build { Whole, FrameFirst };
+    explicit TMainForm(QWidget* parent = nullptr, Build build = Build::Whole);
     ~TMainForm() override;
 
     AppContext& Context() { return *m_ctx; }
@@ -221,6 +226,8 @@ private:
     // The busy state of the start: wait cursor and status-bar text, painted
     // at once; an empty text ends it.
     void showStartBusy(const QString& text);
+    // Everything of the window but its empty frame; once.
+    void buildWindows();
     void buildActions();
     void buildMenus();
     void buildToolbar();
@@ -234,6 +241,7 @@ private:
     void openPersonnelEditor();
 
     std::unique_ptr<AppContext> m_ctx;
+    bool m_built = false;
     bool m_shown = false;
     bool m_closed = false;
     bool m_startRefused = false;

@@ -76,7 +76,7 @@ int runApplication(int argc, char** argv)
     }
     int rc = 0;
     {
-        TMainForm mainForm;
+        TMainForm mainForm(nullptr, TMainForm::Build::FrameFirst);
         startup::mark("main-window-made");
         // Without a window manager "maximized" means nothing: start at full size.
         if (const QScreen* screen = QGuiApplication::primaryScreen())

@@ -6,6 +6,11 @@ namespace tavo::net {
 
 CurlEasy newCurlEasy()
 {
+    QString why;
+    if (!ondemand::available(kCurlLibrary, &why)) {
+        qWarning("%s", qPrintable(why));
+        return {};
+    }
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     return CurlEasy(curl_easy_init());

@@ -2,11 +2,38 @@
 // What the mail and HTTP transports share of libcurl: the one-time library
 // set-up, an owned easy handle, and the error text of a failed transfer.
 
+#include "platform/lib/OnDemand.h"
+
 #include <QString>
 
+#define CURL_DISABLE_TYPECHECK
 #include <curl/curl.h>
 
 #include <memory>
+
+// libcurl is opened on the first transfer (see OnDemand.h).
+inline constexpr char kCurlLibrary[] = TAVO_SONAME_CURL;
+#define TAVO_CURL(name) TAVO_ON_DEMAND(kCurlLibrary, name)
+#define curl_easy_cleanup TAVO_CURL(curl_easy_cleanup)
+#undef curl_easy_getinfo
+#define curl_easy_getinfo TAVO_CURL(curl_easy_getinfo)
+#define curl_easy_init TAVO_CURL(curl_easy_init)
+#define curl_easy_perform TAVO_CURL(curl_easy_perform)
+#undef curl_easy_setopt
+#define curl_easy_setopt TAVO_CURL(curl_easy_setopt)
+#define curl_easy_strerror TAVO_CURL(curl_easy_strerror)
+#define curl_global_init TAVO_CURL(curl_global_init)
+#define curl_mime_addpart TAVO_CURL(curl_mime_addpart)
+#define curl_mime_data TAVO_CURL(curl_mime_data)
+#define curl_mime_encoder TAVO_CURL(curl_mime_encoder)
+#define curl_mime_filename TAVO_CURL(curl_mime_filename)
+#define curl_mime_free TAVO_CURL(curl_mime_free)
+#define curl_mime_headers TAVO_CURL(curl_mime_headers)
+#define curl_mime_init TAVO_CURL(curl_mime_init)
+#define curl_mime_subparts TAVO_CURL(curl_mime_subparts)
+#define curl_mime_type TAVO_CURL(curl_mime_type)
+#define curl_slist_append TAVO_CURL(curl_slist_append)
+#define curl_slist_free_all TAVO_CURL(curl_slist_free_all)
 
 namespace tavo::net {
 
@@ -20,8 +47,8 @@ struct CurlSlistDeleter {
 };
 using CurlSlist = std::unique_ptr<curl_slist, CurlSlistDeleter>;
 
-// A new easy handle (the library is set up on first use); null when libcurl
-// cannot make one.
+// A new easy handle (the library is opened and set up on first use); null
+// when libcurl cannot be opened or cannot make one.
 CurlEasy newCurlEasy();
 
 // Appends one line to a list, keeping ownership in list.

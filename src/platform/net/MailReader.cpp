@@ -2,7 +2,37 @@
 // one of Qt's keywords.
 #include <gmime/gmime.h>
 
+#include "platform/lib/OnDemand.h"
 #include "platform/net/MailReader.h"
+
+// GMime (and GObject with it) is opened on the first message read (see
+// OnDemand.h).
+namespace {
+constexpr char kGMimeLibrary[] = TAVO_SONAME_GMIME;
+constexpr char kGObjectLibrary[] = TAVO_SONAME_GOBJECT;
+}  // namespace
+#define TAVO_GMIME(name) TAVO_ON_DEMAND(kGMimeLibrary, name)
+#define g_mime_data_wrapper_write_to_stream TAVO_GMIME(g_mime_data_wrapper_write_to_stream)
+#define g_mime_init TAVO_GMIME(g_mime_init)
+#define g_mime_message_foreach TAVO_GMIME(g_mime_message_foreach)
+#define g_mime_message_get_from TAVO_GMIME(g_mime_message_get_from)
+#define g_mime_message_get_subject TAVO_GMIME(g_mime_message_get_subject)
+#define g_mime_parser_construct_message TAVO_GMIME(g_mime_parser_construct_message)
+#define g_mime_parser_new_with_stream TAVO_GMIME(g_mime_parser_new_with_stream)
+#define g_mime_part_get_content TAVO_GMIME(g_mime_part_get_content)
+#define g_mime_part_get_filename TAVO_GMIME(g_mime_part_get_filename)
+#define g_mime_part_get_type TAVO_GMIME(g_mime_part_get_type)
+#define g_mime_stream_mem_get_byte_array TAVO_GMIME(g_mime_stream_mem_get_byte_array)
+#define g_mime_stream_mem_get_type TAVO_GMIME(g_mime_stream_mem_get_type)
+#define g_mime_stream_mem_new TAVO_GMIME(g_mime_stream_mem_new)
+#define g_mime_stream_mem_new_with_buffer TAVO_GMIME(g_mime_stream_mem_new_with_buffer)
+#define internet_address_list_get_address TAVO_GMIME(internet_address_list_get_address)
+#define internet_address_list_length TAVO_GMIME(internet_address_list_length)
+#define internet_address_mailbox_get_addr TAVO_GMIME(internet_address_mailbox_get_addr)
+#define internet_address_mailbox_get_type TAVO_GMIME(internet_address_mailbox_get_type)
+#define g_object_unref TAVO_ON_DEMAND(kGObjectLibrary, g_object_unref)
+#define g_type_check_instance_cast TAVO_ON_DEMAND(kGObjectLibrary, g_type_check_instance_cast)
+#define g_type_check_instance_is_a TAVO_ON_DEMAND(kGObjectLibrary, g_type_check_instance_is_a)
 
 #include <mutex>
 
@@ -52,6 +82,7 @@ bool readMail(const QByteArray& raw, ReceivedMail& mail, QString* error)
         return false;
     };
     if (raw.size() > kMaxMessageBytes) return failWith(QStringLiteral("The message is too large to read."));
+    if (!ondemand::available(kGMimeLibrary, error)) return false;
     static std::once_flag once;
     std::call_once(once, [] { g_mime_init(); });
 

@@ -1,5 +1,7 @@
 #include "platform/office/OfficePackage.h"
 
+#include "platform/lib/OnDemand.h"
+
 #include <zip.h>
 
 #include <QFile>
@@ -8,12 +10,40 @@
 #include <cstdint>
 #include <memory>
 
+// libzip is opened with the first document read or written (see
+// OnDemand.h).
+namespace {
+constexpr char kZipLibrary[] = TAVO_SONAME_ZIP;
+}  // namespace
+#define TAVO_ZIP(name) TAVO_ON_DEMAND(kZipLibrary, name)
+#define zip_close TAVO_ZIP(zip_close)
+#define zip_discard TAVO_ZIP(zip_discard)
+#define zip_fclose TAVO_ZIP(zip_fclose)
+#define zip_file_add TAVO_ZIP(zip_file_add)
+#define zip_fopen_index TAVO_ZIP(zip_fopen_index)
+#define zip_fread TAVO_ZIP(zip_fread)
+#define zip_get_num_entries TAVO_ZIP(zip_get_num_entries)
+#define zip_open TAVO_ZIP(zip_open)
+#define zip_source_buffer TAVO_ZIP(zip_source_buffer)
+#define zip_source_free TAVO_ZIP(zip_source_free)
+#define zip_stat_index TAVO_ZIP(zip_stat_index)
+
 namespace tavo::office {
 
 namespace {
 struct ZipCloser {
     void operator()(zip_t* z) const { zip_discard(z); }
 };
+struct ZipFileCloser {
+    void operator()(zip_file_t* f) const { zip_fclose(f); }
+};
+
+// Refuses plainly when libzip cannot be opened.
+void needZip()
+{
+    QString why;
+    if (!ondemand::available(kZipLibrary, &why)) throw OfficeError(why.toStdString());
+}
 }  // namespace
 
 namespace {
@@ -61,6 +91,7 @@ void Package::load(const QString& path)
 
 void Package::loadParts(const QString& path)
 {
+    needZip();
     int err = 0;
     const QByteArray native = QFile::encodeName(path);
     std::unique_ptr<zip_t, ZipCloser> z(zip_open(native.constData(), ZIP_RDONLY, &err));
@@ -79,7 +110,7 @@ void Package::loadParts(const QString& path)
         // The declared size is only a claim: the bytes are counted as read.
         if ((st.valid & ZIP_STAT_SIZE) && st.size > kMaxTotalBytes - total)
             throw OfficeError("The document " + path.toStdString() + " is too large to read");
-        std::unique_ptr<zip_file_t, decltype(&zip_fclose)> f(zip_fopen_index(z.get(), i, 0), &zip_fclose);
+        std::unique_ptr<zip_file_t, ZipFileCloser> f(zip_fopen_index(z.get(), i, 0));
         if (!f) throw damaged();
         std::string data;
         for (;;) {
@@ -99,6 +130,7 @@ void Package::loadParts(const QString& path)
 
 void Package::save(const QString& path) const
 {
+    needZip();
     int err = 0;
     const QByteArray native = QFile::encodeName(path);
     zip_t* z = zip_open(native.constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);

@@ -89,11 +89,14 @@ protected:
         }
     };
 
-    // Starts a main window as the program does and waits for its first view.
-    void start(Watch& watch)
+    // Starts a main window as the program does (or made whole, as the
+    // tests make it) and waits for its first view.
+    void start(Watch& watch, TMainForm::Build build = TMainForm::Build::FrameFirst)
     {
-        TMainForm form;
+        TMainForm form(nullptr, build);
         watch.watch(form);
+        // A frame made first has nothing else until it has painted.
+        EXPECT_EQ(form.TasksForm == nullptr, build == TMainForm::Build::FrameFirst);
         form.showMaximized();
         for (int i = 0; i < 500 && !form.LoggedIn && !form.isClosed(); ++i) QTest::qWait(10);
         QTest::qWait(20);
@@ -137,30 +140,33 @@ TEST_F(StartOrderTest, TheFramePaintsFirstAndTheProjectComesAfterTheLoginBehindT
          },
          {"status: Starting...", "dialog", "message: ", "status: Starting..."}},
     };
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.name);
-        QFile::remove(autoLogin);
-        ASSERT_EQ(rememberLogin(autoLogin, autoLoginKey(p), {"tester", "pw"}), RememberResult::Written);
-        k.arrange();
-        Watch watch;
-        start(watch);
-        std::vector<QString> seen;
-        for (const Moment& m : watch.moments) {
-            seen.push_back(m.what);
-            // The frame was on screen before anything else happened.
-            EXPECT_GT(m.framePaints, 0) << m.what.toStdString();
-            if (m.what == "dialog") {
-                EXPECT_FALSE(m.childShown) << "nothing stands behind the login dialog";
-                EXPECT_FALSE(m.waitCursor) << "the dialog takes input";
+    for (const auto build : {TMainForm::Build::FrameFirst, TMainForm::Build::Whole}) {
+        for (const Case& k : cases) {
+            SCOPED_TRACE(k.name);
+            SCOPED_TRACE(build == TMainForm::Build::Whole ? "made whole" : "frame first");
+            QFile::remove(autoLogin);
+            ASSERT_EQ(rememberLogin(autoLogin, autoLoginKey(p), {"tester", "pw"}), RememberResult::Written);
+            k.arrange();
+            Watch watch;
+            start(watch, build);
+            std::vector<QString> seen;
+            for (const Moment& m : watch.moments) {
+                seen.push_back(m.what);
+                // The frame was on screen before anything else happened.
+                EXPECT_GT(m.framePaints, 0) << m.what.toStdString();
+                if (m.what == "dialog") {
+                    EXPECT_FALSE(m.childShown) << "nothing stands behind the login dialog";
+                    EXPECT_FALSE(m.waitCursor) << "the dialog takes input";
+                }
+                if (m.what.startsWith("status: ")) EXPECT_TRUE(m.waitCursor) << m.what.toStdString();
+                // Nothing of the project before the login.
+                if (m.what.startsWith("message: ") || m.what.contains("P1")) EXPECT_TRUE(m.loggedIn) << m.what.toStdString();
             }
-            if (m.what.startsWith("status: ")) EXPECT_TRUE(m.waitCursor) << m.what.toStdString();
-            // Nothing of the project before the login.
-            if (m.what.startsWith("message: ") || m.what.contains("P1")) EXPECT_TRUE(m.loggedIn) << m.what.toStdString();
+            EXPECT_EQ(seen.size(), k.expected.size()) << QStringList(seen.begin(), seen.end()).join(" | ").toStdString();
+            for (size_t i = 0; i < std::min(seen.size(), k.expected.size()); ++i)
+                EXPECT_TRUE(seen[i].startsWith(k.expected[i])) << seen[i].toStdString();
+            if (!QFile::exists(projectFile)) db::createDatabase(projectFile, db::SchemaKind::Project);
         }
-        EXPECT_EQ(seen.size(), k.expected.size()) << QStringList(seen.begin(), seen.end()).join(" | ").toStdString();
-        for (size_t i = 0; i < std::min(seen.size(), k.expected.size()); ++i)
-            EXPECT_TRUE(seen[i].startsWith(k.expected[i])) << seen[i].toStdString();
-        if (!QFile::exists(projectFile)) db::createDatabase(projectFile, db::SchemaKind::Project);
     }
 }
 
