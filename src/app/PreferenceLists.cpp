@@ -56,11 +56,8 @@ AccountTestResult loginOnly(const QString& scheme, const QString& host, int port
         r.error = QString("The port %1 is not a valid port.").arg(port);
         return r;
     }
-    net::CurlEasy curl = net::newCurlEasy();
-    if (!curl) {
-        r.error = "The network library could not start.";
-        return r;
-    }
+    net::CurlEasy curl = net::newCurlEasy(&r.error);
+    if (!curl) return r;
     QUrl url;
     url.setScheme(scheme);
     url.setHost(host.trimmed());

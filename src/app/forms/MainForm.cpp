@@ -43,11 +43,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
-#include <QLayout>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>

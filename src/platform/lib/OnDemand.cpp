@@ -1,6 +1,5 @@
 #include "platform/lib/OnDemand.h"
 
-
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>

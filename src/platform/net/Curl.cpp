@@ -4,16 +4,14 @@
 
 namespace tavo::net {
 
-CurlEasy newCurlEasy()
+CurlEasy newCurlEasy(QString* error)
 {
-    QString why;
-    if (!ondemand::available(kCurlLibrary, &why)) {
-        qWarning("%s", qPrintable(why));
-        return {};
-    }
+    if (!ondemand::available(kCurlLibrary, error)) return {};
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    return CurlEasy(curl_easy_init());
+    CurlEasy h(curl_easy_init());
+    if (!h && error) *error = QStringLiteral("The network library could not start.");
+    return h;
 }
 
 void appendSlist(CurlSlist& list, const QByteArray& line)

@@ -47,9 +47,9 @@ struct CurlSlistDeleter {
 };
 using CurlSlist = std::unique_ptr<curl_slist, CurlSlistDeleter>;
 
-// A new easy handle (the library is opened and set up on first use); null
-// when libcurl cannot be opened or cannot make one.
-CurlEasy newCurlEasy();
+// A new easy handle (the library is opened and set up on first use); null,
+// with the reason in error, when libcurl cannot be opened or cannot make one.
+CurlEasy newCurlEasy(QString* error);
 
 // Appends one line to a list, keeping ownership in list.
 void appendSlist(CurlSlist& list, const QByteArray& line);

@@ -73,6 +73,7 @@ QByteArray urlOf(const FtpAccount& a, const QStringList& folder, const QString& 
 
 struct Session {
     CurlEasy curl;
+    QString startError;  // why start() failed
     char errorBuffer[CURL_ERROR_SIZE] = {};
     QByteArray url, user, password;
     FtpProgress progress;
@@ -87,7 +88,7 @@ struct Session {
 
     bool start(const FtpAccount& a, const QByteArray& target, const FtpProgress& p)
     {
-        curl = newCurlEasy();
+        curl = newCurlEasy(&startError);
         if (!curl) return false;
         url = target;
         progress = p;
@@ -159,7 +160,7 @@ struct FileCloser {
     }
 };
 
-FtpResult noLibrary() { return fail(Failure::Local, QStringLiteral("The FTP library could not start.")); }
+FtpResult noLibrary(const Session& s) { return fail(Failure::Local, s.startError); }
 
 }  // namespace
 
@@ -173,7 +174,7 @@ FtpResult ftpUpload(const FtpAccount& account, const QStringList& folder, const 
     const qint64 size = QFileInfo(localPath).size();
 
     Session s;
-    if (!s.start(account, urlOf(account, folder, name), progress)) return noLibrary();
+    if (!s.start(account, urlOf(account, folder, name), progress)) return noLibrary(s);
     CURL* h = s.curl.get();
     curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(h, CURLOPT_READFUNCTION, &readFromFile);
@@ -204,7 +205,7 @@ FtpResult ftpDownload(const FtpAccount& account, const QStringList& folder, cons
     if (!out) return fail(Failure::Local, QStringLiteral("Can not write %1.").arg(localPath));
 
     Session s;
-    if (!s.start(account, urlOf(account, folder, name), progress)) return noLibrary();
+    if (!s.start(account, urlOf(account, folder, name), progress)) return noLibrary(s);
     curl_easy_setopt(s.curl.get(), CURLOPT_WRITEFUNCTION, &writeToFile);
     curl_easy_setopt(s.curl.get(), CURLOPT_WRITEDATA, out.get());
     if (FtpResult r = s.perform(account, "Download of " + name); !r) return r;
@@ -222,7 +223,7 @@ FtpResult ftpList(const FtpAccount& account, const QStringList& folder, const QS
     if (const QString e = checkTarget(account, folder); !e.isEmpty()) return fail(Failure::Refused, e);
     QByteArray listing;
     Session s;
-    if (!s.start(account, urlOf(account, folder, {}), {})) return noLibrary();
+    if (!s.start(account, urlOf(account, folder, {}), {})) return noLibrary(s);
     curl_easy_setopt(s.curl.get(), CURLOPT_DIRLISTONLY, 1L);
     curl_easy_setopt(s.curl.get(), CURLOPT_WRITEFUNCTION, &appendToBytes);
     curl_easy_setopt(s.curl.get(), CURLOPT_WRITEDATA, &listing);
@@ -248,7 +249,7 @@ FtpResult ftpDelete(const FtpAccount& account, const QStringList& folder, const 
     if (const QString e = checkTarget(account, folder); !e.isEmpty()) return fail(Failure::Refused, e);
     if (!validName(name)) return fail(Failure::Refused, QStringLiteral("The file name \"%1\" is not valid.").arg(name));
     Session s;
-    if (!s.start(account, urlOf(account, folder, {}), {})) return noLibrary();
+    if (!s.start(account, urlOf(account, folder, {}), {})) return noLibrary(s);
     CurlSlist commands;
     appendSlist(commands, "DELE " + name.toUtf8());
     curl_easy_setopt(s.curl.get(), CURLOPT_NOBODY, 1L);

@@ -52,10 +52,9 @@ bool isSecureOrLocalUrl(const QString& text)
 HttpReply httpGet(const QByteArray& url, const HttpOptions& options)
 {
     HttpReply reply;
-    CurlEasy curl = newCurlEasy();
+    CurlEasy curl = newCurlEasy(&reply.error);
     if (!curl) {
         reply.failure = HttpReply::Failure::Transfer;
-        reply.error = QStringLiteral("The network library could not start.");
         return reply;
     }
     CURL* h = curl.get();

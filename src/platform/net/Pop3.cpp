@@ -86,8 +86,9 @@ Pop3Result Pop3Session::open(std::vector<Pop3Message>& messages)
     const Pop3Account& a = d->account;
     if (!validHost(a.host)) return {false, QStringLiteral("No valid mail server is set.")};
     if (a.port <= 0 || a.port > 65535) return {false, QStringLiteral("The mail server's port is not valid.")};
-    d->curl = newCurlEasy();
-    if (!d->curl) return {false, QStringLiteral("The mail library could not start.")};
+    QString why;
+    d->curl = newCurlEasy(&why);
+    if (!d->curl) return {false, why};
     CURL* h = d->curl.get();
     const bool implicitTls = a.useTLS && a.port == 995;
     QString host = a.host;

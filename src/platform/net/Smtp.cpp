@@ -118,8 +118,9 @@ SendResult sendMail(const SmtpAccount& account, const MailMessage& m)
         if (safeBaseName(a.fileName) != a.fileName || a.contentType.isEmpty() || hasLineBreak(a.contentType))
             return fail(QStringLiteral("The attachment name \"%1\" is not valid.").arg(a.fileName));
 
-    CurlEasy curl = newCurlEasy();
-    if (!curl) return fail(QStringLiteral("The mail library could not start."));
+    QString why;
+    CurlEasy curl = newCurlEasy(&why);
+    if (!curl) return fail(why);
     CURL* h = curl.get();
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
