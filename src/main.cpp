@@ -1,3 +1,4 @@
+#include "app/CommandLine.h"
 #include "app/Installation.h"
 #include "app/forms/Startup.h"
 #include "platform/fs/Paths.h"
@@ -9,6 +10,13 @@
 
 int main(int argc, char* argv[])
 {
+    // Answered before any application object is made: they need no screen.
+    const tavo::CommandLineRequest request = tavo::commandLineRequest(argc, argv);
+    if (request != tavo::CommandLineRequest::Run) {
+        const bool help = request == tavo::CommandLineRequest::Help;
+        std::fputs(qPrintable(help ? tavo::commandLineHelp() : tavo::versionLine() + "\n"), stdout);
+        return 0;
+    }
     if (argc > 1 && std::strcmp(argv[1], "--prepare") == 0) {
         QCoreApplication app(argc, argv);
         const tavo::PrepareReport r = tavo::prepareInstallation(tavo::settingsFilePath());
