@@ -1,5 +1,6 @@
-// The platform layers know nothing of the program, and the core library
-// knows no widgets: a source that breaks either rule fails here.
+// The platform layers know nothing of the program, the core library knows no
+// widgets, and the editors and the workspace know the main window only as its
+// MainShell: a source that breaks any of these rules fails here.
 
 #include <gtest/gtest.h>
 
@@ -52,6 +53,17 @@ TEST(Layers, CoreIncludesNoWidgets)
         return path.contains("/forms/") || path.contains("/platform/gui/") || path.endsWith("/main.cpp");
     };
     EXPECT_EQ(offendingLines(kSource, widgets, gui), QStringList());
+}
+
+TEST(Layers, EditorsAndWorkspaceKnowNoMainWindow)
+{
+    // The command units and windows are handed a MainShell; the main window's
+    // own header would close the circle between it and them again.
+    const QRegularExpression mainForm(R"(^#\s*include\s*"app/forms/MainForm\.h")");
+    for (const char* folder : {"/editors", "/workspace"}) {
+        ASSERT_TRUE(QDir(kSource + folder).exists()) << folder;
+        EXPECT_EQ(offendingLines(kSource + folder, mainForm), QStringList());
+    }
 }
 
 }  // namespace

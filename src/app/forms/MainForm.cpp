@@ -781,6 +781,17 @@ void TMainForm::View_MapExecute()
     if (available(MainCommand::ViewMap)) switchView(kViewMap);
 }
 
+void TMainForm::showView(MainView view)
+{
+    switch (view) {
+    case kViewTasks: View_TasksExecute(); break;
+    case kViewProjects: View_ProjectsExecute(); break;
+    case kViewSamples: View_SamplesExecute(); break;
+    case kViewStations: View_StationsExecute(); break;
+    case kViewMap: View_MapExecute(); break;
+    }
+}
+
 // ------------------------------------------------------------------ help
 
 THelpWindow* TMainForm::HelpWindow()

@@ -8,6 +8,7 @@
 #include "app/MainCommands.h"
 #include "exchange/RecordExport.h"
 #include "exchange/TableExchange.h"
+#include "workspace/forms/MainShell.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -41,7 +42,7 @@ class RecordCommands;
 inline constexpr const char* kStartBusyText = "Starting...";
 inline constexpr const char* kOpenProjectBusyText = "Opening project %1...";
 
-class TMainForm : public QMainWindow {
+class TMainForm : public QMainWindow, public MainShell {
     Q_OBJECT
 public:
     // Whole: the window is made with its child windows and commands.
@@ -52,7 +53,8 @@ public:
     explicit TMainForm(QWidget* parent = nullptr, Build build = Build::Whole);
     ~TMainForm() override;
 
-    AppContext& Context() { return *m_ctx; }
+    AppContext& Context() override { return *m_ctx; }
+    QWidget* dialogParent() override { return this; }
 
     // Start-up, first show and closing.
     void FormShow();
@@ -66,15 +68,14 @@ public:
 
     // Shows and enables the commands for the present state (user, open
     // project, view). Run after every change of that state.
-    void updateActions();
+    void updateActions() override;
 
     // Command units (project, record, task and exchange commands) live
     // beside the window, each in its own source: a unit gives a registered
     // command (by its name in Actions) its handler, run guarded, and the rule
     // that shows and enables it; updateActions() applies the rule from then on.
-    using CommandRule = std::function<CommandAvailability(const CommandState&)>;
-    void bindCommand(const QString& name, std::function<void()> handler, CommandRule rule);
-    CommandState CurrentCommandState() const { return commandState(); }
+    void bindCommand(const QString& name, std::function<void()> handler, CommandRule rule) override;
+    CommandState CurrentCommandState() const override { return commandState(); }
 
     // Project commands.
     // Map shapes, written by the map window: a project's after its import,
@@ -87,7 +88,7 @@ public:
     void ResumeTaskSampleLocation(double x, double y);
     // Opens the project of that header; false (told already) when it fails
     // or another project is open. rememberAsLast: it becomes LastProjectID.
-    bool OpenProject(int index, bool rememberAsLast = true);
+    bool OpenProject(int index, bool rememberAsLast = true) override;
 
     // View commands: each saves the layout of the window it leaves, shows
     // its own and sets CurrentView. One that is not available does nothing.
@@ -96,6 +97,13 @@ public:
     void View_SamplesExecute();
     void View_StationsExecute();
     void View_MapExecute();
+    // The command units' view switch: the View command of that view.
+    void showView(MainView view) override;
+
+    // The hosted windows, as the command units see them.
+    TTasksForm* tasksWindow() override { return TasksForm; }
+    TMainListForm* listWindow() override { return MainListForm; }
+    TProjectMapForm* mapWindow() override { return ProjectMapForm; }
 
     // Help commands.
     void ContentsActionExecute();

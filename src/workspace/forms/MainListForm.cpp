@@ -1,12 +1,12 @@
 #include "workspace/forms/MainListForm.h"
 
-#include "app/forms/MainForm.h"
 #include "data/Project.h"
 #include "platform/grid/LayoutText.h"
 #include "platform/gui/grid/ColumnMenu.h"
 #include "platform/gui/grid/GridView.h"
 #include "platform/ui/Prompt.h"
 #include "workspace/forms/FilterEntryForm.h"
+#include "workspace/forms/MainShell.h"
 
 #include <QAction>
 #include <QHeaderView>

@@ -20,7 +20,7 @@ class QTimer;
 
 namespace tavo {
 
-class TMainForm;
+class MainShell;
 namespace grid {
 class GridView;
 }
@@ -53,7 +53,7 @@ public:
     void ProjectListGridRightClickCell(int column, const QPoint& global);
     void ColumnPopupMenuMenuHide();
 
-    TMainForm* MainForm = nullptr;
+    MainShell* MainForm = nullptr;
     int CurrentList = kNone;
     grid::GridView* ProjectListGrid = nullptr;
     grid::ColumnMenu* ColumnPopupMenu = nullptr;

@@ -1,12 +1,12 @@
 #include "workspace/forms/MapCommands.h"
 
-#include "app/forms/MainForm.h"
 #include "workspace/ProjectMap.h"
+#include "workspace/forms/MainShell.h"
 #include "workspace/forms/ProjectMapForm.h"
 
 namespace tavo {
 
-MapCommands::MapCommands(TMainForm& main) : m_main(main)
+MapCommands::MapCommands(MainShell& main) : m_main(main)
 {
     main.bindCommand("NewStationMapAction", [this] { NewStationMapActionExecute(); }, locateOnMapAvailability);
     main.bindCommand("NewSampleMapAction", [this] { NewSampleMapActionExecute(); }, locateOnMapAvailability);
@@ -14,12 +14,12 @@ MapCommands::MapCommands(TMainForm& main) : m_main(main)
 
 void MapCommands::NewStationMapActionExecute()
 {
-    if (locateOnMapAvailability(m_main.CurrentCommandState()).Enabled) m_main.ProjectMapForm->TogglePlaceStationMode();
+    if (locateOnMapAvailability(m_main.CurrentCommandState()).Enabled) m_main.mapWindow()->TogglePlaceStationMode();
 }
 
 void MapCommands::NewSampleMapActionExecute()
 {
-    if (locateOnMapAvailability(m_main.CurrentCommandState()).Enabled) m_main.ProjectMapForm->TogglePlaceSampleMode();
+    if (locateOnMapAvailability(m_main.CurrentCommandState()).Enabled) m_main.mapWindow()->TogglePlaceSampleMode();
 }
 
 }  // namespace tavo

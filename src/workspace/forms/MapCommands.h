@@ -4,16 +4,16 @@
 
 namespace tavo {
 
-class TMainForm;
+class MainShell;
 
 class MapCommands {
 public:
-    explicit MapCommands(TMainForm& main);
+    explicit MapCommands(MainShell& main);
     void NewStationMapActionExecute();
     void NewSampleMapActionExecute();
 
 private:
-    TMainForm& m_main;
+    MainShell& m_main;
 };
 
 }  // namespace tavo

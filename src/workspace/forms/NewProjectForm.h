@@ -21,7 +21,7 @@ class QWidget;
 
 namespace tavo {
 
-class TMainForm;
+class MainShell;
 
 class TNewProjectForm : public ListDialog {
     Q_OBJECT
@@ -29,7 +29,7 @@ public:
     explicit TNewProjectForm(AppContext& ctx, QWidget* owner = nullptr);
 
     // Set by the creator before showing.
-    TMainForm* MainForm = nullptr;
+    MainShell* MainForm = nullptr;
     std::vector<TAVO_Project> ProjectHeaders;
     bool LocalProject = true;
     int Precision = 6;

@@ -1,6 +1,5 @@
 #include "workspace/forms/ProjectCommands.h"
 
-#include "app/forms/MainForm.h"
 #include "data/Project.h"
 #include "data/ProjectHeaders.h"
 #include "platform/mem/Heap.h"
@@ -9,6 +8,7 @@
 #include "workspace/ProjectCommandRules.h"
 #include "workspace/ProjectShapeRemoval.h"
 #include "workspace/forms/MainListForm.h"
+#include "workspace/forms/MainShell.h"
 #include "workspace/forms/NewProjectForm.h"
 #include "workspace/forms/ProjectMapForm.h"
 #include "workspace/forms/SelectProjectForm.h"
@@ -18,7 +18,7 @@
 
 namespace tavo {
 
-TProjectCommands::TProjectCommands(TMainForm& mainForm) : QObject(&mainForm), m_main(mainForm)
+TProjectCommands::TProjectCommands(MainShell& mainForm) : QObject(mainForm.dialogParent()), m_main(mainForm)
 {
     DeleteProjectShapes = [this](const TAVO_Project& h) { tavo::DeleteProjectShapes(ctx().Prefs.Database, h); };
     const auto rule = [](ProjectCommand c) {
@@ -39,7 +39,7 @@ void TProjectCommands::CreateProject(bool localProject)
 {
     if (!projectCommandAvailability(ProjectCommand::NewProject, m_main.CurrentCommandState()).Enabled) return;
     AppContext& c = ctx();
-    TNewProjectForm dialog(c, &m_main);
+    TNewProjectForm dialog(c, m_main.dialogParent());
     dialog.MainForm = &m_main;
     dialog.LocalUnits = c.Prefs.DefaultLocalUnits;
     const ExtentTexts start = newProjectDefaultExtent(localProject);
@@ -82,7 +82,7 @@ void TProjectCommands::OpenProjectExecute()
         Prompt::current().message("There are no projects in the database to open.", "No Projects");
         return;
     }
-    TSelectProjectForm picker(c, &m_main);
+    TSelectProjectForm picker(c, m_main.dialogParent());
     picker.Projects = c.ProjectHeaders;
     picker.DataFolder = c.Prefs.Datastore;
     picker.setWindowTitle("Open Project");
@@ -105,9 +105,9 @@ void TProjectCommands::CloseProjectExecute()
     mem::ReleaseHeap();  // what the project's lists took goes back to the system
     c.ProjectOpen = false;
     c.CurrentHeader.ProjectID.clear();
-    m_main.ProjectMapForm->CloseLayers();  // the layers leave the map; the tree keeps its entries
+    m_main.mapWindow()->CloseLayers();  // the layers leave the map; the tree keeps its entries
     // The projects list comes to the front.
-    m_main.View_ProjectsExecute();
+    m_main.showView(kViewProjects);
     m_main.updateActions();
 }
 
@@ -119,7 +119,7 @@ void TProjectCommands::DeleteProjectActionExecute()
         Prompt::current().message("There are no projects in the database to delete.", "No Projects");
         return;
     }
-    TSelectProjectForm picker(c, &m_main);
+    TSelectProjectForm picker(c, m_main.dialogParent());
     picker.Projects = c.ProjectHeaders;
     picker.DataFolder = c.Prefs.Datastore;
     picker.setWindowTitle("Delete Project");
@@ -148,8 +148,8 @@ bool TProjectCommands::DeleteProject(const QString& projectID)
         // The last header takes the deleted one's place.
         c.ProjectHeaders[size_t(index)] = c.ProjectHeaders.back();
         c.ProjectHeaders.pop_back();
-        if (m_main.MainListForm && m_main.MainListForm->ShownKind() == TMainListForm::kProjects)
-            m_main.MainListForm->Load(TMainListForm::kProjects);
+        if (m_main.listWindow() && m_main.listWindow()->ShownKind() == TMainListForm::kProjects)
+            m_main.listWindow()->Load(TMainListForm::kProjects);
     }
     if (!r.Ok()) {
         Prompt::current().message(QString("The project %1 was not deleted completely.\n\n%2")

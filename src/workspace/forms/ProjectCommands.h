@@ -10,13 +10,13 @@
 namespace tavo {
 
 class AppContext;
-class TMainForm;
+class MainShell;
 
 class TProjectCommands : public QObject {
     Q_OBJECT
 public:
     // Binds the commands on the main window; lives as its child.
-    explicit TProjectCommands(TMainForm& mainForm);
+    explicit TProjectCommands(MainShell& mainForm);
 
     // Removes a deleted project's map shapes; the map's layer store.
     DeleteShapes DeleteProjectShapes;
@@ -31,7 +31,7 @@ public:
 
 private:
     AppContext& ctx();
-    TMainForm& m_main;
+    MainShell& m_main;
 };
 
 }  // namespace tavo

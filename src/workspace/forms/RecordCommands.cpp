@@ -1,21 +1,21 @@
 #include "workspace/forms/RecordCommands.h"
 
-#include "app/forms/MainForm.h"
 #include "data/AccessRule.h"
 #include "data/Project.h"
 #include "platform/ui/Prompt.h"
 #include "workspace/MainLists.h"
 #include "workspace/RecordDeletion.h"
 #include "workspace/forms/MainListForm.h"
+#include "workspace/forms/MainShell.h"
 #include "workspace/forms/RecordPickerForm.h"
 
 namespace tavo {
 
-RecordCommands::RecordCommands(TMainForm& main) : QObject(&main), m_main(main)
+RecordCommands::RecordCommands(MainShell& main) : QObject(main.dialogParent()), m_main(main)
 {
     const auto picker = [this](int kind) {
         return [this, kind](const QString& caption) {
-            TRecordPickerForm picker(ctx(), kind, caption, &m_main);
+            TRecordPickerForm picker(ctx(), kind, caption, m_main.dialogParent());
             return picker.exec() == QDialog::Accepted ? picker.SelectedKey : QString();
         };
     };
@@ -49,7 +49,7 @@ void RecordCommands::DeleteSampleActionExecute()
         return;
     }
     if (RemoveSampleShape) RemoveSampleShape(usid);
-    m_main.MainListForm->ReloadIfShowing(kListSamples);
+    m_main.listWindow()->ReloadIfShowing(kListSamples);
 }
 
 void RecordCommands::DeleteStationActionExecute()
@@ -74,7 +74,7 @@ void RecordCommands::DeleteStationActionExecute()
         return;
     }
     if (RemoveStationShape) RemoveStationShape(stationID);
-    m_main.MainListForm->ReloadIfShowing(kListStations);
+    m_main.listWindow()->ReloadIfShowing(kListStations);
 }
 
 }  // namespace tavo

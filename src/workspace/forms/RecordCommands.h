@@ -10,13 +10,13 @@
 namespace tavo {
 
 class AppContext;
-class TMainForm;
+class MainShell;
 
 class RecordCommands : public QObject {
     Q_OBJECT
 public:
     // Binds its commands to the main window's actions.
-    explicit RecordCommands(TMainForm& main);
+    explicit RecordCommands(MainShell& main);
 
     void DeleteSampleActionExecute();
     void DeleteStationActionExecute();
@@ -33,7 +33,7 @@ public:
 
 private:
     AppContext& ctx();
-    TMainForm& m_main;
+    MainShell& m_main;
 };
 
 }  // namespace tavo

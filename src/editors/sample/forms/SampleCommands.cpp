@@ -1,6 +1,5 @@
 #include "editors/sample/forms/SampleCommands.h"
 
-#include "app/forms/MainForm.h"
 #include "data/AccessRule.h"
 #include "data/Identifiers.h"
 #include "data/Project.h"
@@ -12,13 +11,14 @@
 #include "platform/ui/ModalResult.h"
 #include "platform/ui/Prompt.h"
 #include "workspace/forms/MainListForm.h"
+#include "workspace/forms/MainShell.h"
 #include "workspace/forms/ProjectMapForm.h"
 
 #include <vector>
 
 namespace tavo {
 
-SampleCommands::SampleCommands(TMainForm& main) : QObject(&main), m_main(main)
+SampleCommands::SampleCommands(MainShell& main) : QObject(main.dialogParent()), m_main(main)
 {
     main.bindCommand("NewSampleManually", [this] { NewSample(0, 0); }, newSampleAvailability);
     main.bindCommand("NewSampleMenuAction", [] {}, [](const CommandState& s) {
@@ -36,7 +36,7 @@ void SampleCommands::NewSample(double x, double y)
     usids.reserve(size_t(list.GetCount()));
     for (int i = 0; i < list.GetCount(); ++i) usids.push_back(list.GetSample(i)->GetUSID());
 
-    TTAVOSampleForm editor(ctx, &m_main);
+    TTAVOSampleForm editor(ctx, m_main.dialogParent());
     editor.XCoord = x;
     editor.YCoord = y;
     editor.IsNew = true;
@@ -45,9 +45,9 @@ void SampleCommands::NewSample(double x, double y)
     const bool saved = editor.exec() == mrOk;
     // The saved sample's point shows on the map at once; in every case a
     // map placing mode ends here.
-    m_main.AddSampleShape(saved ? editor.USID : QString());
-    if (saved && m_main.MainListForm && m_main.MainListForm->ShownKind() == TMainListForm::kSamples)
-        m_main.MainListForm->Load(TMainListForm::kSamples);
+    m_main.mapWindow()->AddSampleShape(saved ? editor.USID : QString());
+    if (saved && m_main.listWindow() && m_main.listWindow()->ShownKind() == TMainListForm::kSamples)
+        m_main.listWindow()->Load(TMainListForm::kSamples);
 }
 
 void SampleCommands::OpenSampleExecute()
@@ -60,7 +60,7 @@ void SampleCommands::OpenSampleExecute()
     }
     QString usid;
     {
-        TTAVOOpenSampleForm picker(ctx, &m_main);
+        TTAVOOpenSampleForm picker(ctx, m_main.dialogParent());
         if (picker.exec() != mrOk || !picker.SelectedSample) return;
         usid = picker.SelectedSample->GetUSID();
     }
@@ -77,13 +77,13 @@ void SampleCommands::OpenSample(const QString& usid)
         return;
     }
     if (!mayOpenSample(*sample, ctx.PersonnelID, ctx.AccessLevel)) return;
-    TTAVOSampleForm editor(ctx, &m_main);
+    TTAVOSampleForm editor(ctx, m_main.dialogParent());
     editor.IsNew = false;
     editor.CurrentSample = sample;
     // The map shows what the edit stored (its point, its entry in the tree).
-    if (editor.exec() == mrOk && m_main.ProjectMapForm) m_main.ProjectMapForm->UpdateSampleShape(usid);
+    if (editor.exec() == mrOk && m_main.mapWindow()) m_main.mapWindow()->UpdateSampleShape(usid);
     // The list shows what the edit stored.
-    if (m_main.MainListForm) m_main.MainListForm->RefreshSampleIfShowing(usid);
+    if (m_main.listWindow()) m_main.listWindow()->RefreshSampleIfShowing(usid);
 }
 
 }  // namespace tavo

@@ -7,14 +7,14 @@
 
 namespace tavo {
 
-class TMainForm;
+class MainShell;
 class TTAVOSampleForm;
 
 class SampleCommands : public QObject {
     Q_OBJECT
 public:
     // Binds the commands of the main window; the window owns the unit.
-    explicit SampleCommands(TMainForm& main);
+    explicit SampleCommands(MainShell& main);
 
     // A new sample at (x, y) with a new USID, in the sample editor.
     void NewSample(double x, double y);
@@ -24,7 +24,7 @@ public:
     void OpenSample(const QString& usid);
 
 private:
-    TMainForm& m_main;
+    MainShell& m_main;
 };
 
 }  // namespace tavo

@@ -1,6 +1,5 @@
 #include "editors/station_task/forms/StationCommands.h"
 
-#include "app/forms/MainForm.h"
 #include "data/AccessRule.h"
 #include "data/Project.h"
 #include "editors/sample/SampleCommandRules.h"
@@ -13,13 +12,14 @@
 #include "platform/ui/Prompt.h"
 #include "workspace/MainLists.h"
 #include "workspace/forms/MainListForm.h"
+#include "workspace/forms/MainShell.h"
 #include "workspace/forms/ProjectMapForm.h"
 
 #include <QLineEdit>
 
 namespace tavo {
 
-StationCommands::StationCommands(TMainForm& main) : QObject(&main), m_main(main)
+StationCommands::StationCommands(MainShell& main) : QObject(main.dialogParent()), m_main(main)
 {
     // A station is created and opened under the same rules as a sample.
     main.bindCommand("NewStationManually", [this] { NewStation(0, 0); }, newSampleAvailability);
@@ -27,27 +27,27 @@ StationCommands::StationCommands(TMainForm& main) : QObject(&main), m_main(main)
         return CommandAvailability{s.ProjectOpen, s.ProjectOpen};
     });
     main.bindCommand("OpenStation", [this] { OpenStationExecute(); }, openSampleAvailability);
-    if (main.MainListForm) main.MainListForm->OpenStation = [this](const QString& id) { OpenStation(id); };
+    if (main.listWindow()) main.listWindow()->OpenStation = [this](const QString& id) { OpenStation(id); };
 }
 
 void StationCommands::refreshList()
 {
     // The editor may have created, linked or unlinked samples as well.
-    if (!m_main.MainListForm) return;
-    m_main.MainListForm->ReloadIfShowing(kListStations);
-    m_main.MainListForm->ReloadIfShowing(kListSamples);
+    if (!m_main.listWindow()) return;
+    m_main.listWindow()->ReloadIfShowing(kListStations);
+    m_main.listWindow()->ReloadIfShowing(kListSamples);
 }
 
 StationEditorHooks StationCommands::hooks()
 {
-    return {.SampleCreated = [this](const QString& usid) { m_main.AddSampleShape(usid); }};
+    return {.SampleCreated = [this](const QString& usid) { m_main.mapWindow()->AddSampleShape(usid); }};
 }
 
 void StationCommands::NewStation(double x, double y)
 {
     AppContext& ctx = m_main.Context();
     if (!ctx.ActiveProject) return;
-    const auto editor = makeStationEditor(ctx, &m_main, hooks());
+    const auto editor = makeStationEditor(ctx, m_main.dialogParent(), hooks());
     editor->IsNew = true;
     editor->PointX = x;
     editor->PointY = y;
@@ -70,7 +70,7 @@ void StationCommands::OpenStationExecute()
     }
     QString stationID;
     {
-        TTAVOOpenStationForm picker(ctx, &m_main);
+        TTAVOOpenStationForm picker(ctx, m_main.dialogParent());
         if (picker.exec() != mrOk || !picker.SelectedStation) return;
         stationID = picker.SelectedStation->GetStationID();
     }
@@ -88,12 +88,12 @@ void StationCommands::OpenStation(const QString& stationID)
         return;
     }
     if (!mayOpenStation(*station, ctx.PersonnelID, ctx.AccessLevel)) return;
-    const auto editor = makeStationEditor(ctx, &m_main, hooks());
+    const auto editor = makeStationEditor(ctx, m_main.dialogParent(), hooks());
     editor->IsNew = false;
     editor->CurrentStation = station;
     editor->NewStationID = stationID;
     // The map shows what the edit stored (its point, its entry in the tree).
-    if (editor->exec() == mrOk && m_main.ProjectMapForm) m_main.ProjectMapForm->UpdateStationShape(stationID);
+    if (editor->exec() == mrOk && m_main.mapWindow()) m_main.mapWindow()->UpdateStationShape(stationID);
     refreshList();
 }
 

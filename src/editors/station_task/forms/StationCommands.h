@@ -9,14 +9,14 @@
 
 namespace tavo {
 
-class TMainForm;
+class MainShell;
 class TTAVOStationForm;
 struct StationEditorHooks;
 
 class StationCommands : public QObject {
     Q_OBJECT
 public:
-    explicit StationCommands(TMainForm& main);
+    explicit StationCommands(MainShell& main);
 
     // A new station at the point (0 and 0 when placed by hand).
     void NewStation(double x, double y);
@@ -33,7 +33,7 @@ private:
     void refreshList();
     // What every station editor of the main window is handed.
     StationEditorHooks hooks();
-    TMainForm& m_main;
+    MainShell& m_main;
 };
 
 }  // namespace tavo

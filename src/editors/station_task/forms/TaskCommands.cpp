@@ -1,7 +1,6 @@
 #include "editors/station_task/forms/TaskCommands.h"
 
 #include "app/AccessLevels.h"
-#include "app/forms/MainForm.h"
 #include "data/AccessRule.h"
 #include "data/Schedule.h"
 #include "data/Task.h"
@@ -13,6 +12,7 @@
 #include "platform/ui/ModalResult.h"
 #include "platform/ui/Prompt.h"
 #include "workspace/MapPick.h"
+#include "workspace/forms/MainShell.h"
 #include "workspace/forms/ProjectMapForm.h"
 
 namespace tavo {
@@ -101,10 +101,10 @@ private:
     QString m_projectID;
 };
 
-TaskCommands::TaskCommands(TMainForm& main) : QObject(&main), m_main(main)
+TaskCommands::TaskCommands(MainShell& main) : QObject(main.dialogParent()), m_main(main)
 {
     PickTask = [this](const QString& caption) -> std::shared_ptr<Task> {
-        TTAVOOpenTaskForm picker(m_main.Context(), &m_main);
+        TTAVOOpenTaskForm picker(m_main.Context(), m_main.dialogParent());
         if (!caption.isEmpty()) picker.setWindowTitle(caption);
         return picker.exec() == mrOk ? picker.SelectedTask : nullptr;
     };
@@ -113,12 +113,12 @@ TaskCommands::TaskCommands(TMainForm& main) : QObject(&main), m_main(main)
     main.bindCommand("DeleteTaskAction", [this] { DeleteTaskActionExecute(); }, deleteTaskAvailability);
     main.bindCommand("DeleteCompletedTasksAction", [this] { DeleteCompletedTasksActionExecute(); },
                      deleteTaskAvailability);
-    if (main.TasksForm) main.TasksForm->OpenTask = [this](int id) { return OpenTask(id); };
+    if (main.tasksWindow()) main.tasksWindow()->OpenTask = [this](int id) { return OpenTask(id); };
 }
 
 void TaskCommands::refreshTasks()
 {
-    if (m_main.TasksForm) m_main.TasksForm->RefreshTasks();
+    if (m_main.tasksWindow()) m_main.tasksWindow()->RefreshTasks();
 }
 
 bool TaskCommands::mayOpen(Task& task)
@@ -168,29 +168,29 @@ void TaskCommands::OpenTaskActionExecute()
 
 void TaskCommands::prepareEditor(TTAVOTaskForm& editor)
 {
-    editor.ShowStationShape = [this](const QString& id) { m_main.AddStationShape(id); };
-    editor.ShowSampleShape = [this](const QString& usid) { m_main.AddSampleShape(usid); };
+    editor.ShowStationShape = [this](const QString& id) { m_main.mapWindow()->AddStationShape(id); };
+    editor.ShowSampleShape = [this](const QString& usid) { m_main.mapWindow()->AddSampleShape(usid); };
     editor.ShowStoredSamples = [this] {
-        if (!m_main.ProjectMapForm) return;
-        m_main.ProjectMapForm->OpenSamplesLayer();
-        m_main.ProjectMapForm->FillObjectTree();
+        if (!m_main.mapWindow()) return;
+        m_main.mapWindow()->OpenSamplesLayer();
+        m_main.mapWindow()->FillObjectTree();
     };
 }
 
 void TaskCommands::runTaskEditor(const std::shared_ptr<Task>& task)
 {
     AppContext& ctx = m_main.Context();
-    auto editor = std::make_unique<TTAVOTaskForm>(ctx, &m_main);
+    auto editor = std::make_unique<TTAVOTaskForm>(ctx, m_main.dialogParent());
     editor->CurrentTask = task;
     editor->CreateStationRequested = editor->CreateSampleRequested = false;
     prepareEditor(*editor);
     RunEditor(*editor);
     const PickRequest request = requestOf(*editor);
-    if (request == PickRequest::None || !m_main.ProjectMapForm) return;
+    if (request == PickRequest::None || !m_main.mapWindow()) return;
     // The editor waits, hidden, for the click on the map.
-    if (ctx.CurrentView != kViewMap) m_main.View_MapExecute();
+    if (ctx.CurrentView != kViewMap) m_main.showView(kViewMap);
     const QString projectID = ctx.CurrentHeader.ProjectID;
-    m_main.ProjectMapForm->TaskPick.start(std::make_unique<TaskEditorSession>(*this, std::move(editor), projectID),
+    m_main.mapWindow()->TaskPick.start(std::make_unique<TaskEditorSession>(*this, std::move(editor), projectID),
                                           request);
     m_main.updateActions();
 }

@@ -15,7 +15,7 @@
 namespace tavo {
 
 class Task;
-class TMainForm;
+class MainShell;
 class TTAVOTaskForm;
 
 // Open Task is there for anybody logged in; the deletions for users who may
@@ -27,7 +27,7 @@ class TaskCommands : public QObject {
     Q_OBJECT
 public:
     // Binds the commands of the main window and the Tasks window's opening.
-    explicit TaskCommands(TMainForm& main);
+    explicit TaskCommands(MainShell& main);
 
     void OpenTaskActionExecute();
     void DeleteTaskActionExecute();
@@ -48,7 +48,7 @@ private:
     void runTaskEditor(const std::shared_ptr<Task>& task);
     void prepareEditor(TTAVOTaskForm& editor);
     void refreshTasks();
-    TMainForm& m_main;
+    MainShell& m_main;
     friend class TaskEditorSession;
 };
 
