@@ -707,6 +707,7 @@ bool TMainForm::loadProject(int index)
         updateActions();
         return false;
     }
+    m_ctx->ActiveProject->CheckAnalysesWithoutSample();
     return true;
 }
 
