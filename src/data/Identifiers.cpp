@@ -1,8 +1,11 @@
 #include "data/Identifiers.h"
 
+#include "platform/db/Db.h"
+
 #include <algorithm>
 #include <optional>
 #include <QSet>
+#include <QStringList>
 
 namespace tavo {
 
@@ -51,6 +54,21 @@ QString nextLabSampleID(int personnelID, const std::vector<QString>& inUse)
         if (const auto n = wholeNumber(QStringView(id).mid(prefix.size()))) largest = std::max(largest, *n);
     }
     return firstUnused(prefix, largest + 1, inUse);
+}
+
+std::vector<QString> identifiersInDatabase(db::Connection& projectDatabase, const QString& column)
+{
+    QStringList selects;
+    for (const QString& table : projectDatabase.tableNames())
+        for (const db::ColumnInfo& c : projectDatabase.tableColumns(table))
+            if (c.name.compare(column, Qt::CaseInsensitive) == 0)
+                selects << "SELECT " + db::quoteIdent(c.name) + " FROM " + db::quoteIdent(table) + " WHERE " +
+                               db::quoteIdent(c.name) + " IS NOT NULL";
+    std::vector<QString> ids;
+    if (selects.isEmpty()) return ids;
+    db::Statement st = projectDatabase.prepare(selects.join(" UNION "));
+    while (st.step()) ids.push_back(st.text(0));
+    return ids;
 }
 
 }  // namespace tavo

@@ -4,6 +4,8 @@
 #include "data/LabTables.h"
 #include "data/OwnedList.h"
 
+#include <QStringList>
+
 #include <algorithm>
 #include <new>
 
@@ -169,6 +171,24 @@ bool LabResult::DeleteTableRows(const QString& table)
     return deleteRows({table});
 }
 
+// ------------------------------------------------------------------ StoredAnalysis
+
+QString namedAnalyses(const std::vector<StoredAnalysis>& analyses, bool withSample)
+{
+    constexpr size_t kNamed = 10;
+    QStringList names;
+    for (size_t i = 0; i < analyses.size() && i < kNamed; ++i) {
+        const StoredAnalysis& a = analyses[i];
+        QStringList about;
+        if (!a.Parameters.isEmpty()) about << a.Parameters;
+        if (withSample) about << (a.USID.isEmpty() ? QStringLiteral("no sample named") : "sample " + a.USID);
+        names << (about.isEmpty() ? a.LabSampleID : a.LabSampleID + " (" + about.join(", ") + ")");
+    }
+    QString text = names.join(", ");
+    if (analyses.size() > kNamed) text += QString(" and %1 more").arg(analyses.size() - kNamed);
+    return text;
+}
+
 // ------------------------------------------------------------------ LabResultList
 
 LabResultList::~LabResultList() { Clear(); }
@@ -228,6 +248,51 @@ bool LabResultList::DeleteLabResult(const QString& labSampleID)
     m_LabResults.removeAt(i);
     return true;
 }
+
+bool LabResultList::DeleteLabResults(const std::vector<QString>& labSampleIDs)
+{
+    {
+        // Each analysis' own chain joins this transaction: all go or none.
+        db::Transaction tx(m_db);
+        for (const QString& id : labSampleIDs) {
+            if (const auto failed = store::deleteKeyRows(m_db, store::labTables(), kKey, id)) {
+                store::showDeleteError("Error deleting " + *failed + " WHERE LabSampleID  = '" + id + "'");
+                return false;
+            }
+        }
+        try {
+            tx.commit();
+        } catch (const db::DbError& e) {
+            ShowClassErrorMessage("DeleteLabResults()", e);
+            return false;
+        }
+    }
+    for (const QString& id : labSampleIDs)
+        for (int i = IndexOf(id); i >= 0; i = IndexOf(id)) m_LabResults.removeAt(i);
+    return true;
+}
+
+namespace {
+std::vector<StoredAnalysis> storedAnalyses(db::Connection& c, const QString& where, std::initializer_list<db::Value> params)
+{
+    std::vector<StoredAnalysis> out;
+    db::Statement st = c.prepare("SELECT \"LabSampleID\", \"USID\", \"Parameters\" FROM \"TA_Lab\" AS l WHERE " + where +
+                                 " ORDER BY l.rowid");
+    int i = 1;
+    for (const db::Value& v : params) st.bind(i++, v);
+    while (st.step()) out.push_back({st.text(0), st.text(1), st.text(2)});
+    return out;
+}
+const QString kNoSampleRow =
+    QStringLiteral("NOT EXISTS (SELECT 1 FROM \"TA_Sample\" AS s WHERE s.\"USID\" = l.\"USID\")");
+}  // namespace
+
+std::vector<StoredAnalysis> LabResultList::StoredForUnsavedSample(const QString& usid) const
+{
+    return storedAnalyses(m_db, "l.\"USID\" = ?1 AND " + kNoSampleRow, {usid});
+}
+
+std::vector<StoredAnalysis> LabResultList::StoredWithoutSample() const { return storedAnalyses(m_db, kNoSampleRow, {}); }
 
 void LabResultList::Clear() { m_LabResults.clear(); }
 

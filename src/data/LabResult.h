@@ -16,6 +16,19 @@ namespace tavo {
 
 class LabResultList;
 
+// An analysis as its TA_Lab row names it, for a question about stored rows.
+struct StoredAnalysis {
+    QString LabSampleID;
+    QString USID;
+    QString Parameters;
+    bool operator==(const StoredAnalysis&) const = default;
+};
+
+// The analyses as a message names them: "-4_1 (Metals)", with the sample's
+// USID too when withSample ("-4_1 (Metals, sample 4_1)"), separated by
+// commas; past ten of them, "and N more".
+QString namedAnalyses(const std::vector<StoredAnalysis>& analyses, bool withSample = false);
+
 class LabResult {
 public:
     // A complete analysis (a new one, or one an editor filled).
@@ -100,6 +113,20 @@ public:
     // Deletes the first analysis of the key from the database, then from the
     // list; false when there is none or the database delete failed.
     bool DeleteLabResult(const QString& labSampleID);
+    // Deletes the analyses' rows from the four tables, all of them in one
+    // transaction, then the analyses from the list (an id the list lacks is
+    // deleted from the tables all the same). A failure rolls everything back,
+    // is shown as the delete error naming its table and analysis, keeps the
+    // list and gives false.
+    bool DeleteLabResults(const std::vector<QString>& labSampleIDs);
+
+    // The analyses stored for a sample that is not stored: the TA_Lab rows
+    // of the USID while no TA_Sample row holds it (none once it does), in
+    // table order. Throws db::DbError when a table cannot be read.
+    std::vector<StoredAnalysis> StoredForUnsavedSample(const QString& usid) const;
+    // The analyses stored for no sample: TA_Lab rows whose USID (an empty
+    // one too) no TA_Sample row holds, in table order. Throws db::DbError.
+    std::vector<StoredAnalysis> StoredWithoutSample() const;
     void Clear();
     // Empties the list and marks it unloaded: the next Load reads the table.
     void Reset() { m_LabResults.reset(); }

@@ -101,6 +101,32 @@ bool Project::Load()
     return true;
 }
 
+void Project::CheckAnalysesWithoutSample()
+{
+    std::vector<StoredAnalysis> left;
+    try {
+        left = LabResults.StoredWithoutSample();
+    } catch (const db::DbError& e) {
+        ShowClassErrorMessage("CheckAnalysesWithoutSample()", e);
+        return;
+    }
+    if (left.empty()) return;
+    const QString named = namedAnalyses(left, true);
+    const QString question =
+        left.size() == 1
+            ? "1 lab analysis of this project belongs to no sample: " + named +
+                  ".\n\nIt was saved for a new sample that was never saved (the program ended while its editor "
+                  "was open), or its sample was deleted.\n\nDelete it now? No keeps it; no other sample will take it."
+            : QString::number(left.size()) + " lab analyses of this project belong to no sample: " + named +
+                  ".\n\nThey were saved for a new sample that was never saved (the program ended while its editor "
+                  "was open), or their sample was deleted.\n\nDelete them now? No keeps them; no other sample will "
+                  "take them.";
+    if (!Prompt::current().yesNo(question, "Lab Analyses Without Sample", Prompt::Icon::Warning)) return;
+    std::vector<QString> ids;
+    for (const StoredAnalysis& a : left) ids.push_back(a.LabSampleID);
+    LabResults.DeleteLabResults(ids);  // a failure has been told; everything stays
+}
+
 namespace {
 
 // One PRJ_Attributes row, in the order the columns are written.

@@ -49,6 +49,13 @@ public:
     // closed and every list is empty and unloaded, so nothing is left half
     // open.
     bool Load();
+    // Lab analyses stored for no sample: left when the program ended while
+    // the editor of a new sample held them, or by a deleted sample. Asked
+    // once, in one question naming them: Yes deletes them all in one
+    // transaction, No keeps them as they are (no new sample is ever given
+    // their USID). None: nothing is asked. A table that cannot be read is
+    // told. Run as the project opens, after Load.
+    void CheckAnalysesWithoutSample();
     // Inserts or updates the project's PRJ_Attributes row from the header.
     // A failure is shown in the error box and gives false.
     bool SaveProjectAttributes();

@@ -1,5 +1,6 @@
 #include "data/SampleList.h"
 
+#include "data/Identifiers.h"
 #include "data/OwnedList.h"
 #include "data/SampleTables.h"
 
@@ -39,6 +40,16 @@ const QString& usidOf(const Sample& s) { return s.GetUSID(); }
 int SampleList::IndexOf(const QString& usid) const { return m_Samples.indexOf(usid, usidOf); }
 
 std::shared_ptr<Sample> SampleList::FindSample(const QString& usid) const { return m_Samples.find(usid, usidOf); }
+
+std::vector<QString> SampleList::USIDsInUse() const
+{
+    std::vector<QString> ids = identifiersInDatabase(m_db, QStringLiteral("USID"));
+    ids.reserve(ids.size() + size_t(GetCount()));
+    for (int i = 0; i < GetCount(); ++i) ids.push_back(GetSample(i)->GetUSID());
+    return ids;
+}
+
+QString SampleList::NewUSID(int personnelID) const { return nextRecordID(personnelID, USIDsInUse()); }
 
 std::shared_ptr<Sample> SampleList::AddSample(SAMPLESPACE::TSampleData data)
 {

@@ -30,6 +30,14 @@ public:
     // First sample whose USID equals usid exactly, or -1 / null.
     int IndexOf(const QString& usid) const;
     std::shared_ptr<Sample> FindSample(const QString& usid) const;
+    // Every USID in use: the samples of the list and every USID any table of
+    // the project database holds (identifiersInDatabase). Throws db::DbError
+    // when a table cannot be read.
+    std::vector<QString> USIDsInUse() const;
+    // The USID of a new sample made by personnelID: nextRecordID over
+    // USIDsInUse, so never one that any table still holds. Throws as
+    // USIDsInUse.
+    QString NewUSID(int personnelID) const;
     // Appends a new sample (memory only); null when memory runs out.
     std::shared_ptr<Sample> AddSample(SAMPLESPACE::TSampleData data);
     // Deletes the first sample of the USID from the database, then from the

@@ -1,6 +1,7 @@
 #include "data/Station.h"
 
 #include "app/VeskMessage.h"
+#include "data/Identifiers.h"
 #include "data/OwnedList.h"
 #include "data/StationTaskRows.h"
 
@@ -312,6 +313,14 @@ int StationList::IndexOf(const QString& stationID) const { return m_Stations.ind
 std::shared_ptr<Station> StationList::FindStation(const QString& stationID) const
 {
     return m_Stations.find(stationID, stationIDOf);
+}
+
+QString StationList::NewStationID(int personnelID) const
+{
+    std::vector<QString> ids = identifiersInDatabase(m_db, QStringLiteral("StationID"));
+    ids.reserve(ids.size() + size_t(GetCount()));
+    for (int i = 0; i < GetCount(); ++i) ids.push_back(GetStation(i)->GetStationID());
+    return nextRecordID(personnelID, ids);
 }
 
 std::shared_ptr<Station> StationList::AddStation(TStationData data)

@@ -112,6 +112,11 @@ public:
     // First station whose StationID equals the key exactly, or -1 / null.
     int IndexOf(const QString& stationID) const;
     std::shared_ptr<Station> FindStation(const QString& stationID) const;
+    // The StationID of a new station made by personnelID: nextRecordID over
+    // the stations of the list and every StationID any table of the project
+    // database holds (the samples' included), so never one that a table
+    // still holds. Throws db::DbError when a table cannot be read.
+    QString NewStationID(int personnelID) const;
     // Appends a new station built from data; null when memory runs out.
     std::shared_ptr<Station> AddStation(SAMPLESPACE::TStationData data);
     // Deletes the station's rows and then the object; false when no station has

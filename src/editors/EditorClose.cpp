@@ -4,11 +4,21 @@
 
 namespace tavo {
 
-bool mayCloseEditor(bool saved, bool userMayEdit, const std::function<bool()>& save)
+namespace {
+bool closeDiscarding(const CloseDiscard& discard)
 {
-    if (saved || !userMayEdit) return true;
-    switch (Prompt::current().yesNoCancel("The data has not been saved. Save it now?", "Not Saved")) {
-    case Prompt::Answer::No: return true;
+    if (discard) guarded([&] { discard.Discard(); });
+    return true;
+}
+}  // namespace
+
+bool mayCloseEditor(bool saved, bool userMayEdit, const std::function<bool()>& save, const CloseDiscard& discard)
+{
+    if ((saved && !discard) || !userMayEdit) return closeDiscarding(discard);
+    QString question = "The data has not been saved. Save it now?";
+    if (discard && !discard.What.isEmpty()) question += "\n\n" + discard.What;
+    switch (Prompt::current().yesNoCancel(question, "Not Saved")) {
+    case Prompt::Answer::No: return closeDiscarding(discard);
     case Prompt::Answer::Cancel: return false;
     case Prompt::Answer::Yes: break;
     }

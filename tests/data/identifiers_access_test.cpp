@@ -1,7 +1,16 @@
 #include "data/AccessRule.h"
 #include "data/Identifiers.h"
+#include "data/LabResult.h"
+#include "data/SampleList.h"
+#include "data/Station.h"
+#include "editors/sample/LabAnalysis.h"
+#include "editors/station_task/StationEditing.h"
+#include "editors/station_task/TaskEditing.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <QTemporaryDir>
 
 using namespace tavo;
 using SAMPLESPACE::SAccessRights;
@@ -45,6 +54,59 @@ TEST(Identifiers, LabSampleIDCountsOnlyTheUsersOwnPrefix)
         {12, {"-12_5", "-1_9"}, "-12_6"},
     };
     for (const auto& c : cases) EXPECT_EQ(nextLabSampleID(c.user, c.inUse), c.expected) << c.expected.toStdString();
+}
+
+// A new identifier is counted from every table of the project database, not
+// from the records in memory only: rows left by a sample that was never
+// saved, or by a deleted record, keep their identifier taken.
+TEST(Identifiers, NewIdentifiersAreCountedFromEveryTableOfTheProject)
+{
+    enum Kind { kUSID, kStationID, kLabSampleID };
+    struct Case {
+        Kind kind;
+        QString table;
+        QString held;  // the one identifier the table holds
+        QString expected;
+    };
+    const Case cases[] = {
+        {kUSID, "TA_Lab", "1_4", "1_5"},  // an analysis stored for a sample never saved
+        {kUSID, "TA_SampleDescriptors", "7_9", "1_10"},
+        {kUSID, "TA_SampleAccessPersonnel", "1_12", "1_13"},
+        {kUSID, "TA_StationUSIDs", "2_11", "1_12"},
+        {kUSID, "TA_Sample", "1_3", "1_4"},
+        {kUSID, "TA_Lab", "1_x", "1_1"},  // not a whole number: skipped
+        {kStationID, "TA_StationParameters", "1_7", "1_8"},
+        {kStationID, "TA_StationAccessPersonnel", "5_3", "1_4"},
+        {kStationID, "TA_Sample", "3_20", "1_21"},  // a sample's station
+        {kStationID, "TA_Station", "1_2", "1_3"},
+        {kLabSampleID, "TA_Lab", "-1_2", "-1_3"},
+        {kLabSampleID, "TA_LabTracking", "-1_3", "-1_4"},
+        {kLabSampleID, "TA_LabAccessPersonnel", "-1_8", "-1_9"},
+        {kLabSampleID, "TA_SampleLabResultID", "-1_6", "-1_7"},
+        {kLabSampleID, "TA_LabTracking", "-2_30", "-1_1"},  // another user's prefix
+    };
+    const QString columns[] = {"USID", "StationID", "LabSampleID"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE((c.table + " " + c.held).toStdString());
+        QTemporaryDir dir;
+        db::Connection conn;
+        conn.open(test::makeDatabase(dir, db::SchemaKind::Project));
+        conn.execute("INSERT INTO " + db::quoteIdent(c.table) + " (" + db::quoteIdent(columns[c.kind]) +
+                         ") VALUES (?1)",
+                     {c.held});
+        // The lists as the project loads them: the rows above belong to no
+        // record in memory.
+        TAVO_Project header;
+        header.ProjectID = "P-1";
+        SampleList samples(conn, header);
+        StationList stations(conn, header.ProjectID);
+        LabResultList analyses(conn);
+        switch (c.kind) {
+        case kUSID: EXPECT_EQ(newSampleUSID(1, samples), c.expected); break;
+        case kStationID: EXPECT_EQ(newStationID(1, stations), c.expected); break;
+        case kLabSampleID: EXPECT_EQ(newLabSampleID(1, analyses, conn), c.expected); break;
+        }
+    }
 }
 
 namespace {

@@ -229,4 +229,65 @@ TEST_F(ProjectTest, SaveProjectAttributesKeepsOneRowPerProject)
     EXPECT_TRUE(prompt.records[0].text.startsWith("Error in method SaveProjectAttributes()"));
 }
 
+// Analyses whose sample does not exist (a new sample's editor killed before
+// the sample was saved; a deleted sample; no USID at all) are named in one
+// question; Yes removes them and their detail rows in one transaction, No
+// keeps them, and the analyses of a stored sample are never touched.
+TEST_F(ProjectTest, AnalysesOfNoSampleAreNamedOnceAndRemovedOrKept)
+{
+    const std::vector<QString> labTables = {"TA_Lab", "TA_LabTracking", "TA_LabAccessRights",
+                                            "TA_LabAccessPersonnel"};
+    struct Case {
+        bool answer;
+        bool deleteFails;
+        int labRowsAfter;  // TA_Lab rows of the four analyses
+    };
+    const Case cases[] = {{false, false, 4}, {true, false, 1}, {true, true, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.answer) + std::to_string(c.deleteFails));
+        QDir(databaseFolder).removeRecursively();
+        const QString path = makeFixture();  // -7_1 has no USID
+        {
+            db::Connection w;
+            w.open(path);
+            w.execute("INSERT INTO TA_Lab (ProjectID, LabSampleID, USID, Parameters) VALUES "
+                      "('P1', '-7_2', '7_1', 'Zinc'), ('P1', '-7_3', '7_9', 'Metals'), ('P1', '-7_4', '7_9', 'VOC')");
+            for (const QString& t : {"TA_LabTracking", "TA_LabAccessRights", "TA_LabAccessPersonnel"})
+                w.execute("INSERT INTO " + t + " (ProjectID, LabSampleID) VALUES ('P1', '-7_2'), ('P1', '-7_3')");
+            if (c.deleteFails)
+                w.execScript("CREATE TRIGGER refuse BEFORE DELETE ON TA_LabAccessPersonnel BEGIN SELECT "
+                             "RAISE(ABORT, 'refused by the test'); END;");
+        }
+        Project project(conn, databaseFolder, header);
+        ASSERT_TRUE(project.Load());
+        prompt.clear();
+        prompt.answers = {c.answer};
+        project.CheckAnalysesWithoutSample();
+        ASSERT_GE(prompt.records.size(), 1u);
+        const test::PromptRecord& asked = prompt.records[0];
+        EXPECT_EQ(asked.kind, test::PromptRecord::YesNo);
+        EXPECT_EQ(asked.caption, "Lab Analyses Without Sample");
+        EXPECT_TRUE(asked.text.startsWith("3 lab analyses of this project belong to no sample: -7_1 (no sample "
+                                          "named), -7_3 (Metals, sample 7_9), -7_4 (VOC, sample 7_9)."))
+            << asked.text.toStdString();
+        EXPECT_EQ(prompt.records.size(), c.deleteFails ? 2u : 1u);  // the failed delete is told
+
+        const auto rows = [&](const QString& table) {
+            return int(std::get<std::int64_t>(*conn.scalar("SELECT count(*) FROM " + table)));
+        };
+        EXPECT_EQ(rows("TA_Lab"), c.labRowsAfter);
+        for (const QString& t : {"TA_LabTracking", "TA_LabAccessRights", "TA_LabAccessPersonnel"})
+            EXPECT_EQ(rows(t), c.labRowsAfter == 1 ? 1 : 2) << t.toStdString();
+        EXPECT_TRUE(project.LabResults.FindLabResult("-7_2"));  // its sample is stored
+        EXPECT_EQ(project.LabResults.FindLabResult("-7_3") != nullptr, c.labRowsAfter != 1);
+        EXPECT_EQ(project.LabResults.GetCount(), c.labRowsAfter);
+
+        // Asked again only while some are left.
+        prompt.clear();
+        project.CheckAnalysesWithoutSample();
+        EXPECT_EQ(prompt.records.size(), c.labRowsAfter == 1 ? 0u : 1u);
+        conn.close();
+    }
+}
+
 }  // namespace

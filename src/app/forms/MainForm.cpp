@@ -714,6 +714,9 @@ void TMainForm::showLoadedProject(bool rememberAsLast)
 {
     updateActions();
     View_MapExecute();
+    // Asked only now that the project is on screen (at start, after the
+    // login): analyses that belong to no sample.
+    if (m_ctx->ActiveProject) m_ctx->ActiveProject->CheckAnalysesWithoutSample();
     if (!rememberAsLast) return;
     m_ctx->Prefs.LastProjectID = m_ctx->CurrentHeader.ProjectID;
     SaveSettings();

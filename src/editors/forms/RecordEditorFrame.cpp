@@ -139,7 +139,7 @@ void RecordEditorFrame::showHelp() const { showHelpTopic(m_helpContext); }
 bool RecordEditorFrame::mayClose()
 {
     if (!commitOpenEdits()) return false;
-    return mayCloseEditor(Saved, mayEdit(), [this] { return save(); });
+    return mayCloseEditor(Saved, mayEdit(), [this] { return save(); }, m_discard ? m_discard() : CloseDiscard{});
 }
 
 void RecordEditorFrame::handleClose(QCloseEvent* event, const int& result)

@@ -12,6 +12,8 @@
 //   Esc          closes through the "not saved" prompt (the editor's reject())
 //   Ctrl+PgDown / Ctrl+PgUp  the next / previous shown page
 
+#include "editors/EditorClose.h"
+
 #include <QObject>
 
 #include <functional>
@@ -51,6 +53,9 @@ public:
     void setSave(std::function<bool()> save) { m_save = std::move(save); }
     void setMayEdit(std::function<bool()> mayEdit) { m_mayEdit = std::move(mayEdit); }
     void setActivation(std::function<void()> activate) { m_activate = std::move(activate); }
+    // What closing without saving takes along, asked at each close (see
+    // mayCloseEditor); nothing when not given.
+    void setDiscard(std::function<CloseDiscard()> discard) { m_discard = std::move(discard); }
 
     // A toolbar action of the editor's own; the editor's own come first, then
     // the send group, then Save, Close and Help.
@@ -96,6 +101,7 @@ private:
     std::function<bool()> m_save;
     std::function<bool()> m_mayEdit;
     std::function<void()> m_activate;
+    std::function<CloseDiscard()> m_discard;
     bool m_activated = false;
 };
 

@@ -8,6 +8,7 @@
 #include "data/Task.h"
 #include "platform/db/Db.h"
 #include "platform/text/Numbers.h"
+#include "platform/ui/Prompt.h"
 
 // The descriptions name only the fields a row uses; the rest keep their defaults.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -24,8 +25,7 @@ std::vector<QString> labSampleIDsInUse(const LabResultList& analyses, db::Connec
     std::vector<QString> ids;
     ids.reserve(size_t(analyses.GetCount()));
     for (int i = 0; i < analyses.GetCount(); ++i) ids.push_back(analyses.GetLabResult(i)->GetLabSampleID());
-    db::Statement st = projectDatabase.prepare("SELECT \"LabSampleID\" FROM \"TA_SampleLabResultID\"");
-    while (st.step()) ids.push_back(st.text(0));
+    for (QString& id : identifiersInDatabase(projectDatabase, QStringLiteral("LabSampleID"))) ids.push_back(std::move(id));
     return ids;
 }
 
@@ -221,6 +221,35 @@ LabSaveResult saveLabAnalysis(Project& project, Schedule* schedule, LabSaveReque
                                                texts.ShortText, texts.Details);
     result.EventRaised = true;
     return result;
+}
+
+// ------------------------------------------------------------ a sample never saved
+
+CloseDiscard analysesOfUnsavedSample(LabResultList& analyses, const QString& usid)
+{
+    std::vector<StoredAnalysis> stored;
+    try {
+        stored = analyses.StoredForUnsavedSample(usid);
+    } catch (const db::DbError&) {
+        return {};
+    }
+    if (stored.empty()) return {};
+    std::vector<QString> ids;
+    for (const StoredAnalysis& a : stored) ids.push_back(a.LabSampleID);
+    CloseDiscard d;
+    d.What = stored.size() == 1 ? "No also deletes the lab analysis " + namedAnalyses(stored) +
+                                      " saved for this new sample."
+                                : QString("No also deletes the %1 lab analyses saved for this new sample: %2.")
+                                      .arg(stored.size())
+                                      .arg(namedAnalyses(stored));
+    d.Discard = [&analyses, ids] {
+        if (analyses.DeleteLabResults(ids)) return true;
+        Prompt::current().message("The lab analyses of this sample stay in the project; the next time the project "
+                                  "is opened you are asked about them again.",
+                                  "Not Deleted", Prompt::Icon::Warning);
+        return false;
+    };
+    return d;
 }
 
 // ------------------------------------------------------------ the sample editor's lab analyses list

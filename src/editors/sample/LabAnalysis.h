@@ -8,6 +8,7 @@
 #include "data/LabData.h"
 #include "data/SampleData.h"
 #include "data/StationTaskRecords.h"
+#include "editors/EditorClose.h"
 #include "editors/sample/SampleEditing.h"
 #include "lists/LookupRecords.h"
 #include "platform/grid/SheetRows.h"
@@ -31,9 +32,10 @@ class Connection;
 
 // ------------------------------------------------------------ identifiers
 
-// Every LabSampleID in use in the project: the analyses of the list and the
-// requests stored with the samples (TA_SampleLabResultID). Throws
-// db::DbError when the table cannot be read.
+// Every LabSampleID in use in the project: the analyses of the list and
+// every LabSampleID any table of the project database holds (the analyses'
+// rows and the requests stored with the samples alike). Throws db::DbError
+// when a table cannot be read.
 std::vector<QString> labSampleIDsInUse(const LabResultList& analyses, db::Connection& projectDatabase);
 // The LabSampleID of a new analysis made by personnelID (nextLabSampleID over
 // the identifiers in use).
@@ -163,6 +165,17 @@ struct LabSaveResult {
 // and when asked to, the "Shipped to Lab" event of the sample's task is
 // raised; a sample without a task (or not stored yet) raises nothing.
 LabSaveResult saveLabAnalysis(Project& project, Schedule* schedule, LabSaveRequest request);
+
+// ------------------------------------------------------------ a sample never saved
+
+// What closing the editor of a sample that was never stored takes along: the
+// analyses the lab analysis form stored for it (each is written at once).
+// What names them for the close question; Discard deletes them all in one
+// transaction (a failure told, with the note that the next opening of the
+// project asks about them). Nothing once the sample is stored, or when none
+// were stored for it; nothing either when the tables cannot be read (the
+// opening's check finds them).
+CloseDiscard analysesOfUnsavedSample(LabResultList& analyses, const QString& usid);
 
 // ------------------------------------------------------------ the sample editor's lab analyses list
 

@@ -124,10 +124,7 @@ PopulateResult populateSamples(Project& project, db::Connection& c, const QStrin
     bool shapesCommitted = false;
     try {
         db::Transaction tx(c);
-        std::vector<QString> usids;
-        usids.reserve(size_t(project.Samples.GetCount()));
-        for (int i = 0; i < project.Samples.GetCount(); ++i) usids.push_back(project.Samples.GetSample(i)->GetUSID());
-        IdentifierRun ids(rq.PersonnelID, std::move(usids));
+        IdentifierRun ids(rq.PersonnelID, project.Samples.USIDsInUse());
 
         int served = 0;
         for (const QString& stationID : rq.StationIDs) {

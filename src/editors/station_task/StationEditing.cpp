@@ -1,6 +1,5 @@
 #include "editors/station_task/StationEditing.h"
 
-#include "data/Identifiers.h"
 #include "data/Project.h"
 #include "data/SaveChain.h"
 #include "data/SampleList.h"
@@ -201,13 +200,7 @@ std::optional<double> coordinateOfEdit(const QString& text, double stored)
     return readCoordinate(text);
 }
 
-QString newStationID(int personnelID, const StationList& stations)
-{
-    std::vector<QString> ids;
-    ids.reserve(size_t(stations.GetCount()));
-    for (int i = 0; i < stations.GetCount(); ++i) ids.push_back(stations.GetStation(i)->GetStationID());
-    return nextRecordID(personnelID, ids);
-}
+QString newStationID(int personnelID, const StationList& stations) { return stations.NewStationID(personnelID); }
 
 StationSampleDefaults sampleDefaultsFromStation(const SAMPLESPACE::TStationData& d, const TLaboratories& labs)
 {

@@ -2,7 +2,6 @@
 
 #include "app/AccessLevels.h"
 #include "data/AccessRule.h"
-#include "data/Identifiers.h"
 #include "data/Sample.h"
 #include "data/SampleList.h"
 #include "data/Station.h"
@@ -66,13 +65,7 @@ void applyTaskDefaults(SAMPLESPACE::TStationData& s, const SAMPLESPACE::TStation
     s.Equipment = t.Equipment;
 }
 
-QString newSampleUSID(int personnelID, const SampleList& samples)
-{
-    std::vector<QString> usids;
-    usids.reserve(size_t(samples.GetCount()));
-    for (int i = 0; i < samples.GetCount(); ++i) usids.push_back(samples.GetSample(i)->GetUSID());
-    return nextRecordID(personnelID, usids);
-}
+QString newSampleUSID(int personnelID, const SampleList& samples) { return samples.NewUSID(personnelID); }
 
 bool TaskItems::hasStation(const QString& stationID) const
 {

@@ -310,6 +310,34 @@ TEST_F(MainCommandsTest, AWindowNotOnScreenKeepsTheStoredLayout)
     EXPECT_TRUE(c.Prefs.TaskViewState.startsWith("NumCol11#")) << c.Prefs.TaskViewState.toStdString();
 }
 
+// Analyses left by a new sample's editor that a killed program never closed
+// are named once as the project opens; Yes removes them.
+TEST_F(MainCommandsTest, OpeningAProjectNamesAnalysesOfNoSampleOnce)
+{
+    addProject();
+    {
+        db::Connection c;
+        c.open(joinPath(form->Context().Prefs.Database, "Projects/P1_PN_North Pit.db"));
+        c.execute("INSERT INTO TA_Lab (ProjectID, LabSampleID, USID, Parameters) VALUES ('P1', '-99_1', '99_4', "
+                  "'Metals')");
+        c.execute("INSERT INTO TA_LabTracking (ProjectID, LabSampleID) VALUES ('P1', '-99_1')");
+    }
+    prompt.clear();
+    prompt.answers = {true};
+    ASSERT_TRUE(form->OpenProject(0));
+    ASSERT_EQ(prompt.records.size(), 1u);
+    EXPECT_EQ(prompt.records[0].caption, "Lab Analyses Without Sample");
+    EXPECT_TRUE(prompt.records[0].text.contains("-99_1 (Metals, sample 99_4)")) << prompt.records[0].text.toStdString();
+    db::Connection& project = form->Context().ProjectDatabase;
+    for (const char* t : {"TA_Lab", "TA_LabTracking"})
+        EXPECT_EQ(project.scalar(QString("SELECT count(*) FROM ") + t), std::optional<db::Value>(std::int64_t(0))) << t;
+
+    form->Actions["CloseProject"]->trigger();
+    prompt.clear();
+    ASSERT_TRUE(form->OpenProject(0));
+    EXPECT_TRUE(prompt.records.empty());
+}
+
 TEST_F(MainCommandsTest, ClosingAProjectTakesItsLayersOffTheMap)
 {
     addProject();

@@ -1,7 +1,6 @@
 #include "editors/sample/forms/SampleCommands.h"
 
 #include "data/AccessRule.h"
-#include "data/Identifiers.h"
 #include "data/Project.h"
 #include "editors/sample/SampleCommandRules.h"
 #include "editors/sample/SampleEditing.h"
@@ -13,8 +12,6 @@
 #include "workspace/forms/MainListForm.h"
 #include "workspace/forms/MainShell.h"
 #include "workspace/forms/ProjectMapForm.h"
-
-#include <vector>
 
 namespace tavo {
 
@@ -31,17 +28,15 @@ void SampleCommands::NewSample(double x, double y)
 {
     AppContext& ctx = m_main.Context();
     if (!ctx.ActiveProject) return;
-    SampleList& list = ctx.ActiveProject->GetSampleList();
-    std::vector<QString> usids;
-    usids.reserve(size_t(list.GetCount()));
-    for (int i = 0; i < list.GetCount(); ++i) usids.push_back(list.GetSample(i)->GetUSID());
+    // A database that cannot be read stops here (told by the command's guard).
+    const QString usid = ctx.ActiveProject->GetSampleList().NewUSID(ctx.PersonnelID);
 
     TTAVOSampleForm editor(ctx, m_main.dialogParent());
     editor.XCoord = x;
     editor.YCoord = y;
     editor.IsNew = true;
     editor.ScheduleID = 0;
-    editor.USID = nextRecordID(ctx.PersonnelID, usids);
+    editor.USID = usid;
     const bool saved = editor.exec() == mrOk;
     // The saved sample's point shows on the map at once; in every case a
     // map placing mode ends here.

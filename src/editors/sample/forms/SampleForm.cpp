@@ -116,6 +116,13 @@ void TTAVOSampleForm::buildToolbar()
     Frame.setSave([this] { return SaveSampleData(); });
     Frame.setMayEdit([this] { return userMayEdit(); });
     Frame.setActivation([this] { FormActivate(); });
+    // The analyses stored for a sample never saved go with it when its
+    // editor closes without saving it.
+    Frame.setDiscard([this] {
+        return IsNew && !USID.isEmpty() && Context.ActiveProject
+                   ? analysesOfUnsavedSample(Context.ActiveProject->GetLabResultList(), USID)
+                   : CloseDiscard{};
+    });
 }
 
 void TTAVOSampleForm::buildPages()

@@ -3,7 +3,9 @@
 // the facts the laboratory needs (cooler, COC number, QC identifiers,
 // extraction and filtering) and the list of the analyses ordered for the
 // sample. Adding, opening and deleting an analysis happen at once through the
-// lab analysis form; the list itself is stored with the sample.
+// lab analysis form; the list itself is stored with the sample. The analyses
+// of a sample never saved go when its editor closes without saving it (the
+// sample editor's close question says so).
 
 #include "data/StationTaskRecords.h"
 #include "editors/sample/LabAnalysis.h"

@@ -12,6 +12,7 @@
 #include "editors/sample/forms/SampleForm.h"
 #include "editors/sample/forms/SampleLabPage.h"
 #include "editors/station_task/StationEditing.h"
+#include "editors/station_task/TaskEditing.h"
 #include "editors/station_task/forms/EditorHandOff.h"
 #include "lists/TAVOLists.h"
 #include "platform/gui/grid/GridComboBox.h"
@@ -461,6 +462,67 @@ TEST_F(LabFormsTest, ASampleCreatedFromAStationListsTheStationsRequests)
     EXPECT_TRUE(f.AdditionalSheet->LabSampleGrid->isEnabled());
     EXPECT_EQ(lines(f)->rowTexts(1), (QStringList{"", "", "VOC", "2", "", "", "Vial", "40", "mL", "", ""}));
     f.Saved = true;
+}
+
+// The lab analysis form writes an analysis at once, also for a new sample
+// that is not stored yet: the analysis shares the sample's fate.
+TEST_F(LabFormsTest, ANewSamplesAnalysesGoWithItAndTheirUSIDIsNeverGivenAgain)
+{
+    const auto addMetals = [this](TTAVOSampleForm& f) {
+        answerLabForm(*f.AdditionalSheet, [](TTAVOLabForm& form) { form.ParametersCombo->setEditText("Metals"); });
+        f.AdditionalSheet->AddBtnClick();
+    };
+    const auto labUSIDs = [this] {
+        std::vector<QString> out;
+        db::Statement st = ctx.ProjectDatabase.prepare("SELECT USID FROM TA_Lab");
+        while (st.step()) out.push_back(st.text(0));
+        return out;
+    };
+    SampleList& samples = ctx.ActiveProject->GetSampleList();
+
+    // Closed without saving: the question says the analysis goes too;
+    // Cancel keeps everything, No deletes its rows of every table.
+    auto f = newSample();
+    addMetals(*f);
+    ASSERT_EQ(rows("TA_Lab"), 1);
+    prompt.clear();
+    prompt.choices = {Prompt::Answer::Cancel};
+    f->close();
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_EQ(rows("TA_Lab"), 1);
+    prompt.choices = {Prompt::Answer::No};
+    f->close();
+    EXPECT_FALSE(f->isVisible());
+    ASSERT_EQ(prompt.records.size(), 2u);
+    EXPECT_EQ(prompt.records[1].text, "The data has not been saved. Save it now?\n\nNo also deletes the lab "
+                                      "analysis -4_1 (Metals) saved for this new sample.");
+    for (const char* t : {"TA_Lab", "TA_LabTracking", "TA_LabAccessRights"}) EXPECT_EQ(rows(t), 0) << t;
+    EXPECT_FALSE(ctx.ActiveProject->GetLabResultList().FindLabResult("-4_1"));
+    EXPECT_FALSE(samples.FindSample("4_1"));
+
+    // The program ends while the editor holds one (as a kill would): its
+    // rows stay, and the next new sample is given another USID.
+    f = newSample();
+    addMetals(*f);
+    ASSERT_EQ(labUSIDs(), std::vector<QString>{"4_1"});
+    f.reset();
+    const QString next = newSampleUSID(ctx.PersonnelID, samples);
+    EXPECT_EQ(next, "4_2");
+    for (const QString& held : labUSIDs()) EXPECT_NE(next, held);
+
+    // Saved through the question (which names the analysis): it stays with
+    // its sample.
+    f = newSample();
+    f->USID = next;
+    addMetals(*f);
+    prompt.clear();
+    prompt.choices = {Prompt::Answer::Yes};
+    f->close();
+    EXPECT_FALSE(f->isVisible());
+    ASSERT_TRUE(samples.FindSample("4_2"));
+    EXPECT_EQ(rows("TA_Lab"), 2);
+    EXPECT_TRUE(prompt.records.front().text.contains("-4_2 (Metals)"));
+    EXPECT_EQ(labUSIDs(), (std::vector<QString>{"4_1", "4_2"}));
 }
 
 TEST_F(LabFormsTest, ClosingAsksAndAFailedWriteKeepsTheFormOpenWithItsEdits)
