@@ -57,7 +57,10 @@ TTAVOOpenSampleForm::TTAVOOpenSampleForm(AppContext& ctx, QWidget* owner) : QDia
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(SampleGrid, 1);
     layout->addLayout(buttons);
+    // It opens maximized; restored, it keeps a size that shows the columns.
     resize(1100, 600);
+    setWindowFlag(Qt::WindowMaximizeButtonHint);
+    setWindowState(windowState() | Qt::WindowMaximized);
 
     connect(OkBtn, &QPushButton::clicked, this, [this] { guarded([this] { OkActionExecute(); }); });
     connect(CancelBtn, &QPushButton::clicked, this, [this] { guarded([this] { CancelActionExecute(); }); });
