@@ -16,6 +16,8 @@
 #include <QHBoxLayout>
 #include <QHash>
 #include <QPushButton>
+#include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace tavo {
@@ -73,6 +75,14 @@ TTAVOOpenSampleForm::TTAVOOpenSampleForm(AppContext& ctx, QWidget* owner) : QDia
 void TTAVOOpenSampleForm::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    // Maximized, it covers the screen's work area, also where no window
+    // manager carries the maximizing out.
+    if (isMaximized())
+        QTimer::singleShot(0, this, [this] {
+            const QScreen* s = screen();
+            if (s && isMaximized() && width() < s->availableGeometry().width() * 9 / 10)
+                setGeometry(s->availableGeometry());
+        });
     guarded([this] { FormActivate(); });
 }
 
