@@ -8,6 +8,7 @@
 #include "platform/ui/Prompt.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace tavo {
 
@@ -22,7 +23,30 @@ QString namePartProblem(const QString& text)
     if (text.contains("_PN_")) return "\"_PN_\"";
     return {};
 }
+// What another system cannot hold in a file name; empty when nothing.
+QString portableNameProblem(const QString& text)
+{
+    for (QChar c : QStringLiteral("<>:\"|?*"))
+        if (text.contains(c)) return QString("\"%1\", which a file name cannot hold on every system").arg(c);
+    if (text.endsWith(' ') || text.endsWith('.'))
+        return "a blank or a dot at its end, which some systems drop from a file name";
+    static const QRegularExpression device("^(CON|PRN|AUX|NUL|COM[1-9]|LPT[1-9]) *(\\..*)?$",
+                                           QRegularExpression::CaseInsensitiveOption);
+    if (device.match(text).hasMatch()) return "a device name, which some systems do not take as a file name";
+    return {};
+}
+
 }  // namespace
+
+QString NewProjectNameProblem(const QString& projectID, const QString& projectName)
+{
+    if (QString p = ProjectNameProblem(projectID, projectName); !p.isEmpty()) return p;
+    if (const QString p = portableNameProblem(projectID); !p.isEmpty())
+        return QString("The project number \"%1\" cannot be used: it holds %2.").arg(projectID, p);
+    if (const QString p = portableNameProblem(projectName); !p.isEmpty())
+        return QString("The project name \"%1\" cannot be used: it holds %2.").arg(projectName, p);
+    return {};
+}
 
 QString ProjectNameProblem(const QString& projectID, const QString& projectName)
 {

@@ -19,6 +19,14 @@ namespace tavo {
 // folder separator ("/" or "\"), "..", a control character or "_PN_" (which
 // splits the file name into ID and name); a file name too long for the disk.
 QString ProjectNameProblem(const QString& projectID, const QString& projectName);
+// Why a new project's ID and name cannot name its files wherever they travel
+// (the office's systems hold the exchange files, previews and database copies
+// under the same names): what ProjectNameProblem refuses, and besides, in
+// either, one of < > : " | ? *, a trailing blank or dot, or a device name
+// (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9, in any letter case, also
+// before a dot). Empty when they can. Projects that exist already keep their
+// names: this is for names the user gives.
+QString NewProjectNameProblem(const QString& projectID, const QString& projectName);
 
 // <databaseFolder>/Projects/<ProjectID>_PN_<ProjectName>.db, or nullopt when
 // ProjectNameProblem refuses the ID or the name. Every project file name of

@@ -122,6 +122,18 @@ QString withXmlExtension(const QString& chosen)
     return chosen + ".xml";
 }
 
+QString suggestedXmlPath(const QString& folder, const QString& name)
+{
+    QString base;
+    for (QChar c : name)
+        base += (c.unicode() < 0x20 || c.unicode() == 0x7f || QStringLiteral("<>:\"/\\|?*").contains(c)) ? QChar('_')
+                                                                                                      : c;
+    while (!base.isEmpty() && (base.front() == ' ' || base.front() == '.')) base.remove(0, 1);
+    while (!base.isEmpty() && (base.back() == ' ' || base.back() == '.')) base.chop(1);
+    if (base.isEmpty()) return folder;
+    return joinPath(folder, base + ".xml");
+}
+
 QString projectMailBody(const QString& projectID)
 {
     return "The following project is attached to this email:\n"

@@ -29,6 +29,13 @@ ExchangeResult ExportProject(db::Connection& projectDatabase, const TAVO_Project
 // The chosen file name, with ".xml" appended unless it holds ".xml" or ".XML".
 QString withXmlExtension(const QString& chosen);
 
+// Where an export's save dialog starts: folder/<name>.xml, for the name of
+// what is exported (the ProjectID, the station's or the sample's name), with
+// each character a file name cannot hold on every system (< > : " / \ | ? *
+// and control characters) made "_" and blanks and dots at its ends left out;
+// the folder alone when nothing of the name is left.
+QString suggestedXmlPath(const QString& folder, const QString& name);
+
 // The body of the project mail (FTP notice and attachment mail alike).
 QString projectMailBody(const QString& projectID);
 

@@ -69,9 +69,14 @@ void sortCompaniesByName(TLaboratories& list)
                      [](const SCompanies& a, const SCompanies& b) { return a.CompanyName < b.CompanyName; });
 }
 
+QString companyNameAndCity(const QString& name, const QString& city)
+{
+    return city.isEmpty() ? name : name + ", " + city;
+}
+
 QStringList companyComboCells(const SCompanies& c)
 {
-    return {c.CompanyName, c.City, QString::number(c.CompanyID), c.CompanyName + ", " + c.City};
+    return {c.CompanyName, c.City, QString::number(c.CompanyID), companyNameAndCity(c.CompanyName, c.City)};
 }
 
 // ------------------------------------------------------------ containers

@@ -70,7 +70,11 @@ bool loadCompanyList(TAVOLists& lists, int mode);
 int nextCompanyID(const TLaboratories& list);
 // By CompanyName, ordinal comparison of UTF-16 code units.
 void sortCompaniesByName(TLaboratories& list);
-// The drop-down's cells: name, city, ID, and the text the box shows ("name, city").
+// A company as every drop-down and field shows it: "name, city", or the name
+// alone when the company has no city.
+QString companyNameAndCity(const QString& name, const QString& city);
+// The drop-down's cells: name, city, ID, and the text the box shows
+// (companyNameAndCity).
 QStringList companyComboCells(const SCompanies& c);
 
 // ------------------------------------------------------------ containers

@@ -118,7 +118,9 @@ std::vector<PromptText> newProjectChecks(const NewProjectExtents& e, bool localP
             }
     }
     if (!projectNumber.isEmpty())
-        if (const QString problem = ProjectNameProblem(projectNumber, projectName); !problem.isEmpty())
+        if (const QString problem = editMode ? ProjectNameProblem(projectNumber, projectName)
+                                             : NewProjectNameProblem(projectNumber, projectName);
+            !problem.isEmpty())
             out.push_back({problem, "Project Number or Name Not Allowed"});
     return out;
 }

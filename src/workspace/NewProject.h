@@ -92,7 +92,8 @@ ExtentTexts newProjectDefaultExtent(bool localProject);
 // georeferenced project, longitudes within -180..180 and latitudes within
 // -90..90), number and name given, the number not used before (exact
 // comparison; skipped in the edit mode), and a number and name that can name
-// a file. Empty when all pass.
+// a file on every system the project's files reach (NewProjectNameProblem;
+// in the edit mode only that they name a file here). Empty when all pass.
 std::vector<PromptText> newProjectChecks(const NewProjectExtents& e, bool localProject, const QString& projectNumber,
                                          const QString& projectName, bool editMode,
                                          const std::vector<TAVO_Project>& headers);

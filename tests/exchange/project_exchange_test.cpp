@@ -460,6 +460,23 @@ TEST_F(ProjectExchangeTest, AFailedExportLeavesTheChosenFileAsItWas)
     EXPECT_FALSE(ExportProject(source, header(), office.filePath("no/such/folder/x.xml")));
 }
 
+// The save dialog of an export starts at a file named after what is
+// exported, a name every system can hold.
+TEST(ExchangeNamesTest, TheSuggestedFileIsTheRecordsNameInTheFolder)
+{
+    const std::pair<QString, QString> names[] = {
+        {"PRJ-A", "/d/PRJ-A.xml"},
+        {"Well 7", "/d/Well 7.xml"},
+        {"P*9", "/d/P_9.xml"},
+        {"a/b\\c", "/d/a_b_c.xml"},
+        {"<W:1>?|\"", "/d/_W_1____.xml"},
+        {"S-1. ", "/d/S-1.xml"},
+        {"..", "/d"},
+        {"", "/d"},
+    };
+    for (const auto& [name, path] : names) EXPECT_EQ(suggestedXmlPath("/d", name), path) << name.toStdString();
+}
+
 TEST(ExchangeNamesTest, ExtensionRuleAndRoutes)
 {
     const std::pair<QString, QString> names[] = {

@@ -51,7 +51,10 @@ TEST(EditorRules, CompaniesSortByCodeUnitAndRemovalMovesTheLastIntoThePlace)
     EXPECT_EQ(lastIndexWhere(std::vector<int>{4, 5, 4}, [](int x) { return x == 4; }), 2);
     EXPECT_EQ(companyListCaption(0), "Laboriatories");
     EXPECT_EQ(companyListCaption(3), "");
-    EXPECT_EQ(companyComboCells(company(9, "Lab")).last(), "Lab, ");
+    // A company without a city shows its name alone, never "name, ".
+    EXPECT_EQ(companyComboCells(company(9, "Lab")).last(), "Lab");
+    EXPECT_EQ(companyNameAndCity("Generic", ""), "Generic");
+    EXPECT_EQ(companyNameAndCity("Lab One", "Springfield"), "Lab One, Springfield");
 }
 
 TEST(EditorRules, ContainersFromRowsRefuseASizeThatIsNotANumber)

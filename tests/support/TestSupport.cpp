@@ -65,18 +65,18 @@ Prompt::Answer RecordingPrompt::yesNoCancel(const QString& text, const QString& 
     return a ? Answer::Yes : Answer::No;
 }
 
-QString RecordingPrompt::openFileName(const QString& caption, const QString&, const QString&)
+QString RecordingPrompt::openFileName(const QString& caption, const QString& folder, const QString&)
 {
-    records.push_back({PromptRecord::OpenFile, {}, caption, Icon::None});
+    records.push_back({PromptRecord::OpenFile, folder, caption, Icon::None});
     if (fileNames.empty()) return {};
     QString n = fileNames.front();
     fileNames.pop_front();
     return n;
 }
 
-QString RecordingPrompt::saveFileName(const QString& caption, const QString&, const QString&)
+QString RecordingPrompt::saveFileName(const QString& caption, const QString& folder, const QString&)
 {
-    records.push_back({PromptRecord::SaveFile, {}, caption, Icon::None});
+    records.push_back({PromptRecord::SaveFile, folder, caption, Icon::None});
     if (fileNames.empty()) return {};
     QString n = fileNames.front();
     fileNames.pop_front();

@@ -53,7 +53,7 @@ private:
 
 struct PromptRecord {
     enum Kind { Message, YesNo, YesNoCancel, OpenFile, SaveFile } kind;
-    QString text;
+    QString text;  // a file choice: where it starts (folder or suggested file)
     QString caption;
     Prompt::Icon icon;
 };

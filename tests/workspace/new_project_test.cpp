@@ -172,6 +172,12 @@ TEST(NewProjectChecksTest, EveryFailingCheckSpeaksInOrder)
     EXPECT_EQ(hostile[0].Caption, "Project Number or Name Not Allowed");
     EXPECT_TRUE(hostile[0].Text.contains("folder separator"));
     EXPECT_EQ(newProjectChecks(good, true, "12", "a_PN_b", false, {}).size(), 1u);
+    // What another system cannot hold in a file name is refused with its reason.
+    const auto foreign = newProjectChecks(good, true, "P*9", "Pit", false, headers);
+    ASSERT_EQ(foreign.size(), 1u);
+    EXPECT_EQ(foreign[0].Caption, "Project Number or Name Not Allowed");
+    EXPECT_TRUE(foreign[0].Text.contains("\"*\""));
+    EXPECT_EQ(newProjectChecks(good, true, "13", "Pit.", false, headers).size(), 1u);
     // Longitudes and latitudes stay on the globe; a local rectangle may lie anywhere.
     const NewProjectExtents far{0, 1000, 0, 1000, 0, 1, 0, 1, 1};
     EXPECT_TRUE(newProjectChecks(far, true, "13", "Pit", false, headers).empty());

@@ -90,6 +90,50 @@ TEST(ProjectNamesTest, RefusesNamesThatLeaveTheFolderOrSplitTheFileName)
     }
 }
 
+// A new project's number and name name files on the office's systems too
+// (exchange files, previews, database copies): what one of them cannot hold
+// is refused with the reason; projects that exist keep their names.
+TEST(ProjectNamesTest, NewNamesAreOnesEverySystemCanHoldInAFileName)
+{
+    const struct {
+        QString id, name, says;  // says empty: accepted
+    } cases[] = {
+        {"12", "North Pit", ""},
+        {"P-9", "Pit 3 (east), \u00e9t\u00e9", ""},
+        {"CONSOLE", "COM0", ""},
+        {"x", "Con Pit", ""},
+        {"P*9", "x", "\"*\""},
+        {"x", "a<b", "\"<\""},
+        {"x", "a>b", "\">\""},
+        {"C:9", "x", "\":\""},
+        {"x", "say \"hi\"", "\"\"\""},
+        {"a|b", "x", "\"|\""},
+        {"x", "why?", "\"?\""},
+        {"CON ", "x", "a blank or a dot at its end"},
+        {"12.", "x", "a blank or a dot at its end"},
+        {"12", "Pit ", "a blank or a dot at its end"},
+        {"CON", "x", "device name"},
+        {"x", "nul", "device name"},
+        {"con.1", "x", "device name"},
+        {"LPT9", "x", "device name"},
+        {"COM1", "x", "device name"},
+        {"a/b", "x", "folder separator"},
+        {"..", "x", "\"..\""},
+    };
+    for (const auto& c : cases) {
+        const QString problem = NewProjectNameProblem(c.id, c.name);
+        if (c.says.isEmpty()) EXPECT_EQ(problem, "") << c.id.toStdString() << " / " << c.name.toStdString();
+        else
+            EXPECT_TRUE(problem.contains(c.says) && problem.contains("cannot be used"))
+                << c.id.toStdString() << " / " << c.name.toStdString() << ": " << problem.toStdString();
+    }
+    EXPECT_EQ(NewProjectNameProblem("P*9", "x"), "The project number \"P*9\" cannot be used: it holds \"*\", which a "
+                                                 "file name cannot hold on every system.");
+    // A project that came with such a name still opens.
+    EXPECT_EQ(ProjectNameProblem("P*9", "CON "), "");
+    EXPECT_NE(ProjectDatabasePath("/d", "P*9", "CON "), std::nullopt);
+}
+
 TEST_F(ProjectFilesTest, CreationMakesAPrivateDatabaseItsAttributesAndItsRow)
 {
     const ProjectFileResult r = CreateProjectDatabase(main, databaseFolder, header("12", "North Pit"));

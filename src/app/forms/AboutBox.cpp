@@ -1,5 +1,6 @@
 #include "app/forms/AboutBox.h"
 
+#include "platform/gui/DialogKeys.h"
 #include "platform/ui/Prompt.h"
 
 #include <QAction>
@@ -46,6 +47,7 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
     VersionLabel = new QLabel("Version 1.00", this);
     auto* close = new QPushButton("&Close", this);
     connect(close, &QPushButton::clicked, this, [this] { CloseActionExecute(); });
+    setDefaultButton(this, close);
     auto* right = new QVBoxLayout;
     right->addWidget(title);
     right->addWidget(VersionLabel);

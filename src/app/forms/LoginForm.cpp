@@ -99,6 +99,7 @@ TLoginForm::TLoginForm(QWidget* owner) : QDialog(owner)
     // Ctrl+Return confirms, as everywhere in the program; Esc cancels (QDialog).
     addDialogKeys(
         this, [this] { OkActionExecute(); }, [this] { HelpBtnClick(); });
+    setDefaultButton(this, OkBtn);
 
     // The system user is offered in the list; the text starts empty.
     UserName = systemUserName();

@@ -7,8 +7,10 @@
 #include "app/MailSender.h"
 #include "data/Notifications.h"
 #include "app/forms/MainForm.h"
+#include "lists/ListEditing.h"
 #include "lists/TAVOLists.h"
 #include "platform/gui/DialogKeys.h"
+#include "platform/gui/grid/GridComboBox.h"
 #include "platform/gui/WaitCursor.h"
 #include "platform/net/Smtp.h"
 #include "platform/text/Numbers.h"
@@ -94,6 +96,9 @@ TPreferencesForm::TPreferencesForm(QWidget* owner) : QDialog(owner)
 
     addDialogKeys(
         this, [this] { OkActionExecute(); }, [this] { HelpActionExecute(); });
+    // Return in any field is Ok; the browse, test and clear buttons take only
+    // a click or Space.
+    setDefaultButton(this, OkBtn);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -133,7 +138,10 @@ void TPreferencesForm::buildBasicPage()
     dl->addWidget(DatastoreBrowseBtn, 2, 2);
 
     auto* defs = new QGroupBox("Defaults", page);
-    LabCombo = new QComboBox(defs);
+    LabCombo = new grid::GridComboBox(defs);
+    LabCombo->setColumns({{"Name", 200}, {"City", 120}, {"ID", 0}, {"Shown", 0}}, 3);
+    LabCombo->setKeyColumn(2);
+    LabCombo->setMinimumWidth(280);
     FormCombo = new QComboBox(defs);
     DefaultLabelCombo = new QComboBox(defs);
     DefaultLabelCombo->addItems({"Letter", "A4", "Continuous"});
@@ -379,12 +387,12 @@ void TPreferencesForm::FormActivate()
     m_savedLabelForm = p.DefaultLabelForm;
     DefaultLabelCombo->setCurrentIndex(QStringList{"Letter", "A4", "Continuous"}.indexOf(p.DefaultLabelSize));
 
-    LabCombo->clear();
+    LabCombo->clearRows();
     int selected = -1;
     if (MainForm && MainForm->Context().Lists) {
         const auto& labs = MainForm->Context().Lists->Laboratories;
         for (size_t i = 0; i < labs.size(); ++i) {
-            LabCombo->addItem(labs[i].CompanyName + ", " + labs[i].City, labs[i].CompanyID);
+            LabCombo->addRow(companyComboCells(labs[i]));
             if (labs[i].CompanyID == p.DefaultLabID) selected = int(i);
         }
     }
@@ -463,7 +471,6 @@ void TPreferencesForm::LabComboSelect(int index)
     const auto& labs = MainForm->Context().Lists->Laboratories;
     if (index < 0 || size_t(index) >= labs.size()) return;
     const SCompanies& lab = labs[size_t(index)];
-    LabCombo->setItemText(index, lab.CompanyName + ", " + lab.City);
     const QStringList forms = listCocForms(DatastoreDirectoryEdit->text(), lab.CompanyName);
     FormCombo->addItems(forms);
     FormCombo->setCurrentIndex(int(forms.lastIndexOf(m_savedCoc)));

@@ -19,6 +19,9 @@ class QTabWidget;
 namespace tavo {
 
 class TMainForm;
+namespace grid {
+class GridComboBox;
+}
 
 class TPreferencesForm : public QDialog {
     Q_OBJECT
@@ -58,7 +61,7 @@ public:
     QLineEdit* PasswordEdit = nullptr;
     QLineEdit* DatastoreDirectoryEdit = nullptr;
     QPushButton* DatastoreBrowseBtn = nullptr;
-    QComboBox* LabCombo = nullptr;
+    grid::GridComboBox* LabCombo = nullptr;  // Name, City and a hidden ID
     QComboBox* FormCombo = nullptr;
     QComboBox* DefaultLabelCombo = nullptr;
     QComboBox* DefaultLabelFormCombo = nullptr;

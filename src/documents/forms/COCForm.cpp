@@ -102,6 +102,7 @@ TTAVOCOCForm::TTAVOCOCForm(QWidget* parent) : QDialog(parent)
     // Ctrl+Return runs the one of Print and Save that is shown.
     addDialogKeys(
         this, [this] { (SaveBtn->isHidden() ? PrintBtn : SaveBtn)->click(); }, [this] { HelpBtnClick(); });
+    setDefaultButton(this, [this] { return SaveBtn->isHidden() ? PrintBtn : SaveBtn; });
 }
 
 void TTAVOCOCForm::SetParameters(const std::vector<SAMPLESPACE::STaskParameter>& parameters)

@@ -85,6 +85,7 @@ TTAVOLabelForm::TTAVOLabelForm(QWidget* parent) : QDialog(parent)
     // Ctrl+Return runs the one of Print and Save that is shown.
     addDialogKeys(
         this, [this] { (SaveBtn->isHidden() ? PrintBtn : SaveBtn)->click(); }, [this] { HelpBtnClick(); });
+    setDefaultButton(this, [this] { return SaveBtn->isHidden() ? PrintBtn : SaveBtn; });
 }
 
 TTAVOLabelForm::~TTAVOLabelForm()

@@ -1,6 +1,7 @@
 #include "editors/forms/RecordEditorFrame.h"
 
 #include "editors/EditorClose.h"
+#include "platform/gui/DialogKeys.h"
 #include "platform/gui/TabSteps.h"
 #include "platform/gui/grid/GridView.h"
 #include "platform/ui/Help.h"
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 
 namespace tavo {
@@ -73,6 +75,9 @@ RecordEditorFrame::RecordEditorFrame(QDialog* editor, int helpTopic) : m_editor(
     connect(NextTabAction, &QAction::triggered, this, [this] { stepVisibleTab(m_pages, 1); });
     connect(PrevTabAction, &QAction::triggered, this, [this] { stepVisibleTab(m_pages, -1); });
 
+    // Return belongs to the cell editors and Ctrl+Return to Save, never to
+    // whichever button had the focus last.
+    setNoDefaultButton(editor);
     editor->installEventFilter(this);
 }
 
@@ -153,13 +158,28 @@ void RecordEditorFrame::handleClose(QCloseEvent* event, const int& result)
     m_editor->done(result);
 }
 
+void RecordEditorFrame::takeTheKeyboardBack()
+{
+    // Only while no other modal window (a further dialog, a message) is up.
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!m_editor->isVisible() || (modal && modal != m_editor)) return;
+    m_editor->activateWindow();
+    m_editor->raise();
+    if (QWidget* last = m_editor->focusWidget(); last && last->isVisible() && last->isEnabled())
+        last->setFocus(Qt::ActiveWindowFocusReason);
+    else
+        m_editor->setFocus(Qt::ActiveWindowFocusReason);
+}
+
 bool RecordEditorFrame::eventFilter(QObject* watched, QEvent* event)
 {
+    // A dialog or message over the editor has closed: the keys (Ctrl+Return,
+    // F1, Esc) are the editor's again. Without a window manager nothing else
+    // gives it the focus back; once the closing window has gone.
+    if (watched == m_editor && event->type() == QEvent::WindowUnblocked)
+        QTimer::singleShot(0, this, [this] { takeTheKeyboardBack(); });
     if (watched == m_editor && event->type() == QEvent::Show && !m_activated) {
         m_activated = true;
-        // Return belongs to the cell editors and Ctrl+Return to Save, never
-        // to whichever button had the focus last.
-        for (QPushButton* b : m_editor->findChildren<QPushButton*>()) b->setAutoDefault(false);
         if (m_activate) guarded(m_activate);
     }
     return QObject::eventFilter(watched, event);

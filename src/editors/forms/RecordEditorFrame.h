@@ -11,6 +11,8 @@
 //   F1           the editor's help topic
 //   Esc          closes through the "not saved" prompt (the editor's reject())
 //   Ctrl+PgDown / Ctrl+PgUp  the next / previous shown page
+// The editor takes the keyboard back whenever a dialog or message over it
+// closes.
 
 #include "editors/EditorClose.h"
 
@@ -95,6 +97,9 @@ private:
     int m_helpContext;
     QTabWidget* m_pages = nullptr;
     void insertBeforeSave(QAction* a);
+    // After a dialog over the editor closed: the editor is the active window
+    // and its last focused field has the focus.
+    void takeTheKeyboardBack();
     bool m_hasTools = false;
     QAction* m_saveSeparator = nullptr;
     QAction* m_saveKey = nullptr;

@@ -6,6 +6,7 @@
 #include "data/Project.h"
 #include "data/Schedule.h"
 #include "data/Task.h"
+#include "lists/ListEditing.h"
 #include "platform/db/Db.h"
 #include "platform/text/Numbers.h"
 #include "platform/ui/Prompt.h"
@@ -56,7 +57,10 @@ int defaultLaboratoryIndex(const TLaboratories& laboratories, int requested, int
     return requested >= 0 && size_t(requested) < laboratories.size() ? requested : -1;
 }
 
-QString laboratoryChoiceText(const SCompanies& laboratory) { return laboratory.CompanyName + ", " + laboratory.City; }
+QString laboratoryChoiceText(const SCompanies& laboratory)
+{
+    return companyNameAndCity(laboratory.CompanyName, laboratory.City);
+}
 
 QString matrixForMedia(const QString& mediaType)
 {

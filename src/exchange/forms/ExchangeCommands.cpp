@@ -39,15 +39,18 @@ void TExchangeCommands::Export_ProjectXMLActionExecute()
 {
     AppContext& c = m_main.Context();
     if (!c.ProjectOpen) return;
-    const QString chosen =
-        Prompt::current().saveFileName("Specify XML File", c.Prefs.Datastore, "XML files (*.xml)");
+    const QString chosen = Prompt::current().saveFileName(
+        "Specify XML File", suggestedXmlPath(c.Prefs.Datastore, c.CurrentHeader.ProjectID), "XML files (*.xml)");
     if (chosen.isEmpty()) return;
+    const QString path = withXmlExtension(chosen);
     ExchangeResult r;
     {
         WaitCursor wait;
-        r = ExportProject(c.ProjectDatabase, c.CurrentHeader, withXmlExtension(chosen));
+        r = ExportProject(c.ProjectDatabase, c.CurrentHeader, path);
     }
-    if (r) Prompt::current().message("The project has been exported.", "Project Exported", Prompt::Icon::Information);
+    if (r)
+        Prompt::current().message("The project has been exported.\n\nIt was written to " + path + ".",
+                                  "Project Exported", Prompt::Icon::Information);
     else
         Prompt::current().message("Unable to export the project.\n\n" + r.text, "Export Failed",
                                   Prompt::Icon::Error);

@@ -1,5 +1,6 @@
 #include "exchange/forms/ExportProjectForm.h"
 
+#include "platform/gui/DialogKeys.h"
 #include "platform/ui/Prompt.h"
 
 #include <QAction>
@@ -95,7 +96,8 @@ TExportProjectForm::TExportProjectForm(QWidget* owner) : QDialog(owner)
 
     CancelBtn = new QPushButton(EPCancel->text(), ContentPanel);
     CancelBtn->setToolTip(EPCancel->toolTip());
-    CancelBtn->setAutoDefault(false);
+    // Return stops nothing: only Esc or a click cancels an export.
+    setNoDefaultButton(this);
     connect(CancelBtn, &QPushButton::clicked, EPCancel, &QAction::trigger);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();

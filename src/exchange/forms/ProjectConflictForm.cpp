@@ -1,6 +1,7 @@
 #include "exchange/forms/ProjectConflictForm.h"
 
 #include "exchange/ProjectExchange.h"
+#include "platform/gui/DialogKeys.h"
 #include "platform/ui/Help.h"
 #include "platform/ui/Prompt.h"
 
@@ -38,7 +39,7 @@ TProjectConflictForm::TProjectConflictForm(const std::vector<TAVO_Project>& head
     OkBtn = new QPushButton("OK", this);
     OkBtn->setObjectName("OkBtn");
     OkBtn->setToolTip("Press to save changes and exit");
-    OkBtn->setDefault(true);
+    setDefaultButton(this, OkBtn);
     CancelBtn = new QPushButton("Cancel", this);
     CancelBtn->setObjectName("CancelBtn");
     CancelBtn->setToolTip("Press to exit without saving changes");

@@ -196,7 +196,7 @@ void TTAVOCompanyForm::CompanyComboBoxSelect()
     StateEdit->setText(c.State);
     CountryEdit->setText(c.Country);
     PostalEdit->setText(c.PostalCode);
-    CompanyComboBox->setCurrentDisplayText(CompanyEdit->text() + ", " + CityEdit->text());
+    CompanyComboBox->setCurrentDisplayText(companyNameAndCity(CompanyEdit->text(), CityEdit->text()));
     CompanyPanel->show();
 }
 

@@ -12,6 +12,8 @@ ListDialog::ListDialog(AppContext& ctx, QWidget* owner) : QDialog(owner), Contex
 {
     addDialogKeys(
         this, [this] { OkActionExecute(); }, [this] { HelpActionExecute(); });
+    // Return presses Ok (made with the button row), no Add, Remove or lookup.
+    setDefaultButton(this, [this] { return OkBtn; });
     // Esc reaches reject(), which runs the cancel action.
 }
 

@@ -4,9 +4,11 @@
 
 #include <QAbstractButton>
 #include <QAction>
-#include <QPointer>
 #include <QDialog>
+#include <QEvent>
 #include <QKeySequence>
+#include <QPointer>
+#include <QPushButton>
 
 namespace tavo {
 
@@ -34,7 +36,68 @@ QAction* keyAction(QDialog* dialog, QList<QKeySequence> keys, std::function<void
     return a;
 }
 
+// Keeps the default button of a dialog on each show (QDialog looks for an
+// auto-default button right after the show event when it has no default).
+class DefaultButtonRule final : public QObject {
+public:
+    DefaultButtonRule(QDialog* dialog, std::function<QPushButton*()> pick)
+        : QObject(dialog), m_dialog(dialog), m_pick(std::move(pick))
+    {
+        dialog->installEventFilter(this);
+    }
+
+    void setPick(std::function<QPushButton*()> pick) { m_pick = std::move(pick); }
+
+    void apply()
+    {
+        QPushButton* chosen = m_pick ? m_pick() : nullptr;
+        for (QPushButton* b : m_dialog->findChildren<QPushButton*>()) {
+            if (b->window() != m_dialog) continue;  // a window of its own keeps its buttons
+            b->setAutoDefault(false);
+            if (b != chosen && b->isDefault()) b->setDefault(false);
+        }
+        if (chosen && chosen->window() == m_dialog) chosen->setDefault(true);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_dialog && event->type() == QEvent::Show) apply();
+        return false;
+    }
+
+private:
+    QDialog* m_dialog;
+    std::function<QPushButton*()> m_pick;
+};
+
 }  // namespace
+
+void setDefaultButton(QDialog* dialog, std::function<QPushButton*()> defaultButton)
+{
+    for (QObject* child : dialog->children())
+        if (auto* rule = dynamic_cast<DefaultButtonRule*>(child)) {
+            rule->setPick(std::move(defaultButton));
+            rule->apply();
+            return;
+        }
+    (new DefaultButtonRule(dialog, std::move(defaultButton)))->apply();
+}
+
+void setDefaultButton(QDialog* dialog, QPushButton* defaultButton)
+{
+    setDefaultButton(dialog, [b = QPointer<QPushButton>(defaultButton)]() -> QPushButton* { return b; });
+}
+
+void setNoDefaultButton(QDialog* dialog) { setDefaultButton(dialog, std::function<QPushButton*()>()); }
+
+QPushButton* returnButton(QDialog* dialog)
+{
+    // What QDialog does with Return that no field took: the shown default.
+    for (QPushButton* b : dialog->findChildren<QPushButton*>())
+        if (b->window() == dialog && b->isDefault() && b->isVisible()) return b;
+    return nullptr;
+}
 
 DialogKeyActions addDialogKeys(QDialog* dialog, std::function<void()> ok, std::function<void()> help)
 {
@@ -57,6 +120,7 @@ DialogKeyActions addDialogKeys(QDialog* dialog, QAbstractButton* ok, QAbstractBu
             if (b && !b->isHidden() && b->isEnabled()) b->click();
         };
     };
+    setDefaultButton(dialog, qobject_cast<QPushButton*>(ok));
     return addDialogKeys(dialog, press(ok), press(help));
 }
 

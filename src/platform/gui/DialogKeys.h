@@ -1,13 +1,16 @@
 #pragma once
 // The keys every dialog shares: Ctrl+Return (and Ctrl+Enter on the keypad)
 // confirms as the OK button does, F1 opens the dialog's help. Esc stays with
-// QDialog, which cancels.
+// QDialog, which cancels. Return and Enter press the dialog's default button:
+// its OK (or the one button that does its work), or none; never a browse,
+// test or other button beside the dialog's work.
 
 #include <functional>
 
 class QAbstractButton;
 class QAction;
 class QDialog;
+class QPushButton;
 
 namespace tavo {
 
@@ -23,6 +26,19 @@ DialogKeyActions addDialogKeys(QDialog* dialog, std::function<void()> ok, std::f
 // The same keys as presses of the dialog's own buttons (either may be null):
 // Ctrl+Return presses ok, F1 presses help, each only while it is shown and
 // enabled, so the keys do exactly what the buttons do.
+// It also makes ok the button Return presses (setDefaultButton).
 DialogKeyActions addDialogKeys(QDialog* dialog, QAbstractButton* ok, QAbstractButton* help);
+
+// Return presses the button defaultButton names when the dialog shows (null:
+// Return presses no button), and no other: every other push button of the
+// dialog loses the default and auto-default roles, so one that holds the
+// focus, or comes first in the tab order, never takes Return over. Applied on
+// every show, so buttons made after this call follow it too.
+void setDefaultButton(QDialog* dialog, std::function<QPushButton*()> defaultButton);
+void setDefaultButton(QDialog* dialog, QPushButton* defaultButton);
+// Return presses no button of dialog (it belongs to the fields and cells).
+void setNoDefaultButton(QDialog* dialog);
+// The button Return presses in dialog now (the shown default); null for none.
+QPushButton* returnButton(QDialog* dialog);
 
 }  // namespace tavo

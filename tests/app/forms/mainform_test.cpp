@@ -14,7 +14,9 @@
 #include "platform/ui/Help.h"
 #include "support/TestSupport.h"
 #include "support/WidgetTestSupport.h"
+#include "platform/gui/grid/GridComboBox.h"
 #include "platform/gui/grid/GridView.h"
+#include "lists/TAVOLists.h"
 #include "workspace/forms/MainListForm.h"
 #include "workspace/forms/ProjectMapForm.h"
 
@@ -622,6 +624,32 @@ TEST_F(MainCommandsTest, PreferencesOkWritesTheWholeFileAndCancelNothing)
     form->FilePreferencesExecute();
     EXPECT_EQ(saved().Database, database);
     EXPECT_FALSE(QFileInfo::exists(database + "-typo"));
+}
+
+// The default laboratory is chosen in a grid of name and city, as in the
+// editors; a laboratory without a city shows its name alone.
+TEST_F(MainCommandsTest, PreferencesLaboratoryIsChosenInAGridOfNameAndCity)
+{
+    TLaboratories& labs = form->Context().Lists->Laboratories;
+    labs = {{.CompanyID = 7, .CompanyName = "Lab One", .City = "Springfield"},
+            {.CompanyID = 5, .CompanyName = "Generic"}};
+    TPreferencesForm d(form.get());
+    d.MainForm = form.get();
+    d.Prefs = form->Context().Prefs;
+    d.Prefs.DefaultLabID = 5;
+    d.FormActivate();
+    grid::GridComboBox* lab = d.LabCombo;
+    ASSERT_EQ(lab->count(), 2);
+    EXPECT_EQ(lab->currentText(), "Generic");
+    EXPECT_EQ(lab->cell(0, 0), "Lab One");
+    EXPECT_EQ(lab->cell(0, 1), "Springfield");
+    EXPECT_EQ(lab->cell(1, 2), "5");  // the hidden ID
+    lab->setCurrentIndex(0);
+    d.LabComboSelect(0);
+    EXPECT_EQ(lab->currentText(), "Lab One, Springfield");
+    d.OkBtnClick();
+    EXPECT_EQ(d.Prefs.DefaultLabID, 7);
+    EXPECT_EQ(d.Prefs.DefaultLabName, "Lab One");
 }
 
 TEST_F(MainCommandsTest, PreferencesShowsAndStoresValuesAsTheDialogDefines)

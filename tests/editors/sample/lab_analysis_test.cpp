@@ -313,6 +313,7 @@ TEST(LabLookups, LaboratoriesAreFoundByTheirLastEntryAndAMissingOneIsSaid)
     for (const auto& c : cases) EXPECT_EQ(defaultLaboratoryIndex(labs, c.requested, c.settings), c.want);
     EXPECT_EQ(defaultLaboratoryIndex({}, -1, 0), -1);
     EXPECT_EQ(laboratoryChoiceText(labs[0]), "Lab One, Springfield");
+    EXPECT_EQ(laboratoryChoiceText(labs[1]), "Lab Two");  // no city: no comma
 
     EXPECT_TRUE(laboratoryNote({}, -1, 0).contains("empty"));
     EXPECT_TRUE(laboratoryNote(labs, -1, 9).contains("(ID 9)"));

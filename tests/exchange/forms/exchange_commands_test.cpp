@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QAction>
 #include <QApplication>
 #include <QFile>
@@ -159,11 +160,15 @@ TEST_F(ExchangeCommandsTest, ExportToAFileThenImportItBackUnderANewId)
     form->Actions["Export_ProjectXMLAction"]->trigger();
     ASSERT_EQ(prompt.records.size(), 1u);
     EXPECT_EQ(prompt.last()->caption, "Specify XML File");
+    // The choice starts at a file named after the project in the data store.
+    ASSERT_FALSE(c.CurrentHeader.ProjectID.isEmpty());
+    EXPECT_EQ(prompt.last()->text, QDir(c.Prefs.Datastore).filePath(c.CurrentHeader.ProjectID + ".xml"));
 
     const QString file = home.file("north");
     prompt.fileNames.push_back(file);
     form->Actions["Export_ProjectXMLAction"]->trigger();
-    EXPECT_EQ(prompt.last()->text, "The project has been exported.");
+    // The message says where the file went.
+    EXPECT_EQ(prompt.last()->text, "The project has been exported.\n\nIt was written to " + file + ".xml.");
     EXPECT_EQ(prompt.last()->caption, "Project Exported");
     ASSERT_TRUE(QFile::exists(file + ".xml"));
 

@@ -5,6 +5,7 @@
 #include "data/ProjectHeaders.h"
 #include "lists/forms/FormsFixture.h"
 #include "platform/fs/Paths.h"
+#include "platform/text/DateText.h"
 #include "platform/gui/grid/GridView.h"
 #include "platform/ui/Help.h"
 #include "support/EditorKeys.h"
@@ -442,6 +443,14 @@ protected:
             EXPECT_EQ(f->windowTitle(), caption);
             f->ProjectNumberEdit->setText(id);
             f->FindProjectTBItemClick();
+            // The project made minutes ago shows when it was made and changed.
+            ASSERT_EQ(f->DetailsGrid->Rows.size(), 8u);
+            for (int row : {6, 7}) {
+                const QString shown = f->DetailsGrid->Rows[size_t(row)].Value;
+                EXPECT_TRUE(shown.startsWith(shortDateText(QDate::currentDate())) ||
+                            shown.startsWith(shortDateText(QDate::currentDate().addDays(-1))))
+                    << f->DetailsGrid->Rows[size_t(row)].Title.toStdString() << " " << shown.toStdString();
+            }
             f->OkBtn->click();
         });
     }

@@ -11,6 +11,7 @@
 #include "lists/TAVOLists.h"
 #include "lists/forms/CompanyForm.h"
 #include "lists/forms/PersonnelForm.h"
+#include "lists/ListEditing.h"
 #include "platform/gui/grid/GridComboBox.h"
 #include "platform/gui/grid/GridView.h"
 #include "platform/ui/Help.h"
@@ -303,7 +304,7 @@ void TTAVOLabForm::InitializeForm()
     if (!Context.Lists) return;
     const TAVOLists& lists = *Context.Lists;
     for (const SCompanies& c : lists.Laboratories)
-        LabCombo->addRow({c.CompanyName, c.City, QString::number(c.CompanyID), laboratoryChoiceText(c)});
+        LabCombo->addRow(companyComboCells(c));
     LabCombo->setCurrentIndex(-1);
     QStringList ships;
     for (const SCompanies& c : lists.ShippingCompanies) ships << c.CompanyName;

@@ -16,6 +16,8 @@
 #include <QHBoxLayout>
 #include <QHash>
 #include <QPushButton>
+#include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace tavo {
@@ -57,7 +59,10 @@ TTAVOOpenSampleForm::TTAVOOpenSampleForm(AppContext& ctx, QWidget* owner) : QDia
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(SampleGrid, 1);
     layout->addLayout(buttons);
+    // It opens maximized; restored, it keeps a size that shows the columns.
     resize(1100, 600);
+    setWindowFlag(Qt::WindowMaximizeButtonHint);
+    setWindowState(windowState() | Qt::WindowMaximized);
 
     connect(OkBtn, &QPushButton::clicked, this, [this] { guarded([this] { OkActionExecute(); }); });
     connect(CancelBtn, &QPushButton::clicked, this, [this] { guarded([this] { CancelActionExecute(); }); });
@@ -70,6 +75,14 @@ TTAVOOpenSampleForm::TTAVOOpenSampleForm(AppContext& ctx, QWidget* owner) : QDia
 void TTAVOOpenSampleForm::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    // Maximized, it covers the screen's work area, also where no window
+    // manager carries the maximizing out.
+    if (isMaximized())
+        QTimer::singleShot(0, this, [this] {
+            const QScreen* s = screen();
+            if (s && isMaximized() && width() < s->availableGeometry().width() * 9 / 10)
+                setGeometry(s->availableGeometry());
+        });
     guarded([this] { FormActivate(); });
 }
 

@@ -517,7 +517,8 @@ void TTAVOSampleForm::sendTo(bool byFtp)
 void TTAVOSampleForm::XMLActionExecute()
 {
     Prompt& prompt = Prompt::current();
-    const QString chosen = prompt.saveFileName("Save to XML File", Context.Prefs.Datastore, "XML files (*.xml)");
+    const QString chosen = prompt.saveFileName(
+        "Save to XML File", suggestedXmlPath(Context.Prefs.Datastore, SampleNumberEdit->text()), "XML files (*.xml)");
     if (chosen.isEmpty()) return;
     if (userMayEdit() && !SaveSampleData()) return;
     const QString path = withXmlExtension(chosen);
@@ -528,7 +529,11 @@ void TTAVOSampleForm::XMLActionExecute()
     }
     const ExchangeResult written = ExportSample(Context.ProjectDatabase, path, Context.CurrentHeader.ProjectID,
                                                 QString::number(Data.ScheduleID), USID);
-    if (!written) prompt.message(written.text, "Can not send Sample", Prompt::Icon::Error);
+    if (!written) {
+        prompt.message(written.text, "Can not send Sample", Prompt::Icon::Error);
+        return;
+    }
+    prompt.message("Sample written to " + path + ".", "XML");
 }
 
 }  // namespace tavo

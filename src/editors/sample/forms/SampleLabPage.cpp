@@ -7,6 +7,7 @@
 #include "editors/sample/forms/LabForm.h"
 #include "editors/sample/forms/MediaGrid.h"
 #include "lists/TAVOLists.h"
+#include "lists/ListEditing.h"
 #include "platform/gui/grid/GridComboBox.h"
 #include "platform/gui/grid/GridView.h"
 #include "platform/text/DayNumber.h"
@@ -100,7 +101,7 @@ void TSampleLabPage::fillDropDowns(const TAVOLists& lists)
     const int current = LabCombo->currentIndex();
     LabCombo->clearRows();
     for (const SCompanies& c : lists.Laboratories)
-        LabCombo->addRow({c.CompanyName, c.City, QString::number(c.CompanyID), laboratoryChoiceText(c)});
+        LabCombo->addRow(companyComboCells(c));
     LabCombo->setCurrentIndex(current < LabCombo->count() ? current : -1);
     LabComboSelect();
     m_filling = false;

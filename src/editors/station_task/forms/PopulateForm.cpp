@@ -4,6 +4,7 @@
 #include "data/Project.h"
 #include "documents/SampleNames.h"
 #include "editors/station_task/Populate.h"
+#include "platform/gui/DialogKeys.h"
 #include "platform/gui/WaitCursor.h"
 #include "platform/text/DayNumber.h"
 #include "platform/ui/Help.h"
@@ -54,7 +55,7 @@ TTAVOPopulateForm::TTAVOPopulateForm(AppContext& ctx, QWidget* parent) : QDialog
     OkBtn = new QPushButton("OK", this);
     CancelBtn = new QPushButton("Cancel", this);
     HelpBtn = new QPushButton("Help", this);
-    OkBtn->setDefault(true);
+    setDefaultButton(this, OkBtn);
     OkBtn->setToolTip("Press to save changes and exit");
     CancelBtn->setToolTip("Press to exit without saving changes");
     HelpBtn->setToolTip("Press for help on using this form");

@@ -485,7 +485,8 @@ std::vector<SAMPLESPACE::STaskParameter> TTAVOStationForm::DocumentParameters() 
 void TTAVOStationForm::XMLActionExecute()
 {
     Prompt& prompt = Prompt::current();
-    const QString chosen = prompt.saveFileName("Save to XML File", Context.Prefs.Datastore, "XML files (*.xml)");
+    const QString chosen = prompt.saveFileName(
+        "Save to XML File", suggestedXmlPath(Context.Prefs.Datastore, NameEdit->text()), "XML files (*.xml)");
     if (chosen.isEmpty()) return;
     // The file dialog asked about the name chosen; a file under the name
     // with ".xml" added is asked about here.

@@ -7,6 +7,7 @@
 #include "editors/sample/forms/MediaGrid.h"
 #include "editors/sample/forms/MediaSheetPage.h"
 #include "lists/TAVOLists.h"
+#include "lists/ListEditing.h"
 #include "platform/text/DateText.h"
 #include "platform/text/DayNumber.h"
 
@@ -286,9 +287,7 @@ void TStationDefaultsPage::fillDropDowns(const TAVOLists* lists)
     }
     offerSubMedia();
     // A laboratory shows as its name and city.
-    for (const SCompanies& c : m_labs)
-        LabCombo->addRow({c.CompanyName, c.City, QString::number(c.CompanyID),
-                          c.City.isEmpty() ? c.CompanyName : c.CompanyName + ", " + c.City});
+    for (const SCompanies& c : m_labs) LabCombo->addRow(companyComboCells(c));
     MethodComboBox->setCurrentIndex(-1);
     LabCombo->setCurrentIndex(-1);
     m_filling = false;

@@ -27,6 +27,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QFile>
 #include <QJsonArray>
 #include <QImage>
@@ -35,6 +36,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QFocusEvent>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -637,11 +639,17 @@ TEST_F(SampleFormTest, XmlWritesTheStoredSampleWhereTheUserChooses)
     f->XMLActionExecute();
     EXPECT_EQ(ctx.ActiveProject->GetSampleList().GetCount(), 0);
     EXPECT_FALSE(f->Saved);
+    // The file choice offers the sample's name.
+    ASSERT_NE(prompt.last(), nullptr);
+    EXPECT_EQ(prompt.last()->kind, test::PromptRecord::SaveFile);
+    EXPECT_TRUE(prompt.last()->text.endsWith("S-1.xml")) << prompt.last()->text.toStdString();
 
-    // A name without extension: saved first, written with ".xml".
+    // A name without extension: saved first, written with ".xml", and the
+    // user is told where.
     prompt.fileNames = {dir.filePath("out")};
     f->XMLActionExecute();
     EXPECT_TRUE(f->Saved);
+    EXPECT_EQ(prompt.last()->text, "Sample written to " + dir.filePath("out.xml") + ".");
     QFile file(dir.filePath("out.xml"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray xml = file.readAll();
@@ -853,6 +861,10 @@ TEST_F(SampleFormTest, ThePickerListsTheProjectsSamplesAndReturnsTheChosenOne)
     }
     TTAVOOpenSampleForm picker(ctx);
     picker.show();
+    // It opens maximized, over the whole screen.
+    EXPECT_TRUE(picker.isMaximized());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return picker.width() >= picker.screen()->availableGeometry().width() - 20; }, 2000))
+        << picker.width();
     auto* m = picker.SampleGrid->model();
     ASSERT_EQ(m->rowCount(), 3);
     EXPECT_EQ(m->text(0, 7), "");
@@ -1097,6 +1109,37 @@ TEST_F(SampleFormTest, OneCtrlReturnStoresTheOnlyChangeWhileItsCellIsStillOpen)
     ASSERT_TRUE(f->Saved);
     ASSERT_NE(test::typeInOpenCell(*f->InfoTab->InfoGrid, Row::LocationRow, 1, "north bank"), nullptr);
     EXPECT_TRUE(f->Saved);  // the edit is still in the open cell
+    test::press(f.get(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_TRUE(f->Saved);
+    EXPECT_EQ(std::get<QString>(*ctx.ProjectDatabase.scalar("SELECT Location FROM TA_Sample WHERE USID = '4_1'")),
+              "north bank");
+}
+
+// A dialog opened over the editor (the lab analysis, a picker, a message)
+// gives the keyboard back when it closes: Ctrl+Return saves again, with no
+// window manager to hand the focus back.
+TEST_F(SampleFormTest, AfterADialogOverTheEditorClosesCtrlReturnSavesAgain)
+{
+    {
+        auto f = newForm();
+        f->SampleNumberEdit->setText("S-1");
+        f->MediaCombo->setCurrentIndex(f->MediaCombo->findText("Soil"));
+        ASSERT_TRUE(f->SaveSampleData());
+    }
+    auto f = openForm("4_1");
+    ASSERT_TRUE(test::activate(f.get()));
+    ASSERT_NE(test::typeInOpenCell(*f->InfoTab->InfoGrid, Row::LocationRow, 1, "north bank"), nullptr);
+    {
+        QDialog over(f.get());
+        QTimer::singleShot(0, &over, [&over] {
+            QTest::qWaitForWindowActive(&over);
+            over.accept();
+        });
+        over.exec();
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == f.get(); }, 2000));
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_TRUE(f->isAncestorOf(QApplication::focusWidget()));
     test::press(f.get(), Qt::Key_Return, Qt::ControlModifier);
     EXPECT_TRUE(f->Saved);
     EXPECT_EQ(std::get<QString>(*ctx.ProjectDatabase.scalar("SELECT Location FROM TA_Sample WHERE USID = '4_1'")),

@@ -613,6 +613,10 @@ TEST_F(StationFormTest, XmlWritesTheStoredStation)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().contains("Well 7"));
     EXPECT_EQ(prompt.last()->caption, "XML");
+    EXPECT_EQ(prompt.last()->text, "Station written to " + path + ".xml.");
+    // The file choice offered the station's name.
+    for (const auto& r : prompt.records)
+        if (r.kind == test::PromptRecord::SaveFile) EXPECT_TRUE(r.text.endsWith("Well 7.xml")) << r.text.toStdString();
 }
 
 TEST_F(StationFormTest, PickersWithEmptyAndFilledLists)
