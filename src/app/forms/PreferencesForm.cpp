@@ -96,9 +96,10 @@ TPreferencesForm::TPreferencesForm(QWidget* owner) : QDialog(owner)
 
     addDialogKeys(
         this, [this] { OkActionExecute(); }, [this] { HelpActionExecute(); });
-    // Return in any field is Ok; the browse, test and clear buttons take only
-    // a click or Space.
-    setDefaultButton(this, OkBtn);
+    // The dialog's default is "Clear auto-login" (Return in a field presses
+    // it, and nothing while there is no remembered login); the browse and test
+    // buttons take only a click or Space.
+    setDefaultButton(this, ClearAutoLoginBtn);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
