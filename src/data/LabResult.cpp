@@ -254,12 +254,7 @@ bool LabResultList::DeleteLabResults(const std::vector<QString>& labSampleIDs)
     {
         // Each analysis' own chain joins this transaction: all go or none.
         db::Transaction tx(m_db);
-        for (const QString& id : labSampleIDs) {
-            if (const auto failed = store::deleteKeyRows(m_db, store::labTables(), kKey, id)) {
-                store::showDeleteError("Error deleting " + *failed + " WHERE LabSampleID  = '" + id + "'");
-                return false;
-            }
-        }
+        if (!DeleteLabRows(labSampleIDs)) return false;
         try {
             tx.commit();
         } catch (const db::DbError& e) {
@@ -267,9 +262,25 @@ bool LabResultList::DeleteLabResults(const std::vector<QString>& labSampleIDs)
             return false;
         }
     }
+    Forget(labSampleIDs);
+    return true;
+}
+
+bool LabResultList::DeleteLabRows(const std::vector<QString>& labSampleIDs)
+{
+    for (const QString& id : labSampleIDs) {
+        if (const auto failed = store::deleteKeyRows(m_db, store::labTables(), kKey, id)) {
+            store::showDeleteError("Error deleting " + *failed + " WHERE LabSampleID  = '" + id + "'");
+            return false;
+        }
+    }
+    return true;
+}
+
+void LabResultList::Forget(const std::vector<QString>& labSampleIDs)
+{
     for (const QString& id : labSampleIDs)
         for (int i = IndexOf(id); i >= 0; i = IndexOf(id)) m_LabResults.removeAt(i);
-    return true;
 }
 
 namespace {
@@ -293,6 +304,11 @@ std::vector<StoredAnalysis> LabResultList::StoredForUnsavedSample(const QString&
 }
 
 std::vector<StoredAnalysis> LabResultList::StoredWithoutSample() const { return storedAnalyses(m_db, kNoSampleRow, {}); }
+
+std::vector<StoredAnalysis> LabResultList::StoredForSample(const QString& usid) const
+{
+    return storedAnalyses(m_db, "l.\"USID\" = ?1", {usid});
+}
 
 void LabResultList::Clear() { m_LabResults.clear(); }
 

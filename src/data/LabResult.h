@@ -119,6 +119,12 @@ public:
     // is shown as the delete error naming its table and analysis, keeps the
     // list and gives false.
     bool DeleteLabResults(const std::vector<QString>& labSampleIDs);
+    // The same rows deleted inside the caller's transaction, the list left
+    // as it is until the caller has committed and calls Forget. A failure is
+    // shown as the delete error and gives false.
+    bool DeleteLabRows(const std::vector<QString>& labSampleIDs);
+    // Takes those analyses out of the list (their rows are gone already).
+    void Forget(const std::vector<QString>& labSampleIDs);
 
     // The analyses stored for a sample that is not stored: the TA_Lab rows
     // of the USID while no TA_Sample row holds it (none once it does), in
@@ -127,6 +133,9 @@ public:
     // The analyses stored for no sample: TA_Lab rows whose USID (an empty
     // one too) no TA_Sample row holds, in table order. Throws db::DbError.
     std::vector<StoredAnalysis> StoredWithoutSample() const;
+    // The analyses stored for that sample (TA_Lab rows of the USID), in
+    // table order. Throws db::DbError.
+    std::vector<StoredAnalysis> StoredForSample(const QString& usid) const;
     void Clear();
     // Empties the list and marks it unloaded: the next Load reads the table.
     void Reset() { m_LabResults.reset(); }

@@ -2,6 +2,7 @@
 
 #include "app/AccessLevels.h"
 #include "app/VeskMessage.h"
+#include "data/LabResult.h"
 #include "data/SampleList.h"
 #include "data/Station.h"
 
@@ -23,7 +24,8 @@ bool removeStationUSID(std::vector<QString>& usids, const QString& usid)
     return true;
 }
 
-bool deleteSampleRecord(db::Connection& c, SampleList& samples, StationList& stations, const QString& usid)
+bool deleteSampleRecord(db::Connection& c, SampleList& samples, StationList& stations, LabResultList& labResults,
+                        const QString& usid)
 {
     const std::shared_ptr<Sample> sample = samples.FindSample(usid);
     if (!sample) return false;
@@ -48,11 +50,14 @@ bool deleteSampleRecord(db::Connection& c, SampleList& samples, StationList& sta
                 }
             }
         }
-        if (!sample->DeleteFromDatabase()) {
+        std::vector<QString> analyses;
+        for (const StoredAnalysis& a : labResults.StoredForSample(usid)) analyses.push_back(a.LabSampleID);
+        if (!sample->DeleteFromDatabase() || !labResults.DeleteLabRows(analyses)) {
             restoreStation();
             return false;
         }
         tx.commit();
+        labResults.Forget(analyses);
     } catch (const db::DbError& e) {
         restoreStation();
         ShowClassErrorMessage("DeleteSample()", e);

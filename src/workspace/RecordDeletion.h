@@ -11,6 +11,7 @@
 
 namespace tavo {
 
+class LabResultList;
 class Sample;
 class SampleList;
 class Station;
@@ -25,12 +26,12 @@ CommandAvailability deleteRecordAvailability(const CommandState& state);
 bool removeStationUSID(std::vector<QString>& usids, const QString& usid);
 
 // Deletes the sample of usid: its USID leaves its station's list (the
-// station is saved) and its rows go, all in one transaction. On any failure
-// (told already) the database and the lists are as they were and the result
-// is false. A station that is missing or does not list the USID is not
-// written.
+// station is saved), its rows go and so do the lab analyses ordered for it,
+// all in one transaction. On any failure (told already) the database and the
+// lists are as they were and the result is false. A station that is missing
+// or does not list the USID is not written.
 bool deleteSampleRecord(db::Connection& projectDatabase, SampleList& samples, StationList& stations,
-                        const QString& usid);
+                        LabResultList& labResults, const QString& usid);
 
 // Deletes the station of stationID (its rows, one transaction) and takes it
 // out of the list; its samples keep naming it. False (told already, nothing

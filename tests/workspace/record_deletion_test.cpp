@@ -2,6 +2,7 @@
 #include "workspace/RecordDeletion.h"
 
 #include "data/DataFixture.h"
+#include "data/LabResult.h"
 #include "data/SampleList.h"
 #include "data/SampleTables.h"
 #include "data/Station.h"
@@ -60,9 +61,22 @@ protected:
         for (const char* u : {"A", "B", "C", "D"}) sample(u, "S1");
         sample("E", "S2");
         sample("F", "0");
+        analysis("-1_1", "B");
+        analysis("-1_2", "A");
+        analysis("-1_3", "B");
         // The lists as a freshly opened project holds them: no details read.
         ASSERT_TRUE(samples.Load());
         ASSERT_TRUE(stations.Load());
+        ASSERT_TRUE(labs.Load());
+    }
+    void analysis(const QString& labSampleID, const QString& usid)
+    {
+        LabResultList list(db);
+        TLabData l;
+        l.LabSampleID = labSampleID;
+        l.USID = usid;
+        l.Parameters = "Metals";
+        ASSERT_TRUE(list.AddLabResult(l)->Save());
     }
     void station(const QString& id, std::vector<QString> usids, bool restricted = false)
     {
@@ -102,19 +116,20 @@ protected:
     std::vector<QString> allTables()
     {
         std::vector<QString> t = store::sampleTables();
-        for (const char* s : {"TA_Station", "TA_StationPersonnel", "TA_StationUSIDs", "TA_StationAccessRights"})
+        for (const char* s : {"TA_Station", "TA_StationPersonnel", "TA_StationUSIDs", "TA_StationAccessRights", "TA_Lab"})
             t.push_back(s);
         return t;
     }
 
     SampleList samples{db, header};
     StationList stations{db, header.ProjectID};
+    LabResultList labs{db};
 };
 
 TEST_F(DeletionTest, ASampleGoesWithItsUsidInItsStationAndNothingElse)
 {
     const QStringList otherSamples = dump({"TA_SampleSoil"}).filter(QRegularExpression("\\|(A|C|D|E|F)\\|"));
-    ASSERT_TRUE(deleteSampleRecord(db, samples, stations, "B"));
+    ASSERT_TRUE(deleteSampleRecord(db, samples, stations, labs, "B"));
     EXPECT_EQ(stored("TA_StationUSIDs", "USID", "StationID", "S1"), QStringList({"A", "D", "C"}));
     EXPECT_EQ(stations.FindStation("S1")->GetData().USIDs, (std::vector<QString>{"A", "D", "C"}));
     // The station was read in full before it was written: its other lists stay.
@@ -124,13 +139,20 @@ TEST_F(DeletionTest, ASampleGoesWithItsUsidInItsStationAndNothingElse)
     EXPECT_EQ(samples.GetCount(), 5);
     EXPECT_EQ(dump({"TA_SampleSoil"}).filter(QRegularExpression("\\|(A|C|D|E|F)\\|")), otherSamples);
     EXPECT_EQ(stored("TA_StationUSIDs", "USID", "StationID", "S2"), QStringList({"E"}));
+    // The analyses ordered for the sample go with it, stored and listed; the
+    // others stay.
+    EXPECT_EQ(stored("TA_Lab", "LabSampleID", "USID", "B"), QStringList());
+    EXPECT_EQ(stored("TA_Lab", "LabSampleID", "USID", "A"), QStringList({"-1_2"}));
+    EXPECT_EQ(labs.FindLabResult("-1_1"), nullptr);
+    EXPECT_EQ(labs.FindLabResult("-1_3"), nullptr);
+    EXPECT_NE(labs.FindLabResult("-1_2"), nullptr);
 
     // The only sample of a station leaves it with an empty list.
-    ASSERT_TRUE(deleteSampleRecord(db, samples, stations, "E"));
+    ASSERT_TRUE(deleteSampleRecord(db, samples, stations, labs, "E"));
     EXPECT_TRUE(stored("TA_StationUSIDs", "USID", "StationID", "S2").isEmpty());
     // A sample of no station goes alone.
     const QStringList stationRows = dump({"TA_Station", "TA_StationUSIDs"});
-    ASSERT_TRUE(deleteSampleRecord(db, samples, stations, "F"));
+    ASSERT_TRUE(deleteSampleRecord(db, samples, stations, labs, "F"));
     EXPECT_EQ(dump({"TA_Station", "TA_StationUSIDs"}), stationRows);
     EXPECT_TRUE(prompt.records.empty());
 }
@@ -141,20 +163,21 @@ TEST_F(DeletionTest, ADeleteThatFailsPartWayChangesNothing)
         const char* table;  // the table that refuses
         const char* what;
     };
-    for (const Case& c : {Case{"TA_SampleSoil", "DELETE"}, Case{"TA_StationUSIDs", "INSERT"}}) {
+    for (const Case& c : {Case{"TA_SampleSoil", "DELETE"}, Case{"TA_StationUSIDs", "INSERT"}, Case{"TA_Lab", "DELETE"}}) {
         SCOPED_TRACE(c.table);
         refuse(c.table, c.what);
         const QStringList before = dump(allTables());
         const std::vector<QString> held = stations.FindStation("S1")->GetData().USIDs;
-        EXPECT_FALSE(deleteSampleRecord(db, samples, stations, "B"));
+        EXPECT_FALSE(deleteSampleRecord(db, samples, stations, labs, "B"));
         EXPECT_EQ(dump(allTables()), before);
         EXPECT_NE(samples.FindSample("B"), nullptr);
         EXPECT_EQ(stations.FindStation("S1")->GetData().USIDs, held);
+        EXPECT_EQ(labs.GetCount(), 3);
         EXPECT_FALSE(prompt.records.empty());  // the failure was told
         prompt.clear();
         db.execScript(QString("DROP TRIGGER \"refuse_%1\";").arg(c.table));
     }
-    EXPECT_TRUE(deleteSampleRecord(db, samples, stations, "B"));
+    EXPECT_TRUE(deleteSampleRecord(db, samples, stations, labs, "B"));
 }
 
 TEST_F(DeletionTest, AStationGoesAloneAndItsSamplesKeepNamingIt)

@@ -43,7 +43,7 @@ void RecordCommands::DeleteSampleActionExecute()
     if (!mayOpenSample(*sample, c.PersonnelID, c.AccessLevel)) return;
     const QString number = sample->GetSampleNumber();
     if (!prompt.yesNo("Delete sample " + number + "? All sample data will be lost.", "Delete Sample")) return;
-    if (!deleteSampleRecord(c.ProjectDatabase, project->Samples, project->Stations, usid)) {
+    if (!deleteSampleRecord(c.ProjectDatabase, project->Samples, project->Stations, project->LabResults, usid)) {
         prompt.message("Sample " + number + " was not deleted; nothing was changed.", "Delete Sample",
                        Prompt::Icon::Error);
         return;
