@@ -233,7 +233,8 @@ SmsOutcome SmsOutcomeFromReply(const QByteArray& reply)
     const QString status = reader.member("status").value_or(QString());
     if (status == "0") return {kSmsSent, {}};
     const QString text = reader.member("error-text").value_or(QString());
-    if (!text.isEmpty()) return {text, QStringLiteral("The SMS gateway answered status %1.").arg(status)};
+    // The gateway's own reason is what the user is told.
+    if (!text.isEmpty()) return {text, QStringLiteral("The SMS gateway refused it: %1 (status %2).").arg(text, status)};
     return {kCanNotSend, QStringLiteral("The SMS gateway answered status %1.").arg(status)};
 }
 

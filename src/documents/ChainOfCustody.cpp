@@ -95,7 +95,12 @@ office::Replacements cocPageReplacements(const CocValues& v, const CocOptions& o
     const int columns = std::max(n, kCocColumns);
     for (int a = 1; a <= columns; ++a)
         r.push_back({"Analyses" + twoDigits(a), (o.analyses && a <= n) ? v.analyses[a - 1] : QString()});
-    const QString media = !o.media ? QString() : o.mediaAbbr ? v.mediaAbbr : v.media;
+    const auto mediaOfRow = [&](int row) {
+        if (!o.media) return QString();
+        const size_t at = size_t(page) * kCocRowsPerPage + size_t(row - 1);
+        const CocMedium own = at < v.rowMedia.size() && v.rowMedia[at] ? *v.rowMedia[at] : CocMedium{v.media, v.mediaAbbr};
+        return o.mediaAbbr ? own.abbr : own.name;
+    };
     const QString date = o.date ? v.sampleDate : QString();
     const QString time = o.time ? v.timeText : QString();
     const int rows = std::min(static_cast<int>(rowNames.size()), kCocRowsPerPage);
@@ -103,7 +108,7 @@ office::Replacements cocPageReplacements(const CocValues& v, const CocOptions& o
         const QString rr = twoDigits(row);
         const bool filled = row <= rows;
         r.push_back({"Sample" + rr, filled && o.analyses ? rowNames[row - 1] : QString()});
-        r.push_back({"Media" + rr, filled ? media : QString()});
+        r.push_back({"Media" + rr, filled ? mediaOfRow(row) : QString()});
         r.push_back({"Date" + rr, filled ? date : QString()});
         r.push_back({"Time" + rr, filled ? time : QString()});
         for (int a = 1; a <= (filled ? columns : kCocColumns); ++a)

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 namespace tavo {
 struct SPrefs;
@@ -47,6 +48,12 @@ struct CocOptions {
     bool time = false;         // "Sample Time" (only when the time is offered)
 };
 
+// The medium written in a row: its name, and its abbreviation.
+struct CocMedium {
+    QString name;
+    QString abbr;
+};
+
 struct CocValues {
     // Our company, from the settings.
     QString companyName, contactName, street1, street2, city, state, country, postalCode, phone, fax, email;
@@ -54,6 +61,9 @@ struct CocValues {
     QStringList analyses;
     QString media;         // the medium as written when "Media" is ticked
     QString mediaAbbr;     // its abbreviation
+    // A row of an existing sample carries the sample's own medium: by row of
+    // the run, none (or past the end) for a row of the run's medium.
+    std::vector<std::optional<CocMedium>> rowMedia;
     QString sampleDate;
     QString timeText;
     bool genericLab = false;  // the laboratory folder is "Generic"

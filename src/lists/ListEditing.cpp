@@ -257,7 +257,9 @@ void storePersonnelFields(SPersonnel& p, const PersonnelFields& f, const QString
     p.CountryCode = f.CountryCode;
     p.Email = f.Email;
     p.Accreditation = f.Accreditation;
-    p.Notes = notesOfMemoText(f.NotesText);
+    // Notes shown and left as they were keep their line endings; edited ones
+    // are stored a line at a time, each line ending in CR LF.
+    if (f.NotesText != memoTextOfNotes(p.Notes)) p.Notes = notesOfMemoText(f.NotesText);
 }
 
 QString memoTextOfNotes(const QString& notes)

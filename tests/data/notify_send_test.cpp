@@ -262,6 +262,14 @@ TEST_F(NotifySend, GatewayRepliesGiveTheirOutcomes)
     EXPECT_FALSE(notifier.Current.Outcomes[0].Error.contains(prefs.SmsApiSecret));
 }
 
+TEST_F(NotifySend, TheWarningOfARefusedSmsTellsTheGatewaysReason)
+{
+    gateway.setReply(200, R"({"messages":[{"status":"4","error-text":"Bad Credentials"}]})");
+    EXPECT_EQ(sendOneSms(), "Bad Credentials");
+    const QString warning = NotificationFailuresText(NotificationFailures({notifier.Records.Events.back()}));
+    EXPECT_TRUE(warning.contains("Bad Credentials")) << warning.toStdString();
+}
+
 TEST_F(NotifySend, SmsRefusedBeforeAnyRequest)
 {
     personnel[0].CellNumber = "555-CALL";

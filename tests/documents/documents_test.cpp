@@ -241,6 +241,28 @@ TEST(ChainOfCustody, PageReplacements)
     EXPECT_EQ(mediaAbbreviation("groundwater", "", nullptr), "");
 }
 
+TEST(ChainOfCustody, RowsOfExistingSamplesCarryTheirOwnMedium)
+{
+    CocValues v = cocValues();  // the run's medium: Groundwater
+    // Row 12 of the run (page 2, row 2) is an existing soil sample.
+    v.rowMedia.resize(13);
+    v.rowMedia[11] = CocMedium{"Soil", "SO"};
+    const QStringList rows{"MW-11", "SO-OLD", "MW-13"};
+    for (const bool abbr : {false, true}) {
+        SCOPED_TRACE(abbr);
+        CocOptions o;
+        o.mediaAbbr = abbr;
+        const auto r = cocPageReplacements(v, o, 1, 2, rows);
+        EXPECT_EQ(value(r, "Media01"), abbr ? "GW" : "Groundwater");
+        EXPECT_EQ(value(r, "Media02"), abbr ? "SO" : "Soil");
+        EXPECT_EQ(value(r, "Media03"), abbr ? "GW" : "Groundwater");
+        EXPECT_EQ(value(cocPageReplacements(v, o, 0, 2, rows), "Media02"), abbr ? "GW" : "Groundwater");
+    }
+    CocOptions none;
+    none.media = false;
+    EXPECT_EQ(value(cocPageReplacements(v, none, 1, 2, rows), "Media02"), "");
+}
+
 TEST(ChainOfCustody, SavedRunWritesNumberedPagesAndRefusesExistingOnes)
 {
     Store s;

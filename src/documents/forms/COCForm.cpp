@@ -153,6 +153,8 @@ void TTAVOCOCForm::LabComboChange()
     if (LabCombo->currentIndex() < 0) return;
     FormCombo->addItems(documents::cocForms(joinPath(COCFolder, LabCombo->currentText())));
     selectLast(FormCombo, DefaultCOC);
+    // The laboratory's only form leaves no choice to make.
+    if (FormCombo->currentIndex() < 0 && FormCombo->count() == 1) FormCombo->setCurrentIndex(0);
 }
 
 void TTAVOCOCForm::SaveCheckboxClick() { showSaveOrPrint(); }
@@ -215,8 +217,17 @@ void TTAVOCOCForm::CreateCOC()
     o.date = DateCheckbox->isChecked();
     o.time = ShowTime && TimeCheckbox->isChecked();
 
-    const QStringList names = documents::runSampleNames(
-        rule(), Stations, IncludeSamplesCheckbox->isChecked() ? ExistingSamples : QStringList());
+    const QStringList existing = IncludeSamplesCheckbox->isChecked() ? ExistingSamples : QStringList();
+    const QStringList names = documents::runSampleNames(rule(), Stations, existing);
+    // The existing samples' rows, after the new ones, carry their own media.
+    const qsizetype firstExisting = names.size() - existing.size();
+    v.rowMedia.resize(size_t(names.size()));
+    for (qsizetype i = 0; i < existing.size() && i < ExistingMedia.size(); ++i) {
+        const QString medium = ExistingMedia[i];
+        v.rowMedia[size_t(firstExisting + i)] = documents::CocMedium{
+            medium, documents::mediaAbbreviation(medium, ExistingSubMedia.value(i),
+                                                 MainForm ? MainForm->Lists.get() : nullptr)};
+    }
     const QString templ = joinPath(joinPath(COCFolder, LabCombo->currentText()),
                                    FormCombo->currentText() + documents::kCocExtension);
     const auto progress = showRun(this, "Chain of Custody", out);

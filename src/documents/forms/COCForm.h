@@ -34,6 +34,10 @@ public:
     AppContext* MainForm = nullptr;
     QStringList Stations;
     QStringList ExistingSamples;
+    // The medium and sub-type (fluid or solid type) of each existing sample,
+    // in the order of ExistingSamples: their rows are written with them.
+    QStringList ExistingMedia;
+    QStringList ExistingSubMedia;
     QStringList Sequences;
     QStringList Analyses;
     QStringList Preservatives;

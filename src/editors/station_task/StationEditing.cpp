@@ -312,6 +312,22 @@ StationDocumentInput stationDocumentInput(const QString& stationName, const QStr
     return in;
 }
 
+void addExistingSampleMedia(StationDocumentInput& in, const QStringList& usids, SampleList* samples)
+{
+    if (in.ExistingSamples.isEmpty()) return;
+    for (qsizetype i = 0; i < in.ExistingSamples.size(); ++i) {
+        const std::shared_ptr<Sample> s = samples && i < usids.size() ? samples->FindSample(usids[i]) : nullptr;
+        const QString medium = s ? s->GetMediaType() : QString();
+        QString sub;
+        if (s && (medium == "Fluid" || medium == "Solid") && (s->DetailsLoaded() || s->LoadDetails())) {
+            const SAMPLESPACE::TSampleData d = s->GetData();
+            sub = medium == "Fluid" ? d.SurfaceWater.FluidType : d.Solid.SolidType;
+        }
+        in.ExistingMedia << medium;
+        in.ExistingSubMedia << sub;
+    }
+}
+
 StationSampleNaming readBackSampleNaming(const StationSampleNaming& old, bool includeExisting,
                                          bool addStationName, bool incrementAcross, int samplesPerStation,
                                          const QString& startText, const QString& prefix)

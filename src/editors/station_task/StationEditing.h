@@ -154,9 +154,17 @@ struct StationDocumentInput {
     QString PersonnelText;
     QStringList StationNames;
     QStringList ExistingSamples;
+    // Each existing sample's own medium and its fluid or solid type, in the
+    // order of ExistingSamples.
+    QStringList ExistingMedia;
+    QStringList ExistingSubMedia;
     int LabID = -1;  // -1 and an empty LabName: no laboratory selected
     QString LabName;
 };
+// Fills the existing samples' media from the samples of usids (in the order
+// of ExistingSamples); a fluid's or solid's type is read from the sample's
+// details. Nothing while no existing sample is handed over.
+void addExistingSampleMedia(StationDocumentInput& in, const QStringList& usids, SampleList* samples);
 // One row of the Personnel tab: first and last name.
 struct StationPersonRow {
     QString FirstName;

@@ -151,7 +151,9 @@ void TTAVOPersonnelForm::FormActivate()
         if (auto* m = qobject_cast<QPlainTextEdit*>(w)) m->setReadOnly(!editable);
     }
     TypeCombo->setEnabled(editable);
-    SelectCodeBtn->setEnabled(editable);
+    // The country-code picker serves both modes (in pick mode it changes
+    // only what is shown).
+    SelectCodeBtn->setEnabled(mayPickCountryCode());
     if (editable) return;
     for (QWidget* w : panelFields()) setInfoBackground(w);
     setInfoBackground(TypeCombo);
@@ -299,7 +301,7 @@ void TTAVOPersonnelForm::CancelBtnClick()
 
 void TTAVOPersonnelForm::SelectCodeBtnClick()
 {
-    if (!canEdit()) return;
+    if (!mayPickCountryCode()) return;
     TTAVOCountryCodeForm picker(Context, this);
     if (picker.exec() == Accepted) CountryCodeEdit->setText(QString::number(picker.SelectedCode));
 }

@@ -49,6 +49,7 @@ public:
 
     // True when the dialog changes the list: edit mode and an administrator.
     bool canEdit() const { return IsEditMode && m_mayEdit; }
+    bool mayPickCountryCode() const { return canEdit() || !IsEditMode; }
 
     void FormActivate() override;
     void PersonnelComboBoxChange();

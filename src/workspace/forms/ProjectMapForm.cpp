@@ -872,12 +872,19 @@ void TProjectMapForm::MapControlMouseDown(QPointF p, Qt::MouseButton button)
 {
     if (MapControl->isEmpty() || button != Qt::LeftButton) return;
     const double x = p.x(), y = p.y();
+    // The point is placed: the prompt to click goes while its editor is open.
     if (PlaceStationMode) {
-        if (layerOpen(MapLayerKind::Stations) && NewStation) later(this, [this, x, y] { NewStation(x, y); });
+        if (layerOpen(MapLayerKind::Stations) && NewStation) {
+            setPrompt({});
+            later(this, [this, x, y] { NewStation(x, y); });
+        }
         return;
     }
     if (PlaceSampleMode) {
-        if (layerOpen(MapLayerKind::Samples) && NewSample) later(this, [this, x, y] { NewSample(x, y); });
+        if (layerOpen(MapLayerKind::Samples) && NewSample) {
+            setPrompt({});
+            later(this, [this, x, y] { NewSample(x, y); });
+        }
         return;
     }
     if (PickStationMode) {

@@ -175,6 +175,42 @@ TEST(COCForm, RowsCarryTheDateOfTheDateField)
     }
 }
 
+// An existing soil sample is written as soil in a groundwater run, a fluid
+// one by its fluid type's abbreviation; the laboratory's only form is
+// chosen although the settings name another.
+TEST(COCForm, ExistingSamplesKeepTheirOwnMediaAndTheOnlyFormIsChosen)
+{
+    Fixture fx;
+    fx.ctx.Prefs.DefaultCOC = "Old form";
+    fx.ctx.Lists->SampleFluidTypes.push_back({"Leachate", "LCH"});
+    int n = 0;
+    for (const bool abbr : {false, true}) {
+        SCOPED_TRACE(abbr);
+        TTAVOCOCForm f;
+        fillFromStation(f, fx.ctx);
+        f.Stations = {"North"};
+        f.ExistingSamples = {"SO-OLD-1", "FL-OLD-2"};
+        f.ExistingMedia = {"Soil", "Fluid"};
+        f.ExistingSubMedia = {"", "Leachate"};
+        f.show();
+        EXPECT_EQ(f.FormCombo->currentText(), "Generic COC");
+        f.SamplesPerStnEdit->setValue(1);
+        f.MediaAbbrCheckbox->setChecked(abbr);
+        f.SaveCheckbox->setChecked(true);
+        const QString target = fx.out(QString("existing-coc%1.xlsx").arg(n++));
+        QFile::remove(target);
+        fx.prompt.fileNames.push_back(target);
+        f.SaveBtn->click();
+        ASSERT_EQ(f.result(), QDialog::Accepted) << fx.prompt.texts().size();
+        office::Workbook book;
+        book.load(target);
+        const QStringList cells = book.cellTexts();
+        EXPECT_TRUE(cells.contains(abbr ? "SO" : "Soil"));
+        EXPECT_TRUE(cells.contains(abbr ? "LCH" : "Fluid"));
+        EXPECT_EQ(cells.count(abbr ? "GW" : "Groundwater"), 1);  // the new sample's row only
+    }
+}
+
 TEST(COCForm, RefusedStartsKeepTheDialogOpen)
 {
     Fixture fx;

@@ -1,6 +1,7 @@
 #include "FormsFixture.h"
 #include "app/AccessLevels.h"
 #include "app/Login.h"
+#include "lists/forms/CountryCodeForm.h"
 #include "lists/forms/PersonnelForm.h"
 #include "platform/ui/Help.h"
 
@@ -11,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 using namespace tavo;
 
@@ -174,6 +176,45 @@ TEST_F(PersonnelFormTest, PickModeReturnsTheIdAndNamesOnly)
     g.OkBtn->click();
     EXPECT_EQ(g.SelectedPersonnelID, -1);
     EXPECT_TRUE(g.FirstNameEdit->text().isEmpty());
+}
+
+TEST_F(PersonnelFormTest, TheCountryCodeIsPickedInPickModeToo)
+{
+    TTAVOPersonnelForm f(ctx);
+    f.SelectedPersonnelID = 5;
+    f.show();
+    ASSERT_TRUE(f.SelectCodeBtn->isEnabled());
+    QTimer::singleShot(0, [] {
+        if (auto* picker = qobject_cast<TTAVOCountryCodeForm*>(QApplication::activeModalWidget())) {
+            picker->SelectedCode = 44;
+            picker->done(QDialog::Accepted);
+        }
+    });
+    f.SelectCodeBtn->click();
+    EXPECT_EQ(f.CountryCodeEdit->text(), "44");
+}
+
+TEST_F(PersonnelFormTest, NotesLeftAsTheyWereKeepTheirLineEndsAndEditedOnesEndEachLineInCrLf)
+{
+    ctx.Database.execute("UPDATE LKP_Personnel SET Notes = ?1 WHERE PersonnelID = 5", {QString("one\ntwo\rthree")});
+    ASSERT_TRUE(ctx.Lists->LoadPersonnel());
+    TTAVOPersonnelForm f(ctx);
+    f.IsEditMode = true;
+    f.show();
+    choose(f, 1);
+    EXPECT_EQ(f.NotesMemo->toPlainText(), "one\ntwo\nthree");
+    f.TitleEdit->setText("Driller");  // the notes stay as they were
+    choose(f, 0);
+    f.NotesMemo->setPlainText("first\nsecond\n\nlast");
+    f.OkBtn->click();
+    ASSERT_EQ(f.result(), QDialog::Accepted);
+    auto notes = [this](int id) {
+        db::Statement st = ctx.Database.prepare("SELECT Notes FROM LKP_Personnel WHERE PersonnelID = ?1");
+        st.bind(1, id);
+        return st.step() ? st.text(0) : QString();
+    };
+    EXPECT_EQ(notes(5), "one\ntwo\rthree");
+    EXPECT_EQ(notes(1), "first\r\nsecond\r\n\r\nlast\r\n");
 }
 
 TEST_F(PersonnelFormTest, FailedSaveKeepsTheDialogOpenAndTheTableAsItWas)

@@ -89,7 +89,14 @@ void TTAVOAddLabAnalysisForm::showEvent(QShowEvent* event)
 
 void TTAVOAddLabAnalysisForm::FormActivate() { fillParameterChoices(ParameterCombo, {}, Context); }
 
-void TTAVOAddLabAnalysisForm::ParameterComboChange() { takeIndividualParameter(ParameterCombo, PickParameter); }
+void TTAVOAddLabAnalysisForm::ParameterComboChange()
+{
+    if (ParameterCombo->currentText() != kIndividualParameter) return;
+    takeIndividualParameter(ParameterCombo, PickParameter);
+    // Back from the picker the dialog is active again: the list is refilled,
+    // the picked name staying as the text only.
+    FormActivate();
+}
 
 void TTAVOAddLabAnalysisForm::LookuoContainerBtnClick()
 {

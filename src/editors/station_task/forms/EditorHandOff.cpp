@@ -1,9 +1,18 @@
 #include "editors/station_task/forms/EditorHandOff.h"
 
+#include "data/SampleList.h"
 #include "editors/sample/forms/AddLabAnalysisForm.h"
 #include "editors/station_task/forms/StationForm.h"
+#include "platform/ui/Prompt.h"
 
 namespace tavo {
+
+bool toldNoSamplesToLink(const SampleList& samples)
+{
+    if (samples.GetCount() > 0) return false;
+    Prompt::current().message("There are no Samples to link.", "No Samples");
+    return true;
+}
 
 void presetNewSample(TTAVOSampleForm& editor, const StationSampleDefaults& s)
 {

@@ -27,6 +27,13 @@ void presetNewSample(TTAVOSampleForm& editor, const StationSampleDefaults& defau
 void presetOpenedSample(TTAVOSampleForm& editor, std::shared_ptr<Sample> sample, const QString& stationID,
                         int scheduleID);
 
+// Link in a project without samples: the user is told so, and true comes
+// back (nothing to pick).
+bool toldNoSamplesToLink(const SampleList& samples);
+// The caption of the question asked before a sample of another station or
+// task is taken over.
+inline const QString kSampleAlreadyAssigned = QStringLiteral("Sample Already Assigned");
+
 // What every station editor is handed, however it was opened: the map is
 // told of each sample created in it.
 struct StationEditorHooks {

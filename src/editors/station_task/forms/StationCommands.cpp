@@ -65,7 +65,7 @@ void StationCommands::OpenStationExecute()
     AppContext& ctx = m_main.Context();
     if (!ctx.ActiveProject) return;
     if (ctx.ActiveProject->GetStationList().GetCount() == 0) {
-        Prompt::current().message("There are no stations to open.", "No Stations");
+        Prompt::current().message("There are no Stations to open.", "No Stations");
         return;
     }
     QString stationID;

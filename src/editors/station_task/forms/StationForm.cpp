@@ -401,17 +401,19 @@ void TTAVOStationForm::LinkSampleBtnClick()
     if (!Context.ActiveProject || !userMayEdit()) return;
     Prompt& prompt = Prompt::current();
     SampleList& samples = Context.ActiveProject->GetSampleList();
-    if (samples.GetCount() == 0) {
-        prompt.message("There are no samples to link.", "No Samples");
-        return;
-    }
+    if (toldNoSamplesToLink(samples)) return;
     const QString usid = PickSample ? PickSample() : QString();
-    const std::shared_ptr<Sample> sample = usid.isEmpty() ? nullptr : samples.FindSample(usid);
+    if (usid.isEmpty()) return;
+    // A sample picked makes the editor unsaved, also when it is listed
+    // already or stays where it is.
+    edited();
+    const std::shared_ptr<Sample> sample = samples.FindSample(usid);
     if (!sample) return;
     if (std::find(StationData.USIDs.begin(), StationData.USIDs.end(), usid) != StationData.USIDs.end()) return;
     const QString from = sample->GetStationID();
     if (linkQuestion(from, NewStationID) == LinkQuestion::MoveFromOtherStation &&
-        !prompt.yesNo("This sample is linked to another station. Link it to this station instead?", "Link Sample"))
+        !prompt.yesNo("The sample is assigned to a different station. Do you want to assign it to this station?",
+                      kSampleAlreadyAssigned, Prompt::Icon::None))
         return;
     if (!ensureSaved()) return;
     if (!relinkSample(*Context.ActiveProject, Context.ProjectDatabase, usid, NewStationID, from)) return;
@@ -471,10 +473,13 @@ StationDocumentInput TTAVOStationForm::DocumentInput() const
 {
     std::vector<StationPersonRow> people;
     for (const auto& p : DefaultsSheet->Personnel->people()) people.push_back({p.FirstName, p.LastName});
-    return stationDocumentInput(NameEdit->text(), DefaultsSheet->defaultText(kDefaultMedia),
-                                DefaultsSheet->defaultText(kDefaultSubMedia), people,
-                                SamplesSheet->sampleNumbers(), SamplesSheet->SampleGrid->isEnabled(),
-                                DefaultsSheet->laboratories(), DefaultsSheet->LabCombo->currentIndex());
+    StationDocumentInput in = stationDocumentInput(
+        NameEdit->text(), DefaultsSheet->defaultText(kDefaultMedia), DefaultsSheet->defaultText(kDefaultSubMedia),
+        people, SamplesSheet->sampleNumbers(), SamplesSheet->SampleGrid->isEnabled(), DefaultsSheet->laboratories(),
+        DefaultsSheet->LabCombo->currentIndex());
+    addExistingSampleMedia(in, SamplesSheet->sampleUSIDs(),
+                           Context.ActiveProject ? &Context.ActiveProject->GetSampleList() : nullptr);
+    return in;
 }
 
 std::vector<SAMPLESPACE::STaskParameter> TTAVOStationForm::DocumentParameters() const
@@ -527,6 +532,8 @@ void TTAVOStationForm::COCBtnClick()
     TTAVOCOCForm dialog(this);
     handDocumentInput(dialog, Context, input, DocumentParameters(), SampleNaming);
     dialog.SubMediaType = input.SubMediaText;
+    dialog.ExistingMedia = input.ExistingMedia;
+    dialog.ExistingSubMedia = input.ExistingSubMedia;
     dialog.SampleDate = documents::todayDateText();
     // The time box is offered; its time starts at midnight.
     dialog.ShowTime = true;

@@ -430,6 +430,11 @@ TStationSamplesPage::TStationSamplesPage(QWidget* parent) : QWidget(parent)
     OpenSampleBtn = new QPushButton("Open", this);
     LinkSampleBtn = new QPushButton("Link", this);
     UnlinkSampleBtn = new QPushButton("Unlink", this);
+    OpenSampleBtn->setToolTip("This will open the selected sample for editing.");
+    LinkSampleBtn->setToolTip("This will display a list of existing samples, from which a sample can be selected to "
+                              "add to the station.");
+    UnlinkSampleBtn->setToolTip("This will remove the selected sample from the list of samples for the station. It "
+                                "will not delete the selected sample.");
     auto* buttons = new QHBoxLayout;
     for (QPushButton* b : {AddSampleBtn, OpenSampleBtn, LinkSampleBtn, UnlinkSampleBtn}) buttons->addWidget(b);
     buttons->addStretch();
@@ -470,6 +475,13 @@ QStringList TStationSamplesPage::sampleNumbers() const
     QStringList numbers;
     for (int r = 0; r < SampleGrid->rowCount(); ++r) numbers << cell(SampleGrid, r, 1);
     return numbers;
+}
+
+QStringList TStationSamplesPage::sampleUSIDs() const
+{
+    QStringList usids;
+    for (int r = 0; r < SampleGrid->rowCount(); ++r) usids << cell(SampleGrid, r, 0);
+    return usids;
 }
 
 // ------------------------------------------------------------ Tasks

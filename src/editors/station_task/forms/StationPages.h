@@ -121,6 +121,8 @@ public:
     QString selectedUSID() const;
     // Column "Sample Number" of every row.
     QStringList sampleNumbers() const;
+    // The USIDs of the rows, in the same order.
+    QStringList sampleUSIDs() const;
 
     // USID (a key column), Sample Number, X Coordinate, Y Coordinate, Media
     // Type, Date Collected; read-only.

@@ -677,10 +677,7 @@ void TTAVOTaskForm::LinkSampleBtnClick()
 {
     if (!Context.ActiveProject || !userMayEdit()) return;
     SampleList& samples = Context.ActiveProject->GetSampleList();
-    if (samples.GetCount() == 0) {
-        Prompt::current().message("There are no Samples to link.", "No Samples");
-        return;
-    }
+    if (toldNoSamplesToLink(samples)) return;
     const QString usid = PickSample ? PickSample() : QString();
     if (usid.isEmpty()) return;
     DataSaved = false;
@@ -689,7 +686,7 @@ void TTAVOTaskForm::LinkSampleBtnClick()
     if (!sample || Items.hasSample(usid)) return;
     if (linkSampleAsks(sample->GetScheduleID(), ScheduleID) &&
         !Prompt::current().yesNo("The sample is assigned to a different task. Do you want to assign it to this task?",
-                                 "Sample Already Assigned", Prompt::Icon::None))
+                                 kSampleAlreadyAssigned, Prompt::Icon::None))
         return;
     if (!assignSampleToTask(Context.ProjectDatabase, Context.Database, *sample, ScheduleID,
                             Context.TaskSchedule ? &Context.TaskSchedule->GetTaskList() : nullptr))
@@ -739,14 +736,18 @@ StationDocumentInput TTAVOTaskForm::DocumentInput() const
 {
     std::vector<StationPersonRow> people;
     for (const auto& p : TaskData.Personnel) people.push_back({p.FirstName, p.LastName});
-    QStringList samples;
-    for (const TaskSampleRow& r : Items.Samples) samples << r.Name;
+    QStringList samples, usids;
+    for (const TaskSampleRow& r : Items.Samples) {
+        samples << r.Name;
+        usids << r.USID;
+    }
     const SAMPLESPACE::TStationData d = ShownDefaults();
     StationDocumentInput in =
         stationDocumentInput(QString(), d.MediaType, d.SubMediaType, people, samples, !Items.Samples.empty(),
                              DescSheet->laboratories(), DescSheet->LabCombo->currentIndex());
     in.StationNames.clear();
     for (const TaskStationRow& r : Items.Stations) in.StationNames << r.Name;
+    addExistingSampleMedia(in, usids, Context.ActiveProject ? &Context.ActiveProject->GetSampleList() : nullptr);
     return in;
 }
 
@@ -770,6 +771,8 @@ void TTAVOTaskForm::COCBtnClick()
     handDocumentInput(dialog, Context, input, TaskData.Parameters, SampleNaming);
     dialog.SampleDate = due.Text;
     dialog.SubMediaType = input.SubMediaText;
+    dialog.ExistingMedia = input.ExistingMedia;
+    dialog.ExistingSubMedia = input.ExistingSubMedia;
     dialog.ShowTime = !TaskData.AllDayEvent;
     if (dialog.ShowTime && TaskData.StartDate != 0) dialog.SampleTime = TaskData.StartDate - std::floor(TaskData.StartDate);
     dialog.LabID = input.LabID;

@@ -319,12 +319,9 @@ void TTasksForm::WeekPlannerItemDblClick(int scheduleID)
 
 void TTasksForm::FormActivate()
 {
-    // The Date column at least as wide as its dates in the window's font.
-    const int dateWidth = TasksGrid->table()->fontMetrics().horizontalAdvance("0000-00-00") + 24;
-    if (TasksGrid->table()->columnWidth(kTaskDate) < dateWidth) TasksGrid->table()->setColumnWidth(kTaskDate, dateWidth);
-    const SPrefs& p = m_ctx.Prefs;
-    PlannerPanel->setVisible(p.ShowTaskSchedule);
-    WeekPlanner->setSlots(p.ScheduleStart * 2, p.ScheduleEnd * 2, p.ActiveStart * 2, p.ActiveEnd * 2);
+    // Runs each time the window becomes the active one: the settings may
+    // have changed since, and the planner starts again at today.
+    PlannerPanel->setVisible(m_ctx.Prefs.ShowTaskSchedule);
     FillWeekPlanner(QDate::currentDate());
 }
 
@@ -336,6 +333,8 @@ void TTasksForm::FillWeekPlanner(QDate start)
                              .Last = p.ScheduleEnd * 2,
                              .ActiveFirst = p.ActiveStart * 2,
                              .ActiveLast = p.ActiveEnd * 2};
+    // The hour lines and the items are placed by the same settings.
+    WeekPlanner->setSlots(shownSlots.First, shownSlots.Last, shownSlots.ActiveFirst, shownSlots.ActiveLast);
     std::vector<SAMPLESPACE::TTaskData> tasks;
     if (m_ctx.TaskSchedule) {
         const TaskList& list = m_ctx.TaskSchedule->GetTaskList();
@@ -380,6 +379,13 @@ void TTasksForm::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (!m_activated) {
         m_activated = true;
+        // Once: the Date column at least as wide as its dates in the window's
+        // font, and the activation of the window's frame followed from now on.
+        const int dateWidth = TasksGrid->table()->fontMetrics().horizontalAdvance("0000-00-00") + 24;
+        if (TasksGrid->table()->columnWidth(kTaskDate) < dateWidth)
+            TasksGrid->table()->setColumnWidth(kTaskDate, dateWidth);
+        if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
+            connect(frame, &QMdiSubWindow::aboutToActivate, this, [this] { guarded([this] { FormActivate(); }); });
         guarded([this] { FormActivate(); });
     }
     if (m_stale && m_ctx.LoggedIn()) guarded([this] { RefreshTasks(); });

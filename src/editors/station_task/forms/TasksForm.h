@@ -56,8 +56,8 @@ public:
     void FillWeekPlanner(QDate start);
     QDate PlannerDate;
 
-    // Shows or hides the planner and calendar by the settings; the planner
-    // starts at today.
+    // At every activation: shows or hides the planner and calendar by the
+    // settings; the planner starts at today.
     void FormActivate();
     void WeekPlannerItemDblClick(int scheduleID);
     // The planner one day later or earlier.

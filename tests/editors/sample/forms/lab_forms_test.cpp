@@ -162,6 +162,28 @@ TEST_F(LabFormsTest, TheAddDialogKeepsPresetsAndGivesBackWhatWasChosen)
     EXPECT_TRUE(cancelled.ChosenParameters().empty());
 }
 
+TEST_F(LabFormsTest, TheAddDialogsListHoldsTheGroupsOnlyAfterPicks)
+{
+    TTAVOAddLabAnalysisForm d(ctx);
+    QStringList picks{"Lead", "Zinc"};
+    d.PickParameter = [&picks] { return std::optional<QString>(picks.takeFirst()); };
+    d.show();
+    auto entries = [&d] {
+        QStringList out;
+        for (int i = 0; i < d.ParameterCombo->count(); ++i) out << d.ParameterCombo->itemText(i);
+        return out;
+    };
+    for (const char* picked : {"Lead", "Zinc"}) {
+        SCOPED_TRACE(picked);
+        d.ParameterCombo->setCurrentIndex(d.ParameterCombo->findText("Individual Parameter"));
+        EXPECT_EQ(d.ParameterCombo->currentText(), picked);
+        EXPECT_EQ(entries(), QStringList({"Individual Parameter", "Metals"}));
+    }
+    d.OkActionExecute();
+    ASSERT_EQ(d.ChosenParameters().size(), 1u);
+    EXPECT_EQ(d.ChosenParameters()[0].Parameter, "Zinc");
+}
+
 TEST_F(LabFormsTest, TheAddDialogRefusesASizeThatIsNoNumberNamingTheField)
 {
     for (const char* typed : {"250ml", "a lot", "12 kg"}) {

@@ -80,10 +80,16 @@ TEST_F(StationCommandsTest, CancellingOrSavingThePlacedStationEndsThePlacingMode
     ASSERT_TRUE(map->PlaceStationMode);
     EXPECT_EQ(prompt2(), " Click on the location of the sampling station on the map.");
 
-    // Cancelled: nothing is stored and the mode is over.
-    onEditor = [](TTAVOStationForm& e) { e.CloseAction->trigger(); };
+    // Cancelled: nothing is stored and the mode is over. While the editor
+    // of the placed point is open, the prompt to click is gone.
+    QString promptWhileEditing = "not seen";
+    onEditor = [this, &promptWhileEditing](TTAVOStationForm& e) {
+        promptWhileEditing = prompt2();
+        e.CloseAction->trigger();
+    };
     clickMap(30, 20);
     EXPECT_EQ(editors, 1);
+    EXPECT_EQ(promptWhileEditing, "");
     EXPECT_FALSE(map->PlaceStationMode);
     EXPECT_EQ(prompt2(), "");
     EXPECT_NE(map->MapControl->viewport()->cursor().shape(), Qt::CrossCursor);

@@ -725,6 +725,78 @@ TEST_F(StationFormTest, LabelsAndCOCOpenTheirDialogsWithTheStationOnScreen)
     EXPECT_EQ(seen, (QStringList{"labels:Well 9:Fluid", "coc:Well 9:Fluid:5"}));
 }
 
+TEST_F(StationFormTest, TheCOCGetsEachExistingSamplesOwnMedium)
+{
+    storeStation("4_1", "A");
+    SAMPLESPACE::TSampleData s;
+    s.USID = "4_9";
+    s.SampleNumber = "S-9";
+    s.MediaType = "Soil";
+    ASSERT_TRUE(ctx.ActiveProject->GetSampleList().AddSample(s)->Save());
+    s.USID = "4_10";
+    s.SampleNumber = "S-10";
+    s.MediaType = "Fluid";
+    s.SurfaceWater.FluidType = "Leachate";
+    ASSERT_TRUE(ctx.ActiveProject->GetSampleList().AddSample(s)->Save());
+    // Read back as the program reads a project: list rows only.
+    ctx.ActiveProject->GetSampleList().Reset();
+    ASSERT_TRUE(ctx.ActiveProject->GetSampleList().Load());
+
+    auto f = openForm("4_1");
+    ASSERT_TRUE(f->DefaultsSheet->setDefaultText(kDefaultMedia, "Groundwater"));
+    for (const char* usid : {"4_9", "4_10"}) {
+        f->PickSample = [usid] { return QString(usid); };
+        f->LinkSampleBtnClick();
+    }
+    const StationDocumentInput in = f->DocumentInput();
+    EXPECT_EQ(in.MediaText, "Groundwater");
+    EXPECT_EQ(in.ExistingSamples, (QStringList{"S-9", "S-10"}));
+    EXPECT_EQ(in.ExistingMedia, (QStringList{"Soil", "Fluid"}));
+    EXPECT_EQ(in.ExistingSubMedia, (QStringList{"", "Leachate"}));
+}
+
+TEST_F(StationFormTest, TheSamplesTabHintsAndWordsAndARepeatedLinkMarksTheEditorUnsaved)
+{
+    storeStation("4_1", "A");
+    storeStation("4_2", "B");
+    auto a = openForm("4_1");
+    const TStationSamplesPage& page = *a->SamplesSheet;
+    EXPECT_EQ(page.OpenSampleBtn->toolTip(), "This will open the selected sample for editing.");
+    EXPECT_EQ(page.LinkSampleBtn->toolTip(), "This will display a list of existing samples, from which a sample can "
+                                             "be selected to add to the station.");
+    EXPECT_EQ(page.UnlinkSampleBtn->toolTip(), "This will remove the selected sample from the list of samples for the "
+                                               "station. It will not delete the selected sample.");
+
+    a->PickSample = [] { return QString("4_9"); };
+    a->LinkSampleBtnClick();  // the project has no sample
+    ASSERT_EQ(prompt.records.size(), 1u);
+    EXPECT_EQ(prompt.records[0].text, "There are no Samples to link.");
+    EXPECT_EQ(prompt.records[0].caption, "No Samples");
+
+    SAMPLESPACE::TSampleData s;
+    s.USID = "4_9";
+    s.SampleNumber = "S-9";
+    s.StationID = "4_2";
+    ASSERT_TRUE(ctx.ActiveProject->GetSampleList().AddSample(s)->Save());
+    prompt.clear();
+    prompt.answers = {true};
+    a->LinkSampleBtnClick();
+    ASSERT_EQ(prompt.records.size(), 1u);
+    EXPECT_EQ(prompt.records[0].kind, test::PromptRecord::YesNo);
+    EXPECT_EQ(prompt.records[0].text,
+              "The sample is assigned to a different station. Do you want to assign it to this station?");
+    EXPECT_EQ(prompt.records[0].caption, "Sample Already Assigned");
+    EXPECT_EQ(sampleStation("4_9"), "4_1");
+
+    ASSERT_TRUE(a->SaveData());
+    ASSERT_TRUE(a->DataSaved);
+    prompt.clear();
+    a->LinkSampleBtnClick();  // listed already: nothing asked or written, yet unsaved
+    EXPECT_TRUE(prompt.records.empty());
+    EXPECT_FALSE(a->DataSaved);
+    EXPECT_EQ(a->StationData.USIDs, std::vector<QString>{"4_9"});
+}
+
 TEST_F(StationFormTest, LabelsAndCOCCarryTodaysDateAndTheCOCOffersItsTime)
 {
     auto f = newForm();

@@ -18,6 +18,8 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -337,4 +339,53 @@ TEST_F(TasksFormTest, ThePlannerShowsTheWeekMovesADayAndOpensTheItemsTask)
     QTest::mouseDClick(form->WeekPlanner, Qt::LeftButton, {}, item.center());
     EXPECT_EQ(opened.size(), 1u);
     EXPECT_TRUE(prompt.records.empty());
+}
+
+TEST_F(TasksFormTest, EveryActivationAppliesTheSettingsAndStartsThePlannerAtToday)
+{
+    const QDate today = QDate::currentDate();
+    ctx.Database.execute("UPDATE TA_Schedule SET StartDate = ?1 WHERE ScheduleID = 1",
+                         {toDayNumber(today, QTime(9, 30))});
+    ctx.TaskSchedule->LoadTasks();
+    QMdiArea area;
+    area.resize(1000, 800);
+    TTasksForm* tasks = form.release();  // the area owns its windows
+    QMdiSubWindow* tasksWindow = area.addSubWindow(tasks);
+    QMdiSubWindow* otherWindow = area.addSubWindow(new QWidget);
+    area.show();
+    otherWindow->show();
+    tasksWindow->showMaximized();
+    area.setActiveSubWindow(tasksWindow);
+    tasks->RefreshTasks();
+
+    // The item of the 09:30 task lies on the 09:30 line, also when the
+    // schedule's first hour changes before the next refresh.
+    auto itemTop = [&] {
+        const auto& items = tasks->WeekPlanner->items();
+        for (size_t i = 0; i < items.size(); ++i)
+            if (items[i].Key == 1) return tasks->WeekPlanner->itemRect(int(i)).top();
+        return -1;
+    };
+    for (int start : {6, 7, 5}) {
+        SCOPED_TRACE(start);
+        ctx.Prefs.ScheduleStart = start;
+        tasks->RefreshTasks();  // the timer's refresh
+        const int line = tasks->WeekPlanner->timeY(QTime(9, 30));
+        ASSERT_GT(line, 0);
+        EXPECT_NEAR(itemTop(), line, 2);
+    }
+
+    // Back to the window after Next: the planner is at today again, and
+    // hidden once the settings say so.
+    tasks->WeekPlanner->NextButton->click();
+    EXPECT_EQ(tasks->PlannerDate, today.addDays(1));
+    area.setActiveSubWindow(otherWindow);
+    ctx.Prefs.ShowTaskSchedule = false;
+    area.setActiveSubWindow(tasksWindow);
+    EXPECT_EQ(tasks->PlannerDate, today);
+    EXPECT_TRUE(tasks->PlannerPanel->isHidden());
+    area.setActiveSubWindow(otherWindow);
+    ctx.Prefs.ShowTaskSchedule = true;
+    area.setActiveSubWindow(tasksWindow);
+    EXPECT_FALSE(tasks->PlannerPanel->isHidden());
 }
