@@ -1,5 +1,7 @@
 #include "exchange/forms/ProjectConflictForm.h"
 
+#include "data/Project.h"
+
 #include "exchange/ProjectExchange.h"
 #include "platform/gui/DialogKeys.h"
 #include "platform/ui/Help.h"
@@ -117,6 +119,11 @@ void TProjectConflictForm::OkBtnClick()
                                   Prompt::Icon::Warning);
         return;
     case ConflictAnswer::Accepted: break;
+    }
+    // The new ID and name make the project's file name, as a new project's do.
+    if (const QString problem = NewProjectNameProblem(id, name); !problem.isEmpty()) {
+        Prompt::current().message(problem, "Project Number or Name Not Allowed", Prompt::Icon::Warning);
+        return;
     }
     NewProjectID = id;
     NewProjectName = name;

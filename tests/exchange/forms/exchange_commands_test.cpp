@@ -71,6 +71,8 @@ TEST_F(ConflictFormTest, ListsTheIdsAndAcceptsOnlyANewCompleteAnswer)
         {"", "Name", false, false},
         {"P9", "", false, false},
         {"P2", "Taken", false, true},
+        {"P*9", "Star", false, true},      // names a file no system may hold
+        {"P9", "Dot at end.", false, true},
         {"p2", "Case differs", true, false},
     };
     for (const auto& c : cases) {
@@ -81,9 +83,12 @@ TEST_F(ConflictFormTest, ListsTheIdsAndAcceptsOnlyANewCompleteAnswer)
         form.OkBtn->click();
         EXPECT_EQ(form.isVisible(), !c.closes) << c.id.toStdString();
         EXPECT_EQ(prompt.records.size(), c.told ? 1u : 0u) << c.id.toStdString();
-        if (c.told) {
+        if (c.told && c.id == "P2") {
             EXPECT_EQ(prompt.last()->text, "The project ID must be unique.");
             EXPECT_EQ(prompt.last()->caption, "Project ID Already Exists");
+        } else if (c.told) {
+            EXPECT_EQ(prompt.last()->caption, "Project Number or Name Not Allowed");
+            EXPECT_TRUE(prompt.last()->text.contains("cannot be used")) << prompt.last()->text.toStdString();
         }
     }
     EXPECT_EQ(form.result(), QDialog::Accepted);
