@@ -1,6 +1,7 @@
 // The platform layers know nothing of the program, the core library knows no
-// widgets, and the editors and the workspace know the main window only as its
-// MainShell: a source that breaks any of these rules fails here.
+// widgets, and the editors, the workspace and the exchange know the main window
+// only as its MainShell (the exchange as its ExchangeShell): a source that
+// breaks any of these rules fails here.
 
 #include <gtest/gtest.h>
 
@@ -55,12 +56,13 @@ TEST(Layers, CoreIncludesNoWidgets)
     EXPECT_EQ(offendingLines(kSource, widgets, gui), QStringList());
 }
 
-TEST(Layers, EditorsAndWorkspaceKnowNoMainWindow)
+TEST(Layers, EditorsWorkspaceAndExchangeKnowNoMainWindow)
 {
-    // The command units and windows are handed a MainShell; the main window's
-    // own header would close the circle between it and them again.
+    // The command units and windows are handed a MainShell (the exchange's an
+    // ExchangeShell); the main window's own header would close the circle
+    // between it and them again.
     const QRegularExpression mainForm(R"(^#\s*include\s*"app/forms/MainForm\.h")");
-    for (const char* folder : {"/editors", "/workspace"}) {
+    for (const char* folder : {"/editors", "/workspace", "/exchange"}) {
         ASSERT_TRUE(QDir(kSource + folder).exists()) << folder;
         EXPECT_EQ(offendingLines(kSource + folder, mainForm), QStringList());
     }

@@ -124,8 +124,8 @@ void TMainForm::buildWindows()
     Records = new RecordCommands(*this);
     Records->RemoveSampleShape = [this](const QString& usid) { ProjectMapForm->DeleteSampleShape(usid); };
     Records->RemoveStationShape = [this](const QString& id) { ProjectMapForm->DeleteStationShape(id); };
-    new TExchangeCommands(this);
-    new TIncomingCommands(this);
+    new TExchangeCommands(*this);
+    new TIncomingCommands(*this);
     updateActions();
 
     // Every help request of the program opens its page in the help window.
@@ -639,6 +639,18 @@ void TMainForm::StartTaskTimer()
     TaskTimer->start();
 }
 
+bool TMainForm::pauseTaskTimer()
+{
+    const bool wasOn = TaskTimer->isActive();
+    TaskTimer->stop();
+    return wasOn;
+}
+
+void TMainForm::showStatus(const QString& text, int timeoutMs)
+{
+    statusBar()->showMessage(text, timeoutMs);
+}
+
 void TMainForm::TaskTimerTimer()
 {
     if (m_ctx->ImportRunning()) return;  // tried again at the next tick
@@ -647,8 +659,8 @@ void TMainForm::TaskTimerTimer()
     findChild<TIncomingCommands*>()->TaskTimerTimer();
 }
 
-bool TMainForm::ImportTableData(const QString& fileName, ImportKind kind, int mode, const QString& caption,
-                                const QString& explanation)
+TableImportOutcome TMainForm::ImportTableData(const QString& fileName, ImportKind kind, int mode,
+                                              const QString& caption, const QString& explanation)
 {
     const ImportInProgress running(*m_ctx);
     TableImport import(m_ctx->Database, m_ctx->ProjectDatabase, m_ctx->CurrentHeader.ProjectID);
@@ -661,9 +673,7 @@ bool TMainForm::ImportTableData(const QString& fileName, ImportKind kind, int mo
     }
     const bool ok = import.ImportTableData(QFile::encodeName(fileName).toStdString(), kind, mode,
                                            progress ? progress->OnProgress() : nullptr);
-    LastImportError = import.ErrorText();
-    LastImportCancelled = import.Cancelled();
-    return ok;
+    return {ok, import.ErrorText(), import.Cancelled()};
 }
 
 ExchangeResult TMainForm::ImportProject(const QString& path)
@@ -895,10 +905,10 @@ void TMainForm::Import_TaskXMLExecute()
     const ScheduleImportResult r = importScheduleFile(
         m_ctx->Database, *m_ctx->TaskSchedule, file,
         [&](QString* error, bool* cancelled) {
-            const bool imported = ImportTableData(file, ImportKind::Schedule, 3, "Import Task",
-                                                  "The task of the file is being imported.");
-            if (!imported) *error = LastImportError, *cancelled = LastImportCancelled;
-            return imported;
+            const TableImportOutcome imported = ImportTableData(file, ImportKind::Schedule, 3, "Import Task",
+                                                                "The task of the file is being imported.");
+            if (!imported) *error = imported.error, *cancelled = imported.cancelled;
+            return imported.ok;
         },
         &why);
     // The tasks were reloaded either way; the grid shows them at once.

@@ -8,6 +8,7 @@
 #include "app/MainCommands.h"
 #include "exchange/RecordExport.h"
 #include "exchange/TableExchange.h"
+#include "exchange/forms/ExchangeShell.h"
 #include "workspace/forms/MainShell.h"
 
 #include <QHash>
@@ -42,7 +43,7 @@ class RecordCommands;
 inline constexpr const char* kStartBusyText = "Starting...";
 inline constexpr const char* kOpenProjectBusyText = "Opening project %1...";
 
-class TMainForm : public QMainWindow, public MainShell {
+class TMainForm : public QMainWindow, public ExchangeShell {
     Q_OBJECT
 public:
     // Whole: the window is made with its child windows and commands.
@@ -126,13 +127,10 @@ public:
     // kind into the open project database, the others into the main
     // database), mode 0 replacing and mode 3 appending rows, all or nothing.
     // With a caption, the progress window shows meanwhile with that caption
-    // and explanation, and its Cancel stops the import. False when nothing
-    // was imported; LastImportError says why. A malformed file throws
-    // VESKXmlParserError.
-    bool ImportTableData(const QString& fileName, ImportKind kind, int mode, const QString& caption = {},
-                         const QString& explanation = {});
-    QString LastImportError;
-    bool LastImportCancelled = false;
+    // and explanation, and its Cancel stops the import. The outcome says
+    // why nothing was imported, and whether the user stopped it.
+    TableImportOutcome ImportTableData(const QString& fileName, ImportKind kind, int mode,
+                                       const QString& caption = {}, const QString& explanation = {}) override;
 
     // Exchange mail, the sample and station files (the editors' send
     // commands) and the project import (the polls); the work is in the
@@ -151,11 +149,14 @@ public:
     {
         return tavo::ExportStation(m_ctx->ProjectDatabase, path, projectID, stationID);
     }
-    ExchangeResult ImportProject(const QString& path);
+    ExchangeResult ImportProject(const QString& path) override;
 
     // The task timer: TaskInterval minutes; 0 stops it. Runs after login only.
-    void StartTaskTimer();
+    void StartTaskTimer() override;
+    bool pauseTaskTimer() override;
     void TaskTimerTimer();
+    bool isClosing() const override { return Closing; }
+    void showStatus(const QString& text, int timeoutMs) override;
 
     // The help window, made on first use; it serves every help request.
     THelpWindow* HelpWindow();

@@ -2,8 +2,8 @@
 
 #include "workspace/MapLayers.h"
 
-#include "app/forms/MainForm.h"
 #include "exchange/ExchangeCommandRules.h"
+#include "exchange/forms/ExchangeShell.h"
 #include "exchange/forms/ExportProjectForm.h"
 #include "exchange/forms/ProjectConflictForm.h"
 #include "platform/gui/WaitCursor.h"
@@ -12,13 +12,12 @@
 #include "workspace/forms/MainListForm.h"
 
 #include <QLabel>
-#include <QTimer>
 
 #include <memory>
 
 namespace tavo {
 
-TExchangeCommands::TExchangeCommands(TMainForm* mainForm) : QObject(mainForm), m_main(*mainForm)
+TExchangeCommands::TExchangeCommands(ExchangeShell& main) : QObject(main.dialogParent()), m_main(main)
 {
     setObjectName("ExchangeCommands");
     const auto rule = [](ExchangeCommand c) {
@@ -95,10 +94,9 @@ ExchangeResult TExchangeCommands::ImportProject(const QString& path)
     AppContext& c = m_main.Context();
     if (c.ProjectOpen) return {false, "A project is open; close it before importing another."};
     // No poll starts while the import runs, whatever the progress window lets through.
-    const bool timerWasOn = m_main.TaskTimer->isActive();
-    m_main.TaskTimer->stop();
+    const bool timerWasOn = m_main.pauseTaskTimer();
     struct RestartTimer {
-        TMainForm& main;
+        ExchangeShell& main;
         bool on;
         ~RestartTimer()
         {
@@ -106,13 +104,13 @@ ExchangeResult TExchangeCommands::ImportProject(const QString& path)
         }
     } restart{m_main, timerWasOn};
 
-    auto progress = std::make_unique<TExportProjectForm>(&m_main);
+    auto progress = std::make_unique<TExportProjectForm>(m_main.dialogParent());
     progress->setWindowTitle("Importing Project");
     progress->ExplanationLabel->setText("The project data is being imported.");
 
     ProjectImportSteps steps;
     steps.resolveConflict = [this, &c](const TAVO_Project&) -> std::optional<std::pair<QString, QString>> {
-        TProjectConflictForm dialog(c.ProjectHeaders, &m_main);
+        TProjectConflictForm dialog(c.ProjectHeaders, m_main.dialogParent());
         if (dialog.exec() != QDialog::Accepted) return std::nullopt;
         return std::make_pair(dialog.GetNewProjectID(), dialog.GetNewProjectName());
     };
@@ -124,7 +122,7 @@ ExchangeResult TExchangeCommands::ImportProject(const QString& path)
     steps.tablesBegin = [&progress] { progress->show(); };
     ExchangeResult r = tavo::ImportProject(c.Database, c.Prefs.Database, c.ProjectHeaders, path, steps);
     progress.reset();
-    if (r && c.CurrentView == kViewProjects && m_main.MainListForm) m_main.MainListForm->Load(1);
+    if (r && c.CurrentView == kViewProjects && m_main.listWindow()) m_main.listWindow()->Load(1);
     return r;
 }
 

@@ -10,12 +10,12 @@
 
 namespace tavo {
 
-class TMainForm;
+class ExchangeShell;
 
 class TExchangeCommands : public QObject {
     Q_OBJECT
 public:
-    explicit TExchangeCommands(TMainForm* mainForm);
+    explicit TExchangeCommands(ExchangeShell& main);
 
     void Export_ProjectXMLActionExecute();
     void Export_ProjectFTPActionExecute();
@@ -36,7 +36,7 @@ public:
 
 private:
     void sendProject(Delivery delivery);
-    TMainForm& m_main;
+    ExchangeShell& m_main;
 };
 
 }  // namespace tavo

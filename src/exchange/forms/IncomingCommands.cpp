@@ -1,12 +1,12 @@
 #include "exchange/forms/IncomingCommands.h"
 
 #include "app/ScheduleImport.h"
-#include "app/forms/MainForm.h"
 #include "data/Schedule.h"
 #include "editors/station_task/forms/TasksForm.h"
 #include "exchange/ExchangeCommandRules.h"
 #include "exchange/ListImport.h"
 #include "exchange/ProjectExchange.h"
+#include "exchange/forms/ExchangeShell.h"
 #include "exchange/forms/ExportProjectForm.h"
 #include "lists/TAVOLists.h"
 #include "platform/ui/Prompt.h"
@@ -14,8 +14,6 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
-#include <QStatusBar>
-#include <QTimer>
 
 #include <memory>
 
@@ -25,9 +23,9 @@ namespace {
 
 const QStringList kListFolder{"TAVO"};
 
-std::unique_ptr<TExportProjectForm> progressWindow(TMainForm& main, const QString& caption, const QString& text)
+std::unique_ptr<TExportProjectForm> progressWindow(MainShell& main, const QString& caption, const QString& text)
 {
-    auto w = std::make_unique<TExportProjectForm>(&main);
+    auto w = std::make_unique<TExportProjectForm>(main.dialogParent());
     w->setWindowTitle(caption);
     w->ExplanationLabel->setText(text);
     w->show();
@@ -36,7 +34,7 @@ std::unique_ptr<TExportProjectForm> progressWindow(TMainForm& main, const QStrin
 
 }  // namespace
 
-TIncomingCommands::TIncomingCommands(TMainForm* mainForm) : QObject(mainForm), m_main(*mainForm)
+TIncomingCommands::TIncomingCommands(ExchangeShell& main) : QObject(main.dialogParent()), m_main(main)
 {
     setObjectName("IncomingCommands");
     const auto rule = [](const CommandState& s) { return exchangeCommandAvailability(ExchangeCommand::ImportLists, s); };
@@ -116,7 +114,7 @@ PollGate TIncomingCommands::Gate() const
 {
     AppContext& c = m_main.Context();
     PollGate g;
-    g.loggedIn = c.LoggedIn() && !m_main.Closing;
+    g.loggedIn = c.LoggedIn() && !m_main.isClosing();
     g.pollRunning = m_polling;
     g.modalOpen = QApplication::activeModalWidget() != nullptr;
     g.transactionOpen = c.Database.transactionDepth() > 0 || c.ProjectDatabase.transactionDepth() > 0;
@@ -128,8 +126,7 @@ void TIncomingCommands::poll(F&& work)
 {
     // No poll starts while this one runs, whatever its windows let through;
     // the timer runs again afterwards, when somebody is still logged in.
-    const bool timerWasOn = m_main.TaskTimer->isActive();
-    m_main.TaskTimer->stop();
+    const bool timerWasOn = m_main.pauseTaskTimer();
     m_polling = true;
     struct Done {
         TIncomingCommands& self;
@@ -137,7 +134,7 @@ void TIncomingCommands::poll(F&& work)
         ~Done()
         {
             self.m_polling = false;
-            if (restart && self.m_main.Context().LoggedIn() && !self.m_main.Closing) self.m_main.StartTaskTimer();
+            if (restart && self.m_main.Context().LoggedIn() && !self.m_main.isClosing()) self.m_main.StartTaskTimer();
         }
     } done{*this, timerWasOn};
     work();
@@ -147,7 +144,7 @@ void TIncomingCommands::record(const QString& line)
 {
     LastRecord = line;
     appendIncomingLog(IncomingFolders::of(m_main.Context().Prefs.Datastore).log, line);
-    m_main.statusBar()->showMessage(line, 120000);
+    m_main.showStatus(line, 120000);
 }
 
 IncomingImports TIncomingCommands::imports()
@@ -207,12 +204,12 @@ ExchangeResult TIncomingCommands::importSchedule(const QString& path)
     const bool ok = importScheduleFile(
                         c.Database, *c.TaskSchedule, path,
                         [&](QString* error, bool* cancelled) {
-                            const bool imported = m_main.ImportTableData(path, ImportKind::Schedule, 3);
-                            if (!imported) *error = m_main.LastImportError, *cancelled = m_main.LastImportCancelled;
-                            return imported;
+                            const TableImportOutcome imported = m_main.ImportTableData(path, ImportKind::Schedule, 3);
+                            if (!imported) *error = imported.error, *cancelled = imported.cancelled;
+                            return imported.ok;
                         },
                         &why) == ScheduleImportResult::Imported;
-    if (ok && m_main.TasksForm) m_main.TasksForm->RefreshTasks();
+    if (ok && m_main.tasksWindow()) m_main.tasksWindow()->RefreshTasks();
     return {ok, why};
 }
 

@@ -9,12 +9,12 @@
 
 namespace tavo {
 
-class TMainForm;
+class ExchangeShell;
 
 class TIncomingCommands : public QObject {
     Q_OBJECT
 public:
-    explicit TIncomingCommands(TMainForm* mainForm);
+    explicit TIncomingCommands(ExchangeShell& main);
 
     void Import_TAVOLists_XMLExecute();
     void Import_TAVOLists_FTPExecute();
@@ -47,7 +47,7 @@ private:
     ExchangeResult importProject(const QString& path);
     ExchangeResult importMailedLists(const QString& path);
 
-    TMainForm& m_main;
+    ExchangeShell& m_main;
     bool m_polling = false;
 };
 

@@ -1,0 +1,50 @@
+#pragma once
+// What the exchange command units use of the main window beyond what every
+// command unit has (MainShell): the task timer they hold still while they
+// work, whether the window is closing, the status line the polls write to,
+// and the import of an exchange file's table block. The main window
+// implements it; the units know nothing else of it.
+
+#include "exchange/ExchangeMail.h"
+#include "exchange/TableExchange.h"
+#include "workspace/forms/MainShell.h"
+
+#include <QString>
+
+namespace tavo {
+
+// What an import of an exchange file's table block came to.
+struct TableImportOutcome {
+    bool ok = false;
+    QString error;           // why nothing was imported
+    bool cancelled = false;  // the user stopped it
+    explicit operator bool() const { return ok; }
+};
+
+class ExchangeShell : public MainShell {
+public:
+    // Stops the task timer; true when it was running.
+    virtual bool pauseTaskTimer() = 0;
+    // Runs the task timer again at the TaskInterval of the preferences (0
+    // stops it).
+    virtual void StartTaskTimer() = 0;
+    // The window is closing: no poll starts and the timer stays off.
+    virtual bool isClosing() const = 0;
+    // Shows text in the status line for timeoutMs.
+    virtual void showStatus(const QString& text, int timeoutMs) = 0;
+
+    // Imports the table block of an exchange file of that kind (the project
+    // kind into the open project database, the others into the main
+    // database), mode 0 replacing and mode 3 appending rows, all or nothing.
+    // With a caption, the progress window shows meanwhile with that caption
+    // and explanation, and its Cancel stops the import.
+    virtual TableImportOutcome ImportTableData(const QString& fileName, ImportKind kind, int mode,
+                                               const QString& caption = {}, const QString& explanation = {}) = 0;
+    // File > Import > Project's import without its messages (the polls').
+    virtual ExchangeResult ImportProject(const QString& path) = 0;
+
+protected:
+    ~ExchangeShell() = default;
+};
+
+}  // namespace tavo
