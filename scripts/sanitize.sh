@@ -23,7 +23,11 @@ fi
 
 # The same options for the build (which lists the tests by running each test
 # program) and for the tests.
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:check_initialization_order=1}"
+# intercept_tls_get_addr=0: the runtime misreads the thread-local storage of
+# libraries opened with dlopen (curl, GMime and libzip are opened on first
+# use), and the leak check at exit then crashes now and then ("Tracer caught
+# signal 11" after a "DTLS" line).
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:check_initialization_order=1:intercept_tls_get_addr=0}"
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
