@@ -11,9 +11,10 @@ if command -v ccache >/dev/null; then
 fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVO_BUILD_TESTS=ON "${launcher[@]}"
 cmake --build "$build" -j"$(nproc)"
-# The XML reader's fuzz target runs for a bounded time when clang is present.
+# The fuzz targets run each kept input once when clang is present (the same
+# code gives the same answer); scripts/fuzz.sh without --replay explores.
 if [[ -x scripts/fuzz.sh ]]; then
-  ./scripts/fuzz.sh
+  ./scripts/fuzz.sh --replay
 fi
 export QT_QPA_PLATFORM=offscreen
 (cd "$build" && ctest --output-on-failure -j"$(nproc)" --timeout 300)

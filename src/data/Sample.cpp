@@ -74,13 +74,13 @@ void forEachMediaTable(F&& f)
 // ------------------------------------------------------------------ data
 
 Sample::Sample(db::Connection& database, const TAVO_Project& header, TSampleData data)
-    : m_db(database), m_header(header)
+    : m_db(database), m_projectID(header.ProjectID)
 {
     SetData(std::move(data));
 }
 
 Sample::Sample(db::Connection& database, const TAVO_Project& header, ListRow)
-    : m_db(database), m_header(header), m_DetailsLoaded(false)
+    : m_db(database), m_projectID(header.ProjectID), m_DetailsLoaded(false)
 {
 }
 
@@ -399,7 +399,7 @@ store::SaveStep Sample::mediaStep(const store::MediaTable<R>& table)
     return {table.saverMethod, [this, &table]() {
                 const R& r = media<R>();
                 QStringList columns = kProjectAndUSID;
-                std::vector<db::Value> values = {m_header.ProjectID, m_USID};
+                std::vector<db::Value> values = {m_projectID, m_USID};
                 for (const auto& list : table.lists) {
                     columns << QString::fromLatin1(list.first);
                     values.emplace_back(JoinStringList(r.*(list.second)));
@@ -429,7 +429,7 @@ void Sample::appendDescriptionSteps(std::vector<store::SaveStep>& steps)
 {
     steps.push_back({"SaveSampleDescriptor()", [this]() {
                          store::rewriteByKey(m_db, "TA_SampleDescriptors", kUSID, m_USID, kProjectAndUSID,
-                                             {m_header.ProjectID, m_USID}, details().Description.Descriptors,
+                                             {m_projectID, m_USID}, details().Description.Descriptors,
                                              store::sampleDescriptorFields());
                      }});
     steps.push_back({"SaveSamplePhotos()", [this]() {
@@ -437,11 +437,11 @@ void Sample::appendDescriptionSteps(std::vector<store::SaveStep>& steps)
                          int id = 0;
                          for (const QString& name : details().Description.Photos) rows.push_back({++id, name});
                          store::rewriteByKey(m_db, "TA_SamplePhotos", kUSID, m_USID, kProjectAndUSID,
-                                             {m_header.ProjectID, m_USID}, rows, store::samplePhotoFields());
+                                             {m_projectID, m_USID}, rows, store::samplePhotoFields());
                      }});
     steps.push_back({"SaveSamplePersonnel()", [this]() {
                          store::rewriteByKey(m_db, "TA_SamplePersonnel", kUSID, m_USID, kProjectAndUSID,
-                                             {m_header.ProjectID, m_USID}, details().Description.Personnel,
+                                             {m_projectID, m_USID}, details().Description.Personnel,
                                              store::samplePersonFields());
                      }});
 }
@@ -450,12 +450,12 @@ void Sample::appendAccessRightsSteps(std::vector<store::SaveStep>& steps)
 {
     steps.push_back({"SaveSampleAccessRights()", [this]() {
                          store::rewriteByKey(m_db, "TA_SampleAccessRights", kUSID, m_USID, kProjectAndUSID,
-                                             {m_header.ProjectID, m_USID}, std::vector{details().AccessRights},
+                                             {m_projectID, m_USID}, std::vector{details().AccessRights},
                                              store::sampleAccessRightsFields());
                      }});
     steps.push_back({"SaveSampleAccessPersonnel()", [this]() {
                          store::rewriteByKey(m_db, "TA_SampleAccessPersonnel", kUSID, m_USID, kProjectAndUSID,
-                                             {m_header.ProjectID, m_USID}, details().AccessRights.Personnel,
+                                             {m_projectID, m_USID}, details().AccessRights.Personnel,
                                              store::samplePersonFields());
                      }});
 }
@@ -481,12 +481,12 @@ bool Sample::Save()
     std::vector<store::SaveStep> steps;
     steps.push_back({"SaveSample()", [this]() {
                          db::upsertFirst(m_db, "TA_Sample", kUSID, m_USID, row(), store::sampleFields(),
-                                         {QStringLiteral("ProjectID")}, {m_header.ProjectID});
+                                         {QStringLiteral("ProjectID")}, {m_projectID});
                      }});
     if (m_DetailsLoaded) {
         steps.push_back({"SaveSampleLabResult()", [this]() {
                              store::rewriteByKey(m_db, "TA_SampleLabResultID", kUSID, m_USID, kProjectAndUSID,
-                                                 {m_header.ProjectID, m_USID}, details().LabResultIDs,
+                                                 {m_projectID, m_USID}, details().LabResultIDs,
                                                  store::sampleLabResultFields());
                          }});
         appendDescriptionSteps(steps);

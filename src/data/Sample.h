@@ -33,7 +33,7 @@ class Sample {
 public:
     // A sample that holds all of its data: details and media included (a new
     // sample, or one an editor filled). The header gives the ProjectID that
-    // every written row carries; it must outlive the sample.
+    // every written row carries (kept as a copy).
     Sample(db::Connection& database, const TAVO_Project& header, SAMPLESPACE::TSampleData data);
     virtual ~Sample();
     Sample(const Sample&) = delete;
@@ -148,7 +148,7 @@ private:
     void setDetails(SAMPLESPACE::TSampleData&& data);
 
     db::Connection& m_db;
-    const TAVO_Project& m_header;
+    QString m_projectID;
     // The row is held set (m_Row) or packed as the list load read it.
     std::unique_ptr<SAMPLESPACE::TSampleRow> m_Row;
     QByteArray m_Packed;

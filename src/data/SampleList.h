@@ -11,7 +11,7 @@ namespace tavo {
 
 class SampleList {
 public:
-    // The header gives the ProjectID of written rows; it must outlive the list.
+    // The header gives the ProjectID of written rows (kept as a copy).
     SampleList(db::Connection& database, const TAVO_Project& header);
     virtual ~SampleList();
     SampleList(const SampleList&) = delete;
@@ -49,7 +49,7 @@ public:
 
 private:
     db::Connection& m_db;
-    const TAVO_Project& m_header;
+    TAVO_Project m_header;
     store::SharedList<Sample> m_Samples;
 };
 

@@ -120,7 +120,7 @@ const std::vector<QString> kStationTables = {"TA_Station",          "TA_StationP
 // ------------------------------------------------------------------ Station
 
 Station::Station(db::Connection& projectDatabase, const QString& projectID, TStationData data)
-    : Data(std::move(data)), m_db(&projectDatabase), m_projectID(&projectID)
+    : Data(std::move(data)), m_db(&projectDatabase), m_projectID(projectID)
 {
     setKeys();
 }
@@ -203,24 +203,24 @@ bool Station::LoadDetails()
 void Station::SaveStation()
 {
     db::upsertFirst(*m_db, "TA_Station", kKey, m_StationID, Data, m_DetailsLoaded ? stationFields() : listFields(),
-                    {"ProjectID"}, {*m_projectID});
+                    {"ProjectID"}, {m_projectID});
 }
 
 void Station::SaveStationPersonnel()
 {
-    store::rewriteByKey(*m_db, "TA_StationPersonnel", kKey, m_StationID, {"ProjectID", kKey}, {*m_projectID, Data.StationID},
+    store::rewriteByKey(*m_db, "TA_StationPersonnel", kKey, m_StationID, {"ProjectID", kKey}, {m_projectID, Data.StationID},
                 Data.Personnel, personnelFields());
 }
 
 void Station::SaveStationParameters()
 {
-    store::rewriteByKey(*m_db, "TA_StationParameters", kKey, m_StationID, {"ProjectID", kKey}, {*m_projectID, Data.StationID},
+    store::rewriteByKey(*m_db, "TA_StationParameters", kKey, m_StationID, {"ProjectID", kKey}, {m_projectID, Data.StationID},
                 Data.Parameters, parameterFields());
 }
 
 void Station::SaveStationEquipment()
 {
-    store::rewriteByKey(*m_db, "TA_StationEquipment", kKey, m_StationID, {"ProjectID", kKey}, {*m_projectID, Data.StationID},
+    store::rewriteByKey(*m_db, "TA_StationEquipment", kKey, m_StationID, {"ProjectID", kKey}, {m_projectID, Data.StationID},
                 Data.Equipment, equipmentFields());
 }
 
@@ -229,7 +229,7 @@ void Station::SaveStationUSIDs()
     std::vector<USIDRow> rows;
     rows.reserve(Data.USIDs.size());
     for (const QString& u : Data.USIDs) rows.push_back({u});
-    store::rewriteByKey(*m_db, "TA_StationUSIDs", kKey, m_StationID, {"ProjectID", kKey}, {*m_projectID, Data.StationID}, rows,
+    store::rewriteByKey(*m_db, "TA_StationUSIDs", kKey, m_StationID, {"ProjectID", kKey}, {m_projectID, Data.StationID}, rows,
                 usidFields());
 }
 
@@ -238,21 +238,21 @@ void Station::SaveStationScheduleIDs()
     std::vector<ScheduleIDRow> rows;
     rows.reserve(Data.ScheduleIDs.size());
     for (int id : Data.ScheduleIDs) rows.push_back({Data.StationID, id});
-    store::rewriteByKey(*m_db, "TA_StationScheduleIDs", kKey, m_StationID, {"ProjectID"}, {*m_projectID}, rows,
+    store::rewriteByKey(*m_db, "TA_StationScheduleIDs", kKey, m_StationID, {"ProjectID"}, {m_projectID}, rows,
                 scheduleIDFields());
 }
 
 void Station::SaveStationAccessRights()
 {
     // Exactly one row, restricted or not.
-    store::rewriteByKey(*m_db, "TA_StationAccessRights", kKey, m_StationID, {"ProjectID", kKey}, {*m_projectID, Data.StationID},
+    store::rewriteByKey(*m_db, "TA_StationAccessRights", kKey, m_StationID, {"ProjectID", kKey}, {m_projectID, Data.StationID},
                 std::vector<SAMPLESPACE::SAccessRights>{Data.AccessRights}, accessRightsFields());
 }
 
 void Station::SaveStationAccessPersonnel()
 {
     store::rewriteByKey(*m_db, "TA_StationAccessPersonnel", kKey, m_StationID, {"ProjectID", kKey},
-                {*m_projectID, Data.StationID}, Data.AccessRights.Personnel, personnelFields());
+                {m_projectID, Data.StationID}, Data.AccessRights.Personnel, personnelFields());
 }
 
 bool Station::Save()

@@ -16,8 +16,8 @@ namespace tavo {
 
 class Station {
 public:
-    // projectDatabase and projectID (written into every row the station saves)
-    // must outlive the station; the open project provides both.
+    // projectDatabase must outlive the station (the open project provides it);
+    // projectID, written into every row the station saves, is kept as a copy.
     Station(db::Connection& projectDatabase, const QString& projectID, SAMPLESPACE::TStationData data);
     virtual ~Station();
     Station(const Station&) = delete;
@@ -88,7 +88,7 @@ private:
     QString m_Name;
     QString m_UWID;
     db::Connection* m_db;
-    const QString* m_projectID;
+    QString m_projectID;
     bool m_DetailsLoaded = true;
 };
 
@@ -129,7 +129,7 @@ public:
 private:
     store::SharedList<Station> m_Stations;
     db::Connection& m_db;
-    const QString& m_projectID;
+    QString m_projectID;
 };
 
 }  // namespace tavo

@@ -1,4 +1,5 @@
 #include "platform/mem/Heap.h"
+#include "support/Sanitizer.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@ constexpr std::size_t kMB = std::size_t(1) << 20;
 // use; the heap stays usable; closing gives the room back.
 TEST(Heap, ReserveGrowsTheFreeTopAndReleaseGivesItBack)
 {
+    if (tavo::test::kAddressSanitizer) GTEST_SKIP() << "the sanitizer's allocator stands in for the C library's heap";
     tavo::mem::TuneHeap();
     tavo::mem::TuneHeap();  // a second call changes nothing
     const auto before = mallinfo2();

@@ -59,18 +59,19 @@ protected:
     }
 
     // Runs answer on the next modal dialog that opens (as the user would).
+    // The polling timer belongs to the application and goes once it has
+    // answered or given up.
     static void answerNextModal(std::function<void(QDialog*)> answer)
     {
-        auto tries = std::make_shared<int>(0);
-        auto poll = std::make_shared<std::function<void()>>();
-        *poll = [answer, tries, poll] {
-            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-                answer(d);
-            } else if (++*tries < 200) {
-                QTimer::singleShot(10, *poll);
-            }
-        };
-        QTimer::singleShot(0, *poll);
+        auto* poll = new QTimer(QApplication::instance());
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, answer = std::move(answer), tries = 0]() mutable {
+            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!d && ++tries < 200) return;
+            poll->stop();
+            poll->deleteLater();
+            if (d) answer(d);
+        });
+        poll->start(10);
     }
 
     TempHome home;

@@ -2,6 +2,7 @@
 // documents, pictures, and QR symbols read back by a real scanner.
 
 #include "support/OfficeFixtures.h"
+#include "support/Sanitizer.h"
 #include "support/TestSupport.h"
 
 #include "platform/office/OfficePackage.h"
@@ -108,6 +109,8 @@ TEST(OfficePackage, PartsTogetherTooLargeAreRefused)
 // package within the size bound cannot be read and says so as OfficeError.
 TEST(OfficePackage, OutOfMemoryIsTheDocumentsError)
 {
+    if (tavo::test::kAddressSanitizer)
+        GTEST_SKIP() << "the sanitizer's allocator ends the process when memory runs out instead of throwing";
     QTemporaryDir dir;
     const std::string xml = "<x/>", zeros(60u * 1024u * 1024u, '\0');
     writeZip(dir.filePath("mid.xlsx"), {{"[Content_Types].xml", &xml}, {"a.bin", &zeros}, {"b.bin", &zeros}});

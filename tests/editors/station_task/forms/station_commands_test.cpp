@@ -50,17 +50,17 @@ protected:
     // onEditor, and counted.
     void clickMap(double x, double y)
     {
-        auto tries = std::make_shared<int>(0);
-        auto poll = std::make_shared<std::function<void()>>();
-        *poll = [this, tries, poll] {
-            if (auto* e = qobject_cast<TTAVOStationForm*>(QApplication::activeModalWidget())) {
-                ++editors;
-                onEditor(*e);
-            } else if (++*tries < 50) {
-                QTimer::singleShot(10, *poll);
-            }
-        };
-        QTimer::singleShot(0, *poll);
+        auto* poll = new QTimer(form.get());
+        QObject::connect(poll, &QTimer::timeout, poll, [this, poll, tries = 0]() mutable {
+            auto* e = qobject_cast<TTAVOStationForm*>(QApplication::activeModalWidget());
+            if (!e && ++tries < 50) return;
+            poll->stop();
+            poll->deleteLater();
+            if (!e) return;
+            ++editors;
+            onEditor(*e);
+        });
+        poll->start(10);
         map->MapControlMouseDown({x, y}, Qt::LeftButton);
         QTest::qWait(600);
     }
