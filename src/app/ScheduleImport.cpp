@@ -62,7 +62,7 @@ int scheduleRowsOfTask(const VESKXmlParser& document, int scheduleID)
 
 ScheduleImportResult importScheduleFile(db::Connection& mainDatabase, Schedule& schedule, const QString& fileName,
                                         const std::function<bool(QString* error, bool* cancelled)>& importTables,
-                                        QString* error)
+                                        QString* error, std::size_t elementLimit)
 {
     const auto refuse = [&](const QString& text) {
         if (error) *error = text;
@@ -73,6 +73,7 @@ ScheduleImportResult importScheduleFile(db::Connection& mainDatabase, Schedule& 
     std::optional<int> id;
     try {
         VESKXmlParser document;
+        document.SetElementLimit(elementLimit);
         if (!document.Load(QFile::encodeName(fileName).toStdString()))
             return refuse("The file " + fileName + " cannot be read.");
         // The task number is read as the table import reads it ("$C" is 12),

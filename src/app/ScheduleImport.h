@@ -1,15 +1,17 @@
 #pragma once
 // Import > Task > From XML file: a schedule file replaces the task it names.
 
+#include "exchange/XmlParserElement.h"
+
 #include <QString>
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 
 namespace tavo {
 
 class Schedule;
-class VESKXmlParser;
 namespace db {
 class Connection;
 }
@@ -32,9 +34,10 @@ enum class ScheduleImportResult { Imported, Refused, Cancelled };
 // cancelled set when the user stopped it). On success the transaction is
 // committed; on any failure it is undone. The tasks are reloaded in both
 // cases, so the list matches the database. error says why nothing was
-// imported; a malformed file is refused.
+// imported; a malformed file is refused, and so is one of more elements
+// than elementLimit (read whole for the checks, it is refused as too large).
 ScheduleImportResult importScheduleFile(db::Connection& mainDatabase, Schedule& schedule, const QString& fileName,
                                         const std::function<bool(QString* error, bool* cancelled)>& importTables,
-                                        QString* error);
+                                        QString* error, std::size_t elementLimit = VESKXmlParser::kMaxElements);
 
 }  // namespace tavo

@@ -37,7 +37,7 @@ protected:
         f.write(text);
         return f.fileName();
     }
-    bool import(const QString& file, QString* error)
+    bool import(const QString& file, QString* error, std::size_t elementLimit = VESKXmlParser::kMaxElements)
     {
         return importScheduleFile(
                    main, schedule, file,
@@ -48,7 +48,7 @@ protected:
                        if (!ok) *why = tables.ErrorText(), *cancelled = tables.Cancelled();
                        return ok;
                    },
-                   error) == ScheduleImportResult::Imported;
+                   error, elementLimit) == ScheduleImportResult::Imported;
     }
 
     QTemporaryDir dir;
@@ -235,4 +235,31 @@ TEST_F(ScheduleImportTest, DatesOutsideTheCalendarAreRefusedWithTheirEntry)
     EXPECT_EQ(test::dumpTables(main, kTables), before);
     ASSERT_TRUE(import(file("2958465.75"), &error)) << error.toStdString();
     EXPECT_EQ(schedule.GetTaskList().FindTask("12")->GetData().StartDate, 2958465.75);
+}
+
+// A schedule file is read whole for its checks, so its elements are bounded:
+// one of more is refused as too large before anything changes.
+TEST_F(ScheduleImportTest, AFileOfMoreElementsThanTheLimitIsRefusedAsTooLarge)
+{
+    const QString file = QString(TAVO_TEST_DIR) + "/app/data/schedule_12.xml";  // 15 elements
+    QString error;
+    EXPECT_FALSE(import(file, &error, 14));
+    EXPECT_TRUE(error.endsWith("): the file is too large: it holds more than 14 elements")) << error.toStdString();
+    EXPECT_EQ(test::dumpTables(main, kTables), before);
+    ASSERT_TRUE(import(file, &error, 15)) << error.toStdString();
+}
+
+// A value quoted in a message shows its control characters as escapes: a NUL
+// neither cuts the message short nor hides what follows.
+TEST_F(ScheduleImportTest, AValueQuotedInTheMessageShowsItsControlCharacters)
+{
+    const QByteArray text = QByteArray("<schedule><id>12</id><tables><table name=\"TA_Schedule\"><entry><column "
+                                       "name=\"ScheduleID\">12</column><column name=\"StartDate\">so") +
+                            QByteArray("\0", 1) + "o\x01n</column></entry></table></tables></schedule>";
+    QString error;
+    EXPECT_FALSE(import(write("task.xml", text), &error));
+    EXPECT_EQ(error.toStdString(),
+              "The value \"so\\x00o\\x01n\" of column StartDate in entry 1 of table TA_Schedule is not a number; "
+              "nothing was imported.");
+    EXPECT_EQ(test::dumpTables(main, kTables), before);
 }

@@ -48,10 +48,19 @@ void needZip()
 
 namespace {
 
-// What a template may hold at most, all parts together, once unpacked: a
-// form is a few pages of XML and some pictures.
-constexpr std::uint64_t kMaxTotalBytes = 128u * 1024u * 1024u;
+constexpr std::uint64_t kMaxTotalBytes = kMaxFormBytes;
 constexpr std::size_t kReadChunk = 64 * 1024;
+
+}  // namespace
+
+OfficeError filledTextTooLarge(qsizetype limit)
+{
+    const std::string size = limit >= 1024 * 1024 ? std::to_string(limit / (1024 * 1024)) + " MB"
+                                                  : std::to_string(limit) + " characters";
+    return OfficeError("the values filled in would make its text larger than a form may be (" + size + ")");
+}
+
+namespace {
 
 // A part name that stays inside the package: no folder above its root, no
 // absolute path, no drive, no back-slash or control character.

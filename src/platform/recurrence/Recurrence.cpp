@@ -805,6 +805,7 @@ void expand(const ParsedRule& p, double start, double from, double to, int cap, 
         if (!pass(k0 - 1)) return;
         for (long long k = k0; k < k0 + kMaxPeriods; ++k)
             if (!offer(startSeconds + k * period)) return;
+        e.gaveUp = true;
         return;
     }
     case Shape::Weekly: {
@@ -831,6 +832,7 @@ void expand(const ParsedRule& p, double start, double from, double to, int cap, 
                 if (day > startDay && !offer(day * kDaySeconds + timeOfDay)) return;
             }
         }
+        e.gaveUp = true;
         return;
     }
     case Shape::Monthly: {
@@ -889,6 +891,7 @@ void expand(const ParsedRule& p, double start, double from, double to, int cap, 
                 if (day > startDay && !offer(day * kDaySeconds + timeOfDay)) return;
             }
         }
+        e.gaveUp = true;
         return;
     }
     case Shape::Yearly: {
@@ -906,6 +909,7 @@ void expand(const ParsedRule& p, double start, double from, double to, int cap, 
             if (beyond(dayOf(y, 1, 1))) return;
             if (falls(k) && !offer(dayOf(y, s.month, s.day) * kDaySeconds + timeOfDay)) return;
         }
+        e.gaveUp = true;
         return;
     }
     case Shape::Clock: expandClock(p, startSeconds, fromDay, to, offer, e); return;
