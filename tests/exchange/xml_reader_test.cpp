@@ -390,9 +390,10 @@ TEST(XmlReader, ATreeHoldsAtMostItsElementLimit)
     doc.SetElementLimit(4);
     ASSERT_TRUE(doc.Load(path));
     EXPECT_EQ(doc.CountElements(), 4u);
-    doc.SetElementLimit(3);
+    VESKXmlParser small;
+    small.SetElementLimit(3);
     try {
-        doc.Load(path);
+        small.Load(path);
         FAIL();
     } catch (const VESKXmlParserError& e) {
         EXPECT_EQ(e.Number(), 10);

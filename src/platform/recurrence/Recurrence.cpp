@@ -229,15 +229,23 @@ void walk(const ParsedRule& parsed, double start, double from, double to, int ca
         if (!it) return;
     }
     int step = 0;
+    bool ended = false;  // the iterator had no more
     for (; step < kMaxSteps; ++step) {
         const icaltimetype next = icalrecur_iterator_next(it);
-        if (icaltime_is_null_time(next)) break;
+        if (icaltime_is_null_time(next)) {
+            ended = true;
+            break;
+        }
         const double t = fromIcal(next);
         if (std::abs(t - first) < eps) continue;  // the start, counted already
         if (t + eps >= to) break;
         if (!take(t)) break;
     }
-    if (step == kMaxSteps) e.gaveUp = true;
+    // A series without a count or an end date that the iterator ends before
+    // the range does was cut short by it (its calendar ends some centuries
+    // on, and its search is bounded): later occurrences may be missing.
+    if (step == kMaxSteps || (ended && walkRule.count == 0 && icaltime_is_null_time(rule.until)))
+        e.gaveUp = true;
     icalrecur_iterator_free(it);
     icalerror_clear_errno();
 }
