@@ -397,6 +397,26 @@ TEST(MailPoll, ImportsOfficeMailByRouteAndKeepsTheRest)
     EXPECT_EQ(box.count(), 4);
 }
 
+// What the record quotes of a mail shows its control characters escaped and
+// a long subject cut.
+TEST(MailPoll, TheRecordQuotesMailTextWithItsControlCharactersEscaped)
+{
+    test::Pop3Mailbox box;
+    ASSERT_NE(box.port(), 0) << box.errors().toStdString();
+    QTemporaryDir store;
+    const IncomingFolders folders = IncomingFolders::of(store.path());
+    const QByteArray subject = "Field\x07notes\x1B[2J " + QByteArray(300, 'x');
+    box.deliver(mail("office@example.org", "=?UTF-8?B?" + QString::fromLatin1(subject.toBase64()) + "?="));
+    net::Pop3Account account{"127.0.0.1", box.port(), "field", "s3cret"};
+    FakeImports imports;
+    PollMemory memory;
+    QStringList records;
+    pollMailbox(account, "office@example.org", folders, imports.get(), memory, [&](const QString& l) { records << l; });
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_EQ(records[0], "Mail poll: the mail \"Field\\x07notes\\x1B[2J " + QString(184, u'x') +
+                              "\u2026\" from office@example.org is no exchange mail; it stays in the mailbox.");
+}
+
 TEST(MailPoll, ProjectMailWaitsWhileAProjectIsOpenAndErrorsAreRecorded)
 {
     test::Pop3Mailbox box;
