@@ -220,13 +220,23 @@ void walk(const ParsedRule& parsed, double start, double from, double to, int ca
             }
         }
     }
+    // An iterator that libical will not make (a start beyond its calendar)
+    // leaves the range unsearched.
     icalrecur_iterator* it = icalrecur_iterator_new(walkRule, walkStart);
-    if (!it) return;
+    if (!it) {
+        e.gaveUp = true;
+        icalerror_clear_errno();
+        return;
+    }
     if (!shifted && rule.count == 0 && keepsRhythm && from - first > 2 &&
         !icalrecur_iterator_set_start(it, toIcal(std::floor(from) - 1))) {
         icalrecur_iterator_free(it);
         it = icalrecur_iterator_new(walkRule, dtstart);
-        if (!it) return;
+        if (!it) {
+            e.gaveUp = true;
+            icalerror_clear_errno();
+            return;
+        }
     }
     int step = 0;
     bool ended = false;  // the iterator had no more
