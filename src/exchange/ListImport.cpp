@@ -10,11 +10,12 @@ namespace tavo {
 
 namespace {
 
-// The start of a list file: the first root's name and whether it holds a
-// child. The reading stops as soon as both are known.
-class ListFileStart final : public VESKXmlParser::StreamSink {
+// A list file read through before anything changes: it must be well formed,
+// and its first root a list file's root holding a list. The reading keeps
+// no tree and stops at once at a root of another name.
+class ListFileCheck final : public VESKXmlParser::StreamSink {
 public:
-    struct Seen {};
+    struct OtherRoot {};
 
     std::string root;
     bool holdsAList = false;
@@ -22,21 +23,21 @@ public:
     bool KeepsTexts() const override { return false; }
     void Opened(const VESKXmlParser::Element& e) override
     {
-        if (m_Depth++ == 0) {
+        if (e.GetLevel() == 0 && root.empty()) {
             root = e.GetName();
-            if (root != rootNameOf(ImportKind::Lists)) throw Seen{};
-        } else {
+            if (root != rootNameOf(ImportKind::Lists)) throw OtherRoot{};
+            m_InFirst = true;
+        } else if (e.GetLevel() == 1 && m_InFirst) {
             holdsAList = true;
-            throw Seen{};
         }
     }
-    void Closed(const VESKXmlParser::Element&) override
+    void Closed(const VESKXmlParser::Element& e) override
     {
-        if (--m_Depth == 0) throw Seen{};
+        if (e.GetLevel() == 0) m_InFirst = false;
     }
 
 private:
-    int m_Depth = 0;
+    bool m_InFirst = false;
 };
 
 }  // namespace
@@ -46,12 +47,13 @@ ExchangeResult importListFile(db::Connection& mainDatabase, TAVOLists& lists, co
 {
     if (!mainDatabase.isOpen()) return {false, "The main database is not open."};
     // The file is streamed, never held whole, so that a list file of any
-    // size takes little memory: first its start, then the import proper.
+    // size takes little memory: read through and checked first, then
+    // imported.
     const std::string fileName = QFile::encodeName(path).toStdString();
-    ListFileStart start;
+    ListFileCheck start;
     try {
         if (!VESKXmlParser().Stream(fileName, start)) return {false, "The file " + path + " cannot be read."};
-    } catch (const ListFileStart::Seen&) {
+    } catch (const ListFileCheck::OtherRoot&) {
     } catch (const VESKXmlParserError& e) {
         return {false, QString::fromUtf8(e.what())};
     }

@@ -18,14 +18,14 @@ class Connection;
 inline constexpr const char* kListFileName = "tavo_lists.xml";
 
 // Imports a list file, all or nothing. The file is streamed, never held
-// whole, so that its size does not decide the memory taken: its start must
-// be a list file's root holding a list; then, in one transaction of the main
-// database, the lookup tables an import replaces are emptied (only with
-// clearFirst), the file's tables replace theirs as they are read, and the
-// personnel in memory are written back over LKP_Personnel, so the
-// installation's users survive every list import. After the commit every
-// list is reloaded. On any failure (a fault anywhere in the file among them)
-// the transaction is undone, nothing is changed and the text says why.
+// whole, so that its size does not decide the memory taken. It is read
+// through first: it must be well formed, its first root a list file's root
+// holding a list. Then, in one transaction of the main database, the lookup
+// tables an import replaces are emptied (only with clearFirst), the file's
+// tables replace theirs as they are read, and the personnel in memory are
+// written back over LKP_Personnel, so the installation's users survive every
+// list import. After the commit every list is reloaded. On any failure the
+// transaction is undone, nothing is changed and the text says why.
 ExchangeResult importListFile(db::Connection& mainDatabase, TAVOLists& lists, const QString& path, bool clearFirst,
                               TableImportProgress* progress = nullptr);
 

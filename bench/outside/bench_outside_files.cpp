@@ -1,0 +1,117 @@
+// Peak memory of outside files that are huge but cheap to make: a list file
+// and a schedule file whose first root holds, after its tables, a padding
+// element of "<a/>" repeated to the size asked for. The list file is
+// streamed, so its peak stays small whatever its size; the schedule file is
+// read whole for its checks and is refused as too large once it holds more
+// than a million elements. Each import runs in a fresh process of its own,
+// whose peak resident size (getrusage ru_maxrss) is printed with the answer.
+//
+//   bench_outside_files [megabytes]      default 250
+
+#include "app/ScheduleImport.h"
+#include "data/Schedule.h"
+#include "exchange/ListImport.h"
+#include "lists/TAVOLists.h"
+#include "platform/db/Db.h"
+#include "platform/db/Schema.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+using namespace tavo;
+
+namespace {
+
+long peakKB()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+// Writes head, then "<a/>" up to about megabytes, then tail.
+bool writePadded(const QString& path, const std::string& head, const std::string& tail, long megabytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) return false;
+    f.write(head.data(), qint64(head.size()));
+    std::string chunk;
+    for (int i = 0; i < 262144; ++i) chunk += "<a/>";  // 1 MB
+    for (long m = 0; m < megabytes; ++m) f.write(chunk.data(), qint64(chunk.size()));
+    f.write(tail.data(), qint64(tail.size()));
+    return f.error() == QFile::NoError;
+}
+
+// Runs work in a child and prints its peak, time and answer.
+void measure(const char* what, const std::function<QString()>& work)
+{
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+        QElapsedTimer timer;
+        timer.start();
+        const QString answer = work();
+        std::printf("%-14s peak %7ld KB  %6.1f s  %s\n", what, peakKB(), timer.elapsed() / 1000.0,
+                    answer.left(160).toUtf8().constData());
+        std::fflush(stdout);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const long megabytes = argc > 1 ? std::atol(argv[1]) : 250;
+    QTemporaryDir dir;
+    const QString mainPath = dir.filePath("tavo_field.db");
+    db::createDatabase(mainPath, db::SchemaKind::Main);
+
+    const QString lists = dir.filePath("lists.xml");
+    const std::string table = "<table name=\"LKP_Color\"><entry><column name=\"ColorID\">1</column>"
+                              "<column name=\"Color\">Ochre</column></entry></table>";
+    if (!writePadded(lists, "<?xml version=\"1.0\"?>\n<tavo_lists><tables>" + table + "</tables><padding>",
+                     "</padding></tavo_lists>\n", megabytes))
+        return 1;
+    std::printf("%ld MB of <a/> in each file\n", megabytes);
+    measure("list file", [&] {
+        db::Connection c;
+        c.open(mainPath);
+        TAVOLists l(c);
+        l.LoadAll();
+        const ExchangeResult r = importListFile(c, l, lists, true);
+        return r ? QString("imported") : "refused: " + r.text;
+    });
+    QFile::remove(lists);
+
+    const QString schedule = dir.filePath("schedule.xml");
+    if (!writePadded(schedule,
+                     "<?xml version=\"1.0\"?>\n<schedule><id>12</id><tables><table name=\"TA_Schedule\"><entry>"
+                     "<column name=\"ScheduleID\">12</column></entry></table></tables><padding>",
+                     "</padding></schedule>\n", megabytes))
+        return 1;
+    measure("schedule file", [&] {
+        db::Connection c;
+        c.open(mainPath);
+        Schedule s(c);
+        QString error;
+        const ScheduleImportResult r = importScheduleFile(
+            c, s, schedule, [](QString*, bool*) { return true; }, &error);
+        return r == ScheduleImportResult::Imported ? QString("imported") : "refused: " + error;
+    });
+    return 0;
+}
