@@ -1,10 +1,12 @@
 // Peak memory of outside files that are huge but cheap to make: a list file
 // and a schedule file whose first root holds, after its tables, a padding
-// element of "<a/>" repeated to the size asked for. The list file is
-// streamed, so its peak stays small whatever its size; the schedule file is
-// read whole for its checks and is refused as too large once it holds more
-// than a million elements. Each import runs in a fresh process of its own,
-// whose peak resident size (getrusage ru_maxrss) is printed with the answer.
+// element of "<a/>" repeated to the size asked for. Both are streamed, never
+// held whole, so the peak stays small whatever their size (the schedule
+// file's checks are measured; its tables are written by the same streamed
+// table import as the list file's). Each import runs in a fresh process of
+// its own, whose peak resident size (getrusage ru_maxrss) is printed with the
+// answer. On the 250 MB files: some 7 MB each (read whole, the list file
+// took 11.3 GB).
 //
 //   bench_outside_files [megabytes]      default 250
 
@@ -110,7 +112,7 @@ int main(int argc, char** argv)
         Schedule s(c);
         QString error;
         const ScheduleImportResult r = importScheduleFile(
-            c, s, schedule, [](QString*, bool*) { return true; }, &error);
+            c, s, schedule, [](QString*, bool*) { return true; }, &error);  // the checks alone
         return r == ScheduleImportResult::Imported ? QString("imported") : "refused: " + error;
     });
     return 0;

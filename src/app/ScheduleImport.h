@@ -1,11 +1,8 @@
 #pragma once
 // Import > Task > From XML file: a schedule file replaces the task it names.
 
-#include "exchange/XmlParserElement.h"
-
 #include <QString>
 
-#include <cstddef>
 #include <functional>
 #include <optional>
 
@@ -17,12 +14,15 @@ class Connection;
 }
 
 // The task a schedule file names: the text of the root's first child, when
-// the first root element is named exactly "schedule" and has a child.
-std::optional<QString> scheduleFileTask(const VESKXmlParser& document);
+// the first root element is named exactly "schedule" and has a child. The
+// file is read only as far as that; nothing when it cannot be read. Throws
+// VESKXmlParserError when the file is malformed before.
+std::optional<QString> scheduleFileTask(const QString& fileName);
 
 // How many TA_Schedule rows of the task scheduleID the file's tables hold
-// (table, entry and column names in any case).
-int scheduleRowsOfTask(const VESKXmlParser& document, int scheduleID);
+// (table, entry and column names in any case), read as a stream; nothing
+// when the file cannot be read. Throws VESKXmlParserError for a malformed file.
+std::optional<int> scheduleRowsOfTask(const QString& fileName, int scheduleID);
 
 enum class ScheduleImportResult { Imported, Refused, Cancelled };
 
@@ -34,10 +34,10 @@ enum class ScheduleImportResult { Imported, Refused, Cancelled };
 // cancelled set when the user stopped it). On success the transaction is
 // committed; on any failure it is undone. The tasks are reloaded in both
 // cases, so the list matches the database. error says why nothing was
-// imported; a malformed file is refused, and so is one of more elements
-// than elementLimit (read whole for the checks, it is refused as too large).
+// imported; a malformed file is refused. The file is read as a stream,
+// never held whole: its size does not decide the memory taken.
 ScheduleImportResult importScheduleFile(db::Connection& mainDatabase, Schedule& schedule, const QString& fileName,
                                         const std::function<bool(QString* error, bool* cancelled)>& importTables,
-                                        QString* error, std::size_t elementLimit = VESKXmlParser::kMaxElements);
+                                        QString* error);
 
 }  // namespace tavo

@@ -3,12 +3,18 @@
 #include "app/ScheduleImport.h"
 #include "data/Schedule.h"
 #include "exchange/TableExchange.h"
+#include "exchange/XmlParserElement.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <cstdio>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace tavo;
 
@@ -37,7 +43,7 @@ protected:
         f.write(text);
         return f.fileName();
     }
-    bool import(const QString& file, QString* error, std::size_t elementLimit = VESKXmlParser::kMaxElements)
+    bool import(const QString& file, QString* error)
     {
         return importScheduleFile(
                    main, schedule, file,
@@ -48,7 +54,7 @@ protected:
                        if (!ok) *why = tables.ErrorText(), *cancelled = tables.Cancelled();
                        return ok;
                    },
-                   error, elementLimit) == ScheduleImportResult::Imported;
+                   error) == ScheduleImportResult::Imported;
     }
 
     QTemporaryDir dir;
@@ -205,14 +211,22 @@ TEST_F(ScheduleImportTest, ACancelledImportSaysSoAndChangesNothing)
 
 TEST(ScheduleFileTask, OnlyTheExactRootNamesATask)
 {
-    VESKXmlParser doc;
-    EXPECT_FALSE(scheduleFileTask(doc));
-    auto* root = doc.OpenElement("schedule");
-    EXPECT_FALSE(scheduleFileTask(doc));  // no child
-    root->AddChild("ScheduleID")->SetText(" 12 ");
-    EXPECT_EQ(scheduleFileTask(doc), QString(" 12 "));
-    root->SetName("SCHEDULE");
-    EXPECT_FALSE(scheduleFileTask(doc));
+    QTemporaryDir dir;
+    const auto file = [&](const QByteArray& text) {
+        QFile f(dir.filePath("t.xml"));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+        return f.fileName();
+    };
+    EXPECT_FALSE(scheduleFileTask(dir.filePath("missing.xml")));
+    EXPECT_FALSE(scheduleFileTask(file("")));
+    EXPECT_FALSE(scheduleFileTask(file("<schedule/>")));  // no child
+    EXPECT_EQ(scheduleFileTask(file("<schedule><ScheduleID>12</ScheduleID><tables/></schedule>")), QString("12"));
+    // The first child's text, read before the rest of the file, which is not read.
+    EXPECT_EQ(scheduleFileTask(file("<schedule><id>x<b/></id><c></d>")), QString("x"));
+    EXPECT_FALSE(scheduleFileTask(file("<SCHEDULE><ScheduleID>12</ScheduleID></SCHEDULE>")));
+    EXPECT_FALSE(scheduleFileTask(file("<other/><schedule><ScheduleID>12</ScheduleID></schedule>")));
+    EXPECT_THROW(scheduleFileTask(file("<schedule><id>12</x>")), VESKXmlParserError);
 }
 
 }  // namespace
@@ -237,16 +251,59 @@ TEST_F(ScheduleImportTest, DatesOutsideTheCalendarAreRefusedWithTheirEntry)
     EXPECT_EQ(schedule.GetTaskList().FindTask("12")->GetData().StartDate, 2958465.75);
 }
 
-// A schedule file is read whole for its checks, so its elements are bounded:
-// one of more is refused as too large before anything changes.
-TEST_F(ScheduleImportTest, AFileOfMoreElementsThanTheLimitIsRefusedAsTooLarge)
+// A schedule file is streamed for its checks and its import, never held
+// whole: one padded with three million small elements (12 MB) imports in a
+// child process allowed 256 MB more address space than it has, where a tree
+// of the file would need some 700 MB.
+TEST_F(ScheduleImportTest, AFileOfMillionsOfSmallElementsImportsInLittleMemory)
 {
-    const QString file = QString(TAVO_TEST_DIR) + "/app/data/schedule_12.xml";  // 15 elements
-    QString error;
-    EXPECT_FALSE(import(file, &error, 14));
-    EXPECT_TRUE(error.endsWith("): the file is too large: it holds more than 14 elements")) << error.toStdString();
-    EXPECT_EQ(test::dumpTables(main, kTables), before);
-    ASSERT_TRUE(import(file, &error, 15)) << error.toStdString();
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves more address space than the limit";
+#else
+    std::string text = "<schedule><id>12</id><tables><table name=\"TA_Schedule\"><entry><column "
+                       "name=\"ScheduleID\">12</column><column name=\"TaskName\">Padded</column></entry></table>"
+                       "</tables><padding>";
+    text.reserve(std::size_t(13) * 1024 * 1024);
+    for (int i = 0; i < 3000000; ++i) text += "<a/>";
+    text += "</padding></schedule>";
+    const QString path = write("task.xml", QByteArray::fromStdString(text));
+    std::string().swap(text);
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        long pages = 0;
+        if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+            std::fclose(f);
+        }
+        const rlim_t room = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(256) << 20);
+        const struct rlimit limit{room, room};
+        if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0) _exit(3);
+        db::Connection own, ownProject;
+        own.open(main.path());
+        ownProject.open(project.path());
+        Schedule ownSchedule{own};
+        QString error;
+        const ScheduleImportResult r = importScheduleFile(
+            own, ownSchedule, path,
+            [&](QString* why, bool* cancelled) {
+                TableImport tables(own, ownProject, {});
+                const bool ok = tables.ImportTableData(QFile::encodeName(path).toStdString(), ImportKind::Schedule, 3);
+                if (!ok) *why = tables.ErrorText(), *cancelled = tables.Cancelled();
+                return ok;
+            },
+            &error);
+        if (r != ScheduleImportResult::Imported) std::fprintf(stderr, "%s\n", error.toUtf8().constData());
+        _exit(r == ScheduleImportResult::Imported ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    schedule.LoadTasks();
+    EXPECT_EQ(schedule.GetTaskList().FindTask("12")->GetData().TaskName, "Padded");
+#endif
 }
 
 // A value quoted in a message shows its control characters as escapes: a NUL
