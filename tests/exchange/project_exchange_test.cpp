@@ -212,6 +212,8 @@ TEST_F(ProjectExchangeTest, BadFilesAndHostileIdsCreateNothing)
         {"noid.xml", QByteArray(good).replace("<id>PRJ-A</id>", ""), "header"},
         {"nodate.xml", QByteArray(good).replace("<datemodified>45001.75</datemodified>", ""), "header"},
         {"badnumber.xml", QByteArray(good).replace("<easting>0</easting>", "<easting>east</easting>"), "header"},
+        {"baddate.xml", QByteArray(good).replace("<datemodified>45001.75</datemodified>", "<datemodified>1e300</datemodified>"),
+         "not a date of the years 100 to 9999"},
         {"up.xml", withId("../../etc"), "database"},
         {"slash.xml", withId("a/b"), "database"},
         {"back.xml", withId("a\\b"), "database"},
