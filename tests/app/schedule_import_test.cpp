@@ -12,9 +12,6 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace tavo;
 
@@ -257,9 +254,7 @@ TEST_F(ScheduleImportTest, DatesOutsideTheCalendarAreRefusedWithTheirEntry)
 // of the file would need some 700 MB.
 TEST_F(ScheduleImportTest, AFileOfMillionsOfSmallElementsImportsInLittleMemory)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the address sanitizer reserves more address space than the limit";
-#else
+    if (!test::addressSpaceCanBeLimited()) GTEST_SKIP() << "no address space limit holds under the sanitizer";
     std::string text = "<schedule><id>12</id><tables><table name=\"TA_Schedule\"><entry><column "
                        "name=\"ScheduleID\">12</column><column name=\"TaskName\">Padded</column></entry></table>"
                        "</tables><padding>";
@@ -269,17 +264,7 @@ TEST_F(ScheduleImportTest, AFileOfMillionsOfSmallElementsImportsInLittleMemory)
     const QString path = write("task.xml", QByteArray::fromStdString(text));
     std::string().swap(text);
 
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        long pages = 0;
-        if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-            if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
-            std::fclose(f);
-        }
-        const rlim_t room = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(256) << 20);
-        const struct rlimit limit{room, room};
-        if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0) _exit(3);
+    EXPECT_TRUE(test::runWithAddressSpaceLimit(256, [&] {
         db::Connection own, ownProject;
         own.open(main.path());
         ownProject.open(project.path());
@@ -295,15 +280,10 @@ TEST_F(ScheduleImportTest, AFileOfMillionsOfSmallElementsImportsInLittleMemory)
             },
             &error);
         if (r != ScheduleImportResult::Imported) std::fprintf(stderr, "%s\n", error.toUtf8().constData());
-        _exit(r == ScheduleImportResult::Imported ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        return r == ScheduleImportResult::Imported;
+    }));
     schedule.LoadTasks();
     EXPECT_EQ(schedule.GetTaskList().FindTask("12")->GetData().TaskName, "Padded");
-#endif
 }
 
 // A value quoted in a message shows its control characters as escapes: a NUL

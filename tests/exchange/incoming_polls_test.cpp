@@ -16,9 +16,6 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -211,9 +208,7 @@ TEST_F(ListImportTest, ABrokenFileChangesNothing)
 // refused for want of memory.
 TEST_F(ListImportTest, AFileOfMillionsOfSmallElementsImportsInLittleMemory)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the address sanitizer reserves more address space than the limit";
-#else
+    if (!test::addressSpaceCanBeLimited()) GTEST_SKIP() << "no address space limit holds under the sanitizer";
     std::string padding = "<padding>";
     padding.reserve(std::size_t(13) * 1024 * 1024);
     for (int i = 0; i < 3000000; ++i) padding += "<a/>";
@@ -224,32 +219,17 @@ TEST_F(ListImportTest, AFileOfMillionsOfSmallElementsImportsInLittleMemory)
     std::string().swap(padding);
     std::string().swap(text);
 
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        long pages = 0;
-        if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-            if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
-            std::fclose(f);
-        }
-        const rlim_t room = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(256) << 20);
-        const struct rlimit limit{room, room};
-        if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0) _exit(3);
+    EXPECT_TRUE(test::runWithAddressSpaceLimit(256, [&] {
         db::Connection own;
         own.open(database.path());
         TAVOLists ownLists{own};
         ownLists.LoadAll();
         const ExchangeResult r = importListFile(own, ownLists, path, true);
         if (!r) std::fprintf(stderr, "%s\n", r.text.toUtf8().constData());
-        _exit(r ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        return bool(r);
+    }));
     lists.LoadAll();
     EXPECT_EQ(colors(), QStringList({"Ochre", "Umber"}));
-#endif
 }
 
 TEST_F(ListImportTest, APersonnelListReadPartWayStopsTheImport)
