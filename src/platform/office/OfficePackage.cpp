@@ -48,7 +48,6 @@ void needZip()
 
 namespace {
 
-constexpr std::uint64_t kMaxTotalBytes = kMaxFormBytes;
 constexpr std::size_t kReadChunk = 64 * 1024;
 
 }  // namespace
@@ -117,7 +116,7 @@ void Package::loadParts(const QString& path)
         // A part that would land outside the package's folder is left out.
         if (!insidePackage(name) || m_parts.count(name)) continue;
         // The declared size is only a claim: the bytes are counted as read.
-        if ((st.valid & ZIP_STAT_SIZE) && st.size > kMaxTotalBytes - total)
+        if ((st.valid & ZIP_STAT_SIZE) && st.size > kMaxFormBytes - total)
             throw OfficeError("The document " + path.toStdString() + " is too large to read");
         std::unique_ptr<zip_file_t, ZipFileCloser> f(zip_fopen_index(z.get(), i, 0));
         if (!f) throw damaged();
@@ -126,7 +125,7 @@ void Package::loadParts(const QString& path)
             const zip_int64_t got = zip_fread(f.get(), chunk.data(), chunk.size());
             if (got < 0) throw damaged();
             if (got == 0) break;
-            if (std::uint64_t(got) > kMaxTotalBytes - total)
+            if (std::uint64_t(got) > kMaxFormBytes - total)
                 throw OfficeError("The document " + path.toStdString() + " is too large to read");
             total += std::uint64_t(got);
             data.append(chunk.data(), std::size_t(got));
