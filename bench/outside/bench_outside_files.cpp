@@ -6,12 +6,20 @@
 // table import as the list file's). Each import runs in a fresh process of
 // its own, whose peak resident size (getrusage ru_maxrss) is printed with the
 // answer. On the 250 MB files: some 7 MB each (read whole, the list file
-// took 11.3 GB).
+// took 11.3 GB). With the tests built, two forms follow: a workbook whose one
+// shared text holds CompanyName 40,000 times, used by 4,000 cells (filled
+// whole it took 4.3 GB), and a label form of 1.5 million "Sample1" runs
+// (1.7 GB); both are refused, the workbook at its 128 MB of filled text
+// (some 420 MB and 27 s: the text twice, as the cells' texts and the sheet's),
+// the label form before its text is indexed (some 160 MB: the package and
+// its copy).
 //
 //   bench_outside_files [megabytes]      default 250
 
 #include "app/ScheduleImport.h"
 #include "data/Schedule.h"
+#include "documents/ChainOfCustody.h"
+#include "documents/LabelDocument.h"
 #include "exchange/ListImport.h"
 #include "lists/TAVOLists.h"
 #include "platform/db/Db.h"
@@ -21,6 +29,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+
+#if TAVO_BENCH_FORMS
+#include "support/OfficeFixtures.h"
+#endif
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -115,5 +127,41 @@ int main(int argc, char** argv)
             c, s, schedule, [](QString*, bool*) { return true; }, &error);  // the checks alone
         return r == ScheduleImportResult::Imported ? QString("imported") : "refused: " + error;
     });
+    QFile::remove(schedule);
+
+#if TAVO_BENCH_FORMS
+    // The forms are made by a process of their own, so that each measured
+    // peak is a filling alone.
+    const QString workbook = dir.filePath("coc.xlsx"), labels = dir.filePath("labels.docx");
+    if (const pid_t maker = fork(); maker == 0) {
+        QString repeated;
+        for (int i = 0; i < 40000; ++i) repeated += "CompanyName ";
+        test::makeXlsx(workbook, QStringList(4000, repeated));
+        QString runs = "Sample1";
+        for (int i = 1; i < 1500000; ++i) runs += "| Sample1";
+        test::makeDocx(labels, {runs});
+        _exit(0);
+    } else {
+        int status = 0;
+        waitpid(maker, &status, 0);
+    }
+    measure("workbook", [&] {
+        documents::CocValues v;
+        v.companyName = "Acme Field Services";
+        documents::PageOutput out;
+        out.saveToFile = true;
+        out.saveFile = dir.filePath("filled.xlsx");
+        const documents::RunResult r = documents::createCocPages(workbook, v, documents::CocOptions{}, {"S1"}, out);
+        return r.ok ? QString("filled") : "refused: " + r.error;
+    });
+    measure("label form", [&] {
+        documents::PageOutput out;
+        out.saveToFile = true;
+        out.saveFile = dir.filePath("filled.docx");
+        const documents::RunResult r =
+            documents::createLabelPages(labels, documents::LabelValues{}, documents::LabelOptions{}, {"A"}, out);
+        return r.ok ? QString("filled") : "refused: " + r.error;
+    });
+#endif
     return 0;
 }
