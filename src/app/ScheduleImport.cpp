@@ -7,16 +7,10 @@
 
 #include <QFile>
 
-namespace tavo {
+#include <string>
+#include <vector>
 
-std::optional<QString> scheduleFileTask(const VESKXmlParser& document)
-{
-    const VESKXmlParser::Element* root = document.GetElement(0);
-    if (!root || root->GetName() != "schedule") return std::nullopt;
-    const VESKXmlParser::Element* first = root->GetChild(0);
-    if (!first) return std::nullopt;
-    return QString::fromUtf8(first->GetText().c_str());
-}
+namespace tavo {
 
 namespace {
 using Element = VESKXmlParser::Element;
@@ -31,33 +25,101 @@ const std::string* attribute(const Element& e, const char* name)
     }
     return nullptr;
 }
+
+// Reads a schedule file up to its task: the text of the first root's first
+// child, when that root is named exactly "schedule". The reading stops there.
+class TaskReading final : public VESKXmlParser::StreamSink {
+public:
+    struct Done {};
+    std::optional<QString> task;
+
+    void Opened(const Element& e) override
+    {
+        if (e.GetLevel() == 0 && (m_RootSeen || e.GetName() != "schedule")) throw Done{};
+        m_RootSeen = true;
+    }
+    void Closed(const Element& e) override
+    {
+        if (e.GetLevel() == 1) task = QString::fromUtf8(e.GetText().c_str());
+        if (e.GetLevel() <= 1) throw Done{};
+    }
+
+private:
+    bool m_RootSeen = false;
+};
+
+// Counts the TA_Schedule rows of a task in a schedule file's table blocks (a
+// root named TABLES, or the first child named "tables" of any other root;
+// table, entry and column names in any case): an entry counts when the first
+// of its columns named ScheduleID holds the task's number.
+class RowReading final : public VESKXmlParser::StreamSink {
+public:
+    explicit RowReading(int scheduleID) : m_ID(scheduleID) {}
+    int rows = 0;
+
+    void Opened(const Element& e) override
+    {
+        const Role parent = m_Roles.empty() ? Role::Other : m_Roles.back();
+        Role role = Role::Other;
+        const std::string* name = nullptr;
+        if (e.GetLevel() == 0) {
+            m_BlockFound = nameIs(e.GetName(), "TABLES");
+            role = m_BlockFound ? Role::Block : Role::Root;
+        } else if (parent == Role::Root && !m_BlockFound && e.GetName() == "tables") {
+            m_BlockFound = true;
+            role = Role::Block;
+        } else if (parent == Role::Block && nameIs(e.GetName(), "TABLE") && (name = attribute(e, "name")) &&
+                   nameIs(*name, "TA_Schedule")) {
+            role = Role::Table;
+        } else if (parent == Role::Table && nameIs(e.GetName(), "ENTRY")) {
+            role = Role::Entry;
+            m_EntryDecided = false;
+        } else if (parent == Role::Entry && !m_EntryDecided && (name = attribute(e, "name")) &&
+                   nameIs(*name, "ScheduleID")) {
+            role = Role::Column;
+            m_EntryDecided = true;
+        }
+        m_Roles.push_back(role);
+    }
+    void Closed(const Element& e) override
+    {
+        if (m_Roles.back() == Role::Column && parseInteger(QString::fromUtf8(e.GetText().c_str())) == m_ID) ++rows;
+        m_Roles.pop_back();
+    }
+
+private:
+    enum class Role { Other, Root, Block, Table, Entry, Column };
+    int m_ID;
+    std::vector<Role> m_Roles;
+    bool m_BlockFound = false;
+    bool m_EntryDecided = false;
+};
+
+// The task, or nothing (no task named); false when the file cannot be read.
+bool readTask(const std::string& fileName, std::optional<QString>& task)
+{
+    TaskReading reading;
+    try {
+        if (!VESKXmlParser().Stream(fileName, reading)) return false;
+    } catch (const TaskReading::Done&) {
+    }
+    task = reading.task;
+    return true;
+}
 }  // namespace
 
-int scheduleRowsOfTask(const VESKXmlParser& document, int scheduleID)
+std::optional<QString> scheduleFileTask(const QString& fileName)
 {
-    int rows = 0;
-    for (unsigned r = 0; r < document.GetElementCount(); ++r) {
-        const Element* root = document.GetElement(r);
-        const Element* block = nameIs(root->GetName(), "TABLES") ? root : root->GetChild(unsigned(root->FindChild("tables")));
-        if (!block) continue;
-        for (int t = 0; t < block->GetChildCount(); ++t) {
-            const Element& table = *block->GetChild(unsigned(t));
-            const std::string* name = attribute(table, "name");
-            if (!nameIs(table.GetName(), "TABLE") || !name || !nameIs(*name, "TA_Schedule")) continue;
-            for (int e = 0; e < table.GetChildCount(); ++e) {
-                const Element& entry = *table.GetChild(unsigned(e));
-                if (!nameIs(entry.GetName(), "ENTRY")) continue;
-                for (int c = 0; c < entry.GetChildCount(); ++c) {
-                    const Element& column = *entry.GetChild(unsigned(c));
-                    const std::string* columnName = attribute(column, "name");
-                    if (!columnName || !nameIs(*columnName, "ScheduleID")) continue;
-                    if (parseInteger(QString::fromUtf8(column.GetText().c_str())) == scheduleID) ++rows;
-                    break;
-                }
-            }
-        }
-    }
-    return rows;
+    std::optional<QString> task;
+    readTask(QFile::encodeName(fileName).toStdString(), task);
+    return task;
+}
+
+std::optional<int> scheduleRowsOfTask(const QString& fileName, int scheduleID)
+{
+    RowReading reading(scheduleID);
+    if (!VESKXmlParser().Stream(QFile::encodeName(fileName).toStdString(), reading)) return std::nullopt;
+    return reading.rows;
 }
 
 ScheduleImportResult importScheduleFile(db::Connection& mainDatabase, Schedule& schedule, const QString& fileName,
@@ -70,21 +132,23 @@ ScheduleImportResult importScheduleFile(db::Connection& mainDatabase, Schedule& 
     };
     if (!mainDatabase.isOpen()) return refuse("The main database is not open.");
 
+    // The file is read through and checked before anything changes, as a
+    // stream: its size does not decide the memory taken.
     std::optional<int> id;
     try {
-        VESKXmlParser document;
-        if (!document.Load(QFile::encodeName(fileName).toStdString()))
+        std::optional<QString> task;
+        if (!readTask(QFile::encodeName(fileName).toStdString(), task))
             return refuse("The file " + fileName + " cannot be read.");
         // The task number is read as the table import reads it ("$C" is 12),
         // so the rows it writes replace that task instead of joining it.
-        const auto task = scheduleFileTask(document);
         id = task ? parseInteger(*task) : std::nullopt;
         if (!id) return refuse("The file does not name its task.");
-        const int rows = scheduleRowsOfTask(document, *id);
-        if (rows != 1)
+        const std::optional<int> rows = scheduleRowsOfTask(fileName, *id);
+        if (!rows) return refuse("The file " + fileName + " cannot be read.");
+        if (*rows != 1)
             return refuse(QString("The file holds %1 TA_Schedule rows of the task %2; a schedule file holds exactly "
                                   "one. Nothing was changed.")
-                              .arg(rows)
+                              .arg(*rows)
                               .arg(*id));
     } catch (const VESKXmlParserError& e) {
         return refuse(QString::fromUtf8(e.what()));

@@ -9,18 +9,20 @@
 namespace tavo {
 
 class Schedule;
-class VESKXmlParser;
 namespace db {
 class Connection;
 }
 
 // The task a schedule file names: the text of the root's first child, when
-// the first root element is named exactly "schedule" and has a child.
-std::optional<QString> scheduleFileTask(const VESKXmlParser& document);
+// the first root element is named exactly "schedule" and has a child. The
+// file is read only as far as that; nothing when it cannot be read. Throws
+// VESKXmlParserError when the file is malformed before.
+std::optional<QString> scheduleFileTask(const QString& fileName);
 
 // How many TA_Schedule rows of the task scheduleID the file's tables hold
-// (table, entry and column names in any case).
-int scheduleRowsOfTask(const VESKXmlParser& document, int scheduleID);
+// (table, entry and column names in any case), read as a stream; nothing
+// when the file cannot be read. Throws VESKXmlParserError for a malformed file.
+std::optional<int> scheduleRowsOfTask(const QString& fileName, int scheduleID);
 
 enum class ScheduleImportResult { Imported, Refused, Cancelled };
 
@@ -32,7 +34,8 @@ enum class ScheduleImportResult { Imported, Refused, Cancelled };
 // cancelled set when the user stopped it). On success the transaction is
 // committed; on any failure it is undone. The tasks are reloaded in both
 // cases, so the list matches the database. error says why nothing was
-// imported; a malformed file is refused.
+// imported; a malformed file is refused. The file is read as a stream,
+// never held whole: its size does not decide the memory taken.
 ScheduleImportResult importScheduleFile(db::Connection& mainDatabase, Schedule& schedule, const QString& fileName,
                                         const std::function<bool(QString* error, bool* cancelled)>& importTables,
                                         QString* error);

@@ -208,7 +208,14 @@ RunResult createCocPages(const QString& templateFile, const CocValues& v, const 
         }
         const office::Replacements reps = cocPageReplacements(v, o, p, pageCount, rows);
         // Address parts left empty leave no ", " behind.
-        const std::vector<int> found = book.replaceCounted(reps, true);
+        std::vector<int> found;
+        try {
+            found = book.replaceCounted(reps, true);
+        } catch (const office::OfficeError& e) {
+            res.ok = false;
+            res.error = "The chain-of-custody form cannot be read: " + QString::fromUtf8(e.what());
+            return res;
+        }
         if (!columnsWarned && o.analyses) {
             QStringList missing;
             for (size_t k = 0; k < reps.size(); ++k) {

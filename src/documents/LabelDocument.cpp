@@ -69,9 +69,13 @@ RunResult createLabelPages(const QString& templateFile, const LabelValues& v, co
     int places = 0;
     try {
         templ.load(templateFile);
-        places = labelSlots(templ);
     } catch (const office::OfficeError&) {
         return fail("The label form " + QDir::toNativeSeparators(templateFile) + " is missing or cannot be read.");
+    }
+    try {
+        places = labelSlots(templ);
+    } catch (const office::OfficeError& e) {
+        return fail("The label form cannot be read: " + QString::fromUtf8(e.what()));
     }
     if (places == 0)
         return fail("The label form " + QDir::toNativeSeparators(templateFile) +

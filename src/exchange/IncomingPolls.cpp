@@ -5,6 +5,7 @@
 #include "exchange/ListImport.h"
 #include "platform/fs/Paths.h"
 #include "platform/net/MailReader.h"
+#include "platform/text/OutsideText.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -183,7 +184,8 @@ PollOutcome pollMailbox(const net::Pop3Account& account, const QString& serviceE
             leave(QString("message %1 cannot be read (%2); it stays in the mailbox.").arg(m.uid, error), true);
             continue;
         }
-        const QString what = QString("the mail \"%1\" from %2").arg(mail.subject.left(200), mail.fromAddress.left(200));
+        const QString what =
+            QString("the mail \"%1\" from %2").arg(quotedOutsideText(mail.subject), quotedOutsideText(mail.fromAddress));
         const MailRoute route = mailRouteOf(mail.subject);
         if (route == MailRoute::None) {
             leave(what + " is no exchange mail; it stays in the mailbox.", false);
@@ -212,13 +214,14 @@ PollOutcome pollMailbox(const net::Pop3Account& account, const QString& serviceE
         if (!r) {
             const QString kept = keepAside(saved.Path, folders);
             leave(QString("the %1 file %2 of %3 was not imported: %4 The mail stays in the mailbox; the file is kept as %5.")
-                      .arg(routeName(route), file->fileName, what, sentence(r.text), kept),
+                      .arg(routeName(route), quotedOutsideText(file->fileName), what, sentence(r.text), kept),
                   true);
             continue;
         }
         ++out.imported;
         QFile::remove(saved.Path);
-        note(QString("Mail poll: the %1 file %2 of %3 was imported.").arg(routeName(route), file->fileName, what));
+        note(QString("Mail poll: the %1 file %2 of %3 was imported.")
+                 .arg(routeName(route), quotedOutsideText(file->fileName), what));
         if (const net::Pop3Result d = session.remove(m.number); !d) {
             memory.mailUids.insert(m.uid);
             note("Mail poll: the imported mail could not be deleted: " + d.error);

@@ -17,13 +17,15 @@ class Connection;
 // The list file's name on the FTP server and as a mail attachment.
 inline constexpr const char* kListFileName = "tavo_lists.xml";
 
-// Imports a list file, all or nothing. The whole file is read and checked
-// before anything changes; then, in one transaction of the main database,
-// the lookup tables an import replaces are emptied (only with clearFirst),
-// the file's tables replace theirs, and the personnel in memory are written
-// back over LKP_Personnel, so the installation's users survive every list
-// import. After the commit every list is reloaded. On any failure nothing is
-// changed and the text says why.
+// Imports a list file, all or nothing. The file is streamed, never held
+// whole, so that its size does not decide the memory taken. It is read
+// through first: it must be well formed, its first root a list file's root
+// holding a list. Then, in one transaction of the main database, the lookup
+// tables an import replaces are emptied (only with clearFirst), the file's
+// tables replace theirs as they are read, and the personnel in memory are
+// written back over LKP_Personnel, so the installation's users survive every
+// list import. After the commit every list is reloaded. On any failure the
+// transaction is undone, nothing is changed and the text says why.
 ExchangeResult importListFile(db::Connection& mainDatabase, TAVOLists& lists, const QString& path, bool clearFirst,
                               TableImportProgress* progress = nullptr);
 

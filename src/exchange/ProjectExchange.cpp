@@ -5,6 +5,7 @@
 #include "platform/db/Schema.h"
 #include "workspace/ProjectFiles.h"
 #include "platform/fs/Paths.h"
+#include "platform/text/DayNumber.h"
 #include "platform/text/Numbers.h"
 
 #include <QFile>
@@ -202,8 +203,15 @@ ExchangeResult ReadProjectHeader(const VESKXmlParser& document, TAVO_Project& h)
     r.ClientID = text("clientid", true);
     r.Status = text("status", true);
     r.SpatialReferenceCode = whole("spatialreferencecode");
-    r.DateCreated = real("datecreated");
-    r.DateModified = real("datemodified");
+    // Dates are day numbers of the calendar, whatever reads as a number.
+    QString notDate;
+    const auto date = [&](const char* name) {
+        const double d = real(name);
+        if (bad.isEmpty() && missing.isEmpty() && notDate.isEmpty() && !dayNumberInCalendar(d)) notDate = name;
+        return d;
+    };
+    r.DateCreated = date("datecreated");
+    r.DateModified = date("datemodified");
     r.Address = text("address", false);
     r.City = text("city", false);
     r.State_Province = text("state", false);
@@ -211,6 +219,9 @@ ExchangeResult ReadProjectHeader(const VESKXmlParser& document, TAVO_Project& h)
     r.Postal_Code = text("postalcode", false);
     if (!missing.isEmpty()) return {false, QString("The project file has no element \"%1\".").arg(missing)};
     if (!bad.isEmpty()) return {false, QString("The element \"%1\" of the project file is not a number.").arg(bad)};
+    if (!notDate.isEmpty())
+        return {false, QString("The element \"%1\" of the project file is not a date of the %2.")
+                           .arg(notDate, calendarRangeText())};
     if (r.ProjectID.isEmpty()) return {false, "The project file has an empty project ID."};
     h = r;
     return {true, {}};

@@ -4,6 +4,7 @@
 #include "lists/TAVOLists.h"
 #include "platform/text/DayNumber.h"
 #include "platform/text/Numbers.h"
+#include "platform/text/OutsideText.h"
 
 #include <atomic>
 #include <charconv>
@@ -48,6 +49,17 @@ const std::string* attributeValue(const Element& e, const std::string& name)
 }
 
 const std::string kName = "name";
+
+// Dates are day numbers: a column declared DATETIME holds them, and so does
+// a number column named for a date (the sample tables declare SampleDate,
+// EndDate, DateAnalysed and the like DOUBLE). Whatever its declared type, a
+// date column takes only dates of the calendar.
+bool holdsDates(const db::ColumnInfo& column)
+{
+    return column.kind == db::FieldKind::DateTime ||
+           (db::isFloatKind(column.kind) && column.kind != db::FieldKind::Currency &&
+            column.name.contains("Date", Qt::CaseSensitive));
+}
 
 // Whole numbers and decimals as the writer writes them are read here without
 // a detour through QString; every other form (blanks, "+", "$" or "0x", a
@@ -308,6 +320,8 @@ struct TableImport::TablePlan {
     db::Statement* lastInsert = nullptr;
     std::vector<Cell> cells;
     std::string named;
+    // '1' for each column that holds dates (see holdsDates).
+    std::string dates;
 
     // The column of that name (any case), or -1.
     int column(const std::string& fileName)
@@ -671,13 +685,15 @@ private:
         if (!nameText || nameText->empty()) return fault("A table of the file " + m_Run.file + " has no name.");
         const QString name = QString::fromUtf8(nameText->c_str());
         if (!importAllows(m_Run.kind, name))
-            return fault("The table " + name + " cannot be imported from a " + fileKindName(m_Run.kind) + " file.");
+            return fault("The table " + quotedOutsideText(name) + " cannot be imported from a " +
+                         fileKindName(m_Run.kind) + " file.");
         auto& plan = m_Run.plans[name.toUpper()];
         if (!plan) {
             plan = std::make_unique<TablePlan>();
             plan->name = storedTableName(*m_Run.target, name);
-            if (plan->name.isEmpty()) return fault("The database has no table " + name + ".");
+            if (plan->name.isEmpty()) return fault("The database has no table " + quotedOutsideText(name) + ".");
             plan->columns = m_Run.target->tableColumns(plan->name);
+            for (const db::ColumnInfo& c : plan->columns) plan->dates.push_back(holdsDates(c) ? '1' : '0');
             plan->scheduleColumn = plan->column("ScheduleID");
             if (m_Run.kind == ImportKind::Schedule && plan->scheduleColumn < 0)
                 return fault("The table " + name + " has no ScheduleID.");
@@ -695,7 +711,7 @@ private:
         const int index = m_Plan->column(*columnName);
         m_Column = index;
         if (index < 0)
-            return fault("The table " + m_Plan->name + " has no column " + QString::fromUtf8(columnName->c_str()) +
+            return fault("The table " + m_Plan->name + " has no column " + quotedOutsideBytes(*columnName) +
                          " (entry " + QString::number(entry) + ").");
         if (m_Run.kind == ImportKind::Schedule && index == m_Plan->scheduleColumn) {
             const auto id = parseInteger(QString::fromUtf8(column.GetText().c_str()));
@@ -952,7 +968,7 @@ void TableImport::ImportEntryField(TablePlan& plan, const Element& child, Run& r
     Cell& cell = plan.cells[std::size_t(index)];
     plan.named[std::size_t(index)] = '1';
     const auto badNumber = [&] {
-        throw std::invalid_argument(("The value \"" + QString::fromUtf8(text.c_str()) + "\" of column " +
+        throw std::invalid_argument(("The value \"" + quotedOutsideBytes(text) + "\" of column " +
                                      column.name + " in entry " + QString::number(row) + " of table " + plan.name +
                                      " is not a number; nothing was imported.")
                                         .toStdString());
@@ -978,8 +994,8 @@ void TableImport::ImportEntryField(TablePlan& plan, const Element& child, Run& r
         if (text.empty()) {
             cell.kind = Cell::Null;
         } else if (const auto d = readFloat(text)) {
-            if (column.kind == K::DateTime && !dayNumberInCalendar(*d))
-                throw std::invalid_argument(("The value \"" + QString::fromUtf8(text.c_str()) + "\" of column " +
+            if (plan.dates[std::size_t(index)] == '1' && !dayNumberInCalendar(*d))
+                throw std::invalid_argument(("The value \"" + quotedOutsideBytes(text) + "\" of column " +
                                              column.name + " in entry " + QString::number(row) + " of table " +
                                              plan.name + " is not a date of the " + calendarRangeText() +
                                              "; nothing was imported.")

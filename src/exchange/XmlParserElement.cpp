@@ -1,5 +1,7 @@
 #include "exchange/XmlParserElement.h"
 
+#include "platform/text/OutsideText.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -699,6 +701,7 @@ bool VESKXmlParser::LoadFromMemory(std::string_view bytes)
                      + std::to_string(kMaxFileSize / (1024 * 1024)) + " MB");
     m_Input = bytes;
     m_Pos = 0;
+    m_ElementsRead = 0;
     try {
         Parse();
     } catch (...) {
@@ -744,7 +747,7 @@ void VESKXmlParser::Raise(int number, const std::string& message) const
 
 void VESKXmlParser::RaiseUnexpected(char byte) const
 {
-    Raise(1, "[Parser Error]" + m_FileName + "(" + std::to_string(m_Line) + "): Unexpected '" + std::string(1, byte)
+    Raise(1, "[Parser Error]" + m_FileName + "(" + std::to_string(m_Line) + "): Unexpected '" + quotedOutsideByte(byte)
                  + "' encountered.");
 }
 
@@ -757,6 +760,11 @@ void VESKXmlParser::RaiseTagMismatch(const std::string& expected, const std::str
 void VESKXmlParser::RaiseTermination() const
 {
     Raise(4, "Unexpected file termination");
+}
+
+void VESKXmlParser::RaiseTooLarge(const std::string& why) const
+{
+    Raise(10, "[Parser Error]" + m_FileName + "(" + std::to_string(m_Line) + "): the file is too large: " + why);
 }
 
 void VESKXmlParser::checkNameLength(std::size_t length) const
@@ -777,6 +785,9 @@ void VESKXmlParser::openParsedElement(std::string_view name)
     if (m_OpenElements.size() >= std::size_t(kMaxDepth))
         Raise(7, "[Parser Error]" + m_FileName + "(" + std::to_string(m_Line) + "): elements nested deeper than "
                      + std::to_string(kMaxDepth) + " levels");
+    // A tree read whole is bounded; a streamed one forgets its elements.
+    if (!m_Sink && ++m_ElementsRead > m_ElementLimit)
+        RaiseTooLarge("it holds more than " + std::to_string(m_ElementLimit) + " elements");
     try {
         // Make room for the children of the parent at once, as many as its
         // last sibling had.
@@ -785,7 +796,7 @@ void VESKXmlParser::openParsedElement(std::string_view name)
                 std::min(m_ChildGuess[m_OpenElements.size() - 1], kMaxChildGuess));
         pushElement(name);
     } catch (const std::bad_alloc&) {
-        Raise(3, "XML document is not well-formed");
+        RaiseTooLarge("there is not enough memory to read it");
     }
 }
 
@@ -937,7 +948,7 @@ VESKXmlParser::Context VESKXmlParser::ParseAttributes()
                 Raise(3, "XML document is not well-formed");
             m_OpenElements.back()->appendAttribute(name, value);
         } catch (const std::bad_alloc&) {
-            Raise(3, "XML document is not well-formed");
+            RaiseTooLarge("there is not enough memory to read it");
         }
 
         if (!nextByte(c))
@@ -1102,7 +1113,7 @@ VESKXmlParser::Context VESKXmlParser::ParseProcessingInstruction()
     if (!nextByte(c))
         RaiseTermination();
     if (c != '>')
-        Raise(6, std::string("Expected '>' got '") + c + "'");
+        Raise(6, "Expected '>' got '" + quotedOutsideByte(c) + "'");
     return Context::BetweenTags;
 }
 

@@ -39,7 +39,7 @@ struct TProgressInfo {
 // empty closure means no reports.
 using TProgressEvent = std::function<void(void* sender, TProgressInfo* info)>;
 
-// A malformed document. Number is the kind of fault (1 to 9, below); the
+// A malformed document. Number is the kind of fault (1 to 10, below); the
 // message is the text shown to the user.
 class VESKXmlParserError : public std::runtime_error {
 public:
@@ -125,6 +125,12 @@ public:
     static constexpr std::size_t kMaxNameLength = 255;
     // The reader refuses a larger file.
     static constexpr std::size_t kMaxFileSize = std::size_t(256) * 1024 * 1024;
+    // A document read whole (Load, LoadFromMemory) holds at most this many
+    // elements: each costs some hundred bytes in the tree, so a file of small
+    // elements within the size limit could take gigabytes. A larger document
+    // is refused as too large (error 10); Stream keeps no tree and has no
+    // such limit.
+    static constexpr std::size_t kMaxElements = 1000000;
 
     // Elements live in their document's store: the document makes them
     // (OpenElement, AddChild, the reader) and frees them all at once (Clear).
@@ -261,6 +267,9 @@ public:
     // untouched) when write or the file fails. For documents too large to
     // hold as a tree.
     bool SaveStreamed(const std::string& fileName, const std::function<bool(class XmlStreamWriter&)>& write);
+    // The element limit of Load and LoadFromMemory (kMaxElements unless set).
+    void SetElementLimit(std::size_t limit) { m_ElementLimit = limit; }
+    std::size_t ElementLimit() const { return m_ElementLimit; }
     // The bytes Save writes; false when the tree is too deep to write.
     bool WriteToString(std::string& out) const;
     // All elements of the document: the roots and their descendants.
@@ -287,6 +296,7 @@ private:
     [[noreturn]] void RaiseTagMismatch(const std::string& expected, const std::string& got) const;
     [[noreturn]] void Raise(int number, const std::string& message) const;
     [[noreturn]] void RaiseTermination() const;
+    [[noreturn]] void RaiseTooLarge(const std::string& why) const;
 
     bool nextByte(char& c);
     // Reads more of a streamed file into the input; false at its end and
@@ -321,6 +331,8 @@ private:
     std::pmr::vector<Element*> m_Elements{std::pmr::new_delete_resource()};
     std::map<std::string, std::string> m_Entities;
     int m_Line = 0;
+    std::size_t m_ElementLimit = kMaxElements;
+    std::size_t m_ElementsRead = 0;  // by the reading of a tree
 
     std::string_view m_Input;  // what has been read so far
     std::size_t m_Pos = 0;

@@ -194,7 +194,14 @@ std::optional<LayerSource> readLayerFile(const QString& path, MapResult* why)
         if (why) *why = MapResult::failure(text, caption);
         return std::nullopt;
     };
-    if (!QFileInfo(path).isFile()) return fail(path + " file does not exist.", kFileMissingCaption);
+    const QFileInfo info(path);
+    if (!info.isFile()) return fail(path + " file does not exist.", kFileMissingCaption);
+    // A layer file names a file and a table in a few lines: a large one is
+    // no layer file, and is not read (as settings it would be held whole).
+    if (info.size() > kMaxLayerFileBytes)
+        return fail(path + " is too large for a layer file (more than " + QString::number(kMaxLayerFileBytes / 1024) +
+                        " KB): it is not read.",
+                    kDamagedCaption);
     IniFile ini(path);
     const QString storage = ini.readString(kLayerSection, "Storage", "").trimmed();
     const QString table = ini.readString(kLayerSection, "Table", "").trimmed();

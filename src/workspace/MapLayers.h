@@ -71,9 +71,13 @@ struct MapResult {
     }
 };
 
+// A layer file larger than this is refused unread.
+inline constexpr qint64 kMaxLayerFileBytes = 64 * 1024;
+
 // Reads a layer file. A missing file gives path + " file does not exist."
 // under "Error: File Does Not Exist"; a file that names no table or a
-// storage outside the folder is damaged.
+// storage outside the folder is damaged, and one larger than
+// kMaxLayerFileBytes is refused as too large.
 std::optional<LayerSource> readLayerFile(const QString& path, MapResult* why);
 
 // One shape as stored: its point and its fields in the layer's order (the

@@ -84,9 +84,25 @@ Glyph boreholeGlyphFor(const QString& legend)
     return {O::Square, F::None, M::Dot};
 }
 
+namespace {
+// A configuration too large to be one is not read (as settings it would be
+// held whole); the query writes, which run whenever a layer opens, say so.
+bool readableConfig(const QString& configPath)
+{
+    const QFileInfo info(configPath);
+    return info.isFile() && info.size() <= kMaxLayerConfigBytes;
+}
+
+QString tooLargeConfigText()
+{
+    return "the layer configuration is too large (more than " + QString::number(kMaxLayerConfigBytes / 1024) +
+           " KB): it is not read.";
+}
+}  // namespace
+
 std::vector<SBorehole_Symbols> loadBoreholeSymbols(const QString& configPath)
 {
-    if (!QFileInfo(configPath).isFile()) return defaultBoreholeSymbols();
+    if (!readableConfig(configPath)) return defaultBoreholeSymbols();
     IniFile ini(configPath);
     std::vector<SBorehole_Symbols> t;
     for (int i = 1;; ++i) {
@@ -123,6 +139,10 @@ bool saveIni(const IniFile& ini, QString* why)
 bool writeLayerQuery(const QString& configPath, const QString& projectID, QString* why)
 {
     if (!QFileInfo(configPath).isFile()) return true;
+    if (!readableConfig(configPath)) {
+        if (why) *why = tooLargeConfigText();
+        return false;
+    }
     IniFile ini(configPath);
     const QString query = projectQuery(projectID);
     if (ini.readString(kLayerConfigSection, "Query", {}) == query) return true;  // nothing to change
@@ -134,6 +154,10 @@ bool writeBoreholeQueries(const QString& configPath, const QString& projectID,
                           const std::vector<SBorehole_Symbols>& symbols, QString* why)
 {
     if (projectID == "0" || !QFileInfo(configPath).isFile()) return true;
+    if (!readableConfig(configPath)) {
+        if (why) *why = tooLargeConfigText();
+        return false;
+    }
     IniFile ini(configPath);
     const auto query = [&](int code) { return projectQuery(projectID) + " AND Symbol=" + QString::number(code); };
     bool changed = false;
@@ -160,7 +184,7 @@ map::Symbol layerSymbol(const QString& configPath, const QString& defaultLegend,
     s.Legend = defaultLegend;
     s.Color = rgbOfColourValue(defaultColour);
     s.Look = defaultLook;
-    if (!QFileInfo(configPath).isFile()) return s;
+    if (!readableConfig(configPath)) return s;
     IniFile ini(configPath);
     s.Legend = ini.readString(kLayerConfigSection, "Legend", defaultLegend);
     s.Color = rgbOfColourValue(std::uint32_t(ini.readInteger(kLayerConfigSection, "Marker.Color", int(defaultColour))));

@@ -40,6 +40,11 @@ std::vector<SBorehole_Symbols> defaultBoreholeSymbols();
 // The look of a symbol that its configuration does not draw: chosen from the
 // words of its legend.
 map::Glyph boreholeGlyphFor(const QString& legend);
+// A layer configuration (the ".ini" beside a layer file) larger than this is
+// not read: the symbols and legends are then the defaults, and the query
+// writes fail saying that it is too large.
+inline constexpr qint64 kMaxLayerConfigBytes = 1024 * 1024;
+
 // Reads the symbols of a borehole layer configuration: sections 1, 2, ...
 // until the first without a Legend; code = section + 30. A missing file gives
 // the default table.

@@ -3,12 +3,15 @@
 #include "app/ScheduleImport.h"
 #include "data/Schedule.h"
 #include "exchange/TableExchange.h"
+#include "exchange/XmlParserElement.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <cstdio>
 
 using namespace tavo;
 
@@ -205,14 +208,22 @@ TEST_F(ScheduleImportTest, ACancelledImportSaysSoAndChangesNothing)
 
 TEST(ScheduleFileTask, OnlyTheExactRootNamesATask)
 {
-    VESKXmlParser doc;
-    EXPECT_FALSE(scheduleFileTask(doc));
-    auto* root = doc.OpenElement("schedule");
-    EXPECT_FALSE(scheduleFileTask(doc));  // no child
-    root->AddChild("ScheduleID")->SetText(" 12 ");
-    EXPECT_EQ(scheduleFileTask(doc), QString(" 12 "));
-    root->SetName("SCHEDULE");
-    EXPECT_FALSE(scheduleFileTask(doc));
+    QTemporaryDir dir;
+    const auto file = [&](const QByteArray& text) {
+        QFile f(dir.filePath("t.xml"));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+        return f.fileName();
+    };
+    EXPECT_FALSE(scheduleFileTask(dir.filePath("missing.xml")));
+    EXPECT_FALSE(scheduleFileTask(file("")));
+    EXPECT_FALSE(scheduleFileTask(file("<schedule/>")));  // no child
+    EXPECT_EQ(scheduleFileTask(file("<schedule><ScheduleID>12</ScheduleID><tables/></schedule>")), QString("12"));
+    // The first child's text, read before the rest of the file, which is not read.
+    EXPECT_EQ(scheduleFileTask(file("<schedule><id>x<b/></id><c></d>")), QString("x"));
+    EXPECT_FALSE(scheduleFileTask(file("<SCHEDULE><ScheduleID>12</ScheduleID></SCHEDULE>")));
+    EXPECT_FALSE(scheduleFileTask(file("<other/><schedule><ScheduleID>12</ScheduleID></schedule>")));
+    EXPECT_THROW(scheduleFileTask(file("<schedule><id>12</x>")), VESKXmlParserError);
 }
 
 }  // namespace
@@ -235,4 +246,57 @@ TEST_F(ScheduleImportTest, DatesOutsideTheCalendarAreRefusedWithTheirEntry)
     EXPECT_EQ(test::dumpTables(main, kTables), before);
     ASSERT_TRUE(import(file("2958465.75"), &error)) << error.toStdString();
     EXPECT_EQ(schedule.GetTaskList().FindTask("12")->GetData().StartDate, 2958465.75);
+}
+
+// A schedule file is streamed for its checks and its import, never held
+// whole: one padded with three million small elements (12 MB) imports in a
+// child process allowed 256 MB more address space than it has, where a tree
+// of the file would need some 700 MB.
+TEST_F(ScheduleImportTest, AFileOfMillionsOfSmallElementsImportsInLittleMemory)
+{
+    if (!test::addressSpaceCanBeLimited()) GTEST_SKIP() << "no address space limit holds under the sanitizer";
+    std::string text = "<schedule><id>12</id><tables><table name=\"TA_Schedule\"><entry><column "
+                       "name=\"ScheduleID\">12</column><column name=\"TaskName\">Padded</column></entry></table>"
+                       "</tables><padding>";
+    text.reserve(std::size_t(13) * 1024 * 1024);
+    for (int i = 0; i < 3000000; ++i) text += "<a/>";
+    text += "</padding></schedule>";
+    const QString path = write("task.xml", QByteArray::fromStdString(text));
+    std::string().swap(text);
+
+    EXPECT_TRUE(test::runWithAddressSpaceLimit(256, [&] {
+        db::Connection own, ownProject;
+        own.open(main.path());
+        ownProject.open(project.path());
+        Schedule ownSchedule{own};
+        QString error;
+        const ScheduleImportResult r = importScheduleFile(
+            own, ownSchedule, path,
+            [&](QString* why, bool* cancelled) {
+                TableImport tables(own, ownProject, {});
+                const bool ok = tables.ImportTableData(QFile::encodeName(path).toStdString(), ImportKind::Schedule, 3);
+                if (!ok) *why = tables.ErrorText(), *cancelled = tables.Cancelled();
+                return ok;
+            },
+            &error);
+        if (r != ScheduleImportResult::Imported) std::fprintf(stderr, "%s\n", error.toUtf8().constData());
+        return r == ScheduleImportResult::Imported;
+    }));
+    schedule.LoadTasks();
+    EXPECT_EQ(schedule.GetTaskList().FindTask("12")->GetData().TaskName, "Padded");
+}
+
+// A value quoted in a message shows its control characters as escapes: a NUL
+// neither cuts the message short nor hides what follows.
+TEST_F(ScheduleImportTest, AValueQuotedInTheMessageShowsItsControlCharacters)
+{
+    const QByteArray text = QByteArray("<schedule><id>12</id><tables><table name=\"TA_Schedule\"><entry><column "
+                                       "name=\"ScheduleID\">12</column><column name=\"StartDate\">so") +
+                            QByteArray("\0", 1) + "o\x01n</column></entry></table></tables></schedule>";
+    QString error;
+    EXPECT_FALSE(import(write("task.xml", text), &error));
+    EXPECT_EQ(error.toStdString(),
+              "The value \"so\\x00o\\x01n\" of column StartDate in entry 1 of table TA_Schedule is not a number; "
+              "nothing was imported.");
+    EXPECT_EQ(test::dumpTables(main, kTables), before);
 }

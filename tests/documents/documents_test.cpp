@@ -445,6 +445,40 @@ TEST(Labels, SlotsFillPageByPageAndClearTheRest)
     EXPECT_TRUE(refused.error.contains("labels1.docx"));
 }
 
+// Forms that would take gigabytes to fill are refused with the form's own
+// message, and nothing is written: a label form of more texts than a form
+// holds (100,001 runs of "Sample1"), and a workbook whose one shared text
+// holds CompanyName 20,000 times, filled with a long company name.
+TEST(Documents, FormsTooLargeToFillAreRefusedWithTheFormsMessage)
+{
+    QTemporaryDir dir;
+    QString runs = "Sample1";
+    for (std::size_t i = 0; i < office::WordDocument::kMaxTexts; ++i) runs += "| Sample1";
+    const QString labels = test::makeDocx(dir.filePath("many.docx"), {runs});
+    PageOutput out;
+    out.saveToFile = true;
+    out.saveFile = dir.filePath("labels.docx");
+    const RunResult l = createLabelPages(labels, labelValues(1), LabelOptions{}, {"A"}, out);
+    EXPECT_FALSE(l.ok);
+    EXPECT_EQ(l.error.toStdString(),
+              "The label form cannot be read: The document is too large: its text is made of more than 100000 pieces");
+    EXPECT_TRUE(l.savedFiles.isEmpty());
+    EXPECT_FALSE(QFile::exists(out.saveFile));
+
+    QString repeated;
+    for (int i = 0; i < 20000; ++i) repeated += "CompanyName ";
+    const QString coc = test::makeXlsx(dir.filePath("many.xlsx"), {repeated, repeated});
+    CocValues v = cocValues();
+    v.companyName = QString(10000, u'A');  // 200 million characters a cell
+    out.saveFile = dir.filePath("coc.xlsx");
+    const RunResult c = createCocPages(coc, v, CocOptions{}, {"S1"}, out);
+    EXPECT_FALSE(c.ok);
+    EXPECT_EQ(c.error.toStdString(), "The chain-of-custody form cannot be read: the values filled in would make its "
+                                     "text larger than a form may be (128 MB)");
+    EXPECT_TRUE(c.savedFiles.isEmpty());
+    EXPECT_FALSE(QFile::exists(out.saveFile));
+}
+
 TEST(Labels, TooLongQrTextGetsTheBlankPictureAndIsCounted)
 {
     Store s;

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <cstdio>
 #include <utility>
 #include <vector>
 
@@ -201,6 +202,36 @@ TEST_F(ListImportTest, ABrokenFileChangesNothing)
     }
 }
 
+// A list file is streamed, never held whole: a file of three million small
+// elements (12 MB) imports in a child process allowed 256 MB more address
+// space than it has, where a tree of the file would need some 700 MB and be
+// refused for want of memory.
+TEST_F(ListImportTest, AFileOfMillionsOfSmallElementsImportsInLittleMemory)
+{
+    if (!test::addressSpaceCanBeLimited()) GTEST_SKIP() << "no address space limit holds under the sanitizer";
+    std::string padding = "<padding>";
+    padding.reserve(std::size_t(13) * 1024 * 1024);
+    for (int i = 0; i < 3000000; ++i) padding += "<a/>";
+    padding += "</padding>";
+    std::string text = listFile(colorTable({"Ochre", "Umber"}));
+    text.insert(text.find("</tavo_lists>"), padding);
+    const QString path = write("tavo_lists.xml", text);
+    std::string().swap(padding);
+    std::string().swap(text);
+
+    EXPECT_TRUE(test::runWithAddressSpaceLimit(256, [&] {
+        db::Connection own;
+        own.open(database.path());
+        TAVOLists ownLists{own};
+        ownLists.LoadAll();
+        const ExchangeResult r = importListFile(own, ownLists, path, true);
+        if (!r) std::fprintf(stderr, "%s\n", r.text.toUtf8().constData());
+        return bool(r);
+    }));
+    lists.LoadAll();
+    EXPECT_EQ(colors(), QStringList({"Ochre", "Umber"}));
+}
+
 TEST_F(ListImportTest, APersonnelListReadPartWayStopsTheImport)
 {
     // The personnel table lost a column: its load fails and keeps no one.
@@ -344,6 +375,26 @@ TEST(MailPoll, ImportsOfficeMailByRouteAndKeepsTheRest)
     EXPECT_EQ(out.imported + out.failed + out.left, 0);
     EXPECT_TRUE(records.isEmpty());
     EXPECT_EQ(box.count(), 4);
+}
+
+// What the record quotes of a mail shows its control characters escaped and
+// a long subject cut.
+TEST(MailPoll, TheRecordQuotesMailTextWithItsControlCharactersEscaped)
+{
+    test::Pop3Mailbox box;
+    ASSERT_NE(box.port(), 0) << box.errors().toStdString();
+    QTemporaryDir store;
+    const IncomingFolders folders = IncomingFolders::of(store.path());
+    const QByteArray subject = "Field\x07notes\x1B[2J " + QByteArray(300, 'x');
+    box.deliver(mail("office@example.org", "=?UTF-8?B?" + QString::fromLatin1(subject.toBase64()) + "?="));
+    net::Pop3Account account{"127.0.0.1", box.port(), "field", "s3cret"};
+    FakeImports imports;
+    PollMemory memory;
+    QStringList records;
+    pollMailbox(account, "office@example.org", folders, imports.get(), memory, [&](const QString& l) { records << l; });
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_EQ(records[0], "Mail poll: the mail \"Field\\x07notes\\x1B[2J " + QString(184, u'x') +
+                              "\u2026\" from office@example.org is no exchange mail; it stays in the mailbox.");
 }
 
 TEST(MailPoll, ProjectMailWaitsWhileAProjectIsOpenAndErrorsAreRecorded)

@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 namespace tavo {
@@ -211,6 +212,8 @@ TEST_F(ProjectExchangeTest, BadFilesAndHostileIdsCreateNothing)
         {"noid.xml", QByteArray(good).replace("<id>PRJ-A</id>", ""), "header"},
         {"nodate.xml", QByteArray(good).replace("<datemodified>45001.75</datemodified>", ""), "header"},
         {"badnumber.xml", QByteArray(good).replace("<easting>0</easting>", "<easting>east</easting>"), "header"},
+        {"baddate.xml", QByteArray(good).replace("<datemodified>45001.75</datemodified>", "<datemodified>1e300</datemodified>"),
+         "not a date of the years 100 to 9999"},
         {"up.xml", withId("../../etc"), "database"},
         {"slash.xml", withId("a/b"), "database"},
         {"back.xml", withId("a\\b"), "database"},
@@ -229,6 +232,58 @@ TEST_F(ProjectExchangeTest, BadFilesAndHostileIdsCreateNothing)
     }
     EXPECT_FALSE(ImportProject(mainDb, dir.path(), headers, office.filePath("missing.xml")));
     expectNothingImported();
+}
+
+// A date column takes only dates of the calendar, also where the project
+// tables declare it a number (TA_Sample.SampleDate, TA_Lab.DateShippedToLab
+// are DOUBLE): a project file carrying 1e300 there is refused whole. A
+// number column that holds no date still takes any number.
+TEST_F(ProjectExchangeTest, DateColumnsDeclaredAsNumbersTakeOnlyDates)
+{
+    QByteArray good;
+    {
+        QFile f(exported());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        good = f.readAll();
+    }
+    const auto withValue = [&](const char* column, const char* value) {
+        QString t = QString::fromUtf8(good);
+        const QRegularExpression cell(QString("(<column name=\"%1\">)[^<]*(</column>)").arg(column));
+        EXPECT_TRUE(t.contains(cell)) << column;
+        t.replace(cell, QString("\\1%1\\2").arg(value));
+        return t.toUtf8();
+    };
+    const struct {
+        const char* column;
+        const char* value;
+        bool imports;
+    } cases[] = {
+        {"SampleDate", "1e300", false},
+        {"SampleDate", "-700000", false},
+        {"DateShippedToLab", "3000000", false},
+        {"SampleDate", "45000.25", true},
+        {"Elevation", "1e300", true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const QString path = office.filePath(QString("dates%1.xml").arg(++n));
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(withValue(c.column, c.value));
+        }
+        const ExchangeResult r = ImportProject(mainDb, dir.path(), headers, path);
+        EXPECT_EQ(bool(r), c.imports) << c.column << "=" << c.value << ": " << r.text.toStdString();
+        if (c.imports) {
+            QDir(joinPath(dir.path(), "Projects")).removeRecursively();
+            mainDb.execute("DELETE FROM \"Projects\"");
+            headers.clear();
+            continue;
+        }
+        EXPECT_TRUE(r.text.contains(QString("\"%1\" of column %2").arg(c.value, c.column))) << r.text.toStdString();
+        EXPECT_TRUE(r.text.contains("is not a date of the years 100 to 9999")) << r.text.toStdString();
+        expectNothingImported();
+    }
 }
 
 // The project file in other shapes than the export writes: the header after

@@ -37,7 +37,11 @@ ReaderCase fails(const char* what, std::string input, int error, int line, std::
 
 std::string unexpected(int line, char c)
 {
-    return "[Parser Error]t.xml(" + std::to_string(line) + "): Unexpected '" + std::string(1, c) + "' encountered.";
+    // A byte that is no printable ASCII is quoted as its escape.
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    const auto b = static_cast<unsigned char>(c);
+    const std::string shown = b >= 0x20 && b < 0x7F ? std::string(1, c) : std::string{'\\', 'x', kHex[b >> 4], kHex[b & 15]};
+    return "[Parser Error]t.xml(" + std::to_string(line) + "): Unexpected '" + shown + "' encountered.";
 }
 
 const std::string kIllFormed = "XML document is not well-formed";
@@ -112,6 +116,10 @@ const std::vector<ReaderCase>& readerCases()
         fails("newlines in values and comments are not counted", "<!--\n\n-->\n<a b=\"\n\">x</a>\n!", 1, 2,
               unexpected(2, '!')),
         fails("newline in an empty-element tag", "<a/\n>", 1, 0, unexpected(0, '\n')),
+        // Control and 8-bit bytes are quoted as escapes, never as they are.
+        fails("a NUL in a start tag", std::string("<a\0>", 4), 1, 0, "[Parser Error]t.xml(0): Unexpected '\\x00' encountered."),
+        fails("an 8-bit byte in a start tag", "<a\xC3\xA9>", 1, 0, "[Parser Error]t.xml(0): Unexpected '\\xC3' encountered."),
+        fails("a NUL after a question mark", std::string("<?a ?\0?>", 8), 6, 0, "Expected '>' got '\\x00'"),
 
         // A file cut short is an error wherever it ends.
         fails("ends with elements open", "<a><b>x</b>", 4, 0, kTerminated),
@@ -359,6 +367,41 @@ TEST(XmlReader, RefusesAFileOverTheSizeLimit)
         EXPECT_EQ(std::string(e.what()), "[Parser Error]" + path + ": the file is larger than 256 MB");
     }
     EXPECT_EQ(doc.GetElementCount(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// A document read whole holds at most its element limit; past it the file is
+// refused as too large (error 10), not as malformed. The streamed reading
+// keeps no tree and reads the same file through.
+TEST(XmlReader, ATreeHoldsAtMostItsElementLimit)
+{
+    EXPECT_EQ(VESKXmlParser::kMaxElements, 1000000u);
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("t.xml").toStdString();
+    {
+        QFile f(QString::fromStdString(path));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<a/>\r\n<a/>\r\n<a><b/></a>\r\n");  // four elements in three roots
+    }
+    VESKXmlParser doc;
+    doc.SetElementLimit(4);
+    ASSERT_TRUE(doc.Load(path));
+    EXPECT_EQ(doc.CountElements(), 4u);
+    VESKXmlParser small;
+    small.SetElementLimit(3);
+    try {
+        small.Load(path);
+        FAIL();
+    } catch (const VESKXmlParserError& e) {
+        EXPECT_EQ(e.Number(), 10);
+        EXPECT_EQ(std::string(e.what()), "[Parser Error]" + path + "(2): the file is too large: it holds more than 3 "
+                                                                   "elements");
+    }
+    Rebuild sink;
+    EXPECT_TRUE(doc.Stream(path, sink));
 }
 
 }  // namespace

@@ -112,6 +112,15 @@ bool runKilledAfter(const std::function<void()>& work, std::chrono::microseconds
 // How long work takes in a child process that is left alone.
 std::chrono::microseconds timeInChild(const std::function<void()>& work);
 
+// Runs work in a child process (as runKilledAfter) whose address space may
+// grow by at most extraMegabytes beyond what it holds when the work starts:
+// a reading that held a large file whole would run out of memory there. True
+// when the work returned true. The address sanitizer reserves terabytes of
+// address space, so no such limit holds under it: addressSpaceCanBeLimited()
+// is then false, and a test skips.
+bool runWithAddressSpaceLimit(long extraMegabytes, const std::function<bool()>& work);
+bool addressSpaceCanBeLimited();
+
 // A reader of a database file for its life: a writer's commit waits for it
 // (up to the connection's busy time), so a child can be killed at the moment
 // it commits.

@@ -81,6 +81,28 @@ TEST_F(MapFolderTest, MissingAndDamagedLayerFilesAreToldAndNothingIsCreatedOverT
     }
     EXPECT_FALSE(QFileInfo::exists(file("notthere.gpkg")));
 
+    // A layer file is a few lines: one past the bound is refused unread, as
+    // too large, however sound its lines; one at the bound is read.
+    for (const qint64 size : {kMaxLayerFileBytes + 1, kMaxLayerFileBytes}) {
+        QByteArray text = "[Layer]\nStorage=layers.gpkg\nTable=stations\n";
+        while (text.size() < size) text += ";" + QByteArray(std::min<qint64>(79, size - text.size() - 1), 'x') + "\n";
+        text.truncate(size);
+        QFile f(file("stations.ttkls"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+        f.close();
+        MapResult why;
+        const auto src = readLayerFile(file("stations.ttkls"), &why);
+        if (size > kMaxLayerFileBytes) {
+            EXPECT_FALSE(src);
+            EXPECT_EQ(why.Text, file("stations.ttkls") + " is too large for a layer file (more than 64 KB): it is not read.");
+            EXPECT_EQ(why.Caption, "Error: Damaged Layer");
+        } else {
+            ASSERT_TRUE(src) << why.Text.toStdString();
+            EXPECT_EQ(src->Table, "stations");
+        }
+    }
+
     // A store that is not a GeoPackage.
     QFile::remove(file("layers.gpkg"));
     QFile junk(file("layers.gpkg"));

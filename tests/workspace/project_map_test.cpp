@@ -11,6 +11,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 
 namespace tavo::test {
@@ -96,6 +97,36 @@ TEST(BoreholeSymbols, TheFilterTextsCoverAllSubLayersWithoutReadingPastAShortTab
     // A missing configuration stays missing.
     EXPECT_TRUE(writeLayerQuery(dir.filePath("none.ini"), "Q", &why));
     EXPECT_FALSE(QFile::exists(dir.filePath("none.ini")));
+}
+
+// A layer configuration larger than any real one (a megabyte; the shipped
+// borehole one is 10 KB) is not read: the defaults stand, and the query
+// writes say that it is too large and leave it as it is.
+TEST(BoreholeSymbols, AConfigurationTooLargeIsNotReadAndTheWritesSaySo)
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("boreholes.ttkls.ini");
+    QByteArray text = "[TatukGIS Layer]\nLegend=Ours\n[TatukGIS Layer 1]\nLegend=Only one\n";
+    text += QByteArray(kMaxLayerConfigBytes + 1 - text.size(), '\n');
+    {
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    EXPECT_EQ(loadBoreholeSymbols(ini), defaultBoreholeSymbols());
+    EXPECT_EQ(layerSymbol(ini, "Stations", 0, {}).Legend, "Stations");
+    QString why;
+    EXPECT_FALSE(writeLayerQuery(ini, "Q", &why));
+    EXPECT_EQ(why, "the layer configuration is too large (more than 1024 KB): it is not read.");
+    why.clear();
+    EXPECT_FALSE(writeBoreholeQueries(ini, "Q", {}, &why));
+    EXPECT_FALSE(why.isEmpty());
+    EXPECT_EQ(QFileInfo(ini).size(), text.size());
+
+    // One byte less is read.
+    QFile(ini).resize(kMaxLayerConfigBytes);
+    EXPECT_EQ(layerSymbol(ini, "Stations", 0, {}).Legend, "Ours");
+    EXPECT_TRUE(writeLayerQuery(ini, "Q", &why)) << why.toStdString();
 }
 
 TEST(BoreholeSymbols, AConfigurationThatAlreadyHoldsTheProjectsFilterIsNotWrittenAgain)

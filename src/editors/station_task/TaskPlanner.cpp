@@ -21,7 +21,8 @@ int plannerSlot(double dateTime, const PlannerSlots& shown)
 }
 
 std::vector<TaskPlannerItem> weekPlannerItems(const std::vector<TTaskData>& tasks, QDate firstDay,
-                                              const TaskRowFilter& who, const PlannerSlots& shown)
+                                              const TaskRowFilter& who, const PlannerSlots& shown,
+                                              std::vector<int>* incomplete)
 {
     std::vector<TaskPlannerItem> items;
     const double from = toDayNumber(firstDay);
@@ -33,16 +34,20 @@ std::vector<TaskPlannerItem> weekPlannerItems(const std::vector<TTaskData>& task
             const recur::Expansion e =
                 recur::occurrences(t.Reoccurrence, t.StartDate, from, to, 7 * kPlannerOccurrencesPerDay);
             if (e.ok) times = e.times;
+            bool gaveUp = e.ok && e.gaveUp;
             // The week's cap can be spent on its first days: then each day
             // is expanded on its own, to its own cap.
             if (e.ok && e.capped) {
                 times.clear();
+                gaveUp = false;
                 for (int day = 0; day < 7; ++day) {
                     const recur::Expansion d = recur::occurrences(t.Reoccurrence, t.StartDate, from + day,
                                                                   from + day + 1, kPlannerOccurrencesPerDay);
                     times.insert(times.end(), d.times.begin(), d.times.end());
+                    gaveUp = gaveUp || d.gaveUp;
                 }
             }
+            if (gaveUp && incomplete) incomplete->push_back(t.ScheduleID);
         } else if (t.StartDate >= from && t.StartDate < to) {
             times.push_back(t.StartDate);
         }
@@ -60,6 +65,15 @@ std::vector<TaskPlannerItem> weekPlannerItems(const std::vector<TTaskData>& task
         }
     }
     return items;
+}
+
+QString plannerIncompleteNote(const std::vector<int>& scheduleIDs)
+{
+    if (scheduleIDs.empty()) return {};
+    QStringList ids;
+    for (int id : scheduleIDs) ids << QString::number(id);
+    return (scheduleIDs.size() == 1 ? "The recurrence rule of task " : "The recurrence rules of tasks ") +
+           ids.join(", ") + " could not be worked out in full for this week: some of its occurrences may be missing.";
 }
 
 QString plannerTitle(QDate firstDay)

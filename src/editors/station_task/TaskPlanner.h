@@ -39,8 +39,15 @@ int plannerSlot(double dateTime, const PlannerSlots& shown);
 // access rule and the open project. Each series is expanded over the seven
 // days, at most kPlannerOccurrencesPerDay a day (a series denser than that
 // day by day).
+// With incomplete, the tasks whose series could not be worked out in full
+// over the week (the expansion gave up) are added to it by ScheduleID.
 std::vector<TaskPlannerItem> weekPlannerItems(const std::vector<SAMPLESPACE::TTaskData>& tasks, QDate firstDay,
-                                              const TaskRowFilter& who, const PlannerSlots& shown);
+                                              const TaskRowFilter& who, const PlannerSlots& shown,
+                                              std::vector<int>* incomplete = nullptr);
+
+// What the planner says of the tasks whose series it could not work out in
+// full; empty when there are none.
+QString plannerIncompleteNote(const std::vector<int>& scheduleIDs);
 
 // " Schedule: June 28 - July 4, 2013", or " Schedule: June 3 - 9, 2013" within a month.
 QString plannerTitle(QDate firstDay);

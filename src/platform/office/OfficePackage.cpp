@@ -48,10 +48,18 @@ void needZip()
 
 namespace {
 
-// What a template may hold at most, all parts together, once unpacked: a
-// form is a few pages of XML and some pictures.
-constexpr std::uint64_t kMaxTotalBytes = 128u * 1024u * 1024u;
 constexpr std::size_t kReadChunk = 64 * 1024;
+
+}  // namespace
+
+OfficeError filledTextTooLarge(qsizetype limit)
+{
+    const std::string size = limit >= 1024 * 1024 ? std::to_string(limit / (1024 * 1024)) + " MB"
+                                                  : std::to_string(limit) + " characters";
+    return OfficeError("the values filled in would make its text larger than a form may be (" + size + ")");
+}
+
+namespace {
 
 // A part name that stays inside the package: no folder above its root, no
 // absolute path, no drive, no back-slash or control character.
@@ -108,7 +116,7 @@ void Package::loadParts(const QString& path)
         // A part that would land outside the package's folder is left out.
         if (!insidePackage(name) || m_parts.count(name)) continue;
         // The declared size is only a claim: the bytes are counted as read.
-        if ((st.valid & ZIP_STAT_SIZE) && st.size > kMaxTotalBytes - total)
+        if ((st.valid & ZIP_STAT_SIZE) && st.size > kMaxFormBytes - total)
             throw OfficeError("The document " + path.toStdString() + " is too large to read");
         std::unique_ptr<zip_file_t, ZipFileCloser> f(zip_fopen_index(z.get(), i, 0));
         if (!f) throw damaged();
@@ -117,7 +125,7 @@ void Package::loadParts(const QString& path)
             const zip_int64_t got = zip_fread(f.get(), chunk.data(), chunk.size());
             if (got < 0) throw damaged();
             if (got == 0) break;
-            if (std::uint64_t(got) > kMaxTotalBytes - total)
+            if (std::uint64_t(got) > kMaxFormBytes - total)
                 throw OfficeError("The document " + path.toStdString() + " is too large to read");
             total += std::uint64_t(got);
             data.append(chunk.data(), std::size_t(got));

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstdint>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -16,6 +17,17 @@ class OfficeError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// What a form may hold at most, all its parts together once unpacked: a
+// form is a few pages of XML and some pictures.
+inline constexpr std::uint64_t kMaxFormBytes = 128u * 1024u * 1024u;
+// The most text that filling a form may write into it, all values together
+// (in characters), bounded as its parts are: a token repeated many times
+// times a long value would otherwise take gigabytes.
+inline constexpr qsizetype kMaxFilledText = qsizetype(kMaxFormBytes);
+
+// The refusal of a fill that would write more than limit characters.
+OfficeError filledTextTooLarge(qsizetype limit);
 
 class Package {
 public:

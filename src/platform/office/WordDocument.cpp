@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 #include <sstream>
+#include <string>
 #include <vector>
 
 namespace tavo::office {
@@ -22,6 +23,17 @@ std::string toXml(const pugi::xml_document& doc)
     std::ostringstream out;
     doc.save(out, "", pugi::format_raw);
     return out.str();
+}
+
+// The text elements (<w:t>, <w:t .../>) in a part's bytes.
+std::size_t textElements(const std::string& xml)
+{
+    std::size_t n = 0;
+    for (std::size_t at = xml.find("<w:t"); at != std::string::npos; at = xml.find("<w:t", at + 4)) {
+        const char next = at + 4 < xml.size() ? xml[at + 4] : '\0';
+        if (next == '>' || next == '/' || next == ' ' || next == '\t' || next == '\r' || next == '\n') ++n;
+    }
+    return n;
 }
 
 void setText(pugi::xml_node t, const QString& text)
@@ -62,16 +74,29 @@ struct WordDocument::Impl {
     int pictures = 0;
     // Nodes (table cells or paragraphs) left blank on save.
     std::vector<pugi::xml_node> blanks;
+    std::size_t textLimit = kMaxTexts;
+    qsizetype filledLimit = kMaxFilledText;
+    qsizetype filled = 0;  // the values' length written since the load
 
     void read()
     {
-        if (!doc.load_string(package.part(kDocumentPart).c_str())) throw OfficeError("The document cannot be read");
+        const std::string& part = package.part(kDocumentPart);
+        // Counted in the part's bytes, before a tree of them is made.
+        if (textElements(part) > textLimit) {
+            doc.reset();
+            paragraphs.clear();
+            places.clear();
+            throw OfficeError("The document is too large: its text is made of more than " +
+                              std::to_string(textLimit) + " pieces");
+        }
+        if (!doc.load_string(part.c_str())) throw OfficeError("The document cannot be read");
         paragraphs.clear();
         places.clear();
         used.clear();
         edits.clear();
         blanks.clear();
         pictures = 0;
+        filled = 0;
         const pugi::xml_node body = doc.child("w:document").child("w:body");
         if (!body) throw OfficeError("The document has no main text");
         std::map<pugi::xml_node_struct*, size_t> byNode;
@@ -275,12 +300,20 @@ void WordDocument::save(const QString& path)
     d->read();  // a saved document starts a fresh index
 }
 
+void WordDocument::setLimits(std::size_t texts, qsizetype filledText)
+{
+    d->textLimit = texts;
+    d->filledLimit = filledText;
+}
+
 bool WordDocument::has(const QString& token) const { return d->next(token) != nullptr; }
 
 bool WordDocument::replaceFirst(const QString& token, const QString& value)
 {
     const Impl::Place* p = d->next(token);
     if (!p) return false;
+    if (value.size() > d->filledLimit - d->filled) throw filledTextTooLarge(d->filledLimit);
+    d->filled += value.size();
     d->edits[p->paragraph].push_back({p->start, token.size(), value, {}, 0, 0});
     ++d->used[token];
     return true;

@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstddef>
 #include <memory>
 
 namespace tavo::office {
@@ -23,7 +24,19 @@ public:
     WordDocument(WordDocument&&) noexcept;
     WordDocument& operator=(WordDocument&&) noexcept;
 
-    // Throws OfficeError when the file is missing or is not a text document.
+    // A document's main text is read into an index of its texts: a form
+    // holds some hundreds of them, and one of more than this many (millions
+    // of tiny runs, say) is refused as too large rather than indexed.
+    static constexpr std::size_t kMaxTexts = 100000;
+
+    // The bounds of the next load and of the replacements: the most texts
+    // (w:t) the main text may hold (kMaxTexts unless set) and the most text
+    // the replacements may write, all values together (kMaxFilledText
+    // unless set).
+    void setLimits(std::size_t texts, qsizetype filledText);
+
+    // Throws OfficeError when the file is missing, is not a text document or
+    // holds more texts than the limit.
     void load(const QString& path);
     void load(const Package& package);
     // Writes the document with every replacement made. Throws OfficeError.
@@ -32,6 +45,8 @@ public:
     // True while the token has a place not yet replaced.
     bool has(const QString& token) const;
     // Replaces the token's next unused place by value; false when it has none.
+    // Throws OfficeError (filledTextTooLarge) when the values written since
+    // the load would pass the text limit; the place is then not taken.
     bool replaceFirst(const QString& token, const QString& value);
     // Replaces every unused place of the token; returns how many.
     int replaceAll(const QString& token, const QString& value);

@@ -48,6 +48,7 @@ struct Workbook::Impl {
     };
     std::vector<Cell> cells;
     bool dirty = false;
+    qsizetype textLimit = kMaxFilledText;
 
     void read()
     {
@@ -103,6 +104,8 @@ void Workbook::save(const QString& path)
     }
     d->package.save(path);
 }
+
+void Workbook::setTextLimit(qsizetype characters) { d->textLimit = characters; }
 
 int Workbook::replace(const Replacements& replacements)
 {
@@ -175,6 +178,7 @@ std::vector<Piece> dropLoneSeparators(const std::vector<Piece>& pieces)
 std::vector<int> Workbook::replaceCounted(const Replacements& replacements, bool dropSeparators)
 {
     std::vector<int> counts(replacements.size(), 0);
+    qsizetype filled = 0;  // the new texts' length so far
     for (auto& cell : d->cells) {
         std::vector<Piece> pieces{{cell.text, true}};
         bool changed = false;
@@ -203,6 +207,12 @@ std::vector<int> Workbook::replaceCounted(const Replacements& replacements, bool
         }
         if (!changed) continue;
         if (dropSeparators) pieces = dropLoneSeparators(pieces);
+        // The pieces share their texts; the cell's text is measured before
+        // it is made.
+        for (const auto& piece : pieces) {
+            filled += piece.text.size();
+            if (filled > d->textLimit) throw filledTextTooLarge(d->textLimit);
+        }
         QString text;
         for (const auto& piece : pieces) text += piece.text;
         cell.text = text;

@@ -32,10 +32,17 @@ public:
     void load(const Package& package);
     void save(const QString& path);
 
+    // The most text the replacements may write, all changed cells together
+    // (kMaxFilledText unless set).
+    void setTextLimit(qsizetype characters);
+
     // Makes the replacements in their order on the first worksheet; returns
     // how many token places were replaced. A cell whose text changes gets a
     // text of its own (never a formula, never an edit of a shared text that
-    // other cells use).
+    // other cells use). Throws OfficeError (filledTextTooLarge) before the
+    // changed cells' texts would together pass the text limit; the cells
+    // changed before it keep their new texts, so the workbook is then to be
+    // dropped.
     int replace(const Replacements& replacements);
     // The same, with the number of places replaced for each entry. With
     // dropLoneSeparators, template text made only of separators (blanks,

@@ -220,24 +220,42 @@ void walk(const ParsedRule& parsed, double start, double from, double to, int ca
             }
         }
     }
+    // An iterator that libical will not make (a start beyond its calendar)
+    // leaves the range unsearched.
     icalrecur_iterator* it = icalrecur_iterator_new(walkRule, walkStart);
-    if (!it) return;
+    if (!it) {
+        e.gaveUp = true;
+        icalerror_clear_errno();
+        return;
+    }
     if (!shifted && rule.count == 0 && keepsRhythm && from - first > 2 &&
         !icalrecur_iterator_set_start(it, toIcal(std::floor(from) - 1))) {
         icalrecur_iterator_free(it);
         it = icalrecur_iterator_new(walkRule, dtstart);
-        if (!it) return;
+        if (!it) {
+            e.gaveUp = true;
+            icalerror_clear_errno();
+            return;
+        }
     }
     int step = 0;
+    bool ended = false;  // the iterator had no more
     for (; step < kMaxSteps; ++step) {
         const icaltimetype next = icalrecur_iterator_next(it);
-        if (icaltime_is_null_time(next)) break;
+        if (icaltime_is_null_time(next)) {
+            ended = true;
+            break;
+        }
         const double t = fromIcal(next);
         if (std::abs(t - first) < eps) continue;  // the start, counted already
         if (t + eps >= to) break;
         if (!take(t)) break;
     }
-    if (step == kMaxSteps) e.gaveUp = true;
+    // A series without a count or an end date that the iterator ends before
+    // the range does was cut short by it (its calendar ends some centuries
+    // on, and its search is bounded): later occurrences may be missing.
+    if (step == kMaxSteps || (ended && walkRule.count == 0 && icaltime_is_null_time(rule.until)))
+        e.gaveUp = true;
     icalrecur_iterator_free(it);
     icalerror_clear_errno();
 }
@@ -805,6 +823,7 @@ void expand(const ParsedRule& p, double start, double from, double to, int cap, 
         if (!pass(k0 - 1)) return;
         for (long long k = k0; k < k0 + kMaxPeriods; ++k)
             if (!offer(startSeconds + k * period)) return;
+        e.gaveUp = true;
         return;
     }
     case Shape::Weekly: {
@@ -831,6 +850,7 @@ void expand(const ParsedRule& p, double start, double from, double to, int cap, 
                 if (day > startDay && !offer(day * kDaySeconds + timeOfDay)) return;
             }
         }
+        e.gaveUp = true;
         return;
     }
     case Shape::Monthly: {
@@ -889,6 +909,7 @@ void expand(const ParsedRule& p, double start, double from, double to, int cap, 
                 if (day > startDay && !offer(day * kDaySeconds + timeOfDay)) return;
             }
         }
+        e.gaveUp = true;
         return;
     }
     case Shape::Yearly: {
@@ -906,6 +927,7 @@ void expand(const ParsedRule& p, double start, double from, double to, int cap, 
             if (beyond(dayOf(y, 1, 1))) return;
             if (falls(k) && !offer(dayOf(y, s.month, s.day) * kDaySeconds + timeOfDay)) return;
         }
+        e.gaveUp = true;
         return;
     }
     case Shape::Clock: expandClock(p, startSeconds, fromDay, to, offer, e); return;

@@ -15,7 +15,10 @@ struct Expansion {
     std::vector<double> times;  // ascending
     bool capped = false; // more occurrences fell in the range than were asked for
     // The search for occurrences stopped before the range's end: the rule
-    // falls too rarely (or never) to be looked through in bounded time.
+    // falls too rarely (or never) to be looked through in bounded time, the
+    // range holds more periods of the rule than one expansion looks through
+    // (200,000), or libical's iterator ended a series without a count or an
+    // end date (its calendar ends centuries before ours) or would not start.
     // The times found are right; later ones in the range may be missing.
     bool gaveUp = false;
     // The start is no date of the calendar (see DayNumber.h): no occurrences.

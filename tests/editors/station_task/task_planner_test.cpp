@@ -117,3 +117,21 @@ TEST(TaskPlanner, Titles)
     EXPECT_EQ(plannerTitle({2013, 6, 3}), " Schedule: June 3 - 9, 2013");
     EXPECT_EQ(plannerTitle({2013, 12, 29}), " Schedule: December 29 - January 4, 2014");
 }
+
+// A series the expansion gives up on is named, so that the planner can say
+// that the week may lack some of its occurrences; others are not.
+TEST(TaskPlanner, SeriesNotWorkedOutInFullAreNamed)
+{
+    // A series begun before 1900 is walked by libical's iterator, which ends
+    // an open series centuries before the calendar does.
+    const std::vector<TTaskData> tasks = {task(8, "1890-01-06 08:00", "RRULE:FREQ=WEEKLY;BYDAY=MO"),
+                                          task(9, "2013-06-03 09:30", "RRULE:FREQ=WEEKLY;BYDAY=MO")};
+    std::vector<int> incomplete;
+    const std::vector<TaskPlannerItem> items = weekPlannerItems(tasks, {2999, 1, 1}, kLimited, {}, &incomplete);
+    EXPECT_EQ(placed(items), QStringList({"9@6:7"}));
+    EXPECT_EQ(incomplete, std::vector<int>({8}));
+    EXPECT_EQ(plannerIncompleteNote(incomplete).toStdString(),
+              "The recurrence rule of task 8 could not be worked out in full for this week: some of its occurrences "
+              "may be missing.");
+    EXPECT_TRUE(plannerIncompleteNote({}).isEmpty());
+}

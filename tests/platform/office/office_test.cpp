@@ -249,6 +249,61 @@ TEST(Workbook, EmptyAddressPartsLeaveNoSeparators)
     }
 }
 
+// The text a fill writes is bounded, all changed cells together: a shared
+// text holding a token many times, used by many cells, would otherwise grow
+// to gigabytes. The limit is counted before a cell's text is made.
+TEST(Workbook, FilledTextIsBoundedAcrossCells)
+{
+    QTemporaryDir dir;
+    QString repeated;
+    for (int i = 0; i < 40; ++i) repeated += "CompanyName ";  // 480 characters, shared by every cell
+    const QString path = test::makeXlsx(dir.filePath("t.xlsx"), QStringList(10, repeated));
+    const Replacements reps{{"CompanyName", "Acme Field Services"}};  // 40 x 20 = 800 characters a cell
+    for (const qsizetype limit : {qsizetype(8000), qsizetype(7999)}) {
+        Workbook b;
+        b.load(path);
+        b.setTextLimit(limit);
+        if (limit == 8000) {
+            EXPECT_EQ(b.replace(reps), 400);
+            continue;
+        }
+        try {
+            b.replace(reps);
+            ADD_FAILURE() << "no refusal at " << limit;
+        } catch (const OfficeError& e) {
+            EXPECT_STREQ(e.what(), "the values filled in would make its text larger than a form may be (7999 characters)");
+        }
+    }
+    EXPECT_EQ(kMaxFilledText, qsizetype(128) * 1024 * 1024);
+}
+
+// A text document holds a bounded number of texts: one of more is refused
+// when read, before it is indexed; the values written are bounded as in a
+// workbook, and a refused value takes no place.
+TEST(WordDocument, TextsAndFilledTextAreBounded)
+{
+    QTemporaryDir dir;
+    const QString path = test::makeDocx(dir.filePath("t.docx"), {"Sample1| x| y", "Sample1 Sample1"});  // 4 texts
+    WordDocument tight;
+    tight.setLimits(3, kMaxFilledText);
+    try {
+        tight.load(path);
+        ADD_FAILURE() << "four texts read under a limit of three";
+    } catch (const OfficeError& e) {
+        EXPECT_STREQ(e.what(), "The document is too large: its text is made of more than 3 pieces");
+    }
+    EXPECT_FALSE(tight.has("Sample1"));
+
+    WordDocument d;
+    d.setLimits(4, 10);
+    d.load(path);
+    EXPECT_TRUE(d.replaceFirst("Sample1", "ABCDEFGH"));
+    EXPECT_THROW(d.replaceFirst("Sample1", "XYZ"), OfficeError);
+    EXPECT_TRUE(d.replaceFirst("Sample1", "XY"));  // the refused value took no place: 10 characters now
+    EXPECT_THROW(d.replaceFirst("Sample1", "Z"), OfficeError);
+    EXPECT_EQ(WordDocument::kMaxTexts, 100000u);
+}
+
 TEST(WordDocument, BlankPlaceEmptiesItsCellOrItsParagraphs)
 {
     QTemporaryDir dir;

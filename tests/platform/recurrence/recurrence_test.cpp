@@ -352,3 +352,32 @@ TEST(Recurrence, WhatCannotBeExpanded)
     const recur::Expansion last = recur::occurrences("RRULE:FREQ=HOURLY;BYHOUR=10,11", 2958465.25, 2958465, 1e300, 10);
     EXPECT_EQ(texts(last.times), QStringList({"9999-12-31 06:00", "9999-12-31 10:00", "9999-12-31 11:00"}));
 }
+
+// An expansion looks through at most 200,000 periods of a rule: a range that
+// holds more stops there and says that it gave up, however large the cap;
+// a range within reach is not marked.
+TEST(Recurrence, RangesBeyondTheSearchSayTheyGaveUp)
+{
+    const struct {
+        const char* rule;
+        const char* start;
+        const char* to;
+        bool gaveUp;
+    } cases[] = {
+        {"RRULE:FREQ=DAILY", "2000-01-01 08:00", "9999-12-31", true},
+        {"RRULE:FREQ=WEEKLY;BYDAY=MO", "2000-01-03 08:00", "9999-12-31", true},
+        // Before 1900 the series is walked by libical's iterator, which ends
+        // an open series centuries before the calendar does.
+        {"RRULE:FREQ=WEEKLY;BYDAY=MO", "1000-01-06 08:00", "9999-12-31", true},
+        {"RRULE:FREQ=MONTHLY", "0100-01-01 08:00", "9999-12-31", true},
+        {"RRULE:FREQ=MONTHLY", "1900-01-01 08:00", "9999-12-31", false},
+        {"RRULE:FREQ=DAILY", "2000-01-01 08:00", "2400-01-01", false},
+    };
+    for (const auto& c : cases) {
+        const double start = at(c.start);
+        const recur::Expansion e = recur::occurrences(c.rule, start, start, day(c.to), 1000000);
+        ASSERT_TRUE(e.ok) << c.rule;
+        EXPECT_FALSE(e.capped) << c.rule;
+        EXPECT_EQ(e.gaveUp, c.gaveUp) << c.rule << " " << c.start << " " << e.times.size();
+    }
+}

@@ -346,7 +346,8 @@ void TTasksForm::FillWeekPlanner(QDate start)
                             .ProjectID = m_ctx.ProjectOpen ? m_ctx.CurrentHeader.ProjectID : QString(),
                             .CurrentOnly = false};
     std::vector<planner::Item> items;
-    for (const TaskPlannerItem& t : weekPlannerItems(tasks, start, who, shownSlots))
+    std::vector<int> incomplete;
+    for (const TaskPlannerItem& t : weekPlannerItems(tasks, start, who, shownSlots, &incomplete))
         items.push_back({.Key = t.ScheduleID,
                          .Day = t.Day,
                          .AllDay = t.AllDay,
@@ -360,7 +361,10 @@ void TTasksForm::FillWeekPlanner(QDate start)
         const QDate d = start.addDays(i);
         days << locale.dayName(d.dayOfWeek()) + "\n" + shortDateText(d);
     }
-    PlannerTitle->setText(plannerTitle(start));
+    // A series that could not be worked out in full is told, not hidden.
+    const QString incompleteNote = plannerIncompleteNote(incomplete);
+    PlannerTitle->setText(plannerTitle(start) + (incompleteNote.isEmpty() ? QString() : "  (incomplete)"));
+    PlannerTitle->setToolTip(incompleteNote);
     WeekPlanner->setDays(days);
     WeekPlanner->setItems(std::move(items));
     showCurrentTime();
