@@ -82,7 +82,7 @@ struct TSampleRow {
     QString FilterUnits;
     QString QCSequenceID;
     QString QCSampleCode;
-    int NumberComposites = 0;
+    std::optional<int> NumberComposites;
     QString FieldComments;
     bool Continuous = false;
     QString Variances;

@@ -132,7 +132,7 @@ TEST_F(SampleStoreTest, StoredRowsCarryEachValueInTheColumnOfItsName)
                             {"CoolerID", d.CoolerID},
                             {"QCSequenceID", d.QCSequenceID},
                             {"QCSampleCode", d.QCSampleCode},
-                            {"NumberComposites", I(d.NumberComposites)},
+                            {"NumberComposites", I(*d.NumberComposites)},
                             {"DateUploaded", d.DateUploaded},
                             {"Uploaded", I(d.Uploaded)}});
     const auto& so = d.Soil;

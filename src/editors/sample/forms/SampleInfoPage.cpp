@@ -28,7 +28,8 @@ using grid::CellKind;
 namespace {
 
 using Member = std::variant<std::monostate, QString TSampleData::*, bool TSampleData::*, double TSampleData::*,
-                            int TSampleData::*, std::optional<double> TSampleData::*>;
+                            int TSampleData::*, std::optional<double> TSampleData::*,
+                            std::optional<int> TSampleData::*>;
 using ItemsOf = QStringList (*)(const TAVOLists&);
 
 QStringList yesNo(const TAVOLists&) { return {"No", "Yes"}; }
@@ -312,6 +313,8 @@ void TSampleInfoPage::fill(const TSampleData& data)
                 else if constexpr (std::is_same_v<M, int TSampleData::*>) m->setValue(r, 1, data.*member);
                 else if constexpr (std::is_same_v<M, std::optional<double> TSampleData::*>)
                     m->setValue(r, 1, data.*member ? QVariant(*(data.*member)) : QVariant());
+                else if constexpr (std::is_same_v<M, std::optional<int> TSampleData::*>)
+                    m->setValue(r, 1, data.*member ? QVariant(*(data.*member)) : QVariant());
             },
             infoRows()[size_t(r)].Field);
     }
@@ -362,6 +365,8 @@ QString TSampleInfoPage::gather(TSampleData& data)
                 else if constexpr (std::is_same_v<M, int TSampleData::*>) d.*member = v.isNull() ? 0 : v.toInt();
                 else if constexpr (std::is_same_v<M, std::optional<double> TSampleData::*>)
                     d.*member = v.isNull() ? std::optional<double>() : std::optional<double>(v.toDouble());
+                else if constexpr (std::is_same_v<M, std::optional<int> TSampleData::*>)
+                    d.*member = v.isNull() ? std::optional<int>() : std::optional<int>(v.toInt());
             },
             infoRows()[size_t(r)].Field);
     }

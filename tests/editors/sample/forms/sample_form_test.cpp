@@ -1001,7 +1001,7 @@ TEST_F(SampleFormTest, AnEmptiedElevationOrCoordinateIsStoredNullAndReloadsEmpty
         f->SampleNumberEdit->setText("S-1");
         f->MediaCombo->setCurrentIndex(f->MediaCombo->findText("Soil"));
         ASSERT_TRUE(f->SaveSampleData());
-        for (const char* column : {"XCoord", "YCoord", "Elevation", "FilterSize"})
+        for (const char* column : {"XCoord", "YCoord", "Elevation", "FilterSize", "NumberComposites"})
             EXPECT_EQ(stored(column), "null:") << column;
     }
     {
@@ -1022,12 +1022,14 @@ TEST_F(SampleFormTest, AnEmptiedElevationOrCoordinateIsStoredNullAndReloadsEmpty
         ASSERT_TRUE(f->SaveSampleData());
     }
     EXPECT_EQ(stored("Elevation"), "null:");
+    EXPECT_EQ(stored("NumberComposites"), "null:");
     EXPECT_EQ(stored("XCoord"), "null:");
     EXPECT_EQ(stored("YCoord"), "real:0.0");
     auto f = openForm("4_1");
     EXPECT_EQ(info(*f, Row::ElevationRow), "");
     EXPECT_EQ(info(*f, Row::XCoordRow), "");
     EXPECT_EQ(info(*f, Row::YCoordRow), "0");
+    EXPECT_EQ(info(*f, Row::CompositesRow), "");
     const auto s = reopened->GetSampleList().FindSample("4_1");
     EXPECT_FALSE(s->GetXCoord());
     EXPECT_EQ(s->GetYCoord(), 0.0);
