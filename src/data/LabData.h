@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 namespace tavo {
@@ -51,12 +52,13 @@ struct TLabData {
     QString Parameters;
     QString Sequence;
     QString Container;
-    double ContainerVolume = 0;
+    // Measurements stay empty (NULL) until entered.
+    std::optional<double> ContainerVolume;
     QString ContainerVolumeUnits;
     QString Preservative;
     QString COC;
     QString Matrix;
-    double ArrivalTemperature = 0;
+    std::optional<double> ArrivalTemperature;
     QString ArrivalTemperatureUnits;
     STracking Tracking;
     SLabAccessRights AccessRights;

@@ -131,13 +131,18 @@ void Sample::takeListRow(const db::Statement& st, const std::vector<int>& pos, d
     const auto text = [&](int field) { return column(field) < 0 ? QString() : st.text(column(field)); };
     const auto pooled = [&](int field) { return column(field) < 0 ? QString() : texts.text(st, column(field)); };
     const auto real = [&](int field) { return column(field) < 0 ? 0.0 : st.real(column(field)); };
+    const auto optionalReal = [&](int field) {
+        return column(field) < 0 || st.stored(column(field)) == db::Statement::Stored::Null
+                   ? std::optional<double>()
+                   : std::optional<double>(st.real(column(field)));
+    };
     m_USID = text(k.USID);
     m_SampleNumber = text(k.SampleNumber);
     m_MediaType = pooled(k.MediaType);
     m_UWID = pooled(k.UWID);
     m_StationID = pooled(k.StationID);
-    m_XCoord = real(k.XCoord);
-    m_YCoord = real(k.YCoord);
+    m_XCoord = optionalReal(k.XCoord);
+    m_YCoord = optionalReal(k.YCoord);
     m_SampleDate = real(k.SampleDate);
     m_Collected = column(k.Collected) >= 0 && st.boolean(column(k.Collected));
     m_ScheduleID = column(k.ScheduleID) < 0 ? 0 : st.integer(column(k.ScheduleID));

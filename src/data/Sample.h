@@ -52,8 +52,9 @@ public:
     const QString& GetUWID() const { return m_UWID; }
     const QString& GetStationID() const { return m_StationID; }
     int GetScheduleID() const { return m_ScheduleID; }
-    double GetXCoord() const { return m_XCoord; }
-    double GetYCoord() const { return m_YCoord; }
+    // Empty until entered.
+    std::optional<double> GetXCoord() const { return m_XCoord; }
+    std::optional<double> GetYCoord() const { return m_YCoord; }
     double GetSampleDate() const { return m_SampleDate; }
     bool GetCollected() const { return m_Collected; }
     // Change the row as GetData returns it and the kept copy alike; nothing
@@ -159,8 +160,8 @@ private:
     QString m_UWID;
     int m_ScheduleID = 0;
     QString m_StationID;
-    double m_XCoord = 0;
-    double m_YCoord = 0;
+    std::optional<double> m_XCoord;
+    std::optional<double> m_YCoord;
     double m_SampleDate = 0;
     bool m_Collected = false;
     bool m_DetailsLoaded = true;

@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 namespace SAMPLESPACE {
@@ -40,7 +41,8 @@ struct SDescription {
 };
 
 // The columns of a sample's TA_Sample row: all that a list of samples holds
-// of each sample until its details are loaded.
+// of each sample until its details are loaded. Measurements and coordinates
+// stay empty (NULL in the table) until the user enters them.
 struct TSampleRow {
     QString USID;
     QString StationID;
@@ -53,8 +55,8 @@ struct TSampleRow {
     bool Collected = false;
     bool Uploaded = false;
     double DateUploaded = 0;
-    double XCoord = 0;
-    double YCoord = 0;
+    std::optional<double> XCoord;
+    std::optional<double> YCoord;
     QString Location;
     QString UWID;
     QString BoreholeName;
@@ -69,18 +71,18 @@ struct TSampleRow {
     int SamplingCompanyID = 0;
     QString SamplingResult;
     double EndDate = 0;
-    double Elevation = 0;
+    std::optional<double> Elevation;
     QString ElevUnits;
     bool Extracted = false;
     QString CoolerID;
     QString COC;
     bool Filtered = false;
     QString Filter;
-    double FilterSize = 0;
+    std::optional<double> FilterSize;
     QString FilterUnits;
     QString QCSequenceID;
     QString QCSampleCode;
-    int NumberComposites = 0;
+    std::optional<int> NumberComposites;
     QString FieldComments;
     bool Continuous = false;
     QString Variances;

@@ -23,6 +23,8 @@ QString yesNo(bool flag) { return flag ? QStringLiteral("Yes") : QStringLiteral(
 QString yesNo(std::optional<bool> flag) { return flag ? yesNo(*flag) : QString(); }
 // A date cell: empty for the day number 0 (no date kept).
 QVariant dateValue(double day) { return day == 0 ? QVariant() : QVariant(day); }
+// A value the user may leave empty: an empty cell until entered.
+QVariant optionalValue(const std::optional<double>& v) { return v ? QVariant(*v) : QVariant(); }
 
 // What a column is to the double-click: nothing, the shown column whose text
 // names the record, or the hidden key column that does.
@@ -109,9 +111,9 @@ const std::vector<SampleColumn>& sampleColumns()
         {"Purpose", 140, kText, [](const S& s) -> QVariant { return s.Row.Purpose; }},
         {"Location", 140, kText, [](const S& s) -> QVariant { return s.Row.Location; }},
         {"Depth", 80, kNumber, [](const S& s) -> QVariant { return s.Depth ? QVariant(*s.Depth) : QVariant(); }},
-        {"Elevation", 80, kNumber, [](const S& s) -> QVariant { return s.Row.Elevation; }},
-        {"X-Coordinate", 80, kNumber, [](const S& s) -> QVariant { return s.Row.XCoord; }},
-        {"Y-Coordinate", 80, kNumber, [](const S& s) -> QVariant { return s.Row.YCoord; }},
+        {"Elevation", 80, kNumber, [](const S& s) { return optionalValue(s.Row.Elevation); }},
+        {"X-Coordinate", 80, kNumber, [](const S& s) { return optionalValue(s.Row.XCoord); }},
+        {"Y-Coordinate", 80, kNumber, [](const S& s) { return optionalValue(s.Row.YCoord); }},
         {"Continuous", 80, kText, [](const S& s) -> QVariant { return yesNo(s.Row.Continuous); }},
         {"USID", 0, kText, [](const S& s) -> QVariant { return s.Row.USID; }, ColumnRole::HiddenKey},
     };

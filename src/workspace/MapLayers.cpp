@@ -111,6 +111,7 @@ MapResult writeFailure(const OpenLayer& l, const db::DbError& e)
 void insertShape(db::Connection& c, const QString& table, int srsId, const ShapeRecord& s,
                  std::optional<double> now, const QString& schema = {})
 {
+    if (!s.Placed) return;  // nothing to draw it at
     QString names = db::quoteIdent(map::gpkg::kGeometryColumn), marks = "?1";
     std::vector<db::Value> values{map::gpkg::pointBlob(s.X, s.Y, srsId)};
     const auto add = [&](const QString& name, const db::Value& value) {
@@ -248,16 +249,18 @@ ShapeRecord stationShape(const Station& s, const QString& projectID, bool withUW
 
 ShapeRecord sampleShape(const Sample& s, const QString& projectID)
 {
-    return {s.GetXCoord(),
-            s.GetYCoord(),
+    const std::optional<double> x = s.GetXCoord(), y = s.GetYCoord();
+    return {x.value_or(0),
+            y.value_or(0),
             {{"ProjectID", projectID},
              {"USID", s.GetUSID()},
              {"MediaType", s.GetMediaType()},
              {"SampleNumber", s.GetSampleNumber()},
              {"UWID", s.GetUWID()},
              {"ScheduleID", std::int64_t(s.GetScheduleID())},
-             {"X", s.GetXCoord()},
-             {"Y", s.GetYCoord()}}};
+             {"X", x.value_or(0)},
+             {"Y", y.value_or(0)}},
+            x && y};
 }
 
 ShapeRecord boreholeShape(const TAVOBorehole& b, const QString& projectID)
@@ -383,9 +386,11 @@ MapResult addShape(const QString& databaseFolder, const TAVO_Project& header, Ma
 MapResult updateShape(const QString& databaseFolder, const TAVO_Project& header, MapLayerKind kind,
                       const ShapeRecord& shape, double now)
 {
+    const QString key = shape.key(kind);
+    // A record whose point was emptied keeps no shape.
+    if (!shape.Placed) return deleteShape(databaseFolder, header, kind, key);
     OpenLayer l;
     if (MapResult r = openLayer(databaseFolder, kind, isLocalProject(header), l); !r.Ok) return r;
-    const QString key = shape.key(kind);
     try {
         db::Transaction t(*l.Db);
         QString sets = db::quoteIdent(map::gpkg::kGeometryColumn) + " = ?1";

@@ -85,12 +85,17 @@ std::optional<LayerSource> readLayerFile(const QString& path, MapResult* why);
 struct ShapeRecord {
     double X = 0, Y = 0;
     std::vector<std::pair<QString, db::Value>> Fields;
+    // False for a record without a point (a sample without both
+    // coordinates): no shape is written for it, and an update removes the
+    // one it had.
+    bool Placed = true;
     QString key(MapLayerKind kind) const;
 };
 // A station's shape: ProjectID, StationID, MediaType, StationName, UWID
 // (empty without withUWID), X, Y.
 ShapeRecord stationShape(const Station& s, const QString& projectID, bool withUWID = true);
-// A sample's: ProjectID, USID, MediaType, SampleNumber, UWID, ScheduleID, X, Y.
+// A sample's: ProjectID, USID, MediaType, SampleNumber, UWID, ScheduleID, X, Y;
+// not placed until both its coordinates are entered.
 ShapeRecord sampleShape(const Sample& s, const QString& projectID);
 // A borehole's: ProjectID, UWID, Name, X, Y, Symbol, Depth, DepthUnits,
 // Elevation, ElevationUnits, Status; the point (MapXCoord, MapYCoord).

@@ -111,9 +111,9 @@ TEST_F(LabResultTest, AnalysisRoundTripsAndEachValueSitsInTheColumnOfItsName)
                          {"LimitID", I(l.LimitID)},
                          {"Sequence", l.Sequence},
                          {"Container", l.Container},
-                         {"ContainerVolume", l.ContainerVolume},
+                         {"ContainerVolume", *l.ContainerVolume},
                          {"ContainerVolumeUnits", l.ContainerVolumeUnits},
-                         {"ArrivalTemperature", l.ArrivalTemperature},
+                         {"ArrivalTemperature", *l.ArrivalTemperature},
                          {"ArrivalTemperatureUnits", l.ArrivalTemperatureUnits},
                          {"Preservative", l.Preservative},
                          {"COC", l.COC}});

@@ -5,6 +5,7 @@
 #include "exchange/RecordExport.h"
 
 #include "data/Project.h"
+#include "data/SampleList.h"
 #include "data/Station.h"
 #include "support/TestSupport.h"
 
@@ -92,6 +93,39 @@ TEST(StationExchange, EmptyValuesTravelAsTheFormatWritesThemAndEnteredOnesUnchan
         EXPECT_EQ(d.PermitRequired, std::optional<bool>(c.flagBack)) << c.id.toStdString();
         EXPECT_EQ(d.WithinBoundary, std::optional<bool>(c.flagBack)) << c.id.toStdString();
         EXPECT_EQ(d.Name, "Station " + c.id);
+    }
+    EXPECT_TRUE(prompt.records.empty());
+}
+
+TEST(SampleExchange, EmptyNumbersAreWrittenAsTheStationsAreAndEnteredOnesUnchanged)
+{
+    QTemporaryDir dir;
+    db::Connection source;
+    source.open(test::makeDatabase(dir, db::SchemaKind::Project, "source.db"));
+    test::RecordingPrompt prompt;
+    const struct {
+        QString usid;
+        std::optional<double> number;
+        QString text;  // in the file
+    } cases[] = {{"4_1", std::nullopt, "0"}, {"4_2", -2.5, "-2.5"}, {"4_3", 0.0, "0"}};
+    TAVO_Project header;
+    header.ProjectID = "PRJ-A";
+    SampleList list(source, header);
+    for (const auto& c : cases) {
+        SAMPLESPACE::TSampleData d;
+        d.USID = c.usid;
+        d.MediaType = "Soil";
+        d.XCoord = d.YCoord = d.Elevation = d.FilterSize = c.number;
+        ASSERT_TRUE(list.AddSample(d)->Save());
+    }
+    for (const auto& c : cases) {
+        const QString path = dir.filePath("Sample_" + c.usid + ".xml");
+        ASSERT_TRUE(ExportSample(source, path, "PRJ-A", "0", c.usid));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(f.readAll());
+        for (const char* col : {"XCoord", "YCoord", "Elevation", "FilterSize"})
+            EXPECT_TRUE(text.contains(columnText(col, c.text))) << c.usid.toStdString() << col;
     }
     EXPECT_TRUE(prompt.records.empty());
 }

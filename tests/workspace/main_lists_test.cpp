@@ -109,6 +109,13 @@ TEST(MainLists, EachValueStandsUnderItsOwnHeader)
     EXPECT_EQ(at(kListSamples, r, "Y-Coordinate"), 2.0);
     EXPECT_EQ(r.at(size_t(listKeyColumn(kListSamples))), "1_9");
     EXPECT_TRUE(at(kListSamples, sampleListRow(sa, "", std::nullopt), "Depth").isNull());
+    // Values not entered show empty, as the station's do.
+    sa.Elevation.reset();
+    sa.XCoord.reset();
+    const auto empty = sampleListRow(sa, "North", 4.5);
+    EXPECT_TRUE(at(kListSamples, empty, "Elevation").isNull());
+    EXPECT_TRUE(at(kListSamples, empty, "X-Coordinate").isNull());
+    EXPECT_EQ(at(kListSamples, empty, "Y-Coordinate"), 2.0);
 }
 
 TEST(MainLists, FilterEntriesOfEachKind)

@@ -182,6 +182,48 @@ TEST_F(MapFolderTest, ShapesAreWrittenUpdatedAndDeletedPerProjectAndKey)
     EXPECT_EQ(rows("stations", "L"), 0);
 }
 
+TEST_F(MapFolderTest, ASampleWithoutBothCoordinatesHasNoPointUntilItHasBoth)
+{
+    MapProject a(folder, "A");
+    struct Case {
+        const char* usid;
+        std::optional<double> x, y;
+    } cases[] = {{"4_1", -75.4, std::nullopt}, {"4_2", std::nullopt, std::nullopt}, {"4_3", -75.2, 45.2}};
+    for (const Case& c : cases) {
+        SAMPLESPACE::TSampleData d;
+        d.USID = c.usid;
+        d.MediaType = "Soil";
+        d.XCoord = c.x;
+        d.YCoord = c.y;
+        a.project.Samples.AddSample(d);
+    }
+    const auto sample = [&](int i) { return sampleShape(*a.project.Samples.GetSample(i), "A"); };
+    const auto keys = [&] {
+        std::vector<StoredShape> shapes;
+        EXPECT_TRUE(readProjectShapes(folder, a.header(), K::Samples, shapes).Ok);
+        QStringList out;
+        for (const StoredShape& s : shapes) out << s.Key;
+        return out;
+    };
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(addShape(folder, a.header(), K::Samples, sample(i), 46000).Ok);
+    EXPECT_EQ(keys(), QStringList{"4_3"});
+    ASSERT_TRUE(addProjectShapes(folder, a.header(), a.shapes()).Ok);
+    EXPECT_EQ(keys(), QStringList{"4_3"});
+
+    // Its second coordinate entered: the sample gets its point.
+    SAMPLESPACE::TSampleData d = a.project.Samples.GetSample(0)->GetData();
+    d.YCoord = 45.4;
+    a.project.Samples.GetSample(0)->SetData(d);
+    ASSERT_TRUE(updateShape(folder, a.header(), K::Samples, sample(0), 46001).Ok);
+    EXPECT_EQ(keys(), (QStringList{"4_3", "4_1"}));
+    // A coordinate emptied: the point goes.
+    d = a.project.Samples.GetSample(2)->GetData();
+    d.XCoord.reset();
+    a.project.Samples.GetSample(2)->SetData(d);
+    ASSERT_TRUE(updateShape(folder, a.header(), K::Samples, sample(2), 46002).Ok);
+    EXPECT_EQ(keys(), QStringList{"4_1"});
+}
+
 TEST_F(MapFolderTest, AnImportReplacesTheProjectsShapesAndDeletionRemovesThemEverywhere)
 {
     MapProject p(folder, "P1");

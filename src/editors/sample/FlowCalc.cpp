@@ -1,5 +1,6 @@
 #include "editors/sample/FlowCalc.h"
 
+#include "platform/grid/GridModel.h"
 #include "platform/text/Numbers.h"
 
 #include <cmath>
@@ -47,7 +48,7 @@ std::optional<double> readInput(const QString& text, const char* caption, QStrin
     auto v = parseFloat(text);
     if (!v || !std::isfinite(*v)) {
         message = QString("\"%1\" in \"%2\" is not a number; the flow rate cannot be calculated.")
-                      .arg(text.trimmed(), QLatin1String(caption));
+                      .arg(grid::quotedInput(text), QLatin1String(caption));
         return std::nullopt;
     }
     return v;

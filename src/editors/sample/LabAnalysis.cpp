@@ -151,8 +151,6 @@ std::optional<LabGridError> gatherLabGrids(const grid::GridModel& info, const gr
     const auto empty = [](const grid::GridModel& m, int row) { return m.text(row, kSheetValueColumn).trimmed().isEmpty(); };
     TLabData out = data;
     if (auto e = grid::gatherSheet(info, labInfoRows(), out)) return LabGridError{false, *e};
-    if (empty(info, kLabSizeRow)) out.ContainerVolume = data.ContainerVolume;
-    if (empty(info, kLabTemperatureRow)) out.ArrivalTemperature = data.ArrivalTemperature;
     if (auto e = grid::gatherSheet(tracking, labTrackingRows(), out.Tracking)) return LabGridError{true, *e};
     if (empty(tracking, kShippedRow)) out.Tracking.DateShippedToLab = data.Tracking.DateShippedToLab;
     const int ship = lastCompanyNamed(shippingCompanies, tracking.text(kShippingCompanyRow, kSheetValueColumn));
@@ -295,7 +293,7 @@ const SAMPLESPACE::STaskParameter* requestFor(const std::vector<SAMPLESPACE::STa
 void takeContainer(LabLine& l, const SAMPLESPACE::STaskParameter& p)
 {
     l.Container = p.Container;
-    l.ContainerSize = p.ContainerVolume != 0 ? FloatToStr(p.ContainerVolume) : QString();
+    l.ContainerSize = p.ContainerVolume != 0 ? shownNumberText(p.ContainerVolume) : QString();
     l.SizeUnits = p.ContainerVolumeUnits;
     l.Preservative = p.Preservative;
 }

@@ -66,7 +66,7 @@ std::optional<double> readDateTimeText(const QString& text)
     if (const std::optional<QDate> d = dateFromText(t)) return toDayNumber(*d);
     for (const char* f : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm", "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-ddTHH:mm"}) {
         const QDateTime dt = QDateTime::fromString(t, f);
-        if (dt.isValid()) return toDayNumber(dt.date(), dt.time());
+        if (dt.isValid() && dateInCalendar(dt.date())) return toDayNumber(dt.date(), dt.time());
     }
     for (const char* f : {"HH:mm:ss", "HH:mm", "H:mm"}) {
         const QTime tm = QTime::fromString(t, f);

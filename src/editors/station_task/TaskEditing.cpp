@@ -97,7 +97,7 @@ TaskItems taskItemsFromList(const std::vector<STaskStation>& list)
 
 TaskSampleRow stationSampleRowOf(const Sample& sample, const QString& stationName, const QString& stationID)
 {
-    return {sample.GetSampleNumber(), stationName,        sample.GetXCoord(), sample.GetYCoord(),
+    return {sample.GetSampleNumber(), stationName,        sample.GetXCoord().value_or(0), sample.GetYCoord().value_or(0),
             sample.GetMediaType(),    sample.GetSampleDate(), sample.GetUSID(), stationID};
 }
 

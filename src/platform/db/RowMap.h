@@ -23,11 +23,12 @@ namespace tavo::db {
 // A value the user may leave empty: NULL in the column, never 0 or false.
 using OptionalReal = std::optional<double>;
 using OptionalFlag = std::optional<bool>;
+using OptionalInteger = std::optional<int>;
 
 template <class R>
 struct Field {
     using Member = std::variant<QString R::*, int R::*, double R::*, bool R::*, QByteArray R::*, std::int64_t R::*,
-                                OptionalReal R::*, OptionalFlag R::*>;
+                                OptionalReal R::*, OptionalFlag R::*, OptionalInteger R::*>;
     const char* column;
     Member member;
 };
@@ -117,6 +118,9 @@ void readFields(const Statement& st, R& r, const FieldList<R>& fields, const std
                     r.*m = c < 0 || st.stored(c) == Statement::Stored::Null ? OptionalReal() : OptionalReal(st.real(c));
                 else if constexpr (std::is_same_v<T, OptionalFlag>)
                     r.*m = c < 0 || st.stored(c) == Statement::Stored::Null ? OptionalFlag() : OptionalFlag(st.boolean(c));
+                else if constexpr (std::is_same_v<T, OptionalInteger>)
+                    r.*m = c < 0 || st.stored(c) == Statement::Stored::Null ? OptionalInteger()
+                                                                             : OptionalInteger(st.integer(c));
             },
             fields[i].member);
     }
@@ -150,10 +154,12 @@ QByteArray packFields(const Statement& st, const FieldList<R>& fields, const std
                 } else if constexpr (std::is_same_v<T, QByteArray>) {
                     const QByteArray b = c < 0 ? QByteArray() : st.blob(c);
                     putBytes(std::string_view(b.constData(), std::size_t(b.size())));
-                } else if constexpr (std::is_same_v<T, OptionalReal> || std::is_same_v<T, OptionalFlag>) {
+                } else if constexpr (std::is_same_v<T, OptionalReal> || std::is_same_v<T, OptionalFlag> ||
+                                     std::is_same_v<T, OptionalInteger>) {
                     const bool held = c >= 0 && st.stored(c) != Statement::Stored::Null;
                     typename T::value_type v{};
                     if constexpr (std::is_same_v<T, OptionalReal>) v = held ? st.real(c) : 0.0;
+                    else if constexpr (std::is_same_v<T, OptionalInteger>) v = held ? st.integer(c) : 0;
                     else v = held && st.boolean(c);
                     put(&held, sizeof held);
                     put(&v, sizeof v);
@@ -190,7 +196,8 @@ void unpackFields(const QByteArray& packed, R& r, const FieldList<R>& fields)
                     if constexpr (std::is_same_v<T, QString>) r.*m = n ? QString::fromUtf8(p, qsizetype(n)) : QString();
                     else r.*m = QByteArray(p, qsizetype(n));
                     p += n;
-                } else if constexpr (std::is_same_v<T, OptionalReal> || std::is_same_v<T, OptionalFlag>) {
+                } else if constexpr (std::is_same_v<T, OptionalReal> || std::is_same_v<T, OptionalFlag> ||
+                                     std::is_same_v<T, OptionalInteger>) {
                     bool held = false;
                     typename T::value_type v{};
                     take(&held, sizeof held);
@@ -213,6 +220,7 @@ Value fieldValue(const R& r, const Field<R>& f)
             if constexpr (std::is_same_v<T, bool>) return std::int64_t(r.*m ? 1 : 0);
             else if constexpr (std::is_same_v<T, int>) return std::int64_t(r.*m);
             else if constexpr (std::is_same_v<T, OptionalReal>) return r.*m ? Value(*(r.*m)) : Value();
+            else if constexpr (std::is_same_v<T, OptionalInteger>) return r.*m ? Value(std::int64_t(*(r.*m))) : Value();
             else if constexpr (std::is_same_v<T, OptionalFlag>)
                 return r.*m ? Value(std::int64_t(*(r.*m) ? 1 : 0)) : Value();
             else return Value(r.*m);

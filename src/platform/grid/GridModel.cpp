@@ -90,10 +90,10 @@ std::optional<QVariant> valueFromText(CellKind kind, const QString& text)
     }
     case CellKind::Date: {
         if (t.isEmpty()) return QVariant();
-        // As shown, as yyyy-MM-dd, or a day number.
+        // As shown, as yyyy-MM-dd, or a day number of the calendar held.
         if (const std::optional<QDate> d = dateFromText(t)) return QVariant(toDayNumber(*d));
         auto v = parseFloat(t);
-        return v ? std::optional<QVariant>(QVariant(*v)) : std::nullopt;
+        return v && dayNumberInCalendar(*v) ? std::optional<QVariant>(QVariant(*v)) : std::nullopt;
     }
     }
     return std::nullopt;
@@ -117,6 +117,7 @@ QString textOfValue(CellKind kind, const QVariant& value)
 QString displayTextOfValue(CellKind kind, const QVariant& value)
 {
     if (kind == CellKind::Date) return value.isNull() ? QString() : shortDateText(value.toDouble());
+    if (kind == CellKind::Float) return value.isNull() ? QString() : shownNumberText(value.toDouble());
     return textOfValue(kind, value);
 }
 
@@ -125,7 +126,10 @@ std::optional<QVariant> convertValue(CellKind kind, const QVariant& value)
     if (!value.isValid() || value.isNull()) return emptyValue(kind);
     if (value.typeId() == QMetaType::QString) return valueFromText(kind, value.toString());
     if (value.typeId() == QMetaType::QDate) {
-        if (kind == CellKind::Date) return QVariant(toDayNumber(value.toDate()));
+        if (kind == CellKind::Date) {
+            const QDate d = value.toDate();
+            return dateInCalendar(d) ? std::optional<QVariant>(QVariant(toDayNumber(d))) : std::nullopt;
+        }
         return valueFromText(kind, value.toDate().toString(Qt::ISODate));
     }
     if (value.typeId() == QMetaType::QTime) return valueFromText(kind, value.toTime().toString("HH:mm:ss"));
@@ -139,23 +143,44 @@ std::optional<QVariant> convertValue(CellKind kind, const QVariant& value)
         const int v = value.toInt(&ok);
         return ok ? std::optional<QVariant>(QVariant(v)) : std::nullopt;
     }
-    case CellKind::Float:
-    case CellKind::Date: {
+    case CellKind::Float: {
         const double v = value.toDouble(&ok);
         return ok ? std::optional<QVariant>(QVariant(v)) : std::nullopt;
+    }
+    case CellKind::Date: {
+        const double v = value.toDouble(&ok);
+        return ok && dayNumberInCalendar(v) ? std::optional<QVariant>(QVariant(v)) : std::nullopt;
     }
     case CellKind::Check: return QVariant(value.toBool());
     }
     return std::nullopt;
 }
 
+QString quotedInput(const QString& text)
+{
+    constexpr int kShownCharacters = 40;
+    const QString t = text.trimmed();
+    if (t.size() <= kShownCharacters) return t;
+    int cut = kShownCharacters;
+    if (t[cut - 1].isHighSurrogate()) --cut;  // never half a character
+    return t.left(cut) + QChar(0x2026);
+}
+
 QString refusedTextMessage(CellKind kind, const QString& name, const QString& text)
 {
-    const QString shown = text.trimmed();
+    const QString shown = quotedInput(text);
     switch (kind) {
     case CellKind::Integer:
+        if (integerTooLarge(text))
+            return QString("\"%1\" is too large. Enter a whole number from -2147483648 to 2147483647 in \"%2\", or "
+                           "leave it empty.")
+                .arg(shown, name);
         return QString("\"%1\" is not a whole number. Enter a whole number in \"%2\", or leave it empty.").arg(shown, name);
     case CellKind::Float:
+        if (floatTooLarge(text))
+            return QString("\"%1\" is too large to be held as a number. Enter a smaller number in \"%2\", or leave "
+                           "it empty.")
+                .arg(shown, name);
         return QString("\"%1\" is not a number. Enter a number in \"%2\" (\".\" or \",\" as the decimal mark), "
                        "or leave it empty.")
             .arg(shown, name);

@@ -62,7 +62,8 @@ std::optional<QVariant> valueFromText(CellKind kind, const QString& text);
 // them, dates as yyyy-MM-dd, check boxes as "1" or "0", empty values as "".
 QString textOfValue(CellKind kind, const QVariant& value);
 // The text a value shows on screen: the same, but dates in the user's short
-// date form (platform/text/DateText.h). Filters match this text.
+// date form (platform/text/DateText.h) and numbers with the user's decimal
+// separator (shownNumberText). Filters match this text.
 QString displayTextOfValue(CellKind kind, const QVariant& value);
 // A value converted to the kind (a text is read as valueFromText reads it);
 // nullopt when it does not convert.
@@ -76,8 +77,15 @@ inline bool valueRolesTouched(const QList<int>& roles)
            roles.contains(Qt::CheckStateRole);
 }
 
+// What the user typed as a message quotes it: trimmed, and only its first 40
+// characters and "…" when longer, so that a long paste keeps the box on the
+// screen.
+QString quotedInput(const QString& text);
+
 // The message for a text that a cell of the kind cannot hold; name is the
 // cell's name as the user sees it (the row's caption, or the column and row).
+// The text is quoted as quotedInput quotes it; a number too large to hold is
+// called too large.
 QString refusedTextMessage(CellKind kind, const QString& name, const QString& text);
 
 // A filter matches a cell when it is empty or the cell's text contains it,
@@ -155,7 +163,7 @@ public:
     QVariant value(int row, int column) const;
     bool setValue(int row, int column, const QVariant& value);
     // The cell's text as code reads it (textOfValue) and as the grid shows
-    // it (displayTextOfValue); they differ for dates only.
+    // it (displayTextOfValue); they differ for dates and numbers only.
     QString text(int row, int column) const;
     QString displayText(int row, int column) const;
     bool setText(int row, int column, const QString& text) { return setValue(row, column, text); }

@@ -29,7 +29,8 @@ inline constexpr int kSheetValueColumn = 1;
 inline constexpr int kSheetUnitsColumn = 2;
 
 // What a row's value cell holds and how it is edited:
-//   Number  a double; the cell keeps the text typed, read with "." or ","
+//   Number  a double; the cell keeps the text typed, read with "." or ",",
+//           and shows a stored value with the user's decimal separator
 //   Text    one line
 //   Memo    text that may span lines
 //   Choice  one of Items, or of the entries of the list named by Lookup; an
@@ -171,12 +172,12 @@ void fillSheetRow(GridModel& model, const SheetRow<R>& row, int i, const R& reco
                 model.setText(i, kSheetValueColumn, record.*m);
             } else if constexpr (std::is_same_v<M, double R::*>) {
                 if (row.Kind == SheetKind::Date) model.setValue(i, kSheetValueColumn, std::floor(record.*m));
-                else model.setText(i, kSheetValueColumn, FloatToStr(record.*m));
+                else model.setText(i, kSheetValueColumn, shownNumberText(record.*m));
             } else if constexpr (std::is_same_v<M, std::optional<double> R::*>) {
                 const std::optional<double>& v = record.*m;
                 if (!v) model.setValue(i, kSheetValueColumn, QVariant());
                 else if (row.Kind == SheetKind::Date) model.setValue(i, kSheetValueColumn, std::floor(*v));
-                else model.setText(i, kSheetValueColumn, FloatToStr(*v));
+                else model.setText(i, kSheetValueColumn, shownNumberText(*v));
             } else if constexpr (std::is_same_v<M, bool R::*>) {
                 model.setText(i, kSheetValueColumn, record.*m ? "Yes" : "No");
             } else if constexpr (std::is_same_v<M, std::optional<bool> R::*>) {
@@ -213,6 +214,15 @@ void fillSheet(GridModel& model, const SheetRows<R>& rows, const R& record)
     for (int i = 0; i < int(rows.size()) && i < model.rowCount(); ++i) fillSheetRow(model, rows[size_t(i)], i, record);
 }
 
+// Whether a number cell's text is the one a stored value shows (with the
+// user's separator or with "."): the cell was left alone and the value keeps
+// the digits its text leaves out.
+inline bool shownAs(const QString& text, double stored)
+{
+    const QString t = text.trimmed();
+    return t == shownNumberText(stored) || t == FloatToStr(stored);
+}
+
 // The message for a number cell that holds no number.
 inline QString notANumberMessage(const QString& caption, const QString& text)
 {
@@ -239,7 +249,7 @@ std::optional<SheetError> gatherSheetRow(const GridModel& model, const SheetRow<
                     const QVariant v = model.value(i, kSheetValueColumn);
                     const double day = v.isNull() ? 0.0 : v.toDouble();
                     if (day != std::floor(record.*m)) record.*m = day;
-                } else if (text.trimmed() == FloatToStr(record.*m)) {
+                } else if (shownAs(text, record.*m)) {
                     // unchanged
                 } else if (text.trimmed().isEmpty()) {
                     record.*m = 0;
@@ -257,7 +267,7 @@ std::optional<SheetError> gatherSheetRow(const GridModel& model, const SheetRow<
                     else if (!stored || v.toDouble() != std::floor(*stored)) stored = v.toDouble();
                 } else if (text.trimmed().isEmpty()) {
                     stored.reset();
-                } else if (stored && text.trimmed() == FloatToStr(*stored)) {
+                } else if (stored && shownAs(text, *stored)) {
                     // unchanged
                 } else if (auto v = parseFloat(text); v && std::isfinite(*v)) {
                     stored = *v;

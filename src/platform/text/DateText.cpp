@@ -39,6 +39,11 @@ QString shownDateTimeText(double dayNumber)
     return date + ' ' + QLocale().toString(when.time(), QLocale::ShortFormat);
 }
 
+bool dateInCalendar(const QDate& date)
+{
+    return date.isValid() && dayNumberInCalendar(toDayNumber(date));
+}
+
 std::optional<QDate> dateFromText(const QString& text)
 {
     const QString t = text.trimmed();
@@ -54,6 +59,9 @@ std::optional<QDate> dateFromText(const QString& text)
         // Qt reads "yy" as 1900 to 1999; a user writing "24" means 2024.
         const bool twoDigits = !f.contains("yyyy") && f.contains("yy");
         if (twoDigits && d.year() < 1950) d = d.addYears(100);
+        // A real date the program cannot hold ("0001-01-01") is refused as an
+        // impossible one is: its day number would be read back as no date.
+        if (!dateInCalendar(d)) return std::nullopt;
         return d;
     }
     return std::nullopt;

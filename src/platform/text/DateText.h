@@ -27,9 +27,14 @@ QString shortDateText(double dayNumber);
 // locale's short time when the time is not midnight.
 QString shownDateTimeText(double dayNumber);
 
+// Whether a date is one the program can hold: a valid date of the years 100
+// to 9999 (dayNumberInCalendar).
+bool dateInCalendar(const QDate& date);
+
 // A date as the user types it: the shown form, yyyy-MM-dd, the locale's own
 // short form, d.M.yyyy, d/M/yyyy or d-M-yyyy (a two-digit year counts from
-// 1950 to 2049); nullopt for anything else, an impossible date included.
+// 1950 to 2049); nullopt for anything else, an impossible date and a date
+// outside the years 100 to 9999 included.
 std::optional<QDate> dateFromText(const QString& text);
 
 }  // namespace tavo

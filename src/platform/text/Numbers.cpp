@@ -1,5 +1,7 @@
 #include "platform/text/Numbers.h"
 
+#include <QLocale>
+
 #include <algorithm>
 
 #include <charconv>
@@ -107,9 +109,46 @@ std::optional<double> parseFloat(const QString& text)
     return v;
 }
 
+namespace {
+
+// A number text written with "." as the screen shows it.
+QString withShownSeparator(QString text)
+{
+    const QString separator = QLocale().decimalPoint();
+    if (separator != ".") text.replace('.', separator);
+    return text;
+}
+
+}  // namespace
+
+QString shownNumberText(double value) { return withShownSeparator(FloatToStr(value)); }
+
 QString fixedText(double value, int decimals)
 {
-    return QString::number(value, 'f', std::clamp(decimals, 0, 15));
+    return withShownSeparator(QString::number(value, 'f', std::clamp(decimals, 0, 15)));
+}
+
+bool floatTooLarge(const QString& text)
+{
+    QString t = text.trimmed();
+    t.replace(',', '.');
+    if (t.isEmpty() || parseFloat(t)) return false;
+    for (QChar c : t)
+        if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E')) return false;
+    // The C locale reads the number whatever its size: an overflow is an
+    // infinity, a text that is no number is not ok and not infinite.
+    bool ok = false;
+    return std::isinf(QLocale::c().toDouble(t, &ok));
+}
+
+bool integerTooLarge(const QString& text)
+{
+    QString t = text.trimmed();
+    if (t.startsWith('+') || t.startsWith('-')) t = t.mid(1);
+    if (t.isEmpty()) return false;
+    for (QChar c : t)
+        if (c < '0' || c > '9') return false;
+    return !parseInteger(text);
 }
 
 }  // namespace tavo

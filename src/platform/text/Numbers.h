@@ -17,12 +17,25 @@ int StrToIntDef(const QString& text, int def);
 // at least 0.00001 in size, otherwise "d.dddE±x" ("1E20", "1.5E-7").
 QString FloatToStr(double value);
 
-// Fixed notation with that many decimals (0 to 15) and "." as the decimal
-// point: a value as a display precision shows it, never as it is stored.
+// A number as the screen shows it: FloatToStr's digits with the user's
+// decimal separator (QLocale(): "2,5" under de_DE). parseFloat reads it back;
+// files and databases keep FloatToStr's ".".
+QString shownNumberText(double value);
+
+// Fixed notation with that many decimals (0 to 15) and the user's decimal
+// separator: a value as a display precision shows it on screen, never as it
+// is stored.
 QString fixedText(double value, int decimals);
 
 // Reads a float written with "." or "," as the decimal point (and an optional
 // exponent). Blanks around it are allowed; anything else is nullopt.
 std::optional<double> parseFloat(const QString& text);
+
+// Whether a text is written as a number that no value can hold: a float as
+// parseFloat reads it beyond the largest double ("1e400", 400 digits), a
+// whole number (optional sign, decimal digits) beyond 32 bits. Such a text is
+// refused as too large, not as no number.
+bool floatTooLarge(const QString& text);
+bool integerTooLarge(const QString& text);
 
 }  // namespace tavo

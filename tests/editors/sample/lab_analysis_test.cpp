@@ -229,7 +229,7 @@ TEST(LabEventTexts, TheDetailsFollowTheShortTextInTheirOrder)
                                        "Preservative: HNO3");
 }
 
-TEST(LabGrids, EmptyCellsKeepStoredValuesAndBadNumbersStopTheGather)
+TEST(LabGrids, EmptiedNumbersAreEmptyOtherEmptyCellsKeepStoredValuesAndBadNumbersStopTheGather)
 {
     TLaboratories ships(2);
     ships[0].CompanyID = 5;
@@ -256,9 +256,10 @@ TEST(LabGrids, EmptyCellsKeepStoredValuesAndBadNumbersStopTheGather)
     tracking.setText(kShippingCompanyRow, 1, "Nobody");
     TLabData d = stored;
     ASSERT_FALSE(gatherLabGrids(info, tracking, ships, d));
-    EXPECT_EQ(d.ContainerVolume, 250);
+    // An emptied measurement is empty (stored NULL), never the value before.
+    EXPECT_EQ(d.ContainerVolume, std::nullopt);
     EXPECT_EQ(d.ContainerVolumeUnits, "oz-legacy");  // ... and is kept
-    EXPECT_EQ(d.ArrivalTemperature, 4);
+    EXPECT_EQ(d.ArrivalTemperature, std::nullopt);
     EXPECT_EQ(d.Tracking.DateShippedToLab, 46000);
     EXPECT_EQ(d.Tracking.ShippingCompanyID, 0);
     EXPECT_EQ(d.RegID, 3);
@@ -277,6 +278,11 @@ TEST(LabGrids, EmptyCellsKeepStoredValuesAndBadNumbersStopTheGather)
     grid::setupSheet(tracking2, labTrackingRows());
     fillLabGrids(info2, tracking2, TLabData{}, ships);
     EXPECT_EQ(tracking2.text(kShippedRow, 1), "");
+    // No size entered shows none; a stored 0 shows 0.
+    EXPECT_EQ(info2.text(kLabSizeRow, 1), "");
+    TLabData zero;
+    zero.ContainerVolume = 0;
+    fillLabGrids(info2, tracking2, zero, ships);
     EXPECT_EQ(info2.text(kLabSizeRow, 1), "0");
 }
 

@@ -4,6 +4,7 @@
 
 #include "editors/sample/MediaSheetRows.h"
 #include "platform/text/Numbers.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -215,6 +216,32 @@ TEST(MediaSheets, NumberCellsReadEitherDecimalMarkAndRefuseWhatIsNoNumber)
     e.VOC = 42;
     ASSERT_FALSE(gatherSheet(model, rows, e).has_value());
     EXPECT_EQ(e.VOC, std::nullopt);
+}
+
+TEST(MediaSheets, NumbersShowTheUsersDecimalSeparatorAndAnUntouchedCellKeepsEveryDigit)
+{
+    const test::DefaultLocale locale("de_DE");
+    const auto& rows = media::soilRows();
+    const int depth = sheetRowOf(rows, "Depth:");
+    const int voc = sheetRowOf(rows, "VOC Reading:");
+    GridModel model;
+    setupSheet(model, rows);
+    SSoilData d;
+    d.Depth = 2.5;
+    d.VOC = 0.1 + 0.2;  // more digits than are shown
+    fillSheet(model, rows, d);
+    EXPECT_EQ(model.text(depth, kSheetValueColumn), "2,5");
+    EXPECT_EQ(model.text(voc, kSheetValueColumn), "0,3");
+    SSoilData back = d;
+    ASSERT_FALSE(gatherSheet(model, rows, back).has_value());
+    EXPECT_EQ(back.VOC, 0.1 + 0.2);
+    EXPECT_EQ(back.Depth, 2.5);
+    // Typed with either mark: read as today.
+    for (const char* typed : {"4.75", "4,75"}) {
+        model.setText(depth, kSheetValueColumn, typed);
+        ASSERT_FALSE(gatherSheet(model, rows, back).has_value());
+        EXPECT_EQ(back.Depth, 4.75) << typed;
+    }
 }
 
 TEST(MediaSheets, UnitsNotOfferedAreShownAsNoneAndSurviveTheGather)

@@ -302,6 +302,10 @@ TEST(TaskDates, DateTimeTexts)
         {"June 3", std::nullopt, nullptr},
         {"03.06.2013", at("2013-06-03 00:00"), "2013-06-03"},  // as the user's dates show
         {"31.02.2013", std::nullopt, nullptr},
+        // Real dates outside the years 100 to 9999, with or without a time.
+        {"0001-01-01", std::nullopt, nullptr},
+        {"0001-01-01 09:30", std::nullopt, nullptr},
+        {"10000-01-01", std::nullopt, nullptr},
     };
     const test::DefaultLocale locale("de_DE");
     for (const auto& c : cases) {

@@ -75,6 +75,14 @@ TEST(DateText, TypedDatesAsShownAsIsoAndInCommonForms)
         {"en_US", "tomorrow", QDate()},
         {"en_US", "", QDate()},
         {"en_US", "45000", QDate()},  // a day number is no typed date
+        // Real dates outside the years 100 to 9999 the program holds.
+        {"C", "01 Jan 0001", QDate()},
+        {"C", "0001-01-01", QDate()},
+        {"en_US", "1/1/0001", QDate()},
+        {"de_DE", "31.12.0099", QDate()},
+        {"en_US", "10000-01-01", QDate()},
+        {"C", "0100-01-01", QDate(100, 1, 1)},
+        {"C", "9999-12-31", QDate(9999, 12, 31)},
     };
     for (const ReadCase& c : cases) {
         const test::DefaultLocale locale(c.locale);

@@ -119,7 +119,7 @@ void TTAVOAddLabAnalysisForm::setParameter(const SAMPLESPACE::STaskParameter& p)
     }
     SequenceEdit->setText(p.Sequence);
     ContainerEdit->setText(p.Container);
-    VolumeEdit->setText(FloatToStr(p.ContainerVolume));
+    VolumeEdit->setText(shownNumberText(p.ContainerVolume));
     UnitsCombo->setEditText(p.ContainerVolumeUnits);
     PreservativeEdit->setText(p.Preservative);
 }

@@ -121,7 +121,7 @@ void TTAVOOpenSampleForm::FormActivate()
         }
         return {s.GetUSID(), s.GetSampleNumber(), d.SampleType, d.QCSampleCode, d.MediaType,
                 d.PermitRequired ? yes : no, d.Collected ? yes : no, date, d.SamplingResult,
-                FloatToStr(d.XCoord), FloatToStr(d.YCoord)};
+                d.XCoord ? shownNumberText(*d.XCoord) : QString(), d.YCoord ? shownNumberText(*d.YCoord) : QString()};
     });
     if (m->rowCount() > 0 && SampleGrid->currentRow() < 0) SampleGrid->setCurrentRow(0);
 }

@@ -17,14 +17,14 @@ namespace tavo {
 
 SampleCommands::SampleCommands(MainShell& main) : QObject(main.dialogParent()), m_main(main)
 {
-    main.bindCommand("NewSampleManually", [this] { NewSample(0, 0); }, newSampleAvailability);
+    main.bindCommand("NewSampleManually", [this] { NewSample(std::nullopt, std::nullopt); }, newSampleAvailability);
     main.bindCommand("NewSampleMenuAction", [] {}, [](const CommandState& s) {
         return CommandAvailability{s.ProjectOpen, s.ProjectOpen};
     });
     main.bindCommand("OpenSample", [this] { OpenSampleExecute(); }, openSampleAvailability);
 }
 
-void SampleCommands::NewSample(double x, double y)
+void SampleCommands::NewSample(std::optional<double> x, std::optional<double> y)
 {
     AppContext& ctx = m_main.Context();
     if (!ctx.ActiveProject) return;

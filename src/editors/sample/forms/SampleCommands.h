@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QString>
 
+#include <optional>
+
 namespace tavo {
 
 class MainShell;
@@ -16,8 +18,9 @@ public:
     // Binds the commands of the main window; the window owns the unit.
     explicit SampleCommands(MainShell& main);
 
-    // A new sample at (x, y) with a new USID, in the sample editor.
-    void NewSample(double x, double y);
+    // A new sample at (x, y) with a new USID, in the sample editor; without
+    // a point (no map click) its coordinates stay empty.
+    void NewSample(std::optional<double> x, std::optional<double> y);
     // Picks a sample of the open project and opens it.
     void OpenSampleExecute();
     // Opens the sample of the USID after the access rule.

@@ -60,8 +60,9 @@ public:
     int ScheduleID = 0;
     bool FromStation = false;
     bool FromTask = false;
-    double XCoord = 0;
-    double YCoord = 0;
+    // The point the sample is placed at; empty: none yet.
+    std::optional<double> XCoord;
+    std::optional<double> YCoord;
     QString DefaultMediaType;
     QString DefaultSubMediaType;
     int DefaultLabIndex = -1;

@@ -28,7 +28,8 @@ using grid::CellKind;
 namespace {
 
 using Member = std::variant<std::monostate, QString TSampleData::*, bool TSampleData::*, double TSampleData::*,
-                            int TSampleData::*>;
+                            int TSampleData::*, std::optional<double> TSampleData::*,
+                            std::optional<int> TSampleData::*>;
 using ItemsOf = QStringList (*)(const TAVOLists&);
 
 QStringList yesNo(const TAVOLists&) { return {"No", "Yes"}; }
@@ -255,7 +256,7 @@ void TSampleInfoPage::showTask(AppContext& ctx, int scheduleID)
 }
 
 void TSampleInfoPage::prepareNew(const QString& methodology, const QString& variances, const QString& captureMethod,
-                                 bool fromStation, double x, double y)
+                                 bool fromStation, std::optional<double> x, std::optional<double> y)
 {
     m_filling = true;
     auto* m = InfoGrid->model();
@@ -263,8 +264,8 @@ void TSampleInfoPage::prepareNew(const QString& methodology, const QString& vari
     m->setText(ContinuousRow, 1, "No");
     m->setText(MethodologyRow, 1, methodology);
     m->setText(VariancesRow, 1, variances);
-    m->setValue(XCoordRow, 1, x);
-    m->setValue(YCoordRow, 1, y);
+    m->setValue(XCoordRow, 1, x ? QVariant(*x) : QVariant());
+    m->setValue(YCoordRow, 1, y ? QVariant(*y) : QVariant());
     setCompositeShown(true);  // every row until a sample type is chosen
     relayout(collectedLayout("No", CollectedGrid->model()->text(m_rows.SpecifyTime, 1)));
     UWIDEdit->clear();
@@ -310,6 +311,10 @@ void TSampleInfoPage::fill(const TSampleData& data)
                 else if constexpr (std::is_same_v<M, bool TSampleData::*>) m->setText(r, 1, data.*member ? "Yes" : "No");
                 else if constexpr (std::is_same_v<M, double TSampleData::*>) m->setValue(r, 1, data.*member);
                 else if constexpr (std::is_same_v<M, int TSampleData::*>) m->setValue(r, 1, data.*member);
+                else if constexpr (std::is_same_v<M, std::optional<double> TSampleData::*>)
+                    m->setValue(r, 1, data.*member ? QVariant(*(data.*member)) : QVariant());
+                else if constexpr (std::is_same_v<M, std::optional<int> TSampleData::*>)
+                    m->setValue(r, 1, data.*member ? QVariant(*(data.*member)) : QVariant());
             },
             infoRows()[size_t(r)].Field);
     }
@@ -358,6 +363,10 @@ QString TSampleInfoPage::gather(TSampleData& data)
                 else if constexpr (std::is_same_v<M, bool TSampleData::*>) d.*member = m->text(r, 1) == "Yes";
                 else if constexpr (std::is_same_v<M, double TSampleData::*>) d.*member = v.isNull() ? 0 : v.toDouble();
                 else if constexpr (std::is_same_v<M, int TSampleData::*>) d.*member = v.isNull() ? 0 : v.toInt();
+                else if constexpr (std::is_same_v<M, std::optional<double> TSampleData::*>)
+                    d.*member = v.isNull() ? std::optional<double>() : std::optional<double>(v.toDouble());
+                else if constexpr (std::is_same_v<M, std::optional<int> TSampleData::*>)
+                    d.*member = v.isNull() ? std::optional<int>() : std::optional<int>(v.toInt());
             },
             infoRows()[size_t(r)].Field);
     }

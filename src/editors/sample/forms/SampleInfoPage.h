@@ -46,7 +46,7 @@ public:
     void showTask(AppContext& ctx, int scheduleID);
     // Values a new sample starts with ("Continuous:" No, the single layout).
     void prepareNew(const QString& methodology, const QString& variances, const QString& captureMethod,
-                    bool fromStation, double x, double y);
+                    bool fromStation, std::optional<double> x, std::optional<double> y);
     // What a new sample of a task starts with: its planned date (0: none)
     // and time (empty: none), whether it needs a permit, how it is taken.
     void presetFromTask(double startDate, const QString& startTime, bool permitRequired,

@@ -154,7 +154,7 @@ bool SurfaceWaterPage::CalcFlowBtnClick()
         Prompt::current().message(q.Message, kFlowCaption, Prompt::Icon::Warning);
         return false;
     }
-    SWFlowGrid->setValueText(flow, FloatToStr(*q.Value));
+    SWFlowGrid->setValueText(flow, shownNumberText(*q.Value));
     PreviousFlowUnits = in.FlowUnits;
     emit changed();
     return true;
@@ -188,7 +188,7 @@ void SurfaceWaterPage::flowEdited(int row, int column)
         Prompt::current().message(q.Message, kFlowCaption, Prompt::Icon::Warning);
         return;
     }
-    SWFlowGrid->setValueText(flow, FloatToStr(*q.Value));
+    SWFlowGrid->setValueText(flow, shownNumberText(*q.Value));
     PreviousFlowUnits = units;
 }
 

@@ -452,8 +452,8 @@ void TStationSamplesPage::fill(const std::vector<QString>& usids, const SampleLi
             rows.push_back({usid});
             continue;
         }
-        rows.push_back({usid, s->GetSampleNumber(), QString::number(s->GetXCoord(), 'f', 4),
-                        QString::number(s->GetYCoord(), 'f', 4), s->GetMediaType(),
+        const auto shown = [](std::optional<double> v) { return v ? fixedText(*v, 4) : QString(); };
+        rows.push_back({usid, s->GetSampleNumber(), shown(s->GetXCoord()), shown(s->GetYCoord()), s->GetMediaType(),
                         s->GetSampleDate() == 0 ? QString() : shortDateText(s->GetSampleDate())});
     }
     setGridRows(SampleGrid, std::move(rows));

@@ -123,6 +123,11 @@ void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, cons
         // Choices that carry data are told apart by it, not by their text.
         if (const QVariant data = box->currentData(); data.isValid()) model->setData(index, data, GridModel::ChoiceRole);
         else model->setData(index, box->currentText());
+    } else if (auto* line = qobject_cast<QLineEdit*>(editor);
+               line && line->text() == index.data(Qt::DisplayRole).toString()) {
+        // The text as shown, left alone: no edit, and the value keeps what its
+        // text leaves out (a number's last digits, a date's time of day).
+        return;
     } else if (auto* date = qobject_cast<DateCellEdit*>(editor)) {
         const QString text = date->text();
         if (text.trimmed().isEmpty()) {

@@ -218,9 +218,9 @@ TEST_F(SampleFormTest, EveryFieldOfTheThreeTabsSurvivesSaveCloseAndReopen)
     EXPECT_TRUE(d.PermitRequired);
     EXPECT_EQ(d.Purpose, "baseline");
     EXPECT_EQ(d.Location, "north bank");
-    EXPECT_DOUBLE_EQ(d.XCoord, 512.25);
-    EXPECT_DOUBLE_EQ(d.YCoord, -33.5);
-    EXPECT_DOUBLE_EQ(d.Elevation, 12.75);
+    EXPECT_DOUBLE_EQ(d.XCoord.value_or(-1), 512.25);
+    EXPECT_DOUBLE_EQ(d.YCoord.value_or(-1), -33.5);
+    EXPECT_DOUBLE_EQ(d.Elevation.value_or(-1), 12.75);
     EXPECT_EQ(d.ElevUnits, "meters");
     EXPECT_EQ(d.CaptureMethod, "Bailer");
     EXPECT_EQ(d.Methodology, "EPA 2");
@@ -995,6 +995,56 @@ TEST_F(SampleFormTest, ANewSampleShowsEmptyMediaCellsAndSavedUntouchedStoresNoZe
             else EXPECT_TRUE(v.isEmpty()) << h->model()->text(r, 0).toStdString() << ": " << v.toStdString();
         }
     }
+}
+
+TEST_F(SampleFormTest, AnEmptiedElevationOrCoordinateIsStoredNullAndReloadsEmptyWhileAZeroStaysZero)
+{
+    const auto stored = [this](const char* column) {
+        return std::get<QString>(
+            *ctx.ProjectDatabase.scalar(QString("SELECT typeof(%1) || ':' || ifnull(%1, '') FROM TA_Sample WHERE USID = '4_1'")
+                                            .arg(column)));
+    };
+    {
+        // A new sample not placed on the map starts with no coordinates.
+        auto f = newForm();
+        EXPECT_EQ(info(*f, Row::XCoordRow), "");
+        EXPECT_EQ(info(*f, Row::YCoordRow), "");
+        EXPECT_EQ(info(*f, Row::ElevationRow), "");
+        f->SampleNumberEdit->setText("S-1");
+        f->MediaCombo->setCurrentIndex(f->MediaCombo->findText("Soil"));
+        ASSERT_TRUE(f->SaveSampleData());
+        for (const char* column : {"XCoord", "YCoord", "Elevation", "FilterSize", "NumberComposites"})
+            EXPECT_EQ(stored(column), "null:") << column;
+    }
+    {
+        auto f = openForm("4_1");
+        setInfo(*f, Row::XCoordRow, 512.25);
+        setInfo(*f, Row::YCoordRow, 0.0);
+        setInfo(*f, Row::ElevationRow, 12.75);
+        ASSERT_TRUE(f->SaveSampleData());
+    }
+    {
+        auto f = openForm("4_1");
+        EXPECT_EQ(info(*f, Row::YCoordRow), "0");  // a stored 0 still shows
+        EXPECT_EQ(info(*f, Row::ElevationRow), "12.75");
+        // The user deletes the elevation and the X coordinate.
+        typeInto(*f->InfoTab->InfoGrid, Row::ElevationRow, "");
+        ASSERT_TRUE(f->InfoTab->InfoGrid->commitEdits());
+        typeInto(*f->InfoTab->InfoGrid, Row::XCoordRow, "");
+        ASSERT_TRUE(f->SaveSampleData());
+    }
+    EXPECT_EQ(stored("Elevation"), "null:");
+    EXPECT_EQ(stored("NumberComposites"), "null:");
+    EXPECT_EQ(stored("XCoord"), "null:");
+    EXPECT_EQ(stored("YCoord"), "real:0.0");
+    auto f = openForm("4_1");
+    EXPECT_EQ(info(*f, Row::ElevationRow), "");
+    EXPECT_EQ(info(*f, Row::XCoordRow), "");
+    EXPECT_EQ(info(*f, Row::YCoordRow), "0");
+    EXPECT_EQ(info(*f, Row::CompositesRow), "");
+    const auto s = reopened->GetSampleList().FindSample("4_1");
+    EXPECT_FALSE(s->GetXCoord());
+    EXPECT_EQ(s->GetYCoord(), 0.0);
 }
 
 TEST_F(SampleFormTest, ANewSurfaceWaterSampleShowsEveryRowAndAStreamInItsUnits)

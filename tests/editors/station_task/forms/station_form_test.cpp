@@ -482,7 +482,7 @@ TEST_F(StationFormTest, ACreatedSampleCarriesTheStationDefaultsAndJoinsTheListOn
         seen = &editor;
         seenStation = editor.StationID;
         seenLab = editor.DefaultLabIndex;
-        seenX = editor.XCoord;
+        seenX = editor.XCoord.value_or(0);
         EXPECT_EQ(editor.DefaultMediaType, "Soil");
         EXPECT_EQ(editor.DefaultMethodology, "EPA 1");
         EXPECT_EQ(editor.DefaultPersonnel.size(), 1u);

@@ -1,4 +1,5 @@
 #include "platform/gui/grid/GridView.h"
+#include "platform/text/Numbers.h"
 #include "support/TestSupport.h"
 #include "support/WidgetTestSupport.h"
 
@@ -309,6 +310,13 @@ TEST_F(CaptionGridTest, WhatACellCannotHoldIsRefusedNamingTheRowAndTheCellKeepsI
     };
     const Case cases[] = {
         {0, "2026-02-31", "2026-02-10", "\"Sample Date\""},
+        {0, "2027-02-29", "2026-02-10", "\"Sample Date\""},
+        // Real dates the program cannot hold, refused as impossible ones are.
+        {0, "0001-01-01", "2026-02-10", "\"Sample Date\""},
+        {0, "1/1/0001", "2026-02-10", "\"Sample Date\""},
+        {0, "31.12.0099", "2026-02-10", "\"Sample Date\""},
+        {0, "10000-01-01", "2026-02-10", "\"Sample Date\""},
+        {0, "-700000", "2026-02-10", "\"Sample Date\""},  // a day number outside the years held
         {1, "25:99", "10:30", "\"Sample Time\""},
         {2, "12 kg", "2.5", "\"Depth\""},
         {2, "250ml", "2.5", "\"Depth\""},
@@ -334,6 +342,70 @@ TEST_F(CaptionGridTest, WhatACellCannotHoldIsRefusedNamingTheRowAndTheCellKeepsI
     EXPECT_EQ(view.model()->text(1, 1), "9:05");
     EXPECT_TRUE(typeAndCommit(view, 0, 1, "2024-02-29"));
     EXPECT_EQ(view.model()->text(0, 1), "2024-02-29");
+    EXPECT_TRUE(prompt.records.empty());
+}
+
+TEST_F(CaptionGridTest, ANumberTooLargeToHoldIsCalledTooLargeAndQuotedShort)
+{
+    test::RecordingPrompt prompt;
+    view.model()->setText(2, 1, "2.5");
+    view.model()->setText(3, 1, "3");
+    const QString digits400 = QString(400, '7');
+    struct Case {
+        int row;
+        QString typed;
+        bool tooLarge;
+    } cases[] = {
+        {2, digits400, true},
+        {2, "-" + digits400, true},
+        {2, "1e400", true},
+        {2, "12 kg " + digits400, false},  // long, but no number at all
+        {3, "99999999999", true},
+        {3, digits400, true},
+        {3, "3.5", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.left(20).toStdString());
+        prompt.clear();
+        EXPECT_FALSE(typeAndCommit(view, c.row, 1, c.typed));
+        ASSERT_EQ(prompt.records.size(), 1u);
+        const QString text = prompt.records[0].text;
+        EXPECT_EQ(text.contains("too large"), c.tooLarge) << text.toStdString();
+        EXPECT_EQ(text.contains("not a"), !c.tooLarge) << text.toStdString();
+        // What was typed is quoted in full when short, else its start and "…".
+        const QString quoted = c.typed.size() <= 40 ? c.typed : c.typed.left(40) + QChar(0x2026);
+        EXPECT_TRUE(text.contains("\"" + quoted + "\"")) << text.toStdString();
+        EXPECT_LT(text.size(), 200) << text.toStdString();
+    }
+    EXPECT_EQ(view.model()->text(2, 1), "2.5");
+    EXPECT_EQ(view.model()->text(3, 1), "3");
+}
+
+TEST_F(CaptionGridTest, NumbersShowTheUsersDecimalSeparatorAndTakeEitherMark)
+{
+    const test::DefaultLocale locale("de_DE");
+    test::RecordingPrompt prompt;
+    view.model()->setValue(2, 1, 2.5);
+    EXPECT_EQ(view.model()->index(2, 1).data(Qt::DisplayRole).toString(), "2,5");
+    EXPECT_EQ(view.model()->text(2, 1), "2.5");  // what code reads and stores keeps "."
+    for (const char* typed : {"2.5", "2,5", " 3,25 "}) {
+        view.model()->setValue(2, 1, 7.0);
+        EXPECT_TRUE(typeAndCommit(view, 2, 1, typed)) << typed;
+        EXPECT_DOUBLE_EQ(view.model()->value(2, 1).toDouble(), parseFloat(typed).value()) << typed;
+    }
+    // Opened on the value as shown and left: the value keeps every digit the
+    // shown text leaves out.
+    const double precise = 0.1 + 0.2;
+    view.model()->setValue(2, 1, precise);
+    QSignalSpy changed(view.model(), &QAbstractItemModel::dataChanged);
+    view.setCurrentRow(2, 1);
+    view.table()->edit(view.table()->currentIndex());
+    auto* edit = qobject_cast<QLineEdit*>(qobject_cast<GridDelegate*>(view.table()->itemDelegate())->openEditor());
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->text(), "0,3");
+    EXPECT_TRUE(view.commitEdits());
+    EXPECT_EQ(view.model()->value(2, 1).toDouble(), precise);
+    EXPECT_EQ(changed.count(), 0);
     EXPECT_TRUE(prompt.records.empty());
 }
 
