@@ -23,10 +23,15 @@ constexpr std::size_t kMaxCachedStatements = 512;
 DbError failure(sqlite3* db, int rc, const std::string& message)
 {
     const char* file = db ? sqlite3_db_filename(db, "main") : nullptr;
-    int systemError = db ? sqlite3_system_errno(db) : 0;
+    // The system's error belongs to a failure of the file only; any other
+    // failure (a constraint, a busy file) may find an old one there.
+    const int primary = rc & 0xff;
+    const bool ofTheFile = primary == SQLITE_IOERR || primary == SQLITE_FULL || primary == SQLITE_CANTOPEN ||
+                           primary == SQLITE_READONLY;
+    int systemError = db && ofTheFile ? sqlite3_system_errno(db) : 0;
     // A write to a file that became unwritable while open comes back as an
     // I/O error without its cause: the file itself tells it.
-    if (systemError == 0 && (rc & 0xff) == SQLITE_IOERR && file && *file && ::access(file, W_OK) != 0)
+    if (systemError == 0 && primary == SQLITE_IOERR && file && *file && ::access(file, W_OK) != 0)
         systemError = errno;
     return DbError(message, rc, file ? QString::fromUtf8(file) : QString(), systemError);
 }
@@ -58,7 +63,9 @@ bool DbError::isReadOnly() const
 
 bool DbError::isDiskFull() const
 {
-    return primaryCode() == SQLITE_FULL || m_systemError == ENOSPC || m_systemError == EDQUOT;
+    return primaryCode() == SQLITE_FULL ||
+           ((primaryCode() == SQLITE_IOERR || primaryCode() == SQLITE_CANTOPEN) &&
+            (m_systemError == ENOSPC || m_systemError == EDQUOT));
 }
 
 // A prepared statement owned by its connection's cache; finalized when the
