@@ -1,6 +1,7 @@
 // One program per settings folder: a second one is told and ends.
 
 #include "app/SingleInstance.h"
+#include "support/OtherProgram.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,6 @@
 #include <QSysInfo>
 #include <QTemporaryDir>
 
-#include <csignal>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -57,30 +57,6 @@ TEST(SingleInstance, ASecondProgramOnTheSameSettingsIsRefusedUntilTheFirstEnds)
     EXPECT_TRUE(InstanceLock::claim(folder, nullptr));
 }
 
-// A program that holds the Database folder, in a child process: it claims
-// the folder, says so through a pipe and waits to be killed.
-pid_t holdInAnotherProcess(const QString& databaseFolder)
-{
-    int ready[2];
-    if (pipe(ready) != 0) return -1;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        ::close(ready[0]);
-        QString message;
-        const auto lock = DatabaseFolderLock::claim(databaseFolder, &message);
-        const char held = lock ? '1' : '0';
-        if (::write(ready[1], &held, 1) != 1 || !lock) _exit(1);
-        for (;;) pause();
-    }
-    ::close(ready[1]);
-    char held = '0';
-    const bool told = ::read(ready[0], &held, 1) == 1;
-    ::close(ready[0]);
-    if (told && held == '1') return pid;
-    waitpid(pid, nullptr, 0);
-    return -1;
-}
-
 TEST(SingleInstance, ASecondProgramOnTheSameDatabaseFolderIsRefusedNamingTheFolderHostAndProcessUntilTheFirstDies)
 {
     QTemporaryDir home;
@@ -90,13 +66,13 @@ TEST(SingleInstance, ASecondProgramOnTheSameDatabaseFolderIsRefusedNamingTheFold
     const QString sameByLink = home.filePath("shared");
     ASSERT_TRUE(QFile::link(database, sameByLink));
 
-    const pid_t first = holdInAnotherProcess(database);
-    ASSERT_GT(first, 0);
+    test::OtherProgram first(database);
+    ASSERT_TRUE(first.holds());
     for (const QString& folder : {database, sameByLink}) {
         QString message;
         EXPECT_FALSE(DatabaseFolderLock::claim(folder, &message));
         EXPECT_TRUE(message.contains(folder)) << message.toStdString();
-        EXPECT_TRUE(message.contains(QString("process %1").arg(first))) << message.toStdString();
+        EXPECT_TRUE(message.contains(QString("process %1").arg(first.pid()))) << message.toStdString();
         EXPECT_TRUE(message.contains("host " + QSysInfo::machineHostName())) << message.toStdString();
         QString held;
         EXPECT_FALSE(holdDatabaseFolder(folder, &held));
@@ -104,14 +80,12 @@ TEST(SingleInstance, ASecondProgramOnTheSameDatabaseFolderIsRefusedNamingTheFold
     }
 
     // Killed, it leaves no lasting lock: the folder is free at once.
-    ::kill(first, SIGKILL);
-    int status = 0;
-    waitpid(first, &status, 0);
+    first.end();
     QString message;
     EXPECT_TRUE(holdDatabaseFolder(sameByLink, &message)) << message.toStdString();
     // Held by this program, it stays held and is no obstacle to itself.
     EXPECT_TRUE(holdDatabaseFolder(database, &message));
-    EXPECT_EQ(holdInAnotherProcess(database), -1);
+    EXPECT_FALSE(test::OtherProgram(database).holds());
     // A folder that does not exist has nothing to protect.
     EXPECT_TRUE(holdDatabaseFolder(home.filePath("missing"), &message));
 }
