@@ -2,6 +2,9 @@
 
 #include "platform/ui/Prompt.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace tavo {
 
 QString classErrorText(const QString& method, const QString& message)
@@ -20,7 +23,41 @@ void show(const QString& method, const char* what) noexcept
 }
 }  // namespace
 
-void ShowClassErrorMessage(const QString& method, const db::DbError& e) noexcept { show(method, e.what()); }
+QString diskFullText(const QString& folder, const QString& notDone, const QString& again)
+{
+    return QString("The disk holding %1 is full.\n\n%2 Free some space on that disk, then %3.")
+        .arg(QDir::toNativeSeparators(folder), notDone, again);
+}
+
+QString failedFolderText(const db::DbError& e)
+{
+    return e.file().isEmpty() ? QString("the database") : QFileInfo(e.file()).absolutePath();
+}
+
+QString writeFailureText(const QString& method, const db::DbError& e)
+{
+    if (!e.isReadOnly() && !e.isDiskFull()) return {};
+    // A failed write is rolled back whole; an editor keeps what was entered.
+    const bool deleting = method.startsWith("Delete");
+    const QString notDone = deleting ? QString("Nothing was deleted.")
+                                     : QString("The record was not saved; your edits are still in the editor.");
+    const QString again = deleting ? QString("try again") : QString("save again");
+    if (e.isDiskFull()) return diskFullText(failedFolderText(e), notDone, again);
+    const QString file = e.file().isEmpty() ? QString("The database") : QDir::toNativeSeparators(e.file());
+    return QString("%1 is read-only: make it writable and %2.\n\n%3").arg(file, again, notDone);
+}
+
+void ShowClassErrorMessage(const QString& method, const db::DbError& e) noexcept
+{
+    try {
+        if (const QString plain = writeFailureText(method, e); !plain.isEmpty()) {
+            Prompt::current().message(plain, kApplicationTitle, Prompt::Icon::Warning);
+            return;
+        }
+    } catch (...) {
+    }
+    show(method, e.what());
+}
 void ShowClassErrorMessage(const QString& method, const std::exception& e) noexcept { show(method, e.what()); }
 
 }  // namespace tavo

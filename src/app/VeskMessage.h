@@ -14,7 +14,22 @@ inline constexpr const char* kClassErrorCaption = "Transecta Class Error";
 // "Error in method " + method + "\n\n" + " MESSAGE: " + message
 QString classErrorText(const QString& method, const QString& message);
 
-// Shows the box (OK, no icon) under "Transecta Class Error". The database
+// "The disk holding <folder> is full." with what was not done (a sentence)
+// and what to do once there is room ("save again").
+QString diskFullText(const QString& folder, const QString& notDone, const QString& again);
+
+// The folder of the file a database failure concerns ("the database" when
+// it names none), as a message shows it.
+QString failedFolderText(const db::DbError& e);
+
+// What to tell when the database file could not be written for a cause the
+// user can mend: the file is read-only, or the disk holding it is full. It
+// names the file (the folder of a full disk), says that nothing was written
+// and what to do. Empty for any other failure.
+QString writeFailureText(const QString& method, const db::DbError& e);
+
+// Shows the box (OK, no icon) under "Transecta Class Error"; a failure that
+// writeFailureText tells is shown in its words instead, with a warning icon. The database
 // overload is used for database failures, the other for everything else;
 // both show the same box.
 void ShowClassErrorMessage(const QString& method, const db::DbError& e) noexcept;

@@ -122,6 +122,10 @@ public:
     // Deletes the station's rows and then the object; false when no station has
     // that StationID or the delete failed (the station then stays).
     bool DeleteStation(const QString& stationID);
+    // Takes a station out of the list without touching the database: one
+    // whose first save failed has no rows there (the save was undone whole),
+    // and the file may still refuse every write.
+    void ForgetStation(const QString& stationID) { m_Stations.removeAt(IndexOf(stationID)); }
     void Clear();
     // Empties the list and marks it unloaded: the next Load reads the table.
     void Reset() { m_Stations.reset(); }

@@ -19,6 +19,8 @@ struct ExchangeResult {
     // The file reached the office although a later step failed (the notice
     // mail after a confirmed upload); text then says what failed.
     bool delivered = false;
+    // The disk had no room left; text names its folder.
+    bool diskFull = false;
     explicit operator bool() const { return ok; }
 };
 

@@ -113,7 +113,9 @@ ExchangeResult ExportProject(db::Connection& projectDatabase, const TAVO_Project
     } catch (const db::DbError& e) {
         return {false, QString::fromUtf8(e.what())};
     }
-    if (!r && !error.isEmpty()) return {false, error};
+    // A full disk is told as such; the table that was being written when it
+    // filled up is of no help.
+    if (!r && !error.isEmpty() && !r.diskFull) return {false, error};
     return r;
 }
 

@@ -1,15 +1,22 @@
 #include "exchange/RecordExport.h"
 
+#include "app/VeskMessage.h"
 #include "exchange/TableExchange.h"
 #include "platform/fs/Paths.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 
+#include <cerrno>
 #include <cstdio>
 #include <functional>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace tavo {
 
@@ -137,6 +144,79 @@ std::optional<QString> localExchangePath(const QString& datastore, const QString
 
 namespace {
 
+// An exclusive advisory lock on a file for the life of the object; the
+// system lets go of it when the program ends in any way.
+class HeldFile {
+public:
+    // Locks the file at path when no other holder has it.
+    explicit HeldFile(const QString& path)
+        : m_fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW))
+    {
+        if (m_fd >= 0 && ::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~HeldFile()
+    {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+    bool held() const { return m_fd >= 0; }
+
+private:
+    int m_fd;
+};
+
+// An export's own files beside its target: the name taken for the time of the
+// write (".P1.xml.UzbonM", empty until the file is whole) and the file being
+// written (".P1.xml.UzbonM.11G07D"); each random part is six letters or digits.
+const QRegularExpression& exportTempName()
+{
+    static const QRegularExpression re(
+        QStringLiteral("^\\.(.+\\.[xX][mM][lL])\\.([A-Za-z0-9]{6})(\\.[A-Za-z0-9]{6})?$"));
+    return re;
+}
+
+// True for an empty file or one that starts as the exports' files do.
+bool holdsNothingButAnExport(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    const QByteArray head = f.read(5);
+    return head.isEmpty() || head == "<?xml";
+}
+
+}  // namespace
+
+int removeExportLeftovers(const QString& folder)
+{
+    const QDir dir(folder);
+    int removed = 0;
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDir::Name);
+    // Names taken before the files written under them, so that a pair goes
+    // together.
+    for (const bool reserves : {true, false}) {
+        for (const QString& name : names) {
+            const auto m = exportTempName().match(name);
+            if (!m.hasMatch() || m.captured(3).isEmpty() != reserves) continue;
+            const QString path = dir.filePath(name);
+            if (!QFileInfo(path).isFile() || QFileInfo(path).isSymLink() || !holdsNothingButAnExport(path)) continue;
+            // An export under way holds its reserved name: its files stay.
+            const QString reserve = reserves ? path : dir.filePath(name.left(name.size() - 7));
+            if (QFileInfo::exists(reserve)) {
+                const HeldFile probe(reserve);
+                if (!probe.held()) continue;
+            }
+            if (QFile::remove(path)) ++removed;
+        }
+    }
+    return removed;
+}
+
+namespace {
+
 // Writes through a temporary file beside the target, renamed over it once
 // whole; a file larger than limit bytes (when given) is refused.
 ExchangeResult writeBesideTarget(const QString& path, const std::function<bool(const std::string& fileName)>& write,
@@ -144,12 +224,23 @@ ExchangeResult writeBesideTarget(const QString& path, const std::function<bool(c
 {
     const QFileInfo target(path);
     if (!target.dir().exists()) return {false, QString("The folder %1 does not exist.").arg(target.absolutePath())};
-    // A name beside the target, taken for the time of the write.
+    // What an export killed part-way left in this folder goes now.
+    removeExportLeftovers(target.absolutePath());
+    // A name beside the target, taken for the time of the write and held
+    // meanwhile, so that another export into the folder leaves it alone.
     QTemporaryFile reserve(target.absolutePath() + "/." + target.fileName() + ".XXXXXX");
     if (!reserve.open()) return {false, QString("Can not write into %1.").arg(target.absolutePath())};
     const QString temp = reserve.fileName();
+    const HeldFile held(temp);
     reserve.close();
-    if (!write(QFile::encodeName(temp).toStdString())) return {false, QString("Can not write %1.").arg(path)};
+    errno = 0;
+    if (!write(QFile::encodeName(temp).toStdString())) {
+        if (errno == ENOSPC || errno == EDQUOT)
+            return {false, diskFullText(target.absolutePath(), QString("%1 was not written.").arg(path),
+                                        "export again"),
+                    false, true};
+        return {false, QString("Can not write %1.").arg(path)};
+    }
     if (limit && QFileInfo(temp).size() > *limit)
         return {false, QString("The file would be larger than %1 MB, more than an import reads back; "
                                "nothing was written.")

@@ -54,6 +54,12 @@ ExchangeResult SendSample(db::Connection& projectDatabase, const SPrefs& prefs, 
 ExchangeResult SendStation(db::Connection& projectDatabase, const SPrefs& prefs, const QString& projectID,
                            const QString& stationID, Delivery delivery, const QString& body);
 
+// Removes from folder what exports killed part-way left there: their hidden
+// temporary files beside an .xml file (".P1.xml.UzbonM" and
+// ".P1.xml.UzbonM.11G07D"), each empty or the start of an exchange file, and
+// held by no export under way. Every other file stays. Returns the count.
+int removeExportLeftovers(const QString& folder);
+
 // Writes the document to path through a temporary file, so that a failure
 // leaves a file already there as it was. A document larger than the reader
 // reads back is refused.

@@ -1,5 +1,6 @@
 #include "exchange/TableExchange.h"
 
+#include "app/VeskMessage.h"
 #include "exchange/VESKException.h"
 #include "lists/TAVOLists.h"
 #include "platform/text/DayNumber.h"
@@ -936,6 +937,9 @@ bool TableImport::importWith(const QString& file, ImportKind kind, int mode, Tab
     } catch (const TVESKExceptionBase& e) {
         return fail(QString::fromUtf8(e.what()));
     } catch (const db::DbError& e) {
+        if (e.isDiskFull())
+            return fail(diskFullText(failedFolderText(e), "The import was undone; nothing was changed.",
+                                     "import the file again"));
         return fail("The import was undone; nothing was changed:\n" + QString::fromUtf8(e.what()));
     } catch (const std::invalid_argument& e) {
         return fail(QString::fromUtf8(e.what()));

@@ -1,6 +1,7 @@
 #include "workspace/ProjectFiles.h"
 
 #include "app/Installation.h"
+#include "app/VeskMessage.h"
 #include "data/Project.h"
 #include "data/ProjectHeaders.h"
 #include "platform/db/Schema.h"
@@ -15,6 +16,7 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <system_error>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -149,24 +151,45 @@ QString copyTemplate(const QString& templatePath, const QString& folder)
         throw std::runtime_error(
             QString("No file can be made in %1: %2").arg(folder, target.errorString()).toStdString());
     const QString path = target.fileName();
+    // Written past Qt's file class: a write that stops part-way (a disk that
+    // fills up) then tells its cause instead of "Unknown error".
+    const auto writeFailed = [&](int error) {
+        target.close();
+        QFile::remove(path);
+        return std::system_error(error, std::generic_category(),
+                                 QString("The new project database cannot be written in %1").arg(folder).toStdString());
+    };
     while (!source.atEnd()) {
         const QByteArray block = source.read(1 << 20);
         if (block.isEmpty() && source.error() != QFileDevice::NoError) break;
-        if (target.write(block) != block.size()) {
-            target.close();
-            QFile::remove(path);
-            throw std::runtime_error(QString("The new project database cannot be written: %1")
-                                         .arg(target.errorString())
-                                         .toStdString());
+        for (qint64 done = 0; done < block.size();) {
+            const ssize_t n = ::write(target.handle(), block.constData() + done, size_t(block.size() - done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) throw writeFailed(n < 0 ? errno : ENOSPC);
+            done += n;
         }
     }
-    if (source.error() != QFileDevice::NoError || !target.flush()) {
+    if (::fsync(target.handle()) != 0) throw writeFailed(errno);
+    if (source.error() != QFileDevice::NoError) {
         target.close();
         QFile::remove(path);
         throw std::runtime_error("The blank project template cannot be copied.");
     }
     target.close();
     return path;
+}
+
+// Why a creation failed; a full disk is named as such, with the folder.
+QString creationFailureText(const std::exception& e, const QString& folder)
+{
+    const auto* dbError = dynamic_cast<const db::DbError*>(&e);
+    const auto* systemError = dynamic_cast<const std::system_error*>(&e);
+    const bool full = (dbError && dbError->isDiskFull()) ||
+                      (systemError && (systemError->code().value() == ENOSPC ||
+                                       systemError->code().value() == EDQUOT));
+    if (!full) return QString::fromUtf8(e.what());
+    return diskFullText(dbError && !dbError->file().isEmpty() ? failedFolderText(*dbError) : folder,
+                        "Nothing of the project was kept.", "try again");
 }
 
 }  // namespace
@@ -272,7 +295,7 @@ ProjectFileResult CreateProjectDatabase(db::Connection& mainDatabase, const QStr
             if (const QString why = finish(*path); !why.isEmpty()) throw std::runtime_error(why.toStdString());
     } catch (const std::exception& e) {
         project.close();
-        r.Error = "The project could not be created.\n\n" + QString::fromUtf8(e.what());
+        r.Error = "The project could not be created.\n\n" + creationFailureText(e, folder);
         if (registered) {
             try {
                 db::Transaction undo(mainDatabase);

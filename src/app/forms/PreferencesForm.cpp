@@ -5,6 +5,7 @@
 #include "app/Installation.h"
 #include "app/Login.h"
 #include "app/MailSender.h"
+#include "app/SingleInstance.h"
 #include "data/Notifications.h"
 #include "app/forms/MainForm.h"
 #include "lists/ListEditing.h"
@@ -513,6 +514,14 @@ void TPreferencesForm::OkBtnClick()
     if (const QString why = dataFolderProblem(Prefs, DatabaseDirectoryEdit->text(), DatastoreDirectoryEdit->text());
         !why.isEmpty()) {
         Prompt::current().message(why, "Preferences", Prompt::Icon::Warning);
+        return;
+    }
+    // A Database folder that another program works on is not taken over; one
+    // that is free stays this program's until it ends.
+    if (QString busy; DatabaseDirectoryEdit->text() != Prefs.Database &&
+                      !holdDatabaseFolder(DatabaseDirectoryEdit->text(), &busy)) {
+        Prompt::current().message(busy, "Preferences", Prompt::Icon::Warning);
+        DatabaseDirectoryEdit->setFocus();
         return;
     }
 

@@ -1,5 +1,6 @@
 #include "app/forms/Startup.h"
 
+#include "app/Settings.h"
 #include "app/SingleInstance.h"
 #include "app/forms/MainForm.h"
 #include "app/forms/StartupTrace.h"
@@ -70,6 +71,13 @@ int runApplication(int argc, char** argv)
     QString busy;
     const auto instance = InstanceLock::claim(settingsFolder(), &busy);
     if (!instance) {
+        Prompt::current().message(busy, kApplicationTitle, Prompt::Icon::Warning);
+        Prompt::install(nullptr);
+        return 1;
+    }
+    // Another settings folder may name the same Database folder: that program
+    // and this one would overwrite each other's records.
+    if (!holdDatabaseFolder(LoadSettingsFile(settingsFilePath()).Database, &busy)) {
         Prompt::current().message(busy, kApplicationTitle, Prompt::Icon::Warning);
         Prompt::install(nullptr);
         return 1;

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,7 +17,56 @@ QString fromUtf8(const unsigned char* s) { return s ? QString::fromUtf8(reinterp
 // The cache keeps this many statements per connection at most; beyond it a
 // text is prepared for each use.
 constexpr std::size_t kMaxCachedStatements = 512;
+
+// A failure of SQLite on db, with the file it concerns and the system's error
+// behind it.
+DbError failure(sqlite3* db, int rc, const std::string& message)
+{
+    const char* file = db ? sqlite3_db_filename(db, "main") : nullptr;
+    // The system's error belongs to a failure of the file only; any other
+    // failure (a constraint, a busy file) may find an old one there.
+    const int primary = rc & 0xff;
+    const bool ofTheFile = primary == SQLITE_IOERR || primary == SQLITE_FULL || primary == SQLITE_CANTOPEN ||
+                           primary == SQLITE_READONLY;
+    int systemError = db && ofTheFile ? sqlite3_system_errno(db) : 0;
+    // A write to a file that became unwritable while open comes back as an
+    // I/O error without its cause: the file itself tells it.
+    if (systemError == 0 && primary == SQLITE_IOERR && file && *file && ::access(file, W_OK) != 0)
+        systemError = errno;
+    return DbError(message, rc, file ? QString::fromUtf8(file) : QString(), systemError);
+}
+
+// A new handle on the file, set up as every connection is.
+sqlite3* openHandle(const QByteArray& path, int flags)
+{
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(path.constData(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        const std::string msg = db ? sqlite3_errmsg(db) : "out of memory";
+        const int err = db ? sqlite3_system_errno(db) : 0;
+        sqlite3_close(db);
+        throw DbError("Cannot open the database \"" + path.toStdString() + "\": " + msg, rc,
+                      QString::fromUtf8(path), err);
+    }
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, 2000);
+    return db;
+}
 }  // namespace
+
+bool DbError::isReadOnly() const
+{
+    return primaryCode() == SQLITE_READONLY || (primaryCode() == SQLITE_CANTOPEN && m_systemError == EROFS) ||
+           (primaryCode() == SQLITE_IOERR &&
+            (m_systemError == EROFS || m_systemError == EPERM || m_systemError == EACCES));
+}
+
+bool DbError::isDiskFull() const
+{
+    return primaryCode() == SQLITE_FULL ||
+           ((primaryCode() == SQLITE_IOERR || primaryCode() == SQLITE_CANTOPEN) &&
+            (m_systemError == ENOSPC || m_systemError == EDQUOT));
+}
 
 // A prepared statement owned by its connection's cache; finalized when the
 // last owner (the cache, or a use that outlived the connection) lets go.
@@ -139,7 +189,7 @@ const std::vector<int>& Statement::keepPositions(const void* key, std::uintptr_t
 void Statement::check(int rc, const char* what) const
 {
     if (rc != SQLITE_OK)
-        throw DbError(std::string(what) + ": " + sqlite3_errmsg(sqlite3_db_handle(m_stmt)), rc);
+        throw failure(sqlite3_db_handle(m_stmt), rc, std::string(what) + ": " + sqlite3_errmsg(sqlite3_db_handle(m_stmt)));
 }
 
 Statement& Statement::bind(int index, const Value& v)
@@ -189,9 +239,10 @@ bool Statement::step()
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
-    const std::string msg = sqlite3_errmsg(sqlite3_db_handle(m_stmt));
+    sqlite3* db = sqlite3_db_handle(m_stmt);
+    DbError error = failure(db, rc, sqlite3_errmsg(db));
     sqlite3_reset(m_stmt);
-    throw DbError(msg, rc);
+    throw error;
 }
 
 int Statement::run()
@@ -322,16 +373,8 @@ void Connection::open(const QString& path, Mode mode)
     } else if (::access(p.constData(), F_OK) != 0) {
         throw DbError("The database file \"" + p.toStdString() + "\" does not exist.", SQLITE_CANTOPEN);
     }
-    sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(p.constData(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (rc != SQLITE_OK) {
-        const std::string msg = db ? sqlite3_errmsg(db) : "out of memory";
-        sqlite3_close(db);
-        throw DbError("Cannot open the database \"" + p.toStdString() + "\": " + msg, rc);
-    }
-    sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, 2000);
-    m_db = db;
+    m_db = openHandle(p, flags);
+    m_mode = mode;
     m_path = path;
     try {
         // Reading the schema proves that this is a database at all.
@@ -340,6 +383,32 @@ void Connection::open(const QString& path, Mode mode)
         close();
         throw;
     }
+}
+
+bool Connection::isReadOnly() const { return m_db && sqlite3_db_readonly(m_db, "main") == 1; }
+
+void Connection::reopenIfWritableAgain()
+{
+    if (!m_db || m_mode == Mode::ReadOnly || m_txDepth > 0 || !isReadOnly()) return;
+    // Another database attached, or a statement under way, belongs to this
+    // handle: it stays as it is.
+    if (sqlite3_db_name(m_db, 2) != nullptr) return;
+    for (sqlite3_stmt* st = sqlite3_next_stmt(m_db, nullptr); st; st = sqlite3_next_stmt(m_db, st))
+        if (sqlite3_stmt_busy(st)) return;
+    sqlite3* fresh = nullptr;
+    try {
+        fresh = openHandle(m_path.toUtf8(), SQLITE_OPEN_READWRITE);
+    } catch (const DbError&) {
+        return;  // the write that follows tells why
+    }
+    if (sqlite3_db_readonly(fresh, "main") == 1 ||
+        sqlite3_exec(fresh, "PRAGMA foreign_keys = OFF", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(fresh);
+        return;
+    }
+    dropCache();
+    sqlite3_close_v2(m_db);
+    m_db = fresh;
 }
 
 void Connection::dropCache()
@@ -367,7 +436,7 @@ Statement Connection::prepare(const QString& sql)
     const QByteArray s = sql.toUtf8();
     sqlite3_stmt* st = nullptr;
     const int rc = sqlite3_prepare_v2(m_db, s.constData(), int(s.size()), &st, nullptr);
-    if (rc != SQLITE_OK) throw DbError(sqlite3_errmsg(m_db), rc);
+    if (rc != SQLITE_OK) throw failure(m_db, rc, sqlite3_errmsg(m_db));
     if (!st) throw DbError("Empty statement: " + s.toStdString());
     return Statement(this, st);
 }
@@ -396,7 +465,7 @@ void Connection::execScript(const QString& sql)
     if (rc != SQLITE_OK) {
         std::string msg = err ? err : sqlite3_errmsg(m_db);
         sqlite3_free(err);
-        throw DbError(msg, rc);
+        throw failure(m_db, rc, msg);
     }
 }
 
@@ -465,10 +534,15 @@ std::vector<QString> Connection::tableNames()
 
 Transaction::Transaction(Connection& c) : m_conn(c), m_level(c.m_txDepth)
 {
-    if (m_level == 0)
+    if (m_level == 0) {
+        // A file that could not be written when it was opened may be
+        // writable by now: the save then goes through without a reopening
+        // of the project.
+        m_conn.reopenIfWritableAgain();
         m_conn.execScript("BEGIN IMMEDIATE");
-    else
+    } else {
         m_conn.execScript(QString("SAVEPOINT tavo_sp%1").arg(m_level));
+    }
     ++m_conn.m_txDepth;
 }
 

@@ -27,10 +27,25 @@ class DbError : public std::runtime_error {
 public:
     DbError(const std::string& message, int code = 0)
         : std::runtime_error(message), m_code(code) {}
+    // A failure of SQLite on the database file: the file and the system's
+    // error number (errno) behind it, when it had one.
+    DbError(const std::string& message, int code, QString file, int systemError)
+        : std::runtime_error(message), m_code(code), m_file(std::move(file)), m_systemError(systemError) {}
+    // SQLite's result code, extended (SQLITE_READONLY_DBMOVED) where known.
     int code() const { return m_code; }
+    int primaryCode() const { return m_code & 0xff; }
+    const QString& file() const { return m_file; }
+    int systemError() const { return m_systemError; }
+
+    // The file could not be written because it (or its folder) is read-only.
+    bool isReadOnly() const;
+    // The disk holding the file has no room left.
+    bool isDiskFull() const;
 
 private:
     int m_code;
+    QString m_file;
+    int m_systemError = 0;
 };
 
 // A value read from or bound to a statement. monostate is SQL NULL.
@@ -149,7 +164,9 @@ public:
 
     // Opens a database file. ReadWrite never creates a file: a missing file is
     // a DbError and nothing is left behind. ReadWriteCreate makes a new file
-    // with mode 0600 when none exists.
+    // with mode 0600 when none exists. A file that cannot be written is opened
+    // for reading (SQLite's way); the first transaction after it became
+    // writable opens it again for writing.
     void open(const QString& path, Mode mode = Mode::ReadWrite);
     void close();
     bool isOpen() const { return m_db != nullptr; }
@@ -183,10 +200,18 @@ public:
     QString lastErrorMessage() const;
     sqlite3* handle() const { return m_db; }
 
+    // True when the file is open for reading only, asked or not.
+    bool isReadOnly() const;
+
 private:
     friend class Transaction;
     friend class ReadTransaction;
     void dropCache();
+    // Opens the file again for writing when it was opened for reading only
+    // (it could not be written then) and can be written now; nothing changes
+    // while a transaction or a statement is under way.
+    void reopenIfWritableAgain();
+    Mode m_mode = Mode::ReadWrite;
     sqlite3* m_db = nullptr;
     QString m_path;
     int m_txDepth = 0;

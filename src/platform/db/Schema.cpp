@@ -47,7 +47,7 @@ void migrate(Connection& c, SchemaKind kind)
             c.setUserVersion(number);
         } catch (const DbError& e) {
             throw DbError("Schema script " + QFileInfo(path).fileName().toStdString() + " failed: " + e.what(),
-                          e.code());
+                          e.code(), e.file(), e.systemError());
         }
         tx.commit();
     }

@@ -289,8 +289,9 @@ bool TTAVOStationForm::SaveData()
         const std::shared_ptr<Station> station = stations.AddStation(d);
         if (!station) return false;
         if (!station->Save()) {
-            // The failed station leaves the list again and stays new here.
-            stations.DeleteStation(NewStationID);
+            // The failed station leaves the list again and stays new here;
+            // nothing of it reached the database.
+            stations.ForgetStation(NewStationID);
             return false;
         }
         CurrentStation = station;

@@ -19,6 +19,7 @@
 #include "support/LocalServers.h"
 #include "support/AccessCases.h"
 #include "support/TestSupport.h"
+#include "support/Unwritable.h"
 #include "support/WidgetTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -291,6 +292,31 @@ TEST_F(StationFormTest, RefusedSavesKeepANewStationNewAndUnlisted)
         EXPECT_EQ(f->CloseResult, 2);
         EXPECT_EQ(ctx.ActiveProject->GetStationList().GetCount(), 0);
     }
+}
+
+TEST_F(StationFormTest, ANewStationThatAReadOnlyFileRefusesIsToldOnceAndSavedOnceTheFileIsWritable)
+{
+    const QString path = ctx.ProjectDatabase.path();
+    test::Unwritable unwritable(path);
+    if (!unwritable.made()) GTEST_SKIP() << "this file system cannot make a file unwritable";
+    ctx.ProjectDatabase.open(path);  // the project opened while the file is read-only
+    auto f = newForm("4_1");
+    f->NameEdit->setText("Well 1");
+    EXPECT_FALSE(f->SaveData());
+    ASSERT_EQ(prompt.records.size(), 1u);
+    EXPECT_TRUE(prompt.records[0].text.startsWith(path + " is read-only: make it writable and save again."))
+        << prompt.records[0].text.toStdString();
+    EXPECT_TRUE(f->IsNew);
+    EXPECT_EQ(ctx.ActiveProject->GetStationList().GetCount(), 0);
+
+    unwritable.release();
+    EXPECT_TRUE(f->SaveData());
+    EXPECT_EQ(prompt.records.size(), 1u);
+    EXPECT_FALSE(f->IsNew);
+    EXPECT_EQ(ctx.ActiveProject->GetStationList().GetCount(), 1);
+    EXPECT_EQ(std::get<std::int64_t>(*ctx.ProjectDatabase.scalar(
+                  "SELECT count(*) FROM TA_Station WHERE StationID = '4_1' AND Name = 'Well 1'")),
+              1);
 }
 
 TEST_F(StationFormTest, EachRowOffersItsEditor)

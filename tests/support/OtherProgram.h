@@ -1,0 +1,58 @@
+#pragma once
+// Another program holding a Database folder: a child process that claims the
+// folder as a starting program does and waits until it is ended (killed).
+
+#include "app/SingleInstance.h"
+
+#include <QString>
+
+#include <csignal>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace tavo::test {
+
+class OtherProgram {
+public:
+    explicit OtherProgram(const QString& databaseFolder)
+    {
+        int ready[2];
+        if (pipe(ready) != 0) return;
+        const pid_t pid = fork();
+        if (pid == 0) {
+            ::close(ready[0]);
+            QString message;
+            const auto lock = DatabaseFolderLock::claim(databaseFolder, &message);
+            const char held = lock ? '1' : '0';
+            if (::write(ready[1], &held, 1) != 1 || !lock) _exit(1);
+            for (;;) pause();
+        }
+        ::close(ready[1]);
+        char held = '0';
+        const bool told = ::read(ready[0], &held, 1) == 1;
+        ::close(ready[0]);
+        m_pid = pid;
+        if (!told || held != '1') end();
+    }
+    ~OtherProgram() { end(); }
+    OtherProgram(const OtherProgram&) = delete;
+    OtherProgram& operator=(const OtherProgram&) = delete;
+
+    // True while it holds the folder.
+    bool holds() const { return m_pid > 0; }
+    pid_t pid() const { return m_pid; }
+    // Kills it, as kill -9 does: the system lets go of its lock.
+    void end()
+    {
+        if (m_pid <= 0) return;
+        ::kill(m_pid, SIGKILL);
+        waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
+    }
+
+private:
+    pid_t m_pid = -1;
+};
+
+}  // namespace tavo::test
