@@ -222,7 +222,7 @@ void TNewProjectForm::FormActivate()
     // The coordinate edits show Precision decimals.
     for (QLineEdit* e : {xMinEdit, xMaxEdit, yMinEdit, yMaxEdit, LocalXMinEdit, LocalXMaxEdit, LocalYMinEdit,
                          LocalYMaxEdit})
-        if (const auto v = parseFloat(e->text())) e->setText(QString::number(*v, 'f', qBound(0, Precision, 15)));
+        if (const auto v = parseFloat(e->text())) e->setText(fixedText(*v, qBound(0, Precision, 15)));
     const int localTab = PageControl1->indexOf(LocalSheet);
     if (LocalProject) {
         LatLongGroupBox->hide();

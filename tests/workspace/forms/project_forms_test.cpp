@@ -98,6 +98,20 @@ TEST_F(NewProjectFormTest, LocalLayoutTakesItsRectangleAndUnits)
     EXPECT_EQ(d.EnteredTexts().Password, "");
 }
 
+// The rectangle shows the user's decimal separator and is read back whole.
+TEST_F(NewProjectFormTest, TheRectangleShowsTheUsersDecimalSeparator)
+{
+    const test::DefaultLocale locale("de_DE");
+    TNewProjectForm d(ctx);
+    prepare(d, true);
+    EXPECT_EQ(d.LocalXMaxEdit->text(), "1000,0000");
+    d.ProjectNumberEdit->setText("13");
+    d.ProjectNumberEditExit();
+    d.OkBtnClick();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(d.LocalMaxX, 1000);
+}
+
 // Typing the number and pressing Ctrl+Return at once names the project after
 // its number, as leaving the field does, and creates it in one press.
 TEST_F(NewProjectFormTest, CtrlReturnRightAfterTheNumberCreatesTheProject)
