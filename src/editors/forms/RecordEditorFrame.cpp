@@ -15,7 +15,6 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTabWidget>
-#include <QTimer>
 #include <QToolBar>
 
 namespace tavo {
@@ -76,7 +75,8 @@ RecordEditorFrame::RecordEditorFrame(QDialog* editor, int helpTopic) : m_editor(
     connect(PrevTabAction, &QAction::triggered, this, [this] { stepVisibleTab(m_pages, -1); });
 
     // Return belongs to the cell editors and Ctrl+Return to Save, never to
-    // whichever button had the focus last.
+    // whichever button had the focus last; a dialog over the editor gives the
+    // keyboard back when it closes.
     setNoDefaultButton(editor);
     editor->installEventFilter(this);
 }
@@ -158,26 +158,8 @@ void RecordEditorFrame::handleClose(QCloseEvent* event, const int& result)
     m_editor->done(result);
 }
 
-void RecordEditorFrame::takeTheKeyboardBack()
-{
-    // Only while no other modal window (a further dialog, a message) is up.
-    QWidget* modal = QApplication::activeModalWidget();
-    if (!m_editor->isVisible() || (modal && modal != m_editor)) return;
-    m_editor->activateWindow();
-    m_editor->raise();
-    if (QWidget* last = m_editor->focusWidget(); last && last->isVisible() && last->isEnabled())
-        last->setFocus(Qt::ActiveWindowFocusReason);
-    else
-        m_editor->setFocus(Qt::ActiveWindowFocusReason);
-}
-
 bool RecordEditorFrame::eventFilter(QObject* watched, QEvent* event)
 {
-    // A dialog or message over the editor has closed: the keys (Ctrl+Return,
-    // F1, Esc) are the editor's again. Without a window manager nothing else
-    // gives it the focus back; once the closing window has gone.
-    if (watched == m_editor && event->type() == QEvent::WindowUnblocked)
-        QTimer::singleShot(0, this, [this] { takeTheKeyboardBack(); });
     if (watched == m_editor && event->type() == QEvent::Show && !m_activated) {
         m_activated = true;
         if (m_activate) guarded(m_activate);

@@ -99,7 +99,6 @@ private:
     void insertBeforeSave(QAction* a);
     // After a dialog over the editor closed: the editor is the active window
     // and its last focused field has the focus.
-    void takeTheKeyboardBack();
     bool m_hasTools = false;
     QAction* m_saveSeparator = nullptr;
     QAction* m_saveKey = nullptr;

@@ -4,11 +4,13 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QKeySequence>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 
 namespace tavo {
 
@@ -37,7 +39,10 @@ QAction* keyAction(QDialog* dialog, QList<QKeySequence> keys, std::function<void
 }
 
 // Keeps the default button of a dialog on each show (QDialog looks for an
-// auto-default button right after the show event when it has no default).
+// auto-default button right after the show event when it has no default),
+// and gives the dialog the keyboard back when a dialog or message over it
+// closes: without a window manager nothing else does, and its keys (Return,
+// Ctrl+Return, F1, Esc) would reach nobody.
 class DefaultButtonRule final : public QObject {
 public:
     DefaultButtonRule(QDialog* dialog, std::function<QPushButton*()> pick)
@@ -63,10 +68,26 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (watched == m_dialog && event->type() == QEvent::Show) apply();
+        // Once the closing window has gone.
+        if (watched == m_dialog && event->type() == QEvent::WindowUnblocked)
+            QTimer::singleShot(0, this, [this] { takeTheKeyboardBack(); });
         return false;
     }
 
 private:
+    void takeTheKeyboardBack()
+    {
+        // Only while no other modal window (a further dialog, a message) is up.
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!m_dialog->isVisible() || (modal && modal != m_dialog)) return;
+        m_dialog->activateWindow();
+        m_dialog->raise();
+        if (QWidget* last = m_dialog->focusWidget(); last && last->isVisible() && last->isEnabled())
+            last->setFocus(Qt::ActiveWindowFocusReason);
+        else
+            m_dialog->setFocus(Qt::ActiveWindowFocusReason);
+    }
+
     QDialog* m_dialog;
     std::function<QPushButton*()> m_pick;
 };

@@ -33,7 +33,9 @@ DialogKeyActions addDialogKeys(QDialog* dialog, QAbstractButton* ok, QAbstractBu
 // Return presses no button), and no other: every other push button of the
 // dialog loses the default and auto-default roles, so one that holds the
 // focus, or comes first in the tab order, never takes Return over. Applied on
-// every show, so buttons made after this call follow it too.
+// every show, so buttons made after this call follow it too. When a dialog or
+// message over dialog closes, dialog takes the keyboard back (its last field
+// the focus), with or without a window manager.
 void setDefaultButton(QDialog* dialog, std::function<QPushButton*()> defaultButton);
 void setDefaultButton(QDialog* dialog, QPushButton* defaultButton);
 // Return presses no button of dialog (it belongs to the fields and cells).

@@ -47,6 +47,8 @@
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -282,6 +284,34 @@ TEST_F(DialogKeysTest, ReturnPressesTheDialogsOwnButtonWhereverTheFocusIs)
         }
         d->hide();
     }
+}
+
+// A dialog or message over a dialog gives the keyboard back when it closes
+// (the parameter picker over the add-analysis dialog, say): with no window
+// manager to hand it back, Return presses OK again from the field it left.
+TEST_F(DialogKeysTest, ADialogOverADialogGivesTheKeyboardBackWhenItCloses)
+{
+    QDialog d;
+    auto* field = new QLineEdit(&d);
+    auto* ok = new QPushButton("OK", &d);
+    field->move(0, 0);
+    ok->move(0, 40);
+    setDefaultButton(&d, ok);
+    QSignalSpy okClicks(ok, &QPushButton::clicked);
+    ASSERT_TRUE(test::activate(&d));
+    field->setFocus();
+    {
+        QDialog over(&d);
+        QTimer::singleShot(0, &over, [&over] {
+            QTest::qWaitForWindowActive(&over);
+            over.accept();
+        });
+        over.exec();
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &d; }, 2000));
+    ASSERT_EQ(QApplication::focusWidget(), field);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(okClicks.count(), 1);
 }
 
 // Return in a field presses the default button, never a side button made
