@@ -1,5 +1,6 @@
 #include "data/Project.h"
 
+#include "app/AccessLevels.h"
 #include "app/VeskMessage.h"
 #include "platform/db/RowMap.h"
 #include "platform/db/Schema.h"
@@ -125,8 +126,9 @@ bool Project::Load()
     return true;
 }
 
-void Project::CheckAnalysesWithoutSample()
+void Project::CheckAnalysesWithoutSample(int accessLevel)
 {
+    if (!mayChangeRecords(accessLevel)) return;
     std::vector<StoredAnalysis> left;
     try {
         left = LabResults.StoredWithoutSample();

@@ -62,8 +62,9 @@ public:
     // once, in one question naming them: Yes deletes them all in one
     // transaction, No keeps them as they are (no new sample is ever given
     // their USID). None: nothing is asked. A table that cannot be read is
-    // told. Run as the project opens, after Load.
-    void CheckAnalysesWithoutSample();
+    // told. Run as the project opens, after Load. A user who may not change
+    // records (a guest) is asked nothing: the rows stay for one who may.
+    void CheckAnalysesWithoutSample(int accessLevel);
     // Inserts or updates the project's PRJ_Attributes row from the header.
     // A failure is shown in the error box and gives false.
     bool SaveProjectAttributes();

@@ -726,15 +726,13 @@ void TMainForm::showLoadedProject(bool rememberAsLast)
     View_MapExecute();
     // Asked only now that the project is on screen (at start, after the
     // login): analyses that belong to no sample.
-    if (m_ctx->ActiveProject) m_ctx->ActiveProject->CheckAnalysesWithoutSample();
+    if (m_ctx->ActiveProject) m_ctx->ActiveProject->CheckAnalysesWithoutSample(m_ctx->AccessLevel);
     if (!rememberAsLast) return;
     m_ctx->Prefs.LastProjectID = m_ctx->CurrentHeader.ProjectID;
     SaveSettings();
 }
 
 void TMainForm::AddProjectShapes(const TAVO_Project& header) { ProjectMapForm->AddProjectShapes(header); }
-void TMainForm::AddStationShape(const QString& stationID) { ProjectMapForm->AddStationShape(stationID); }
-void TMainForm::AddSampleShape(const QString& usid) { ProjectMapForm->AddSampleShape(usid); }
 void TMainForm::ResumeTaskStationLocation(double x, double y) { ProjectMapForm->TaskPick.pointPicked(x, y); }
 void TMainForm::ResumeTaskSampleLocation(double x, double y) { ProjectMapForm->TaskPick.pointPicked(x, y); }
 
