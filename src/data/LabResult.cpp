@@ -251,16 +251,14 @@ bool LabResultList::DeleteLabResult(const QString& labSampleID)
 
 bool LabResultList::DeleteLabResults(const std::vector<QString>& labSampleIDs)
 {
-    {
+    try {
         // Each analysis' own chain joins this transaction: all go or none.
         db::Transaction tx(m_db);
         if (!DeleteLabRows(labSampleIDs)) return false;
-        try {
-            tx.commit();
-        } catch (const db::DbError& e) {
-            ShowClassErrorMessage("DeleteLabResults()", e);
-            return false;
-        }
+        tx.commit();
+    } catch (const db::DbError& e) {
+        ShowClassErrorMessage("DeleteLabResults()", e);
+        return false;
     }
     Forget(labSampleIDs);
     return true;
@@ -268,12 +266,8 @@ bool LabResultList::DeleteLabResults(const std::vector<QString>& labSampleIDs)
 
 bool LabResultList::DeleteLabRows(const std::vector<QString>& labSampleIDs)
 {
-    for (const QString& id : labSampleIDs) {
-        if (const auto failed = store::deleteKeyRows(m_db, store::labTables(), kKey, id)) {
-            store::showDeleteError("Error deleting " + *failed + " WHERE LabSampleID  = '" + id + "'");
-            return false;
-        }
-    }
+    for (const QString& id : labSampleIDs)
+        if (!store::deleteKeyRowsOrTell(m_db, store::labTables(), kKey, id, "'" + id + "'")) return false;
     return true;
 }
 
