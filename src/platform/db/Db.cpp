@@ -31,8 +31,8 @@ DbError failure(sqlite3* db, int rc, const std::string& message)
     int systemError = db && ofTheFile ? sqlite3_system_errno(db) : 0;
     // A write to a file that became unwritable while open comes back as an
     // I/O error without its cause: the file itself tells it.
-    if (systemError == 0 && primary == SQLITE_IOERR && file && *file && ::access(file, W_OK) != 0)
-        systemError = errno;
+    const bool ofAWrite = primary == SQLITE_IOERR && rc != SQLITE_IOERR_READ && rc != SQLITE_IOERR_SHORT_READ;
+    if (systemError == 0 && ofAWrite && file && *file && ::access(file, W_OK) != 0) systemError = errno;
     return DbError(message, rc, file ? QString::fromUtf8(file) : QString(), systemError);
 }
 
@@ -50,6 +50,12 @@ sqlite3* openHandle(const QByteArray& path, int flags)
     }
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, 2000);
+    if (sqlite3_exec(db, "PRAGMA foreign_keys = OFF", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        const std::string msg = sqlite3_errmsg(db);
+        sqlite3_close(db);
+        throw DbError("Cannot open the database \"" + path.toStdString() + "\": " + msg, SQLITE_CANTOPEN,
+                      QString::fromUtf8(path), 0);
+    }
     return db;
 }
 }  // namespace
@@ -378,7 +384,7 @@ void Connection::open(const QString& path, Mode mode)
     m_path = path;
     try {
         // Reading the schema proves that this is a database at all.
-        execScript("PRAGMA foreign_keys = OFF; SELECT count(*) FROM sqlite_master;");
+        execScript("SELECT count(*) FROM sqlite_master;");
     } catch (...) {
         close();
         throw;
@@ -401,8 +407,7 @@ void Connection::reopenIfWritableAgain()
     } catch (const DbError&) {
         return;  // the write that follows tells why
     }
-    if (sqlite3_db_readonly(fresh, "main") == 1 ||
-        sqlite3_exec(fresh, "PRAGMA foreign_keys = OFF", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    if (sqlite3_db_readonly(fresh, "main") == 1) {
         sqlite3_close_v2(fresh);
         return;
     }
