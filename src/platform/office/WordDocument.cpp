@@ -80,16 +80,9 @@ struct WordDocument::Impl {
 
     void read()
     {
-        const std::string& part = package.part(kDocumentPart);
-        // Counted in the part's bytes, before a tree of them is made.
-        if (textElements(part) > textLimit) {
-            doc.reset();
-            paragraphs.clear();
-            places.clear();
-            throw OfficeError("The document is too large: its text is made of more than " +
-                              std::to_string(textLimit) + " pieces");
-        }
-        if (!doc.load_string(part.c_str())) throw OfficeError("The document cannot be read");
+        // Nothing of an earlier reading stays: the index, the edits and the
+        // nodes they name all belong to the tree read here, or to none when
+        // this reading fails.
         paragraphs.clear();
         places.clear();
         used.clear();
@@ -97,6 +90,13 @@ struct WordDocument::Impl {
         blanks.clear();
         pictures = 0;
         filled = 0;
+        doc.reset();
+        const std::string& part = package.part(kDocumentPart);
+        // Counted in the part's bytes, before a tree of them is made.
+        if (textElements(part) > textLimit)
+            throw OfficeError("The document is too large: its text is made of more than " +
+                              std::to_string(textLimit) + " pieces");
+        if (!doc.load_string(part.c_str())) throw OfficeError("The document cannot be read");
         const pugi::xml_node body = doc.child("w:document").child("w:body");
         if (!body) throw OfficeError("The document has no main text");
         std::map<pugi::xml_node_struct*, size_t> byNode;
