@@ -79,11 +79,8 @@ public:
     CommandState CurrentCommandState() const override { return commandState(); }
 
     // Project commands.
-    // Map shapes, written by the map window: a project's after its import,
-    // a new station's or sample's after its save.
+    // Map shapes, written by the map window: a project's after its import.
     void AddProjectShapes(const TAVO_Project& header);
-    void AddStationShape(const QString& stationID);
-    void AddSampleShape(const QString& usid);
     // The point picked on the map for the waiting task editor.
     void ResumeTaskStationLocation(double x, double y);
     void ResumeTaskSampleLocation(double x, double y);

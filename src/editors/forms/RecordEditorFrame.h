@@ -97,8 +97,6 @@ private:
     int m_helpContext;
     QTabWidget* m_pages = nullptr;
     void insertBeforeSave(QAction* a);
-    // After a dialog over the editor closed: the editor is the active window
-    // and its last focused field has the focus.
     bool m_hasTools = false;
     QAction* m_saveSeparator = nullptr;
     QAction* m_saveKey = nullptr;

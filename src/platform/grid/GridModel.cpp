@@ -3,6 +3,7 @@
 #include "platform/text/DateText.h"
 #include "platform/text/DayNumber.h"
 #include "platform/text/Numbers.h"
+#include "platform/text/OutsideText.h"
 
 #include <QTime>
 
@@ -158,12 +159,9 @@ std::optional<QVariant> convertValue(CellKind kind, const QVariant& value)
 
 QString quotedInput(const QString& text)
 {
-    constexpr int kShownCharacters = 40;
-    const QString t = text.trimmed();
-    if (t.size() <= kShownCharacters) return t;
-    int cut = kShownCharacters;
-    if (t[cut - 1].isHighSurrogate()) --cut;  // never half a character
-    return t.left(cut) + QChar(0x2026);
+    // A readable part of what was typed or pasted, its control characters
+    // (a pasted line break) written out.
+    return quotedOutsideText(text.trimmed(), 40);
 }
 
 QString refusedTextMessage(CellKind kind, const QString& name, const QString& text)

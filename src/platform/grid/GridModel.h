@@ -79,7 +79,7 @@ inline bool valueRolesTouched(const QList<int>& roles)
 
 // What the user typed as a message quotes it: trimmed, and only its first 40
 // characters and "…" when longer, so that a long paste keeps the box on the
-// screen.
+// screen; control characters (a pasted line break) written as \xNN.
 QString quotedInput(const QString& text);
 
 // The message for a text that a cell of the kind cannot hold; name is the
