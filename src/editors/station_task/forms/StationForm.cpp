@@ -478,8 +478,6 @@ StationDocumentInput TTAVOStationForm::DocumentInput() const
         NameEdit->text(), DefaultsSheet->defaultText(kDefaultMedia), DefaultsSheet->defaultText(kDefaultSubMedia),
         people, SamplesSheet->sampleNumbers(), SamplesSheet->SampleGrid->isEnabled(), DefaultsSheet->laboratories(),
         DefaultsSheet->LabCombo->currentIndex());
-    addExistingSampleMedia(in, SamplesSheet->sampleUSIDs(),
-                           Context.ActiveProject ? &Context.ActiveProject->GetSampleList() : nullptr);
     return in;
 }
 
@@ -529,7 +527,10 @@ void TTAVOStationForm::LabelsBtnClick()
 
 void TTAVOStationForm::COCBtnClick()
 {
-    const StationDocumentInput input = DocumentInput();
+    StationDocumentInput input = DocumentInput();
+    // The rows of existing samples carry their own media (the labels need none).
+    addExistingSampleMedia(input, SamplesSheet->sampleUSIDs(),
+                           Context.ActiveProject ? &Context.ActiveProject->GetSampleList() : nullptr);
     TTAVOCOCForm dialog(this);
     handDocumentInput(dialog, Context, input, DocumentParameters(), SampleNaming);
     dialog.SubMediaType = input.SubMediaText;

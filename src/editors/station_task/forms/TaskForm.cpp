@@ -736,18 +736,14 @@ StationDocumentInput TTAVOTaskForm::DocumentInput() const
 {
     std::vector<StationPersonRow> people;
     for (const auto& p : TaskData.Personnel) people.push_back({p.FirstName, p.LastName});
-    QStringList samples, usids;
-    for (const TaskSampleRow& r : Items.Samples) {
-        samples << r.Name;
-        usids << r.USID;
-    }
+    QStringList samples;
+    for (const TaskSampleRow& r : Items.Samples) samples << r.Name;
     const SAMPLESPACE::TStationData d = ShownDefaults();
     StationDocumentInput in =
         stationDocumentInput(QString(), d.MediaType, d.SubMediaType, people, samples, !Items.Samples.empty(),
                              DescSheet->laboratories(), DescSheet->LabCombo->currentIndex());
     in.StationNames.clear();
     for (const TaskStationRow& r : Items.Stations) in.StationNames << r.Name;
-    addExistingSampleMedia(in, usids, Context.ActiveProject ? &Context.ActiveProject->GetSampleList() : nullptr);
     return in;
 }
 
@@ -764,7 +760,11 @@ void TTAVOTaskForm::LabelsBtnClick()
 
 void TTAVOTaskForm::COCBtnClick()
 {
-    const StationDocumentInput input = DocumentInput();
+    StationDocumentInput input = DocumentInput();
+    // The rows of existing samples carry their own media (the labels need none).
+    QStringList usids;
+    for (const TaskSampleRow& r : Items.Samples) usids << r.USID;
+    addExistingSampleMedia(input, usids, Context.ActiveProject ? &Context.ActiveProject->GetSampleList() : nullptr);
     TTAVOCOCForm dialog(this);
     const NextTaskDateResult due = TaskDate(TaskDateUse::Documents);
     if (!dateOrTell(due, "Chain of Custody")) return;

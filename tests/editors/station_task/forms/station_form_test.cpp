@@ -777,8 +777,18 @@ TEST_F(StationFormTest, TheCOCGetsEachExistingSamplesOwnMedium)
     const StationDocumentInput in = f->DocumentInput();
     EXPECT_EQ(in.MediaText, "Groundwater");
     EXPECT_EQ(in.ExistingSamples, (QStringList{"S-9", "S-10"}));
-    EXPECT_EQ(in.ExistingMedia, (QStringList{"Soil", "Fluid"}));
-    EXPECT_EQ(in.ExistingSubMedia, (QStringList{"", "Leachate"}));
+    // The chain-of-custody dialog is handed each existing sample's medium.
+    QStringList media, subMedia;
+    QTimer::singleShot(0, [&] {
+        if (auto* coc = qobject_cast<TTAVOCOCForm*>(QApplication::activeModalWidget())) {
+            media = coc->ExistingMedia;
+            subMedia = coc->ExistingSubMedia;
+            coc->reject();
+        }
+    });
+    f->COCAction->trigger();
+    EXPECT_EQ(media, (QStringList{"Soil", "Fluid"}));
+    EXPECT_EQ(subMedia, (QStringList{"", "Leachate"}));
 }
 
 TEST_F(StationFormTest, TheSamplesTabHintsAndWordsAndARepeatedLinkMarksTheEditorUnsaved)
