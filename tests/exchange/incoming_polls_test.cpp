@@ -551,3 +551,14 @@ TEST(IncomingLog, AFullRecordIsRotatedNotGrown)
 }
 
 }  // namespace
+
+// The task help names the folder that the FTP poll of schedule files reads,
+// as the poll names it (from the login folder).
+TEST(IncomingPollsHelp, TheHelpNamesTheScheduleFolderThePollReads)
+{
+    QFile page(QString(TAVO_SOURCE_DIR) + "/help/task-editor.html");
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(page.readAll());
+    const QString folder = ftpPollFolder(FtpPoll::Schedules).join('/');
+    EXPECT_TRUE(html.contains("<code>" + folder + "</code>")) << folder.toStdString();
+}
