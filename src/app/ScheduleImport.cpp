@@ -1,12 +1,14 @@
 #include "app/ScheduleImport.h"
 
 #include "data/Schedule.h"
+#include "exchange/TableExchange.h"
 #include "exchange/XmlParserElement.h"
 #include "platform/db/Db.h"
 #include "platform/text/Numbers.h"
 
 #include <QFile>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -51,17 +53,22 @@ private:
 // Counts the TA_Schedule rows of a task in a schedule file's table blocks (a
 // root named TABLES, or the first child named "tables" of any other root;
 // table, entry and column names in any case): an entry counts when the first
-// of its columns named ScheduleID holds the task's number.
+// of its columns named ScheduleID holds the task's number. The first such
+// column that holds no number is kept, with its entry, for the message.
 class RowReading final : public VESKXmlParser::StreamSink {
 public:
     explicit RowReading(int scheduleID) : m_ID(scheduleID) {}
     int rows = 0;
+    std::optional<std::string> notANumber;
+    std::uint64_t notANumberEntry = 0;
+    QString notANumberTable, notANumberColumn;
 
     void Opened(const Element& e) override
     {
         const Role parent = m_Roles.empty() ? Role::Other : m_Roles.back();
         Role role = Role::Other;
         const std::string* name = nullptr;
+        if (parent == Role::Table) ++m_Children;
         if (e.GetLevel() == 0) {
             m_BlockFound = nameIs(e.GetName(), "TABLES");
             role = m_BlockFound ? Role::Block : Role::Root;
@@ -71,19 +78,31 @@ public:
         } else if (parent == Role::Block && nameIs(e.GetName(), "TABLE") && (name = attribute(e, "name")) &&
                    nameIs(*name, "TA_Schedule")) {
             role = Role::Table;
+            m_Table = QString::fromUtf8(name->c_str());
+            m_Children = 0;
         } else if (parent == Role::Table && nameIs(e.GetName(), "ENTRY")) {
             role = Role::Entry;
             m_EntryDecided = false;
         } else if (parent == Role::Entry && !m_EntryDecided && (name = attribute(e, "name")) &&
                    nameIs(*name, "ScheduleID")) {
             role = Role::Column;
+            m_Column = QString::fromUtf8(name->c_str());
             m_EntryDecided = true;
         }
         m_Roles.push_back(role);
     }
     void Closed(const Element& e) override
     {
-        if (m_Roles.back() == Role::Column && parseInteger(QString::fromUtf8(e.GetText().c_str())) == m_ID) ++rows;
+        if (m_Roles.back() == Role::Column) {
+            const auto id = parseInteger(QString::fromUtf8(e.GetText().c_str()));
+            if (id == m_ID) ++rows;
+            if (!id && !notANumber) {
+                notANumber = e.GetText();
+                notANumberEntry = m_Children;
+                notANumberTable = m_Table;
+                notANumberColumn = m_Column;
+            }
+        }
         m_Roles.pop_back();
     }
 
@@ -93,6 +112,8 @@ private:
     std::vector<Role> m_Roles;
     bool m_BlockFound = false;
     bool m_EntryDecided = false;
+    QString m_Table, m_Column;   // as the file names them
+    std::uint64_t m_Children = 0;  // of the table being read: the entry's place
 };
 
 // The task, or nothing (no task named); false when the file cannot be read.
@@ -115,10 +136,13 @@ std::optional<QString> scheduleFileTask(const QString& fileName)
     return task;
 }
 
-std::optional<int> scheduleRowsOfTask(const QString& fileName, int scheduleID)
+std::optional<int> scheduleRowsOfTask(const QString& fileName, int scheduleID, QString* notANumber)
 {
     RowReading reading(scheduleID);
     if (!VESKXmlParser().Stream(QFile::encodeName(fileName).toStdString(), reading)) return std::nullopt;
+    if (notANumber && reading.notANumber)
+        *notANumber = valueNotANumberText(reading.notANumberTable, reading.notANumberColumn, reading.notANumberEntry,
+                                          *reading.notANumber);
     return reading.rows;
 }
 
@@ -142,9 +166,13 @@ ScheduleImportResult importScheduleFile(db::Connection& mainDatabase, Schedule& 
         // The task number is read as the table import reads it ("$C" is 12),
         // so the rows it writes replace that task instead of joining it.
         id = task ? parseInteger(*task) : std::nullopt;
+        if (!id && task && !task->trimmed().isEmpty()) return refuse(taskNotANumberText(task->toStdString()));
         if (!id) return refuse("The file does not name its task.");
-        const std::optional<int> rows = scheduleRowsOfTask(fileName, *id);
+        QString notANumber;
+        const std::optional<int> rows = scheduleRowsOfTask(fileName, *id, &notANumber);
         if (!rows) return refuse("The file " + fileName + " cannot be read.");
+        // A task number that does not read is told as such, not counted as another task's row.
+        if (!notANumber.isEmpty()) return refuse(notANumber);
         if (*rows != 1)
             return refuse(QString("The file holds %1 TA_Schedule rows of the task %2; a schedule file holds exactly "
                                   "one. Nothing was changed.")

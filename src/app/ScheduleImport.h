@@ -22,7 +22,10 @@ std::optional<QString> scheduleFileTask(const QString& fileName);
 // How many TA_Schedule rows of the task scheduleID the file's tables hold
 // (table, entry and column names in any case), read as a stream; nothing
 // when the file cannot be read. Throws VESKXmlParserError for a malformed file.
-std::optional<int> scheduleRowsOfTask(const QString& fileName, int scheduleID);
+// A row whose ScheduleID is no number counts for no task; notANumber, when
+// given, then receives the message naming the first such value (table,
+// column, entry and the value cut short).
+std::optional<int> scheduleRowsOfTask(const QString& fileName, int scheduleID, QString* notANumber = nullptr);
 
 enum class ScheduleImportResult { Imported, Refused, Cancelled };
 

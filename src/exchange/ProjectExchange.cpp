@@ -165,11 +165,18 @@ ExchangeResult ReadProjectHeader(const VESKXmlParser& document, TAVO_Project& h)
     if (!root) return {false, "The file holds no element."};
     if (root->GetName() != "project") return {false, "The file is not a project file."};
 
-    QString missing;
+    QString missing, tooLarge;
+    std::size_t tooLargeBytes = 0;
     const auto text = [&](const char* name, bool required) -> QString {
         const Element* e = root->GetChild(unsigned(root->FindChild(name)));
         if (!e) {
             if (required && missing.isEmpty()) missing = name;
+            return {};
+        }
+        // A header value is a name, a code or a number: bounded as the
+        // tables' values of that kind are.
+        if (e->GetText().size() > kMaxValueBytes) {
+            if (tooLarge.isEmpty()) tooLarge = name, tooLargeBytes = e->GetText().size();
             return {};
         }
         return fromUtf8(e->GetText());
@@ -219,6 +226,12 @@ ExchangeResult ReadProjectHeader(const VESKXmlParser& document, TAVO_Project& h)
     r.State_Province = text("state", false);
     r.Country = text("country", false);
     r.Postal_Code = text("postalcode", false);
+    if (!tooLarge.isEmpty())
+        return {false, QString("The element \"%1\" of the project file is too large: %2 KB, where it holds at most "
+                               "%3 KB.")
+                           .arg(tooLarge)
+                           .arg((tooLargeBytes + 1023) / 1024)
+                           .arg(kMaxValueBytes / 1024)};
     if (!missing.isEmpty()) return {false, QString("The project file has no element \"%1\".").arg(missing)};
     if (!bad.isEmpty()) return {false, QString("The element \"%1\" of the project file is not a number.").arg(bad)};
     if (!notDate.isEmpty())

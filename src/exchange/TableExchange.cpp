@@ -268,6 +268,44 @@ double TextToFloat(const QString& text)
     throw std::invalid_argument("'" + text.toStdString() + "' is not a valid floating point value");
 }
 
+bool holdsFreeText(const QString& column)
+{
+    static const char* const kFreeText[] = {"Methodology", "Variances",  "Purpose",   "Location",  "Additional",
+                                            "Info",        "Construction", "Decommissioning", "Inclusions",
+                                            "Inflows",     "Outflows",   "Source",    "Containment", "Treatment",
+                                            "Disposal",    "AmbientAir", "SourceAir", "AirQuality"};
+    for (const char* part : {"Description", "Comment", "Note"})
+        if (column.contains(part, Qt::CaseInsensitive)) return true;
+    for (const char* name : kFreeText)
+        if (column.compare(name, Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
+std::size_t valueBoundOf(const QString& column)
+{
+    return holdsFreeText(column) ? kMaxFreeTextBytes : kMaxValueBytes;
+}
+
+QString valueNotANumberText(const QString& table, const QString& column, std::uint64_t entry, const std::string& value)
+{
+    return "The value \"" + quotedOutsideBytes(value) + "\" of column " + column + " in entry " +
+           QString::number(entry) + " of table " + table + " is not a number; nothing was imported.";
+}
+
+QString taskNotANumberText(const std::string& value)
+{
+    return "The task \"" + quotedOutsideBytes(value) + "\" that the schedule file names is not a number; nothing "
+           "was imported.";
+}
+
+QString valueTooLargeText(const QString& table, const QString& column, std::uint64_t entry, std::size_t bytes)
+{
+    const auto kb = [](std::size_t n) { return QString::number((n + 1023) / 1024); };
+    return "The value of column " + column + " in entry " + QString::number(entry) + " of table " + table +
+           " is too large: " + kb(bytes) + " KB, where a value of this column holds at most " +
+           kb(valueBoundOf(column)) + " KB; nothing was imported.";
+}
+
 const char* rootNameOf(ImportKind kind)
 {
     switch (kind) {
@@ -676,6 +714,8 @@ private:
     {
         m_ScheduleKnown = true;
         const auto value = id ? parseInteger(QString::fromUtf8(id->GetText().c_str())) : std::nullopt;
+        if (!value && id && !QString::fromUtf8(id->GetText().c_str()).trimmed().isEmpty())
+            return fault(taskNotANumberText(id->GetText()));
         if (!value) return fault("The schedule file " + m_Run.file + " does not name its task.");
         m_Run.scheduleID = *value;
     }
@@ -714,9 +754,13 @@ private:
         if (index < 0)
             return fault("The table " + m_Plan->name + " has no column " + quotedOutsideBytes(*columnName) +
                          " (entry " + QString::number(entry) + ").");
+        const QString& name = m_Plan->columns[std::size_t(index)].name;
+        if (const std::size_t bytes = column.GetText().size(); bytes > valueBoundOf(name))
+            return fault(valueTooLargeText(m_Plan->name, name, entry, bytes));
         if (m_Run.kind == ImportKind::Schedule && index == m_Plan->scheduleColumn) {
             const auto id = parseInteger(QString::fromUtf8(column.GetText().c_str()));
-            if (!id || *id != m_Run.scheduleID)
+            if (!id) return fault(valueNotANumberText(m_Plan->name, name, entry, column.GetText()));
+            if (*id != m_Run.scheduleID)
                 return fault("Entry " + QString::number(entry) + " of table " + m_Plan->name +
                              " is not of the schedule file's task " + QString::number(m_Run.scheduleID) + ".");
             m_ScheduleSeen = true;
@@ -972,10 +1016,7 @@ void TableImport::ImportEntryField(TablePlan& plan, const Element& child, Run& r
     Cell& cell = plan.cells[std::size_t(index)];
     plan.named[std::size_t(index)] = '1';
     const auto badNumber = [&] {
-        throw std::invalid_argument(("The value \"" + quotedOutsideBytes(text) + "\" of column " +
-                                     column.name + " in entry " + QString::number(row) + " of table " + plan.name +
-                                     " is not a number; nothing was imported.")
-                                        .toStdString());
+        throw std::invalid_argument(valueNotANumberText(plan.name, column.name, row, text).toStdString());
     };
     switch (column.kind) {
     case K::Byte:

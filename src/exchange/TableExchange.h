@@ -42,6 +42,27 @@ bool ExportTable(db::Connection& database, const QString& table, XmlStreamWriter
 // std::invalid_argument for a text that is no number.
 double TextToFloat(const QString& text);
 
+// The most bytes (UTF-8) one value read from an exchange file may hold. Free
+// text (a description, comments, notes, the observations the editors take on
+// several lines) may hold a megabyte, any other value (a name, a code, an
+// identifier, a unit, a number) 64 KB; no real value comes near either. A
+// larger value refuses the whole import as too large.
+constexpr std::size_t kMaxFreeTextBytes = std::size_t(1) << 20;
+constexpr std::size_t kMaxValueBytes = std::size_t(64) << 10;
+// True for a column that holds free text (by its name, in any case).
+bool holdsFreeText(const QString& column);
+// The bound of a value of that column.
+std::size_t valueBoundOf(const QString& column);
+
+// The messages of a value the import refuses, naming its table, column and
+// entry (from 1), and quoting the value cut short.
+QString valueNotANumberText(const QString& table, const QString& column, std::uint64_t entry,
+                            const std::string& value);
+QString valueTooLargeText(const QString& table, const QString& column, std::uint64_t entry, std::size_t bytes);
+// The message of a schedule file whose task (the root's first child) is a
+// text that is no number.
+QString taskNotANumberText(const std::string& value);
+
 // What an exchange file carries; each kind has its root element, its database
 // and the tables it may write.
 enum class ImportKind {

@@ -300,3 +300,58 @@ TEST_F(ScheduleImportTest, AValueQuotedInTheMessageShowsItsControlCharacters)
               "nothing was imported.");
     EXPECT_EQ(test::dumpTables(main, kTables), before);
 }
+
+// A task number that is no number is told as one, naming where it stands and
+// quoting it cut short, never counted as a row of another task.
+TEST_F(ScheduleImportTest, ATaskNumberThatIsNoNumberIsNamedAsSuch)
+{
+    int files = 0;
+    const auto file = [&](const std::string& id, const std::string& rowID) {
+        return write(QString("task%1.xml").arg(++files), QByteArray::fromStdString(
+                                     "<schedule><ScheduleID>" + id +
+                                     "</ScheduleID><tables><table name=\"TA_Schedule\"><entry><column "
+                                     "name=\"TaskName\">Survey</column><column name=\"ScheduleID\">" +
+                                     rowID + "</column></entry></table></tables></schedule>"));
+    };
+    std::string longID;
+    for (int i = 0; i < 100; ++i) longID += "two-o-four ";
+    const struct {
+        const char* what;
+        QString path;
+        std::string error;
+    } cases[] = {
+        {"the row's task", file("204", "two-o-four"),
+         "The value \"two-o-four\" of column ScheduleID in entry 1 of table TA_Schedule is not a number; nothing was "
+         "imported."},
+        {"a long value, cut", file("204", longID),
+         "The value \"" + longID.substr(0, 200) + "…\" of column ScheduleID in entry 1 of table TA_Schedule is not a "
+         "number; nothing was imported."},
+        {"the file's task", file("two-o-four", "204"),
+         "The task \"two-o-four\" that the schedule file names is not a number; nothing was imported."},
+    };
+    for (const auto& c : cases) {
+        QString error;
+        EXPECT_FALSE(import(c.path, &error)) << c.what;
+        EXPECT_EQ(error.toStdString(), c.error) << c.what;
+        EXPECT_EQ(test::dumpTables(main, kTables), before) << c.what;
+    }
+}
+
+// A description over its bound refuses the file as too large, naming the
+// table, column and entry; the task it would replace stays as it was.
+TEST_F(ScheduleImportTest, ADescriptionOverItsBoundIsRefusedAsTooLarge)
+{
+    const std::string description(2 * 1024 * 1024, 'd');
+    QString error;
+    EXPECT_FALSE(import(write("task.xml",
+                              QByteArray::fromStdString(
+                                  "<schedule><ScheduleID>12</ScheduleID><tables><table name=\"TA_Schedule\"><entry>"
+                                  "<column name=\"ScheduleID\">12</column><column name=\"Description\">" +
+                                  description + "</column></entry></table></tables></schedule>")),
+                        &error));
+    EXPECT_EQ(error.toStdString(),
+              "The value of column Description in entry 1 of table TA_Schedule is too large: 2048 KB, where a value "
+              "of this column holds at most 1024 KB; nothing was imported.");
+    EXPECT_EQ(test::dumpTables(main, kTables), before);
+    EXPECT_EQ(schedule.GetTaskList().FindTask("12")->GetData().TaskName, "Old groundwater");
+}

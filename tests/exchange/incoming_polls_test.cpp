@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -186,12 +187,18 @@ TEST_F(ListImportTest, ABrokenFileChangesNothing)
                                      column("PersonnelID", "1") + column("Username", "root") + "</entry></table>")},
         {"unknown column", listFile(colorTable({"Ochre"}) + "<table name=\"LKP_Odour\"><entry>" +
                                     column("Smell", "x") + "</entry></table>")},
+        // A value over its bound: the file is refused as too large, and nothing was emptied.
+        {"a name too large", listFile(colorTable({"Ochre", std::string(kMaxValueBytes + 1, 'o')}))},
     };
     for (const auto& c : cases) {
         for (const bool clearFirst : {true, false}) {
             const ExchangeResult r = importListFile(database, lists, write("broken.xml", c.text), clearFirst);
             EXPECT_FALSE(r) << c.name;
             EXPECT_FALSE(r.text.isEmpty()) << c.name;
+            if (std::string_view(c.name) == "a name too large")
+                EXPECT_EQ(r.text.toStdString(), "The value of column Color in entry 2 of table LKP_Color is too large: "
+                                                "65 KB, where a value of this column holds at most 64 KB; nothing was "
+                                                "imported.");
             EXPECT_EQ(colors(), QStringList({"Red"})) << c.name;
             EXPECT_EQ(lists.Odour.size(), 1u) << c.name;
             EXPECT_EQ(*database.scalar("SELECT count(*) FROM LKP_Color"), db::Value(std::int64_t(1))) << c.name;
@@ -544,3 +551,14 @@ TEST(IncomingLog, AFullRecordIsRotatedNotGrown)
 }
 
 }  // namespace
+
+// The task help names the folder that the FTP poll of schedule files reads,
+// as the poll names it (from the login folder).
+TEST(IncomingPollsHelp, TheHelpNamesTheScheduleFolderThePollReads)
+{
+    QFile page(QString(TAVO_SOURCE_DIR) + "/help/task-editor.html");
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(page.readAll());
+    const QString folder = ftpPollFolder(FtpPoll::Schedules).join('/');
+    EXPECT_TRUE(html.contains("<code>" + folder + "</code>")) << folder.toStdString();
+}

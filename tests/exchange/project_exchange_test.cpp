@@ -223,6 +223,15 @@ TEST_F(ProjectExchangeTest, BadFilesAndHostileIdsCreateNothing)
          "tables"},
         {"column.xml", QByteArray(good).replace("<column name=\"Parameters\">", "<column name=\"NoSuch\">"),
          "tables"},
+        // A value over its bound, in the header or in a table, is refused as too large.
+        {"client.xml",
+         QByteArray(good).replace("<status>Active</status>",
+                                  "<status>" + QByteArray(int(kMaxValueBytes) + 1, 's') + "</status>"),
+         "The element \"status\" of the project file is too large: 65 KB, where it holds at most 64 KB."},
+        {"description.xml",
+         QByteArray(good).replace("<column name=\"Description\">",
+                                  "<column name=\"Description\">" + QByteArray(int(kMaxFreeTextBytes), 'd')),
+         "The value of column Description in entry 1 of table"},
     };
     for (const auto& c : cases) {
         const ExchangeResult r = ImportProject(mainDb, dir.path(), headers, write(c.name, c.text));

@@ -175,6 +175,16 @@ TEST_F(TableImportTest, RefusedFilesChangeNothing)
                                                 entry(column("ScheduleID", "4") + column("Equipment", "Pump"))),
               "<id>3</id>"),
          "Entry 2 of table TA_ScheduleEquipment is not of the schedule file's task 3."},
+        // A task number that is no number is named as such, with its table, column and entry.
+        {"a row whose task is no number", ImportKind::Schedule,
+         file("schedule",
+              table("TA_ScheduleEquipment", entry(column("ScheduleID", "3")) + entry(column("ScheduleID", "three"))),
+              "<id>3</id>"),
+         "The value \"three\" of column ScheduleID in entry 2 of table TA_ScheduleEquipment is not a number; nothing "
+         "was imported."},
+        {"a file whose task is no number", ImportKind::Schedule,
+         file("schedule", table("TA_ScheduleEquipment", entry(column("ScheduleID", "3"))), "<id>two-o-four</id>"),
+         "The task \"two-o-four\" that the schedule file names is not a number; nothing was imported."},
         {"schedule without its task", ImportKind::Schedule,
          file("schedule", table("TA_ScheduleEquipment", entry(column("ScheduleID", "3")))),
          nullptr},
@@ -193,6 +203,73 @@ TEST_F(TableImportTest, RefusedFilesChangeNothing)
         if (c.error) EXPECT_EQ(import.ErrorText(), c.error);
         EXPECT_EQ(dump(), before);
     }
+}
+
+// A value larger than its column may hold refuses the whole file as too
+// large, naming the table, the column and the entry, before anything is
+// emptied or written; a value of exactly the bound is imported.
+TEST_F(TableImportTest, AValueOverItsBoundRefusesTheWholeFile)
+{
+    const std::string description(kMaxFreeTextBytes + 1, 'd');
+    const std::string name(kMaxValueBytes + 1, 'n');
+    const std::string goodColors = colors({{9, "Teal"}});
+    struct Case {
+        const char* what;
+        ImportKind kind;
+        std::string bytes;
+        const char* error;
+    } cases[] = {
+        {"a task's description", ImportKind::Schedule,
+         file("schedule", table("TA_Schedule", entry(column("ScheduleID", "3") + column("Description", description))),
+              "<id>3</id>"),
+         "The value of column Description in entry 1 of table TA_Schedule is too large: 1025 KB, where a value of "
+         "this column holds at most 1024 KB; nothing was imported."},
+        {"a colour's name, in a list file that empties its tables", ImportKind::Lists,
+         file("tavo_lists", goodColors + colors({{10, "Olive"}, {11, name}})),
+         "The value of column Color in entry 2 of table LKP_Color is too large: 65 KB, where a value of this column "
+         "holds at most 64 KB; nothing was imported."},
+        {"a sample's comments", ImportKind::Project,
+         file("project", table("TA_Sample", entry(column("USID", "7_9") + column("fieldcomments", description)))),
+         "The value of column FieldComments in entry 1 of table TA_Sample is too large: 1025 KB, where a value of "
+         "this column holds at most 1024 KB; nothing was imported."},
+        {"a station's identifier", ImportKind::Project, file("project", table("TA_Station", entry(column("StationID", name)))),
+         "The value of column StationID in entry 1 of table TA_Station is too large: 65 KB, where a value of this "
+         "column holds at most 64 KB; nothing was imported."},
+        // Number columns are bounded too: no number is that long.
+        {"a number", ImportKind::Lists, file("tavo_lists", colors({{1, "Red"}}) + table("LKP_Color", entry(column("ColorID", name)))),
+         "The value of column ColorID in entry 1 of table LKP_Color is too large: 65 KB, where a value of this column "
+         "holds at most 64 KB; nothing was imported."},
+    };
+    const QStringList before = dump();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int mode : {0, 3}) {
+            EXPECT_FALSE(run(c.kind, mode, c.bytes));
+            EXPECT_EQ(import.ErrorText(), c.error);
+            EXPECT_EQ(dump(), before);
+        }
+    }
+
+    // At the bound, the value is imported whole.
+    const std::string longest(kMaxFreeTextBytes, 'd');
+    ASSERT_TRUE(run(ImportKind::Schedule, 3,
+                    file("schedule",
+                         table("TA_Schedule", entry(column("ScheduleID", "3") + column("Description", longest) +
+                                                    column("TaskName", std::string(kMaxValueBytes, 'n')))),
+                         "<id>3</id>")))
+        << import.ErrorText().toStdString();
+    EXPECT_EQ(rows(main, "SELECT length(Description), length(TaskName) FROM TA_Schedule"),
+              QStringList({QString("%1|%2").arg(kMaxFreeTextBytes).arg(kMaxValueBytes)}));
+}
+
+// Which columns hold free text, by the names the schemas give them.
+TEST(TableImportHelpers, FreeTextColumnsAreKnownByTheirNames)
+{
+    for (const char* free : {"Description", "FractureDescription", "FieldComments", "Notes", "Methodology", "Variances",
+                             "Purpose", "Location", "Info", "Inflows", "AirQuality", "description"})
+        EXPECT_EQ(valueBoundOf(free), kMaxFreeTextBytes) << free;
+    for (const char* other : {"TaskName", "ProjectID", "USID", "Color", "ScheduleID", "Units", "Status"})
+        EXPECT_EQ(valueBoundOf(other), kMaxValueBytes) << other;
 }
 
 TEST_F(TableImportTest, UnreadableOrBrokenFilesWriteNothing)

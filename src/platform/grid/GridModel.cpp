@@ -4,6 +4,7 @@
 #include "platform/text/DayNumber.h"
 #include "platform/text/Numbers.h"
 #include "platform/text/OutsideText.h"
+#include "platform/text/ShownText.h"
 
 #include <QTime>
 
@@ -648,7 +649,7 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
     case Qt::ToolTipRole: {
         const auto& h = rowAt(r).hints;
         const auto it = h.find(c);
-        return it == h.end() || it->second.isEmpty() ? QVariant() : QVariant(it->second);
+        return it == h.end() || it->second.isEmpty() ? QVariant() : QVariant(shownText(it->second));
     }
     default: return {};
     }

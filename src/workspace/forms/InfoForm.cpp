@@ -1,5 +1,7 @@
 #include "workspace/forms/InfoForm.h"
 
+#include "platform/text/ShownText.h"
+
 #include <QHeaderView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -34,7 +36,8 @@ void TfrmInfo::ShowShape(const QString& layer, const std::vector<std::pair<QStri
     bold.setBold(true);
     top->setFont(0, bold);
     top->setFont(1, bold);
-    for (const auto& [name, value] : *fields) new QTreeWidgetItem(GISAttributes, {name, value});
+    // The tree lays its texts out: a screenful of each value at most.
+    for (const auto& [name, value] : *fields) new QTreeWidgetItem(GISAttributes, {name, shownText(value)});
 }
 
 }  // namespace tavo

@@ -4,6 +4,7 @@
 #include "platform/gui/map/MapCanvas.h"
 #include "platform/gui/map/MapLegend.h"
 #include "platform/text/DayNumber.h"
+#include "platform/text/ShownText.h"
 #include "platform/ui/Prompt.h"
 #include "workspace/forms/InfoForm.h"
 
@@ -183,7 +184,7 @@ public:
         if (!n) return {};
         switch (role) {
         case Qt::DisplayRole:
-        case Qt::ToolTipRole: return n->Text;  // plain text, never markup
+        case Qt::ToolTipRole: return shownText(n->Text);  // plain text, never markup; a screenful at most
         case Qt::DecorationRole:
             if (n->Type == MapTreeNode::Station) return StationIcon;
             if (n->Type == MapTreeNode::Sample) return SampleIcon;

@@ -2,6 +2,7 @@
 
 #include "platform/gui/grid/GridView.h"
 #include "platform/text/DayNumber.h"
+#include "platform/text/ShownText.h"
 #include "platform/ui/Help.h"
 #include "platform/ui/Prompt.h"
 #include "workspace/ProjectPicker.h"
@@ -58,7 +59,7 @@ void TProjectDetailsGrid::paintEvent(QPaintEvent*)
             if (i + 1 < Rows.size()) p.drawLine(cell.left(), cell.bottom(), cell.right(), cell.bottom());
             p.drawLine(cell.right(), cell.top(), cell.right(), cell.bottom());
             p.setPen(r.IsValueRow ? pal.color(QPalette::WindowText) : pal.color(QPalette::Dark));
-            const QString text = c == 0 ? r.Title : r.Value;
+            const QString text = shownText(c == 0 ? r.Title : r.Value);
             p.drawText(cell.adjusted(3, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
         }
     }

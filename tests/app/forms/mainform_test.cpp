@@ -21,15 +21,18 @@
 #include "workspace/forms/ProjectMapForm.h"
 
 #include <gtest/gtest.h>
+#include <functional>
 
 #include <QAction>
 #include <QComboBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QSet>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -515,6 +518,48 @@ TEST_F(MainCommandsTest, EveryMenuItemHasItsOwnKeyAndAltFOpensTheFileMenuOverThe
                     Qt::AltModifier);
     QTRY_VERIFY_WITH_TIMEOUT(file->isVisible(), 1000);
     file->close();
+}
+
+// The contents page tells the File menu as the window builds it: under each
+// submenu's name it names every command the submenu holds, and it claims no
+// command the menu lacks (stations and samples are imported only inside a
+// project's file).
+TEST_F(MainCommandsTest, TheContentsPageNamesTheFileMenuAsBuilt)
+{
+    QFile page(QString(TAVO_SOURCE_DIR) + "/help/index.html");
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(page.readAll());
+    // The File item of the page, from its name to the next item of its list.
+    const qsizetype begin = html.indexOf("<li><b>File</b>");
+    ASSERT_GE(begin, 0);
+    const qsizetype end = html.indexOf("</li>", html.indexOf("</ul>", begin));
+    QString fileItem = html.mid(begin, end - begin);
+    fileItem.replace(QRegularExpression("\\s+"), " ");
+    const auto caption = [](const QAction* a) { return a->text().remove('&'); };
+
+    QMenu* file = nullptr;
+    for (QAction* top : form->menuBar()->actions())
+        if (top->text() == "&File") file = top->menu();
+    ASSERT_NE(file, nullptr);
+    for (QAction* entry : file->actions()) {
+        if (entry->isSeparator()) continue;
+        const QString name = caption(entry);
+        const qsizetype at = fileItem.indexOf("<b>" + name + "</b>");
+        EXPECT_GE(at, 0) << name.toStdString();
+        if (at < 0 || !entry->menu()) continue;
+        // What the submenu holds is named after its name, before the next command's.
+        const qsizetype next = fileItem.indexOf("<b>", at + 3 + name.size());
+        const QString told = fileItem.mid(at, next < 0 ? -1 : next - at);
+        std::function<void(QMenu*)> expectNamed = [&](QMenu* menu) {
+            for (QAction* a : menu->actions()) {
+                if (a->isSeparator()) continue;
+                EXPECT_TRUE(told.contains(caption(a))) << name.toStdString() << " > " << caption(a).toStdString();
+                if (a->menu()) expectNamed(a->menu());
+            }
+        };
+        expectNamed(entry->menu());
+    }
+    EXPECT_FALSE(fileItem.contains("imports and exports projects, stations, samples"));
 }
 
 TEST_F(MainCommandsTest, TheTasksAndMapWindowsKeysRunTheirCommands)

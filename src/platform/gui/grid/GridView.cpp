@@ -3,6 +3,7 @@
 #include "platform/grid/FilterCondition.h"
 #include "platform/text/DateText.h"
 #include "platform/text/DayNumber.h"
+#include "platform/text/ShownText.h"
 #include "platform/ui/Prompt.h"
 
 #include <QAction>
@@ -169,6 +170,8 @@ void GridDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewI
 void GridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);
+    // Painting and size hints lay the text out: a screenful of it at most.
+    option->text = shownText(option->text);
     if (MarkReadOnly && index.data(GridModel::ReadOnlyRole).toBool()) option->backgroundBrush = infoBackground();
     if (const QVariant rgb = index.data(GridModel::BackgroundRgbRole); rgb.isValid())
         option->backgroundBrush = QColor::fromRgb(QRgb(0xFF000000u | rgb.toUInt()));

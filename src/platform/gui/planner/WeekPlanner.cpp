@@ -1,5 +1,7 @@
 #include "platform/gui/planner/WeekPlanner.h"
 
+#include "platform/text/ShownText.h"
+
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -61,6 +63,11 @@ void WeekPlanner::setSlots(int firstSlot, int lastSlot, int activeFirst, int act
 
 void WeekPlanner::setItems(std::vector<Item> items)
 {
+    // An item is drawn and hinted with a screenful of its texts at most.
+    for (Item& it : items) {
+        it.Caption = shownText(it.Caption);
+        it.Hint = shownText(it.Hint);
+    }
     m_items = std::move(items);
     invalidate();
 }

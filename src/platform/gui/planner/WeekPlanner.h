@@ -36,6 +36,7 @@ public:
     // Shown half-hour slots from firstSlot (half hours after midnight) to
     // lastSlot; those from activeFirst to before activeLast are working hours.
     void setSlots(int firstSlot, int lastSlot, int activeFirst, int activeLast);
+    // Items keep a screenful of their caption and hint (shownText).
     void setItems(std::vector<Item> items);
     const std::vector<Item>& items() const { return m_items; }
     // The current time, drawn as a line across the hour bar and across the

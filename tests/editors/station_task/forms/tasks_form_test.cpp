@@ -8,10 +8,13 @@
 #include "platform/gui/grid/GridView.h"
 #include "platform/gui/planner/WeekPlanner.h"
 #include "platform/text/DayNumber.h"
+#include "platform/text/ShownText.h"
 #include "support/TestSupport.h"
 #include "support/WidgetTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -388,4 +391,35 @@ TEST_F(TasksFormTest, EveryActivationAppliesTheSettingsAndStartsThePlannerAtToda
     ctx.Prefs.ShowTaskSchedule = true;
     area.setActiveSubWindow(tasksWindow);
     EXPECT_FALSE(tasks->PlannerPanel->isHidden());
+}
+
+// A description of 50 MB written straight into the database (as before the
+// imports bounded their values) is shown as a screenful in the grid's cell
+// and the planner's item; the task keeps it whole.
+TEST_F(TasksFormTest, AHugeStoredDescriptionIsShownAScreenfulAndKeptWhole)
+{
+    const QString description(50 * 1024 * 1024, u'd');
+    ctx.Database.execute("UPDATE TA_Schedule SET Description = ?1, StartDate = ?2 WHERE ScheduleID = 1",
+                         {description, std::floor(nowDayNumber()) + 0.4});
+    ctx.TaskSchedule->LoadTasks();
+    form->resize(1142, 800);
+    form->show();
+    form->RefreshTasks();
+    QApplication::processEvents();
+
+    const auto* m = form->TasksGrid->model();
+    ASSERT_EQ(m->text(0, kTaskName), "Well round");
+    EXPECT_EQ(m->text(0, kTaskDescription).size(), description.size());
+    auto* delegate = form->TasksGrid->table()->itemDelegate();
+    const int screenful = form->TasksGrid->table()->fontMetrics().horizontalAdvance(QString(kShownTextChars + 10, u'd'));
+    EXPECT_LE(delegate->sizeHint(QStyleOptionViewItem(), m->index(0, kTaskDescription)).width(), screenful);
+    bool itemFound = false;
+    for (const planner::Item& it : form->WeekPlanner->items())
+        if (it.Key == 1) {
+            itemFound = true;
+            EXPECT_EQ(it.Caption.size(), kShownTextChars + 1);
+        }
+    EXPECT_TRUE(itemFound);
+    EXPECT_EQ(ctx.TaskSchedule->GetTaskList().FindTask("1")->GetData().Description.size(), description.size());
+    form->grab();
 }

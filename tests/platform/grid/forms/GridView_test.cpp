@@ -1,5 +1,6 @@
 #include "platform/gui/grid/GridView.h"
 #include "platform/text/Numbers.h"
+#include "platform/text/ShownText.h"
 #include "support/TestSupport.h"
 #include "support/WidgetTestSupport.h"
 
@@ -205,6 +206,40 @@ TEST_F(GridViewTest, EditorPerKindAndReadOnlyColour)
     QStyleOptionViewItem rw;
     d->initStyleOption(&rw, view.model()->index(0, 0));
     EXPECT_NE(rw.backgroundBrush.color(), QColor(0xFF, 0xFF, 0xE1));
+}
+
+// A cell lays out a screenful of a long stored text at most, and its tooltip
+// likewise; the value, its editor, its copy and its filter keep it whole.
+TEST_F(GridViewTest, ALongTextIsLaidOutAScreenfulAtMostAndKeptWhole)
+{
+    GridDelegate* d = qobject_cast<GridDelegate*>(view.table()->itemDelegate());
+    ASSERT_NE(d, nullptr);
+    const QString description = QString("deep well ").repeated(300000);  // 3 MB
+    ASSERT_TRUE(view.model()->setValue(1, 0, description));
+    view.model()->setCellHint(1, 0, description);
+    const QModelIndex cell = view.model()->index(1, 0);
+
+    QStyleOptionViewItem shown;
+    d->initStyleOption(&shown, cell);
+    EXPECT_EQ(shown.text, description.left(kShownTextChars) + QChar(0x2026));
+    // The size asked for is that of the shown part, not of three megabytes.
+    const int screenful = view.table()->fontMetrics().horizontalAdvance(description.left(kShownTextChars + 10));
+    EXPECT_LE(d->sizeHint(QStyleOptionViewItem(), cell).width(), screenful);
+    EXPECT_EQ(view.model()->data(cell, Qt::ToolTipRole).toString(), shown.text);
+
+    EXPECT_EQ(view.model()->text(1, 0), description);
+    EXPECT_EQ(view.model()->data(cell, Qt::DisplayRole).toString(), description);
+    view.model()->setCellEditor(1, 0, {CellKind::Memo, {}});
+    QStyleOptionViewItem opt;
+    std::unique_ptr<QWidget> memoEditor(d->createEditor(view.table()->viewport(), opt, cell));
+    auto* memo = qobject_cast<QPlainTextEdit*>(memoEditor.get());
+    ASSERT_NE(memo, nullptr);
+    d->setEditorData(memo, cell);
+    EXPECT_EQ(memo->toPlainText().size(), description.size());
+    view.setCurrentRow(1, 0);
+    view.copyCell();
+    EXPECT_EQ(QApplication::clipboard()->text().size(), description.size());
+    view.repaint();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The week planner's places and hit-testing, offscreen.
 
 #include "platform/gui/planner/WeekPlanner.h"
+#include "platform/text/ShownText.h"
 #include "support/WidgetTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -85,4 +86,24 @@ TEST(WeekPlanner, TheCurrentTimeLineLiesWithinTheShownSlots)
     EXPECT_EQ(w.timeY(QTime(20, 0)), -1);
     EXPECT_GE(w.timeY(QTime(19, 59)), 0);
     EXPECT_EQ(w.timeY(QTime()), -1);
+}
+
+// An item is drawn and hinted with a screenful of its texts: a description of
+// megabytes neither takes the window minutes to lay out nor reaches a tooltip
+// whole. Short texts are kept as they are.
+TEST(WeekPlanner, AnItemKeepsAScreenfulOfALongText)
+{
+    test::ensureApplication();
+    planner::WeekPlanner w;
+    w.resize(750, 600);
+    w.setDays({"Monday"});
+    const QString description(4 * 1024 * 1024, u'd');
+    w.setItems({{.Key = 1, .Caption = description, .Hint = description}, {.Key = 2, .Caption = "b", .Hint = "Soil"}});
+    ASSERT_EQ(w.items().size(), 2u);
+    EXPECT_EQ(w.items()[0].Caption, description.left(kShownTextChars) + QChar(0x2026));
+    EXPECT_EQ(w.items()[0].Hint.size(), kShownTextChars + 1);
+    EXPECT_EQ(w.items()[1].Caption, "b");
+    EXPECT_EQ(w.items()[1].Hint, "Soil");
+    w.show();
+    w.repaint();
 }
