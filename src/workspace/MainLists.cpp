@@ -297,9 +297,9 @@ ListDetails readSampleListDetails(db::Connection& c, const QString& usid)
 std::optional<double> ListDetails::depthOf(const QString& mediaType, const QString& usid) const
 {
     const QHash<QString, std::optional<double>>* table = mediaType == "Soil"          ? &SoilDepth
-                                          : mediaType == "Rock"        ? &RockDepth
-                                          : mediaType == "Groundwater" ? &GroundWaterDepth
-                                                                       : nullptr;
+                                                         : mediaType == "Rock"        ? &RockDepth
+                                                         : mediaType == "Groundwater" ? &GroundWaterDepth
+                                                                                      : nullptr;
     if (!table) return std::nullopt;
     const auto it = table->constFind(usid);
     if (it == table->cend() || *it == -1) return std::nullopt;
