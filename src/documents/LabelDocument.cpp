@@ -32,6 +32,22 @@ namespace {
 QString entry(const QStringList& list, int k) { return k >= 0 && k < list.size() ? list[k] : QString(); }
 }  // namespace
 
+QString labelName(const LabelValues& v, const Label& l)
+{
+    const QString seq = entry(v.sequences, l.analysis);
+    return seq.isEmpty() ? l.sample : l.sample + " (Seq " + seq + ")";
+}
+
+QString noQrCodeWarning(const QStringList& labelNames)
+{
+    constexpr qsizetype kNamed = 5;
+    QString text = QString::number(labelNames.size()) +
+                   " label(s) carry no QR code: their text is too long for a QR code of version 12: " +
+                   labelNames.mid(0, kNamed).join(", ");
+    if (labelNames.size() > kNamed) text += QString(" and %1 more").arg(labelNames.size() - kNamed);
+    return text + ".";
+}
+
 QString labelQrText(const LabelValues& v, const Label& l)
 {
     return "Company: " + v.companyName + "Prj: " + v.projectID + "Sample: " + l.sample + "Date: " + v.sampleDate +
@@ -91,7 +107,7 @@ RunResult createLabelPages(const QString& templateFile, const LabelValues& v, co
     if (!work.isValid()) return fail("Cannot make a temporary folder for the labels.");
 
     const QByteArray blank = qr::blankPng(73 * kQrPixelsPerModule);
-    int tooLong = 0;
+    QStringList withoutCode;  // the labels whose text no QR code holds
     office::WordDocument doc;
     int slot = 1;
 
@@ -148,7 +164,7 @@ RunResult createLabelPages(const QString& templateFile, const LabelValues& v, co
                         doc.replaceWithPicture("Barcode" + N, qr::toPng(*symbol, kQrPixelsPerModule), kQrSizeMm100,
                                                kQrSizeMm100);
                     } else {
-                        ++tooLong;
+                        withoutCode << labelName(v, l);
                         doc.replaceWithPicture("Barcode" + N, blank, kQrSizeMm100, kQrSizeMm100);
                     }
                 } else {
@@ -166,9 +182,7 @@ RunResult createLabelPages(const QString& templateFile, const LabelValues& v, co
         printPages(out, toPrint, "The labels could not be printed.", res);
         if (!res.ok) return res;
     }
-    if (tooLong > 0)
-        res.warnings << QString::number(tooLong) +
-                            " label(s) carry no QR code: their text is too long for a QR code of version 12.";
+    if (!withoutCode.isEmpty()) res.warnings << noQrCodeWarning(withoutCode);
     return res;
 }
 

@@ -43,6 +43,13 @@ std::vector<std::pair<QString, QString>> labelPageTokens(const LabelValues& v, c
 // without separators.
 QString labelQrText(const LabelValues& v, const Label& label);
 
+// A label as a message names it: its sample, and its sequence number when
+// it has one ("MW-1 (Seq 2)").
+QString labelName(const LabelValues& v, const Label& label);
+// The warning after a run whose named labels got no QR code: their count,
+// the first five named, "and N more" for the rest.
+QString noQrCodeWarning(const QStringList& labelNames);
+
 // The label places of one page of a template: how many of "Sample1",
 // "Sample2", ... it holds, counting on until one is missing.
 int labelSlots(const office::Package& templ);
@@ -57,7 +64,7 @@ inline constexpr int kQrPixelsPerModule = 4;
 
 // A run. The template's places are counted first: a template without
 // "Sample1" stops the run with a message. A QR text too long for a symbol of
-// version 12 gets the blank picture; their count is a warning after the run.
+// version 12 gets the blank picture; a warning after the run names them.
 RunResult createLabelPages(const QString& templateFile, const LabelValues& v, const LabelOptions& o,
                            const QStringList& sampleNames, const PageOutput& out);
 

@@ -188,17 +188,18 @@ QHash<QString, SAMPLESPACE::SAccessRights> readAccess(db::Connection& c, const Q
     return out;
 }
 
-// USID -> the first row's depth column of a media table.
-QHash<QString, double> readDepths(db::Connection& c, const QString& table, const QString& column,
-                                  const std::optional<QString>& only = std::nullopt)
+// USID -> the first row's depth column of a media table; a depth never
+// entered (NULL) stays none.
+QHash<QString, std::optional<double>> readDepths(db::Connection& c, const QString& table, const QString& column,
+                                                 const std::optional<QString>& only = std::nullopt)
 {
-    QHash<QString, double> out;
+    QHash<QString, std::optional<double>> out;
     db::Statement st = c.prepare("SELECT \"USID\", " + db::quoteIdent(column) + " FROM " + db::quoteIdent(table) +
                                  (only ? " WHERE \"USID\" = ?1" : "") + " ORDER BY rowid");
     if (only) st.bind(1, *only);
     while (st.step()) {
         const QString usid = st.text(0);
-        if (!out.contains(usid)) out.insert(usid, st.real(1));
+        if (!out.contains(usid)) out.insert(usid, st.isNull(1) ? std::nullopt : std::optional<double>(st.real(1)));
     }
     return out;
 }
@@ -295,10 +296,10 @@ ListDetails readSampleListDetails(db::Connection& c, const QString& usid)
 
 std::optional<double> ListDetails::depthOf(const QString& mediaType, const QString& usid) const
 {
-    const QHash<QString, double>* table = mediaType == "Soil"          ? &SoilDepth
-                                          : mediaType == "Rock"        ? &RockDepth
-                                          : mediaType == "Groundwater" ? &GroundWaterDepth
-                                                                       : nullptr;
+    const QHash<QString, std::optional<double>>* table = mediaType == "Soil"          ? &SoilDepth
+                                                         : mediaType == "Rock"        ? &RockDepth
+                                                         : mediaType == "Groundwater" ? &GroundWaterDepth
+                                                                                      : nullptr;
     if (!table) return std::nullopt;
     const auto it = table->constFind(usid);
     if (it == table->cend() || *it == -1) return std::nullopt;

@@ -63,9 +63,9 @@ std::vector<QVariant> sampleListRow(const SAMPLESPACE::TSampleRow& sample, const
 // DepthCollected; the first row of a USID).
 struct ListDetails {
     QHash<QString, SAMPLESPACE::SAccessRights> Access;
-    QHash<QString, double> SoilDepth, RockDepth, GroundWaterDepth;
+    QHash<QString, std::optional<double>> SoilDepth, RockDepth, GroundWaterDepth;
     // The depth a sample's Depth cell shows: nullopt for a medium without
-    // one, a missing depth row, or the depth -1.
+    // one, a missing depth row, a depth never entered, or the depth -1.
     std::optional<double> depthOf(const QString& mediaType, const QString& usid) const;
 };
 // Throw db::DbError when a table cannot be read.

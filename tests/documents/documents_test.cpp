@@ -493,10 +493,22 @@ TEST(Labels, TooLongQrTextGetsTheBlankPictureAndIsCounted)
     const RunResult r = createLabelPages(s.labels(true), v, o, {"A"}, out);
     ASSERT_TRUE(r.ok) << r.error.toStdString();
     ASSERT_EQ(r.warnings.size(), 1);
-    EXPECT_TRUE(r.warnings[0].startsWith("1 label"));
+    // The warning names the label: its sample and its sequence number.
+    EXPECT_EQ(r.warnings[0].toStdString(),
+              "1 label(s) carry no QR code: their text is too long for a QR code of version 12: A (Seq 2).");
     office::WordDocument d;
     d.load(r.savedFiles[0]);
     EXPECT_FALSE(d.text().contains("Barcode"));
+
+    // Many such labels: the first five named, the rest counted; a label
+    // without a sequence number is named by its sample alone.
+    v.sequences[1].clear();
+    out.saveFile = dir.filePath("m.docx");
+    const RunResult many = createLabelPages(s.labels(true), v, o, {"MW-1", "MW-2", "MW-3", "MW-4", "MW-5", "MW-6", "MW-7"}, out);
+    ASSERT_TRUE(many.ok) << many.error.toStdString();
+    ASSERT_EQ(many.warnings.size(), 1);
+    EXPECT_EQ(many.warnings[0].toStdString(), "7 label(s) carry no QR code: their text is too long for a QR code of "
+                                              "version 12: MW-1, MW-2, MW-3, MW-4, MW-5 and 2 more.");
 }
 
 // LibreOffice opens what the program writes: the workbook's text shows every

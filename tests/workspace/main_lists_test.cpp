@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <set>
 #include <tuple>
 
 using namespace tavo;
@@ -212,7 +215,8 @@ protected:
         Station s(db, header.ProjectID, d);
         ASSERT_TRUE(s.Save());
     }
-    void addSample(const QString& usid, const QString& station, const QString& media, double depth,
+    // A depth of none is never entered (its medium's row holds NULL).
+    void addSample(const QString& usid, const QString& station, const QString& media, std::optional<double> depth,
                    bool restricted = false, const QString& level = {})
     {
         SampleList list(db, header);
@@ -321,6 +325,100 @@ TEST_F(ListRowsTest, SamplesShowTheirStationAndTheDepthOfTheirMedium)
         EXPECT_TRUE(rows[i][8].isNull());  // no sample date kept
     }
     EXPECT_EQ(keys(sampleListRows(samples, stations, details, 1, 0)).size(), 5);
+}
+
+// Every number column of every list: a value never entered (NULL in the
+// database) shows an empty cell, never 0, and an entered 0 shows 0. A new
+// number column must join the table.
+TEST_F(ListRowsTest, EveryNumberColumnIsEmptyUntilEntered)
+{
+    addStation("1_1", "Entered");  // elevation 12.5
+    {
+        SAMPLESPACE::TStationData d;
+        d.StationID = "1_2";
+        d.Name = "Nothing entered";
+        ASSERT_TRUE(Station(db, header.ProjectID, d).Save());
+    }
+    {
+        SAMPLESPACE::TStationData d;
+        d.StationID = "1_3";
+        d.Name = "Zero entered";
+        d.Elevation = 0;
+        ASSERT_TRUE(Station(db, header.ProjectID, d).Save());
+    }
+    addSample("1_1", "0", "Soil", std::nullopt);
+    addSample("1_2", "0", "Rock", std::nullopt);
+    addSample("1_3", "0", "Groundwater", std::nullopt);
+    addSample("1_4", "0", "Soil", 0);
+    {
+        SampleList list(db, header);
+        SAMPLESPACE::TSampleData d;
+        d.USID = "1_5";
+        d.MediaType = "Rock";
+        d.Rock.Depth = 2.5;
+        d.Elevation = 0;
+        d.XCoord = 0;
+        d.YCoord = -3.25;
+        ASSERT_TRUE(list.AddSample(d)->Save());
+    }
+    StationList stations(db, header.ProjectID);
+    SampleList samples(db, header);
+    ASSERT_TRUE(stations.Load());
+    ASSERT_TRUE(samples.Load());
+    std::map<QString, std::vector<QVariant>> rows;
+    const auto keep = [&](const std::vector<std::vector<QVariant>>& list) {
+        for (const auto& r : list) rows[r.back().toString()] = r;
+    };
+    keep(stationListRows(stations, readStationListDetails(db), 1, 0));
+    const auto stationRows = rows;
+    rows.clear();
+    keep(sampleListRows(samples, stations, readSampleListDetails(db), 1, 0));
+    const auto sampleRows = rows;
+
+    struct Case {
+        int kind;
+        const char* header;
+        const char* key;  // the record
+        QVariant shown;   // null: an empty cell
+    };
+    const Case cases[] = {
+        {kListStations, "Elevation", "1_2", QVariant()},
+        {kListStations, "Elevation", "1_3", 0.0},
+        {kListStations, "Elevation", "1_1", 12.5},
+        {kListSamples, "Depth", "1_1", QVariant()},  // soil
+        {kListSamples, "Depth", "1_2", QVariant()},  // rock
+        {kListSamples, "Depth", "1_3", QVariant()},  // groundwater
+        {kListSamples, "Depth", "1_4", 0.0},
+        {kListSamples, "Depth", "1_5", 2.5},
+        {kListSamples, "Elevation", "1_1", QVariant()},
+        {kListSamples, "Elevation", "1_5", 0.0},
+        {kListSamples, "X-Coordinate", "1_1", QVariant()},
+        {kListSamples, "X-Coordinate", "1_5", 0.0},
+        {kListSamples, "Y-Coordinate", "1_1", QVariant()},
+        {kListSamples, "Y-Coordinate", "1_5", -3.25},
+    };
+    // A station is always placed at a point: its coordinates are entered
+    // with it and have no empty form.
+    const std::set<std::pair<int, QString>> alwaysEntered = {{kListStations, "X Coordinate"},
+                                                             {kListStations, "Y Coordinate"}};
+    std::set<std::pair<int, QString>> covered;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.header) + " of " + c.key);
+        const auto cols = listColumns(c.kind);
+        const auto col = std::find_if(cols.begin(), cols.end(), [&](const grid::Column& k) { return k.Header == c.header; });
+        ASSERT_NE(col, cols.end());
+        EXPECT_EQ(col->Kind, grid::CellKind::Float);
+        const auto& table = c.kind == kListStations ? stationRows : sampleRows;
+        ASSERT_TRUE(table.count(c.key));
+        const QVariant v = table.at(c.key).at(size_t(col - cols.begin()));
+        EXPECT_EQ(v.isNull(), c.shown.isNull()) << v.toString().toStdString();
+        if (!c.shown.isNull()) EXPECT_EQ(v.toDouble(), c.shown.toDouble());
+        covered.insert({c.kind, QString::fromLatin1(c.header)});
+    }
+    for (int kind : {kListProjects, kListStations, kListSamples})
+        for (const grid::Column& col : listColumns(kind))
+            if (col.Kind == grid::CellKind::Float && !alwaysEntered.count({kind, col.Header}))
+                EXPECT_TRUE(covered.count({kind, col.Header})) << "no case for " << kind << " " << col.Header.toStdString();
 }
 
 }  // namespace

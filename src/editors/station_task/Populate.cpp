@@ -48,8 +48,11 @@ TSampleData plannedSample(const TStationData& station, const QString& usid, cons
     s.LabID = station.LabID;
     s.SamplingCompanyID = 0;
     s.SurfaceWater.FlowRateMethod = 0;
-    for (const SPersonnel& p : d.Personnel) s.Description.Personnel.push_back({p.PersonnelID, p.FirstName, p.LastName});
-    s.AccessRights = d.AccessRights;
+    // A planned sample takes the station's people and access rights as they
+    // are (a person without any name is left out).
+    for (const SAMPLESPACE::SPersonnel& p : station.Personnel)
+        if (!p.FirstName.isEmpty() || !p.LastName.isEmpty()) s.Description.Personnel.push_back(p);
+    s.AccessRights = station.AccessRights;
     return s;
 }
 

@@ -221,8 +221,9 @@ StationSampleDefaults sampleDefaultsFromStation(const SAMPLESPACE::TStationData&
             s.LabIndex = int(i);
             break;
         }
+    // Only a person with a last name is handed on, to either list.
     for (const SAMPLESPACE::SPersonnel& p : d.Personnel) {
-        if (p.FirstName.isEmpty() && p.LastName.isEmpty()) continue;
+        if (p.LastName.isEmpty()) continue;
         SPersonnel person;
         person.PersonnelID = p.ID;
         person.FirstName = p.FirstName;
@@ -230,6 +231,7 @@ StationSampleDefaults sampleDefaultsFromStation(const SAMPLESPACE::TStationData&
         s.Personnel.push_back(person);
     }
     s.AccessRights = d.AccessRights;
+    std::erase_if(s.AccessRights.Personnel, [](const SAMPLESPACE::SPersonnel& p) { return p.LastName.isEmpty(); });
     s.Requests = d.Parameters;
     return s;
 }

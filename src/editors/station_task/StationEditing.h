@@ -125,8 +125,8 @@ QString proposedAnalysisSequence(const std::vector<SAMPLESPACE::STaskParameter>&
 int newStationLabID(const TLaboratories& laboratories, int defaultLabID);
 
 // The station's record gives the defaults, coordinates to their last digit.
-// A person is handed on when he has a first or a last name (an empty last
-// name does not drop him). The laboratory is looked up by the record's
+// A person, of the personnel or of the access rights, is handed on only when
+// he has a last name. The laboratory is looked up by the record's
 // LabID; none found gives -1. The elevation is handed on while it is not 0
 // or has units; ScheduleID and StartDate are the caller's.
 StationSampleDefaults sampleDefaultsFromStation(const SAMPLESPACE::TStationData& data,

@@ -148,7 +148,10 @@ TEST(SampleDefaults, ComeFromTheStation)
     d.LabID = 9;
     d.Personnel = {{.ID = 5, .FirstName = "Ana", .LastName = ""}, {.ID = 6, .FirstName = "", .LastName = ""},
                    {.ID = 7, .FirstName = "Bo", .LastName = "Li"}};
-    d.AccessRights = {.Restricted = true, .RestrictionType = "Level", .RestrictionLevel = "Power User"};
+    d.AccessRights = {.Restricted = true,
+                      .RestrictionType = "Level",
+                      .RestrictionLevel = "Power User",
+                      .Personnel = {{.ID = 8, .FirstName = "Cy", .LastName = ""}, {.ID = 9, .FirstName = "", .LastName = "Ek"}}};
     d.Parameters = {{.Parameter = "Lead", .Sequence = "1", .Container = "Bottle", .ContainerVolume = 0.5},
                     {.Parameter = "Zinc", .Sequence = "2"}};
     const StationSampleDefaults s = sampleDefaultsFromStation(d, companies());
@@ -158,10 +161,15 @@ TEST(SampleDefaults, ComeFromTheStation)
     EXPECT_EQ(s.MediaType, "Fluid");
     EXPECT_EQ(s.SubMediaType, "Leachate");
     EXPECT_EQ(s.LabIndex, 1);
-    ASSERT_EQ(s.Personnel.size(), 2u);  // nameless dropped, empty last name kept
-    EXPECT_EQ(s.Personnel[0].PersonnelID, 5);
-    EXPECT_EQ(s.Personnel[1].LastName, "Li");
-    EXPECT_EQ(s.AccessRights, d.AccessRights);
+    // A person with a first name and an ID but no last name is not handed
+    // on, of the personnel nor of the access rights.
+    ASSERT_EQ(s.Personnel.size(), 1u);
+    EXPECT_EQ(s.Personnel[0].PersonnelID, 7);
+    EXPECT_EQ(s.Personnel[0].FirstName, "Bo");
+    EXPECT_EQ(s.Personnel[0].LastName, "Li");
+    EXPECT_EQ(s.AccessRights.Restricted, true);
+    EXPECT_EQ(s.AccessRights.RestrictionLevel, "Power User");
+    EXPECT_EQ(s.AccessRights.Personnel, (std::vector<SAMPLESPACE::SPersonnel>{{.ID = 9, .FirstName = "", .LastName = "Ek"}}));
     EXPECT_EQ(s.Requests, d.Parameters);
 
     for (int labID : {0, 77}) {

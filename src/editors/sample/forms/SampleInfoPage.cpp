@@ -282,11 +282,10 @@ void TSampleInfoPage::presetFromTask(double startDate, const QString& startTime,
     m->setText(CollectionMethodRow, 1, captureMethod);
     CollectedValues v = collectedValues();
     if (startDate > 0) v.Date = dateOfDayNumber(startDate);
-    if (const auto t = parseTimeText(startTime)) {
-        v.SpecifyTime = "Yes";
-        v.StartTime = t;
-        relayout(collectedLayout(m->text(ContinuousRow, 1), "Yes"));
-    }
+    const auto t = parseTimeText(startTime);
+    v.SpecifyTime = t ? "Yes" : "No";
+    v.StartTime = t;
+    relayout(collectedLayout(m->text(ContinuousRow, 1), v.SpecifyTime));
     writeCollected(v);
     m_filling = false;
 }

@@ -47,8 +47,9 @@ public:
     // Values a new sample starts with ("Continuous:" No, the single layout).
     void prepareNew(const QString& methodology, const QString& variances, const QString& captureMethod,
                     bool fromStation, std::optional<double> x, std::optional<double> y);
-    // What a new sample of a task starts with: its planned date (0: none)
-    // and time (empty: none), whether it needs a permit, how it is taken.
+    // What a new sample of a station or task starts with: its planned date
+    // (0: none) and time (empty: none), whether it needs a permit, how it is
+    // taken. Without a time "Specify Time:" is "No", so no time row shows.
     void presetFromTask(double startDate, const QString& startTime, bool permitRequired,
                         const QString& captureMethod);
     // A new sample's elevation (none: the cell stays empty) and its units

@@ -420,12 +420,16 @@ TStationSamplesPage::TStationSamplesPage(QWidget* parent) : QWidget(parent)
 {
     SampleGrid = makeGrid(this,
                           {{.Header = "USID", .Key = true},
-                           {.Header = "Sample Number", .Width = 140},
+                           {.Header = "Sample Number", .Width = 284},
                            {.Header = "X Coordinate", .Width = 110},
                            {.Header = "Y Coordinate", .Width = 110},
-                           {.Header = "Media Type", .Width = 120},
+                           {.Header = "Media Type", .Width = 140},
                            {.Header = "Date Collected", .Width = 120}},
                           false);
+    // The sample number takes the width the other columns leave.
+    QHeaderView* header = SampleGrid->table()->horizontalHeader();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(1, QHeaderView::Stretch);
     AddSampleBtn = new QPushButton("Create", this);
     OpenSampleBtn = new QPushButton("Open", this);
     LinkSampleBtn = new QPushButton("Link", this);
@@ -435,12 +439,16 @@ TStationSamplesPage::TStationSamplesPage(QWidget* parent) : QWidget(parent)
                               "add to the station.");
     UnlinkSampleBtn->setToolTip("This will remove the selected sample from the list of samples for the station. It "
                                 "will not delete the selected sample.");
-    auto* buttons = new QHBoxLayout;
+    // The commands stand in a panel beside the list, top to bottom.
+    auto* panel = new QWidget(this);
+    panel->setObjectName("Panel4");
+    auto* buttons = new QVBoxLayout(panel);
+    buttons->setContentsMargins(0, 0, 0, 0);
     for (QPushButton* b : {AddSampleBtn, OpenSampleBtn, LinkSampleBtn, UnlinkSampleBtn}) buttons->addWidget(b);
     buttons->addStretch();
-    auto* l = new QVBoxLayout(this);
+    auto* l = new QHBoxLayout(this);
     l->addWidget(SampleGrid, 1);
-    l->addLayout(buttons);
+    l->addWidget(panel);
 }
 
 void TStationSamplesPage::fill(const std::vector<QString>& usids, const SampleList* samples)

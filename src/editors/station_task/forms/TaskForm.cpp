@@ -572,6 +572,8 @@ void TTAVOTaskForm::CreateSample()
         sampleDefaultsFromStation(d, Context.Lists ? Context.Lists->Laboratories : TLaboratories{});
     defaults.ScheduleID = ScheduleID;
     defaults.StartDate = date.When;
+    // The task's access people are handed on whole.
+    defaults.AccessRights.Personnel = d.AccessRights.Personnel;
     TTAVOSampleForm editor(Context, this);
     presetNewSample(editor, defaults);
     if (InfoGrid->model()->text(kSpecifyTime, 1) == "Yes") editor.DefaultStartTime = InfoGrid->model()->text(kTime, 1);

@@ -4,6 +4,7 @@
 #include "data/Task.h"
 #include "editors/sample/forms/SampleAccessPage.h"
 #include "editors/sample/forms/SampleForm.h"
+#include "editors/sample/forms/SampleInfoPage.h"
 #include "documents/forms/COCForm.h"
 #include "documents/forms/LabelForm.h"
 #include "editors/station_task/StationEditing.h"
@@ -24,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QHeaderView>
 #include <QLabel>
 #include <QAction>
 #include <QCheckBox>
@@ -831,6 +833,80 @@ TEST_F(StationFormTest, TheSamplesTabHintsAndWordsAndARepeatedLinkMarksTheEditor
     EXPECT_TRUE(prompt.records.empty());
     EXPECT_FALSE(a->DataSaved);
     EXPECT_EQ(a->StationData.USIDs, std::vector<QString>{"4_9"});
+}
+
+// The Samples tab: the list's columns at their widths, the sample number
+// taking what the others leave, the four commands beside the list, top to
+// bottom.
+TEST_F(StationFormTest, TheSamplesTabListsBesideItsCommands)
+{
+    auto f = newForm();
+    f->resize(1000, 700);
+    f->PageControl1->setCurrentWidget(f->SamplesSheet);
+    QApplication::processEvents();
+    const TStationSamplesPage& page = *f->SamplesSheet;
+    std::vector<int> widths;
+    for (const grid::Column& c : page.SampleGrid->model()->columns()) widths.push_back(c.Width);
+    widths.erase(widths.begin());  // the USID: a hidden key
+    EXPECT_TRUE(page.SampleGrid->table()->isColumnHidden(0));
+    EXPECT_EQ(widths, (std::vector<int>{284, 110, 110, 140, 120}));
+    const QHeaderView* header = page.SampleGrid->table()->horizontalHeader();
+    EXPECT_EQ(header->sectionResizeMode(1), QHeaderView::Stretch);
+    EXPECT_FALSE(header->stretchLastSection());
+    EXPECT_EQ(header->sectionSize(5), 120);
+    EXPECT_GE(header->sectionSize(1), 284 - 60);  // what the others leave in a narrow editor
+
+    const QRect grid(page.SampleGrid->mapTo(&page, QPoint(0, 0)), page.SampleGrid->size());
+    int below = -1;
+    for (const QPushButton* b : {page.AddSampleBtn, page.OpenSampleBtn, page.LinkSampleBtn, page.UnlinkSampleBtn}) {
+        const QRect r(b->mapTo(&page, QPoint(0, 0)), b->size());
+        SCOPED_TRACE(b->text().toStdString());
+        EXPECT_GE(r.left(), grid.right());
+        EXPECT_GT(r.top(), below);
+        below = r.bottom();
+    }
+    EXPECT_EQ(page.AddSampleBtn->text(), "Create");
+    EXPECT_EQ(page.UnlinkSampleBtn->text(), "Unlink");
+}
+
+// Create presets the new sample: collected on today's date without a time,
+// not continuous; of the personnel and the access personnel only the people
+// with a last name are handed on.
+TEST_F(StationFormTest, CreateGivesTheNewSampleItsDatePresetsAndOnlyPeopleWithALastName)
+{
+    auto f = newForm();
+    f->NameEdit->setText("Well 7");
+    nextPerson = SAMPLESPACE::SPersonnel{11, "Ana", ""};
+    f->DefaultsSheet->Personnel->AddBtnClick();
+    nextPerson = SAMPLESPACE::SPersonnel{12, "Bo", "Li"};
+    f->DefaultsSheet->Personnel->AddBtnClick();
+    ASSERT_EQ(f->DefaultsSheet->Personnel->people().size(), 2u);
+    f->AccessSheet->showRights({.Restricted = true,
+                                .RestrictionType = "Personnel",
+                                .Personnel = {{13, "Cy", ""}, {14, "Di", "Ek"}}});
+
+    bool ran = false;
+    f->RunSampleEditor = [&](TTAVOSampleForm& editor) {
+        ran = true;
+        QStringList people, admitted;
+        for (const SPersonnel& p : editor.DefaultPersonnel) people << QString::number(p.PersonnelID) + p.LastName;
+        for (const SPersonnel& p : editor.DefaultRestrictedPersonnel) admitted << QString::number(p.PersonnelID);
+        EXPECT_EQ(people, QStringList{"12Li"});
+        EXPECT_EQ(admitted, QStringList{"14"});
+        editor.show();
+        const TSampleInfoPage& info = *editor.InfoTab;
+        const grid::GridModel& collected = *info.CollectedGrid->model();
+        EXPECT_EQ(collected.rowCount(), 2);  // no time row
+        EXPECT_EQ(collected.text(0, 0), "Sample Date:");
+        EXPECT_EQ(collected.value(0, 1).toDouble(), toDayNumber(QDate::currentDate()));
+        EXPECT_EQ(collected.text(1, 0), "Specify Time:");
+        EXPECT_EQ(collected.text(1, 1), "No");
+        EXPECT_EQ(info.InfoGrid->model()->text(TSampleInfoPage::ContinuousRow, 1), "No");
+        editor.hide();
+        return false;
+    };
+    f->AddSampleBtnClick();
+    EXPECT_TRUE(ran);
 }
 
 TEST_F(StationFormTest, LabelsAndCOCCarryTodaysDateAndTheCOCOffersItsTime)

@@ -9,6 +9,7 @@
 #include "documents/forms/LabelForm.h"
 #include "editors/sample/forms/LabForm.h"
 #include "editors/sample/forms/SampleForm.h"
+#include "editors/sample/forms/SampleInfoPage.h"
 #include "editors/sample/forms/SampleLabPage.h"
 #include "editors/station_task/forms/PopulateForm.h"
 #include "editors/station_task/forms/StationForm.h"
@@ -368,6 +369,53 @@ TEST_F(TaskFormTest, CreatingAtAPickedPointUsesTheTasksDefaults)
 
     f->SaveAction->trigger();
     EXPECT_EQ(storedList(), (QStringList{"0:4_10", "0:4_12", "1:4_2", "1:4_3"}));
+}
+
+// A sample created here is collected on the task's date, with the task's
+// time when the task specifies one and "Specify Time:" "No" otherwise, not
+// continuous; the task's people with a last name and all its admitted
+// people are handed on.
+TEST_F(TaskFormTest, ANewSampleTakesTheTasksTimeOrNoneAndItsPeople)
+{
+    auto f = open();
+    f->TaskData.Personnel = {{8, "Ann", "Lee"}, {9, "Cy", ""}};
+    f->TaskData.AccessRights = {.Restricted = true,
+                                .RestrictionType = "Personnel",
+                                .Personnel = {{10, "Di", ""}, {11, "Ed", "Fo"}}};
+    struct Case {
+        const char* specifyTime;
+        QStringList labels;
+        QString time;
+    };
+    for (const Case& c : {Case{"Yes", {"Sample Date:", "Specify Time:", "Sample Time:"}, "09:30"},
+                          Case{"No", {"Sample Date:", "Specify Time:"}, ""}}) {
+        SCOPED_TRACE(c.specifyTime);
+        f->InfoGrid->model()->setText(TTAVOTaskForm::kSpecifyTime, 1, c.specifyTime);
+        f->AddSampleBtn->click();
+        bool ran = false;
+        f->RunSampleEditor = [&](TTAVOSampleForm& e) {
+            ran = true;
+            QStringList people, admitted;
+            for (const SPersonnel& p : e.DefaultPersonnel) people << QString::number(p.PersonnelID);
+            for (const SPersonnel& p : e.DefaultRestrictedPersonnel) admitted << QString::number(p.PersonnelID);
+            EXPECT_EQ(people, QStringList{"8"});
+            EXPECT_EQ(admitted, (QStringList{"10", "11"}));
+            e.show();
+            const grid::GridModel& collected = *e.InfoTab->CollectedGrid->model();
+            QStringList labels;
+            for (int r = 0; r < collected.rowCount(); ++r) labels << collected.text(r, 0);
+            EXPECT_EQ(labels, c.labels);
+            EXPECT_EQ(dateOfDayNumber(collected.value(0, 1).toDouble()), QDate(2026, 3, 4));
+            EXPECT_EQ(collected.text(1, 1), c.specifyTime);
+            if (collected.rowCount() > 2) EXPECT_EQ(collected.text(2, 1), c.time);
+            EXPECT_EQ(e.InfoTab->InfoGrid->model()->text(TSampleInfoPage::ContinuousRow, 1), "No");
+            e.hide();
+            return false;
+        };
+        f->PointX = 3;
+        f->FormActivate();
+        EXPECT_TRUE(ran);
+    }
 }
 
 TEST_F(TaskFormTest, PopulatedSamplesJoinTheListThroughTheirStations)
