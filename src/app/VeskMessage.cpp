@@ -36,13 +36,17 @@ QString failedFolderText(const db::DbError& e)
 
 QString writeFailureText(const QString& method, const db::DbError& e)
 {
-    if (!e.isReadOnly() && !e.isDiskFull()) return {};
+    if (!e.isReadOnly() && !e.isDiskFull() && !e.isFolderReadOnly()) return {};
     // A failed write is rolled back whole; an editor keeps what was entered.
     const bool deleting = method.startsWith("Delete");
     const QString notDone = deleting ? QString("Nothing was deleted.")
                                      : QString("The record was not saved; your edits are still in the editor.");
     const QString again = deleting ? QString("try again") : QString("save again");
     if (e.isDiskFull()) return diskFullText(failedFolderText(e), notDone, again);
+    if (e.isFolderReadOnly())
+        return QString("The folder %1 cannot be written: the database %2 keeps a journal file there while it is "
+                       "changed. Make the folder writable and %3.\n\n%4")
+            .arg(QDir::toNativeSeparators(failedFolderText(e)), QFileInfo(e.file()).fileName(), again, notDone);
     const QString file = e.file().isEmpty() ? QString("The database") : QDir::toNativeSeparators(e.file());
     return QString("%1 is read-only: make it writable and %2.\n\n%3").arg(file, again, notDone);
 }
@@ -58,6 +62,11 @@ void ShowClassErrorMessage(const QString& method, const db::DbError& e) noexcept
     }
     show(method, e.what());
 }
-void ShowClassErrorMessage(const QString& method, const std::exception& e) noexcept { show(method, e.what()); }
+void ShowClassErrorMessage(const QString& method, const std::exception& e) noexcept
+{
+    // A database failure caught as any exception is told as one.
+    if (const auto* failure = dynamic_cast<const db::DbError*>(&e)) return ShowClassErrorMessage(method, *failure);
+    show(method, e.what());
+}
 
 }  // namespace tavo

@@ -23,15 +23,16 @@ QString diskFullText(const QString& folder, const QString& notDone, const QStrin
 QString failedFolderText(const db::DbError& e);
 
 // What to tell when the database file could not be written for a cause the
-// user can mend: the file is read-only, or the disk holding it is full. It
-// names the file (the folder of a full disk), says that nothing was written
-// and what to do. Empty for any other failure.
+// user can mend: the file is read-only, its folder cannot be written, or the
+// disk holding it is full. It names the file (the folder of a full disk or a
+// read-only folder), says that nothing was written and what to do. Empty for
+// any other failure.
 QString writeFailureText(const QString& method, const db::DbError& e);
 
 // Shows the box (OK, no icon) under "Transecta Class Error"; a failure that
 // writeFailureText tells is shown in its words instead, with a warning icon. The database
-// overload is used for database failures, the other for everything else;
-// both show the same box.
+// overload is used for database failures, the other for everything else (a
+// database failure reaching it is told as by the first); both show the same box.
 void ShowClassErrorMessage(const QString& method, const db::DbError& e) noexcept;
 void ShowClassErrorMessage(const QString& method, const std::exception& e) noexcept;
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -147,6 +149,66 @@ TEST_F(ProjectTest, AFailedLoadLeavesNothingOpen)
     ASSERT_EQ(prompt.records.size(), 1u);
     EXPECT_TRUE(prompt.records[0].text.contains("cannot be part of a file name"));
     EXPECT_FALSE(conn.isOpen());
+}
+
+TEST_F(ProjectTest, AFileThatHoldsNoProjectIsRefusedNamingItAndLeftByteForByteAsItWas)
+{
+    // A failed copy leaves an empty file; another database, or a damaged one,
+    // lacks the project's tables. None is made a new project.
+    const QString path = databaseFolder + "/Projects/P1_PN_North Pit.db";
+    const auto sqlite = [&](const char* sql) {
+        return [&path, sql] {
+            db::Connection c;
+            c.open(path, db::Connection::Mode::ReadWriteCreate);
+            c.execScript(sql);
+        };
+    };
+    const QString main = dir.path() + "/main.db";
+    db::createDatabase(main, db::SchemaKind::Main);
+    const struct {
+        const char* file;
+        std::function<void()> make;
+        const char* told;  // a part of the message
+    } cases[] = {
+        {"empty", [&] { QFile f(path); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); }, "is empty: it holds no project"},
+        {"a database of another program", sqlite("CREATE TABLE Notes (Text TEXT);"),
+         "is not a project of this program"},
+        {"a project without its samples",
+         [&] {
+             db::createDatabase(path, db::SchemaKind::Project);
+             db::Connection c;
+             c.open(path);
+             c.execScript("DROP TABLE TA_Sample;");
+         },
+         "lacks the tables TA_Sample"},
+        {"the main database", [&] { ASSERT_TRUE(QFile::copy(main, path)); }, "is not a project of this program"},
+        // Refused before as well.
+        {"not a database", [&] { QFile f(path); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); f.write(QByteArray(4096, 'x')); },
+         "file is not a database"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        QDir().mkpath(databaseFolder + "/Projects");
+        QFile::remove(path);
+        c.make();
+        QFile before(path);
+        ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+        const QByteArray bytes = before.readAll();
+        before.close();
+        prompt.clear();
+        Project project(conn, databaseFolder, header);
+        EXPECT_FALSE(project.Load());
+        ASSERT_EQ(prompt.records.size(), 1u);
+        const QString told = prompt.records[0].text;
+        EXPECT_TRUE(told.startsWith("The project database could not be opened.")) << told.toStdString();
+        EXPECT_TRUE(told.contains(path)) << told.toStdString();
+        EXPECT_TRUE(told.contains(c.told)) << told.toStdString();
+        EXPECT_FALSE(conn.isOpen());
+        QFile after(path);
+        ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+        EXPECT_EQ(after.readAll(), bytes);
+        EXPECT_FALSE(QFileInfo::exists(path + "-journal"));
+    }
 }
 
 // A project file whose list table lacks a column is told, naming table and

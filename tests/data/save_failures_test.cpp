@@ -4,6 +4,14 @@
 
 #include "data/SaveChain.h"
 
+#include "app/AppContext.h"
+#include "data/LabResult.h"
+#include "data/Project.h"
+#include "data/Sample.h"
+#include "data/Station.h"
+#include "data/Task.h"
+#include "lists/TAVOLists.h"
+
 #include "support/TestSupport.h"
 #include "support/Unwritable.h"
 
@@ -72,6 +80,91 @@ TEST(SaveFailures, AReadOnlyProjectFileIsNamedWithWhatToDoAndTheNextSaveWorksOnc
         EXPECT_EQ(samples(path), 1);
         EXPECT_EQ(test::integrity(path), "ok");
     }
+}
+
+TEST(SaveFailures, AFolderThatCannotBeWrittenIsNamedWithWhatToDoByEverySaveAndTheNextSaveWorksOnceItIsWritable)
+{
+    // The journal of a write is made beside the database: a folder that
+    // refuses new files stops every save, though the files are writable.
+    QTemporaryDir dir;
+    const QString projectPath = test::makeDatabase(dir, db::SchemaKind::Project, "1_PN_North Pit.db");
+    const QString mainPath = test::makeDatabase(dir, db::SchemaKind::Main, "tavo_field.db");
+    AppContext ctx;
+    ctx.Database.open(mainPath);
+    db::Connection& project = ctx.ProjectDatabase;
+    project.open(projectPath);
+    TAVO_Project header;
+    header.ProjectID = "P1";
+    header.ProjectName = "North Pit";
+    Project opened(project, dir.path(), header);
+    LabResultList labs(project);
+    TAVOLists lists(ctx.Database);
+    lists.ShippingMethods = {"Courier"};
+    lists.Personnel.resize(1);
+    lists.Personnel[0].PersonnelID = 1;
+    lists.Personnel[0].Username = "ann";
+
+    SAMPLESPACE::TSampleData sampleData;
+    sampleData.USID = "1_1";
+    SAMPLESPACE::TStationData stationData;
+    stationData.StationID = "1_1";
+    TLabData labData;
+    labData.LabSampleID = "-1_1";
+    SAMPLESPACE::TTaskData taskData;
+    taskData.ScheduleID = 12;
+    const struct {
+        const char* saver;
+        std::function<bool()> save;
+    } cases[] = {
+        {"sample", [&] { return Sample(project, header, sampleData).Save(); }},
+        {"station", [&] { return Station(project, "P1", stationData).Save(); }},
+        {"lab analysis", [&] { return LabResult(&labs, labData).Save(); }},
+        {"task", [&] { return Task(ctx.Database, taskData).Save(); }},
+        {"list", [&] { return lists.SaveShippingMethods(); }},
+        {"personnel", [&] { return lists.SavePersonnel(); }},
+        {"project header", [&] { return ctx.SaveProject(header); }},
+        {"project attributes", [&] { return opened.SaveProjectAttributes(); }},
+        {"a write whose failure is caught as any exception",
+         [&] {
+             try {
+                 db::Transaction tx(project);
+                 project.execute("INSERT INTO TA_Sample (ProjectID, USID) VALUES ('P1', '1_9')");
+                 tx.commit();
+                 return true;
+             } catch (const std::exception& e) {
+                 ShowClassErrorMessage("SaveTask()", e);
+                 return false;
+             }
+         }},
+    };
+    test::RecordingPrompt prompt;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.saver);
+        test::Unwritable folder(dir.path());
+        if (!folder.made()) GTEST_SKIP() << "this file system cannot make a folder unwritable";
+        prompt.clear();
+        EXPECT_FALSE(k.save());
+        ASSERT_EQ(prompt.records.size(), 1u);
+        const QString told = prompt.records[0].text;
+        EXPECT_TRUE(told.startsWith("The folder " + QFileInfo(projectPath).absolutePath() + " cannot be written"))
+            << told.toStdString();
+        EXPECT_TRUE(told.contains("Make the folder writable and save again.")) << told.toStdString();
+        EXPECT_TRUE(told.contains("your edits are still in the editor")) << told.toStdString();
+        EXPECT_FALSE(told.contains("Error in method")) << told.toStdString();
+        EXPECT_FALSE(told.contains("unable to open")) << told.toStdString();
+        EXPECT_EQ(prompt.records[0].caption, kApplicationTitle);
+        EXPECT_EQ(prompt.records[0].icon, Prompt::Icon::Warning);
+
+        // Writable again: the same connections save, nothing reopened.
+        folder.release();
+        prompt.clear();
+        EXPECT_TRUE(k.save());
+        EXPECT_TRUE(prompt.records.empty()) << prompt.records[0].text.toStdString();
+    }
+    ctx.Database.close();
+    project.close();
+    EXPECT_EQ(test::integrity(projectPath), "ok");
+    EXPECT_EQ(test::integrity(mainPath), "ok");
 }
 
 TEST(SaveFailures, AFullDiskIsToldAsSuchNamingTheFolderAndTheRecordStaysUnsaved)

@@ -13,15 +13,18 @@
 
 namespace tavo::test {
 
-// A file made unwritable as a user would for the life of the object: its
-// write permission taken away, or for root, whom permissions do not stop,
-// the immutable attribute set.
+// A file (or folder) made unwritable as a user would for the life of the
+// object: its write permission taken away, or for root, whom permissions do
+// not stop, the immutable attribute set. A folder keeps its other rights, so
+// the files in it can still be opened.
 class Unwritable {
 public:
     explicit Unwritable(const QString& path) : m_path(QFile::encodeName(path))
     {
+        struct stat st {};
+        m_folder = ::stat(m_path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
         if (::geteuid() != 0) {
-            m_made = ::chmod(m_path.constData(), 0444) == 0;
+            m_made = ::chmod(m_path.constData(), m_folder ? 0555 : 0444) == 0;
             return;
         }
         m_made = setImmutable(true);
@@ -35,7 +38,7 @@ public:
     {
         if (!m_made) return;
         if (::geteuid() != 0)
-            ::chmod(m_path.constData(), 0600);
+            ::chmod(m_path.constData(), m_folder ? 0700 : 0600);
         else
             setImmutable(false);
         m_made = false;
@@ -55,6 +58,7 @@ private:
     }
 
     QByteArray m_path;
+    bool m_folder = false;
     bool m_made = false;
 };
 

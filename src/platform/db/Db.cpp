@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <QFileInfo>
+
 #include <algorithm>
 #include <cerrno>
 
@@ -62,9 +64,21 @@ sqlite3* openHandle(const QByteArray& path, int flags)
 
 bool DbError::isReadOnly() const
 {
+    if (isFolderReadOnly()) return false;
     return primaryCode() == SQLITE_READONLY || (primaryCode() == SQLITE_CANTOPEN && m_systemError == EROFS) ||
            (primaryCode() == SQLITE_IOERR &&
             (m_systemError == EROFS || m_systemError == EPERM || m_systemError == EACCES));
+}
+
+bool DbError::isFolderReadOnly() const
+{
+    if (m_code == SQLITE_READONLY_DIRECTORY) return true;
+    // The journal of an open database could not be made: the folder refuses
+    // a new file (its mode, or for root its immutable attribute). SQLite then
+    // tries the journal read-only and keeps that error (ENOENT), not the first.
+    if (primaryCode() != SQLITE_CANTOPEN || m_file.isEmpty()) return false;
+    const QFileInfo file(m_file);
+    return file.isFile() && ::access(file.absolutePath().toUtf8().constData(), W_OK) != 0;
 }
 
 bool DbError::isDiskFull() const

@@ -37,8 +37,11 @@ public:
     const QString& file() const { return m_file; }
     int systemError() const { return m_systemError; }
 
-    // The file could not be written because it (or its folder) is read-only.
+    // The file could not be written because it is read-only.
     bool isReadOnly() const;
+    // The file could not be written because its folder cannot be: SQLite
+    // keeps the journal of a write beside the file.
+    bool isFolderReadOnly() const;
     // The disk holding the file has no room left.
     bool isDiskFull() const;
 

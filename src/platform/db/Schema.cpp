@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 
 namespace tavo::db {
@@ -69,19 +70,11 @@ void createDatabase(const QString& path, SchemaKind kind)
     }
 }
 
-void openAndMigrate(Connection& c, const QString& path, SchemaKind kind)
-{
-    c.open(path, Connection::Mode::ReadWrite);
-    migrate(c, kind);
-}
+namespace {
 
-QStringList schemaTables(SchemaKind kind)
+// The tables that the scripts of a kind up to number upTo make, sorted.
+QStringList tablesOfScripts(SchemaKind kind, int upTo)
 {
-    // Built once per kind in a database in memory, from the same scripts.
-    static QStringList cache[2];
-    static bool made[2] = {false, false};
-    const int k = kind == SchemaKind::Main ? 0 : 1;
-    if (made[k]) return cache[k];
     sqlite3* raw = nullptr;
     if (sqlite3_open(":memory:", &raw) != SQLITE_OK) {
         sqlite3_close(raw);
@@ -89,6 +82,7 @@ QStringList schemaTables(SchemaKind kind)
     }
     const std::unique_ptr<sqlite3, int (*)(sqlite3*)> mem(raw, sqlite3_close);
     for (const auto& [number, path] : schemaScripts(kind)) {
+        if (number > upTo) break;
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly)) throw DbError("Missing schema script " + path.toStdString());
         char* err = nullptr;
@@ -106,9 +100,65 @@ QStringList schemaTables(SchemaKind kind)
         names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
     sqlite3_finalize(st);
     names.sort(Qt::CaseInsensitive);
-    cache[k] = names;
-    made[k] = true;
     return names;
+}
+
+// Refuses (DbError) a file that is not a database of the kind as far as its
+// schema number goes: an empty file, one without a schema number, or one that
+// lacks a table its number promises. Nothing is written to it.
+void checkIsOfKind(Connection& c, const QString& path, SchemaKind kind)
+{
+    const QString what = kind == SchemaKind::Project ? "a project" : "a main database";
+    const QString file = QDir::toNativeSeparators(path);
+    const int have = c.userVersion();
+    const std::vector<QString> present = c.tableNames();
+    if (present.empty())
+        throw DbError(QString("The file %1 is empty: it holds no %2. A copy of it may have failed: copy it again "
+                              "or restore it from a backup. The file has been left as it is.")
+                          .arg(file, kind == SchemaKind::Project ? "project" : "main database")
+                          .toStdString(),
+                      SQLITE_NOTADB, path, 0);
+    QStringList missing;
+    if (have > 0) {
+        QStringList lower;
+        for (const QString& t : present) lower << t.toLower();
+        for (const QString& t : have >= latestSchemaVersion(kind) ? schemaTables(kind) : tablesOfScripts(kind, have))
+            if (!lower.contains(t.toLower())) missing << t;
+    }
+    if (have <= 0 || !missing.isEmpty())
+        throw DbError(QString("The file %1 is not %2 of this program%3. Restore it from a backup. The file has "
+                              "been left as it is.")
+                          .arg(file, what,
+                               missing.isEmpty() ? QString() : ", or it is damaged: it lacks the tables " +
+                                                                   missing.join(", "))
+                          .toStdString(),
+                      SQLITE_NOTADB, path, 0);
+}
+
+}  // namespace
+
+void openAndMigrate(Connection& c, const QString& path, SchemaKind kind)
+{
+    c.open(path, Connection::Mode::ReadWrite);
+    try {
+        checkIsOfKind(c, path, kind);
+    } catch (...) {
+        c.close();
+        throw;
+    }
+    migrate(c, kind);
+}
+
+QStringList schemaTables(SchemaKind kind)
+{
+    // Built once per kind in a database in memory, from the same scripts.
+    static QStringList cache[2];
+    static bool made[2] = {false, false};
+    const int k = kind == SchemaKind::Main ? 0 : 1;
+    if (made[k]) return cache[k];
+    cache[k] = tablesOfScripts(kind, std::numeric_limits<int>::max());
+    made[k] = true;
+    return cache[k];
 }
 
 QStringList missingTables(Connection& c, SchemaKind kind)

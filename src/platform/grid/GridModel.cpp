@@ -92,10 +92,10 @@ std::optional<QVariant> valueFromText(CellKind kind, const QString& text)
     }
     case CellKind::Date: {
         if (t.isEmpty()) return QVariant();
-        // As shown, as yyyy-MM-dd, or a day number of the calendar held.
+        // As shown, as yyyy-MM-dd, or a day number that is a date (from day 1).
         if (const std::optional<QDate> d = dateFromText(t)) return QVariant(toDayNumber(*d));
         auto v = parseFloat(t);
-        return v && dayNumberInCalendar(*v) ? std::optional<QVariant>(QVariant(*v)) : std::nullopt;
+        return v && dayNumberIsDate(*v) ? std::optional<QVariant>(QVariant(*v)) : std::nullopt;
     }
     }
     return std::nullopt;
@@ -184,8 +184,11 @@ QString refusedTextMessage(CellKind kind, const QString& name, const QString& te
                        "or leave it empty.")
             .arg(shown, name);
     case CellKind::Date:
-        return QString("\"%1\" is not a date. Enter a date in \"%2\" such as %3 or 2026-03-15, or leave it empty.")
-            .arg(shown, name, shortDateText(QDate(2026, 3, 15)));
+        // The same words for an impossible date and for one before the first
+        // day a record can hold.
+        return QString("\"%1\" is not a date. Enter a date in \"%2\" such as %3 or 2026-03-15 (from %4 on), or "
+                       "leave it empty.")
+            .arg(shown, name, shortDateText(QDate(2026, 3, 15)), shortDateText(kFirstDateDay));
     case CellKind::Time:
         return QString("\"%1\" is not a time. Enter a time in \"%2\" such as 10:30, or leave it empty.")
             .arg(shown, name);

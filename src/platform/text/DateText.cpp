@@ -41,10 +41,19 @@ QString shownDateTimeText(double dayNumber)
 
 bool dateInCalendar(const QDate& date)
 {
-    return date.isValid() && dayNumberInCalendar(toDayNumber(date));
+    return date.isValid() && dayNumberIsDate(toDayNumber(date));
 }
 
 std::optional<QDate> dateFromText(const QString& text)
+{
+    // A real date the program cannot hold ("0001-01-01") or show back
+    // ("1753-01-01", whose day number an editor takes for no date) is
+    // refused as an impossible one is.
+    const std::optional<QDate> d = calendarDateFromText(text);
+    return d && dateInCalendar(*d) ? d : std::nullopt;
+}
+
+std::optional<QDate> calendarDateFromText(const QString& text)
 {
     const QString t = text.trimmed();
     if (t.isEmpty()) return std::nullopt;
@@ -59,9 +68,6 @@ std::optional<QDate> dateFromText(const QString& text)
         // Qt reads "yy" as 1900 to 1999; a user writing "24" means 2024.
         const bool twoDigits = !f.contains("yyyy") && f.contains("yy");
         if (twoDigits && d.year() < 1950) d = d.addYears(100);
-        // A real date the program cannot hold ("0001-01-01") is refused as an
-        // impossible one is: its day number would be read back as no date.
-        if (!dateInCalendar(d)) return std::nullopt;
         return d;
     }
     return std::nullopt;

@@ -27,14 +27,17 @@ QString shortDateText(double dayNumber);
 // locale's short time when the time is not midnight.
 QString shownDateTimeText(double dayNumber);
 
-// Whether a date is one the program can hold: a valid date of the years 100
-// to 9999 (dayNumberInCalendar).
+// Whether a date is one the program can hold and show back: a valid date
+// from 1899-12-31 to 9999-12-31 (dayNumberIsDate).
 bool dateInCalendar(const QDate& date);
 
 // A date as the user types it: the shown form, yyyy-MM-dd, the locale's own
 // short form, d.M.yyyy, d/M/yyyy or d-M-yyyy (a two-digit year counts from
 // 1950 to 2049); nullopt for anything else, an impossible date and a date
-// outside the years 100 to 9999 included.
+// before 1899-12-31 or after 9999-12-31 included.
 std::optional<QDate> dateFromText(const QString& text);
+// The same reading, whether or not the program can hold the date: a text
+// that is a date of the calendar, however early or late.
+std::optional<QDate> calendarDateFromText(const QString& text);
 
 }  // namespace tavo

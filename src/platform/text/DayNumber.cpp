@@ -18,6 +18,8 @@ bool dayNumberInCalendar(double day)
 
 QString calendarRangeText() { return "years 100 to 9999"; }
 
+bool dayNumberIsDate(double day) { return day >= kFirstDateDay && dayNumberInCalendar(day); }
+
 double toDayNumber(const QDate& date, const QTime& time)
 {
     const double days = double(kEpoch.daysTo(date));

@@ -19,6 +19,15 @@ bool dayNumberInCalendar(double day);
 // "years 100 to 9999", for messages that refuse a day number.
 QString calendarRangeText();
 
+// The first day a date may be entered for: day 1, 1899-12-31. Day 0
+// (1899-12-30) is what an empty date column reads as, and the lists, editors
+// and exports take a day number of 0 or less for no date, so an earlier date
+// would be stored and come back as no date.
+constexpr double kFirstDateDay = 1;
+// Whether a day number is a date that can be told from no date: a day of the
+// calendar from kFirstDateDay (1899-12-31) to 9999-12-31, any time of it.
+bool dayNumberIsDate(double day);
+
 double toDayNumber(const QDate& date, const QTime& time = QTime(0, 0));
 double toDayNumber(const QDateTime& dt);
 QDateTime fromDayNumber(double day);

@@ -1,5 +1,6 @@
 #include "workspace/forms/FilterEntryForm.h"
 
+#include "platform/grid/GridModel.h"
 #include "platform/gui/DialogKeys.h"
 #include "platform/gui/grid/GridView.h"
 #include "platform/text/DateText.h"
@@ -123,7 +124,26 @@ QString TFilterEntryForm::SecondText() const
     return m_date ? dateFieldText(DatePicker2->text()) : TextEdit2->text();
 }
 
-void TFilterEntryForm::OkActionExecute() { accept(); }
+void TFilterEntryForm::OkActionExecute()
+{
+    // A whole date that no record can hold (before the first day a date may
+    // be) is refused as a date cell refuses it; the start of a date ("5/")
+    // stays a text to compare with.
+    if (m_date) {
+        for (const auto& [label, field] : {std::pair{DateLabel1, DatePicker1}, std::pair{DateLabel2, DatePicker2}}) {
+            const QString typed = field->text();
+            if (field->isHidden() || !calendarDateFromText(typed) || dateFromText(typed)) continue;
+            QString name = label->text();
+            if (name.endsWith(':')) name.chop(1);
+            Prompt::current().message(grid::refusedTextMessage(grid::CellKind::Date, name, typed), kApplicationTitle,
+                                      Prompt::Icon::Warning);
+            field->setFocus();
+            field->selectAll();
+            return;
+        }
+    }
+    accept();
+}
 
 void TFilterEntryForm::CancelActionExecute() { reject(); }
 

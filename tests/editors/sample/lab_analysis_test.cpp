@@ -10,6 +10,8 @@
 #include "editors/sample/SamplePicker.h"
 #include "platform/db/Db.h"
 #include "platform/text/DayNumber.h"
+#include "platform/text/DateText.h"
+#include "support/FirstDates.h"
 #include "support/LocalServers.h"
 #include "support/TestSupport.h"
 
@@ -204,6 +206,44 @@ TEST_F(LabAnalysisTest, AShippedAnalysisOfATaskSampleMailsTheNotificationAfterTh
     r.RaiseShipped = true;
     r.Data.USID = "no-such-sample";
     EXPECT_FALSE(saveLabAnalysis(*project, schedule.get(), r).EventRaised);
+}
+
+TEST_F(LabAnalysisTest, AShippingDateUpToTheDayThatMeansNoDateIsRefusedAndALaterOneShowsAgainAfterReopening)
+{
+    const test::DefaultLocale locale("en_US");
+    const TLaboratories ships;
+    int n = 0;
+    for (const test::FirstDateCase& c : test::firstDateCases()) {
+        const QString typed = shortDateText(c.date);
+        SCOPED_TRACE(typed.toStdString());
+        grid::GridModel info, tracking;
+        grid::setupSheet(info, labInfoRows());
+        grid::setupSheet(tracking, labTrackingRows());
+        LabSaveRequest request = newRequest();
+        request.Data.USID = QString("4_%1").arg(++n);
+        request.Data.Tracking.DateShippedToLab = 0;
+        fillLabGrids(info, tracking, request.Data, ships);
+        EXPECT_EQ(tracking.setText(kShippedRow, 1, typed), c.accepted);
+        if (!c.accepted) {
+            EXPECT_EQ(tracking.displayText(kShippedRow, 1), "");  // still no date
+            continue;
+        }
+        ASSERT_FALSE(gatherLabGrids(info, tracking, ships, request.Data));
+        const LabSaveResult saved = saveLabAnalysis(*project, schedule.get(), request);
+        ASSERT_TRUE(saved.Ok);
+        // Read back from the database, as the editor opens it again.
+        Project again(projectDb, dir.path(), header);
+        ASSERT_TRUE(again.GetLabResultList().Load());
+        LabResult* stored = again.GetLabResultList().FindLabResult(saved.LabSampleID);
+        ASSERT_NE(stored, nullptr);
+        ASSERT_TRUE(stored->LoadDetails());
+        EXPECT_EQ(stored->GetData().Tracking.DateShippedToLab, toDayNumber(c.date));
+        grid::GridModel info2, tracking2;
+        grid::setupSheet(info2, labInfoRows());
+        grid::setupSheet(tracking2, labTrackingRows());
+        fillLabGrids(info2, tracking2, stored->GetData(), ships);
+        EXPECT_EQ(tracking2.displayText(kShippedRow, 1), typed);
+    }
 }
 
 TEST(LabEventTexts, TheDetailsFollowTheShortTextInTheirOrder)

@@ -4,6 +4,8 @@
 
 #include "editors/station_task/TaskDates.h"
 #include "platform/text/DayNumber.h"
+#include "platform/text/DateText.h"
+#include "support/FirstDates.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -318,6 +320,24 @@ TEST(TaskDates, DateTimeTexts)
 }
 
 }  // namespace
+
+TEST(TaskDates, AStartDateUpToTheDayThatMeansNoDateIsRefusedAndALaterOneHandedOnAsTyped)
+{
+    const test::DefaultLocale locale("en_US");
+    for (const test::FirstDateCase& c : test::firstDateCases()) {
+        const QString typed = shortDateText(c.date);
+        SCOPED_TRACE(typed.toStdString());
+        for (const QString& cell : {typed, c.date.toString(Qt::ISODate) + " 09:30"}) {
+            EXPECT_EQ(readDateTimeText(cell).has_value(), c.accepted) << cell.toStdString();
+            // The date the task hands to the samples it makes.
+            const TaskDateInput in{.ReoccurringCell = "No", .StartDateCell = cell, .ScheduleID = 5};
+            const NextTaskDateResult r = NextTaskDate(in, TaskDateUse::Populate, at("2013-06-03 12:00"));
+            EXPECT_EQ(r.Ok, c.accepted) << cell.toStdString();
+            if (r.Ok) EXPECT_EQ(shortDateText(r.When), typed);
+            else EXPECT_EQ(r.Problem, "'" + cell + "' is not a valid date and time");
+        }
+    }
+}
 
 TEST(TaskDates, AnOpenSeriesWithNothingLeftEndsAtTheTasksStartAndTime)
 {

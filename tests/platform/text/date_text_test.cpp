@@ -1,6 +1,8 @@
 #include "platform/text/DateText.h"
 
+#include "platform/grid/GridModel.h"
 #include "platform/text/DayNumber.h"
+#include "support/FirstDates.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -75,13 +77,14 @@ TEST(DateText, TypedDatesAsShownAsIsoAndInCommonForms)
         {"en_US", "tomorrow", QDate()},
         {"en_US", "", QDate()},
         {"en_US", "45000", QDate()},  // a day number is no typed date
-        // Real dates outside the years 100 to 9999 the program holds.
+        // Real dates outside 1899-12-31 to 9999-12-31, the dates the program
+        // holds and shows back.
         {"C", "01 Jan 0001", QDate()},
         {"C", "0001-01-01", QDate()},
         {"en_US", "1/1/0001", QDate()},
         {"de_DE", "31.12.0099", QDate()},
         {"en_US", "10000-01-01", QDate()},
-        {"C", "0100-01-01", QDate(100, 1, 1)},
+        {"C", "0100-01-01", QDate()},
         {"C", "9999-12-31", QDate(9999, 12, 31)},
     };
     for (const ReadCase& c : cases) {
@@ -89,5 +92,42 @@ TEST(DateText, TypedDatesAsShownAsIsoAndInCommonForms)
         const std::optional<QDate> d = dateFromText(QString::fromUtf8(c.typed));
         if (c.date.isValid()) EXPECT_EQ(d, c.date) << c.locale << " '" << c.typed << "'";
         else EXPECT_FALSE(d) << c.locale << " '" << c.typed << "' read as " << d->toString(Qt::ISODate).toStdString();
+    }
+}
+
+TEST(DateText, DatesUpToTheDayThatMeansNoDateAreRefusedAndLaterOnesShownBackAsTyped)
+{
+    // Day 0 is what an empty date reads as; a date at or before it would be
+    // stored and shown back as no date.
+    for (const char* name : {"en_US", "de_DE", "C"}) {
+        const test::DefaultLocale locale(name);
+        for (const test::FirstDateCase& c : test::firstDateCases()) {
+            const QString iso = c.date.toString(Qt::ISODate);
+            SCOPED_TRACE(std::string(name) + " " + iso.toStdString());
+            const QString shown = QLocale().toString(c.date, shortDateFormat());
+            const double day = toDayNumber(c.date);
+            // The shared reader, as shown and as yyyy-MM-dd.
+            for (const QString& typed : {shown, iso}) {
+                const std::optional<QDate> read = dateFromText(typed);
+                EXPECT_EQ(read.has_value(), c.accepted) << typed.toStdString();
+                if (read) EXPECT_EQ(shortDateText(toDayNumber(*read)), shown);
+            }
+            EXPECT_EQ(dateInCalendar(c.date), c.accepted);
+            // A date cell: typed as shown, as a date picked, or as its day
+            // number; what it takes it shows back, what it refuses it tells
+            // as an impossible date.
+            grid::GridModel m;
+            m.setColumns({{"Sample Date", 80, Qt::AlignCenter, grid::CellKind::Date, {}, false, false}});
+            m.setRowCount(3);
+            EXPECT_EQ(m.setText(0, 0, shown), c.accepted);
+            EXPECT_EQ(m.setValue(1, 0, c.date), c.accepted);
+            EXPECT_EQ(m.setText(2, 0, QString::number(day)), c.accepted);
+            for (int row = 0; row < 3; ++row)
+                EXPECT_EQ(m.displayText(row, 0), c.accepted ? shown : QString()) << "row " << row;
+            if (c.accepted) EXPECT_EQ(m.value(0, 0).toDouble(), day);
+            const QString told = grid::refusedTextMessage(grid::CellKind::Date, "Sample Date", shown);
+            EXPECT_TRUE(told.startsWith("\"" + shown + "\" is not a date.")) << told.toStdString();
+            EXPECT_TRUE(told.contains(QLocale().toString(QDate(1899, 12, 31), shortDateFormat()))) << told.toStdString();
+        }
     }
 }

@@ -8,7 +8,9 @@
 #include "data/Station.h"
 #include "platform/db/Schema.h"
 #include "platform/fs/Paths.h"
+#include "platform/grid/GridModel.h"
 #include "platform/gui/grid/GridView.h"
+#include "support/FirstDates.h"
 #include "support/TestSupport.h"
 #include "support/WidgetTestSupport.h"
 #include "workspace/forms/FilterEntryForm.h"
@@ -18,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QLabel>
 #include <QHeaderView>
 #include <QMenu>
 #include <QTest>
@@ -376,6 +379,33 @@ TEST_F(ListFormTest, DatesShowInTheLocalesShortFormAndFiltersTypedAsShownMatch)
             EXPECT_EQ(grid()->model()->filterCondition(date), t.condition);
             EXPECT_EQ(shownKeys(), t.shown);
         }
+    }
+}
+
+TEST_F(ListFormTest, AFilterDateUpToTheDayThatMeansNoDateIsRefusedAndALaterOneShownBackAsTyped)
+{
+    const test::DefaultLocale locale("en_US");
+    for (const test::FirstDateCase& c : test::firstDateCases()) {
+        const QString typed = shortDateText(c.date);
+        SCOPED_TRACE(typed.toStdString());
+        TFilterEntryForm dialog;
+        dialog.Prepare(filterQuestion("Between", grid::FilterType::Date));
+        dialog.show();
+        prompt.clear();
+        dialog.DatePicker1->selectAll();
+        QTest::keyClicks(dialog.DatePicker1, typed);
+        dialog.OkActionExecute();
+        EXPECT_EQ(dialog.result() == QDialog::Accepted, c.accepted);
+        if (c.accepted) {
+            EXPECT_TRUE(prompt.records.empty());
+            EXPECT_EQ(dialog.FirstText(), typed);
+            continue;
+        }
+        // Told as an impossible date in a cell, naming the field; the dialog stays.
+        ASSERT_EQ(prompt.records.size(), 1u);
+        EXPECT_EQ(prompt.records[0].text,
+                  grid::refusedTextMessage(grid::CellKind::Date, dialog.DateLabel1->text().chopped(1), typed));
+        EXPECT_TRUE(dialog.isVisible());
     }
 }
 

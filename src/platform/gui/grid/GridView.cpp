@@ -48,6 +48,8 @@ void DateCellEdit::showCalendar()
     auto* calendar = new QCalendarWidget(this);
     calendar->setWindowFlags(Qt::Popup);
     calendar->setAttribute(Qt::WA_DeleteOnClose);
+    // The first day offered is the first a date may be (DayNumber.h).
+    calendar->setMinimumDate(dateOfDayNumber(kFirstDateDay));
     calendar->setSelectedDate(dateFromText(text()).value_or(QDate::currentDate()));
     connect(calendar, &QCalendarWidget::clicked, this, [this, calendar](const QDate& d) {
         setText(shortDateText(d));

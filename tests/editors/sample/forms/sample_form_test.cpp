@@ -19,6 +19,7 @@
 #include "platform/ui/ModalResult.h"
 #include "support/LocalServers.h"
 #include "support/EditorKeys.h"
+#include "support/FirstDates.h"
 #include "support/TestSupport.h"
 #include "support/WidgetTestSupport.h"
 
@@ -1142,6 +1143,43 @@ TEST_F(SampleFormTest, AnImpossibleCollectedDateIsRefusedNamingItsRow)
     EXPECT_TRUE(g->commitEdits());
     EXPECT_EQ(collected(*f)->text(row, 1), "");
     EXPECT_TRUE(f->Saved);
+}
+
+TEST_F(SampleFormTest, ACollectedDateUpToTheDayThatMeansNoDateIsRefusedAndALaterOneShowsAgainAfterReopening)
+{
+    const test::DefaultLocale locale("en_US");
+    int n = 0;
+    for (const test::FirstDateCase& c : test::firstDateCases()) {
+        const QString typed = shortDateText(c.date);
+        SCOPED_TRACE(typed.toStdString());
+        const QString usid = QString("4_%1").arg(++n);
+        {
+            auto f = newForm(usid);
+            f->SampleNumberEdit->setText("S-" + QString::number(n));
+            f->MediaCombo->setCurrentIndex(f->MediaCombo->findText("Soil"));
+            f->InfoTab->CollectedCheckBox->setChecked(true);
+            const int row = f->InfoTab->rows().Date;
+            prompt.clear();
+            typeInto(*f->InfoTab->CollectedGrid, row, typed);
+            EXPECT_EQ(f->InfoTab->CollectedGrid->commitEdits(), c.accepted);
+            if (!c.accepted) {
+                // Told as an impossible date is, the cell left empty.
+                ASSERT_NE(prompt.last(), nullptr);
+                EXPECT_TRUE(prompt.last()->text.startsWith("\"" + typed + "\" is not a date."))
+                    << prompt.last()->text.toStdString();
+                EXPECT_TRUE(prompt.last()->text.contains("Sample Date")) << prompt.last()->text.toStdString();
+                EXPECT_EQ(collected(*f)->displayText(row, 1), "");
+                continue;
+            }
+            EXPECT_EQ(collected(*f)->displayText(row, 1), typed);
+            ASSERT_TRUE(f->SaveSampleData());
+        }
+        const auto stored = ctx.ProjectDatabase.scalar("SELECT SampleDate FROM TA_Sample WHERE USID = ?1", {usid});
+        EXPECT_EQ(std::get<double>(*stored), toDayNumber(c.date));
+        auto f = openForm(usid);
+        EXPECT_TRUE(f->InfoTab->CollectedCheckBox->isChecked());
+        EXPECT_EQ(collected(*f)->displayText(f->InfoTab->rows().Date, 1), typed);
+    }
 }
 
 namespace {
