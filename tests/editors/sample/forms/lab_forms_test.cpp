@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
@@ -182,6 +184,63 @@ TEST_F(LabFormsTest, TheAddDialogsListHoldsTheGroupsOnlyAfterPicks)
     d.OkActionExecute();
     ASSERT_EQ(d.ChosenParameters().size(), 1u);
     EXPECT_EQ(d.ChosenParameters()[0].Parameter, "Zinc");
+}
+
+// A cancelled parameter picker changes nothing: the box reads what it read
+// before "Individual Parameter" was chosen (a preset, a pick, a group), or
+// "Individual Parameter" when it read nothing; chosen again from the list,
+// that entry opens the picker again.
+TEST_F(LabFormsTest, TheAddDialogsCancelledParameterPickerLeavesTheTextAsItWas)
+{
+    std::deque<std::optional<QString>> picks;
+    int asked = 0;
+    const auto answering = [&](TTAVOAddLabAnalysisForm& d) {
+        d.PickParameter = [&] {
+            ++asked;
+            const std::optional<QString> p = picks.front();
+            picks.pop_front();
+            return p;
+        };
+    };
+    // As a choice from the list: the change, then the activation.
+    const auto choose = [](TTAVOAddLabAnalysisForm& d, const QString& entry) {
+        const int i = d.ParameterCombo->findText(entry);
+        ASSERT_GE(i, 0);
+        d.ParameterCombo->setCurrentIndex(i);
+        emit d.ParameterCombo->textActivated(entry);
+    };
+
+    TTAVOAddLabAnalysisForm d(ctx);
+    answering(d);
+    picks = {std::nullopt, "Lead", std::nullopt, std::nullopt};
+    d.show();
+    choose(d, "Individual Parameter");
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(d.ParameterCombo->currentText(), "Individual Parameter");
+    choose(d, "Individual Parameter");
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(d.ParameterCombo->currentText(), "Lead");
+    choose(d, "Individual Parameter");
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(d.ParameterCombo->currentText(), "Lead");
+    choose(d, "Metals");
+    EXPECT_EQ(asked, 3);
+    choose(d, "Individual Parameter");
+    EXPECT_EQ(asked, 4);
+    EXPECT_EQ(d.ParameterCombo->currentText(), "Metals");
+    EXPECT_EQ(d.ParameterCombo->count(), 2);  // "Individual Parameter", "Metals"
+    d.OkActionExecute();
+    ASSERT_EQ(d.ChosenParameters().size(), 1u);
+    EXPECT_EQ(d.ChosenParameters()[0].Parameter, "Metals");
+
+    TTAVOAddLabAnalysisForm preset(ctx);
+    answering(preset);
+    picks = {std::nullopt};
+    preset.setParameter({"Zinc", "3", "", 0, "", ""});
+    preset.show();
+    choose(preset, "Individual Parameter");
+    EXPECT_EQ(preset.ParameterCombo->currentText(), "Zinc");
+    EXPECT_TRUE(picks.empty());
 }
 
 TEST_F(LabFormsTest, TheAddDialogRefusesASizeThatIsNoNumberNamingTheField)
