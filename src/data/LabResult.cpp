@@ -3,6 +3,7 @@
 #include "data/KeyedRows.h"
 #include "data/LabTables.h"
 #include "data/OwnedList.h"
+#include "platform/text/OutsideText.h"
 
 #include <QStringList>
 
@@ -179,11 +180,14 @@ QString namedAnalyses(const std::vector<StoredAnalysis>& analyses, bool withSamp
     QStringList names;
     for (size_t i = 0; i < analyses.size() && i < kNamed; ++i) {
         const StoredAnalysis& a = analyses[i];
+        // Typed or imported text: a line break or a very long value would
+        // break the question's layout.
+        const auto shown = [](const QString& text) { return quotedOutsideText(text.trimmed(), 80); };
         QString name = a.Parameters.trimmed().isEmpty() ? QStringLiteral("an analysis without parameter")
-                                                        : a.Parameters.trimmed();
-        if (!a.LabReferenceID.trimmed().isEmpty()) name += " (lab reference " + a.LabReferenceID.trimmed() + ")";
+                                                        : shown(a.Parameters);
+        if (!a.LabReferenceID.trimmed().isEmpty()) name += " (lab reference " + shown(a.LabReferenceID) + ")";
         if (withSample)
-            name += !a.SampleNumber.trimmed().isEmpty() ? " of sample " + a.SampleNumber.trimmed()
+            name += !a.SampleNumber.trimmed().isEmpty() ? " of sample " + shown(a.SampleNumber)
                     : a.USID.isEmpty()                  ? QStringLiteral(" of no sample")
                                                         : QStringLiteral(" of a sample without number");
         names << name;

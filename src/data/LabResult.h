@@ -31,7 +31,9 @@ struct StoredAnalysis {
 // The analyses as a message names them to the user, by what the user sees of
 // them and never by an identifier: "Metals (lab reference R-5)", "VOC", with
 // the sample's number too when withSample ("Metals (lab reference R-5) of
-// sample S-12"), separated by commas; past ten of them, "and N more".
+// sample S-12"), separated by commas; past ten of them, "and N more". Each
+// text is quoted as outside text (control characters escaped, cut after 80
+// characters).
 QString namedAnalyses(const std::vector<StoredAnalysis>& analyses, bool withSample = false);
 
 class LabResult {

@@ -259,7 +259,7 @@ TEST_F(ProjectTest, AnalysesOfNoSampleAreNamedOnceAndRemovedOrKept)
                       "('P1', '7_2', '0'), ('P1', '7_2', NULL), ('P1', '7_8', '-7_4')");
             w.execute("INSERT INTO TA_Lab (ProjectID, LabSampleID, USID, SampleNumber, Parameters, LabReferenceID) "
                       "VALUES ('P1', '-7_2', '7_1', '', 'Zinc', ''), ('P1', '-7_3', '7_9', 'N-9', 'Metals', 'R-3'), "
-                      "('P1', '-7_4', '7_9', '', 'VOC', ''), ('P1', '-7_5', '7_2', 'old', 'Lead', 'R-5')");
+                      "('P1', '-7_4', '7_9', '', 'VOC' || char(10) || 'SVOC', ''), ('P1', '-7_5', '7_2', 'old', 'Lead', 'R-5')");
             for (const QString& t : {"TA_LabTracking", "TA_LabAccessRights", "TA_LabAccessPersonnel"})
                 w.execute("INSERT INTO " + t + " (ProjectID, LabSampleID) VALUES ('P1', '-7_2'), ('P1', '-7_3'), "
                                                "('P1', '-7_5')");
@@ -282,7 +282,7 @@ TEST_F(ProjectTest, AnalysesOfNoSampleAreNamedOnceAndRemovedOrKept)
         EXPECT_EQ(asked.caption, "Lab Analyses Without Sample");
         EXPECT_TRUE(asked.text.startsWith("4 lab analyses of this project are listed by no saved sample: an "
                                           "analysis without parameter of no sample, Metals (lab reference R-3) of "
-                                          "sample N-9, VOC of a sample without number, Lead (lab reference R-5) of "
+                                          "sample N-9, VOC\\x0ASVOC of a sample without number, Lead (lab reference R-5) of "
                                           "sample S-2."))
             << asked.text.toStdString();
         EXPECT_FALSE(asked.text.contains("7_")) << asked.text.toStdString();
