@@ -3,6 +3,7 @@
 #include "data/KeyedRows.h"
 #include "data/LabTables.h"
 #include "data/OwnedList.h"
+#include "platform/text/OutsideText.h"
 
 #include <QStringList>
 
@@ -179,10 +180,17 @@ QString namedAnalyses(const std::vector<StoredAnalysis>& analyses, bool withSamp
     QStringList names;
     for (size_t i = 0; i < analyses.size() && i < kNamed; ++i) {
         const StoredAnalysis& a = analyses[i];
-        QStringList about;
-        if (!a.Parameters.isEmpty()) about << a.Parameters;
-        if (withSample) about << (a.USID.isEmpty() ? QStringLiteral("no sample named") : "sample " + a.USID);
-        names << (about.isEmpty() ? a.LabSampleID : a.LabSampleID + " (" + about.join(", ") + ")");
+        // Typed or imported text: a line break or a very long value would
+        // break the question's layout.
+        const auto shown = [](const QString& text) { return quotedOutsideText(text.trimmed(), 80); };
+        QString name = a.Parameters.trimmed().isEmpty() ? QStringLiteral("an analysis without parameter")
+                                                        : shown(a.Parameters);
+        if (!a.LabReferenceID.trimmed().isEmpty()) name += " (lab reference " + shown(a.LabReferenceID) + ")";
+        if (withSample)
+            name += !a.SampleNumber.trimmed().isEmpty() ? " of sample " + shown(a.SampleNumber)
+                    : a.USID.isEmpty()                  ? QStringLiteral(" of no sample")
+                                                        : QStringLiteral(" of a sample without number");
+        names << name;
     }
     QString text = names.join(", ");
     if (analyses.size() > kNamed) text += QString(" and %1 more").arg(analyses.size() - kNamed);
@@ -281,23 +289,32 @@ namespace {
 std::vector<StoredAnalysis> storedAnalyses(db::Connection& c, const QString& where, std::initializer_list<db::Value> params)
 {
     std::vector<StoredAnalysis> out;
-    db::Statement st = c.prepare("SELECT \"LabSampleID\", \"USID\", \"Parameters\" FROM \"TA_Lab\" AS l WHERE " + where +
-                                 " ORDER BY l.rowid");
+    // The sample's own number where it is stored, else the one the analysis
+    // was saved with.
+    db::Statement st = c.prepare(
+        "SELECT l.\"LabSampleID\", l.\"USID\", l.\"Parameters\", l.\"LabReferenceID\", "
+        "coalesce(nullif((SELECT s.\"SampleNumber\" FROM \"TA_Sample\" AS s WHERE s.\"USID\" = l.\"USID\" "
+        "ORDER BY s.rowid LIMIT 1), ''), l.\"SampleNumber\") FROM \"TA_Lab\" AS l WHERE " +
+        where + " ORDER BY l.rowid");
     int i = 1;
     for (const db::Value& v : params) st.bind(i++, v);
-    while (st.step()) out.push_back({st.text(0), st.text(1), st.text(2)});
+    while (st.step()) out.push_back({st.text(0), st.text(1), st.text(2), st.text(3), st.text(4)});
     return out;
 }
-const QString kNoSampleRow =
-    QStringLiteral("NOT EXISTS (SELECT 1 FROM \"TA_Sample\" AS s WHERE s.\"USID\" = l.\"USID\")");
+// Listed: a stored sample's list names the analysis. The list is read once
+// into the lookup SQLite builds for NOT IN, not once per analysis.
+const QString kUnlisted = QStringLiteral(
+    "(l.\"LabSampleID\" IS NULL OR l.\"LabSampleID\" NOT IN (SELECT r.\"LabSampleID\" FROM "
+    "\"TA_SampleLabResultID\" AS r JOIN \"TA_Sample\" AS s ON s.\"USID\" = r.\"USID\" WHERE r.\"LabSampleID\" IS "
+    "NOT NULL))");
 }  // namespace
 
-std::vector<StoredAnalysis> LabResultList::StoredForUnsavedSample(const QString& usid) const
+std::vector<StoredAnalysis> LabResultList::StoredUnlisted(const QString& usid) const
 {
-    return storedAnalyses(m_db, "l.\"USID\" = ?1 AND " + kNoSampleRow, {usid});
+    return storedAnalyses(m_db, "l.\"USID\" = ?1 AND " + kUnlisted, {usid});
 }
 
-std::vector<StoredAnalysis> LabResultList::StoredWithoutSample() const { return storedAnalyses(m_db, kNoSampleRow, {}); }
+std::vector<StoredAnalysis> LabResultList::StoredUnlisted() const { return storedAnalyses(m_db, kUnlisted, {}); }
 
 std::vector<StoredAnalysis> LabResultList::StoredForSample(const QString& usid) const
 {

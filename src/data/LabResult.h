@@ -17,16 +17,23 @@ namespace tavo {
 class LabResultList;
 
 // An analysis as its TA_Lab row names it, for a question about stored rows.
+// SampleNumber is the number of the stored sample of the USID, or, without
+// one, the number the analysis was saved with.
 struct StoredAnalysis {
     QString LabSampleID;
     QString USID;
     QString Parameters;
+    QString LabReferenceID;
+    QString SampleNumber;
     bool operator==(const StoredAnalysis&) const = default;
 };
 
-// The analyses as a message names them: "-4_1 (Metals)", with the sample's
-// USID too when withSample ("-4_1 (Metals, sample 4_1)"), separated by
-// commas; past ten of them, "and N more".
+// The analyses as a message names them to the user, by what the user sees of
+// them and never by an identifier: "Metals (lab reference R-5)", "VOC", with
+// the sample's number too when withSample ("Metals (lab reference R-5) of
+// sample S-12"), separated by commas; past ten of them, "and N more". Each
+// text is quoted as outside text (control characters escaped, cut after 80
+// characters).
 QString namedAnalyses(const std::vector<StoredAnalysis>& analyses, bool withSample = false);
 
 class LabResult {
@@ -126,13 +133,18 @@ public:
     // Takes those analyses out of the list (their rows are gone already).
     void Forget(const std::vector<QString>& labSampleIDs);
 
-    // The analyses stored for a sample that is not stored: the TA_Lab rows
-    // of the USID while no TA_Sample row holds it (none once it does), in
-    // table order. Throws db::DbError when a table cannot be read.
-    std::vector<StoredAnalysis> StoredForUnsavedSample(const QString& usid) const;
-    // The analyses stored for no sample: TA_Lab rows whose USID (an empty
-    // one too) no TA_Sample row holds, in table order. Throws db::DbError.
-    std::vector<StoredAnalysis> StoredWithoutSample() const;
+    // An analysis is listed while a stored sample names it in its list of
+    // analyses (TA_SampleLabResultID); the Lab Analyses tab shows only
+    // those. One that is not listed was saved while a sample's editor was
+    // open and that sample was never saved with it (or it was deleted).
+    //
+    // The unlisted analyses of the USID, in table order: for a sample never
+    // stored, all of its analyses. Throws db::DbError when a table cannot be
+    // read.
+    std::vector<StoredAnalysis> StoredUnlisted(const QString& usid) const;
+    // Every unlisted analysis of the project (whatever its USID, an empty
+    // one too), in table order. Throws db::DbError.
+    std::vector<StoredAnalysis> StoredUnlisted() const;
     // The analyses stored for that sample (TA_Lab rows of the USID), in
     // table order. Throws db::DbError.
     std::vector<StoredAnalysis> StoredForSample(const QString& usid) const;

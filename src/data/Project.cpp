@@ -131,7 +131,7 @@ void Project::CheckAnalysesWithoutSample(int accessLevel)
     if (!mayChangeRecords(accessLevel)) return;
     std::vector<StoredAnalysis> left;
     try {
-        left = LabResults.StoredWithoutSample();
+        left = LabResults.StoredUnlisted();
     } catch (const db::DbError& e) {
         ShowClassErrorMessage("CheckAnalysesWithoutSample()", e);
         return;
@@ -140,13 +140,15 @@ void Project::CheckAnalysesWithoutSample(int accessLevel)
     const QString named = namedAnalyses(left, true);
     const QString question =
         left.size() == 1
-            ? "1 lab analysis of this project belongs to no sample: " + named +
-                  ".\n\nIt was saved for a new sample that was never saved (the program ended while its editor "
-                  "was open), or its sample was deleted.\n\nDelete it now? No keeps it; no other sample will take it."
-            : QString::number(left.size()) + " lab analyses of this project belong to no sample: " + named +
-                  ".\n\nThey were saved for a new sample that was never saved (the program ended while its editor "
-                  "was open), or their sample was deleted.\n\nDelete them now? No keeps them; no other sample will "
-                  "take them.";
+            ? "1 lab analysis of this project is listed by no saved sample: " + named +
+                  ".\n\nIt was saved while the editor of its sample was open, and the program ended before the "
+                  "sample was saved with it; or its sample was deleted. No sample shows it.\n\nDelete it now? No "
+                  "keeps it; no other sample will take it."
+            : QString::number(left.size()) + " lab analyses of this project are listed by no saved sample: " +
+                  named +
+                  ".\n\nThey were saved while the editor of their sample was open, and the program ended before "
+                  "the sample was saved with them; or their sample was deleted. No sample shows them.\n\nDelete "
+                  "them now? No keeps them; no other sample will take them.";
     if (!Prompt::current().yesNo(question, "Lab Analyses Without Sample", Prompt::Icon::Warning)) return;
     std::vector<QString> ids;
     for (const StoredAnalysis& a : left) ids.push_back(a.LabSampleID);

@@ -57,8 +57,9 @@ public:
     // closed and every list is empty and unloaded, so nothing is left half
     // open.
     bool Load();
-    // Lab analyses stored for no sample: left when the program ended while
-    // the editor of a new sample held them, or by a deleted sample. Asked
+    // Lab analyses that no saved sample lists (LabResultList::StoredUnlisted):
+    // left when the program ended while a sample's editor held analyses added
+    // in it, a new sample's or an existing one's, or by a deleted sample. Asked
     // once, in one question naming them: Yes deletes them all in one
     // transaction, No keeps them as they are (no new sample is ever given
     // their USID). None: nothing is asked. A table that cannot be read is

@@ -101,6 +101,26 @@ TEST(HelpTopics, EveryTopicTheProgramOpensHasItsOwnPage)
     }
 }
 
+// The two analysis dialogs say where they open: the add-analysis dialog
+// (123) only from Add beside the station editor's list of requested
+// analyses, the lab analysis form (7528) from Add and Open on the sample
+// editor's Lab Analyses tab; each page points to the other.
+TEST(HelpTopics, TheAnalysisPagesNameTheButtonsThatOpenThem)
+{
+    const auto page = [](int context) {
+        QFile f(QString(TAVO_SOURCE_DIR) + "/help/" + helpPageFor(context));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << context;
+        return QString::fromUtf8(f.readAll()).simplified();
+    };
+    const QString add = page(123), lab = page(7528);
+    EXPECT_TRUE(add.contains("beside the <b>Lab Analyses</b> list on the Sampling Defaults tab of the <a "
+                             "href=\"station-editor.html\">station editor</a>"));
+    EXPECT_TRUE(add.contains("it opens the <a href=\"lab-analysis.html\">Lab Analysis</a> form, not this dialog"));
+    EXPECT_TRUE(lab.contains("It opens from the Lab Analyses tab of the <a href=\"sample-editor.html\">sample "
+                             "editor</a>: <b>Add</b> orders a new analysis; <b>Open</b>"));
+    EXPECT_TRUE(lab.contains("href=\"add-lab-analysis.html\""));
+}
+
 TEST(HelpTopics, TheContentsPageLinksEveryPage)
 {
     QFile f(QString(TAVO_SOURCE_DIR) + "/help/index.html");

@@ -291,10 +291,12 @@ TEST_F(ProjectTest, SaveProjectAttributesKeepsOneRowPerProject)
     EXPECT_TRUE(prompt.records[0].text.startsWith("Error in method SaveProjectAttributes()"));
 }
 
-// Analyses whose sample does not exist (a new sample's editor killed before
-// the sample was saved; a deleted sample; no USID at all) are named in one
-// question; Yes removes them and their detail rows in one transaction, No
-// keeps them, and the analyses of a stored sample are never touched.
+// Analyses that no saved sample lists (a sample's editor killed before the
+// sample was saved with them, a new sample's or a stored one's; a deleted
+// sample; no USID at all) are named in one question, as the user knows them
+// and never by an identifier; Yes removes them and their detail rows in one
+// transaction, No keeps them, and the analyses a stored sample lists are
+// never touched.
 TEST_F(ProjectTest, AnalysesOfNoSampleAreNamedOnceAndRemovedOrKept)
 {
     const std::vector<QString> labTables = {"TA_Lab", "TA_LabTracking", "TA_LabAccessRights",
@@ -302,9 +304,9 @@ TEST_F(ProjectTest, AnalysesOfNoSampleAreNamedOnceAndRemovedOrKept)
     struct Case {
         bool answer;
         bool deleteFails;
-        int labRowsAfter;  // TA_Lab rows of the four analyses
+        int labRowsAfter;  // TA_Lab rows of the five analyses
     };
-    const Case cases[] = {{false, false, 4}, {true, false, 1}, {true, true, 4}};
+    const Case cases[] = {{false, false, 5}, {true, false, 1}, {true, true, 5}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.answer) + std::to_string(c.deleteFails));
         QDir(databaseFolder).removeRecursively();
@@ -312,10 +314,17 @@ TEST_F(ProjectTest, AnalysesOfNoSampleAreNamedOnceAndRemovedOrKept)
         {
             db::Connection w;
             w.open(path);
-            w.execute("INSERT INTO TA_Lab (ProjectID, LabSampleID, USID, Parameters) VALUES "
-                      "('P1', '-7_2', '7_1', 'Zinc'), ('P1', '-7_3', '7_9', 'Metals'), ('P1', '-7_4', '7_9', 'VOC')");
+            w.execute("UPDATE TA_Sample SET SampleNumber = 'S-2' WHERE USID = '7_2'");
+            // 7_1 lists -7_2; 7_2 lists a request (0) and a row without an
+            // analysis, but not -7_5; 7_8, a sample not stored, lists -7_4.
+            w.execute("INSERT INTO TA_SampleLabResultID (ProjectID, USID, LabSampleID) VALUES ('P1', '7_1', '-7_2'), "
+                      "('P1', '7_2', '0'), ('P1', '7_2', NULL), ('P1', '7_8', '-7_4')");
+            w.execute("INSERT INTO TA_Lab (ProjectID, LabSampleID, USID, SampleNumber, Parameters, LabReferenceID) "
+                      "VALUES ('P1', '-7_2', '7_1', '', 'Zinc', ''), ('P1', '-7_3', '7_9', 'N-9', 'Metals', 'R-3'), "
+                      "('P1', '-7_4', '7_9', '', 'VOC' || char(10) || 'SVOC', ''), ('P1', '-7_5', '7_2', 'old', 'Lead', 'R-5')");
             for (const QString& t : {"TA_LabTracking", "TA_LabAccessRights", "TA_LabAccessPersonnel"})
-                w.execute("INSERT INTO " + t + " (ProjectID, LabSampleID) VALUES ('P1', '-7_2'), ('P1', '-7_3')");
+                w.execute("INSERT INTO " + t + " (ProjectID, LabSampleID) VALUES ('P1', '-7_2'), ('P1', '-7_3'), "
+                                               "('P1', '-7_5')");
             if (c.deleteFails)
                 w.execScript("CREATE TRIGGER refuse BEFORE DELETE ON TA_LabAccessPersonnel BEGIN SELECT "
                              "RAISE(ABORT, 'refused by the test'); END;");
@@ -326,16 +335,19 @@ TEST_F(ProjectTest, AnalysesOfNoSampleAreNamedOnceAndRemovedOrKept)
         prompt.clear();
         project.CheckAnalysesWithoutSample(3);
         EXPECT_TRUE(prompt.records.empty());
-        EXPECT_EQ(project.LabResults.GetCount(), 4);
+        EXPECT_EQ(project.LabResults.GetCount(), 5);
         prompt.answers = {c.answer};
         project.CheckAnalysesWithoutSample(0);
         ASSERT_GE(prompt.records.size(), 1u);
         const test::PromptRecord& asked = prompt.records[0];
         EXPECT_EQ(asked.kind, test::PromptRecord::YesNo);
         EXPECT_EQ(asked.caption, "Lab Analyses Without Sample");
-        EXPECT_TRUE(asked.text.startsWith("3 lab analyses of this project belong to no sample: -7_1 (no sample "
-                                          "named), -7_3 (Metals, sample 7_9), -7_4 (VOC, sample 7_9)."))
+        EXPECT_TRUE(asked.text.startsWith("4 lab analyses of this project are listed by no saved sample: an "
+                                          "analysis without parameter of no sample, Metals (lab reference R-3) of "
+                                          "sample N-9, VOC\\x0ASVOC of a sample without number, Lead (lab reference R-5) of "
+                                          "sample S-2."))
             << asked.text.toStdString();
+        EXPECT_FALSE(asked.text.contains("7_")) << asked.text.toStdString();
         EXPECT_EQ(prompt.records.size(), c.deleteFails ? 2u : 1u);  // the failed delete is told
 
         const auto rows = [&](const QString& table) {
@@ -343,9 +355,10 @@ TEST_F(ProjectTest, AnalysesOfNoSampleAreNamedOnceAndRemovedOrKept)
         };
         EXPECT_EQ(rows("TA_Lab"), c.labRowsAfter);
         for (const QString& t : {"TA_LabTracking", "TA_LabAccessRights", "TA_LabAccessPersonnel"})
-            EXPECT_EQ(rows(t), c.labRowsAfter == 1 ? 1 : 2) << t.toStdString();
-        EXPECT_TRUE(project.LabResults.FindLabResult("-7_2"));  // its sample is stored
+            EXPECT_EQ(rows(t), c.labRowsAfter == 1 ? 1 : 3) << t.toStdString();
+        EXPECT_TRUE(project.LabResults.FindLabResult("-7_2"));  // its sample lists it
         EXPECT_EQ(project.LabResults.FindLabResult("-7_3") != nullptr, c.labRowsAfter != 1);
+        EXPECT_EQ(project.LabResults.FindLabResult("-7_5") != nullptr, c.labRowsAfter != 1);
         EXPECT_EQ(project.LabResults.GetCount(), c.labRowsAfter);
 
         // Asked again only while some are left.

@@ -83,7 +83,7 @@ TEST(EditorClose, WhatClosingWithoutSavingTakesAlongIsNamedAndGoesOnlyThen)
         prompt.choices = c.answers;
         int saves = 0, discards = 0;
         CloseDiscard discard;
-        discard.What = "No also deletes the lab analysis -4_1 (Metals) saved for this new sample.";
+        discard.What = "No also deletes the lab analysis Metals saved for this new sample.";
         discard.Discard = [&] {
             ++discards;
             if (c.discardResult < 0) throw std::runtime_error("disk gone");
@@ -104,7 +104,7 @@ TEST(EditorClose, WhatClosingWithoutSavingTakesAlongIsNamedAndGoesOnlyThen)
             if (r.kind == test::PromptRecord::YesNoCancel) {
                 ++questions;
                 EXPECT_EQ(r.text, "The data has not been saved. Save it now?\n\nNo also deletes the lab analysis "
-                                  "-4_1 (Metals) saved for this new sample.");
+                                  "Metals saved for this new sample.");
             }
         EXPECT_EQ(questions, c.questions) << "case " << i;
         ++i;

@@ -725,7 +725,7 @@ void TMainForm::showLoadedProject(bool rememberAsLast)
     updateActions();
     View_MapExecute();
     // Asked only now that the project is on screen (at start, after the
-    // login): analyses that belong to no sample.
+    // login): analyses that no saved sample lists.
     if (m_ctx->ActiveProject) m_ctx->ActiveProject->CheckAnalysesWithoutSample(m_ctx->AccessLevel);
     if (!rememberAsLast) return;
     m_ctx->Prefs.LastProjectID = m_ctx->CurrentHeader.ProjectID;

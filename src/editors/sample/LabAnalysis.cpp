@@ -11,6 +11,8 @@
 #include "platform/text/Numbers.h"
 #include "platform/ui/Prompt.h"
 
+#include <algorithm>
+
 // The descriptions name only the fields a row uses; the rest keep their defaults.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
@@ -225,25 +227,33 @@ LabSaveResult saveLabAnalysis(Project& project, Schedule* schedule, LabSaveReque
     return result;
 }
 
-// ------------------------------------------------------------ a sample never saved
+// ------------------------------------------------------------ analyses the sample was never saved with
 
-CloseDiscard analysesOfUnsavedSample(LabResultList& analyses, const QString& usid)
+CloseDiscard analysesAddedInEditing(LabResultList& analyses, const QString& usid, const std::vector<QString>& added,
+                                    bool newSample)
 {
+    if (added.empty()) return {};
     std::vector<StoredAnalysis> stored;
     try {
-        stored = analyses.StoredForUnsavedSample(usid);
+        stored = analyses.StoredUnlisted(usid);
     } catch (const db::DbError&) {
         return {};
     }
+    // Only those added in this editing: an unlisted analysis left from an
+    // earlier one is the opening's question, not this editor's.
+    std::erase_if(stored, [&added](const StoredAnalysis& a) {
+        return std::find(added.begin(), added.end(), a.LabSampleID) == added.end();
+    });
     if (stored.empty()) return {};
     std::vector<QString> ids;
     for (const StoredAnalysis& a : stored) ids.push_back(a.LabSampleID);
+    const QString where = newSample ? QStringLiteral("saved for this new sample")
+                                    : QStringLiteral("added to this sample since it was last saved");
     CloseDiscard d;
-    d.What = stored.size() == 1 ? "No also deletes the lab analysis " + namedAnalyses(stored) +
-                                      " saved for this new sample."
-                                : QString("No also deletes the %1 lab analyses saved for this new sample: %2.")
+    d.What = stored.size() == 1 ? "No also deletes the lab analysis " + namedAnalyses(stored) + " " + where + "."
+                                : QString("No also deletes the %1 lab analyses %2: %3.")
                                       .arg(stored.size())
-                                      .arg(namedAnalyses(stored));
+                                      .arg(where, namedAnalyses(stored));
     d.Discard = [&analyses, ids] {
         if (analyses.DeleteLabResults(ids)) return true;
         Prompt::current().message("The lab analyses of this sample stay in the project; the next time the project "

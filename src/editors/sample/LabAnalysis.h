@@ -166,16 +166,20 @@ struct LabSaveResult {
 // raised; a sample without a task (or not stored yet) raises nothing.
 LabSaveResult saveLabAnalysis(Project& project, Schedule* schedule, LabSaveRequest request);
 
-// ------------------------------------------------------------ a sample never saved
+// ------------------------------------------------------------ analyses the sample was never saved with
 
-// What closing the editor of a sample that was never stored takes along: the
-// analyses the lab analysis form stored for it (each is written at once).
-// What names them for the close question; Discard deletes them all in one
-// transaction (a failure told, with the note that the next opening of the
-// project asks about them). Nothing once the sample is stored, or when none
-// were stored for it; nothing either when the tables cannot be read (the
-// opening's check finds them).
-CloseDiscard analysesOfUnsavedSample(LabResultList& analyses, const QString& usid);
+// What closing a sample's editor without saving takes along: the analyses
+// added in this editing (added: their LabSampleIDs; the lab analysis form
+// writes each at once) that the sample, stored or not, does not list yet.
+// Without the sample's save nothing would show them again, so they go with
+// the unsaved edits. What names them for the close question, as saved for
+// a new sample (newSample) or added to a stored one; Discard deletes them
+// all in one transaction (a failure told, with the note that the next
+// opening of the project asks about them). Nothing when every added analysis
+// is listed (the sample was saved with it) or deleted; nothing either when
+// the tables cannot be read (the opening's check finds them).
+CloseDiscard analysesAddedInEditing(LabResultList& analyses, const QString& usid, const std::vector<QString>& added,
+                                    bool newSample);
 
 // ------------------------------------------------------------ the sample editor's lab analyses list
 

@@ -323,8 +323,8 @@ TEST_F(MainCommandsTest, OpeningAProjectNamesAnalysesOfNoSampleOnce)
     {
         db::Connection c;
         c.open(joinPath(form->Context().Prefs.Database, "Projects/P1_PN_North Pit.db"));
-        c.execute("INSERT INTO TA_Lab (ProjectID, LabSampleID, USID, Parameters) VALUES ('P1', '-99_1', '99_4', "
-                  "'Metals')");
+        c.execute("INSERT INTO TA_Lab (ProjectID, LabSampleID, USID, SampleNumber, Parameters) VALUES ('P1', '-99_1', "
+                  "'99_4', 'N-4', 'Metals')");
         c.execute("INSERT INTO TA_LabTracking (ProjectID, LabSampleID) VALUES ('P1', '-99_1')");
     }
     prompt.clear();
@@ -332,7 +332,7 @@ TEST_F(MainCommandsTest, OpeningAProjectNamesAnalysesOfNoSampleOnce)
     ASSERT_TRUE(form->OpenProject(0));
     ASSERT_EQ(prompt.records.size(), 1u);
     EXPECT_EQ(prompt.records[0].caption, "Lab Analyses Without Sample");
-    EXPECT_TRUE(prompt.records[0].text.contains("-99_1 (Metals, sample 99_4)")) << prompt.records[0].text.toStdString();
+    EXPECT_TRUE(prompt.records[0].text.contains(": Metals of sample N-4.")) << prompt.records[0].text.toStdString();
     db::Connection& project = form->Context().ProjectDatabase;
     for (const char* t : {"TA_Lab", "TA_LabTracking"})
         EXPECT_EQ(project.scalar(QString("SELECT count(*) FROM ") + t), std::optional<db::Value>(std::int64_t(0))) << t;

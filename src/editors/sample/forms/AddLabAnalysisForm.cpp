@@ -15,7 +15,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace tavo {
 
@@ -74,6 +77,8 @@ TTAVOAddLabAnalysisForm::TTAVOAddLabAnalysisForm(AppContext& ctx, QWidget* paren
     setFixedWidth(460);
 
     connect(ParameterCombo, &QComboBox::currentTextChanged, this, [this] { guarded([this] { ParameterComboChange(); }); });
+    connect(ParameterCombo, &QComboBox::textActivated, this,
+            [this](const QString& text) { guarded([this, text] { ParameterComboActivated(text); }); });
     connect(LookuoContainerBtn, &QPushButton::clicked, this, [this] { guarded([this] { LookuoContainerBtnClick(); }); });
     connect(OkBtn, &QPushButton::clicked, this, [this] { guarded([this] { OkActionExecute(); }); });
     connect(CancelBtn, &QPushButton::clicked, this, [this] { guarded([this] { CancelActionExecute(); }); });
@@ -91,8 +96,30 @@ void TTAVOAddLabAnalysisForm::FormActivate() { fillParameterChoices(ParameterCom
 
 void TTAVOAddLabAnalysisForm::ParameterComboChange()
 {
-    if (ParameterCombo->currentText() != kIndividualParameter) return;
-    takeIndividualParameter(ParameterCombo, PickParameter);
+    if (ParameterCombo->currentText() != kIndividualParameter) {
+        m_parameterBefore = ParameterCombo->currentText();
+        return;
+    }
+    pickIndividualParameter();
+    // A choice from the list is told as activated right after this change;
+    // that one must not open the picker a second time. A change of any other
+    // kind is told no activation: the mark ends with this event.
+    m_pickedForChoice = true;
+    QTimer::singleShot(0, this, [this] { m_pickedForChoice = false; });
+}
+
+void TTAVOAddLabAnalysisForm::ParameterComboActivated(const QString& text)
+{
+    if (std::exchange(m_pickedForChoice, false)) return;
+    if (text == kIndividualParameter && ParameterCombo->currentText() == kIndividualParameter)
+        pickIndividualParameter();
+}
+
+void TTAVOAddLabAnalysisForm::pickIndividualParameter()
+{
+    takeIndividualParameter(ParameterCombo, PickParameter,
+                            m_parameterBefore.isEmpty() ? kIndividualParameter : m_parameterBefore);
+    if (ParameterCombo->currentText() != kIndividualParameter) m_parameterBefore = ParameterCombo->currentText();
     // Back from the picker the dialog is active again: the list is refilled,
     // the picked name staying as the text only.
     FormActivate();
@@ -117,6 +144,7 @@ void TTAVOAddLabAnalysisForm::setParameter(const SAMPLESPACE::STaskParameter& p)
         const QSignalBlocker quiet(ParameterCombo);
         ParameterCombo->setEditText(p.Parameter);
     }
+    if (p.Parameter != kIndividualParameter) m_parameterBefore = p.Parameter;
     SequenceEdit->setText(p.Sequence);
     ContainerEdit->setText(p.Container);
     VolumeEdit->setText(shownNumberText(p.ContainerVolume));

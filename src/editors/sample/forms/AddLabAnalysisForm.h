@@ -59,7 +59,13 @@ public:
     // Refills the parameter list ("Individual Parameter" and the groups),
     // keeping the text in the box.
     void FormActivate();
+    // "Individual Parameter" opens the parameter picker; a pick becomes the
+    // text, a cancelled picker leaves the text as it was before: the earlier
+    // parameter or group, or "Individual Parameter" when there was none.
     void ParameterComboChange();
+    // A choice from the list: "Individual Parameter" chosen again while the
+    // box already reads it opens the picker too (the text did not change).
+    void ParameterComboActivated(const QString& text);
     void LookuoContainerBtnClick();
     // Closes with OK, unless the size holds no number: that is told and the
     // dialog stays open.
@@ -69,6 +75,14 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+
+private:
+    void pickIndividualParameter();
+    // The last text other than "Individual Parameter", given back when the
+    // picker is cancelled.
+    QString m_parameterBefore;
+    // The picker ran for the change that the choice now being handled made.
+    bool m_pickedForChoice = false;
 };
 
 }  // namespace tavo

@@ -45,7 +45,7 @@ void fillParameterChoices(QComboBox* combo, const QStringList& leading, const Ap
     combo->setEditText(text);
 }
 
-void takeIndividualParameter(QComboBox* combo, const ParameterPicker& pick)
+void takeIndividualParameter(QComboBox* combo, const ParameterPicker& pick, const QString& keptText)
 {
     if (combo->currentText() != kIndividualParameter || !pick) return;
     const std::optional<QString> picked = pick();
@@ -54,9 +54,9 @@ void takeIndividualParameter(QComboBox* combo, const ParameterPicker& pick)
         combo->addItem(*picked);
         combo->setCurrentIndex(combo->count() - 1);
     } else {
-        // Nothing picked: the box does not keep the command's own text.
+        // Nothing picked: the text the caller keeps, by default none.
         combo->setCurrentIndex(-1);
-        combo->setEditText(QString());
+        combo->setEditText(keptText);
     }
 }
 

@@ -34,7 +34,8 @@ std::optional<QStringList> pickContainer(AppContext& ctx, QWidget* parent, const
 // Parameter" and the parameter groups; the text in the box stays.
 void fillParameterChoices(QComboBox* combo, const QStringList& leading, const AppContext& ctx);
 // When the box reads "Individual Parameter": the picked parameter becomes a
-// new last entry and the text; nothing picked empties the text.
-void takeIndividualParameter(QComboBox* combo, const ParameterPicker& pick);
+// new last entry and the text; nothing picked leaves keptText as the text
+// (empty: the box is emptied).
+void takeIndividualParameter(QComboBox* combo, const ParameterPicker& pick, const QString& keptText = {});
 
 }  // namespace tavo

@@ -116,11 +116,13 @@ void TTAVOSampleForm::buildToolbar()
     Frame.setSave([this] { return SaveSampleData(); });
     Frame.setMayEdit([this] { return userMayEdit(); });
     Frame.setActivation([this] { FormActivate(); });
-    // The analyses stored for a sample never saved go with it when its
-    // editor closes without saving it.
+    // The analyses added in this editing that the sample was never saved
+    // with go when its editor closes without saving it, a new sample's and
+    // an existing one's alike.
     Frame.setDiscard([this] {
-        return IsNew && !USID.isEmpty() && Context.ActiveProject
-                   ? analysesOfUnsavedSample(Context.ActiveProject->GetLabResultList(), USID)
+        return !USID.isEmpty() && Context.ActiveProject
+                   ? analysesAddedInEditing(Context.ActiveProject->GetLabResultList(), USID,
+                                            AdditionalSheet->addedAnalyses(), IsNew)
                    : CloseDiscard{};
     });
 }

@@ -233,6 +233,7 @@ void TSampleLabPage::AddBtnClick()
     form.DefaultLabIndex = LabCombo->currentIndex();
     form.DefaultCOC = LabGrid->value(grid::sheetRowOf(sampleLabRows(), "COC Number:"));
     if (!RunLabForm(form)) return;
+    m_added.push_back(form.Data.LabSampleID);
     setLine(lineForNewAnalysis(lines()), analysisLine(form.Data, laboratories()));
     emit changed();
 }
@@ -273,6 +274,7 @@ void TSampleLabPage::OpenLabBtnClick()
         form.LabResult = analysis;
     }
     if (!RunLabForm(form)) return;
+    if (line.ID.isEmpty()) m_added.push_back(form.Data.LabSampleID);
     setLine(row, analysisLine(form.Data, laboratories(), line));
     emit changed();
 }

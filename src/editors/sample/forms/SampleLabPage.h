@@ -4,8 +4,8 @@
 // extraction and filtering) and the list of the analyses ordered for the
 // sample. Adding, opening and deleting an analysis happen at once through the
 // lab analysis form; the list itself is stored with the sample. The analyses
-// of a sample never saved go when its editor closes without saving it (the
-// sample editor's close question says so).
+// added in an editing that the sample is never saved with go when its editor
+// closes without saving it (the sample editor's close question says so).
 
 #include "data/StationTaskRecords.h"
 #include "editors/sample/LabAnalysis.h"
@@ -60,6 +60,9 @@ public:
 
     // The lines of the list, in order.
     std::vector<LabLine> lines() const;
+    // The LabSampleIDs of the analyses this editing added (Add, or Open on a
+    // requested line), stored at once by the lab analysis form, in order.
+    const std::vector<QString>& addedAnalyses() const { return m_added; }
 
     void AddBtnClick();
     void OpenLabBtnClick();
@@ -85,6 +88,7 @@ private:
     AppContext& m_ctx;
     int m_storedLabID = 0;
     bool m_filling = false;
+    std::vector<QString> m_added;
 };
 
 }  // namespace tavo

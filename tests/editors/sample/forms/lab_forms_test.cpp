@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
@@ -182,6 +184,63 @@ TEST_F(LabFormsTest, TheAddDialogsListHoldsTheGroupsOnlyAfterPicks)
     d.OkActionExecute();
     ASSERT_EQ(d.ChosenParameters().size(), 1u);
     EXPECT_EQ(d.ChosenParameters()[0].Parameter, "Zinc");
+}
+
+// A cancelled parameter picker changes nothing: the box reads what it read
+// before "Individual Parameter" was chosen (a preset, a pick, a group), or
+// "Individual Parameter" when it read nothing; chosen again from the list,
+// that entry opens the picker again.
+TEST_F(LabFormsTest, TheAddDialogsCancelledParameterPickerLeavesTheTextAsItWas)
+{
+    std::deque<std::optional<QString>> picks;
+    int asked = 0;
+    const auto answering = [&](TTAVOAddLabAnalysisForm& d) {
+        d.PickParameter = [&] {
+            ++asked;
+            const std::optional<QString> p = picks.front();
+            picks.pop_front();
+            return p;
+        };
+    };
+    // As a choice from the list: the change, then the activation.
+    const auto choose = [](TTAVOAddLabAnalysisForm& d, const QString& entry) {
+        const int i = d.ParameterCombo->findText(entry);
+        ASSERT_GE(i, 0);
+        d.ParameterCombo->setCurrentIndex(i);
+        emit d.ParameterCombo->textActivated(entry);
+    };
+
+    TTAVOAddLabAnalysisForm d(ctx);
+    answering(d);
+    picks = {std::nullopt, "Lead", std::nullopt, std::nullopt};
+    d.show();
+    choose(d, "Individual Parameter");
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(d.ParameterCombo->currentText(), "Individual Parameter");
+    choose(d, "Individual Parameter");
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(d.ParameterCombo->currentText(), "Lead");
+    choose(d, "Individual Parameter");
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(d.ParameterCombo->currentText(), "Lead");
+    choose(d, "Metals");
+    EXPECT_EQ(asked, 3);
+    choose(d, "Individual Parameter");
+    EXPECT_EQ(asked, 4);
+    EXPECT_EQ(d.ParameterCombo->currentText(), "Metals");
+    EXPECT_EQ(d.ParameterCombo->count(), 2);  // "Individual Parameter", "Metals"
+    d.OkActionExecute();
+    ASSERT_EQ(d.ChosenParameters().size(), 1u);
+    EXPECT_EQ(d.ChosenParameters()[0].Parameter, "Metals");
+
+    TTAVOAddLabAnalysisForm preset(ctx);
+    answering(preset);
+    picks = {std::nullopt};
+    preset.setParameter({"Zinc", "3", "", 0, "", ""});
+    preset.show();
+    choose(preset, "Individual Parameter");
+    EXPECT_EQ(preset.ParameterCombo->currentText(), "Zinc");
+    EXPECT_TRUE(picks.empty());
 }
 
 TEST_F(LabFormsTest, TheAddDialogRefusesASizeThatIsNoNumberNamingTheField)
@@ -517,7 +576,7 @@ TEST_F(LabFormsTest, ANewSamplesAnalysesGoWithItAndTheirUSIDIsNeverGivenAgain)
     EXPECT_FALSE(f->isVisible());
     ASSERT_EQ(prompt.records.size(), 2u);
     EXPECT_EQ(prompt.records[1].text, "The data has not been saved. Save it now?\n\nNo also deletes the lab "
-                                      "analysis -4_1 (Metals) saved for this new sample.");
+                                      "analysis Metals saved for this new sample.");
     for (const char* t : {"TA_Lab", "TA_LabTracking", "TA_LabAccessRights"}) EXPECT_EQ(rows(t), 0) << t;
     EXPECT_FALSE(ctx.ActiveProject->GetLabResultList().FindLabResult("-4_1"));
     EXPECT_FALSE(samples.FindSample("4_1"));
@@ -543,8 +602,123 @@ TEST_F(LabFormsTest, ANewSamplesAnalysesGoWithItAndTheirUSIDIsNeverGivenAgain)
     EXPECT_FALSE(f->isVisible());
     ASSERT_TRUE(samples.FindSample("4_2"));
     EXPECT_EQ(rows("TA_Lab"), 2);
-    EXPECT_TRUE(prompt.records.front().text.contains("-4_2 (Metals)"));
+    EXPECT_TRUE(prompt.records.front().text.contains("lab analysis Metals saved for this new sample"));
     EXPECT_EQ(labUSIDs(), (std::vector<QString>{"4_1", "4_2"}));
+}
+
+// An analysis added to a stored sample is written at once too; the sample
+// lists it only once the sample is saved. Closed without saving, the
+// analyses added in that editing go, and only they: the sample's listed
+// analyses and one left unlisted by an earlier editing stay.
+TEST_F(LabFormsTest, AnalysesAddedToAStoredSampleGoWhenItIsClosedWithoutSaving)
+{
+    const auto add = [this](TTAVOSampleForm& f, const QString& parameter, const QString& reference) {
+        answerLabForm(*f.AdditionalSheet, [parameter, reference](TTAVOLabForm& form) {
+            form.ParametersCombo->setEditText(parameter);
+            form.InfoGrid->model()->setText(kLabReferenceRow, 1, reference);
+        });
+        f.AdditionalSheet->AddBtnClick();
+    };
+    const auto rowsOf = [this](const char* table, const QString& id) {
+        return std::get<std::int64_t>(*ctx.ProjectDatabase.scalar(
+            QString("SELECT count(*) FROM %1 WHERE LabSampleID = ?1").arg(table), {id}));
+    };
+    const auto labIDs = [this] {
+        std::vector<QString> out;
+        db::Statement st = ctx.ProjectDatabase.prepare("SELECT LabSampleID FROM TA_Lab ORDER BY rowid");
+        while (st.step()) out.push_back(st.text(0));
+        return out;
+    };
+    LabResultList& analyses = ctx.ActiveProject->GetLabResultList();
+    SampleList& samples = ctx.ActiveProject->GetSampleList();
+
+    const auto openSample = [&] {
+        auto g = std::make_unique<TTAVOSampleForm>(ctx);
+        g->CurrentSample = samples.FindSample("4_1");
+        g->show();
+        return g;
+    };
+    // S-1 is saved with Metals (-4_1); an earlier editing left Zinc (-4_2)
+    // unlisted (the program ended while it was open).
+    {
+        auto f = newSample();
+        add(*f, "Metals", "R-1");
+        ASSERT_TRUE(f->SaveSampleData());
+        f->close();
+        add(*openSample(), "Zinc", "R-9");  // destroyed without closing
+    }
+    ASSERT_EQ(labIDs(), (std::vector<QString>{"-4_1", "-4_2"}));
+
+    // VOC added, the editor closed: Cancel keeps all; No deletes VOC's rows
+    // of every table, and the question names it as the user knows it.
+    auto g = openSample();
+    add(*g, "VOC", "R-2");
+    ASSERT_EQ(labIDs(), (std::vector<QString>{"-4_1", "-4_2", "-4_3"}));
+    prompt.clear();
+    prompt.choices = {Prompt::Answer::Cancel, Prompt::Answer::No};
+    g->close();
+    EXPECT_TRUE(g->isVisible());
+    EXPECT_EQ(rowsOf("TA_Lab", "-4_3"), 1);
+    g->close();
+    EXPECT_FALSE(g->isVisible());
+    ASSERT_EQ(prompt.records.size(), 2u);
+    EXPECT_EQ(prompt.records[1].text, "The data has not been saved. Save it now?\n\nNo also deletes the lab "
+                                      "analysis VOC (lab reference R-2) added to this sample since it was last "
+                                      "saved.");
+    for (const char* t : {"TA_Lab", "TA_LabTracking", "TA_LabAccessRights", "TA_LabAccessPersonnel"})
+        EXPECT_EQ(rowsOf(t, "-4_3"), 0) << t;
+    EXPECT_FALSE(analyses.FindLabResult("-4_3"));
+    EXPECT_EQ(labIDs(), (std::vector<QString>{"-4_1", "-4_2"}));
+    EXPECT_EQ(rowsOf("TA_LabTracking", "-4_1"), 1);
+
+    // Opened again: the tab shows Metals only; two added, one of them made
+    // from nothing but Add, saved halfway (the sample lists it), then one
+    // more: No takes the last one only.
+    g = openSample();
+    ASSERT_EQ(lines(*g)->rowCount(), 1);
+    EXPECT_EQ(lines(*g)->text(0, 2), "Metals");
+    add(*g, "Lead", "R-3");
+    ASSERT_TRUE(g->SaveSampleData());
+    add(*g, "Iron", "");
+    add(*g, "PAH", "R-5");
+    prompt.clear();
+    prompt.choices = {Prompt::Answer::No};
+    g->close();
+    ASSERT_EQ(prompt.records.size(), 1u);
+    EXPECT_TRUE(prompt.records[0].text.endsWith("No also deletes the 2 lab analyses added to this sample since it "
+                                                "was last saved: Iron, PAH (lab reference R-5)."))
+        << prompt.records[0].text.toStdString();
+    EXPECT_EQ(labIDs(), (std::vector<QString>{"-4_1", "-4_2", "-4_3"}));
+
+    // Yes saves the sample with what was added: nothing is deleted.
+    g = openSample();
+    add(*g, "Tin", "R-6");
+    prompt.clear();
+    prompt.choices = {Prompt::Answer::Yes};
+    g->close();
+    EXPECT_FALSE(g->isVisible());
+    ASSERT_TRUE(samples.FindSample("4_1")->LoadDetails());
+    EXPECT_EQ(samples.FindSample("4_1")->GetData().LabResultIDs.size(), 3u);
+    EXPECT_EQ(labIDs().size(), 4u);
+
+    // The program ends with an addition unsaved: the opening's check names it
+    // with Zinc, by parameter, lab reference and sample number.
+    g = openSample();
+    add(*g, "Copper", "R-7");
+    g.reset();
+    std::vector<QString> unlisted;
+    for (const StoredAnalysis& a : analyses.StoredUnlisted()) unlisted.push_back(a.LabSampleID);
+    EXPECT_EQ(unlisted, (std::vector<QString>{"-4_2", labIDs().back()}));
+    prompt.clear();
+    prompt.answers = {true};
+    ctx.ActiveProject->CheckAnalysesWithoutSample(ctx.AccessLevel);
+    ASSERT_EQ(prompt.records.size(), 1u);
+    EXPECT_TRUE(prompt.records[0].text.startsWith("2 lab analyses of this project are listed by no saved sample: "
+                                                  "Zinc (lab reference R-9) of sample S-1, Copper (lab reference "
+                                                  "R-7) of sample S-1."))
+        << prompt.records[0].text.toStdString();
+    EXPECT_EQ(labIDs(), (std::vector<QString>{"-4_1", "-4_3", "-4_4"}));
+    EXPECT_TRUE(analyses.StoredUnlisted().empty());
 }
 
 TEST_F(LabFormsTest, ClosingAsksAndAFailedWriteKeepsTheFormOpenWithItsEdits)
