@@ -125,7 +125,7 @@ QString shownNumberText(double value) { return withShownSeparator(FloatToStr(val
 
 QString fixedText(double value, int decimals)
 {
-    return withShownSeparator(QString::number(value, 'f', std::clamp(decimals, 0, 15)));
+    return withShownSeparator(QString::number(value, 'f', std::clamp(decimals, 0, kMaxDecimals)));
 }
 
 bool floatTooLarge(const QString& text)

@@ -22,9 +22,13 @@ QString FloatToStr(double value);
 // files and databases keep FloatToStr's ".".
 QString shownNumberText(double value);
 
-// Fixed notation with that many decimals (0 to 15) and the user's decimal
-// separator: a value as a display precision shows it on screen, never as it
-// is stored.
+// The most decimals a display precision may ask for: the significant digits
+// a double holds.
+inline constexpr int kMaxDecimals = 15;
+
+// Fixed notation with that many decimals (0 to kMaxDecimals) and the user's
+// decimal separator: a value as a display precision shows it on screen, never
+// as it is stored.
 QString fixedText(double value, int decimals);
 
 // Reads a float written with "." or "," as the decimal point (and an optional
