@@ -5,9 +5,12 @@
 #include "app/AppContext.h"
 #include "data/Project.h"
 #include "data/Schedule.h"
+#include "editors/sample/LabAnalysis.h"
 #include "editors/sample/forms/AddLabAnalysisForm.h"
+#include "editors/sample/forms/LabForm.h"
 #include "editors/sample/forms/LabPickers.h"
 #include "editors/sample/forms/MediaGrid.h"
+#include "editors/sample/forms/MediaSamples.h"
 #include "editors/sample/forms/SampleForm.h"
 #include "editors/sample/forms/SampleInfoPage.h"
 #include "editors/station_task/StationEditing.h"
@@ -88,17 +91,22 @@ public:
         return f;
     }
 
-    // A sample stored at X 250 / Y 400, elevation 1612.25, opened in its editor.
-    std::unique_ptr<TTAVOSampleForm> sample()
+    // A sample stored at X 250 / Y 400, elevation 1612.25 (with its medium's
+    // record, when given one), opened in its editor.
+    std::unique_ptr<TTAVOSampleForm> sample(SAMPLESPACE::TSampleData d = {})
     {
-        SAMPLESPACE::TSampleData d;
         d.USID = "4_1";
         d.SampleNumber = "S-1";
         d.XCoord = 250;
         d.YCoord = 400;
         d.Elevation = 1612.25;
-        d.MediaType = "Soil";
+        if (d.MediaType.isEmpty()) d.MediaType = "Soil";
         EXPECT_TRUE(ctx.ActiveProject->GetSampleList().AddSample(d)->Save());
+        return openSample();
+    }
+    // The stored sample, read again from the database, in an editor.
+    std::unique_ptr<TTAVOSampleForm> openSample()
+    {
         reopened = std::make_unique<Project>(ctx.ProjectDatabase, dir.path(), ctx.CurrentHeader);
         EXPECT_TRUE(reopened->GetSampleList().Load());
         const auto s = reopened->GetSampleList().FindSample("4_1");
@@ -113,6 +121,7 @@ public:
     QTemporaryDir dir;
     AppContext ctx;
     std::unique_ptr<Project> reopened;
+    QString before;              // what the field showed when opened
     double newProjectMaxX = -1;  // what the new project dialog hands on to be stored
     test::RecordingPrompt prompt;
 };
@@ -149,23 +158,22 @@ QString typeAndEnter(grid::GridView& g, int row, int column, const char* text)
 }
 
 struct NumberField {
-    const char* field;     // editor or dialog, and field
+    std::string field;     // editor or dialog, and field
     const char* shown;     // how the stored start value shows
     double start;          // the stored start value
-    // Opens the editor on the stored start value, checks what the field shows,
-    // types text into the field (null: leaves it), presses Enter and saves;
-    // the field's text after Enter.
+    // Opens the editor on the stored start value, notes what the field shows
+    // (NumberFieldFixture::before), types text into the field (null: leaves
+    // it), presses Enter and saves; the field's text after Enter.
     std::function<QString(NumberFieldFixture&, const char* text)> enter;
     // The value stored by the save.
     std::function<double(NumberFieldFixture&)> stored;
 };
 
-std::function<QString(NumberFieldFixture&, const char*)> stationEdit(QLineEdit* TTAVOStationForm::*edit,
-                                                                      const char* shown)
+std::function<QString(NumberFieldFixture&, const char*)> stationEdit(QLineEdit* TTAVOStationForm::*edit)
 {
-    return [edit, shown](NumberFieldFixture& x, const char* text) {
+    return [edit](NumberFieldFixture& x, const char* text) {
         auto f = x.station();
-        EXPECT_EQ(((*f).*edit)->text(), shown);
+        x.before = ((*f).*edit)->text();
         const QString after = typeAndEnter((*f).*edit, text);
         f->NameEdit->setText("Well 8");  // and another change
         EXPECT_TRUE(f->SaveData()) << (x.prompt.last() ? x.prompt.last()->text.toStdString() : "");
@@ -173,25 +181,44 @@ std::function<QString(NumberFieldFixture&, const char*)> stationEdit(QLineEdit* 
     };
 }
 
-std::function<QString(NumberFieldFixture&, const char*)> stationInfo(int row, const char* shown)
+std::function<QString(NumberFieldFixture&, const char*)> stationInfo(int row)
 {
-    return [row, shown](NumberFieldFixture& x, const char* text) {
+    return [row](NumberFieldFixture& x, const char* text) {
         auto f = x.station();
         f->PageControl1->setCurrentWidget(f->InfoSheet);
-        EXPECT_EQ(f->InfoSheet->infoText(row), shown);
+        x.before = f->InfoSheet->infoText(row);
         const QString after = typeAndEnter(*f->InfoSheet->InfoGrid, row, grid::kSheetValueColumn, text);
         EXPECT_TRUE(f->SaveData()) << (x.prompt.last() ? x.prompt.last()->text.toStdString() : "");
         return after;
     };
 }
 
-std::function<QString(NumberFieldFixture&, const char*)> sampleInfo(int row, const char* shown)
+std::function<QString(NumberFieldFixture&, const char*)> sampleInfo(int row)
 {
-    return [row, shown](NumberFieldFixture& x, const char* text) {
+    return [row](NumberFieldFixture& x, const char* text) {
         auto f = x.sample();
-        EXPECT_EQ(f->InfoTab->InfoGrid->model()->displayText(row, 1), shown);
+        x.before = f->InfoTab->InfoGrid->model()->displayText(row, 1);
         const QString after = typeAndEnter(*f->InfoTab->InfoGrid, row, 1, text);
         EXPECT_TRUE(f->SaveSampleData()) << (x.prompt.last() ? x.prompt.last()->text.toStdString() : "");
+        return after;
+    };
+}
+
+// A lab analysis stored with the row's value 250, opened again in its editor.
+std::function<QString(NumberFieldFixture&, const char*)> labInfo(int row)
+{
+    return [row](NumberFieldFixture& x, const char* text) {
+        TTAVOLabForm f(x.ctx);
+        f.IsNew = true;
+        f.USID = "4_1";
+        f.SampleNumber = "S-1";
+        EXPECT_TRUE(test::activate(&f));
+        f.InfoGrid->model()->setText(row, grid::kSheetValueColumn, "250");
+        EXPECT_TRUE(f.SaveLabAnalysis()) << (x.prompt.last() ? x.prompt.last()->text.toStdString() : "");
+        x.before = f.InfoGrid->value(row);
+        const QString after = typeAndEnter(*f.InfoGrid, row, grid::kSheetValueColumn, text);
+        f.InfoGrid->model()->setText(kLabReferenceRow, grid::kSheetValueColumn, "R-2");  // and another change
+        EXPECT_TRUE(f.SaveLabAnalysis()) << (x.prompt.last() ? x.prompt.last()->text.toStdString() : "");
         return after;
     };
 }
@@ -210,16 +237,16 @@ TEST(NumberFields, UnderACommaLocaleShowInItsFormTakeCommaOrPointAndStoreWhatWas
     const test::DefaultLocale german("de_DE");
     ASSERT_EQ(QLocale().decimalPoint(), ",");
     using F = TTAVOStationForm;
-    const NumberField fields[] = {
-        {"station editor, X Coordinate", "250,0000", 250, stationEdit(&F::XCoordEdit, "250,0000"),
+    std::vector<NumberField> fields = {
+        {"station editor, X Coordinate", "250,0000", 250, stationEdit(&F::XCoordEdit),
          column("TA_Station", "XCoord")},
-        {"station editor, Y Coordinate", "400,0000", 400, stationEdit(&F::YCoordEdit, "400,0000"),
+        {"station editor, Y Coordinate", "400,0000", 400, stationEdit(&F::YCoordEdit),
          column("TA_Station", "YCoord")},
-        {"station editor, Elevation", "1612,25", 1612.25, stationInfo(kInfoElevation, "1612,25"),
+        {"station editor, Elevation", "1612,25", 1612.25, stationInfo(kInfoElevation),
          column("TA_Station", "Elevation")},
-        {"station editor, Alternate X-Coordinate", "250", 250, stationInfo(kInfoAltX, "250"),
+        {"station editor, Alternate X-Coordinate", "250", 250, stationInfo(kInfoAltX),
          column("TA_Station", "AltXCoord")},
-        {"station editor, Survey Accuracy", "0,5", 0.5, stationInfo(kInfoAccuracy, "0,5"),
+        {"station editor, Survey Accuracy", "0,5", 0.5, stationInfo(kInfoAccuracy),
          column("TA_Station", "HorzAccuracy")},
         {"add analysis dialog, Size (a station's analysis)", "0", 0,
          [](NumberFieldFixture& x, const char* text) {
@@ -230,7 +257,7 @@ TEST(NumberFields, UnderACommaLocaleShowInItsFormTakeCommaOrPointAndStoreWhatWas
                  d.SequenceEdit->setText(sequence);
                  EXPECT_TRUE(test::activate(&d));
                  d.ParameterCombo->setEditText("Lead");
-                 EXPECT_EQ(d.VolumeEdit->text(), "0");
+                 x.before = d.VolumeEdit->text();
                  after = typeAndEnter(d.VolumeEdit, text);  // Enter is OK
                  EXPECT_EQ(d.result(), QDialog::Accepted);
                  return d.ChosenParameters();
@@ -245,12 +272,15 @@ TEST(NumberFields, UnderACommaLocaleShowInItsFormTakeCommaOrPointAndStoreWhatWas
              return after;
          },
          column("TA_StationParameters", "ContainerVolume")},
-        {"sample editor, X Coordinate", "250", 250, sampleInfo(TSampleInfoPage::XCoordRow, "250"),
+        {"sample editor, X Coordinate", "250", 250, sampleInfo(TSampleInfoPage::XCoordRow),
          column("TA_Sample", "XCoord")},
-        {"sample editor, Y Coordinate", "400", 400, sampleInfo(TSampleInfoPage::YCoordRow, "400"),
+        {"sample editor, Y Coordinate", "400", 400, sampleInfo(TSampleInfoPage::YCoordRow),
          column("TA_Sample", "YCoord")},
-        {"sample editor, Elevation", "1612,25", 1612.25, sampleInfo(TSampleInfoPage::ElevationRow, "1612,25"),
+        {"sample editor, Elevation", "1612,25", 1612.25, sampleInfo(TSampleInfoPage::ElevationRow),
          column("TA_Sample", "Elevation")},
+        {"lab analysis editor, Container Size", "250", 250, labInfo(kLabSizeRow), column("TA_Lab", "ContainerVolume")},
+        {"lab analysis editor, Arrival Temperature", "250", 250, labInfo(kLabTemperatureRow),
+         column("TA_Lab", "ArrivalTemperature")},
         {"containers editor, Size", "250", 250,
          [](NumberFieldFixture& x, const char* text) {
              x.ctx.Database.execute("INSERT INTO LKP_Containers (ContainerID, Parameter, Volume, VolumeUnits) "
@@ -258,7 +288,7 @@ TEST(NumberFields, UnderACommaLocaleShowInItsFormTakeCommaOrPointAndStoreWhatWas
              EXPECT_TRUE(x.ctx.Lists->LoadContainers());
              TTAVOContainerForm f(x.ctx);
              EXPECT_TRUE(test::activate(&f));
-             EXPECT_EQ(f.ContainerGrid->model()->displayText(0, TTAVOContainerForm::SizeCol), "250");
+             x.before = f.ContainerGrid->model()->displayText(0, TTAVOContainerForm::SizeCol);
              const QString after = typeAndEnter(*f.ContainerGrid, 0, TTAVOContainerForm::SizeCol, text);
              f.OkBtn->click();
              EXPECT_EQ(f.result(), QDialog::Accepted);
@@ -275,7 +305,7 @@ TEST(NumberFields, UnderACommaLocaleShowInItsFormTakeCommaOrPointAndStoreWhatWas
              EXPECT_TRUE(test::activate(&d));
              d.ProjectNumberEdit->setText("P-2");
              d.ProjectNameEdit->setText("Numbers");
-             EXPECT_EQ(d.LocalXMaxEdit->text(), "1000,000000");
+             x.before = d.LocalXMaxEdit->text();
              const QString after = typeAndEnter(d.LocalXMaxEdit, text);  // Enter is OK
              EXPECT_EQ(d.result(), QDialog::Accepted) << (x.prompt.last() ? x.prompt.last()->text.toStdString() : "");
              x.newProjectMaxX = d.LocalMaxX;
@@ -283,6 +313,46 @@ TEST(NumberFields, UnderACommaLocaleShowInItsFormTakeCommaOrPointAndStoreWhatWas
          },
          [](NumberFieldFixture& x) { return x.newProjectMaxX; }},
     };
+    // A number row of each medium's grid in the sample editor.
+    struct MediaRow {
+        test::Medium medium;
+        double start;
+        const char* shown;
+    };
+    const MediaRow mediaRows[] = {{test::kMedia[0], 6.5, "6,5"}, {test::kMedia[1], 3, "3"}, {test::kMedia[2], 2, "2"},
+                                  {test::kMedia[3], 1, "1"},     {test::kMedia[4], 1, "1"}, {test::kMedia[5], 3, "3"},
+                                  {test::kMedia[6], 6, "6"},     {test::kMedia[7], 2, "2"}, {test::kMedia[8], 0.25, "0,25"}};
+    for (const MediaRow& m : mediaRows) {
+        // The row of the medium's grid with the caption, in an editor on the stored sample.
+        const auto grid = [m](TTAVOSampleForm& f, int& row) {
+            auto* g = f.mediaPage(m.medium.sheet)->findChild<MediaGrid*>(m.medium.gridName);
+            row = -1;
+            for (int r = 0; g && r < g->model()->rowCount(); ++r)
+                if (g->model()->text(r, 0) == m.medium.numberRow) row = r;
+            EXPECT_GE(row, 0) << m.medium.numberRow;
+            return g;
+        };
+        fields.push_back(
+            {std::string("sample editor, ") + m.medium.mediaType + " " + m.medium.numberRow, m.shown, m.start,
+             [m, grid](NumberFieldFixture& x, const char* text) {
+                 auto f = x.sample(test::sampleOf(m.medium.sheet, m.medium.mediaType));
+                 int row = -1;
+                 MediaGrid* g = grid(*f, row);
+                 if (!g || row < 0) return QString();
+                 f->PageControl1->setCurrentWidget(f->mediaPage(m.medium.sheet));
+                 x.before = g->value(row);
+                 const QString after = typeAndEnter(*g, row, grid::kSheetValueColumn, text);
+                 EXPECT_TRUE(f->SaveSampleData()) << (x.prompt.last() ? x.prompt.last()->text.toStdString() : "");
+                 return after;
+             },
+             [grid](NumberFieldFixture& x) {
+                 // Read back through the record as the database holds it.
+                 auto f = x.openSample();
+                 int row = -1;
+                 MediaGrid* g = grid(*f, row);
+                 return g && row >= 0 ? parseFloat(g->value(row)).value_or(-1) : -1;
+             }});
+    }
     struct Typed {
         const char* text;  // null: the field left as it shows the stored value
         double value;      // stored (the start value when left)
@@ -290,9 +360,10 @@ TEST(NumberFields, UnderACommaLocaleShowInItsFormTakeCommaOrPointAndStoreWhatWas
     const Typed typed[] = {{nullptr, 0}, {"0,25", 0.25}, {"1234,5", 1234.5}, {"1234.5", 1234.5}};
     for (const NumberField& field : fields)
         for (const Typed& t : typed) {
-            SCOPED_TRACE(std::string(field.field) + ": " + (t.text ? t.text : "left as shown"));
+            SCOPED_TRACE(field.field + ": " + (t.text ? t.text : "left as shown"));
             NumberFieldFixture x;
             const QString after = field.enter(x, t.text);
+            EXPECT_EQ(x.before, field.shown);  // the stored value in the locale's form
             // Enter keeps the value: a field left alone shows what it showed,
             // a typed one reads as typed.
             if (!t.text) EXPECT_EQ(after, field.shown);
