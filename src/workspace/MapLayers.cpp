@@ -140,7 +140,7 @@ QString valueText(const QString& column, const db::Value& v)
     if (const auto* i = std::get_if<std::int64_t>(&v)) return QString::number(*i);
     if (const auto* d = std::get_if<double>(&v)) {
         if (column.startsWith("Date", Qt::CaseInsensitive)) return *d > 0 ? shownDateTimeText(*d) : QString();
-        return FloatToStr(*d);
+        return shownNumberText(*d);
     }
     if (const auto* s = std::get_if<QString>(&v)) return *s;
     return "(blob)";

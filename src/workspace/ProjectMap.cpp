@@ -5,6 +5,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/text/DateText.h"
 #include "platform/text/DayNumber.h"
+#include "platform/text/Numbers.h"
 
 #include <QFileInfo>
 #include <QLocale>
@@ -337,16 +338,7 @@ std::vector<MapTreeNode> objectTree(const Project& project)
 
 namespace {
 // At most two decimals, no trailing zeros.
-QString twoDecimals(double v)
-{
-    QString t = QString::number(v, 'f', 2);
-    if (t.contains('.')) {
-        while (t.endsWith('0')) t.chop(1);
-        if (t.endsWith('.')) t.chop(1);
-    }
-    if (t == "-0") t = "0";
-    return t;
-}
+QString twoDecimals(double v) { return shortFixedText(v, 2); }
 
 QString dms(double c)
 {
@@ -355,7 +347,7 @@ QString dms(double c)
     const double minutes = (a - d) * 60;
     const double m = std::trunc(minutes);
     const double s = (minutes - m) * 60;
-    return QString::number(qint64(d)) + QChar(0xB0) + QString::number(qint64(m)) + "'" + QString::number(s, 'f', 2) +
+    return QString::number(qint64(d)) + QChar(0xB0) + QString::number(qint64(m)) + "'" + fixedText(s, 2) +
            "\"";
 }
 }  // namespace

@@ -53,8 +53,8 @@ std::optional<QRect> previewPlacement(QSize picture, QSize panel)
 
 QStringList boreholeRowTexts(const TAVOBorehole& b, int index)
 {
-    return {b.BoreholeID,          b.BoreholeName,          FloatToStr(b.Depth),    FloatToStr(b.Elevation),
-            b.WellStatus,          FloatToStr(b.MapXCoord), FloatToStr(b.MapYCoord), QString::number(index)};
+    return {b.BoreholeID, b.BoreholeName, shownNumberText(b.Depth), shownNumberText(b.Elevation),
+            b.WellStatus, shownNumberText(b.MapXCoord), shownNumberText(b.MapYCoord), QString::number(index)};
 }
 
 }  // namespace tavo

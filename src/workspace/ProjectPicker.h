@@ -34,7 +34,7 @@ std::optional<QString> projectPreviewFile(const QString& dataFolder, const QStri
 std::optional<QRect> previewPlacement(QSize picture, QSize panel);
 
 // The eight cells of a borehole picker row: UWID, name, depth, elevation,
-// status, X, Y, and the index in the list.
+// status, X, Y (numbers in the user's form), and the index in the list.
 QStringList boreholeRowTexts(const TAVOBorehole& b, int index);
 
 }  // namespace tavo

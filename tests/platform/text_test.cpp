@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QLocale>
+
 #include <clocale>
 #include <limits>
 
@@ -50,6 +52,32 @@ TEST(Numbers, IntegerAndFloatParsing)
         EXPECT_EQ(FloatToStr(2.25), "2.25");
         std::setlocale(LC_NUMERIC, "C");
     }
+}
+
+// Numbers on screen carry the user's decimal separator; shortFixedText
+// drops the zeros a display precision would pad with.
+TEST(Numbers, ShownInTheUsersForm)
+{
+    struct Case {
+        const char* locale;
+        double v;
+        const char* shown;  // shownNumberText
+        const char* fixed;  // fixedText, 2 decimals
+        const char* short2; // shortFixedText, 2 decimals
+    } cases[] = {
+        {"de_DE", 1234.5, "1234,5", "1234,50", "1234,5"}, {"de_DE", -0.004, "-0,004", "-0,00", "0"},
+        {"de_DE", 3, "3", "3,00", "3"},                    {"en_US", 1234.5, "1234.5", "1234.50", "1234.5"},
+        {"en_US", 1234.567, "1234.567", "1234.57", "1234.57"},
+    };
+    const QLocale old;
+    for (const Case& c : cases) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+        EXPECT_EQ(shownNumberText(c.v), c.shown) << c.locale << " " << c.v;
+        EXPECT_EQ(fixedText(c.v, 2), c.fixed) << c.locale << " " << c.v;
+        EXPECT_EQ(shortFixedText(c.v, 2), c.short2) << c.locale << " " << c.v;
+        EXPECT_EQ(parseFloat(c.shown), c.v) << c.locale << " " << c.v;
+    }
+    QLocale::setDefault(old);
 }
 
 TEST(DayNumber, EpochFractionsAndRoundTrip)

@@ -144,6 +144,16 @@ TEST_F(MapFolderTest, ShapesAreWrittenUpdatedAndDeletedPerProjectAndKey)
     EXPECT_EQ(field(shapes[0], "UWID"), "W-1");
     EXPECT_EQ(field(shapes[0], "DateCreated"), field(shapes[0], "DateModified"));
     EXPECT_EQ(field(shapes[0], "DateCreated"), "12/9/2025 " + sixAM);  // the time of day kept
+    EXPECT_EQ(field(shapes[0], "X"), "-75.5");
+    {
+        // Numbers read out in the user's form.
+        const test::DefaultLocale german("de_DE");
+        std::vector<StoredShape> shown;
+        ASSERT_TRUE(readProjectShapes(folder, a.header(), K::Stations, shown).Ok);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(field(shown[0], "X"), "-75,5");
+        EXPECT_EQ(field(shown[0], "Y"), "45,5");
+    }
 
     // New Station's shape leaves the UWID empty.
     a.addStation("4_2", -75.1, 45.1, "", "W-2");

@@ -258,6 +258,8 @@ TEST(ProjectPickerTest, BoreholeRowsShowShortNumbersAndTheListIndex)
     b.MapXCoord = 500000.25;
     b.MapYCoord = -3;
     EXPECT_EQ(boreholeRowTexts(b, 7), (QStringList{"BH-1", "first", "12.5", "0", "active", "500000.25", "-3", "7"}));
+    const test::DefaultLocale locale("de_DE");  // numbers in the user's form
+    EXPECT_EQ(boreholeRowTexts(b, 7), (QStringList{"BH-1", "first", "12,5", "0", "active", "500000,25", "-3", "7"}));
 }
 
 TEST(ProjectCommandRulesTest, OneProjectOpenAtATimeAndGuestsChangeNothing)

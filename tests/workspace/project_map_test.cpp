@@ -8,6 +8,7 @@
 
 #include "platform/ini/IniFile.h"
 #include "platform/text/DayNumber.h"
+#include "support/TestSupport.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -219,6 +220,13 @@ TEST(ProjectMapReadout, LocalPointsInMapUnitsAndGeographicPointsInDegreesMinutes
         {0, 1 + 59.996 / 3600, false, " 1" + deg + "0'60.00\" N  0" + deg + "0'0.00\" W"},  // no carry
     };
     for (const Case& c : cases) EXPECT_EQ(coordinateReadout(c.x, c.y, c.local), c.want) << c.want.toStdString();
+    {
+        // The read-out's numbers in the user's form.
+        const test::DefaultLocale german("de_DE");
+        EXPECT_EQ(coordinateReadout(12.5, 1234.567, true), " X: 12,5  Y:1234,57");
+        EXPECT_EQ(coordinateReadout(-75.25, 45.5 + 1.5 / 3600, false),
+                  " 45" + deg + "30'1,50\" N  75" + deg + "15'0,00\" W");
+    }
 
     TAVO_Project h;
     EXPECT_EQ(mapUnitsText(h), " Map Units: Degrees");

@@ -495,7 +495,7 @@ void TPreferencesForm::OkBtnClick()
         int max;
         int value = 0;
     };
-    Number numbers[] = {{LocPrecEdit, "Location Precision", 1000000},
+    Number numbers[] = {{LocPrecEdit, "Location Precision", kMaxDecimals},
                         {EmailPortEdit, "outgoing mail port", 65535},
                         {InEmailPortEdit, "incoming mail port", 65535},
                         {PortEdit, "FTP port", 65535}};

@@ -121,7 +121,7 @@ std::optional<QStringList> stationSubMediaChoices(const TAVOLists& lists, const 
     return media::lookupItems(lists, list);
 }
 
-QString stationNumberText(double value) { return FloatToStr(value); }
+QString stationNumberText(double value) { return shownNumberText(value); }
 
 void fillStationInfo(grid::GridModel& model, const TStationData& d, const TLaboratories& contractors)
 {
@@ -184,15 +184,11 @@ StationGatherResult gatherStationInfo(const StationInfoTexts& t, const TLaborato
 
 std::optional<double> readCoordinate(const QString& text)
 {
-    const QString s = text.trimmed();
-    if (s.isEmpty()) return 0.0;
-    bool ok = false;
-    const double v = s.toDouble(&ok);
-    if (!ok) return std::nullopt;
-    return v;
+    if (text.trimmed().isEmpty()) return 0.0;
+    return parseFloat(text);
 }
 
-QString coordinateText(double value) { return QString::number(value, 'f', 4); }
+QString coordinateText(double value) { return fixedText(value, 4); }
 
 std::optional<double> coordinateOfEdit(const QString& text, double stored)
 {

@@ -49,7 +49,8 @@ const QStringList& stationMediaTypes();
 // cannot be edited).
 std::optional<QStringList> stationSubMediaChoices(const TAVOLists& lists, const QString& media);
 
-// A number as the tab shows it (the general float text).
+// A number as the tab shows it (the general float text, the user's decimal
+// separator).
 QString stationNumberText(double value);
 
 // The Information sheet of a grid model (set up with the sheet's rows) from
@@ -82,11 +83,12 @@ StationGatherResult gatherStationDefaults(const grid::GridModel& model, SAMPLESP
 StationInfoTexts stationInfoTexts(const SAMPLESPACE::TStationData& data, const TLaboratories& contractors);
 StationGatherResult gatherStationInfo(const StationInfoTexts& texts, const TLaboratories& contractors,
                                       SAMPLESPACE::TStationData& data);
-// The X or Y coordinate edit's text; nullopt when it is no number.
+// The X or Y coordinate edit's text, "." or "," as the decimal mark (an
+// empty edit is 0); nullopt when it is no number.
 std::optional<double> readCoordinate(const QString& text);
-// The coordinate edits show a few decimals only. An edit that still shows
-// the stored coordinate stands for it to its last digit; any other text is
-// read as typed.
+// The coordinate edits show four decimals in the user's form ("250,0000"
+// under a comma locale). An edit that still shows the stored coordinate
+// stands for it to its last digit; any other text is read as typed.
 QString coordinateText(double value);
 std::optional<double> coordinateOfEdit(const QString& text, double stored);
 

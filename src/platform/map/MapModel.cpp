@@ -1,5 +1,7 @@
 #include "platform/map/MapModel.h"
 
+#include "platform/text/Numbers.h"
+
 #include <GeographicLib/Geodesic.hpp>
 
 #include <QStringList>
@@ -213,9 +215,9 @@ std::optional<ScaleBar> scaleBar(double metresPerPixel, int maxPixels)
     ScaleBar bar;
     bar.Metres = length;
     bar.Pixels = std::max(1, int(std::lround(length / metresPerPixel)));
-    if (length >= 1000) bar.Label = QString::number(length / 1000, 'g', 12) + " km";
-    else if (length >= 1) bar.Label = QString::number(length, 'g', 12) + " m";
-    else bar.Label = QString::number(length * 100, 'g', 12) + " cm";
+    if (length >= 1000) bar.Label = shownNumberText(length / 1000) + " km";
+    else if (length >= 1) bar.Label = shownNumberText(length) + " m";
+    else bar.Label = shownNumberText(length * 100) + " cm";
     return bar;
 }
 

@@ -125,7 +125,18 @@ QString shownNumberText(double value) { return withShownSeparator(FloatToStr(val
 
 QString fixedText(double value, int decimals)
 {
-    return withShownSeparator(QString::number(value, 'f', std::clamp(decimals, 0, 15)));
+    return withShownSeparator(QString::number(value, 'f', std::clamp(decimals, 0, kMaxDecimals)));
+}
+
+QString shortFixedText(double value, int decimals)
+{
+    QString t = QString::number(value, 'f', std::clamp(decimals, 0, kMaxDecimals));
+    if (t.contains('.')) {
+        while (t.endsWith('0')) t.chop(1);
+        if (t.endsWith('.')) t.chop(1);
+    }
+    if (t == "-0") t = "0";
+    return withShownSeparator(t);
 }
 
 bool floatTooLarge(const QString& text)

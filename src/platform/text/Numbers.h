@@ -22,10 +22,17 @@ QString FloatToStr(double value);
 // files and databases keep FloatToStr's ".".
 QString shownNumberText(double value);
 
-// Fixed notation with that many decimals (0 to 15) and the user's decimal
-// separator: a value as a display precision shows it on screen, never as it
-// is stored.
+// The most decimals a display precision may ask for: the significant digits
+// a double holds.
+inline constexpr int kMaxDecimals = 15;
+
+// Fixed notation with that many decimals (0 to kMaxDecimals) and the user's
+// decimal separator: a value as a display precision shows it on screen, never
+// as it is stored.
 QString fixedText(double value, int decimals);
+// The same with the trailing zeros of the decimals dropped, and the
+// separator with them: at most that many decimals ("12,5", "3", never "-0").
+QString shortFixedText(double value, int decimals);
 
 // Reads a float written with "." or "," as the decimal point (and an optional
 // exponent). Blanks around it are allowed; anything else is nullopt.

@@ -4,6 +4,7 @@
 #include "platform/gui/map/MapCanvas.h"
 #include "platform/gui/map/MapLegend.h"
 #include "platform/text/DayNumber.h"
+#include "platform/text/Numbers.h"
 #include "platform/text/ShownText.h"
 #include "platform/ui/Prompt.h"
 #include "workspace/forms/InfoForm.h"
@@ -374,7 +375,7 @@ TProjectMapForm::TProjectMapForm(AppContext& ctx, QWidget* parent) : QWidget(par
             u = "km";
         }
         setPrompt(MapControl->measurePath().empty() ? QString()
-                                                    : " Distance: " + QString::number(shown, 'f', 2) + " " + u);
+                                                    : " Distance: " + fixedText(shown, 2) + " " + u);
     });
     connect(ObjectTree, &QTreeView::expanded, this, [this](const QModelIndex& i) {
         guarded([&] {

@@ -671,6 +671,35 @@ TEST_F(MainCommandsTest, PreferencesOkWritesTheWholeFileAndCancelNothing)
     EXPECT_FALSE(QFileInfo::exists(database + "-typo"));
 }
 
+// The location precision is a number of decimals: no more than a double
+// holds. A precision beyond them is refused, naming the field, and nothing
+// of the dialog is stored.
+TEST_F(MainCommandsTest, PreferencesTakeALocationPrecisionFromZeroToFifteen)
+{
+    struct Case {
+        const char* text;
+        bool taken;
+    } cases[] = {{"63", false}, {"16", false}, {"15", true}, {"0", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const int expected = c.taken ? QString(c.text).toInt() : saved().LocationPrecision;
+        prompt.clear();
+        answerDialog<TPreferencesForm>([this, c](TPreferencesForm& d) {
+            d.LocPrecEdit->setText(c.text);
+            d.OkBtn->click();
+            EXPECT_EQ(d.isVisible(), !c.taken);
+            if (!c.taken) {
+                ASSERT_NE(prompt.last(), nullptr);
+                EXPECT_EQ(prompt.last()->text, "The Location Precision must be a whole number from 0 to 15.");
+                d.CancelBtn->click();
+            }
+        });
+        form->FilePreferencesExecute();
+        EXPECT_EQ(saved().LocationPrecision, expected);
+        EXPECT_EQ(form->Context().Prefs.LocationPrecision, expected);
+    }
+}
+
 // The default laboratory is chosen in a grid of name and city, as in the
 // editors; a laboratory without a city shows its name alone.
 TEST_F(MainCommandsTest, PreferencesLaboratoryIsChosenInAGridOfNameAndCity)

@@ -137,6 +137,27 @@ TEST(StationCoordinates, ReadOrRefuse)
     EXPECT_FALSE(readCoordinate("north"));
 }
 
+// Under a comma locale the edits show "," and take "," or "."; a text still
+// showing the stored value keeps it whole, whatever digits it leaves out.
+TEST(StationCoordinates, FollowTheUsersDecimalMark)
+{
+    const test::DefaultLocale locale("de_DE");
+    struct Case {
+        double stored;
+        const char* shown;
+    } shownCases[] = {{250, "250,0000"}, {400, "400,0000"}, {-106.505952380952, "-106,5060"}, {0, "0,0000"}};
+    for (const Case& c : shownCases) {
+        EXPECT_EQ(coordinateText(c.stored), c.shown) << c.shown;
+        EXPECT_EQ(coordinateOfEdit(c.shown, c.stored), c.stored) << c.shown;
+    }
+    struct Typed {
+        const char* text;
+        std::optional<double> value;
+    } typedCases[] = {{"250,5", 250.5}, {"250.5", 250.5}, {"1234,5", 1234.5}, {"-0,25", -0.25},
+                      {"1.234,5", std::nullopt}, {"east", std::nullopt}};
+    for (const Typed& t : typedCases) EXPECT_EQ(coordinateOfEdit(t.text, 400), t.value) << t.text;
+}
+
 TEST(SampleDefaults, ComeFromTheStation)
 {
     SAMPLESPACE::TStationData d = sampleStation();

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QLocale>
+
 #include <cmath>
 #include <limits>
 
@@ -140,6 +142,7 @@ TEST(ScaleBar, PicksARoundLengthThatFits)
         {30, 100, 2000, 67, "2 km"},
         {0.001, 120, 0.1, 100, "10 cm"},
         {1, 100, 100, 100, "100 m"},  // exactly fits
+        {0.00001, 60, 0.0005, 50, "0.05 cm"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -151,6 +154,11 @@ TEST(ScaleBar, PicksARoundLengthThatFits)
     }
     EXPECT_FALSE(scaleBar(0, 100));
     EXPECT_FALSE(scaleBar(std::nan(""), 100));
+    // The label's number in the user's form.
+    const QLocale old;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(scaleBar(0.00001, 60)->Label, "0,05 cm");
+    QLocale::setDefault(old);
 }
 
 TEST(GroundDistance, IsMeasuredOnTheWgs84Ellipsoid)

@@ -13,6 +13,7 @@
 #include "platform/ini/IniFile.h"
 
 #include <QApplication>
+#include <QRegularExpression>
 #include <QTest>
 #include <QDial>
 #include <QFile>
@@ -208,6 +209,17 @@ TEST_F(MapFormTest, IdentifyShowsTheNearestPointWithinTenPixelsInTheInformationW
     form.ZoomBtnClick();
     form.MapControlMouseDown(form.MapControl->toMap(station), Qt::LeftButton);
     EXPECT_EQ(info.ShownLayer, "");
+}
+
+TEST_F(MapFormTest, AMeasuredDistanceShowsInTheUsersNumberForm)
+{
+    const test::DefaultLocale german("de_DE");
+    open();
+    form.MeasureBtnClick();
+    for (const QPointF& at : {pixelOf(20, 20), pixelOf(50, 10)})
+        QTest::mouseClick(form.MapControl->viewport(), Qt::LeftButton, {}, at.toPoint());
+    EXPECT_TRUE(QRegularExpression("^ Distance: \\d+,\\d\\d km$").match(panel(2)).hasMatch())
+        << panel(2).toStdString();
 }
 
 TEST_F(MapFormTest, APickHandsTheClickedPointToTheWaitingEditorAndEscCancelsIt)

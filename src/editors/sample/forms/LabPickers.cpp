@@ -4,6 +4,7 @@
 #include "lists/TAVOLists.h"
 #include "lists/forms/ContainerForm.h"
 #include "lists/forms/ParametersForm.h"
+#include "platform/text/Numbers.h"
 
 #include <QComboBox>
 #include <QSignalBlocker>
@@ -28,7 +29,10 @@ std::optional<QStringList> pickContainer(AppContext& ctx, QWidget* parent, const
     picker.ParameterName = parameter;
     if (picker.exec() != QDialog::Accepted) return std::nullopt;
     using C = TTAVOContainerForm;
-    return QStringList{picker.CurrentCell(C::ContainerCol), picker.CurrentCell(C::SizeCol),
+    // The size as the screen shows numbers ("1,5" under a comma locale).
+    const QString size = picker.CurrentCell(C::SizeCol);
+    const std::optional<double> volume = parseFloat(size);
+    return QStringList{picker.CurrentCell(C::ContainerCol), volume ? shownNumberText(*volume) : size,
                        picker.CurrentCell(C::UnitsCol), picker.CurrentCell(C::PreservativeCol)};
 }
 

@@ -20,8 +20,8 @@ class AppContext;
 inline const QString kIndividualParameter = QStringLiteral("Individual Parameter");
 
 using ParameterPicker = std::function<std::optional<QString>()>;
-// The container rule chosen for a parameter: Container, Size, Units,
-// Preservative.
+// The container rule chosen for a parameter: Container, Size (in the user's
+// form), Units, Preservative.
 using ContainerPicker = std::function<std::optional<QStringList>(const QString& parameter)>;
 
 // The parameters list as a picker; nullopt when cancelled or nothing chosen.

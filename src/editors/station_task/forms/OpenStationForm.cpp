@@ -97,7 +97,7 @@ void TTAVOOpenStationForm::FormActivate()
         const std::shared_ptr<Station> s = list.GetStation(i);
         const SAMPLESPACE::TStationData d = s->GetData();
         m->setRowTexts(i, {s->GetName(), d.Type, d.Description, !d.PermitRequired ? "" : *d.PermitRequired ? "Yes" : "No",
-                           d.Purpose, s->GetMediaType(), d.Elevation ? FloatToStr(*d.Elevation) : QString(), fixedText(s->GetXCoord(), digits),
+                           d.Purpose, s->GetMediaType(), d.Elevation ? shownNumberText(*d.Elevation) : QString(), fixedText(s->GetXCoord(), digits),
                            fixedText(s->GetYCoord(), digits), s->GetStationID()});
     }
 }

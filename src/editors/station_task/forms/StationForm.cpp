@@ -35,7 +35,6 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QComboBox>
-#include <QDoubleValidator>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -100,9 +99,11 @@ TTAVOStationForm::TTAVOStationForm(AppContext& ctx, QWidget* owner) : QDialog(ow
 
     auto* panel = new QWidget(this);
     NameEdit = new QLineEdit(panel);
-    XCoordEdit = new QLineEdit("0.0000", panel);
-    YCoordEdit = new QLineEdit("0.0000", panel);
-    for (QLineEdit* e : {XCoordEdit, YCoordEdit}) e->setValidator(new QDoubleValidator(e));
+    XCoordEdit = new QLineEdit(coordinateText(0), panel);
+    YCoordEdit = new QLineEdit(coordinateText(0), panel);
+    // Typed freely ("." or "," as the decimal mark) and read on save: a
+    // validator would read the shown "." as a group separator and rewrite the
+    // value on Enter.
     auto* top = new QHBoxLayout(panel);
     top->addWidget(new QLabel("Station Name:", panel));
     top->addWidget(NameEdit, 2);
@@ -260,8 +261,9 @@ bool TTAVOStationForm::SaveData()
     const auto x = coordinateOfEdit(XCoordEdit->text(), StationData.XCoord);
     const auto y = coordinateOfEdit(YCoordEdit->text(), StationData.YCoord);
     if (!x || !y) {
-        prompt.message("'" + (x ? YCoordEdit : XCoordEdit)->text() + "' is not a valid coordinate.", "Not Saved",
-                       Prompt::Icon::Error);
+        prompt.message("'" + (x ? YCoordEdit : XCoordEdit)->text() + "' is not a valid coordinate (" +
+                           (x ? "Y" : "X") + " Coordinate).",
+                       "Not Saved", Prompt::Icon::Error);
         return false;
     }
     QString problem;

@@ -266,7 +266,8 @@ TEST_F(StationFormTest, RefusedSavesKeepANewStationNewAndUnlisted)
         std::function<void(TTAVOStationForm&)> spoil;
         QString message;
     } cases[] = {
-        {[](TTAVOStationForm& f) { f.XCoordEdit->setText("east"); }, "'east' is not a valid coordinate."},
+        {[](TTAVOStationForm& f) { f.XCoordEdit->setText("east"); }, "'east' is not a valid coordinate (X Coordinate)."},
+        {[](TTAVOStationForm& f) { f.YCoordEdit->setText("12,5.1"); }, "'12,5.1' is not a valid coordinate (Y Coordinate)."},
         {[](TTAVOStationForm& f) { f.InfoSheet->setInfoText(kInfoElevation, "high"); },
          "'high' is not a valid number (Elevation)."},
         {[](TTAVOStationForm& f) {
