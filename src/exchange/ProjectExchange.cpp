@@ -216,7 +216,7 @@ ExchangeResult ReadProjectHeader(const VESKXmlParser& document, TAVO_Project& h)
     QString notDate;
     const auto date = [&](const char* name) {
         const double d = real(name);
-        if (bad.isEmpty() && missing.isEmpty() && notDate.isEmpty() && !dayNumberInCalendar(d)) notDate = name;
+        if (bad.isEmpty() && missing.isEmpty() && notDate.isEmpty() && !dayNumberStorable(d)) notDate = name;
         return d;
     };
     r.DateCreated = date("datecreated");
@@ -236,7 +236,7 @@ ExchangeResult ReadProjectHeader(const VESKXmlParser& document, TAVO_Project& h)
     if (!bad.isEmpty()) return {false, QString("The element \"%1\" of the project file is not a number.").arg(bad)};
     if (!notDate.isEmpty())
         return {false, QString("The element \"%1\" of the project file is not a date of the %2.")
-                           .arg(notDate, calendarRangeText())};
+                           .arg(notDate, storableRangeText())};
     if (r.ProjectID.isEmpty()) return {false, "The project file has an empty project ID."};
     h = r;
     return {true, {}};

@@ -1039,10 +1039,10 @@ void TableImport::ImportEntryField(TablePlan& plan, const Element& child, Run& r
         if (text.empty()) {
             cell.kind = Cell::Null;
         } else if (const auto d = readFloat(text)) {
-            if (plan.dates[std::size_t(index)] == '1' && !dayNumberInCalendar(*d))
+            if (plan.dates[std::size_t(index)] == '1' && !dayNumberStorable(*d))
                 throw std::invalid_argument(("The value \"" + quotedOutsideBytes(text) + "\" of column " +
                                              column.name + " in entry " + QString::number(row) + " of table " +
-                                             plan.name + " is not a date of the " + calendarRangeText() +
+                                             plan.name + " is not a date of the " + storableRangeText() +
                                              "; nothing was imported.")
                                                 .toStdString());
             cell.kind = Cell::Real;

@@ -213,7 +213,7 @@ TEST_F(ProjectExchangeTest, BadFilesAndHostileIdsCreateNothing)
         {"nodate.xml", QByteArray(good).replace("<datemodified>45001.75</datemodified>", ""), "header"},
         {"badnumber.xml", QByteArray(good).replace("<easting>0</easting>", "<easting>east</easting>"), "header"},
         {"baddate.xml", QByteArray(good).replace("<datemodified>45001.75</datemodified>", "<datemodified>1e300</datemodified>"),
-         "not a date of the years 100 to 9999"},
+         "not a date of the calendar from 31 Dec 1899 to 31 Dec 9999"},
         {"up.xml", withId("../../etc"), "database"},
         {"slash.xml", withId("a/b"), "database"},
         {"back.xml", withId("a\\b"), "database"},
@@ -269,6 +269,12 @@ TEST_F(ProjectExchangeTest, DateColumnsDeclaredAsNumbersTakeOnlyDates)
     } cases[] = {
         {"SampleDate", "1e300", false},
         {"SampleDate", "-700000", false},
+        // A day before 31 Dec 1899 would be stored and shown as no date.
+        {"SampleDate", "-53688", false},
+        {"SampleDate", "-0.5", false},
+        {"SampleDate", "0", true},
+        {"SampleDate", "0.5", true},
+        {"SampleDate", "1", true},
         {"DateShippedToLab", "3000000", false},
         {"SampleDate", "45000.25", true},
         {"Elevation", "1e300", true},
@@ -290,7 +296,7 @@ TEST_F(ProjectExchangeTest, DateColumnsDeclaredAsNumbersTakeOnlyDates)
             continue;
         }
         EXPECT_TRUE(r.text.contains(QString("\"%1\" of column %2").arg(c.value, c.column))) << r.text.toStdString();
-        EXPECT_TRUE(r.text.contains("is not a date of the years 100 to 9999")) << r.text.toStdString();
+        EXPECT_TRUE(r.text.contains("is not a date of the calendar from 31 Dec 1899 to 31 Dec 9999")) << r.text.toStdString();
         expectNothingImported();
     }
 }

@@ -33,7 +33,11 @@ void fill(db::Connection& c, const QString& projectID)
             for (std::size_t i = 0; i < cols.size(); ++i) {
                 const int k = int(i) + 1;
                 switch (cols[i].kind) {
-                case db::FieldKind::Double: st.bind(k, r * 1000.125 - double(i) / 3.0); break;
+                case db::FieldKind::Double:
+                    // A number column named for a date holds day numbers, which start at 0.
+                    if (cols[i].name.contains("Date")) st.bind(k, 45000.0 + r * 1000.125 + double(i) / 3.0);
+                    else st.bind(k, r * 1000.125 - double(i) / 3.0);
+                    break;
                 case db::FieldKind::DateTime:
                     if (r == 1) st.bindNull(k);
                     else st.bind(k, 45000.0 + r + 0.75);
