@@ -21,6 +21,7 @@
 #include "lists/forms/TypesListForm.h"
 #include "platform/text/DayNumber.h"
 #include "platform/gui/TabSteps.h"
+#include "platform/gui/TransferWindow.h"
 #include "platform/ui/ModalResult.h"
 #include "platform/ui/Prompt.h"
 #include "workspace/forms/SelectBoreholeForm.h"
@@ -490,9 +491,16 @@ void TTAVOSampleForm::sendTo(bool byFtp)
         return;
     }
     const QString projectID = Context.CurrentHeader.ProjectID;
-    const ExchangeResult sent =
-        SendSample(Context.ProjectDatabase, Context.Prefs, projectID, QString::number(Data.ScheduleID), USID,
-                   byFtp ? Delivery::Ftp : Delivery::Mail, sampleMailBody(projectID, Data));
+    const ExchangeResult sent = [&] {
+        TransferWindow wait(this, "Send Sample",
+                            byFtp ? "The sample is being uploaded to the FTP server." : "The sample is being sent by e-mail.");
+        return SendSample(Context.ProjectDatabase, Context.Prefs, projectID, QString::number(Data.ScheduleID), USID,
+                          byFtp ? Delivery::Ftp : Delivery::Mail, sampleMailBody(projectID, Data), wait.progress());
+    }();
+    if (sent.cancelled && !sent.delivered) {
+        prompt.message(kNothingSentText, "Send Cancelled", Prompt::Icon::Information);
+        return;
+    }
     if (!sent.delivered) {
         prompt.message("Unable to send sample.\n\n" + sent.text, "Can not send Sample", Prompt::Icon::Error);
         return;
