@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -151,6 +152,13 @@ void TTAVOPersonnelForm::ShowSharedUsernames()
                          : "Several people have the same user name: " + shared.join("; ") +
                                ". Give each of them a user name of their own.");
     SharedUsernamesLabel->setVisible(!shared.isEmpty());
+    // The wrapped lines get the height they need.
+    if (!shared.isEmpty() && layout()) {
+        layout()->activate();
+        const int need =
+            layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width()) : layout()->totalSizeHint().height();
+        if (height() < need) resize(width(), need);
+    }
 }
 
 void TTAVOPersonnelForm::FormActivate()
