@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace tavo {
 
 TransferWindow::TransferWindow(QWidget* parent, const QString& caption, const QString& text) : QDialog(parent)
@@ -72,6 +74,23 @@ void TransferWindow::reject()
     CancelBtn->setEnabled(false);
     TextLabel->setText(TextLabel->text() + "\n\nStopping…");
 }
+
+LazyTransferWindow::LazyTransferWindow(QWidget* parent, QString caption, QString text)
+    : m_parent(parent), m_caption(std::move(caption)), m_text(std::move(text))
+{
+}
+
+LazyTransferWindow::~LazyTransferWindow() = default;
+
+net::TransferProgress LazyTransferWindow::progress()
+{
+    return [this](qint64 done, qint64 total) {
+        if (!m_window) m_window = std::make_unique<TransferWindow>(m_parent.data(), m_caption, m_text);
+        return m_window->progress()(done, total);
+    };
+}
+
+void LazyTransferWindow::close() { m_window.reset(); }
 
 void TransferWindow::closeEvent(QCloseEvent* e)
 {

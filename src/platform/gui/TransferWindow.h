@@ -14,7 +14,9 @@
 #include "platform/net/Transfer.h"
 
 #include <QDialog>
-#include <QElapsedTimer>
+#include <QPointer>
+
+#include <memory>
 
 class QLabel;
 class QProgressBar;
@@ -46,6 +48,23 @@ protected:
 private:
     bool report(qint64 done, qint64 total);
     bool m_cancelled = false;
+};
+
+// A TransferWindow for work that may or may not send anything (a save that
+// may raise notifications): the window is made at the first report of a
+// transfer only, and goes with close() or this object.
+class LazyTransferWindow {
+public:
+    LazyTransferWindow(QWidget* parent, QString caption, QString text);
+    ~LazyTransferWindow();
+    net::TransferProgress progress();
+    bool cancelled() const { return m_window && m_window->cancelled(); }
+    void close();
+
+private:
+    QPointer<QWidget> m_parent;
+    QString m_caption, m_text;
+    std::unique_ptr<TransferWindow> m_window;
 };
 
 }  // namespace tavo

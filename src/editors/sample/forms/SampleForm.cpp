@@ -7,6 +7,7 @@
 #include "data/Project.h"
 #include "data/Schedule.h"
 #include "editors/BoreholeLink.h"
+#include "editors/forms/NotificationWait.h"
 #include "editors/sample/SampleEditing.h"
 #include "editors/sample/SampleSave.h"
 #include "editors/sample/forms/MediaPages.h"
@@ -416,8 +417,10 @@ bool TTAVOSampleForm::SaveSampleData()
     request.SubMediaType = d.MediaType == "Fluid" ? d.SurfaceWater.FluidType
                            : d.MediaType == "Solid" ? d.Solid.SolidType
                                                     : QString();
-    const SampleStoreResult result = storeSample(*project, Context.ProjectDatabase, Context.Database,
-                                                 Context.TaskSchedule.get(), std::move(request));
+    const SampleStoreResult result = withNotificationWindow(this, Context.TaskSchedule.get(), [&] {
+        return storeSample(*project, Context.ProjectDatabase, Context.Database, Context.TaskSchedule.get(),
+                           std::move(request));
+    });
     if (!result.Ok) return false;  // told by the store
     d.Collected = ticked;
     Data = d;
