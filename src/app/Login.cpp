@@ -66,6 +66,8 @@ bool isLoginAccount(const SPersonnel& p)
     return !p.Username.isEmpty() && isPasswordHash(p.Password) && isValidAccessLevel(p.Type);
 }
 
+bool sameUsername(const QString& a, const QString& b) { return !a.isEmpty() && a == b; }
+
 bool hasLoginAccount(const std::vector<SPersonnel>& personnel)
 {
     return std::any_of(personnel.begin(), personnel.end(), [](const SPersonnel& p) { return isLoginAccount(p); });
@@ -77,7 +79,7 @@ std::optional<LoginMatch> matchLogin(const std::vector<SPersonnel>& personnel, c
     if (userName.isEmpty() || password.isEmpty()) return std::nullopt;
     // The last match wins, so look from the end and stop at the first.
     for (auto it = personnel.rbegin(); it != personnel.rend(); ++it) {
-        if (!isLoginAccount(*it) || it->Username != userName) continue;
+        if (!isLoginAccount(*it) || !sameUsername(it->Username, userName)) continue;
         if (verifyPassword(it->Password, password)) return LoginMatch{it->PersonnelID, it->Type};
     }
     return std::nullopt;

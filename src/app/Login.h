@@ -46,6 +46,10 @@ struct Credentials {
 // the clear) and a level 0 to 3.
 bool isLoginAccount(const SPersonnel& p);
 
+// Whether two user names name the same login: exactly equal, letter case
+// and leading or trailing blanks included. An empty user name is nobody's.
+bool sameUsername(const QString& a, const QString& b);
+
 // True when somebody in the list can log in.
 bool hasLoginAccount(const std::vector<SPersonnel>& personnel);
 

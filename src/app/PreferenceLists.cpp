@@ -44,8 +44,9 @@ QStringList listCocForms(const QString& datastore, const QString& labName)
 
 namespace {
 
-AccountTestResult loginOnly(const QString& scheme, const QString& host, int port, const QString& username,
-                            const QString& password, bool requireTLS, long timeoutMs)
+AccountTestResult loginOnly(const QString& scheme, const QString& role, const QString& host, int port,
+                            const QString& username, const QString& password, bool requireTLS, long timeoutMs,
+                            const net::TransferProgress& progress)
 {
     AccountTestResult r;
     if (host.trimmed().isEmpty()) {
@@ -80,9 +81,10 @@ AccountTestResult loginOnly(const QString& scheme, const QString& host, int port
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
     if (requireTLS) curl_easy_setopt(h, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
     if (scheme == "ftp") curl_easy_setopt(h, CURLOPT_FTP_USE_EPSV, 1L);
-    const CURLcode rc = curl_easy_perform(h);
+    const CURLcode rc = net::performTransfer(h, progress);
     if (rc != CURLE_OK) {
-        r.error = net::curlErrorText(rc, errorBuffer);
+        r.cancelled = rc == CURLE_ABORTED_BY_CALLBACK;
+        r.error = net::transferFailureText(h, rc, errorBuffer, net::serverAt(role, host.trimmed(), port));
         if (!password.isEmpty()) r.error.replace(password, "****");
         return r;
     }
@@ -93,15 +95,16 @@ AccountTestResult loginOnly(const QString& scheme, const QString& host, int port
 }  // namespace
 
 AccountTestResult testIncomingMail(const QString& host, int port, const QString& username, const QString& password,
-                                   bool useTLS, long timeoutMs)
+                                   bool useTLS, long timeoutMs, const net::TransferProgress& progress)
 {
-    return loginOnly(useTLS && port == 995 ? "pop3s" : "pop3", host, port, username, password, useTLS, timeoutMs);
+    return loginOnly(useTLS && port == 995 ? "pop3s" : "pop3", "incoming mail server", host, port, username,
+                     password, useTLS, timeoutMs, progress);
 }
 
 AccountTestResult testFtpAccount(const QString& host, int port, const QString& username, const QString& password,
-                                 long timeoutMs)
+                                 long timeoutMs, const net::TransferProgress& progress)
 {
-    return loginOnly("ftp", host, port, username, password, false, timeoutMs);
+    return loginOnly("ftp", "FTP server", host, port, username, password, false, timeoutMs, progress);
 }
 
 }  // namespace tavo

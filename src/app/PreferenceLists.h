@@ -2,6 +2,8 @@
 // What the Preferences dialog lists from the data-store folder, and the
 // account tests behind its "Test Settings" buttons.
 
+#include "platform/net/Transfer.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -28,14 +30,15 @@ QStringList listCocForms(const QString& datastore, const QString& labName);
 struct AccountTestResult {
     bool ok = false;
     QString error;
+    bool cancelled = false;  // stopped by the progress function
 };
 
 // Connects to the POP3 server and logs in, then quits. With useTLS on, TLS
 // is required (implicit on port 995) and the certificate is verified.
 AccountTestResult testIncomingMail(const QString& host, int port, const QString& username, const QString& password,
-                                   bool useTLS, long timeoutMs = 10000);
+                                   bool useTLS, long timeoutMs = 10000, const net::TransferProgress& progress = {});
 // Connects to the FTP server (passive mode, no TLS) and logs in, then quits.
 AccountTestResult testFtpAccount(const QString& host, int port, const QString& username, const QString& password,
-                                 long timeoutMs = 10000);
+                                 long timeoutMs = 10000, const net::TransferProgress& progress = {});
 
 }  // namespace tavo

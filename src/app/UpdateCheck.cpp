@@ -77,6 +77,13 @@ UpdateCheckResult checkForUpdates(const SPrefs& prefs, const QString& runningVer
     UpdateCheckResult r;
     const QString address = prefs.UpdateAddress.trimmed();
     if (address.isEmpty()) return r;
+    options.serverRole = "update server";
+    bool stopped = false;
+    if (options.progress)
+        options.progress = [inner = options.progress, &stopped](qint64 done, qint64 total) {
+            stopped = !inner(done, total);
+            return !stopped;
+        };
     const QUrl url(address, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || url.host().isEmpty() || (scheme != "http" && scheme != "https")) {
@@ -96,7 +103,7 @@ UpdateCheckResult checkForUpdates(const SPrefs& prefs, const QString& runningVer
     root.setFragment(QString());
     root.setUserInfo(QString());
     if (!testConnection(root.toString(QUrl::FullyEncoded), options, &r.Error)) {
-        r.status = UpdateCheckResult::Unreachable;
+        r.status = stopped ? UpdateCheckResult::Cancelled : UpdateCheckResult::Unreachable;
         return r;
     }
     options.username = prefs.UpdateUsername;
@@ -104,8 +111,9 @@ UpdateCheckResult checkForUpdates(const SPrefs& prefs, const QString& runningVer
     options.maxReplyBytes = 64 * 1024;
     const net::HttpReply reply = net::httpGet(url.toString(QUrl::FullyEncoded).toUtf8(), options);
     if (!reply.transferred()) {
-        r.status = reply.failure == net::HttpReply::Failure::Connect ? UpdateCheckResult::Unreachable
-                                                                    : UpdateCheckResult::Failed;
+        r.status = reply.failure == net::HttpReply::Failure::Cancelled ? UpdateCheckResult::Cancelled
+                   : reply.failure == net::HttpReply::Failure::Connect ? UpdateCheckResult::Unreachable
+                                                                        : UpdateCheckResult::Failed;
         r.Error = reply.error;
         return r;
     }
@@ -135,6 +143,7 @@ QString updateCheckMessage(const UpdateCheckResult& r, const QString& runningVer
     case UpdateCheckResult::NotConfigured:
         return "No update address is set. Enter it in the Preferences, on the Services tab.";
     case UpdateCheckResult::Refused: return r.Error;
+    case UpdateCheckResult::Cancelled: return "The update check was cancelled.";
     case UpdateCheckResult::Unreachable: return "The update server cannot be reached:\n" + r.Error;
     case UpdateCheckResult::Failed: return "The update check failed:\n" + r.Error;
     case UpdateCheckResult::UpToDate: return QString("TAVO Rurir %1 is up to date.").arg(runningVersion);

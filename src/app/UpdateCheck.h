@@ -46,13 +46,15 @@ struct UpdateCheckResult {
         Failed,          // the server answered, but not with a description
         UpToDate,
         NewerAvailable,
+        Cancelled,       // the user stopped it
     } status = NotConfigured;
     UpdateDescription Latest;
     QString Error;
 };
 
 // The whole check against prefs.UpdateAddress with the update account. The
-// account is sent only to an https address or one on this machine.
+// account is sent only to an https address or one on this machine. With
+// options.progress the check can be stopped (Cancelled).
 UpdateCheckResult checkForUpdates(const SPrefs& prefs, const QString& runningVersion,
                                   net::HttpOptions options = {});
 

@@ -340,7 +340,7 @@ net::SendResult TaskNotifier::SendEmail(const QString& to, const QString& subjec
     message.html = QString();
     if (message.from.isEmpty())
         return {false, QStringLiteral("No sender address is set for notification e-mails.")};
-    return net::sendMail(account, message);
+    return net::sendMail(account, message, Progress);
 }
 
 QString TaskNotifier::SmsReplyPath() const
@@ -367,7 +367,10 @@ SmsOutcome TaskNotifier::SendSms(const SPersonnel& person)
 
     const QByteArray url = SmsRequestUrl(m_prefs.SmsGateway, m_prefs.SmsApiKey, m_prefs.SmsApiSecret,
                                          m_prefs.SmsSender, *phone, message);
-    const net::HttpReply reply = net::httpGet(url, SmsHttpOptions);
+    net::HttpOptions options = SmsHttpOptions;
+    options.serverRole = "SMS gateway";
+    options.progress = Progress;
+    const net::HttpReply reply = net::httpGet(url, options);
     if (!reply.transferred()) return {kCanNotSend, reply.error};
     if (reply.status == 404) return {kWrongCellNumber, QStringLiteral("The SMS gateway answered HTTP 404.")};
     if (reply.status < 200 || reply.status > 299)

@@ -118,6 +118,10 @@ public:
     net::HttpOptions SmsHttpOptions;
     long SmtpConnectTimeoutMs = 15000;
     long SmtpTransferTimeoutMs = 120000;
+    // Follows (and can stop) each e-mail and SMS while it is sent; the
+    // editor that raised the events sets it for as long as it waits. A send
+    // stopped through it is an outcome that could not be sent.
+    net::TransferProgress Progress;
 
     // Records one event per notification of task whose Event equals event and
     // sends each at once. Never throws: every failure becomes an outcome.

@@ -30,7 +30,7 @@ net::FtpAccount ftpAccountOf(const SPrefs& prefs)
 }
 
 ExchangeResult SendEmail(const SPrefs& prefs, const QString& to, const QString& from, const QString& subject,
-                         const QString& body, const QString& attachmentPath)
+                         const QString& body, const QString& attachmentPath, const net::TransferProgress& progress)
 {
     net::MailMessage m;
     m.from = from;
@@ -48,12 +48,14 @@ ExchangeResult SendEmail(const SPrefs& prefs, const QString& to, const QString& 
         if (a.fileName.endsWith(".xml", Qt::CaseInsensitive)) a.contentType = "application/xml";
         m.attachments.push_back(std::move(a));
     }
-    const net::SendResult r = net::sendMail(smtpAccountOf(prefs), m);
-    return {r.ok, r.error};
+    const net::SendResult r = net::sendMail(smtpAccountOf(prefs), m, progress);
+    ExchangeResult out{r.ok, r.error};
+    out.cancelled = r.cancelled;
+    return out;
 }
 
 ExchangeResult deliverExchangeFile(const SPrefs& prefs, const ExchangeRoute& route, const QString& localPath,
-                                   Delivery delivery, const QString& body)
+                                   Delivery delivery, const QString& body, const net::TransferProgress& progress)
 {
     if (!QFileInfo(localPath).isFile()) return {false, QString("The file %1 is missing.").arg(localPath)};
     // Without an address to send from nothing goes, not even the upload
@@ -61,15 +63,21 @@ ExchangeResult deliverExchangeFile(const SPrefs& prefs, const ExchangeRoute& rou
     const MailSender sender = mailSenderOf(prefs);
     if (!sender.ok()) return {false, sender.problem};
     if (delivery == Delivery::Ftp) {
-        const net::FtpResult up = net::ftpUpload(ftpAccountOf(prefs), route.ftpFolder, route.fileName, localPath);
-        if (!up) return {false, up.error};
-        ExchangeResult notice = SendEmail(prefs, prefs.ServiceEmail, sender.address, route.subject, body, {});
+        const net::FtpResult up =
+            net::ftpUpload(ftpAccountOf(prefs), route.ftpFolder, route.fileName, localPath, progress);
+        if (!up) {
+            ExchangeResult failed{false, up.error};
+            failed.cancelled = up.failure == net::FtpResult::Failure::Cancelled;
+            return failed;
+        }
+        ExchangeResult notice = SendEmail(prefs, prefs.ServiceEmail, sender.address, route.subject, body, {}, progress);
         if (!notice)
             notice.text = "The file was uploaded, but its notice mail could not be sent.\n\n" + notice.text;
         notice.delivered = true;
         return notice;
     }
-    ExchangeResult sent = SendEmail(prefs, prefs.ServiceEmail, sender.address, route.subject, body, localPath);
+    ExchangeResult sent =
+        SendEmail(prefs, prefs.ServiceEmail, sender.address, route.subject, body, localPath, progress);
     sent.delivered = sent.ok;
     return sent;
 }

@@ -21,8 +21,13 @@ struct ExchangeResult {
     bool delivered = false;
     // The disk had no room left; text names its folder.
     bool diskFull = false;
+    // The user stopped the transfer; nothing reached the office.
+    bool cancelled = false;
     explicit operator bool() const { return ok; }
 };
+
+// Told when the user stopped a send.
+inline constexpr const char* kNothingSentText = "The transfer was cancelled: nothing was sent.";
 
 net::SmtpAccount smtpAccountOf(const SPrefs& prefs);
 net::FtpAccount ftpAccountOf(const SPrefs& prefs);
@@ -30,9 +35,11 @@ net::FtpAccount ftpAccountOf(const SPrefs& prefs);
 // One plain-text message over SMTP with the outgoing-mail settings. A
 // non-empty attachment path that names no file is left out (callers that
 // mean to attach check first); the attachment travels under its base name.
-// Line ends of any kind in the body go out as CRLF.
+// Line ends of any kind in the body go out as CRLF. With a progress
+// function the send can be stopped (see net::TransferProgress).
 ExchangeResult SendEmail(const SPrefs& prefs, const QString& to, const QString& from, const QString& subject,
-                         const QString& body, const QString& attachmentPath);
+                         const QString& body, const QString& attachmentPath,
+                         const net::TransferProgress& progress = {});
 
 // Where one kind of exchange file goes.
 struct ExchangeRoute {
@@ -49,8 +56,12 @@ enum class Delivery { Ftp, Mail };
 // text names the setting to fill. ok only when the upload was confirmed and
 // the mail accepted; the notice goes only after a confirmed upload. delivered
 // when the file reached the office: a confirmed upload whatever became of
-// its notice, or an accepted mail.
+// its notice, or an accepted mail. Stopped through progress, the result is
+// cancelled: the file did not reach the office (an upload stopped before the
+// server had all of it keeps no file under the route's name); a notice mail
+// stopped after a confirmed upload leaves the result delivered.
 ExchangeResult deliverExchangeFile(const SPrefs& prefs, const ExchangeRoute& route, const QString& localPath,
-                                   Delivery delivery, const QString& body);
+                                   Delivery delivery, const QString& body,
+                                   const net::TransferProgress& progress = {});
 
 }  // namespace tavo

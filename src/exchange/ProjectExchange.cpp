@@ -150,11 +150,12 @@ QString projectMailBody(const QString& projectID)
 }
 
 ExchangeResult SendProject(db::Connection& projectDatabase, const TAVO_Project& header, const SPrefs& prefs,
-                           Delivery delivery)
+                           Delivery delivery, const net::TransferProgress& progress)
 {
     return sendExchangeFile(prefs, exchangeRoute(ExchangeKind::Project, header.ProjectID, header.ProjectID),
                             header.ProjectID, delivery, projectMailBody(header.ProjectID),
-                            [&](const QString& path) { return ExportProject(projectDatabase, header, path); });
+                            [&](const QString& path) { return ExportProject(projectDatabase, header, path); },
+                            progress);
 }
 
 // ---------------------------------------------------------------- import

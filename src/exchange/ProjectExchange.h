@@ -41,9 +41,9 @@ QString projectMailBody(const QString& projectID);
 
 // Writes the project file into the Other folder of the data store, sends it
 // (FTP then notice mail, or mail attachment) and removes the local file,
-// whatever happened.
+// whatever happened. progress follows (and can stop) the transfer.
 ExchangeResult SendProject(db::Connection& projectDatabase, const TAVO_Project& header, const SPrefs& prefs,
-                           Delivery delivery);
+                           Delivery delivery, const net::TransferProgress& progress = {});
 
 // ---------------------------------------------------------------- import
 

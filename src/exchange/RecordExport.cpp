@@ -84,7 +84,8 @@ ExchangeResult ExportStation(db::Connection& projectDatabase, const QString& pat
 
 ExchangeResult sendExchangeFile(const SPrefs& prefs, const std::optional<ExchangeRoute>& route, const QString& id,
                           Delivery delivery, const QString& body,
-                          const std::function<ExchangeResult(const QString& path)>& write)
+                          const std::function<ExchangeResult(const QString& path)>& write,
+                          const net::TransferProgress& progress)
 {
     if (!route) return {false, QString("\"%1\" cannot be part of a file name.").arg(id)};
     const auto local = localExchangePath(prefs.Datastore, route->fileName);
@@ -94,22 +95,26 @@ ExchangeResult sendExchangeFile(const SPrefs& prefs, const std::optional<Exchang
         ~Remove() { QFile::remove(path); }
     } remove{*local};
     if (ExchangeResult r = write(*local); !r) return r;
-    return deliverExchangeFile(prefs, *route, *local, delivery, body);
+    return deliverExchangeFile(prefs, *route, *local, delivery, body, progress);
 }
 
 
 ExchangeResult SendSample(db::Connection& projectDatabase, const SPrefs& prefs, const QString& projectID,
-                          const QString& scheduleID, const QString& usid, Delivery delivery, const QString& body)
+                          const QString& scheduleID, const QString& usid, Delivery delivery, const QString& body,
+                          const net::TransferProgress& progress)
 {
     return sendExchangeFile(prefs, exchangeRoute(ExchangeKind::Sample, usid, projectID), usid, delivery, body,
-                      [&](const QString& path) { return ExportSample(projectDatabase, path, projectID, scheduleID, usid); });
+                      [&](const QString& path) { return ExportSample(projectDatabase, path, projectID, scheduleID, usid); },
+                      progress);
 }
 
 ExchangeResult SendStation(db::Connection& projectDatabase, const SPrefs& prefs, const QString& projectID,
-                           const QString& stationID, Delivery delivery, const QString& body)
+                           const QString& stationID, Delivery delivery, const QString& body,
+                           const net::TransferProgress& progress)
 {
     return sendExchangeFile(prefs, exchangeRoute(ExchangeKind::Station, stationID, projectID), stationID, delivery, body,
-                      [&](const QString& path) { return ExportStation(projectDatabase, path, projectID, stationID); });
+                      [&](const QString& path) { return ExportStation(projectDatabase, path, projectID, stationID); },
+                      progress);
 }
 
 std::optional<ExchangeRoute> exchangeRoute(ExchangeKind kind, const QString& id, const QString& projectID)

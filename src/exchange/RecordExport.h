@@ -44,15 +44,19 @@ std::optional<QString> localExchangePath(const QString& datastore, const QString
 // id names the record in the message when there is no route.
 ExchangeResult sendExchangeFile(const SPrefs& prefs, const std::optional<ExchangeRoute>& route, const QString& id,
                                 Delivery delivery, const QString& body,
-                                const std::function<ExchangeResult(const QString& path)>& write);
+                                const std::function<ExchangeResult(const QString& path)>& write,
+                                const net::TransferProgress& progress = {});
 
 // The sample (or station) file written into the Other folder of the data
 // store under its route's name, sent by FTP with the notice mail or as a mail
-// attachment, and removed, whatever happened. body is the mail text.
+// attachment, and removed, whatever happened. body is the mail text;
+// progress follows (and can stop) the transfer.
 ExchangeResult SendSample(db::Connection& projectDatabase, const SPrefs& prefs, const QString& projectID,
-                          const QString& scheduleID, const QString& usid, Delivery delivery, const QString& body);
+                          const QString& scheduleID, const QString& usid, Delivery delivery, const QString& body,
+                          const net::TransferProgress& progress = {});
 ExchangeResult SendStation(db::Connection& projectDatabase, const SPrefs& prefs, const QString& projectID,
-                           const QString& stationID, Delivery delivery, const QString& body);
+                           const QString& stationID, Delivery delivery, const QString& body,
+                           const net::TransferProgress& progress = {});
 
 // Removes from folder what exports killed part-way left there: their hidden
 // temporary files beside an .xml file (".P1.xml.UzbonM" and

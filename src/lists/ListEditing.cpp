@@ -306,6 +306,38 @@ bool hasAdministrator(const TPersonnel& list)
     });
 }
 
+QString usernameClash(const TPersonnel& list, int personnelID, const QString& username)
+{
+    // A person keeps the user name stored for them, even one that others
+    // share already: such a list was stored or imported so, and is mended by
+    // giving the others new names.
+    for (const SPersonnel& p : list)
+        if (p.PersonnelID == personnelID && p.Username == username) return {};
+    for (const SPersonnel& p : list) {
+        if (p.PersonnelID == personnelID || !sameUsername(p.Username, username)) continue;
+        const QString holder = personnelItemText(p).trimmed();
+        return QString("The user name \"%1\" is already %2's. Each person logs in with a user name of their own: "
+                       "choose another one.")
+            .arg(username, holder.isEmpty() ? QString("another person") : holder);
+    }
+    return {};
+}
+
+QStringList sharedUsernames(const TPersonnel& list)
+{
+    QStringList out, seen;
+    for (size_t i = 0; i < list.size(); ++i) {
+        const QString& name = list[i].Username;
+        if (name.isEmpty() || seen.contains(name)) continue;
+        seen << name;
+        QStringList holders;
+        for (size_t j = i; j < list.size(); ++j)
+            if (sameUsername(list[j].Username, name)) holders << personnelItemText(list[j]).trimmed();
+        if (holders.size() > 1) out << QString("\"%1\" (%2)").arg(name, holders.join(", "));
+    }
+    return out;
+}
+
 // ------------------------------------------------------------ types lists
 
 const TypesListKind* typesListKind(int kind)

@@ -156,6 +156,15 @@ inline constexpr const char* kLastAdministratorText =
     "The last administrator cannot be removed or given another level: nobody could then manage the program.\n\n"
     "Make another person an administrator first.";
 
+// Why username cannot be given to the person personnelID: another person of
+// the list already has it (compared as the login compares, sameUsername).
+// Empty when it is free, empty, or the one already stored for that person.
+QString usernameClash(const TPersonnel& list, int personnelID, const QString& username);
+// The user names that more than one person of the list has (stored or
+// imported so), each once, in list order, with the names of their holders:
+// "power1" (Pat Power, Pat Power). Empty when every user name is one person's.
+QStringList sharedUsernames(const TPersonnel& list);
+
 // The text with every character the phone fields refuse taken out (typed or
 // pasted alike).
 QString phoneCharactersOnly(const QString& text);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QTemporaryDir>
@@ -282,3 +283,29 @@ TEST_F(NotifySend, SmsRefusedBeforeAnyRequest)
     EXPECT_TRUE(gateway.requests().empty());
     EXPECT_TRUE(sleeps.empty());
 }
+// A mail server that never answers holds a save no longer than its user
+// wants: the progress function stops the send at once, every recipient left
+// is stopped too, and each is recorded as not sent.
+TEST_F(NotifySend, ASendStoppedByItsWatcherEndsAtOnceAndIsNotSent)
+{
+    test::SilentServer silent;
+    ASSERT_NE(silent.port(), 0) << silent.errors().toStdString();
+    prefs.SmtpPort = silent.port();
+    task.Notifications = {{1, "Sample Collected", "Ann, A*12; Bob, B*7", "", "Email"}};
+    QElapsedTimer clock;
+    clock.start();
+    int asked = 0;
+    notifier.Progress = [&](qint64, qint64) {
+        ++asked;
+        return clock.elapsed() < 300;
+    };
+    raise();
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_GE(asked, 4);
+    ASSERT_EQ(notifier.Current.Outcomes.size(), 2u);
+    for (const auto& o : notifier.Current.Outcomes) {
+        EXPECT_EQ(o.Result, kCanNotSend);
+        EXPECT_EQ(o.Error, "Cancelled: the message was not sent.");
+    }
+}
+

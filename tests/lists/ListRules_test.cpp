@@ -1,4 +1,5 @@
 #include "ListsFixture.h"
+#include "lists/ListEditing.h"
 
 using namespace tavo;
 using namespace tavo::test;
@@ -156,4 +157,36 @@ TEST_F(RulesTest, LaboratoriesUseLabIdAndOneColumnListsKeepDuplicates)
     EXPECT_EQ(rows("LKP_Color"), (std::vector<QStringList>{{"1", "Red"}, {"2", "Red"}, {"3", ""}}));
     ASSERT_TRUE(lists.SaveLaboratories());
     EXPECT_EQ(rows("LKP_Laboratories")[0][0], "42");
+}
+
+// A user name clashes with another person's exactly when the login would take
+// the two for the same name: letter case and blanks count, an empty name is
+// nobody's, and a person keeps the name stored for them.
+TEST(PersonnelUsernames, ClashesAreThoseTheLoginWouldConfuse)
+{
+    auto person = [](int id, const char* user, const char* first) {
+        SPersonnel p;
+        p.PersonnelID = id;
+        p.Username = user;
+        p.FirstName = first;
+        p.LastName = "Power";
+        return p;
+    };
+    const TPersonnel list = {person(1, "power1", "Pat"), person(2, "", "Kim"), person(3, "power1", "Lee")};
+    const struct {
+        int id;
+        const char* name;
+        bool clash;
+    } cases[] = {
+        {9, "power1", true},  {9, "Power1", false}, {9, "power1 ", false}, {9, " power1", false},
+        {9, "", false},       {2, "power1", true},  {1, "power1", false},  {3, "power1", false},
+        {4, "lee", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(!usernameClash(list, c.id, c.name).isEmpty(), c.clash) << c.id << " " << c.name;
+    EXPECT_EQ(usernameClash(list, 9, "power1"),
+              "The user name \"power1\" is already Pat Power's. Each person logs in with a user name of their own: "
+              "choose another one.");
+    EXPECT_EQ(sharedUsernames(list), QStringList{"\"power1\" (Pat Power, Lee Power)"});
+    EXPECT_TRUE(sharedUsernames({person(1, "a", "A"), person(2, "", "B"), person(3, "", "C")}).isEmpty());
 }

@@ -86,6 +86,17 @@ private:
     QString m_errors;
 };
 
+// A server on 127.0.0.1 that accepts every connection and never answers.
+class SilentServer {
+public:
+    SilentServer() : m_server("silent_server.py", {}) {}
+    int port() const { return m_server.port(); }
+    QString errors() const { return m_server.errors(); }
+
+private:
+    LocalServer m_server;
+};
+
 // A port on 127.0.0.1 where nothing listens.
 int closedPort();
 

@@ -22,7 +22,7 @@
 #include "exchange/forms/IncomingCommands.h"
 #include "lists/TAVOLists.h"
 #include "platform/gui/HelpWindow.h"
-#include "platform/gui/WaitCursor.h"
+#include "platform/gui/TransferWindow.h"
 #include "platform/net/Smtp.h"
 #include "platform/ui/Help.h"
 #include "platform/ui/Prompt.h"
@@ -840,11 +840,13 @@ void TMainForm::UpdateActionExecute()
 {
     const QString running = currentProgramVersion();
     const UpdateCheckResult r = [&] {
-        const WaitCursor wait;
-        return checkForUpdates(m_ctx->Prefs, running);
+        TransferWindow wait(this, "Check for Updates", "The update server is being asked for the latest version.");
+        net::HttpOptions options;
+        options.progress = wait.progress();
+        return checkForUpdates(m_ctx->Prefs, running, options);
     }();
     const bool fine = r.status == UpdateCheckResult::UpToDate || r.status == UpdateCheckResult::NewerAvailable ||
-                      r.status == UpdateCheckResult::NotConfigured;
+                      r.status == UpdateCheckResult::NotConfigured || r.status == UpdateCheckResult::Cancelled;
     Prompt::current().message(updateCheckMessage(r, running), "Check for Updates",
                               fine ? Prompt::Icon::Information : Prompt::Icon::Error);
 }

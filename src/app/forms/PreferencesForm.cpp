@@ -12,7 +12,7 @@
 #include "lists/TAVOLists.h"
 #include "platform/gui/DialogKeys.h"
 #include "platform/gui/grid/GridComboBox.h"
-#include "platform/gui/WaitCursor.h"
+#include "platform/gui/TransferWindow.h"
 #include "platform/net/Smtp.h"
 #include "platform/text/Numbers.h"
 #include "platform/ui/Help.h"
@@ -643,31 +643,36 @@ void TPreferencesForm::EmailTestBtnClick()
     message.subject = "Test";
     message.body = "Test message";
     const net::SendResult r = [&] {
-        const WaitCursor wait;
-        return net::sendMail(account, message);
+        TransferWindow wait(this, "Test Settings", "A test message is being sent through the outgoing mail server.");
+        return net::sendMail(account, message, wait.progress());
     }();
-    if (r.ok) Prompt::current().message("Email settings are correct.", "Test Settings");
+    if (r.cancelled) Prompt::current().message("The test was cancelled: nothing was sent.", "Test Settings");
+    else if (r.ok) Prompt::current().message("Email settings are correct.", "Test Settings");
     else Prompt::current().message("The test message could not be sent:\n" + r.error, "Test Settings", Prompt::Icon::Error);
 }
 
 void TPreferencesForm::InEmailTestBtnClick()
 {
     const AccountTestResult r = [&] {
-        const WaitCursor wait;
+        TransferWindow wait(this, "Test Settings", "The incoming mail server is being tried.");
         return testIncomingMail(InEmailHostEdit->text(), portOf(InEmailPortEdit), InEmailUsernameEdit->text(),
-                                InEmailPasswordEdit->text(), InEmailUseTLSCheckbox->isChecked());
+                                InEmailPasswordEdit->text(), InEmailUseTLSCheckbox->isChecked(), 10000,
+                                wait.progress());
     }();
-    if (r.ok) Prompt::current().message("Test completed successfully", "Test Settings");
+    if (r.cancelled) Prompt::current().message("The test was cancelled.", "Test Settings");
+    else if (r.ok) Prompt::current().message("Test completed successfully", "Test Settings");
     else Prompt::current().message("The incoming mail test failed:\n" + r.error, "Test Settings", Prompt::Icon::Error);
 }
 
 void TPreferencesForm::FTPTestBtnClick()
 {
     const AccountTestResult r = [&] {
-        const WaitCursor wait;
-        return testFtpAccount(ServerEdit->text(), portOf(PortEdit), UsernameEdit->text(), FTPPasswordEdit->text());
+        TransferWindow wait(this, "Test Settings", "The FTP server is being tried.");
+        return testFtpAccount(ServerEdit->text(), portOf(PortEdit), UsernameEdit->text(), FTPPasswordEdit->text(),
+                              10000, wait.progress());
     }();
-    if (r.ok) Prompt::current().message("Test completed successfully", "Test Settings");
+    if (r.cancelled) Prompt::current().message("The test was cancelled.", "Test Settings");
+    else if (r.ok) Prompt::current().message("Test completed successfully", "Test Settings");
     else Prompt::current().message("The FTP test failed:\n" + r.error, "Test Settings", Prompt::Icon::Error);
 }
 

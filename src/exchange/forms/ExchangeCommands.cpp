@@ -6,6 +6,7 @@
 #include "exchange/forms/ExchangeShell.h"
 #include "exchange/forms/ExportProjectForm.h"
 #include "exchange/forms/ProjectConflictForm.h"
+#include "platform/gui/TransferWindow.h"
 #include "platform/gui/WaitCursor.h"
 #include "platform/ui/Prompt.h"
 #include "workspace/MapLayers.h"
@@ -61,10 +62,14 @@ void TExchangeCommands::sendProject(Delivery delivery)
     if (!c.ProjectOpen) return;
     ExchangeResult r;
     {
-        WaitCursor wait;
-        r = SendProject(c.ProjectDatabase, c.CurrentHeader, c.Prefs, delivery);
+        TransferWindow wait(m_main.dialogParent(), "Export Project",
+                            delivery == Delivery::Ftp ? "The project is being uploaded to the FTP server."
+                                                      : "The project is being sent by e-mail.");
+        r = SendProject(c.ProjectDatabase, c.CurrentHeader, c.Prefs, delivery, wait.progress());
     }
-    if (r) Prompt::current().message("The project has been exported.", "Project Exported", Prompt::Icon::Information);
+    if (r.cancelled && !r.delivered)
+        Prompt::current().message(kNothingSentText, "Export Cancelled", Prompt::Icon::Information);
+    else if (r) Prompt::current().message("The project has been exported.", "Project Exported", Prompt::Icon::Information);
     else if (r.delivered)
         // The file is on the server; only the office's notice is missing.
         Prompt::current().message("The project has been uploaded to the FTP server.\n\n" + r.text,

@@ -77,9 +77,18 @@ void TIncomingCommands::Import_TAVOLists_FTPExecute()
     poll([&] {
         auto progress =
             progressWindow(m_main, "Downloading TAVO List Data", "The list data is being downloaded from FTP site.");
+        // The window keeps painting while the server is waited for, and its
+        // Cancel stops the download at once.
+        const net::TransferProgress waiting = [&progress](qint64, qint64) {
+            QApplication::processEvents();
+            return !progress->Cancelled;
+        };
+        const auto stopped = [&progress] {
+            return progress->Cancelled ? QString("The download was cancelled: nothing was imported.") : QString();
+        };
         bool exists = false;
-        if (const net::FtpResult e = net::ftpExists(account, kListFolder, kListFileName, exists); !e) {
-            failure = "Unable to download the TAVO List Data.\n\n" + e.error;
+        if (const net::FtpResult e = net::ftpExists(account, kListFolder, kListFileName, exists, waiting); !e) {
+            failure = stopped().isEmpty() ? "Unable to download the TAVO List Data.\n\n" + e.error : stopped();
             return;
         }
         if (!exists) {
@@ -91,9 +100,9 @@ void TIncomingCommands::Import_TAVOLists_FTPExecute()
             failure = "No local copy of the TAVO List Data can be made in " + folders.incoming + ".";
             return;
         }
-        if (const net::FtpResult d = net::ftpDownload(account, kListFolder, kListFileName, local); !d) {
+        if (const net::FtpResult d = net::ftpDownload(account, kListFolder, kListFileName, local, waiting); !d) {
             QFile::remove(local);
-            failure = "Unable to download the TAVO List Data.\n\n" + d.error;
+            failure = stopped().isEmpty() ? "Unable to download the TAVO List Data.\n\n" + d.error : stopped();
             return;
         }
         progress->setWindowTitle("Importing TAVO List Data");

@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -42,6 +43,10 @@ TTAVOPersonnelForm::TTAVOPersonnelForm(AppContext& ctx, QWidget* owner) : ListDi
     auto* top = makeAddRemoveRow(topPanel, AddBtn, RemoveBtn);
     top->insertWidget(0, new QLabel("Personnel:", topPanel));
     top->insertWidget(1, PersonnelComboBox, 1);
+
+    SharedUsernamesLabel = new QLabel(this);
+    SharedUsernamesLabel->setWordWrap(true);
+    SharedUsernamesLabel->hide();
 
     PersonnelPanel = new QGroupBox("Additional Information ", this);
     auto edit = [this] { return new QLineEdit(PersonnelPanel); };
@@ -110,6 +115,7 @@ TTAVOPersonnelForm::TTAVOPersonnelForm(AppContext& ctx, QWidget* owner) : ListDi
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(topPanel);
+    layout->addWidget(SharedUsernamesLabel);
     layout->addWidget(PersonnelPanel, 1);
     layout->addLayout(makeButtonRow(true));
     PersonnelPanel->hide();
@@ -135,6 +141,24 @@ void TTAVOPersonnelForm::FillCombo()
     PersonnelComboBox->clear();
     for (const SPersonnel& p : lists().Personnel) PersonnelComboBox->addItem(personnelItemText(p));
     PersonnelComboBox->setCurrentIndex(current < PersonnelComboBox->count() ? current : -1);
+    ShowSharedUsernames();
+}
+
+void TTAVOPersonnelForm::ShowSharedUsernames()
+{
+    const QStringList shared = canEdit() ? sharedUsernames(lists().Personnel) : QStringList();
+    SharedUsernamesLabel->setText(
+        shared.isEmpty() ? QString()
+                         : "Several people have the same user name: " + shared.join("; ") +
+                               ". Give each of them a user name of their own.");
+    SharedUsernamesLabel->setVisible(!shared.isEmpty());
+    // The wrapped lines get the height they need.
+    if (!shared.isEmpty() && layout()) {
+        layout()->activate();
+        const int need =
+            layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width()) : layout()->totalSizeHint().height();
+        if (height() < need) resize(width(), need);
+    }
 }
 
 void TTAVOPersonnelForm::FormActivate()
@@ -194,7 +218,13 @@ void TTAVOPersonnelForm::PersonnelComboBoxChange()
     // Entries are stored in place or appended, so the index chosen still
     // names the same person after the one shown is stored.
     const int chosen = PersonnelComboBox->currentIndex();
-    if (!PersonnelPanel->isHidden() && canEdit()) StorePersonnel();
+    if (!PersonnelPanel->isHidden() && canEdit() && !StorePersonnel()) {
+        // The person shown stays, and the drop-down names them again.
+        const QSignalBlocker block(PersonnelComboBox);
+        PersonnelComboBox->setCurrentIndex(lastIndexWhere(
+            lists().Personnel, [this](const SPersonnel& p) { return p.PersonnelID == SelectedPersonnelID; }));
+        return;
+    }
     if (chosen < 0 || chosen >= int(lists().Personnel.size())) {
         PersonnelPanel->hide();
         return;
@@ -210,7 +240,7 @@ void TTAVOPersonnelForm::AddBtnClick()
 {
     if (!canEdit()) return;
     // The person shown is stored first, so nothing typed is lost.
-    if (!PersonnelPanel->isHidden()) StorePersonnel();
+    if (!PersonnelPanel->isHidden() && !StorePersonnel()) return;
     {
         const QSignalBlocker block(PersonnelComboBox);
         PersonnelComboBox->setCurrentIndex(-1);
@@ -245,10 +275,16 @@ void TTAVOPersonnelForm::RemoveBtnClick()
     PersonnelPanel->hide();
 }
 
-void TTAVOPersonnelForm::StorePersonnel()
+bool TTAVOPersonnelForm::StorePersonnel()
 {
-    if (!canEdit() || (FirstNameEdit->text().isEmpty() && LastNameEdit->text().isEmpty())) return;
+    if (!canEdit() || (FirstNameEdit->text().isEmpty() && LastNameEdit->text().isEmpty())) return true;
     TPersonnel& list = lists().Personnel;
+    if (const QString clash = usernameClash(list, SelectedPersonnelID, UsernameEdit->text()); !clash.isEmpty()) {
+        Prompt::current().message(clash, "Personnel", Prompt::Icon::Error);
+        UsernameEdit->setFocus();
+        UsernameEdit->selectAll();
+        return false;
+    }
     int i = lastIndexWhere(list, [this](const SPersonnel& p) { return p.PersonnelID == SelectedPersonnelID; });
     const bool added = i < 0;
     if (added) {
@@ -277,12 +313,14 @@ void TTAVOPersonnelForm::StorePersonnel()
     PasswordEdit->clear();
     // A person stored for the first time is offered in the drop-down at once.
     if (added) FillCombo();
+    else ShowSharedUsernames();
+    return true;
 }
 
 void TTAVOPersonnelForm::OkBtnClick()
 {
     if (canEdit()) {
-        if (!PersonnelPanel->isHidden()) StorePersonnel();
+        if (!PersonnelPanel->isHidden() && !StorePersonnel()) return;  // the dialog stays open
         if (m_hadAdministrator && !hasAdministrator(lists().Personnel)) {
             Prompt::current().message(kLastAdministratorText, kApplicationTitle, Prompt::Icon::Warning);
             return;  // the dialog stays open

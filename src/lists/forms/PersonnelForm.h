@@ -11,6 +11,7 @@
 #include "lists/forms/ListDialog.h"
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QWidget;
@@ -28,6 +29,9 @@ public:
     int SelectedPersonnelID = -1;
 
     QComboBox* PersonnelComboBox = nullptr;
+    // Edit mode: names the user names that several people have, so that
+    // they can be mended; hidden when there are none.
+    QLabel* SharedUsernamesLabel = nullptr;
     QPushButton* AddBtn = nullptr;
     QPushButton* RemoveBtn = nullptr;
     QWidget* PersonnelPanel = nullptr;
@@ -71,7 +75,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void StorePersonnel();
+    // False, with the reason shown, when the person shown cannot be stored
+    // as typed (a user name another person has); nothing is changed then.
+    bool StorePersonnel();
+    void ShowSharedUsernames();
     void FillCombo();
     void ShowPerson(int index);
     QList<QWidget*> panelFields() const;

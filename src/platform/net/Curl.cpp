@@ -1,5 +1,7 @@
 #include "platform/net/Curl.h"
 
+#include <algorithm>
+#include <memory>
 #include <mutex>
 
 namespace tavo::net {
@@ -26,6 +28,121 @@ QString curlErrorText(CURLcode code, const char* errorBuffer)
 {
     if (errorBuffer && *errorBuffer) return QString::fromUtf8(errorBuffer).trimmed();
     return QString::fromUtf8(curl_easy_strerror(code));
+}
+
+namespace {
+
+// How long a transfer with a progress function sleeps at most between two
+// looks at it (and so how soon a cancel takes effect).
+constexpr int kPollMs = 50;
+
+struct MultiDeleter {
+    void operator()(CURLM* m) const { curl_multi_cleanup(m); }
+};
+
+// What the common reply codes of mail and FTP servers mean.
+QString replyMeaning(long code)
+{
+    switch (code) {
+    case 421: return QStringLiteral("the service is not available now");
+    case 450:
+    case 550: return QStringLiteral("the mailbox or file is not available");
+    case 451: return QStringLiteral("the server failed on its side");
+    case 452:
+    case 552: return QStringLiteral("the server has no room for it");
+    case 501: return QStringLiteral("the server did not accept a value given to it");
+    case 530: return QStringLiteral("not logged in: the user name or password was refused");
+    case 534:
+    case 535: return QStringLiteral("the user name or password was refused");
+    case 553: return QStringLiteral("the name is not allowed there");
+    case 554: return QStringLiteral("the server refused the message");
+    default: return {};
+    }
+}
+
+}  // namespace
+
+CURLcode performTransfer(CURL* h, const TransferProgress& progress)
+{
+    if (!progress) return curl_easy_perform(h);
+    // The multi interface, so that the transfer is looked at every kPollMs
+    // whatever the peer does: a silent server is left at once when asked.
+    std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+    if (!multi || curl_multi_add_handle(multi.get(), h) != CURLM_OK) return CURLE_OUT_OF_MEMORY;
+    CURLcode result = CURLE_OK;
+    for (;;) {
+        int running = 0;
+        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+            result = CURLE_OUT_OF_MEMORY;
+            break;
+        }
+        bool done = false;
+        int left = 0;
+        while (CURLMsg* m = curl_multi_info_read(multi.get(), &left))
+            if (m->msg == CURLMSG_DONE) {
+                result = m->data.result;
+                done = true;
+            }
+        if (done || running == 0) break;
+        curl_off_t up = 0, upTotal = 0, down = 0, downTotal = 0;
+        curl_easy_getinfo(h, CURLINFO_SIZE_UPLOAD_T, &up);
+        curl_easy_getinfo(h, CURLINFO_CONTENT_LENGTH_UPLOAD_T, &upTotal);
+        curl_easy_getinfo(h, CURLINFO_SIZE_DOWNLOAD_T, &down);
+        curl_easy_getinfo(h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &downTotal);
+        const bool sending = up > 0 || upTotal > 0;
+        const qint64 total = qint64(std::max<curl_off_t>(0, sending ? upTotal : downTotal));
+        if (!progress(qint64(sending ? up : down), total)) {
+            result = CURLE_ABORTED_BY_CALLBACK;
+            // Leaving a mail or FTP session politely (QUIT) would wait for
+            // the server's answer; a stopped transfer waits for nothing.
+            curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, 1L);
+            break;
+        }
+        curl_multi_poll(multi.get(), nullptr, 0, kPollMs, nullptr);
+    }
+    // Taking the handle out of the multi handle drops an unfinished
+    // connection.
+    curl_multi_remove_handle(multi.get(), h);
+    return result;
+}
+
+QString serverAt(const QString& role, const QString& host, int port)
+{
+    return QStringLiteral("The %1 at %2:%3").arg(role, host).arg(port);
+}
+
+QString transferFailureText(CURL* h, CURLcode code, const char* errorBuffer, const QString& server)
+{
+    const QString detail = curlErrorText(code, errorBuffer);
+    double seconds = 0;
+    curl_easy_getinfo(h, CURLINFO_TOTAL_TIME, &seconds);
+    long reply = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &reply);
+    switch (code) {
+    case CURLE_ABORTED_BY_CALLBACK: return QStringLiteral("The transfer was cancelled.");
+    case CURLE_OPERATION_TIMEDOUT:
+        return QStringLiteral("%1 did not answer within %2 s.").arg(server).arg(std::max(1, qRound(seconds)));
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return QStringLiteral("%1 cannot be found: the server's name is not known.").arg(server);
+    case CURLE_COULDNT_CONNECT:
+        return QStringLiteral("%1 cannot be reached: nothing there accepts a connection.").arg(server);
+    case CURLE_LOGIN_DENIED:
+        return QStringLiteral("%1 refused the user name or password%2.")
+            .arg(server, reply > 0 ? QStringLiteral(" (reply %1)").arg(reply) : QString());
+    case CURLE_USE_SSL_FAILED: return QStringLiteral("%1 offers no secure connection (TLS).").arg(server);
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+        return QStringLiteral("%1 gave no secure connection that could be trusted (TLS): %2").arg(server, detail);
+    default: break;
+    }
+    if (reply >= 400) {
+        const QString meaning = replyMeaning(reply);
+        return QStringLiteral("%1 refused it with reply %2%3. The server said: %4")
+            .arg(server)
+            .arg(reply)
+            .arg(meaning.isEmpty() ? QString() : " (" + meaning + ")", detail);
+    }
+    return QStringLiteral("%1 could not complete the transfer: %2").arg(server, detail);
 }
 
 bool isConnectFailure(CURLcode code)

@@ -3,6 +3,7 @@
 // set-up, an owned easy handle, and the error text of a failed transfer.
 
 #include "platform/lib/OnDemand.h"
+#include "platform/net/Transfer.h"
 
 #include <QString>
 
@@ -32,6 +33,13 @@ inline constexpr char kCurlLibrary[] = TAVO_SONAME_CURL;
 #define curl_mime_init TAVO_CURL(curl_mime_init)
 #define curl_mime_subparts TAVO_CURL(curl_mime_subparts)
 #define curl_mime_type TAVO_CURL(curl_mime_type)
+#define curl_multi_add_handle TAVO_CURL(curl_multi_add_handle)
+#define curl_multi_cleanup TAVO_CURL(curl_multi_cleanup)
+#define curl_multi_info_read TAVO_CURL(curl_multi_info_read)
+#define curl_multi_init TAVO_CURL(curl_multi_init)
+#define curl_multi_perform TAVO_CURL(curl_multi_perform)
+#define curl_multi_poll TAVO_CURL(curl_multi_poll)
+#define curl_multi_remove_handle TAVO_CURL(curl_multi_remove_handle)
 #define curl_slist_append TAVO_CURL(curl_slist_append)
 #define curl_slist_free_all TAVO_CURL(curl_slist_free_all)
 
@@ -57,6 +65,20 @@ void appendSlist(CurlSlist& list, const QByteArray& line);
 // The error text of a failed transfer: the detail libcurl wrote into
 // errorBuffer when there is one, else the code's general text.
 QString curlErrorText(CURLcode code, const char* errorBuffer);
+
+// Runs the transfer set up on h. With a progress function, it is called
+// while the transfer runs (see TransferProgress); false from it ends the
+// transfer at once with CURLE_ABORTED_BY_CALLBACK.
+CURLcode performTransfer(CURL* h, const TransferProgress& progress);
+
+// "The mail server at host:port", the subject of a failure text.
+QString serverAt(const QString& role, const QString& host, int port);
+
+// A failed transfer told in the user's words, one sentence or two starting
+// with server ("The mail server at 127.0.0.1:2526 did not answer within
+// 15 s."): time-outs in whole seconds, refused logins and connections said
+// as such, a server's reply code with its meaning and the server's words.
+QString transferFailureText(CURL* h, CURLcode code, const char* errorBuffer, const QString& server);
 
 // True for the failures of reaching the peer at all (name, connection,
 // time-out, TLS handshake), as opposed to failures after talking to it.

@@ -78,14 +78,6 @@ struct Session {
     QByteArray url, user, password;
     FtpProgress progress;
 
-    static int onProgress(void* self, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal, curl_off_t ulnow)
-    {
-        auto* s = static_cast<Session*>(self);
-        if (!s->progress) return 0;
-        const bool up = ultotal > 0 || ulnow > 0;
-        return s->progress(qint64(up ? ulnow : dlnow), qint64(up ? ultotal : dltotal)) ? 0 : 1;
-    }
-
     bool start(const FtpAccount& a, const QByteArray& target, const FtpProgress& p)
     {
         curl = newCurlEasy(&startError);
@@ -112,26 +104,21 @@ struct Session {
             curl_easy_setopt(h, CURLOPT_USERNAME, user.constData());
             curl_easy_setopt(h, CURLOPT_PASSWORD, password.constData());
         }
-        if (progress) {
-            curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &Session::onProgress);
-            curl_easy_setopt(h, CURLOPT_XFERINFODATA, this);
-            curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-        }
         return true;
     }
 
     FtpResult perform(const FtpAccount& a, const QString& what)
     {
-        const CURLcode rc = curl_easy_perform(curl.get());
+        const CURLcode rc = performTransfer(curl.get(), progress);
         if (rc == CURLE_OK) return {};
         Failure f = Failure::Transfer;
         if (rc == CURLE_LOGIN_DENIED) f = Failure::Login;
         else if (isConnectFailure(rc)) f = Failure::Connect;
         else if (rc == CURLE_REMOTE_FILE_NOT_FOUND || rc == CURLE_REMOTE_ACCESS_DENIED) f = Failure::NotFound;
         else if (rc == CURLE_ABORTED_BY_CALLBACK) f = Failure::Cancelled;
-        QString detail = curlErrorText(rc, errorBuffer);
+        QString detail = transferFailureText(curl.get(), rc, errorBuffer, serverAt("FTP server", a.host, a.port));
         if (!password.isEmpty()) detail.replace(QString::fromUtf8(password), "****");
-        return fail(f, QStringLiteral("%1 on %2:%3 failed: %4").arg(what, a.host).arg(a.port).arg(detail));
+        return fail(f, QStringLiteral("%1 failed. %2").arg(what, detail));
     }
 };
 
@@ -173,9 +160,16 @@ FtpResult ftpUpload(const FtpAccount& account, const QStringList& folder, const 
     if (!in) return fail(Failure::Local, QStringLiteral("Can not read %1.").arg(localPath));
     const qint64 size = QFileInfo(localPath).size();
 
+    // Sent as name.part and renamed by the server once it holds all of it
+    // (the rename runs only after a confirmed transfer).
+    const QString partName = name + ".part";
     Session s;
-    if (!s.start(account, urlOf(account, folder, name), progress)) return noLibrary(s);
+    if (!s.start(account, urlOf(account, folder, partName), progress)) return noLibrary(s);
     CURL* h = s.curl.get();
+    CurlSlist rename;
+    appendSlist(rename, "RNFR " + partName.toUtf8());
+    appendSlist(rename, "RNTO " + name.toUtf8());
+    curl_easy_setopt(h, CURLOPT_POSTQUOTE, rename.get());
     curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(h, CURLOPT_READFUNCTION, &readFromFile);
     curl_easy_setopt(h, CURLOPT_READDATA, in.get());
@@ -217,13 +211,14 @@ FtpResult ftpDownload(const FtpAccount& account, const QStringList& folder, cons
     return {};
 }
 
-FtpResult ftpList(const FtpAccount& account, const QStringList& folder, const QString& pattern, QStringList& names)
+FtpResult ftpList(const FtpAccount& account, const QStringList& folder, const QString& pattern, QStringList& names,
+                  const FtpProgress& progress)
 {
     names.clear();
     if (const QString e = checkTarget(account, folder); !e.isEmpty()) return fail(Failure::Refused, e);
     QByteArray listing;
     Session s;
-    if (!s.start(account, urlOf(account, folder, {}), {})) return noLibrary(s);
+    if (!s.start(account, urlOf(account, folder, {}), progress)) return noLibrary(s);
     curl_easy_setopt(s.curl.get(), CURLOPT_DIRLISTONLY, 1L);
     curl_easy_setopt(s.curl.get(), CURLOPT_WRITEFUNCTION, &appendToBytes);
     curl_easy_setopt(s.curl.get(), CURLOPT_WRITEDATA, &listing);
@@ -244,12 +239,13 @@ FtpResult ftpList(const FtpAccount& account, const QStringList& folder, const QS
     return {};
 }
 
-FtpResult ftpDelete(const FtpAccount& account, const QStringList& folder, const QString& name)
+FtpResult ftpDelete(const FtpAccount& account, const QStringList& folder, const QString& name,
+                    const FtpProgress& progress)
 {
     if (const QString e = checkTarget(account, folder); !e.isEmpty()) return fail(Failure::Refused, e);
     if (!validName(name)) return fail(Failure::Refused, QStringLiteral("The file name \"%1\" is not valid.").arg(name));
     Session s;
-    if (!s.start(account, urlOf(account, folder, {}), {})) return noLibrary(s);
+    if (!s.start(account, urlOf(account, folder, {}), progress)) return noLibrary(s);
     CurlSlist commands;
     appendSlist(commands, "DELE " + name.toUtf8());
     curl_easy_setopt(s.curl.get(), CURLOPT_NOBODY, 1L);
@@ -259,12 +255,13 @@ FtpResult ftpDelete(const FtpAccount& account, const QStringList& folder, const 
     return r;
 }
 
-FtpResult ftpExists(const FtpAccount& account, const QStringList& folder, const QString& name, bool& exists)
+FtpResult ftpExists(const FtpAccount& account, const QStringList& folder, const QString& name, bool& exists,
+                    const FtpProgress& progress)
 {
     exists = false;
     if (!validName(name)) return fail(Failure::Refused, QStringLiteral("The file name \"%1\" is not valid.").arg(name));
     QStringList names;
-    FtpResult r = ftpList(account, folder, QStringLiteral("*"), names);
+    FtpResult r = ftpList(account, folder, QStringLiteral("*"), names, progress);
     if (r) exists = names.contains(name);
     return r;
 }

@@ -7,6 +7,8 @@
 // base name only: a separator, "..", or a control character is refused before
 // anything is sent, as is a segment holding a separator or control character.
 
+#include "platform/net/Transfer.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -34,11 +36,15 @@ struct FtpResult {
     explicit operator bool() const { return ok(); }
 };
 
-// Bytes done and bytes expected (0 while unknown); false cancels the transfer.
-using FtpProgress = std::function<bool(qint64 done, qint64 total)>;
+// Bytes done and bytes expected (0 while unknown); false cancels the
+// transfer at once (see TransferProgress).
+using FtpProgress = TransferProgress;
 
 // Stores the local file as folder/name. Done only when the server confirmed
-// the whole file; missing folders are made.
+// the whole file; missing folders are made. The file travels under a
+// temporary name (name + ".part") and takes its own name only once the
+// server has all of it, so a stopped or failed upload never leaves part of a
+// file under the name a reader looks for.
 FtpResult ftpUpload(const FtpAccount& account, const QStringList& folder, const QString& name,
                     const QString& localPath, const FtpProgress& progress = {});
 
@@ -51,12 +57,14 @@ FtpResult ftpDownload(const FtpAccount& account, const QStringList& folder, cons
 // sensitive as the server spells them), in the server's order, each once.
 // Entries that are not plain base names are left out.
 FtpResult ftpList(const FtpAccount& account, const QStringList& folder, const QString& pattern,
-                  QStringList& names);
+                  QStringList& names, const FtpProgress& progress = {});
 
 // Deletes folder/name.
-FtpResult ftpDelete(const FtpAccount& account, const QStringList& folder, const QString& name);
+FtpResult ftpDelete(const FtpAccount& account, const QStringList& folder, const QString& name,
+                    const FtpProgress& progress = {});
 
 // Whether folder/name exists; a failure to ask is a failed result.
-FtpResult ftpExists(const FtpAccount& account, const QStringList& folder, const QString& name, bool& exists);
+FtpResult ftpExists(const FtpAccount& account, const QStringList& folder, const QString& name, bool& exists,
+                    const FtpProgress& progress = {});
 
 }  // namespace tavo::net

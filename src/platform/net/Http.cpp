@@ -79,12 +79,18 @@ HttpReply httpGet(const QByteArray& url, const HttpOptions& options)
         curl_easy_setopt(h, CURLOPT_HTTPAUTH, CURLAUTH_ANY);
     }
 
-    const CURLcode rc = curl_easy_perform(h);
+    const CURLcode rc = performTransfer(h, options.progress);
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &reply.status);
     if (rc != CURLE_OK) {
-        reply.failure = isConnectFailure(rc) && reply.status == 0 ? HttpReply::Failure::Connect
-                                                                  : HttpReply::Failure::Transfer;
-        reply.error = sink.tooLong ? QStringLiteral("The reply is too long.") : curlErrorText(rc, errorBuffer);
+        reply.failure = rc == CURLE_ABORTED_BY_CALLBACK                  ? HttpReply::Failure::Cancelled
+                        : isConnectFailure(rc) && reply.status == 0 ? HttpReply::Failure::Connect
+                                                                    : HttpReply::Failure::Transfer;
+        const QUrl parsed(QString::fromUtf8(url));
+        const QString server =
+            serverAt(options.serverRole, parsed.host(), parsed.port(parsed.scheme() == "https" ? 443 : 80));
+        reply.error = sink.tooLong ? QStringLiteral("The reply is too long.")
+                                   : transferFailureText(h, rc, errorBuffer, server);
+        if (!password.isEmpty()) reply.error.replace(QString::fromUtf8(password), "****");
         reply.body.clear();
     }
     return reply;

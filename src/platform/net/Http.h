@@ -1,6 +1,8 @@
 #pragma once
 // Plain HTTP(S) GET requests through libcurl, and the query text they carry.
 
+#include "platform/net/Transfer.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -17,10 +19,15 @@ struct HttpOptions {
     // never part of an error text.
     QString username;
     QString password;
+    // What the server is to the user, for the failure text ("The update
+    // server at host:port did not answer within 10 s.").
+    QString serverRole = QStringLiteral("server");
+    // With it, the request can be stopped (see TransferProgress).
+    TransferProgress progress;
 };
 
 struct HttpReply {
-    enum class Failure { None, Connect, Transfer };
+    enum class Failure { None, Connect, Transfer, Cancelled };
     Failure failure = Failure::None;  // Connect: the peer was never reached
     long status = 0;                  // the HTTP status when the peer answered
     QByteArray body;

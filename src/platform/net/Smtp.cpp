@@ -105,7 +105,7 @@ QByteArray encodeHeaderText(const QString& text)
     return out;
 }
 
-SendResult sendMail(const SmtpAccount& account, const MailMessage& m)
+SendResult sendMail(const SmtpAccount& account, const MailMessage& m, const TransferProgress& progress)
 {
     if (!validHost(account.host)) return fail(QStringLiteral("No valid mail server is set."));
     if (account.port <= 0 || account.port > 65535) return fail(QStringLiteral("The mail server's port is not valid."));
@@ -202,13 +202,12 @@ SendResult sendMail(const SmtpAccount& account, const MailMessage& m)
     }
     curl_easy_setopt(h, CURLOPT_MIMEPOST, mime.get());
 
-    const CURLcode rc = curl_easy_perform(h);
+    const CURLcode rc = performTransfer(h, progress);
+    if (rc == CURLE_ABORTED_BY_CALLBACK) return {false, QStringLiteral("Cancelled: the message was not sent."), true};
     if (rc != CURLE_OK) {
-        const QString detail = curlErrorText(rc, errorBuffer);
-        return fail(QStringLiteral("Can not send the message through %1:%2: %3")
-                        .arg(account.host)
-                        .arg(account.port)
-                        .arg(detail));
+        QString text = transferFailureText(h, rc, errorBuffer, serverAt("mail server", account.host, account.port));
+        if (!password.isEmpty()) text.replace(QString::fromUtf8(password), "****");
+        return fail("Can not send the message. " + text);
     }
     return {true, {}};
 }

@@ -2,6 +2,8 @@
 // Outgoing mail over SMTP: one MIME message (a plain-text body, an optional
 // HTML alternative, attachments) sent through libcurl.
 
+#include "platform/net/Transfer.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -39,14 +41,17 @@ struct SmtpAccount {
 
 struct SendResult {
     bool ok = false;
-    QString error;  // why not, when !ok; never holds a password
+    QString error;           // why not, when !ok; never holds a password
+    bool cancelled = false;  // stopped by the progress function: nothing was sent
     explicit operator bool() const { return ok; }
 };
 
 // Sends one message. Every failure (bad address or subject, unreachable
 // server, refused login or recipient, time-out) comes back as !ok with its
-// text; nothing throws.
-SendResult sendMail(const SmtpAccount& account, const MailMessage& message);
+// text; nothing throws. With a progress function the send can be stopped
+// (see TransferProgress); a message stopped before the server took it is
+// not sent.
+SendResult sendMail(const SmtpAccount& account, const MailMessage& message, const TransferProgress& progress = {});
 
 // A header value as RFC 2047 encoded words (UTF-8, base64) when it holds
 // anything but printable ASCII; the text itself otherwise.

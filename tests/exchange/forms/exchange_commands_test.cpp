@@ -10,6 +10,7 @@
 #include "exchange/forms/ProjectConflictForm.h"
 #include "platform/db/Schema.h"
 #include "platform/fs/Paths.h"
+#include "platform/gui/TransferWindow.h"
 #include "support/LocalServers.h"
 #include "support/TestSupport.h"
 #include "support/WidgetTestSupport.h"
@@ -17,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QAction>
 #include <QApplication>
 #include <QFile>
@@ -295,6 +298,52 @@ TEST_F(ExchangeCommandsTest, OneSenderForTheExportsAndTheMailTest)
                                                "The file was uploaded, but its notice mail could not be sent."))
         << prompt.last()->text.toStdString();
     EXPECT_EQ(prompt.last()->icon, Prompt::Icon::Warning);
+}
+
+// A mail server that accepts and never answers: the export shows the
+// progress window at once, the program keeps running its events (the window
+// paints, timers fire) while it waits, and Cancel ends the wait at once with
+// nothing sent and nothing left behind.
+TEST_F(ExchangeCommandsTest, ASilentMailServerCanBeLeftWithNothingSent)
+{
+    AppContext& c = form->Context();
+    test::SilentServer silent;
+    ASSERT_NE(silent.port(), 0) << silent.errors().toStdString();
+    c.Prefs.SmtpHost = "127.0.0.1";
+    c.Prefs.SmtpPort = silent.port();
+    c.Prefs.ServiceEmail = "office@example.com";
+    c.Prefs.IncomingUsername = "field@example.com";
+    ASSERT_TRUE(form->OpenProject(0));
+
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start(20);
+    QString caption, text;
+    int ticksAtCancel = -1;
+    QTimer::singleShot(500, [&] {
+        auto* wait = qobject_cast<TransferWindow*>(QApplication::activeModalWidget());
+        if (!wait) return;
+        caption = wait->windowTitle();
+        text = wait->TextLabel->text();
+        ticksAtCancel = ticks;
+        wait->CancelBtn->click();
+    });
+    prompt.clear();
+    QElapsedTimer clock;
+    clock.start();
+    form->Actions["Export_ProjectEmailAction"]->trigger();
+    const qint64 took = clock.elapsed();
+
+    EXPECT_EQ(caption, "Export Project");
+    EXPECT_EQ(text, "The project is being sent by e-mail.");
+    EXPECT_GE(ticksAtCancel, 10);  // about 25 in half a second
+    EXPECT_LT(took, 1500);
+    ASSERT_EQ(prompt.records.size(), 1u);
+    EXPECT_EQ(prompt.last()->text, "The transfer was cancelled: nothing was sent.");
+    EXPECT_EQ(prompt.last()->caption, "Export Cancelled");
+    EXPECT_TRUE(QDir(joinPath(c.Prefs.Datastore, "Other")).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -320,6 +321,102 @@ TEST_F(PersonnelFormTest, ViewingKeepsAnUnknownLevelAndPastedPhoneTextIsFiltered
     auto type = ctx.Database.scalar("SELECT Type FROM LKP_Personnel WHERE PersonnelID = 5");
     ASSERT_TRUE(type);
     EXPECT_EQ(std::get<std::int64_t>(*type), 7);
+}
+
+// A user name is one person's login: a second person cannot be given one that
+// another has (compared exactly, as the login does), and people who already
+// share one, as stored or imported, keep it and log in as before, while the
+// editor names them so that an administrator can mend it.
+TEST_F(PersonnelFormTest, AUserNameIsOnePersonsAndSharedOnesAreNamed)
+{
+    ctx.Database.execute("UPDATE LKP_Personnel SET Type = 1, FirstName = 'Pat', LastName = 'Power', "
+                         "Username = 'power1' WHERE PersonnelID = 5");
+    ASSERT_TRUE(ctx.Lists->LoadPersonnel());
+    const QStringList before = dump("LKP_Personnel");
+    {
+        TTAVOPersonnelForm f(ctx);
+        f.IsEditMode = true;
+        f.show();
+        EXPECT_TRUE(f.SharedUsernamesLabel->isHidden());
+        f.AddBtn->click();
+        f.FirstNameEdit->setText("Pat");
+        f.LastNameEdit->setText("Power");
+        f.UsernameEdit->setText("power1");
+        f.PasswordEdit->setText("other-pw");
+        f.OkBtn->click();
+        ASSERT_EQ(prompt.records.size(), 1u);
+        EXPECT_EQ(prompt.records[0].text, "The user name \"power1\" is already Pat Power's. Each person logs in with "
+                                          "a user name of their own: choose another one.");
+        EXPECT_TRUE(f.isVisible());  // still open, the typed fields as they were
+        EXPECT_EQ(f.UsernameEdit->text(), "power1");
+        EXPECT_EQ(ctx.Lists->Personnel.size(), 2u);
+        EXPECT_EQ(dump("LKP_Personnel"), before);
+
+        // Neither choosing another person nor Add lets the clash through.
+        prompt.clear();
+        choose(f, 0);
+        EXPECT_EQ(prompt.records.size(), 1u);
+        EXPECT_EQ(f.PersonnelComboBox->currentIndex(), -1);
+        EXPECT_EQ(f.FirstNameEdit->text(), "Pat");
+        prompt.clear();
+        f.AddBtn->click();
+        EXPECT_EQ(prompt.records.size(), 1u);
+        EXPECT_EQ(f.UsernameEdit->text(), "power1");
+
+        // An existing person renamed onto another's user name is refused too.
+        prompt.clear();
+        f.UsernameEdit->setText("POWER1");  // another login: letter case counts
+        f.OkBtn->click();
+        EXPECT_TRUE(prompt.records.empty());
+        EXPECT_EQ(f.result(), QDialog::Accepted);
+    }
+    ASSERT_TRUE(ctx.Lists->LoadPersonnel());
+    ASSERT_EQ(ctx.Lists->Personnel.size(), 3u);
+    EXPECT_EQ(ctx.Lists->Personnel[2].Username, "POWER1");
+    {
+        prompt.clear();
+        TTAVOPersonnelForm f(ctx);
+        f.IsEditMode = true;
+        f.show();
+        choose(f, 0);
+        f.UsernameEdit->setText("power1");
+        choose(f, 1);
+        ASSERT_EQ(prompt.records.size(), 1u);
+        EXPECT_TRUE(prompt.records[0].text.startsWith("The user name \"power1\" is already Pat Power's."));
+        EXPECT_EQ(f.PersonnelComboBox->currentIndex(), 0);
+        EXPECT_EQ(f.SelectedPersonnelID, 1);
+        f.reject();
+    }
+
+    // A list stored with a shared user name: both still log in, each at its
+    // own level; the editor names them, and each keeps the name until it is
+    // given another.
+    ctx.Database.execute("UPDATE LKP_Personnel SET Username = 'power1', Type = 2 WHERE PersonnelID = 6");
+    ASSERT_TRUE(ctx.Lists->LoadPersonnel());
+    const auto first = matchLogin(ctx.Lists->Personnel, "power1", "kim-pw");
+    const auto second = matchLogin(ctx.Lists->Personnel, "power1", "other-pw");
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->AccessLevel, 1);
+    EXPECT_EQ(second->AccessLevel, 2);
+    prompt.clear();
+    TTAVOPersonnelForm f(ctx);
+    f.IsEditMode = true;
+    f.show();
+    EXPECT_FALSE(f.SharedUsernamesLabel->isHidden());
+    EXPECT_EQ(f.SharedUsernamesLabel->text(), "Several people have the same user name: \"power1\" (Pat Power, Pat "
+                                              "Power). Give each of them a user name of their own.");
+    choose(f, 1);
+    f.TitleEdit->setText("Driller");
+    choose(f, 2);  // stored with its shared name, unasked
+    EXPECT_TRUE(prompt.records.empty());
+    f.UsernameEdit->setText("power2");
+    choose(f, 0);
+    EXPECT_TRUE(f.SharedUsernamesLabel->isHidden());
+    f.OkBtn->click();
+    EXPECT_EQ(f.result(), QDialog::Accepted);
+    EXPECT_TRUE(prompt.records.empty());
+    ASSERT_TRUE(ctx.Lists->LoadPersonnel());
+    EXPECT_EQ(ctx.Lists->Personnel[2].Username, "power2");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "data/Notifications.h"
 #include "editors/sample/LabAnalysis.h"
 #include "editors/sample/SampleEditing.h"
+#include "editors/forms/NotificationWait.h"
 #include "editors/sample/forms/LabPickers.h"
 #include "editors/sample/forms/MediaGrid.h"
 #include "lists/TAVOLists.h"
@@ -472,7 +473,9 @@ bool TTAVOLabForm::SaveLabAnalysis()
     f.Container = InfoGrid->value(kLabContainerRow);
     f.Preservative = InfoGrid->value(kLabPreservativeRow);
 
-    const LabSaveResult saved = saveLabAnalysis(*project, Context.TaskSchedule.get(), std::move(request));
+    const LabSaveResult saved = withNotificationWindow(this, Context.TaskSchedule.get(), [&] {
+        return saveLabAnalysis(*project, Context.TaskSchedule.get(), std::move(request));
+    });
     if (!saved.Ok) return false;  // told by the store
     d.LabSampleID = saved.LabSampleID;
     Data = d;

@@ -7,6 +7,7 @@
 #include "data/Project.h"
 #include "data/Schedule.h"
 #include "editors/BoreholeLink.h"
+#include "editors/forms/NotificationWait.h"
 #include "editors/sample/SampleEditing.h"
 #include "editors/sample/SampleSave.h"
 #include "editors/sample/forms/MediaPages.h"
@@ -21,6 +22,7 @@
 #include "lists/forms/TypesListForm.h"
 #include "platform/text/DayNumber.h"
 #include "platform/gui/TabSteps.h"
+#include "platform/gui/TransferWindow.h"
 #include "platform/ui/ModalResult.h"
 #include "platform/ui/Prompt.h"
 #include "workspace/forms/SelectBoreholeForm.h"
@@ -417,8 +419,10 @@ bool TTAVOSampleForm::SaveSampleData()
     request.SubMediaType = d.MediaType == "Fluid" ? d.SurfaceWater.FluidType
                            : d.MediaType == "Solid" ? d.Solid.SolidType
                                                     : QString();
-    const SampleStoreResult result = storeSample(*project, Context.ProjectDatabase, Context.Database,
-                                                 Context.TaskSchedule.get(), std::move(request));
+    const SampleStoreResult result = withNotificationWindow(this, Context.TaskSchedule.get(), [&] {
+        return storeSample(*project, Context.ProjectDatabase, Context.Database, Context.TaskSchedule.get(),
+                           std::move(request));
+    });
     if (!result.Ok) return false;  // told by the store
     d.Collected = ticked;
     Data = d;
@@ -492,9 +496,16 @@ void TTAVOSampleForm::sendTo(bool byFtp)
         return;
     }
     const QString projectID = Context.CurrentHeader.ProjectID;
-    const ExchangeResult sent =
-        SendSample(Context.ProjectDatabase, Context.Prefs, projectID, QString::number(Data.ScheduleID), USID,
-                   byFtp ? Delivery::Ftp : Delivery::Mail, sampleMailBody(projectID, Data));
+    const ExchangeResult sent = [&] {
+        TransferWindow wait(this, "Send Sample",
+                            byFtp ? "The sample is being uploaded to the FTP server." : "The sample is being sent by e-mail.");
+        return SendSample(Context.ProjectDatabase, Context.Prefs, projectID, QString::number(Data.ScheduleID), USID,
+                          byFtp ? Delivery::Ftp : Delivery::Mail, sampleMailBody(projectID, Data), wait.progress());
+    }();
+    if (sent.cancelled && !sent.delivered) {
+        prompt.message(kNothingSentText, "Send Cancelled", Prompt::Icon::Information);
+        return;
+    }
     if (!sent.delivered) {
         prompt.message("Unable to send sample.\n\n" + sent.text, "Can not send Sample", Prompt::Icon::Error);
         return;

@@ -28,6 +28,7 @@
 #include "lists/forms/PersonnelForm.h"
 #include "platform/text/DayNumber.h"
 #include "platform/gui/TabSteps.h"
+#include "platform/gui/TransferWindow.h"
 #include "platform/ui/Prompt.h"
 #include "workspace/forms/SelectBoreholeForm.h"
 
@@ -449,9 +450,18 @@ void TTAVOStationForm::sendTo(bool mail, bool byFtp)
         return;
     }
     const QString projectID = Context.CurrentHeader.ProjectID;
-    const ExchangeResult sent = SendStation(Context.ProjectDatabase, Context.Prefs, projectID, NewStationID,
-                                            byFtp ? Delivery::Ftp : Delivery::Mail,
-                                            stationMailBody(projectID, StationData));
+    const ExchangeResult sent = [&] {
+        TransferWindow wait(this, "Send Station",
+                            byFtp ? "The station is being uploaded to the FTP server."
+                                  : "The station is being sent by e-mail.");
+        return SendStation(Context.ProjectDatabase, Context.Prefs, projectID, NewStationID,
+                           byFtp ? Delivery::Ftp : Delivery::Mail, stationMailBody(projectID, StationData),
+                           wait.progress());
+    }();
+    if (sent.cancelled && !sent.delivered) {
+        prompt.message(kNothingSentText, "Send Cancelled", Prompt::Icon::Information);
+        return;
+    }
     if (!sent.delivered) {
         prompt.message("Unable to send station.\n\n" + sent.text, "Can not send Station", Prompt::Icon::Error);
         return;

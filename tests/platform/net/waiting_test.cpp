@@ -1,0 +1,171 @@
+// Waiting on a peer: a server that accepts and never answers is told in the
+// user's words when the wait runs out, and a progress function that says
+// stop ends the wait at once, with nothing sent and no part of a file left
+// under its name on the server.
+
+#include "platform/net/Ftp.h"
+#include "platform/net/Http.h"
+#include "platform/net/Smtp.h"
+
+#include "support/LocalServers.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <thread>
+
+using namespace tavo;
+using namespace tavo::net;
+
+namespace {
+
+MailMessage simpleMessage()
+{
+    MailMessage m;
+    m.from = "field@example.org";
+    m.to = {"office@example.org"};
+    m.subject = "Hello";
+    m.body = "text";
+    return m;
+}
+
+// A progress function that stops after stopAfterMs and counts its calls.
+struct Stopper {
+    QElapsedTimer clock;
+    qint64 stopAfterMs;
+    int calls = 0;
+    explicit Stopper(qint64 ms) : stopAfterMs(ms) { clock.start(); }
+    TransferProgress function()
+    {
+        return [this](qint64, qint64) {
+            ++calls;
+            return clock.elapsed() < stopAfterMs;
+        };
+    }
+};
+
+}  // namespace
+
+TEST(Waiting, ASilentServerIsToldInWholeSecondsAndCanBeLeftAtOnce)
+{
+    test::SilentServer silent;
+    ASSERT_NE(silent.port(), 0) << silent.errors().toStdString();
+    const QString at = QString("127.0.0.1:%1").arg(silent.port());
+
+    SmtpAccount mail;
+    mail.host = "127.0.0.1";
+    mail.port = silent.port();
+    mail.connectTimeoutMs = 2000;
+    mail.transferTimeoutMs = 10000;
+    FtpAccount ftp;
+    ftp.host = "127.0.0.1";
+    ftp.port = silent.port();
+    ftp.connectTimeoutMs = 2000;
+    ftp.transferTimeoutMs = 10000;
+    HttpOptions http;
+    http.connectTimeoutMs = 2000;
+    http.transferTimeoutMs = 2000;
+    http.serverRole = "update server";
+    const QByteArray url = ("http://" + at + "/version.txt").toUtf8();
+    QTemporaryDir local;
+    const QString source = local.filePath("Project_A.xml");
+    {
+        QFile f(source);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<project/>");
+    }
+
+    // The wait runs out: said with the server, its address and the seconds.
+    const SendResult sent = sendMail(mail, simpleMessage());
+    EXPECT_FALSE(sent.ok);
+    EXPECT_FALSE(sent.cancelled);
+    EXPECT_EQ(sent.error, "Can not send the message. The mail server at " + at + " did not answer within 2 s.");
+    const FtpResult up = ftpUpload(ftp, {"TAVO"}, "Project_A.xml", source);
+    EXPECT_EQ(up.failure, FtpResult::Failure::Connect);
+    EXPECT_EQ(up.error, "Upload of Project_A.xml failed. The FTP server at " + at + " did not answer within 2 s.");
+    // Watched by a progress window, the wait runs out the same way.
+    Stopper never(60000);
+    const SendResult watched = sendMail(mail, simpleMessage(), never.function());
+    EXPECT_EQ(watched.error, sent.error);
+    EXPECT_LT(never.clock.elapsed(), 3000);
+    const HttpReply got = httpGet(url, http);
+    EXPECT_EQ(got.error, "The update server at " + at + " did not answer within 2 s.");
+
+    // Stopped after 300 ms: each returns at once, cancelled, and the
+    // progress function was asked all along although no byte moved.
+    const struct {
+        const char* name;
+        std::function<bool(const TransferProgress&)> cancelled;
+    } cases[] = {
+        {"mail", [&](const TransferProgress& p) { return sendMail(mail, simpleMessage(), p).cancelled; }},
+        {"ftp upload",
+         [&](const TransferProgress& p) {
+             return ftpUpload(ftp, {"TAVO"}, "Project_A.xml", source, p).failure == FtpResult::Failure::Cancelled;
+         }},
+        {"ftp list",
+         [&](const TransferProgress& p) {
+             QStringList names;
+             return ftpList(ftp, {"TAVO"}, "*.xml", names, p).failure == FtpResult::Failure::Cancelled;
+         }},
+        {"http",
+         [&](const TransferProgress& p) {
+             HttpOptions o = http;
+             o.progress = p;
+             return httpGet(url, o).failure == HttpReply::Failure::Cancelled;
+         }},
+    };
+    for (const auto& c : cases) {
+        Stopper stop(300);
+        EXPECT_TRUE(c.cancelled(stop.function())) << c.name;
+        EXPECT_LT(stop.clock.elapsed(), 800) << c.name;
+        EXPECT_GE(stop.calls, 4) << c.name;
+    }
+}
+
+TEST(Waiting, AStoppedUploadLeavesNoPartOfTheFileUnderItsName)
+{
+    QTemporaryDir server, local;
+    test::LocalServer ftpServer{"../app/ftp_server.py", {server.path(), "field", "s3cret"}};
+    ASSERT_NE(ftpServer.port(), 0) << ftpServer.errors().toStdString();
+    FtpAccount a;
+    a.host = "127.0.0.1";
+    a.port = ftpServer.port();
+    a.username = "field";
+    a.password = "s3cret";
+    a.connectTimeoutMs = 5000;
+    a.transferTimeoutMs = 60000;
+    const QString first = local.filePath("first.xml"), big = local.filePath("big.xml");
+    {
+        QFile f(first);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<project>whole</project>");
+        QFile g(big);
+        ASSERT_TRUE(g.open(QIODevice::WriteOnly));
+        const QByteArray block(1 << 20, 'x');
+        for (int i = 0; i < 64; ++i) g.write(block);
+    }
+    const QString onServer = server.filePath("TAVO/Projects/Project_A.xml");
+    ASSERT_TRUE(ftpUpload(a, {"..", "TAVO", "Projects"}, "Project_A.xml", first));
+    QFile whole(onServer);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    EXPECT_EQ(whole.readAll(), "<project>whole</project>");
+    whole.close();
+    // Only the file itself is there: its temporary name went with the rename.
+    EXPECT_EQ(QDir(server.filePath("TAVO/Projects")).entryList(QDir::Files | QDir::Hidden),
+              QStringList{"Project_A.xml"});
+
+    // A second upload stopped once bytes flow: the server keeps the whole
+    // first file under the name, never a part of the second.
+    const FtpResult r = ftpUpload(a, {"..", "TAVO", "Projects"}, "Project_A.xml", big,
+                                  [](qint64 done, qint64) { return done < (4 << 20); });
+    EXPECT_EQ(r.failure, FtpResult::Failure::Cancelled);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the server sees the connection drop
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    EXPECT_EQ(whole.readAll(), "<project>whole</project>");
+}

@@ -1,0 +1,36 @@
+#!/usr/bin/python3
+"""A server that accepts every connection and never says a word: the peer a
+network wait must be able to leave. Connections are held open (and whatever
+arrives on them read and dropped) until the client goes.
+
+usage: silent_server.py [PORT]
+Prints "PORT <n>" once it listens on 127.0.0.1:<n> (a free port unless one
+is given); runs until killed."""
+
+import selectors
+import socket
+import sys
+
+listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+listener.bind(("127.0.0.1", int(sys.argv[1]) if len(sys.argv) > 1 else 0))
+listener.listen(16)
+listener.setblocking(False)
+print("PORT %d" % listener.getsockname()[1], flush=True)
+
+sel = selectors.DefaultSelector()
+sel.register(listener, selectors.EVENT_READ)
+while True:
+    for key, _ in sel.select():
+        if key.fileobj is listener:
+            conn, _ = listener.accept()
+            conn.setblocking(False)
+            sel.register(conn, selectors.EVENT_READ)
+        else:
+            try:
+                data = key.fileobj.recv(65536)
+            except OSError:
+                data = b""
+            if not data:
+                sel.unregister(key.fileobj)
+                key.fileobj.close()
