@@ -36,4 +36,11 @@ inline bool isValidAccessLevel(int level) { return level >= 0 && level <= 3; }
 // levels and not a guest. Every editor, list and command asks this one rule.
 inline bool mayChangeRecords(int level) { return isValidAccessLevel(level) && level != int(AccessLevel::GuestUser); }
 
+// Deleting a project destroys every record in it, those its user may not
+// open included: an Administrator's command. Any other user is refused with
+// this message, which names the level needed.
+inline bool mayDeleteProjects(int level) { return level == int(AccessLevel::Administrator); }
+inline const QString kProjectDeletionRefused =
+    QStringLiteral("Only an Administrator can delete a project: deleting a project deletes every record in it.");
+
 }  // namespace tavo

@@ -3,6 +3,7 @@
 #include "app/AccessLevels.h"
 #include "data/Sample.h"
 #include "data/Station.h"
+#include "data/Task.h"
 #include "platform/ui/Prompt.h"
 
 namespace tavo {
@@ -34,6 +35,13 @@ RecordAccess stationAccess(Station& station, int personnelID, int accessLevel)
                                                                                     : RecordAccess::Closed;
 }
 
+RecordAccess taskAccess(Task& task, int personnelID, int accessLevel)
+{
+    if (!task.LoadDetails()) return RecordAccess::Unreadable;
+    return accessAllowed(task.GetData().AccessRights, personnelID, accessLevel) ? RecordAccess::Open
+                                                                                 : RecordAccess::Closed;
+}
+
 namespace {
 
 bool told(RecordAccess access, const QString& record)
@@ -54,6 +62,13 @@ bool mayOpenStation(Station& station, int personnelID, int accessLevel)
 {
     return told(stationAccess(station, personnelID, accessLevel), "station");
 }
+
+bool mayOpenTask(Task& task, int personnelID, int accessLevel)
+{
+    return told(taskAccess(task, personnelID, accessLevel), "task");
+}
+
+QString restrictedRecordText(const QString& number) { return number + " (restricted)"; }
 
 QString accessRightsProblem(const SAMPLESPACE::SAccessRights& rights)
 {

@@ -19,15 +19,26 @@ bool accessAllowed(const SAMPLESPACE::SAccessRights& rights, int personnelID, in
 // database holds. Unreadable when the read failed (told already).
 class Sample;
 class Station;
+class Task;
 enum class RecordAccess { Open, Closed, Unreadable };
 RecordAccess sampleAccess(Sample& sample, int personnelID, int accessLevel);
 RecordAccess stationAccess(Station& station, int personnelID, int accessLevel);
+RecordAccess taskAccess(Task& task, int personnelID, int accessLevel);
 
 // The same decision told, for a command about to open or change the record:
 // true when it is open; a closed one is told ("You do not have access rights
 // to this sample.", "No Access Rights"); an unreadable one was told already.
+// No command changes a record that its user may not open: a link, an unlink,
+// a hand-over or a deletion that writes a record it did not open asks here
+// first, about every record it writes, and is refused as Open is.
 bool mayOpenSample(Sample& sample, int personnelID, int accessLevel);
 bool mayOpenStation(Station& station, int personnelID, int accessLevel);
+bool mayOpenTask(Task& task, int personnelID, int accessLevel);
+
+// A record that its user may not open is shown by its number (a station by
+// its name) only, marked so: "S-12 (restricted)". It is never dropped from a
+// list that is saved.
+QString restrictedRecordText(const QString& number);
 
 // Why a restriction cannot be stored: a level restriction without one of the
 // four level texts, or a personnel restriction that names nobody. Empty when

@@ -284,6 +284,25 @@ QHash<QString, SAMPLESPACE::SAccessRights> readSampleAccess(db::Connection& c)
     return readAccess(c, "TA_SampleAccessRights", "TA_SampleAccessPersonnel", "USID");
 }
 
+ClosedRecords readClosedRecordsOrTell(db::Connection& c, int personnelID, int accessLevel)
+{
+    ClosedRecords closed;
+    if (!c.isOpen()) return closed;  // nothing stored, nothing restricted
+    try {
+        const auto add = [&](const QHash<QString, SAMPLESPACE::SAccessRights>& rights, QSet<QString>& to) {
+            for (auto it = rights.cbegin(); it != rights.cend(); ++it)
+                if (!accessAllowed(*it, personnelID, accessLevel)) to.insert(it.key());
+        };
+        add(readAccess(c, "TA_StationAccessRights", "TA_StationAccessPersonnel", "StationID"), closed.Stations);
+        add(readSampleAccess(c), closed.Samples);
+    } catch (const db::DbError& e) {
+        ShowClassErrorMessage("Load()", e);
+        closed = {};
+        closed.All = true;
+    }
+    return closed;
+}
+
 ListDetails readSampleListDetails(db::Connection& c, const QString& usid)
 {
     ListDetails d;

@@ -14,6 +14,7 @@
 
 #include <QHash>
 #include <QRect>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 
@@ -75,6 +76,18 @@ ListDetails readSampleListDetails(db::Connection& projectDatabase);
 ListDetails readSampleListDetails(db::Connection& projectDatabase, const QString& usid);
 // The stored access rights of every sample they restrict, without the depths.
 QHash<QString, SAMPLESPACE::SAccessRights> readSampleAccess(db::Connection& projectDatabase);
+
+// The stations and samples of a project that the user may not open, judged
+// on the stored rights of the whole project, read at once. Where those cannot
+// be read (told in the error box), every record counts as closed. The map
+// names such records only; the list window leaves them out.
+struct ClosedRecords {
+    QSet<QString> Stations, Samples;
+    bool All = false;
+    bool station(const QString& stationID) const { return All || Stations.contains(stationID); }
+    bool sample(const QString& usid) const { return All || Samples.contains(usid); }
+};
+ClosedRecords readClosedRecordsOrTell(db::Connection& projectDatabase, int personnelID, int accessLevel);
 
 // The rows of each list, in list order: projects all, stations and samples
 // those the access rule opens to the user (judged on the stored rights).

@@ -1,11 +1,13 @@
 #include "workspace/ProjectMap.h"
 
 #include "app/AccessLevels.h"
+#include "data/AccessRule.h"
 #include "data/Project.h"
 #include "platform/ini/IniFile.h"
 #include "platform/text/DateText.h"
 #include "platform/text/DayNumber.h"
 #include "platform/text/Numbers.h"
+#include "workspace/MainLists.h"
 
 #include <QFileInfo>
 #include <QLocale>
@@ -263,24 +265,41 @@ std::vector<MapTreeNode> objectTreeRoots()
     return roots;
 }
 
-std::optional<MapTreeNode> objectTreeRecord(const Project& project, MapTreeNode::Kind kind, const QString& key)
+namespace {
+
+// A record's entry names it by its name (a station) or number (a sample), by
+// its key when that is empty; marked when the user may not open it.
+QString stationTreeText(const Station& s, const ClosedRecords* closed)
+{
+    const QString name = s.GetName().isEmpty() ? s.GetStationID() : s.GetName();
+    return closed && closed->station(s.GetStationID()) ? restrictedRecordText(name) : name;
+}
+
+QString sampleTreeText(const Sample& s, const ClosedRecords* closed)
+{
+    const QString number = s.GetSampleNumber().isEmpty() ? s.GetUSID() : s.GetSampleNumber();
+    return closed && closed->sample(s.GetUSID()) ? restrictedRecordText(number) : number;
+}
+
+}  // namespace
+
+std::optional<MapTreeNode> objectTreeRecord(const Project& project, MapTreeNode::Kind kind, const QString& key,
+                                            const ClosedRecords* closed)
 {
     if (kind == MapTreeNode::Station) {
         const std::shared_ptr<Station> s = project.Stations.FindStation(key);
         if (!s) return std::nullopt;
-        return MapTreeNode{MapTreeNode::Station, s->GetName().isEmpty() ? s->GetStationID() : s->GetName(),
-                           s->GetStationID(), {}};
+        return MapTreeNode{MapTreeNode::Station, stationTreeText(*s, closed), s->GetStationID(), {}};
     }
     if (kind == MapTreeNode::Sample) {
         const std::shared_ptr<Sample> s = project.Samples.FindSample(key);
         if (!s) return std::nullopt;
-        return MapTreeNode{MapTreeNode::Sample, s->GetSampleNumber().isEmpty() ? s->GetUSID() : s->GetSampleNumber(),
-                           s->GetUSID(), {}};
+        return MapTreeNode{MapTreeNode::Sample, sampleTreeText(*s, closed), s->GetUSID(), {}};
     }
     return std::nullopt;
 }
 
-std::vector<MapTreeNode> objectTreeRecords(const Project& project)
+std::vector<MapTreeNode> objectTreeRecords(const Project& project, const ClosedRecords* closed)
 {
     std::vector<MapTreeNode> roots = objectTreeRoots();
     for (MapTreeNode& root : roots) {
@@ -288,16 +307,13 @@ std::vector<MapTreeNode> objectTreeRecords(const Project& project)
             root.Children.reserve(size_t(std::max(0, project.Stations.GetCount())));
             for (int i = 0; i < project.Stations.GetCount(); ++i) {
                 const Station& s = *project.Stations.GetStation(unsigned(i));
-                root.Children.push_back({MapTreeNode::Station, s.GetName().isEmpty() ? s.GetStationID() : s.GetName(),
-                                         s.GetStationID(), {}});
+                root.Children.push_back({MapTreeNode::Station, stationTreeText(s, closed), s.GetStationID(), {}});
             }
         } else {
             root.Children.reserve(project.Samples.GetCount());
             for (unsigned i = 0; i < project.Samples.GetCount(); ++i) {
                 const Sample& s = *project.Samples.GetSample(i);
-                root.Children.push_back({MapTreeNode::Sample,
-                                         s.GetSampleNumber().isEmpty() ? s.GetUSID() : s.GetSampleNumber(),
-                                         s.GetUSID(), {}});
+                root.Children.push_back({MapTreeNode::Sample, sampleTreeText(s, closed), s.GetUSID(), {}});
             }
         }
         sortByText(root.Children);
@@ -305,9 +321,14 @@ std::vector<MapTreeNode> objectTreeRecords(const Project& project)
     return roots;
 }
 
-std::vector<MapTreeNode> objectTreeDetails(const Project& project, MapTreeNode::Kind kind, const QString& key)
+std::vector<MapTreeNode> objectTreeDetails(const Project& project, MapTreeNode::Kind kind, const QString& key,
+                                           const ClosedRecords* closed)
 {
     std::vector<MapTreeNode> lines;
+    // A record the user may not open shows nothing but its name.
+    if (closed && ((kind == MapTreeNode::Station && closed->station(key)) ||
+                   (kind == MapTreeNode::Sample && closed->sample(key))))
+        return lines;
     if (kind == MapTreeNode::Station) {
         const std::shared_ptr<Station> s = project.Stations.FindStation(key);
         if (!s) return lines;
@@ -328,12 +349,29 @@ std::vector<MapTreeNode> objectTreeDetails(const Project& project, MapTreeNode::
     return lines;
 }
 
-std::vector<MapTreeNode> objectTree(const Project& project)
+std::vector<MapTreeNode> objectTree(const Project& project, const ClosedRecords* closed)
 {
-    std::vector<MapTreeNode> roots = objectTreeRecords(project);
+    std::vector<MapTreeNode> roots = objectTreeRecords(project, closed);
     for (MapTreeNode& root : roots)
-        for (MapTreeNode& n : root.Children) n.Children = objectTreeDetails(project, n.Type, n.Key);
+        for (MapTreeNode& n : root.Children) n.Children = objectTreeDetails(project, n.Type, n.Key, closed);
     return roots;
+}
+
+std::vector<std::pair<QString, QString>> identifiedFields(MapLayerKind kind,
+                                                          std::vector<std::pair<QString, QString>> fields,
+                                                          const ClosedRecords* closed)
+{
+    if (!closed || kind == MapLayerKind::Boreholes) return fields;
+    const QString keyField = kind == MapLayerKind::Stations ? "StationID" : "USID";
+    const QString nameField = kind == MapLayerKind::Stations ? "StationName" : "SampleNumber";
+    QString key, name;
+    for (const auto& [field, value] : fields) {
+        if (field.compare(keyField, Qt::CaseInsensitive) == 0) key = value;
+        if (field.compare(nameField, Qt::CaseInsensitive) == 0) name = value;
+    }
+    const bool isClosed = kind == MapLayerKind::Stations ? closed->station(key) : closed->sample(key);
+    if (!isClosed) return fields;
+    return {{nameField, restrictedRecordText(name.isEmpty() ? key : name)}};
 }
 
 namespace {

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace tavo {
@@ -86,7 +87,9 @@ double extentPad(const TAVO_Project& header);
 
 // The object tree: two roots ("Samples" above "Stations"), one node per
 // record with its key kept apart from its text, detail lines under it, every
-// level in the order of its texts.
+// level in the order of its texts. A record of closed (one the user may not
+// open) is named only, marked as restricted, without detail lines.
+struct ClosedRecords;
 struct MapTreeNode {
     enum Kind { Root, Station, Sample, Detail };
     Kind Type = Root;
@@ -94,18 +97,27 @@ struct MapTreeNode {
     QString Key;
     std::vector<MapTreeNode> Children;
 };
-std::vector<MapTreeNode> objectTree(const Project& project);
+std::vector<MapTreeNode> objectTree(const Project& project, const ClosedRecords* closed = nullptr);
 // The same in two steps, for a tree that makes its detail lines when a
 // record is opened: the roots and their records without detail lines, and
 // the detail lines of one record (none for a key the project lacks).
-std::vector<MapTreeNode> objectTreeRecords(const Project& project);
+std::vector<MapTreeNode> objectTreeRecords(const Project& project, const ClosedRecords* closed = nullptr);
 // The two roots alone, in their order; one record's entry without its
 // detail lines (nullopt for a key the project lacks); whether an entry of
 // text a goes before one of text b (letter case ignored).
 std::vector<MapTreeNode> objectTreeRoots();
-std::optional<MapTreeNode> objectTreeRecord(const Project& project, MapTreeNode::Kind kind, const QString& key);
+std::optional<MapTreeNode> objectTreeRecord(const Project& project, MapTreeNode::Kind kind, const QString& key,
+                                            const ClosedRecords* closed = nullptr);
 bool treeTextBefore(const QString& a, const QString& b);
-std::vector<MapTreeNode> objectTreeDetails(const Project& project, MapTreeNode::Kind kind, const QString& key);
+std::vector<MapTreeNode> objectTreeDetails(const Project& project, MapTreeNode::Kind kind, const QString& key,
+                                           const ClosedRecords* closed = nullptr);
+
+// What the information window shows of a point of a layer: its attributes,
+// or, for a station or sample that the user may not open, only its name or
+// number, marked as restricted.
+std::vector<std::pair<QString, QString>> identifiedFields(MapLayerKind kind,
+                                                          std::vector<std::pair<QString, QString>> fields,
+                                                          const ClosedRecords* closed);
 
 // The main window's commands that wait while an editor waits for a map
 // pick: they would close, replace or delete what the editor works on.

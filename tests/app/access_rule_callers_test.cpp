@@ -65,3 +65,15 @@ TEST(AccessRuleCallers, EveryCallerAgreesWhoMayChangeRecords)
         for (const auto& [name, mayChange] : changeCallers())
             EXPECT_EQ(mayChange(c.Level), c.Change) << name << ": " << c.Note;
 }
+
+// Deleting a project destroys every record in it, whoever may open them: of
+// all who may change records, only an Administrator may run it. The others
+// are offered the command and told why it is refused.
+TEST(AccessRuleCallers, OnlyAnAdministratorDeletesAProject)
+{
+    for (int level : test::accessCaseLevels()) {
+        EXPECT_EQ(mayDeleteProjects(level), level == int(AccessLevel::Administrator)) << level;
+        EXPECT_TRUE(!mayDeleteProjects(level) || mayChangeRecords(level)) << level;
+    }
+    EXPECT_TRUE(kProjectDeletionRefused.contains(accessLevelText(int(AccessLevel::Administrator))));
+}

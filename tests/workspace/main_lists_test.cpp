@@ -272,6 +272,36 @@ TEST_F(ListRowsTest, StationsTheStoredAccessRuleOpens)
     EXPECT_EQ(stationListRows(answered, details, 1, 0).front()[10].toString(), "No");
 }
 
+// The records the map names only are exactly those the lists leave out.
+TEST_F(ListRowsTest, TheClosedRecordsAreThoseTheListsLeaveOut)
+{
+    addStation("1_1", "Open");
+    addStation("1_2", "Power", true, "Level", "Power User");
+    addStation("1_3", "Only seven", true, "Personnel", {}, {7});
+    addSample("2_1", "1_1", "Soil", 1);
+    addSample("2_2", "1_1", "Soil", 1, true, "Administrator");
+    StationList stations(db, header.ProjectID);
+    ASSERT_TRUE(stations.Load());
+    SampleList samples(db, header);
+    ASSERT_TRUE(samples.Load());
+    for (const auto& [id, level] : {std::pair{1, 0}, std::pair{1, 1}, std::pair{7, 2}, std::pair{8, 3}}) {
+        const ClosedRecords closed = readClosedRecordsOrTell(db, id, level);
+        EXPECT_FALSE(closed.All);
+        const QStringList shown = keys(stationListRows(stations, readStationListDetails(db), id, level));
+        for (const QString& key : {"1_1", "1_2", "1_3"})
+            EXPECT_EQ(closed.station(key), !shown.contains(key)) << key.toStdString() << " " << id << "/" << level;
+        EXPECT_FALSE(closed.sample("2_1"));
+        EXPECT_EQ(closed.sample("2_2"), level != 0);
+    }
+    // Rights that cannot be read close every record, and say so.
+    test::RecordingPrompt prompt;
+    db.execute("DROP TABLE TA_SampleAccessPersonnel");
+    const ClosedRecords unread = readClosedRecordsOrTell(db, 1, 0);
+    EXPECT_TRUE(unread.All);
+    EXPECT_TRUE(unread.station("1_1"));
+    EXPECT_EQ(prompt.records.size(), 1u);
+}
+
 // A key with more than one rights row follows its last one, whether that
 // row opens the key or restricts it, with the people listed for the key.
 TEST_F(ListRowsTest, TheLastStoredRightsRowOfAKeyDecides)

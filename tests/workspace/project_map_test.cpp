@@ -3,6 +3,7 @@
 // coordinate read-out.
 
 #include "platform/text/DateText.h"
+#include "workspace/MainLists.h"
 #include "workspace/MapFixture.h"
 #include "workspace/ProjectMap.h"
 
@@ -202,6 +203,52 @@ TEST(ProjectMapTree, ListsSamplesAboveStationsInTextOrderWithKeysApartFromTexts)
               "USID: 4_3");  // detail lines in text order too: Media, Sample Date, USID
     EXPECT_EQ(samples.Children[1].Children[1].Text,
               "Sample Date: " + shortDateText(QDate(2026, 3, 4)));
+}
+
+TEST(ProjectMapTree, RecordsTheUserMayNotOpenAreNamedOnlyThereAndInTheInformationWindow)
+{
+    QTemporaryDir dir;
+    MapProject p(dir.path(), "P1");
+    p.addStation("4_2", 0, 0, "Zeta");
+    p.addStation("4_1", 0, 0, "Alpha");
+    p.addSample("4_7", 0, 0, "", 0);
+    p.addSample("4_3", 0, 0, "A-1", toDayNumber(QDate(2026, 3, 4)));
+    ClosedRecords closed;
+    closed.Stations = {"4_2"};
+    closed.Samples = {"4_7", "4_3"};
+    const auto tree = objectTree(p.project, &closed);
+    const MapTreeNode& stations = tree[1];
+    ASSERT_EQ(stations.Children.size(), 2u);
+    EXPECT_EQ(stations.Children[0].Text, "Alpha");
+    EXPECT_EQ(stations.Children[0].Children.size(), 2u);
+    EXPECT_EQ(stations.Children[1].Text, "Zeta (restricted)");
+    EXPECT_EQ(stations.Children[1].Key, "4_2");
+    EXPECT_TRUE(stations.Children[1].Children.empty());  // no StationID, no media
+    const MapTreeNode& samples = tree[0];
+    ASSERT_EQ(samples.Children.size(), 2u);
+    EXPECT_EQ(samples.Children[0].Text, "4_7 (restricted)");  // no number: its key
+    EXPECT_EQ(samples.Children[1].Text, "A-1 (restricted)");
+    for (const MapTreeNode& n : samples.Children) EXPECT_TRUE(n.Children.empty()) << n.Text.toStdString();
+    EXPECT_EQ(objectTreeRecord(p.project, MapTreeNode::Sample, "4_3", &closed)->Text, "A-1 (restricted)");
+    // Rights that could not be read close everything.
+    ClosedRecords unread;
+    unread.All = true;
+    EXPECT_EQ(objectTreeRecord(p.project, MapTreeNode::Station, "4_1", &unread)->Text, "Alpha (restricted)");
+
+    // The information window: every field of an open record, the number only
+    // of a closed one; boreholes are nobody's record.
+    const std::vector<std::pair<QString, QString>> sample = {
+        {"ProjectID", "P1"}, {"USID", "4_3"}, {"MediaType", "Groundwater"}, {"SampleNumber", "A-1"}, {"X", "1"}};
+    EXPECT_EQ(identifiedFields(MapLayerKind::Samples, sample, &closed),
+              (std::vector<std::pair<QString, QString>>{{"SampleNumber", "A-1 (restricted)"}}));
+    ClosedRecords none;
+    EXPECT_EQ(identifiedFields(MapLayerKind::Samples, sample, &none), sample);
+    const std::vector<std::pair<QString, QString>> station = {
+        {"ProjectID", "P1"}, {"StationID", "4_2"}, {"MediaType", "Soil"}, {"StationName", "Zeta"}};
+    EXPECT_EQ(identifiedFields(MapLayerKind::Stations, station, &closed),
+              (std::vector<std::pair<QString, QString>>{{"StationName", "Zeta (restricted)"}}));
+    const std::vector<std::pair<QString, QString>> boring = {{"UWID", "4_2"}, {"Name", "Well"}};
+    EXPECT_EQ(identifiedFields(MapLayerKind::Boreholes, boring, &unread), boring);
 }
 
 TEST(ProjectMapReadout, LocalPointsInMapUnitsAndGeographicPointsInDegreesMinutesSeconds)

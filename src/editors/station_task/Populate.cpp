@@ -1,6 +1,7 @@
 #include "editors/station_task/Populate.h"
 
 #include "app/AccessLevels.h"
+#include "data/AccessRule.h"
 #include "data/Identifiers.h"
 #include "data/Project.h"
 #include "documents/SampleNames.h"
@@ -112,6 +113,23 @@ PopulateResult populateSamples(Project& project, db::Connection& c, const QStrin
     if (perStation < 1 || perStation > 1000) {
         r.Problem = "The number of samples per station must be from 1 to 1000.";
         return r;
+    }
+
+    // Each station served gains samples in its list: a run that would write
+    // a station the user may not open makes nothing.
+    for (const QString& stationID : rq.StationIDs) {
+        const std::shared_ptr<Station> station = project.Stations.FindStation(stationID);
+        if (!station) continue;
+        const RecordAccess access = stationAccess(*station, rq.PersonnelID, rq.AccessLevel);
+        if (access == RecordAccess::Unreadable) {
+            r.Problem = "The station " + stationID + " could not be read: no samples were made.";
+            return r;
+        }
+        if (access == RecordAccess::Closed) {
+            const QString name = station->GetName().isEmpty() ? stationID : station->GetName();
+            r.Problem = "You do not have access rights to the station " + name + ": no samples were made.";
+            return r;
+        }
     }
 
     std::vector<TSampleData> made;

@@ -1,5 +1,6 @@
 #include "editors/station_task/StationEditing.h"
 
+#include "data/AccessRule.h"
 #include "data/Project.h"
 #include "data/SaveChain.h"
 #include "data/SampleList.h"
@@ -238,6 +239,16 @@ std::vector<QString> listedSampleUSIDs(const SAMPLESPACE::TStationData& data, co
     for (const QString& usid : data.USIDs)
         if (samples.FindSample(usid) && std::find(out.begin(), out.end(), usid) == out.end()) out.push_back(usid);
     return out;
+}
+
+std::vector<QString> closedSampleUSIDs(const std::vector<QString>& usids, const SampleList& samples, int personnelID,
+                                       int accessLevel)
+{
+    std::vector<QString> closed;
+    for (const QString& usid : usids)
+        if (const std::shared_ptr<Sample> s = samples.FindSample(usid))
+            if (sampleAccess(*s, personnelID, accessLevel) != RecordAccess::Open) closed.push_back(usid);
+    return closed;
 }
 
 bool addUSID(std::vector<QString>& usids, const QString& usid)

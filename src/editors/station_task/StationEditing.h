@@ -138,6 +138,12 @@ StationSampleDefaults sampleDefaultsFromStation(const SAMPLESPACE::TStationData&
 // each once.
 std::vector<QString> listedSampleUSIDs(const SAMPLESPACE::TStationData& data, const SampleList& samples);
 
+// The USIDs among usids whose sample the user may not open (judged on the
+// sample's stored rights; one that cannot be read counts as closed). The
+// Samples tab lists them by number only.
+std::vector<QString> closedSampleUSIDs(const std::vector<QString>& usids, const SampleList& samples, int personnelID,
+                                       int accessLevel);
+
 // Adds usid to the list unless it is there; false when it was.
 bool addUSID(std::vector<QString>& usids, const QString& usid);
 // Removes usid from the list; false when it was not there.

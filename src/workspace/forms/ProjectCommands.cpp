@@ -1,5 +1,6 @@
 #include "workspace/forms/ProjectCommands.h"
 
+#include "app/AccessLevels.h"
 #include "data/Project.h"
 #include "data/ProjectHeaders.h"
 #include "platform/mem/Heap.h"
@@ -115,6 +116,10 @@ void TProjectCommands::DeleteProjectActionExecute()
 {
     AppContext& c = ctx();
     if (c.ProjectOpen) return;
+    if (!mayDeleteProjects(c.AccessLevel)) {
+        Prompt::current().message(kProjectDeletionRefused, "No Access Rights");
+        return;
+    }
     if (c.ProjectHeaders.empty()) {
         Prompt::current().message("There are no projects in the database to delete.", "No Projects");
         return;
@@ -134,6 +139,10 @@ void TProjectCommands::DeleteProjectActionExecute()
 bool TProjectCommands::DeleteProject(const QString& projectID)
 {
     AppContext& c = ctx();
+    if (!mayDeleteProjects(c.AccessLevel)) {
+        Prompt::current().message(kProjectDeletionRefused, "No Access Rights");
+        return false;
+    }
     const int index = findProjectHeader(c.ProjectHeaders, projectID);
     if (index < 0) {
         Prompt::current().message("Unable to find project to delete.", "Delete Project", Prompt::Icon::Error);

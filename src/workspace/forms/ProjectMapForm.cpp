@@ -619,23 +619,33 @@ void TProjectMapForm::FillObjectTree()
     m_treeModel->RootIcon = style()->standardIcon(QStyle::SP_DirIcon);
     m_treeModel->RootFont = ObjectTree->font();
     m_treeModel->RootFont.setBold(true);
-    // The records are read from the project open when a root is opened.
+    // The records are read from the project open when a root is opened; a
+    // record the user may not open is named only.
+    m_closed = closedRecords();
     m_treeModel->reset(
         objectTreeRoots(),
         [this] {
             const Project* open = m_ctx.ActiveProject.get();
-            return open ? objectTreeRecords(*open) : std::vector<MapTreeNode>();
+            return open ? objectTreeRecords(*open, &m_closed) : std::vector<MapTreeNode>();
         },
         [this](MapTreeNode::Kind kind, const QString& key) {
             const Project* open = m_ctx.ActiveProject.get();
-            return open ? objectTreeDetails(*open, kind, key) : std::vector<MapTreeNode>();
+            return open ? objectTreeDetails(*open, kind, key, &m_closed) : std::vector<MapTreeNode>();
         });
+}
+
+ClosedRecords TProjectMapForm::closedRecords() const
+{
+    if (!m_ctx.ActiveProject) return {};
+    return readClosedRecordsOrTell(m_ctx.ProjectDatabase, m_ctx.PersonnelID, m_ctx.AccessLevel);
 }
 
 void TProjectMapForm::RefreshObjectTreeEntry(MapTreeNode::Kind kind, const QString& key)
 {
     const Project* p = m_ctx.ActiveProject.get();
-    m_treeModel->refresh(kind, key, p ? objectTreeRecord(*p, kind, key) : std::nullopt);
+    // The record's rights may have changed with its save.
+    m_closed = closedRecords();
+    m_treeModel->refresh(kind, key, p ? objectTreeRecord(*p, kind, key, &m_closed) : std::nullopt);
 }
 
 void TProjectMapForm::CloseLayers()
@@ -907,8 +917,14 @@ void TProjectMapForm::MapControlMouseDown(QPointF p, Qt::MouseButton button)
                 std::vector<std::pair<QString, QString>> fields;
                 const MapResult r =
                     readShapeAttributes(m_ctx.Prefs.Database, ProjectHeader, kind, fids[size_t(hit->Feature)], fields);
-                if (!r.Ok) Prompt::current().message(r.Text, r.Caption, Prompt::Icon::Error);
-                else frmInfo->ShowShape(l->Caption, &fields);
+                if (!r.Ok) {
+                    Prompt::current().message(r.Text, r.Caption, Prompt::Icon::Error);
+                    continue;
+                }
+                // A point whose record the user may not open is named only.
+                const ClosedRecords closed = closedRecords();
+                fields = identifiedFields(kind, std::move(fields), &closed);
+                frmInfo->ShowShape(l->Caption, &fields);
             }
         }
     }

@@ -6,6 +6,7 @@
 
 #include "app/AppContext.h"
 #include "app/MainCommands.h"
+#include "workspace/MainLists.h"
 #include "workspace/MapLayers.h"
 #include "workspace/MapPick.h"
 #include "workspace/ProjectMap.h"
@@ -168,6 +169,8 @@ private:
     bool shapeWritten(MapLayerKind kind, const QString& key, const MapResult& r);
     void setPrompt(const QString& text);
     void setCrossCursor(bool cross);
+    // The records of the open project that the user may not open, read now.
+    ClosedRecords closedRecords() const;
     class TreeModel;
 
     AppContext& m_ctx;
@@ -176,6 +179,7 @@ private:
     // Per layer kind, the feature id of each feature the canvas holds.
     std::array<std::vector<std::int64_t>, 3> m_fids;
     QShortcut* m_escape = nullptr;
+    ClosedRecords m_closed;  // as the object tree was filled
 };
 
 }  // namespace tavo

@@ -9,6 +9,8 @@
 #include "workspace/forms/MainShell.h"
 #include "workspace/forms/RecordPickerForm.h"
 
+#include <algorithm>
+
 namespace tavo {
 
 RecordCommands::RecordCommands(MainShell& main) : QObject(main.dialogParent()), m_main(main)
@@ -41,6 +43,15 @@ void RecordCommands::DeleteSampleActionExecute()
     const std::shared_ptr<Sample> sample = usid.isEmpty() ? nullptr : project->Samples.FindSample(usid);
     if (!sample) return;
     if (!mayOpenSample(*sample, c.PersonnelID, c.AccessLevel)) return;
+    // The deletion takes the sample off its station's list, which writes that
+    // station: it too must be open to the user.
+    if (const std::shared_ptr<Station> station = project->Stations.FindStation(sample->GetStationID())) {
+        if (!station->LoadDetails()) return;  // told
+        const std::vector<QString>& listed = station->GetData().USIDs;
+        if (std::find(listed.begin(), listed.end(), usid) != listed.end() &&
+            !mayOpenStation(*station, c.PersonnelID, c.AccessLevel))
+            return;
+    }
     const QString number = sample->GetSampleNumber();
     if (!prompt.yesNo("Delete sample " + number + "? All sample data will be lost.", "Delete Sample")) return;
     if (!deleteSampleRecord(c.ProjectDatabase, project->Samples, project->Stations, project->LabResults, usid)) {

@@ -117,12 +117,16 @@ protected:
         project = std::make_unique<Project>(db, folder);
         project->Header.ProjectID = "P-1";
         project->Header.Status = "Active";
+        // The user making the samples (5) is among those the stations admit.
         TStationData a = station("5_1", "A", "Solid", "Sludge");
+        a.AccessRights.Personnel.push_back({5, "Bo", "Lind"});
         a.Parameters = {{.Parameter = "Lead", .Sequence = "1"}, {.Parameter = "Zinc", .Sequence = "2"},
                         {.Parameter = "pH", .Sequence = "3"}};
         a.USIDs = {"7_12"};
         ASSERT_TRUE(project->Stations.AddStation(a)->Save());
-        ASSERT_TRUE(project->Stations.AddStation(station("5_2", "B", "Soil", ""))->Save());
+        TStationData b = station("5_2", "B", "Soil", "");
+        b.AccessRights.Personnel.push_back({5, "Bo", "Lind"});
+        ASSERT_TRUE(project->Stations.AddStation(b)->Save());
         TSampleData s;
         s.USID = "7_12";
         s.StationID = "5_1";
@@ -282,6 +286,22 @@ TEST_F(PopulateStoreTest, NobodyOrAGuestMakesNothing)
         const PopulateResult r = populateSamples(*project, db, folder, request, 46000);
         EXPECT_FALSE(r.Ok);
         EXPECT_EQ(r.Problem, c.problem);
+        EXPECT_EQ(storedState(), before);
+        EXPECT_EQ(shapes(), 0);
+    }
+}
+
+// A run that would add samples to a station the user may not open makes
+// nothing at all, the stations it may open included.
+TEST_F(PopulateStoreTest, AStationTheUserMayNotOpenStopsTheWholeRun)
+{
+    const QStringList before = storedState();
+    for (const auto& [id, level] : {std::pair{6, 2}, std::pair{6, 0}, std::pair{9, 1}}) {
+        request.PersonnelID = id;
+        request.AccessLevel = level;
+        const PopulateResult r = populateSamples(*project, db, folder, request, 46000);
+        EXPECT_FALSE(r.Ok);
+        EXPECT_EQ(r.Problem, "You do not have access rights to the station A: no samples were made.");
         EXPECT_EQ(storedState(), before);
         EXPECT_EQ(shapes(), 0);
     }

@@ -578,6 +578,44 @@ TEST_F(DeleteCommandsTest, ASampleIsPickedCheckedAskedForDeletedAndLeavesTheMapA
     EXPECT_NE(p.Samples.FindSample("1_3"), nullptr);
 }
 
+// Deleting a sample takes it off its station's list: a station that the
+// user may not open is not written, so the sample stays.
+TEST_F(DeleteCommandsTest, ASampleOfAStationTheUserMayNotOpenIsNotDeleted)
+{
+    RecordCommands& r = *form->Records;
+    r.PickSample = [](const QString&) { return QString("1_4"); };
+    Project& p = *form->Context().ActiveProject;
+    const auto admins = p.Stations.FindStation("1_3");
+    ASSERT_TRUE(admins->LoadDetails());
+    SAMPLESPACE::TStationData d = admins->GetData();
+    d.USIDs = {"1_4"};
+    admins->SetData(d);
+    ASSERT_TRUE(admins->Save());
+    const auto sample = p.Samples.FindSample("1_4");
+    ASSERT_TRUE(sample->LoadDetails());
+    SAMPLESPACE::TSampleData sd = sample->GetData();
+    sd.StationID = "1_3";
+    sample->SetData(sd);
+    ASSERT_TRUE(sample->Save());
+
+    prompt.answers = {true};
+    form->Actions["DeleteSampleAction"]->trigger();
+    EXPECT_EQ(prompt.texts(), std::vector<QString>{"You do not have access rights to this station."});
+    EXPECT_EQ(prompt.last()->caption, "No Access Rights");
+    EXPECT_NE(p.Samples.FindSample("1_4"), nullptr);
+    EXPECT_EQ(std::get<QString>(*form->Context().ProjectDatabase.scalar(
+                  "SELECT USID FROM TA_StationUSIDs WHERE StationID = '1_3'")),
+              "1_4");
+
+    // An Administrator deletes it, and the station's list loses it.
+    form->Context().AccessLevel = 0;
+    prompt.clear();
+    prompt.answers = {true};
+    form->Actions["DeleteSampleAction"]->trigger();
+    EXPECT_EQ(p.Samples.FindSample("1_4"), nullptr);
+    EXPECT_FALSE(form->Context().ProjectDatabase.scalar("SELECT USID FROM TA_StationUSIDs WHERE StationID = '1_3'"));
+}
+
 TEST_F(DeleteCommandsTest, AStationIsDeletedByNameAndAnEmptyProjectSaysSo)
 {
     RecordCommands& r = *form->Records;

@@ -532,6 +532,25 @@ TEST_F(ProjectCommandsTest, FromNothingToCreatedOpenedClosedAndDeletedProjects)
     EXPECT_EQ(LoadSettingsFile(settingsFilePath()).LastProjectID, "L1");
     form->Actions["CloseProject"]->trigger();
 
+    // Deleting a project destroys every record in it, whoever may open them:
+    // any other user than an Administrator is refused, and told the level
+    // needed, before anything is picked or asked.
+    for (int level : {1, 2}) {
+        c.AccessLevel = level;
+        form->updateActions();
+        ASSERT_TRUE(form->Actions["DeleteProjectAction"]->isEnabled());
+        form->Actions["DeleteProjectAction"]->trigger();
+        EXPECT_EQ(prompt.texts(), std::vector<QString>{"Only an Administrator can delete a project: deleting a "
+                                                       "project deletes every record in it."});
+        EXPECT_EQ(prompt.records.back().caption, "No Access Rights");
+        EXPECT_FALSE(commands->DeleteProject("G1"));
+        EXPECT_TRUE(QFileInfo::exists(projectFile("G1", "Geo One")));
+        EXPECT_EQ(c.ProjectHeaders.size(), 2u);
+        prompt.clear();
+    }
+    c.AccessLevel = 0;
+    form->updateActions();
+
     // Deleting G1: asked, then the file, the row and the header go.
     prompt.answers = {true};
     pick("G1", "Delete Project");
@@ -602,6 +621,7 @@ TEST_F(ProjectCommandsTest, AFailedDeletionIsToldAndTheProjectStaysListed)
     create(true, "L1", "Local One");
     form->Actions["CloseProject"]->trigger();
     prompt.clear();
+    form->Context().AccessLevel = 0;  // deleting a project is an Administrator's command
     commands->DeleteProjectShapes = [](const TAVO_Project&) { throw std::runtime_error("layer file locked"); };
     EXPECT_FALSE(commands->DeleteProject("L1"));
     ASSERT_EQ(prompt.records.size(), 1u);

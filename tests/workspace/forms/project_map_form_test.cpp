@@ -222,6 +222,39 @@ TEST_F(MapFormTest, AMeasuredDistanceShowsInTheUsersNumberForm)
         << panel(2).toStdString();
 }
 
+// A sample that the user may not open stays drawn, but the tree and the
+// information window name it only.
+TEST_F(MapFormTest, ARecordTheUserMayNotOpenIsNamedOnlyInTheTreeAndTheInformationWindow)
+{
+    QTemporaryDir stored;
+    ctx.ProjectDatabase.open(makeDatabase(stored, db::SchemaKind::Project));
+    ctx.ProjectDatabase.execute("INSERT INTO TA_SampleAccessRights (ProjectID, USID, Restricted, RestrictionType, "
+                                "RestrictionLevel) VALUES ('P1', '4_1', 1, 'Level', 'Administrator')");
+    ctx.PersonnelID = 4;
+    ctx.AccessLevel = 2;
+    open();
+    EXPECT_EQ(entriesReading("4_1 (restricted)"), 1);
+    EXPECT_EQ(entriesReading("USID: 4_1"), 0);
+    const QModelIndex sample = entry({0, 0});
+    form.ObjectTree->expand(sample);
+    EXPECT_EQ(tree()->rowCount(sample), 0);  // no detail lines
+    EXPECT_EQ(entriesReading("Station 4_1"), 1);  // open records as before
+
+    form.frmInfo = &info;
+    form.SelectBtnClick();
+    form.MapControlMouseDown(form.MapControl->toMap(pixelOf(50, 10)), Qt::LeftButton);
+    EXPECT_EQ(info.ShownLayer, "Samples");  // the point is there
+    EXPECT_EQ(info.ShownFields, (std::vector<std::pair<QString, QString>>{{"SampleNumber", "4_1 (restricted)"}}));
+
+    // An Administrator sees all of it.
+    ctx.AccessLevel = 0;
+    form.MapControlMouseDown(form.MapControl->toMap(pixelOf(50, 10)), Qt::LeftButton);
+    EXPECT_GT(info.ShownFields.size(), 1u);
+    form.FillObjectTree();
+    EXPECT_EQ(entriesReading("4_1 (restricted)"), 0);
+    EXPECT_EQ(entriesReading("4_1"), 1);
+}
+
 TEST_F(MapFormTest, APickHandsTheClickedPointToTheWaitingEditorAndEscCancelsIt)
 {
     open();

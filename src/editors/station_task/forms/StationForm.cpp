@@ -235,7 +235,12 @@ void TTAVOStationForm::ShowStation()
 
 void TTAVOStationForm::showSamples()
 {
-    SamplesSheet->fill(StationData.USIDs, Context.ActiveProject ? &Context.ActiveProject->GetSampleList() : nullptr);
+    const SampleList* samples = Context.ActiveProject ? &Context.ActiveProject->GetSampleList() : nullptr;
+    // A sample that the user may not open is listed by its number only; it
+    // stays in the station's list.
+    SamplesSheet->fill(StationData.USIDs, samples,
+                       samples ? closedSampleUSIDs(StationData.USIDs, *samples, Context.PersonnelID, Context.AccessLevel)
+                               : std::vector<QString>{});
 }
 
 void TTAVOStationForm::edited()
@@ -414,7 +419,13 @@ void TTAVOStationForm::LinkSampleBtnClick()
     const std::shared_ptr<Sample> sample = samples.FindSample(usid);
     if (!sample) return;
     if (std::find(StationData.USIDs.begin(), StationData.USIDs.end(), usid) != StationData.USIDs.end()) return;
+    // Linking writes the sample and the station it leaves: the user must be
+    // able to open both.
+    if (!mayOpenSample(*sample, Context.PersonnelID, Context.AccessLevel)) return;
     const QString from = sample->GetStationID();
+    if (from != "0" && !from.isEmpty() && from != NewStationID)
+        if (const auto left = Context.ActiveProject->GetStationList().FindStation(from))
+            if (!mayOpenStation(*left, Context.PersonnelID, Context.AccessLevel)) return;
     if (linkQuestion(from, NewStationID) == LinkQuestion::MoveFromOtherStation &&
         !prompt.yesNo("The sample is assigned to a different station. Do you want to assign it to this station?",
                       kSampleAlreadyAssigned, Prompt::Icon::None))
@@ -430,8 +441,11 @@ void TTAVOStationForm::UnlinkSampleExecute()
 {
     if (!Context.ActiveProject || !userMayEdit()) return;
     const QString usid = SamplesSheet->selectedUSID();
-    if (!Context.ActiveProject->GetSampleList().FindSample(usid)) return;
-    // A failed write leaves the row where it was.
+    const std::shared_ptr<Sample> sample = Context.ActiveProject->GetSampleList().FindSample(usid);
+    if (!sample) return;
+    // Unlinking writes the sample: refused, as Open is, for one the user may
+    // not open. A refused or failed write leaves the row where it was.
+    if (!mayOpenSample(*sample, Context.PersonnelID, Context.AccessLevel)) return;
     if (!relinkSample(*Context.ActiveProject, Context.ProjectDatabase, usid, "0", NewStationID)) return;
     removeUSID(StationData.USIDs, usid);
     showSamples();
@@ -540,9 +554,16 @@ void TTAVOStationForm::LabelsBtnClick()
 void TTAVOStationForm::COCBtnClick()
 {
     StationDocumentInput input = DocumentInput();
-    // The rows of existing samples carry their own media (the labels need none).
-    addExistingSampleMedia(input, SamplesSheet->sampleUSIDs(),
-                           Context.ActiveProject ? &Context.ActiveProject->GetSampleList() : nullptr);
+    // The rows of existing samples carry their own media (the labels need
+    // none); a sample that the user may not open hands on its number only.
+    QStringList usids = SamplesSheet->sampleUSIDs();
+    if (Context.ActiveProject) {
+        const std::vector<QString> closed = closedSampleUSIDs(
+            StationData.USIDs, Context.ActiveProject->GetSampleList(), Context.PersonnelID, Context.AccessLevel);
+        for (QString& usid : usids)
+            if (std::find(closed.begin(), closed.end(), usid) != closed.end()) usid.clear();
+    }
+    addExistingSampleMedia(input, usids, Context.ActiveProject ? &Context.ActiveProject->GetSampleList() : nullptr);
     TTAVOCOCForm dialog(this);
     handDocumentInput(dialog, Context, input, DocumentParameters(), SampleNaming);
     dialog.SubMediaType = input.SubMediaText;

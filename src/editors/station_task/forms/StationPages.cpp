@@ -1,5 +1,6 @@
 #include "editors/station_task/forms/StationPages.h"
 
+#include "data/AccessRule.h"
 #include "data/Sample.h"
 #include "data/SampleList.h"
 #include "data/Task.h"
@@ -20,6 +21,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tavo {
 
@@ -451,13 +454,20 @@ TStationSamplesPage::TStationSamplesPage(QWidget* parent) : QWidget(parent)
     l->addWidget(panel);
 }
 
-void TStationSamplesPage::fill(const std::vector<QString>& usids, const SampleList* samples)
+void TStationSamplesPage::fill(const std::vector<QString>& usids, const SampleList* samples,
+                               const std::vector<QString>& closed)
 {
     std::vector<std::vector<QVariant>> rows;
+    m_numbers.clear();
     for (const QString& usid : usids) {
         const std::shared_ptr<Sample> s = samples ? samples->FindSample(usid) : nullptr;
+        m_numbers << (s ? s->GetSampleNumber() : QString());
         if (!s) {
             rows.push_back({usid});
+            continue;
+        }
+        if (std::find(closed.begin(), closed.end(), usid) != closed.end()) {
+            rows.push_back({usid, restrictedRecordText(s->GetSampleNumber())});
             continue;
         }
         const auto shown = [](std::optional<double> v) { return v ? fixedText(*v, 4) : QString(); };
@@ -480,8 +490,9 @@ QString TStationSamplesPage::selectedUSID() const
 
 QStringList TStationSamplesPage::sampleNumbers() const
 {
-    QStringList numbers;
-    for (int r = 0; r < SampleGrid->rowCount(); ++r) numbers << cell(SampleGrid, r, 1);
+    // One per row, as the rows are (an empty list keeps its one empty row).
+    QStringList numbers = m_numbers;
+    while (numbers.size() < SampleGrid->rowCount()) numbers << QString();
     return numbers;
 }
 

@@ -117,7 +117,9 @@ class TStationSamplesPage : public QWidget {
 public:
     explicit TStationSamplesPage(QWidget* parent = nullptr);
     // One row per listed sample; one empty, disabled row when there is none.
-    void fill(const std::vector<QString>& usids, const SampleList* samples);
+    // A sample of closed (one its user may not open) shows its number only,
+    // marked as restricted.
+    void fill(const std::vector<QString>& usids, const SampleList* samples, const std::vector<QString>& closed = {});
     QString selectedUSID() const;
     // Column "Sample Number" of every row.
     QStringList sampleNumbers() const;
@@ -131,6 +133,9 @@ public:
     QPushButton* OpenSampleBtn = nullptr;
     QPushButton* LinkSampleBtn = nullptr;
     QPushButton* UnlinkSampleBtn = nullptr;
+
+private:
+    QStringList m_numbers;  // the rows' sample numbers, unmarked
 };
 
 class TStationTasksPage : public QWidget {

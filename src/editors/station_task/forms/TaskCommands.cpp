@@ -124,12 +124,7 @@ void TaskCommands::refreshTasks()
 bool TaskCommands::mayOpen(Task& task)
 {
     AppContext& ctx = m_main.Context();
-    if (!task.LoadDetails()) return false;
-    if (!accessAllowed(task.GetData().AccessRights, ctx.PersonnelID, ctx.AccessLevel)) {
-        Prompt::current().message("You do not have access rights to this task.", "No Access Rights");
-        return false;
-    }
-    return true;
+    return mayOpenTask(task, ctx.PersonnelID, ctx.AccessLevel);
 }
 
 bool TaskCommands::OpenTask(int scheduleID)

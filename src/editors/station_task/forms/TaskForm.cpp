@@ -17,6 +17,7 @@
 #include "editors/station_task/forms/StationForm.h"
 #include "editors/station_task/forms/StationPages.h"
 #include "lists/TAVOLists.h"
+#include "workspace/MainLists.h"
 #include "platform/gui/grid/GridView.h"
 #include "platform/text/DateText.h"
 #include "platform/text/DayNumber.h"
@@ -385,19 +386,34 @@ void TTAVOTaskForm::showItems()
     const QString usid = sampleRow ? sampleRow->USID : QString();
 
     const int digits = Context.Prefs.LocationPrecision;  // coordinates as shown, not as stored
+    // A station or sample that the user may not open is shown by its name or
+    // number only; it stays in the task's list.
+    const ClosedRecords closed = Context.ActiveProject
+                                     ? readClosedRecordsOrTell(Context.ProjectDatabase, Context.PersonnelID,
+                                                               Context.AccessLevel)
+                                     : ClosedRecords{};
     auto* sm = StationGrid->model();
     sm->setRowCount(0);
-    for (const TaskStationRow& r : Items.Stations)
-        sm->setRowTexts(sm->appendRow(), {r.Name, fixedText(r.XCoord, digits), fixedText(r.YCoord, digits), r.Media, r.StationID});
+    for (const TaskStationRow& r : Items.Stations) {
+        if (closed.station(r.StationID))
+            sm->setRowTexts(sm->appendRow(), {restrictedRecordText(r.Name), {}, {}, {}, r.StationID});
+        else
+            sm->setRowTexts(sm->appendRow(), {r.Name, fixedText(r.XCoord, digits), fixedText(r.YCoord, digits), r.Media,
+                                              r.StationID});
+    }
     // An empty list keeps one blank row and is disabled.
     if (sm->rowCount() == 0) sm->setRowCount(1);
     StationGrid->setEnabled(!Items.Stations.empty());
 
     auto* am = SampleGrid->model();
     am->setRowCount(0);
-    for (const TaskSampleRow& r : Items.Samples)
-        am->setRowTexts(am->appendRow(), {r.Name, r.Station, fixedText(r.XCoord, digits), fixedText(r.YCoord, digits), r.Media,
-                                          dateText(r.DateCollected), r.USID, r.Marker});
+    for (const TaskSampleRow& r : Items.Samples) {
+        if (closed.sample(r.USID))
+            am->setRowTexts(am->appendRow(), {restrictedRecordText(r.Name), r.Station, {}, {}, {}, {}, r.USID, r.Marker});
+        else
+            am->setRowTexts(am->appendRow(), {r.Name, r.Station, fixedText(r.XCoord, digits), fixedText(r.YCoord, digits),
+                                              r.Media, dateText(r.DateCollected), r.USID, r.Marker});
+    }
     if (am->rowCount() == 0) am->setRowCount(1);
     SampleGrid->setEnabled(!Items.Samples.empty());
 
@@ -658,6 +674,8 @@ void TTAVOTaskForm::LinkStationBtnClick()
     updateActions();
     const std::shared_ptr<Station> station = stations.FindStation(id);
     if (!station || Items.hasStation(id)) return;
+    // Linking writes the station: the user must be able to open it.
+    if (!mayOpenStation(*station, Context.PersonnelID, Context.AccessLevel)) return;
     if (!linkStationToTask(*station, ScheduleID)) return;
     Items.Stations.push_back(stationRowOf(*station));
     addStationSampleRows(Items, station->GetData(), Context.ActiveProject->GetSampleList());
@@ -669,8 +687,12 @@ void TTAVOTaskForm::UnlickStationExecute()
     if (!Context.ActiveProject || !userMayEdit()) return;
     const QString id = selectedStationID();
     if (id.isEmpty()) return;
+    // Unlinking writes the station: refused, as Open is, for one the user
+    // may not open; the row stays.
     if (const std::shared_ptr<Station> station = Context.ActiveProject->GetStationList().FindStation(id))
-        if (!unlinkStationFromTask(*station, ScheduleID)) return;
+        if (!mayOpenStation(*station, Context.PersonnelID, Context.AccessLevel) ||
+            !unlinkStationFromTask(*station, ScheduleID))
+            return;
     removeStationRows(Items, id);
     listChanged();
 }
@@ -686,6 +708,12 @@ void TTAVOTaskForm::LinkSampleBtnClick()
     updateActions();
     const std::shared_ptr<Sample> sample = samples.FindSample(usid);
     if (!sample || Items.hasSample(usid)) return;
+    // Linking writes the sample, and the task it leaves: the user must be
+    // able to open both.
+    if (!mayOpenSample(*sample, Context.PersonnelID, Context.AccessLevel)) return;
+    if (const int from = sample->GetScheduleID(); from != 0 && from != ScheduleID && Context.TaskSchedule)
+        if (const auto left = Context.TaskSchedule->GetTaskList().FindTask(QString::number(from)))
+            if (!mayOpenTask(*left, Context.PersonnelID, Context.AccessLevel)) return;
     if (linkSampleAsks(sample->GetScheduleID(), ScheduleID) &&
         !Prompt::current().yesNo("The sample is assigned to a different task. Do you want to assign it to this task?",
                                  kSampleAlreadyAssigned, Prompt::Icon::None))
@@ -703,9 +731,13 @@ void TTAVOTaskForm::UnlickSampleExecute()
     const TaskSampleRow* row = selectedSampleRow();
     if (!row || !row->ownSample()) return;
     const QString usid = row->USID;
+    // Unlinking writes the sample: refused, as Open is, for one the user may
+    // not open; the row stays.
     if (const std::shared_ptr<Sample> sample = Context.ActiveProject->GetSampleList().FindSample(usid);
         sample && sample->GetScheduleID() == ScheduleID)
-        if (!assignSampleToTask(Context.ProjectDatabase, Context.Database, *sample, 0, nullptr)) return;
+        if (!mayOpenSample(*sample, Context.PersonnelID, Context.AccessLevel) ||
+            !assignSampleToTask(Context.ProjectDatabase, Context.Database, *sample, 0, nullptr))
+            return;
     removeOwnSampleRow(Items, usid);
     listChanged();
 }
@@ -764,8 +796,12 @@ void TTAVOTaskForm::COCBtnClick()
 {
     StationDocumentInput input = DocumentInput();
     // The rows of existing samples carry their own media (the labels need none).
+    // A sample that the user may not open hands on its number only.
+    const ClosedRecords closed = Context.ActiveProject ? readClosedRecordsOrTell(Context.ProjectDatabase,
+                                                                                 Context.PersonnelID, Context.AccessLevel)
+                                                       : ClosedRecords{};
     QStringList usids;
-    for (const TaskSampleRow& r : Items.Samples) usids << r.USID;
+    for (const TaskSampleRow& r : Items.Samples) usids << (closed.sample(r.USID) ? QString() : r.USID);
     addExistingSampleMedia(input, usids, Context.ActiveProject ? &Context.ActiveProject->GetSampleList() : nullptr);
     TTAVOCOCForm dialog(this);
     const NextTaskDateResult due = TaskDate(TaskDateUse::Documents);

@@ -1,0 +1,286 @@
+// Records that their user may not open: every command of the station and task
+// editors that writes a record it did not open (links, unlinks, populate) asks
+// the access rule first and is refused as Open is; the lists name such records
+// only, and keep them.
+
+#include "app/AppContext.h"
+#include "data/AccessRule.h"
+#include "data/Project.h"
+#include "data/Schedule.h"
+#include "data/Task.h"
+#include "editors/station_task/Populate.h"
+#include "editors/station_task/forms/StationForm.h"
+#include "editors/station_task/forms/StationPages.h"
+#include "editors/station_task/forms/TaskForm.h"
+#include "lists/TAVOLists.h"
+#include "platform/gui/grid/GridView.h"
+#include "support/AccessCases.h"
+#include "support/TestSupport.h"
+#include "support/WidgetTestSupport.h"
+#include "workspace/MapLayers.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace tavo;
+
+namespace {
+
+// One project per case: the user's station "9_1" (open to all) lists the
+// sample "9_5"; the task 5 (open to all) lists the station "9_2" and the
+// sample "9_5" as its own. Every other record carries the case's rights:
+// the samples "9_5" and "9_6", the stations "9_2", "9_3" and "9_4" (which
+// lists the open sample "9_7").
+struct Fixture {
+    explicit Fixture(const test::AccessCase& c)
+    {
+        ctx.Prefs.Database = dir.path();
+        prepareMapLayers(dir.path());
+        ctx.Database.open(test::makeDatabase(dir, db::SchemaKind::Main));
+        ctx.ProjectDatabase.open(test::makeDatabase(dir, db::SchemaKind::Project));
+        ctx.Lists = std::make_unique<TAVOLists>(ctx.Database);
+        ctx.TaskSchedule = std::make_unique<Schedule>(ctx.Database);
+        ctx.CurrentHeader.ProjectID = "P-1";
+        ctx.ActiveProject = std::make_unique<Project>(ctx.ProjectDatabase, dir.path(), ctx.CurrentHeader);
+        ctx.ProjectOpen = true;
+        ctx.PersonnelID = c.PersonnelID;
+        ctx.AccessLevel = c.Level;
+        const SAMPLESPACE::SAccessRights rights = test::rightsOf(c);
+
+        sample("9_5", "S-5", "9_1", 5, rights);
+        sample("9_6", "S-6", "0", 0, rights);
+        sample("9_7", "S-7", "9_4", 0, {});
+        station("9_1", "Home", {"9_5"}, {}, {});
+        station("9_2", "Listed", {}, {5}, rights);
+        station("9_3", "Other", {}, {}, rights);
+        station("9_4", "Away", {"9_7"}, {}, rights);
+
+        SAMPLESPACE::TTaskData t;
+        t.ScheduleID = 5;
+        t.ProjectID = "P-1";
+        t.TaskName = "Wells";
+        t.Status = "Open";
+        t.Stations = {{0, "9_2", "Listed", 0, 0, "", 0}, {1, "9_5", "S-5", 0, 0, "", 0}};
+        Task task(ctx.Database, t);
+        EXPECT_TRUE(task.Save());
+        EXPECT_TRUE(ctx.TaskSchedule->LoadTasks());
+    }
+
+    void sample(const QString& usid, const QString& number, const QString& stationID, int scheduleID,
+                const SAMPLESPACE::SAccessRights& rights)
+    {
+        SAMPLESPACE::TSampleData s;
+        s.USID = usid;
+        s.SampleNumber = number;
+        s.StationID = stationID;
+        s.ScheduleID = scheduleID;
+        s.MediaType = "Soil";
+        s.XCoord = 12.5;
+        s.YCoord = 7.25;
+        s.AccessRights = rights;
+        EXPECT_TRUE(ctx.ActiveProject->Samples.AddSample(s)->Save());
+    }
+
+    void station(const QString& id, const QString& name, std::vector<QString> usids, std::vector<int> tasks,
+                 const SAMPLESPACE::SAccessRights& rights)
+    {
+        SAMPLESPACE::TStationData s;
+        s.StationID = id;
+        s.Name = name;
+        s.MediaType = "Groundwater";
+        s.USIDs = std::move(usids);
+        s.ScheduleIDs = std::move(tasks);
+        s.AccessRights = rights;
+        EXPECT_TRUE(ctx.ActiveProject->Stations.AddStation(s)->Save());
+    }
+
+    std::unique_ptr<TTAVOStationForm> stationEditor()
+    {
+        auto home = ctx.ActiveProject->GetStationList().FindStation("9_1");
+        EXPECT_TRUE(home && home->LoadDetails());
+        auto f = std::make_unique<TTAVOStationForm>(ctx);
+        f->CurrentStation = home;
+        f->NewStationID = "9_1";
+        f->show();
+        return f;
+    }
+
+    std::unique_ptr<TTAVOTaskForm> taskEditor()
+    {
+        auto task = ctx.TaskSchedule->GetTaskList().FindTask("5");
+        EXPECT_TRUE(task && task->LoadDetails());
+        auto f = std::make_unique<TTAVOTaskForm>(ctx);
+        f->CurrentTask = task;
+        f->show();
+        return f;
+    }
+
+    // Every row of both databases, to tell whether anything was written.
+    QStringList stored()
+    {
+        QStringList all;
+        for (db::Connection* c : {&ctx.ProjectDatabase, &ctx.Database}) {
+            std::vector<QString> tables;
+            db::Statement st = c->prepare("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
+            while (st.step()) tables.push_back(st.text(0));
+            all += test::dumpTables(*c, tables);
+        }
+        return all;
+    }
+
+    QTemporaryDir dir;
+    AppContext ctx;
+};
+
+struct Command {
+    const char* Name;
+    const char* Record;  // the record written that the case's rights restrict: "sample" or "station"
+    std::function<void(Fixture&)> Run;
+};
+
+const std::vector<Command>& commands()
+{
+    static const std::vector<Command> all = {
+        {"station editor: Unlink", "sample",
+         [](Fixture& f) {
+             auto e = f.stationEditor();
+             e->SamplesSheet->SampleGrid->setCurrentRow(0);
+             e->UnlinkSampleExecute();
+         }},
+        {"station editor: Link", "sample",
+         [](Fixture& f) {
+             auto e = f.stationEditor();
+             e->PickSample = [] { return QString("9_6"); };
+             e->LinkSampleBtnClick();
+         }},
+        {"station editor: Link a sample off a station", "station",
+         [](Fixture& f) {
+             auto e = f.stationEditor();
+             e->PickSample = [] { return QString("9_7"); };
+             e->LinkSampleBtnClick();
+         }},
+        {"task editor: Link station", "station",
+         [](Fixture& f) {
+             auto e = f.taskEditor();
+             e->PickStation = [] { return QString("9_3"); };
+             e->LinkStationBtnClick();
+         }},
+        {"task editor: Unlink station", "station",
+         [](Fixture& f) {
+             auto e = f.taskEditor();
+             e->StationGrid->setCurrentRow(0);
+             e->UnlickStationExecute();
+         }},
+        {"task editor: Link sample", "sample",
+         [](Fixture& f) {
+             auto e = f.taskEditor();
+             e->PickSample = [] { return QString("9_6"); };
+             e->LinkSampleBtnClick();
+         }},
+        {"task editor: Unlink sample", "sample",
+         [](Fixture& f) {
+             auto e = f.taskEditor();
+             e->SampleGrid->setCurrentRow(0);
+             e->UnlickSampleExecute();
+         }},
+        {"task editor: Populate", "station",
+         [](Fixture& f) {
+             PopulateRequest rq;
+             rq.StationIDs = {"9_2"};
+             rq.ScheduleID = 5;
+             rq.TaskDate = 46000;
+             rq.Naming.SamplesPerStation = 2;
+             rq.Naming.SamplePrefix = "P-";
+             rq.PersonnelID = f.ctx.PersonnelID;
+             rq.AccessLevel = f.ctx.AccessLevel;
+             const PopulateResult r = populateSamples(*f.ctx.ActiveProject, f.ctx.ProjectDatabase, f.dir.path(), rq, 46000);
+             if (!r.Ok) Prompt::current().message(r.Problem, "Samples Not Made");
+         }},
+    };
+    return all;
+}
+
+}  // namespace
+
+TEST(RestrictedRecords, NoCommandWritesARecordItsUserMayNotOpen)
+{
+    test::ensureApplication();
+    for (const Command& command : commands()) {
+        for (const test::AccessCase& c : test::accessCases()) {
+            const std::string what = std::string(command.Name) + ", " + c.Note;
+            test::RecordingPrompt prompt;
+            prompt.answers = {true, true};  // a question about another station or task is answered Yes
+            Fixture f(c);
+            const QStringList before = f.stored();
+            command.Run(f);
+            const bool written = f.stored() != before;
+            EXPECT_EQ(written, c.Open && c.Change) << what;
+            // A user who may change records is told why a closed one is
+            // refused, with the message of Open.
+            if (c.Change && !c.Open) {
+                bool told = false;
+                for (const QString& text : prompt.texts())
+                    told = told || text.contains("You do not have access rights to this " + QString(command.Record)) ||
+                           text.contains("You do not have access rights to the station");
+                EXPECT_TRUE(told) << what;
+            }
+        }
+    }
+}
+
+TEST(RestrictedRecords, TheSamplesTabNamesAClosedSampleOnlyAndItsSaveKeepsIt)
+{
+    test::ensureApplication();
+    for (const test::AccessCase& c : test::accessCases()) {
+        test::RecordingPrompt prompt;
+        Fixture f(c);
+        auto e = f.stationEditor();
+        const grid::GridView* g = e->SamplesSheet->SampleGrid;
+        ASSERT_EQ(g->rowCount(), 1) << c.Note;
+        QStringList row;
+        for (int col = 1; col < 6; ++col) row << g->model()->text(0, col);
+        if (c.Open)
+            EXPECT_TRUE(row[0] == "S-5" && !row[1].isEmpty() && row[3] == "Soil") << c.Note;
+        else
+            EXPECT_EQ(row, (QStringList{"S-5 (restricted)", "", "", "", ""})) << c.Note;
+        // The documents are handed the number, unmarked.
+        EXPECT_EQ(e->SamplesSheet->sampleNumbers(), QStringList{"S-5"}) << c.Note;
+        if (!c.Change) continue;
+        e->NameEdit->setText("Home 2");
+        e->NameEdit->textEdited("Home 2");
+        ASSERT_TRUE(e->SaveData()) << c.Note;
+        EXPECT_EQ(std::get<QString>(*f.ctx.ProjectDatabase.scalar(
+                      "SELECT USID FROM TA_StationUSIDs WHERE StationID = '9_1'")),
+                  "9_5")
+            << c.Note;
+    }
+}
+
+TEST(RestrictedRecords, TheTaskEditorNamesClosedRecordsOnly)
+{
+    test::ensureApplication();
+    for (const test::AccessCase& c : test::accessCases()) {
+        test::RecordingPrompt prompt;
+        Fixture f(c);
+        auto e = f.taskEditor();
+        const auto* st = e->StationGrid->model();
+        const auto* sa = e->SampleGrid->model();
+        ASSERT_EQ(e->StationGrid->rowCount(), 1) << c.Note;
+        ASSERT_GE(e->SampleGrid->rowCount(), 1) << c.Note;
+        if (c.Open) {
+            EXPECT_EQ(st->text(0, 0), "Listed") << c.Note;
+            EXPECT_NE(st->text(0, 1), "") << c.Note;
+            EXPECT_EQ(sa->text(0, 0), "S-5") << c.Note;
+            EXPECT_NE(sa->text(0, 2), "") << c.Note;
+        } else {
+            EXPECT_EQ(st->text(0, 0), "Listed (restricted)") << c.Note;
+            for (int col : {1, 2, 3}) EXPECT_EQ(st->text(0, col), "") << c.Note;
+            EXPECT_EQ(sa->text(0, 0), "S-5 (restricted)") << c.Note;
+            for (int col : {2, 3, 4, 5}) EXPECT_EQ(sa->text(0, col), "") << c.Note;
+        }
+        // The keys stay, so the list is saved whole.
+        EXPECT_EQ(st->text(0, 4), "9_2") << c.Note;
+        EXPECT_EQ(sa->text(0, 6), "9_5") << c.Note;
+    }
+}
