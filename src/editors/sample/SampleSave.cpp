@@ -1,5 +1,6 @@
 #include "editors/sample/SampleSave.h"
 
+#include "data/AccessRule.h"
 #include "data/Project.h"
 #include "data/Sample.h"
 #include "data/Schedule.h"
@@ -32,6 +33,7 @@ SampleStoreResult storeSample(Project& project, db::Connection& projectDatabase,
     std::unique_ptr<db::Transaction> taskTx;
     SAMPLESPACE::TTaskData taskBefore;
     if (task) {
+        if (!mayOpenTask(*task, request.PersonnelID, request.AccessLevel)) return result;
         // The whole task, so that its save rewrites its stations as they are.
         if (!task->LoadDetails()) return result;
         taskBefore = task->GetData();

@@ -28,6 +28,10 @@ struct SampleStoreRequest {
     QString SubMediaType;
     // The sample the editor updates; null for a new one.
     std::shared_ptr<Sample> Current;
+    // Who saves: marking a task's sample collected changes the task, which
+    // the user must be allowed to open.
+    int PersonnelID = -1;
+    int AccessLevel = -1;
 };
 
 struct SampleStoreResult {
@@ -48,7 +52,8 @@ bool marksCollected(const SAMPLESPACE::TSampleData& data, bool collectedTicked);
 // succeeded. Then a new sample joins the project's list and the event is
 // raised with the texts of collectionEventTexts. A failure has been shown by
 // the store (error box), leaves list, task and database as they were, and
-// gives Ok false.
+// gives Ok false. A task that the saving user may not open is not changed:
+// the save is refused as Open refuses the task, before anything is written.
 SampleStoreResult storeSample(Project& project, db::Connection& projectDatabase, db::Connection& mainDatabase,
                               Schedule* schedule,
                               SampleStoreRequest request);

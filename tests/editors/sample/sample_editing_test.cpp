@@ -264,7 +264,8 @@ protected:
     }
     SampleStoreResult store(TSampleData d, bool ticked, std::shared_ptr<Sample> current = nullptr)
     {
-        return storeSample(*project, projectDb, mainDb, schedule.get(), {std::move(d), ticked, "", current});
+        return storeSample(*project, projectDb, mainDb, schedule.get(),
+                           {std::move(d), ticked, "", current, personnelID, accessLevel});
     }
     QString taskStatus()
     {
@@ -289,6 +290,8 @@ protected:
     SPrefs prefs;
     std::vector<SPersonnel> personnel;
     test::RecordingPrompt prompt;
+    int personnelID = 4;
+    int accessLevel = 0;
 };
 
 TEST_F(StoreSampleTest, ANewSampleJoinsTheListOnlyOnceStoredAndReadsBackWhole)
@@ -383,6 +386,35 @@ TEST_F(StoreSampleTest, AFailedTaskWriteStoresNoSample)
     EXPECT_EQ(project->GetSampleList().GetCount(), 0);
     EXPECT_EQ(schedule->GetTaskList().FindTask("12")->GetData().Status, "Open");
     EXPECT_EQ(events(), 0u);
+}
+
+// Marking a task's sample collected changes the task: a user who may not open
+// the task stores neither, and is told as Open tells; the task's own people
+// and levels may.
+TEST_F(StoreSampleTest, ATaskTheUserMayNotOpenIsNotMarkedAndTheSampleIsNotStored)
+{
+    mainDb.execute("INSERT INTO TA_ScheduleAccessRights (ScheduleID, Restricted, RestrictionType, RestrictionLevel) "
+                   "VALUES (12, 1, 'Level', 'Power User')");
+    ASSERT_TRUE(schedule->LoadTasks());
+    const auto before = test::dumpTables(mainDb, {"TA_Schedule", "TA_ScheduleStations"});
+    personnelID = 7;
+    accessLevel = 2;  // a Limited User
+    const SampleStoreResult r = store(sample("7_1", 12), true);
+    EXPECT_FALSE(r.Ok);
+    EXPECT_EQ(rows("7_1"), 0);
+    EXPECT_EQ(test::dumpTables(mainDb, {"TA_Schedule", "TA_ScheduleStations"}), before);
+    EXPECT_EQ(events(), 0u);
+    ASSERT_FALSE(prompt.records.empty());
+    EXPECT_EQ(prompt.records.back().text, "You do not have access rights to this task.");
+
+    // Not marking it collected leaves the task alone, so the sample is stored.
+    EXPECT_TRUE(store(sample("7_1", 12), false).Ok);
+    // A Power User may open the task and mark it.
+    accessLevel = 1;
+    const auto s = project->GetSampleList().FindSample("7_1");
+    ASSERT_TRUE(s);
+    EXPECT_TRUE(store(s->GetData(), true, s).Ok);
+    EXPECT_EQ(taskStatus(), "Sample Collected");
 }
 
 }  // namespace

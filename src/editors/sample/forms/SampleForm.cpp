@@ -416,6 +416,8 @@ bool TTAVOSampleForm::SaveSampleData()
     request.Data = d;
     request.CollectedTicked = ticked;
     request.Current = IsNew ? nullptr : CurrentSample;
+    request.PersonnelID = Context.PersonnelID;
+    request.AccessLevel = Context.AccessLevel;
     request.SubMediaType = d.MediaType == "Fluid" ? d.SurfaceWater.FluidType
                            : d.MediaType == "Solid" ? d.Solid.SolidType
                                                     : QString();
