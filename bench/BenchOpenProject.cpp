@@ -1,6 +1,10 @@
-// Opening a project from the main window, up to the map being told to show
-// it, beside a plain SQLite C API open and read of the same rows: 10,000
-// samples, 20,000 lab analyses, 2,000 stations and 500 boreholes.
+// Opening a project from the main window, up to the map showing it, beside a
+// plain SQLite C API open and read of the same rows: 10,000 samples, 20,000
+// lab analyses, 2,000 stations and 500 boreholes, their map points stored as
+// the saves wrote them. With TAVO_BENCH_LARGE=1 also ten times that (100,000
+// samples). BM_OpenProjectMendingMap opens the project after its stations'
+// and samples' points were lost from the layer store, so that the open
+// writes them all again.
 
 #include "BenchProject.h"
 
@@ -8,6 +12,7 @@
 #include "app/forms/MainForm.h"
 #include "data/Project.h"
 #include "platform/fs/Paths.h"
+#include "workspace/MapLayers.h"
 #include "workspace/ProjectFiles.h"
 
 #include <benchmark/benchmark.h>
@@ -17,8 +22,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cstdlib>
+#include <map>
 #include <memory>
 #include <stdexcept>
+#include <string>
 
 using namespace tavo;
 
@@ -47,14 +55,23 @@ void fillStationsAndBoreholes(db::Connection& c, const QString& projectID)
     }
 }
 
-// A prepared installation with the one large project, and the main window
-// over it (offscreen, an administrator logged in).
+bool large()
+{
+    const char* v = std::getenv("TAVO_BENCH_LARGE");
+    return v && std::string(v) == "1";
+}
+
+// A prepared installation with one large project (the season's project
+// factor times over), its map points written, and the main window over it
+// (offscreen, an administrator logged in).
 struct OpenBench {
     QTemporaryDir home;
     std::unique_ptr<TMainForm> form;
     QString projectFile;
+    TAVO_Project header;
+    int factor = 1;
 
-    OpenBench()
+    explicit OpenBench(int times) : factor(times)
     {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + "/config"));
@@ -69,7 +86,7 @@ struct OpenBench {
         AppContext& c = form->Context();
         c.PersonnelID = 1;
         c.AccessLevel = 0;
-        TAVO_Project h;
+        TAVO_Project& h = header;
         h.ProjectID = "7";
         h.ProjectName = "Bench";
         h.Status = "Active";
@@ -78,16 +95,23 @@ struct OpenBench {
             bench::fillSamples(p, h, 10000);
             bench::fillLabAnalyses(p, h, 20000);
             fillStationsAndBoreholes(p, h.ProjectID);
+            if (factor > 1) bench::multiplyProject(p, factor);
         });
         if (!made.Ok) throw std::runtime_error(made.Error.toStdString());
         projectFile = made.Path;
+        // The points as the saves left them: one per station and sample.
+        db::Connection p;
+        p.open(projectFile);
+        if (!addImportedProjectShapes(c.Prefs.Database, h, p).Ok) throw std::runtime_error("shapes not written");
         c.LoadProjects();
     }
 
-    static OpenBench& instance()
+    static OpenBench& instance(int samples)
     {
-        static OpenBench b;
-        return b;
+        static std::map<int, std::unique_ptr<OpenBench>> made;
+        auto& b = made[samples];
+        if (!b) b = std::make_unique<OpenBench>(samples / 10000);
+        return *b;
     }
 
     void close()
@@ -97,26 +121,54 @@ struct OpenBench {
         c.ProjectDatabase.close();
         c.ProjectOpen = false;
     }
+
+    // The stations' and samples' points of the project leave the store.
+    void losePoints()
+    {
+        const QString folder = form->Context().Prefs.Database;
+        for (MapLayerKind kind : {MapLayerKind::Stations, MapLayerKind::Samples}) {
+            const auto src = readLayerFile(mapLayerFilePath(folder, kind, false), nullptr);
+            if (!src) throw std::runtime_error("no layer file");
+            db::Connection c;
+            c.open(src->StoragePath);
+            c.execute("DELETE FROM " + db::quoteIdent(src->Table) + " WHERE ProjectID = ?1", {header.ProjectID});
+        }
+    }
 };
+
+void openOnce(benchmark::State& state, OpenBench& b)
+{
+    if (!b.form->OpenProject(0, false)) state.SkipWithError("the project did not open");
+    state.PauseTiming();
+    const Project& p = *b.form->Context().ActiveProject;
+    const int f = b.factor;
+    if (p.Samples.GetCount() != 10000 * f || p.LabResults.GetCount() != 20000 * f ||
+        p.Stations.GetCount() != kStations * f || p.Boreholes.GetCount() != kBoreholes)
+        state.SkipWithError("counts");
+    b.close();
+    state.ResumeTiming();
+}
 
 void BM_OpenProject(benchmark::State& state)
 {
-    OpenBench& b = OpenBench::instance();
+    OpenBench& b = OpenBench::instance(int(state.range(0)));
+    for (auto _ : state) openOnce(state, b);
+}
+
+void BM_OpenProjectMendingMap(benchmark::State& state)
+{
+    OpenBench& b = OpenBench::instance(int(state.range(0)));
     for (auto _ : state) {
-        if (!b.form->OpenProject(0, false)) state.SkipWithError("the project did not open");
         state.PauseTiming();
-        const Project& p = *b.form->Context().ActiveProject;
-        if (p.Samples.GetCount() != 10000u || p.LabResults.GetCount() != 20000u || p.Stations.GetCount() != kStations ||
-            p.Boreholes.GetCount() != kBoreholes)
-            state.SkipWithError("counts");
-        b.close();
+        b.losePoints();
         state.ResumeTiming();
+        openOnce(state, b);
     }
 }
 
 void BM_Raw_OpenProjectRead(benchmark::State& state)
 {
-    const QByteArray path = QFile::encodeName(OpenBench::instance().projectFile);
+    const QByteArray path = QFile::encodeName(OpenBench::instance(int(state.range(0))).projectFile);
     for (auto _ : state) {
         sqlite3* h = nullptr;
         if (sqlite3_open_v2(path.constData(), &h, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
@@ -132,7 +184,14 @@ void BM_Raw_OpenProjectRead(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_OpenProject)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Raw_OpenProjectRead)->Unit(benchmark::kMillisecond);
+const bool registered = [] {
+    for (auto* b : {benchmark::RegisterBenchmark("BM_OpenProject", BM_OpenProject),
+                    benchmark::RegisterBenchmark("BM_OpenProjectMendingMap", BM_OpenProjectMendingMap),
+                    benchmark::RegisterBenchmark("BM_Raw_OpenProjectRead", BM_Raw_OpenProjectRead)}) {
+        b->Arg(10000)->Unit(benchmark::kMillisecond);
+        if (large()) b->Arg(100000);
+    }
+    return true;
+}();
 
 }  // namespace

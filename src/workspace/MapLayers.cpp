@@ -13,9 +13,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointF>
 
+#include <algorithm>
 #include <map>
 #include <memory>
+#include <unordered_map>
 
 namespace tavo {
 
@@ -103,9 +106,75 @@ MapResult openLayer(const QString& databaseFolder, MapLayerKind kind, bool local
 
 MapResult writeFailure(const OpenLayer& l, const db::DbError& e)
 {
-    return MapResult::failure("The map layer " + mapLayerName(l.Source.Kind) + " could not be written (" +
-                              l.Source.StoragePath + ", table " + l.Source.Table + "): " + QString::fromUtf8(e.what()),
-                              "Map Not Updated");
+    MapResult r = MapResult::failure("The map layer " + mapLayerName(l.Source.Kind) + " could not be written (" +
+                                         l.Source.StoragePath + ", table " + l.Source.Table +
+                                         "): " + QString::fromUtf8(e.what()),
+                                     "Map Not Updated");
+    r.WriteRefused = true;
+    return r;
+}
+
+// The fields a shape of the layer carries, in the layer's order: its
+// columns less the two dates that the writes stamp.
+std::vector<QString> shapeFieldNames(MapLayerKind kind)
+{
+    std::vector<QString> names;
+    for (const Column& c : layerColumns(kind))
+        if (c.Name != "DateCreated" && c.Name != "DateModified") names.push_back(c.Name);
+    return names;
+}
+
+// The shape's value of a field (NULL when it has none).
+db::Value shapeValue(const ShapeRecord& s, const QString& name)
+{
+    for (const auto& [field, value] : s.Fields)
+        if (field == name) return value;
+    return {};
+}
+
+// Whether a stored value is the one the shape writes: NULL and an empty text
+// alike, numbers by their value.
+bool sameValue(const db::Value& stored, const db::Value& wanted)
+{
+    if (const auto* w = std::get_if<QString>(&wanted)) {
+        if (std::holds_alternative<std::monostate>(stored)) return w->isEmpty();
+        const auto* t = std::get_if<QString>(&stored);
+        return t && *t == *w;
+    }
+    const auto number = [](const db::Value& v) -> std::optional<double> {
+        if (const auto* i = std::get_if<std::int64_t>(&v)) return double(*i);
+        if (const auto* d = std::get_if<double>(&v)) return *d;
+        return std::nullopt;
+    };
+    if (const auto w = number(wanted)) {
+        const auto t = number(stored);
+        return t && *t == *w;
+    }
+    return stored == wanted;
+}
+
+// The SELECT list "fid, geom, <fields>" of a layer's rows as rowAgrees reads
+// them.
+QString shapeRowColumns(const std::vector<QString>& names)
+{
+    QString cols = db::quoteIdent(map::gpkg::kFidColumn) + ", " + db::quoteIdent(map::gpkg::kGeometryColumn);
+    for (const QString& n : names) cols += ", " + db::quoteIdent(n);
+    return cols;
+}
+
+// Whether a row read with shapeRowColumns holds the shape: the same point and
+// the same fields.
+bool rowAgrees(const db::Statement& st, const std::vector<QString>& names, const ShapeRecord& s)
+{
+    const auto p = map::gpkg::pointOfBlob(st.blob(1));
+    if (!p || p->x() != s.X || p->y() != s.Y) return false;
+    for (size_t j = 0; j < names.size(); ++j) {
+        // The shape builders list the fields in the layer's order.
+        const db::Value wanted = j < s.Fields.size() && s.Fields[j].first == names[j] ? s.Fields[j].second
+                                                                                    : shapeValue(s, names[j]);
+        if (!sameValue(st.value(int(j) + 2), wanted)) return false;
+    }
+    return true;
 }
 
 void insertShape(db::Connection& c, const QString& table, int srsId, const ShapeRecord& s,
@@ -391,8 +460,29 @@ MapResult updateShape(const QString& databaseFolder, const TAVO_Project& header,
     if (!shape.Placed) return deleteShape(databaseFolder, header, kind, key);
     OpenLayer l;
     if (MapResult r = openLayer(databaseFolder, kind, isLocalProject(header), l); !r.Ok) return r;
+    const QString keyColumn = db::quoteIdent(mapLayerKeyColumn(kind));
+    std::vector<std::int64_t> seconds;  // a second point of the record goes
+    try {
+        const std::vector<QString> names = shapeFieldNames(kind);
+        db::Statement st = l.Db->prepare("SELECT " + shapeRowColumns(names) + " FROM " + db::quoteIdent(l.Source.Table) +
+                                         " WHERE \"ProjectID\" = ?1 AND " + keyColumn + " = ?2 ORDER BY " +
+                                         db::quoteIdent(map::gpkg::kFidColumn));
+        st.bind(1, header.ProjectID).bind(2, key);
+        bool agrees = false;
+        for (bool first = true; st.step(); first = false) {
+            if (first) agrees = rowAgrees(st, names, shape);
+            else seconds.push_back(st.int64(0));
+        }
+        if (agrees && seconds.empty()) return {};  // the layer holds it already
+    } catch (const db::DbError& e) {
+        return writeFailure(l, e);
+    }
     try {
         db::Transaction t(*l.Db);
+        for (std::int64_t fid : seconds)
+            l.Db->execute("DELETE FROM " + db::quoteIdent(l.Source.Table) + " WHERE " +
+                              db::quoteIdent(map::gpkg::kFidColumn) + " = ?1",
+                          {db::Value(fid)});
         QString sets = db::quoteIdent(map::gpkg::kGeometryColumn) + " = ?1";
         std::vector<db::Value> values{map::gpkg::pointBlob(shape.X, shape.Y, l.Table.SrsId)};
         for (const auto& [name, value] : shape.Fields) {
@@ -434,6 +524,112 @@ MapResult deleteShape(const QString& databaseFolder, const TAVO_Project& header,
     } catch (const db::DbError& e) {
         return writeFailure(l, e);
     }
+    return {};
+}
+
+MapResult repairShapes(const QString& databaseFolder, const TAVO_Project& header, MapLayerKind kind,
+                       const std::vector<ShapeRecord>& records, double now, LayerRepair* done)
+{
+    if (done) *done = {};
+    OpenLayer l;
+    if (MapResult r = openLayer(databaseFolder, kind, isLocalProject(header), l); !r.Ok) return r;
+    const std::vector<QString> names = shapeFieldNames(kind);
+    const QString table = db::quoteIdent(l.Source.Table);
+    const int keyAt = int(std::find(names.begin(), names.end(), mapLayerKeyColumn(kind)) - names.begin()) + 2;
+    std::unordered_map<QString, size_t> byKey;
+    byKey.reserve(records.size());
+    for (size_t i = 0; i < records.size(); ++i) byKey.try_emplace(records[i].key(kind), i);
+
+    // One read of the layer: each point against its record.
+    std::vector<char> seen(records.size(), 0);
+    std::vector<std::int64_t> drop;
+    std::vector<std::pair<std::int64_t, size_t>> rewrite;
+    try {
+        db::Statement st = l.Db->prepare("SELECT " + shapeRowColumns(names) + " FROM " + table +
+                                         " WHERE \"ProjectID\" = ?1 ORDER BY " + db::quoteIdent(map::gpkg::kFidColumn));
+        st.bind(1, header.ProjectID);
+        while (st.step()) {
+            const std::int64_t fid = st.int64(0);
+            const auto it = byKey.find(st.text(keyAt));
+            if (it == byKey.end() || seen[it->second] || !records[it->second].Placed) {
+                drop.push_back(fid);
+                continue;
+            }
+            seen[it->second] = 1;
+            if (!rowAgrees(st, names, records[it->second])) rewrite.emplace_back(fid, it->second);
+        }
+    } catch (const db::DbError& e) {
+        return MapResult::failure(l.Source.LayerFile + ": " + QString::fromUtf8(e.what()), kDamagedCaption);
+    }
+    std::vector<size_t> add;
+    for (size_t i = 0; i < records.size(); ++i)
+        if (!seen[i] && records[i].Placed && byKey[records[i].key(kind)] == i) add.push_back(i);
+    if (drop.empty() && rewrite.empty() && add.empty()) return {};
+
+    const bool stamped = kind != MapLayerKind::Boreholes;
+    try {
+        db::Transaction t(*l.Db);
+        db::Statement del = l.Db->prepare("DELETE FROM " + table + " WHERE " + db::quoteIdent(map::gpkg::kFidColumn) + " = ?1");
+        for (std::int64_t fid : drop) {
+            del.reset();
+            del.bind(1, db::Value(fid));
+            del.run();
+        }
+        // The point and the fields, bound as ?1 (geometry), ?2... (fields),
+        // then the date, then (for a rewrite) the feature id.
+        QString sets = db::quoteIdent(map::gpkg::kGeometryColumn) + " = ?1", columns = db::quoteIdent(map::gpkg::kGeometryColumn),
+                marks = "?1";
+        for (size_t j = 0; j < names.size(); ++j) {
+            const QString at = "?" + QString::number(j + 2);
+            sets += ", " + db::quoteIdent(names[j]) + " = " + at;
+            columns += ", " + db::quoteIdent(names[j]);
+            marks += ", " + at;
+        }
+        const QString dateAt = "?" + QString::number(names.size() + 2);
+        if (stamped) {
+            sets += ", \"DateModified\" = " + dateAt;
+            columns += ", \"DateCreated\", \"DateModified\"";
+            marks += ", " + dateAt + ", " + dateAt;
+        }
+        const auto bindShape = [&](db::Statement& st, const ShapeRecord& r) {
+            st.reset();
+            st.bind(1, db::Value(map::gpkg::pointBlob(r.X, r.Y, l.Table.SrsId)));
+            for (size_t j = 0; j < names.size(); ++j) st.bind(int(j) + 2, shapeValue(r, names[j]));
+            if (stamped) st.bind(int(names.size()) + 2, now);
+        };
+        // The points written, as the corners of their extent.
+        std::optional<std::pair<QPointF, QPointF>> extent;
+        const auto widen = [&](const ShapeRecord& r) {
+            if (!extent) extent.emplace(QPointF(r.X, r.Y), QPointF(r.X, r.Y));
+            extent->first = QPointF(std::min(extent->first.x(), r.X), std::min(extent->first.y(), r.Y));
+            extent->second = QPointF(std::max(extent->second.x(), r.X), std::max(extent->second.y(), r.Y));
+        };
+        db::Statement update = l.Db->prepare("UPDATE " + table + " SET " + sets + " WHERE " +
+                                             db::quoteIdent(map::gpkg::kFidColumn) + " = ?" +
+                                             QString::number(names.size() + 3));
+        for (const auto& [fid, i] : rewrite) {
+            bindShape(update, records[i]);
+            update.bind(int(names.size()) + 3, db::Value(fid));
+            update.run();
+            widen(records[i]);
+        }
+        db::Statement insert = l.Db->prepare("INSERT INTO " + table + " (" + columns + ") VALUES (" + marks + ")");
+        for (size_t i : add) {
+            bindShape(insert, records[i]);
+            insert.run();
+            widen(records[i]);
+        }
+        if (extent) {
+            map::gpkg::touchContents(*l.Db, l.Source.Table, extent->first);
+            map::gpkg::touchContents(*l.Db, l.Source.Table, extent->second);
+        } else {
+            map::gpkg::touchContents(*l.Db, l.Source.Table, std::nullopt);
+        }
+        t.commit();
+    } catch (const db::DbError& e) {
+        return writeFailure(l, e);
+    }
+    if (done) *done = {int(add.size()), int(rewrite.size()), int(drop.size())};
     return {};
 }
 

@@ -23,6 +23,7 @@
 #include "platform/gui/TabSteps.h"
 #include "platform/ui/ModalResult.h"
 #include "platform/ui/Prompt.h"
+#include "workspace/RecordPoints.h"
 #include "workspace/forms/SelectBoreholeForm.h"
 
 #include <QAction>
@@ -425,6 +426,11 @@ bool TTAVOSampleForm::SaveSampleData()
     Saved = true;
     IsNew = false;
     updateActions();
+    // The map's point follows the stored sample at once, not when the
+    // editor closes.
+    if (result.Stored)
+        if (const QString unmapped = storeSamplePoint(Context, *result.Stored); !unmapped.isEmpty())
+            prompt.message(unmapped, "Map Not Updated", Prompt::Icon::Warning);
     if (const QString unsent = NotificationFailuresText(result.Failures); !unsent.isEmpty())
         prompt.message(unsent, "Notifications Not Sent", Prompt::Icon::Warning);
     return true;
