@@ -4,7 +4,8 @@
 // the saves wrote them. With TAVO_BENCH_LARGE=1 also ten times that (100,000
 // samples). BM_OpenProjectMendingMap opens the project after its stations'
 // and samples' points were lost from the layer store, so that the open
-// writes them all again.
+// writes them all again; BM_CheckMapPoints times the comparison of the
+// layers with the records alone.
 
 #include "BenchProject.h"
 
@@ -13,6 +14,7 @@
 #include "data/Project.h"
 #include "platform/fs/Paths.h"
 #include "workspace/MapLayers.h"
+#include "workspace/RecordPoints.h"
 #include "workspace/ProjectFiles.h"
 
 #include <benchmark/benchmark.h>
@@ -106,11 +108,21 @@ struct OpenBench {
         c.LoadProjects();
     }
 
+    static std::map<int, std::unique_ptr<OpenBench>>& made()
+    {
+        static std::map<int, std::unique_ptr<OpenBench>> benches;
+        return benches;
+    }
     static OpenBench& instance(int samples)
     {
-        static std::map<int, std::unique_ptr<OpenBench>> made;
-        auto& b = made[samples];
-        if (!b) b = std::make_unique<OpenBench>(samples / 10000);
+        auto& b = made()[samples];
+        if (!b) {
+            b = std::make_unique<OpenBench>(samples / 10000);
+            // The windows go at exit before the toolkit's own statics, which
+            // the first window made after the map.
+            static const bool dropped = std::atexit([] { made().clear(); }) == 0;
+            (void)dropped;
+        }
         return *b;
     }
 
@@ -166,6 +178,24 @@ void BM_OpenProjectMendingMap(benchmark::State& state)
     }
 }
 
+// The check of an opening alone, on a project in step: both layers read and
+// compared with the loaded records.
+void BM_CheckMapPoints(benchmark::State& state)
+{
+    OpenBench& b = OpenBench::instance(int(state.range(0)));
+    AppContext& c = b.form->Context();
+    db::Connection connection;
+    connection.open(b.projectFile);
+    Project p(connection, c.Prefs.Database, b.header);
+    if (!p.Samples.Load() || !p.Stations.Load()) state.SkipWithError("not loaded");
+    for (auto _ : state) {
+        ProjectPointRepair done;
+        if (!repairProjectPoints(c.Prefs.Database, p, 46000, &done).isEmpty() || done.Samples.changed() ||
+            done.Stations.changed())
+            state.SkipWithError("the layers were not in step");
+    }
+}
+
 void BM_Raw_OpenProjectRead(benchmark::State& state)
 {
     const QByteArray path = QFile::encodeName(OpenBench::instance(int(state.range(0))).projectFile);
@@ -187,6 +217,7 @@ void BM_Raw_OpenProjectRead(benchmark::State& state)
 const bool registered = [] {
     for (auto* b : {benchmark::RegisterBenchmark("BM_OpenProject", BM_OpenProject),
                     benchmark::RegisterBenchmark("BM_OpenProjectMendingMap", BM_OpenProjectMendingMap),
+                    benchmark::RegisterBenchmark("BM_CheckMapPoints", BM_CheckMapPoints),
                     benchmark::RegisterBenchmark("BM_Raw_OpenProjectRead", BM_Raw_OpenProjectRead)}) {
         b->Arg(10000)->Unit(benchmark::kMillisecond);
         if (large()) b->Arg(100000);

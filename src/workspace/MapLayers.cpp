@@ -34,19 +34,19 @@ const char* const kDamagedCaption = "Error: Damaged Layer";
 const std::vector<Column>& layerColumns(MapLayerKind kind)
 {
     static const std::vector<Column> stations{
-        {"ProjectID", ColumnType::Text},  {"StationID", ColumnType::Text},     {"MediaType", ColumnType::Text},
-        {"StationName", ColumnType::Text}, {"UWID", ColumnType::Text},         {"X", ColumnType::Double},
-        {"Y", ColumnType::Double},         {"DateCreated", ColumnType::Double}, {"DateModified", ColumnType::Double}};
+        {QStringLiteral("ProjectID"), ColumnType::Text},  {QStringLiteral("StationID"), ColumnType::Text},     {QStringLiteral("MediaType"), ColumnType::Text},
+        {QStringLiteral("StationName"), ColumnType::Text}, {QStringLiteral("UWID"), ColumnType::Text},         {QStringLiteral("X"), ColumnType::Double},
+        {QStringLiteral("Y"), ColumnType::Double},         {"DateCreated", ColumnType::Double}, {"DateModified", ColumnType::Double}};
     static const std::vector<Column> samples{
-        {"ProjectID", ColumnType::Text},   {"USID", ColumnType::Text},         {"MediaType", ColumnType::Text},
-        {"SampleNumber", ColumnType::Text}, {"UWID", ColumnType::Text},        {"ScheduleID", ColumnType::Integer},
-        {"X", ColumnType::Double},          {"Y", ColumnType::Double},          {"DateCreated", ColumnType::Double},
+        {QStringLiteral("ProjectID"), ColumnType::Text},   {QStringLiteral("USID"), ColumnType::Text},         {QStringLiteral("MediaType"), ColumnType::Text},
+        {QStringLiteral("SampleNumber"), ColumnType::Text}, {QStringLiteral("UWID"), ColumnType::Text},        {QStringLiteral("ScheduleID"), ColumnType::Integer},
+        {QStringLiteral("X"), ColumnType::Double},          {QStringLiteral("Y"), ColumnType::Double},          {"DateCreated", ColumnType::Double},
         {"DateModified", ColumnType::Double}};
     static const std::vector<Column> boreholes{
-        {"ProjectID", ColumnType::Text},       {"UWID", ColumnType::Text},        {"Name", ColumnType::Text},
-        {"X", ColumnType::Double},             {"Y", ColumnType::Double},         {"Symbol", ColumnType::Integer},
-        {"Depth", ColumnType::Double},         {"DepthUnits", ColumnType::Integer}, {"Elevation", ColumnType::Double},
-        {"ElevationUnits", ColumnType::Integer}, {"Status", ColumnType::Text}};
+        {QStringLiteral("ProjectID"), ColumnType::Text},       {QStringLiteral("UWID"), ColumnType::Text},        {QStringLiteral("Name"), ColumnType::Text},
+        {QStringLiteral("X"), ColumnType::Double},             {QStringLiteral("Y"), ColumnType::Double},         {QStringLiteral("Symbol"), ColumnType::Integer},
+        {QStringLiteral("Depth"), ColumnType::Double},         {QStringLiteral("DepthUnits"), ColumnType::Integer}, {QStringLiteral("Elevation"), ColumnType::Double},
+        {QStringLiteral("ElevationUnits"), ColumnType::Integer}, {QStringLiteral("Status"), ColumnType::Text}};
     switch (kind) {
     case MapLayerKind::Stations: return stations;
     case MapLayerKind::Samples: return samples;
@@ -132,25 +132,38 @@ db::Value shapeValue(const ShapeRecord& s, const QString& name)
     return {};
 }
 
-// Whether a stored value is the one the shape writes: NULL and an empty text
-// alike, numbers by their value.
-bool sameValue(const db::Value& stored, const db::Value& wanted)
+// Whether UTF-8 bytes read in place spell the text (without decoding them
+// where they are ASCII, as keys, numbers and most names are).
+bool sameText(std::string_view bytes, QStringView text)
 {
+    if (qsizetype(bytes.size()) < text.size()) return false;
+    for (size_t k = 0; k < bytes.size(); ++k) {
+        const auto byte = static_cast<unsigned char>(bytes[k]);
+        if (byte >= 0x80)
+            return QAnyStringView::compare(QUtf8StringView(bytes.data(), qsizetype(bytes.size())), text) == 0;
+        if (qsizetype(k) >= text.size() || text[qsizetype(k)].unicode() != byte) return false;
+    }
+    return qsizetype(bytes.size()) == text.size();
+}
+
+// Whether the stored value in column i of the row is the one the shape
+// writes: NULL and an empty text alike, numbers by their value. Read in
+// place, without a copy.
+bool sameValue(const db::Statement& st, int i, const db::Value& wanted)
+{
+    using S = db::Statement::Stored;
+    const S stored = st.stored(i);
     if (const auto* w = std::get_if<QString>(&wanted)) {
-        if (std::holds_alternative<std::monostate>(stored)) return w->isEmpty();
-        const auto* t = std::get_if<QString>(&stored);
-        return t && *t == *w;
+        if (stored == S::Null) return w->isEmpty();
+        if (stored != S::Text) return false;
+        return sameText(st.textBytes(i), *w);
     }
-    const auto number = [](const db::Value& v) -> std::optional<double> {
-        if (const auto* i = std::get_if<std::int64_t>(&v)) return double(*i);
-        if (const auto* d = std::get_if<double>(&v)) return *d;
-        return std::nullopt;
-    };
-    if (const auto w = number(wanted)) {
-        const auto t = number(stored);
-        return t && *t == *w;
-    }
-    return stored == wanted;
+    const bool number = stored == S::Integer || stored == S::Float;
+    if (const auto* w = std::get_if<std::int64_t>(&wanted))
+        return number && (stored == S::Integer ? st.int64(i) == *w : st.real(i) == double(*w));
+    if (const auto* w = std::get_if<double>(&wanted)) return number && st.real(i) == *w;
+    if (std::holds_alternative<std::monostate>(wanted)) return stored == S::Null;
+    return st.value(i) == wanted;
 }
 
 // The SELECT list "fid, geom, <fields>" of a layer's rows as rowAgrees reads
@@ -166,16 +179,34 @@ QString shapeRowColumns(const std::vector<QString>& names)
 // the same fields.
 bool rowAgrees(const db::Statement& st, const std::vector<QString>& names, const ShapeRecord& s)
 {
-    const auto p = map::gpkg::pointOfBlob(st.blob(1));
+    const std::string_view geometry = st.blobBytes(1);
+    const auto p = map::gpkg::pointOfBlob(QByteArray::fromRawData(geometry.data(), qsizetype(geometry.size())));
     if (!p || p->x() != s.X || p->y() != s.Y) return false;
     for (size_t j = 0; j < names.size(); ++j) {
         // The shape builders list the fields in the layer's order.
-        const db::Value wanted = j < s.Fields.size() && s.Fields[j].first == names[j] ? s.Fields[j].second
-                                                                                    : shapeValue(s, names[j]);
-        if (!sameValue(st.value(int(j) + 2), wanted)) return false;
+        const int column = int(j) + 2;
+        if (j < s.Fields.size() && s.Fields[j].first == names[j]) {
+            if (!sameValue(st, column, s.Fields[j].second)) return false;
+        } else if (!sameValue(st, column, shapeValue(s, names[j]))) {
+            return false;
+        }
     }
     return true;
 }
+
+// A record's key as the shape holds it (a view of the shape's own text).
+QStringView shapeKey(const ShapeRecord& s, const QString& keyColumn)
+{
+    for (const auto& [name, value] : s.Fields)
+        if (name == keyColumn)
+            if (const auto* text = std::get_if<QString>(&value)) return *text;
+    return {};
+}
+
+struct KeyHash {
+    std::size_t operator()(QStringView v) const noexcept { return qHash(v); }
+};
+
 
 void insertShape(db::Connection& c, const QString& table, int srsId, const ShapeRecord& s,
                  std::optional<double> now, const QString& schema = {})
@@ -240,9 +271,9 @@ QString mapLayerFilePath(const QString& databaseFolder, MapLayerKind kind, bool 
 QString mapLayerKeyColumn(MapLayerKind kind)
 {
     switch (kind) {
-    case MapLayerKind::Stations: return "StationID";
-    case MapLayerKind::Samples: return "USID";
-    case MapLayerKind::Boreholes: return "UWID";
+    case MapLayerKind::Stations: return QStringLiteral("StationID");
+    case MapLayerKind::Samples: return QStringLiteral("USID");
+    case MapLayerKind::Boreholes: return QStringLiteral("UWID");
     }
     return {};
 }
@@ -254,7 +285,7 @@ map::gpkg::FeatureTable mapLayerTable(MapLayerKind kind, bool local, const QStri
     t.Identifier = mapLayerName(kind) + (local ? " (local coordinates)" : "") + " - " + table;
     t.SrsId = local ? map::gpkg::kUndefinedCartesian : map::gpkg::kWgs84;
     t.Columns = layerColumns(kind);
-    t.Indexes = {{"ProjectID"}, {"ProjectID", mapLayerKeyColumn(kind)}};
+    t.Indexes = {{"ProjectID"}, {QStringLiteral("ProjectID"), mapLayerKeyColumn(kind)}};
     return t;
 }
 
@@ -307,13 +338,13 @@ ShapeRecord stationShape(const Station& s, const QString& projectID, bool withUW
 {
     return {s.GetXCoord(),
             s.GetYCoord(),
-            {{"ProjectID", projectID},
-             {"StationID", s.GetStationID()},
-             {"MediaType", s.GetMediaType()},
-             {"StationName", s.GetName()},
-             {"UWID", withUWID ? s.GetUWID() : QString()},
-             {"X", s.GetXCoord()},
-             {"Y", s.GetYCoord()}}};
+            {{QStringLiteral("ProjectID"), projectID},
+             {QStringLiteral("StationID"), s.GetStationID()},
+             {QStringLiteral("MediaType"), s.GetMediaType()},
+             {QStringLiteral("StationName"), s.GetName()},
+             {QStringLiteral("UWID"), withUWID ? s.GetUWID() : QString()},
+             {QStringLiteral("X"), s.GetXCoord()},
+             {QStringLiteral("Y"), s.GetYCoord()}}};
 }
 
 ShapeRecord sampleShape(const Sample& s, const QString& projectID)
@@ -321,14 +352,14 @@ ShapeRecord sampleShape(const Sample& s, const QString& projectID)
     const std::optional<double> x = s.GetXCoord(), y = s.GetYCoord();
     return {x.value_or(0),
             y.value_or(0),
-            {{"ProjectID", projectID},
-             {"USID", s.GetUSID()},
-             {"MediaType", s.GetMediaType()},
-             {"SampleNumber", s.GetSampleNumber()},
-             {"UWID", s.GetUWID()},
-             {"ScheduleID", std::int64_t(s.GetScheduleID())},
-             {"X", x.value_or(0)},
-             {"Y", y.value_or(0)}},
+            {{QStringLiteral("ProjectID"), projectID},
+             {QStringLiteral("USID"), s.GetUSID()},
+             {QStringLiteral("MediaType"), s.GetMediaType()},
+             {QStringLiteral("SampleNumber"), s.GetSampleNumber()},
+             {QStringLiteral("UWID"), s.GetUWID()},
+             {QStringLiteral("ScheduleID"), std::int64_t(s.GetScheduleID())},
+             {QStringLiteral("X"), x.value_or(0)},
+             {QStringLiteral("Y"), y.value_or(0)}},
             x && y};
 }
 
@@ -336,17 +367,17 @@ ShapeRecord boreholeShape(const TAVOBorehole& b, const QString& projectID)
 {
     return {b.MapXCoord,
             b.MapYCoord,
-            {{"ProjectID", projectID},
-             {"UWID", b.BoreholeID},
-             {"Name", b.BoreholeName},
-             {"X", b.MapXCoord},
-             {"Y", b.MapYCoord},
-             {"Symbol", std::int64_t(b.WellSymbol)},
-             {"Depth", b.Depth},
-             {"DepthUnits", std::int64_t(b.DepthUnits)},
-             {"Elevation", b.Elevation},
-             {"ElevationUnits", std::int64_t(b.ElevUnits)},
-             {"Status", b.WellStatus}}};
+            {{QStringLiteral("ProjectID"), projectID},
+             {QStringLiteral("UWID"), b.BoreholeID},
+             {QStringLiteral("Name"), b.BoreholeName},
+             {QStringLiteral("X"), b.MapXCoord},
+             {QStringLiteral("Y"), b.MapYCoord},
+             {QStringLiteral("Symbol"), std::int64_t(b.WellSymbol)},
+             {QStringLiteral("Depth"), b.Depth},
+             {QStringLiteral("DepthUnits"), std::int64_t(b.DepthUnits)},
+             {QStringLiteral("Elevation"), b.Elevation},
+             {QStringLiteral("ElevationUnits"), std::int64_t(b.ElevUnits)},
+             {QStringLiteral("Status"), b.WellStatus}}};
 }
 
 MapResult readProjectShapes(const QString& databaseFolder, const TAVO_Project& header, MapLayerKind kind,
@@ -530,40 +561,69 @@ MapResult deleteShape(const QString& databaseFolder, const TAVO_Project& header,
 MapResult repairShapes(const QString& databaseFolder, const TAVO_Project& header, MapLayerKind kind,
                        const std::vector<ShapeRecord>& records, double now, LayerRepair* done)
 {
+    ShapeSource source;
+    source.Count = records.size();
+    const QString keyColumn = mapLayerKeyColumn(kind);
+    source.Key = [&](size_t i) { return shapeKey(records[i], keyColumn); };
+    source.Shape = [&](size_t i) { return records[i]; };
+    return repairShapes(databaseFolder, header, kind, source, now, done);
+}
+
+MapResult repairShapes(const QString& databaseFolder, const TAVO_Project& header, MapLayerKind kind,
+                       const ShapeSource& records, double now, LayerRepair* done)
+{
     if (done) *done = {};
     OpenLayer l;
     if (MapResult r = openLayer(databaseFolder, kind, isLocalProject(header), l); !r.Ok) return r;
     const std::vector<QString> names = shapeFieldNames(kind);
     const QString table = db::quoteIdent(l.Source.Table);
     const int keyAt = int(std::find(names.begin(), names.end(), mapLayerKeyColumn(kind)) - names.begin()) + 2;
-    std::unordered_map<QString, size_t> byKey;
-    byKey.reserve(records.size());
-    for (size_t i = 0; i < records.size(); ++i) byKey.try_emplace(records[i].key(kind), i);
+    // The records by key (views of their own keys, which outlive the map),
+    // made only when a point is not where the order of the records expects
+    // it: a layer written by the program follows that order.
+    std::unordered_map<QStringView, size_t, KeyHash> byKey;
+    const auto recordOf = [&](QStringView key) -> std::optional<size_t> {
+        if (byKey.empty() && records.Count > 0) {
+            byKey.reserve(records.Count);
+            for (size_t i = 0; i < records.Count; ++i) byKey.try_emplace(records.Key(i), i);
+        }
+        const auto it = byKey.find(key);
+        return it == byKey.end() ? std::nullopt : std::optional<size_t>(it->second);
+    };
 
     // One read of the layer: each point against its record.
-    std::vector<char> seen(records.size(), 0);
+    std::vector<char> seen(records.Count, 0);
     std::vector<std::int64_t> drop;
     std::vector<std::pair<std::int64_t, size_t>> rewrite;
     try {
         db::Statement st = l.Db->prepare("SELECT " + shapeRowColumns(names) + " FROM " + table +
                                          " WHERE \"ProjectID\" = ?1 ORDER BY " + db::quoteIdent(map::gpkg::kFidColumn));
         st.bind(1, header.ProjectID);
+        size_t next = 0;  // the record that the next point belongs to in order
         while (st.step()) {
             const std::int64_t fid = st.int64(0);
-            const auto it = byKey.find(st.text(keyAt));
-            if (it == byKey.end() || seen[it->second] || !records[it->second].Placed) {
+            const std::string_view key = st.textBytes(keyAt);
+            std::optional<size_t> at;
+            if (next < records.Count && sameText(key, records.Key(next))) at = next;
+            else at = recordOf(QString::fromUtf8(key.data(), qsizetype(key.size())));
+            if (!at || seen[*at]) {
                 drop.push_back(fid);
                 continue;
             }
-            seen[it->second] = 1;
-            if (!rowAgrees(st, names, records[it->second])) rewrite.emplace_back(fid, it->second);
+            seen[*at] = 1;
+            next = *at + 1;
+            // Made for the comparison and dropped at once: a large project's
+            // shapes are never all held together.
+            const ShapeRecord shape = records.Shape(*at);
+            if (!shape.Placed) drop.push_back(fid);
+            else if (!rowAgrees(st, names, shape)) rewrite.emplace_back(fid, *at);
         }
     } catch (const db::DbError& e) {
         return MapResult::failure(l.Source.LayerFile + ": " + QString::fromUtf8(e.what()), kDamagedCaption);
     }
     std::vector<size_t> add;
-    for (size_t i = 0; i < records.size(); ++i)
-        if (!seen[i] && records[i].Placed && byKey[records[i].key(kind)] == i) add.push_back(i);
+    for (size_t i = 0; i < records.Count; ++i)
+        if (!seen[i] && recordOf(records.Key(i)) == i && records.Shape(i).Placed) add.push_back(i);
     if (drop.empty() && rewrite.empty() && add.empty()) return {};
 
     const bool stamped = kind != MapLayerKind::Boreholes;
@@ -608,16 +668,18 @@ MapResult repairShapes(const QString& databaseFolder, const TAVO_Project& header
                                              db::quoteIdent(map::gpkg::kFidColumn) + " = ?" +
                                              QString::number(names.size() + 3));
         for (const auto& [fid, i] : rewrite) {
-            bindShape(update, records[i]);
+            const ShapeRecord shape = records.Shape(i);
+            bindShape(update, shape);
             update.bind(int(names.size()) + 3, db::Value(fid));
             update.run();
-            widen(records[i]);
+            widen(shape);
         }
         db::Statement insert = l.Db->prepare("INSERT INTO " + table + " (" + columns + ") VALUES (" + marks + ")");
         for (size_t i : add) {
-            bindShape(insert, records[i]);
+            const ShapeRecord shape = records.Shape(i);
+            bindShape(insert, shape);
             insert.run();
-            widen(records[i]);
+            widen(shape);
         }
         if (extent) {
             map::gpkg::touchContents(*l.Db, l.Source.Table, extent->first);

@@ -13,6 +13,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -161,6 +162,16 @@ struct LayerRepair {
 // mend); a store that refuses the writes gives WriteRefused.
 MapResult repairShapes(const QString& databaseFolder, const TAVO_Project& header, MapLayerKind kind,
                        const std::vector<ShapeRecord>& records, double now, LayerRepair* done = nullptr);
+// The same over records whose shapes are made one at a time as they are
+// compared (a large project's shapes are never all held at once): Key(i)
+// must stay valid while the repair runs.
+struct ShapeSource {
+    size_t Count = 0;
+    std::function<QStringView(size_t)> Key;
+    std::function<ShapeRecord(size_t)> Shape;
+};
+MapResult repairShapes(const QString& databaseFolder, const TAVO_Project& header, MapLayerKind kind,
+                       const ShapeSource& records, double now, LayerRepair* done = nullptr);
 
 // New records' shapes written in one transaction of a layer's store that the
 // caller ends: commit keeps them, destruction without commit drops them. A

@@ -38,13 +38,14 @@ QString repairProjectPoints(const QString& databaseFolder, const Project& projec
                             ProjectPointRepair* done)
 {
     const QString& id = project.Header.ProjectID;
-    std::vector<ShapeRecord> stations, samples;
-    stations.reserve(size_t(project.Stations.GetCount()));
-    for (int i = 0; i < project.Stations.GetCount(); ++i)
-        stations.push_back(stationShape(*project.Stations.GetStation(i), id));
-    samples.reserve(size_t(project.Samples.GetCount()));
-    for (int i = 0; i < project.Samples.GetCount(); ++i)
-        samples.push_back(sampleShape(*project.Samples.GetSample(i), id));
+    ShapeSource stations;
+    stations.Count = size_t(project.Stations.GetCount());
+    stations.Key = [&](size_t i) { return QStringView(project.Stations.GetStation(int(i))->GetStationID()); };
+    stations.Shape = [&](size_t i) { return stationShape(*project.Stations.GetStation(int(i)), id); };
+    ShapeSource samples;
+    samples.Count = size_t(project.Samples.GetCount());
+    samples.Key = [&](size_t i) { return QStringView(project.Samples.GetSample(int(i))->GetUSID()); };
+    samples.Shape = [&](size_t i) { return sampleShape(*project.Samples.GetSample(int(i)), id); };
 
     ProjectPointRepair mended;
     QStringList refused;

@@ -650,8 +650,10 @@ void TProjectMapForm::RefreshObjectTreeEntry(MapTreeNode::Kind kind, const QStri
 
 void TProjectMapForm::CloseLayers()
 {
-    // A measurement belongs to the project it was drawn on.
+    // A measurement and the mouse's read-out belong to the project they
+    // were made on.
     MapControl->clearMeasure();
+    StatusPanels[1]->clear();
     m_shownProjectID.clear();
     for (MapLayerKind kind : kAllMapLayers) MapControl->removeLayer(mapLayerName(kind));
     TOCControl->refresh();

@@ -442,6 +442,7 @@ TEST_F(MainCommandsTest, TheMeasureLineAndItsDistanceGoWhenAnotherProjectIsOpene
     EXPECT_EQ(form->Context().CurrentHeader.ProjectID, "P2");
     EXPECT_TRUE(map.MapControl->measurePath().empty());
     EXPECT_EQ(map.StatusPanels[2]->text(), "");
+    EXPECT_EQ(map.StatusPanels[1]->text(), "");  // no read-out of the other project's points
 }
 
 TEST_F(MainCommandsTest, WhileAnEditorWaitsForAMapPickTheProjectAndTaskCommandsWait)
