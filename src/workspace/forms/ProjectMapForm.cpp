@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QShortcut>
 #include <QSlider>
 #include <QSplitter>
@@ -258,10 +259,13 @@ TProjectMapForm::TProjectMapForm(AppContext& ctx, QWidget* parent) : QWidget(par
     ResumeTaskStationLocation = [this](double x, double y) { TaskPick.pointPicked(x, y); };
     ResumeTaskSampleLocation = [this](double x, double y) { TaskPick.pointPicked(x, y); };
     PickCancelled = [this] { TaskPick.cancelled(); };
-    // A save writes its record's point; the map shows it at once.
-    m_ctx.MapPointStored = [this](const QString& layer, const QString& key) {
-        ShowStoredPoint(layer == mapLayerName(MapLayerKind::Stations) ? MapLayerKind::Stations : MapLayerKind::Samples,
-                        key);
+    // A save writes its record's point; the map shows it at once. The
+    // context may outlive the window (and the window its context, so the
+    // window leaves the hook alone when it goes): a gone window is passed by.
+    m_ctx.MapPointStored = [self = QPointer<TProjectMapForm>(this)](const QString& layer, const QString& key) {
+        if (!self) return;
+        self->ShowStoredPoint(
+            layer == mapLayerName(MapLayerKind::Stations) ? MapLayerKind::Stations : MapLayerKind::Samples, key);
     };
 
     GISToolbar = new QToolBar(this);
@@ -402,10 +406,7 @@ TProjectMapForm::TProjectMapForm(AppContext& ctx, QWidget* parent) : QWidget(par
     });
 }
 
-TProjectMapForm::~TProjectMapForm()
-{
-    m_ctx.MapPointStored = nullptr;
-}
+TProjectMapForm::~TProjectMapForm() = default;
 
 void TProjectMapForm::AddPlaceActions(QAction* newStation, QAction* newSample)
 {
