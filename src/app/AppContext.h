@@ -9,6 +9,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -41,6 +42,11 @@ public:
     std::unique_ptr<AESFile, AESFileRelease> AutoLoginFile;
     db::Connection Database;
     db::Connection ProjectDatabase;
+
+    // Told after a save wrote the map point of a station or sample of the
+    // open project, so that the map on screen shows it at once: the layer's
+    // name ("Stations" or "Samples") and the record's key.
+    std::function<void(const QString& layer, const QString& key)> MapPointStored;
 
     // Settings.ini; tests point it elsewhere.
     QString SettingsPath;

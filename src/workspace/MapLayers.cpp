@@ -13,9 +13,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointF>
 
+#include <algorithm>
 #include <map>
 #include <memory>
+#include <unordered_map>
 
 namespace tavo {
 
@@ -31,19 +34,19 @@ const char* const kDamagedCaption = "Error: Damaged Layer";
 const std::vector<Column>& layerColumns(MapLayerKind kind)
 {
     static const std::vector<Column> stations{
-        {"ProjectID", ColumnType::Text},  {"StationID", ColumnType::Text},     {"MediaType", ColumnType::Text},
-        {"StationName", ColumnType::Text}, {"UWID", ColumnType::Text},         {"X", ColumnType::Double},
-        {"Y", ColumnType::Double},         {"DateCreated", ColumnType::Double}, {"DateModified", ColumnType::Double}};
+        {QStringLiteral("ProjectID"), ColumnType::Text},  {QStringLiteral("StationID"), ColumnType::Text},     {QStringLiteral("MediaType"), ColumnType::Text},
+        {QStringLiteral("StationName"), ColumnType::Text}, {QStringLiteral("UWID"), ColumnType::Text},         {QStringLiteral("X"), ColumnType::Double},
+        {QStringLiteral("Y"), ColumnType::Double},         {"DateCreated", ColumnType::Double}, {"DateModified", ColumnType::Double}};
     static const std::vector<Column> samples{
-        {"ProjectID", ColumnType::Text},   {"USID", ColumnType::Text},         {"MediaType", ColumnType::Text},
-        {"SampleNumber", ColumnType::Text}, {"UWID", ColumnType::Text},        {"ScheduleID", ColumnType::Integer},
-        {"X", ColumnType::Double},          {"Y", ColumnType::Double},          {"DateCreated", ColumnType::Double},
+        {QStringLiteral("ProjectID"), ColumnType::Text},   {QStringLiteral("USID"), ColumnType::Text},         {QStringLiteral("MediaType"), ColumnType::Text},
+        {QStringLiteral("SampleNumber"), ColumnType::Text}, {QStringLiteral("UWID"), ColumnType::Text},        {QStringLiteral("ScheduleID"), ColumnType::Integer},
+        {QStringLiteral("X"), ColumnType::Double},          {QStringLiteral("Y"), ColumnType::Double},          {"DateCreated", ColumnType::Double},
         {"DateModified", ColumnType::Double}};
     static const std::vector<Column> boreholes{
-        {"ProjectID", ColumnType::Text},       {"UWID", ColumnType::Text},        {"Name", ColumnType::Text},
-        {"X", ColumnType::Double},             {"Y", ColumnType::Double},         {"Symbol", ColumnType::Integer},
-        {"Depth", ColumnType::Double},         {"DepthUnits", ColumnType::Integer}, {"Elevation", ColumnType::Double},
-        {"ElevationUnits", ColumnType::Integer}, {"Status", ColumnType::Text}};
+        {QStringLiteral("ProjectID"), ColumnType::Text},       {QStringLiteral("UWID"), ColumnType::Text},        {QStringLiteral("Name"), ColumnType::Text},
+        {QStringLiteral("X"), ColumnType::Double},             {QStringLiteral("Y"), ColumnType::Double},         {QStringLiteral("Symbol"), ColumnType::Integer},
+        {QStringLiteral("Depth"), ColumnType::Double},         {QStringLiteral("DepthUnits"), ColumnType::Integer}, {QStringLiteral("Elevation"), ColumnType::Double},
+        {QStringLiteral("ElevationUnits"), ColumnType::Integer}, {QStringLiteral("Status"), ColumnType::Text}};
     switch (kind) {
     case MapLayerKind::Stations: return stations;
     case MapLayerKind::Samples: return samples;
@@ -103,10 +106,107 @@ MapResult openLayer(const QString& databaseFolder, MapLayerKind kind, bool local
 
 MapResult writeFailure(const OpenLayer& l, const db::DbError& e)
 {
-    return MapResult::failure("The map layer " + mapLayerName(l.Source.Kind) + " could not be written (" +
-                              l.Source.StoragePath + ", table " + l.Source.Table + "): " + QString::fromUtf8(e.what()),
-                              "Map Not Updated");
+    MapResult r = MapResult::failure("The map layer " + mapLayerName(l.Source.Kind) + " could not be written (" +
+                                         l.Source.StoragePath + ", table " + l.Source.Table +
+                                         "): " + QString::fromUtf8(e.what()),
+                                     "Map Not Updated");
+    r.WriteRefused = true;
+    return r;
 }
+
+// The fields a shape of the layer carries, in the layer's order: its
+// columns less the two dates that the writes stamp.
+std::vector<QString> shapeFieldNames(MapLayerKind kind)
+{
+    std::vector<QString> names;
+    for (const Column& c : layerColumns(kind))
+        if (c.Name != "DateCreated" && c.Name != "DateModified") names.push_back(c.Name);
+    return names;
+}
+
+// The shape's value of a field (NULL when it has none).
+db::Value shapeValue(const ShapeRecord& s, const QString& name)
+{
+    for (const auto& [field, value] : s.Fields)
+        if (field == name) return value;
+    return {};
+}
+
+// Whether UTF-8 bytes read in place spell the text (without decoding them
+// where they are ASCII, as keys, numbers and most names are).
+bool sameText(std::string_view bytes, QStringView text)
+{
+    if (qsizetype(bytes.size()) < text.size()) return false;
+    for (size_t k = 0; k < bytes.size(); ++k) {
+        const auto byte = static_cast<unsigned char>(bytes[k]);
+        if (byte >= 0x80)
+            return QAnyStringView::compare(QUtf8StringView(bytes.data(), qsizetype(bytes.size())), text) == 0;
+        if (qsizetype(k) >= text.size() || text[qsizetype(k)].unicode() != byte) return false;
+    }
+    return qsizetype(bytes.size()) == text.size();
+}
+
+// Whether the stored value in column i of the row is the one the shape
+// writes: NULL and an empty text alike, numbers by their value. Read in
+// place, without a copy.
+bool sameValue(const db::Statement& st, int i, const db::Value& wanted)
+{
+    using S = db::Statement::Stored;
+    const S stored = st.stored(i);
+    if (const auto* w = std::get_if<QString>(&wanted)) {
+        if (stored == S::Null) return w->isEmpty();
+        if (stored != S::Text) return false;
+        return sameText(st.textBytes(i), *w);
+    }
+    const bool number = stored == S::Integer || stored == S::Float;
+    if (const auto* w = std::get_if<std::int64_t>(&wanted))
+        return number && (stored == S::Integer ? st.int64(i) == *w : st.real(i) == double(*w));
+    if (const auto* w = std::get_if<double>(&wanted)) return number && st.real(i) == *w;
+    if (std::holds_alternative<std::monostate>(wanted)) return stored == S::Null;
+    return st.value(i) == wanted;
+}
+
+// The SELECT list "fid, geom, <fields>" of a layer's rows as rowAgrees reads
+// them.
+QString shapeRowColumns(const std::vector<QString>& names)
+{
+    QString cols = db::quoteIdent(map::gpkg::kFidColumn) + ", " + db::quoteIdent(map::gpkg::kGeometryColumn);
+    for (const QString& n : names) cols += ", " + db::quoteIdent(n);
+    return cols;
+}
+
+// Whether a row read with shapeRowColumns holds the shape: the same point and
+// the same fields.
+bool rowAgrees(const db::Statement& st, const std::vector<QString>& names, const ShapeRecord& s)
+{
+    const std::string_view geometry = st.blobBytes(1);
+    const auto p = map::gpkg::pointOfBlob(QByteArray::fromRawData(geometry.data(), qsizetype(geometry.size())));
+    if (!p || p->x() != s.X || p->y() != s.Y) return false;
+    for (size_t j = 0; j < names.size(); ++j) {
+        // The shape builders list the fields in the layer's order.
+        const int column = int(j) + 2;
+        if (j < s.Fields.size() && s.Fields[j].first == names[j]) {
+            if (!sameValue(st, column, s.Fields[j].second)) return false;
+        } else if (!sameValue(st, column, shapeValue(s, names[j]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A record's key as the shape holds it (a view of the shape's own text).
+QStringView shapeKey(const ShapeRecord& s, const QString& keyColumn)
+{
+    for (const auto& [name, value] : s.Fields)
+        if (name == keyColumn)
+            if (const auto* text = std::get_if<QString>(&value)) return *text;
+    return {};
+}
+
+struct KeyHash {
+    std::size_t operator()(QStringView v) const noexcept { return qHash(v); }
+};
+
 
 void insertShape(db::Connection& c, const QString& table, int srsId, const ShapeRecord& s,
                  std::optional<double> now, const QString& schema = {})
@@ -171,9 +271,9 @@ QString mapLayerFilePath(const QString& databaseFolder, MapLayerKind kind, bool 
 QString mapLayerKeyColumn(MapLayerKind kind)
 {
     switch (kind) {
-    case MapLayerKind::Stations: return "StationID";
-    case MapLayerKind::Samples: return "USID";
-    case MapLayerKind::Boreholes: return "UWID";
+    case MapLayerKind::Stations: return QStringLiteral("StationID");
+    case MapLayerKind::Samples: return QStringLiteral("USID");
+    case MapLayerKind::Boreholes: return QStringLiteral("UWID");
     }
     return {};
 }
@@ -185,7 +285,7 @@ map::gpkg::FeatureTable mapLayerTable(MapLayerKind kind, bool local, const QStri
     t.Identifier = mapLayerName(kind) + (local ? " (local coordinates)" : "") + " - " + table;
     t.SrsId = local ? map::gpkg::kUndefinedCartesian : map::gpkg::kWgs84;
     t.Columns = layerColumns(kind);
-    t.Indexes = {{"ProjectID"}, {"ProjectID", mapLayerKeyColumn(kind)}};
+    t.Indexes = {{"ProjectID"}, {QStringLiteral("ProjectID"), mapLayerKeyColumn(kind)}};
     return t;
 }
 
@@ -238,13 +338,13 @@ ShapeRecord stationShape(const Station& s, const QString& projectID, bool withUW
 {
     return {s.GetXCoord(),
             s.GetYCoord(),
-            {{"ProjectID", projectID},
-             {"StationID", s.GetStationID()},
-             {"MediaType", s.GetMediaType()},
-             {"StationName", s.GetName()},
-             {"UWID", withUWID ? s.GetUWID() : QString()},
-             {"X", s.GetXCoord()},
-             {"Y", s.GetYCoord()}}};
+            {{QStringLiteral("ProjectID"), projectID},
+             {QStringLiteral("StationID"), s.GetStationID()},
+             {QStringLiteral("MediaType"), s.GetMediaType()},
+             {QStringLiteral("StationName"), s.GetName()},
+             {QStringLiteral("UWID"), withUWID ? s.GetUWID() : QString()},
+             {QStringLiteral("X"), s.GetXCoord()},
+             {QStringLiteral("Y"), s.GetYCoord()}}};
 }
 
 ShapeRecord sampleShape(const Sample& s, const QString& projectID)
@@ -252,14 +352,14 @@ ShapeRecord sampleShape(const Sample& s, const QString& projectID)
     const std::optional<double> x = s.GetXCoord(), y = s.GetYCoord();
     return {x.value_or(0),
             y.value_or(0),
-            {{"ProjectID", projectID},
-             {"USID", s.GetUSID()},
-             {"MediaType", s.GetMediaType()},
-             {"SampleNumber", s.GetSampleNumber()},
-             {"UWID", s.GetUWID()},
-             {"ScheduleID", std::int64_t(s.GetScheduleID())},
-             {"X", x.value_or(0)},
-             {"Y", y.value_or(0)}},
+            {{QStringLiteral("ProjectID"), projectID},
+             {QStringLiteral("USID"), s.GetUSID()},
+             {QStringLiteral("MediaType"), s.GetMediaType()},
+             {QStringLiteral("SampleNumber"), s.GetSampleNumber()},
+             {QStringLiteral("UWID"), s.GetUWID()},
+             {QStringLiteral("ScheduleID"), std::int64_t(s.GetScheduleID())},
+             {QStringLiteral("X"), x.value_or(0)},
+             {QStringLiteral("Y"), y.value_or(0)}},
             x && y};
 }
 
@@ -267,17 +367,17 @@ ShapeRecord boreholeShape(const TAVOBorehole& b, const QString& projectID)
 {
     return {b.MapXCoord,
             b.MapYCoord,
-            {{"ProjectID", projectID},
-             {"UWID", b.BoreholeID},
-             {"Name", b.BoreholeName},
-             {"X", b.MapXCoord},
-             {"Y", b.MapYCoord},
-             {"Symbol", std::int64_t(b.WellSymbol)},
-             {"Depth", b.Depth},
-             {"DepthUnits", std::int64_t(b.DepthUnits)},
-             {"Elevation", b.Elevation},
-             {"ElevationUnits", std::int64_t(b.ElevUnits)},
-             {"Status", b.WellStatus}}};
+            {{QStringLiteral("ProjectID"), projectID},
+             {QStringLiteral("UWID"), b.BoreholeID},
+             {QStringLiteral("Name"), b.BoreholeName},
+             {QStringLiteral("X"), b.MapXCoord},
+             {QStringLiteral("Y"), b.MapYCoord},
+             {QStringLiteral("Symbol"), std::int64_t(b.WellSymbol)},
+             {QStringLiteral("Depth"), b.Depth},
+             {QStringLiteral("DepthUnits"), std::int64_t(b.DepthUnits)},
+             {QStringLiteral("Elevation"), b.Elevation},
+             {QStringLiteral("ElevationUnits"), std::int64_t(b.ElevUnits)},
+             {QStringLiteral("Status"), b.WellStatus}}};
 }
 
 MapResult readProjectShapes(const QString& databaseFolder, const TAVO_Project& header, MapLayerKind kind,
@@ -391,8 +491,29 @@ MapResult updateShape(const QString& databaseFolder, const TAVO_Project& header,
     if (!shape.Placed) return deleteShape(databaseFolder, header, kind, key);
     OpenLayer l;
     if (MapResult r = openLayer(databaseFolder, kind, isLocalProject(header), l); !r.Ok) return r;
+    const QString keyColumn = db::quoteIdent(mapLayerKeyColumn(kind));
+    std::vector<std::int64_t> seconds;  // a second point of the record goes
+    try {
+        const std::vector<QString> names = shapeFieldNames(kind);
+        db::Statement st = l.Db->prepare("SELECT " + shapeRowColumns(names) + " FROM " + db::quoteIdent(l.Source.Table) +
+                                         " WHERE \"ProjectID\" = ?1 AND " + keyColumn + " = ?2 ORDER BY " +
+                                         db::quoteIdent(map::gpkg::kFidColumn));
+        st.bind(1, header.ProjectID).bind(2, key);
+        bool agrees = false;
+        for (bool first = true; st.step(); first = false) {
+            if (first) agrees = rowAgrees(st, names, shape);
+            else seconds.push_back(st.int64(0));
+        }
+        if (agrees && seconds.empty()) return {};  // the layer holds it already
+    } catch (const db::DbError& e) {
+        return writeFailure(l, e);
+    }
     try {
         db::Transaction t(*l.Db);
+        for (std::int64_t fid : seconds)
+            l.Db->execute("DELETE FROM " + db::quoteIdent(l.Source.Table) + " WHERE " +
+                              db::quoteIdent(map::gpkg::kFidColumn) + " = ?1",
+                          {db::Value(fid)});
         QString sets = db::quoteIdent(map::gpkg::kGeometryColumn) + " = ?1";
         std::vector<db::Value> values{map::gpkg::pointBlob(shape.X, shape.Y, l.Table.SrsId)};
         for (const auto& [name, value] : shape.Fields) {
@@ -434,6 +555,143 @@ MapResult deleteShape(const QString& databaseFolder, const TAVO_Project& header,
     } catch (const db::DbError& e) {
         return writeFailure(l, e);
     }
+    return {};
+}
+
+MapResult repairShapes(const QString& databaseFolder, const TAVO_Project& header, MapLayerKind kind,
+                       const std::vector<ShapeRecord>& records, double now, LayerRepair* done)
+{
+    ShapeSource source;
+    source.Count = records.size();
+    const QString keyColumn = mapLayerKeyColumn(kind);
+    source.Key = [&](size_t i) { return shapeKey(records[i], keyColumn); };
+    source.Shape = [&](size_t i) { return records[i]; };
+    return repairShapes(databaseFolder, header, kind, source, now, done);
+}
+
+MapResult repairShapes(const QString& databaseFolder, const TAVO_Project& header, MapLayerKind kind,
+                       const ShapeSource& records, double now, LayerRepair* done)
+{
+    if (done) *done = {};
+    OpenLayer l;
+    if (MapResult r = openLayer(databaseFolder, kind, isLocalProject(header), l); !r.Ok) return r;
+    const std::vector<QString> names = shapeFieldNames(kind);
+    const QString table = db::quoteIdent(l.Source.Table);
+    const int keyAt = int(std::find(names.begin(), names.end(), mapLayerKeyColumn(kind)) - names.begin()) + 2;
+    // The records by key (views of their own keys, which outlive the map),
+    // made only when a point is not where the order of the records expects
+    // it: a layer written by the program follows that order.
+    std::unordered_map<QStringView, size_t, KeyHash> byKey;
+    const auto recordOf = [&](QStringView key) -> std::optional<size_t> {
+        if (byKey.empty() && records.Count > 0) {
+            byKey.reserve(records.Count);
+            for (size_t i = 0; i < records.Count; ++i) byKey.try_emplace(records.Key(i), i);
+        }
+        const auto it = byKey.find(key);
+        return it == byKey.end() ? std::nullopt : std::optional<size_t>(it->second);
+    };
+
+    // One read of the layer: each point against its record.
+    std::vector<char> seen(records.Count, 0);
+    std::vector<std::int64_t> drop;
+    std::vector<std::pair<std::int64_t, size_t>> rewrite;
+    try {
+        db::Statement st = l.Db->prepare("SELECT " + shapeRowColumns(names) + " FROM " + table +
+                                         " WHERE \"ProjectID\" = ?1 ORDER BY " + db::quoteIdent(map::gpkg::kFidColumn));
+        st.bind(1, header.ProjectID);
+        size_t next = 0;  // the record that the next point belongs to in order
+        while (st.step()) {
+            const std::int64_t fid = st.int64(0);
+            const std::string_view key = st.textBytes(keyAt);
+            std::optional<size_t> at;
+            if (next < records.Count && sameText(key, records.Key(next))) at = next;
+            else at = recordOf(QString::fromUtf8(key.data(), qsizetype(key.size())));
+            if (!at || seen[*at]) {
+                drop.push_back(fid);
+                continue;
+            }
+            seen[*at] = 1;
+            next = *at + 1;
+            // Made for the comparison and dropped at once: a large project's
+            // shapes are never all held together.
+            const ShapeRecord shape = records.Shape(*at);
+            if (!shape.Placed) drop.push_back(fid);
+            else if (!rowAgrees(st, names, shape)) rewrite.emplace_back(fid, *at);
+        }
+    } catch (const db::DbError& e) {
+        return MapResult::failure(l.Source.LayerFile + ": " + QString::fromUtf8(e.what()), kDamagedCaption);
+    }
+    std::vector<size_t> add;
+    for (size_t i = 0; i < records.Count; ++i)
+        if (!seen[i] && recordOf(records.Key(i)) == i && records.Shape(i).Placed) add.push_back(i);
+    if (drop.empty() && rewrite.empty() && add.empty()) return {};
+
+    const bool stamped = kind != MapLayerKind::Boreholes;
+    try {
+        db::Transaction t(*l.Db);
+        db::Statement del = l.Db->prepare("DELETE FROM " + table + " WHERE " + db::quoteIdent(map::gpkg::kFidColumn) + " = ?1");
+        for (std::int64_t fid : drop) {
+            del.reset();
+            del.bind(1, db::Value(fid));
+            del.run();
+        }
+        // The point and the fields, bound as ?1 (geometry), ?2... (fields),
+        // then the date, then (for a rewrite) the feature id.
+        QString sets = db::quoteIdent(map::gpkg::kGeometryColumn) + " = ?1", columns = db::quoteIdent(map::gpkg::kGeometryColumn),
+                marks = "?1";
+        for (size_t j = 0; j < names.size(); ++j) {
+            const QString at = "?" + QString::number(j + 2);
+            sets += ", " + db::quoteIdent(names[j]) + " = " + at;
+            columns += ", " + db::quoteIdent(names[j]);
+            marks += ", " + at;
+        }
+        const QString dateAt = "?" + QString::number(names.size() + 2);
+        if (stamped) {
+            sets += ", \"DateModified\" = " + dateAt;
+            columns += ", \"DateCreated\", \"DateModified\"";
+            marks += ", " + dateAt + ", " + dateAt;
+        }
+        const auto bindShape = [&](db::Statement& st, const ShapeRecord& r) {
+            st.reset();
+            st.bind(1, db::Value(map::gpkg::pointBlob(r.X, r.Y, l.Table.SrsId)));
+            for (size_t j = 0; j < names.size(); ++j) st.bind(int(j) + 2, shapeValue(r, names[j]));
+            if (stamped) st.bind(int(names.size()) + 2, now);
+        };
+        // The points written, as the corners of their extent.
+        std::optional<std::pair<QPointF, QPointF>> extent;
+        const auto widen = [&](const ShapeRecord& r) {
+            if (!extent) extent.emplace(QPointF(r.X, r.Y), QPointF(r.X, r.Y));
+            extent->first = QPointF(std::min(extent->first.x(), r.X), std::min(extent->first.y(), r.Y));
+            extent->second = QPointF(std::max(extent->second.x(), r.X), std::max(extent->second.y(), r.Y));
+        };
+        db::Statement update = l.Db->prepare("UPDATE " + table + " SET " + sets + " WHERE " +
+                                             db::quoteIdent(map::gpkg::kFidColumn) + " = ?" +
+                                             QString::number(names.size() + 3));
+        for (const auto& [fid, i] : rewrite) {
+            const ShapeRecord shape = records.Shape(i);
+            bindShape(update, shape);
+            update.bind(int(names.size()) + 3, db::Value(fid));
+            update.run();
+            widen(shape);
+        }
+        db::Statement insert = l.Db->prepare("INSERT INTO " + table + " (" + columns + ") VALUES (" + marks + ")");
+        for (size_t i : add) {
+            const ShapeRecord shape = records.Shape(i);
+            bindShape(insert, shape);
+            insert.run();
+            widen(shape);
+        }
+        if (extent) {
+            map::gpkg::touchContents(*l.Db, l.Source.Table, extent->first);
+            map::gpkg::touchContents(*l.Db, l.Source.Table, extent->second);
+        } else {
+            map::gpkg::touchContents(*l.Db, l.Source.Table, std::nullopt);
+        }
+        t.commit();
+    } catch (const db::DbError& e) {
+        return writeFailure(l, e);
+    }
+    if (done) *done = {int(add.size()), int(rewrite.size()), int(drop.size())};
     return {};
 }
 

@@ -13,6 +13,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -136,13 +137,41 @@ MapResult readShapeAttributes(const QString& databaseFolder, const TAVO_Project&
 // number). Stations and samples only.
 MapResult addShape(const QString& databaseFolder, const TAVO_Project& header, MapLayerKind kind,
                    const ShapeRecord& shape, double now);
-// After a record was edited: its shape's point and fields follow the record
-// and DateModified becomes now; a record without a shape gets one.
+// After a record was saved: its shape's point and fields follow the record
+// and DateModified becomes now; a record without a shape gets one (created
+// now). A shape that already agrees with the record is left as it is, so a
+// second write of the same save changes nothing.
 MapResult updateShape(const QString& databaseFolder, const TAVO_Project& header, MapLayerKind kind,
                       const ShapeRecord& shape, double now);
 // Removes the shapes of the project's record with that key.
 MapResult deleteShape(const QString& databaseFolder, const TAVO_Project& header, MapLayerKind kind,
                       const QString& key);
+
+// What bringing a layer in step with the records changed: points written
+// for records that had none, points rewritten because they had moved or their
+// fields no longer agreed, and points removed (of records that are gone, of
+// samples whose coordinates were emptied, or a record's second point).
+struct LayerRepair {
+    int Added = 0, Rewritten = 0, Removed = 0;
+    bool changed() const { return Added + Rewritten + Removed > 0; }
+};
+// Brings the project's Stations or Samples layer in step with the shapes of
+// its records (a shape not Placed has no point), in one transaction: one
+// read of the layer, and nothing written when every point agrees. A missing
+// or damaged layer gives its failure (not WriteRefused: there is nothing to
+// mend); a store that refuses the writes gives WriteRefused.
+MapResult repairShapes(const QString& databaseFolder, const TAVO_Project& header, MapLayerKind kind,
+                       const std::vector<ShapeRecord>& records, double now, LayerRepair* done = nullptr);
+// The same over records whose shapes are made one at a time as they are
+// compared (a large project's shapes are never all held at once): Key(i)
+// must stay valid while the repair runs.
+struct ShapeSource {
+    size_t Count = 0;
+    std::function<QStringView(size_t)> Key;
+    std::function<ShapeRecord(size_t)> Shape;
+};
+MapResult repairShapes(const QString& databaseFolder, const TAVO_Project& header, MapLayerKind kind,
+                       const ShapeSource& records, double now, LayerRepair* done = nullptr);
 
 // New records' shapes written in one transaction of a layer's store that the
 // caller ends: commit keeps them, destruction without commit drops them. A

@@ -25,7 +25,9 @@
 #include "platform/gui/TransferWindow.h"
 #include "platform/net/Smtp.h"
 #include "platform/ui/Help.h"
+#include "platform/text/DayNumber.h"
 #include "platform/ui/Prompt.h"
+#include "workspace/RecordPoints.h"
 #include "workspace/forms/FilterEntryForm.h"
 #include "workspace/forms/InfoForm.h"
 #include "workspace/forms/MainListForm.h"
@@ -723,6 +725,12 @@ bool TMainForm::loadProject(int index)
 void TMainForm::showLoadedProject(bool rememberAsLast)
 {
     updateActions();
+    // The map's points follow the records, whatever an earlier run ended
+    // before writing (then the map shows them).
+    if (m_ctx->ActiveProject)
+        if (const QString m = repairProjectPoints(m_ctx->Prefs.Database, *m_ctx->ActiveProject, nowDayNumber());
+            !m.isEmpty())
+            Prompt::current().message(m, "Map Not Updated", Prompt::Icon::Warning);
     View_MapExecute();
     // Asked only now that the project is on screen (at start, after the
     // login): analyses that no saved sample lists.

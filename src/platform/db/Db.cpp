@@ -346,6 +346,13 @@ std::string_view Statement::textBytes(int i) const
     return std::string_view(reinterpret_cast<const char*>(p), std::size_t(sqlite3_column_bytes(m_stmt, i)));
 }
 
+std::string_view Statement::blobBytes(int i) const
+{
+    const void* p = sqlite3_column_blob(m_stmt, i);
+    if (!p) return {};
+    return std::string_view(static_cast<const char*>(p), std::size_t(sqlite3_column_bytes(m_stmt, i)));
+}
+
 bool Statement::isText(int i) const { return sqlite3_column_type(m_stmt, i) == SQLITE_TEXT; }
 
 static_assert(int(Statement::Stored::Integer) == SQLITE_INTEGER && int(Statement::Stored::Float) == SQLITE_FLOAT &&

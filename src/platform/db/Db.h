@@ -121,6 +121,9 @@ public:
     // The UTF-8 bytes of a text column as SQLite holds them, valid until the
     // next step or reset; empty for NULL.
     std::string_view textBytes(int i) const;
+    // The bytes of a blob column as SQLite holds them, valid until the next
+    // step or reset; empty for NULL.
+    std::string_view blobBytes(int i) const;
     bool isText(int i) const;           // the value is stored as text
     // How the value of a column is stored, asked once where a reading
     // branches on it (isNull and isText each ask again).

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QShortcut>
 #include <QSlider>
 #include <QSplitter>
@@ -260,6 +261,14 @@ TProjectMapForm::TProjectMapForm(AppContext& ctx, QWidget* parent) : QWidget(par
     ResumeTaskStationLocation = [this](double x, double y) { TaskPick.pointPicked(x, y); };
     ResumeTaskSampleLocation = [this](double x, double y) { TaskPick.pointPicked(x, y); };
     PickCancelled = [this] { TaskPick.cancelled(); };
+    // A save writes its record's point; the map shows it at once. The
+    // context may outlive the window (and the window its context, so the
+    // window leaves the hook alone when it goes): a gone window is passed by.
+    m_ctx.MapPointStored = [self = QPointer<TProjectMapForm>(this)](const QString& layer, const QString& key) {
+        if (!self) return;
+        self->ShowStoredPoint(
+            layer == mapLayerName(MapLayerKind::Stations) ? MapLayerKind::Stations : MapLayerKind::Samples, key);
+    };
 
     GISToolbar = new QToolBar(this);
     GISToolbar->setOrientation(Qt::Vertical);
@@ -423,6 +432,10 @@ void TProjectMapForm::AddPlaceActions(QAction* newStation, QAction* newSample)
 void TProjectMapForm::ShowProject()
 {
     if (!SymbolsLoaded) LoadBoreholeSymbols();
+    // Another project than the one shown last: no measurement of that one
+    // stays on this one.
+    if (ProjectHeader.ProjectID != m_shownProjectID) MapControl->clearMeasure();
+    m_shownProjectID = ProjectHeader.ProjectID;
     // Samples first: a station drawn over its samples' points stays seen
     // and clickable.
     OpenSamplesLayer();
@@ -650,6 +663,11 @@ void TProjectMapForm::RefreshObjectTreeEntry(MapTreeNode::Kind kind, const QStri
 
 void TProjectMapForm::CloseLayers()
 {
+    // A measurement and the mouse's read-out belong to the project they
+    // were made on.
+    MapControl->clearMeasure();
+    StatusPanels[1]->clear();
+    m_shownProjectID.clear();
     for (MapLayerKind kind : kAllMapLayers) MapControl->removeLayer(mapLayerName(kind));
     TOCControl->refresh();
     if (frmInfo) frmInfo->ShowShape(nullptr);
@@ -664,11 +682,15 @@ bool TProjectMapForm::shapeWritten(MapLayerKind kind, const QString& key, const 
         Prompt::current().message(r.Text, r.Caption, Prompt::Icon::Error);
         return false;
     }
-    if (m_ctx.ProjectOpen && ProjectHeader.ProjectID == m_ctx.CurrentHeader.ProjectID) {
-        reloadLayer(kind);
-        RefreshObjectTreeEntry(kind == MapLayerKind::Stations ? MapTreeNode::Station : MapTreeNode::Sample, key);
-    }
+    ShowStoredPoint(kind, key);
     return true;
+}
+
+void TProjectMapForm::ShowStoredPoint(MapLayerKind kind, const QString& key)
+{
+    if (!m_ctx.ProjectOpen || ProjectHeader.ProjectID != m_ctx.CurrentHeader.ProjectID) return;
+    reloadLayer(kind);
+    RefreshObjectTreeEntry(kind == MapLayerKind::Stations ? MapTreeNode::Station : MapTreeNode::Sample, key);
 }
 
 bool TProjectMapForm::AddStationShape(const QString& stationID, bool withUWID)
@@ -676,10 +698,12 @@ bool TProjectMapForm::AddStationShape(const QString& stationID, bool withUWID)
     const Project* p = m_ctx.ActiveProject.get();
     const std::shared_ptr<Station> s = p && !stationID.isEmpty() ? p->Stations.FindStation(stationID) : nullptr;
     bool ok = false;
+    // The save wrote the point already: a shape that agrees is not written
+    // twice, one that does not is brought in step.
     if (s && layerOpen(MapLayerKind::Stations))
         ok = shapeWritten(MapLayerKind::Stations, stationID,
-                          addShape(m_ctx.Prefs.Database, m_ctx.CurrentHeader, MapLayerKind::Stations,
-                                   stationShape(*s, m_ctx.CurrentHeader.ProjectID, withUWID), nowDayNumber()));
+                          updateShape(m_ctx.Prefs.Database, m_ctx.CurrentHeader, MapLayerKind::Stations,
+                                      stationShape(*s, m_ctx.CurrentHeader.ProjectID, withUWID), nowDayNumber()));
     setCrossCursor(false);
     PlaceStationMode = false;
     setPrompt({});
@@ -693,8 +717,8 @@ bool TProjectMapForm::AddSampleShape(const QString& usid)
     bool ok = false;
     if (s && layerOpen(MapLayerKind::Samples))
         ok = shapeWritten(MapLayerKind::Samples, usid,
-                          addShape(m_ctx.Prefs.Database, m_ctx.CurrentHeader, MapLayerKind::Samples,
-                                   sampleShape(*s, m_ctx.CurrentHeader.ProjectID), nowDayNumber()));
+                          updateShape(m_ctx.Prefs.Database, m_ctx.CurrentHeader, MapLayerKind::Samples,
+                                      sampleShape(*s, m_ctx.CurrentHeader.ProjectID), nowDayNumber()));
     setCrossCursor(false);
     PlaceSampleMode = false;
     setPrompt({});

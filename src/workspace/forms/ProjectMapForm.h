@@ -85,13 +85,18 @@ public:
 
     // The shape services: write through the layer store, then show the
     // change at once. A failure is shown; the result says whether the map
-    // now agrees with the record.
+    // now agrees with the record. The saves of the editors write their
+    // record's point themselves (storeSamplePoint, storeStationPoint); a
+    // service called after them finds it in step and writes nothing.
     bool AddStationShape(const QString& stationID, bool withUWID = true);
     bool AddSampleShape(const QString& usid);
     bool UpdateStationShape(const QString& stationID);
     bool UpdateSampleShape(const QString& usid);
     bool DeleteStationShape(const QString& stationID);
     bool DeleteSampleShape(const QString& usid);
+    // A save wrote the point of a record of the project shown: its layer
+    // and its entry in the tree show it at once.
+    void ShowStoredPoint(MapLayerKind kind, const QString& key);
     // After an import: replaces the project's shapes with its records'.
     bool AddProjectShapes(const TAVO_Project& header);
 
@@ -180,6 +185,8 @@ private:
     std::array<std::vector<std::int64_t>, 3> m_fids;
     QShortcut* m_escape = nullptr;
     ClosedRecords m_closed;  // as the object tree was filled
+    // The project that ShowProject showed last (empty after a close).
+    QString m_shownProjectID;
 };
 
 }  // namespace tavo

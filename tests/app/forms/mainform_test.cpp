@@ -4,7 +4,10 @@
 #include "app/forms/MainForm.h"
 #include "lists/forms/PersonnelForm.h"
 #include "app/forms/PreferencesForm.h"
+#include "data/Project.h"
+#include "data/Sample.h"
 #include "data/Schedule.h"
+#include "data/Station.h"
 #include "editors/station_task/forms/TasksForm.h"
 #include "exchange/forms/ExportProjectForm.h"
 #include "platform/db/Schema.h"
@@ -18,12 +21,17 @@
 #include "platform/gui/grid/GridView.h"
 #include "lists/TAVOLists.h"
 #include "workspace/forms/MainListForm.h"
+#include "workspace/MapLayers.h"
 #include "workspace/forms/ProjectMapForm.h"
 
 #include <gtest/gtest.h>
 #include <functional>
 
+#include <algorithm>
+#include <tuple>
+
 #include <QAction>
+#include <QLabel>
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
@@ -351,6 +359,93 @@ TEST_F(MainCommandsTest, ClosingAProjectTakesItsLayersOffTheMap)
     form->Actions["CloseProject"]->trigger();
     EXPECT_FALSE(form->Context().ProjectOpen);
     EXPECT_TRUE(form->ProjectMapForm->MapControl->isEmpty());
+}
+
+// A program ended between a save and the write of its map point, or a
+// layer changed by hand: opening the project brings the map in step with
+// what is stored.
+TEST_F(MainCommandsTest, OpeningAProjectMendsTheMapPointsThatDisagreeWithTheStoredRecords)
+{
+    addProject();
+    const AppContext& c = form->Context();
+    TAVO_Project header;
+    header.ProjectID = "P1";
+    {
+        db::Connection project;
+        project.open(joinPath(c.Prefs.Database, "Projects/P1_PN_North Pit.db"));
+        const auto sample = [&](const char* usid, const char* number, std::optional<double> x, std::optional<double> y) {
+            SAMPLESPACE::TSampleData d;
+            d.USID = usid;
+            d.SampleNumber = number;
+            d.MediaType = "Soil";
+            d.XCoord = x;
+            d.YCoord = y;
+            ASSERT_TRUE(Sample(project, header, d).Save());
+        };
+        sample("99_1", "S-001", 800, 300);
+        sample("99_4", "S-004", 500, 100);
+        sample("99_5", "S-005", 600, std::nullopt);
+        SAMPLESPACE::TStationData st;
+        st.StationID = "99_1";
+        st.Name = "Creek";
+        st.XCoord = 200;
+        st.YCoord = 400;
+        ASSERT_TRUE(Station(project, "P1", st).Save());
+    }
+    // The layer as the failed runs left it: S-001 where it was before it
+    // moved, S-004 and the station never drawn, a point for S-005 from before
+    // its Y was emptied, and one of a sample deleted since.
+    Project stale(form->Context().ProjectDatabase, c.Prefs.Database, header);
+    for (auto [usid, x, y] : {std::tuple("99_1", 700.0, 300.0), std::tuple("99_5", 600.0, 50.0), std::tuple("99_9", 10.0, 10.0)}) {
+        SAMPLESPACE::TSampleData d;
+        d.USID = usid;
+        d.XCoord = x;
+        d.YCoord = y;
+        stale.Samples.AddSample(d);
+        ASSERT_TRUE(addShape(c.Prefs.Database, header, MapLayerKind::Samples,
+                             sampleShape(*stale.Samples.FindSample(usid), "P1"), 46000)
+                        .Ok);
+    }
+
+    ASSERT_TRUE(form->OpenProject(0));
+    EXPECT_TRUE(prompt.records.empty());
+    const auto drawn = [&](const char* layer) {
+        std::vector<QString> out;
+        for (const map::Feature& f : form->ProjectMapForm->MapControl->layer(layer)->Features)
+            out.push_back(QString("%1 %2,%3").arg(f.Key).arg(f.X).arg(f.Y));
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    EXPECT_EQ(drawn("Samples"), (std::vector<QString>{"99_1 800,300", "99_4 500,100"}));
+    EXPECT_EQ(drawn("Stations"), (std::vector<QString>{"99_1 200,400"}));
+    std::vector<ShapePoint> stored;
+    ASSERT_TRUE(readProjectPoints(c.Prefs.Database, header, MapLayerKind::Samples, stored).Ok);
+    EXPECT_EQ(stored.size(), 2u);
+}
+
+// A measurement belongs to the map it was drawn on.
+TEST_F(MainCommandsTest, TheMeasureLineAndItsDistanceGoWhenAnotherProjectIsOpened)
+{
+    addProject();
+    form->Context().Database.execute("INSERT INTO Projects (ProjectID, ProjectName, MinX, MaxX, MinY, MaxY) "
+                                     "VALUES ('P2', 'South Pit', 0, 2000, 0, 1000)");
+    db::createDatabase(joinPath(form->Context().Prefs.Database, "Projects/P2_PN_South Pit.db"), db::SchemaKind::Project);
+    form->LoadProjects();
+    ASSERT_TRUE(form->OpenProject(0));
+    TProjectMapForm& map = *form->ProjectMapForm;
+    map.MeasureBtnClick();
+    QWidget* viewport = map.MapControl->viewport();
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(40, 40));
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(120, 90));
+    ASSERT_EQ(map.MapControl->measurePath().size(), 2u);
+    ASSERT_TRUE(map.StatusPanels[2]->text().startsWith(" Distance: ")) << map.StatusPanels[2]->text().toStdString();
+
+    form->Actions["CloseProject"]->trigger();
+    ASSERT_TRUE(form->OpenProject(1));
+    EXPECT_EQ(form->Context().CurrentHeader.ProjectID, "P2");
+    EXPECT_TRUE(map.MapControl->measurePath().empty());
+    EXPECT_EQ(map.StatusPanels[2]->text(), "");
+    EXPECT_EQ(map.StatusPanels[1]->text(), "");  // no read-out of the other project's points
 }
 
 TEST_F(MainCommandsTest, WhileAnEditorWaitsForAMapPickTheProjectAndTaskCommandsWait)

@@ -8,6 +8,7 @@
 #include "support/TestSupport.h"
 #include "support/WidgetTestSupport.h"
 #include "workspace/MapFixture.h"
+#include "workspace/RecordPoints.h"
 #include "workspace/forms/InfoForm.h"
 #include "platform/db/Schema.h"
 #include "platform/ini/IniFile.h"
@@ -387,6 +388,29 @@ TEST_F(MapFormTest, NewAndEditedShapesShowAtOnceAndDeletedOnesGo)
     form.PlaceSampleMode = true;
     EXPECT_FALSE(form.AddSampleShape("nope"));
     EXPECT_FALSE(form.PlaceSampleMode);
+    EXPECT_TRUE(prompt.records.empty());
+}
+
+// An editor's save writes its record's point and the map shows it at once,
+// without waiting for the editor to close.
+TEST_F(MapFormTest, APointWrittenByASaveShowsAtOnceWithItsEntry)
+{
+    open();
+    SAMPLESPACE::TSampleData s;
+    s.USID = "4_2";
+    s.SampleNumber = "A-1";
+    s.XCoord = 30;
+    s.YCoord = 30;
+    ctx.ActiveProject->Samples.AddSample(s);
+    EXPECT_EQ(storeSamplePoint(ctx, *ctx.ActiveProject->Samples.FindSample("4_2")), "");
+    const auto hit = form.MapControl->identify({30, 30});
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(form.MapControl->layer("Samples")->Features[size_t(hit->Feature)].Key, "4_2");
+    form.ObjectTree->expand(entry({0}));
+    EXPECT_EQ(textsUnder(entry({0})), (std::vector<QString>{"4_1", "A-1"}));
+    // The editor's close then finds it in step: still one point.
+    ASSERT_TRUE(form.AddSampleShape("4_2"));
+    EXPECT_EQ(rows("samples", "P1"), 2);
     EXPECT_TRUE(prompt.records.empty());
 }
 

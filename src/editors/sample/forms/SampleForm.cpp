@@ -25,6 +25,7 @@
 #include "platform/gui/TransferWindow.h"
 #include "platform/ui/ModalResult.h"
 #include "platform/ui/Prompt.h"
+#include "workspace/RecordPoints.h"
 #include "workspace/forms/SelectBoreholeForm.h"
 
 #include <QAction>
@@ -433,6 +434,11 @@ bool TTAVOSampleForm::SaveSampleData()
     Saved = true;
     IsNew = false;
     updateActions();
+    // The map's point follows the stored sample at once, not when the
+    // editor closes.
+    if (result.Stored)
+        if (const QString unmapped = storeSamplePoint(Context, *result.Stored); !unmapped.isEmpty())
+            prompt.message(unmapped, "Map Not Updated", Prompt::Icon::Warning);
     if (const QString unsent = NotificationFailuresText(result.Failures); !unsent.isEmpty())
         prompt.message(unsent, "Notifications Not Sent", Prompt::Icon::Warning);
     return true;

@@ -30,6 +30,7 @@
 #include "platform/gui/TabSteps.h"
 #include "platform/gui/TransferWindow.h"
 #include "platform/ui/Prompt.h"
+#include "workspace/RecordPoints.h"
 #include "workspace/forms/SelectBoreholeForm.h"
 
 #include <QAction>
@@ -317,6 +318,10 @@ bool TTAVOStationForm::SaveData()
     DataSaved = true;
     CloseResult = 1;
     updateActions();
+    // The map's point follows the stored station at once, not when the
+    // editor closes.
+    if (const QString unmapped = storeStationPoint(Context, *CurrentStation); !unmapped.isEmpty())
+        prompt.message(unmapped, "Map Not Updated", Prompt::Icon::Warning);
     return true;
 }
 

@@ -22,6 +22,7 @@
 #include "support/FirstDates.h"
 #include "support/TestSupport.h"
 #include "support/WidgetTestSupport.h"
+#include "workspace/MapLayers.h"
 
 #include <gtest/gtest.h>
 
@@ -1046,6 +1047,49 @@ TEST_F(SampleFormTest, AnEmptiedElevationOrCoordinateIsStoredNullAndReloadsEmpty
     const auto s = reopened->GetSampleList().FindSample("4_1");
     EXPECT_FALSE(s->GetXCoord());
     EXPECT_EQ(s->GetYCoord(), 0.0);
+}
+
+// The map point is written by each save, while the editor is still open: a
+// program ended before the editor closes keeps the point that was saved.
+TEST_F(SampleFormTest, EachSaveWritesTheSamplesMapPointBeforeTheEditorCloses)
+{
+    ctx.Prefs.Database = dir.path();
+    prepareMapLayers(dir.path());
+    std::vector<QString> told;
+    ctx.MapPointStored = [&](const QString& layer, const QString& key) { told.push_back(layer + " " + key); };
+    const auto points = [this] {
+        std::vector<ShapePoint> read;
+        EXPECT_TRUE(readProjectPoints(dir.path(), ctx.CurrentHeader, MapLayerKind::Samples, read).Ok);
+        std::vector<QString> out;
+        for (const ShapePoint& p : read) out.push_back(QString("%1 %2,%3").arg(p.Key).arg(p.X).arg(p.Y));
+        return out;
+    };
+    auto f = newForm();
+    f->SampleNumberEdit->setText("S-001");
+    f->MediaCombo->setCurrentIndex(f->MediaCombo->findText("Soil"));
+    setInfo(*f, Row::XCoordRow, 800.0);
+    setInfo(*f, Row::YCoordRow, 100.125);
+    ASSERT_TRUE(f->SaveSampleData());
+    EXPECT_EQ(points(), (std::vector<QString>{"4_1 800,100.125"}));
+
+    // Moved and saved again: the one point moves with it.
+    setInfo(*f, Row::XCoordRow, 700.5);
+    ASSERT_TRUE(f->SaveSampleData());
+    EXPECT_EQ(points(), (std::vector<QString>{"4_1 700.5,100.125"}));
+
+    // Without its X coordinate the sample has no point.
+    typeInto(*f->InfoTab->InfoGrid, Row::XCoordRow, "");
+    ASSERT_TRUE(f->SaveSampleData());
+    EXPECT_TRUE(points().empty());
+    EXPECT_EQ(told, (std::vector<QString>(3, "Samples 4_1")));
+    EXPECT_TRUE(prompt.records.empty());
+
+    // An existing sample opened and moved likewise.
+    f->close();
+    auto g = openForm("4_1");
+    setInfo(*g, Row::XCoordRow, 650.0);
+    ASSERT_TRUE(g->SaveSampleData());
+    EXPECT_EQ(points(), (std::vector<QString>{"4_1 650,100.125"}));
 }
 
 TEST_F(SampleFormTest, ANewSurfaceWaterSampleShowsEveryRowAndAStreamInItsUnits)

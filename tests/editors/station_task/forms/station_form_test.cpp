@@ -22,6 +22,7 @@
 #include "support/TestSupport.h"
 #include "support/Unwritable.h"
 #include "support/WidgetTestSupport.h"
+#include "workspace/MapLayers.h"
 
 #include <gtest/gtest.h>
 
@@ -125,6 +126,30 @@ protected:
     test::RecordingPrompt prompt;
     std::optional<SAMPLESPACE::SPersonnel> nextPerson;
 };
+
+// The map point is written by each save, while the editor is still open.
+TEST_F(StationFormTest, EachSaveWritesTheStationsMapPointBeforeTheEditorCloses)
+{
+    ctx.Prefs.Database = dir.path();
+    prepareMapLayers(dir.path());
+    const auto points = [this] {
+        std::vector<ShapePoint> read;
+        EXPECT_TRUE(readProjectPoints(dir.path(), ctx.CurrentHeader, MapLayerKind::Stations, read).Ok);
+        std::vector<QString> out;
+        for (const ShapePoint& p : read) out.push_back(QString("%1 %2,%3").arg(p.Key).arg(p.X).arg(p.Y));
+        return out;
+    };
+    auto f = newForm();
+    f->NameEdit->setText("Creek");
+    f->XCoordEdit->setText("800");
+    f->YCoordEdit->setText("100.125");
+    ASSERT_TRUE(f->SaveData());
+    EXPECT_EQ(points(), (std::vector<QString>{"4_1 800,100.125"}));
+    f->XCoordEdit->setText("700.5");
+    ASSERT_TRUE(f->SaveData());
+    EXPECT_EQ(points(), (std::vector<QString>{"4_1 700.5,100.125"}));
+    EXPECT_TRUE(prompt.records.empty());
+}
 
 TEST_F(StationFormTest, PagesAreLockedForEveryUserWhoMayNotChangeRecords)
 {
