@@ -45,8 +45,8 @@ struct STaskStation {
     int Type = 0;
     QString ID;  // StationID or USID
     QString StationName;
-    double XCoord = 0;
-    double YCoord = 0;
+    std::optional<double> XCoord;  // empty for a sample without coordinates
+    std::optional<double> YCoord;
     QString Media;
     double DateCollected = 0;
     bool operator==(const STaskStation&) const = default;

@@ -1,11 +1,14 @@
 #!/usr/bin/python3
 """A local FTP server for the tests: one account on a folder, 127.0.0.1 only.
 
-usage: ftp_server.py FOLDER USER PASSWORD [twice]
+usage: ftp_server.py FOLDER USER PASSWORD [twice|keep]
 With "twice" every folder listing names each entry two times, as some
-servers do. Prints "PORT <n>" once it listens; runs until killed."""
+servers do; with "keep" a rename onto a file that exists is refused (550),
+as some servers do. Prints "PORT <n>" once it listens; runs until killed."""
 
+import errno
 import logging
+import os
 import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
@@ -20,6 +23,13 @@ class TwiceFS(AbstractedFS):
         return names + names
 
 
+class KeepFS(AbstractedFS):
+    def rename(self, src, dst):
+        if os.path.exists(dst):
+            raise OSError(errno.EEXIST, "File exists")
+        super().rename(src, dst)
+
+
 def main():
     logging.disable(logging.CRITICAL)
     authorizer = DummyAuthorizer()
@@ -29,6 +39,8 @@ def main():
     handler.auth_failed_timeout = 0
     if len(sys.argv) > 4 and sys.argv[4] == "twice":
         handler.abstracted_fs = TwiceFS
+    if len(sys.argv) > 4 and sys.argv[4] == "keep":
+        handler.abstracted_fs = KeepFS
     server = FTPServer(("127.0.0.1", 0), handler)
     print("PORT %d" % server.address[1], flush=True)
     server.serve_forever()

@@ -4,6 +4,7 @@
 #include "data/Identifiers.h"
 #include "data/LabResult.h"
 #include "data/Project.h"
+#include "data/SaveChain.h"
 #include "data/Schedule.h"
 #include "data/Task.h"
 #include "lists/ListEditing.h"
@@ -423,6 +424,32 @@ QString deleteAnalysisQuestion(const LabLine& line)
 {
     return "Are you sure you want to delete the lab analysis, Reference ID: " + line.LabReferenceID +
            ", Parameters: " + line.Parameters + "?";
+}
+
+bool deleteListedAnalysis(Project& project, const QString& labSampleID)
+{
+    LabResultList& analyses = project.GetLabResultList();
+    const LabResult* analysis = analyses.FindLabResult(labSampleID);
+    const QString usid = analysis ? analysis->GetData().USID : QString();
+    db::Connection& c = analyses.Database();
+    try {
+        db::Transaction tx(c);
+        if (!analyses.DeleteLabRows({labSampleID})) return false;
+        if (!store::deleteKeyRowsOrTell(c, {QStringLiteral("TA_SampleLabResultID")}, QStringLiteral("LabSampleID"),
+                                        labSampleID, "'" + labSampleID + "'"))
+            return false;
+        tx.commit();
+    } catch (const db::DbError& e) {
+        ShowClassErrorMessage("DeleteLabResult()", e);
+        return false;
+    }
+    analyses.Forget({labSampleID});
+    if (const auto sample = project.GetSampleList().FindSample(usid); sample && sample->DetailsLoaded()) {
+        SAMPLESPACE::TSampleData d = sample->GetData();
+        if (std::erase_if(d.LabResultIDs, [&](const auto& r) { return r.LabSampleID == labSampleID; }) > 0)
+            sample->SetData(std::move(d));
+    }
+    return true;
 }
 
 }  // namespace tavo

@@ -244,5 +244,12 @@ LabPresets presetsOfRequest(const LabLine& request, const QString& mediaType);
 EditorMessage missingAnalysisMessage(const QString& labSampleID);
 // The question before a delete.
 QString deleteAnalysisQuestion(const LabLine& line);
+// Deletes a stored analysis from the sample editor's list at once: its rows
+// and the line of the sample's stored list (TA_SampleLabResultID) that names
+// it, in one transaction, so the sample closed without saving does not name
+// it again; then the analysis leaves the project's list and the project's
+// copy of its sample forgets that line. A failure is shown as the delete
+// error, rolls everything back and gives false.
+bool deleteListedAnalysis(Project& project, const QString& labSampleID);
 
 }  // namespace tavo

@@ -86,7 +86,7 @@ TaskItems taskItemsFromList(const std::vector<STaskStation>& list)
     for (const STaskStation& e : list) {
         if (e.ID.isEmpty()) continue;
         if (e.Type == 0) {
-            items.Stations.push_back({e.StationName, e.XCoord, e.YCoord, e.Media, e.ID});
+            items.Stations.push_back({e.StationName, e.XCoord.value_or(0), e.YCoord.value_or(0), e.Media, e.ID});
         } else {
             items.Samples.push_back(
                 {e.StationName, QString(), e.XCoord, e.YCoord, e.Media, e.DateCollected, e.ID, kOwnSampleMarker});
@@ -97,7 +97,7 @@ TaskItems taskItemsFromList(const std::vector<STaskStation>& list)
 
 TaskSampleRow stationSampleRowOf(const Sample& sample, const QString& stationName, const QString& stationID)
 {
-    return {sample.GetSampleNumber(), stationName,        sample.GetXCoord().value_or(0), sample.GetYCoord().value_or(0),
+    return {sample.GetSampleNumber(), stationName,        sample.GetXCoord(), sample.GetYCoord(),
             sample.GetMediaType(),    sample.GetSampleDate(), sample.GetUSID(), stationID};
 }
 

@@ -69,8 +69,8 @@ struct TaskStationRow {
 struct TaskSampleRow {
     QString Name;     // the sample's SampleNumber
     QString Station;  // the station's name; empty for a sample of the task itself
-    double XCoord = 0;
-    double YCoord = 0;
+    std::optional<double> XCoord;  // empty while the sample has none
+    std::optional<double> YCoord;
     QString Media;
     double DateCollected = 0;
     QString USID;

@@ -103,6 +103,17 @@ QStringList tablesOfScripts(SchemaKind kind, int upTo)
     return names;
 }
 
+// The expected tables that present lacks, names compared without case.
+QStringList lacking(const std::vector<QString>& present, const QStringList& expected)
+{
+    QStringList have;
+    for (const QString& t : present) have << t.toLower();
+    QStringList missing;
+    for (const QString& t : expected)
+        if (!have.contains(t.toLower())) missing << t;
+    return missing;
+}
+
 // Refuses (DbError) a file that is not a database of the kind as far as its
 // schema number goes: an empty file, one without a schema number, or one that
 // lacks a table its number promises. Nothing is written to it.
@@ -118,13 +129,9 @@ void checkIsOfKind(Connection& c, const QString& path, SchemaKind kind)
                           .arg(file, kind == SchemaKind::Project ? "project" : "main database")
                           .toStdString(),
                       SQLITE_NOTADB, path, 0);
-    QStringList missing;
-    if (have > 0) {
-        QStringList lower;
-        for (const QString& t : present) lower << t.toLower();
-        for (const QString& t : have >= latestSchemaVersion(kind) ? schemaTables(kind) : tablesOfScripts(kind, have))
-            if (!lower.contains(t.toLower())) missing << t;
-    }
+    const QStringList missing =
+        have <= 0 ? QStringList()
+                  : lacking(present, have >= latestSchemaVersion(kind) ? schemaTables(kind) : tablesOfScripts(kind, have));
     if (have <= 0 || !missing.isEmpty())
         throw DbError(QString("The file %1 is not %2 of this program%3. Restore it from a backup. The file has "
                               "been left as it is.")
@@ -161,14 +168,6 @@ QStringList schemaTables(SchemaKind kind)
     return cache[k];
 }
 
-QStringList missingTables(Connection& c, SchemaKind kind)
-{
-    QStringList have;
-    for (const QString& t : c.tableNames()) have << t.toLower();
-    QStringList missing;
-    for (const QString& t : schemaTables(kind))
-        if (!have.contains(t.toLower())) missing << t;
-    return missing;
-}
+QStringList missingTables(Connection& c, SchemaKind kind) { return lacking(c.tableNames(), schemaTables(kind)); }
 
 }  // namespace tavo::db

@@ -77,6 +77,7 @@ struct Session {
     char errorBuffer[CURL_ERROR_SIZE] = {};
     QByteArray url, user, password;
     FtpProgress progress;
+    CURLcode code = CURLE_OK;  // of the last perform()
 
     bool start(const FtpAccount& a, const QByteArray& target, const FtpProgress& p)
     {
@@ -109,7 +110,7 @@ struct Session {
 
     FtpResult perform(const FtpAccount& a, const QString& what)
     {
-        const CURLcode rc = performTransfer(curl.get(), progress);
+        const CURLcode rc = code = performTransfer(curl.get(), progress);
         if (rc == CURLE_OK) return {};
         Failure f = Failure::Transfer;
         if (rc == CURLE_LOGIN_DENIED) f = Failure::Login;
@@ -175,7 +176,10 @@ FtpResult ftpUpload(const FtpAccount& account, const QStringList& folder, const 
     curl_easy_setopt(h, CURLOPT_READDATA, in.get());
     curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, curl_off_t(size));
     curl_easy_setopt(h, CURLOPT_FTP_CREATE_MISSING_DIRS, long(CURLFTP_CREATE_DIR_RETRY));
-    if (FtpResult r = s.perform(account, "Upload of " + name); !r) return r;
+    FtpResult r = s.perform(account, "Upload of " + name);
+    // Only the rename failed: the whole file is there under its temporary name.
+    const bool renameRefused = !r && s.code == CURLE_QUOTE_ERROR;
+    if (!r && !renameRefused) return r;
     curl_off_t sent = 0;
     curl_easy_getinfo(h, CURLINFO_SIZE_UPLOAD_T, &sent);
     if (qint64(sent) != size)
@@ -184,7 +188,19 @@ FtpResult ftpUpload(const FtpAccount& account, const QStringList& folder, const 
                                            .arg(account.port)
                                            .arg(qint64(sent))
                                            .arg(size));
-    return {};
+    if (!renameRefused) return {};
+
+    // Some servers refuse to rename onto a file that exists: the old file
+    // goes first, then the complete one takes its name, in a session of its own.
+    Session again;
+    if (!again.start(account, urlOf(account, folder, {}), progress)) return noLibrary(again);
+    CurlSlist replace;
+    appendSlist(replace, "*DELE " + name.toUtf8());  // gone already is fine
+    appendSlist(replace, "RNFR " + partName.toUtf8());
+    appendSlist(replace, "RNTO " + name.toUtf8());
+    curl_easy_setopt(again.curl.get(), CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(again.curl.get(), CURLOPT_POSTQUOTE, replace.get());
+    return again.perform(account, "Upload of " + name);
 }
 
 FtpResult ftpDownload(const FtpAccount& account, const QStringList& folder, const QString& name,

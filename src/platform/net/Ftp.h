@@ -44,7 +44,9 @@ using FtpProgress = TransferProgress;
 // the whole file; missing folders are made. The file travels under a
 // temporary name (name + ".part") and takes its own name only once the
 // server has all of it, so a stopped or failed upload never leaves part of a
-// file under the name a reader looks for.
+// file under the name a reader looks for. Where the server refuses to rename
+// onto a file that exists, the old file is deleted and the rename made again,
+// so a file sent again replaces the one before.
 FtpResult ftpUpload(const FtpAccount& account, const QStringList& folder, const QString& name,
                     const QString& localPath, const FtpProgress& progress = {});
 

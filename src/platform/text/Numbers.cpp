@@ -128,6 +128,11 @@ QString fixedText(double value, int decimals)
     return withShownSeparator(QString::number(value, 'f', std::clamp(decimals, 0, kMaxDecimals)));
 }
 
+QString fixedText(std::optional<double> value, int decimals)
+{
+    return value ? fixedText(*value, decimals) : QString();
+}
+
 QString shortFixedText(double value, int decimals)
 {
     QString t = QString::number(value, 'f', std::clamp(decimals, 0, kMaxDecimals));

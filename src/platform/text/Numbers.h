@@ -30,6 +30,8 @@ inline constexpr int kMaxDecimals = 15;
 // decimal separator: a value as a display precision shows it on screen, never
 // as it is stored.
 QString fixedText(double value, int decimals);
+// The same for a number that may never have been entered: empty then.
+QString fixedText(std::optional<double> value, int decimals);
 // The same with the trailing zeros of the decimals dropped, and the
 // separator with them: at most that many decimals ("12,5", "3", never "-0").
 QString shortFixedText(double value, int decimals);

@@ -136,6 +136,36 @@ TEST_F(FtpTest, FailuresAreToldAndLeaveNothingBehind)
     EXPECT_EQ(net::ftpUpload(account(), projects, "A.xml", local.filePath("none.xml")).failure, Failure::Local);
 }
 
+// A file exported again replaces the one before, also on a server that
+// refuses to rename onto a file that exists; no ".part" file is left.
+TEST(FtpUploadAgain, ReplacesTheFileAlsoWhereARenameCannotOverwrite)
+{
+    for (const QString mode : {"", "keep"}) {
+        SCOPED_TRACE(mode.toStdString());
+        QTemporaryDir server, local;
+        QStringList args{server.path(), "field", "s3cret"};
+        if (!mode.isEmpty()) args << mode;
+        test::LocalServer ftp{"../app/ftp_server.py", args};
+        ASSERT_NE(ftp.port(), 0) << ftp.errors().toStdString();
+        FtpAccount a;
+        a.host = "127.0.0.1";
+        a.port = ftp.port();
+        a.username = "field";
+        a.password = "s3cret";
+        a.connectTimeoutMs = 5000;
+        const QString source = local.filePath("out.xml");
+        const QString stored = server.filePath("TAVO/Projects/Project_A.xml");
+        for (const QByteArray content : {QByteArray("<first/>"), QByteArray("<second, longer/>"), QByteArray("<3/>")}) {
+            writeFile(source, content);
+            const FtpResult r = net::ftpUpload(a, {"..", "TAVO", "Projects"}, "Project_A.xml", source);
+            ASSERT_TRUE(r) << r.error.toStdString();
+            EXPECT_EQ(readFile(stored), content);
+        }
+        EXPECT_EQ(QDir(server.filePath("TAVO/Projects")).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{"Project_A.xml"});
+    }
+}
+
 TEST_F(FtpTest, OutsideNamesAreRefusedBeforeAnythingIsSent)
 {
     const QString source = local.filePath("out.xml");

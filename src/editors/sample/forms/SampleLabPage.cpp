@@ -285,10 +285,11 @@ void TSampleLabPage::DeleteLabAnalysisActionExecute()
     if (row < 0) return;
     const LabLine line = lines()[size_t(row)];
     if (!Prompt::current().yesNo(deleteAnalysisQuestion(line), "Delete Lab Analysis")) return;
-    LabResultList* analyses = m_ctx.ActiveProject ? &m_ctx.ActiveProject->GetLabResultList() : nullptr;
+    Project* project = m_ctx.ActiveProject.get();
     // A line naming no analysis (a request) has nothing stored to delete; a
     // failed delete has been shown and keeps its line.
-    if (!line.ID.isEmpty() && analyses && analyses->FindLabResult(line.ID) && !analyses->DeleteLabResult(line.ID))
+    if (!line.ID.isEmpty() && project && project->GetLabResultList().FindLabResult(line.ID) &&
+        !deleteListedAnalysis(*project, line.ID))
         return;
     std::vector<LabLine> rest = lines();
     rest.erase(rest.begin() + row);

@@ -470,8 +470,8 @@ void TStationSamplesPage::fill(const std::vector<QString>& usids, const SampleLi
             rows.push_back({usid, restrictedRecordText(s->GetSampleNumber())});
             continue;
         }
-        const auto shown = [](std::optional<double> v) { return v ? fixedText(*v, 4) : QString(); };
-        rows.push_back({usid, s->GetSampleNumber(), shown(s->GetXCoord()), shown(s->GetYCoord()), s->GetMediaType(),
+        rows.push_back({usid, s->GetSampleNumber(), fixedText(s->GetXCoord(), 4), fixedText(s->GetYCoord(), 4),
+                        s->GetMediaType(),
                         s->GetSampleDate() == 0 ? QString() : shortDateText(s->GetSampleDate())});
     }
     setGridRows(SampleGrid, std::move(rows));

@@ -414,6 +414,63 @@ TEST_F(LabFormsTest, AMissingAnalysisOpensNothingAndDeleteRemovesExactlyItsRows)
     f->Saved = true;
 }
 
+// An analysis deleted from a stored sample's tab is gone at once, and so is
+// the line of the sample's stored list naming it: the sample closed without
+// saving opens again without it.
+TEST_F(LabFormsTest, AnAnalysisDeletedFromAStoredSampleLeavesItsStoredListAtOnce)
+{
+    const auto listed = [this](const QString& id) {
+        return std::get<std::int64_t>(*ctx.ProjectDatabase.scalar(
+            "SELECT count(*) FROM TA_SampleLabResultID WHERE LabSampleID = ?1", {id}));
+    };
+    const auto openSample = [this] {
+        auto g = std::make_unique<TTAVOSampleForm>(ctx);
+        g->CurrentSample = ctx.ActiveProject->GetSampleList().FindSample("4_1");
+        g->show();
+        return g;
+    };
+    {
+        auto f = newSample();
+        answerLabForm(*f->AdditionalSheet, {});
+        f->AdditionalSheet->AddBtnClick();
+        f->AdditionalSheet->AddBtnClick();
+        ASSERT_TRUE(f->SaveSampleData());
+        f->close();
+    }
+    ASSERT_EQ(listed("-4_1"), 1);
+
+    auto g = openSample();
+    ASSERT_EQ(lines(*g)->rowCount(), 2);
+    g->AdditionalSheet->LabSampleGrid->setCurrentRow(0);
+    prompt.answers = {true};
+    g->AdditionalSheet->DeleteLabAnalysisActionExecute();
+    EXPECT_EQ(rows("TA_Lab"), 1);
+    EXPECT_EQ(listed("-4_1"), 0);
+    EXPECT_EQ(listed("-4_2"), 1);
+
+    // The list's line refused: the analysis stays whole, and so does its line.
+    ctx.ProjectDatabase.execute("CREATE TRIGGER refuse BEFORE DELETE ON TA_SampleLabResultID BEGIN "
+                                "SELECT raise(ABORT, 'refused by the test'); END");
+    g->AdditionalSheet->LabSampleGrid->setCurrentRow(0);
+    prompt.answers = {true};
+    g->AdditionalSheet->DeleteLabAnalysisActionExecute();
+    EXPECT_EQ(prompt.records.back().icon, Prompt::Icon::Error);
+    EXPECT_EQ(rows("TA_Lab"), 1);
+    EXPECT_EQ(rows("TA_LabTracking"), 1);
+    EXPECT_EQ(listed("-4_2"), 1);
+    EXPECT_EQ(lines(*g)->rowCount(), 1);
+    ctx.ProjectDatabase.execute("DROP TRIGGER refuse");
+
+    prompt.choices = {Prompt::Answer::No};
+    g->close();
+    ASSERT_FALSE(g->isVisible());
+
+    g = openSample();
+    ASSERT_EQ(lines(*g)->rowCount(), 1);
+    EXPECT_EQ(lines(*g)->text(0, 5), "-4_2");
+    g->close();
+}
+
 TEST_F(LabFormsTest, AChangedShippingDateNotifiesOnceAndTheUnsentAreTold)
 {
     ASSERT_TRUE(taskNotifyingShipment());

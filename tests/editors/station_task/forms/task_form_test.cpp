@@ -308,6 +308,33 @@ TEST_F(TaskFormTest, LinkingASampleOfAnotherTaskAsksAndMovesIt)
               0);
 }
 
+// A sample without coordinates shows empty X and Y cells, listed through its
+// station or as the task's own, and its line of the task's list stores none.
+TEST_F(TaskFormTest, ASampleWithoutCoordinatesShowsAndStoresNone)
+{
+    auto f = open();
+    ASSERT_EQ(column(f->SampleGrid, 6), (QStringList{"4_2", "4_1"}));
+    EXPECT_EQ(column(f->SampleGrid, 2), (QStringList{"0.000000", ""}));  // the first stored as 0
+    EXPECT_EQ(column(f->SampleGrid, 3), (QStringList{"0.000000", ""}));
+
+    f->StationGrid->setCurrentRow(0);
+    f->UnlinkStationBtn->click();
+    f->PickSample = [] { return QString("4_1"); };
+    f->LinkSampleBtn->click();
+    EXPECT_EQ(column(f->SampleGrid, 2), (QStringList{"0.000000", ""}));
+    f->SaveAction->trigger();
+    ASSERT_EQ(storedList(), (QStringList{"1:4_2", "1:4_1"}));
+    EXPECT_EQ(std::get<std::int64_t>(*ctx.Database.scalar("SELECT count(*) FROM TA_ScheduleStations WHERE ID = "
+                                                          "'4_1' AND XCoord IS NULL AND YCoord IS NULL")),
+              1);
+    f->close();
+
+    auto again = open();
+    EXPECT_EQ(column(again->SampleGrid, 2), (QStringList{"0.000000", ""}));
+    EXPECT_EQ(column(again->SampleGrid, 3), (QStringList{"0.000000", ""}));
+    again->close();
+}
+
 TEST_F(TaskFormTest, CreatingAtAPickedPointUsesTheTasksDefaults)
 {
     auto f = open();
