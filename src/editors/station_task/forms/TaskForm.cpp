@@ -25,6 +25,7 @@
 #include "platform/ui/Help.h"
 #include "platform/ui/ModalResult.h"
 #include "platform/ui/Prompt.h"
+#include "workspace/RecordPoints.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -721,8 +722,16 @@ void TTAVOTaskForm::LinkSampleBtnClick()
     if (!assignSampleToTask(Context.ProjectDatabase, Context.Database, *sample, ScheduleID,
                             Context.TaskSchedule ? &Context.TaskSchedule->GetTaskList() : nullptr))
         return;
+    samplePointFollows(*sample);
     Items.Samples.push_back(ownSampleRowOf(*sample));
     listChanged();
+}
+
+// The sample's map point carries its task: it is written with the link.
+void TTAVOTaskForm::samplePointFollows(const Sample& sample)
+{
+    if (const QString unmapped = storeSamplePoint(Context, sample); !unmapped.isEmpty())
+        Prompt::current().message(unmapped, "Map Not Updated", Prompt::Icon::Warning);
 }
 
 void TTAVOTaskForm::UnlickSampleExecute()
@@ -735,9 +744,12 @@ void TTAVOTaskForm::UnlickSampleExecute()
     // not open; the row stays.
     if (const std::shared_ptr<Sample> sample = Context.ActiveProject->GetSampleList().FindSample(usid);
         sample && sample->GetScheduleID() == ScheduleID)
+    {
         if (!mayOpenSample(*sample, Context.PersonnelID, Context.AccessLevel) ||
             !assignSampleToTask(Context.ProjectDatabase, Context.Database, *sample, 0, nullptr))
             return;
+        samplePointFollows(*sample);
+    }
     removeOwnSampleRow(Items, usid);
     listChanged();
 }

@@ -174,6 +174,7 @@ private:
     QString selectedStationID() const;
     const TaskSampleRow* selectedSampleRow() const;
     void requestPoint(bool station);
+    void samplePointFollows(const Sample& sample);
     // What the station editors opened here are handed, as everywhere.
     StationEditorHooks stationEditorHooks();
     bool m_closingForRequest = false;

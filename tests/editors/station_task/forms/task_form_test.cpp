@@ -285,8 +285,23 @@ TEST_F(TaskFormTest, LinkingASampleOfAnotherTaskAsksAndMovesIt)
     auto s = ctx.ActiveProject->Samples.FindSample("4_1");
     auto d = s->GetData();
     d.ScheduleID = 8;
+    d.XCoord = 10;
+    d.YCoord = 20;
     s->SetData(d);
     ASSERT_TRUE(s->Save());
+    // The task the sample's map point carries.
+    const auto pointTask = [this] {
+        std::vector<ShapePoint> points;
+        EXPECT_TRUE(readProjectPoints(dir.path(), ctx.CurrentHeader, MapLayerKind::Samples, points).Ok);
+        for (const ShapePoint& p : points) {
+            if (p.Key != "4_1") continue;
+            std::vector<std::pair<QString, QString>> fields;
+            EXPECT_TRUE(readShapeAttributes(dir.path(), ctx.CurrentHeader, MapLayerKind::Samples, p.Fid, fields).Ok);
+            for (const auto& [name, value] : fields)
+                if (name == "ScheduleID") return value;
+        }
+        return QString("no point");
+    };
 
     auto f = open();
     f->PickSample = [] { return QString("4_1"); };
@@ -303,6 +318,7 @@ TEST_F(TaskFormTest, LinkingASampleOfAnotherTaskAsksAndMovesIt)
     prompt.answers = {true};
     f->LinkSampleBtn->click();
     EXPECT_EQ(s->GetScheduleID(), 5);
+    EXPECT_EQ(pointTask(), "5");  // written with the link, not at the next open
     EXPECT_EQ(column(f->SampleGrid, 7), (QStringList{"-1", "-1"}));
     EXPECT_EQ(std::get<std::int64_t>(*ctx.Database.scalar("SELECT count(*) FROM TA_ScheduleStations WHERE ScheduleID = 8")),
               0);
