@@ -334,3 +334,29 @@ TEST(RestrictedRecords, TheStationAndTaskPickersOfferNoClosedRecord)
         EXPECT_EQ(taskNames, c.Open ? QStringList({"Wells", "Closed wells"}) : QStringList{"Wells"}) << c.Note;
     }
 }
+
+TEST(RestrictedRecords, TheTasksTabNamesAClosedTaskOnly)
+{
+    test::ensureApplication();
+    for (const test::AccessCase& c : test::accessCases()) {
+        test::RecordingPrompt prompt;
+        Fixture f(c);
+        closedTask(f, c);
+        f.station("9_8", "Both", {}, {6}, {});
+
+        auto station = f.ctx.ActiveProject->GetStationList().FindStation("9_8");
+        ASSERT_TRUE(station && station->LoadDetails()) << c.Note;
+        TTAVOStationForm e(f.ctx);
+        e.CurrentStation = station;
+        e.NewStationID = "9_8";
+        e.show();
+        const auto* m = e.TaskSheet->TaskGrid->model();
+        ASSERT_EQ(e.TaskSheet->TaskGrid->rowCount(), 1) << c.Note;
+        QStringList row;
+        for (int col = 0; col < 6; ++col) row << m->text(0, col);
+        if (c.Open)
+            EXPECT_TRUE(row[0] == "Closed wells" && row[1] == "Open" && row[2] == "High" && !row[3].isEmpty()) << c.Note;
+        else
+            EXPECT_EQ(row, (QStringList{"Closed wells (restricted)", "", "", "", "", "6"})) << c.Note;
+    }
+}
