@@ -22,6 +22,9 @@ QString shortDateText(const QDate& date);
 // The date part of a day number in that form (day 0 is 1899-12-30); empty
 // for a number outside the calendar.
 QString shortDateText(double dayNumber);
+// A stored date as the lists and editors show it: empty for no date (a day
+// number of 0 or less), the short date otherwise.
+QString storedDateText(double dayNumber);
 
 // A day number with its time of day as shown: the short date, then the
 // locale's short time when the time is not midnight.

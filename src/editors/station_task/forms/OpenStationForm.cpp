@@ -158,7 +158,7 @@ void TTAVOOpenTaskForm::FormActivate()
         if (!accessAllowed(d.AccessRights, Context.PersonnelID, Context.AccessLevel)) continue;
         m->setRowCount(next + 1);
         m->setRowTexts(next++, {d.ProjectID, d.TaskName, d.Status, d.Priority, d.PermitRequired ? "Yes" : "No",
-                                d.StartDate != 0 ? shortDateText(d.StartDate) : QString(),
+                                storedDateText(d.StartDate),
                                 d.Reoccurring ? "Yes" : "No", QString::number(d.ScheduleID)});
     }
 }

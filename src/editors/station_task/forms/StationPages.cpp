@@ -472,7 +472,7 @@ void TStationSamplesPage::fill(const std::vector<QString>& usids, const SampleLi
         }
         rows.push_back({usid, s->GetSampleNumber(), fixedText(s->GetXCoord(), 4), fixedText(s->GetYCoord(), 4),
                         s->GetMediaType(),
-                        s->GetSampleDate() == 0 ? QString() : shortDateText(s->GetSampleDate())});
+                        storedDateText(s->GetSampleDate())});
     }
     setGridRows(SampleGrid, std::move(rows));
     SampleGrid->setEnabled(!usids.empty());
@@ -530,7 +530,7 @@ int TStationTasksPage::fill(const std::vector<int>& scheduleIDs, const TaskList*
         if (std::find(closed.begin(), closed.end(), id) != closed.end())
             rows.push_back({restrictedRecordText(t.TaskName), {}, {}, {}, {}, QString::number(t.ScheduleID)});
         else
-            rows.push_back({t.TaskName, t.Status, t.Priority, shortDateText(t.StartDate),
+            rows.push_back({t.TaskName, t.Status, t.Priority, storedDateText(t.StartDate),
                             QString(t.Reoccurring ? "Yes" : "No"), QString::number(t.ScheduleID)});
     }
     const int count = int(rows.size());
