@@ -31,7 +31,7 @@ QString shortDateText(const QDate& date)
 
 QString shortDateText(double dayNumber) { return shortDateText(dateOfDayNumber(dayNumber)); }
 
-QString storedDateText(double dayNumber) { return dayNumber > 0 ? shortDateText(dayNumber) : QString(); }
+QString storedDateText(double dayNumber) { return dayNumberIsDate(dayNumber) ? shortDateText(dayNumber) : QString(); }
 
 QString shownDateTimeText(double dayNumber)
 {

@@ -22,8 +22,9 @@ QString shortDateText(const QDate& date);
 // The date part of a day number in that form (day 0 is 1899-12-30); empty
 // for a number outside the calendar.
 QString shortDateText(double dayNumber);
-// A stored date as the lists and editors show it: empty for no date (a day
-// number of 0 or less), the short date otherwise.
+// A stored date as the lists and editors show it: the short date of a day
+// number that is a date (dayNumberIsDate); empty for no date (0 or less) and
+// for a time of day alone (0 to 1), which has no day of its own.
 QString storedDateText(double dayNumber);
 
 // A day number with its time of day as shown: the short date, then the
