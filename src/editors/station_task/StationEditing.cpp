@@ -5,6 +5,7 @@
 #include "data/SaveChain.h"
 #include "data/SampleList.h"
 #include "data/Station.h"
+#include "data/Task.h"
 #include "editors/sample/LabAnalysis.h"
 #include "editors/sample/MediaSheetRows.h"
 #include "editors/sample/SampleEditing.h"
@@ -248,6 +249,16 @@ std::vector<QString> closedSampleUSIDs(const std::vector<QString>& usids, const 
     for (const QString& usid : usids)
         if (const std::shared_ptr<Sample> s = samples.FindSample(usid))
             if (sampleAccess(*s, personnelID, accessLevel) != RecordAccess::Open) closed.push_back(usid);
+    return closed;
+}
+
+std::vector<int> closedScheduleIDs(const std::vector<int>& ids, const TaskList& tasks, int personnelID,
+                                   int accessLevel)
+{
+    std::vector<int> closed;
+    for (int id : ids)
+        if (const std::shared_ptr<Task> t = tasks.FindTask(QString::number(id)))
+            if (taskAccess(*t, personnelID, accessLevel) != RecordAccess::Open) closed.push_back(id);
     return closed;
 }
 

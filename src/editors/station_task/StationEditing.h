@@ -20,6 +20,7 @@ namespace tavo {
 
 class SampleList;
 class StationList;
+class TaskList;
 class TAVOLists;
 
 // The twenty rows of the Information tab, in their order on the tab.
@@ -143,6 +144,10 @@ std::vector<QString> listedSampleUSIDs(const SAMPLESPACE::TStationData& data, co
 // Samples tab lists them by number only.
 std::vector<QString> closedSampleUSIDs(const std::vector<QString>& usids, const SampleList& samples, int personnelID,
                                        int accessLevel);
+// The same for the station's tasks: the ScheduleIDs among ids whose task the
+// user may not open. The Tasks tab lists them by name only.
+std::vector<int> closedScheduleIDs(const std::vector<int>& ids, const TaskList& tasks, int personnelID,
+                                   int accessLevel);
 
 // Adds usid to the list unless it is there; false when it was.
 bool addUSID(std::vector<QString>& usids, const QString& usid);

@@ -23,7 +23,7 @@ std::array<QString, 8> taskInfoTexts(const SAMPLESPACE::TTaskData& t)
             t.Priority,
             yesNo(t.PermitRequired),
             yesNo(t.Reoccurring),
-            t.StartDate != 0 ? shortDateText(t.StartDate) : QString(),
+            storedDateText(t.StartDate),
             yesNo(!t.AllDayEvent),
             t.StartDate != 0 ? fromDayNumber(t.StartDate).time().toString("HH:mm") : QString(),
             t.Description};

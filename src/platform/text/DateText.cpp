@@ -31,6 +31,8 @@ QString shortDateText(const QDate& date)
 
 QString shortDateText(double dayNumber) { return shortDateText(dateOfDayNumber(dayNumber)); }
 
+QString storedDateText(double dayNumber) { return dayNumberIsDate(dayNumber) ? shortDateText(dayNumber) : QString(); }
+
 QString shownDateTimeText(double dayNumber)
 {
     const QDateTime when = fromDayNumber(dayNumber);

@@ -22,6 +22,10 @@ QString shortDateText(const QDate& date);
 // The date part of a day number in that form (day 0 is 1899-12-30); empty
 // for a number outside the calendar.
 QString shortDateText(double dayNumber);
+// A stored date as the lists and editors show it: the short date of a day
+// number that is a date (dayNumberIsDate); empty for no date (0 or less) and
+// for a time of day alone (0 to 1), which has no day of its own.
+QString storedDateText(double dayNumber);
 
 // A day number with its time of day as shown: the short date, then the
 // locale's short time when the time is not midnight.

@@ -49,6 +49,12 @@ TEST(DateText, DayZeroAndNoDate)
     EXPECT_EQ(shortDateText(0.0), "12/30/1899");
     EXPECT_EQ(shortDateText(kLastCalendarDay + 5), "");
     EXPECT_EQ(shortDateText(QDate()), "");
+    // A stored date of 0 or less is no date: the lists and editors show none.
+    EXPECT_EQ(storedDateText(0.0), "");
+    EXPECT_EQ(storedDateText(-3.0), "");
+    EXPECT_EQ(storedDateText(0.5), "");  // a time alone has no day
+    EXPECT_EQ(storedDateText(1.0), "12/31/1899");
+    EXPECT_EQ(storedDateText(toDayNumber(QDate(2024, 3, 5), QTime(17, 45))), "3/5/2024");
 }
 
 TEST(DateText, TypedDatesAsShownAsIsoAndInCommonForms)

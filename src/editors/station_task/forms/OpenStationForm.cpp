@@ -1,6 +1,7 @@
 #include "editors/station_task/forms/OpenStationForm.h"
 
 #include "app/AppContext.h"
+#include "data/AccessRule.h"
 #include "data/Project.h"
 #include "data/Schedule.h"
 #include "data/Task.h"
@@ -11,6 +12,7 @@
 #include "platform/ui/Help.h"
 #include "platform/ui/ModalResult.h"
 #include "platform/ui/Prompt.h"
+#include "workspace/MainLists.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -91,12 +93,18 @@ void TTAVOOpenStationForm::FormActivate()
     m->setRowCount(0);
     if (!Context.ActiveProject) return;
     const StationList& list = Context.ActiveProject->GetStationList();
-    m->setRowCount(list.GetCount());
+    // A station that the user may not open is not offered, as the sample
+    // picker and the list window leave such records out: its details stay
+    // unseen.
+    const ClosedRecords closed =
+        readClosedRecordsOrTell(Context.ProjectDatabase, Context.PersonnelID, Context.AccessLevel);
     const int digits = Context.Prefs.LocationPrecision;  // coordinates as shown, not as stored
     for (int i = 0; i < list.GetCount(); ++i) {
         const std::shared_ptr<Station> s = list.GetStation(i);
+        if (closed.station(s->GetStationID())) continue;
         const SAMPLESPACE::TStationData d = s->GetData();
-        m->setRowTexts(i, {s->GetName(), d.Type, d.Description, !d.PermitRequired ? "" : *d.PermitRequired ? "Yes" : "No",
+        const int row = m->appendRow();
+        m->setRowTexts(row, {s->GetName(), d.Type, d.Description, !d.PermitRequired ? "" : *d.PermitRequired ? "Yes" : "No",
                            d.Purpose, s->GetMediaType(), d.Elevation ? shownNumberText(*d.Elevation) : QString(), fixedText(s->GetXCoord(), digits),
                            fixedText(s->GetYCoord(), digits), s->GetStationID()});
     }
@@ -134,15 +142,23 @@ void TTAVOOpenTaskForm::FormActivate()
     auto* m = Grid->model();
     m->setRowCount(0);
     if (!Context.TaskSchedule) return;
-    const TaskList& list = Context.TaskSchedule->GetTaskList();
+    TaskList& list = Context.TaskSchedule->GetTaskList();
+    // The stored rights of every task, read at once (a failure is told, and
+    // a task whose rights are unknown is offered to nobody).
+    list.LoadAccessRights();
     int next = 0;
     for (int i = 0; i < list.GetCount(); ++i) {
-        const SAMPLESPACE::TTaskData d = list.GetTask(i)->GetData();
-        // With a project open, only its own tasks (exact ProjectID).
+        const std::shared_ptr<Task> task = list.GetTask(i);
+        if (!task->RightsKnown()) continue;
+        const SAMPLESPACE::TTaskData d = task->GetData();
+        // With a project open, only its own tasks (exact ProjectID); a task
+        // that the user may not open is not offered, as the Tasks window
+        // leaves it out.
         if (Context.ProjectOpen && d.ProjectID != Context.CurrentHeader.ProjectID) continue;
+        if (!accessAllowed(d.AccessRights, Context.PersonnelID, Context.AccessLevel)) continue;
         m->setRowCount(next + 1);
         m->setRowTexts(next++, {d.ProjectID, d.TaskName, d.Status, d.Priority, d.PermitRequired ? "Yes" : "No",
-                                d.StartDate != 0 ? shortDateText(d.StartDate) : QString(),
+                                storedDateText(d.StartDate),
                                 d.Reoccurring ? "Yes" : "No", QString::number(d.ScheduleID)});
     }
 }

@@ -229,8 +229,12 @@ void TTAVOStationForm::ShowStation()
         StationData.USIDs = listedSampleUSIDs(StationData, Context.ActiveProject->GetSampleList());
     showSamples();
     // The Tasks tab shows only while the station has a task of the schedule.
-    const int tasks =
-        TaskSheet->fill(StationData.ScheduleIDs, Context.TaskSchedule ? &Context.TaskSchedule->GetTaskList() : nullptr);
+    // A task that the user may not open is listed by its name only.
+    const TaskList* taskList = Context.TaskSchedule ? &Context.TaskSchedule->GetTaskList() : nullptr;
+    const int tasks = TaskSheet->fill(StationData.ScheduleIDs, taskList,
+                                      taskList ? closedScheduleIDs(StationData.ScheduleIDs, *taskList,
+                                                                   Context.PersonnelID, Context.AccessLevel)
+                                               : std::vector<int>{});
     PageControl1->setTabVisible(PageControl1->indexOf(TaskSheet), tasks > 0);
 }
 

@@ -472,7 +472,7 @@ void TStationSamplesPage::fill(const std::vector<QString>& usids, const SampleLi
         }
         rows.push_back({usid, s->GetSampleNumber(), fixedText(s->GetXCoord(), 4), fixedText(s->GetYCoord(), 4),
                         s->GetMediaType(),
-                        s->GetSampleDate() == 0 ? QString() : shortDateText(s->GetSampleDate())});
+                        storedDateText(s->GetSampleDate())});
     }
     setGridRows(SampleGrid, std::move(rows));
     SampleGrid->setEnabled(!usids.empty());
@@ -519,18 +519,23 @@ TStationTasksPage::TStationTasksPage(QWidget* parent) : QWidget(parent)
     l->addWidget(TaskGrid);
 }
 
-int TStationTasksPage::fill(const std::vector<int>& scheduleIDs, const TaskList* tasks)
+int TStationTasksPage::fill(const std::vector<int>& scheduleIDs, const TaskList* tasks, const std::vector<int>& closed)
 {
-    std::vector<SAMPLESPACE::TTaskData> found;
-    for (int id : scheduleIDs)
-        if (const std::shared_ptr<Task> t = tasks ? tasks->FindTask(QString::number(id)) : nullptr)
-            found.push_back(t->GetData());
     std::vector<std::vector<QVariant>> rows;
-    for (const auto& t : found)
-        rows.push_back({t.TaskName, t.Status, t.Priority, shortDateText(t.StartDate),
-                        QString(t.Reoccurring ? "Yes" : "No"), QString::number(t.ScheduleID)});
+    for (int id : scheduleIDs) {
+        const std::shared_ptr<Task> found = tasks ? tasks->FindTask(QString::number(id)) : nullptr;
+        if (!found) continue;
+        const SAMPLESPACE::TTaskData t = found->GetData();
+        // A task that the user may not open shows its name only.
+        if (std::find(closed.begin(), closed.end(), id) != closed.end())
+            rows.push_back({restrictedRecordText(t.TaskName), {}, {}, {}, {}, QString::number(t.ScheduleID)});
+        else
+            rows.push_back({t.TaskName, t.Status, t.Priority, storedDateText(t.StartDate),
+                            QString(t.Reoccurring ? "Yes" : "No"), QString::number(t.ScheduleID)});
+    }
+    const int count = int(rows.size());
     setGridRows(TaskGrid, std::move(rows));
-    return int(found.size());
+    return count;
 }
 
 }  // namespace tavo

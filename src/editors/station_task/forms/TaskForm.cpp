@@ -67,8 +67,6 @@ QPushButton* makeButton(QWidget* parent, const QString& caption, const QString& 
     return b;
 }
 
-QString dateText(double day) { return day > 0 ? shortDateText(day) : QString(); }
-
 }  // namespace
 
 TTAVOTaskForm::TTAVOTaskForm(AppContext& ctx, QWidget* owner) : QDialog(owner), Context(ctx)
@@ -413,7 +411,7 @@ void TTAVOTaskForm::showItems()
             am->setRowTexts(am->appendRow(), {restrictedRecordText(r.Name), r.Station, {}, {}, {}, {}, r.USID, r.Marker});
         else
             am->setRowTexts(am->appendRow(), {r.Name, r.Station, fixedText(r.XCoord, digits), fixedText(r.YCoord, digits),
-                                              r.Media, dateText(r.DateCollected), r.USID, r.Marker});
+                                              r.Media, storedDateText(r.DateCollected), r.USID, r.Marker});
     }
     if (am->rowCount() == 0) am->setRowCount(1);
     SampleGrid->setEnabled(!Items.Samples.empty());

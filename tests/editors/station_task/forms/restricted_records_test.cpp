@@ -9,6 +9,7 @@
 #include "data/Schedule.h"
 #include "data/Task.h"
 #include "editors/station_task/Populate.h"
+#include "editors/station_task/forms/OpenStationForm.h"
 #include "editors/station_task/forms/StationForm.h"
 #include "editors/station_task/forms/StationPages.h"
 #include "editors/station_task/forms/TaskForm.h"
@@ -282,5 +283,80 @@ TEST(RestrictedRecords, TheTaskEditorNamesClosedRecordsOnly)
         // The keys stay, so the list is saved whole.
         EXPECT_EQ(st->text(0, 4), "9_2") << c.Note;
         EXPECT_EQ(sa->text(0, 6), "9_5") << c.Note;
+    }
+}
+
+namespace {
+
+// The task 6 "Closed wells" of the project, with the case's rights as a
+// schedule file brings them (the program writes no task rights).
+void closedTask(Fixture& f, const test::AccessCase& c)
+{
+    SAMPLESPACE::TTaskData t;
+    t.ScheduleID = 6;
+    t.ProjectID = "P-1";
+    t.TaskName = "Closed wells";
+    t.Status = "Open";
+    t.Priority = "High";
+    t.StartDate = 46000;
+    Task task(f.ctx.Database, t);
+    EXPECT_TRUE(task.Save());
+    const SAMPLESPACE::SAccessRights r = test::rightsOf(c);
+    f.ctx.Database.execute("INSERT INTO TA_ScheduleAccessRights (ScheduleID, Restricted, RestrictionType, "
+                           "RestrictionLevel) VALUES (6, ?1, ?2, ?3)",
+                           {std::int64_t(r.Restricted), r.RestrictionType, r.RestrictionLevel});
+    for (const SAMPLESPACE::SPersonnel& p : r.Personnel)
+        f.ctx.Database.execute("INSERT INTO TA_ScheduleAccessPersonnel (ScheduleID, ID) VALUES (6, ?1)",
+                               {std::int64_t(p.ID)});
+    EXPECT_TRUE(f.ctx.TaskSchedule->LoadTasks());
+}
+
+}  // namespace
+
+TEST(RestrictedRecords, TheStationAndTaskPickersOfferNoClosedRecord)
+{
+    test::ensureApplication();
+    for (const test::AccessCase& c : test::accessCases()) {
+        test::RecordingPrompt prompt;
+        Fixture f(c);
+        closedTask(f, c);
+
+        TTAVOOpenStationForm stations(f.ctx);
+        stations.show();
+        QStringList names;
+        for (int r = 0; r < stations.Grid->model()->rowCount(); ++r) names << stations.Grid->model()->text(r, 0);
+        EXPECT_EQ(names, c.Open ? QStringList({"Home", "Listed", "Other", "Away"}) : QStringList{"Home"}) << c.Note;
+
+        TTAVOOpenTaskForm tasks(f.ctx);
+        tasks.show();
+        QStringList taskNames;
+        for (int r = 0; r < tasks.Grid->model()->rowCount(); ++r) taskNames << tasks.Grid->model()->text(r, 1);
+        EXPECT_EQ(taskNames, c.Open ? QStringList({"Wells", "Closed wells"}) : QStringList{"Wells"}) << c.Note;
+    }
+}
+
+TEST(RestrictedRecords, TheTasksTabNamesAClosedTaskOnly)
+{
+    test::ensureApplication();
+    for (const test::AccessCase& c : test::accessCases()) {
+        test::RecordingPrompt prompt;
+        Fixture f(c);
+        closedTask(f, c);
+        f.station("9_8", "Both", {}, {6}, {});
+
+        auto station = f.ctx.ActiveProject->GetStationList().FindStation("9_8");
+        ASSERT_TRUE(station && station->LoadDetails()) << c.Note;
+        TTAVOStationForm e(f.ctx);
+        e.CurrentStation = station;
+        e.NewStationID = "9_8";
+        e.show();
+        const auto* m = e.TaskSheet->TaskGrid->model();
+        ASSERT_EQ(e.TaskSheet->TaskGrid->rowCount(), 1) << c.Note;
+        QStringList row;
+        for (int col = 0; col < 6; ++col) row << m->text(0, col);
+        if (c.Open)
+            EXPECT_TRUE(row[0] == "Closed wells" && row[1] == "Open" && row[2] == "High" && !row[3].isEmpty()) << c.Note;
+        else
+            EXPECT_EQ(row, (QStringList{"Closed wells (restricted)", "", "", "", "", "6"})) << c.Note;
     }
 }

@@ -971,6 +971,30 @@ TEST_F(StationFormTest, LabelsAndCOCCarryTodaysDateAndTheCOCOffersItsTime)
 
 namespace {
 
+TEST_F(StationFormTest, TheTasksTabShowsATaskWithoutAStartDateWithNoDate)
+{
+    const test::DefaultLocale locale("en_US");
+    for (const auto& [id, start] : {std::pair{7, 0.0}, std::pair{8, 45356.0}}) {
+        SAMPLESPACE::TTaskData t;
+        t.ScheduleID = id;
+        t.ProjectID = "P-1";
+        t.TaskName = "Task " + QString::number(id);
+        t.StartDate = start;
+        ASSERT_TRUE(Task(ctx.Database, t).Save());
+    }
+    ASSERT_TRUE(ctx.TaskSchedule->LoadTasks());
+    SAMPLESPACE::TStationData d;
+    d.StationID = "4_1";
+    d.Name = "Well";
+    d.ScheduleIDs = {7, 8};
+    ASSERT_TRUE(ctx.ActiveProject->Stations.AddStation(d)->Save());
+    auto f = openForm("4_1");
+    const auto* m = f->TaskSheet->TaskGrid->model();
+    ASSERT_EQ(f->TaskSheet->TaskGrid->rowCount(), 2);
+    EXPECT_EQ(m->text(0, 3), "");  // not 12/30/1899
+    EXPECT_EQ(m->text(1, 3), "3/5/2024");
+}
+
 TEST_F(StationFormTest, TabActionsStepThroughTheShownTabsAndWrap)
 {
     auto f = newForm();
