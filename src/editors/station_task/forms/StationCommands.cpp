@@ -44,7 +44,7 @@ void StationCommands::NewStation(double x, double y)
     if (!ctx.ActiveProject) return;
     // Each save in the editor (the station's, a sample's made there) writes
     // its record's point and shows it on the map.
-    const auto editor = makeStationEditor(ctx, m_main.dialogParent(), {});
+    const auto editor = makeStationEditor(ctx, m_main.dialogParent());
     editor->IsNew = true;
     editor->PointX = x;
     editor->PointY = y;
@@ -84,7 +84,7 @@ void StationCommands::OpenStation(const QString& stationID)
         return;
     }
     if (!mayOpenStation(*station, ctx.PersonnelID, ctx.AccessLevel)) return;
-    const auto editor = makeStationEditor(ctx, m_main.dialogParent(), {});
+    const auto editor = makeStationEditor(ctx, m_main.dialogParent());
     editor->IsNew = false;
     editor->CurrentStation = station;
     editor->NewStationID = stationID;
