@@ -487,8 +487,6 @@ MapResult updateShape(const QString& databaseFolder, const TAVO_Project& header,
                       const ShapeRecord& shape, double now)
 {
     const QString key = shape.key(kind);
-    // A record whose point was emptied keeps no shape.
-    if (!shape.Placed) return deleteShape(databaseFolder, header, kind, key);
     OpenLayer l;
     if (MapResult r = openLayer(databaseFolder, kind, isLocalProject(header), l); !r.Ok) return r;
     const QString keyColumn = db::quoteIdent(mapLayerKeyColumn(kind));
@@ -499,15 +497,20 @@ MapResult updateShape(const QString& databaseFolder, const TAVO_Project& header,
                                          " WHERE \"ProjectID\" = ?1 AND " + keyColumn + " = ?2 ORDER BY " +
                                          db::quoteIdent(map::gpkg::kFidColumn));
         st.bind(1, header.ProjectID).bind(2, key);
-        bool agrees = false;
+        bool stored = false, agrees = false;
         for (bool first = true; st.step(); first = false) {
-            if (first) agrees = rowAgrees(st, names, shape);
+            stored = true;
+            if (first) agrees = shape.Placed && rowAgrees(st, names, shape);
             else seconds.push_back(st.int64(0));
         }
+        // A record without a point and none stored for it: nothing to write.
+        if (!shape.Placed && !stored) return {};
         if (agrees && seconds.empty()) return {};  // the layer holds it already
     } catch (const db::DbError& e) {
         return writeFailure(l, e);
     }
+    // A record whose point was emptied keeps no shape.
+    if (!shape.Placed) return deleteShape(databaseFolder, header, kind, key);
     try {
         db::Transaction t(*l.Db);
         for (std::int64_t fid : seconds)

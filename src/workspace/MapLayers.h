@@ -140,7 +140,8 @@ MapResult addShape(const QString& databaseFolder, const TAVO_Project& header, Ma
 // After a record was saved: its shape's point and fields follow the record
 // and DateModified becomes now; a record without a shape gets one (created
 // now). A shape that already agrees with the record is left as it is, so a
-// second write of the same save changes nothing.
+// second write of the same save changes nothing; nor does a record without a
+// point (not Placed) for which none is stored.
 MapResult updateShape(const QString& databaseFolder, const TAVO_Project& header, MapLayerKind kind,
                       const ShapeRecord& shape, double now);
 // Removes the shapes of the project's record with that key.

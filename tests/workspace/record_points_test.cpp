@@ -220,5 +220,37 @@ TEST_F(RecordPointsTest, AStoreThatRefusesTheWriteIsToldAsSuchAndTheSaveStands)
     EXPECT_EQ(points(a, K::Samples), (std::vector<QString>{"4_1 -75.1,45.1"}));
 }
 
+// A sample saved without both coordinates has no point: when the layer holds
+// none for it either, its save leaves the store as it is (no date of change
+// moves), and a store that another program holds tells nothing.
+TEST_F(RecordPointsTest, ASampleWithoutAPointAndNoneStoredWritesNothing)
+{
+    MapProject a(folder, "A");
+    AppContext ctx;
+    ctx.Prefs.Database = folder;
+    ctx.CurrentHeader = a.header();
+    a.addSample("4_1", -75.1, 45.1, "S-001");
+    SAMPLESPACE::TSampleData d = a.project.Samples.GetSample(0)->GetData();
+    d.YCoord.reset();
+    a.project.Samples.GetSample(0)->SetData(d);
+    const Sample& sample = *a.project.Samples.GetSample(0);
+    const auto lastChange = [this] {
+        db::Connection c;
+        c.open(file(kLayerStoreFile), db::Connection::Mode::ReadOnly);
+        const auto v = c.scalar("SELECT last_change FROM gpkg_contents WHERE table_name = 'samples'");
+        return v ? std::get<QString>(*v) : QString();
+    };
+    onStore("UPDATE gpkg_contents SET last_change = '2020-01-01T00:00:00.000Z' WHERE table_name = 'samples'");
+
+    EXPECT_EQ(storeSamplePoint(ctx, sample), "");
+    EXPECT_EQ(lastChange(), "2020-01-01T00:00:00.000Z");
+    db::Connection other;
+    other.open(file(kLayerStoreFile));
+    other.execute("BEGIN IMMEDIATE");
+    EXPECT_EQ(storeSamplePoint(ctx, sample), "");
+    other.execute("ROLLBACK");
+    EXPECT_EQ(rows("samples", "A"), 0);
+}
+
 }  // namespace
 }  // namespace tavo::test

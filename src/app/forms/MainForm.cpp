@@ -120,7 +120,6 @@ void TMainForm::buildWindows()
     auto* stationCommands = new StationCommands(*this);
     ProjectMapForm->NewStation = [stationCommands](double x, double y) { stationCommands->NewStation(x, y); };
     ProjectMapForm->OpenStation = [stationCommands](const QString& id) { stationCommands->OpenStation(id); };
-    stationCommands->ShowStationShape = [this](const QString& id) { ProjectMapForm->AddStationShape(id); };
     new TProjectCommands(*this);
     new TaskCommands(*this);
     Records = new RecordCommands(*this);

@@ -86,8 +86,9 @@ public:
     // The shape services: write through the layer store, then show the
     // change at once. A failure is shown; the result says whether the map
     // now agrees with the record. The saves of the editors write their
-    // record's point themselves (storeSamplePoint, storeStationPoint); a
-    // service called after them finds it in step and writes nothing.
+    // record's point themselves (storeSamplePoint, storeStationPoint) and
+    // show it through ShowStoredPoint; nothing calls Add or Update after
+    // them. A service called for a point in step writes nothing.
     bool AddStationShape(const QString& stationID, bool withUWID = true);
     bool AddSampleShape(const QString& usid);
     bool UpdateStationShape(const QString& stationID);

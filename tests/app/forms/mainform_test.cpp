@@ -8,6 +8,8 @@
 #include "data/Sample.h"
 #include "data/Schedule.h"
 #include "data/Station.h"
+#include "editors/sample/forms/SampleForm.h"
+#include "editors/station_task/forms/StationForm.h"
 #include "editors/station_task/forms/TasksForm.h"
 #include "exchange/forms/ExportProjectForm.h"
 #include "platform/db/Schema.h"
@@ -421,6 +423,72 @@ TEST_F(MainCommandsTest, OpeningAProjectMendsTheMapPointsThatDisagreeWithTheStor
     std::vector<ShapePoint> stored;
     ASSERT_TRUE(readProjectPoints(c.Prefs.Database, header, MapLayerKind::Samples, stored).Ok);
     EXPECT_EQ(stored.size(), 2u);
+}
+
+// The save of an editor writes its record's point; the editor's closing
+// writes nothing more. A store that refused the save's write is told once,
+// by the save, and not again when the editor closes.
+TEST_F(MainCommandsTest, AnEditorsRefusedMapWriteIsToldOnceBySaveAndNotAgainAtItsClose)
+{
+    addProject();
+    const AppContext& c = form->Context();
+    {
+        db::Connection project;
+        project.open(joinPath(c.Prefs.Database, "Projects/P1_PN_North Pit.db"));
+        TAVO_Project header;
+        header.ProjectID = "P1";
+        SAMPLESPACE::TSampleData d;
+        d.USID = "99_1";
+        d.SampleNumber = "S-001";
+        d.MediaType = "Soil";
+        d.XCoord = 800;
+        d.YCoord = 300;
+        ASSERT_TRUE(Sample(project, header, d).Save());
+        SAMPLESPACE::TStationData st;
+        st.StationID = "99_1";
+        st.Name = "Creek";
+        st.MediaType = "Soil";
+        st.XCoord = 200;
+        st.YCoord = 400;
+        ASSERT_TRUE(Station(project, "P1", st).Save());
+    }
+    ASSERT_TRUE(form->OpenProject(0));
+    struct Case {
+        const char* what;
+        std::function<void()> edit;
+    } cases[] = {
+        {"a sample",
+         [&] {
+             answerDialog<TTAVOSampleForm>([](TTAVOSampleForm& d) {
+                 d.SampleNumberEdit->setText("S-002");
+                 EXPECT_TRUE(d.SaveSampleData());
+                 d.close();
+             });
+             form->ProjectMapForm->OpenSample("99_1");
+         }},
+        {"a station",
+         [&] {
+             answerDialog<TTAVOStationForm>([](TTAVOStationForm& d) {
+                 d.NameEdit->setText("River");
+                 EXPECT_TRUE(d.SaveData());
+                 d.close();
+             });
+             form->ProjectMapForm->OpenStation("99_1");
+         }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        prompt.clear();
+        // Another program holds the store's write lock.
+        db::Connection other;
+        other.open(joinPath(c.Prefs.Database, kLayerStoreFile));
+        other.execute("BEGIN IMMEDIATE");
+        k.edit();
+        other.execute("ROLLBACK");
+        const auto told = std::count_if(prompt.records.begin(), prompt.records.end(),
+                                        [](const auto& r) { return r.caption == "Map Not Updated"; });
+        EXPECT_EQ(told, 1);
+    }
 }
 
 // A measurement belongs to the map it was drawn on.

@@ -38,9 +38,9 @@ void SampleCommands::NewSample(std::optional<double> x, std::optional<double> y)
     editor.ScheduleID = 0;
     editor.USID = usid;
     const bool saved = editor.exec() == mrOk;
-    // The saved sample's point shows on the map at once; in every case a
-    // map placing mode ends here.
-    m_main.mapWindow()->AddSampleShape(saved ? editor.USID : QString());
+    // Its save wrote the sample's point and showed it; a map placing mode
+    // ends here.
+    if (m_main.mapWindow()) m_main.mapWindow()->EndPlacing();
     if (saved && m_main.listWindow() && m_main.listWindow()->ShownKind() == TMainListForm::kSamples)
         m_main.listWindow()->Load(TMainListForm::kSamples);
 }
@@ -75,8 +75,8 @@ void SampleCommands::OpenSample(const QString& usid)
     TTAVOSampleForm editor(ctx, m_main.dialogParent());
     editor.IsNew = false;
     editor.CurrentSample = sample;
-    // The map shows what the edit stored (its point, its entry in the tree).
-    if (editor.exec() == mrOk && m_main.mapWindow()) m_main.mapWindow()->UpdateSampleShape(usid);
+    // Each save wrote the sample's point and showed it on the map.
+    editor.exec();
     // The list shows what the edit stored.
     if (m_main.listWindow()) m_main.listWindow()->RefreshSampleIfShowing(usid);
 }

@@ -60,7 +60,7 @@ void presetOpenedSample(TTAVOSampleForm& editor, std::shared_ptr<Sample> sample,
     editor.FromTask = true;
 }
 
-std::unique_ptr<TTAVOStationForm> makeStationEditor(AppContext& ctx, QWidget* owner, const StationEditorHooks& hooks)
+std::unique_ptr<TTAVOStationForm> makeStationEditor(AppContext& ctx, QWidget* owner)
 {
     auto editor = std::make_unique<TTAVOStationForm>(ctx, owner);
     TTAVOStationForm* e = editor.get();
@@ -70,7 +70,6 @@ std::unique_ptr<TTAVOStationForm> makeStationEditor(AppContext& ctx, QWidget* ow
         dialog.exec();
         return dialog.ChosenParameters();
     };
-    editor->SampleCreated = hooks.SampleCreated;
     return editor;
 }
 

@@ -34,15 +34,10 @@ bool toldNoSamplesToLink(const SampleList& samples);
 // task is taken over.
 inline const QString kSampleAlreadyAssigned = QStringLiteral("Sample Already Assigned");
 
-// What every station editor is handed, however it was opened: the map is
-// told of each sample created in it.
-struct StationEditorHooks {
-    std::function<void(const QString& usid)> SampleCreated;
-};
 // The one builder of station editors: the main window's commands, the list
 // window and the task editor all open it here, so each gets the same
-// analysis dialog behind Add and the same hooks.
-std::unique_ptr<TTAVOStationForm> makeStationEditor(AppContext& ctx, QWidget* owner, const StationEditorHooks& hooks);
+// analysis dialog behind Add.
+std::unique_ptr<TTAVOStationForm> makeStationEditor(AppContext& ctx, QWidget* owner);
 
 // The label or chain-of-custody dialog gets the editor's data as it stands
 // on screen, and the naming options the editor keeps.

@@ -38,26 +38,22 @@ void StationCommands::refreshList()
     m_main.listWindow()->ReloadIfShowing(kListSamples);
 }
 
-StationEditorHooks StationCommands::hooks()
-{
-    return {.SampleCreated = [this](const QString& usid) { m_main.mapWindow()->AddSampleShape(usid); }};
-}
-
 void StationCommands::NewStation(double x, double y)
 {
     AppContext& ctx = m_main.Context();
     if (!ctx.ActiveProject) return;
-    const auto editor = makeStationEditor(ctx, m_main.dialogParent(), hooks());
+    // Each save in the editor (the station's, a sample's made there) writes
+    // its record's point and shows it on the map.
+    const auto editor = makeStationEditor(ctx, m_main.dialogParent());
     editor->IsNew = true;
     editor->PointX = x;
     editor->PointY = y;
     editor->NewStationID = newStationID(ctx.PersonnelID, ctx.ActiveProject->GetStationList());
-    const int result = editor->exec();
+    editor->exec();
     // Samples created in the editor are listed whether or not it was saved.
     refreshList();
-    // The saved station's point shows on the map at once; in every case a
-    // map placing mode ends here.
-    if (ShowStationShape) ShowStationShape(result == mrOk ? editor->NewStationID : QString());
+    // A map placing mode ends here.
+    if (m_main.mapWindow()) m_main.mapWindow()->EndPlacing();
 }
 
 void StationCommands::OpenStationExecute()
@@ -88,12 +84,11 @@ void StationCommands::OpenStation(const QString& stationID)
         return;
     }
     if (!mayOpenStation(*station, ctx.PersonnelID, ctx.AccessLevel)) return;
-    const auto editor = makeStationEditor(ctx, m_main.dialogParent(), hooks());
+    const auto editor = makeStationEditor(ctx, m_main.dialogParent());
     editor->IsNew = false;
     editor->CurrentStation = station;
     editor->NewStationID = stationID;
-    // The map shows what the edit stored (its point, its entry in the tree).
-    if (editor->exec() == mrOk && m_main.mapWindow()) m_main.mapWindow()->UpdateStationShape(stationID);
+    editor->exec();
     refreshList();
 }
 

@@ -5,13 +5,10 @@
 #include <QObject>
 #include <QString>
 
-#include <functional>
-
 namespace tavo {
 
 class MainShell;
 class TTAVOStationForm;
-struct StationEditorHooks;
 
 class StationCommands : public QObject {
     Q_OBJECT
@@ -25,14 +22,8 @@ public:
     // loading its details and checking the access rule.
     void OpenStation(const QString& stationID);
 
-    // Drawing a new station on the map, and ending its placing mode; called
-    // with an empty id when no station was saved. The map fills it.
-    std::function<void(const QString& stationID)> ShowStationShape;
-
 private:
     void refreshList();
-    // What every station editor of the main window is handed.
-    StationEditorHooks hooks();
     MainShell& m_main;
 };
 

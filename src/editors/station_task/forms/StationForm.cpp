@@ -394,7 +394,6 @@ void TTAVOStationForm::AddSampleBtnClick()
     const QString usid = editor.USID;
     // Only a sample that was stored joins the list.
     if (!RunSampleEditor(editor) || !samples.FindSample(usid)) return;
-    if (SampleCreated) SampleCreated(usid);
     addUSID(StationData.USIDs, usid);
     showSamples();
     edited();

@@ -73,9 +73,6 @@ public:
     BoreholePicker PickBorehole;
     std::function<QString()> PickSample;
     std::function<bool(TTAVOSampleForm&)> RunSampleEditor;
-    // Told of each sample created and stored from the Samples tab (the map
-    // draws it).
-    std::function<void(const QString& usid)> SampleCreated;
     // The equipment picker: the name of the equipment chosen, empty when
     // cancelled.
     std::function<QString()> PickEquipment;

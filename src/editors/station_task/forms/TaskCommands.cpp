@@ -163,8 +163,6 @@ void TaskCommands::OpenTaskActionExecute()
 
 void TaskCommands::prepareEditor(TTAVOTaskForm& editor)
 {
-    editor.ShowStationShape = [this](const QString& id) { m_main.mapWindow()->AddStationShape(id); };
-    editor.ShowSampleShape = [this](const QString& usid) { m_main.mapWindow()->AddSampleShape(usid); };
     editor.ShowStoredSamples = [this] {
         if (!m_main.mapWindow()) return;
         m_main.mapWindow()->OpenSamplesLayer();

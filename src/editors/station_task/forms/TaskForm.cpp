@@ -540,21 +540,13 @@ SAMPLESPACE::TStationData TTAVOTaskForm::ShownDefaults() const
     return d;
 }
 
-StationEditorHooks TTAVOTaskForm::stationEditorHooks()
-{
-    // Samples created in a station editor opened here are drawn as anywhere.
-    return {.SampleCreated = [this](const QString& usid) {
-        if (ShowSampleShape) ShowSampleShape(usid);
-    }};
-}
-
 void TTAVOTaskForm::CreateStation()
 {
     if (!Context.ActiveProject) return;
     DataSaved = false;
     updateActions();
     StationList& stations = Context.ActiveProject->GetStationList();
-    const auto editor = makeStationEditor(Context, this, stationEditorHooks());
+    const auto editor = makeStationEditor(Context, this);
     editor->IsNew = true;
     editor->PointX = PointX;
     editor->PointY = PointY;
@@ -568,7 +560,6 @@ void TTAVOTaskForm::CreateStation()
     if (!station) return;
     if (!Items.hasStation(id)) Items.Stations.push_back(stationRowOf(*station));
     listChanged();
-    if (ShowStationShape) ShowStationShape(id);
 }
 
 void TTAVOTaskForm::CreateSample()
@@ -599,7 +590,6 @@ void TTAVOTaskForm::CreateSample()
     if (!sample) return;
     if (!Items.hasSample(usid)) Items.Samples.push_back(ownSampleRowOf(*sample));
     listChanged();
-    if (ShowSampleShape) ShowSampleShape(usid);
 }
 
 void TTAVOTaskForm::OpenStationExecute()
@@ -614,7 +604,7 @@ void TTAVOTaskForm::OpenStationExecute()
     }
     // A restricted station stays closed here as everywhere else.
     if (!mayOpenStation(*station, Context.PersonnelID, Context.AccessLevel)) return;
-    const auto editor = makeStationEditor(Context, this, stationEditorHooks());
+    const auto editor = makeStationEditor(Context, this);
     editor->IsNew = false;
     editor->CurrentStation = station;
     editor->NewStationID = id;

@@ -42,7 +42,6 @@ class TStationDefaultsPage;
 class TTAVOSampleForm;
 class TTAVOStationForm;
 class TTAVOPopulateForm;
-struct StationEditorHooks;
 
 class TTAVOTaskForm : public QDialog {
     Q_OBJECT
@@ -76,9 +75,6 @@ public:
     std::function<QString()> PickSample;   // a USID, empty when cancelled
     std::function<bool(TTAVOStationForm&)> RunStationEditor;
     std::function<bool(TTAVOSampleForm&)> RunSampleEditor;
-    // Drawing a new record on the map (the map window fills them).
-    std::function<void(const QString& stationID)> ShowStationShape;
-    std::function<void(const QString& usid)> ShowSampleShape;
     // Runs the populate dialog; true when it made samples.
     std::function<bool(TTAVOPopulateForm&)> RunPopulate;
     // The map shows samples whose points are stored already.
@@ -175,8 +171,6 @@ private:
     const TaskSampleRow* selectedSampleRow() const;
     void requestPoint(bool station);
     void samplePointFollows(const Sample& sample);
-    // What the station editors opened here are handed, as everywhere.
-    StationEditorHooks stationEditorHooks();
     bool m_closingForRequest = false;
 };
 

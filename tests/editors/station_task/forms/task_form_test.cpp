@@ -113,8 +113,6 @@ protected:
         EXPECT_TRUE(task && task->LoadDetails());
         auto f = std::make_unique<TTAVOTaskForm>(ctx);
         f->CurrentTask = task;
-        f->ShowStationShape = [this](const QString& id) { shapes << id; };
-        f->ShowSampleShape = [this](const QString& id) { shapes << id; };
         f->show();
         return f;
     }
@@ -135,7 +133,15 @@ protected:
     test::RecordingPrompt prompt;
     QTemporaryDir dir;
     AppContext ctx;
-    QStringList shapes;
+    // The project's points of a layer, "key x,y".
+    QStringList points(MapLayerKind kind)
+    {
+        std::vector<ShapePoint> read;
+        EXPECT_TRUE(readProjectPoints(dir.path(), ctx.CurrentHeader, kind, read).Ok);
+        QStringList out;
+        for (const ShapePoint& p : read) out << QString("%1 %2,%3").arg(p.Key).arg(p.X).arg(p.Y);
+        return out;
+    }
 };
 
 TEST_F(TaskFormTest, ShowsTheTaskOnEveryTab)
@@ -376,7 +382,8 @@ TEST_F(TaskFormTest, CreatingAtAPickedPointUsesTheTasksDefaults)
     EXPECT_FALSE(f->CreateStationRequested);
     ASSERT_EQ(made, "4_12");
     EXPECT_EQ(column(f->StationGrid, 4), (QStringList{"4_10", "4_12"}));
-    EXPECT_EQ(shapes, QStringList{"4_12"});
+    // Its save wrote its point on the map.
+    EXPECT_EQ(points(MapLayerKind::Stations), QStringList{"4_12 12.5,7"});
     // The grid shows the point with the location precision; the station keeps it whole.
     EXPECT_EQ(column(f->StationGrid, 1).last(), "12.500000");
     const auto station = ctx.ActiveProject->Stations.FindStation("4_12")->GetData();
@@ -612,15 +619,8 @@ TEST_F(TaskFormTest, AStationOpenedHereAddsAnalysesAndItsNewSamplesReachTheMapAt
     station->SetData(d);
     ASSERT_TRUE(station->Save());
 
+    // The sample's save writes its point to the layer store.
     auto f = open();
-    // The map's own hook: the shape written to the layer store.
-    f->ShowSampleShape = [this](const QString& usid) {
-        const auto s = ctx.ActiveProject->Samples.FindSample(usid);
-        ASSERT_TRUE(s);
-        EXPECT_TRUE(addShape(dir.path(), ctx.CurrentHeader, MapLayerKind::Samples,
-                             sampleShape(*s, ctx.CurrentHeader.ProjectID), 46000)
-                        .Ok);
-    };
     QString usid;
     bool addEnabled = false;
     f->RunStationEditor = [&](TTAVOStationForm& e) {
