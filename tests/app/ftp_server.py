@@ -1,10 +1,11 @@
 #!/usr/bin/python3
 """A local FTP server for the tests: one account on a folder, 127.0.0.1 only.
 
-usage: ftp_server.py FOLDER USER PASSWORD [twice|keep]
+usage: ftp_server.py FOLDER USER PASSWORD [twice|keep|mute]
 With "twice" every folder listing names each entry two times, as some
 servers do; with "keep" a rename onto a file that exists is refused (550),
-as some servers do. Prints "PORT <n>" once it listens; runs until killed."""
+as some servers do; with "mute" a rename is made and never confirmed: the
+server says nothing more on that connection. Prints "PORT <n>" once it listens; runs until killed."""
 
 import errno
 import logging
@@ -30,11 +31,21 @@ class KeepFS(AbstractedFS):
         super().rename(src, dst)
 
 
+class MuteHandler(FTPHandler):
+    def ftp_RNTO(self, path):
+        self._mute = True
+        return super().ftp_RNTO(path)
+
+    def respond(self, resp, *args, **kwargs):
+        if not getattr(self, "_mute", False):
+            super().respond(resp, *args, **kwargs)
+
+
 def main():
     logging.disable(logging.CRITICAL)
     authorizer = DummyAuthorizer()
     authorizer.add_user(sys.argv[2], sys.argv[3], sys.argv[1], perm="elradfmw")
-    handler = FTPHandler
+    handler = MuteHandler if len(sys.argv) > 4 and sys.argv[4] == "mute" else FTPHandler
     handler.authorizer = authorizer
     handler.auth_failed_timeout = 0
     if len(sys.argv) > 4 and sys.argv[4] == "twice":

@@ -1,5 +1,7 @@
 #include "platform/net/Curl.h"
 
+#include <QElapsedTimer>
+
 #include <algorithm>
 #include <memory>
 #include <mutex>
@@ -35,6 +37,8 @@ namespace {
 // How long a transfer with a progress function sleeps at most between two
 // looks at it (and so how soon a cancel takes effect).
 constexpr int kPollMs = 50;
+// A call into the library that lasts this long is a wait for the server.
+constexpr int kConfirmingMs = 500;
 
 struct MultiDeleter {
     void operator()(CURLM* m) const { curl_multi_cleanup(m); }
@@ -60,18 +64,69 @@ QString replyMeaning(long code)
     }
 }
 
+// The progress function of one transfer, asked by performTransfer's loop
+// and by the library's own waits, at most once every kPollMs between them.
+struct Watch {
+    const TransferProgress& progress;
+    bool stopped = false;  // the function said stop
+    bool allSent = false;  // ... when all had gone and the server was to confirm it
+    QElapsedTimer sinceAsked;
+    QElapsedTimer inPerform;  // since the library was last handed control
+
+    bool ask(curl_off_t up, curl_off_t upTotal, curl_off_t down, curl_off_t downTotal, bool confirming = false)
+    {
+        if (stopped) return false;
+        sinceAsked.restart();
+        const bool sending = up > 0 || upTotal > 0;
+        const qint64 total = qint64(std::max<curl_off_t>(0, sending ? upTotal : downTotal));
+        if (progress(qint64(sending ? up : down), total)) return true;
+        stopped = true;
+        allSent = confirming || (upTotal > 0 && up >= upTotal);
+        return false;
+    }
+};
+
+int askWhileWaiting(void* data, curl_off_t downTotal, curl_off_t down, curl_off_t upTotal, curl_off_t up)
+{
+    auto* watch = static_cast<Watch*>(data);
+    if (watch->stopped) return 1;
+    if (!watch->sinceAsked.hasExpired(kPollMs)) return 0;
+    // The library calls this from inside one call for that long only while
+    // it waits for a server's reply once everything has gone (the end of a
+    // message, an upload, the commands after it).
+    const bool confirming = watch->inPerform.hasExpired(kConfirmingMs);
+    return watch->ask(up, upTotal, down, downTotal, confirming) ? 0 : 1;
+}
+
 }  // namespace
 
-CURLcode performTransfer(CURL* h, const TransferProgress& progress)
+CURLcode performTransfer(CURL* h, const TransferProgress& progress, bool* allSent)
 {
+    if (allSent) *allSent = false;
     if (!progress) return curl_easy_perform(h);
     // The multi interface, so that the transfer is looked at every kPollMs
     // whatever the peer does: a silent server is left at once when asked.
+    // Where the library itself waits for a server's confirmation (the end
+    // of a message, an upload's reply, the commands after it), it asks the
+    // same function through its progress callback, about once a second.
+    Watch watch{progress, false, false, {}, {}};
+    watch.sinceAsked.start();
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &askWhileWaiting);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &watch);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    // The session ends with the transfer, so that its goodbye (QUIT) is
+    // waited for here, where the progress function is asked, and not when
+    // the multi handle goes, where nothing is.
+    curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
     std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
-    if (!multi || curl_multi_add_handle(multi.get(), h) != CURLM_OK) return CURLE_OUT_OF_MEMORY;
     CURLcode result = CURLE_OK;
-    for (;;) {
+    if (!multi || curl_multi_add_handle(multi.get(), h) != CURLM_OK) {
+        result = CURLE_OUT_OF_MEMORY;
+        multi.reset();
+    }
+    while (multi) {
         int running = 0;
+        watch.inPerform.start();
         if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
             result = CURLE_OUT_OF_MEMORY;
             break;
@@ -83,26 +138,35 @@ CURLcode performTransfer(CURL* h, const TransferProgress& progress)
                 result = m->data.result;
                 done = true;
             }
-        if (done || running == 0) break;
+        if (done) break;
+        if (watch.stopped || running == 0) {
+            if (watch.stopped) result = CURLE_ABORTED_BY_CALLBACK;
+            break;
+        }
         curl_off_t up = 0, upTotal = 0, down = 0, downTotal = 0;
         curl_easy_getinfo(h, CURLINFO_SIZE_UPLOAD_T, &up);
         curl_easy_getinfo(h, CURLINFO_CONTENT_LENGTH_UPLOAD_T, &upTotal);
         curl_easy_getinfo(h, CURLINFO_SIZE_DOWNLOAD_T, &down);
         curl_easy_getinfo(h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &downTotal);
-        const bool sending = up > 0 || upTotal > 0;
-        const qint64 total = qint64(std::max<curl_off_t>(0, sending ? upTotal : downTotal));
-        if (!progress(qint64(sending ? up : down), total)) {
+        if (!watch.ask(up, upTotal, down, downTotal)) {
             result = CURLE_ABORTED_BY_CALLBACK;
-            // Leaving a mail or FTP session politely (QUIT) would wait for
-            // the server's answer; a stopped transfer waits for nothing.
-            curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, 1L);
             break;
         }
         curl_multi_poll(multi.get(), nullptr, 0, kPollMs, nullptr);
     }
+    if (result == CURLE_ABORTED_BY_CALLBACK) {
+        // Leaving a mail or FTP session politely (QUIT) would wait for
+        // the server's answer; a stopped transfer waits for nothing.
+        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, 1L);
+        if (allSent) *allSent = watch.allSent;
+    }
     // Taking the handle out of the multi handle drops an unfinished
     // connection.
-    curl_multi_remove_handle(multi.get(), h);
+    if (multi) curl_multi_remove_handle(multi.get(), h);
+    multi.reset();
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 1L);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, nullptr);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, nullptr);
     return result;
 }
 

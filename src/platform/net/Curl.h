@@ -67,9 +67,12 @@ void appendSlist(CurlSlist& list, const QByteArray& line);
 QString curlErrorText(CURLcode code, const char* errorBuffer);
 
 // Runs the transfer set up on h. With a progress function, it is called
-// while the transfer runs (see TransferProgress); false from it ends the
-// transfer at once with CURLE_ABORTED_BY_CALLBACK.
-CURLcode performTransfer(CURL* h, const TransferProgress& progress);
+// while the transfer runs (see TransferProgress), also while the transfer
+// waits for the server to confirm what it was sent; false from it ends the
+// transfer at once with CURLE_ABORTED_BY_CALLBACK. Then *allSent, when
+// given, tells whether every byte of an upload had already gone to the
+// server: what was stopped may have arrived all the same.
+CURLcode performTransfer(CURL* h, const TransferProgress& progress, bool* allSent = nullptr);
 
 // "The mail server at host:port", the subject of a failure text.
 QString serverAt(const QString& role, const QString& host, int port);

@@ -71,6 +71,16 @@ QByteArray urlOf(const FtpAccount& a, const QStringList& folder, const QString& 
     return url;
 }
 
+// A stop once the server had everything: what was asked may have been done.
+FtpResult stoppedWhileConfirming(const FtpAccount& a, const QString& what)
+{
+    return fail(Failure::Transfer,
+                QStringLiteral("%1 was stopped after all of it had gone to the FTP server at %2:%3, before the server "
+                               "confirmed it: it may have been done.")
+                    .arg(what, a.host)
+                    .arg(a.port));
+}
+
 struct Session {
     CurlEasy curl;
     QString startError;  // why start() failed
@@ -110,8 +120,10 @@ struct Session {
 
     FtpResult perform(const FtpAccount& a, const QString& what)
     {
-        const CURLcode rc = code = performTransfer(curl.get(), progress);
+        bool allSent = false;
+        const CURLcode rc = code = performTransfer(curl.get(), progress, &allSent);
         if (rc == CURLE_OK) return {};
+        if (rc == CURLE_ABORTED_BY_CALLBACK && allSent) return stoppedWhileConfirming(a, what);
         Failure f = Failure::Transfer;
         if (rc == CURLE_LOGIN_DENIED) f = Failure::Login;
         else if (isConnectFailure(rc)) f = Failure::Connect;
@@ -200,7 +212,10 @@ FtpResult ftpUpload(const FtpAccount& account, const QStringList& folder, const 
     appendSlist(replace, "RNTO " + name.toUtf8());
     curl_easy_setopt(again.curl.get(), CURLOPT_NOBODY, 1L);
     curl_easy_setopt(again.curl.get(), CURLOPT_POSTQUOTE, replace.get());
-    return again.perform(account, "Upload of " + name);
+    r = again.perform(account, "Upload of " + name);
+    // The whole file is on the server by now, and the old one may be gone.
+    if (r.failure == Failure::Cancelled) return stoppedWhileConfirming(account, "Upload of " + name);
+    return r;
 }
 
 FtpResult ftpDownload(const FtpAccount& account, const QStringList& folder, const QString& name,

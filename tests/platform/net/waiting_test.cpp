@@ -169,3 +169,57 @@ TEST(Waiting, AStoppedUploadLeavesNoPartOfTheFileUnderItsName)
     ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
     EXPECT_EQ(whole.readAll(), "<project>whole</project>");
 }
+
+TEST(Waiting, AMessageStoppedWhileTheServerConfirmsItIsNotToldAsNotSent)
+{
+    // The server has the whole message and never confirms it.
+    test::LocalServer mute{"mute_smtp_server.py", {}};
+    ASSERT_NE(mute.port(), 0) << mute.errors().toStdString();
+    SmtpAccount mail;
+    mail.host = "127.0.0.1";
+    mail.port = mute.port();
+    mail.connectTimeoutMs = 2000;
+    mail.transferTimeoutMs = 8000;
+
+    // The window is asked all along the wait, so its Cancel takes effect
+    // within about a second; what was stopped may have been sent.
+    Stopper stop(1500);
+    const SendResult r = sendMail(mail, simpleMessage(), stop.function());
+    EXPECT_LT(stop.clock.elapsed(), 4000);
+    EXPECT_GE(stop.calls, 3);
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.cancelled);
+    EXPECT_EQ(r.error, QString("Stopped after the whole message had gone to the mail server at 127.0.0.1:%1, before "
+                               "the server confirmed it: the message may have been sent.")
+                           .arg(mute.port()));
+}
+
+TEST(Waiting, AnUploadStoppedWhileTheServerConfirmsItIsNotToldAsNotSent)
+{
+    // The server renames the complete file to its name and never says so.
+    QTemporaryDir server, local;
+    test::LocalServer mute{"../app/ftp_server.py", {server.path(), "field", "s3cret", "mute"}};
+    ASSERT_NE(mute.port(), 0) << mute.errors().toStdString();
+    FtpAccount a;
+    a.host = "127.0.0.1";
+    a.port = mute.port();
+    a.username = "field";
+    a.password = "s3cret";
+    a.connectTimeoutMs = 8000;
+    a.transferTimeoutMs = 30000;
+    const QString source = local.filePath("Project_A.xml");
+    {
+        QFile f(source);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<project/>");
+    }
+
+    Stopper stop(1500);
+    const FtpResult r = ftpUpload(a, {"TAVO"}, "Project_A.xml", source, stop.function());
+    EXPECT_LT(stop.clock.elapsed(), 4000);
+    EXPECT_EQ(r.failure, FtpResult::Failure::Transfer);
+    EXPECT_EQ(r.error, QString("Upload of Project_A.xml was stopped after all of it had gone to the FTP server at "
+                               "127.0.0.1:%1, before the server confirmed it: it may have been done.")
+                           .arg(mute.port()));
+    EXPECT_TRUE(QFile::exists(server.filePath("TAVO/Project_A.xml")));  // as indeed it was
+}
