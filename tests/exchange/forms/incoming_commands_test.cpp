@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
 #include <QTimer>
@@ -89,6 +90,11 @@ protected:
     void TearDown() override
     {
         if (form && !form->isClosed()) form->close();
+    }
+    // The polls run beside the window; a test waits for the run to end.
+    void waitForPolls()
+    {
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !commands->PollRunning(); }, 60000));
     }
     QStringList colors() const
     {
@@ -201,6 +207,7 @@ TEST_F(IncomingCommandsTest, AProjectFromFtpIsImportedUnderTheNameItsFileGivesAn
 
     prompt.clear();
     commands->CheckFtpProjects();
+    waitForPolls();
     const std::vector<QString> texts = prompt.texts();
     ASSERT_EQ(texts.size(), 2u);
     EXPECT_EQ(std::count(texts.begin(), texts.end(), "The project: Quay has been imported."), 1);
@@ -270,6 +277,7 @@ TEST_F(IncomingCommandsTest, ATickImportsWhatArrivesAndNoPollStartsWhileAnotherO
     };
     const bool timerOn = form->TaskTimer->isActive();
     form->TaskTimerTimer();
+    waitForPolls();
     EXPECT_TRUE(nestedSawPoll);
     EXPECT_EQ(prompt.texts().front(), "TAVO List Data has been imported.");
     EXPECT_EQ(colors(), QStringList({"Ochre", "Umber"}));
@@ -293,6 +301,7 @@ TEST_F(IncomingCommandsTest, AServerOfBlanksIsToldAndThePreferencesStoreItEmpty)
     c.Prefs.IncomingHost = "   ";
     c.Prefs.FTPServer = " ";
     commands->TaskTimerTimer();
+    waitForPolls();
     const QByteArray recorded = fileText(log);
     EXPECT_TRUE(recorded.contains("Mail poll: No valid mail server is set.")) << recorded.toStdString();
     EXPECT_TRUE(recorded.contains("No valid FTP server is set.")) << recorded.toStdString();
@@ -312,7 +321,50 @@ TEST_F(IncomingCommandsTest, AServerOfBlanksIsToldAndThePreferencesStoreItEmpty)
     EXPECT_EQ(LoadSettingsFile(settingsFilePath()).IncomingHost, "");
     ASSERT_TRUE(QFile::remove(log));
     commands->TaskTimerTimer();
+    waitForPolls();
     EXPECT_FALSE(QFile::exists(log));
+}
+
+// Mail and FTP servers that accept and never answer: a tick returns at once,
+// and while its polls wait the window keeps painting and answering (timers
+// fire); a tick meanwhile starts no second poll, and
+// closing the program ends the running one at once (the servers' time-outs
+// are 10 s and more).
+TEST_F(IncomingCommandsTest, PollsOfSilentServersHoldNothingAndEndWithTheProgram)
+{
+    AppContext& c = form->Context();
+    test::SilentServer silent;
+    ASSERT_NE(silent.port(), 0) << silent.errors().toStdString();
+    c.Prefs.IncomingHost = "127.0.0.1";
+    c.Prefs.IncomingPort = silent.port();
+    c.Prefs.ServiceEmail = "office@example.org";
+    useFtp(silent.port());
+    const QString log = joinPath(c.Prefs.Datastore, "Incoming.log");
+
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start(20);
+    QElapsedTimer clock;
+    clock.start();
+    form->TaskTimerTimer();
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_TRUE(commands->PollRunning());
+    QTest::qWait(600);
+    EXPECT_GE(ticks, 10);  // about 30 in that time
+    EXPECT_TRUE(commands->PollRunning());
+    commands->TaskTimerTimer();  // due again: the running poll stays the only one
+    commands->CheckIncomingMail();
+
+    clock.restart();
+    form->close();
+    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_FALSE(commands->PollRunning());
+    QTest::qWait(50);
+    // One mail poll was under way, and it is recorded as stopped.
+    const QByteArray recorded = fileText(log);
+    EXPECT_EQ(recorded.count("Mail poll:"), 1) << recorded.toStdString();
+    EXPECT_TRUE(recorded.contains("the poll was stopped")) << recorded.toStdString();
 }
 
 }  // namespace
