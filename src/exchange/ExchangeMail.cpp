@@ -56,9 +56,10 @@ ExchangeResult SendEmail(const SPrefs& prefs, const QString& to, const QString& 
 
 QString noticeMailWaitText(const SPrefs& prefs)
 {
-    return QString("The file is on the FTP server. Its notice mail to %1 is being handed to the mail server at %2:%3.")
-        .arg(prefs.ServiceEmail.trimmed(), prefs.SmtpHost.trimmed())
-        .arg(prefs.SmtpPort);
+    return QString("The file is on the FTP server. Waiting for the mail server at %1:%2 to take its notice mail to %3.")
+        .arg(prefs.SmtpHost.trimmed())
+        .arg(prefs.SmtpPort)
+        .arg(prefs.ServiceEmail.trimmed());
 }
 
 ExchangeResult deliverExchangeFile(const SPrefs& prefs, const ExchangeRoute& route, const QString& localPath,

@@ -71,8 +71,8 @@ ExchangeResult deliverExchangeFile(const SPrefs& prefs, const ExchangeRoute& rou
                                    const net::TransferProgress& progress = {}, const SendStage& told = {});
 
 // What an FTP send waits for while its notice mail goes: "The file is on the
-// FTP server. Its notice mail to <office> is being handed to the mail server
-// at <host>:<port>."
+// FTP server. Waiting for the mail server at <host>:<port> to take its notice
+// mail to <office>."
 QString noticeMailWaitText(const SPrefs& prefs);
 
 }  // namespace tavo

@@ -387,8 +387,8 @@ TEST_F(ExchangeCommandsTest, TheNoticeMailOfAnUploadIsNamedWhileItIsWaitedFor)
     form->Actions["Export_ProjectFTPAction"]->trigger();
     look.stop();
 
-    EXPECT_EQ(text, QString("The file is on the FTP server. Its notice mail to office@example.com is being handed "
-                            "to the mail server at 127.0.0.1:%1.")
+    EXPECT_EQ(text, QString("The file is on the FTP server. Waiting for the mail server at 127.0.0.1:%1 to take its "
+                            "notice mail to office@example.com.")
                         .arg(silent.port()));
     EXPECT_TRUE(QFile::exists(uploaded));
     ASSERT_NE(prompt.last(), nullptr);
