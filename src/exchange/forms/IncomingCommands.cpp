@@ -201,19 +201,20 @@ void TIncomingCommands::startPolls(int kinds)
     const IncomingFolders folders = IncomingFolders::of(p.Datastore);
     const int personnelID = c.PersonnelID;
     PollMemory& memory = Memory;
-    // What arrives while the program is busy is imported at a later tick.
-    const auto whenFree = [this](std::function<ExchangeResult(const QString&)> import) {
-        return [this, import](const QString& path) {
-            if (mayImportNow()) return import(path);
+    // What arrives while the program is busy, or a project file while a
+    // project has been opened meanwhile, is imported at a later tick.
+    const auto whenFree = [this](std::function<ExchangeResult(const QString&)> import, bool replacesProject) {
+        return [this, import, replacesProject](const QString& path) {
+            if (mayImportNow() && !(replacesProject && m_main.Context().ProjectOpen)) return import(path);
             ExchangeResult later{false, "The program is busy; the file waits for the next poll."};
             later.cancelled = true;
             return later;
         };
     };
     IncomingImports now = imports();
-    now.schedule = whenFree(now.schedule);
-    now.project = whenFree(now.project);
-    now.lists = whenFree(now.lists);
+    now.schedule = whenFree(now.schedule, false);
+    now.project = whenFree(now.project, true);
+    now.lists = whenFree(now.lists, false);
     m_runner->start(
         [=, &memory](const IncomingImports& imports, const IncomingRecord& record, const net::TransferProgress& going) {
             const auto stopped = [&] { return !going(0, 0); };

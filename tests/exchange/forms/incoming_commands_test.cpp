@@ -223,6 +223,43 @@ TEST_F(IncomingCommandsTest, AProjectFromFtpIsImportedUnderTheNameItsFileGivesAn
     EXPECT_EQ(QDir(joinPath(c.Prefs.Datastore, "Failed")).entryList(QDir::Files).size(), 1);
 }
 
+// The window answers while a poll runs: a project opened between two
+// project files of one poll leaves the second on the server for a later
+// tick, neither refused nor kept aside as failed.
+TEST_F(IncomingCommandsTest, AProjectOpenedDuringAPollLeavesTheNextProjectFileWaiting)
+{
+    AppContext& c = form->Context();
+    QTemporaryDir server;
+    test::LocalServer ftp{"../app/ftp_server.py", {server.path(), "field", "s3cret"}};
+    ASSERT_NE(ftp.port(), 0) << ftp.errors().toStdString();
+    useFtp(ftp.port());
+    const QString folder = server.path() + "/TAVO/Projects/Personnel/";
+    QDir().mkpath(folder);
+    {
+        QTemporaryDir work;
+        db::Connection source;
+        source.open(test::makeDatabase(work, db::SchemaKind::Project, "source.db"));
+        for (const char* id : {"Q", "S"}) {
+            TAVO_Project h;
+            h.ProjectID = QString("PRJ-") + id;
+            h.ProjectName = QString("Quay ") + id;
+            h.Status = "Active";
+            ASSERT_TRUE(ExportProject(source, h, folder + "99_Project_" + id + ".xml"));
+        }
+    }
+    // The first import's message comes while the poll runs; the user then
+    // opens the project it brought.
+    prompt.hook = [&] { EXPECT_TRUE(form->OpenProject(int(c.ProjectHeaders.size()) - 1)); };
+    prompt.clear();
+    commands->CheckFtpProjects();
+    waitForPolls();
+    EXPECT_EQ(prompt.texts().size(), 1u);
+    EXPECT_TRUE(c.ProjectOpen);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 1);
+    EXPECT_TRUE(QDir(joinPath(c.Prefs.Datastore, "Failed")).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(commands->Memory.ftpFiles.empty());
+}
+
 TEST_F(IncomingCommandsTest, ATickImportsWhatArrivesAndNoPollStartsWhileAnotherOrAnEditorRuns)
 {
     AppContext& c = form->Context();
