@@ -73,7 +73,8 @@ Pop3Session::~Pop3Session() { close(); }
 void Pop3Session::close()
 {
     // Cleaning up the handle ends its live connection with QUIT; a stopped
-    // session's progress function ends the wait for the answer at once.
+    // session's progress function ends the wait for its answer within about
+    // a second.
     if (d->curl && d->progress) d->going();
     d->curl.reset();
 }
@@ -81,7 +82,7 @@ void Pop3Session::close()
 Pop3Result Pop3Session::perform(int number, const char* command, bool body, QByteArray* out)
 {
     const QString at = QString("Mailbox %1:%2: ").arg(d->account.host).arg(d->account.port);
-    if (!d->going()) return {false, at + QStringLiteral("the poll was stopped."), true};
+    if (!d->going()) return {false, at + QStringLiteral("the session was stopped."), true};
     CURL* h = d->curl.get();
     const QByteArray url = number > 0 ? d->base + QByteArray::number(number) : d->base;
     d->errorBuffer[0] = 0;
@@ -93,7 +94,7 @@ Pop3Result Pop3Session::perform(int number, const char* command, bool body, QByt
     curl_easy_setopt(h, CURLOPT_WRITEDATA, out ? out : &sink);
     const CURLcode rc = curl_easy_perform(h);
     if (rc == CURLE_OK) return {true, {}};
-    if (rc == CURLE_ABORTED_BY_CALLBACK || d->stopped) return {false, at + QStringLiteral("the poll was stopped."), true};
+    if (rc == CURLE_ABORTED_BY_CALLBACK || d->stopped) return {false, at + QStringLiteral("the session was stopped."), true};
     const QString what = rc == CURLE_LOGIN_DENIED ? QStringLiteral("the mailbox login was refused")
                                                   : curlErrorText(rc, d->errorBuffer);
     // The handle stays: when the connection is still alive, ending the

@@ -56,7 +56,8 @@ public:
     Pop3Result remove(int number);
     // Ends the session with QUIT. Nothing is deleted when the session ends
     // without it (a broken connection). A stopped session sends its QUIT
-    // (the server deletes on receiving it) without waiting for the answer.
+    // (the server deletes on receiving it) and waits about a second at most
+    // for the answer.
     void close();
 
 private:

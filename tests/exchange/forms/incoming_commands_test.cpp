@@ -401,7 +401,7 @@ TEST_F(IncomingCommandsTest, PollsOfSilentServersHoldNothingAndEndWithTheProgram
     // One mail poll was under way, and it is recorded as stopped.
     const QByteArray recorded = fileText(log);
     EXPECT_EQ(recorded.count("Mail poll:"), 1) << recorded.toStdString();
-    EXPECT_TRUE(recorded.contains("the poll was stopped")) << recorded.toStdString();
+    EXPECT_TRUE(recorded.contains("the session was stopped")) << recorded.toStdString();
 }
 
 }  // namespace
