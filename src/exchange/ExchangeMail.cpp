@@ -54,8 +54,17 @@ ExchangeResult SendEmail(const SPrefs& prefs, const QString& to, const QString& 
     return out;
 }
 
+QString noticeMailWaitText(const SPrefs& prefs)
+{
+    return QString("The file is on the FTP server. Waiting for the mail server at %1:%2 to take its notice mail to %3.")
+        .arg(prefs.SmtpHost.trimmed())
+        .arg(prefs.SmtpPort)
+        .arg(prefs.ServiceEmail.trimmed());
+}
+
 ExchangeResult deliverExchangeFile(const SPrefs& prefs, const ExchangeRoute& route, const QString& localPath,
-                                   Delivery delivery, const QString& body, const net::TransferProgress& progress)
+                                   Delivery delivery, const QString& body, const net::TransferProgress& progress,
+                                   const SendStage& told)
 {
     if (!QFileInfo(localPath).isFile()) return {false, QString("The file %1 is missing.").arg(localPath)};
     // Without an address to send from nothing goes, not even the upload
@@ -70,6 +79,7 @@ ExchangeResult deliverExchangeFile(const SPrefs& prefs, const ExchangeRoute& rou
             failed.cancelled = up.failure == net::FtpResult::Failure::Cancelled;
             return failed;
         }
+        if (told) told(noticeMailWaitText(prefs));
         ExchangeResult notice = SendEmail(prefs, prefs.ServiceEmail, sender.address, route.subject, body, {}, progress);
         if (!notice)
             notice.text = "The file was uploaded, but its notice mail could not be sent.\n\n" + notice.text;

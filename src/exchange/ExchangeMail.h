@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace tavo {
 
 // What an exchange step gives back: whether it worked, and the text to tell.
@@ -60,8 +62,17 @@ enum class Delivery { Ftp, Mail };
 // cancelled: the file did not reach the office (an upload stopped before the
 // server had all of it keeps no file under the route's name); a notice mail
 // stopped after a confirmed upload leaves the result delivered.
+// When the send moves on to a step that waits for another server (the
+// notice mail after the upload), told hears what it now waits for, in a
+// sentence for the window the user watches.
+using SendStage = std::function<void(const QString& waitingFor)>;
 ExchangeResult deliverExchangeFile(const SPrefs& prefs, const ExchangeRoute& route, const QString& localPath,
                                    Delivery delivery, const QString& body,
-                                   const net::TransferProgress& progress = {});
+                                   const net::TransferProgress& progress = {}, const SendStage& told = {});
+
+// What an FTP send waits for while its notice mail goes: "The file is on the
+// FTP server. Waiting for the mail server at <host>:<port> to take its notice
+// mail to <office>."
+QString noticeMailWaitText(const SPrefs& prefs);
 
 }  // namespace tavo

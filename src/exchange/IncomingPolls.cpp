@@ -152,13 +152,15 @@ void appendIncomingLog(const QString& logPath, const QString& line, qint64 maxBy
 }
 
 PollOutcome pollMailbox(const net::Pop3Account& account, const QString& serviceEmail, const IncomingFolders& folders,
-                        const IncomingImports& imports, PollMemory& memory, const IncomingRecord& record)
+                        const IncomingImports& imports, PollMemory& memory, const IncomingRecord& record,
+                        const net::TransferProgress& going)
 {
     PollOutcome out;
     const auto note = [&](const QString& line) {
         if (record) record(line);
     };
-    net::Pop3Session session(account);
+    const auto stopped = [&] { return going && !going(0, 0); };
+    net::Pop3Session session(account, going);
     std::vector<net::Pop3Message> messages;
     if (const net::Pop3Result r = session.open(messages); !r) {
         note("Mail poll: " + r.error);
@@ -166,6 +168,7 @@ PollOutcome pollMailbox(const net::Pop3Account& account, const QString& serviceE
     }
     out.reached = true;
     for (const net::Pop3Message& m : messages) {
+        if (stopped()) break;
         if (memory.mailUids.count(m.uid)) continue;
         QByteArray raw;
         if (const net::Pop3Result r = session.retrieve(m.number, raw); !r) {
@@ -211,6 +214,11 @@ PollOutcome pollMailbox(const net::Pop3Account& account, const QString& serviceE
             continue;
         }
         const ExchangeResult r = runImport(imports, route, saved.Path);
+        if (!r && r.cancelled) {
+            // Not imported now: the mail waits in the mailbox for the next poll.
+            QFile::remove(saved.Path);
+            break;
+        }
         if (!r) {
             const QString kept = keepAside(saved.Path, folders);
             leave(QString("the %1 file %2 of %3 was not imported: %4 The mail stays in the mailbox; the file is kept as %5.")
@@ -240,24 +248,26 @@ QStringList ftpPollFolder(FtpPoll poll)
 
 PollOutcome pollFtpFolder(const net::FtpAccount& account, FtpPoll poll, int personnelID,
                           const IncomingFolders& folders, const IncomingImports& imports, PollMemory& memory,
-                          const IncomingRecord& record)
+                          const IncomingRecord& record, const net::TransferProgress& going)
 {
     PollOutcome out;
     const auto note = [&](const QString& line) {
         if (record) record(line);
     };
+    const auto stopped = [&] { return going && !going(0, 0); };
     const MailRoute route = poll == FtpPoll::Schedules ? MailRoute::Schedule : MailRoute::Project;
     if (route == MailRoute::Project && imports.projectWaits && imports.projectWaits()) return out;
     const QStringList folder = ftpPollFolder(poll);
     const QString where = folder.mid(1).join('/');
     QStringList names;
-    if (const net::FtpResult r = net::ftpList(account, folder, "*.xml", names); !r) {
+    if (const net::FtpResult r = net::ftpList(account, folder, "*.xml", names, going); !r) {
         note("FTP poll of " + where + ": " + r.error);
         return out;
     }
     out.reached = true;
     const QString kind = poll == FtpPoll::Schedules ? "Schedule" : "Project";
     for (const QString& name : names) {
+        if (stopped()) break;
         if (!isPersonnelFile(name, personnelID, kind)) continue;
         const QString key = where + "/" + name;
         if (memory.ftpFiles.count(key)) continue;
@@ -266,12 +276,18 @@ PollOutcome pollFtpFolder(const net::FtpAccount& account, FtpPoll poll, int pers
             note("FTP poll: no local file can be made in " + folders.incoming + " for " + key + ".");
             break;
         }
-        if (const net::FtpResult r = net::ftpDownload(account, folder, name, local); !r) {
+        if (const net::FtpResult r = net::ftpDownload(account, folder, name, local, going); !r) {
             QFile::remove(local);
+            if (r.failure == net::FtpResult::Failure::Cancelled) break;
             note("FTP poll: " + key + " cannot be downloaded: " + r.error);
             continue;
         }
         const ExchangeResult r = runImport(imports, route, local);
+        if (!r && r.cancelled) {
+            // Not imported now: the file waits on the server for the next poll.
+            QFile::remove(local);
+            break;
+        }
         if (!r) {
             memory.ftpFiles.insert(key);
             ++out.failed;
@@ -283,7 +299,7 @@ PollOutcome pollFtpFolder(const net::FtpAccount& account, FtpPoll poll, int pers
         ++out.imported;
         QFile::remove(local);
         note("FTP poll: " + key + " was imported.");
-        if (const net::FtpResult d = net::ftpDelete(account, folder, name); !d) {
+        if (const net::FtpResult d = net::ftpDelete(account, folder, name, going); !d) {
             memory.ftpFiles.insert(key);
             note("FTP poll: the imported " + key + " could not be deleted from the server: " + d.error);
         }

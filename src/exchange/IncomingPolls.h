@@ -84,7 +84,10 @@ void appendIncomingLog(const QString& logPath, const QString& line, qint64 maxBy
 
 // The imports the polls hand files to. Each returns its real result. Project
 // files wait (are neither fetched nor recorded) while projectWaits says so,
-// that is while a project is open that the import would replace.
+// that is while a project is open that the import would replace. An import
+// that answers cancelled did not run (the program was busy, or the poll is
+// being stopped): its file stays where it is, unrecorded, for the next poll,
+// and this poll ends there.
 struct IncomingImports {
     std::function<ExchangeResult(const QString& path)> schedule;
     std::function<ExchangeResult(const QString& path)> project;
@@ -110,18 +113,22 @@ struct PollMemory {
 
 // The mailbox: one session (UIDL, RETR, DELE, QUIT). Mail of an exchange
 // subject from the office address goes to its import with its attachment;
-// the message is deleted once that import succeeded.
+// the message is deleted once that import succeeded. With going, the poll
+// can be stopped from another thread: once it answers false, the transfer
+// under way is dropped and nothing more is fetched or imported.
 PollOutcome pollMailbox(const net::Pop3Account& account, const QString& serviceEmail, const IncomingFolders& folders,
-                        const IncomingImports& imports, PollMemory& memory, const IncomingRecord& record);
+                        const IncomingImports& imports, PollMemory& memory, const IncomingRecord& record,
+                        const net::TransferProgress& going = {});
 
 enum class FtpPoll { Schedules, Projects };
 // The FTP folder of that poll, from the login folder.
 QStringList ftpPollFolder(FtpPoll poll);
 
 // One FTP folder: every file named for the user, in listing order, is
-// downloaded, imported, and deleted from the server once imported.
+// downloaded, imported, and deleted from the server once imported. going
+// stops it as it does the mailbox poll.
 PollOutcome pollFtpFolder(const net::FtpAccount& account, FtpPoll poll, int personnelID,
                           const IncomingFolders& folders, const IncomingImports& imports, PollMemory& memory,
-                          const IncomingRecord& record);
+                          const IncomingRecord& record, const net::TransferProgress& going = {});
 
 }  // namespace tavo

@@ -150,12 +150,12 @@ QString projectMailBody(const QString& projectID)
 }
 
 ExchangeResult SendProject(db::Connection& projectDatabase, const TAVO_Project& header, const SPrefs& prefs,
-                           Delivery delivery, const net::TransferProgress& progress)
+                           Delivery delivery, const net::TransferProgress& progress, const SendStage& told)
 {
     return sendExchangeFile(prefs, exchangeRoute(ExchangeKind::Project, header.ProjectID, header.ProjectID),
                             header.ProjectID, delivery, projectMailBody(header.ProjectID),
                             [&](const QString& path) { return ExportProject(projectDatabase, header, path); },
-                            progress);
+                            progress, told);
 }
 
 // ---------------------------------------------------------------- import

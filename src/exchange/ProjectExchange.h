@@ -41,9 +41,11 @@ QString projectMailBody(const QString& projectID);
 
 // Writes the project file into the Other folder of the data store, sends it
 // (FTP then notice mail, or mail attachment) and removes the local file,
-// whatever happened. progress follows (and can stop) the transfer.
+// whatever happened. progress follows (and can stop) the transfer; told
+// hears when it waits for the notice mail (see deliverExchangeFile).
 ExchangeResult SendProject(db::Connection& projectDatabase, const TAVO_Project& header, const SPrefs& prefs,
-                           Delivery delivery, const net::TransferProgress& progress = {});
+                           Delivery delivery, const net::TransferProgress& progress = {},
+                           const SendStage& told = {});
 
 // ---------------------------------------------------------------- import
 

@@ -85,7 +85,7 @@ ExchangeResult ExportStation(db::Connection& projectDatabase, const QString& pat
 ExchangeResult sendExchangeFile(const SPrefs& prefs, const std::optional<ExchangeRoute>& route, const QString& id,
                           Delivery delivery, const QString& body,
                           const std::function<ExchangeResult(const QString& path)>& write,
-                          const net::TransferProgress& progress)
+                          const net::TransferProgress& progress, const SendStage& told)
 {
     if (!route) return {false, QString("\"%1\" cannot be part of a file name.").arg(id)};
     const auto local = localExchangePath(prefs.Datastore, route->fileName);
@@ -95,7 +95,7 @@ ExchangeResult sendExchangeFile(const SPrefs& prefs, const std::optional<Exchang
         ~Remove() { QFile::remove(path); }
     } remove{*local};
     if (ExchangeResult r = write(*local); !r) return r;
-    return deliverExchangeFile(prefs, *route, *local, delivery, body, progress);
+    return deliverExchangeFile(prefs, *route, *local, delivery, body, progress, told);
 }
 
 

@@ -45,7 +45,7 @@ std::optional<QString> localExchangePath(const QString& datastore, const QString
 ExchangeResult sendExchangeFile(const SPrefs& prefs, const std::optional<ExchangeRoute>& route, const QString& id,
                                 Delivery delivery, const QString& body,
                                 const std::function<ExchangeResult(const QString& path)>& write,
-                                const net::TransferProgress& progress = {});
+                                const net::TransferProgress& progress = {}, const SendStage& told = {});
 
 // The sample (or station) file written into the Other folder of the data
 // store under its route's name, sent by FTP with the notice mail or as a mail

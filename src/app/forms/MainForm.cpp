@@ -652,11 +652,16 @@ void TMainForm::showStatus(const QString& text, int timeoutMs)
     statusBar()->showMessage(text, timeoutMs);
 }
 
+bool TMainForm::pollsWait() const
+{
+    // An import under way, or an editor waiting for a map pick.
+    return m_ctx->ImportRunning() || ProjectMapForm->PickPending();
+}
+
 void TMainForm::TaskTimerTimer()
 {
-    if (m_ctx->ImportRunning()) return;  // tried again at the next tick
-    // The mail and FTP polls; a poll whose host is empty returns at once.
-    if (ProjectMapForm->PickPending()) return;  // an editor waits for a map pick
+    // The mail and FTP polls; a poll whose host is empty returns at once,
+    // one that may not start now is tried again at the next tick.
     findChild<TIncomingCommands*>()->TaskTimerTimer();
 }
 
@@ -952,6 +957,8 @@ void TMainForm::FormClose()
         else
             MainListForm->SaveViewState();
     }
+    // A running poll ends at once; nothing it fetched is imported now.
+    if (auto* incoming = findChild<TIncomingCommands*>()) incoming->StopPolls();
     if (m_rememberedCheck.valid()) m_rememberedCheck.wait();  // it reads with the stream
     m_ctx->AutoLoginFile.reset();
     m_ctx->Database.close();

@@ -153,6 +153,7 @@ public:
     bool pauseTaskTimer() override;
     void TaskTimerTimer();
     bool isClosing() const override { return Closing; }
+    bool pollsWait() const override;
     void showStatus(const QString& text, int timeoutMs) override;
 
     // The help window, made on first use; it serves every help request.

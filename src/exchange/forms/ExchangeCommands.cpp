@@ -65,7 +65,11 @@ void TExchangeCommands::sendProject(Delivery delivery)
         TransferWindow wait(m_main.dialogParent(), "Export Project",
                             delivery == Delivery::Ftp ? "The project is being uploaded to the FTP server."
                                                       : "The project is being sent by e-mail.");
-        r = SendProject(c.ProjectDatabase, c.CurrentHeader, c.Prefs, delivery, wait.progress());
+        r = SendProject(c.ProjectDatabase, c.CurrentHeader, c.Prefs, delivery, wait.progress(),
+                        [&wait](const QString& waitingFor) {
+                            wait.TextLabel->setText(waitingFor);
+                            wait.adjustSize();  // the longer text shown whole
+                        });
     }
     if (r.cancelled && !r.delivered)
         Prompt::current().message(kNothingSentText, "Export Cancelled", Prompt::Icon::Information);

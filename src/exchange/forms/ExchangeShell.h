@@ -30,6 +30,10 @@ public:
     virtual void StartTaskTimer() = 0;
     // The window is closing: no poll starts and the timer stays off.
     virtual bool isClosing() const = 0;
+    // Something besides PollGate holds the polls back now (an import under
+    // way, an editor waiting for a pick on the map): no poll starts, and a
+    // running one leaves its files for the next tick.
+    virtual bool pollsWait() const = 0;
     // Shows text in the status line for timeoutMs.
     virtual void showStatus(const QString& text, int timeoutMs) = 0;
 

@@ -40,7 +40,11 @@ TIncomingCommands::TIncomingCommands(ExchangeShell& main) : QObject(main.dialogP
     const auto rule = [](const CommandState& s) { return exchangeCommandAvailability(ExchangeCommand::ImportLists, s); };
     m_main.bindCommand("Import_TAVOLists_XML", [this] { Import_TAVOLists_XMLExecute(); }, rule);
     m_main.bindCommand("Import_TAVOLists_FTP", [this] { Import_TAVOLists_FTPExecute(); }, rule);
+    m_runner = new PollRunner(this);
+    connect(m_runner, &PollRunner::finished, this, &TIncomingCommands::PollFinished);
 }
+
+TIncomingCommands::~TIncomingCommands() { m_runner->stop(); }
 
 // ------------------------------------------------------------ list import
 
@@ -124,10 +128,19 @@ PollGate TIncomingCommands::Gate() const
     AppContext& c = m_main.Context();
     PollGate g;
     g.loggedIn = c.LoggedIn() && !m_main.isClosing();
-    g.pollRunning = m_polling;
+    g.pollRunning = PollRunning();
     g.modalOpen = QApplication::activeModalWidget() != nullptr;
     g.transactionOpen = c.Database.transactionDepth() > 0 || c.ProjectDatabase.transactionDepth() > 0;
     return g;
+}
+
+bool TIncomingCommands::PollRunning() const { return m_polling || m_runner->running(); }
+
+bool TIncomingCommands::mayImportNow() const
+{
+    PollGate g = Gate();
+    g.pollRunning = m_polling;  // the run that asks is no obstacle; a list import of the user's is
+    return pollMayStart(g) && !m_main.pollsWait();
 }
 
 template <typename F>
@@ -166,41 +179,52 @@ IncomingImports TIncomingCommands::imports()
     return i;
 }
 
-void TIncomingCommands::TaskTimerTimer()
-{
-    CheckIncomingMail();
-    CheckFtpSchedules();
-    CheckFtpProjects();
-}
+void TIncomingCommands::TaskTimerTimer() { startPolls(MailPoll | FtpSchedulesPoll | FtpProjectsPoll); }
+void TIncomingCommands::CheckIncomingMail() { startPolls(MailPoll); }
+void TIncomingCommands::CheckFtpSchedules() { startPolls(FtpSchedulesPoll); }
+void TIncomingCommands::CheckFtpProjects() { startPolls(FtpProjectsPoll); }
 
-void TIncomingCommands::CheckIncomingMail()
-{
-    const SPrefs& p = m_main.Context().Prefs;
-    if (p.IncomingHost.isEmpty() || !pollMayStart(Gate())) return;
-    poll([&] {
-        pollMailbox(pop3AccountOf(p), p.ServiceEmail, IncomingFolders::of(p.Datastore), imports(), Memory,
-                    [this](const QString& l) { record(l); });
-    });
-}
+void TIncomingCommands::StopPolls() { m_runner->stop(); }
 
-void TIncomingCommands::CheckFtpSchedules()
+void TIncomingCommands::startPolls(int kinds)
 {
-    const SPrefs& p = m_main.Context().Prefs;
-    if (p.FTPServer.isEmpty() || !pollMayStart(Gate())) return;
-    poll([&] {
-        pollFtpFolder(ftpAccountOf(p), FtpPoll::Schedules, m_main.Context().PersonnelID,
-                      IncomingFolders::of(p.Datastore), imports(), Memory, [this](const QString& l) { record(l); });
-    });
-}
-
-void TIncomingCommands::CheckFtpProjects()
-{
-    const SPrefs& p = m_main.Context().Prefs;
-    if (p.FTPServer.isEmpty() || !pollMayStart(Gate())) return;
-    poll([&] {
-        pollFtpFolder(ftpAccountOf(p), FtpPoll::Projects, m_main.Context().PersonnelID,
-                      IncomingFolders::of(p.Datastore), imports(), Memory, [this](const QString& l) { record(l); });
-    });
+    const AppContext& c = m_main.Context();
+    const SPrefs& p = c.Prefs;
+    if (p.IncomingHost.isEmpty()) kinds &= ~MailPoll;
+    if (p.FTPServer.isEmpty()) kinds &= ~(FtpSchedulesPoll | FtpProjectsPoll);
+    if (!kinds || !pollMayStart(Gate()) || m_main.pollsWait()) return;
+    // The poll thread gets copies of the settings it needs; the memory of
+    // what was left behind is its own until the run ends.
+    const net::Pop3Account mailbox = pop3AccountOf(p);
+    const net::FtpAccount ftp = ftpAccountOf(p);
+    const QString office = p.ServiceEmail;
+    const IncomingFolders folders = IncomingFolders::of(p.Datastore);
+    const int personnelID = c.PersonnelID;
+    PollMemory& memory = Memory;
+    // What arrives while the program is busy, or a project file while a
+    // project has been opened meanwhile, is imported at a later tick.
+    const auto whenFree = [this](std::function<ExchangeResult(const QString&)> import, bool replacesProject) {
+        return [this, import, replacesProject](const QString& path) {
+            if (mayImportNow() && !(replacesProject && m_main.Context().ProjectOpen)) return import(path);
+            ExchangeResult later{false, "The program is busy; the file waits for the next poll."};
+            later.cancelled = true;
+            return later;
+        };
+    };
+    IncomingImports now = imports();
+    now.schedule = whenFree(now.schedule, false);
+    now.project = whenFree(now.project, true);
+    now.lists = whenFree(now.lists, false);
+    m_runner->start(
+        [=, &memory](const IncomingImports& imports, const IncomingRecord& record, const net::TransferProgress& going) {
+            const auto stopped = [&] { return !going(0, 0); };
+            if (kinds & MailPoll) pollMailbox(mailbox, office, folders, imports, memory, record, going);
+            if ((kinds & FtpSchedulesPoll) && !stopped())
+                pollFtpFolder(ftp, FtpPoll::Schedules, personnelID, folders, imports, memory, record, going);
+            if ((kinds & FtpProjectsPoll) && !stopped())
+                pollFtpFolder(ftp, FtpPoll::Projects, personnelID, folders, imports, memory, record, going);
+        },
+        now, [this](const QString& l) { record(l); });
 }
 
 // ------------------------------------------------------------ the imports

@@ -4,6 +4,7 @@
 // Made once by the main window, whose child it is.
 
 #include "exchange/IncomingPolls.h"
+#include "exchange/PollRunner.h"
 
 #include <QObject>
 
@@ -15,23 +16,35 @@ class TIncomingCommands : public QObject {
     Q_OBJECT
 public:
     explicit TIncomingCommands(ExchangeShell& main);
+    ~TIncomingCommands() override;  // a running poll ends first
 
     void Import_TAVOLists_XMLExecute();
     void Import_TAVOLists_FTPExecute();
 
     // The task timer's tick: the mailbox, the FTP schedules folder and the
-    // FTP projects folder, in this order. A poll whose server setting is
-    // empty does nothing (one of blanks is tried, and its refusal
-    // recorded); one that may not start now (see PollGate) waits for the
-    // next tick. Each switches the task timer off while it works.
+    // FTP projects folder, in this order, in one run on the poll thread (see
+    // PollRunner), so that the window paints and answers meanwhile; each
+    // returns at once. A poll whose server setting is empty does nothing
+    // (one of blanks is tried, and its refusal recorded); one that may not
+    // start now (see PollGate), as while another runs, waits for the next
+    // tick. An import that arrives while the program is busy (a modal
+    // window, a transaction, another import) waits for the next tick too.
     void TaskTimerTimer();
     void CheckIncomingMail();
     void CheckFtpSchedules();
     void CheckFtpProjects();
+    // Ends a running poll at once (closing, logging out).
+    void StopPolls();
 
     // Whether a poll may start now.
     PollGate Gate() const;
-    bool PollRunning() const { return m_polling; }
+    bool PollRunning() const;
+
+signals:
+    // A poll run ended by itself (not through StopPolls).
+    void PollFinished();
+
+public:
 
     // What the polls left behind in this run, and the last line they recorded
     // (also in the status line and the data store's Incoming.log).
@@ -39,6 +52,9 @@ public:
     QString LastRecord;
 
 private:
+    enum PollKind { MailPoll = 1, FtpSchedulesPoll = 2, FtpProjectsPoll = 4 };
+    void startPolls(int kinds);
+    bool mayImportNow() const;
     template <typename F>
     void poll(F&& work);
     void record(const QString& line);
@@ -48,6 +64,7 @@ private:
     ExchangeResult importMailedLists(const QString& path);
 
     ExchangeShell& m_main;
+    PollRunner* m_runner = nullptr;
     bool m_polling = false;
 };
 

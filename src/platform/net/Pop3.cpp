@@ -26,6 +26,28 @@ size_t collect(char* data, size_t size, size_t count, void* target)
 
 }  // namespace
 
+struct Pop3Session::Impl {
+    Pop3Account account;
+    TransferProgress progress;
+    bool stopped = false;
+    CurlEasy curl;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    QByteArray base, user, password;
+
+    bool going()
+    {
+        if (!stopped && progress && !progress(0, 0)) stopped = true;
+        return !stopped;
+    }
+    static int ask(void* data, curl_off_t, curl_off_t down, curl_off_t, curl_off_t)
+    {
+        auto* self = static_cast<Impl*>(data);
+        if (self->stopped) return 1;
+        if (self->progress && !self->progress(qint64(down), 0)) self->stopped = true;
+        return self->stopped ? 1 : 0;
+    }
+};
+
 std::vector<Pop3Message> parseUidlListing(const QByteArray& listing)
 {
     std::vector<Pop3Message> out;
@@ -40,28 +62,27 @@ std::vector<Pop3Message> parseUidlListing(const QByteArray& listing)
     return out;
 }
 
-struct Pop3Session::Impl {
-    Pop3Account account;
-    CurlEasy curl;
-    char errorBuffer[CURL_ERROR_SIZE] = {};
-    QByteArray base, user, password;
-};
-
-Pop3Session::Pop3Session(Pop3Account account) : d(std::make_unique<Impl>())
+Pop3Session::Pop3Session(Pop3Account account, TransferProgress progress) : d(std::make_unique<Impl>())
 {
     d->account = std::move(account);
+    d->progress = std::move(progress);
 }
 
 Pop3Session::~Pop3Session() { close(); }
 
 void Pop3Session::close()
 {
-    // Cleaning up the handle ends its live connection with QUIT.
+    // Cleaning up the handle ends its live connection with QUIT; a stopped
+    // session's progress function ends the wait for its answer within about
+    // a second.
+    if (d->curl && d->progress) d->going();
     d->curl.reset();
 }
 
 Pop3Result Pop3Session::perform(int number, const char* command, bool body, QByteArray* out)
 {
+    const QString at = QString("Mailbox %1:%2: ").arg(d->account.host).arg(d->account.port);
+    if (!d->going()) return {false, at + QStringLiteral("the session was stopped."), true};
     CURL* h = d->curl.get();
     const QByteArray url = number > 0 ? d->base + QByteArray::number(number) : d->base;
     d->errorBuffer[0] = 0;
@@ -73,11 +94,12 @@ Pop3Result Pop3Session::perform(int number, const char* command, bool body, QByt
     curl_easy_setopt(h, CURLOPT_WRITEDATA, out ? out : &sink);
     const CURLcode rc = curl_easy_perform(h);
     if (rc == CURLE_OK) return {true, {}};
+    if (rc == CURLE_ABORTED_BY_CALLBACK || d->stopped) return {false, at + QStringLiteral("the session was stopped."), true};
     const QString what = rc == CURLE_LOGIN_DENIED ? QStringLiteral("the mailbox login was refused")
                                                   : curlErrorText(rc, d->errorBuffer);
     // The handle stays: when the connection is still alive, ending the
     // session sends QUIT, so the deletions made before the failure count.
-    return {false, QString("Mailbox %1:%2: %3").arg(d->account.host).arg(d->account.port).arg(what)};
+    return {false, at + what};
 }
 
 Pop3Result Pop3Session::open(std::vector<Pop3Message>& messages)
@@ -97,6 +119,11 @@ Pop3Result Pop3Session::open(std::vector<Pop3Message>& messages)
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "pop3,pop3s");
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, d->errorBuffer);
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    if (d->progress) {
+        curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &Impl::ask);
+        curl_easy_setopt(h, CURLOPT_XFERINFODATA, d.get());
+        curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    }
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, a.connectTimeoutMs);
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, a.transferTimeoutMs);
     curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, std::max(1L, a.connectTimeoutMs / 1000));

@@ -3,6 +3,8 @@
 // the retrievals and the deletions of one poll, ended with QUIT when the
 // session ends, so that the deletions take effect then and only then.
 
+#include "platform/net/Transfer.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -26,6 +28,7 @@ struct Pop3Account {
 struct Pop3Result {
     bool ok = false;
     QString error;  // why not; never holds the password
+    bool cancelled = false;  // stopped through the session's progress function
     explicit operator bool() const { return ok; }
 };
 
@@ -37,7 +40,10 @@ struct Pop3Message {
 
 class Pop3Session {
 public:
-    explicit Pop3Session(Pop3Account account);
+    // With a progress function the session can be stopped from outside
+    // (see TransferProgress): a command waiting for the server ends within
+    // about a second of its answering false, and no command is sent after.
+    explicit Pop3Session(Pop3Account account, TransferProgress progress = {});
     ~Pop3Session();  // ends the session (QUIT) when it is open
     Pop3Session(const Pop3Session&) = delete;
     Pop3Session& operator=(const Pop3Session&) = delete;
@@ -49,7 +55,9 @@ public:
     // Marks the message deleted; it goes when the session ends with QUIT.
     Pop3Result remove(int number);
     // Ends the session with QUIT. Nothing is deleted when the session ends
-    // without it (a broken connection).
+    // without it (a broken connection). A stopped session sends its QUIT
+    // (the server deletes on receiving it) and waits about a second at most
+    // for the answer.
     void close();
 
 private:

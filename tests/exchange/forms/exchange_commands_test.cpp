@@ -346,4 +346,53 @@ TEST_F(ExchangeCommandsTest, ASilentMailServerCanBeLeftWithNothingSent)
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
+// An upload whose notice mail meets a silent mail server: once the file is
+// on the FTP server, the window says that the notice mail is waited for, and
+// from which server; a Cancel then tells the upload as done.
+TEST_F(ExchangeCommandsTest, TheNoticeMailOfAnUploadIsNamedWhileItIsWaitedFor)
+{
+    AppContext& c = form->Context();
+    QTemporaryDir ftpRoot;
+    test::LocalServer ftp{"../app/ftp_server.py", {ftpRoot.path(), "field", "s3cret"}};
+    ASSERT_NE(ftp.port(), 0) << ftp.errors().toStdString();
+    test::SilentServer silent;
+    ASSERT_NE(silent.port(), 0) << silent.errors().toStdString();
+    c.Prefs.FTPServer = "127.0.0.1";
+    c.Prefs.FTPPort = ftp.port();
+    c.Prefs.FTPUsername = "field";
+    c.Prefs.FTPPassword = "s3cret";
+    c.Prefs.SmtpHost = "127.0.0.1";
+    c.Prefs.SmtpPort = silent.port();
+    c.Prefs.ServiceEmail = "office@example.com";
+    c.Prefs.IncomingUsername = "field@example.com";
+    ASSERT_TRUE(form->OpenProject(0));
+    const QString uploaded = ftpRoot.filePath("TAVO/Projects/Project_P1.xml");
+
+    QString text;
+    QTimer look;
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        auto* wait = qobject_cast<TransferWindow*>(QApplication::activeModalWidget());
+        if (!wait) return;
+        // Waited for until the file is there and the notice has begun.
+        if (!QFile::exists(uploaded) && clock.elapsed() < 5000) return;
+        if (wait->TextLabel->text() == "The project is being uploaded to the FTP server." && clock.elapsed() < 5000)
+            return;
+        text = wait->TextLabel->text();
+        wait->CancelBtn->click();
+    });
+    look.start(50);
+    prompt.clear();
+    form->Actions["Export_ProjectFTPAction"]->trigger();
+    look.stop();
+
+    EXPECT_EQ(text, QString("The file is on the FTP server. Waiting for the mail server at 127.0.0.1:%1 to take its "
+                            "notice mail to office@example.com.")
+                        .arg(silent.port()));
+    EXPECT_TRUE(QFile::exists(uploaded));
+    ASSERT_NE(prompt.last(), nullptr);
+    EXPECT_EQ(prompt.last()->caption, "Project Uploaded, Notice Not Sent");
+}
+
 }  // namespace

@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
 #include <QTimer>
@@ -89,6 +90,11 @@ protected:
     void TearDown() override
     {
         if (form && !form->isClosed()) form->close();
+    }
+    // The polls run beside the window; a test waits for the run to end.
+    void waitForPolls()
+    {
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !commands->PollRunning(); }, 60000));
     }
     QStringList colors() const
     {
@@ -201,6 +207,7 @@ TEST_F(IncomingCommandsTest, AProjectFromFtpIsImportedUnderTheNameItsFileGivesAn
 
     prompt.clear();
     commands->CheckFtpProjects();
+    waitForPolls();
     const std::vector<QString> texts = prompt.texts();
     ASSERT_EQ(texts.size(), 2u);
     EXPECT_EQ(std::count(texts.begin(), texts.end(), "The project: Quay has been imported."), 1);
@@ -214,6 +221,43 @@ TEST_F(IncomingCommandsTest, AProjectFromFtpIsImportedUnderTheNameItsFileGivesAn
     EXPECT_FALSE(QFile::exists(folder + "99_Project_Q.xml"));
     EXPECT_TRUE(QFile::exists(folder + "99_Project_R.xml"));
     EXPECT_EQ(QDir(joinPath(c.Prefs.Datastore, "Failed")).entryList(QDir::Files).size(), 1);
+}
+
+// The window answers while a poll runs: a project opened between two
+// project files of one poll leaves the second on the server for a later
+// tick, neither refused nor kept aside as failed.
+TEST_F(IncomingCommandsTest, AProjectOpenedDuringAPollLeavesTheNextProjectFileWaiting)
+{
+    AppContext& c = form->Context();
+    QTemporaryDir server;
+    test::LocalServer ftp{"../app/ftp_server.py", {server.path(), "field", "s3cret"}};
+    ASSERT_NE(ftp.port(), 0) << ftp.errors().toStdString();
+    useFtp(ftp.port());
+    const QString folder = server.path() + "/TAVO/Projects/Personnel/";
+    QDir().mkpath(folder);
+    {
+        QTemporaryDir work;
+        db::Connection source;
+        source.open(test::makeDatabase(work, db::SchemaKind::Project, "source.db"));
+        for (const char* id : {"Q", "S"}) {
+            TAVO_Project h;
+            h.ProjectID = QString("PRJ-") + id;
+            h.ProjectName = QString("Quay ") + id;
+            h.Status = "Active";
+            ASSERT_TRUE(ExportProject(source, h, folder + "99_Project_" + id + ".xml"));
+        }
+    }
+    // The first import's message comes while the poll runs; the user then
+    // opens the project it brought.
+    prompt.hook = [&] { EXPECT_TRUE(form->OpenProject(int(c.ProjectHeaders.size()) - 1)); };
+    prompt.clear();
+    commands->CheckFtpProjects();
+    waitForPolls();
+    EXPECT_EQ(prompt.texts().size(), 1u);
+    EXPECT_TRUE(c.ProjectOpen);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 1);
+    EXPECT_TRUE(QDir(joinPath(c.Prefs.Datastore, "Failed")).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(commands->Memory.ftpFiles.empty());
 }
 
 TEST_F(IncomingCommandsTest, ATickImportsWhatArrivesAndNoPollStartsWhileAnotherOrAnEditorRuns)
@@ -270,6 +314,7 @@ TEST_F(IncomingCommandsTest, ATickImportsWhatArrivesAndNoPollStartsWhileAnotherO
     };
     const bool timerOn = form->TaskTimer->isActive();
     form->TaskTimerTimer();
+    waitForPolls();
     EXPECT_TRUE(nestedSawPoll);
     EXPECT_EQ(prompt.texts().front(), "TAVO List Data has been imported.");
     EXPECT_EQ(colors(), QStringList({"Ochre", "Umber"}));
@@ -293,6 +338,7 @@ TEST_F(IncomingCommandsTest, AServerOfBlanksIsToldAndThePreferencesStoreItEmpty)
     c.Prefs.IncomingHost = "   ";
     c.Prefs.FTPServer = " ";
     commands->TaskTimerTimer();
+    waitForPolls();
     const QByteArray recorded = fileText(log);
     EXPECT_TRUE(recorded.contains("Mail poll: No valid mail server is set.")) << recorded.toStdString();
     EXPECT_TRUE(recorded.contains("No valid FTP server is set.")) << recorded.toStdString();
@@ -312,7 +358,50 @@ TEST_F(IncomingCommandsTest, AServerOfBlanksIsToldAndThePreferencesStoreItEmpty)
     EXPECT_EQ(LoadSettingsFile(settingsFilePath()).IncomingHost, "");
     ASSERT_TRUE(QFile::remove(log));
     commands->TaskTimerTimer();
+    waitForPolls();
     EXPECT_FALSE(QFile::exists(log));
+}
+
+// Mail and FTP servers that accept and never answer: a tick returns at once,
+// and while its polls wait the window keeps painting and answering (timers
+// fire); a tick meanwhile starts no second poll, and
+// closing the program ends the running one at once (the servers' time-outs
+// are 10 s and more).
+TEST_F(IncomingCommandsTest, PollsOfSilentServersHoldNothingAndEndWithTheProgram)
+{
+    AppContext& c = form->Context();
+    test::SilentServer silent;
+    ASSERT_NE(silent.port(), 0) << silent.errors().toStdString();
+    c.Prefs.IncomingHost = "127.0.0.1";
+    c.Prefs.IncomingPort = silent.port();
+    c.Prefs.ServiceEmail = "office@example.org";
+    useFtp(silent.port());
+    const QString log = joinPath(c.Prefs.Datastore, "Incoming.log");
+
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start(20);
+    QElapsedTimer clock;
+    clock.start();
+    form->TaskTimerTimer();
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_TRUE(commands->PollRunning());
+    QTest::qWait(600);
+    EXPECT_GE(ticks, 10);  // about 30 in that time
+    EXPECT_TRUE(commands->PollRunning());
+    commands->TaskTimerTimer();  // due again: the running poll stays the only one
+    commands->CheckIncomingMail();
+
+    clock.restart();
+    form->close();
+    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_FALSE(commands->PollRunning());
+    QTest::qWait(50);
+    // One mail poll was under way, and it is recorded as stopped.
+    const QByteArray recorded = fileText(log);
+    EXPECT_EQ(recorded.count("Mail poll:"), 1) << recorded.toStdString();
+    EXPECT_TRUE(recorded.contains("the session was stopped")) << recorded.toStdString();
 }
 
 }  // namespace

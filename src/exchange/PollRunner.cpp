@@ -1,0 +1,134 @@
+#include "exchange/PollRunner.h"
+
+#include <QMetaObject>
+
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <optional>
+
+namespace tavo {
+
+struct PollRunner::Shared {
+    std::atomic<bool> stop{false};
+    std::mutex mutex;
+    std::condition_variable changed;
+};
+
+namespace {
+
+// Runs f on owner's thread and waits for its result; nothing once the run is
+// being stopped (and then f does not run, unless it had already begun).
+template <typename R, typename F>
+std::optional<R> onOwnerThread(QObject* owner, const std::shared_ptr<PollRunner::Shared>& shared, F f)
+{
+    struct Call {
+        bool done = false;
+        std::optional<R> result;
+    };
+    auto call = std::make_shared<Call>();
+    if (shared->stop) return std::nullopt;
+    QMetaObject::invokeMethod(
+        owner,
+        [shared, call, f = std::move(f)] {
+            if (shared->stop) return;
+            std::optional<R> r;
+            try {
+                r = f();
+            } catch (...) {
+                // Told by the caller's own handler; here the poll only
+                // learns that nothing was done.
+            }
+            {
+                std::lock_guard lock(shared->mutex);
+                call->result = std::move(r);
+                call->done = true;
+            }
+            shared->changed.notify_all();
+        },
+        Qt::QueuedConnection);
+    std::unique_lock lock(shared->mutex);
+    shared->changed.wait(lock, [&] { return call->done || shared->stop; });
+    return call->done ? call->result : std::nullopt;
+}
+
+}  // namespace
+
+PollRunner::PollRunner(QObject* parent) : QObject(parent) {}
+
+PollRunner::~PollRunner() { stop(); }
+
+bool PollRunner::start(Work work, IncomingImports imports, IncomingRecord record)
+{
+    if (m_running || !work) return false;
+    auto shared = std::make_shared<Shared>();
+    const auto through = [this, shared](std::function<ExchangeResult(const QString&)> import) {
+        std::function<ExchangeResult(const QString&)> none;
+        if (!import) return none;
+        return std::function<ExchangeResult(const QString&)>([this, shared, import](const QString& path) {
+            if (auto r = onOwnerThread<ExchangeResult>(this, shared, [import, path] {
+                try {
+                    return import(path);
+                } catch (const std::exception& e) {
+                    return ExchangeResult{false, QString::fromLocal8Bit(e.what())};
+                }
+            })) return *r;
+            ExchangeResult stopped{false, QStringLiteral("The poll was stopped before the import.")};
+            stopped.cancelled = true;
+            return stopped;
+        });
+    };
+    IncomingImports handed;
+    handed.schedule = through(imports.schedule);
+    handed.project = through(imports.project);
+    handed.lists = through(imports.lists);
+    if (imports.projectWaits)
+        handed.projectWaits = [this, shared, waits = imports.projectWaits] {
+            return onOwnerThread<bool>(this, shared, waits).value_or(true);
+        };
+    IncomingRecord told;
+    if (record)
+        told = [this, record](const QString& line) {
+            QMetaObject::invokeMethod(this, [record, line] { record(line); }, Qt::QueuedConnection);
+        };
+    const net::TransferProgress going = [shared](qint64, qint64) { return !shared->stop; };
+
+    m_shared = shared;
+    m_running = true;
+    const unsigned run = ++m_run;
+    m_thread = std::thread([this, run, work = std::move(work), handed, told, going] {
+        try {
+            work(handed, told, going);
+        } catch (const std::exception& e) {
+            if (told) told(QStringLiteral("The poll failed: %1").arg(QString::fromLocal8Bit(e.what())));
+        }
+        QMetaObject::invokeMethod(this, [this, run] { ended(run); }, Qt::QueuedConnection);
+    });
+    return true;
+}
+
+void PollRunner::ended(unsigned run)
+{
+    if (!m_running || run != m_run) return;  // stopped meanwhile
+    if (m_thread.joinable()) m_thread.join();
+    m_running = false;
+    m_shared.reset();
+    emit finished();
+}
+
+void PollRunner::stop()
+{
+    if (m_shared) {
+        {
+            std::lock_guard lock(m_shared->mutex);
+            m_shared->stop = true;
+        }
+        m_shared->changed.notify_all();
+    }
+    if (m_thread.joinable()) m_thread.join();
+    m_running = false;
+    m_shared.reset();
+}
+
+}  // namespace tavo

@@ -1,0 +1,127 @@
+// The polls' own thread: what they hand on runs on the thread that started
+// them, one run at a time, and a stop ends a run at once, against a silent
+// local server.
+
+#include "exchange/PollRunner.h"
+#include "support/LocalServers.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+
+using namespace tavo;
+
+namespace {
+
+class PollRunnerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        static int argc = 1;
+        static char name[] = "poll_runner_test";
+        static char* argv[] = {name, nullptr};
+        if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+    }
+    // Runs the event loop until the runner's run has ended (or ms passed).
+    static bool waitForEnd(PollRunner& runner, int ms)
+    {
+        if (!runner.running()) return true;
+        QEventLoop loop;
+        QObject::connect(&runner, &PollRunner::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+        return !runner.running();
+    }
+};
+
+TEST_F(PollRunnerTest, ImportsAndRecordsRunOnTheStartingThreadOneRunAtATime)
+{
+    PollRunner runner;
+    QThread* const home = QThread::currentThread();
+    std::atomic<bool> workedElsewhere{false};
+    QThread* importedOn = nullptr;
+    QStringList lines;
+    ExchangeResult handedBack;
+    IncomingImports imports;
+    imports.schedule = [&](const QString& path) {
+        importedOn = QThread::currentThread();
+        return ExchangeResult{path == "a.xml", "read " + path};
+    };
+    const auto work = [&](const IncomingImports& i, const IncomingRecord& record, const net::TransferProgress& going) {
+        workedElsewhere = QThread::currentThread() != home && going(0, 0);
+        handedBack = i.schedule("a.xml");
+        record("done");
+    };
+    ASSERT_TRUE(runner.start(work, imports, [&](const QString& l) { lines << l; }));
+    EXPECT_TRUE(runner.running());
+    EXPECT_FALSE(runner.start(work, imports, {}));  // one run at a time
+    ASSERT_TRUE(waitForEnd(runner, 10000));
+    EXPECT_TRUE(workedElsewhere);
+    EXPECT_EQ(importedOn, home);
+    EXPECT_TRUE(handedBack.ok);
+    EXPECT_EQ(handedBack.text, "read a.xml");
+    EXPECT_EQ(lines, QStringList({"done"}));
+    EXPECT_TRUE(runner.start(work, imports, {}));  // the next one may start
+    ASSERT_TRUE(waitForEnd(runner, 10000));
+}
+
+// A stop while the run waits for a silent mailbox, or for an import that
+// has not begun, returns at once; the import never runs and the run's
+// result is "not imported now" (cancelled), so its file waits.
+TEST_F(PollRunnerTest, AStopEndsTheRunAtOnceAndNoPendingImportRuns)
+{
+    test::SilentServer silent;
+    ASSERT_NE(silent.port(), 0) << silent.errors().toStdString();
+    net::Pop3Account mailbox;
+    mailbox.host = "127.0.0.1";
+    mailbox.port = silent.port();
+    test::TempHome home;
+    const IncomingFolders folders = IncomingFolders::of(home.file("store"));
+
+    for (const bool atTheServer : {true, false}) {
+        SCOPED_TRACE(atTheServer ? "waiting for the server" : "waiting for the import");
+        PollRunner runner;
+        bool imported = false;
+        std::atomic<bool> asked{false};
+        ExchangeResult result;
+        IncomingImports imports;
+        imports.schedule = [&](const QString&) {
+            imported = true;
+            return ExchangeResult{true, {}};
+        };
+        PollMemory memory;
+        ASSERT_TRUE(runner.start(
+            [&](const IncomingImports& i, const IncomingRecord& record, const net::TransferProgress& going) {
+                if (atTheServer) {
+                    pollMailbox(mailbox, "office@example.org", folders, i, memory, record, going);
+                } else {
+                    asked = true;
+                    result = i.schedule("a.xml");
+                }
+            },
+            imports, {}));
+        // The loop does not turn here: a queued import cannot have run.
+        QThread::msleep(400);
+        QElapsedTimer clock;
+        clock.start();
+        runner.stop();
+        EXPECT_LT(clock.elapsed(), 2000);  // the server's own time-out is 10 s
+        EXPECT_FALSE(runner.running());
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(imported);
+        if (!atTheServer) {
+            EXPECT_TRUE(asked);
+            EXPECT_FALSE(result.ok);
+            EXPECT_TRUE(result.cancelled);
+        }
+    }
+}
+
+}  // namespace
