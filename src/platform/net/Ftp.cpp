@@ -228,9 +228,12 @@ FtpResult afterStop(const FtpAccount& a, const QStringList& folder, const QStrin
     }
     const FtpResult removed = ftpDelete(bounded(), folder, partName, painting);
     if (removed) return cancelled(nothing, false);
-    return cancelled(QStringLiteral("Upload of %1 was cancelled. Its part file \"%2\" was left on %3: it could not "
-                                    "be removed. %4")
-                         .arg(name, partName, server, removed.error),
+    // A refused delete is said in plain words; a failure to ask, with its reason.
+    const QString why = removed.failure == Failure::NotFound
+                            ? QStringLiteral("the server refused to delete it.")
+                            : QStringLiteral("it could not be removed. ") + removed.error;
+    return cancelled(QStringLiteral("Upload of %1 was cancelled. Its part file \"%2\" was left on %3: %4")
+                         .arg(name, partName, server, why),
                      true);
 }
 

@@ -234,7 +234,7 @@ TEST(Waiting, ACancelledUploadRemovesItsPartFileOrSaysItWasLeft)
     } cases[] = {
         {"", false, "Upload of Big.xml was cancelled: the FTP server at 127.0.0.1:%1 holds nothing of it."},
         {"nodelete", true, "Upload of Big.xml was cancelled. Its part file \"Big.xml.part\" was left on the FTP "
-                           "server at 127.0.0.1:%1: it could not be removed."},
+                           "server at 127.0.0.1:%1: the server refused to delete it."},
     };
     QTemporaryDir local;
     const QString big = local.filePath("big.xml");
@@ -264,7 +264,7 @@ TEST(Waiting, ACancelledUploadRemovesItsPartFileOrSaysItWasLeft)
         EXPECT_LT(clock.elapsed(), 4000);
         EXPECT_EQ(r.failure, FtpResult::Failure::Cancelled);
         EXPECT_EQ(r.partLeft, c.partLeft);
-        EXPECT_TRUE(r.error.startsWith(c.text.arg(ftpServer.port()))) << r.error.toStdString();
+        EXPECT_EQ(r.error, c.text.arg(ftpServer.port()));
         const QStringList held = QDir(server.filePath("Projects")).entryList(QDir::Files | QDir::Hidden);
         EXPECT_EQ(held, c.partLeft ? QStringList{"Big.xml.part"} : QStringList());
     }
