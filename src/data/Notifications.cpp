@@ -343,7 +343,8 @@ void TaskNotifier::sendOne(SEvent event, const QString& taskDescription, const s
                 }
                 // Nothing more starts once the user has stopped the sending.
                 if (!mayStart()) {
-                    RecordOutcome({id, byEmail ? person->Email : QString(), kCanNotSend, kNotStarted});
+                    RecordOutcome({id, byEmail ? person->Email : SmsPhone(*person).value_or(QString()), kCanNotSend,
+                                   kNotStarted});
                     continue;
                 }
                 if (byEmail) {
