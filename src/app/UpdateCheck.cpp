@@ -78,6 +78,9 @@ UpdateCheckResult checkForUpdates(const SPrefs& prefs, const QString& runningVer
     const QString address = prefs.UpdateAddress.trimmed();
     if (address.isEmpty()) return r;
     options.serverRole = "update server";
+    // The whole check, connection test and all, within the time its
+    // failure states.
+    if (!options.total) options.total = net::HttpOptions::boundFromNow(options.transferTimeoutMs);
     bool stopped = false;
     if (options.progress)
         options.progress = [inner = options.progress, &stopped](qint64 done, qint64 total) {

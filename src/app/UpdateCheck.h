@@ -54,7 +54,9 @@ struct UpdateCheckResult {
 
 // The whole check against prefs.UpdateAddress with the update account. The
 // account is sent only to an https address or one on this machine. With
-// options.progress the check can be stopped (Cancelled).
+// options.progress the check can be stopped (Cancelled). The whole check is
+// bounded by options.transferTimeoutMs (or options.total when given), not
+// each of its requests.
 UpdateCheckResult checkForUpdates(const SPrefs& prefs, const QString& runningVersion,
                                   net::HttpOptions options = {});
 

@@ -98,6 +98,12 @@ private:
     std::map<std::string, QString> m_members;
 };
 
+// A send that was never started because the user had stopped the sending.
+const QString kNotStarted = QStringLiteral("Cancelled: the message was not sent.");
+
+// How long the pause before an SMS goes without asking the progress function.
+constexpr std::chrono::milliseconds kPauseSlice{50};
+
 }  // namespace
 
 std::optional<double> NotificationDueTime(double date, const QString& timing)
@@ -248,6 +254,7 @@ void TaskNotifier::RaiseTaskEvent(const SAMPLESPACE::TTaskData& task, double dat
                                   const QString& shortText, const QString& details,
                                   const std::vector<SPersonnel>& personnel)
 {
+    m_stopped = false;
     for (const SAMPLESPACE::STaskNotification& n : task.Notifications) {
         if (n.Event != event) continue;
         SEvent e;
@@ -273,12 +280,39 @@ void TaskNotifier::RaiseTaskEvent(const SAMPLESPACE::TTaskData& task, double dat
             continue;
         }
         Records.Events.push_back(e);
-        SendNotification(e, task.Description, personnel);
+        sendOne(e, task.Description, personnel);
     }
 }
 
 void TaskNotifier::SendNotification(SEvent event, const QString& taskDescription,
                                     const std::vector<SPersonnel>& personnel)
+{
+    m_stopped = false;
+    sendOne(std::move(event), taskDescription, personnel);
+}
+
+bool TaskNotifier::mayStart()
+{
+    if (!m_stopped && Progress && !Progress(0, 0)) m_stopped = true;
+    return !m_stopped;
+}
+
+bool TaskNotifier::pause(std::chrono::milliseconds length)
+{
+    if (!Progress) {
+        Sleep(length);
+        return true;
+    }
+    // In short slices, so that the window stays painted and Cancel ends the
+    // pause at once.
+    for (std::chrono::milliseconds left = length; left.count() > 0; left -= kPauseSlice) {
+        if (!mayStart()) return false;
+        Sleep(std::min(left, kPauseSlice));
+    }
+    return mayStart();
+}
+
+void TaskNotifier::sendOne(SEvent event, const QString& taskDescription, const std::vector<SPersonnel>& personnel)
 {
     Current = std::move(event);
     Current.Result.clear();
@@ -307,11 +341,19 @@ void TaskNotifier::SendNotification(SEvent event, const QString& taskDescription
                                                 QStringLiteral("PersonnelID %1 is not in the personnel list.").arg(id)});
                     continue;
                 }
+                // Nothing more starts once the user has stopped the sending.
+                if (!mayStart()) {
+                    RecordOutcome({id, byEmail ? person->Email : SmsPhone(*person).value_or(QString()), kCanNotSend,
+                                   kNotStarted});
+                    continue;
+                }
                 if (byEmail) {
                     const net::SendResult sent = SendEmail(person->Email, subject, body);
+                    if (sent.cancelled) m_stopped = true;
                     RecordOutcome({id, person->Email, sent ? kEmailSent : kCanNotSend, sent.error});
                 } else {
                     const SmsOutcome sms = SendSms(*person);
+                    if (sms.cancelled) m_stopped = true;
                     RecordOutcome({id, Phone, sms.result, sms.error});
                 }
             }
@@ -360,7 +402,8 @@ SmsOutcome TaskNotifier::SendSms(const SPersonnel& person)
     if (!net::isSecureOrLocalUrl(m_prefs.SmsGateway))
         return {kCanNotSend, QStringLiteral("The SMS gateway is not set up (an https address is needed).")};
 
-    Sleep(SmsPause);
+    // The gateway takes one message a second.
+    if (!pause(SmsPause)) return {kCanNotSend, kNotStarted, true};
 
     const QString replyPath = SmsReplyPath();
     if (!replyPath.isEmpty() && QFile::exists(replyPath)) QFile::remove(replyPath);
@@ -371,7 +414,8 @@ SmsOutcome TaskNotifier::SendSms(const SPersonnel& person)
     options.serverRole = "SMS gateway";
     options.progress = Progress;
     const net::HttpReply reply = net::httpGet(url, options);
-    if (!reply.transferred()) return {kCanNotSend, reply.error};
+    if (!reply.transferred())
+        return {kCanNotSend, reply.error, reply.failure == net::HttpReply::Failure::Cancelled};
     if (reply.status == 404) return {kWrongCellNumber, QStringLiteral("The SMS gateway answered HTTP 404.")};
     if (reply.status < 200 || reply.status > 299)
         return {kCanNotSend, QStringLiteral("The SMS gateway answered HTTP %1.").arg(reply.status)};

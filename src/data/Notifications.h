@@ -96,6 +96,7 @@ QByteArray SmsRequestUrl(const QString& gatewayBase, const QString& apiKey, cons
 struct SmsOutcome {
     QString result;
     QString error;
+    bool cancelled = false;  // stopped through the progress function: not sent
 };
 // The outcome told by the gateway's JSON reply: the first "status" member,
 // "0" meaning sent, else the "error-text" beside it.
@@ -119,8 +120,11 @@ public:
     long SmtpConnectTimeoutMs = 15000;
     long SmtpTransferTimeoutMs = 120000;
     // Follows (and can stop) each e-mail and SMS while it is sent; the
-    // editor that raised the events sets it for as long as it waits. A send
-    // stopped through it is an outcome that could not be sent.
+    // editor that raised the events sets it for as long as it waits. It is
+    // asked before each send starts (so a window it shows is up before the
+    // first one) and all through the pause before an SMS. A send stopped
+    // through it is an outcome that could not be sent, and once it has said
+    // stop no further send of the event starts.
     net::TransferProgress Progress;
 
     // Records one event per notification of task whose Event equals event and
@@ -146,10 +150,17 @@ public:
     QString SmsReplyPath() const;
 
 private:
+    void sendOne(SAMPLESPACE::SEvent event, const QString& taskDescription,
+                 const std::vector<SPersonnel>& personnel);
+    // Whether the next send may start: false once Progress said stop.
+    bool mayStart();
+    // The pause before an SMS, spent asking Progress; false when it said stop.
+    bool pause(std::chrono::milliseconds length);
     void RecordOutcome(SAMPLESPACE::SOutcome outcome);
     void StoreCurrentInRecords();
 
     const SPrefs& m_prefs;
+    bool m_stopped = false;  // Progress said stop during this event
 };
 
 // The From address of notification e-mails: the notification sender of the

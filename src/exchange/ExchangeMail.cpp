@@ -76,7 +76,8 @@ ExchangeResult deliverExchangeFile(const SPrefs& prefs, const ExchangeRoute& rou
             net::ftpUpload(ftpAccountOf(prefs), route.ftpFolder, route.fileName, localPath, progress);
         if (!up) {
             ExchangeResult failed{false, up.error};
-            failed.cancelled = up.failure == net::FtpResult::Failure::Cancelled;
+            // A part file left on the server is told, not taken for nothing sent.
+            failed.cancelled = up.failure == net::FtpResult::Failure::Cancelled && !up.partLeft;
             return failed;
         }
         if (told) told(noticeMailWaitText(prefs));

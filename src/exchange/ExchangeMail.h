@@ -60,7 +60,9 @@ enum class Delivery { Ftp, Mail };
 // when the file reached the office: a confirmed upload whatever became of
 // its notice, or an accepted mail. Stopped through progress, the result is
 // cancelled: the file did not reach the office (an upload stopped before the
-// server had all of it keeps no file under the route's name); a notice mail
+// server had all of it keeps no file under the route's name, and its part
+// file is removed; one that could not be is told as a failure that names
+// it); a notice mail
 // stopped after a confirmed upload leaves the result delivered.
 // When the send moves on to a step that waits for another server (the
 // notice mail after the upload), told hears what it now waits for, in a

@@ -1,11 +1,12 @@
 #!/usr/bin/python3
 """A local FTP server for the tests: one account on a folder, 127.0.0.1 only.
 
-usage: ftp_server.py FOLDER USER PASSWORD [twice|keep|mute]
+usage: ftp_server.py FOLDER USER PASSWORD [twice|keep|mute|nodelete]
 With "twice" every folder listing names each entry two times, as some
 servers do; with "keep" a rename onto a file that exists is refused (550),
 as some servers do; with "mute" a rename is made and never confirmed: the
-server says nothing more on that connection. Prints "PORT <n>" once it listens; runs until killed."""
+server says nothing more on that connection; with "nodelete" every delete is
+refused (550). Prints "PORT <n>" once it listens; runs until killed."""
 
 import errno
 import logging
@@ -41,11 +42,17 @@ class MuteHandler(FTPHandler):
             super().respond(resp, *args, **kwargs)
 
 
+class NoDeleteHandler(FTPHandler):
+    def ftp_DELE(self, path):
+        self.respond("550 Deleting is not allowed here.")
+
+
 def main():
     logging.disable(logging.CRITICAL)
     authorizer = DummyAuthorizer()
     authorizer.add_user(sys.argv[2], sys.argv[3], sys.argv[1], perm="elradfmw")
-    handler = MuteHandler if len(sys.argv) > 4 and sys.argv[4] == "mute" else FTPHandler
+    mode = sys.argv[4] if len(sys.argv) > 4 else ""
+    handler = {"mute": MuteHandler, "nodelete": NoDeleteHandler}.get(mode, FTPHandler)
     handler.authorizer = authorizer
     handler.auth_failed_timeout = 0
     if len(sys.argv) > 4 and sys.argv[4] == "twice":

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -154,6 +155,37 @@ TEST_F(UpdateServerTest, FailuresAreToldNotTakenForUpToDate)
         EXPECT_EQ(r.status, c.status) << c.what << ": " << r.Error.toStdString();
         if (c.status != UpdateCheckResult::NotConfigured) EXPECT_FALSE(r.Error.isEmpty()) << c.what;
         EXPECT_FALSE(updateCheckMessage(r, "1.0.0").isEmpty());
+    }
+}
+
+// The whole check ends within the time its message states, however that
+// time is shared between the connection test and the description.
+TEST_F(UpdateServerTest, TheWholeCheckEndsWithinTheTimeItStates)
+{
+    publish("TAVOField.INF", "Version=1.3.0\n");
+    struct Case {
+        const char* what;
+        QByteArray delays;  // "PATH SECONDS" lines for the server
+    } cases[] = {
+        {"slow root, silent description", "/ 1.4\n/TAVOField.INF 30\n"},
+        {"both slow, each within the bound", "/ 1.0\n/TAVOField.INF 1.6\n"},
+    };
+    for (const Case& c : cases) {
+        QFile f(dir.filePath("delays"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.delays);
+        f.close();
+        net::HttpOptions options;
+        options.connectTimeoutMs = 1000;
+        options.transferTimeoutMs = 2000;
+        QElapsedTimer clock;
+        clock.start();
+        const UpdateCheckResult r = checkForUpdates(prefs, "1.0.0", options);
+        EXPECT_LT(clock.elapsed(), 2600) << c.what;
+        EXPECT_NE(r.status, UpdateCheckResult::NewerAvailable) << c.what;
+        EXPECT_TRUE(updateCheckMessage(r, "1.0.0")
+                        .endsWith(QString("The update server at 127.0.0.1:%1 did not answer within 2 s.").arg(server.port())))
+            << c.what << ": " << updateCheckMessage(r, "1.0.0").toStdString();
     }
 }
 

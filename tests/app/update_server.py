@@ -3,6 +3,8 @@
 127.0.0.1. Paths under /private/ need the account given on the command line
 (basic authentication; a request without it gets 401 and a challenge). Every
 request is appended to "requests.jsonl" in the folder as {"path", "auth"}.
+A file "delays" in the folder holds lines "PATH SECONDS": a request for PATH
+is answered only after that many seconds.
 
 usage: update_server.py FOLDER USER PASSWORD
 Prints "PORT <n>" once it listens; runs until killed."""
@@ -11,7 +13,8 @@ import base64
 import json
 import os
 import sys
-from http.server import BaseHTTPRequestHandler, HTTPServer
+import time
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -20,6 +23,14 @@ class Handler(BaseHTTPRequestHandler):
         auth = self.headers.get("Authorization", "")
         with open(os.path.join(folder, "requests.jsonl"), "a") as f:
             f.write(json.dumps({"path": self.path, "auth": auth}) + "\n")
+        try:
+            with open(os.path.join(folder, "delays")) as f:
+                for line in f:
+                    parts = line.split()
+                    if len(parts) == 2 and parts[0] == self.path:
+                        time.sleep(float(parts[1]))
+        except FileNotFoundError:
+            pass
         if self.path.startswith("/private/"):
             expected = "Basic " + base64.b64encode(self.server.account.encode()).decode()
             if auth != expected:
@@ -46,7 +57,8 @@ class Handler(BaseHTTPRequestHandler):
 
 
 def main():
-    server = HTTPServer(("127.0.0.1", 0), Handler)
+    server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server.daemon_threads = True
     server.folder = sys.argv[1]
     server.account = sys.argv[2] + ":" + sys.argv[3]
     print("PORT %d" % server.server_address[1], flush=True)

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QTemporaryDir>
+#include <QThread>
 
 using namespace tavo;
 using SAMPLESPACE::STaskNotification;
@@ -309,3 +310,63 @@ TEST_F(NotifySend, ASendStoppedByItsWatcherEndsAtOnceAndIsNotSent)
     }
 }
 
+
+// The user's Cancel ends the sending at once: the send under way is dropped,
+// no further recipient or notification is started (the gateway sees no
+// further connection), and each is recorded as not sent. The watcher is
+// asked before the first send starts, so a window it shows is up before
+// anything goes, and through the pause before each SMS.
+TEST_F(NotifySend, CancelStartsNoFurtherSendAndThePauseAsksTheWatcher)
+{
+    test::SilentServer silent;
+    ASSERT_NE(silent.port(), 0) << silent.errors().toStdString();
+    prefs.SmsGateway = QString("http://127.0.0.1:%1").arg(silent.port());
+    personnel = {person(1, "", "+1", "5550001"), person(2, "", "+1", "5550002"), person(3, "", "+1", "5550003"),
+                 person(4, "", "+1", "5550004")};
+    std::vector<QString> order;  // "ask" and "pause <ms>", in turn
+    notifier.Sleep = [&](std::chrono::milliseconds d) { order.push_back(QString("pause %1").arg(d.count())); };
+    struct Case {
+        const char* name;
+        int askedBeforeCancel;  // the watcher says stop from this question on
+        int connections;        // the gateway connections opened in all
+    } cases[] = {
+        {"cancel while the first SMS waits for the gateway", 30, 1},
+        {"cancel in the pause before the first SMS", 5, 0},
+    };
+    int before = 0;
+    for (const Case& c : cases) {
+        order.clear();
+        int asked = 0;
+        notifier.Progress = [&](qint64, qint64) {
+            order.push_back("ask");
+            return ++asked < c.askedBeforeCancel;  // once stopped, stays stopped as the window does
+        };
+        task.Notifications = {{1, "Sample Collected", "A, A*1; B, B*2", "", "SMS"},
+                              {2, "Sample Collected", "C, C*3; D, D*4", "", "SMS"}};
+        QElapsedTimer clock;
+        clock.start();
+        raise();
+        EXPECT_LT(clock.elapsed(), 1500) << c.name;
+        ASSERT_FALSE(order.empty()) << c.name;
+        EXPECT_EQ(order.front(), "ask") << c.name;
+        // The pause goes in slices of at most 50 ms, each after a question.
+        for (size_t i = 0; i < order.size(); ++i)
+            if (order[i].startsWith("pause")) {
+                EXPECT_LE(order[i].mid(6).toInt(), 50) << c.name;
+                EXPECT_EQ(order[i - 1], "ask") << c.name;
+            }
+        const size_t n = notifier.Records.Events.size();
+        ASSERT_GE(n, 2u) << c.name;
+        for (size_t e = n - 2; e < n; ++e) {
+            ASSERT_EQ(notifier.Records.Events[e].Outcomes.size(), 2u) << c.name;
+            for (const auto& o : notifier.Records.Events[e].Outcomes) EXPECT_EQ(o.Result, kCanNotSend) << c.name;
+        }
+        EXPECT_EQ(notifier.Records.Events[n - 1].Outcomes[1].Error, "Cancelled: the message was not sent.");
+        QElapsedTimer settle;  // the server counts what it accepts in its own time
+        settle.start();
+        while (silent.connections() < before + c.connections && !settle.hasExpired(2000)) QThread::msleep(20);
+        QThread::msleep(200);
+        EXPECT_EQ(silent.connections() - before, c.connections) << c.name;
+        before = silent.connections();
+    }
+}

@@ -75,6 +75,13 @@ std::vector<QJsonObject> GatewayStub::requests() const
     return out;
 }
 
+int SilentServer::connections() const
+{
+    QFile f(m_dir.filePath("connections"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    return int(f.readAll().count('\n'));
+}
+
 // ------------------------------------------------------------ POP3
 
 namespace {

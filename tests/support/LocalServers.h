@@ -89,11 +89,14 @@ private:
 // A server on 127.0.0.1 that accepts every connection and never answers.
 class SilentServer {
 public:
-    SilentServer() : m_server("silent_server.py", {}) {}
+    SilentServer() : m_server("silent_server.py", {"--count", m_dir.filePath("connections")}) {}
     int port() const { return m_server.port(); }
     QString errors() const { return m_server.errors(); }
+    // How many connections it has accepted so far.
+    int connections() const;
 
 private:
+    QTemporaryDir m_dir;
     LocalServer m_server;
 };
 

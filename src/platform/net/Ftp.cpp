@@ -4,6 +4,7 @@
 #include "platform/net/Curl.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -162,6 +163,80 @@ struct FileCloser {
 
 FtpResult noLibrary(const Session& s) { return fail(Failure::Local, s.startError); }
 
+// How long the look at the folder after a stopped upload may take in all.
+constexpr qint64 kAfterStopMs = 3000;
+
+// After an upload was stopped (stopped: the stop's own result; replacing:
+// in the session that replaces an existing file), what the server holds,
+// with the part file removed where it is all there is of the upload.
+FtpResult afterStop(const FtpAccount& a, const QStringList& folder, const QString& name, bool replacing,
+                    const FtpResult& stopped, const FtpProgress& progress)
+{
+    const QString partName = name + ".part";
+    const QString server = QStringLiteral("the FTP server at %1:%2").arg(a.host).arg(a.port);
+    const QDeadlineTimer end(kAfterStopMs);
+    auto bounded = [&] {
+        FtpAccount b = a;
+        const long left = long(std::max<qint64>(1, end.remainingTime()));
+        b.connectTimeoutMs = std::min(b.connectTimeoutMs, left);
+        b.transferTimeoutMs = std::min(b.transferTimeoutMs, left);
+        return b;
+    };
+    // The stop has been heard; the window is kept painting while the
+    // server is asked, for no longer than the bound above.
+    const FtpProgress painting = [progress](qint64 done, qint64 total) {
+        if (progress) progress(done, total);
+        return true;
+    };
+    auto cancelled = [&](const QString& text, bool partLeft) {
+        FtpResult r = fail(Failure::Cancelled, text);
+        r.partLeft = partLeft;
+        return r;
+    };
+    const QString nothing = QStringLiteral("Upload of %1 was cancelled: %2 holds nothing of it.").arg(name, server);
+    // Stopped while bytes were still going: the part file was not complete.
+    const bool whileSending = stopped.failure == Failure::Cancelled && !replacing;
+
+    QStringList names;
+    const FtpResult listed = ftpList(bounded(), folder, QStringLiteral("*"), names, painting);
+    if (!listed) {
+        if (whileSending)
+            return cancelled(QStringLiteral("Upload of %1 was cancelled. Its part file \"%2\" may be left on %3: what "
+                                            "the server holds could not be checked. %4")
+                                 .arg(name, partName, server, listed.error),
+                             true);
+        FtpResult r = fail(Failure::Transfer,
+                           stopped.error + " What the server holds could not be checked. " + listed.error);
+        r.partLeft = true;
+        return r;
+    }
+    const bool part = names.contains(partName), whole = names.contains(name);
+    if (!part) {
+        // The complete file had taken its name before the stop took effect.
+        if (whole && !whileSending) return {};
+        return cancelled(nothing, false);
+    }
+    if (replacing && !whole) {
+        // The old file went first: the new one under its part name is all
+        // the server holds, and it is kept.
+        FtpResult r = fail(Failure::Transfer,
+                           QStringLiteral("Upload of %1 was stopped while %2 replaced the file: the old %1 is gone, "
+                                          "and the server holds the new one as \"%3\" only.")
+                               .arg(name, server, partName));
+        r.partLeft = true;
+        return r;
+    }
+    const FtpResult removed = ftpDelete(bounded(), folder, partName, painting);
+    if (removed) return cancelled(nothing, false);
+    // A refused delete is said in plain words; a failure to ask, with its reason.
+    const QString why = removed.failure == Failure::NotFound
+                            ? QStringLiteral("the server refused to delete it.")
+                            : QStringLiteral("it could not be removed. ") + removed.error;
+    return cancelled(QStringLiteral("Upload of %1 was cancelled. Its part file \"%2\" was left on %3: %4")
+                         .arg(name, partName, server, why),
+                     true);
+}
+
 }  // namespace
 
 FtpResult ftpUpload(const FtpAccount& account, const QStringList& folder, const QString& name,
@@ -189,6 +264,18 @@ FtpResult ftpUpload(const FtpAccount& account, const QStringList& folder, const 
     curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, curl_off_t(size));
     curl_easy_setopt(h, CURLOPT_FTP_CREATE_MISSING_DIRS, long(CURLFTP_CREATE_DIR_RETRY));
     FtpResult r = s.perform(account, "Upload of " + name);
+    if (s.code == CURLE_ABORTED_BY_CALLBACK) {
+        curl_off_t sentSoFar = 0;
+        long reply = 0;
+        curl_easy_getinfo(h, CURLINFO_SIZE_UPLOAD_T, &sentSoFar);
+        curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &reply);
+        // Stopped before the server began to store it (no byte sent, no
+        // "150 opening data connection"): there is nothing to look for, and
+        // a server that never answered is not asked again.
+        const bool storing = sentSoFar > 0 || reply == 125 || reply == 150 || r.failure != Failure::Cancelled;
+        if (!storing) return r;
+        return afterStop(account, folder, name, false, r, progress);
+    }
     // Only the rename failed: the whole file is there under its temporary name.
     const bool renameRefused = !r && s.code == CURLE_QUOTE_ERROR;
     if (!r && !renameRefused) return r;
@@ -214,7 +301,7 @@ FtpResult ftpUpload(const FtpAccount& account, const QStringList& folder, const 
     curl_easy_setopt(again.curl.get(), CURLOPT_POSTQUOTE, replace.get());
     r = again.perform(account, "Upload of " + name);
     // The whole file is on the server by now, and the old one may be gone.
-    if (r.failure == Failure::Cancelled) return stoppedWhileConfirming(account, "Upload of " + name);
+    if (again.code == CURLE_ABORTED_BY_CALLBACK) return afterStop(account, folder, name, true, r, progress);
     return r;
 }
 

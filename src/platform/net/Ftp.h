@@ -32,6 +32,9 @@ struct FtpResult {
     enum class Failure { None, Refused, Connect, Login, NotFound, Transfer, Cancelled, Local };
     Failure failure = Failure::None;
     QString error;  // why not, when it failed; never holds the password
+    // An upload that was stopped or failed left its part file (name.part)
+    // on the server; error names it.
+    bool partLeft = false;
     bool ok() const { return failure == Failure::None; }
     explicit operator bool() const { return ok(); }
 };
@@ -47,6 +50,14 @@ using FtpProgress = TransferProgress;
 // file under the name a reader looks for. Where the server refuses to rename
 // onto a file that exists, the old file is deleted and the rename made again,
 // so a file sent again replaces the one before.
+//
+// An upload stopped through progress is followed by a short look at the
+// folder (bounded to a few seconds; progress is still called, so a window
+// keeps painting, but cannot end it earlier), and the result tells what the
+// server holds: Cancelled when it holds nothing of it (its part file is
+// removed), with partLeft when the part file could not be removed or its
+// removal could not be checked; done (ok) when the stop came after the file
+// had taken its name; a Transfer failure naming what is there otherwise.
 FtpResult ftpUpload(const FtpAccount& account, const QStringList& folder, const QString& name,
                     const QString& localPath, const FtpProgress& progress = {});
 

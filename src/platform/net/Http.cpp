@@ -4,6 +4,8 @@
 
 #include <QUrl>
 
+#include <algorithm>
+
 namespace tavo::net {
 
 namespace {
@@ -24,6 +26,17 @@ size_t writeBody(char* data, size_t size, size_t count, void* user)
     }
     sink->body->append(data, qsizetype(n));
     return n;
+}
+
+// A request that the whole exchange's bound ended, or left no time for.
+HttpReply boundPassed(const QString& server, const HttpOptions::TotalBound& bound)
+{
+    HttpReply reply;
+    reply.failure = HttpReply::Failure::Connect;
+    reply.error = QStringLiteral("%1 did not answer within %2 s.")
+                      .arg(server)
+                      .arg(std::max<long>(1, (bound.boundMs + 500) / 1000));
+    return reply;
 }
 
 }  // namespace
@@ -65,8 +78,20 @@ HttpReply httpGet(const QByteArray& url, const HttpOptions& options)
     curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, options.connectTimeoutMs);
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, options.transferTimeoutMs);
+    const QUrl parsed(QString::fromUtf8(url));
+    const QString server =
+        serverAt(options.serverRole, parsed.host(), parsed.port(parsed.scheme() == "https" ? 443 : 80));
+    long connectMs = options.connectTimeoutMs, transferMs = options.transferTimeoutMs;
+    if (options.total) {
+        const qint64 left = options.total->end.remainingTime();
+        if (left == 0) return boundPassed(server, *options.total);
+        if (left > 0) {
+            connectMs = long(std::min<qint64>(connectMs, left));
+            transferMs = long(std::min<qint64>(transferMs, left));
+        }
+    }
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, connectMs);
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, transferMs);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
@@ -85,11 +110,11 @@ HttpReply httpGet(const QByteArray& url, const HttpOptions& options)
         reply.failure = rc == CURLE_ABORTED_BY_CALLBACK                  ? HttpReply::Failure::Cancelled
                         : isConnectFailure(rc) && reply.status == 0 ? HttpReply::Failure::Connect
                                                                     : HttpReply::Failure::Transfer;
-        const QUrl parsed(QString::fromUtf8(url));
-        const QString server =
-            serverAt(options.serverRole, parsed.host(), parsed.port(parsed.scheme() == "https" ? 443 : 80));
         reply.error = sink.tooLong ? QStringLiteral("The reply is too long.")
                                    : transferFailureText(h, rc, errorBuffer, server);
+        // Ended by the whole exchange's bound: told as that bound.
+        if (rc == CURLE_OPERATION_TIMEDOUT && options.total && options.total->end.hasExpired())
+            reply.error = boundPassed(server, *options.total).error;
         if (!password.isEmpty()) reply.error.replace(QString::fromUtf8(password), "****");
         reply.body.clear();
     }

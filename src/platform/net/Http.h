@@ -4,8 +4,10 @@
 #include "platform/net/Transfer.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QString>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -24,6 +26,18 @@ struct HttpOptions {
     QString serverRole = QStringLiteral("server");
     // With it, the request can be stopped (see TransferProgress).
     TransferProgress progress;
+    // A bound on a whole exchange of several requests, the time that its
+    // user is told: each request is given no more than the time left (none
+    // once it has passed), and a time-out at that end is told as the whole
+    // bound ("did not answer within 30 s"). Without it, each request has
+    // only its own time-outs above.
+    struct TotalBound {
+        QDeadlineTimer end;
+        long boundMs = 0;
+    };
+    std::optional<TotalBound> total;
+    // Starts the bound of a whole exchange now.
+    static TotalBound boundFromNow(long ms) { return {QDeadlineTimer(ms), ms}; }
 };
 
 struct HttpReply {

@@ -214,12 +214,58 @@ TEST(Waiting, AnUploadStoppedWhileTheServerConfirmsItIsNotToldAsNotSent)
         f.write("<project/>");
     }
 
+    // What the server holds is looked at after the stop: the file under its
+    // name and no part file, so the upload is told as done.
     Stopper stop(1500);
     const FtpResult r = ftpUpload(a, {"TAVO"}, "Project_A.xml", source, stop.function());
     EXPECT_LT(stop.clock.elapsed(), 4000);
-    EXPECT_EQ(r.failure, FtpResult::Failure::Transfer);
-    EXPECT_EQ(r.error, QString("Upload of Project_A.xml was stopped after all of it had gone to the FTP server at "
-                               "127.0.0.1:%1, before the server confirmed it: it may have been done.")
-                           .arg(mute.port()));
-    EXPECT_TRUE(QFile::exists(server.filePath("TAVO/Project_A.xml")));  // as indeed it was
+    EXPECT_TRUE(r) << r.error.toStdString();
+    EXPECT_EQ(QDir(server.filePath("TAVO")).entryList(QDir::Files | QDir::Hidden), QStringList{"Project_A.xml"});
+}
+
+// An upload cancelled while its bytes flow takes its part file with it where
+// the server lets it, and says that it was left where not.
+TEST(Waiting, ACancelledUploadRemovesItsPartFileOrSaysItWasLeft)
+{
+    struct Case {
+        const char* mode;
+        bool partLeft;
+        QString text;  // the start of the result's text
+    } cases[] = {
+        {"", false, "Upload of Big.xml was cancelled: the FTP server at 127.0.0.1:%1 holds nothing of it."},
+        {"nodelete", true, "Upload of Big.xml was cancelled. Its part file \"Big.xml.part\" was left on the FTP "
+                           "server at 127.0.0.1:%1: the server refused to delete it."},
+    };
+    QTemporaryDir local;
+    const QString big = local.filePath("big.xml");
+    {
+        QFile g(big);
+        ASSERT_TRUE(g.open(QIODevice::WriteOnly));
+        const QByteArray block(1 << 20, 'x');
+        for (int i = 0; i < 64; ++i) g.write(block);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        QTemporaryDir server;
+        QStringList args{server.path(), "field", "s3cret"};
+        if (*c.mode) args << c.mode;
+        test::LocalServer ftpServer{"../app/ftp_server.py", args};
+        ASSERT_NE(ftpServer.port(), 0) << ftpServer.errors().toStdString();
+        FtpAccount a;
+        a.host = "127.0.0.1";
+        a.port = ftpServer.port();
+        a.username = "field";
+        a.password = "s3cret";
+        a.connectTimeoutMs = 5000;
+        a.transferTimeoutMs = 60000;
+        QElapsedTimer clock;
+        clock.start();
+        const FtpResult r = ftpUpload(a, {"Projects"}, "Big.xml", big, [](qint64 done, qint64) { return done < (4 << 20); });
+        EXPECT_LT(clock.elapsed(), 4000);
+        EXPECT_EQ(r.failure, FtpResult::Failure::Cancelled);
+        EXPECT_EQ(r.partLeft, c.partLeft);
+        EXPECT_EQ(r.error, c.text.arg(ftpServer.port()));
+        const QStringList held = QDir(server.filePath("Projects")).entryList(QDir::Files | QDir::Hidden);
+        EXPECT_EQ(held, c.partLeft ? QStringList{"Big.xml.part"} : QStringList());
+    }
 }
