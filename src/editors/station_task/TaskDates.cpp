@@ -23,6 +23,15 @@ QString unreadableRuleMessage(int scheduleID, const QString& ruleText)
            ruleText;
 }
 
+QString taskRuleProblem(bool reoccurring, const QString& ruleText, int scheduleID)
+{
+    if (!reoccurring) return {};
+    const QString why = recur::ruleProblem(ruleText);
+    if (why.isEmpty()) return {};
+    return "The recurrence rule \"" + ruleText + "\" of task " + QString::number(scheduleID) +
+           " cannot be read: " + why + ".";
+}
+
 TaskDateResult nextOccurrence(const QString& ruleText, double start, double today, int scheduleID,
                               std::optional<double> rangeFrom)
 {

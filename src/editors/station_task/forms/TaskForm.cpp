@@ -728,15 +728,15 @@ void TTAVOTaskForm::UnlickSampleExecute()
     const TaskSampleRow* row = selectedSampleRow();
     if (!row || !row->ownSample()) return;
     const QString usid = row->USID;
-    // Unlinking writes the sample: refused, as Open is, for one the user may
-    // not open; the row stays.
-    if (const std::shared_ptr<Sample> sample = Context.ActiveProject->GetSampleList().FindSample(usid);
-        sample && sample->GetScheduleID() == ScheduleID)
-    {
-        if (!mayOpenSample(*sample, Context.PersonnelID, Context.AccessLevel) ||
-            !assignSampleToTask(Context.ProjectDatabase, Context.Database, *sample, 0, nullptr))
-            return;
-        samplePointFollows(*sample);
+    // Unlinking changes what is stored of the sample (its task, or the
+    // task's list of it): refused, as Open is, for one the user may not open,
+    // whichever task the sample names; the row stays.
+    if (const std::shared_ptr<Sample> sample = Context.ActiveProject->GetSampleList().FindSample(usid)) {
+        if (!mayOpenSample(*sample, Context.PersonnelID, Context.AccessLevel)) return;
+        if (sample->GetScheduleID() == ScheduleID) {
+            if (!assignSampleToTask(Context.ProjectDatabase, Context.Database, *sample, 0, nullptr)) return;
+            samplePointFollows(*sample);
+        }
     }
     removeOwnSampleRow(Items, usid);
     listChanged();
