@@ -98,6 +98,12 @@ NextTaskDateResult NextTaskDate(const TaskDateInput& in, TaskDateUse use, double
     if (in.ReoccurringCell == "No") {
         if (use == TaskDateUse::Populate) {
             const auto when = readDateTimeText(in.StartDateCell);
+            // No date, or a time of day alone: there is no day to date the samples on.
+            if (in.StartDateCell.trimmed().isEmpty() || (when && !dayNumberIsDate(*when))) {
+                r.Problem = "Task " + QString::number(in.ScheduleID) +
+                            " has no start date, so the samples it makes cannot be dated.";
+                return r;
+            }
             if (!when) {
                 r.Problem = notADateMessage(in.StartDateCell);
                 return r;

@@ -302,7 +302,8 @@ void TTAVOTaskForm::ShowTask()
     ShowInformation();
     // The date the task is due; a rule that cannot be read gives none.
     const NextTaskDateResult due = TaskDate(TaskDateUse::Documents);
-    TaskDateEdit->setText(due.Ok ? shortDateText(due.When) : QString());
+    // A time of day alone has no day to show.
+    TaskDateEdit->setText(due.Ok ? storedDateText(due.When) : QString());
     TaskDateEdit->setPlaceholderText(due.Ok ? QString() : "no date: the rule cannot be read");
     TaskDateEdit->setToolTip(due.Ok ? due.Note : due.Problem);
     ShowDefaults();

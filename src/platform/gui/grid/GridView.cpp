@@ -202,6 +202,15 @@ bool GridDelegate::eventFilter(QObject* object, QEvent* event)
 
 // ------------------------------------------------------------ GridTable
 
+void GridTable::keyPressEvent(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && mods == Qt::NoModifier &&
+        state() != EditingState && currentIndex().isValid())
+        emit returnPressed(currentIndex());
+    QTableView::keyPressEvent(event);
+}
+
 bool GridTable::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
 {
     if (!QTableView::edit(index, trigger, event)) return false;
@@ -307,6 +316,9 @@ GridView::GridView(QWidget* parent) : QWidget(parent)
             });
     connect(m_table, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& i) {
         if (const QModelIndex cell = cellOf(i); cell.isValid()) emit rowDoubleClicked(cell.row());
+    });
+    connect(m_table, &GridTable::returnPressed, this, [this](const QModelIndex& i) {
+        if (const QModelIndex cell = cellOf(i); cell.isValid()) emit rowReturnPressed(cell.row());
     });
 
     m_filterBar = new QWidget(this);

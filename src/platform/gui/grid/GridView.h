@@ -119,8 +119,14 @@ public:
     using QTableView::edit;
     void commitEditor();
 
+signals:
+    // Return or Enter on a cell while no editor is open; the key then goes
+    // on as before (a dialog's default button still hears it).
+    void returnPressed(const QModelIndex& index);
+
 protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 class GridView : public QWidget {
@@ -205,6 +211,8 @@ public:
 
 signals:
     void rowDoubleClicked(int row);
+    // Return or Enter on a row, no editor open.
+    void rowReturnPressed(int row);
     void filterEntryChosen(int column, int entry);
     void currentRowChanged(int row);
 
