@@ -31,7 +31,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
-#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -156,6 +155,8 @@ TTAVOTaskForm::TTAVOTaskForm(AppContext& ctx, QWidget* owner) : QDialog(owner), 
                                          {.Header = "Date Collected", .Width = 120},
                                          {.Header = "ID", .Key = true},
                                          {.Header = "", .Key = true}});
+    // The sample's name takes the width the other columns leave.
+    SampleGrid->setFillColumn(kSaName);
     AddStationBtn = makeButton(StationSheet, "Create",
                                "This creates a new station for the task. When pressed the project map will be "
                                "displayed where the location of the station can be specified, then the Station "
