@@ -42,16 +42,19 @@ protected:
     }
     bool import(const QString& file, QString* error)
     {
+        return importAs({1, 0}, file, error) == ScheduleImportResult::Imported;
+    }
+    ScheduleImportResult importAs(const ScheduleImporter& who, const QString& file, QString* error)
+    {
         return importScheduleFile(
-                   main, schedule, file, {1, 0},
-                   [&](QString* why, bool* cancelled) {
-                       TableImport tables(main, project, {});
-                       const bool ok =
-                           tables.ImportTableData(QFile::encodeName(file).toStdString(), ImportKind::Schedule, 3);
-                       if (!ok) *why = tables.ErrorText(), *cancelled = tables.Cancelled();
-                       return ok;
-                   },
-                   error) == ScheduleImportResult::Imported;
+            main, schedule, file, who,
+            [&](QString* why, bool* cancelled) {
+                TableImport tables(main, project, {});
+                const bool ok = tables.ImportTableData(QFile::encodeName(file).toStdString(), ImportKind::Schedule, 3);
+                if (!ok) *why = tables.ErrorText(), *cancelled = tables.Cancelled();
+                return ok;
+            },
+            error);
     }
 
     QTemporaryDir dir;
@@ -188,17 +191,6 @@ TEST_F(ScheduleImportTest, TaskItsImporterMayNotOpenIsNotReplaced)
                  "VALUES (12, 1, 'Level', 'Administrator')");
     before = test::dumpTables(main, {"TA_Schedule", "TA_SchedulePersonnel", "TA_ScheduleAccessRights"});
     const QString file = QString(TAVO_TEST_DIR) + "/app/data/schedule_12.xml";
-    const auto importAs = [&](ScheduleImporter who, const QString& path, QString* error) {
-        return importScheduleFile(
-            main, schedule, path, who,
-            [&](QString* why, bool* cancelled) {
-                TableImport tables(main, project, {});
-                const bool ok = tables.ImportTableData(QFile::encodeName(path).toStdString(), ImportKind::Schedule, 3);
-                if (!ok) *why = tables.ErrorText(), *cancelled = tables.Cancelled();
-                return ok;
-            },
-            error);
-    };
     QString error;
     EXPECT_EQ(importAs({5, 1}, file, &error), ScheduleImportResult::NoAccess);
     EXPECT_EQ(error, "You do not have access rights to this task.");
