@@ -124,7 +124,7 @@ int main(int argc, char** argv)
         Schedule s(c);
         QString error;
         const ScheduleImportResult r = importScheduleFile(
-            c, s, schedule, [](QString*, bool*) { return true; }, &error);  // the checks alone
+            c, s, schedule, {1, 0}, [](QString*, bool*) { return true; }, &error);  // the checks alone
         return r == ScheduleImportResult::Imported ? QString("imported") : "refused: " + error;
     });
     QFile::remove(schedule);

@@ -1,6 +1,8 @@
 #include "app/ScheduleImport.h"
 
+#include "data/AccessRule.h"
 #include "data/Schedule.h"
+#include "editors/station_task/TaskDates.h"
 #include "exchange/TableExchange.h"
 #include "exchange/XmlParserElement.h"
 #include "platform/db/Db.h"
@@ -147,6 +149,7 @@ std::optional<int> scheduleRowsOfTask(const QString& fileName, int scheduleID, Q
 }
 
 ScheduleImportResult importScheduleFile(db::Connection& mainDatabase, Schedule& schedule, const QString& fileName,
+                                        const ScheduleImporter& importer,
                                         const std::function<bool(QString* error, bool* cancelled)>& importTables,
                                         QString* error)
 {
@@ -182,6 +185,22 @@ ScheduleImportResult importScheduleFile(db::Connection& mainDatabase, Schedule& 
         return refuse(QString::fromUtf8(e.what()));
     }
 
+    // The task the file replaces, as stored: one its user may not open is
+    // neither replaced nor freed of its restriction. A new task is open.
+    {
+        SAMPLESPACE::TTaskData held;
+        held.ScheduleID = *id;
+        Task stored(mainDatabase, held);
+        switch (taskAccess(stored, importer.PersonnelID, importer.AccessLevel)) {
+        case RecordAccess::Open: break;
+        case RecordAccess::Closed:
+            if (error) *error = "You do not have access rights to this task.";
+            return ScheduleImportResult::NoAccess;
+        case RecordAccess::Unreadable:
+            return refuse("The task " + QString::number(*id) + " could not be read. Nothing was changed.");
+        }
+    }
+
     bool ok = false;
     bool cancelled = false;
     QString why;
@@ -196,6 +215,19 @@ ScheduleImportResult importScheduleFile(db::Connection& mainDatabase, Schedule& 
             why = "The task " + QString::number(*id) + " could not be replaced.";
         else if (importTables(&why, &cancelled))
             ok = true;
+        // The task as it now stands must be one the program can date.
+        if (ok) {
+            TaskList imported(mainDatabase);
+            imported.Load();
+            if (const auto task = imported.FindTask(QString::number(*id))) {
+                const SAMPLESPACE::TTaskData& d = task->GetData();
+                why = taskRuleProblem(d.Reoccurring, d.Reoccurrence, d.ScheduleID);
+                if (!why.isEmpty()) {
+                    ok = false;
+                    why += " Nothing was imported.";
+                }
+            }
+        }
         if (ok) tx.commit();
     } catch (const db::DbError& e) {
         ok = false;

@@ -27,19 +27,31 @@ std::optional<QString> scheduleFileTask(const QString& fileName);
 // column, entry and the value cut short).
 std::optional<int> scheduleRowsOfTask(const QString& fileName, int scheduleID, QString* notANumber = nullptr);
 
-enum class ScheduleImportResult { Imported, Refused, Cancelled };
+// Refused: the file is not a valid schedule file (error says why); NoAccess:
+// it would replace a task that its user may not open (error holds Open's
+// message).
+enum class ScheduleImportResult { Imported, Refused, Cancelled, NoAccess };
+
+// Who imports: the task a file replaces must be one this user may open.
+struct ScheduleImporter {
+    int PersonnelID = -1;
+    int AccessLevel = -1;
+};
 
 // Imports a schedule file, all or nothing, in one transaction of the main
 // database. The file must name its task and carry exactly one TA_Schedule row
 // of it; otherwise it is refused before anything changes. Every row of that
 // task is deleted from the task tables (whether or not the task list holds
 // it), then importTables writes the file's rows (false with its reason, and
-// cancelled set when the user stopped it). On success the transaction is
+// cancelled set when the user stopped it). The task as imported is then
+// checked: a recurring task whose rule cannot be expanded is refused, with
+// the rule quoted and the reason. On success the transaction is
 // committed; on any failure it is undone. The tasks are reloaded in both
 // cases, so the list matches the database. error says why nothing was
 // imported; a malformed file is refused. The file is read as a stream,
 // never held whole: its size does not decide the memory taken.
 ScheduleImportResult importScheduleFile(db::Connection& mainDatabase, Schedule& schedule, const QString& fileName,
+                                        const ScheduleImporter& importer,
                                         const std::function<bool(QString* error, bool* cancelled)>& importTables,
                                         QString* error);
 

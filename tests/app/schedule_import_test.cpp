@@ -42,16 +42,19 @@ protected:
     }
     bool import(const QString& file, QString* error)
     {
+        return importAs({1, 0}, file, error) == ScheduleImportResult::Imported;
+    }
+    ScheduleImportResult importAs(const ScheduleImporter& who, const QString& file, QString* error)
+    {
         return importScheduleFile(
-                   main, schedule, file,
-                   [&](QString* why, bool* cancelled) {
-                       TableImport tables(main, project, {});
-                       const bool ok =
-                           tables.ImportTableData(QFile::encodeName(file).toStdString(), ImportKind::Schedule, 3);
-                       if (!ok) *why = tables.ErrorText(), *cancelled = tables.Cancelled();
-                       return ok;
-                   },
-                   error) == ScheduleImportResult::Imported;
+            main, schedule, file, who,
+            [&](QString* why, bool* cancelled) {
+                TableImport tables(main, project, {});
+                const bool ok = tables.ImportTableData(QFile::encodeName(file).toStdString(), ImportKind::Schedule, 3);
+                if (!ok) *why = tables.ErrorText(), *cancelled = tables.Cancelled();
+                return ok;
+            },
+            error);
     }
 
     QTemporaryDir dir;
@@ -135,6 +138,73 @@ TEST_F(ScheduleImportTest, FailedFileChangesNothing)
     EXPECT_EQ(test::dumpTables(main, kTables), before);
 }
 
+// A recurring task whose rule the program cannot expand is refused with its
+// rule and the reason, and nothing changes; a rule it expands, or a task that
+// does not recur, imports.
+TEST_F(ScheduleImportTest, RecurringTaskWhoseRuleCannotBeExpandedIsRefused)
+{
+    const auto file = [](const char* reoccurring, const char* rule) {
+        return QByteArray("<schedule><id>12</id><tables><table name=\"TA_Schedule\"><entry><column name=\"ScheduleID\">"
+                          "12</column><column name=\"TaskName\">New</column><column name=\"StartDate\">46000.375"
+                          "</column><column name=\"Reoccurring\">") +
+               reoccurring + "</column><column name=\"Reoccurrence\">" + rule +
+               "</column></entry></table></tables></schedule>";
+    };
+    struct Case {
+        const char* reoccurring;
+        const char* rule;
+        const char* reason;  // empty: imported
+    } cases[] = {
+        {"1", "RRULE:FREQ=WEKLY;BYDAY=MO", "names no frequency the program knows"},
+        {"1", "RRULE:FREQ=WEEKLY;BYWEEKNO=10", "does not expand rules with week numbers (BYWEEKNO)"},
+        {"1", "", "the rule is empty"},
+        {"1", "RRULE:FREQ=WEEKLY;BYDAY=2TU", "a weekday with a position"},
+        {"1", "RRULE:FREQ=DAILY;UNTIL=00010101T000000", "its end (UNTIL) is no date of the calendar"},
+        {"1", "RRULE:FREQ=WEEKLY;BYDAY=MO", ""},
+        {"0", "RRULE:FREQ=WEKLY", ""},  // does not recur: its rule is not used
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        main.execute("DELETE FROM TA_Schedule WHERE ScheduleID = 12");
+        main.execute("INSERT INTO TA_Schedule (ScheduleID, ProjectID, TaskName) VALUES (12, 'P-7', 'Old groundwater')");
+        const QStringList held = test::dumpTables(main, kTables);
+        QString error;
+        const bool imported = import(write("task.xml", file(c.reoccurring, c.rule)), &error);
+        if (*c.reason == 0) {
+            EXPECT_TRUE(imported) << error.toStdString();
+            continue;
+        }
+        EXPECT_FALSE(imported);
+        EXPECT_TRUE(error.startsWith("The recurrence rule \"" + QString(c.rule) + "\" of task 12 cannot be read: "))
+            << error.toStdString();
+        EXPECT_TRUE(error.contains(c.reason)) << error.toStdString();
+        EXPECT_EQ(test::dumpTables(main, kTables), held);
+        EXPECT_EQ(schedule.GetTaskList().FindTask("12")->GetData().TaskName, "Old groundwater");
+    }
+}
+
+// A file that would replace a stored task its importer may not open is
+// refused as Open refuses the task; a new task imports.
+TEST_F(ScheduleImportTest, TaskItsImporterMayNotOpenIsNotReplaced)
+{
+    main.execute("INSERT INTO TA_ScheduleAccessRights (ScheduleID, Restricted, RestrictionType, RestrictionLevel) "
+                 "VALUES (12, 1, 'Level', 'Administrator')");
+    before = test::dumpTables(main, {"TA_Schedule", "TA_SchedulePersonnel", "TA_ScheduleAccessRights"});
+    const QString file = QString(TAVO_TEST_DIR) + "/app/data/schedule_12.xml";
+    QString error;
+    EXPECT_EQ(importAs({5, 1}, file, &error), ScheduleImportResult::NoAccess);
+    EXPECT_EQ(error, "You do not have access rights to this task.");
+    EXPECT_EQ(test::dumpTables(main, {"TA_Schedule", "TA_SchedulePersonnel", "TA_ScheduleAccessRights"}), before);
+    // The same file for a task not yet stored imports for the same user.
+    QFile original(file);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    QByteArray text = original.readAll();
+    text.replace("12<", "13<");
+    EXPECT_EQ(importAs({5, 1}, write("task13.xml", text), &error), ScheduleImportResult::Imported)
+        << error.toStdString();
+    EXPECT_TRUE(schedule.GetTaskList().FindTask("13"));
+}
+
 // The task the file names is found as the table import reads it, so a number
 // written another way still replaces the task rather than adding a copy.
 TEST_F(ScheduleImportTest, TaskNumberWrittenAnotherWayStillReplacesItsTask)
@@ -166,7 +236,7 @@ TEST_F(ScheduleImportTest, ATaskTheListDoesNotHoldIsStillReplacedWhole)
     for (int round = 0; round < 2; ++round) {
         QString error;
         ASSERT_EQ(importScheduleFile(
-                      main, unloaded, file,
+                      main, unloaded, file, {1, 0},
                       [&](QString* why, bool*) {
                           TableImport tables(main, project, {});
                           const bool ok =
@@ -192,7 +262,7 @@ TEST_F(ScheduleImportTest, ACancelledImportSaysSoAndChangesNothing)
     const QString file = QString(TAVO_TEST_DIR) + "/app/data/schedule_12.xml";
     QString error;
     const auto r = importScheduleFile(
-        main, schedule, file,
+        main, schedule, file, {1, 0},
         [&](QString* why, bool* cancelled) {
             TableImport tables(main, project, {});
             const bool ok =
@@ -271,7 +341,7 @@ TEST_F(ScheduleImportTest, AFileOfMillionsOfSmallElementsImportsInLittleMemory)
         Schedule ownSchedule{own};
         QString error;
         const ScheduleImportResult r = importScheduleFile(
-            own, ownSchedule, path,
+            own, ownSchedule, path, {1, 0},
             [&](QString* why, bool* cancelled) {
                 TableImport tables(own, ownProject, {});
                 const bool ok = tables.ImportTableData(QFile::encodeName(path).toStdString(), ImportKind::Schedule, 3);

@@ -915,7 +915,7 @@ void TMainForm::Import_TaskXMLExecute()
     if (file.isEmpty()) return;
     QString why;
     const ScheduleImportResult r = importScheduleFile(
-        m_ctx->Database, *m_ctx->TaskSchedule, file,
+        m_ctx->Database, *m_ctx->TaskSchedule, file, {m_ctx->PersonnelID, m_ctx->AccessLevel},
         [&](QString* error, bool* cancelled) {
             const TableImportOutcome imported = ImportTableData(file, ImportKind::Schedule, 3, "Import Task",
                                                                 "The task of the file is being imported.");
@@ -927,6 +927,7 @@ void TMainForm::Import_TaskXMLExecute()
     TasksForm->RefreshTasks();
     if (r == ScheduleImportResult::Imported) Prompt::current().message("Task has been imported.", "Success");
     else if (r == ScheduleImportResult::Cancelled) Prompt::current().message(why, "Import Task");
+    else if (r == ScheduleImportResult::NoAccess) Prompt::current().message(why, "No Access Rights");
     else Prompt::current().message("File does not contain valid Task Data.\n\n" + why, "Invalid File");
 }
 

@@ -23,6 +23,15 @@ QString unreadableRuleMessage(int scheduleID, const QString& ruleText)
            ruleText;
 }
 
+QString taskRuleProblem(bool reoccurring, const QString& ruleText, int scheduleID)
+{
+    if (!reoccurring) return {};
+    const QString why = recur::ruleProblem(ruleText);
+    if (why.isEmpty()) return {};
+    return "The recurrence rule \"" + ruleText + "\" of task " + QString::number(scheduleID) +
+           " cannot be read: " + why + ".";
+}
+
 TaskDateResult nextOccurrence(const QString& ruleText, double start, double today, int scheduleID,
                               std::optional<double> rangeFrom)
 {
@@ -89,6 +98,12 @@ NextTaskDateResult NextTaskDate(const TaskDateInput& in, TaskDateUse use, double
     if (in.ReoccurringCell == "No") {
         if (use == TaskDateUse::Populate) {
             const auto when = readDateTimeText(in.StartDateCell);
+            // No date, or a time of day alone: there is no day to date the samples on.
+            if (in.StartDateCell.trimmed().isEmpty() || (when && !dayNumberIsDate(*when))) {
+                r.Problem = "Task " + QString::number(in.ScheduleID) +
+                            " has no start date, so the samples it makes cannot be dated.";
+                return r;
+            }
             if (!when) {
                 r.Problem = notADateMessage(in.StartDateCell);
                 return r;

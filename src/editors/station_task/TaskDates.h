@@ -35,6 +35,11 @@ TaskDateResult nextOccurrence(const QString& ruleText, double start, double toda
 // The message for a rule that cannot be read.
 QString unreadableRuleMessage(int scheduleID, const QString& ruleText);
 
+// Why a recurring task cannot be expanded, with its rule quoted and the
+// reason; empty when it can be, or when the task does not recur. A schedule
+// file bringing such a task is refused.
+QString taskRuleProblem(bool reoccurring, const QString& ruleText, int scheduleID);
+
 // What the task editor hands to NextTaskDate: its Information grid's
 // "Reoccurring:" and "Start Date:" cells, the rule text and the task's
 // StartDate (with its time of day).

@@ -71,13 +71,20 @@ std::vector<QVariant> taskRowValues(const TTaskData& t, double today)
     v[kTaskDescription] = t.Description;
     v[kTaskPriority] = t.Priority;
     v[kTaskStatus] = taskNonCompliant(t) ? QString("Non-compliant") : t.Status;
-    v[kTaskDate] = std::floor(taskShownDate(t, today));
+    if (const double shown = taskShownDate(t, today); dayNumberIsDate(shown) && taskDateNote(t).isEmpty())
+        v[kTaskDate] = std::floor(shown);
     v[kTaskReoccurring] = t.Reoccurring ? QString("Yes") : QString("No");
     v[kTaskMediaType] = t.MediaType;
     v[kTaskParameters] = firstAndMore(t.Parameters, [](const auto& p) { return p.Parameter; });
     v[kTaskPersonnel] = firstAndMore(t.Personnel, [](const auto& p) { return p.FirstName + " " + p.LastName; });
     v[kTaskID] = t.ScheduleID;
     return v;
+}
+
+QString taskDateNote(const TTaskData& t)
+{
+    return taskRuleProblem(t.Reoccurring, t.Reoccurrence, t.ScheduleID).isEmpty() ? QString()
+                                                                                : QStringLiteral("rule cannot be read");
 }
 
 QString taskCellHint(const TTaskData& t, int column)
@@ -87,6 +94,8 @@ QString taskCellHint(const TTaskData& t, int column)
     case kTaskStatus: return t.Status;
     case kTaskDate: {
         if (!t.Reoccurring) return {};
+        if (const QString why = taskRuleProblem(t.Reoccurring, t.Reoccurrence, t.ScheduleID); !why.isEmpty())
+            return why;
         const TaskDateResult due = nextOccurrence(t.Reoccurrence, t.StartDate, nowDayNumber(), t.ScheduleID);
         return due.When ? due.Note : due.Problem;
     }

@@ -40,8 +40,14 @@ bool taskNonCompliant(const SAMPLESPACE::TTaskData& task);
 // TaskDates.h). A rule that does not parse shows the StartDate.
 double taskShownDate(const SAMPLESPACE::TTaskData& task, double today);
 
-// One row of the grid, one value per column.
+// One row of the grid, one value per column. The date is empty when the task
+// has none to show: a time of day alone has no day, and a recurring task
+// whose rule cannot be read has no next date (taskDateNote names it).
 std::vector<QVariant> taskRowValues(const SAMPLESPACE::TTaskData& task, double today);
+
+// What the Date cell says in place of a date: "rule cannot be read" for a
+// recurring task whose rule the program cannot expand; empty otherwise.
+QString taskDateNote(const SAMPLESPACE::TTaskData& task);
 
 // The hint of a cell: the whole Status, the rule's parts one a line, the
 // parameters or the people one a line; for the date of a recurring task,

@@ -235,7 +235,7 @@ ExchangeResult TIncomingCommands::importSchedule(const QString& path)
     if (!c.TaskSchedule) return {false, "The tasks are not loaded."};
     QString why;
     const bool ok = importScheduleFile(
-                        c.Database, *c.TaskSchedule, path,
+                        c.Database, *c.TaskSchedule, path, {c.PersonnelID, c.AccessLevel},
                         [&](QString* error, bool* cancelled) {
                             const TableImportOutcome imported = m_main.ImportTableData(path, ImportKind::Schedule, 3);
                             if (!imported) *error = imported.error, *cancelled = imported.cancelled;

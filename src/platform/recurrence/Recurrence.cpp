@@ -104,6 +104,7 @@ struct ParsedRule {
     ~ParsedRule() { std::free(rule.rscale); }
 
     bool ok = false;
+    QString problem;  // why the rule is not read, when it is not
     QString text;  // without the prefix
     icalrecurrencetype rule{};
     double until = 0;
@@ -596,6 +597,11 @@ std::shared_ptr<const ParsedRule> parsedRule(const QString& ruleText)
         icalerror_clear_errno();
         p->rule = icalrecurrencetype_from_string(bytes.constData());
         p->ok = p->rule.freq != ICAL_NO_RECURRENCE && icalerrno == ICAL_NO_ERROR;
+        if (p->rule.freq == ICAL_NO_RECURRENCE)
+            p->problem = "it names no frequency the program knows (FREQ=SECONDLY, MINUTELY, HOURLY, DAILY, "
+                         "WEEKLY, MONTHLY or YEARLY)";
+        else if (!p->ok)
+            p->problem = "it is not written as a recurrence rule is";
         icalerror_clear_errno();
         if (p->ok) {
             icalrecurrencetype& r = p->rule;
@@ -607,21 +613,34 @@ std::shared_ptr<const ParsedRule> parsedRule(const QString& ruleText)
                 const icaltimetype& u = r.until;
                 // An end outside the calendar is no end that a day number can hold.
                 if (u.year >= 100 && u.year <= 9999) p->until = fromIcal(u);
-                else p->ok = false;
+                else {
+                    p->ok = false;
+                    p->problem = "its end (UNTIL) is no date of the calendar";
+                }
             }
         }
         // libical's iterator reads past its own tables on week numbers for
         // some starts (and takes its time over others): such a rule is not
         // read, rather than risk the program.
-        if (p->ok && !unused(p->rule.by_week_no)) p->ok = false;
+        if (p->ok && !unused(p->rule.by_week_no)) {
+            p->ok = false;
+            p->problem = "the program does not expand rules with week numbers (BYWEEKNO)";
+        }
         // A weekday's position ("2TU") belongs to months and years; in a
         // weekly rule libical lands it on other days or gives the same day
         // twice ("TU,31TU"), so such a rule is not read either.
         if (p->ok && p->rule.freq == ICAL_WEEKLY_RECURRENCE)
             for (short d : valuesOf(p->rule.by_day))
-                if (icalrecurrencetype_day_position(d) != 0) p->ok = false;
+                if (icalrecurrencetype_day_position(d) != 0) {
+                    p->ok = false;
+                    p->problem = "a weekday with a position (such as 2TU) belongs to monthly and yearly rules, "
+                                 "not to a weekly one";
+                }
         if (p->ok) {
             classify(*p);
+            if (!p->ok)
+                p->problem = "a weekday with a position (such as 1MO) belongs to monthly and yearly rules, not "
+                             "to a rule of days or shorter periods";
             // A rule that libical reads but will not iterate (a count with
             // an end, say) gives the start alone. Asked once here: libical
             // may take a while to refuse.
@@ -640,6 +659,9 @@ std::shared_ptr<const ParsedRule> parsedRule(const QString& ruleText)
                 icalerror_clear_errno();
             }
         }
+    }
+    else {
+        p->problem = "the rule is empty";
     }
     if (cache.size() >= 512) cache.clear();
     cache.insert(ruleText, p);
@@ -965,6 +987,12 @@ std::shared_ptr<const ParsedRule> prepare(const QString& ruleText, double start,
 namespace {
 Expansion expandOnce(const QString& ruleText, double start, double from, double to, int cap);
 }  // namespace
+
+QString ruleProblem(const QString& ruleText)
+{
+    const std::shared_ptr<const ParsedRule> p = parsedRule(ruleText);
+    return p->ok ? QString() : p->problem;
+}
 
 Expansion walkedOccurrences(const QString& ruleText, double start, double from, double to, int cap)
 {

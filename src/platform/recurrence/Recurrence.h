@@ -39,6 +39,11 @@ struct Expansion {
 // with a positioned weekday ("1MO"), which they cannot carry, do not parse.
 Expansion occurrences(const QString& ruleText, double start, double from, double to, int cap);
 
+// Why a rule is not read (occurrences gives ok false), as a user is told it:
+// "the rule is empty", "the program does not expand rules with week numbers
+// (BYWEEKNO)" and the like; empty when the rule is read.
+QString ruleProblem(const QString& ruleText);
+
 // The same series, always by libical's iterator: the tests hold the
 // arithmetic against it.
 Expansion walkedOccurrences(const QString& ruleText, double start, double from, double to, int cap);

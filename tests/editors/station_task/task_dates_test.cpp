@@ -339,6 +339,18 @@ TEST(TaskDates, AStartDateUpToTheDayThatMeansNoDateIsRefusedAndALaterOneHandedOn
     }
 }
 
+// A task without a day (no start date, or a time of day alone) gives its
+// samples no date: populate is refused, never dated 30 Dec 1899.
+TEST(TaskDates, PopulateFromATaskWithoutADayIsRefused)
+{
+    for (const QString cell : {"", "12:00", "00:00:01"}) {
+        const TaskDateInput in{.ReoccurringCell = "No", .StartDateCell = cell, .StartDate = 0.5, .ScheduleID = 5};
+        const NextTaskDateResult r = NextTaskDate(in, TaskDateUse::Populate, at("2013-06-03 12:00"));
+        EXPECT_FALSE(r.Ok) << cell.toStdString();
+        EXPECT_EQ(r.Problem, "Task 5 has no start date, so the samples it makes cannot be dated.") << cell.toStdString();
+    }
+}
+
 TEST(TaskDates, AnOpenSeriesWithNothingLeftEndsAtTheTasksStartAndTime)
 {
     // Two occurrences, both past; no UNTIL: the range end is the date.

@@ -93,6 +93,42 @@ TEST(TaskRows, TheDateOfATask)
     }
 }
 
+// A task with no date to show leaves its Date cell empty: a time of day
+// alone has no day, and a recurring task whose rule cannot be read is named
+// "rule cannot be read", its hint quoting the rule and the reason.
+TEST(TaskRows, ATaskWithNoDateToShowShowsNone)
+{
+    const double today = at("2013-09-18 15:00");
+    const struct {
+        const char* what;
+        bool recurring;
+        const char* rule;
+        double start;
+        const char* date;  // yyyy-MM-dd, empty: none
+        const char* note;
+    } cases[] = {
+        {"a time alone", false, "", 0.5, "", ""},
+        {"no start", false, "", 0, "", ""},
+        {"a single task", false, "", at("2013-06-03 09:30"), "2013-06-03", ""},
+        {"a misspelt frequency", true, "RRULE:FREQ=WEKLY;BYDAY=MO", at("2013-06-03 09:30"), "", "rule cannot be read"},
+        {"week numbers", true, "RRULE:FREQ=WEEKLY;BYWEEKNO=10", at("2013-06-03 09:30"), "", "rule cannot be read"},
+        {"recurring with no rule", true, "", at("2013-06-03 09:30"), "", "rule cannot be read"},
+        {"a rule that is read", true, "RRULE:FREQ=WEEKLY;BYDAY=MO", at("2013-06-03 09:30"), "2013-09-23", ""},
+    };
+    for (const auto& c : cases) {
+        TTaskData t = task("P1");
+        t.Reoccurring = c.recurring;
+        t.Reoccurrence = c.rule;
+        t.StartDate = c.start;
+        const QVariant date = taskRowValues(t, today)[kTaskDate];
+        EXPECT_EQ(date.isNull() ? QString() : dateOfDayNumber(date.toDouble()).toString("yyyy-MM-dd"), c.date) << c.what;
+        EXPECT_EQ(taskDateNote(t), c.note) << c.what;
+        if (*c.note)
+            EXPECT_TRUE(taskCellHint(t, kTaskDate).startsWith("The recurrence rule \"" + QString(c.rule) + "\" of task 7 cannot be read: "))
+                << c.what << " " << taskCellHint(t, kTaskDate).toStdString();
+    }
+}
+
 TEST(TaskRows, RowTextsAndHints)
 {
     TTaskData t = task("P1", "Late; Non-compliant pH");

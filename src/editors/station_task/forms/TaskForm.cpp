@@ -31,7 +31,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
-#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -156,6 +155,8 @@ TTAVOTaskForm::TTAVOTaskForm(AppContext& ctx, QWidget* owner) : QDialog(owner), 
                                          {.Header = "Date Collected", .Width = 120},
                                          {.Header = "ID", .Key = true},
                                          {.Header = "", .Key = true}});
+    // The sample's name takes the width the other columns leave.
+    SampleGrid->setFillColumn(kSaName);
     AddStationBtn = makeButton(StationSheet, "Create",
                                "This creates a new station for the task. When pressed the project map will be "
                                "displayed where the location of the station can be specified, then the Station "
@@ -302,7 +303,8 @@ void TTAVOTaskForm::ShowTask()
     ShowInformation();
     // The date the task is due; a rule that cannot be read gives none.
     const NextTaskDateResult due = TaskDate(TaskDateUse::Documents);
-    TaskDateEdit->setText(due.Ok ? shortDateText(due.When) : QString());
+    // A time of day alone has no day to show.
+    TaskDateEdit->setText(due.Ok ? storedDateText(due.When) : QString());
     TaskDateEdit->setPlaceholderText(due.Ok ? QString() : "no date: the rule cannot be read");
     TaskDateEdit->setToolTip(due.Ok ? due.Note : due.Problem);
     ShowDefaults();
@@ -728,15 +730,15 @@ void TTAVOTaskForm::UnlickSampleExecute()
     const TaskSampleRow* row = selectedSampleRow();
     if (!row || !row->ownSample()) return;
     const QString usid = row->USID;
-    // Unlinking writes the sample: refused, as Open is, for one the user may
-    // not open; the row stays.
-    if (const std::shared_ptr<Sample> sample = Context.ActiveProject->GetSampleList().FindSample(usid);
-        sample && sample->GetScheduleID() == ScheduleID)
-    {
-        if (!mayOpenSample(*sample, Context.PersonnelID, Context.AccessLevel) ||
-            !assignSampleToTask(Context.ProjectDatabase, Context.Database, *sample, 0, nullptr))
-            return;
-        samplePointFollows(*sample);
+    // Unlinking changes what is stored of the sample (its task, or the
+    // task's list of it): refused, as Open is, for one the user may not open,
+    // whichever task the sample names; the row stays.
+    if (const std::shared_ptr<Sample> sample = Context.ActiveProject->GetSampleList().FindSample(usid)) {
+        if (!mayOpenSample(*sample, Context.PersonnelID, Context.AccessLevel)) return;
+        if (sample->GetScheduleID() == ScheduleID) {
+            if (!assignSampleToTask(Context.ProjectDatabase, Context.Database, *sample, 0, nullptr)) return;
+            samplePointFollows(*sample);
+        }
     }
     removeOwnSampleRow(Items, usid);
     listChanged();

@@ -162,6 +162,9 @@ TTasksForm::TTasksForm(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ct
             [this](QDate d) { guarded([this, d] { FillWeekPlanner(d); }); });
     connect(TasksGrid, &grid::GridView::rowDoubleClicked, this,
             [this](int row) { guarded([this, row] { TasksGridDblClick(row); }); });
+    // Return on a row opens its task, as a double-click does.
+    connect(TasksGrid, &grid::GridView::rowReturnPressed, this,
+            [this](int row) { guarded([this, row] { TasksGridDblClick(row); }); });
 }
 
 std::optional<int> TTasksForm::ScheduleIDAt(int row) const
@@ -216,6 +219,12 @@ void TTasksForm::RefreshTasks()
             if (taskNonCompliant(shown[size_t(r)])) m->setRowBackground(r, nonCompliant);
             for (int c : {int(kTaskStatus), int(kTaskReoccurring), int(kTaskParameters), int(kTaskPersonnel)})
                 m->setCellHint(r, c, taskCellHint(shown[size_t(r)], c));
+            // A task with no date to show says why in its Date cell.
+            if (const QString note = taskDateNote(shown[size_t(r)]); !note.isEmpty()) {
+                m->setCellEditor(r, kTaskDate, {.Kind = grid::CellKind::Text, .ReadOnly = true});
+                m->setValue(r, kTaskDate, note);
+                m->setCellHint(r, kTaskDate, taskCellHint(shown[size_t(r)], kTaskDate));
+            }
         }
     }
     TasksGrid->sortAgain();

@@ -119,8 +119,14 @@ public:
     using QTableView::edit;
     void commitEditor();
 
+signals:
+    // Return or Enter on a cell while no editor is open; the key then goes
+    // on as before (a dialog's default button still hears it).
+    void returnPressed(const QModelIndex& index);
+
 protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 class GridView : public QWidget {
@@ -150,6 +156,11 @@ public:
     // Sorts the rows again as the last header click did, as after they were
     // refilled; nothing when they were not sorted.
     void sortAgain();
+
+    // A column that takes the width the other shown columns leave, never
+    // narrower than its defined width (-1: none). It follows the window and
+    // the other columns as the user sizes them.
+    void setFillColumn(int column);
 
     // The column chooser: one checkable entry per column that is not a key.
     QMenu* createColumnMenu(QWidget* parent);
@@ -205,14 +216,18 @@ public:
 
 signals:
     void rowDoubleClicked(int row);
+    // Return or Enter on a row, no editor open.
+    void rowReturnPressed(int row);
     void filterEntryChosen(int column, int entry);
     void currentRowChanged(int row);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* object, QEvent* event) override;
 
 private:
+    void fitFillColumn();
     void applyFilters();
     void tellRefusal();
     void placeFilterEdits();
@@ -235,6 +250,8 @@ private:
     QPalette m_filterPalette;
     std::function<void(int, const QPoint&)> m_columnMenuHandler;
     int m_sortColumn = -1;
+    int m_fillColumn = -1;
+    bool m_fitting = false;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     // A refused edit not yet told.
     QString m_refusal;

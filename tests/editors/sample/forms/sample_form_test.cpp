@@ -888,6 +888,22 @@ TEST_F(SampleFormTest, ThePickerListsTheProjectsSamplesAndReturnsTheChosenOne)
     EXPECT_EQ(cancelled.result(), mrCancel);
 }
 
+// The picker's sample number takes the width the other columns leave.
+TEST_F(SampleFormTest, ThePickersSampleNumberTakesTheSpareWidth)
+{
+    TTAVOOpenSampleForm picker(ctx);
+    picker.show();
+    QApplication::processEvents();
+    grid::GridTable* t = picker.SampleGrid->table();
+    // The screen here is narrow: the other columns are narrowed to leave width.
+    for (int c = 2; c < picker.SampleGrid->model()->columnCount(); ++c) t->setColumnWidth(c, 30);
+    int shown = 0;
+    for (int c = 0; c < picker.SampleGrid->model()->columnCount(); ++c)
+        if (!t->isColumnHidden(c)) shown += t->columnWidth(c);
+    EXPECT_GT(t->columnWidth(1), 198);
+    EXPECT_EQ(shown, t->viewport()->width());
+}
+
 }  // namespace
 
 // Every medium's observations go through the editor into the project database

@@ -3,7 +3,9 @@
 // the access rule first and is refused as Open is; the lists name such records
 // only, and keep them.
 
+#include "app/AccessLevels.h"
 #include "app/AppContext.h"
+#include "app/ScheduleImport.h"
 #include "data/AccessRule.h"
 #include "data/Project.h"
 #include "data/Schedule.h"
@@ -13,6 +15,7 @@
 #include "editors/station_task/forms/StationForm.h"
 #include "editors/station_task/forms/StationPages.h"
 #include "editors/station_task/forms/TaskForm.h"
+#include "exchange/TableExchange.h"
 #include "lists/TAVOLists.h"
 #include "platform/gui/grid/GridView.h"
 #include "support/AccessCases.h"
@@ -134,10 +137,63 @@ struct Fixture {
     AppContext ctx;
 };
 
+// The task 6 "Closed wells" of the project, with the case's rights as a
+// schedule file brings them (the program writes no task rights).
+void closedTask(Fixture& f, const test::AccessCase& c)
+{
+    SAMPLESPACE::TTaskData t;
+    t.ScheduleID = 6;
+    t.ProjectID = "P-1";
+    t.TaskName = "Closed wells";
+    t.Status = "Open";
+    t.Priority = "High";
+    t.StartDate = 46000;
+    Task task(f.ctx.Database, t);
+    EXPECT_TRUE(task.Save());
+    const SAMPLESPACE::SAccessRights r = test::rightsOf(c);
+    f.ctx.Database.execute("INSERT INTO TA_ScheduleAccessRights (ScheduleID, Restricted, RestrictionType, "
+                           "RestrictionLevel) VALUES (6, ?1, ?2, ?3)",
+                           {std::int64_t(r.Restricted), r.RestrictionType, r.RestrictionLevel});
+    for (const SAMPLESPACE::SPersonnel& p : r.Personnel)
+        f.ctx.Database.execute("INSERT INTO TA_ScheduleAccessPersonnel (ScheduleID, ID) VALUES (6, ?1)",
+                               {std::int64_t(p.ID)});
+    EXPECT_TRUE(f.ctx.TaskSchedule->LoadTasks());
+}
+
+
+// A schedule file for the task 6, as the office might send it: named
+// "Hijacked" and not restricted.
+void importHijackingFile(Fixture& f)
+{
+    // Import Task is not offered to those who may change nothing.
+    if (!mayChangeRecords(f.ctx.AccessLevel)) return;
+    QFile file(f.dir.filePath("6_Schedule.xml"));
+    file.open(QIODevice::WriteOnly);
+    file.write("<schedule><id>6</id><tables><table name=\"TA_Schedule\"><entry><column name=\"ScheduleID\">6"
+               "</column><column name=\"ProjectID\">P-1</column><column name=\"TaskName\">Hijacked</column>"
+               "</entry></table><table name=\"TA_ScheduleAccessRights\"><entry><column name=\"ScheduleID\">6"
+               "</column><column name=\"Restricted\">0</column></entry></table></tables></schedule>");
+    file.close();
+    QString why;
+    const ScheduleImportResult r = importScheduleFile(
+        f.ctx.Database, *f.ctx.TaskSchedule, file.fileName(), {f.ctx.PersonnelID, f.ctx.AccessLevel},
+        [&](QString* error, bool* cancelled) {
+            TableImport tables(f.ctx.Database, f.ctx.ProjectDatabase, {});
+            const bool ok =
+                tables.ImportTableData(QFile::encodeName(file.fileName()).toStdString(), ImportKind::Schedule, 3);
+            if (!ok) *error = tables.ErrorText(), *cancelled = tables.Cancelled();
+            return ok;
+        },
+        &why);
+    if (r != ScheduleImportResult::Imported) Prompt::current().message(why, "Not Imported");
+}
+
 struct Command {
     const char* Name;
-    const char* Record;  // the record written that the case's rights restrict: "sample" or "station"
+    const char* Record;  // the record written that the case's rights restrict: "sample", "station" or "task"
     std::function<void(Fixture&)> Run;
+    // What the command finds besides the fixture, made before it runs.
+    std::function<void(Fixture&, const test::AccessCase&)> Prepare = {};
 };
 
 const std::vector<Command>& commands()
@@ -185,6 +241,27 @@ const std::vector<Command>& commands()
              e->SampleGrid->setCurrentRow(0);
              e->UnlickSampleExecute();
          }},
+        {"task editor: Unlink a sample of another task", "sample",
+         [](Fixture& f) {
+             auto e = f.taskEditor();
+             for (int r = 0; r < e->SampleGrid->rowCount(); ++r)
+                 if (e->SampleGrid->model()->text(r, 6) == "9_9") e->SampleGrid->setCurrentRow(r);
+             e->UnlickSampleExecute();
+             e->SaveData();
+         },
+         [](Fixture& f, const test::AccessCase& c) {
+             // As a schedule file leaves it: the task lists the sample, whose
+             // own task is another.
+             f.sample("9_9", "S-9", "0", 0, test::rightsOf(c));
+             auto task = f.ctx.TaskSchedule->GetTaskList().FindTask("5");
+             ASSERT_TRUE(task && task->LoadDetails());
+             SAMPLESPACE::TTaskData d = task->GetData();
+             d.Stations.push_back({1, "9_9", "S-9", 0, 0, "", 0});
+             task->SetData(d);
+             ASSERT_TRUE(task->Save());
+         }},
+        {"schedule import: a file that replaces the task", "task", importHijackingFile,
+         [](Fixture& f, const test::AccessCase& c) { closedTask(f, c); }},
         {"task editor: Populate", "station",
          [](Fixture& f) {
              PopulateRequest rq;
@@ -213,6 +290,7 @@ TEST(RestrictedRecords, NoCommandWritesARecordItsUserMayNotOpen)
             test::RecordingPrompt prompt;
             prompt.answers = {true, true};  // a question about another station or task is answered Yes
             Fixture f(c);
+            if (command.Prepare) command.Prepare(f, c);
             const QStringList before = f.stored();
             command.Run(f);
             const bool written = f.stored() != before;
@@ -286,32 +364,6 @@ TEST(RestrictedRecords, TheTaskEditorNamesClosedRecordsOnly)
     }
 }
 
-namespace {
-
-// The task 6 "Closed wells" of the project, with the case's rights as a
-// schedule file brings them (the program writes no task rights).
-void closedTask(Fixture& f, const test::AccessCase& c)
-{
-    SAMPLESPACE::TTaskData t;
-    t.ScheduleID = 6;
-    t.ProjectID = "P-1";
-    t.TaskName = "Closed wells";
-    t.Status = "Open";
-    t.Priority = "High";
-    t.StartDate = 46000;
-    Task task(f.ctx.Database, t);
-    EXPECT_TRUE(task.Save());
-    const SAMPLESPACE::SAccessRights r = test::rightsOf(c);
-    f.ctx.Database.execute("INSERT INTO TA_ScheduleAccessRights (ScheduleID, Restricted, RestrictionType, "
-                           "RestrictionLevel) VALUES (6, ?1, ?2, ?3)",
-                           {std::int64_t(r.Restricted), r.RestrictionType, r.RestrictionLevel});
-    for (const SAMPLESPACE::SPersonnel& p : r.Personnel)
-        f.ctx.Database.execute("INSERT INTO TA_ScheduleAccessPersonnel (ScheduleID, ID) VALUES (6, ?1)",
-                               {std::int64_t(p.ID)});
-    EXPECT_TRUE(f.ctx.TaskSchedule->LoadTasks());
-}
-
-}  // namespace
 
 TEST(RestrictedRecords, TheStationAndTaskPickersOfferNoClosedRecord)
 {

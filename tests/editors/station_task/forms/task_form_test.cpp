@@ -178,6 +178,34 @@ TEST_F(TaskFormTest, ShowsTheTaskOnEveryTab)
     EXPECT_FALSE(guest->SaveData());
 }
 
+// A start of a time of day alone has no day: neither the Start Date cell nor
+// the task date shows one.
+TEST_F(TaskFormTest, AStartOfATimeAloneShowsNoDate)
+{
+    ctx.Database.execute("UPDATE TA_Schedule SET StartDate = 0.5 WHERE ScheduleID = 5");
+    ASSERT_TRUE(ctx.TaskSchedule->LoadTasks());
+    auto f = open();
+    EXPECT_EQ(f->InfoGrid->model()->text(4, 1), "");
+    EXPECT_EQ(f->TaskDateEdit->text(), "");
+}
+
+// The Samples list's name column takes the width the other columns leave.
+TEST_F(TaskFormTest, TheSampleNameTakesTheListsSpareWidth)
+{
+    auto f = open();
+    f->resize(1600, 700);
+    f->PageControl1->setCurrentWidget(f->StationSheet);
+    QApplication::processEvents();
+    grid::GridTable* t = f->SampleGrid->table();
+    // The screen here is narrow: the other columns are narrowed to leave width.
+    for (int c = 1; c <= 5; ++c) t->setColumnWidth(c, 40);
+    int shown = 0;
+    for (int c = 0; c < f->SampleGrid->model()->columnCount(); ++c)
+        if (!t->isColumnHidden(c)) shown += t->columnWidth(c);
+    EXPECT_GT(t->columnWidth(0), 180);
+    EXPECT_EQ(shown, t->viewport()->width());
+}
+
 TEST_F(TaskFormTest, PagesAreLockedForEveryUserWhoMayNotChangeRecords)
 {
     // Not only guests: a user without one of the four levels edits nothing

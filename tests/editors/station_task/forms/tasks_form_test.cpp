@@ -125,6 +125,40 @@ TEST_F(TasksFormTest, ADoubleClickOpensTheRowsTaskAndTheBlankRowNothing)
     EXPECT_TRUE(prompt.records.empty());
 }
 
+TEST_F(TasksFormTest, ReturnOnARowOpensItsTask)
+{
+    std::vector<int> opened;
+    form->OpenTask = [&](int id) {
+        opened.push_back(id);
+        return true;
+    };
+    form->show();
+    form->RefreshTasks();
+    form->TasksGrid->sortByHeader(kTaskName);  // River grab first
+    form->TasksGrid->setCurrentRow(1);
+    form->TasksGrid->table()->setFocus();
+    QTest::keyClick(form->TasksGrid->table(), Qt::Key_Return);
+    QTest::keyClick(form->TasksGrid->table(), Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(opened, std::vector<int>({1, 1}));
+}
+
+// A stored recurring task whose rule cannot be read is named so in the Date
+// cell, with the rule and the reason as its hint; a time alone shows no date.
+TEST_F(TasksFormTest, ATaskWithNoDateToShowSaysSo)
+{
+    ctx.Database.execute("UPDATE TA_Schedule SET Reoccurring = 1, Reoccurrence = 'RRULE:FREQ=WEKLY;BYDAY=MO' "
+                         "WHERE ScheduleID = 1");
+    ctx.Database.execute("UPDATE TA_Schedule SET StartDate = 0.5 WHERE ScheduleID = 2");
+    ctx.TaskSchedule->LoadTasks();
+    form->RefreshTasks();
+    const auto* m = form->TasksGrid->model();
+    ASSERT_EQ(names(), QStringList({"Well round", "River grab"}));
+    EXPECT_EQ(m->displayText(0, kTaskDate), "rule cannot be read");
+    EXPECT_TRUE(m->data(m->index(0, kTaskDate), Qt::ToolTipRole).toString().contains("RRULE:FREQ=WEKLY;BYDAY=MO"));
+    EXPECT_EQ(m->displayText(1, kTaskDate), "");
+    EXPECT_TRUE(prompt.records.empty());
+}
+
 TEST_F(TasksFormTest, TheTimerRefreshKeepsTheSelectionAndWaitsForDialogsAndLogin)
 {
     form->RefreshTasks();

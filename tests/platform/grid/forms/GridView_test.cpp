@@ -525,6 +525,55 @@ TEST(GridViewHeaders, ANarrowColumnWidensToItsHeaderAndAWideOneKeepsItsWidth)
     EXPECT_TRUE(view.table()->isColumnHidden(2));
 }
 
+// A fill column takes the width the other shown columns leave, follows the
+// window and the others as they are sized, and never goes below its own width.
+TEST(GridViewHeaders, AFillColumnTakesTheWidthTheOthersLeave)
+{
+    test::ensureApplication();
+    GridView view;
+    view.setColumns({
+        {.Header = "Name", .Width = 150},
+        {.Header = "Station", .Width = 100},
+        {.Header = "Media", .Width = 100},
+        {.Header = "ID", .Width = 0, .Key = true},
+    });
+    view.setFillColumn(0);
+    view.resize(800, 300);
+    view.show();
+    QApplication::processEvents();
+    const auto shownWidth = [&] {
+        return view.table()->columnWidth(0) + view.table()->columnWidth(1) + view.table()->columnWidth(2);
+    };
+    const int viewport = view.table()->viewport()->width();
+    EXPECT_GT(view.table()->columnWidth(0), 150);
+    EXPECT_EQ(shownWidth(), viewport);
+    // Another column sized by hand: the name gives or takes the difference.
+    view.table()->setColumnWidth(1, 200);
+    EXPECT_EQ(shownWidth(), viewport);
+    view.resize(300, 300);  // narrower than the columns: the name keeps its width
+    QApplication::processEvents();
+    EXPECT_EQ(view.table()->columnWidth(0), 150);
+    view.resize(1000, 300);
+    QApplication::processEvents();
+    EXPECT_EQ(shownWidth(), view.table()->viewport()->width());
+}
+
+// Return on a row, no editor open, is told with the row; the key goes on.
+TEST(GridViewKeys, ReturnOnARowIsToldWithTheRow)
+{
+    test::ensureApplication();
+    GridView view;
+    view.setColumns({{.Header = "Name", .Width = 150, .ReadOnly = true}});
+    view.model()->setRowCount(3);
+    view.show();
+    QSignalSpy spy(&view, &GridView::rowReturnPressed);
+    view.setCurrentRow(2);
+    QTest::keyClick(view.table(), Qt::Key_Return);
+    QTest::keyClick(view.table(), Qt::Key_Return, Qt::ShiftModifier);  // not Return alone
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy[0][0].toInt(), 2);
+}
+
 namespace {
 
 // The keys of a cell: F2 and a double-click open its editor ready to type at
