@@ -11,6 +11,7 @@
 #include "editors/sample/forms/MediaGrid.h"
 #include "editors/sample/forms/SampleForm.h"
 #include "editors/sample/forms/SampleLabPage.h"
+#include "editors/station_task/Populate.h"
 #include "editors/station_task/StationEditing.h"
 #include "editors/station_task/TaskEditing.h"
 #include "editors/station_task/forms/EditorHandOff.h"
@@ -924,6 +925,89 @@ TEST_F(LabFormsTest, ARequestedLineKeepsItsContainerDetailsOnceStored)
     EXPECT_EQ(presets, (QStringList{"Amber glass", "500", "mL", "HNO3"}));
     EXPECT_TRUE(prompt.records.empty());
     g.Saved = true;
+}
+
+// A request keeps the laboratory it was asked of: populate gives each the
+// station's, and the analysis made from a request starts with it, or, when
+// the request names none (or one no longer listed), with the sample's. No
+// default laboratory is set, as on a new installation.
+TEST_F(LabFormsTest, AnAnalysisMadeFromARequestStartsWithItsLaboratory)
+{
+    ctx.Prefs.DefaultLabID = 0;
+    const auto laboratoryOpened = [this](TTAVOSampleForm& f, int line) {
+        int chosen = -2;
+        f.AdditionalSheet->RunLabForm = [&chosen](TTAVOLabForm& form) {
+            form.show();
+            chosen = form.LabCombo->currentIndex();
+            form.Saved = true;
+            form.close();
+            return false;
+        };
+        f.AdditionalSheet->LabSampleGrid->setCurrentRow(line, 0);
+        f.AdditionalSheet->OpenLabBtnClick();
+        return chosen;
+    };
+
+    // Populated from a station of Lab One.
+    SAMPLESPACE::TStationData station;
+    station.StationID = "4_9";
+    station.Name = "East";
+    station.LabID = 8;
+    station.Parameters = {{"Metals", "1", "", 0, "", ""}};
+    ASSERT_TRUE(ctx.ActiveProject->GetStationList().AddStation(station)->Save());
+    PopulateRequest rq;
+    rq.StationIDs = {"4_9"};
+    rq.PersonnelID = 4;
+    rq.AccessLevel = 1;
+    rq.Naming.SamplePrefix = "P-";
+    rq.Naming.SamplesPerStation = 1;
+    const PopulateResult made = populateSamples(*ctx.ActiveProject, ctx.ProjectDatabase, dir.path(), rq, 46000);
+    ASSERT_TRUE(made.Ok) << made.Problem.toStdString();
+    ASSERT_EQ(made.USIDs.size(), 1u);
+    {
+        const auto sample = ctx.ActiveProject->GetSampleList().FindSample(made.USIDs[0]);
+        ASSERT_TRUE(sample && sample->LoadDetails());
+        TTAVOSampleForm f(ctx);
+        f.CurrentSample = sample;
+        f.show();
+        EXPECT_EQ(lines(f)->text(0, 0), "Lab One");
+        EXPECT_EQ(laboratoryOpened(f, 0), 0);
+        f.Saved = true;
+    }
+
+    // Stored requests of a sample of Lab Two.
+    const struct {
+        int requestLabID;
+        int opened;  // position in the laboratories
+    } cases[] = {{8, 0}, {9, 1}, {0, 1}, {77, 1}};
+    SAMPLESPACE::TSampleData d;
+    d.USID = "4_20";
+    d.SampleNumber = "S-20";
+    d.MediaType = "Soil";
+    d.LabID = 9;
+    for (const auto& c : cases)
+        d.LabResultIDs.push_back({.LabID = c.requestLabID, .LabSampleID = "0", .Parameters = "Lead"});
+    ASSERT_TRUE(ctx.ActiveProject->GetSampleList().AddSample(d)->Save());
+    TTAVOSampleForm f(ctx);
+    f.CurrentSample = ctx.ActiveProject->GetSampleList().FindSample("4_20");
+    ASSERT_TRUE(f.CurrentSample->LoadDetails());
+    f.show();
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        SCOPED_TRACE(cases[i].requestLabID);
+        EXPECT_EQ(laboratoryOpened(f, i), cases[i].opened);
+    }
+    // Add presets the sample's, as before.
+    int added = -2;
+    f.AdditionalSheet->RunLabForm = [&added](TTAVOLabForm& form) {
+        form.show();
+        added = form.LabCombo->currentIndex();
+        form.Saved = true;
+        form.close();
+        return false;
+    };
+    f.AdditionalSheet->AddBtnClick();
+    EXPECT_EQ(added, 1);
+    f.Saved = true;
 }
 
 TEST(RequestedAnalyses, TakeTheirContainersByParameterAndSequence)
