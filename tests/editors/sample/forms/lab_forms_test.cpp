@@ -23,6 +23,7 @@
 #include "support/LocalServers.h"
 #include "support/EditorKeys.h"
 #include "support/TestSupport.h"
+#include "support/Unwritable.h"
 #include "support/WidgetTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -470,6 +471,35 @@ TEST_F(LabFormsTest, AnAnalysisDeletedFromAStoredSampleLeavesItsStoredListAtOnce
     ASSERT_EQ(lines(*g)->rowCount(), 1);
     EXPECT_EQ(lines(*g)->text(0, 5), "-4_2");
     g->close();
+}
+
+// A delete that the project's folder refuses is told once, plainly: no
+// table, no WHERE clause; the analysis and its line stay.
+TEST_F(LabFormsTest, ADeleteRefusedByTheFolderIsToldPlainlyOnce)
+{
+    auto f = newSample();
+    TSampleLabPage& page = *f->AdditionalSheet;
+    answerLabForm(page, {});
+    page.AddBtnClick();
+    ASSERT_EQ(rows("TA_Lab"), 1);
+    ASSERT_TRUE(f->SaveSampleData());
+    test::Unwritable folder(dir.path());
+    if (!folder.made()) GTEST_SKIP() << "this file system cannot make a folder unwritable";
+    page.LabSampleGrid->setCurrentRow(0);
+    prompt.clear();
+    prompt.answers = {true};
+    page.DeleteLabAnalysisActionExecute();
+    ASSERT_EQ(prompt.records.size(), 2u);  // the question, then the one message
+    const QString told = prompt.records[1].text;
+    EXPECT_TRUE(told.contains("cannot be written")) << told.toStdString();
+    EXPECT_TRUE(told.contains("Nothing was deleted.")) << told.toStdString();
+    EXPECT_FALSE(told.contains("Error deleting")) << told.toStdString();
+    EXPECT_FALSE(told.contains("WHERE")) << told.toStdString();
+    folder.release();
+    EXPECT_EQ(rows("TA_Lab"), 1);
+    EXPECT_EQ(lines(*f)->rowCount(), 1);
+    EXPECT_EQ(lines(*f)->text(0, 5), "-4_1");
+    f->close();
 }
 
 TEST_F(LabFormsTest, AChangedShippingDateNotifiesOnceAndTheUnsentAreTold)
