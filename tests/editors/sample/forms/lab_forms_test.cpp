@@ -964,15 +964,21 @@ TEST_F(LabFormsTest, ARequestedLineKeepsItsContainerDetailsOnceStored)
 TEST_F(LabFormsTest, AnAnalysisMadeFromARequestStartsWithItsLaboratory)
 {
     ctx.Prefs.DefaultLabID = 0;
-    const auto laboratoryOpened = [this](TTAVOSampleForm& f, int line) {
-        int chosen = -2;
-        f.AdditionalSheet->RunLabForm = [&chosen](TTAVOLabForm& form) {
+    // The laboratory the lab form starts with, read as it is shown and left
+    // unsaved; -2 when no form ran.
+    int chosen = -2;
+    const auto readLaboratory = [&chosen](TSampleLabPage& page) {
+        chosen = -2;
+        page.RunLabForm = [&chosen](TTAVOLabForm& form) {
             form.show();
             chosen = form.LabCombo->currentIndex();
             form.Saved = true;
             form.close();
             return false;
         };
+    };
+    const auto laboratoryOpened = [&](TTAVOSampleForm& f, int line) {
+        readLaboratory(*f.AdditionalSheet);
         f.AdditionalSheet->LabSampleGrid->setCurrentRow(line, 0);
         f.AdditionalSheet->OpenLabBtnClick();
         return chosen;
@@ -1027,16 +1033,9 @@ TEST_F(LabFormsTest, AnAnalysisMadeFromARequestStartsWithItsLaboratory)
         EXPECT_EQ(laboratoryOpened(f, i), cases[i].opened);
     }
     // Add presets the sample's, as before.
-    int added = -2;
-    f.AdditionalSheet->RunLabForm = [&added](TTAVOLabForm& form) {
-        form.show();
-        added = form.LabCombo->currentIndex();
-        form.Saved = true;
-        form.close();
-        return false;
-    };
+    readLaboratory(*f.AdditionalSheet);
     f.AdditionalSheet->AddBtnClick();
-    EXPECT_EQ(added, 1);
+    EXPECT_EQ(chosen, 1);
     f.Saved = true;
 }
 
