@@ -158,9 +158,9 @@ bool LabResult::SaveLabAccessRights()
 
 bool LabResult::deleteRows(const std::vector<QString>& tables)
 {
-    const auto failed = store::deleteKeyRows(database(), tables, kKey, m_LabSampleID);
-    if (failed) store::showDeleteError("Error deleting " + *failed + " WHERE LabSampleID  = '" + m_LabSampleID + "'");
-    return !failed;
+    return store::deleteKeyRowsOrTell(database(), tables, kKey, m_LabSampleID, [this](const QString& table) {
+        return "Error deleting " + table + " WHERE LabSampleID  = '" + m_LabSampleID + "'";
+    });
 }
 
 bool LabResult::DeleteFromDatabase() { return deleteRows(store::labTables()); }

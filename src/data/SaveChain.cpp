@@ -26,8 +26,16 @@ bool runSaveChain(db::Connection& c, const std::vector<SaveStep>& steps)
     return false;
 }
 
-std::optional<QString> deleteKeyRows(db::Connection& c, const std::vector<QString>& tables, const QString& keyColumn,
-                                     const db::Value& key)
+namespace {
+// The failed table and, where the user can mend its cause (the file or its
+// folder cannot be written, the disk is full), the plain words for it.
+struct DeleteFailure {
+    QString table;
+    QString plain;
+};
+
+std::optional<DeleteFailure> deleteKeyRowsIn(db::Connection& c, const std::vector<QString>& tables,
+                                             const QString& keyColumn, const db::Value& key)
 {
     if (tables.empty()) return std::nullopt;
     QString table = tables.front();
@@ -39,17 +47,41 @@ std::optional<QString> deleteKeyRows(db::Connection& c, const std::vector<QStrin
         }
         tx.commit();
         return std::nullopt;
+    } catch (const db::DbError& e) {
+        return DeleteFailure{table, writeFailureText(QStringLiteral("Delete"), e)};
     } catch (const std::exception&) {
-        return table;
+        return DeleteFailure{table, {}};
     }
+}
+}  // namespace
+
+std::optional<QString> deleteKeyRows(db::Connection& c, const std::vector<QString>& tables, const QString& keyColumn,
+                                     const db::Value& key)
+{
+    const auto failed = deleteKeyRowsIn(c, tables, keyColumn, key);
+    return failed ? std::optional<QString>(failed->table) : std::nullopt;
+}
+
+bool deleteKeyRowsOrTell(db::Connection& c, const std::vector<QString>& tables, const QString& keyColumn,
+                         const db::Value& key, const std::function<QString(const QString& table)>& errorText)
+{
+    const auto failed = deleteKeyRowsIn(c, tables, keyColumn, key);
+    if (!failed) return true;
+    // A cause the user can mend is told in its own words, not as the table
+    // and the key.
+    if (!failed->plain.isEmpty())
+        Prompt::current().message(failed->plain, QString::fromLatin1(kApplicationTitle), Prompt::Icon::Warning);
+    else
+        showDeleteError(errorText(failed->table));
+    return false;
 }
 
 bool deleteKeyRowsOrTell(db::Connection& c, const std::vector<QString>& tables, const QString& keyColumn,
                          const db::Value& key, const QString& keyText)
 {
-    const auto failed = deleteKeyRows(c, tables, keyColumn, key);
-    if (failed) showDeleteError("Error deleting " + *failed + " WHERE " + keyColumn + "  = " + keyText + ";");
-    return !failed;
+    return deleteKeyRowsOrTell(c, tables, keyColumn, key, [&](const QString& table) {
+        return "Error deleting " + table + " WHERE " + keyColumn + "  = " + keyText + ";";
+    });
 }
 
 void showDeleteError(const QString& text)

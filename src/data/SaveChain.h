@@ -55,9 +55,14 @@ std::optional<QString> deleteKeyRows(db::Connection& c, const std::vector<QStrin
                                      const db::Value& key);
 
 // The same, telling a failure as "Error deleting <table> WHERE <keyColumn>  =
-// <keyText>;" (error icon); true when every table lost the key's rows.
+// <keyText>;" (error icon), or, when the database file or its folder cannot
+// be written or the disk is full, in the plain words of writeFailureText;
+// true when every table lost the key's rows.
 bool deleteKeyRowsOrTell(db::Connection& c, const std::vector<QString>& tables, const QString& keyColumn,
                          const db::Value& key, const QString& keyText);
+// The same with the error text of the failed table given by errorText.
+bool deleteKeyRowsOrTell(db::Connection& c, const std::vector<QString>& tables, const QString& keyColumn,
+                         const db::Value& key, const std::function<QString(const QString& table)>& errorText);
 
 // Shows a failed delete as an error message with an OK button.
 void showDeleteError(const QString& text);

@@ -97,6 +97,10 @@ double pipeDiameterFactor(const QString& units)
 
 FlowResult calculateFlow(const FlowInputs& in)
 {
+    if (!in.MethodChosen && !in.Stream && in.PipeDiameter.trimmed().isEmpty())
+        return {std::nullopt, "No calculation method is chosen: until one is, the flow rate is calculated for a "
+                              "pipe, and no \"Pipe Diameter:\" is entered. Choose \"Stream or Ditch\" or "
+                              "\"Pipe Diameter\" in \"Calculation Method:\" to calculate the flow rate."};
     QString message;
     auto velocity = readInput(in.Velocity, "Velocity:", message);
     if (!velocity) return {std::nullopt, message};

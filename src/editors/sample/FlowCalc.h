@@ -41,6 +41,8 @@ struct FlowResult {
 // The texts of the flow grid the calculation reads.
 struct FlowInputs {
     bool Stream = true;  // "Stream or Ditch"; false: "Pipe Diameter"
+    // The method cell names a method; empty, the flow is worked as a pipe's.
+    bool MethodChosen = true;
     QString Width, WidthUnits;
     QString Depth, DepthUnits;
     QString Roughness;
@@ -52,6 +54,7 @@ struct FlowInputs {
 // The flow rate in FlowUnits: width x depth x velocity x roughness for a
 // stream, pi/4 x diameter^2 x velocity for a pipe. An empty or non-numeric
 // input, or a result that is no finite number, gives no value and says why.
+// With no method chosen and no pipe diameter entered, it asks for a method.
 FlowResult calculateFlow(const FlowInputs& in);
 
 // A flow rate text in units from, expressed in units to (through cubic

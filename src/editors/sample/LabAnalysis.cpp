@@ -360,9 +360,12 @@ std::vector<LabLine> requestLines(const std::vector<SAMPLESPACE::STaskParameter>
     return lines;
 }
 
-std::vector<SAMPLESPACE::SLabResultID> storedRequests(const std::vector<SAMPLESPACE::STaskParameter>& requests)
+std::vector<SAMPLESPACE::SLabResultID> storedRequests(const std::vector<SAMPLESPACE::STaskParameter>& requests,
+                                                      int labID)
 {
-    return storedLabResultIDs(requestLines(requests));
+    std::vector<SAMPLESPACE::SLabResultID> out = storedLabResultIDs(requestLines(requests));
+    for (auto& r : out) r.LabID = labID;
+    return out;
 }
 
 LabLine analysisLine(const TLabData& data, const TLaboratories& laboratories, const LabLine& before)
@@ -410,6 +413,15 @@ LabPresets presetsOfRequest(const LabLine& request, const QString& mediaType)
     p.SizeUnits = request.SizeUnits;
     p.Preservative = request.Preservative;
     return p;
+}
+
+int laboratoryOfRequest(const LabLine& request, const TLaboratories& laboratories, int sampleLabIndex)
+{
+    bool stored = false;
+    const int labID = request.LabID.toInt(&stored);
+    if (stored && labID != 0)
+        if (const int i = lastCompanyWithID(laboratories, labID); i >= 0) return i;
+    return sampleLabIndex;
 }
 
 EditorMessage missingAnalysisMessage(const QString& labSampleID)

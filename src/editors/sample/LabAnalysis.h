@@ -223,8 +223,10 @@ std::vector<SAMPLESPACE::STaskParameter> requestedAnalyses(Project* project, Sch
 // The requested lines of a new sample: one per parameter of the station or task.
 std::vector<LabLine> requestLines(const std::vector<SAMPLESPACE::STaskParameter>& requests);
 // The sample's stored list for requests not made into analyses yet, as the
-// sample editor stores its requested lines.
-std::vector<SAMPLESPACE::SLabResultID> storedRequests(const std::vector<SAMPLESPACE::STaskParameter>& requests);
+// sample editor stores its requested lines, each keeping the laboratory it
+// was asked of (labID; 0 for none).
+std::vector<SAMPLESPACE::SLabResultID> storedRequests(const std::vector<SAMPLESPACE::STaskParameter>& requests,
+                                                      int labID = 0);
 // The line of an analysis (the hidden container columns of a request kept).
 LabLine analysisLine(const TLabData& data, const TLaboratories& laboratories, const LabLine& before = {});
 // Where Add puts a new analysis: the last line when it is blank, else -1
@@ -239,6 +241,10 @@ struct LabPresets {
     QString Matrix, Parameters, Sequence, Container, ContainerSize, SizeUnits, Preservative;
 };
 LabPresets presetsOfRequest(const LabLine& request, const QString& mediaType);
+// The laboratory (a position of laboratories) an analysis made from a
+// request starts with: the one the request keeps, when it is in the list,
+// else sampleLabIndex, the sample's.
+int laboratoryOfRequest(const LabLine& request, const TLaboratories& laboratories, int sampleLabIndex);
 
 // Opening a line whose ID names no analysis of the project.
 EditorMessage missingAnalysisMessage(const QString& labSampleID);

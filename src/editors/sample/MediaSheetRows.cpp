@@ -119,17 +119,21 @@ const SheetRows<SSurfaceWaterData>& flowRows()
 {
     using R = SSurfaceWaterData;
     static const SheetRows<R> rows = {
-        // Stored: "Stream or Ditch" 0, anything else a pipe (1). Shown: 1 a
-        // pipe, any other number a stream.
+        // Stored: "Stream or Ditch" 0, anything else a pipe (1), an empty
+        // cell (no method chosen yet) too. Shown: 1 a pipe, any other number
+        // a stream. The stream's rows stay shown until a pipe is chosen.
         {.Caption = kCalculationMethod, .Kind = SheetKind::Choice, .Value = &R::FlowRateMethod,
          .Items = {kStreamOrDitch, kPipeDiameterMethod}, .Otherwise = 1, .ShownOtherwise = 0},
         {.Caption = kAverageWidth, .Kind = SheetKind::Number, .Value = &R::Width, .Units = &R::WidthUnits,
-         .UnitItems = kFeetOrMeters, .UnitDefault = "meters", .ShownBy = kCalculationMethod, .ShownText = kStreamOrDitch},
+         .UnitItems = kFeetOrMeters, .UnitDefault = "meters", .ShownBy = kCalculationMethod,
+         .ShownText = kPipeDiameterMethod, .ShownUnless = true},
         {.Caption = kAverageDepth, .Kind = SheetKind::Number, .Value = &R::Depth, .Units = &R::DepthUnits,
-         .UnitItems = kFeetOrMeters, .UnitDefault = "meters", .ShownBy = kCalculationMethod, .ShownText = kStreamOrDitch},
-        {.Caption = kRoughness, .Kind = SheetKind::Number, .Value = &R::Roughness, .ShownBy = kCalculationMethod, .ShownText = kStreamOrDitch},
+         .UnitItems = kFeetOrMeters, .UnitDefault = "meters", .ShownBy = kCalculationMethod,
+         .ShownText = kPipeDiameterMethod, .ShownUnless = true},
+        {.Caption = kRoughness, .Kind = SheetKind::Number, .Value = &R::Roughness, .ShownBy = kCalculationMethod,
+         .ShownText = kPipeDiameterMethod, .ShownUnless = true},
         {.Caption = kPipeDiameter, .Kind = SheetKind::Number, .Value = &R::PipeDiameter, .Units = &R::PipeDiameterUnits,
-         .UnitItems = kLengthUnits, .ShownBy = kCalculationMethod, .ShownText = kStreamOrDitch, .ShownUnless = true},
+         .UnitItems = kLengthUnits, .ShownBy = kCalculationMethod, .ShownText = kPipeDiameterMethod},
         {.Caption = kVelocity, .Kind = SheetKind::Number, .Value = &R::Velocity, .Units = &R::VelocityUnits,
          .UnitItems = kVelocityUnits, .UnitDefault = "m/hour"},
         {.Caption = kFlowRate, .Kind = SheetKind::Number, .Value = &R::FlowRate, .Units = &R::FlowRateUnits,

@@ -126,6 +126,16 @@ std::optional<QTime> parseTimeText(const QString& text)
 
 QString timeText(const QTime& time) { return time.toString(time.second() ? "HH:mm:ss" : "HH:mm"); }
 
+// ------------------------------------------------------------ sampling personnel
+
+std::vector<SAMPLESPACE::SPersonnel> samplingPersonnelOf(const std::vector<SAMPLESPACE::SPersonnel>& rows)
+{
+    std::vector<SAMPLESPACE::SPersonnel> out;
+    for (const SAMPLESPACE::SPersonnel& p : rows)
+        if (!p.LastName.isEmpty()) out.push_back(p);
+    return out;
+}
+
 // ------------------------------------------------------------ descriptors
 
 std::vector<SAMPLESPACE::SDescriptors> descriptorRowsFor(const QString& mediaType,

@@ -93,6 +93,13 @@ void applyCollectedDates(SAMPLESPACE::TSampleData& data, bool continuous, const 
 std::optional<QTime> parseTimeText(const QString& text);
 QString timeText(const QTime& time);
 
+// ------------------------------------------------------------ sampling personnel
+
+// The sampling personnel stored from the rows of the Description tab's grid:
+// every row with a last name, in order, whatever its ID (0 for none); a row
+// without a last name is left out.
+std::vector<SAMPLESPACE::SPersonnel> samplingPersonnelOf(const std::vector<SAMPLESPACE::SPersonnel>& rows);
+
 // ------------------------------------------------------------ descriptors
 
 // The descriptor rows of a medium from the lookup list (DescriptorID the

@@ -160,8 +160,9 @@ PopulateResult populateSamples(Project& project, db::Connection& c, const QStrin
                 TSampleData s = plannedSample(data, ids.nextUSID(), populateSampleName(rq.Naming, data.Name, served, j),
                                               rq.ScheduleID, rq.TaskDate);
                 // Stored as the sample editor stores the requested lines of
-                // a new sample: each waits for its analysis.
-                s.LabResultIDs = storedRequests(data.Parameters);
+                // a new sample: each waits for its analysis, asked of the
+                // station's laboratory.
+                s.LabResultIDs = storedRequests(data.Parameters, data.LabID);
                 Sample sample(c, project.Header, s);
                 if (!sample.Save()) throw RunFailure{"the sample " + s.SampleNumber + " could not be saved"};
                 if (layer.Ok)

@@ -185,13 +185,14 @@ TEST_F(PopulateStoreTest, MakesStoresListsAndDrawsTheSamples)
     EXPECT_EQ(rows, (QStringList{"5_13 MW-A-1 5_1 4 41000.5", "5_14 MW-A-2 5_1 4 41000.5",
                                  "5_15 MW-B-1 5_2 4 41000.5", "5_16 MW-B-2 5_2 4 41000.5"}));
     // One request per parameter of A, stored as the sample editor stores a
-    // requested line: no analysis yet ("0"), no laboratory of its own.
+    // requested line: no analysis yet ("0"), asked of the station's
+    // laboratory (12).
     st = db.prepare("SELECT USID, LabSampleID, Parameters, Sequence, LabID FROM TA_SampleLabResultID "
                     "WHERE USID <> '7_12' ORDER BY rowid");
     rows.clear();
     while (st.step()) rows << st.text(0) + " " + st.text(1) + " " + st.text(2) + " " + st.text(3) + " " + st.text(4);
-    EXPECT_EQ(rows, (QStringList{"5_13 0 Lead 1 0", "5_13 0 Zinc 2 0", "5_13 0 pH 3 0",
-                                 "5_14 0 Lead 1 0", "5_14 0 Zinc 2 0", "5_14 0 pH 3 0"}));
+    EXPECT_EQ(rows, (QStringList{"5_13 0 Lead 1 12", "5_13 0 Zinc 2 12", "5_13 0 pH 3 12",
+                                 "5_14 0 Lead 1 12", "5_14 0 Zinc 2 12", "5_14 0 pH 3 12"}));
     EXPECT_EQ(std::get<QString>(*db.scalar("SELECT SolidType FROM TA_SampleSolid WHERE USID = '5_13'")), "Sludge");
 
     // The stations list their samples, the old ones kept.

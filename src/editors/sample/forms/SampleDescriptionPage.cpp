@@ -105,6 +105,17 @@ std::vector<SAMPLESPACE::SPersonnel> TPersonnelList::people() const
     return out;
 }
 
+std::vector<SAMPLESPACE::SPersonnel> TPersonnelList::rows() const
+{
+    std::vector<SAMPLESPACE::SPersonnel> out;
+    const auto* m = Grid->model();
+    for (int r = 0; r < m->rowCount(); ++r) {
+        const QVariant id = m->value(r, IDCol);
+        out.push_back({id.isNull() ? 0 : id.toInt(), m->text(r, FirstNameCol), m->text(r, LastNameCol)});
+    }
+    return out;
+}
+
 void TPersonnelList::AddBtnClick()
 {
     if (!m_pick) return;
@@ -295,7 +306,7 @@ QString TSampleDescriptionPage::gather(SAMPLESPACE::TSampleData& data)
     if (QString refused; !DescriptorGrid->commitEdits(&refused)) return refused;
     const QStringList list = photos();
     data.Description.Photos.assign(list.begin(), list.end());
-    data.Description.Personnel = PersonnelGrid->people();
+    data.Description.Personnel = samplingPersonnelOf(PersonnelGrid->rows());
     data.Description.Descriptors = descriptors();
     return {};
 }

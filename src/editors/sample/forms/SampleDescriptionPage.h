@@ -38,6 +38,8 @@ public:
     void setPeople(const std::vector<SAMPLESPACE::SPersonnel>& people);
     // The rows with an ID, in order.
     std::vector<SAMPLESPACE::SPersonnel> people() const;
+    // Every row as it stands, in order (ID 0 where the row has none).
+    std::vector<SAMPLESPACE::SPersonnel> rows() const;
 
     void AddBtnClick();
     void RemoveBtnClick();

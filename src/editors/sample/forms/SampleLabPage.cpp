@@ -249,6 +249,7 @@ void TSampleLabPage::OpenLabBtnClick()
         // A request: the analysis is made from it.
         const LabPresets p = presetsOfRequest(line, Facts ? Facts().MediaType : QString());
         form.IsNew = true;
+        form.DefaultLabIndex = laboratoryOfRequest(line, laboratories(), LabCombo->currentIndex());
         form.DefaultMatrix = p.Matrix;
         form.DefaultParameters = p.Parameters;
         form.DefaultSequence = p.Sequence;

@@ -50,8 +50,8 @@ SurfaceWaterPage::SurfaceWaterPage(QWidget* parent)
     m_body.Main->addLayout(calcRow);
     m_body.Main->addStretch();
 
-    // A new sample: a stream measured in the default units, nothing measured yet.
-    SWFlowGrid->setValueText(flowRow(media::kCalculationMethod), media::kStreamOrDitch);
+    // A new sample: no method chosen (the stream's rows shown, calculated and
+    // stored as a pipe until one is), the default units, nothing measured yet.
     PreviousFlowUnits = SWFlowGrid->units(flowRow(media::kFlowRate));
 
     connect(SWFluidTypeCombo, &QComboBox::activated, this, [this] { emit changed(); });
@@ -139,7 +139,9 @@ bool SurfaceWaterPage::CalcFlowBtnClick()
     SWFlowGrid->commitEdits();
     const MediaGrid& g = *SWFlowGrid;
     media::FlowInputs in;
-    in.Stream = g.value(flowRow(media::kCalculationMethod)) == media::kStreamOrDitch;
+    const QString method = g.value(flowRow(media::kCalculationMethod));
+    in.Stream = method == media::kStreamOrDitch;
+    in.MethodChosen = !method.isEmpty();
     const int width = flowRow(media::kAverageWidth), depth = flowRow(media::kAverageDepth);
     const int pipe = flowRow(media::kPipeDiameter), velocity = flowRow(media::kVelocity);
     in.Width = g.value(width), in.WidthUnits = g.units(width);

@@ -153,7 +153,10 @@ TTAVOStationForm::TTAVOStationForm(AppContext& ctx, QWidget* owner) : QDialog(ow
             if (!AddParameters) return;
             SAMPLESPACE::TStationData d;
             DefaultsSheet->gather(d);
-            for (const auto& p : AddParameters(proposedAnalysisSequence(d.Parameters))) d.Parameters.push_back(p);
+            const auto chosen = AddParameters(proposedAnalysisSequence(d.Parameters));
+            // A cancelled box adds nothing and is no edit.
+            if (chosen.empty()) return;
+            d.Parameters.insert(d.Parameters.end(), chosen.begin(), chosen.end());
             DefaultsSheet->setParameters(d.Parameters);
             edited();
         });

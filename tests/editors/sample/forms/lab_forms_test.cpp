@@ -11,6 +11,7 @@
 #include "editors/sample/forms/MediaGrid.h"
 #include "editors/sample/forms/SampleForm.h"
 #include "editors/sample/forms/SampleLabPage.h"
+#include "editors/station_task/Populate.h"
 #include "editors/station_task/StationEditing.h"
 #include "editors/station_task/TaskEditing.h"
 #include "editors/station_task/forms/EditorHandOff.h"
@@ -22,6 +23,7 @@
 #include "support/LocalServers.h"
 #include "support/EditorKeys.h"
 #include "support/TestSupport.h"
+#include "support/Unwritable.h"
 #include "support/WidgetTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -469,6 +471,35 @@ TEST_F(LabFormsTest, AnAnalysisDeletedFromAStoredSampleLeavesItsStoredListAtOnce
     ASSERT_EQ(lines(*g)->rowCount(), 1);
     EXPECT_EQ(lines(*g)->text(0, 5), "-4_2");
     g->close();
+}
+
+// A delete that the project's folder refuses is told once, plainly: no
+// table, no WHERE clause; the analysis and its line stay.
+TEST_F(LabFormsTest, ADeleteRefusedByTheFolderIsToldPlainlyOnce)
+{
+    auto f = newSample();
+    TSampleLabPage& page = *f->AdditionalSheet;
+    answerLabForm(page, {});
+    page.AddBtnClick();
+    ASSERT_EQ(rows("TA_Lab"), 1);
+    ASSERT_TRUE(f->SaveSampleData());
+    test::Unwritable folder(dir.path());
+    if (!folder.made()) GTEST_SKIP() << "this file system cannot make a folder unwritable";
+    page.LabSampleGrid->setCurrentRow(0);
+    prompt.clear();
+    prompt.answers = {true};
+    page.DeleteLabAnalysisActionExecute();
+    ASSERT_EQ(prompt.records.size(), 2u);  // the question, then the one message
+    const QString told = prompt.records[1].text;
+    EXPECT_TRUE(told.contains("cannot be written")) << told.toStdString();
+    EXPECT_TRUE(told.contains("Nothing was deleted.")) << told.toStdString();
+    EXPECT_FALSE(told.contains("Error deleting")) << told.toStdString();
+    EXPECT_FALSE(told.contains("WHERE")) << told.toStdString();
+    folder.release();
+    EXPECT_EQ(rows("TA_Lab"), 1);
+    EXPECT_EQ(lines(*f)->rowCount(), 1);
+    EXPECT_EQ(lines(*f)->text(0, 5), "-4_1");
+    f->close();
 }
 
 TEST_F(LabFormsTest, AChangedShippingDateNotifiesOnceAndTheUnsentAreTold)
@@ -924,6 +955,88 @@ TEST_F(LabFormsTest, ARequestedLineKeepsItsContainerDetailsOnceStored)
     EXPECT_EQ(presets, (QStringList{"Amber glass", "500", "mL", "HNO3"}));
     EXPECT_TRUE(prompt.records.empty());
     g.Saved = true;
+}
+
+// A request keeps the laboratory it was asked of: populate gives each the
+// station's, and the analysis made from a request starts with it, or, when
+// the request names none (or one no longer listed), with the sample's. No
+// default laboratory is set, as on a new installation.
+TEST_F(LabFormsTest, AnAnalysisMadeFromARequestStartsWithItsLaboratory)
+{
+    ctx.Prefs.DefaultLabID = 0;
+    // The laboratory the lab form starts with, read as it is shown and left
+    // unsaved; -2 when no form ran.
+    int chosen = -2;
+    const auto readLaboratory = [&chosen](TSampleLabPage& page) {
+        chosen = -2;
+        page.RunLabForm = [&chosen](TTAVOLabForm& form) {
+            form.show();
+            chosen = form.LabCombo->currentIndex();
+            form.Saved = true;
+            form.close();
+            return false;
+        };
+    };
+    const auto laboratoryOpened = [&](TTAVOSampleForm& f, int line) {
+        readLaboratory(*f.AdditionalSheet);
+        f.AdditionalSheet->LabSampleGrid->setCurrentRow(line, 0);
+        f.AdditionalSheet->OpenLabBtnClick();
+        return chosen;
+    };
+
+    // Populated from a station of Lab One.
+    SAMPLESPACE::TStationData station;
+    station.StationID = "4_9";
+    station.Name = "East";
+    station.LabID = 8;
+    station.Parameters = {{"Metals", "1", "", 0, "", ""}};
+    ASSERT_TRUE(ctx.ActiveProject->GetStationList().AddStation(station)->Save());
+    PopulateRequest rq;
+    rq.StationIDs = {"4_9"};
+    rq.PersonnelID = 4;
+    rq.AccessLevel = 1;
+    rq.Naming.SamplePrefix = "P-";
+    rq.Naming.SamplesPerStation = 1;
+    const PopulateResult made = populateSamples(*ctx.ActiveProject, ctx.ProjectDatabase, dir.path(), rq, 46000);
+    ASSERT_TRUE(made.Ok) << made.Problem.toStdString();
+    ASSERT_EQ(made.USIDs.size(), 1u);
+    {
+        const auto sample = ctx.ActiveProject->GetSampleList().FindSample(made.USIDs[0]);
+        ASSERT_TRUE(sample && sample->LoadDetails());
+        TTAVOSampleForm f(ctx);
+        f.CurrentSample = sample;
+        f.show();
+        EXPECT_EQ(lines(f)->text(0, 0), "Lab One");
+        EXPECT_EQ(laboratoryOpened(f, 0), 0);
+        f.Saved = true;
+    }
+
+    // Stored requests of a sample of Lab Two.
+    const struct {
+        int requestLabID;
+        int opened;  // position in the laboratories
+    } cases[] = {{8, 0}, {9, 1}, {0, 1}, {77, 1}};
+    SAMPLESPACE::TSampleData d;
+    d.USID = "4_20";
+    d.SampleNumber = "S-20";
+    d.MediaType = "Soil";
+    d.LabID = 9;
+    for (const auto& c : cases)
+        d.LabResultIDs.push_back({.LabID = c.requestLabID, .LabSampleID = "0", .Parameters = "Lead"});
+    ASSERT_TRUE(ctx.ActiveProject->GetSampleList().AddSample(d)->Save());
+    TTAVOSampleForm f(ctx);
+    f.CurrentSample = ctx.ActiveProject->GetSampleList().FindSample("4_20");
+    ASSERT_TRUE(f.CurrentSample->LoadDetails());
+    f.show();
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        SCOPED_TRACE(cases[i].requestLabID);
+        EXPECT_EQ(laboratoryOpened(f, i), cases[i].opened);
+    }
+    // Add presets the sample's, as before.
+    readLaboratory(*f.AdditionalSheet);
+    f.AdditionalSheet->AddBtnClick();
+    EXPECT_EQ(chosen, 1);
+    f.Saved = true;
 }
 
 TEST(RequestedAnalyses, TakeTheirContainersByParameterAndSequence)

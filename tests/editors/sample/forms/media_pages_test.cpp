@@ -12,6 +12,7 @@
 #include "lists/TAVOLists.h"
 #include "platform/db/Db.h"
 #include "platform/text/DayNumber.h"
+#include "platform/text/Numbers.h"
 #include "support/TestSupport.h"
 #include "support/WidgetTestSupport.h"
 
@@ -183,17 +184,20 @@ TEST_F(MediaPagesTest, SurfaceWaterFollowsItsMediaAndKeepsAShownSamplesFlow)
     auto* p = static_cast<SurfaceWaterPage*>(page(MediaSheet::SurfaceWater));
     MediaGrid* flow = p->SWFlowGrid;
     tabs->show();
-    // A new sample: a stream in metres, roughness 1 once the media is chosen.
+    // A new sample: no method chosen, the stream's rows in metres shown,
+    // roughness 1 once the media is chosen; stored as a pipe.
     p->setMediaType("Fluid", "Leachate");
     EXPECT_FALSE(p->SWFluidTypeCombo->isHidden());
     EXPECT_EQ(p->SWFluidTypeCombo->currentText(), "Leachate");
-    EXPECT_EQ(flow->value(0), "Stream or Ditch");
+    EXPECT_EQ(flow->value(0), "");
+    EXPECT_FALSE(flow->table()->isRowHidden(rowOf(flow, "Average Width:")));
+    EXPECT_TRUE(flow->table()->isRowHidden(rowOf(flow, "Pipe Diameter:")));
     EXPECT_EQ(flow->value(rowOf(flow, "Roughness Factor:")), "1");
     EXPECT_EQ(flow->units(rowOf(flow, "Average Width:")), "meters");
     TSampleData out;
     out.MediaType = "Fluid";
     ASSERT_EQ(p->gather(out), "");
-    EXPECT_EQ(out.SurfaceWater.FlowRateMethod, 0);
+    EXPECT_EQ(out.SurfaceWater.FlowRateMethod, 1);
     EXPECT_EQ(out.SurfaceWater.FluidType, "Leachate");
     EXPECT_EQ(out.SurfaceWater.Roughness, 1);
 
@@ -266,6 +270,7 @@ TEST_F(MediaPagesTest, FlowIsCalculatedAndFollowsItsUnits)
         ASSERT_TRUE(g->model()->setData(g->model()->index(rowOf(g, caption), column), text)) << caption;
     };
     const int flow = rowOf(g, "Flow Rate:");
+    edit("Calculation Method:", 1, "Stream or Ditch");
     edit("Average Width:", 1, "2");
     edit("Average Depth:", 1, "0,5");
     edit("Roughness Factor:", 1, "0.8");
@@ -304,6 +309,35 @@ TEST_F(MediaPagesTest, FlowIsCalculatedAndFollowsItsUnits)
     edit("Flow Rate:", 2, "litre/s");
     EXPECT_EQ(g->units(flow), "cubic m/hour");
     EXPECT_EQ(prompt.records.size(), 2u);
+}
+
+// Until a method is chosen the stream's rows stay shown, but the flow is
+// calculated as a pipe's: the stream's inputs give no flow rate, and the
+// message asks for a method.
+TEST_F(MediaPagesTest, WithNoMethodChosenTheFlowIsAPipesAndAskingForAMethod)
+{
+    test::RecordingPrompt prompt;
+    auto* p = static_cast<SurfaceWaterPage*>(page(MediaSheet::SurfaceWater));
+    MediaGrid* g = p->SWFlowGrid;
+    auto edit = [&](const char* caption, const QString& text) {
+        ASSERT_TRUE(g->model()->setData(g->model()->index(rowOf(g, caption), 1), text)) << caption;
+    };
+    ASSERT_EQ(g->value(rowOf(g, "Calculation Method:")), "");
+    edit("Average Width:", "2");
+    edit("Average Depth:", "0.5");
+    edit("Roughness Factor:", "0.8");
+    edit("Velocity:", "60");
+    p->CalcFlowBtn->click();
+    EXPECT_EQ(g->value(rowOf(g, "Flow Rate:")), "");
+    ASSERT_EQ(prompt.records.size(), 1u);
+    EXPECT_TRUE(prompt.records[0].text.contains("No calculation method is chosen")) << prompt.records[0].text.toStdString();
+    EXPECT_EQ(g->value(rowOf(g, "Calculation Method:")), "") << "the calculation chooses nothing";
+
+    // A pipe's diameter, where one is held, gives the pipe's flow.
+    g->model()->setData(g->model()->index(rowOf(g, "Pipe Diameter:"), 1), "1");
+    p->CalcFlowBtn->click();
+    EXPECT_EQ(g->value(rowOf(g, "Flow Rate:")), shownNumberText(0.7853981633974483 * 60));
+    EXPECT_EQ(prompt.records.size(), 1u);
 }
 
 TEST_F(MediaPagesTest, SpeciesRowsOfferTheLevelBelowThePickAndClearOnAnotherPick)

@@ -139,6 +139,58 @@ protected:
     test::RecordingPrompt prompt;
 };
 
+// The people stored with a sample are those with a last name, whatever
+// their ID; one without (the installation's first Administrator) is not.
+TEST_F(SampleFormTest, SamplingPersonnelWithoutALastNameAreNotStored)
+{
+    const struct {
+        SAMPLESPACE::SPersonnel person;
+        bool stored;
+    } cases[] = {
+        {{1, "Admin", ""}, false},
+        {{5, "Ann", "Alder"}, true},
+        {{0, "", "Birch"}, true},  // no ID, no first name: a last name is enough
+        {{7, "", ""}, false},
+    };
+    auto f = newForm();
+    f->SampleNumberEdit->setText("S-1");
+    f->MediaCombo->setCurrentIndex(f->MediaCombo->findText("Soil"));
+    std::vector<SAMPLESPACE::SPersonnel> expected;
+    for (const auto& c : cases) {
+        nextPerson = c.person;
+        f->DescTab->PersonnelGrid->AddBtnClick();
+        if (c.stored) expected.push_back(c.person);
+    }
+    ASSERT_TRUE(f->SaveSampleData());
+    db::Statement st = ctx.ProjectDatabase.prepare(
+        "SELECT ID, FirstName, LastName FROM TA_SamplePersonnel WHERE USID = '4_1' ORDER BY rowid");
+    std::vector<SAMPLESPACE::SPersonnel> stored;
+    while (st.step()) stored.push_back({int(st.integer(0)), st.text(1), st.text(2)});
+    EXPECT_EQ(stored, expected);
+    f->close();
+}
+
+// A new surface-water sample has no calculation method until one is chosen;
+// saved so, it is stored as a pipe (FlowRateMethod 1), not as the stream
+// whose rows are shown.
+TEST_F(SampleFormTest, ANewSurfaceWaterSampleIsStoredAsAPipeUntilAMethodIsChosen)
+{
+    for (const char* media : {"Surface water", "Fluid"}) {
+        SCOPED_TRACE(media);
+        const QString usid = media == QString("Fluid") ? "4_2" : "4_1";
+        auto f = newForm(usid);
+        f->SampleNumberEdit->setText("S-" + usid);
+        f->MediaCombo->setCurrentIndex(f->MediaCombo->findText(media));
+        auto* page = static_cast<SurfaceWaterPage*>(f->mediaPage(MediaSheet::SurfaceWater));
+        EXPECT_EQ(page->SWFlowGrid->value(0), "");
+        ASSERT_TRUE(f->SaveSampleData());
+        EXPECT_EQ(std::get<std::int64_t>(*ctx.ProjectDatabase.scalar(
+                      "SELECT FlowRateMethod FROM TA_SampleSurfaceWater WHERE USID = ?1", {usid})),
+                  1);
+        f->close();
+    }
+}
+
 TEST_F(SampleFormTest, EveryFieldOfTheThreeTabsSurvivesSaveCloseAndReopen)
 {
     const QString photo = dir.filePath("photo.png");
@@ -1127,7 +1179,8 @@ TEST_F(SampleFormTest, ANewSurfaceWaterSampleShowsEveryRowAndAStreamInItsUnits)
     EXPECT_FALSE(g->table()->isRowHidden(specify + 1));
 
     MediaGrid* flow = page->SWFlowGrid;
-    EXPECT_EQ(flow->value(0), "Stream or Ditch");
+    EXPECT_EQ(flow->value(0), "");  // no method chosen yet; the stream's rows shown
+    EXPECT_FALSE(flow->table()->isRowHidden(1));
     EXPECT_EQ(flow->value(1), "");  // width: nothing measured
     EXPECT_EQ(flow->units(1), "meters");
     EXPECT_EQ(flow->units(5), "m/hour");

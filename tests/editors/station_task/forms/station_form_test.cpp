@@ -232,6 +232,36 @@ TEST_F(StationFormTest, AddingAnAnalysisProposesTheNextSequenceNumber)
     EXPECT_EQ(f->DefaultsSheet->ParametersGrid->model()->text(1, 1), "2");
 }
 
+// Add beside "Lab Analyses:" cancelled adds nothing and is no edit: a
+// stored station stays saved and closes without a question.
+TEST_F(StationFormTest, ACancelledAddAnalysisIsNoEdit)
+{
+    storeStation("4_1", "Well 7");
+    ctx.ActiveProject->GetStationList().Reset();
+    ASSERT_TRUE(ctx.ActiveProject->GetStationList().Load());
+    auto f = std::make_unique<TTAVOStationForm>(ctx);
+    f->CurrentStation = ctx.ActiveProject->GetStationList().FindStation("4_1");
+    ASSERT_TRUE(f->CurrentStation && f->CurrentStation->LoadDetails());
+    f->NewStationID = "4_1";
+    int asked = 0;
+    f->AddParameters = [&asked](const QString&) {
+        ++asked;
+        return std::vector<SAMPLESPACE::STaskParameter>{};
+    };
+    f->show();
+    ASSERT_TRUE(f->DefaultsSheet->AddParameterBtn->isEnabled());
+    ASSERT_TRUE(f->DataSaved);
+    prompt.clear();
+    f->DefaultsSheet->AddParameterBtn->click();
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(f->DataSaved);
+    EXPECT_FALSE(f->SaveAction->isEnabled());
+    EXPECT_EQ(f->DefaultsSheet->ParametersGrid->model()->text(0, 0), "");
+    f->close();
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_TRUE(prompt.records.empty()) << prompt.records[0].text.toStdString();
+}
+
 TEST_F(StationFormTest, EveryTabRoundTripsThroughTheStore)
 {
     auto f = newForm();
