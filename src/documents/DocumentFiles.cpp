@@ -39,6 +39,30 @@ QStringList filesWith(const QString& folder, const QString& ext)
 
 QString cocFolder(const QString& datastore) { return joinPath(datastore, "COCs"); }
 QString labelsFolder(const QString& datastore) { return joinPath(datastore, "Sample Labels"); }
+QString savedDocumentsFolder(const QString& datastore) { return joinPath(datastore, "Documents"); }
+
+QString templateFolderSaveProblem(const QString& file, const QString& templatesFolder, const QString& document,
+                                  const QString& templateKind)
+{
+    // The folder as the system finds it, links resolved; a folder not made
+    // yet holds no template.
+    const QString templates = QFileInfo(templatesFolder).canonicalFilePath();
+    if (templates.isEmpty()) return {};
+    // The nearest folder of the file that exists, links resolved: the file
+    // and the folders the save would make lie below it.
+    // A file that exists counts where it truly lies: a link to a template
+    // is saved over the template.
+    const QFileInfo target(file);
+    QFileInfo at(target.exists() ? QFileInfo(target.canonicalFilePath()).absolutePath() : target.absolutePath());
+    while (!at.exists() && !at.isRoot() && at.absoluteFilePath() != at.absolutePath())
+        at = QFileInfo(at.absolutePath());
+    const QString folder = at.canonicalFilePath();
+    if (folder.isEmpty()) return {};
+    if (folder != templates && !folder.startsWith(templates + '/')) return {};
+    return QString("The %1 cannot be saved in %2, the folder of the %3 templates: there the file would replace a "
+                   "template or be listed as a form.\n\nChoose a file in another folder.")
+        .arg(document, QDir::toNativeSeparators(templatesFolder), templateKind);
+}
 
 QStringList laboratoryFolders(const QString& folder)
 {
@@ -65,6 +89,13 @@ LabelForms labelForms(const QString& folder)
         else if (base.startsWith("Continuous ")) out.continuous << base.mid(11);
     }
     return out;
+}
+
+int formAfterPaperChange(const QStringList& forms, const QString& chosen, const QString& defaultForm)
+{
+    if (!chosen.isEmpty())
+        if (const qsizetype i = forms.lastIndexOf(chosen); i >= 0) return int(i);
+    return int(forms.lastIndexOf(defaultForm));
 }
 
 QString labelTemplate(const QString& folder, const QString& paper, const QString& form, bool barcodes,

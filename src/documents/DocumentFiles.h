@@ -14,6 +14,17 @@ inline constexpr const char* kBarcodesFolder = "Barcodes";
 
 QString cocFolder(const QString& datastore);     // <Datastore>/COCs
 QString labelsFolder(const QString& datastore);  // <Datastore>/Sample Labels
+// <Datastore>/Documents: where saved workbooks and labels go unless the user
+// picks another folder, apart from the templates.
+QString savedDocumentsFolder(const QString& datastore);
+
+// Why a document ("labels", "chain of custody") is not saved at file: the
+// file lies in templatesFolder, the folder of the templateKind templates
+// ("label"), or in a folder below it, where it would replace a template or
+// join the form list. Empty when it lies elsewhere. Links are followed, so no
+// other name of the folder gets past.
+QString templateFolderSaveProblem(const QString& file, const QString& templatesFolder, const QString& document,
+                                  const QString& templateKind);
 
 // The laboratory folders under the COCs folder, sorted by name.
 QStringList laboratoryFolders(const QString& cocFolder);
@@ -28,6 +39,11 @@ struct LabelForms {
 };
 LabelForms labelForms(const QString& labelsFolder);
 inline const QStringList kPaperSizes{"Letter", "A4", "Continuous"};
+
+// The form chosen in a paper's list when the paper changes: the one chosen
+// before when the list has a form of that name, else the default form, else
+// none (-1).
+int formAfterPaperChange(const QStringList& forms, const QString& chosen, const QString& defaultForm);
 
 // The label template of a paper and form. With barcodes, the variant in the
 // Barcodes folder when it exists (*withBarcodes tells whether it was taken).

@@ -32,6 +32,14 @@ struct RunResult {
     int printed = 0;         // pages printed
 };
 
+// Whether a run leaves its dialog open with the choices made: it was
+// cancelled, or it failed with nothing delivered (no page saved, none
+// printed), so that the user can mend the cause and start again.
+inline bool runKeepsDialogOpen(const RunResult& r)
+{
+    return r.cancelled || (!r.ok && r.savedFiles.isEmpty() && r.printed == 0);
+}
+
 // Hands the filled pages to out.print and records the outcome in res.
 void printPages(const PageOutput& out, const QStringList& pages, const QString& failure, RunResult& res);
 

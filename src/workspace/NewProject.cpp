@@ -125,8 +125,6 @@ std::vector<PromptText> newProjectChecks(const NewProjectExtents& e, bool localP
     return out;
 }
 
-QString notANumberText(const QString& text) { return QString("'%1' is not a valid floating point value").arg(text); }
-
 QString mapUnitsLabelText(int mapUnits)
 {
     switch (mapUnits) {

@@ -98,9 +98,6 @@ std::vector<PromptText> newProjectChecks(const NewProjectExtents& e, bool localP
                                          const QString& projectName, bool editMode,
                                          const std::vector<TAVO_Project>& headers);
 
-// The text of a coordinate entry that is not a number.
-QString notANumberText(const QString& text);
-
 // "Units: Decimal Degrees" and the like for a map-units code.
 QString mapUnitsLabelText(int mapUnits);
 

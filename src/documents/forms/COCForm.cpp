@@ -184,9 +184,20 @@ void TTAVOCOCForm::CreateCOC()
     out.saveToFile = SaveCheckbox->isChecked();
     out.copies = CopiesEdit->value();
     if (out.saveToFile) {
-        const QString chosen = prompt.saveFileName("Specify file to save COC", Datastore, "COC files (*.xlsx)");
+        // The save starts apart from the templates; a folder that cannot be
+        // made leaves the dialog to start where it can.
+        const QString documentsFolder = documents::savedDocumentsFolder(Datastore);
+        ensurePrivateFolder(documentsFolder);
+        const QString chosen =
+            prompt.saveFileName("Specify file to save COC", documentsFolder, "COC files (*.xlsx)");
         if (chosen.isEmpty()) return;
         out.saveFile = documents::withExtension(chosen, documents::kCocExtension);
+        if (const QString problem =
+                documents::templateFolderSaveProblem(out.saveFile, COCFolder, "chain of custody", "chain-of-custody");
+            !problem.isEmpty()) {
+            prompt.message(problem, "Chain of Custody", Prompt::Icon::Warning);
+            return;
+        }
     }
 
     documents::CocValues v;
@@ -233,11 +244,10 @@ void TTAVOCOCForm::CreateCOC()
     const auto progress = showRun(this, "Chain of Custody", out);
     const documents::RunResult r = documents::createCocPages(templ, v, o, names, out);
     progress->close();
-    if (r.cancelled) return;  // nothing more made: the user can start again
-    if (!r.ok) {
-        prompt.message(r.error, "Chain of Custody", Prompt::Icon::Error);
-        if (r.pages == 0) return;  // nothing made: the user can change the choice
-    }
+    if (!r.ok && !r.cancelled) prompt.message(r.error, "Chain of Custody", Prompt::Icon::Error);
+    // A run that made nothing (a print that failed) keeps the dialog and its
+    // choices for another try.
+    if (documents::runKeepsDialogOpen(r)) return;
     for (const QString& w : r.warnings) prompt.message(w, "Chain of Custody", Prompt::Icon::Warning);
     accept();
 }

@@ -78,7 +78,8 @@ public:
     void DateCheckboxClick();
     void TimeCheckboxClick();
     void HelpBtnClick();
-    // Produces the workbook; the dialog closes after a run that started.
+    // Produces the workbook; the dialog closes after a run that saved or
+    // printed, and stays open with its choices after one that made nothing.
     void CreateCOC();
 
     QString GetMediaAbbreviation(const QString& medium) const;

@@ -4,6 +4,7 @@
 #include "documents/DocumentFiles.h"
 #include "documents/SampleNames.h"
 #include "documents/LabelDocument.h"
+#include "platform/fs/Paths.h"
 #include "platform/gui/DialogKeys.h"
 #include "platform/ui/Help.h"
 #include "platform/ui/Prompt.h"
@@ -115,6 +116,7 @@ void TTAVOLabelForm::InitializeForm()
     QString defaultSize;
     if (MainForm) {
         LabelsFolder = documents::labelsFolder(MainForm->Prefs.Datastore);
+        DocumentsFolder = documents::savedDocumentsFolder(MainForm->Prefs.Datastore);
         DefaultLabelForm = MainForm->Prefs.DefaultLabelForm;
         defaultSize = MainForm->Prefs.DefaultLabelSize;
     }
@@ -136,13 +138,13 @@ QString TTAVOLabelForm::Paper() const
 
 void TTAVOLabelForm::SizeGroupClick()
 {
-    FormCombo->clear();
+    // The form chosen stays when the new paper has one of its name.
+    const QString chosen = FormCombo->currentText();
     const int id = SizeGroup->checkedId();
-    FormCombo->addItems(id == 1 ? A4Forms : id == 2 ? ContinuousForms : LetterForms);
-    int found = -1;
-    for (int i = 0; i < FormCombo->count(); ++i)
-        if (FormCombo->itemText(i) == DefaultLabelForm) found = i;
-    FormCombo->setCurrentIndex(found);
+    const QStringList& forms = id == 1 ? A4Forms : id == 2 ? ContinuousForms : LetterForms;
+    FormCombo->clear();
+    FormCombo->addItems(forms);
+    FormCombo->setCurrentIndex(documents::formAfterPaperChange(forms, chosen, DefaultLabelForm));
 }
 
 void TTAVOLabelForm::SaveCheckboxClick() { showSaveOrPrint(); }
@@ -165,10 +167,18 @@ void TTAVOLabelForm::CreateLabels()
     out.saveToFile = SaveCheckbox->isChecked();
     out.copies = CopiesEdit->value();
     if (out.saveToFile) {
+        // The save starts apart from the templates; a folder that cannot be
+        // made leaves the dialog to start where it can.
+        ensurePrivateFolder(DocumentsFolder);
         const QString chosen =
-            prompt.saveFileName("Specify file to save labels", LabelsFolder, "Label files (*.docx)");
+            prompt.saveFileName("Specify file to save labels", DocumentsFolder, "Label files (*.docx)");
         if (chosen.isEmpty()) return;
         out.saveFile = documents::withExtension(chosen, documents::kLabelExtension);
+        if (const QString problem = documents::templateFolderSaveProblem(out.saveFile, LabelsFolder, "labels", "label");
+            !problem.isEmpty()) {
+            prompt.message(problem, "Sample Labels", Prompt::Icon::Warning);
+            return;
+        }
     }
     bool withBarcodes = false;
     const QString templ = documents::labelTemplate(LabelsFolder, Paper(), FormCombo->currentText(),
@@ -196,11 +206,10 @@ void TTAVOLabelForm::CreateLabels()
     const auto progress = showRun(this, "Sample Labels", out);
     const documents::RunResult r = documents::createLabelPages(templ, v, o, names, out);
     progress->close();
-    if (r.cancelled) return;  // nothing more made: the user can start again
-    if (!r.ok) {
-        prompt.message(r.error, "Sample Labels", Prompt::Icon::Error);
-        if (r.pages == 0) return;
-    }
+    if (!r.ok && !r.cancelled) prompt.message(r.error, "Sample Labels", Prompt::Icon::Error);
+    // A run that made nothing (a print that failed) keeps the dialog and its
+    // choices for another try.
+    if (documents::runKeepsDialogOpen(r)) return;
     for (const QString& w : r.warnings) prompt.message(w, "Sample Labels", Prompt::Icon::Warning);
     accept();
 }

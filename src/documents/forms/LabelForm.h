@@ -57,6 +57,7 @@ public:
 
     bool Initialized = false;
     QString LabelsFolder;
+    QString DocumentsFolder;  // where the save starts
     QString DefaultLabelForm;
     QStringList LetterForms, A4Forms, ContinuousForms;
 
@@ -65,7 +66,8 @@ public:
     void SizeGroupClick();
     void SaveCheckboxClick();
     void HelpBtnClick();
-    // Produces the labels; the dialog closes after a run that started.
+    // Produces the labels; the dialog closes after a run that saved or
+    // printed, and stays open with its choices after one that made nothing.
     void CreateLabels();
     QString Paper() const;
 

@@ -15,6 +15,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tavo {
 
 void SampleNumberControls::build(QWidget* parent)
@@ -117,6 +119,10 @@ std::unique_ptr<QProgressDialog> DocumentPrintControls::showRun(QWidget* parent,
 void DocumentPrintControls::showSaveOrPrint()
 {
     const bool save = SaveCheckbox->isChecked();
+    // The group keeps the height it has with the copies shown, so that the
+    // option groups stay where they are under the pointer.
+    if (QWidget* group = CopiesEdit->parentWidget(); save && !CopiesEdit->isHidden())
+        group->setMinimumHeight(std::max(group->minimumHeight(), group->sizeHint().height()));
     SaveBtn->setVisible(save);
     SaveBtn->setDefault(save);
     PrintBtn->setVisible(!save);

@@ -175,14 +175,7 @@ QString refusedTextMessage(CellKind kind, const QString& name, const QString& te
                            "leave it empty.")
                 .arg(shown, name);
         return QString("\"%1\" is not a whole number. Enter a whole number in \"%2\", or leave it empty.").arg(shown, name);
-    case CellKind::Float:
-        if (floatTooLarge(text))
-            return QString("\"%1\" is too large to be held as a number. Enter a smaller number in \"%2\", or leave "
-                           "it empty.")
-                .arg(shown, name);
-        return QString("\"%1\" is not a number. Enter a number in \"%2\" (\".\" or \",\" as the decimal mark), "
-                       "or leave it empty.")
-            .arg(shown, name);
+    case CellKind::Float: return refusedNumberText(name, text);
     case CellKind::Date:
         // The same words for an impossible date and for one before the first
         // day a record can hold.

@@ -1,5 +1,7 @@
 #include "platform/text/Numbers.h"
 
+#include "platform/text/OutsideText.h"
+
 #include <QLocale>
 
 #include <algorithm>
@@ -165,6 +167,19 @@ bool integerTooLarge(const QString& text)
     for (QChar c : t)
         if (c < '0' || c > '9') return false;
     return !parseInteger(text);
+}
+
+QString refusedNumberText(const QString& fieldName, const QString& text, bool mayBeEmpty)
+{
+    // A readable part of what was typed or pasted, its control characters
+    // (a pasted line break) written out.
+    const QString shown = quotedOutsideText(text.trimmed(), 40);
+    const QString orEmpty = mayBeEmpty ? ", or leave it empty." : ".";
+    if (floatTooLarge(text))
+        return QString("\"%1\" is too large to be held as a number. Enter a smaller number in \"%2\"%3")
+            .arg(shown, fieldName, orEmpty);
+    return QString("\"%1\" is not a number. Enter a number in \"%2\" (\".\" or \",\" as the decimal mark)%3")
+        .arg(shown, fieldName, orEmpty);
 }
 
 }  // namespace tavo

@@ -47,4 +47,10 @@ std::optional<double> parseFloat(const QString& text);
 bool floatTooLarge(const QString& text);
 bool integerTooLarge(const QString& text);
 
+// What a number field or cell named fieldName says when text, typed into it,
+// is no number parseFloat reads ("1.234,5", "1o0") or is too large to hold:
+// the text quoted, the field named, and what to enter instead (or, where
+// mayBeEmpty, that it may be left empty).
+QString refusedNumberText(const QString& fieldName, const QString& text, bool mayBeEmpty = true);
+
 }  // namespace tavo

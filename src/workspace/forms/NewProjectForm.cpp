@@ -31,14 +31,6 @@ QLineEdit* floatEdit(QWidget* parent, const QString& text)
     return e;
 }
 
-// The number of an edit; told and nullopt when it is not one.
-std::optional<double> numberOf(const QLineEdit* e)
-{
-    if (const auto v = parseFloat(e->text())) return v;
-    Prompt::current().message(notANumberText(e->text()), kApplicationTitle, Prompt::Icon::Error);
-    return std::nullopt;
-}
-
 }  // namespace
 
 TNewProjectForm::TNewProjectForm(AppContext& ctx, QWidget* owner) : ListDialog(ctx, owner)
@@ -256,31 +248,43 @@ void TNewProjectForm::FormActivate()
 
 void TNewProjectForm::OkBtnClick()
 {
+    // The number of an edit; when it holds none, told with the field's name
+    // and the field shown and focused, and nullopt.
+    const auto numberOf = [this](QLineEdit* e, const QString& fieldName) -> std::optional<double> {
+        if (const auto v = parseFloat(e->text())) return v;
+        Prompt::current().message(refusedNumberText(fieldName, e->text(), false), kApplicationTitle,
+                                  Prompt::Icon::Error);
+        for (QWidget* w = e; w; w = w->parentWidget())
+            if (const int tab = PageControl1->indexOf(w); tab >= 0) PageControl1->setCurrentIndex(tab);
+        e->setFocus();
+        e->selectAll();
+        return std::nullopt;
+    };
     NewProjectInput in;
     in.LocalProject = LocalProject;
     if (LocalProject) {
-        const auto xmin = numberOf(LocalXMinEdit);
+        const auto xmin = numberOf(LocalXMinEdit, "Minimum X");
         if (!xmin) return;
-        const auto xmax = numberOf(LocalXMaxEdit);
+        const auto xmax = numberOf(LocalXMaxEdit, "Maximum X");
         if (!xmax) return;
-        const auto ymin = numberOf(LocalYMinEdit);
+        const auto ymin = numberOf(LocalYMinEdit, "Minimum Y");
         if (!ymin) return;
-        const auto ymax = numberOf(LocalYMaxEdit);
+        const auto ymax = numberOf(LocalYMaxEdit, "Maximum Y");
         if (!ymax) return;
         in.XMin = *xmin, in.XMax = *xmax, in.YMin = *ymin, in.YMax = *ymax;
         in.LocalUnits = UnitsCombo->currentText() == "Feet" ? 0 : 1;
     } else {
-        const auto xmin = numberOf(xMinEdit);
+        const auto xmin = numberOf(xMinEdit, "Minimum X");
         if (!xmin) return;
-        const auto xmax = numberOf(xMaxEdit);
+        const auto xmax = numberOf(xMaxEdit, "Maximum X");
         if (!xmax) return;
-        const auto ymin = numberOf(yMinEdit);
+        const auto ymin = numberOf(yMinEdit, "Minimum Y");
         if (!ymin) return;
-        const auto ymax = numberOf(yMaxEdit);
+        const auto ymax = numberOf(yMaxEdit, "Maximum Y");
         if (!ymax) return;
-        const auto cx = numberOf(XCoordEdit);
+        const auto cx = numberOf(XCoordEdit, "X Coordinate for Corner");
         if (!cx) return;
-        const auto cy = numberOf(YCoordEdit);
+        const auto cy = numberOf(YCoordEdit, "Y Coordinate for Corner");
         if (!cy) return;
         in.XMin = *xmin, in.XMax = *xmax, in.YMin = *ymin, in.YMax = *ymax;
         in.East = EastBtn->isChecked();
@@ -310,7 +314,10 @@ void TNewProjectForm::OkBtnClick()
     const auto problems =
         newProjectChecks(e, LocalProject, ProjectNumberEdit->text(), ProjectNameEdit->text(), editMode(), ProjectHeaders);
     for (const PromptText& p : problems) Prompt::current().message(p.Text, p.Caption);
-    if (problems.empty()) accept();
+    if (!problems.empty()) return;
+    // A project that could not be made keeps the dialog and what was typed.
+    if (CreateProject && !CreateProject()) return;
+    accept();
 }
 
 void TNewProjectForm::ProjectNumberEditExit()

@@ -7,6 +7,7 @@
 #include "lists/forms/ListDialog.h"
 #include "workspace/NewProject.h"
 
+#include <functional>
 #include <vector>
 
 class QButtonGroup;
@@ -39,6 +40,11 @@ public:
     double MinX = 0, MaxX = 0, MinY = 0, MaxY = 0;
     double LocalMinX = 0, LocalMaxX = 0, LocalMinY = 0, LocalMaxY = 0;
 
+    // Set by the creator: makes the project once every entry passes the
+    // checks. It tells its own failure and returns false, and the dialog then
+    // stays open with everything typed, to be corrected and tried again.
+    std::function<bool()> CreateProject;
+
     // The header texts the user typed (ID, name, password when ticked,
     // client and address).
     TAVO_Project EnteredTexts() const;
@@ -47,7 +53,8 @@ public:
     void OkActionExecute() override { OkBtnClick(); }
     void HelpActionExecute() override { HelpBtnClick(); }
     // Takes the extents and checks them; the dialog closes with OK only when
-    // every entry is fine, else each problem is told and it stays open.
+    // every entry is fine and the project was made, else each problem is told
+    // and it stays open.
     void OkBtnClick();
     void ProjectNumberEditExit();
     void PasswordCheckBoxClick();

@@ -52,23 +52,28 @@ void TProjectCommands::CreateProject(bool localProject)
     dialog.MapUnits = localProject ? c.Prefs.DefaultLocalUnits : 11;
     dialog.LocalProject = localProject;
     dialog.Precision = c.Prefs.LocationPrecision;
+    // The project is made while the dialog is open, so that a project that
+    // cannot be made leaves the dialog open with what was typed.
+    TAVO_Project header;
+    dialog.CreateProject = [&] {
+        NewProjectExtents e;
+        e.MinX = dialog.MinX, e.MaxX = dialog.MaxX, e.MinY = dialog.MinY, e.MaxY = dialog.MaxY;
+        e.LocalMinX = dialog.LocalMinX, e.LocalMaxX = dialog.LocalMaxX;
+        e.LocalMinY = dialog.LocalMinY, e.LocalMaxY = dialog.LocalMaxY;
+        e.LocalUnits = dialog.LocalUnits;
+        header = newProjectHeader(dialog.EnteredTexts(), e, localProject, nowDayNumber());
+        // The file, its attributes and the Projects row are made together or
+        // not at all.
+        const ProjectFileResult made = CreateProjectDatabase(c.Database, c.Prefs.Database, header);
+        if (!made.Ok) {
+            Prompt::current().message(made.Error, "Project Not Created", Prompt::Icon::Error);
+            return false;
+        }
+        if (!made.Notice.isEmpty()) Prompt::current().message(made.Notice, "New Project", Prompt::Icon::Information);
+        return true;
+    };
     if (dialog.exec() != QDialog::Accepted) return;
 
-    NewProjectExtents e;
-    e.MinX = dialog.MinX, e.MaxX = dialog.MaxX, e.MinY = dialog.MinY, e.MaxY = dialog.MaxY;
-    e.LocalMinX = dialog.LocalMinX, e.LocalMaxX = dialog.LocalMaxX;
-    e.LocalMinY = dialog.LocalMinY, e.LocalMaxY = dialog.LocalMaxY;
-    e.LocalUnits = dialog.LocalUnits;
-    const TAVO_Project header = newProjectHeader(dialog.EnteredTexts(), e, localProject, nowDayNumber());
-
-    // The file, its attributes and the Projects row are made together or
-    // not at all.
-    const ProjectFileResult made = CreateProjectDatabase(c.Database, c.Prefs.Database, header);
-    if (!made.Ok) {
-        Prompt::current().message(made.Error, "Project Not Created", Prompt::Icon::Error);
-        return;
-    }
-    if (!made.Notice.isEmpty()) Prompt::current().message(made.Notice, "New Project", Prompt::Icon::Information);
     c.ProjectHeaders.push_back(header);
     // A new project is opened as any other, except that it does not become
     // the last project opened.

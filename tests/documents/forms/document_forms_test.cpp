@@ -15,10 +15,15 @@
 #include "platform/office/OfficePackage.h"
 #include "platform/office/WordDocument.h"
 #include "platform/office/Workbook.h"
+#include "platform/ui/Prompt.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLayout>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -273,4 +278,199 @@ TEST(LabelForm, StationDataSavedAsLabelsWithCodes)
     EXPECT_TRUE(pkg.has("word/media/tavo_picture5.png"));
     EXPECT_FALSE(pkg.has("word/media/tavo_picture6.png"));
     EXPECT_EQ(p2.text().count("Acme Field"), 5);
+}
+
+namespace {
+
+QByteArray contents(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The dialog's Save clicked with file chosen in the save dialog.
+template <class Form>
+void saveAs(Form& f, Fixture& fx, const QString& file)
+{
+    fx.prompt.clear();
+    fx.prompt.fileNames.push_back(file);
+    f.SaveCheckbox->setChecked(true);
+    f.SaveBtn->click();
+}
+
+}  // namespace
+
+// Saved workbooks and labels start in the Documents folder of the data
+// store; a file chosen among the templates (a template itself, a new name
+// beside them, a folder below them or a link to them) is refused with a
+// message, the dialog stays open, and the templates and form lists stay as
+// they were.
+TEST(DocumentForms, SavesStartApartFromTheTemplatesAndNeverLandAmongThem)
+{
+    Fixture fx;
+    const QString labels = documents::labelsFolder(fx.dir.path());
+    const QString cocs = documents::cocFolder(fx.dir.path());
+    const QString documentsFolder = documents::savedDocumentsFolder(fx.dir.path());
+    ASSERT_TRUE(QFile::link(labels, fx.dir.filePath("labels-link")));
+    const QString labelTemplate = labels + "/A4 8 Labels.docx";
+    const QString cocTemplate = cocs + "/Generic/Generic COC.xlsx";
+    const QByteArray labelBytes = contents(labelTemplate), cocBytes = contents(cocTemplate);
+    ASSERT_FALSE(labelBytes.isEmpty());
+    ASSERT_FALSE(cocBytes.isEmpty());
+    const documents::LabelForms formsBefore = documents::labelForms(labels);
+    const QStringList cocFormsBefore = documents::cocForms(cocs + "/Generic");
+
+    const struct {
+        bool labels;
+        QString chosen;
+    } refused[] = {
+        {true, labelTemplate},
+        {true, labels + "/A4 Mine"},
+        {true, labels + "/Barcodes/A4 8 Labels Barcodes.docx"},
+        {true, fx.dir.filePath("labels-link/Letter 10 Labels.docx")},
+        {false, cocTemplate},
+        {false, cocs + "/Generic/Mine.xlsx"},
+        {false, cocs + "/Run"},
+    };
+    for (const auto& k : refused) {
+        SCOPED_TRACE(k.chosen.toStdString());
+        TTAVOLabelForm l;
+        TTAVOCOCForm c;
+        QDialog& d = k.labels ? static_cast<QDialog&>(l) : static_cast<QDialog&>(c);
+        if (k.labels) {
+            fillFromStation(l, fx.ctx);
+            l.show();
+            l.SizeGroup->button(1)->click();  // A4: the one form is "8 Labels"
+            l.FormCombo->setCurrentIndex(0);
+            saveAs(l, fx, k.chosen);
+        } else {
+            fillFromStation(c, fx.ctx);
+            c.show();
+            saveAs(c, fx, k.chosen);
+        }
+        ASSERT_GE(fx.prompt.records.size(), 1u);
+        EXPECT_EQ(fx.prompt.records[0].kind, test::PromptRecord::SaveFile);
+        EXPECT_EQ(fx.prompt.records[0].text, documentsFolder);
+        EXPECT_TRUE(QFileInfo(documentsFolder).isDir());
+        ASSERT_EQ(fx.prompt.texts().size(), 1u);
+        EXPECT_TRUE(fx.prompt.texts()[0].startsWith(k.labels ? "The labels cannot be saved in " + labels
+                                                             : "The chain of custody cannot be saved in " + cocs))
+            << fx.prompt.texts()[0].toStdString();
+        EXPECT_EQ(fx.prompt.last()->icon, Prompt::Icon::Warning);
+        EXPECT_NE(d.result(), QDialog::Accepted);
+        EXPECT_TRUE(d.isVisible());
+        d.close();
+    }
+    EXPECT_EQ(contents(labelTemplate), labelBytes);
+    EXPECT_EQ(contents(cocTemplate), cocBytes);
+    EXPECT_FALSE(QFileInfo::exists(labels + "/A4 Mine.docx"));
+    EXPECT_EQ(documents::labelForms(labels).a4, formsBefore.a4);
+    EXPECT_EQ(documents::labelForms(labels).letter, formsBefore.letter);
+    EXPECT_EQ(documents::cocForms(cocs + "/Generic"), cocFormsBefore);
+
+    // Beside the templates' data store folder, or in Documents, it saves.
+    for (const QString& chosen : {documentsFolder + "/run.xlsx", fx.dir.filePath("run2.xlsx")}) {
+        TTAVOCOCForm c;
+        fillFromStation(c, fx.ctx);
+        c.show();
+        saveAs(c, fx, chosen);
+        EXPECT_EQ(c.result(), QDialog::Accepted) << chosen.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(chosen));
+    }
+}
+
+// A print that fails keeps either dialog open with the choices made, to try
+// again.
+TEST(DocumentForms, AFailedPrintKeepsTheDialogAndItsChoices)
+{
+    Fixture fx;
+    // No program on the path: no print client, so every print fails.
+    QTemporaryDir empty;
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(empty.path()));
+    for (const bool labels : {true, false}) {
+        SCOPED_TRACE(labels ? "labels" : "chain of custody");
+        TTAVOLabelForm l;
+        TTAVOCOCForm c;
+        QDialog& d = labels ? static_cast<QDialog&>(l) : static_cast<QDialog&>(c);
+        SampleNumberControls& numbers = labels ? static_cast<SampleNumberControls&>(l) : c;
+        DocumentPrintControls& print = labels ? static_cast<DocumentPrintControls&>(l) : c;
+        if (labels) fillFromStation(l, fx.ctx);
+        else fillFromStation(c, fx.ctx);
+        d.show();
+        if (labels) l.PreservativeCheckbox->setChecked(false);
+        else c.MediaAbbrCheckbox->setChecked(true);
+        numbers.SamplePrefixEdit->setText("SW-[Stn]-");
+        print.CopiesEdit->setValue(3);
+        fx.prompt.clear();
+        print.PrintBtn->click();
+        ASSERT_EQ(fx.prompt.texts().size(), 1u);
+        EXPECT_TRUE(fx.prompt.texts()[0].contains("cannot be printed")) << fx.prompt.texts()[0].toStdString();
+        EXPECT_EQ(fx.prompt.last()->icon, Prompt::Icon::Error);
+        EXPECT_NE(d.result(), QDialog::Accepted);
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(numbers.SamplePrefixEdit->text(), "SW-[Stn]-");
+        EXPECT_EQ(print.CopiesEdit->value(), 3);
+        EXPECT_EQ(labels ? !l.PreservativeCheckbox->isChecked() : c.MediaAbbrCheckbox->isChecked(), true);
+        d.close();
+    }
+    qputenv("PATH", path);
+}
+
+// A paper size that has a form of the name chosen keeps it; one that has
+// not takes the default form, or none. Neither a paper change, Barcodes nor
+// "Save to file" (which hides the copies) moves the option groups.
+TEST(LabelForm, APaperChangeKeepsTheFormOfTheSameNameAndTheLayoutStill)
+{
+    Fixture fx;
+    const QString labels = documents::labelsFolder(fx.dir.path());
+    for (const char* extra : {"A4 Mine.docx", "Letter Mine.docx", "Continuous Mine.docx", "Letter 8 Labels.docx"})
+        ASSERT_TRUE(QFile::copy(labels + "/A4 8 Labels.docx", labels + "/" + extra));
+    TTAVOLabelForm f;
+    fillFromStation(f, fx.ctx);
+    f.show();
+    f.resize(f.width(), f.height() + 60);  // as a window manager may give it
+    QApplication::processEvents();
+    f.layout()->activate();
+    auto* fill = f.BarcodeCheckbox->parentWidget();
+    const QRect fillAt = fill->geometry(), numbersAt = f.Group->geometry();
+    const int formAt = f.FormCombo->geometry().top();
+    EXPECT_EQ(f.FormCombo->currentText(), "10 Labels");
+    const struct {
+        int paper;
+        const char* chosen;  // picked before the change; nullptr: left
+        const char* after;
+    } cases[] = {
+        {1, "Mine", "Mine"},        // A4 has "Mine"
+        {2, nullptr, "Mine"},       // so has Continuous
+        {0, nullptr, "Mine"},       // and Letter
+        {1, "8 Labels", "8 Labels"},
+        {0, nullptr, "8 Labels"},
+        {2, nullptr, ""},           // Continuous has no "8 Labels", and the default "10 Labels" is Letter's
+        {0, nullptr, "10 Labels"},  // none chosen: the default
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::to_string(k.paper) + " " + k.after);
+        if (k.chosen) f.FormCombo->setCurrentText(k.chosen);
+        f.SizeGroup->button(k.paper)->click();
+        QApplication::processEvents();
+        f.layout()->activate();
+        EXPECT_EQ(f.FormCombo->currentText(), k.after);
+        EXPECT_EQ(fill->geometry(), fillAt);
+        EXPECT_EQ(f.Group->geometry(), numbersAt);
+    }
+    f.FormCombo->setCurrentText("Mine");
+    for (QAbstractButton* tick : {static_cast<QAbstractButton*>(f.BarcodeCheckbox),
+                                  static_cast<QAbstractButton*>(f.SaveCheckbox)}) {
+        SCOPED_TRACE(tick->text().toStdString());
+        tick->click();
+        QApplication::processEvents();
+        f.layout()->activate();
+        EXPECT_EQ(f.FormCombo->currentText(), "Mine");
+        EXPECT_EQ(fill->geometry(), fillAt);
+        EXPECT_EQ(f.Group->geometry(), numbersAt);
+        EXPECT_EQ(f.FormCombo->geometry().top(), formAt);
+    }
+    EXPECT_TRUE(f.SaveBtn->isVisible());
+    EXPECT_FALSE(f.CopiesEdit->isVisible());
 }

@@ -165,8 +165,49 @@ TEST_F(NewProjectFormTest, EveryProblemIsToldAndTheDialogStaysOpen)
     d.ProjectNumberEdit->setText("13");
     d.LocalXMaxEdit->setText("1o0");
     d.OkBtnClick();
-    EXPECT_EQ(prompt.texts(), std::vector<QString>{"'1o0' is not a valid floating point value"});
+    EXPECT_EQ(prompt.texts(), std::vector<QString>{"\"1o0\" is not a number. Enter a number in \"Maximum X\" (\".\" or "
+                                                   "\",\" as the decimal mark)."});
     EXPECT_NE(d.result(), QDialog::Accepted);
+}
+
+// A rectangle or corner field that holds no number is refused by its name,
+// shown and focused, with all that was typed kept.
+TEST_F(NewProjectFormTest, ARectangleEntryThatIsNoNumberIsRefusedByItsName)
+{
+    const test::DefaultLocale locale("de_DE");
+    const struct {
+        bool local;
+        QLineEdit* TNewProjectForm::*edit;
+        const char* name;
+    } cases[] = {
+        {true, &TNewProjectForm::LocalXMinEdit, "Minimum X"},
+        {true, &TNewProjectForm::LocalYMaxEdit, "Maximum Y"},
+        {false, &TNewProjectForm::xMaxEdit, "Maximum X"},
+        {false, &TNewProjectForm::yMinEdit, "Minimum Y"},
+        {false, &TNewProjectForm::XCoordEdit, "X Coordinate for Corner"},
+        {false, &TNewProjectForm::YCoordEdit, "Y Coordinate for Corner"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        TNewProjectForm d(ctx);
+        prepare(d, k.local);
+        ASSERT_TRUE(test::activate(&d));
+        d.ProjectNumberEdit->setText("13");
+        d.ProjectNameEdit->setText("Typed");
+        QLineEdit* e = d.*k.edit;
+        e->setText("1.234,5");
+        prompt.clear();
+        d.OkBtnClick();
+        EXPECT_NE(d.result(), QDialog::Accepted);
+        EXPECT_EQ(prompt.texts(), std::vector<QString>{QString("\"1.234,5\" is not a number. Enter a number in \"%1\" "
+                                                               "(\".\" or \",\" as the decimal mark).")
+                                                           .arg(k.name)});
+        EXPECT_TRUE(e->isVisible());
+        EXPECT_TRUE(e->hasFocus());
+        EXPECT_EQ(e->text(), "1.234,5");
+        EXPECT_EQ(d.ProjectNameEdit->text(), "Typed");
+        d.close();
+    }
 }
 
 TEST_F(NewProjectFormTest, GeoreferencedLayoutDerivesTheLocalRectangleFromTheCorner)
@@ -629,6 +670,49 @@ TEST_F(ProjectCommandsTest, AFailedDeletionIsToldAndTheProjectStaysListed)
     EXPECT_NE(prompt.records[0].text, "Project deleted.");
     EXPECT_EQ(form->Context().ProjectHeaders.size(), 1u);
     EXPECT_TRUE(projectHeaderExists(form->Context().Database, "L1"));
+}
+
+// A project that cannot be made is told, and the dialog stays open with what
+// was typed; once the folder is mended, OK again makes it.
+TEST_F(ProjectCommandsTest, AProjectThatCannotBeMadeKeepsTheDialogAndItsEntries)
+{
+    // A file where the Projects folder goes: no project file can be made.
+    const QString projects = joinPath(prefs.Database, "Projects");
+    QDir(projects).removeRecursively();
+    {
+        QFile blocker(projects);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    bool stayedOpen = false;
+    answerNextModal([&](QDialog* d) {
+        auto* f = qobject_cast<TNewProjectForm*>(d);
+        ASSERT_NE(f, nullptr);
+        f->ProjectNumberEdit->setText("K1");
+        f->ProjectNameEdit->setText("Kept");
+        f->ClientEdit->setText("River Board");
+        f->AddressEdit->setText("1 Quay");
+        f->LocalXMaxEdit->setText("250");
+        f->OkBtn->click();
+        stayedOpen = f->isVisible() && f->result() != QDialog::Accepted;
+        EXPECT_EQ(f->ProjectNumberEdit->text(), "K1");
+        EXPECT_EQ(f->ProjectNameEdit->text(), "Kept");
+        EXPECT_EQ(f->ClientEdit->text(), "River Board");
+        EXPECT_EQ(f->AddressEdit->text(), "1 Quay");
+        EXPECT_EQ(f->LocalXMaxEdit->text(), "250");
+        ASSERT_EQ(prompt.records.size(), 1u);
+        EXPECT_EQ(prompt.records[0].caption, "Project Not Created");
+        EXPECT_TRUE(QFile::remove(projects));
+        prompt.clear();
+        if (f->isVisible()) f->OkBtn->click();
+        if (f->isVisible()) f->reject();
+    });
+    form->Actions["NewProjectAction"]->trigger();
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_TRUE(prompt.records.empty()) << prompt.texts().front().toStdString();
+    ASSERT_TRUE(form->Context().ProjectOpen);
+    EXPECT_EQ(form->Context().CurrentHeader.Client, "River Board");
+    EXPECT_EQ(form->Context().CurrentHeader.MaxX, 250);
+    EXPECT_TRUE(QFileInfo::exists(projectFile("K1", "Kept")));
 }
 
 TEST_F(ProjectCommandsTest, AProjectWhoseDatabaseIsMissingDoesNotOpenAndIsNotCreated)
