@@ -768,6 +768,22 @@ TEST_F(MainCommandsTest, TheTasksAndMapWindowsKeysRunTheirCommands)
     EXPECT_FALSE(c.ProjectOpen);
 }
 
+// The longest intervals are kept and run the timer, a tick at half of them.
+TEST_F(MainCommandsTest, LongTaskIntervalsKeepTheTimerRunning)
+{
+    for (const int minutes : {35792, 71582}) {
+        SCOPED_TRACE(minutes);
+        answerDialog<TPreferencesForm>([minutes](TPreferencesForm& d) {
+            d.TaskIntervalEdit->setValue(minutes);
+            d.OkBtn->click();
+        });
+        form->FilePreferences->trigger();
+        EXPECT_EQ(saved().TaskInterval, minutes);
+        EXPECT_TRUE(form->TaskTimer->isActive());
+        EXPECT_EQ(form->TaskTimer->interval(), minutes * 30000);
+    }
+}
+
 TEST_F(MainCommandsTest, PreferencesOkWritesTheWholeFileAndCancelNothing)
 {
     answerDialog<TPreferencesForm>([](TPreferencesForm& d) {
