@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <limits>
 #include <QStringList>
 
 namespace tavo {
@@ -126,6 +127,17 @@ void SaveSettingsFile(const QString& path, const SPrefs& prefs)
     IniFile ini(path);
     writePrefs(ini, prefs);
     ini.save();
+}
+
+TaskTimerTicks taskTimerTicks(int minutes)
+{
+    if (minutes <= 0) return {};
+    const qint64 ms = qint64(minutes) * 60000;
+    const qint64 most = std::numeric_limits<int>::max();
+    const qint64 ticks = (ms + most - 1) / most;
+    // Equal ticks; what a division leaves (never for the minutes a setting
+    // may hold, whose milliseconds are even) is rounded up, a few ms at most.
+    return {int((ms + ticks - 1) / ticks), int(ticks)};
 }
 
 QStringList prefsBeyondControls(const SPrefs& p)

@@ -107,8 +107,43 @@ SPrefs LoadSettingsFile(const QString& path);
 // IniWriteError when the system refuses; prefs in memory are unchanged.
 void SaveSettingsFile(const QString& path, const SPrefs& prefs);
 
-// The largest task-timer interval the timer can hold, in minutes.
-inline constexpr int kMaxTaskIntervalMinutes = 35791;
+// The largest task-timer interval, in minutes: its milliseconds fill an
+// unsigned 32-bit count.
+inline constexpr int kMaxTaskIntervalMinutes = 71582;
+
+// How the task timer runs an interval of minutes. A timer holds at most
+// INT_MAX milliseconds, so a longer interval ticks at an equal part of it
+// and polls at every TicksPerPoll-th tick. An interval of 0 or less gives
+// no ticks at all (no polls).
+struct TaskTimerTicks {
+    int TickMs = 0;
+    int TicksPerPoll = 0;
+    bool runs() const { return TickMs > 0 && TicksPerPoll > 0; }
+    bool operator==(const TaskTimerTicks&) const = default;
+};
+TaskTimerTicks taskTimerTicks(int minutes);
+
+// Counts the task timer's ticks: true at every TicksPerPoll-th one, when the
+// poll is due. Start begins the count again, as a timer started anew does.
+class TaskTickCount {
+public:
+    void start(const TaskTimerTicks& ticks)
+    {
+        m_every = ticks.TicksPerPoll;
+        m_seen = 0;
+    }
+    bool tick()
+    {
+        if (m_every <= 0) return false;
+        if (++m_seen < m_every) return false;
+        m_seen = 0;
+        return true;
+    }
+
+private:
+    int m_every = 0;
+    int m_seen = 0;
+};
 // One sentence per stored value that the Preferences cannot show as it is
 // (a negative number, an interval the timer cannot hold, an hour outside
 // 0 to 24), naming the value that OK will store instead.

@@ -97,16 +97,49 @@ TEST(Settings, ValuesBeyondThePreferencesControlsAreNamed)
 {
     SPrefs p;
     EXPECT_TRUE(prefsBeyondControls(p).isEmpty());
-    p.TaskInterval = 35791;
+    p.TaskInterval = 71582;  // the longest interval, beyond a timer's int milliseconds
     p.ScheduleEnd = 24;
     EXPECT_TRUE(prefsBeyondControls(p).isEmpty());
-    p.TaskInterval = 50000;
+    p.TaskInterval = 71583;
     p.ActiveStart = -2;
     const QStringList notes = prefsBeyondControls(p);
     ASSERT_EQ(notes.size(), 2);
-    EXPECT_TRUE(notes[0].startsWith("The task timer interval is 50000 minutes")) << notes[0].toStdString();
-    EXPECT_TRUE(notes[0].contains("35791 minutes will be stored"));
+    EXPECT_TRUE(notes[0].startsWith("The task timer interval is 71583 minutes")) << notes[0].toStdString();
+    EXPECT_TRUE(notes[0].contains("71582 minutes will be stored"));
     EXPECT_TRUE(notes[1].contains("0 hours will be stored"));
+}
+
+// Every interval a setting may hold polls after that many minutes: one
+// beyond a timer's int milliseconds ticks in equal parts and polls at the
+// last of them. 0 gives no ticks.
+TEST(TaskTimerTicks, EveryIntervalPollsAfterItsMinutes)
+{
+    struct Case {
+        int minutes;
+        TaskTimerTicks ticks;
+    };
+    for (const Case& c : {Case{0, {0, 0}}, Case{-5, {0, 0}}, Case{1, {60000, 1}}, Case{10, {600000, 1}},
+                          Case{35791, {2147460000, 1}}, Case{35792, {1073760000, 2}}, Case{50000, {1500000000, 2}},
+                          Case{71582, {2147460000, 2}}}) {
+        SCOPED_TRACE(c.minutes);
+        const TaskTimerTicks t = taskTimerTicks(c.minutes);
+        EXPECT_EQ(t, c.ticks);
+        EXPECT_EQ(t.runs(), c.minutes > 0);
+        if (t.runs()) EXPECT_EQ(qint64(t.TickMs) * t.TicksPerPoll, qint64(c.minutes) * 60000);
+
+        // The polls come at every TicksPerPoll-th tick, counted anew at a start.
+        TaskTickCount count;
+        count.start(t);
+        std::vector<bool> polls;
+        for (int i = 0; i < 4; ++i) polls.push_back(count.tick());
+        const std::vector<bool> want = !t.runs()                ? std::vector<bool>{false, false, false, false}
+                                       : t.TicksPerPoll == 1 ? std::vector<bool>{true, true, true, true}
+                                                             : std::vector<bool>{false, true, false, true};
+        EXPECT_EQ(polls, want);
+        count.tick();
+        count.start(t);
+        EXPECT_EQ(count.tick(), t.TicksPerPoll == 1);
+    }
 }
 
 TEST(Settings, RefusedWriteIsToldAndKeepsValuesInMemory)

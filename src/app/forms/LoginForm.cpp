@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -57,6 +58,9 @@ TLoginForm::TLoginForm(QWidget* owner) : QDialog(owner)
     UsernameComboBox = new QComboBox(this);
     UsernameComboBox->setEditable(true);
     UsernameComboBox->setInsertPolicy(QComboBox::NoInsert);
+    // User names differing in letter case are different people: the name
+    // typed is the name tried, never turned into a listed one of another case.
+    UsernameComboBox->completer()->setCaseSensitivity(Qt::CaseSensitive);
     PasswordLabel = new QLabel("Password:", this);
     PasswordEdit = new QLineEdit(this);
     PasswordEdit->setEchoMode(QLineEdit::Password);

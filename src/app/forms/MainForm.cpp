@@ -72,7 +72,9 @@ TMainForm::TMainForm(QWidget* parent, Build build)
 
     // The task timer exists from the start but runs only after a login.
     TaskTimer = new QTimer(this);
-    connect(TaskTimer, &QTimer::timeout, this, [this] { guarded([this] { TaskTimerTimer(); }); });
+    connect(TaskTimer, &QTimer::timeout, this, [this] {
+        if (TaskTicks.tick()) guarded([this] { TaskTimerTimer(); });
+    });
 
     if (build == Build::Whole) buildWindows();
 }
@@ -631,12 +633,13 @@ void TMainForm::FormShow()
 
 void TMainForm::StartTaskTimer()
 {
-    const qint64 ms = qint64(m_ctx->Prefs.TaskInterval) * 60000;
-    if (ms <= 0 || ms > std::numeric_limits<int>::max()) {
+    const TaskTimerTicks ticks = taskTimerTicks(m_ctx->Prefs.TaskInterval);
+    TaskTicks.start(ticks);
+    if (!ticks.runs()) {
         TaskTimer->stop();
         return;
     }
-    TaskTimer->setInterval(int(ms));
+    TaskTimer->setInterval(ticks.TickMs);
     TaskTimer->start();
 }
 

@@ -174,6 +174,9 @@ public:
     std::optional<MapViewerFit> MapFit;
 
     QTimer* TaskTimer = nullptr;
+    // Which of TaskTimer's ticks runs the polls (an interval longer than a
+    // timer holds ticks more than once per poll).
+    TaskTickCount TaskTicks;
     QMdiArea* Workspace = nullptr;
     TAboutBox* AboutBox = nullptr;
     TTasksForm* TasksForm = nullptr;

@@ -412,4 +412,56 @@ bool relinkSample(Project& project, db::Connection& c, const QString& usid, cons
     return true;
 }
 
+void LinksWhileNew::add(const QString& usid, const QString& earlier)
+{
+    for (const auto& e : Earlier)
+        if (e.first == usid) return;
+    Earlier.emplace_back(usid, earlier);
+}
+
+bool linkSampleToNewStation(Project& project, db::Connection& c, const QString& usid, const QString& stationID)
+{
+    const std::shared_ptr<Sample> sample = project.Samples.FindSample(usid);
+    if (!sample) return false;
+    if (!store::runSaveChain(c, {{"SaveSample()", [&] {
+                                      c.execute("UPDATE \"TA_Sample\" SET \"StationID\" = ?1 WHERE \"USID\" = ?2",
+                                                {stationID, usid});
+                                  }}}))
+        return false;
+    sample->SetStationID(stationID);
+    return true;
+}
+
+void keepLinksOfNewStation(Project& project, db::Connection& c, const QString& stationID,
+                           const std::vector<QString>& listed, LinksWhileNew& links)
+{
+    for (const auto& [usid, earlier] : links.Earlier)
+        if (std::find(listed.begin(), listed.end(), usid) != listed.end())
+            relinkSample(project, c, usid, stationID, earlier);
+    links.Earlier.clear();
+}
+
+CloseDiscard linksOfUnsavedStation(Project& project, db::Connection& c, LinksWhileNew& links)
+{
+    if (links.Earlier.empty()) return {};
+    CloseDiscard d;
+    d.What = links.Earlier.size() == 1
+                 ? QStringLiteral("No also returns the sample linked here to its earlier station.")
+                 : QString("No also returns the %1 samples linked here to their earlier stations.").arg(links.Earlier.size());
+    d.Discard = [&project, &c, &links] {
+        std::vector<store::SaveStep> steps;
+        for (const auto& [usid, earlier] : links.Earlier)
+            steps.push_back({"SaveSample()", [&c, usid, earlier] {
+                                 c.execute("UPDATE \"TA_Sample\" SET \"StationID\" = ?1 WHERE \"USID\" = ?2",
+                                           {earlier, usid});
+                             }});
+        if (!store::runSaveChain(c, steps)) return false;
+        for (const auto& [usid, earlier] : links.Earlier)
+            if (const std::shared_ptr<Sample> sample = project.Samples.FindSample(usid)) sample->SetStationID(earlier);
+        links.Earlier.clear();
+        return true;
+    };
+    return d;
+}
+
 }  // namespace tavo

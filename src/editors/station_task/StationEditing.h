@@ -5,6 +5,7 @@
 // a station lists.
 
 #include "data/StationTaskRecords.h"
+#include "editors/EditorClose.h"
 #include "lists/LookupRecords.h"
 #include "lists/SPersonnel.h"
 #include "platform/grid/SheetRows.h"
@@ -232,4 +233,28 @@ bool relinkStoredSample(db::Connection& projectDatabase, const QString& projectI
 // sample's data (as GetData returns it) and the lists of both stations.
 bool relinkSample(Project& project, db::Connection& projectDatabase, const QString& usid, const QString& stationID,
                   const QString& fromStationID);
+
+// The samples linked in the editor of a station that is not stored yet, each
+// with the StationID it had before ("0" for none). Such a link writes the
+// sample's StationID alone; the station lists follow when the station is
+// saved (keepLinksOfNewStation), and closing the editor without saving gives
+// every sample its earlier StationID back (linksOfUnsavedStation).
+struct LinksWhileNew {
+    std::vector<std::pair<QString, QString>> Earlier;  // USID, earlier StationID; first link kept
+    void add(const QString& usid, const QString& earlier);
+};
+// Gives the sample the StationID of the station being made, in the project
+// database and in the project's objects; no station list is written. A
+// failure is shown and nothing is changed.
+bool linkSampleToNewStation(Project& project, db::Connection& projectDatabase, const QString& usid,
+                            const QString& stationID);
+// After the new station was stored with its list: each sample it lists leaves
+// the stored list of the station it had before (as a link in a stored
+// station does). Links of samples it no longer lists are forgotten.
+void keepLinksOfNewStation(Project& project, db::Connection& projectDatabase, const QString& stationID,
+                           const std::vector<QString>& listed, LinksWhileNew& links);
+// What closing the new station's editor without saving takes along: every
+// sample linked in it gets its earlier StationID back, in one transaction
+// (then the links are forgotten). Empty when nothing was linked.
+CloseDiscard linksOfUnsavedStation(Project& project, db::Connection& projectDatabase, LinksWhileNew& links);
 }  // namespace tavo

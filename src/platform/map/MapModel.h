@@ -56,6 +56,9 @@ struct Symbol {
     bool Visible = true;
     Glyph Look;
     int Size = 11;  // pixels across
+    // Listed in the legend whether or not a point uses it; one that stands
+    // in for what the layer's table lacks is listed only while it is used.
+    bool Listed = true;
 };
 
 // One point with its key and the attributes an information window shows.

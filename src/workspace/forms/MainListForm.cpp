@@ -10,6 +10,8 @@
 
 #include <QAction>
 #include <QHeaderView>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -19,6 +21,19 @@ namespace tavo {
 namespace {
 // The smallest window a stored layout may give the list.
 const QSize kMinimumWindow(200, 120);
+
+// The main window shows its child windows maximized: the one in front is,
+// and one behind it comes to the front maximized. The frame's own
+// geometry while it waits behind is not what the user is shown.
+bool shownMaximized(const QWidget* frame)
+{
+    const auto* sub = qobject_cast<const QMdiSubWindow*>(frame);
+    if (!sub) return false;
+    if (sub->isMaximized()) return true;
+    const QMdiArea* area = sub->mdiArea();
+    const QMdiSubWindow* active = area ? area->activeSubWindow() : nullptr;
+    return active && active != sub && active->isMaximized();
+}
 }  // namespace
 
 TMainListForm::TMainListForm(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx)
@@ -39,6 +54,8 @@ TMainListForm::TMainListForm(AppContext& ctx, QWidget* parent) : QWidget(parent)
     // Columns keep their places: the layout text stores widths alone.
     table->horizontalHeader()->setSectionsMovable(false);
     table->verticalHeader()->setDefaultSectionSize(28);
+    // The first column takes the width that the others leave.
+    ProjectListGrid->setStretchColumn(0);
 
     ColumnPopupMenu = new grid::ColumnMenu(ProjectListGrid, this);
     connect(ColumnPopupMenu, &QMenu::aboutToHide, this, [this] { guarded([this] { ColumnPopupMenuMenuHide(); }); });
@@ -136,8 +153,9 @@ void TMainListForm::restoreLayout(const QString& text)
 {
     const LayoutRestore r = readLayoutText(text);
     if (!r.found) return;
-    // The window numbers that were read, kept inside the frame.
-    if (QWidget* frame = parentWidget()) {
+    // The window numbers that were read, kept inside the frame; a window
+    // shown maximized stays so.
+    if (QWidget* frame = parentWidget(); frame && !shownMaximized(frame)) {
         const QRect wanted = restoredGeometry(frame->geometry(), r);
         const QWidget* area = frame->parentWidget();
         frame->setGeometry(area ? placeInsideFrame(wanted, area->size(), kMinimumWindow) : wanted);
@@ -165,10 +183,11 @@ void TMainListForm::SaveViewState()
     const QWidget* frame = parentWidget() ? parentWidget() : this;
     if (!frame->isVisible()) return;
     QList<int> widths;
-    const QTableView* table = ProjectListGrid->table();
     for (int c = 0; c < ProjectListGrid->model()->columnCount(); ++c)
-        widths << (table->isColumnHidden(c) ? 0 : table->columnWidth(c));
-    *text = buildLayoutText(widths, frame->width(), frame->height(), frame->y(), frame->x());
+        widths << ProjectListGrid->layoutWidth(c);
+    // A window shown maximized is stored with the size it is shown at.
+    const QRect shown = shownMaximized(frame) ? QRect(QPoint(0, 0), frame->parentWidget()->size()) : frame->geometry();
+    *text = buildLayoutText(widths, shown.width(), shown.height(), shown.y(), shown.x());
     m_ctx.SaveSettings();
 }
 

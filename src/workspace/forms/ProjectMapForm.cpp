@@ -563,7 +563,8 @@ void TProjectMapForm::openLayer(MapLayerKind kind)
         for (const SBorehole_Symbols& s : BoreholeSymbols)
             layer.Symbols.push_back({s.Legend, rgbOfColourValue(s.MarkerColor), s.Visible, s.Look, 13});
         // Codes the table does not hold still show, with a symbol of their own.
-        layer.Symbols.push_back({"Other symbol code", 0x606060, true, {G::Outline::Square, G::Fill::None, G::Mark::Dot}, 13});
+        layer.Symbols.push_back(
+            {"Other symbol code", 0x606060, true, {G::Outline::Square, G::Fill::None, G::Mark::Dot}, 13, false});
         break;
     }
     layer.Features.reserve(shapes.size());

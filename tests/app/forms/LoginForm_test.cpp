@@ -93,6 +93,38 @@ TEST(TLoginForm, WrongPasswordSaysSoAndStaysOpenRightOneCloses)
     EXPECT_EQ(dialog.AccessLevel, 2);
 }
 
+// The name typed is the name tried: leaving the box never turns it into a
+// listed name of another letter case, and that name's person does not log in.
+TEST(TLoginForm, TypedUserNameKeepsItsLetterCase)
+{
+    ensureApp();
+    struct Case {
+        const char* typed;
+        bool logsIn;
+    };
+    for (const Case& c : {Case{"ROOT", false}, Case{"Root", false}, Case{"rOOt", false}, Case{"root", true}}) {
+        SCOPED_TRACE(c.typed);
+        test::RecordingPrompt prompt;
+        TLoginForm dialog;
+        dialog.Personnel = {account(7, "root", "pw", 0)};
+        dialog.UsernameComboBox->addItem("root");
+        dialog.show();
+        dialog.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        dialog.UsernameComboBox->setFocus();
+        QTest::keyClicks(dialog.UsernameComboBox->lineEdit(), c.typed);
+        // Leaving the box, as the user does on the way to the password.
+        QTest::keyClick(dialog.UsernameComboBox->lineEdit(), Qt::Key_Tab);
+        dialog.PasswordEdit->setFocus();
+        QApplication::processEvents();
+        EXPECT_EQ(dialog.UsernameComboBox->currentText(), c.typed);
+        dialog.PasswordEdit->setText("pw");
+        dialog.OkBtn->click();
+        EXPECT_EQ(dialog.result() == QDialog::Accepted, c.logsIn);
+        EXPECT_EQ(prompt.records.size(), c.logsIn ? 0u : 1u);
+    }
+}
+
 // The first show on a prepared installation: the dialog with the printed
 // administrator, remembering, then a start without the dialog.
 class FirstShow : public ::testing::Test {

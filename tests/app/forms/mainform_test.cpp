@@ -353,6 +353,54 @@ TEST_F(MainCommandsTest, OpeningAProjectNamesAnalysesOfNoSampleOnce)
     EXPECT_TRUE(prompt.records.empty());
 }
 
+// The child windows fill the frame, as a fresh start shows them: a list
+// window stores the size it is shown at, and closing a project, whichever
+// view is in front, shows the projects list filling the frame.
+TEST_F(MainCommandsTest, ListWindowsStoreTheSizeTheyShowAndClosingAProjectKeepsTheFrameWhole)
+{
+    addProject();
+    QMdiArea* area = form->Workspace;
+    const auto frameOf = [](QWidget* w) { return qobject_cast<QMdiSubWindow*>(w->parentWidget()); };
+    const auto filling = [&](QWidget* w, const char* when) {
+        SCOPED_TRACE(when);
+        QApplication::processEvents();
+        QMdiSubWindow* f = frameOf(w);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(area->activeSubWindow(), f);
+        EXPECT_TRUE(f->isMaximized());
+        EXPECT_EQ(f->geometry(), area->viewport()->rect());
+    };
+    const QString shown = QString(":%1,%2,0,0").arg(area->viewport()->width()).arg(area->viewport()->height());
+    using View = void (TMainForm::*)();
+    struct Case {
+        const char* name;
+        std::vector<View> views;
+    };
+    for (const Case& c : {Case{"samples", {&TMainForm::View_SamplesExecute}},
+                          Case{"stations", {&TMainForm::View_StationsExecute}},
+                          Case{"samples, tasks, stations",
+                               {&TMainForm::View_SamplesExecute, &TMainForm::View_TasksExecute,
+                                &TMainForm::View_StationsExecute}},
+                          Case{"tasks", {&TMainForm::View_TasksExecute}}, Case{"map", {}}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(form->OpenProject(0));
+        filling(form->ProjectMapForm, "the map");
+        for (View v : c.views) {
+            (form.get()->*v)();
+            filling(form->Context().CurrentView == 2 ? static_cast<QWidget*>(form->TasksForm) : form->MainListForm,
+                    "a view");
+        }
+        form->Actions["CloseProject"]->trigger();
+        filling(form->MainListForm, "after the close");
+        EXPECT_EQ(form->MainListForm->ShownKind(), TMainListForm::kProjects);
+        form->View_TasksExecute();
+        filling(form->TasksForm, "tasks after the close");
+        const SPrefs p = saved();
+        for (const QString& layout : {p.SampleViewState, p.StationViewState, p.ProjectViewState})
+            if (!layout.isEmpty()) EXPECT_TRUE(layout.endsWith(shown)) << layout.toStdString();
+    }
+}
+
 TEST_F(MainCommandsTest, ClosingAProjectTakesItsLayersOffTheMap)
 {
     addProject();
@@ -766,6 +814,22 @@ TEST_F(MainCommandsTest, TheTasksAndMapWindowsKeysRunTheirCommands)
     map->EndPlacing();
     press(map->MapControl, Qt::CTRL | Qt::SHIFT | Qt::Key_W);
     EXPECT_FALSE(c.ProjectOpen);
+}
+
+// The longest intervals are kept and run the timer, a tick at half of them.
+TEST_F(MainCommandsTest, LongTaskIntervalsKeepTheTimerRunning)
+{
+    for (const int minutes : {35792, 71582}) {
+        SCOPED_TRACE(minutes);
+        answerDialog<TPreferencesForm>([minutes](TPreferencesForm& d) {
+            d.TaskIntervalEdit->setValue(minutes);
+            d.OkBtn->click();
+        });
+        form->FilePreferences->trigger();
+        EXPECT_EQ(saved().TaskInterval, minutes);
+        EXPECT_TRUE(form->TaskTimer->isActive());
+        EXPECT_EQ(form->TaskTimer->interval(), minutes * 30000);
+    }
 }
 
 TEST_F(MainCommandsTest, PreferencesOkWritesTheWholeFileAndCancelNothing)

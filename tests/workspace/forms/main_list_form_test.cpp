@@ -20,6 +20,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QHeaderView>
 #include <QMenu>
@@ -464,6 +467,76 @@ TEST_F(ListFormTest, EachListKeepsItsLayoutAndAHiddenColumnStaysHidden)
     bad.Load(TMainListForm::kSamples);
     EXPECT_EQ(bad.ProjectListGrid->table()->columnWidth(0), 120);
     EXPECT_EQ(prompt.records.size(), 1u);
+}
+
+// A right-click on a header or filter cell opens the column menu 16 pixels
+// left of the cell's right edge, at its bottom edge: the release of the
+// button lands on no item, and closing the menu hides no column.
+TEST_F(ListFormTest, TheColumnMenuOpensBelowTheCellAndItsReleaseHidesNothing)
+{
+    openProject();
+    form->move(0, 0);
+    form->resize(700, 500);
+    form->Load(TMainListForm::kSamples);
+    QHeaderView* h = grid()->table()->horizontalHeader();
+    for (const bool filterRow : {false, true}) {
+        SCOPED_TRACE(filterRow);
+        const int c = 1;  // "Boring/Well", the menu's first item
+        QWidget* cell = filterRow ? static_cast<QWidget*>(grid()->filterButton(c)) : h->viewport();
+        ASSERT_NE(cell, nullptr);
+        const QPoint local = filterRow ? cell->rect().center()
+                                       : QPoint(h->sectionViewportPosition(c) + 10, grid()->filterButton(c)->y() / 2);
+        const QPoint pointer = cell->mapToGlobal(local);
+        QContextMenuEvent click(QContextMenuEvent::Mouse, local, pointer);
+        QApplication::sendEvent(cell, &click);
+        ASSERT_TRUE(form->ColumnPopupMenu->isVisible());
+        const QRect menu = form->ColumnPopupMenu->geometry();
+        const QPoint cellRightBottom =
+            filterRow ? cell->mapToGlobal(QPoint(cell->width(), cell->height()))
+                      : h->viewport()->mapToGlobal(QPoint(h->sectionViewportPosition(c) + h->sectionSize(c),
+                                                          grid()->filterButton(c)->y()));  // the titles' bottom
+        EXPECT_EQ(menu.topLeft(), cellRightBottom - QPoint(16, 0));
+        EXPECT_FALSE(menu.contains(pointer));
+        // The right button comes up where it went down.
+        QMouseEvent release(QEvent::MouseButtonRelease, form->ColumnPopupMenu->mapFromGlobal(pointer), pointer,
+                            Qt::RightButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(form->ColumnPopupMenu, &release);
+        form->ColumnPopupMenu->close();
+        QApplication::processEvents();
+        EXPECT_TRUE(grid()->isColumnShown(c));
+        for (QAction* a : form->ColumnPopupMenu->actions()) EXPECT_TRUE(a->isChecked()) << a->text().toStdString();
+    }
+}
+
+// Column 0 takes the width that the shown columns leave, and grows when one
+// is hidden; its own width is what the layout keeps.
+TEST_F(ListFormTest, TheFirstColumnTakesTheWidthTheOthersLeave)
+{
+    openProject();
+    form->resize(1800, 500);
+    form->Load(TMainListForm::kStations);
+    QApplication::processEvents();
+    QTableView* t = grid()->table();
+    const auto others = [&] {
+        int sum = 0;
+        for (int c = 1; c < grid()->model()->columnCount(); ++c)
+            if (!t->isColumnHidden(c)) sum += t->columnWidth(c);
+        return sum;
+    };
+    EXPECT_GT(t->columnWidth(0), 120);
+    EXPECT_EQ(t->columnWidth(0), t->viewport()->width() - others());
+    const int before = t->columnWidth(0);
+    for (QAction* a : form->ColumnPopupMenu->actions())
+        if (a->text() == "Description") a->setChecked(false);
+    form->ColumnPopupMenuMenuHide();
+    EXPECT_GE(t->columnWidth(0), before + 160);
+    EXPECT_EQ(t->columnWidth(0), t->viewport()->width() - others());
+    form->SaveViewState();
+    EXPECT_TRUE(ctx.Prefs.StationViewState.startsWith("NumCol12#120,120,120,0,")) << ctx.Prefs.StationViewState.toStdString();
+    // In a narrow window it keeps its own width.
+    form->resize(600, 500);
+    QApplication::processEvents();
+    EXPECT_EQ(t->columnWidth(0), 120);
 }
 
 TEST_F(ListFormTest, ADoubleClickOpensTheRowsRecordThroughItsHook)

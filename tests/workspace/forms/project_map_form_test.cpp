@@ -5,6 +5,8 @@
 #include "workspace/forms/ProjectMapForm.h"
 
 #include "platform/gui/map/MapCanvas.h"
+#include "platform/gui/map/MapLegend.h"
+#include "workspace/ProjectMap.h"
 #include "support/TestSupport.h"
 #include "support/WidgetTestSupport.h"
 #include "workspace/MapFixture.h"
@@ -22,6 +24,7 @@
 #include <QSlider>
 #include <QAbstractItemModel>
 #include <QTreeView>
+#include <QTreeWidget>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -121,6 +124,47 @@ protected:
     TfrmInfo info;
     TProjectMapForm form{ctx};
 };
+
+// The legend lists the layers and, under the borehole layer, every section
+// of its configuration in order, each with its box, used by a point or not.
+// The stand-in for codes the configuration lacks is listed only when used.
+TEST_F(MapFormTest, TheLegendListsEverySectionOfTheBoreholeLayer)
+{
+    open();
+    const auto sections = [this] {
+        std::vector<QString> layers, under;
+        for (int i = 0; i < form.TOCControl->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem* top = form.TOCControl->topLevelItem(i);
+            layers.push_back(top->text(0));
+            if (top->text(0) != "Borings/Wells") continue;
+            for (int k = 0; k < top->childCount(); ++k) {
+                under.push_back(top->child(k)->text(0));
+                EXPECT_EQ(top->child(k)->checkState(0), Qt::Checked);
+            }
+        }
+        EXPECT_EQ(layers.size(), 3u);
+        return under;
+    };
+    const std::vector<SBorehole_Symbols> table = loadBoreholeSymbols(folder + "/boreholes.ttkls.ini");
+    ASSERT_GT(table.size(), 12u);
+    std::vector<QString> want;
+    for (const SBorehole_Symbols& s : table) want.push_back(s.Legend);
+    EXPECT_EQ(sections(), want);
+    EXPECT_EQ(sections()[6], "Water well");
+
+    // A point of a code the configuration does not hold adds its stand-in.
+    TAVOBorehole b;
+    b.BoreholeID = "BH-2";
+    b.MapXCoord = 10;
+    b.MapYCoord = 10;
+    b.WellSymbol = 250;
+    ProjectShapes more;
+    more.Boreholes.push_back(boreholeShape(b, "P1"));
+    ASSERT_TRUE(addProjectShapes(folder, ctx.CurrentHeader, more).Ok);
+    form.ShowProject();
+    want.push_back("Other symbol code");
+    EXPECT_EQ(sections(), want);
+}
 
 TEST_F(MapFormTest, AGeoreferencedAndALocalProjectShowTheirLayersScaleAndUnits)
 {

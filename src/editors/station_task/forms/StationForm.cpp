@@ -98,6 +98,13 @@ TTAVOStationForm::TTAVOStationForm(AppContext& ctx, QWidget* owner) : QDialog(ow
     Frame.setSave([this] { return SaveData(); });
     Frame.setMayEdit([this] { return userMayEdit(); });
     Frame.setActivation([this] { FormActivate(); });
+    // A new station closed without saving leaves nothing: the samples linked
+    // in it go back to their earlier stations.
+    Frame.setDiscard([this] {
+        return IsNew && Context.ActiveProject
+                   ? linksOfUnsavedStation(*Context.ActiveProject, Context.ProjectDatabase, m_linksWhileNew)
+                   : CloseDiscard{};
+    });
 
     auto* panel = new QWidget(this);
     NameEdit = new QLineEdit(panel);
@@ -312,6 +319,7 @@ bool TTAVOStationForm::SaveData()
         }
         CurrentStation = station;
         IsNew = false;
+        keepLinksOfNewStation(*Context.ActiveProject, Context.ProjectDatabase, NewStationID, d.USIDs, m_linksWhileNew);
     } else {
         if (!CurrentStation) return false;
         const SAMPLESPACE::TStationData before = CurrentStation->GetData();
@@ -441,8 +449,14 @@ void TTAVOStationForm::LinkSampleBtnClick()
         !prompt.yesNo("The sample is assigned to a different station. Do you want to assign it to this station?",
                       kSampleAlreadyAssigned, Prompt::Icon::None))
         return;
-    if (!ensureSaved()) return;
-    if (!relinkSample(*Context.ActiveProject, Context.ProjectDatabase, usid, NewStationID, from)) return;
+    // A station not stored yet is not written by a link: the sample alone
+    // takes its StationID, and gets its earlier one back should the station
+    // never be saved.
+    if (IsNew) {
+        if (!linkSampleToNewStation(*Context.ActiveProject, Context.ProjectDatabase, usid, NewStationID)) return;
+        m_linksWhileNew.add(usid, from);
+    } else if (!relinkSample(*Context.ActiveProject, Context.ProjectDatabase, usid, NewStationID, from))
+        return;
     addUSID(StationData.USIDs, usid);
     showSamples();
     edited();

@@ -155,6 +155,8 @@ private:
     void showSamples();
     void sendTo(bool mail, bool byFtp);
     bool m_filling = false;
+    // Samples linked while the station is not stored yet.
+    LinksWhileNew m_linksWhileNew;
 };
 
 }  // namespace tavo

@@ -306,8 +306,7 @@ GridView::GridView(QWidget* parent) : QWidget(parent)
     connect(header, &QHeaderView::sectionClicked, this, [this](int c) { guarded([this, c] { sortByHeader(c); }); });
     connect(header, &QHeaderView::customContextMenuRequested, this, [this](const QPoint& p) {
         guarded([this, p] {
-            const QHeaderView* h = m_table->horizontalHeader();
-            columnMenuAt(h->logicalIndexAt(p), h->mapToGlobal(p));
+            columnMenuAt(m_table->horizontalHeader()->logicalIndexAt(p), false);
         });
     });
     // The model stays for the view's life, and so does its selection model.
@@ -326,8 +325,16 @@ GridView::GridView(QWidget* parent) : QWidget(parent)
     m_filterBar = new QWidget(this);
     m_filterBar->setFixedHeight(m_table->fontMetrics().height() + 10);
     m_filterBar->hide();
-    connect(header, &QHeaderView::sectionResized, this, [this] { placeFilterEdits(); });
-    connect(m_header, &GridHeader::resized, this, [this] { placeFilterEdits(); });
+    connect(header, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
+        // A width given to the stretching column (not by the stretch) is its own.
+        if (logical == m_stretchColumn && !m_stretching && size > 0) m_stretchBase = size;
+        stretch();
+        placeFilterEdits();
+    });
+    connect(m_header, &GridHeader::resized, this, [this] {
+        stretch();
+        placeFilterEdits();
+    });
     connect(header, &QHeaderView::sectionMoved, this, [this] { placeFilterEdits(); });
     connect(m_table->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeFilterEdits(); });
     connect(m_model, &GridModel::filtersChanged, this, [this] { applyFilters(); });
@@ -414,7 +421,7 @@ void GridView::setColumns(std::vector<Column> columns)
                         [this, c, i] { guarded([this, c, i] { chooseFilterEntry(c, i - 1); }); });
             b->setMenu(menu);
             connect(b, &QWidget::customContextMenuRequested, this,
-                    [this, b, c](const QPoint& p) { guarded([this, b, c, p] { columnMenuAt(c, b->mapToGlobal(p)); }); });
+                    [this, c](const QPoint&) { guarded([this, c] { columnMenuAt(c, true); }); });
             m_filterCells.push_back(b);
             setFilterCaption(c, "Filter");
             continue;
@@ -590,8 +597,47 @@ void GridView::setColumnMenuHandler(std::function<void(int, const QPoint&)> hand
     m_columnMenuHandler = std::move(handler);
 }
 
-void GridView::columnMenuAt(int column, const QPoint& global)
+void GridView::setStretchColumn(int column)
 {
+    m_stretchColumn = column;
+    m_stretchBase = column >= 0 ? m_table->columnWidth(column) : 0;
+    stretch();
+}
+
+int GridView::layoutWidth(int column) const
+{
+    if (m_table->isColumnHidden(column)) return 0;
+    return column == m_stretchColumn && m_stretchBase > 0 ? m_stretchBase : m_table->columnWidth(column);
+}
+
+void GridView::stretch()
+{
+    const int c = m_stretchColumn;
+    if (m_stretching || c < 0 || c >= m_model->columnCount() || m_table->isColumnHidden(c)) return;
+    int others = 0;
+    for (int i = 0; i < m_model->columnCount(); ++i)
+        if (i != c && !m_table->isColumnHidden(i)) others += m_table->columnWidth(i);
+    const int width = std::max(m_stretchBase, m_table->viewport()->width() - others);
+    if (width == m_table->columnWidth(c)) return;
+    m_stretching = true;
+    m_table->setColumnWidth(c, width);
+    m_stretching = false;
+}
+
+QPoint GridView::columnMenuPoint(int column, bool filterRow) const
+{
+    const QHeaderView* h = m_table->horizontalHeader();
+    const int right = h->sectionViewportPosition(column) + h->sectionSize(column) - 16;
+    // The titles stand above the strip of drop-downs, when there is one.
+    const int bottom = filterRow || !m_dropDowns ? h->height() : h->height() - m_header->strip();
+    if (filterRow && !m_dropDowns) return m_filterBar->mapToGlobal(QPoint(right, m_filterBar->height()));
+    return h->viewport()->mapToGlobal(QPoint(right, bottom));
+}
+
+void GridView::columnMenuAt(int column, bool filterRow)
+{
+    if (column < 0 || column >= m_model->columnCount()) return;
+    const QPoint global = columnMenuPoint(column, filterRow);
     if (m_columnMenuHandler) {
         m_columnMenuHandler(column, global);
         return;
@@ -721,12 +767,14 @@ void GridView::applyLayout(const ViewLayout& l)
         const bool key = m_model->columns()[size_t(c)].Key;
         m_table->setColumnHidden(c, key || !l.visible[c] || l.widths[c] == 0);
         if (l.widths[c] > 0) m_table->setColumnWidth(c, l.widths[c]);
+        if (c == m_stretchColumn && l.widths[c] > 0) m_stretchBase = l.widths[c];
     }
     for (int v = 0; v < n; ++v) {
         const int logical = l.order[v];
         const int from = h->visualIndex(logical);
         if (from != v) h->moveSection(from, v);
     }
+    stretch();
     placeFilterEdits();
 }
 

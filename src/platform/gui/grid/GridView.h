@@ -187,8 +187,21 @@ public:
     void chooseFilterEntry(int column, int entry);
 
     // Replaces the column chooser of a right-click on the header (and on the
-    // filter row) by handler, given the column and the screen point.
+    // filter row) by handler, given the column and the screen point where
+    // the menu goes (columnMenuPoint of the cell clicked).
     void setColumnMenuHandler(std::function<void(int column, const QPoint& global)> handler);
+    // Where a column menu opens for a right-click on a header cell (or, with
+    // filterRow, on the filter row's cell): 16 pixels left of the cell's right
+    // edge, at its bottom edge, in screen coordinates. So the pointer is never
+    // on an item, and the button's release chooses nothing.
+    QPoint columnMenuPoint(int column, bool filterRow) const;
+
+    // One column takes the width that the others leave, never less than its
+    // own width (the one set for it, by its fill, a layout or the user);
+    // -1 for none.
+    void setStretchColumn(int column);
+    // A column's width as a layout keeps it: the stretching column's own width.
+    int layoutWidth(int column) const;
 
     // The layout text of the columns and the given window geometry, and its
     // application (false, nothing changed, when the text does not fit).
@@ -231,7 +244,8 @@ private:
     void applyFilters();
     void tellRefusal();
     void placeFilterEdits();
-    void columnMenuAt(int column, const QPoint& global);
+    void columnMenuAt(int column, bool filterRow);
+    void stretch();
 
     // The table's index of a model cell (invalid when filtered out), and back.
     QModelIndex shown(int row, int column) const;
@@ -249,6 +263,9 @@ private:
     QString m_clearEntry;
     QPalette m_filterPalette;
     std::function<void(int, const QPoint&)> m_columnMenuHandler;
+    int m_stretchColumn = -1;
+    int m_stretchBase = 0;
+    bool m_stretching = false;
     int m_sortColumn = -1;
     int m_fillColumn = -1;
     bool m_fitting = false;

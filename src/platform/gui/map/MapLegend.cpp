@@ -45,8 +45,10 @@ void MapLegend::refresh()
         // A layer with one symbol shows it beside its name; several, under it.
         if (l->Symbols.size() == 1) top->setIcon(0, QIcon(MapCanvas::symbolPixmap(l->Symbols[0])));
         else {
-            // A long symbol table lists the symbols that its points use.
-            std::vector<bool> used(l->Symbols.size(), l->Symbols.size() <= 12);
+            // Every section of the layer, each with its own box; a symbol
+            // that is not a section only while a point uses it.
+            std::vector<bool> used(l->Symbols.size());
+            for (size_t i = 0; i < l->Symbols.size(); ++i) used[i] = l->Symbols[i].Listed;
             for (const Feature& f : l->Features)
                 if (f.SymbolIndex >= 0 && f.SymbolIndex < int(used.size())) used[size_t(f.SymbolIndex)] = true;
             for (size_t i = 0; i < l->Symbols.size(); ++i) {

@@ -601,6 +601,89 @@ TEST_F(StationFormTest, ACreatedSampleCarriesTheStationDefaultsAndJoinsTheListOn
     EXPECT_EQ(g->SamplesSheet->selectedUSID(), usid);
 }
 
+// Link in a station never saved writes the sample alone. No at the close
+// leaves nothing of the station (no row, no list, no map point) and gives
+// the samples their earlier stations back; Save keeps the links, and the
+// earlier station's list loses the sample, as for a stored station.
+TEST_F(StationFormTest, LinksInANewStationGoWithItsFate)
+{
+    ctx.Prefs.Database = dir.path();
+    prepareMapLayers(dir.path());
+    storeStation("4_1", "A");
+    for (const char* usid : {"4_9", "4_10"}) {
+        SAMPLESPACE::TSampleData s;
+        s.USID = usid;
+        s.SampleNumber = QString("S-") + usid;
+        s.StationID = "0";
+        ASSERT_TRUE(ctx.ActiveProject->GetSampleList().AddSample(s)->Save());
+    }
+    {
+        auto a = openForm("4_1");
+        a->PickSample = [] { return QString("4_9"); };
+        a->LinkSampleBtnClick();
+        ASSERT_TRUE(a->SaveData());
+    }
+    const auto count = [this](const QString& sql) {
+        return std::get<std::int64_t>(*ctx.ProjectDatabase.scalar(sql));
+    };
+    const auto stationPoints = [this] {
+        std::vector<ShapePoint> read;
+        EXPECT_TRUE(readProjectPoints(dir.path(), ctx.CurrentHeader, MapLayerKind::Stations, read).Ok);
+        QStringList keys;
+        for (const ShapePoint& p : read) keys << p.Key;
+        return keys;
+    };
+    ASSERT_EQ(stationPoints(), QStringList{"4_1"});
+
+    for (const bool save : {false, true}) {
+        SCOPED_TRACE(save);
+        auto f = newForm("4_2");
+        f->NameEdit->setText("S3");
+        f->XCoordEdit->setText("5");
+        f->YCoordEdit->setText("6");
+        f->NameEdit->textEdited("S3");
+        prompt.answers = {true};  // 4_9 moves from A
+        f->PickSample = [] { return QString("4_9"); };
+        f->LinkSampleBtnClick();
+        f->PickSample = [] { return QString("4_10"); };
+        f->LinkSampleBtnClick();
+        EXPECT_EQ(f->StationData.USIDs, (std::vector<QString>{"4_9", "4_10"}));
+        // The samples carry the new StationID; the station is not written.
+        EXPECT_EQ(sampleStation("4_9"), "4_2");
+        EXPECT_EQ(sampleStation("4_10"), "4_2");
+        EXPECT_EQ(count("SELECT count(*) FROM TA_Station WHERE StationID = '4_2'"), 0);
+        EXPECT_EQ(count("SELECT count(*) FROM TA_StationUSIDs WHERE StationID = '4_2'"), 0);
+        EXPECT_EQ(stationPoints(), QStringList{"4_1"});
+        EXPECT_TRUE(f->IsNew);
+
+        prompt.clear();
+        prompt.answers = {save};
+        f->close();
+        EXPECT_FALSE(f->isVisible());
+        ASSERT_EQ(prompt.records.size(), 1u);
+        EXPECT_TRUE(prompt.records[0].text.startsWith("The data has not been saved. Save it now?"));
+        if (!save) {
+            EXPECT_TRUE(prompt.records[0].text.contains("earlier stations")) << prompt.records[0].text.toStdString();
+            EXPECT_EQ(count("SELECT count(*) FROM TA_Station WHERE StationID = '4_2'"), 0);
+            EXPECT_EQ(count("SELECT count(*) FROM TA_StationUSIDs WHERE StationID = '4_2'"), 0);
+            EXPECT_EQ(stationPoints(), QStringList{"4_1"});
+            EXPECT_EQ(sampleStation("4_9"), "4_1");
+            EXPECT_EQ(sampleStation("4_10"), "0");
+            EXPECT_EQ(ctx.ActiveProject->GetSampleList().FindSample("4_9")->GetStationID(), "4_1");
+            EXPECT_EQ(ctx.ActiveProject->GetSampleList().FindSample("4_10")->GetStationID(), "0");
+            EXPECT_EQ(count("SELECT count(*) FROM TA_StationUSIDs WHERE StationID = '4_1' AND USID = '4_9'"), 1);
+            EXPECT_EQ(ctx.ActiveProject->GetStationList().GetCount(), 1);
+        } else {
+            EXPECT_EQ(count("SELECT count(*) FROM TA_Station WHERE StationID = '4_2'"), 1);
+            EXPECT_EQ(count("SELECT count(*) FROM TA_StationUSIDs WHERE StationID = '4_2'"), 2);
+            EXPECT_EQ(count("SELECT count(*) FROM TA_StationUSIDs WHERE StationID = '4_1'"), 0);
+            EXPECT_EQ(stationPoints(), (QStringList{"4_1", "4_2"}));
+            EXPECT_EQ(sampleStation("4_9"), "4_2");
+            EXPECT_EQ(sampleStation("4_10"), "4_2");
+        }
+    }
+}
+
 TEST_F(StationFormTest, LinkAndUnlinkKeepBothSidesConsistent)
 {
     storeStation("4_1", "A");
