@@ -154,9 +154,10 @@ TEST(DbSchema, CreatedDatabasesArePrivateAndAtTheLatestVersion)
 // running the scripts up to that number makes, read without running them.
 TEST(DbSchema, EachNumbersTablesAreThoseItsScriptsMake)
 {
+    QTemporaryDir dir;
     for (SchemaKind k : {SchemaKind::Main, SchemaKind::Project}) {
         Connection c;
-        c.open(":memory:", Connection::Mode::ReadWriteCreate);
+        c.open(dir.filePath(schemaFolderName(k) + ".db"), Connection::Mode::ReadWriteCreate);
         for (const auto& [number, path] : schemaScripts(k)) {
             QFile f(path);
             ASSERT_TRUE(f.open(QIODevice::ReadOnly));
