@@ -2,11 +2,15 @@
 // layer store (n = 10,000 and 100,000): ShowProject until the first frame is
 // drawn, one full redraw, one identify click and one zoom step, offscreen
 // into an image. Showing is measured beside a raw SQLite read of the same
-// shapes from the layer store ("raw_ms", "vs_raw").
+// shapes from the layer store ("raw_ms", "vs_raw"). The project database
+// holds the records' access rights as saves store them, one row per record,
+// one record in a hundred restricted to administrators, and a Power User
+// looks: the side tree marks those few.
 
 #include "BenchProject.h"
 
 #include "data/Project.h"
+#include "platform/db/Schema.h"
 #include "platform/gui/map/MapCanvas.h"
 #include "workspace/MapLayers.h"
 #include "workspace/forms/ProjectMapForm.h"
@@ -40,6 +44,9 @@ struct MapBench {
         h.MinY = 45;
         h.MaxY = 45.6;
         ctx.CurrentHeader = h;
+        ctx.PersonnelID = 4;
+        ctx.AccessLevel = 1;
+        storeAccessRights(samples);
         ctx.ActiveProject = std::make_unique<Project>(ctx.ProjectDatabase, dir.path(), h);
         Project& p = *ctx.ActiveProject;
         std::mt19937 random(7);
@@ -83,6 +90,29 @@ struct MapBench {
     QTemporaryDir dir;
     AppContext ctx;
     std::unique_ptr<TProjectMapForm> form;
+
+    // The rights rows of the stations and samples (keys as made below), in
+    // the project database that the context opens.
+    void storeAccessRights(int samples)
+    {
+        const QString path = dir.filePath("BENCH_PN_Map.db");
+        db::createDatabase(path, db::SchemaKind::Project);
+        ctx.ProjectDatabase.open(path);
+        db::Transaction tx(ctx.ProjectDatabase);
+        for (const auto& [table, count] : {std::pair{QString("TA_StationAccessRights"), samples / 5},
+                                           std::pair{QString("TA_SampleAccessRights"), samples}}) {
+            db::Statement rights =
+                ctx.ProjectDatabase.prepare("INSERT INTO \"" + table + "\" VALUES ('BENCH', ?1, ?2, 'Level', ?3)");
+            for (int i = 1; i <= count; ++i) {
+                const bool restricted = i % 100 == 0;
+                rights.bind(1, "1_" + QString::number(i)).bind(2, restricted);
+                rights.bind(3, QString(restricted ? "Administrator" : ""));
+                rights.run();
+                rights.reset();
+            }
+        }
+        tx.commit();
+    }
 
     // The raw read of the project's shapes: every row of each layer table.
     double rawReadSeconds() const

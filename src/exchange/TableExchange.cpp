@@ -361,6 +361,9 @@ struct TableImport::TablePlan {
     std::string named;
     // '1' for each column that holds dates (see holdsDates).
     std::string dates;
+    // The most bytes a value of each column may have (see valueBoundOf),
+    // decided once when the plan is made, not for every value.
+    std::vector<std::size_t> bounds;
 
     // The column of that name (any case), or -1.
     int column(const std::string& fileName)
@@ -734,7 +737,11 @@ private:
             plan->name = storedTableName(*m_Run.target, name);
             if (plan->name.isEmpty()) return fault("The database has no table " + quotedOutsideText(name) + ".");
             plan->columns = m_Run.target->tableColumns(plan->name);
-            for (const db::ColumnInfo& c : plan->columns) plan->dates.push_back(holdsDates(c) ? '1' : '0');
+            plan->bounds.reserve(plan->columns.size());
+            for (const db::ColumnInfo& c : plan->columns) {
+                plan->dates.push_back(holdsDates(c) ? '1' : '0');
+                plan->bounds.push_back(valueBoundOf(c.name));
+            }
             plan->scheduleColumn = plan->column("ScheduleID");
             if (m_Run.kind == ImportKind::Schedule && plan->scheduleColumn < 0)
                 return fault("The table " + name + " has no ScheduleID.");
@@ -755,7 +762,7 @@ private:
             return fault("The table " + m_Plan->name + " has no column " + quotedOutsideBytes(*columnName) +
                          " (entry " + QString::number(entry) + ").");
         const QString& name = m_Plan->columns[std::size_t(index)].name;
-        if (const std::size_t bytes = column.GetText().size(); bytes > valueBoundOf(name))
+        if (const std::size_t bytes = column.GetText().size(); bytes > m_Plan->bounds[std::size_t(index)])
             return fault(valueTooLargeText(m_Plan->name, name, entry, bytes));
         if (m_Run.kind == ImportKind::Schedule && index == m_Plan->scheduleColumn) {
             const auto id = parseInteger(QString::fromUtf8(column.GetText().c_str()));

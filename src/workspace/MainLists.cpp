@@ -157,14 +157,20 @@ int namingColumn(const std::vector<ListColumn<Record>>& columns)
 // Reads key -> rights and key -> admitted people of an access-rights table
 // pair, for the keys whose rights restrict them; the last rights row of a
 // key wins, as the records' own loads do.
-// With only, the rows of that key alone.
+// With only, the rows of that key alone. Without, the rows of the keys that
+// have a restricting row at all, found by the database: a project restricts
+// few of its records, and the rows of the others are never read. ("<> 0"
+// takes every row that reads as restricting, and perhaps a few more, which
+// the reading below judges as it judges any row.)
 QHash<QString, SAMPLESPACE::SAccessRights> readAccess(db::Connection& c, const QString& rightsTable,
                                                       const QString& personnelTable, const QString& keyColumn,
                                                       const std::optional<QString>& only = std::nullopt)
 {
     QHash<QString, SAMPLESPACE::SAccessRights> out;
     const QString k = db::quoteIdent(keyColumn);
-    const QString where = only ? " WHERE " + k + " = ?1" : QString();
+    const QString where = only ? " WHERE " + k + " = ?1"
+                               : " WHERE " + k + " IN (SELECT " + k + " FROM " + db::quoteIdent(rightsTable) +
+                                     " WHERE \"Restricted\" <> 0)";
     db::Statement r = c.prepare("SELECT " + k + ", \"Restricted\", \"RestrictionType\", \"RestrictionLevel\" FROM " +
                                 db::quoteIdent(rightsTable) + where + " ORDER BY rowid");
     if (only) r.bind(1, *only);

@@ -150,6 +150,28 @@ TEST(DbSchema, CreatedDatabasesArePrivateAndAtTheLatestVersion)
     }
 }
 
+// The tables that a file of each schema number must hold are the tables that
+// running the scripts up to that number makes, read without running them.
+TEST(DbSchema, EachNumbersTablesAreThoseItsScriptsMake)
+{
+    QTemporaryDir dir;
+    for (SchemaKind k : {SchemaKind::Main, SchemaKind::Project}) {
+        Connection c;
+        c.open(dir.filePath(schemaFolderName(k) + ".db"), Connection::Mode::ReadWriteCreate);
+        for (const auto& [number, path] : schemaScripts(k)) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            c.execScript(QString::fromUtf8(f.readAll()));
+            QStringList made;
+            for (const QString& t : c.tableNames()) made << t;
+            made.sort(Qt::CaseInsensitive);
+            EXPECT_FALSE(made.isEmpty());
+            EXPECT_EQ(schemaTables(k, number), made) << path.toStdString();
+        }
+        EXPECT_EQ(schemaTables(k), schemaTables(k, latestSchemaVersion(k)));
+    }
+}
+
 TEST(DbSchema, MigratesAnOlderDatabaseForward)
 {
     QTemporaryDir dir;

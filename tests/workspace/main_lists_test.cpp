@@ -1,5 +1,6 @@
 #include "workspace/MainLists.h"
 
+#include "data/AccessRule.h"
 #include "data/DataFixture.h"
 #include "data/SampleList.h"
 #include "data/Station.h"
@@ -324,6 +325,38 @@ TEST_F(ListRowsTest, TheLastStoredRightsRowOfAKeyDecides)
     const ListDetails details = readStationListDetails(db);
     EXPECT_EQ(keys(stationListRows(stations, details, 1, 3)), QStringList({"1_1", "1_3"}));
     EXPECT_EQ(keys(stationListRows(stations, details, 7, 3)), QStringList({"1_1", "1_2", "1_3"}));
+}
+
+// However another program stored a rights row's Restricted (a number of
+// any kind, a text, NULL), the closed records and the lists judge it as the
+// record's own load does, with the rows of open records left unread.
+TEST_F(ListRowsTest, StoredRestrictedValuesAreJudgedAsTheRecordsLoadJudgesThem)
+{
+    const std::vector<db::Value> stored = {db::Value(std::int64_t(1)),  db::Value(std::int64_t(-1)),
+                                           db::Value(std::int64_t(0)),  db::Value(0.5),
+                                           db::Value(2.0),              db::Value(QString("1")),
+                                           db::Value(QString("True")),  db::Value(QString("0")),
+                                           db::Value()};
+    db::Statement rights = db.prepare("INSERT INTO TA_StationAccessRights VALUES (?1, ?2, ?3, 'Level', '')");
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        addStation(QString("1_%1").arg(i + 1), "Station");
+        db.execute("DELETE FROM TA_StationAccessRights WHERE StationID = ?1", {QString("1_%1").arg(i + 1)});
+        rights.bindAll({header.ProjectID, QString("1_%1").arg(i + 1), stored[i]});
+        rights.run();
+        rights.reset();
+    }
+    StationList stations(db, header.ProjectID);
+    ASSERT_TRUE(stations.Load());
+    const ClosedRecords closed = readClosedRecordsOrTell(db, 4, 1);
+    const QStringList shown = keys(stationListRows(stations, readStationListDetails(db), 4, 1));
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        const QString id = QString("1_%1").arg(i + 1);
+        const std::shared_ptr<Station> s = stations.FindStation(id);
+        ASSERT_TRUE(s && s->LoadDetails());
+        const bool open = accessAllowed(s->GetData().AccessRights, 4, 1);
+        EXPECT_EQ(closed.station(id), !open) << "stored value " << i;
+        EXPECT_EQ(shown.contains(id), open) << "stored value " << i;
+    }
 }
 
 TEST_F(ListRowsTest, SamplesShowTheirStationAndTheDepthOfTheirMedium)

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <memory>
 
 namespace tavo::db {
 
@@ -72,33 +71,50 @@ void createDatabase(const QString& path, SchemaKind kind)
 
 namespace {
 
-// The tables that the scripts of a kind up to number upTo make, sorted.
+// The tables that the scripts of a kind up to number upTo make, sorted,
+// read from the scripts' text: a table is made by CREATE TABLE, goes with
+// DROP TABLE and takes a new name with ALTER TABLE ... RENAME TO. A project's
+// open checks its file against these names; reading them costs no database
+// (tests hold them equal to the tables that running the scripts makes).
 QStringList tablesOfScripts(SchemaKind kind, int upTo)
 {
-    sqlite3* raw = nullptr;
-    if (sqlite3_open(":memory:", &raw) != SQLITE_OK) {
-        sqlite3_close(raw);
-        throw DbError("No database in memory could be made to read the schema.");
-    }
-    const std::unique_ptr<sqlite3, int (*)(sqlite3*)> mem(raw, sqlite3_close);
+    static const QRegularExpression comments(R"(--[^\n]*|/\*.*?\*/|'(?:[^']|'')*')",
+                                             QRegularExpression::DotMatchesEverythingOption);
+    static const QString name = R"re((?:"((?:[^"]|"")+)"|\[([^\]]+)\]|`([^`]+)`|(\w+)))re";
+    static const QRegularExpression statement(
+        R"(\b(?:(CREATE)\s+(?:TEMP(?:ORARY)?\s+)?TABLE\s+(?:IF\s+NOT\s+EXISTS\s+)?|(DROP)\s+TABLE\s+(?:IF\s+EXISTS\s+)?|(ALTER)\s+TABLE\s+))" +
+            name + R"((?:\s+RENAME\s+TO\s+)" + name + ")?",
+        QRegularExpression::CaseInsensitiveOption);
+    const auto nameAt = [](const QRegularExpressionMatch& m, int first) {
+        for (int i = first; i < first + 4; ++i)
+            if (m.capturedLength(i) > 0) return i == first ? m.captured(i).replace("\"\"", "\"") : m.captured(i);
+        return QString();
+    };
+    QStringList names;
+    const auto find = [&names](const QString& table) {
+        for (qsizetype i = 0; i < names.size(); ++i)
+            if (names[i].compare(table, Qt::CaseInsensitive) == 0) return i;
+        return qsizetype(-1);
+    };
     for (const auto& [number, path] : schemaScripts(kind)) {
         if (number > upTo) break;
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly)) throw DbError("Missing schema script " + path.toStdString());
-        char* err = nullptr;
-        if (sqlite3_exec(raw, f.readAll().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
-            const std::string msg = err ? err : "unknown error";
-            sqlite3_free(err);
-            throw DbError("Schema script " + QFileInfo(path).fileName().toStdString() + " failed: " + msg);
+        // Comments and quoted texts name no table.
+        QString sql = QString::fromUtf8(f.readAll());
+        sql.replace(comments, " ");
+        for (auto it = statement.globalMatch(sql); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            const QString table = nameAt(m, 4);
+            if (m.capturedLength(1) > 0) {
+                if (find(table) < 0) names << table;
+            } else if (m.capturedLength(2) > 0) {
+                if (const qsizetype i = find(table); i >= 0) names.removeAt(i);
+            } else if (const QString renamed = nameAt(m, 8); !renamed.isEmpty()) {
+                if (const qsizetype i = find(table); i >= 0) names[i] = renamed;
+            }
         }
     }
-    QStringList names;
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(raw, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'", -1,
-                       &st, nullptr);
-    while (st && sqlite3_step(st) == SQLITE_ROW)
-        names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-    sqlite3_finalize(st);
     names.sort(Qt::CaseInsensitive);
     return names;
 }
@@ -158,7 +174,7 @@ void openAndMigrate(Connection& c, const QString& path, SchemaKind kind)
 
 QStringList schemaTables(SchemaKind kind)
 {
-    // Built once per kind in a database in memory, from the same scripts.
+    // Read once per kind.
     static QStringList cache[2];
     static bool made[2] = {false, false};
     const int k = kind == SchemaKind::Main ? 0 : 1;
@@ -167,6 +183,8 @@ QStringList schemaTables(SchemaKind kind)
     made[k] = true;
     return cache[k];
 }
+
+QStringList schemaTables(SchemaKind kind, int upTo) { return tablesOfScripts(kind, upTo); }
 
 QStringList missingTables(Connection& c, SchemaKind kind) { return lacking(c.tableNames(), schemaTables(kind)); }
 

@@ -29,8 +29,10 @@ void createDatabase(const QString& path, SchemaKind kind);
 // Opens an existing database read-write and brings its schema up to date.
 void openAndMigrate(Connection& c, const QString& path, SchemaKind kind);
 
-// The tables that the schema of a kind makes, by name, sorted.
+// The tables that the schema of a kind makes, by name, sorted; with upTo,
+// those that its scripts up to that number make.
 QStringList schemaTables(SchemaKind kind);
+QStringList schemaTables(SchemaKind kind, int upTo);
 // The tables of the schema that the database lacks (compared without case).
 QStringList missingTables(Connection& c, SchemaKind kind);
 
