@@ -46,6 +46,7 @@ TTAVOPersonnelForm::TTAVOPersonnelForm(AppContext& ctx, QWidget* owner) : ListDi
 
     SharedUsernamesLabel = new QLabel(this);
     SharedUsernamesLabel->setWordWrap(true);
+    SharedUsernamesLabel->setTextFormat(Qt::PlainText);  // names as they are stored
     SharedUsernamesLabel->hide();
 
     PersonnelPanel = new QGroupBox("Additional Information ", this);
