@@ -420,3 +420,41 @@ TEST_F(PersonnelFormTest, AUserNameIsOnePersonsAndSharedOnesAreNamed)
 }
 
 }  // namespace
+
+// A user name typed with blanks around it is stored without them and logs in;
+// one of blanks only is refused with the dialog left open; a name stored with
+// blanks before stays as it was while nobody changes it.
+TEST_F(PersonnelFormTest, BlanksAroundAUserNameAreTakenOffAndBlanksAloneAreRefused)
+{
+    ctx.Database.execute("UPDATE LKP_Personnel SET Username = ' kim ' WHERE PersonnelID = 5");
+    ASSERT_TRUE(ctx.Lists->LoadPersonnel());
+    TTAVOPersonnelForm f(ctx);
+    f.IsEditMode = true;
+    f.show();
+    f.AddBtn->click();
+    f.FirstNameEdit->setText("Pat");
+    f.LastNameEdit->setText("Power");
+    f.UsernameEdit->setText("   ");
+    f.PasswordEdit->setText("pat-pw");
+    f.OkBtn->click();
+    ASSERT_EQ(prompt.records.size(), 1u);
+    EXPECT_TRUE(prompt.records[0].text.startsWith("A user name cannot be made of blanks only"));
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(ctx.Lists->Personnel.size(), 2u);
+
+    prompt.clear();
+    f.UsernameEdit->setText(" power1 ");
+    choose(f, 1);  // Kim, shown and left as stored
+    EXPECT_TRUE(prompt.records.empty());
+    EXPECT_EQ(f.UsernameEdit->text(), " kim ");
+    f.TitleEdit->setText("Sampler");
+    f.OkBtn->click();
+    EXPECT_EQ(f.result(), QDialog::Accepted);
+    EXPECT_TRUE(prompt.records.empty());
+
+    ASSERT_TRUE(ctx.Lists->LoadPersonnel());
+    ASSERT_EQ(ctx.Lists->Personnel.size(), 3u);
+    EXPECT_EQ(ctx.Lists->Personnel[1].Username, " kim ");
+    EXPECT_EQ(ctx.Lists->Personnel[2].Username, "power1");
+    EXPECT_TRUE(matchLogin(ctx.Lists->Personnel, "power1", "pat-pw").has_value());
+}
