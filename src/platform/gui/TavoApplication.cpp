@@ -1,5 +1,7 @@
 #include "platform/gui/TavoApplication.h"
 
+#include "platform/gui/ScreenFit.h"
+
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -7,7 +9,7 @@
 
 namespace tavo {
 
-TavoApplication::TavoApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TavoApplication::TavoApplication(int& argc, char** argv) : QApplication(argc, argv) { fitDialogsToScreen(this); }
 
 bool TavoApplication::notify(QObject* receiver, QEvent* event)
 {

@@ -3,6 +3,7 @@
 #include "app/Login.h"
 #include "lists/forms/CountryCodeForm.h"
 #include "lists/forms/PersonnelForm.h"
+#include "platform/gui/ScreenFit.h"
 #include "platform/ui/Help.h"
 
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -457,4 +459,29 @@ TEST_F(PersonnelFormTest, BlanksAroundAUserNameAreTakenOffAndBlanksAloneAreRefus
     EXPECT_EQ(ctx.Lists->Personnel[1].Username, " kim ");
     EXPECT_EQ(ctx.Lists->Personnel[2].Username, "power1");
     EXPECT_TRUE(matchLogin(ctx.Lists->Personnel, "power1", "pat-pw").has_value());
+}
+
+// Without a window manager nothing keeps a dialog on the screen: the dialog
+// placed low grows when a person's panel shows, and is brought back inside
+// the available area with OK and Cancel in view.
+TEST_F(PersonnelFormTest, TheDialogStaysOnTheScreenWhenItGrows)
+{
+    fitDialogsToScreen(QApplication::instance());
+    TTAVOPersonnelForm f(ctx);
+    f.IsEditMode = true;
+    f.show();
+    QApplication::processEvents();
+    const QRect area = f.screen()->availableGeometry();
+    f.move(area.left() + 10, area.bottom() - f.frameGeometry().height() - 10);
+    QApplication::processEvents();
+    const int closedHeight = f.height();
+    choose(f, 0);
+    QApplication::processEvents();
+    ASSERT_GT(f.height(), closedHeight + 100) << "the panel makes the dialog grow";
+    EXPECT_TRUE(area.contains(f.frameGeometry())) << f.frameGeometry().top() << ".." << f.frameGeometry().bottom();
+    for (QPushButton* b : {f.OkBtn, f.CancelBtn}) {
+        const QRect shown(b->mapToGlobal(QPoint(0, 0)), b->size());
+        EXPECT_TRUE(area.contains(shown)) << b->text().toStdString();
+    }
+    f.reject();
 }
