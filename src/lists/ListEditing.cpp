@@ -323,6 +323,22 @@ QString usernameClash(const TPersonnel& list, int personnelID, const QString& us
     return {};
 }
 
+QString enteredUsername(const TPersonnel& list, int personnelID, const QString& typed)
+{
+    for (const SPersonnel& p : list)
+        if (p.PersonnelID == personnelID && p.Username == typed) return typed;
+    return typed.trimmed();
+}
+
+QString usernameRefusal(const TPersonnel& list, int personnelID, const QString& typed)
+{
+    const QString name = enteredUsername(list, personnelID, typed);
+    if (name.isEmpty() && !typed.isEmpty())
+        return "A user name cannot be made of blanks only: type the user name, or leave the field empty for a "
+               "person who does not log in.";
+    return usernameClash(list, personnelID, name);
+}
+
 QStringList sharedUsernames(const TPersonnel& list)
 {
     QStringList out, seen;

@@ -160,6 +160,15 @@ inline constexpr const char* kLastAdministratorText =
 // the list already has it (compared as the login compares, sameUsername).
 // Empty when it is free, empty, or the one already stored for that person.
 QString usernameClash(const TPersonnel& list, int personnelID, const QString& username);
+// The user name typed for the person personnelID as it is stored: without
+// the blanks before and after it, which nobody sees and the login would not
+// match. The name already stored for that person stays as it is while it is
+// shown unchanged.
+QString enteredUsername(const TPersonnel& list, int personnelID, const QString& typed);
+// Why the user name typed for personnelID cannot be stored: it is nothing but
+// blanks, or another person has it already (usernameClash on the name as
+// entered). Empty when it can; an empty field (no user name) can.
+QString usernameRefusal(const TPersonnel& list, int personnelID, const QString& typed);
 // The user names that more than one person of the list has (stored or
 // imported so), each once, in list order, with the names of their holders:
 // "power1" (Pat Power, Pat Power). Empty when every user name is one person's.

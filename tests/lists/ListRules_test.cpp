@@ -190,3 +190,44 @@ TEST(PersonnelUsernames, ClashesAreThoseTheLoginWouldConfuse)
     EXPECT_EQ(sharedUsernames(list), QStringList{"\"power1\" (Pat Power, Lee Power)"});
     EXPECT_TRUE(sharedUsernames({person(1, "a", "A"), person(2, "", "B"), person(3, "", "C")}).isEmpty());
 }
+
+// A user name typed with blanks around it is stored without them (the login
+// could never match them); one of blanks only is refused, an empty field is
+// a person without a login, and a name stored with blanks stays as stored
+// while it is shown unchanged.
+TEST(PersonnelUsernames, BlanksAroundATypedNameAreTakenOffAndBlanksAloneRefused)
+{
+    auto person = [](int id, const char* user) {
+        SPersonnel p;
+        p.PersonnelID = id;
+        p.Username = user;
+        p.FirstName = "Pat";
+        p.LastName = "Power";
+        return p;
+    };
+    const TPersonnel list = {person(1, "power1"), person(2, " old ")};
+    const struct {
+        int id;
+        const char* typed;
+        const char* stored;
+        const char* refusal;  // how the refusal begins; empty when none
+    } cases[] = {
+        {9, " power2 ", "power2", ""},
+        {9, "\tpower2", "power2", ""},
+        {9, "power2", "power2", ""},
+        {9, "", "", ""},
+        {9, "   ", "", "A user name cannot be made of blanks only"},
+        {1, "\t", "", "A user name cannot be made of blanks only"},
+        {9, " power1 ", "power1", "The user name \"power1\" is already Pat Power's."},
+        {2, " old ", " old ", ""},
+        {2, "old ", "old", ""},
+        {1, " power1", "power1", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString("%1 [%2]").arg(c.id).arg(c.typed).toStdString());
+        EXPECT_EQ(enteredUsername(list, c.id, c.typed), c.stored);
+        const QString refusal = usernameRefusal(list, c.id, c.typed);
+        if (*c.refusal) EXPECT_TRUE(refusal.startsWith(c.refusal)) << refusal.toStdString();
+        else EXPECT_TRUE(refusal.isEmpty()) << refusal.toStdString();
+    }
+}

@@ -329,6 +329,7 @@ void TPreferencesForm::buildServicesPage()
     SmsApiKeyEdit = passwordEdit(notify);
     NotificationSenderNote = new QLabel(notify);
     NotificationSenderNote->setWordWrap(true);
+    NotificationSenderNote->setTextFormat(Qt::PlainText);  // the addresses as typed
     SmsApiSecretEdit = passwordEdit(notify);
     SmsSenderEdit = new QLineEdit(notify);
     auto* nl = new QFormLayout(notify);

@@ -72,14 +72,18 @@ TExportProjectForm::TExportProjectForm(QWidget* owner) : QDialog(owner)
     ContentPanel = new QFrame(this);
     auto* content = new QVBoxLayout(ContentPanel);
     content->setContentsMargins(11, 11, 11, 11);
-    ExportTableLabel = new QLabel("Exporting table %s", ContentPanel);
+    // The two lines stay empty until the import has something to tell on
+    // them: while a file is still being downloaded or read, the explanation
+    // above says what is happening.
+    ExportTableLabel = new QLabel(ContentPanel);
     TablesProgressBar = new QProgressBar(ContentPanel);
     TablesProgressBar->setFixedWidth(410);
     TablesProgressBar->setValue(0);
-    ImportEntryLabel = new QLabel("Importing table entry (%n of %n):", ContentPanel);
+    ImportEntryLabel = new QLabel(ContentPanel);
     EntriesProgressBar = new QProgressBar(ContentPanel);
     EntriesProgressBar->setFixedWidth(401);
     EntriesProgressBar->setValue(0);
+    for (QLabel* l : {ExplanationLabel, ExportTableLabel, ImportEntryLabel}) l->setTextFormat(Qt::PlainText);
     content->addWidget(ExportTableLabel);
     content->addWidget(TablesProgressBar);
     content->addSpacing(8);

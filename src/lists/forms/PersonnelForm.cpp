@@ -46,6 +46,7 @@ TTAVOPersonnelForm::TTAVOPersonnelForm(AppContext& ctx, QWidget* owner) : ListDi
 
     SharedUsernamesLabel = new QLabel(this);
     SharedUsernamesLabel->setWordWrap(true);
+    SharedUsernamesLabel->setTextFormat(Qt::PlainText);  // names as they are stored
     SharedUsernamesLabel->hide();
 
     PersonnelPanel = new QGroupBox("Additional Information ", this);
@@ -279,8 +280,9 @@ bool TTAVOPersonnelForm::StorePersonnel()
 {
     if (!canEdit() || (FirstNameEdit->text().isEmpty() && LastNameEdit->text().isEmpty())) return true;
     TPersonnel& list = lists().Personnel;
-    if (const QString clash = usernameClash(list, SelectedPersonnelID, UsernameEdit->text()); !clash.isEmpty()) {
-        Prompt::current().message(clash, "Personnel", Prompt::Icon::Error);
+    if (const QString refusal = usernameRefusal(list, SelectedPersonnelID, UsernameEdit->text());
+        !refusal.isEmpty()) {
+        Prompt::current().message(refusal, "Personnel", Prompt::Icon::Error);
         UsernameEdit->setFocus();
         UsernameEdit->selectAll();
         return false;
@@ -292,7 +294,7 @@ bool TTAVOPersonnelForm::StorePersonnel()
         i = int(list.size()) - 1;
     }
     PersonnelFields f;
-    f.Username = UsernameEdit->text();
+    f.Username = enteredUsername(list, SelectedPersonnelID, UsernameEdit->text());
     // A stored level the list does not offer is kept while nobody picks one.
     f.Type = TypeCombo->currentIndex() >= 0 || added ? TypeCombo->currentIndex() : list[size_t(i)].Type;
     f.FirstName = FirstNameEdit->text();
@@ -311,6 +313,8 @@ bool TTAVOPersonnelForm::StorePersonnel()
     storePersonnelFields(p, f, PasswordEdit->text());
     // The password typed is now held as its hash only.
     PasswordEdit->clear();
+    // The user name shows as it is stored (without blanks around it).
+    if (UsernameEdit->text() != f.Username) UsernameEdit->setText(f.Username);
     // A person stored for the first time is offered in the drop-down at once.
     if (added) FillCombo();
     else ShowSharedUsernames();

@@ -1,11 +1,15 @@
 #include "platform/gui/TavoApplication.h"
 
+#include "platform/gui/ScreenFit.h"
+
 #include <QFileDialog>
 #include <QMessageBox>
 
+#include <memory>
+
 namespace tavo {
 
-TavoApplication::TavoApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TavoApplication::TavoApplication(int& argc, char** argv) : QApplication(argc, argv) { fitDialogsToScreen(this); }
 
 bool TavoApplication::notify(QObject* receiver, QEvent* event)
 {
@@ -28,26 +32,35 @@ QMessageBox::Icon toIcon(Prompt::Icon i)
     default: return QMessageBox::NoIcon;
     }
 }
+
+// A box shows its text as it stands: a typed name that looks like markup
+// ("<b>Bold</b>", "&amp;") is shown with its tags and entities, never read as
+// formatting. The caption is a window title, always plain.
+std::unique_ptr<QMessageBox> messageBox(const QString& text, const QString& caption, Prompt::Icon icon,
+                                        QMessageBox::StandardButtons buttons)
+{
+    auto box = std::make_unique<QMessageBox>(toIcon(icon), caption, text, buttons, QApplication::activeWindow());
+    box->setTextFormat(Qt::PlainText);
+    return box;
+}
+
 }  // namespace
 
 void MessageBoxPrompt::message(const QString& text, const QString& caption, Icon icon)
 {
-    QMessageBox box(toIcon(icon), caption, text, QMessageBox::Ok, QApplication::activeWindow());
-    box.exec();
+    messageBox(text, caption, icon, QMessageBox::Ok)->exec();
 }
 
 bool MessageBoxPrompt::yesNo(const QString& text, const QString& caption, Icon icon)
 {
-    QMessageBox box(toIcon(icon), caption, text, QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
-    return box.exec() == QMessageBox::Yes;
+    return messageBox(text, caption, icon, QMessageBox::Yes | QMessageBox::No)->exec() == QMessageBox::Yes;
 }
 
 Prompt::Answer MessageBoxPrompt::yesNoCancel(const QString& text, const QString& caption, Icon icon)
 {
-    QMessageBox box(toIcon(icon), caption, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                    QApplication::activeWindow());
-    box.setEscapeButton(QMessageBox::Cancel);
-    switch (box.exec()) {
+    const auto box = messageBox(text, caption, icon, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    box->setEscapeButton(QMessageBox::Cancel);
+    switch (box->exec()) {
     case QMessageBox::Yes: return Answer::Yes;
     case QMessageBox::No: return Answer::No;
     default: return Answer::Cancel;

@@ -9,7 +9,8 @@ class QWidget;
 namespace tavo {
 
 // The application object: an exception that escapes an event handler is
-// shown and the event loop goes on.
+// shown and the event loop goes on; every dialog is kept inside the screen
+// (fitDialogsToScreen).
 class TavoApplication : public QApplication {
 public:
     TavoApplication(int& argc, char** argv);

@@ -28,6 +28,7 @@ TransferWindow::TransferWindow(QWidget* parent, const QString& caption, const QS
     auto* layout = new QVBoxLayout(this);
     TextLabel = new QLabel(text, this);
     TextLabel->setWordWrap(true);
+    TextLabel->setTextFormat(Qt::PlainText);  // names of hosts, files and people as they stand
     layout->addWidget(TextLabel);
     Bar = new QProgressBar(this);
     Bar->setRange(0, 0);  // moving while the size is unknown

@@ -3,6 +3,7 @@
 #include "data/Project.h"
 #include "platform/gui/map/MapCanvas.h"
 #include "platform/gui/map/MapLegend.h"
+#include "platform/gui/PlainText.h"
 #include "platform/text/DayNumber.h"
 #include "platform/text/Numbers.h"
 #include "platform/text/ShownText.h"
@@ -185,8 +186,8 @@ public:
         if (!n) n = detailOf(index);
         if (!n) return {};
         switch (role) {
-        case Qt::DisplayRole:
-        case Qt::ToolTipRole: return shownText(n->Text);  // plain text, never markup; a screenful at most
+        case Qt::DisplayRole: return shownText(n->Text);  // a screenful at most
+        case Qt::ToolTipRole: return plainToolTip(n->Text);  // shown as it stands, never as markup
         case Qt::DecorationRole:
             if (n->Type == MapTreeNode::Station) return StationIcon;
             if (n->Type == MapTreeNode::Sample) return SampleIcon;
@@ -460,7 +461,7 @@ void TProjectMapForm::ShowProject()
     MapControl->setScaleBarVisible(!local);
     StatusPanels[0]->setText(mapUnitsText(ProjectHeader));
     TOCControl->refresh();
-    setWindowTitle("Project: " + ProjectHeader.ProjectID);
+    setWindowTitle(plainWindowTitle("Project: " + ProjectHeader.ProjectID));
 }
 
 bool TProjectMapForm::eventFilter(QObject* watched, QEvent* e)

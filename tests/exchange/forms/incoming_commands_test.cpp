@@ -7,6 +7,7 @@
 #include "app/forms/PreferencesForm.h"
 #include "data/Schedule.h"
 #include "exchange/ProjectExchange.h"
+#include "exchange/forms/ExportProjectForm.h"
 #include "exchange/forms/IncomingCommands.h"
 #include "lists/TAVOLists.h"
 #include "platform/fs/Paths.h"
@@ -18,7 +19,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QDialog>
 #include <QDir>
@@ -180,6 +183,37 @@ TEST_F(IncomingCommandsTest, ListImportFromFtp)
     EXPECT_EQ(prompt.last()->text, "TAVO List Data has been imported.");
     EXPECT_EQ(colors(), QStringList({"Ochre", "Umber"}));
     EXPECT_TRUE(QDir(joinPath(form->Context().Prefs.Datastore, "Incoming")).entryList(QDir::Files).isEmpty());
+}
+
+// While the list file is still being downloaded (from a server that never
+// answers), the progress window says what is happening and shows no
+// placeholder; Cancel ends the wait.
+TEST_F(IncomingCommandsTest, ListImportFromFtpShowsNoPlaceholderWhileItDownloads)
+{
+    test::SilentServer silent;
+    ASSERT_NE(silent.port(), 0) << silent.errors().toStdString();
+    useFtp(silent.port());
+    QStringList shown;
+    bool seen = false;
+    QTimer look;
+    look.setInterval(20);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        auto* w = qobject_cast<TExportProjectForm*>(QApplication::activeModalWidget());
+        if (!w || seen) return;
+        seen = true;
+        for (const QLabel* l : w->findChildren<QLabel*>())
+            if (l->isVisible() && !l->text().isEmpty()) shown << l->text();
+        w->CancelBtn->click();
+    });
+    look.start();
+    form->Actions["Import_TAVOLists_FTP"]->trigger();
+    look.stop();
+    ASSERT_TRUE(seen);
+    EXPECT_TRUE(shown.contains("The list data is being downloaded from FTP site.")) << shown.join(" | ").toStdString();
+    static const QRegularExpression placeholder("%[a-zA-Z0-9]");
+    for (const QString& t : shown) EXPECT_FALSE(t.contains(placeholder)) << t.toStdString();
+    EXPECT_EQ(prompt.last()->text, "The download was cancelled: nothing was imported.");
+    EXPECT_EQ(colors(), QStringList({"Red"}));
 }
 
 TEST_F(IncomingCommandsTest, AProjectFromFtpIsImportedUnderTheNameItsFileGivesAndABrokenOneIsKept)

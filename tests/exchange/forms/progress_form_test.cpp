@@ -68,8 +68,12 @@ TEST(TExportProjectForm, BarsAndLabelsFollowTheReportsUntilCancel)
     ensureApp();
     TExportProjectForm dialog;
     dialog.show();
+    // Until a table begins, its two lines are empty: no placeholder shows.
+    EXPECT_EQ(dialog.ExportTableLabel->text(), "");
+    EXPECT_EQ(dialog.ImportEntryLabel->text(), "");
     EXPECT_TRUE(dialog.ProgressCallback(report(0, 3)));
-    EXPECT_EQ(dialog.ExportTableLabel->text(), "Exporting table %s");
+    EXPECT_EQ(dialog.ExportTableLabel->text(), "");
+    EXPECT_EQ(dialog.ImportEntryLabel->text(), "");
     for (int table = 0; table < 3; ++table) {
         EXPECT_TRUE(dialog.ProgressCallback(report(1, 40)));
         for (int i = 1; i <= 12; ++i) EXPECT_TRUE(dialog.ProgressCallback(report(2, 0, i, 40)));

@@ -3,6 +3,7 @@
 #include "app/Login.h"
 #include "lists/forms/CountryCodeForm.h"
 #include "lists/forms/PersonnelForm.h"
+#include "platform/gui/ScreenFit.h"
 #include "platform/ui/Help.h"
 
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -420,3 +422,66 @@ TEST_F(PersonnelFormTest, AUserNameIsOnePersonsAndSharedOnesAreNamed)
 }
 
 }  // namespace
+
+// A user name typed with blanks around it is stored without them and logs in;
+// one of blanks only is refused with the dialog left open; a name stored with
+// blanks before stays as it was while nobody changes it.
+TEST_F(PersonnelFormTest, BlanksAroundAUserNameAreTakenOffAndBlanksAloneAreRefused)
+{
+    ctx.Database.execute("UPDATE LKP_Personnel SET Username = ' kim ' WHERE PersonnelID = 5");
+    ASSERT_TRUE(ctx.Lists->LoadPersonnel());
+    TTAVOPersonnelForm f(ctx);
+    f.IsEditMode = true;
+    f.show();
+    f.AddBtn->click();
+    f.FirstNameEdit->setText("Pat");
+    f.LastNameEdit->setText("Power");
+    f.UsernameEdit->setText("   ");
+    f.PasswordEdit->setText("pat-pw");
+    f.OkBtn->click();
+    ASSERT_EQ(prompt.records.size(), 1u);
+    EXPECT_TRUE(prompt.records[0].text.startsWith("A user name cannot be made of blanks only"));
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(ctx.Lists->Personnel.size(), 2u);
+
+    prompt.clear();
+    f.UsernameEdit->setText(" power1 ");
+    choose(f, 1);  // Kim, shown and left as stored
+    EXPECT_TRUE(prompt.records.empty());
+    EXPECT_EQ(f.UsernameEdit->text(), " kim ");
+    f.TitleEdit->setText("Sampler");
+    f.OkBtn->click();
+    EXPECT_EQ(f.result(), QDialog::Accepted);
+    EXPECT_TRUE(prompt.records.empty());
+
+    ASSERT_TRUE(ctx.Lists->LoadPersonnel());
+    ASSERT_EQ(ctx.Lists->Personnel.size(), 3u);
+    EXPECT_EQ(ctx.Lists->Personnel[1].Username, " kim ");
+    EXPECT_EQ(ctx.Lists->Personnel[2].Username, "power1");
+    EXPECT_TRUE(matchLogin(ctx.Lists->Personnel, "power1", "pat-pw").has_value());
+}
+
+// Without a window manager nothing keeps a dialog on the screen: the dialog
+// placed low grows when a person's panel shows, and is brought back inside
+// the available area with OK and Cancel in view.
+TEST_F(PersonnelFormTest, TheDialogStaysOnTheScreenWhenItGrows)
+{
+    fitDialogsToScreen(QApplication::instance());
+    TTAVOPersonnelForm f(ctx);
+    f.IsEditMode = true;
+    f.show();
+    QApplication::processEvents();
+    const QRect area = f.screen()->availableGeometry();
+    f.move(area.left() + 10, area.bottom() - f.frameGeometry().height() - 10);
+    QApplication::processEvents();
+    const int closedHeight = f.height();
+    choose(f, 0);
+    QApplication::processEvents();
+    ASSERT_GT(f.height(), closedHeight + 100) << "the panel makes the dialog grow";
+    EXPECT_TRUE(area.contains(f.frameGeometry())) << f.frameGeometry().top() << ".." << f.frameGeometry().bottom();
+    for (QPushButton* b : {f.OkBtn, f.CancelBtn}) {
+        const QRect shown(b->mapToGlobal(QPoint(0, 0)), b->size());
+        EXPECT_TRUE(area.contains(shown)) << b->text().toStdString();
+    }
+    f.reject();
+}

@@ -125,6 +125,7 @@ void TTAVOLabForm::buildInfoSheet()
     LabCombo->setMinimumWidth(280);
     LabNote = new QLabel(InfoSheet);
     LabNote->setWordWrap(true);
+    LabNote->setTextFormat(Qt::PlainText);  // the laboratory's name as stored
     LabInfoGrid = new grid::GridView(InfoSheet);
     LabInfoGrid->setColumns({{.Header = "", .Width = 160}, {.Header = "", .Width = 260}});
     LabInfoGrid->setReadOnly(true);

@@ -38,6 +38,7 @@ TSampleLabPage::TSampleLabPage(AppContext& ctx, QWidget* parent) : SamplePage(pa
     LabCombo->setMinimumWidth(280);
     LabNote = new QLabel(this);
     LabNote->setWordWrap(true);
+    LabNote->setTextFormat(Qt::PlainText);  // the laboratory's name as stored
     LabGrid = new MediaGrid(this);
     LabGrid->setRows(sampleLabRows());
     AddBtn = new QPushButton("Add", this);

@@ -18,6 +18,7 @@
 #include "editors/station_task/forms/StationPages.h"
 #include "lists/TAVOLists.h"
 #include "workspace/MainLists.h"
+#include "platform/gui/PlainText.h"
 #include "platform/gui/grid/GridView.h"
 #include "platform/text/DateText.h"
 #include "platform/text/DayNumber.h"
@@ -306,7 +307,7 @@ void TTAVOTaskForm::ShowTask()
     // A time of day alone has no day to show.
     TaskDateEdit->setText(due.Ok ? storedDateText(due.When) : QString());
     TaskDateEdit->setPlaceholderText(due.Ok ? QString() : "no date: the rule cannot be read");
-    TaskDateEdit->setToolTip(due.Ok ? due.Note : due.Problem);
+    TaskDateEdit->setToolTip(plainToolTip(due.Ok ? due.Note : due.Problem));  // may quote the stored rule
     ShowDefaults();
     ShowNotifications();
     const int tab = PageControl1->indexOf(StationSheet);

@@ -1,6 +1,7 @@
 #include "platform/gui/grid/GridView.h"
 
 #include "platform/grid/FilterCondition.h"
+#include "platform/gui/PlainText.h"
 #include "platform/text/DateText.h"
 #include "platform/text/DayNumber.h"
 #include "platform/text/ShownText.h"
@@ -22,6 +23,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -179,6 +181,20 @@ void GridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelInd
     if (MarkReadOnly && index.data(GridModel::ReadOnlyRole).toBool()) option->backgroundBrush = infoBackground();
     if (const QVariant rgb = index.data(GridModel::BackgroundRgbRole); rgb.isValid())
         option->backgroundBrush = QColor::fromRgb(QRgb(0xFF000000u | rgb.toUInt()));
+}
+
+bool GridDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                             const QModelIndex& index)
+{
+    if (!event || !view || event->type() != QEvent::ToolTip)
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    const QString hint = index.data(Qt::ToolTipRole).toString();
+    if (hint.isEmpty()) {
+        QToolTip::hideText();
+        return false;
+    }
+    QToolTip::showText(event->globalPos(), plainToolTip(hint), view);
+    return true;
 }
 
 bool GridDelegate::eventFilter(QObject* object, QEvent* event)
@@ -576,7 +592,7 @@ void GridView::setFilterCaption(int column, const QString& caption)
 {
     if (QToolButton* b = filterButton(column)) {
         b->setText(caption);
-        b->setToolTip(caption);
+        b->setToolTip(plainToolTip(caption));
     }
 }
 

@@ -53,6 +53,9 @@ public:
     // A memo's Return ends the edit as in every other cell; Shift+Return
     // starts a new line.
     bool eventFilter(QObject* object, QEvent* event) override;
+    // A cell's hint is shown as it stands, never read as markup.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
     // The editor open now, if any.
     QWidget* openEditor() const { return m_open; }
     // Whether read-only cells take the information colour (on by default).

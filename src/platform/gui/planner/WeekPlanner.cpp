@@ -1,5 +1,6 @@
 #include "platform/gui/planner/WeekPlanner.h"
 
+#include "platform/gui/PlainText.h"
 #include "platform/text/ShownText.h"
 
 #include <QHelpEvent>
@@ -241,7 +242,8 @@ bool WeekPlanner::event(QEvent* event)
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         const int i = itemAt(help->pos());
-        if (i >= 0 && !m_items[size_t(i)].Hint.isEmpty()) QToolTip::showText(help->globalPos(), m_items[size_t(i)].Hint, this);
+        if (i >= 0 && !m_items[size_t(i)].Hint.isEmpty())
+            QToolTip::showText(help->globalPos(), plainToolTip(m_items[size_t(i)].Hint), this);
         else QToolTip::hideText();
         return true;
     }
