@@ -46,7 +46,7 @@ TTAVOOpenSampleForm::TTAVOOpenSampleForm(AppContext& ctx, QWidget* owner) : QDia
     SampleGrid->setReadOnly(true);
     SampleGrid->table()->setSelectionBehavior(QAbstractItemView::SelectRows);
     // The sample number takes the width the other columns leave.
-    SampleGrid->setFillColumn(1);
+    SampleGrid->setStretchColumn(1);
 
     OkBtn = new QPushButton("OK", this);
     OkBtn->setToolTip("Press to save changes and exit");

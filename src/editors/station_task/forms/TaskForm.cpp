@@ -157,7 +157,7 @@ TTAVOTaskForm::TTAVOTaskForm(AppContext& ctx, QWidget* owner) : QDialog(owner), 
                                          {.Header = "ID", .Key = true},
                                          {.Header = "", .Key = true}});
     // The sample's name takes the width the other columns leave.
-    SampleGrid->setFillColumn(kSaName);
+    SampleGrid->setStretchColumn(kSaName);
     AddStationBtn = makeButton(StationSheet, "Create",
                                "This creates a new station for the task. When pressed the project map will be "
                                "displayed where the location of the station can be specified, then the Station "

@@ -702,45 +702,7 @@ void GridView::resizeEvent(QResizeEvent* event)
 void GridView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    fitFillColumn();
     placeFilterEdits();
-}
-
-bool GridView::eventFilter(QObject* object, QEvent* event)
-{
-    // The table's viewport narrows when its scroll bar appears, not only
-    // when the grid is resized.
-    if (object == m_table->viewport() && event->type() == QEvent::Resize) fitFillColumn();
-    return QWidget::eventFilter(object, event);
-}
-
-void GridView::setFillColumn(int column)
-{
-    const bool first = m_fillColumn < 0;
-    m_fillColumn = column;
-    if (first) {
-        m_table->viewport()->installEventFilter(this);
-        connect(m_table->horizontalHeader(), &QHeaderView::sectionResized, this,
-                [this](int section) {
-                    if (section != m_fillColumn) fitFillColumn();
-                });
-    }
-    fitFillColumn();
-}
-
-void GridView::fitFillColumn()
-{
-    if (m_fitting || m_fillColumn < 0 || m_fillColumn >= m_model->columnCount()) return;
-    const QHeaderView* h = m_table->horizontalHeader();
-    if (h->isSectionHidden(m_fillColumn)) return;
-    int others = 0;
-    for (int c = 0; c < m_model->columnCount(); ++c)
-        if (c != m_fillColumn && !h->isSectionHidden(c)) others += h->sectionSize(c);
-    const int want = std::max(m_model->columns()[size_t(m_fillColumn)].Width, m_table->viewport()->width() - others);
-    if (h->sectionSize(m_fillColumn) == want) return;
-    m_fitting = true;
-    m_table->setColumnWidth(m_fillColumn, want);
-    m_fitting = false;
 }
 
 ViewLayout GridView::columnLayout() const

@@ -160,11 +160,6 @@ public:
     // refilled; nothing when they were not sorted.
     void sortAgain();
 
-    // A column that takes the width the other shown columns leave, never
-    // narrower than its defined width (-1: none). It follows the window and
-    // the other columns as the user sizes them.
-    void setFillColumn(int column);
-
     // The column chooser: one checkable entry per column that is not a key.
     QMenu* createColumnMenu(QWidget* parent);
     void setColumnShown(int column, bool shown);
@@ -240,10 +235,8 @@ signals:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* object, QEvent* event) override;
 
 private:
-    void fitFillColumn();
     void applyFilters();
     void tellRefusal();
     void placeFilterEdits();
@@ -270,8 +263,6 @@ private:
     int m_stretchBase = 0;
     bool m_stretching = false;
     int m_sortColumn = -1;
-    int m_fillColumn = -1;
-    bool m_fitting = false;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     // A refused edit not yet told.
     QString m_refusal;

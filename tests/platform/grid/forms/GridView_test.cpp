@@ -525,9 +525,9 @@ TEST(GridViewHeaders, ANarrowColumnWidensToItsHeaderAndAWideOneKeepsItsWidth)
     EXPECT_TRUE(view.table()->isColumnHidden(2));
 }
 
-// A fill column takes the width the other shown columns leave, follows the
-// window and the others as they are sized, and never goes below its own width.
-TEST(GridViewHeaders, AFillColumnTakesTheWidthTheOthersLeave)
+// A stretching column takes the width the other shown columns leave, follows
+// the window and the others as they are sized, and never goes below its own width.
+TEST(GridViewHeaders, AStretchingColumnTakesTheWidthTheOthersLeave)
 {
     test::ensureApplication();
     GridView view;
@@ -537,7 +537,7 @@ TEST(GridViewHeaders, AFillColumnTakesTheWidthTheOthersLeave)
         {.Header = "Media", .Width = 100},
         {.Header = "ID", .Width = 0, .Key = true},
     });
-    view.setFillColumn(0);
+    view.setStretchColumn(0);
     view.resize(800, 300);
     view.show();
     QApplication::processEvents();
