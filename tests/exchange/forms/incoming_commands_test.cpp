@@ -362,6 +362,47 @@ TEST_F(IncomingCommandsTest, ATickImportsWhatArrivesAndNoPollStartsWhileAnotherO
     EXPECT_FALSE(fileText(joinPath(c.Prefs.Datastore, "Incoming.log")).contains("s3cret"));
 }
 
+// A schedule file that would replace a task its user may not open is
+// refused by the poll as by File > Import > Task: the task and its rights
+// stay as stored, the refusal is logged and the file is kept aside.
+TEST_F(IncomingCommandsTest, AScheduleFileForATaskItsUserMayNotOpenIsRefusedByThePoll)
+{
+    AppContext& c = form->Context();
+    QTemporaryDir server;
+    test::LocalServer ftp{"../app/ftp_server.py", {server.path(), "field", "s3cret"}};
+    ASSERT_NE(ftp.port(), 0) << ftp.errors().toStdString();
+    useFtp(ftp.port());
+    // Task 12, restricted to person 5: the tester (99) may not open it.
+    SAMPLESPACE::TTaskData t;
+    t.ScheduleID = 12;
+    t.ProjectID = "P-7";
+    t.TaskName = "Wells";
+    t.Status = "Scheduled";
+    Task task(c.Database, t);
+    ASSERT_TRUE(task.Save());
+    c.Database.execute("INSERT INTO TA_ScheduleAccessRights (ScheduleID, Restricted, RestrictionType, "
+                       "RestrictionLevel) VALUES (12, 1, 'Personnel', '')");
+    c.Database.execute("INSERT INTO TA_ScheduleAccessPersonnel (ScheduleID, ID) VALUES (12, 5)");
+    ASSERT_TRUE(c.TaskSchedule->LoadTasks());
+    const QString schedule = server.path() + "/TAVO/Schedules/99_Schedule_12.xml";
+    put(schedule, "<schedule><id>12</id><tables><table name=\"TA_Schedule\"><entry><column name=\"ScheduleID\">12"
+                  "</column><column name=\"ProjectID\">P-7</column><column name=\"TaskName\">Hijacked</column>"
+                  "</entry></table><table name=\"TA_ScheduleAccessRights\"><entry><column name=\"ScheduleID\">12"
+                  "</column><column name=\"Restricted\">0</column></entry></table></tables></schedule>");
+
+    commands->CheckFtpSchedules();
+    waitForPolls();
+    EXPECT_EQ(std::get<QString>(*c.Database.scalar("SELECT TaskName FROM TA_Schedule WHERE ScheduleID = 12")),
+              "Wells");
+    EXPECT_EQ(std::get<QString>(*c.Database.scalar("SELECT Restricted || RestrictionType FROM "
+                                                   "TA_ScheduleAccessRights WHERE ScheduleID = 12")),
+              "1Personnel");
+    EXPECT_TRUE(QFile::exists(schedule));
+    EXPECT_EQ(QDir(joinPath(c.Prefs.Datastore, "Failed")).entryList(QDir::Files).size(), 1);
+    const QString log = QString::fromUtf8(fileText(joinPath(c.Prefs.Datastore, "Incoming.log")));
+    EXPECT_TRUE(log.contains("You do not have access rights to this task.")) << log.toStdString();
+}
+
 // A server setting of blanks does not switch its poll off unseen: the poll
 // runs and its refusal is recorded. The Preferences store such a setting as
 // empty, which is what switches a poll off.
