@@ -392,13 +392,9 @@ bool relinkStoredSample(db::Connection& c, const QString& projectID, const QStri
     return store::runSaveChain(c, steps);
 }
 
-bool relinkSample(Project& project, db::Connection& c, const QString& usid, const QString& stationID,
-                  const QString& fromStationID)
+void relistSample(Project& project, const QString& usid, const QString& stationID, const QString& fromStationID)
 {
-    const std::shared_ptr<Sample> sample = project.Samples.FindSample(usid);
-    if (!sample) return false;
-    if (!relinkStoredSample(c, project.Header.ProjectID, usid, stationID, fromStationID)) return false;
-    sample->SetStationID(stationID);
+    if (const std::shared_ptr<Sample> sample = project.Samples.FindSample(usid)) sample->SetStationID(stationID);
     const auto relist = [&](const QString& id, bool add) {
         if (id.isEmpty() || id == "0") return;
         // A station whose lists were never read reads the stored one later.
@@ -409,6 +405,14 @@ bool relinkSample(Project& project, db::Connection& c, const QString& usid, cons
     };
     if (linkQuestion(fromStationID, stationID) == LinkQuestion::MoveFromOtherStation) relist(fromStationID, false);
     relist(stationID, true);
+}
+
+bool relinkSample(Project& project, db::Connection& c, const QString& usid, const QString& stationID,
+                  const QString& fromStationID)
+{
+    if (!project.Samples.FindSample(usid)) return false;
+    if (!relinkStoredSample(c, project.Header.ProjectID, usid, stationID, fromStationID)) return false;
+    relistSample(project, usid, stationID, fromStationID);
     return true;
 }
 
@@ -419,49 +423,28 @@ void LinksWhileNew::add(const QString& usid, const QString& earlier)
     Earlier.emplace_back(usid, earlier);
 }
 
-bool linkSampleToNewStation(Project& project, db::Connection& c, const QString& usid, const QString& stationID)
+void LinksWhileNew::forget(const QString& usid)
 {
-    const std::shared_ptr<Sample> sample = project.Samples.FindSample(usid);
-    if (!sample) return false;
-    if (!store::runSaveChain(c, {{"SaveSample()", [&] {
-                                      c.execute("UPDATE \"TA_Sample\" SET \"StationID\" = ?1 WHERE \"USID\" = ?2",
-                                                {stationID, usid});
-                                  }}}))
-        return false;
-    sample->SetStationID(stationID);
+    std::erase_if(Earlier, [&](const auto& e) { return e.first == usid; });
+}
+
+bool storeLinksOfNewStation(db::Connection& c, const QString& projectID, const QString& stationID,
+                            const std::vector<QString>& listed, const LinksWhileNew& links)
+{
+    for (const auto& [usid, earlier] : links.Earlier)
+        if (std::find(listed.begin(), listed.end(), usid) != listed.end() &&
+            !relinkStoredSample(c, projectID, usid, stationID, earlier))
+            return false;
     return true;
 }
 
-void keepLinksOfNewStation(Project& project, db::Connection& c, const QString& stationID,
-                           const std::vector<QString>& listed, LinksWhileNew& links)
+void showLinksOfNewStation(Project& project, const QString& stationID, const std::vector<QString>& listed,
+                           LinksWhileNew& links)
 {
     for (const auto& [usid, earlier] : links.Earlier)
         if (std::find(listed.begin(), listed.end(), usid) != listed.end())
-            relinkSample(project, c, usid, stationID, earlier);
+            relistSample(project, usid, stationID, earlier);
     links.Earlier.clear();
-}
-
-CloseDiscard linksOfUnsavedStation(Project& project, db::Connection& c, LinksWhileNew& links)
-{
-    if (links.Earlier.empty()) return {};
-    CloseDiscard d;
-    d.What = links.Earlier.size() == 1
-                 ? QStringLiteral("No also returns the sample linked here to its earlier station.")
-                 : QString("No also returns the %1 samples linked here to their earlier stations.").arg(links.Earlier.size());
-    d.Discard = [&project, &c, &links] {
-        std::vector<store::SaveStep> steps;
-        for (const auto& [usid, earlier] : links.Earlier)
-            steps.push_back({"SaveSample()", [&c, usid, earlier] {
-                                 c.execute("UPDATE \"TA_Sample\" SET \"StationID\" = ?1 WHERE \"USID\" = ?2",
-                                           {earlier, usid});
-                             }});
-        if (!store::runSaveChain(c, steps)) return false;
-        for (const auto& [usid, earlier] : links.Earlier)
-            if (const std::shared_ptr<Sample> sample = project.Samples.FindSample(usid)) sample->SetStationID(earlier);
-        links.Earlier.clear();
-        return true;
-    };
-    return d;
 }
 
 }  // namespace tavo

@@ -5,7 +5,6 @@
 // a station lists.
 
 #include "data/StationTaskRecords.h"
-#include "editors/EditorClose.h"
 #include "lists/LookupRecords.h"
 #include "lists/SPersonnel.h"
 #include "platform/grid/SheetRows.h"
@@ -234,27 +233,29 @@ bool relinkStoredSample(db::Connection& projectDatabase, const QString& projectI
 bool relinkSample(Project& project, db::Connection& projectDatabase, const QString& usid, const QString& stationID,
                   const QString& fromStationID);
 
+// The project's objects after a sample left fromStationID for stationID
+// (what relinkSample does after the stored lists were written).
+void relistSample(Project& project, const QString& usid, const QString& stationID, const QString& fromStationID);
+
 // The samples linked in the editor of a station that is not stored yet, each
-// with the StationID it had before ("0" for none). Such a link writes the
-// sample's StationID alone; the station lists follow when the station is
-// saved (keepLinksOfNewStation), and closing the editor without saving gives
-// every sample its earlier StationID back (linksOfUnsavedStation).
+// with the StationID it had before ("0" for none). Such a link writes
+// nothing: the new station's save stores the links with the station, in its
+// transaction (storeLinksOfNewStation), and then shows them in the project's
+// objects (showLinksOfNewStation). Closing the editor without saving leaves
+// every sample as it was.
 struct LinksWhileNew {
     std::vector<std::pair<QString, QString>> Earlier;  // USID, earlier StationID; first link kept
     void add(const QString& usid, const QString& earlier);
+    void forget(const QString& usid);
 };
-// Gives the sample the StationID of the station being made, in the project
-// database and in the project's objects; no station list is written. A
-// failure is shown and nothing is changed.
-bool linkSampleToNewStation(Project& project, db::Connection& projectDatabase, const QString& usid,
-                            const QString& stationID);
-// After the new station was stored with its list: each sample it lists leaves
-// the stored list of the station it had before (as a link in a stored
-// station does). Links of samples it no longer lists are forgotten.
-void keepLinksOfNewStation(Project& project, db::Connection& projectDatabase, const QString& stationID,
-                           const std::vector<QString>& listed, LinksWhileNew& links);
-// What closing the new station's editor without saving takes along: every
-// sample linked in it gets its earlier StationID back, in one transaction
-// (then the links are forgotten). Empty when nothing was linked.
-CloseDiscard linksOfUnsavedStation(Project& project, db::Connection& projectDatabase, LinksWhileNew& links);
+// Each linked sample the new station lists takes its StationID and leaves the
+// stored list of the station it had before, as a link in a stored station
+// does; false (the failure shown) when a write failed. Links of samples the
+// station no longer lists are passed by.
+bool storeLinksOfNewStation(db::Connection& projectDatabase, const QString& projectID, const QString& stationID,
+                            const std::vector<QString>& listed, const LinksWhileNew& links);
+// After the station and its links were stored: the project's objects follow,
+// and the links are forgotten.
+void showLinksOfNewStation(Project& project, const QString& stationID, const std::vector<QString>& listed,
+                           LinksWhileNew& links);
 }  // namespace tavo

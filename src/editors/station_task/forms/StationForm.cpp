@@ -27,6 +27,7 @@
 #include "lists/forms/EquipmentForm.h"
 #include "lists/forms/PersonnelForm.h"
 #include "platform/text/DayNumber.h"
+#include "platform/db/Db.h"
 #include "platform/gui/TabSteps.h"
 #include "platform/gui/TransferWindow.h"
 #include "platform/ui/Prompt.h"
@@ -98,13 +99,6 @@ TTAVOStationForm::TTAVOStationForm(AppContext& ctx, QWidget* owner) : QDialog(ow
     Frame.setSave([this] { return SaveData(); });
     Frame.setMayEdit([this] { return userMayEdit(); });
     Frame.setActivation([this] { FormActivate(); });
-    // A new station closed without saving leaves nothing: the samples linked
-    // in it go back to their earlier stations.
-    Frame.setDiscard([this] {
-        return IsNew && Context.ActiveProject
-                   ? linksOfUnsavedStation(*Context.ActiveProject, Context.ProjectDatabase, m_linksWhileNew)
-                   : CloseDiscard{};
-    });
 
     auto* panel = new QWidget(this);
     NameEdit = new QLineEdit(panel);
@@ -311,15 +305,20 @@ bool TTAVOStationForm::SaveData()
     if (IsNew) {
         const std::shared_ptr<Station> station = stations.AddStation(d);
         if (!station) return false;
-        if (!station->Save()) {
+        // The station and the samples linked to it while it was new are
+        // stored together, or neither.
+        db::Transaction whole(Context.ProjectDatabase);
+        if (!station->Save() || !storeLinksOfNewStation(Context.ProjectDatabase, Context.ActiveProject->Header.ProjectID,
+                                                        NewStationID, d.USIDs, m_linksWhileNew)) {
             // The failed station leaves the list again and stays new here;
             // nothing of it reached the database.
             stations.ForgetStation(NewStationID);
             return false;
         }
+        whole.commit();
         CurrentStation = station;
         IsNew = false;
-        keepLinksOfNewStation(*Context.ActiveProject, Context.ProjectDatabase, NewStationID, d.USIDs, m_linksWhileNew);
+        showLinksOfNewStation(*Context.ActiveProject, NewStationID, d.USIDs, m_linksWhileNew);
     } else {
         if (!CurrentStation) return false;
         const SAMPLESPACE::TStationData before = CurrentStation->GetData();
@@ -449,13 +448,11 @@ void TTAVOStationForm::LinkSampleBtnClick()
         !prompt.yesNo("The sample is assigned to a different station. Do you want to assign it to this station?",
                       kSampleAlreadyAssigned, Prompt::Icon::None))
         return;
-    // A station not stored yet is not written by a link: the sample alone
-    // takes its StationID, and gets its earlier one back should the station
-    // never be saved.
-    if (IsNew) {
-        if (!linkSampleToNewStation(*Context.ActiveProject, Context.ProjectDatabase, usid, NewStationID)) return;
+    // A link in a station not stored yet writes nothing: the station's save
+    // stores it with the station.
+    if (IsNew)
         m_linksWhileNew.add(usid, from);
-    } else if (!relinkSample(*Context.ActiveProject, Context.ProjectDatabase, usid, NewStationID, from))
+    else if (!relinkSample(*Context.ActiveProject, Context.ProjectDatabase, usid, NewStationID, from))
         return;
     addUSID(StationData.USIDs, usid);
     showSamples();
@@ -471,7 +468,11 @@ void TTAVOStationForm::UnlinkSampleExecute()
     // Unlinking writes the sample: refused, as Open is, for one the user may
     // not open. A refused or failed write leaves the row where it was.
     if (!mayOpenSample(*sample, Context.PersonnelID, Context.AccessLevel)) return;
-    if (!relinkSample(*Context.ActiveProject, Context.ProjectDatabase, usid, "0", NewStationID)) return;
+    // In a station not stored yet the link was never written: it is forgotten.
+    if (IsNew)
+        m_linksWhileNew.forget(usid);
+    else if (!relinkSample(*Context.ActiveProject, Context.ProjectDatabase, usid, "0", NewStationID))
+        return;
     removeUSID(StationData.USIDs, usid);
     showSamples();
     edited();

@@ -610,7 +610,7 @@ TEST_F(StationFormTest, LinksInANewStationGoWithItsFate)
     ctx.Prefs.Database = dir.path();
     prepareMapLayers(dir.path());
     storeStation("4_1", "A");
-    for (const char* usid : {"4_9", "4_10"}) {
+    for (const char* usid : {"4_9", "4_10", "4_11"}) {
         SAMPLESPACE::TSampleData s;
         s.USID = usid;
         s.SampleNumber = QString("S-") + usid;
@@ -647,10 +647,17 @@ TEST_F(StationFormTest, LinksInANewStationGoWithItsFate)
         f->LinkSampleBtnClick();
         f->PickSample = [] { return QString("4_10"); };
         f->LinkSampleBtnClick();
+        // A link undone before the save is forgotten: 4_11 keeps no station.
+        f->PickSample = [] { return QString("4_11"); };
+        f->LinkSampleBtnClick();
+        f->SamplesSheet->SampleGrid->setCurrentRow(2);
+        f->UnlinkSampleExecute();
         EXPECT_EQ(f->StationData.USIDs, (std::vector<QString>{"4_9", "4_10"}));
-        // The samples carry the new StationID; the station is not written.
-        EXPECT_EQ(sampleStation("4_9"), "4_2");
-        EXPECT_EQ(sampleStation("4_10"), "4_2");
+        // Nothing is written before the station is saved: not the station,
+        // nor the samples linked to it.
+        EXPECT_EQ(sampleStation("4_9"), "4_1");
+        EXPECT_EQ(sampleStation("4_10"), "0");
+        EXPECT_EQ(count("SELECT count(*) FROM TA_StationUSIDs WHERE StationID = '4_1' AND USID = '4_9'"), 1);
         EXPECT_EQ(count("SELECT count(*) FROM TA_Station WHERE StationID = '4_2'"), 0);
         EXPECT_EQ(count("SELECT count(*) FROM TA_StationUSIDs WHERE StationID = '4_2'"), 0);
         EXPECT_EQ(stationPoints(), QStringList{"4_1"});
@@ -663,7 +670,6 @@ TEST_F(StationFormTest, LinksInANewStationGoWithItsFate)
         ASSERT_EQ(prompt.records.size(), 1u);
         EXPECT_TRUE(prompt.records[0].text.startsWith("The data has not been saved. Save it now?"));
         if (!save) {
-            EXPECT_TRUE(prompt.records[0].text.contains("earlier stations")) << prompt.records[0].text.toStdString();
             EXPECT_EQ(count("SELECT count(*) FROM TA_Station WHERE StationID = '4_2'"), 0);
             EXPECT_EQ(count("SELECT count(*) FROM TA_StationUSIDs WHERE StationID = '4_2'"), 0);
             EXPECT_EQ(stationPoints(), QStringList{"4_1"});
@@ -680,6 +686,9 @@ TEST_F(StationFormTest, LinksInANewStationGoWithItsFate)
             EXPECT_EQ(stationPoints(), (QStringList{"4_1", "4_2"}));
             EXPECT_EQ(sampleStation("4_9"), "4_2");
             EXPECT_EQ(sampleStation("4_10"), "4_2");
+            EXPECT_EQ(sampleStation("4_11"), "0");
+            EXPECT_EQ(ctx.ActiveProject->GetSampleList().FindSample("4_9")->GetStationID(), "4_2");
+            EXPECT_EQ(ctx.ActiveProject->GetSampleList().FindSample("4_11")->GetStationID(), "0");
         }
     }
 }
