@@ -64,6 +64,13 @@ QString templateFolderSaveProblem(const QString& file, const QString& templatesF
         .arg(document, QDir::toNativeSeparators(templatesFolder), templateKind);
 }
 
+QString templateFoldersSaveProblem(const QString& file, const QString& datastore, const QString& document)
+{
+    QString problem = templateFolderSaveProblem(file, cocFolder(datastore), document, "chain-of-custody");
+    if (problem.isEmpty()) problem = templateFolderSaveProblem(file, labelsFolder(datastore), document, "label");
+    return problem;
+}
+
 QStringList laboratoryFolders(const QString& folder)
 {
     QStringList out = QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot);

@@ -26,6 +26,10 @@ QString savedDocumentsFolder(const QString& datastore);
 QString templateFolderSaveProblem(const QString& file, const QString& templatesFolder, const QString& document,
                                   const QString& templateKind);
 
+// The same for both template folders of the data store: a workbook or labels
+// saved among either kind of template is refused, naming that folder.
+QString templateFoldersSaveProblem(const QString& file, const QString& datastore, const QString& document);
+
 // The laboratory folders under the COCs folder, sorted by name.
 QStringList laboratoryFolders(const QString& cocFolder);
 // The forms of a laboratory folder: workbook names without the extension, sorted.

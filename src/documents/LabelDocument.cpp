@@ -15,7 +15,7 @@ std::vector<Label> labelList(const QStringList& sampleNames, int analysisCount)
     std::vector<Label> out;
     out.reserve(sampleNames.size() * std::max(analysisCount, 0));
     for (const QString& s : sampleNames)
-        for (int k = 0; k < analysisCount; ++k) out.push_back({s, k});
+        for (int k = 0; k < analysisCount; ++k) out.push_back({.sample = s, .analysis = k, .media = {}, .requested = {}});
     return out;
 }
 
@@ -29,12 +29,65 @@ std::vector<std::pair<QString, QString>> labelPageTokens(const LabelValues& v, c
 }
 
 namespace {
-QString entry(const QStringList& list, int k) { return k >= 0 && k < list.size() ? list[k] : QString(); }
+QString entry(const QStringList& list, qsizetype k) { return k >= 0 && k < list.size() ? list[k] : QString(); }
+
+inline const QString kMediaToken = QStringLiteral("SampleMedia1");
+
+// How many places of the token a page of the template holds.
+int placesOf(const office::Package& templ, const QString& token)
+{
+    office::WordDocument doc;
+    doc.load(templ);
+    return doc.replaceAll(token, {});
+}
 }  // namespace
+
+std::vector<ExistingLabelSample> existingLabelSamples(
+    const QStringList& names, const QStringList& media,
+    const std::vector<std::vector<SAMPLESPACE::SLabResultID>>& requests)
+{
+    std::vector<ExistingLabelSample> out;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        ExistingLabelSample e{names[i], std::nullopt, {}};
+        if (i < media.size()) e.media = media[i];
+        if (size_t(i) < requests.size()) e.requests = requests[size_t(i)];
+        out.push_back(std::move(e));
+    }
+    return out;
+}
+
+std::vector<Label> runLabels(const LabelValues& v, const QStringList& newNames,
+                             const std::vector<ExistingLabelSample>& existing)
+{
+    std::vector<Label> out = labelList(newNames, static_cast<int>(v.sequences.size()));
+    for (const ExistingLabelSample& e : existing) {
+        bool requested = false;
+        for (const SAMPLESPACE::SLabResultID& r : e.requests) {
+            if (r.Parameters.trimmed().isEmpty()) continue;  // a line that names no analysis
+            const qsizetype k = v.analyses.indexOf(r.Parameters);
+            out.push_back({e.name, 0, e.media, LabelAnalysis{r.Sequence, r.Parameters, entry(v.preservatives, k)}});
+            requested = true;
+        }
+        if (requested) continue;
+        for (Label l : labelList({e.name}, static_cast<int>(v.sequences.size()))) {
+            l.media = e.media;
+            out.push_back(std::move(l));
+        }
+    }
+    return out;
+}
+
+QString labelMedia(const LabelValues& v, const Label& l) { return l.media.value_or(v.media); }
+
+LabelAnalysis labelAnalysis(const LabelValues& v, const Label& l)
+{
+    if (l.requested) return *l.requested;
+    return {entry(v.sequences, l.analysis), entry(v.analyses, l.analysis), entry(v.preservatives, l.analysis)};
+}
 
 QString labelName(const LabelValues& v, const Label& l)
 {
-    const QString seq = entry(v.sequences, l.analysis);
+    const QString seq = labelAnalysis(v, l).sequence;
     return seq.isEmpty() ? l.sample : l.sample + " (Seq " + seq + ")";
 }
 
@@ -50,10 +103,10 @@ QString noQrCodeWarning(const QStringList& labelNames)
 
 QString labelQrText(const LabelValues& v, const Label& l)
 {
+    const LabelAnalysis a = labelAnalysis(v, l);
     return "Company: " + v.companyName + "Prj: " + v.projectID + "Sample: " + l.sample + "Date: " + v.sampleDate +
-           "Media: " + v.media + "Seq: " + entry(v.sequences, l.analysis) +
-           "Analyses: " + entry(v.analyses, l.analysis) + "Pres: " + entry(v.preservatives, l.analysis) +
-           "Personnel: " + v.personnel;
+           "Media: " + labelMedia(v, l) + "Seq: " + a.sequence + "Analyses: " + a.analysis +
+           "Pres: " + a.preservative + "Personnel: " + v.personnel;
 }
 
 int labelSlots(const office::Package& templ)
@@ -75,6 +128,12 @@ QStringList labelPageFiles(const QString& saveFile, int pageCount)
 RunResult createLabelPages(const QString& templateFile, const LabelValues& v, const LabelOptions& o,
                            const QStringList& sampleNames, const PageOutput& out)
 {
+    return createLabelPagesOf(templateFile, v, o, labelList(sampleNames, static_cast<int>(v.sequences.size())), out);
+}
+
+RunResult createLabelPagesOf(const QString& templateFile, const LabelValues& v, const LabelOptions& o,
+                             const std::vector<Label>& labels, const PageOutput& out)
+{
     RunResult res;
     const auto fail = [&](const QString& msg) {
         res.ok = false;
@@ -88,8 +147,11 @@ RunResult createLabelPages(const QString& templateFile, const LabelValues& v, co
     } catch (const office::OfficeError&) {
         return fail("The label form " + QDir::toNativeSeparators(templateFile) + " is missing or cannot be read.");
     }
+    // Each label has its own place for the medium, or the page has one.
+    bool mediaOnEachLabel = false;
     try {
         places = labelSlots(templ);
+        mediaOnEachLabel = places > 0 && placesOf(templ, kMediaToken) == places;
     } catch (const office::OfficeError& e) {
         return fail("The label form cannot be read: " + QString::fromUtf8(e.what()));
     }
@@ -97,8 +159,18 @@ RunResult createLabelPages(const QString& templateFile, const LabelValues& v, co
         return fail("The label form " + QDir::toNativeSeparators(templateFile) +
                     " has no label place: the word Sample1 is not in it.");
 
-    const std::vector<Label> labels = labelList(sampleNames, static_cast<int>(v.sequences.size()));
-    const int pageCount = std::max(1, static_cast<int>((labels.size() + places - 1) / places));
+    // The page each label goes on: the next while the page has a free place
+    // and (for a medium stated once a page) the label's medium is the page's.
+    std::vector<bool> startsPage(labels.size(), false);
+    int pageCount = 1;
+    for (size_t i = 0, onPage = 0; i < labels.size(); ++i, ++onPage) {
+        if (i > 0 && (onPage == size_t(places) ||
+                      (!mediaOnEachLabel && labelMedia(v, labels[i]) != labelMedia(v, labels[i - 1])))) {
+            startsPage[i] = true;
+            onPage = 0;
+            ++pageCount;
+        }
+    }
     const QStringList targets = out.saveToFile ? labelPageFiles(out.saveFile, pageCount) : QStringList();
     if (out.saveToFile) {
         if (const QString msg = existingFilesMessage(targets.mid(1)); !msg.isEmpty()) return fail(msg);
@@ -111,9 +183,13 @@ RunResult createLabelPages(const QString& templateFile, const LabelValues& v, co
     office::WordDocument doc;
     int slot = 1;
 
-    const auto startPage = [&] {
+    // pageMedia: the medium of the page's first label.
+    const auto startPage = [&](const QString& pageMedia) {
         doc.load(templ);
-        for (const auto& [token, value] : labelPageTokens(v, o)) doc.replaceAll(token, value);
+        for (const auto& [token, value] : labelPageTokens(v, o)) {
+            if (token != kMediaToken) doc.replaceAll(token, value);
+            else if (!mediaOnEachLabel) doc.replaceAll(token, o.media ? pageMedia : QString());
+        }
         slot = 1;
     };
     // A place no label takes is left blank: no page values, captions or
@@ -126,6 +202,7 @@ RunResult createLabelPages(const QString& templateFile, const LabelValues& v, co
     QStringList toPrint;
     const auto finishPage = [&]() -> bool {
         for (; slot <= places; ++slot) blankSlot(slot);
+        doc.replaceAll(kMediaToken, {});  // the places of labels not made
         const QString page = out.saveToFile
                                  ? targets[res.pages]
                                  : QDir(work.path()).filePath(QString("temp%1").arg(res.pages + 1) + kLabelExtension);
@@ -147,17 +224,21 @@ RunResult createLabelPages(const QString& templateFile, const LabelValues& v, co
     };
 
     try {
-        startPage();
-        for (const Label& l : labels) {
-            if (slot > places) {
+        startPage(labels.empty() ? v.media : labelMedia(v, labels.front()));
+        for (size_t i = 0; i < labels.size(); ++i) {
+            const Label& l = labels[i];
+            if (startsPage[i]) {
                 if (!finishPage()) return res;
-                startPage();
+                startPage(labelMedia(v, l));
             }
             const QString N = QString::number(slot);
+            const LabelAnalysis a = labelAnalysis(v, l);
             doc.replaceFirst("Sample" + N, l.sample);
-            doc.replaceFirst("Sequence" + N, o.sequence ? entry(v.sequences, l.analysis) : QString());
-            doc.replaceFirst("Analyses" + N, o.analyses ? entry(v.analyses, l.analysis) : QString());
-            doc.replaceFirst("Preservative" + N, o.preservative ? entry(v.preservatives, l.analysis) : QString());
+            // The places of the medium follow the labels' order.
+            if (mediaOnEachLabel) doc.replaceFirst(kMediaToken, o.media ? labelMedia(v, l) : QString());
+            doc.replaceFirst("Sequence" + N, o.sequence ? a.sequence : QString());
+            doc.replaceFirst("Analyses" + N, o.analyses ? a.analysis : QString());
+            doc.replaceFirst("Preservative" + N, o.preservative ? a.preservative : QString());
             if (doc.has("Barcode" + N)) {
                 if (o.barcodes) {
                     if (const auto symbol = qr::encode(labelQrText(v, l))) {

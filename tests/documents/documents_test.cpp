@@ -401,6 +401,123 @@ TEST(Labels, ListQrTextAndPageTokens)
     EXPECT_TRUE(labelList({"A"}, 0).empty());
 }
 
+namespace {
+SAMPLESPACE::SLabResultID request(const char* parameter, const char* sequence)
+{
+    SAMPLESPACE::SLabResultID r;
+    r.Parameters = parameter;
+    r.Sequence = sequence;
+    return r;
+}
+}  // namespace
+
+// A sample that exists already is labelled as its record says: its own
+// medium, one label per analysis requested for it with the preservative of
+// the run's analysis of that name, or the run's analyses when it requests
+// none. The new samples' labels stay the run's.
+TEST(Labels, ExistingSamplesAreLabelledAsTheirRecordsSay)
+{
+    const LabelValues v = labelValues(3);  // Groundwater: 1 Metals HNO3, 2 VOC HCl, 3 pH None
+    const struct {
+        const char* what;
+        ExistingLabelSample sample;
+        QStringList labels;  // "medium|sequence|analysis|preservative"
+    } cases[] = {
+        {"requests, one the run has and one it has not",
+         {"SW-1", QString("Surface water"), {request("Anions", "4"), request("Metals", "7")}},
+         {"Surface water|4|Anions|", "Surface water|7|Metals|HNO3"}},
+        {"no request: the run's analyses under its own medium",
+         {"SO-1", QString("Soil"), {}},
+         {"Soil|1|Metals|HNO3", "Soil|2|VOC|HCl", "Soil|3|pH|None"}},
+        {"a line that names no analysis is no request",
+         {"SO-2", QString("Soil"), {request("", "9"), request(" ", "")}},
+         {"Soil|1|Metals|HNO3", "Soil|2|VOC|HCl", "Soil|3|pH|None"}},
+        {"a medium not handed over is the run's",
+         {"GW-9", std::nullopt, {request("VOC", "2")}},
+         {"Groundwater|2|VOC|HCl"}},
+        {"a medium handed over empty (a sample the user may not open) stays empty",
+         {"X-1", QString(), {}},
+         {"|1|Metals|HNO3", "|2|VOC|HCl", "|3|pH|None"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<Label> labels = runLabels(v, {"NEW-1"}, {c.sample});
+        ASSERT_EQ(labels.size(), 3u + c.labels.size());
+        for (size_t k = 0; k < 3; ++k) {
+            EXPECT_EQ(labels[k].sample, "NEW-1");
+            EXPECT_EQ(labelMedia(v, labels[k]), "Groundwater");
+            EXPECT_EQ(labelAnalysis(v, labels[k]).analysis, v.analyses[qsizetype(k)]);
+        }
+        QStringList got;
+        for (size_t k = 3; k < labels.size(); ++k) {
+            const Label& l = labels[k];
+            EXPECT_EQ(l.sample, c.sample.name);
+            const LabelAnalysis a = labelAnalysis(v, l);
+            got << labelMedia(v, l) + "|" + a.sequence + "|" + a.analysis + "|" + a.preservative;
+            EXPECT_EQ(labelQrText(v, l), "Company: Acme FieldPrj: PRJ-0123456789ABCDEFSample: " + c.sample.name +
+                                             "Date: 12/14/2026Media: " + labelMedia(v, l) + "Seq: " + a.sequence +
+                                             "Analyses: " + a.analysis + "Pres: " + a.preservative +
+                                             "Personnel: Kim Lee");
+        }
+        EXPECT_EQ(got, c.labels);
+    }
+    // The dialog's lists by position: a sample past their end is the run's.
+    const auto existing = existingLabelSamples({"A", "B"}, {"Soil"}, {{request("pH", "3")}});
+    ASSERT_EQ(existing.size(), 2u);
+    EXPECT_EQ(existing[0].media, QString("Soil"));
+    EXPECT_EQ(existing[0].requests.size(), 1u);
+    EXPECT_FALSE(existing[1].media.has_value());
+    EXPECT_TRUE(existing[1].requests.empty());
+}
+
+// Each label of the shipped forms has its own place for the medium and gets
+// its own; a form that states the medium once for its page starts a new
+// page where the medium changes.
+TEST(Labels, EachLabelStandsUnderItsOwnMedium)
+{
+    Store s;
+    QTemporaryDir dir;
+    const LabelValues v = labelValues(1);  // Groundwater, Metals
+    const std::vector<Label> labels =
+        runLabels(v, {"GW-1", "GW-2"}, {{"SO-1", QString("Soil"), {}}, {"SW-1", QString("Surface water"), {}}});
+    ASSERT_EQ(labels.size(), 4u);
+    PageOutput out;
+    out.saveToFile = true;
+    out.saveFile = dir.filePath("own.docx");
+    const RunResult own = createLabelPagesOf(s.labels(false), v, LabelOptions{}, labels, out);
+    ASSERT_TRUE(own.ok) << own.error.toStdString();
+    ASSERT_EQ(own.savedFiles.size(), 1);
+    office::WordDocument d;
+    d.load(own.savedFiles[0]);
+    // The medium stands on each label after its sample name, in label order.
+    const QString text = d.text();
+    const QRegularExpression order("GW-1\n.*Groundwater.*GW-2\n.*Groundwater.*SO-1\n.*Soil.*SW-1\n.*Surface water",
+                                   QRegularExpression::DotMatchesEverythingOption);
+    EXPECT_TRUE(order.match(text).hasMatch()) << text.toStdString();
+    EXPECT_EQ(text.count("Groundwater"), 2);
+    EXPECT_FALSE(text.contains("SampleMedia1"));
+
+    const QString perPage = test::makeDocx(dir.filePath("page.docx"),
+                                           {"Medium: SampleMedia1", "Sample1 Analyses1", "Sample2 Analyses2",
+                                            "Sample3 Analyses3"});
+    out.saveFile = dir.filePath("page-out.docx");
+    const RunResult paged = createLabelPagesOf(perPage, v, LabelOptions{}, labels, out);
+    ASSERT_TRUE(paged.ok) << paged.error.toStdString();
+    ASSERT_EQ(paged.savedFiles.size(), 3);
+    const struct {
+        const char* medium;
+        QStringList samples;
+    } pages[] = {{"Groundwater", {"GW-1", "GW-2"}}, {"Soil", {"SO-1"}}, {"Surface water", {"SW-1"}}};
+    for (int p = 0; p < 3; ++p) {
+        office::WordDocument page;
+        page.load(paged.savedFiles[p]);
+        const QString t = page.text();
+        EXPECT_TRUE(t.startsWith(QString("Medium: ") + pages[p].medium + "\n")) << t.toStdString();
+        for (const QString& name : pages[p].samples) EXPECT_TRUE(t.contains(name + " Metals")) << t.toStdString();
+        EXPECT_EQ(t.count("Metals"), pages[p].samples.size()) << t.toStdString();
+    }
+}
+
 TEST(Labels, SlotsFillPageByPageAndClearTheRest)
 {
     Store s;

@@ -4,6 +4,7 @@
 #include "platform/office/OfficeRender.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -130,6 +131,28 @@ QStringList pdfQrCodes(const QString& pdf, const QString& workFolder)
     QStringList codes;
     for (const QByteArray& line : out.split('\n'))
         if (!line.isEmpty()) codes << QString::fromUtf8(line);
+    return codes;
+}
+
+QList<QByteArray> documentQrCodes(const QString& docx, const QString& workFolder)
+{
+    office::Package package;
+    package.load(docx);
+    QList<QByteArray> codes;
+    for (int n = 1; package.has("word/media/tavo_picture" + std::to_string(n) + ".png"); ++n) {
+        const QString png = QDir(workFolder).filePath(QString("qr%1.png").arg(n));
+        QFile f(png);
+        if (!f.open(QIODevice::WriteOnly)) return codes;
+        const std::string& bytes = package.part("word/media/tavo_picture" + std::to_string(n) + ".png");
+        f.write(bytes.data(), qint64(bytes.size()));
+        f.close();
+        QProcess p;
+        p.start(tool("zbarimg"), {"--quiet", "--raw", "-Sbinary", png});
+        p.waitForFinished(120000);
+        QByteArray code = p.readAllStandardOutput();
+        if (code.endsWith('\n')) code.chop(1);
+        codes << code;
+    }
     return codes;
 }
 

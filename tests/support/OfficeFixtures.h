@@ -2,6 +2,8 @@
 // Small office documents made in the test, and the outside tools that read
 // what the program writes (LibreOffice to PDF, pdftotext, zbarimg).
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -27,5 +29,9 @@ QString toPdf(const QString& document, const QString& outFolder);
 QString pdfText(const QString& pdf);
 // Every QR code of every page of a PDF, decoded (pdftoppm at 300 dpi, then zbarimg).
 QStringList pdfQrCodes(const QString& pdf, const QString& workFolder);
+// The bytes of each QR picture of a text document as zbarimg reads them, in
+// the order the pictures were added (word/media/tavo_picture1.png, 2, ...);
+// an empty entry for a picture that holds no code.
+QList<QByteArray> documentQrCodes(const QString& docx, const QString& workFolder);
 
 }  // namespace tavo::test

@@ -193,7 +193,7 @@ void TTAVOCOCForm::CreateCOC()
         if (chosen.isEmpty()) return;
         out.saveFile = documents::withExtension(chosen, documents::kCocExtension);
         if (const QString problem =
-                documents::templateFolderSaveProblem(out.saveFile, COCFolder, "chain of custody", "chain-of-custody");
+                documents::templateFoldersSaveProblem(out.saveFile, Datastore, "chain of custody");
             !problem.isEmpty()) {
             prompt.message(problem, "Chain of Custody", Prompt::Icon::Warning);
             return;

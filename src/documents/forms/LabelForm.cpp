@@ -115,7 +115,8 @@ void TTAVOLabelForm::InitializeForm()
     Initialized = true;
     QString defaultSize;
     if (MainForm) {
-        LabelsFolder = documents::labelsFolder(MainForm->Prefs.Datastore);
+        Datastore = MainForm->Prefs.Datastore;
+        LabelsFolder = documents::labelsFolder(Datastore);
         DocumentsFolder = documents::savedDocumentsFolder(MainForm->Prefs.Datastore);
         DefaultLabelForm = MainForm->Prefs.DefaultLabelForm;
         defaultSize = MainForm->Prefs.DefaultLabelSize;
@@ -174,7 +175,7 @@ void TTAVOLabelForm::CreateLabels()
             prompt.saveFileName("Specify file to save labels", DocumentsFolder, "Label files (*.docx)");
         if (chosen.isEmpty()) return;
         out.saveFile = documents::withExtension(chosen, documents::kLabelExtension);
-        if (const QString problem = documents::templateFolderSaveProblem(out.saveFile, LabelsFolder, "labels", "label");
+        if (const QString problem = documents::templateFoldersSaveProblem(out.saveFile, Datastore, "labels");
             !problem.isEmpty()) {
             prompt.message(problem, "Sample Labels", Prompt::Icon::Warning);
             return;
@@ -202,9 +203,12 @@ void TTAVOLabelForm::CreateLabels()
     o.analyses = AnalysesCheckbox->isChecked();
     o.preservative = PreservativeCheckbox->isChecked();
     o.barcodes = withBarcodes;
-    const QStringList names = documents::runSampleNames(rule(), Stations, ExistingSamples);
+    // The existing samples are labelled as their records say.
+    const std::vector<documents::Label> labels = documents::runLabels(
+        v, documents::runSampleNames(rule(), Stations, {}),
+        documents::existingLabelSamples(ExistingSamples, ExistingMedia, ExistingRequests));
     const auto progress = showRun(this, "Sample Labels", out);
-    const documents::RunResult r = documents::createLabelPages(templ, v, o, names, out);
+    const documents::RunResult r = documents::createLabelPagesOf(templ, v, o, labels, out);
     progress->close();
     if (!r.ok && !r.cancelled) prompt.message(r.error, "Sample Labels", Prompt::Icon::Error);
     // A run that made nothing (a print that failed) keeps the dialog and its

@@ -4,6 +4,7 @@
 // public members (SetParameters takes their parameter records), show it
 // modally and read the sample-number options back after OK.
 
+#include "data/SampleData.h"
 #include "data/StationTaskRecords.h"
 #include "documents/forms/SampleNumberControls.h"
 
@@ -36,6 +37,11 @@ public:
     AppContext* MainForm = nullptr;
     QStringList Stations;
     QStringList ExistingSamples;
+    // Each existing sample's own medium and the analyses requested for it
+    // (its lab requests), in the order of ExistingSamples: its labels carry
+    // them. A sample past the end of a list is labelled as the run's.
+    QStringList ExistingMedia;
+    std::vector<std::vector<SAMPLESPACE::SLabResultID>> ExistingRequests;
     QStringList Sequences;
     QStringList Analyses;
     QStringList Preservatives;
@@ -56,6 +62,7 @@ public:
     QCheckBox* PersonnelCheckbox = nullptr;
 
     bool Initialized = false;
+    QString Datastore;
     QString LabelsFolder;
     QString DocumentsFolder;  // where the save starts
     QString DefaultLabelForm;

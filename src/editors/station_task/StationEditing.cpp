@@ -339,12 +339,15 @@ void addExistingSampleMedia(StationDocumentInput& in, const QStringList& usids, 
         const std::shared_ptr<Sample> s = samples && i < usids.size() ? samples->FindSample(usids[i]) : nullptr;
         const QString medium = s ? s->GetMediaType() : QString();
         QString sub;
-        if (s && (medium == "Fluid" || medium == "Solid") && (s->DetailsLoaded() || s->LoadDetails())) {
+        std::vector<SAMPLESPACE::SLabResultID> requests;
+        if (s && (s->DetailsLoaded() || s->LoadDetails())) {
             const SAMPLESPACE::TSampleData d = s->GetData();
-            sub = medium == "Fluid" ? d.SurfaceWater.FluidType : d.Solid.SolidType;
+            if (medium == "Fluid" || medium == "Solid") sub = medium == "Fluid" ? d.SurfaceWater.FluidType : d.Solid.SolidType;
+            requests = d.LabResultIDs;
         }
         in.ExistingMedia << medium;
         in.ExistingSubMedia << sub;
+        in.ExistingRequests.push_back(std::move(requests));
     }
 }
 

@@ -4,6 +4,7 @@
 // station, what a sample created from a station starts with, and which samples
 // a station lists.
 
+#include "data/SampleData.h"
 #include "data/StationTaskRecords.h"
 #include "lists/LookupRecords.h"
 #include "lists/SPersonnel.h"
@@ -167,16 +168,19 @@ struct StationDocumentInput {
     QString PersonnelText;
     QStringList StationNames;
     QStringList ExistingSamples;
-    // Each existing sample's own medium and its fluid or solid type, in the
-    // order of ExistingSamples.
+    // Each existing sample's own medium, its fluid or solid type and the
+    // analyses requested for it, in the order of ExistingSamples.
     QStringList ExistingMedia;
     QStringList ExistingSubMedia;
+    std::vector<std::vector<SAMPLESPACE::SLabResultID>> ExistingRequests;
     int LabID = -1;  // -1 and an empty LabName: no laboratory selected
     QString LabName;
 };
-// Fills the existing samples' media from the samples of usids (in the order
-// of ExistingSamples); a fluid's or solid's type is read from the sample's
-// details. Nothing while no existing sample is handed over.
+// Fills the existing samples' media and requested analyses from the samples
+// of usids (in the order of ExistingSamples); a fluid's or solid's type and
+// the requests are read from the sample's details. An empty USID (a sample
+// the user may not open) hands on no medium and no request. Nothing while no
+// existing sample is handed over.
 void addExistingSampleMedia(StationDocumentInput& in, const QStringList& usids, SampleList* samples);
 // One row of the Personnel tab: first and last name.
 struct StationPersonRow {

@@ -379,6 +379,53 @@ TEST(DocumentForms, SavesStartApartFromTheTemplatesAndNeverLandAmongThem)
     }
 }
 
+// Neither dialog saves among the other kind of template either: a workbook
+// in the label forms' folder or labels among the laboratories' forms are
+// refused with the message that names that folder, and nothing is written.
+TEST(DocumentForms, EachSaveRefusesBothTemplateFolders)
+{
+    Fixture fx;
+    const QString labels = documents::labelsFolder(fx.dir.path());
+    const QString cocs = documents::cocFolder(fx.dir.path());
+    const struct {
+        bool labels;  // the dialog
+        QString chosen;
+        QString folder, kind;  // named in the message
+    } cases[] = {
+        {false, labels + "/cocx.xlsx", labels, "label"},
+        {false, labels + "/Barcodes/cocx.xlsx", labels, "label"},
+        {true, cocs + "/Generic/lab.docx", cocs, "chain-of-custody"},
+        {true, cocs + "/lab.docx", cocs, "chain-of-custody"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.chosen.toStdString());
+        TTAVOLabelForm l;
+        TTAVOCOCForm c;
+        QDialog& d = k.labels ? static_cast<QDialog&>(l) : static_cast<QDialog&>(c);
+        if (k.labels) {
+            fillFromStation(l, fx.ctx);
+            l.show();
+            saveAs(l, fx, k.chosen);
+        } else {
+            fillFromStation(c, fx.ctx);
+            c.show();
+            saveAs(c, fx, k.chosen);
+        }
+        ASSERT_EQ(fx.prompt.texts().size(), 1u);
+        EXPECT_EQ(fx.prompt.texts()[0],
+                  QString("The %1 cannot be saved in %2, the folder of the %3 templates: there the file would replace "
+                          "a template or be listed as a form.\n\nChoose a file in another folder.")
+                      .arg(k.labels ? "labels" : "chain of custody", QDir::toNativeSeparators(k.folder), k.kind));
+        EXPECT_EQ(fx.prompt.last()->icon, Prompt::Icon::Warning);
+        EXPECT_NE(d.result(), QDialog::Accepted);
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_FALSE(QFileInfo::exists(k.chosen));
+        d.close();
+    }
+    EXPECT_EQ(documents::labelForms(labels).letter, (QStringList{"10 Labels"}));
+    EXPECT_EQ(documents::cocForms(cocs + "/Generic"), (QStringList{"Generic COC"}));
+}
+
 // A print that fails keeps either dialog open with the choices made, to try
 // again.
 TEST(DocumentForms, AFailedPrintKeepsTheDialogAndItsChoices)

@@ -48,6 +48,7 @@ void handDocumentInput(Dialog& dialog, AppContext& context, const StationDocumen
     dialog.MainForm = &context;
     dialog.Stations = input.StationNames;
     dialog.ExistingSamples = input.ExistingSamples;
+    dialog.ExistingMedia = input.ExistingMedia;
     dialog.MediaType = input.MediaText;
     dialog.Personnel = input.PersonnelText;
     dialog.SetParameters(parameters);

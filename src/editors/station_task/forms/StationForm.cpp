@@ -530,6 +530,16 @@ StationDocumentInput TTAVOStationForm::DocumentInput() const
         NameEdit->text(), DefaultsSheet->defaultText(kDefaultMedia), DefaultsSheet->defaultText(kDefaultSubMedia),
         people, SamplesSheet->sampleNumbers(), SamplesSheet->SampleGrid->isEnabled(), DefaultsSheet->laboratories(),
         DefaultsSheet->LabCombo->currentIndex());
+    // The existing samples go as their records say (media, requested
+    // analyses); a sample that the user may not open hands on its number only.
+    QStringList usids = SamplesSheet->sampleUSIDs();
+    if (Context.ActiveProject) {
+        const std::vector<QString> closed = closedSampleUSIDs(
+            StationData.USIDs, Context.ActiveProject->GetSampleList(), Context.PersonnelID, Context.AccessLevel);
+        for (QString& usid : usids)
+            if (std::find(closed.begin(), closed.end(), usid) != closed.end()) usid.clear();
+    }
+    addExistingSampleMedia(in, usids, Context.ActiveProject ? &Context.ActiveProject->GetSampleList() : nullptr);
     return in;
 }
 
@@ -571,7 +581,9 @@ void TTAVOStationForm::XMLActionExecute()
 void TTAVOStationForm::LabelsBtnClick()
 {
     TTAVOLabelForm dialog(this);
-    handDocumentInput(dialog, Context, DocumentInput(), DocumentParameters(), SampleNaming);
+    const StationDocumentInput input = DocumentInput();
+    handDocumentInput(dialog, Context, input, DocumentParameters(), SampleNaming);
+    dialog.ExistingRequests = input.ExistingRequests;
     dialog.SampleDate = documents::todayDateText();
     if (dialog.exec() == QDialog::Accepted) SampleNaming = namingChosenIn(dialog, SampleNaming);
     raise();
@@ -579,21 +591,11 @@ void TTAVOStationForm::LabelsBtnClick()
 
 void TTAVOStationForm::COCBtnClick()
 {
-    StationDocumentInput input = DocumentInput();
-    // The rows of existing samples carry their own media (the labels need
-    // none); a sample that the user may not open hands on its number only.
-    QStringList usids = SamplesSheet->sampleUSIDs();
-    if (Context.ActiveProject) {
-        const std::vector<QString> closed = closedSampleUSIDs(
-            StationData.USIDs, Context.ActiveProject->GetSampleList(), Context.PersonnelID, Context.AccessLevel);
-        for (QString& usid : usids)
-            if (std::find(closed.begin(), closed.end(), usid) != closed.end()) usid.clear();
-    }
-    addExistingSampleMedia(input, usids, Context.ActiveProject ? &Context.ActiveProject->GetSampleList() : nullptr);
+    // The rows of existing samples carry their own media.
+    const StationDocumentInput input = DocumentInput();
     TTAVOCOCForm dialog(this);
     handDocumentInput(dialog, Context, input, DocumentParameters(), SampleNaming);
     dialog.SubMediaType = input.SubMediaText;
-    dialog.ExistingMedia = input.ExistingMedia;
     dialog.ExistingSubMedia = input.ExistingSubMedia;
     dialog.SampleDate = documents::todayDateText();
     // The time box is offered; its time starts at midnight.

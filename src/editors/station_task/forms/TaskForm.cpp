@@ -781,6 +781,14 @@ StationDocumentInput TTAVOTaskForm::DocumentInput() const
                              DescSheet->laboratories(), DescSheet->LabCombo->currentIndex());
     in.StationNames.clear();
     for (const TaskStationRow& r : Items.Stations) in.StationNames << r.Name;
+    // The existing samples go as their records say (media, requested
+    // analyses); a sample that the user may not open hands on its number only.
+    const ClosedRecords closed = Context.ActiveProject ? readClosedRecordsOrTell(Context.ProjectDatabase,
+                                                                                 Context.PersonnelID, Context.AccessLevel)
+                                                       : ClosedRecords{};
+    QStringList usids;
+    for (const TaskSampleRow& r : Items.Samples) usids << (closed.sample(r.USID) ? QString() : r.USID);
+    addExistingSampleMedia(in, usids, Context.ActiveProject ? &Context.ActiveProject->GetSampleList() : nullptr);
     return in;
 }
 
@@ -789,7 +797,9 @@ void TTAVOTaskForm::LabelsBtnClick()
     TTAVOLabelForm dialog(this);
     const NextTaskDateResult due = TaskDate(TaskDateUse::Documents);
     if (!dateOrTell(due, "Sample Labels")) return;
-    handDocumentInput(dialog, Context, DocumentInput(), TaskData.Parameters, SampleNaming);
+    const StationDocumentInput input = DocumentInput();
+    handDocumentInput(dialog, Context, input, TaskData.Parameters, SampleNaming);
+    dialog.ExistingRequests = input.ExistingRequests;
     dialog.SampleDate = due.Text;
     if (dialog.exec() == QDialog::Accepted) SampleNaming = namingChosenIn(dialog, SampleNaming);
     raise();
@@ -797,22 +807,14 @@ void TTAVOTaskForm::LabelsBtnClick()
 
 void TTAVOTaskForm::COCBtnClick()
 {
-    StationDocumentInput input = DocumentInput();
-    // The rows of existing samples carry their own media (the labels need none).
-    // A sample that the user may not open hands on its number only.
-    const ClosedRecords closed = Context.ActiveProject ? readClosedRecordsOrTell(Context.ProjectDatabase,
-                                                                                 Context.PersonnelID, Context.AccessLevel)
-                                                       : ClosedRecords{};
-    QStringList usids;
-    for (const TaskSampleRow& r : Items.Samples) usids << (closed.sample(r.USID) ? QString() : r.USID);
-    addExistingSampleMedia(input, usids, Context.ActiveProject ? &Context.ActiveProject->GetSampleList() : nullptr);
+    // The rows of existing samples carry their own media.
+    const StationDocumentInput input = DocumentInput();
     TTAVOCOCForm dialog(this);
     const NextTaskDateResult due = TaskDate(TaskDateUse::Documents);
     if (!dateOrTell(due, "Chain of Custody")) return;
     handDocumentInput(dialog, Context, input, TaskData.Parameters, SampleNaming);
     dialog.SampleDate = due.Text;
     dialog.SubMediaType = input.SubMediaText;
-    dialog.ExistingMedia = input.ExistingMedia;
     dialog.ExistingSubMedia = input.ExistingSubMedia;
     dialog.ShowTime = !TaskData.AllDayEvent;
     if (dialog.ShowTime && TaskData.StartDate != 0) dialog.SampleTime = TaskData.StartDate - std::floor(TaskData.StartDate);
