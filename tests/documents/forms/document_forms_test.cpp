@@ -301,10 +301,10 @@ void saveAs(Form& f, Fixture& fx, const QString& file)
 }  // namespace
 
 // Saved workbooks and labels start in the Documents folder of the data
-// store; a file chosen among the templates (a template itself, a new name
-// beside them, a folder below them or a link to them) is refused with a
-// message, the dialog stays open, and the templates and form lists stay as
-// they were.
+// store; a file chosen among the templates of either kind (a template
+// itself, a new name beside them, a folder below them or a link to them) is
+// refused with a message that names that folder, the dialog stays open, and
+// the templates and form lists stay as they were.
 TEST(DocumentForms, SavesStartApartFromTheTemplatesAndNeverLandAmongThem)
 {
     Fixture fx;
@@ -323,14 +323,20 @@ TEST(DocumentForms, SavesStartApartFromTheTemplatesAndNeverLandAmongThem)
     const struct {
         bool labels;
         QString chosen;
+        bool amongLabels = true;  // the folder named: the label templates' (else the workbooks')
     } refused[] = {
         {true, labelTemplate},
         {true, labels + "/A4 Mine"},
         {true, labels + "/Barcodes/A4 8 Labels Barcodes.docx"},
         {true, fx.dir.filePath("labels-link/Letter 10 Labels.docx")},
-        {false, cocTemplate},
-        {false, cocs + "/Generic/Mine.xlsx"},
-        {false, cocs + "/Run"},
+        {false, cocTemplate, false},
+        {false, cocs + "/Generic/Mine.xlsx", false},
+        {false, cocs + "/Run", false},
+        // Each dialog refuses the other kind's folder too.
+        {false, labels + "/cocx.xlsx"},
+        {false, labels + "/Barcodes/cocx.xlsx"},
+        {true, cocs + "/Generic/lab.docx", false},
+        {true, cocs + "/lab.docx", false},
     };
     for (const auto& k : refused) {
         SCOPED_TRACE(k.chosen.toStdString());
@@ -353,8 +359,10 @@ TEST(DocumentForms, SavesStartApartFromTheTemplatesAndNeverLandAmongThem)
         EXPECT_EQ(fx.prompt.records[0].text, documentsFolder);
         EXPECT_TRUE(QFileInfo(documentsFolder).isDir());
         ASSERT_EQ(fx.prompt.texts().size(), 1u);
-        EXPECT_TRUE(fx.prompt.texts()[0].startsWith(k.labels ? "The labels cannot be saved in " + labels
-                                                             : "The chain of custody cannot be saved in " + cocs))
+        EXPECT_TRUE(fx.prompt.texts()[0].startsWith(
+            (k.labels ? "The labels cannot be saved in " : "The chain of custody cannot be saved in ") +
+            (k.amongLabels ? labels + ", the folder of the label templates"
+                           : cocs + ", the folder of the chain-of-custody templates")))
             << fx.prompt.texts()[0].toStdString();
         EXPECT_EQ(fx.prompt.last()->icon, Prompt::Icon::Warning);
         EXPECT_NE(d.result(), QDialog::Accepted);
@@ -363,7 +371,9 @@ TEST(DocumentForms, SavesStartApartFromTheTemplatesAndNeverLandAmongThem)
     }
     EXPECT_EQ(contents(labelTemplate), labelBytes);
     EXPECT_EQ(contents(cocTemplate), cocBytes);
-    EXPECT_FALSE(QFileInfo::exists(labels + "/A4 Mine.docx"));
+    for (const QString& made : {labels + "/A4 Mine.docx", labels + "/cocx.xlsx", labels + "/Barcodes/cocx.xlsx",
+                                cocs + "/Generic/lab.docx", cocs + "/lab.docx"})
+        EXPECT_FALSE(QFileInfo::exists(made)) << made.toStdString();
     EXPECT_EQ(documents::labelForms(labels).a4, formsBefore.a4);
     EXPECT_EQ(documents::labelForms(labels).letter, formsBefore.letter);
     EXPECT_EQ(documents::cocForms(cocs + "/Generic"), cocFormsBefore);
@@ -377,53 +387,6 @@ TEST(DocumentForms, SavesStartApartFromTheTemplatesAndNeverLandAmongThem)
         EXPECT_EQ(c.result(), QDialog::Accepted) << chosen.toStdString();
         EXPECT_TRUE(QFileInfo::exists(chosen));
     }
-}
-
-// Neither dialog saves among the other kind of template either: a workbook
-// in the label forms' folder or labels among the laboratories' forms are
-// refused with the message that names that folder, and nothing is written.
-TEST(DocumentForms, EachSaveRefusesBothTemplateFolders)
-{
-    Fixture fx;
-    const QString labels = documents::labelsFolder(fx.dir.path());
-    const QString cocs = documents::cocFolder(fx.dir.path());
-    const struct {
-        bool labels;  // the dialog
-        QString chosen;
-        QString folder, kind;  // named in the message
-    } cases[] = {
-        {false, labels + "/cocx.xlsx", labels, "label"},
-        {false, labels + "/Barcodes/cocx.xlsx", labels, "label"},
-        {true, cocs + "/Generic/lab.docx", cocs, "chain-of-custody"},
-        {true, cocs + "/lab.docx", cocs, "chain-of-custody"},
-    };
-    for (const auto& k : cases) {
-        SCOPED_TRACE(k.chosen.toStdString());
-        TTAVOLabelForm l;
-        TTAVOCOCForm c;
-        QDialog& d = k.labels ? static_cast<QDialog&>(l) : static_cast<QDialog&>(c);
-        if (k.labels) {
-            fillFromStation(l, fx.ctx);
-            l.show();
-            saveAs(l, fx, k.chosen);
-        } else {
-            fillFromStation(c, fx.ctx);
-            c.show();
-            saveAs(c, fx, k.chosen);
-        }
-        ASSERT_EQ(fx.prompt.texts().size(), 1u);
-        EXPECT_EQ(fx.prompt.texts()[0],
-                  QString("The %1 cannot be saved in %2, the folder of the %3 templates: there the file would replace "
-                          "a template or be listed as a form.\n\nChoose a file in another folder.")
-                      .arg(k.labels ? "labels" : "chain of custody", QDir::toNativeSeparators(k.folder), k.kind));
-        EXPECT_EQ(fx.prompt.last()->icon, Prompt::Icon::Warning);
-        EXPECT_NE(d.result(), QDialog::Accepted);
-        EXPECT_TRUE(d.isVisible());
-        EXPECT_FALSE(QFileInfo::exists(k.chosen));
-        d.close();
-    }
-    EXPECT_EQ(documents::labelForms(labels).letter, (QStringList{"10 Labels"}));
-    EXPECT_EQ(documents::cocForms(cocs + "/Generic"), (QStringList{"Generic COC"}));
 }
 
 // A print that fails keeps either dialog open with the choices made, to try

@@ -3,19 +3,17 @@
 // back from the document and from its QR codes.
 
 #include "app/AppContext.h"
-#include "data/Project.h"
-#include "data/Schedule.h"
 #include "data/Task.h"
 #include "documents/DocumentDates.h"
 #include "documents/ShippedTemplates.h"
 #include "documents/forms/LabelForm.h"
 #include "editors/station_task/forms/StationForm.h"
 #include "editors/station_task/forms/TaskForm.h"
-#include "lists/TAVOLists.h"
 #include "platform/office/WordDocument.h"
 #include "platform/qr/QrCode.h"
 #include "platform/text/DayNumber.h"
 #include "support/OfficeFixtures.h"
+#include "support/ProjectContext.h"
 #include "support/TestSupport.h"
 #include "support/WidgetTestSupport.h"
 #include "workspace/MapLayers.h"
@@ -24,16 +22,12 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QButtonGroup>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QLineEdit>
-#include <QAbstractButton>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTimer>
 
-#include <algorithm>
 
 using namespace tavo;
 
@@ -67,15 +61,7 @@ protected:
         QString err;
         ASSERT_TRUE(documents::installShippedTemplates(dir.path(), nullptr, &err)) << err.toStdString();
         prepareMapLayers(dir.path());
-        ctx.Database.open(test::makeDatabase(dir, db::SchemaKind::Main));
-        ctx.ProjectDatabase.open(test::makeDatabase(dir, db::SchemaKind::Project));
-        ctx.Lists = std::make_unique<TAVOLists>(ctx.Database);
-        ctx.TaskSchedule = std::make_unique<Schedule>(ctx.Database);
-        ctx.CurrentHeader.ProjectID = "P-1";
-        ctx.ActiveProject = std::make_unique<Project>(ctx.ProjectDatabase, dir.path(), ctx.CurrentHeader);
-        ctx.ProjectOpen = true;
-        ctx.PersonnelID = 4;
-        ctx.AccessLevel = 1;
+        test::openTestProject(ctx, dir);
 
         addSample("4_1", surfaceSample, "Surface water", {request("Anions", "2"), request("Metals", "3")});
         addSample("4_2", "Acker SO-1", "Soil", {});
