@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tavo {
 
 namespace {
@@ -166,7 +168,7 @@ void TTAVOPersonnelForm::FormActivate()
 {
     m_mayEdit = mayEditPersonnel(Context.AccessLevel);
     m_hadAdministrator = hasAdministrator(lists().Personnel);
-    PersonnelPanel->hide();
+    HidePanel();
     FillCombo();
     const bool editable = canEdit();
     AddBtn->setVisible(editable);
@@ -214,6 +216,18 @@ void TTAVOPersonnelForm::ShowPerson(int index)
     PersonnelPanel->show();
 }
 
+void TTAVOPersonnelForm::HidePanel()
+{
+    if (PersonnelPanel->isHidden()) return;
+    PersonnelPanel->hide();
+    // Without the panel the dialog keeps no empty area where it was.
+    if (!layout()) return;
+    layout()->activate();
+    const int need =
+        layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width()) : layout()->totalSizeHint().height();
+    resize(width(), std::max(need, minimumSizeHint().height()));
+}
+
 void TTAVOPersonnelForm::PersonnelComboBoxChange()
 {
     // Entries are stored in place or appended, so the index chosen still
@@ -227,7 +241,7 @@ void TTAVOPersonnelForm::PersonnelComboBoxChange()
         return;
     }
     if (chosen < 0 || chosen >= int(lists().Personnel.size())) {
-        PersonnelPanel->hide();
+        HidePanel();
         return;
     }
     {
@@ -273,7 +287,7 @@ void TTAVOPersonnelForm::RemoveBtnClick()
     FillCombo();
     const QSignalBlocker block(PersonnelComboBox);
     PersonnelComboBox->setCurrentIndex(-1);
-    PersonnelPanel->hide();
+    HidePanel();
 }
 
 bool TTAVOPersonnelForm::StorePersonnel()
