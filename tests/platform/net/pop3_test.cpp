@@ -79,10 +79,11 @@ TEST(Pop3, AWatchedSessionKeepsOneConnectionForItsCommands)
         ASSERT_TRUE(session.retrieve(1, text));
         EXPECT_TRUE(text.contains("Subject: first"));
         ASSERT_TRUE(session.remove(1));
-        EXPECT_FALSE(session.retrieve(1, text)) << "deleted in this session";
         ASSERT_TRUE(session.retrieve(2, text));
         EXPECT_TRUE(text.contains("Subject: second"));
         EXPECT_EQ(mailbox.count(), 2) << "deleted only when the session ends";
+        // On a connection of its own message 1 would be the second one now.
+        EXPECT_FALSE(session.retrieve(1, text)) << "deleted in this session";
         session.close();
     }
     EXPECT_EQ(mailbox.count(), 1);
