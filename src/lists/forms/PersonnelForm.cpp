@@ -3,7 +3,7 @@
 #include "app/AccessLevels.h"
 #include "lists/ListEditing.h"
 #include "lists/forms/CountryCodeForm.h"
-#include "platform/gui/grid/GridView.h"
+#include "platform/gui/ReadOnlyLook.h"
 #include "platform/ui/Help.h"
 #include "platform/ui/Prompt.h"
 
@@ -22,15 +22,6 @@
 #include <algorithm>
 
 namespace tavo {
-
-namespace {
-void setInfoBackground(QWidget* w)
-{
-    QPalette p = w->palette();
-    p.setColor(QPalette::Base, grid::infoBackground());
-    w->setPalette(p);
-}
-}  // namespace
 
 TTAVOPersonnelForm::TTAVOPersonnelForm(AppContext& ctx, QWidget* owner) : ListDialog(ctx, owner)
 {
@@ -69,7 +60,7 @@ TTAVOPersonnelForm::TTAVOPersonnelForm(AppContext& ctx, QWidget* owner) : ListDi
     CountryCodeEdit = edit();
     CountryCodeEdit->setText("1");
     CountryCodeEdit->setReadOnly(true);
-    setInfoBackground(CountryCodeEdit);
+    showAsReadOnly(CountryCodeEdit);
     SelectCodeBtn = new QPushButton("Select", PersonnelPanel);
     SelectCodeBtn->setAutoDefault(false);
     EmailEdit = edit();
@@ -182,8 +173,8 @@ void TTAVOPersonnelForm::FormActivate()
     // only what is shown).
     SelectCodeBtn->setEnabled(mayPickCountryCode());
     if (editable) return;
-    for (QWidget* w : panelFields()) setInfoBackground(w);
-    setInfoBackground(TypeCombo);
+    for (QWidget* w : panelFields()) showAsReadOnly(w);
+    showAsReadOnly(TypeCombo);
     if (!IsEditMode) {
         OkBtn->setText("Select");
         if (SelectedPersonnelID > 0) {
