@@ -39,15 +39,15 @@ TEST(Pop3, ASilentMailboxAsksTheStopFunctionOftenAndIsLeftWhenItSaysStop)
     clock.start();
     Pop3Session session(account, [&](qint64, qint64) {
         ++calls;
-        return clock.elapsed() < 1500;
+        return clock.elapsed() < 3000;
     });
     std::vector<Pop3Message> messages;
     const Pop3Result r = session.open(messages);
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.cancelled) << r.error.toStdString();
-    // Asked every 50 ms the function is asked about 30 times in the 1.5 s;
-    // once a second would be 2 or 3.
-    EXPECT_GE(calls, 10);
+    // Asked every 50 ms the function is asked about 60 times in the 3 s;
+    // the library's own waits ask it only a few times a second (about 16).
+    EXPECT_GE(calls, 30);
     // Left long before any of the server's time-outs.
     EXPECT_LT(clock.elapsed(), 20000);
 }
