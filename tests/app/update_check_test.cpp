@@ -73,6 +73,12 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(text);
     }
+    // "PATH SECONDS" lines: the server answers PATH only after that long.
+    bool delay(const QByteArray& lines)
+    {
+        QFile f(dir.filePath("delays"));
+        return f.open(QIODevice::WriteOnly) && f.write(lines) == lines.size();
+    }
     std::vector<QJsonObject> requests() const
     {
         std::vector<QJsonObject> out;
@@ -171,10 +177,7 @@ TEST_F(UpdateServerTest, TheWholeCheckEndsWithinTheTimeItStates)
         {"both slow, each within the bound", "/ 1.0\n/TAVOField.INF 1.6\n"},
     };
     for (const Case& c : cases) {
-        QFile f(dir.filePath("delays"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(c.delays);
-        f.close();
+        ASSERT_TRUE(delay(c.delays));
         net::HttpOptions options;
         options.connectTimeoutMs = 1000;
         options.transferTimeoutMs = 2000;
@@ -212,10 +215,7 @@ TEST_F(UpdateServerTest, AServerThatAnsweredIsNotToldUnreachable)
              .arg(server.port())},
     };
     for (const Case& c : cases) {
-        QFile f(dir.filePath("delays"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(c.delays);
-        f.close();
+        ASSERT_TRUE(delay(c.delays));
         net::HttpOptions options;
         options.transferTimeoutMs = 1000;
         const UpdateCheckResult r = checkForUpdates(prefs, "1.0.0", options);
