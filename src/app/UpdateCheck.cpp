@@ -113,6 +113,16 @@ UpdateCheckResult checkForUpdates(const SPrefs& prefs, const QString& runningVer
     options.password = prefs.UpdatePassword;
     options.maxReplyBytes = 64 * 1024;
     const net::HttpReply reply = net::httpGet(url.toString(QUrl::FullyEncoded).toUtf8(), options);
+    // The server answered the connection test: a description that does not
+    // come in time is told as such, not as a server that cannot be reached.
+    if (reply.timedOut) {
+        r.status = UpdateCheckResult::Failed;
+        r.Error = QString("The update server at %1:%2 answered, but its update description did not come within %3 s.")
+                      .arg(root.host())
+                      .arg(root.port(scheme == "https" ? 443 : 80))
+                      .arg(std::max<long>(1, (options.total->boundMs + 500) / 1000));
+        return r;
+    }
     if (!reply.transferred()) {
         r.status = reply.failure == net::HttpReply::Failure::Cancelled ? UpdateCheckResult::Cancelled
                    : reply.failure == net::HttpReply::Failure::Connect ? UpdateCheckResult::Unreachable

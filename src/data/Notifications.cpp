@@ -132,7 +132,8 @@ std::vector<RecipientItem> RecipientItems(const QString& text)
 {
     auto parseItem = [](const QString& item) {
         RecipientItem r{item, std::nullopt};
-        const qsizetype star = item.indexOf('*');
+        // The ID follows the last "*": a name may hold one too.
+        const qsizetype star = item.lastIndexOf('*');
         if (star < 0) return r;
         const auto id = parseInteger(item.mid(star + 1));
         if (!id) return r;
@@ -148,15 +149,26 @@ std::vector<RecipientItem> RecipientItems(const QString& text)
         r.person = person;
         return r;
     };
+    // A ";" ends an item only where the item has its "*ID": one in a name
+    // ("O'Brien &amp; Co") belongs to the name, which stays whole.
+    const auto endsAnItem = [](const QString& item) {
+        const qsizetype star = item.lastIndexOf('*');
+        if (star < 0) return false;
+        const QString id = item.mid(star + 1).trimmed();
+        return !id.isEmpty() && !id.contains(' ') && !id.contains(',');
+    };
     std::vector<RecipientItem> items;
-    QString rest = text;
-    for (qsizetype i = rest.indexOf(';'); i >= 0; i = rest.indexOf(';')) {
-        items.push_back(parseItem(rest.left(i)));
+    qsizetype begin = 0;
+    for (qsizetype i = text.indexOf(';'); i >= 0; i = text.indexOf(';', i + 1)) {
+        if (!endsAnItem(text.mid(begin, i - begin))) continue;
+        items.push_back(parseItem(text.mid(begin, i - begin)));
         // Items are separated by ";" and one more character, whatever it is
         // (a blank as the program writes them).
-        rest = rest.mid(i + 2);
+        begin = i + 2;
+        if (begin > text.size()) break;
+        i = begin - 1;
     }
-    items.push_back(parseItem(rest));
+    items.push_back(parseItem(text.mid(std::min(begin, text.size()))));
     return items;
 }
 

@@ -70,8 +70,11 @@ struct RecipientItem {
     QString text;  // the item as written
     std::optional<SAMPLESPACE::SPersonnel> person;  // nullopt when its ID does not read
 };
-// The items of "F1, L1*12; F2, L2*7", in order. The text after the last
-// separator is always an item, so an empty text gives one bad item.
+// The items of "F1, L1*12; F2, L2*7", in order. A ";" separates two items
+// only after an item's "*" and ID (valid or not), so a name that holds ";"
+// or "*" stays whole; the ID is the text after the item's last "*". The text
+// after the last separator is always an item, so an empty text gives one
+// bad item.
 std::vector<RecipientItem> RecipientItems(const QString& text);
 
 // Fills task.Recipients from a recipients text (emptied first). Items whose

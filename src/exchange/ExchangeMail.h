@@ -23,7 +23,8 @@ struct ExchangeResult {
     bool delivered = false;
     // The disk had no room left; text names its folder.
     bool diskFull = false;
-    // The user stopped the transfer; nothing reached the office.
+    // The user stopped it: nothing reached the office (a send), nothing was
+    // changed (an import).
     bool cancelled = false;
     explicit operator bool() const { return ok; }
 };

@@ -69,7 +69,11 @@ ExchangeResult importListFile(db::Connection& mainDatabase, TAVOLists& lists, co
         db::Transaction tx(mainDatabase);
         if (clearFirst) lists.ClearTables();
         TableImport import(mainDatabase, mainDatabase, {});
-        if (!import.ImportTableData(fileName, ImportKind::Lists, 0, progress)) return {false, import.ErrorText()};
+        if (!import.ImportTableData(fileName, ImportKind::Lists, 0, progress)) {
+            ExchangeResult r{false, import.ErrorText()};
+            r.cancelled = import.Cancelled();
+            return r;
+        }
         if (!lists.SavePersonnel()) return {false, "The personnel could not be written back; nothing was imported."};
         tx.commit();
     } catch (const db::DbError& e) {

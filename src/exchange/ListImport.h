@@ -25,7 +25,8 @@ inline constexpr const char* kListFileName = "tavo_lists.xml";
 // tables replace theirs as they are read, and the personnel in memory are
 // written back over LKP_Personnel, so the installation's users survive every
 // list import. After the commit every list is reloaded. On any failure the
-// transaction is undone, nothing is changed and the text says why.
+// transaction is undone, nothing is changed and the text says why;
+// cancelled tells that the progress receiver stopped it.
 ExchangeResult importListFile(db::Connection& mainDatabase, TAVOLists& lists, const QString& path, bool clearFirst,
                               TableImportProgress* progress = nullptr);
 

@@ -155,9 +155,12 @@ TEST_F(ScheduleImportTest, RecurringTaskWhoseRuleCannotBeExpandedIsRefused)
         const char* rule;
         const char* reason;  // empty: imported
     } cases[] = {
-        {"1", "RRULE:FREQ=WEKLY;BYDAY=MO", "names no frequency the program knows"},
+        {"1", "RRULE:FREQ=WEKLY;BYDAY=MO", "its FREQ=WEKLY names no frequency the program knows"},
         {"1", "RRULE:FREQ=WEEKLY;BYWEEKNO=10", "does not expand rules with week numbers (BYWEEKNO)"},
-        {"1", "", "the rule is empty"},
+        {"1", "RRULE:FREQ=DAILY;INTERVAL=0", "its INTERVAL=0 is not a whole number from 1 to"},
+        {"1", "RRULE:FREQ=WEEKLY;BYDAY=MO;BYDAY=TU", "it gives BYDAY twice (BYDAY=MO and BYDAY=TU)"},
+        {"1", "", "The recurrence rule of task 12 is empty"},
+        {"1", "  ", "The recurrence rule of task 12 is empty"},
         {"1", "RRULE:FREQ=WEEKLY;BYDAY=2TU", "a weekday with a position"},
         {"1", "RRULE:FREQ=DAILY;UNTIL=00010101T000000", "its end (UNTIL) is no date of the calendar"},
         {"1", "RRULE:FREQ=WEEKLY;BYDAY=MO", ""},
@@ -175,8 +178,10 @@ TEST_F(ScheduleImportTest, RecurringTaskWhoseRuleCannotBeExpandedIsRefused)
             continue;
         }
         EXPECT_FALSE(imported);
-        EXPECT_TRUE(error.startsWith("The recurrence rule \"" + QString(c.rule) + "\" of task 12 cannot be read: "))
-            << error.toStdString();
+        // A rule of blanks is told as empty, not quoted.
+        if (!QString(c.rule).trimmed().isEmpty())
+            EXPECT_TRUE(error.startsWith("The recurrence rule \"" + QString(c.rule) + "\" of task 12 cannot be read: "))
+                << error.toStdString();
         EXPECT_TRUE(error.contains(c.reason)) << error.toStdString();
         EXPECT_EQ(test::dumpTables(main, kTables), held);
         EXPECT_EQ(schedule.GetTaskList().FindTask("12")->GetData().TaskName, "Old groundwater");

@@ -73,6 +73,12 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(text);
     }
+    // "PATH SECONDS" lines: the server answers PATH only after that long.
+    bool delay(const QByteArray& lines)
+    {
+        QFile f(dir.filePath("delays"));
+        return f.open(QIODevice::WriteOnly) && f.write(lines) == lines.size();
+    }
     std::vector<QJsonObject> requests() const
     {
         std::vector<QJsonObject> out;
@@ -171,10 +177,7 @@ TEST_F(UpdateServerTest, TheWholeCheckEndsWithinTheTimeItStates)
         {"both slow, each within the bound", "/ 1.0\n/TAVOField.INF 1.6\n"},
     };
     for (const Case& c : cases) {
-        QFile f(dir.filePath("delays"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(c.delays);
-        f.close();
+        ASSERT_TRUE(delay(c.delays));
         net::HttpOptions options;
         options.connectTimeoutMs = 1000;
         options.transferTimeoutMs = 2000;
@@ -184,8 +187,40 @@ TEST_F(UpdateServerTest, TheWholeCheckEndsWithinTheTimeItStates)
         EXPECT_LT(clock.elapsed(), 2600) << c.what;
         EXPECT_NE(r.status, UpdateCheckResult::NewerAvailable) << c.what;
         EXPECT_TRUE(updateCheckMessage(r, "1.0.0")
-                        .endsWith(QString("The update server at 127.0.0.1:%1 did not answer within 2 s.").arg(server.port())))
+                        .endsWith(QString("The update server at 127.0.0.1:%1 answered, but its update description "
+                                          "did not come within 2 s.")
+                                      .arg(server.port())))
             << c.what << ": " << updateCheckMessage(r, "1.0.0").toStdString();
+    }
+}
+
+// A server whose root answers at once and whose description does not come
+// in time answered: the check failed, the server is not told unreachable.
+// One whose root does not answer in time is.
+TEST_F(UpdateServerTest, AServerThatAnsweredIsNotToldUnreachable)
+{
+    publish("TAVOField.INF", "Version=1.3.0\n");
+    struct Case {
+        const char* what;
+        QByteArray delays;
+        UpdateCheckResult::Status status;
+        QString ending;
+    } cases[] = {
+        {"late description", "/TAVOField.INF 30\n", UpdateCheckResult::Failed,
+         QString("The update check failed:\nThe update server at 127.0.0.1:%1 answered, but its update description did "
+                 "not come within 1 s.")
+             .arg(server.port())},
+        {"silent root", "/ 30\n", UpdateCheckResult::Unreachable,
+         QString("The update server cannot be reached:\nThe update server at 127.0.0.1:%1 did not answer within 1 s.")
+             .arg(server.port())},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(delay(c.delays));
+        net::HttpOptions options;
+        options.transferTimeoutMs = 1000;
+        const UpdateCheckResult r = checkForUpdates(prefs, "1.0.0", options);
+        EXPECT_EQ(r.status, c.status) << c.what << ": " << r.Error.toStdString();
+        EXPECT_EQ(updateCheckMessage(r, "1.0.0"), c.ending) << c.what;
     }
 }
 

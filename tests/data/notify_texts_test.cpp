@@ -50,7 +50,13 @@ TEST(NotifyTexts, RecipientsFromPersonnelText)
         {"A, B*1; C, D*2; E, F*3", {{1, "A", "B"}, {2, "C", "D"}, {3, "E", "F"}}, {}},
         {"", {}, {""}},
         {"F1, L1*x; F2, L2*7", {{7, "F2", "L2"}}, {"F1, L1*x"}},
-        {"F1, L1; F2, L2*7", {{7, "F2", "L2"}}, {"F1, L1"}},
+        // A ";" ends an item only after its "*ID": one in a name stays in it.
+        {"F1, L1; F2, L2*7", {{7, "F1", "L1; F2, L2"}}, {}},
+        {"<b>Bold</b> O'Brien & <i>x</i> &amp; Co, Ann*8; Bo, Ray*9",
+         {{8, "<b>Bold</b> O'Brien & <i>x</i> &amp; Co", "Ann"}, {9, "Bo", "Ray"}}, {}},
+        {"Ann, O'Brien &amp; Co*8", {{8, "Ann", "O'Brien &amp; Co"}}, {}},
+        {"Ann, Star*Bright &amp; Co*8", {{8, "Ann", "Star*Bright &amp; Co"}}, {}},
+        {"Ann, O'Brien &amp; Co*x; Bo, Ray*9", {{9, "Bo", "Ray"}}, {"Ann, O'Brien &amp; Co*x"}},
         {"F1, L1*12; ", {{12, "F1", "L1"}}, {""}},
         // After ";" any one character is passed over, not only a blank.
         {"A, B*1;XC, D*2", {{1, "A", "B"}, {2, "C", "D"}}, {}},

@@ -11,6 +11,7 @@
 #include "lists/ListEditing.h"
 #include "lists/TAVOLists.h"
 #include "platform/gui/DialogKeys.h"
+#include "platform/gui/ReadOnlyLook.h"
 #include "platform/gui/grid/GridComboBox.h"
 #include "platform/gui/TransferWindow.h"
 #include "platform/net/Smtp.h"
@@ -298,7 +299,7 @@ void TPreferencesForm::buildCompanyPage()
     PostalEdit = new QLineEdit(page);
     CountryCodeEdit = new QLineEdit(page);
     CountryCodeEdit->setReadOnly(true);
-    CountryCodeEdit->setStyleSheet("background-color: #ffffe1;");
+    showAsReadOnly(CountryCodeEdit);
     SelectCodeBtn = new QPushButton("Select", page);
     connect(SelectCodeBtn, &QPushButton::clicked, this, [this] { guarded([this] { SelectCodeBtnClick(); }); });
     auto* code = new QHBoxLayout;

@@ -1,6 +1,7 @@
 #include "editors/station_task/TaskDates.h"
 
 #include "platform/recurrence/Recurrence.h"
+#include "platform/recurrence/RuleParts.h"
 #include "platform/text/DateText.h"
 #include "platform/text/DayNumber.h"
 
@@ -28,6 +29,9 @@ QString taskRuleProblem(bool reoccurring, const QString& ruleText, int scheduleI
     if (!reoccurring) return {};
     const QString why = recur::ruleProblem(ruleText);
     if (why.isEmpty()) return {};
+    // A rule of blanks is told as empty, not quoted.
+    if (recur::ruleBody(ruleText).isEmpty())
+        return "The recurrence rule of task " + QString::number(scheduleID) + " is empty, so it has no date.";
     return "The recurrence rule \"" + ruleText + "\" of task " + QString::number(scheduleID) +
            " cannot be read: " + why + ".";
 }
@@ -43,7 +47,8 @@ TaskDateResult nextOccurrence(const QString& ruleText, double start, double toda
     }
     const recur::Expansion probe = recur::occurrences(ruleText, start, 0, 0, 0);
     if (!probe.ok) {
-        r.Problem = unreadableRuleMessage(scheduleID, ruleText);
+        r.Problem = taskRuleProblem(true, ruleText, scheduleID);
+        if (r.Problem.isEmpty()) r.Problem = unreadableRuleMessage(scheduleID, ruleText);
         return r;
     }
     if (!dayNumberInCalendar(start)) {

@@ -2,6 +2,7 @@
 
 #include "data/AccessRule.h"
 #include "editors/station_task/TaskDates.h"
+#include "platform/recurrence/RuleParts.h"
 #include "platform/text/DayNumber.h"
 
 #include <cmath>
@@ -83,8 +84,9 @@ std::vector<QVariant> taskRowValues(const TTaskData& t, double today)
 
 QString taskDateNote(const TTaskData& t)
 {
-    return taskRuleProblem(t.Reoccurring, t.Reoccurrence, t.ScheduleID).isEmpty() ? QString()
-                                                                                : QStringLiteral("rule cannot be read");
+    // Short enough for the Date column; the cell's hint gives the whole reason.
+    if (taskRuleProblem(t.Reoccurring, t.Reoccurrence, t.ScheduleID).isEmpty()) return {};
+    return recur::ruleBody(t.Reoccurrence).isEmpty() ? QStringLiteral("no rule") : QStringLiteral("bad rule");
 }
 
 QString taskCellHint(const TTaskData& t, int column)

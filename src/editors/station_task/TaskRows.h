@@ -42,11 +42,12 @@ double taskShownDate(const SAMPLESPACE::TTaskData& task, double today);
 
 // One row of the grid, one value per column. The date is empty when the task
 // has none to show: a time of day alone has no day, and a recurring task
-// whose rule cannot be read has no next date (taskDateNote names it).
+// whose rule cannot be read has no next date (taskDateNote says so).
 std::vector<QVariant> taskRowValues(const SAMPLESPACE::TTaskData& task, double today);
 
-// What the Date cell says in place of a date: "rule cannot be read" for a
-// recurring task whose rule the program cannot expand; empty otherwise.
+// What the Date cell says in place of a date: "bad rule" for a recurring
+// task whose rule the program cannot expand, "no rule" for one without a
+// rule; empty otherwise.
 QString taskDateNote(const SAMPLESPACE::TTaskData& task);
 
 // The hint of a cell: the whole Status, the rule's parts one a line, the

@@ -65,6 +65,7 @@ void TIncomingCommands::Import_TAVOLists_XMLExecute()
         r = importListFile(c.Database, *c.Lists, file, true, progress->OnProgress());
     });
     if (r) Prompt::current().message("TAVO List Data has been imported.", "Success", Prompt::Icon::Information);
+    else if (r.cancelled) Prompt::current().message(r.text, "Import Cancelled", Prompt::Icon::Information);
     else Prompt::current().message("File does not contain valid TAVO List Data.\n\n" + r.text, "Invalid File");
 }
 
@@ -75,7 +76,7 @@ void TIncomingCommands::Import_TAVOLists_FTPExecute()
         return;
     const net::FtpAccount account = ftpAccountOf(c.Prefs);
     const IncomingFolders folders = IncomingFolders::of(c.Prefs.Datastore);
-    bool missing = false;
+    bool missing = false, cancelled = false;
     QString failure;
     ExchangeResult r;
     poll([&] {
@@ -87,8 +88,9 @@ void TIncomingCommands::Import_TAVOLists_FTPExecute()
             QApplication::processEvents();
             return !progress->Cancelled;
         };
-        const auto stopped = [&progress] {
-            return progress->Cancelled ? QString("The download was cancelled: nothing was imported.") : QString();
+        const auto stopped = [&progress, &cancelled] {
+            cancelled = progress->Cancelled;
+            return cancelled ? QString("The download was cancelled: nothing was imported.") : QString();
         };
         bool exists = false;
         if (const net::FtpResult e = net::ftpExists(account, kListFolder, kListFileName, exists, waiting); !e) {
@@ -116,8 +118,11 @@ void TIncomingCommands::Import_TAVOLists_FTPExecute()
         else r.text += "\n\nThe downloaded file is kept as " + keepAside(local, folders) + ".";
     });
     if (missing) Prompt::current().message("There is no TAVO List data on the FTP server", "No Data");
+    // A cancel the user asked for is no failure.
+    else if (cancelled) Prompt::current().message(failure, "Download Cancelled", Prompt::Icon::Information);
     else if (!failure.isEmpty()) Prompt::current().message(failure, "Download Failed", Prompt::Icon::Error);
     else if (r) Prompt::current().message("TAVO List Data has been imported.", "Success", Prompt::Icon::Information);
+    else if (r.cancelled) Prompt::current().message(r.text, "Import Cancelled", Prompt::Icon::Information);
     else Prompt::current().message("File does not contain valid TAVO List Data.\n\n" + r.text, "Invalid File");
 }
 

@@ -3,6 +3,7 @@
 #include "lists/ListEditing.h"
 #include "lists/forms/CountryCodeForm.h"
 #include "platform/gui/grid/GridComboBox.h"
+#include "platform/gui/ReadOnlyLook.h"
 #include "platform/gui/grid/GridView.h"
 #include "platform/text/Numbers.h"
 #include "platform/ui/Help.h"
@@ -22,9 +23,7 @@ namespace {
 void makeInfoReadOnly(QLineEdit* e)
 {
     e->setReadOnly(true);
-    QPalette p = e->palette();
-    p.setColor(QPalette::Base, grid::infoBackground());
-    e->setPalette(p);
+    showAsReadOnly(e);
 }
 }  // namespace
 

@@ -3,7 +3,7 @@
 #include "app/AccessLevels.h"
 #include "lists/ListEditing.h"
 #include "lists/forms/CountryCodeForm.h"
-#include "platform/gui/grid/GridView.h"
+#include "platform/gui/ReadOnlyLook.h"
 #include "platform/ui/Help.h"
 #include "platform/ui/Prompt.h"
 
@@ -19,16 +19,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace tavo {
+#include <algorithm>
 
-namespace {
-void setInfoBackground(QWidget* w)
-{
-    QPalette p = w->palette();
-    p.setColor(QPalette::Base, grid::infoBackground());
-    w->setPalette(p);
-}
-}  // namespace
+namespace tavo {
 
 TTAVOPersonnelForm::TTAVOPersonnelForm(AppContext& ctx, QWidget* owner) : ListDialog(ctx, owner)
 {
@@ -67,7 +60,7 @@ TTAVOPersonnelForm::TTAVOPersonnelForm(AppContext& ctx, QWidget* owner) : ListDi
     CountryCodeEdit = edit();
     CountryCodeEdit->setText("1");
     CountryCodeEdit->setReadOnly(true);
-    setInfoBackground(CountryCodeEdit);
+    showAsReadOnly(CountryCodeEdit);
     SelectCodeBtn = new QPushButton("Select", PersonnelPanel);
     SelectCodeBtn->setAutoDefault(false);
     EmailEdit = edit();
@@ -166,7 +159,7 @@ void TTAVOPersonnelForm::FormActivate()
 {
     m_mayEdit = mayEditPersonnel(Context.AccessLevel);
     m_hadAdministrator = hasAdministrator(lists().Personnel);
-    PersonnelPanel->hide();
+    HidePanel();
     FillCombo();
     const bool editable = canEdit();
     AddBtn->setVisible(editable);
@@ -180,8 +173,8 @@ void TTAVOPersonnelForm::FormActivate()
     // only what is shown).
     SelectCodeBtn->setEnabled(mayPickCountryCode());
     if (editable) return;
-    for (QWidget* w : panelFields()) setInfoBackground(w);
-    setInfoBackground(TypeCombo);
+    for (QWidget* w : panelFields()) showAsReadOnly(w);
+    showAsReadOnly(TypeCombo);
     if (!IsEditMode) {
         OkBtn->setText("Select");
         if (SelectedPersonnelID > 0) {
@@ -214,6 +207,18 @@ void TTAVOPersonnelForm::ShowPerson(int index)
     PersonnelPanel->show();
 }
 
+void TTAVOPersonnelForm::HidePanel()
+{
+    if (PersonnelPanel->isHidden()) return;
+    PersonnelPanel->hide();
+    // Without the panel the dialog keeps no empty area where it was.
+    if (!layout()) return;
+    layout()->activate();
+    const int need =
+        layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width()) : layout()->totalSizeHint().height();
+    resize(width(), std::max(need, minimumSizeHint().height()));
+}
+
 void TTAVOPersonnelForm::PersonnelComboBoxChange()
 {
     // Entries are stored in place or appended, so the index chosen still
@@ -227,7 +232,7 @@ void TTAVOPersonnelForm::PersonnelComboBoxChange()
         return;
     }
     if (chosen < 0 || chosen >= int(lists().Personnel.size())) {
-        PersonnelPanel->hide();
+        HidePanel();
         return;
     }
     {
@@ -273,7 +278,7 @@ void TTAVOPersonnelForm::RemoveBtnClick()
     FillCombo();
     const QSignalBlocker block(PersonnelComboBox);
     PersonnelComboBox->setCurrentIndex(-1);
-    PersonnelPanel->hide();
+    HidePanel();
 }
 
 bool TTAVOPersonnelForm::StorePersonnel()

@@ -81,6 +81,8 @@ private:
     void ShowSharedUsernames();
     void FillCombo();
     void ShowPerson(int index);
+    // Hides the person's panel; the dialog closes up around what is left.
+    void HidePanel();
     QList<QWidget*> panelFields() const;
     bool m_hadAdministrator = false;
     bool m_mayEdit = false;

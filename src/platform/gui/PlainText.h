@@ -11,7 +11,9 @@ namespace tavo {
 
 // The tooltip that shows text as it stands: text itself when Qt would show it
 // as plain text anyway, otherwise text escaped into a paragraph that keeps its
-// blanks and line breaks. A screenful of it at most (shownText).
+// blanks and line breaks. A short text keeps to its own lines; one with a
+// line of more than 80 characters wraps there. A screenful of it at most
+// (shownText).
 QString plainToolTip(const QString& text);
 
 // The window title that shows text as it stands: Qt takes "[*]" in a title

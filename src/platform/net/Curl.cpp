@@ -40,10 +40,6 @@ constexpr int kPollMs = 50;
 // A call into the library that lasts this long is a wait for the server.
 constexpr int kConfirmingMs = 500;
 
-struct MultiDeleter {
-    void operator()(CURLM* m) const { curl_multi_cleanup(m); }
-};
-
 // What the common reply codes of mail and FTP servers mean.
 QString replyMeaning(long code)
 {
@@ -100,7 +96,7 @@ int askWhileWaiting(void* data, curl_off_t downTotal, curl_off_t down, curl_off_
 
 }  // namespace
 
-CURLcode performTransfer(CURL* h, const TransferProgress& progress, bool* allSent)
+CURLcode performTransfer(CURL* h, const TransferProgress& progress, bool* allSent, CURLM* session)
 {
     if (allSent) *allSent = false;
     if (!progress) return curl_easy_perform(h);
@@ -114,26 +110,27 @@ CURLcode performTransfer(CURL* h, const TransferProgress& progress, bool* allSen
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &askWhileWaiting);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &watch);
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    // The session ends with the transfer, so that its goodbye (QUIT) is
-    // waited for here, where the progress function is asked, and not when
-    // the multi handle goes, where nothing is.
-    curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
-    std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+    // Alone, the session ends with the transfer, so that its goodbye (QUIT)
+    // is waited for here, where the progress function is asked, and not
+    // when the multi handle goes, where nothing is.
+    if (!session) curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
+    CurlMulti own(session ? nullptr : curl_multi_init());
+    CURLM* multi = session ? session : own.get();
     CURLcode result = CURLE_OK;
-    if (!multi || curl_multi_add_handle(multi.get(), h) != CURLM_OK) {
+    if (!multi || curl_multi_add_handle(multi, h) != CURLM_OK) {
         result = CURLE_OUT_OF_MEMORY;
-        multi.reset();
+        multi = nullptr;
     }
     while (multi) {
         int running = 0;
         watch.inPerform.start();
-        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+        if (curl_multi_perform(multi, &running) != CURLM_OK) {
             result = CURLE_OUT_OF_MEMORY;
             break;
         }
         bool done = false;
         int left = 0;
-        while (CURLMsg* m = curl_multi_info_read(multi.get(), &left))
+        while (CURLMsg* m = curl_multi_info_read(multi, &left))
             if (m->msg == CURLMSG_DONE) {
                 result = m->data.result;
                 done = true;
@@ -152,7 +149,7 @@ CURLcode performTransfer(CURL* h, const TransferProgress& progress, bool* allSen
             result = CURLE_ABORTED_BY_CALLBACK;
             break;
         }
-        curl_multi_poll(multi.get(), nullptr, 0, kPollMs, nullptr);
+        curl_multi_poll(multi, nullptr, 0, kPollMs, nullptr);
     }
     if (result == CURLE_ABORTED_BY_CALLBACK) {
         // Leaving a mail or FTP session politely (QUIT) would wait for
@@ -161,9 +158,9 @@ CURLcode performTransfer(CURL* h, const TransferProgress& progress, bool* allSen
         if (allSent) *allSent = watch.allSent;
     }
     // Taking the handle out of the multi handle drops an unfinished
-    // connection.
-    if (multi) curl_multi_remove_handle(multi.get(), h);
-    multi.reset();
+    // connection; a finished one stays in a session's for its next transfer.
+    if (multi) curl_multi_remove_handle(multi, h);
+    own.reset();
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 1L);
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, nullptr);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, nullptr);

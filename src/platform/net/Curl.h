@@ -50,6 +50,14 @@ struct CurlEasyDeleter {
 };
 using CurlEasy = std::unique_ptr<CURL, CurlEasyDeleter>;
 
+struct CurlMultiDeleter {
+    void operator()(CURLM* m) const { curl_multi_cleanup(m); }
+};
+// The connections of a session of several transfers (a mailbox's listing,
+// retrievals and deletions) are kept here between its transfers; ending it
+// ends them.
+using CurlMulti = std::unique_ptr<CURLM, CurlMultiDeleter>;
+
 struct CurlSlistDeleter {
     void operator()(curl_slist* l) const { curl_slist_free_all(l); }
 };
@@ -72,7 +80,11 @@ QString curlErrorText(CURLcode code, const char* errorBuffer);
 // transfer at once with CURLE_ABORTED_BY_CALLBACK. Then *allSent, when
 // given, tells whether every byte of an upload had already gone to the
 // server: what was stopped may have arrived all the same.
-CURLcode performTransfer(CURL* h, const TransferProgress& progress, bool* allSent = nullptr);
+// With session, the transfer runs in that multi handle and its connection
+// stays there for the session's next transfer (made with curl_multi_init);
+// without, the connection ends with the transfer.
+CURLcode performTransfer(CURL* h, const TransferProgress& progress, bool* allSent = nullptr,
+                         CURLM* session = nullptr);
 
 // "The mail server at host:port", the subject of a failure text.
 QString serverAt(const QString& role, const QString& host, int port);

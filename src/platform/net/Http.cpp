@@ -33,6 +33,7 @@ HttpReply boundPassed(const QString& server, const HttpOptions::TotalBound& boun
 {
     HttpReply reply;
     reply.failure = HttpReply::Failure::Connect;
+    reply.timedOut = true;
     reply.error = QStringLiteral("%1 did not answer within %2 s.")
                       .arg(server)
                       .arg(std::max<long>(1, (bound.boundMs + 500) / 1000));
@@ -110,6 +111,7 @@ HttpReply httpGet(const QByteArray& url, const HttpOptions& options)
         reply.failure = rc == CURLE_ABORTED_BY_CALLBACK                  ? HttpReply::Failure::Cancelled
                         : isConnectFailure(rc) && reply.status == 0 ? HttpReply::Failure::Connect
                                                                     : HttpReply::Failure::Transfer;
+        reply.timedOut = rc == CURLE_OPERATION_TIMEDOUT;
         reply.error = sink.tooLong ? QStringLiteral("The reply is too long.")
                                    : transferFailureText(h, rc, errorBuffer, server);
         // Ended by the whole exchange's bound: told as that bound.

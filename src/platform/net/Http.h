@@ -46,6 +46,7 @@ struct HttpReply {
     long status = 0;                  // the HTTP status when the peer answered
     QByteArray body;
     QString error;  // why the request failed; never holds the URL
+    bool timedOut = false;  // it ran out of time (its own, or the whole exchange's bound)
     bool transferred() const { return failure == Failure::None; }
 };
 

@@ -30,6 +30,9 @@ struct Pop3Session::Impl {
     Pop3Account account;
     TransferProgress progress;
     bool stopped = false;
+    // The session's connection, kept between its commands; declared before
+    // the handle, so that it goes after it.
+    CurlMulti connection;
     CurlEasy curl;
     char errorBuffer[CURL_ERROR_SIZE] = {};
     QByteArray base, user, password;
@@ -39,12 +42,17 @@ struct Pop3Session::Impl {
         if (!stopped && progress && !progress(0, 0)) stopped = true;
         return !stopped;
     }
-    static int ask(void* data, curl_off_t, curl_off_t down, curl_off_t, curl_off_t)
+    // One command. With a progress function it runs in the short loop of
+    // every watched transfer, which asks the function every few tens of
+    // milliseconds, also while the server is silent.
+    CURLcode run(CURL* h)
     {
-        auto* self = static_cast<Impl*>(data);
-        if (self->stopped) return 1;
-        if (self->progress && !self->progress(qint64(down), 0)) self->stopped = true;
-        return self->stopped ? 1 : 0;
+        if (!progress) return curl_easy_perform(h);
+        if (!connection) connection.reset(curl_multi_init());
+        if (!connection) return CURLE_OUT_OF_MEMORY;
+        const CURLcode rc = performTransfer(h, progress, nullptr, connection.get());
+        if (rc == CURLE_ABORTED_BY_CALLBACK) stopped = true;
+        return rc;
     }
 };
 
@@ -77,6 +85,7 @@ void Pop3Session::close()
     // a second.
     if (d->curl && d->progress) d->going();
     d->curl.reset();
+    d->connection.reset();
 }
 
 Pop3Result Pop3Session::perform(int number, const char* command, bool body, QByteArray* out)
@@ -92,7 +101,7 @@ Pop3Result Pop3Session::perform(int number, const char* command, bool body, QByt
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &collect);
     QByteArray sink;
     curl_easy_setopt(h, CURLOPT_WRITEDATA, out ? out : &sink);
-    const CURLcode rc = curl_easy_perform(h);
+    const CURLcode rc = d->run(h);
     if (rc == CURLE_OK) return {true, {}};
     if (rc == CURLE_ABORTED_BY_CALLBACK || d->stopped) return {false, at + QStringLiteral("the session was stopped."), true};
     const QString what = rc == CURLE_LOGIN_DENIED ? QStringLiteral("the mailbox login was refused")
@@ -119,11 +128,6 @@ Pop3Result Pop3Session::open(std::vector<Pop3Message>& messages)
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "pop3,pop3s");
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, d->errorBuffer);
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    if (d->progress) {
-        curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &Impl::ask);
-        curl_easy_setopt(h, CURLOPT_XFERINFODATA, d.get());
-        curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    }
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, a.connectTimeoutMs);
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, a.transferTimeoutMs);
     curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, std::max(1L, a.connectTimeoutMs / 1000));

@@ -41,8 +41,9 @@ struct Pop3Message {
 class Pop3Session {
 public:
     // With a progress function the session can be stopped from outside
-    // (see TransferProgress): a command waiting for the server ends within
-    // about a second of its answering false, and no command is sent after.
+    // (see TransferProgress): it is asked every few tens of milliseconds
+    // while a command waits for the server, as in every watched transfer, the
+    // command ends at once when it answers false, and no command is sent after.
     explicit Pop3Session(Pop3Account account, TransferProgress progress = {});
     ~Pop3Session();  // ends the session (QUIT) when it is open
     Pop3Session(const Pop3Session&) = delete;

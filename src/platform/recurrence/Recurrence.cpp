@@ -1,5 +1,7 @@
 #include "platform/recurrence/Recurrence.h"
 
+#include "platform/recurrence/RuleParts.h"
+
 #include "platform/text/DayNumber.h"
 
 #include <libical/ical.h>
@@ -590,18 +592,18 @@ std::shared_ptr<const ParsedRule> parsedRule(const QString& ruleText)
     thread_local QHash<QString, std::shared_ptr<const ParsedRule>> cache;
     if (const auto found = cache.constFind(ruleText); found != cache.cend()) return *found;
     auto p = std::make_shared<ParsedRule>();
-    p->text = ruleText.trimmed();
-    if (p->text.startsWith("RRULE:", Qt::CaseInsensitive)) p->text = p->text.mid(6);
+    p->text = ruleBody(ruleText);
     if (!p->text.isEmpty()) {
         const QByteArray bytes = p->text.toUtf8();
         icalerror_clear_errno();
         p->rule = icalrecurrencetype_from_string(bytes.constData());
         p->ok = p->rule.freq != ICAL_NO_RECURRENCE && icalerrno == ICAL_NO_ERROR;
-        if (p->rule.freq == ICAL_NO_RECURRENCE)
-            p->problem = "it names no frequency the program knows (FREQ=SECONDLY, MINUTELY, HOURLY, DAILY, "
-                         "WEEKLY, MONTHLY or YEARLY)";
-        else if (!p->ok)
-            p->problem = "it is not written as a recurrence rule is";
+        // libical refuses a rule as a whole, whatever part of it is wrong:
+        // the user is told which part that is.
+        if (!p->ok) {
+            p->problem = wrongRulePart(p->text);
+            if (p->problem.isEmpty()) p->problem = "it is not written as a recurrence rule is";
+        }
         icalerror_clear_errno();
         if (p->ok) {
             icalrecurrencetype& r = p->rule;

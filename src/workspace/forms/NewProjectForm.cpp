@@ -1,6 +1,6 @@
 #include "workspace/forms/NewProjectForm.h"
 
-#include "platform/gui/grid/GridView.h"
+#include "platform/gui/ReadOnlyLook.h"
 #include "platform/text/Numbers.h"
 #include "platform/ui/Help.h"
 #include "platform/ui/Prompt.h"
@@ -233,14 +233,12 @@ void TNewProjectForm::FormActivate()
         (LocalUnits != 0 ? UnitsMetersBtn : UnitsFeetBtn)->setChecked(true);
     }
     if (editMode()) {
-        QPalette info = ProjectNumberEdit->palette();
-        info.setColor(QPalette::Base, grid::infoBackground());
         for (QLineEdit* e : {ProjectNumberEdit, ProjectNameEdit}) {
             e->setReadOnly(true);
-            e->setPalette(info);
+            showAsReadOnly(e);
         }
         UnitsCombo->setEnabled(false);
-        UnitsCombo->setPalette(info);
+        showAsReadOnly(UnitsCombo);
     }
     PageControl1->show();
     PageControl1->setCurrentWidget(ProjectSheet);

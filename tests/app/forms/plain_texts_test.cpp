@@ -13,6 +13,7 @@
 #include <QHelpEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTableView>
 #include <QTextDocument>
 #include <QToolTip>
@@ -45,7 +46,70 @@ QString seenToolTip(QWidget* w, QPoint pos)
     return seenText(tip, Qt::AutoText);
 }
 
+// The tooltip that a help event at pos raises in w, as it is laid out: its
+// label's size (empty when none shows).
+QSize shownToolTipSize(QWidget* w, QPoint pos)
+{
+    QToolTip::hideText();
+    QHelpEvent e(QEvent::ToolTip, pos, w->mapToGlobal(pos));
+    QApplication::sendEvent(w, &e);
+    QSize size;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->inherits("QTipLabel") && top->isVisible()) size = top->size();
+    QToolTip::hideText();
+    return size;
+}
+
 class PlainTextsTest : public test::FormsTest {};
+
+// A short tooltip shows on one line whatever it holds ("/" included), keeps
+// its own line breaks, and only a long one wraps, in the grid and in the
+// planner alike.
+TEST_F(PlainTextsTest, ShortTooltipsKeepTheirLinesAndLongOnesWrap)
+{
+    using Shown = std::function<QSize(const QString& hint)>;
+    grid::GridView view;
+    view.setColumns({{"Station", 150, Qt::AlignLeft, grid::CellKind::Text, {}, false, false}});
+    view.model()->setRowCount(1);
+    view.model()->setRowTexts(0, {"Well"});
+    view.resize(300, 200);
+    view.show();
+    planner::WeekPlanner planner;
+    planner.resize(750, 600);
+    planner.setDays({"Monday"});
+    planner.show();
+    const struct {
+        const char* where;
+        Shown shown;
+    } places[] = {
+        {"grid",
+         [&](const QString& hint) {
+             view.model()->setCellHint(0, 0, hint);
+             QTableView* table = view.table();
+             return shownToolTipSize(table->viewport(), table->visualRect(table->model()->index(0, 0)).center());
+         }},
+        {"planner",
+         [&](const QString& hint) {
+             planner.setItems({{.Key = 1, .Caption = "Sampling", .Hint = hint}});
+             return shownToolTipSize(&planner, planner.itemRect(0).center());
+         }},
+    };
+    QString longHint;
+    for (int i = 0; i < 40; ++i) longHint += QString("station%1/well ").arg(i);
+    const int lineSpacing = QFontMetrics(QToolTip::font()).lineSpacing();
+    for (const auto& p : places) {
+        SCOPED_TRACE(p.where);
+        const QSize oneLine = p.shown("<x>");
+        ASSERT_TRUE(oneLine.isValid());
+        const auto lines = [&](QSize s) { return 1 + qRound(double(s.height() - oneLine.height()) / lineSpacing); };
+        EXPECT_EQ(lines(p.shown("<b>Bold</b> O'Brien & <i>x</i> &amp;")), 1);
+        EXPECT_EQ(lines(p.shown("Well <i>x</i>/4 &amp; river / north bank")), 1);
+        EXPECT_EQ(lines(p.shown("<i>Site</i> 4\nsecond / line")), 2);
+        const QSize wrapped = p.shown(longHint);
+        EXPECT_GT(lines(wrapped), 2);
+        EXPECT_LT(wrapped.width(), view.screen()->geometry().width() / 2);
+    }
+}
 
 TEST_F(PlainTextsTest, TypedNamesAreShownAsTheyStandInBoxesLabelsAndTooltips)
 {

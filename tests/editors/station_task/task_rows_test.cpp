@@ -94,8 +94,9 @@ TEST(TaskRows, TheDateOfATask)
 }
 
 // A task with no date to show leaves its Date cell empty: a time of day
-// alone has no day, and a recurring task whose rule cannot be read is named
-// "rule cannot be read", its hint quoting the rule and the reason.
+// alone has no day, and a recurring task whose rule cannot be read says
+// "bad rule" (or "no rule" when it has none), its hint quoting the rule and
+// the reason (or saying that the rule is empty).
 TEST(TaskRows, ATaskWithNoDateToShowShowsNone)
 {
     const double today = at("2013-09-18 15:00");
@@ -110,9 +111,10 @@ TEST(TaskRows, ATaskWithNoDateToShowShowsNone)
         {"a time alone", false, "", 0.5, "", ""},
         {"no start", false, "", 0, "", ""},
         {"a single task", false, "", at("2013-06-03 09:30"), "2013-06-03", ""},
-        {"a misspelt frequency", true, "RRULE:FREQ=WEKLY;BYDAY=MO", at("2013-06-03 09:30"), "", "rule cannot be read"},
-        {"week numbers", true, "RRULE:FREQ=WEEKLY;BYWEEKNO=10", at("2013-06-03 09:30"), "", "rule cannot be read"},
-        {"recurring with no rule", true, "", at("2013-06-03 09:30"), "", "rule cannot be read"},
+        {"a misspelt frequency", true, "RRULE:FREQ=WEKLY;BYDAY=MO", at("2013-06-03 09:30"), "", "bad rule"},
+        {"week numbers", true, "RRULE:FREQ=WEEKLY;BYWEEKNO=10", at("2013-06-03 09:30"), "", "bad rule"},
+        {"recurring with no rule", true, "", at("2013-06-03 09:30"), "", "no rule"},
+        {"recurring with a rule of blanks", true, " RRULE:  ", at("2013-06-03 09:30"), "", "no rule"},
         {"a rule that is read", true, "RRULE:FREQ=WEEKLY;BYDAY=MO", at("2013-06-03 09:30"), "2013-09-23", ""},
     };
     for (const auto& c : cases) {
@@ -123,9 +125,12 @@ TEST(TaskRows, ATaskWithNoDateToShowShowsNone)
         const QVariant date = taskRowValues(t, today)[kTaskDate];
         EXPECT_EQ(date.isNull() ? QString() : dateOfDayNumber(date.toDouble()).toString("yyyy-MM-dd"), c.date) << c.what;
         EXPECT_EQ(taskDateNote(t), c.note) << c.what;
-        if (*c.note)
-            EXPECT_TRUE(taskCellHint(t, kTaskDate).startsWith("The recurrence rule \"" + QString(c.rule) + "\" of task 7 cannot be read: "))
-                << c.what << " " << taskCellHint(t, kTaskDate).toStdString();
+        const QString hint = taskCellHint(t, kTaskDate);
+        if (QString(c.note) == "bad rule")
+            EXPECT_TRUE(hint.startsWith("The recurrence rule \"" + QString(c.rule) + "\" of task 7 cannot be read: "))
+                << c.what << " " << hint.toStdString();
+        if (QString(c.note) == "no rule")
+            EXPECT_EQ(hint, "The recurrence rule of task 7 is empty, so it has no date.") << c.what;
     }
 }
 

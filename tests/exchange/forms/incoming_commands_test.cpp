@@ -187,7 +187,7 @@ TEST_F(IncomingCommandsTest, ListImportFromFtp)
 
 // While the list file is still being downloaded (from a server that never
 // answers), the progress window says what is happening and shows no
-// placeholder; Cancel ends the wait.
+// placeholder; Cancel ends the wait, told as a cancel and not as a failure.
 TEST_F(IncomingCommandsTest, ListImportFromFtpShowsNoPlaceholderWhileItDownloads)
 {
     test::SilentServer silent;
@@ -213,6 +213,8 @@ TEST_F(IncomingCommandsTest, ListImportFromFtpShowsNoPlaceholderWhileItDownloads
     static const QRegularExpression placeholder("%[a-zA-Z0-9]");
     for (const QString& t : shown) EXPECT_FALSE(t.contains(placeholder)) << t.toStdString();
     EXPECT_EQ(prompt.last()->text, "The download was cancelled: nothing was imported.");
+    EXPECT_EQ(prompt.last()->caption, "Download Cancelled");
+    EXPECT_EQ(prompt.last()->icon, Prompt::Icon::Information);
     EXPECT_EQ(colors(), QStringList({"Red"}));
 }
 

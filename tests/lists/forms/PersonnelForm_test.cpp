@@ -135,6 +135,36 @@ TEST_F(PersonnelFormTest, RemoveThenCancelReadsTheListAgain)
     EXPECT_EQ(dump("LKP_Personnel"), before);
 }
 
+// The dialog closes up again when the person's panel goes (Remove, or no
+// person chosen): no empty area is left where the panel was.
+TEST_F(PersonnelFormTest, TheDialogClosesUpWhenThePanelGoes)
+{
+    TTAVOPersonnelForm f(ctx);
+    f.IsEditMode = true;
+    f.show();
+    QApplication::processEvents();
+    const int closedHeight = f.height();
+    const struct {
+        const char* what;
+        int person;
+        std::function<void()> hide;
+    } cases[] = {
+        {"no person chosen", 0, [&] { choose(f, -1); }},
+        {"remove", 1, [&] { f.RemoveBtn->click(); }},
+    };
+    for (const auto& c : cases) {
+        choose(f, c.person);
+        QApplication::processEvents();
+        ASSERT_GT(f.height(), closedHeight + 100) << c.what;
+        c.hide();
+        QApplication::processEvents();
+        EXPECT_TRUE(f.PersonnelPanel->isHidden()) << c.what;
+        EXPECT_EQ(f.height(), closedHeight) << c.what;
+        EXPECT_TRUE(prompt.records.empty()) << c.what;
+    }
+    f.reject();
+}
+
 TEST_F(PersonnelFormTest, OnlyAnAdministratorChangesThePersonnel)
 {
     for (int level : {1, 2, 3}) {

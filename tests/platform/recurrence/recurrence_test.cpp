@@ -97,6 +97,45 @@ TEST(Recurrence, TheRuleEndAndBadRules)
         EXPECT_FALSE(recur::occurrences(bad, 41000, 41000, 41007, 10).ok) << bad;
 }
 
+// A rule that is not read names its wrong part with the part's value, not
+// a missing frequency it has; a rule of blanks is empty.
+TEST(Recurrence, ARefusedRuleNamesItsWrongPart)
+{
+    const struct {
+        const char* rule;
+        const char* reason;
+    } cases[] = {
+        {"RRULE:FREQ=DAILY;INTERVAL=0", "its INTERVAL=0 is not a whole number from 1 to 32767"},
+        {"RRULE:FREQ=DAILY;COUNT=abc", "its COUNT=abc is not a whole number from 1 to 2147483647"},
+        {"RRULE:FREQ=DAILY;UNTIL=2026", "its UNTIL=2026 is no date (a rule's end is written as 20261231"},
+        {"RRULE:FREQ=DAILY;UNTIL=20260101T1200", "its UNTIL=20260101T1200 is no date"},
+        {"RRULE:FREQ=DAILY;FOO=1", "its part \"FOO=1\" is no part of a recurrence rule"},
+        {"RRULE:FREQ=MONTHLY;BYMONTHDAY=32", "its BYMONTHDAY=32 is no day of a month (1 to 31, or -31 to -1"},
+        {"RRULE:FREQ=MONTHLY;BYMONTHDAY=1,0", "its BYMONTHDAY=1,0 holds \"0\", which is no day of a month"},
+        {"RRULE:FREQ=DAILY;BYHOUR=24", "its BYHOUR=24 is no hour of a day (0 to 23)"},
+        {"RRULE:FREQ=WEEKLY;BYDAY=5XX", "its BYDAY=5XX is no weekday (MO, TU, WE, TH, FR, SA or SU"},
+        {"RRULE:FREQ=WEEKLY;BYDAY=MO;BYDAY=TU", "it gives BYDAY twice (BYDAY=MO and BYDAY=TU)"},
+        {"RRULE:FREQ=DAILY;WKST=XX", "its WKST=XX names no weekday"},
+        {"RRULE:FREQ=DAILY;COUNT=", "its COUNT= has no value"},
+        {"RRULE:FREQ=DAILY;COUNT=3;UNTIL=20260101",
+         "it gives both an end (UNTIL=20260101) and a number of occurrences (COUNT=3)"},
+        {"RRULE:FREQ=WEKLY;BYDAY=MO", "its FREQ=WEKLY names no frequency the program knows (SECONDLY"},
+        {"RRULE:BYDAY=MO", "it names no frequency (FREQ=SECONDLY"},
+        {"nonsense", "its part \"nonsense\" is not written as NAME=VALUE"},
+        {"", "the rule is empty"},
+        {"   ", "the rule is empty"},
+        {" RRULE:  ", "the rule is empty"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(recur::occurrences(c.rule, 41000, 41000, 41007, 10).ok) << c.rule;
+        const QString why = recur::ruleProblem(c.rule);
+        EXPECT_TRUE(why.startsWith(c.reason)) << c.rule << ": " << why.toStdString();
+    }
+    for (const char* good : {"RRULE:FREQ=DAILY;INTERVAL=2;COUNT=3", "FREQ=WEEKLY;BYDAY=MO,FR;WKST=SU;",
+                             "RRULE:FREQ=MONTHLY;BYMONTHDAY=-31;UNTIL=20261231T120000Z"})
+        EXPECT_EQ(recur::ruleProblem(good), "") << good;
+}
+
 TEST(Recurrence, ADenseRuleIsCapped)
 {
     // Every minute, for years: a day asked for gives the cap and no more.

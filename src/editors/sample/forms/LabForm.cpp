@@ -14,6 +14,7 @@
 #include "lists/forms/PersonnelForm.h"
 #include "lists/ListEditing.h"
 #include "platform/gui/grid/GridComboBox.h"
+#include "platform/gui/ReadOnlyLook.h"
 #include "platform/gui/grid/GridView.h"
 #include "platform/ui/Help.h"
 #include "platform/ui/ModalResult.h"
@@ -175,9 +176,7 @@ void TTAVOLabForm::buildTrackingSheet()
     DateCollectedEdit->setToolTip("This is the date the sample was collected");
     DateCollectedEdit->setReadOnly(true);
     DateCollectedEdit->setFocusPolicy(Qt::NoFocus);
-    QPalette pal = DateCollectedEdit->palette();
-    pal.setColor(QPalette::Base, grid::infoBackground());
-    DateCollectedEdit->setPalette(pal);
+    showAsReadOnly(DateCollectedEdit);
 
     auto* collected = new QHBoxLayout;
     collected->addWidget(new QLabel("Date Collected:", TrackingSheet));

@@ -4,6 +4,7 @@
 #include "data/Project.h"
 #include "data/Schedule.h"
 #include "lists/TAVOLists.h"
+#include "platform/gui/ReadOnlyLook.h"
 #include "platform/gui/grid/GridView.h"
 #include "platform/text/DayNumber.h"
 #include "platform/ui/Prompt.h"
@@ -94,7 +95,7 @@ TSampleInfoPage::TSampleInfoPage(QWidget* parent) : SamplePage(parent)
 {
     StationEdit = new QLineEdit(this);
     StationEdit->setReadOnly(true);
-    StationEdit->setStyleSheet(QString("background: %1").arg(grid::infoBackground().name()));
+    showAsReadOnly(StationEdit);
     StationEdit->setToolTip(
         "If the sample is associated with a station, the station will be shown. This can not be edited.");
     TaskCombo = new QComboBox(this);
@@ -221,7 +222,7 @@ void TSampleInfoPage::setTaskItems(const QStringList& names, bool readOnlyLook)
     TaskCombo->clear();
     TaskCombo->addItems(sorted);
     TaskCombo->setCurrentIndex(sorted.isEmpty() ? -1 : 0);
-    TaskCombo->setStyleSheet(readOnlyLook ? QString("background: %1").arg(grid::infoBackground().name()) : QString());
+    showAsReadOnly(TaskCombo, readOnlyLook);
     TaskCombo->setVisible(true);
     m_taskLabel->setVisible(true);
 }

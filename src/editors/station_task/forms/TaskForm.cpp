@@ -156,7 +156,8 @@ TTAVOTaskForm::TTAVOTaskForm(AppContext& ctx, QWidget* owner) : QDialog(owner), 
                                          {.Header = "Date Collected", .Width = 120},
                                          {.Header = "ID", .Key = true},
                                          {.Header = "", .Key = true}});
-    // The sample's name takes the width the other columns leave.
+    // The names take the width the other columns leave.
+    StationGrid->setStretchColumn(kStName);
     SampleGrid->setStretchColumn(kSaName);
     AddStationBtn = makeButton(StationSheet, "Create",
                                "This creates a new station for the task. When pressed the project map will be "

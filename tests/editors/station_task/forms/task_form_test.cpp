@@ -189,21 +189,31 @@ TEST_F(TaskFormTest, AStartOfATimeAloneShowsNoDate)
     EXPECT_EQ(f->TaskDateEdit->text(), "");
 }
 
-// The Samples list's name column takes the width the other columns leave.
-TEST_F(TaskFormTest, TheSampleNameTakesTheListsSpareWidth)
+// The name column of the Stations and of the Samples list takes the width
+// the other columns leave.
+TEST_F(TaskFormTest, TheNamesTakeTheListsSpareWidth)
 {
     auto f = open();
     f->resize(1600, 700);
     f->PageControl1->setCurrentWidget(f->StationSheet);
     QApplication::processEvents();
-    grid::GridTable* t = f->SampleGrid->table();
-    // The screen here is narrow: the other columns are narrowed to leave width.
-    for (int c = 1; c <= 5; ++c) t->setColumnWidth(c, 40);
-    int shown = 0;
-    for (int c = 0; c < f->SampleGrid->model()->columnCount(); ++c)
-        if (!t->isColumnHidden(c)) shown += t->columnWidth(c);
-    EXPECT_GT(t->columnWidth(0), 180);
-    EXPECT_EQ(shown, t->viewport()->width());
+    const struct {
+        const char* list;
+        grid::GridView* grid;
+        int designWidth;  // of the name column
+    } cases[] = {{"stations", f->StationGrid, 220}, {"samples", f->SampleGrid, 180}};
+    for (const auto& c : cases) {
+        grid::GridTable* t = c.grid->table();
+        // The screen here is narrow: the other columns are narrowed to leave width.
+        for (int col = 1; col < c.grid->model()->columnCount(); ++col)
+            if (!t->isColumnHidden(col)) t->setColumnWidth(col, 40);
+        QApplication::processEvents();
+        int shown = 0;
+        for (int col = 0; col < c.grid->model()->columnCount(); ++col)
+            if (!t->isColumnHidden(col)) shown += t->columnWidth(col);
+        EXPECT_GT(t->columnWidth(0), c.designWidth) << c.list;
+        EXPECT_EQ(shown, t->viewport()->width()) << c.list;
+    }
 }
 
 TEST_F(TaskFormTest, PagesAreLockedForEveryUserWhoMayNotChangeRecords)

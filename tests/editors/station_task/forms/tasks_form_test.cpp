@@ -20,6 +20,7 @@
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QDialog>
+#include <QStyle>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -143,7 +144,8 @@ TEST_F(TasksFormTest, ReturnOnARowOpensItsTask)
 }
 
 // A stored recurring task whose rule cannot be read is named so in the Date
-// cell, with the rule and the reason as its hint; a time alone shows no date.
+// cell, in a text the column shows whole, with the rule and the reason as its
+// hint; a time alone shows no date.
 TEST_F(TasksFormTest, ATaskWithNoDateToShowSaysSo)
 {
     ctx.Database.execute("UPDATE TA_Schedule SET Reoccurring = 1, Reoccurrence = 'RRULE:FREQ=WEKLY;BYDAY=MO' "
@@ -153,8 +155,14 @@ TEST_F(TasksFormTest, ATaskWithNoDateToShowSaysSo)
     form->RefreshTasks();
     const auto* m = form->TasksGrid->model();
     ASSERT_EQ(names(), QStringList({"Well round", "River grab"}));
-    EXPECT_EQ(m->displayText(0, kTaskDate), "rule cannot be read");
-    EXPECT_TRUE(m->data(m->index(0, kTaskDate), Qt::ToolTipRole).toString().contains("RRULE:FREQ=WEKLY;BYDAY=MO"));
+    EXPECT_EQ(m->displayText(0, kTaskDate), "bad rule");
+    const grid::GridTable* table = form->TasksGrid->table();
+    const int margins = 2 * table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 2;
+    EXPECT_LE(table->fontMetrics().horizontalAdvance(m->displayText(0, kTaskDate)) + margins,
+              table->columnWidth(kTaskDate));
+    const QString hint = m->data(m->index(0, kTaskDate), Qt::ToolTipRole).toString();
+    EXPECT_TRUE(hint.contains("RRULE:FREQ=WEKLY;BYDAY=MO")) << hint.toStdString();
+    EXPECT_TRUE(hint.contains("its FREQ=WEKLY names no frequency")) << hint.toStdString();
     EXPECT_EQ(m->displayText(1, kTaskDate), "");
     EXPECT_TRUE(prompt.records.empty());
 }
