@@ -26,6 +26,7 @@
 #include <chrono>
 
 #include <map>
+#include <tuple>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,17 +45,32 @@ void ensureApplication()
     new QApplication(argc, argv);
 }
 
-// A project of n samples (soil, every tenth restricted to administrators,
-// numbered S-1 ... S-n, depths 0 to 99, purposes alternating, every ten at
-// one station) and n / 10 stations (every tenth restricted the same way)
-// opened in a context, and the list window over it.
+// How many of a project's records are restricted, spread evenly, and to what.
+struct Restrictions {
+    int SamplePercent = 10, StationPercent = 10;
+    bool ToPeople = false;  // to two named people each, else to administrators
+    auto operator<=>(const Restrictions&) const = default;
+};
+// The shares of a benchmark's arguments after the size: sample and station
+// percentages, then 1 for people.
+Restrictions restrictionsOf(const benchmark::State& state)
+{
+    return {int(state.range(1)), int(state.range(2)), state.range(3) != 0};
+}
+
+// A project of n samples (soil, numbered S-1 ... S-n, depths 0 to 99,
+// purposes alternating, every ten at one station) and n / 10 stations,
+// opened in a context, and the list window over it. By default every tenth
+// sample and station is restricted to administrators; the user (PersonnelID
+// 4, a Power User) is one of the two people named by every other record
+// restricted to people.
 struct ListFixture {
     QTemporaryDir dir;
     std::unique_ptr<AppContext> ctx;
     std::unique_ptr<TMainListForm> form;
     int count;
 
-    explicit ListFixture(int n) : count(n)
+    explicit ListFixture(int n, Restrictions restrictions = {}) : count(n)
     {
         ensureApplication();
         qputenv("XDG_CONFIG_HOME", dir.filePath("config").toUtf8());
@@ -69,7 +85,25 @@ struct ListFixture {
                 "INSERT INTO TA_Sample (ProjectID, USID, MediaType, SampleNumber, StationID, SampleDate, XCoord, YCoord, "
                 "Purpose, Location, Collected) VALUES ('BENCH', ?1, 'Soil', ?2, ?7, ?3, ?4, ?5, ?6, 'Yard', 1)");
             db::Statement soil = c.prepare("INSERT INTO TA_SampleSoil (ProjectID, USID, Depth) VALUES ('BENCH', ?1, ?2)");
-            db::Statement rights = c.prepare("INSERT INTO TA_SampleAccessRights VALUES ('BENCH', ?1, ?2, 'Level', ?3)");
+            const QString type = restrictions.ToPeople ? "Personnel" : "Level";
+            db::Statement rights = c.prepare("INSERT INTO TA_SampleAccessRights VALUES ('BENCH', ?1, ?2, ?3, ?4)");
+            db::Statement people = c.prepare("INSERT INTO TA_SampleAccessPersonnel VALUES ('BENCH', ?1, ?2, 'F', 'L')");
+            db::Statement stPeople =
+                c.prepare("INSERT INTO TA_StationAccessPersonnel VALUES ('BENCH', ?1, ?2, 'F', 'L')");
+            // The rights row of record i, and its people when restricted to them.
+            const auto restrict = [&](db::Statement& r, db::Statement& p, const QString& key, int i, int percent) {
+                const bool restricted = bench::restrictedAt(i, percent);
+                r.bind(1, key).bind(2, restricted).bind(3, type);
+                r.bind(4, QString(restricted && !restrictions.ToPeople ? "Administrator" : ""));
+                r.run();
+                r.reset();
+                if (!restricted || !restrictions.ToPeople) return;
+                for (int person : {i % 2 ? 4 : 7, 9}) {
+                    p.bind(1, key).bind(2, person);
+                    p.run();
+                    p.reset();
+                }
+            };
             for (int i = 1; i <= n; ++i) {
                 const QString usid = QString("4_%1").arg(i);
                 s.bind(1, usid).bind(2, QString("S-%1").arg(i)).bind(3, 45000.0 + i % 400).bind(4, double(i));
@@ -80,25 +114,19 @@ struct ListFixture {
                 soil.bind(1, usid).bind(2, double(i % 100));
                 soil.run();
                 soil.reset();
-                const bool restricted = i % 10 == 0;
-                rights.bind(1, usid).bind(2, restricted).bind(3, QString(restricted ? "Administrator" : ""));
-                rights.run();
-                rights.reset();
+                restrict(rights, people, usid, i, restrictions.SamplePercent);
             }
             db::Statement st = c.prepare(
                 "INSERT INTO TA_Station (ProjectID, StationID, Name, MediaType, XCoord, YCoord, Description, Purpose) "
                 "VALUES ('BENCH', ?1, ?2, 'Soil', ?3, ?4, ?5, 'Monitoring')");
-            db::Statement stRights = c.prepare("INSERT INTO TA_StationAccessRights VALUES ('BENCH', ?1, ?2, 'Level', ?3)");
+            db::Statement stRights = c.prepare("INSERT INTO TA_StationAccessRights VALUES ('BENCH', ?1, ?2, ?3, ?4)");
             for (int i = 1; i <= n / 10; ++i) {
                 const QString id = QString("5_%1").arg(i);
                 st.bind(1, id).bind(2, QString("Station %1").arg(i)).bind(3, 500000.0 + i).bind(4, 6100000.0 + i);
                 st.bind(5, QString("Station description %1").arg(i));
                 st.run();
                 st.reset();
-                const bool restricted = i % 10 == 0;
-                stRights.bind(1, id).bind(2, restricted).bind(3, QString(restricted ? "Administrator" : ""));
-                stRights.run();
-                stRights.reset();
+                restrict(stRights, stPeople, id, i, restrictions.StationPercent);
             }
             tx.commit();
         }
@@ -116,22 +144,29 @@ struct ListFixture {
         form->show();
     }
 
-    static ListFixture& of(int n)
+    static ListFixture& of(int n, Restrictions restrictions = {})
     {
-        // Kept to the end of the program: widgets outlive no application object.
-        static auto* made = new std::map<int, std::unique_ptr<ListFixture>>;
-        auto& f = (*made)[n];
-        if (!f) f = std::make_unique<ListFixture>(n);
+        // Kept to the end of the program: widgets outlive no application
+        // object. The projects of other restrictions than the usual are
+        // made one at a time.
+        static auto* made = new std::map<std::pair<int, Restrictions>, std::unique_ptr<ListFixture>>;
+        if (restrictions != Restrictions{} && !made->count({n, restrictions}))
+            std::erase_if(*made, [](const auto& kept) { return kept.first.second != Restrictions{}; });
+        auto& f = (*made)[{n, restrictions}];
+        if (!f) f = std::make_unique<ListFixture>(n, restrictions);
         return *f;
     }
 };
 
-// One list filled as the window fills it, beside the raw read of the rows it reads.
+// One list filled as the window fills it, beside the raw read of the rows it
+// reads. Each fill decides again which records the user may not open, as the
+// first window of a project open does (later ones share that answer).
 void runFill(benchmark::State& state, int kind, const std::vector<std::string>& rawQueries)
 {
-    ListFixture& f = ListFixture::of(int(state.range(0)));
+    ListFixture& f = ListFixture::of(int(state.range(0)), restrictionsOf(state));
     double raw = 0, spent = 0;
     for (auto _ : state) {
+        f.ctx->ActiveProject->forgetClosedRecords();
         const auto start = std::chrono::steady_clock::now();
         f.form->Load(kind);
         QApplication::processEvents();
@@ -146,19 +181,22 @@ void runFill(benchmark::State& state, int kind, const std::vector<std::string>& 
 }
 
 // The raw read of what the samples fill reads: the sample rows, their access
-// rights and their soil depths.
+// rights and people, and their soil depths.
 void BM_SampleListFill(benchmark::State& state)
 {
     runFill(state, TMainListForm::kSamples,
             {"SELECT * FROM TA_Sample ORDER BY rowid", "SELECT * FROM TA_SampleAccessRights ORDER BY rowid",
+             "SELECT * FROM TA_SampleAccessPersonnel ORDER BY rowid",
              "SELECT USID, Depth FROM TA_SampleSoil ORDER BY rowid"});
 }
 
-// The stations fill beside the raw read of the station rows and their rights.
+// The stations fill beside the raw read of the station rows, their rights
+// and people.
 void BM_StationListFill(benchmark::State& state)
 {
     runFill(state, TMainListForm::kStations,
-            {"SELECT * FROM TA_Station ORDER BY rowid", "SELECT * FROM TA_StationAccessRights ORDER BY rowid"});
+            {"SELECT * FROM TA_Station ORDER BY rowid", "SELECT * FROM TA_StationAccessRights ORDER BY rowid",
+             "SELECT * FROM TA_StationAccessPersonnel ORDER BY rowid"});
 }
 
 // One filter chosen on a filled grid; the time to hide the rows it drops,
@@ -266,14 +304,15 @@ void BM_SampleListRowRefresh(benchmark::State& state)
 }
 
 // File > Open > Sample: the picker filled and shown, beside the raw read of
-// the sample rows and their access rights; the first sort by a column header
+// the sample rows and their access rights and people; the first sort by a column header
 // ("sort_ms") is timed apart. The timed span includes closing the picker.
 void BM_OpenSamplePicker(benchmark::State& state)
 {
-    ListFixture& f = ListFixture::of(int(state.range(0)));
+    ListFixture& f = ListFixture::of(int(state.range(0)), restrictionsOf(state));
     double raw = 0, spent = 0, sorted = 0;
     int rows = 0;
     for (auto _ : state) {
+        f.ctx->ActiveProject->forgetClosedRecords();  // as the first window of a project open
         const auto start = std::chrono::steady_clock::now();
         const double sortedBefore = sorted;
         {
@@ -291,8 +330,10 @@ void BM_OpenSamplePicker(benchmark::State& state)
         }
         spent += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() - (sorted - sortedBefore);
         state.PauseTiming();
-        raw += bench::rawReadSeconds(f.ctx->ProjectDatabase.path(), {"SELECT * FROM TA_Sample ORDER BY rowid",
-                                                                     "SELECT * FROM TA_SampleAccessRights ORDER BY rowid"});
+        raw += bench::rawReadSeconds(f.ctx->ProjectDatabase.path(),
+                                     {"SELECT * FROM TA_Sample ORDER BY rowid",
+                                      "SELECT * FROM TA_SampleAccessRights ORDER BY rowid",
+                                      "SELECT * FROM TA_SampleAccessPersonnel ORDER BY rowid"});
         state.ResumeTiming();
     }
     state.counters["rows"] = rows;
@@ -304,9 +345,21 @@ void BM_OpenSamplePicker(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_SampleListRowRefresh)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_OpenSamplePicker)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_SampleListFill)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_StationListFill)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The fills per size: every tenth record to administrators (the project the
+// other benchmarks use), none restricted, a quarter of the samples and half
+// of the stations to named people, all to administrators, all to people.
+void restrictionShares(benchmark::internal::Benchmark* b)
+{
+    for (int n : {10000, 100000})
+        for (const auto& [samples, stations, people] : {std::tuple{10, 10, 0}, std::tuple{0, 0, 0},
+                                                         std::tuple{25, 50, 1}, std::tuple{100, 100, 0},
+                                                         std::tuple{100, 100, 1}})
+            b->Args({n, samples, stations, people});
+}
+BENCHMARK(BM_SampleListFill)->Apply(restrictionShares)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StationListFill)->Apply(restrictionShares)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_OpenSamplePicker)->Apply(restrictionShares)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SampleListFirstFilterAfterFill)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SampleListTextFilter)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SampleListNumberFilter)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -33,6 +33,10 @@ int readRows(sqlite3_stmt* st);
 // read-only connection of its own (opened and closed outside the time).
 double rawReadSeconds(const QString& path, const std::vector<std::string>& queries);
 
+// Whether record i (from 1) is among the percent of the records restricted,
+// spread evenly: every tenth for 10, every fourth for 25, none for 0.
+inline bool restrictedAt(int i, int percent) { return i * percent / 100 != (i - 1) * percent / 100; }
+
 void fillSamples(db::Connection& c, const TAVO_Project& header, int count);
 void fillLabAnalyses(db::Connection& c, const TAVO_Project& header, int count);
 // Stations with every column of their row and detail rows filled by kind.

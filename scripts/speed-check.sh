@@ -80,32 +80,41 @@ def ratios(name, counter=None):
             got.append(r["real_time"] / r["short_ms"])
     return got
 
+# The projects the lists and the map are measured on: after the size, the
+# percentages of samples and of stations restricted, then 1 when restricted
+# to named people (else to administrators).
+sizes = [(10000, "10,000"), (100000, "100,000")]
+list_shares = [("", "10/10/0"), (", none restricted", "0/0/0"), (", 1/4 to people", "25/50/1"),
+               (", all to levels", "100/100/0"), (", all to people", "100/100/1")]
+map_shares = [(", none restricted", "0/0/0"), (", 1/4 to people", "25/50/1"),
+              (", all to levels", "100/100/0"), (", all to people", "100/100/1")]
+
 # What the user waits for, its benchmark, the ratio it reports, its target.
 checks = [
     ("Project import, 120 MB file", "BM_Import_120MB", "vs_raw_median", 1.5),
     ("Project open, warm", "BM_ProjectLoad_Warm/1", "vs_raw", 1.5),
     ("Project open, cold", "BM_ProjectLoad_Cold/1", "vs_raw", 1.5),
-    ("Samples list fill, 10,000", "BM_SampleListFill/10000", "vs_raw", 3.0),
-    ("Samples list fill, 100,000", "BM_SampleListFill/100000", "vs_raw", 3.0),
+    *[(f"Samples list fill, {size}{shape}", f"BM_SampleListFill/{n}/{args}", "vs_raw", 3.0)
+      for n, size in sizes for shape, args in list_shares],
     # Its floor (the rows tested, 0.4 ms) is far below the grid's two repaints,
     # which the ratio mostly measures at this size.
     ("List number filter, 10,000", "BM_SampleListNumberFilter/10000", "vs_floor", 15.0),
     ("List number filter, 100,000", "BM_SampleListNumberFilter/100000", "vs_floor", 3.0),
-    ("Map open, 10,000 samples", "BM_ShowProjectToFirstFrame/10000", "vs_raw", 3.0),
-    ("Map open, 100,000 samples", "BM_ShowProjectToFirstFrame/100000", "vs_raw", 3.0),
+    *[(f"Map open, {size}{shape}", f"BM_ShowProjectToFirstFrame/{n}/{args}", "vs_raw", 3.0)
+      for n, size in sizes for shape, args in map_shares],
     ("Tasks open, 1 MB description", "BM_TasksOpenWithLongDescription/1048576", None, 1.5),
 ]
 over = 0
 for what, name, counter, target in checks:
     got = ratios(name, counter)
     if not got:
-        print(f"{what:32s} no result ({name})")
+        print(f"{what:46s} no result ({name})")
         over += 1
         continue
     median = statistics.median(got)
     verdict = "ok" if median <= target else "OVER"
     over += verdict == "OVER"
     runs_text = ", ".join(f"{g:.2f}" for g in got)
-    print(f"{what:32s} {median:5.2f}x  target <= {target:4.1f}x  {verdict:4s}  (runs {runs_text})")
+    print(f"{what:46s} {median:5.2f}x  target <= {target:4.1f}x  {verdict:4s}  (runs {runs_text})")
 sys.exit(1 if over else 0)
 EOF

@@ -4,8 +4,11 @@
 // into an image. Showing is measured beside a raw SQLite read of the same
 // shapes from the layer store ("raw_ms", "vs_raw"). The project database
 // holds the records' access rights as saves store them, one row per record,
-// one record in a hundred restricted to administrators, and a Power User
-// looks: the side tree marks those few.
+// and a Power User (PersonnelID 4) looks. The shares of the records that are
+// restricted are arguments: after the size, the percentage of the samples
+// and that of the stations restricted (spread evenly), then to what: 0 to
+// administrators, 1 to two named people each (the user being one of them for
+// every other record).
 
 #include "BenchProject.h"
 
@@ -25,13 +28,15 @@
 #include <memory>
 #include <random>
 #include <stdexcept>
+#include <tuple>
+#include <vector>
 
 using namespace tavo;
 
 namespace {
 
 struct MapBench {
-    explicit MapBench(int samples)
+    MapBench(int samples, int samplePercent, int stationPercent, bool toPeople)
     {
         ctx.Prefs.Database = dir.path();
         ctx.Prefs.DisplayPrompts = false;
@@ -46,7 +51,7 @@ struct MapBench {
         ctx.CurrentHeader = h;
         ctx.PersonnelID = 4;
         ctx.AccessLevel = 1;
-        storeAccessRights(samples);
+        storeAccessRights(samples, samplePercent, stationPercent, toPeople);
         ctx.ActiveProject = std::make_unique<Project>(ctx.ProjectDatabase, dir.path(), h);
         Project& p = *ctx.ActiveProject;
         std::mt19937 random(7);
@@ -91,24 +96,36 @@ struct MapBench {
     AppContext ctx;
     std::unique_ptr<TProjectMapForm> form;
 
-    // The rights rows of the stations and samples (keys as made below), in
-    // the project database that the context opens.
-    void storeAccessRights(int samples)
+    // The rights rows of the stations and samples (keys as made below), and
+    // the people rows of those restricted to people, in the project database
+    // that the context opens.
+    void storeAccessRights(int samples, int samplePercent, int stationPercent, bool toPeople)
     {
         const QString path = dir.filePath("BENCH_PN_Map.db");
         db::createDatabase(path, db::SchemaKind::Project);
         ctx.ProjectDatabase.open(path);
         db::Transaction tx(ctx.ProjectDatabase);
-        for (const auto& [table, count] : {std::pair{QString("TA_StationAccessRights"), samples / 5},
-                                           std::pair{QString("TA_SampleAccessRights"), samples}}) {
-            db::Statement rights =
-                ctx.ProjectDatabase.prepare("INSERT INTO \"" + table + "\" VALUES ('BENCH', ?1, ?2, 'Level', ?3)");
+        for (const auto& [kind, count, percent] :
+             {std::tuple{QString("Station"), samples / 5, stationPercent},
+              std::tuple{QString("Sample"), samples, samplePercent}}) {
+            const QString key = kind == "Station" ? "StationID" : "USID";
+            db::Statement rights = ctx.ProjectDatabase.prepare("INSERT INTO \"TA_" + kind +
+                                                               "AccessRights\" VALUES ('BENCH', ?1, ?2, ?3, ?4)");
+            db::Statement people = ctx.ProjectDatabase.prepare(
+                "INSERT INTO \"TA_" + kind + "AccessPersonnel\" VALUES ('BENCH', ?1, ?2, 'First', 'Last')");
             for (int i = 1; i <= count; ++i) {
-                const bool restricted = i % 100 == 0;
-                rights.bind(1, "1_" + QString::number(i)).bind(2, restricted);
-                rights.bind(3, QString(restricted ? "Administrator" : ""));
+                const QString id = "1_" + QString::number(i);
+                const bool restricted = bench::restrictedAt(i, percent);
+                rights.bind(1, id).bind(2, restricted).bind(3, QString(toPeople ? "Personnel" : "Level"));
+                rights.bind(4, QString(restricted && !toPeople ? "Administrator" : ""));
                 rights.run();
                 rights.reset();
+                if (!restricted || !toPeople) continue;
+                for (int person : {i % 2 ? 4 : 7, 9}) {
+                    people.bind(1, id).bind(2, person);
+                    people.run();
+                    people.reset();
+                }
             }
         }
         tx.commit();
@@ -129,17 +146,24 @@ struct MapBench {
     }
 };
 
-// One map per size, made on first use and dropped before the application.
-std::map<int, std::unique_ptr<MapBench>>& benches()
+// One map per size and share of restricted records, made on first use and
+// dropped before the application.
+std::map<std::vector<int64_t>, std::unique_ptr<MapBench>>& benches()
 {
-    static std::map<int, std::unique_ptr<MapBench>> made;
+    static std::map<std::vector<int64_t>, std::unique_ptr<MapBench>> made;
     return made;
 }
 
 MapBench& bench(const benchmark::State& state)
 {
-    auto& b = benches()[int(state.range(0))];
-    if (!b) b = std::make_unique<MapBench>(int(state.range(0)));
+    const std::vector<int64_t> key = {state.range(0), state.range(1), state.range(2), state.range(3)};
+    auto& made = benches();
+    if (!made.count(key)) {
+        // One project at a time: the windows of those measured already go.
+        made.clear();
+        made[key] = std::make_unique<MapBench>(int(key[0]), int(key[1]), int(key[2]), key[3] != 0);
+    }
+    auto& b = made[key];
     return *b;
 }
 
@@ -160,7 +184,17 @@ void BM_ShowProjectToFirstFrame(benchmark::State& state)
     state.counters["raw_ms"] = benchmark::Counter(raw * 1000, benchmark::Counter::kAvgIterations);
     state.counters["vs_raw"] = raw > 0 ? spent / raw : 0;
 }
-BENCHMARK(BM_ShowProjectToFirstFrame)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+// Per size: no record restricted, a quarter of the samples and half of the
+// stations to named people, all of them to administrators, all to people.
+BENCHMARK(BM_ShowProjectToFirstFrame)
+    ->ArgsProduct({{10000, 100000}, {0}, {0}, {0}})
+    ->ArgsProduct({{10000, 100000}, {25}, {50}, {1}})
+    ->ArgsProduct({{10000, 100000}, {100}, {100}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
+// The drawing benchmarks: per size, one record in a hundred restricted to
+// administrators.
+void usualProjects(benchmark::internal::Benchmark* b) { b->Args({10000, 1, 1, 0})->Args({100000, 1, 1, 0}); }
 
 void BM_FullRedraw(benchmark::State& state)
 {
@@ -171,7 +205,7 @@ void BM_FullRedraw(benchmark::State& state)
         benchmark::DoNotOptimize(frame.constBits());
     }
 }
-BENCHMARK(BM_FullRedraw)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullRedraw)->Apply(usualProjects)->Unit(benchmark::kMillisecond);
 
 void BM_IdentifyClick(benchmark::State& state)
 {
@@ -187,7 +221,7 @@ void BM_IdentifyClick(benchmark::State& state)
     }
     state.counters["hit_ratio"] = double(found) / double(state.iterations());
 }
-BENCHMARK(BM_IdentifyClick)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IdentifyClick)->Apply(usualProjects)->Unit(benchmark::kMicrosecond);
 
 void BM_ZoomStep(benchmark::State& state)
 {
@@ -202,7 +236,7 @@ void BM_ZoomStep(benchmark::State& state)
         benchmark::DoNotOptimize(frame.constBits());
     }
 }
-BENCHMARK(BM_ZoomStep)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZoomStep)->Apply(usualProjects)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -88,6 +88,7 @@ Project::~Project() = default;
 void Project::Unload()
 {
     m_db.close();
+    m_closed.clear();
     LabResults.Reset();
     Samples.Reset();
     Stations.Reset();
@@ -96,6 +97,7 @@ void Project::Unload()
 
 bool Project::Load()
 {
+    m_closed.clear();  // a connection opened again counts its changes from nought
     const auto path = ProjectDatabasePath(m_databaseFolder, Header.ProjectID, Header.ProjectName);
     if (!path) {
         Unload();

@@ -2,6 +2,7 @@
 // The open project: its header and the in-memory lists of its database.
 
 #include "data/Borehole.h"
+#include "data/ClosedRecords.h"
 #include "data/LabResult.h"
 #include "data/SampleList.h"
 #include "data/Station.h"
@@ -72,6 +73,16 @@ public:
     // The same write on any project database connection; throws DbError.
     static void WriteProjectAttributes(db::Connection& projectDatabase, const TAVO_Project& header);
 
+    // The stations and samples of this project that the user may not open,
+    // read once and handed to every window that asks while nothing changed
+    // (ClosedRecordsCache). Throws db::DbError when the rights cannot be read.
+    const ClosedRecords& closedRecords(int personnelID, int accessLevel)
+    {
+        return m_closed.get(m_db, personnelID, accessLevel);
+    }
+    // The next closedRecords reads the rights again.
+    void forgetClosedRecords() { m_closed.clear(); }
+
     TAVO_Project Header;
     SampleList Samples;
     StationList Stations;
@@ -83,6 +94,7 @@ private:
 
     db::Connection& m_db;
     QString m_databaseFolder;
+    ClosedRecordsCache m_closed;
 };
 
 }  // namespace tavo

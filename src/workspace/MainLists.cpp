@@ -157,20 +157,15 @@ int namingColumn(const std::vector<ListColumn<Record>>& columns)
 // Reads key -> rights and key -> admitted people of an access-rights table
 // pair, for the keys whose rights restrict them; the last rights row of a
 // key wins, as the records' own loads do.
-// With only, the rows of that key alone. Without, the rows of the keys that
-// have a restricting row at all, found by the database: a project restricts
-// few of its records, and the rows of the others are never read. ("<> 0"
-// takes every row that reads as restricting, and perhaps a few more, which
-// the reading below judges as it judges any row.)
+// With only, the rows of that key alone. Without, every row of both tables
+// in database order: one pass each, whatever share of the keys restrict.
 QHash<QString, SAMPLESPACE::SAccessRights> readAccess(db::Connection& c, const QString& rightsTable,
                                                       const QString& personnelTable, const QString& keyColumn,
                                                       const std::optional<QString>& only = std::nullopt)
 {
     QHash<QString, SAMPLESPACE::SAccessRights> out;
     const QString k = db::quoteIdent(keyColumn);
-    const QString where = only ? " WHERE " + k + " = ?1"
-                               : " WHERE " + k + " IN (SELECT " + k + " FROM " + db::quoteIdent(rightsTable) +
-                                     " WHERE \"Restricted\" <> 0)";
+    const QString where = only ? " WHERE " + k + " = ?1" : QString();
     db::Statement r = c.prepare("SELECT " + k + ", \"Restricted\", \"RestrictionType\", \"RestrictionLevel\" FROM " +
                                 db::quoteIdent(rightsTable) + where + " ORDER BY rowid");
     if (only) r.bind(1, *only);
@@ -275,13 +270,21 @@ ListDetails readStationListDetails(db::Connection& c)
     return d;
 }
 
+namespace {
+// The depth columns of every sample into d.
+void readDepths(db::Connection& c, ListDetails& d)
+{
+    d.SoilDepth = readDepths(c, "TA_SampleSoil", "Depth");
+    d.RockDepth = readDepths(c, "TA_SampleRock", "Depth");
+    d.GroundWaterDepth = readDepths(c, "TA_SampleGroundWater", "DepthCollected");
+}
+}  // namespace
+
 ListDetails readSampleListDetails(db::Connection& c)
 {
     ListDetails d;
     d.Access = readSampleAccess(c);
-    d.SoilDepth = readDepths(c, "TA_SampleSoil", "Depth");
-    d.RockDepth = readDepths(c, "TA_SampleRock", "Depth");
-    d.GroundWaterDepth = readDepths(c, "TA_SampleGroundWater", "DepthCollected");
+    readDepths(c, d);
     return d;
 }
 
@@ -290,23 +293,32 @@ QHash<QString, SAMPLESPACE::SAccessRights> readSampleAccess(db::Connection& c)
     return readAccess(c, "TA_SampleAccessRights", "TA_SampleAccessPersonnel", "USID");
 }
 
-ClosedRecords readClosedRecordsOrTell(db::Connection& c, int personnelID, int accessLevel)
+namespace {
+// The rights as read, or every record closed when they cannot be (told).
+template <class Read>
+ClosedRecords closedOrTell(Read read)
 {
-    ClosedRecords closed;
-    if (!c.isOpen()) return closed;  // nothing stored, nothing restricted
     try {
-        const auto add = [&](const QHash<QString, SAMPLESPACE::SAccessRights>& rights, QSet<QString>& to) {
-            for (auto it = rights.cbegin(); it != rights.cend(); ++it)
-                if (!accessAllowed(*it, personnelID, accessLevel)) to.insert(it.key());
-        };
-        add(readAccess(c, "TA_StationAccessRights", "TA_StationAccessPersonnel", "StationID"), closed.Stations);
-        add(readSampleAccess(c), closed.Samples);
+        return read();
     } catch (const db::DbError& e) {
         ShowClassErrorMessage("Load()", e);
-        closed = {};
-        closed.All = true;
+        ClosedRecords all;
+        all.All = true;
+        return all;
     }
-    return closed;
+}
+}  // namespace
+
+ClosedRecords readClosedRecordsOrTell(db::Connection& c, int personnelID, int accessLevel)
+{
+    return closedOrTell([&] { return readClosedRecords(c, personnelID, accessLevel); });
+}
+
+ClosedRecords readClosedRecordsOrTell(AppContext& ctx)
+{
+    Project* project = ctx.ActiveProject.get();
+    if (!project) return {};
+    return closedOrTell([&] { return project->closedRecords(ctx.PersonnelID, ctx.AccessLevel); });
 }
 
 ListDetails readSampleListDetails(db::Connection& c, const QString& usid)
@@ -342,6 +354,7 @@ std::vector<std::vector<QVariant>> projectListRows(const std::vector<TAVO_Projec
 namespace {
 bool opens(const ListDetails& details, const QString& key, int personnelID, int accessLevel)
 {
+    if (details.Closed) return !details.Closed->contains(key);
     const auto it = details.Access.constFind(key);
     return it == details.Access.cend() || accessAllowed(*it, personnelID, accessLevel);
 }
@@ -414,6 +427,7 @@ ListRowSource sampleListSource(const SampleList& samples, const StationList& sta
     }
     shared->Open.shrink_to_fit();
     details.Access.clear();
+    details.Closed.reset();
     shared->Details = std::move(details);
     shared->Names = stationNames(stations);
     ListRowSource source;
@@ -469,12 +483,20 @@ ListRowSource listSourceOrTell(int kind, AppContext& ctx)
     const Project* project = ctx.ProjectOpen ? ctx.ActiveProject.get() : nullptr;
     if (!project) return {};
     try {
-        if (kind == kListStations)
-            return stationListSource(project->Stations, readStationListDetails(ctx.ProjectDatabase), ctx.PersonnelID,
-                                     ctx.AccessLevel);
-        if (kind == kListSamples)
-            return sampleListSource(project->Samples, project->Stations, readSampleListDetails(ctx.ProjectDatabase),
-                                    ctx.PersonnelID, ctx.AccessLevel);
+        // Which records the user may not open is decided once for the
+        // project open and shared with the other windows.
+        const ClosedRecords& closed = ctx.ActiveProject->closedRecords(ctx.PersonnelID, ctx.AccessLevel);
+        ListDetails details;
+        if (kind == kListStations) {
+            details.Closed = closed.Stations;
+            return stationListSource(project->Stations, details, ctx.PersonnelID, ctx.AccessLevel);
+        }
+        if (kind == kListSamples) {
+            details.Closed = closed.Samples;
+            readDepths(ctx.ProjectDatabase, details);
+            return sampleListSource(project->Samples, project->Stations, std::move(details), ctx.PersonnelID,
+                                    ctx.AccessLevel);
+        }
     } catch (const db::DbError& e) {
         ShowClassErrorMessage("Load()", e);
     }

@@ -5,6 +5,7 @@
 // list. No widgets: the list window applies it.
 
 #include "app/Settings.h"
+#include "data/ClosedRecords.h"
 #include "data/SampleData.h"
 #include "data/StationTaskRecords.h"
 #include "data/TAVO_Project.h"
@@ -64,6 +65,9 @@ std::vector<QVariant> sampleListRow(const SAMPLESPACE::TSampleRow& sample, const
 // DepthCollected; the first row of a USID).
 struct ListDetails {
     QHash<QString, SAMPLESPACE::SAccessRights> Access;
+    // When set, the keys that the user may not open, decided already for the
+    // user the rows are made for (ClosedRecords); Access is then not asked.
+    std::optional<QSet<QString>> Closed;
     QHash<QString, std::optional<double>> SoilDepth, RockDepth, GroundWaterDepth;
     // The depth a sample's Depth cell shows: nullopt for a medium without
     // one, a missing depth row, a depth never entered, or the depth -1.
@@ -78,16 +82,14 @@ ListDetails readSampleListDetails(db::Connection& projectDatabase, const QString
 QHash<QString, SAMPLESPACE::SAccessRights> readSampleAccess(db::Connection& projectDatabase);
 
 // The stations and samples of a project that the user may not open, judged
-// on the stored rights of the whole project, read at once. Where those cannot
-// be read (told in the error box), every record counts as closed. The map
-// names such records only; the list window leaves them out.
-struct ClosedRecords {
-    QSet<QString> Stations, Samples;
-    bool All = false;
-    bool station(const QString& stationID) const { return All || Stations.contains(stationID); }
-    bool sample(const QString& usid) const { return All || Samples.contains(usid); }
-};
+// on the stored rights of the whole project (readClosedRecords). Where those
+// cannot be read (told in the error box), every record counts as closed. The
+// map names such records only; the list window leaves them out.
 ClosedRecords readClosedRecordsOrTell(db::Connection& projectDatabase, int personnelID, int accessLevel);
+// The same for the context's user and open project, read once for the
+// project open and shared by every window that asks (Project::closedRecords);
+// none closed while no project is open.
+ClosedRecords readClosedRecordsOrTell(AppContext& ctx);
 
 // The rows of each list, in list order: projects all, stations and samples
 // those the access rule opens to the user (judged on the stored rights).

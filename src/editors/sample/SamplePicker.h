@@ -23,6 +23,10 @@ class SampleList;
 std::vector<std::shared_ptr<Sample>> pickableSamples(const SampleList& samples,
                                                      const QHash<QString, SAMPLESPACE::SAccessRights>& storedRights,
                                                      int personnelID, int accessLevel);
+// The same, the samples that the user may not open being decided already
+// (the project open's ClosedRecords).
+struct ClosedRecords;
+std::vector<std::shared_ptr<Sample>> pickableSamples(const SampleList& samples, const ClosedRecords& closed);
 // What a command says instead of opening the picker on nothing to pick;
 // nullopt while there is a sample to pick.
 std::optional<EditorMessage> noSamplesToPick(std::size_t pickable);

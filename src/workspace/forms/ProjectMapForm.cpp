@@ -81,6 +81,9 @@ public:
     // The entry of kind and key removed, then put back as now says at the
     // place of its text (nothing when the records are still unread: they
     // are read as they are then).
+    // Whether the records were listed since the last reset.
+    bool recordsRead() const { return m_read; }
+
     void refresh(MapTreeNode::Kind kind, const QString& key, std::optional<MapTreeNode> now)
     {
         if (!m_read) return;
@@ -635,32 +638,35 @@ void TProjectMapForm::FillObjectTree()
     m_treeModel->RootFont = ObjectTree->font();
     m_treeModel->RootFont.setBold(true);
     // The records are read from the project open when a root is opened; a
-    // record the user may not open is named only.
-    m_closed = closedRecords();
+    // record the user may not open is named only, decided then: the first
+    // frame waits on no access rights.
     m_treeModel->reset(
         objectTreeRoots(),
         [this] {
             const Project* open = m_ctx.ActiveProject.get();
-            return open ? objectTreeRecords(*open, &m_closed) : std::vector<MapTreeNode>();
+            if (!open) return std::vector<MapTreeNode>();
+            const ClosedRecords closed = closedRecords();
+            return objectTreeRecords(*open, &closed);
         },
         [this](MapTreeNode::Kind kind, const QString& key) {
             const Project* open = m_ctx.ActiveProject.get();
-            return open ? objectTreeDetails(*open, kind, key, &m_closed) : std::vector<MapTreeNode>();
+            if (!open) return std::vector<MapTreeNode>();
+            const ClosedRecords closed = closedRecords();
+            return objectTreeDetails(*open, kind, key, &closed);
         });
 }
 
-ClosedRecords TProjectMapForm::closedRecords() const
-{
-    if (!m_ctx.ActiveProject) return {};
-    return readClosedRecordsOrTell(m_ctx.ProjectDatabase, m_ctx.PersonnelID, m_ctx.AccessLevel);
-}
+ClosedRecords TProjectMapForm::closedRecords() const { return readClosedRecordsOrTell(m_ctx); }
 
 void TProjectMapForm::RefreshObjectTreeEntry(MapTreeNode::Kind kind, const QString& key)
 {
     const Project* p = m_ctx.ActiveProject.get();
-    // The record's rights may have changed with its save.
-    m_closed = closedRecords();
-    m_treeModel->refresh(kind, key, p ? objectTreeRecord(*p, kind, key, &m_closed) : std::nullopt);
+    // Records not listed yet are judged when they are.
+    if (!m_treeModel->recordsRead()) return;
+    // The record's rights may have changed with its save: the shared answer
+    // is read again once the database changed.
+    const ClosedRecords closed = closedRecords();
+    m_treeModel->refresh(kind, key, p ? objectTreeRecord(*p, kind, key, &closed) : std::nullopt);
 }
 
 void TProjectMapForm::CloseLayers()

@@ -175,7 +175,8 @@ private:
     bool shapeWritten(MapLayerKind kind, const QString& key, const MapResult& r);
     void setPrompt(const QString& text);
     void setCrossCursor(bool cross);
-    // The records of the open project that the user may not open, read now.
+    // The records of the open project that the user may not open, as the
+    // project open shares them (read again once the database changed).
     ClosedRecords closedRecords() const;
     class TreeModel;
 
@@ -185,7 +186,6 @@ private:
     // Per layer kind, the feature id of each feature the canvas holds.
     std::array<std::vector<std::int64_t>, 3> m_fids;
     QShortcut* m_escape = nullptr;
-    ClosedRecords m_closed;  // as the object tree was filled
     // The project that ShowProject showed last (empty after a close).
     QString m_shownProjectID;
 };

@@ -300,6 +300,33 @@ TEST_F(MapFormTest, ARecordTheUserMayNotOpenIsNamedOnlyInTheTreeAndTheInformatio
     EXPECT_EQ(entriesReading("4_1"), 1);
 }
 
+// Showing the project draws its points without asking about access: rights
+// that cannot be read are told only when the tree first lists its records,
+// which are then all named only. Rights stored later are followed.
+TEST_F(MapFormTest, TheFirstFrameWaitsOnNoAccessRightsAndTheTreeDecidesWhenItLists)
+{
+    QTemporaryDir stored;
+    ctx.ProjectDatabase.open(makeDatabase(stored, db::SchemaKind::Project));
+    ctx.ProjectDatabase.execute("ALTER TABLE TA_SampleAccessPersonnel RENAME TO Kept");
+    ctx.PersonnelID = 4;
+    ctx.AccessLevel = 2;
+    open();
+    EXPECT_TRUE(prompt.records.empty());
+    EXPECT_EQ(form.MapControl->layer("Samples")->Features.size(), 1u);
+    EXPECT_EQ(entriesReading("4_1 (restricted)"), 1);
+    EXPECT_EQ(prompt.records.size(), 1u);
+
+    ctx.ProjectDatabase.execute("ALTER TABLE Kept RENAME TO TA_SampleAccessPersonnel");
+    form.FillObjectTree();
+    EXPECT_EQ(entriesReading("4_1 (restricted)"), 0);
+    EXPECT_EQ(entriesReading("4_1"), 1);
+    ctx.ProjectDatabase.execute("INSERT INTO TA_SampleAccessRights (ProjectID, USID, Restricted, RestrictionType, "
+                                "RestrictionLevel) VALUES ('P1', '4_1', 1, 'Level', 'Administrator')");
+    form.RefreshObjectTreeEntry(MapTreeNode::Sample, "4_1");
+    EXPECT_EQ(entriesReading("4_1 (restricted)"), 1);
+    EXPECT_EQ(prompt.records.size(), 1u);
+}
+
 TEST_F(MapFormTest, APickHandsTheClickedPointToTheWaitingEditorAndEscCancelsIt)
 {
     open();

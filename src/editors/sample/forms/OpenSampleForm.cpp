@@ -91,15 +91,9 @@ void TTAVOOpenSampleForm::showEvent(QShowEvent* event)
 std::vector<std::shared_ptr<Sample>> TTAVOOpenSampleForm::PickableSamples(AppContext& ctx)
 {
     if (!ctx.ActiveProject) return {};
-    QHash<QString, SAMPLESPACE::SAccessRights> rights;
-    try {
-        rights = readSampleAccess(ctx.ProjectDatabase);
-    } catch (const db::DbError& e) {
-        // Rather no sample than samples the access rule was not asked about.
-        ShowClassErrorMessage("LoadDetails()", e);
-        return {};
-    }
-    return pickableSamples(ctx.ActiveProject->GetSampleList(), rights, ctx.PersonnelID, ctx.AccessLevel);
+    // Rights that cannot be read close every sample (told): rather no sample
+    // than samples the access rule was not asked about.
+    return pickableSamples(ctx.ActiveProject->GetSampleList(), readClosedRecordsOrTell(ctx));
 }
 
 void TTAVOOpenSampleForm::FormActivate()

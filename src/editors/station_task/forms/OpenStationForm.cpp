@@ -96,8 +96,7 @@ void TTAVOOpenStationForm::FormActivate()
     // A station that the user may not open is not offered, as the sample
     // picker and the list window leave such records out: its details stay
     // unseen.
-    const ClosedRecords closed =
-        readClosedRecordsOrTell(Context.ProjectDatabase, Context.PersonnelID, Context.AccessLevel);
+    const ClosedRecords closed = readClosedRecordsOrTell(Context);
     const int digits = Context.Prefs.LocationPrecision;  // coordinates as shown, not as stored
     for (int i = 0; i < list.GetCount(); ++i) {
         const std::shared_ptr<Station> s = list.GetStation(i);

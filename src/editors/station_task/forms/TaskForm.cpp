@@ -391,10 +391,7 @@ void TTAVOTaskForm::showItems()
     const int digits = Context.Prefs.LocationPrecision;  // coordinates as shown, not as stored
     // A station or sample that the user may not open is shown by its name or
     // number only; it stays in the task's list.
-    const ClosedRecords closed = Context.ActiveProject
-                                     ? readClosedRecordsOrTell(Context.ProjectDatabase, Context.PersonnelID,
-                                                               Context.AccessLevel)
-                                     : ClosedRecords{};
+    const ClosedRecords closed = readClosedRecordsOrTell(Context);
     auto* sm = StationGrid->model();
     sm->setRowCount(0);
     for (const TaskStationRow& r : Items.Stations) {
@@ -784,9 +781,7 @@ StationDocumentInput TTAVOTaskForm::DocumentInput() const
     for (const TaskStationRow& r : Items.Stations) in.StationNames << r.Name;
     // The existing samples go as their records say (media, requested
     // analyses); a sample that the user may not open hands on its number only.
-    const ClosedRecords closed = Context.ActiveProject ? readClosedRecordsOrTell(Context.ProjectDatabase,
-                                                                                 Context.PersonnelID, Context.AccessLevel)
-                                                       : ClosedRecords{};
+    const ClosedRecords closed = readClosedRecordsOrTell(Context);
     QStringList usids;
     for (const TaskSampleRow& r : Items.Samples) usids << (closed.sample(r.USID) ? QString() : r.USID);
     addExistingSampleMedia(in, usids, Context.ActiveProject ? &Context.ActiveProject->GetSampleList() : nullptr);
