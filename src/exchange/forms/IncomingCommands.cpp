@@ -184,7 +184,12 @@ void TIncomingCommands::CheckIncomingMail() { startPolls(MailPoll); }
 void TIncomingCommands::CheckFtpSchedules() { startPolls(FtpSchedulesPoll); }
 void TIncomingCommands::CheckFtpProjects() { startPolls(FtpProjectsPoll); }
 
-void TIncomingCommands::StopPolls() { m_runner->stop(); }
+void TIncomingCommands::StopPolls()
+{
+    // The removal of a file that was imported is finished first (bounded),
+    // so that it is not imported again.
+    m_runner->stop(std::chrono::seconds(10));
+}
 
 void TIncomingCommands::startPolls(int kinds)
 {

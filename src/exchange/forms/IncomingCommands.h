@@ -33,7 +33,9 @@ public:
     void CheckIncomingMail();
     void CheckFtpSchedules();
     void CheckFtpProjects();
-    // Ends a running poll at once (closing, logging out).
+    // Ends a running poll (closing, logging out): at once, but for the
+    // removal from its server of a file already imported, which is given a
+    // few seconds while the window paints.
     void StopPolls();
 
     // Whether a poll may start now.
