@@ -52,6 +52,7 @@ std::vector<ImportedFile> IncomingJournal::entries() const
         e.name = o.value("name").toString();
         e.size = qint64(o.value("size").toDouble(-1));
         e.sha256 = o.value("sha256").toString();
+        e.pending = o.value("pending").toBool(false);
         if (e.name.isEmpty() || e.server.isEmpty()) continue;
         out.push_back(e);
     }
@@ -83,6 +84,21 @@ bool IncomingJournal::remove(const ImportedFile& source)
     return write(all);
 }
 
+bool IncomingJournal::removePending(const ImportedFile& source)
+{
+    const auto e = find(source);
+    return !e || !e->pending || remove(source);
+}
+
+bool IncomingJournal::confirm(const QString& sha256)
+{
+    std::vector<ImportedFile> all = entries();
+    bool changed = false;
+    for (ImportedFile& e : all)
+        if (e.pending && !sha256.isEmpty() && e.sha256 == sha256) e.pending = false, changed = true;
+    return !changed || write(all);
+}
+
 bool IncomingJournal::write(const std::vector<ImportedFile>& entries) const
 {
     QJsonArray array;
@@ -92,7 +108,8 @@ bool IncomingJournal::write(const std::vector<ImportedFile>& entries) const
                                  {"folder", e.folder},
                                  {"name", e.name},
                                  {"size", double(e.size)},
-                                 {"sha256", e.sha256}});
+                                 {"sha256", e.sha256},
+                                 {"pending", e.pending}});
     const QByteArray data = QJsonDocument(array).toJson(QJsonDocument::Indented);
     if (!ensurePrivateFolder(QFileInfo(m_path).absolutePath())) return false;
     QSaveFile f(m_path);

@@ -9,6 +9,10 @@
 // server has let go of the file; the next poll removes what is still written
 // down without importing it again.
 //
+// An entry is written down (pending) as its import begins and confirmed by
+// the import itself as soon as it has committed, so that a program killed
+// while the import still shows its outcome has the import on record.
+//
 // The journal is a small file of the data store (beside Incoming.log), so it
 // lives with the Incoming and Failed folders it speaks of, whatever project
 // or main database is open; it is rewritten whole and atomically, mode 0600.
@@ -30,6 +34,10 @@ struct ImportedFile {
     QString name;    // the FTP file name, or the mail's unique ID
     qint64 size = 0;  // of the file that was imported
     QString sha256;   // of that file, in hex
+    // Written down as its import begins and confirmed by the import the
+    // moment it has committed (before anything it shows): an entry still
+    // pending was never imported and counts for nothing.
+    bool pending = false;
 
     bool sameSource(const ImportedFile& other) const
     {
@@ -57,6 +65,11 @@ public:
     bool add(const ImportedFile& entry);
     // Crosses off the entry of that source; true when none is left.
     bool remove(const ImportedFile& source);
+    // Crosses off the entry of that source only while it is pending.
+    bool removePending(const ImportedFile& source);
+    // Confirms the pending entries of the file with that content: its
+    // import has committed. False when the journal cannot be written.
+    bool confirm(const QString& sha256);
 
 private:
     bool write(const std::vector<ImportedFile>& entries) const;

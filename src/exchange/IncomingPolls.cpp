@@ -144,7 +144,7 @@ int sweepIncomingLeftovers(const IncomingFolders& folders)
     if (!dir.exists()) return 0;
     std::set<QString> imported;
     for (const ImportedFile& e : IncomingJournal(folders.journal).entries())
-        if (!e.sha256.isEmpty()) imported.insert(e.sha256);
+        if (!e.pending && !e.sha256.isEmpty()) imported.insert(e.sha256);
     int recorded = 0;
     for (const QFileInfo& f :
          dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDir::Name)) {
@@ -228,7 +228,10 @@ PollOutcome pollMailbox(const net::Pop3Account& account, const QString& serviceE
             if (stopped()) break;
             if (memory.mailUids.count(m.uid)) continue;
             const ImportedFile source{ImportedFile::Kind::Mail, server, {}, m.uid};
-            if (journal.find(source)) {
+            const auto before = journal.find(source);
+            // Written down for an import that never committed: it counts for nothing.
+            if (before && before->pending) journal.remove(source);
+            if (before && !before->pending) {
                 // Imported by an earlier poll whose deletion did not hold.
                 memory.mailUids.insert(m.uid);
                 if (const net::Pop3Result d = session.remove(m.number); !d) {
@@ -283,7 +286,14 @@ PollOutcome pollMailbox(const net::Pop3Account& account, const QString& serviceE
                 leave(what + ": " + saved.Error + " It stays in the mailbox.", true);
                 continue;
             }
+            ImportedFile done = source;
+            done.size = file->body.size();
+            done.sha256 = contentChecksum(file->body);
+            ImportedFile pending = done;
+            pending.pending = true;
+            journal.add(pending);
             const ExchangeResult r = runImport(imports, route, saved.Path);
+            if (!r) journal.removePending(source);
             if (!r && r.cancelled) {
                 // Not imported now: the mail waits in the mailbox for the next poll.
                 QFile::remove(saved.Path);
@@ -298,9 +308,6 @@ PollOutcome pollMailbox(const net::Pop3Account& account, const QString& serviceE
                 continue;
             }
             ++out.imported;
-            ImportedFile done = source;
-            done.size = file->body.size();
-            done.sha256 = contentChecksum(file->body);
             const bool written = journal.add(done);
             QFile::remove(saved.Path);
             note(QString("Mail poll: the %1 file %2 of %3 was imported.")
@@ -375,7 +382,7 @@ PollOutcome pollFtpFolder(const net::FtpAccount& account, FtpPoll poll, int pers
         done.size = QFileInfo(local).size();
         done.sha256 = fileChecksum(local);
         if (const auto before = journal.find(source)) {
-            if (before->sha256 == done.sha256) {
+            if (!before->pending && before->sha256 == done.sha256) {
                 // Imported by an earlier poll whose deletion did not happen.
                 QFile::remove(local);
                 memory.ftpFiles.insert(key);
@@ -390,10 +397,15 @@ PollOutcome pollFtpFolder(const net::FtpAccount& account, FtpPoll poll, int pers
                      " was imported before and is deleted from the server without being imported again.");
                 continue;
             }
-            // Another file under the same name: a new one, imported as such.
+            // Another file under the same name (a new one, imported as
+            // such), or an import that never committed.
             journal.remove(source);
         }
+        ImportedFile pending = done;
+        pending.pending = true;
+        journal.add(pending);
         const ExchangeResult r = runImport(imports, route, local);
+        if (!r) journal.removePending(source);
         if (!r && r.cancelled) {
             // Not imported now: the file waits on the server for the next poll.
             QFile::remove(local);

@@ -581,15 +581,17 @@ TEST(FtpPoll, AFileImportedIsNeverImportedAgainWhateverKeptItOnTheServer)
         const char* what;
         const char* server;  // the first run's server
         bool stopInImport;
+        bool killedAfterCommit;  // the program ended while the import showed its outcome
         bool finishAfterStop;
         bool replacedMeanwhile;  // the office sent a new file under the name
         int imports;             // in both runs
         bool toldUnimported;     // the second run records the deletion without import
     } cases[] = {
-        {"stopped after the import, time to finish", "", true, true, false, 1, false},
-        {"stopped after the import, no time left", "", true, false, false, 1, true},
-        {"delete refused", "nodelete", false, true, false, 1, true},
-        {"delete refused, then a new file of the name", "nodelete", false, true, true, 2, false},
+        {"stopped after the import, time to finish", "", true, false, true, false, 1, false},
+        {"stopped after the import, no time left", "", true, false, false, false, 1, true},
+        {"killed once the import had committed", "", true, true, true, false, 1, true},
+        {"delete refused", "nodelete", false, false, true, false, 1, true},
+        {"delete refused, then a new file of the name", "nodelete", false, false, true, true, 2, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -608,7 +610,14 @@ TEST(FtpPoll, AFileImportedIsNeverImportedAgainWhateverKeptItOnTheServer)
             if (c.stopInImport) {
                 first.schedule = [&, take = first.schedule](const QString& path) {
                     stop = true;  // an exit while the import runs
-                    return take(path);
+                    ExchangeResult r = take(path);
+                    if (!c.killedAfterCommit) return r;
+                    // The program confirms a committed import at once; nothing
+                    // after that happens in a program that is killed then.
+                    IncomingJournal(folders.journal).confirm(fileChecksum(path));
+                    r = {false, "killed"};
+                    r.cancelled = true;
+                    return r;
                 };
             }
             if (!c.finishAfterStop) first.finishing = [](qint64, qint64) { return false; };
@@ -700,6 +709,11 @@ TEST(IncomingLeftovers, AStartSortsWhatAKilledRunLeftInIncoming)
     done.size = imported.size();
     done.sha256 = contentChecksum(imported);
     ASSERT_TRUE(IncomingJournal(folders.journal).add(done));
+    // Killed in the project-ID question: its import began and never committed.
+    ImportedFile begun{ImportedFile::Kind::Ftp, "field@127.0.0.1", "TAVO/Projects/Personnel", "1_Project_P1.xml"};
+    begun.sha256 = contentChecksum("<project>P1</project>");
+    begun.pending = true;
+    ASSERT_TRUE(IncomingJournal(folders.journal).add(begun));
     const struct {
         const char* name;
         QByteArray content;

@@ -61,6 +61,8 @@ private:
     void poll(F&& work);
     void record(const QString& line);
     IncomingImports imports();
+    // A poll's import of path has committed: its journal entry is confirmed.
+    void committed(const QString& path);
     ExchangeResult importSchedule(const QString& path);
     ExchangeResult importProject(const QString& path);
     ExchangeResult importMailedLists(const QString& path);
