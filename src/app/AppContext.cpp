@@ -6,6 +6,8 @@
 #include "data/Project.h"
 #include "data/ProjectHeaders.h"
 #include "data/Schedule.h"
+#include "exchange/IncomingPolls.h"
+#include "exchange/RecordExport.h"
 #include "lists/TAVOLists.h"
 #include "platform/db/RowMap.h"
 #include "platform/db/Schema.h"
@@ -58,6 +60,12 @@ void AppContext::Start()
     // database again, and the settings are not written.
     const bool open = OpenMainDatabase();
     if (open) ReportInterruptedProjectWork();
+    // What polls and sends of a run that was killed left in the data store:
+    // no poll or send runs yet.
+    if (open) {
+        sweepIncomingLeftovers(IncomingFolders::of(Prefs.Datastore));
+        removeSendLeftovers(Prefs.Datastore);
+    }
     Lists = std::make_unique<TAVOLists>(Database);
     if (open) LoadLists();
     TaskSchedule = std::make_unique<Schedule>(Database);

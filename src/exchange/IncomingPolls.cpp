@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace tavo {
@@ -133,7 +134,42 @@ net::Pop3Account pop3AccountOf(const SPrefs& prefs)
 
 IncomingFolders IncomingFolders::of(const QString& datastore)
 {
-    return {joinPath(datastore, "Incoming"), joinPath(datastore, "Failed"), joinPath(datastore, "Incoming.log")};
+    return {joinPath(datastore, "Incoming"), joinPath(datastore, "Failed"), joinPath(datastore, "Incoming.log"),
+            joinPath(datastore, "Incoming.journal")};
+}
+
+int sweepIncomingLeftovers(const IncomingFolders& folders)
+{
+    const QDir dir(folders.incoming);
+    if (!dir.exists()) return 0;
+    std::set<QString> imported;
+    for (const ImportedFile& e : IncomingJournal(folders.journal).entries())
+        if (!e.pending && !e.sha256.isEmpty()) imported.insert(e.sha256);
+    int recorded = 0;
+    for (const QFileInfo& f :
+         dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDir::Name)) {
+        if (!f.isFile() || f.isSymLink()) continue;
+        const QString path = f.absoluteFilePath();
+        if (f.fileName().startsWith('.') || f.size() == 0) {
+            QFile::remove(path);
+            continue;
+        }
+        if (imported.count(fileChecksum(path))) {
+            if (!QFile::remove(path)) continue;
+            appendIncomingLog(folders.log, QString("At start: %1 was left in %2 by a run of the program that ended "
+                                                   "before it was done with it; it had been imported, so it was removed.")
+                                               .arg(f.fileName(), folders.incoming));
+        } else {
+            const QString kept = keepAside(path, folders);
+            appendIncomingLog(folders.log,
+                              QString("At start: %1 was left in %2 by a run of the program that ended before it was "
+                                      "imported; it is kept as %3. A file still on its server is fetched again by "
+                                      "the next poll.")
+                                  .arg(f.fileName(), folders.incoming, kept));
+        }
+        ++recorded;
+    }
+    return recorded;
 }
 
 void appendIncomingLog(const QString& logPath, const QString& line, qint64 maxBytes)
@@ -151,6 +187,14 @@ void appendIncomingLog(const QString& logPath, const QString& line, qint64 maxBy
     f.write((QDateTime::currentDateTime().toString(Qt::ISODate) + "  " + text + "\n").toUtf8());
 }
 
+namespace {
+
+// The account a file came from: its user at its host. The port is left out:
+// the same folders are reached through either port of a server (plain or TLS).
+QString accountName(const QString& user, const QString& host) { return user + "@" + host; }
+
+}  // namespace
+
 PollOutcome pollMailbox(const net::Pop3Account& account, const QString& serviceEmail, const IncomingFolders& folders,
                         const IncomingImports& imports, PollMemory& memory, const IncomingRecord& record,
                         const net::TransferProgress& going)
@@ -160,83 +204,128 @@ PollOutcome pollMailbox(const net::Pop3Account& account, const QString& serviceE
         if (record) record(line);
     };
     const auto stopped = [&] { return going && !going(0, 0); };
-    net::Pop3Session session(account, going);
-    std::vector<net::Pop3Message> messages;
-    if (const net::Pop3Result r = session.open(messages); !r) {
-        note("Mail poll: " + r.error);
-        return out;
-    }
-    out.reached = true;
-    for (const net::Pop3Message& m : messages) {
-        if (stopped()) break;
-        if (memory.mailUids.count(m.uid)) continue;
-        QByteArray raw;
-        if (const net::Pop3Result r = session.retrieve(m.number, raw); !r) {
-            // The session is gone; the rest waits for the next tick.
+    IncomingJournal journal(folders.journal);
+    const QString server = accountName(account.username, account.host);
+    // One session per imported mail: its deletion is followed by QUIT at
+    // once, so that it holds however the poll ends later; the next session
+    // lists what is left.
+    for (bool again = true; again && !stopped();) {
+        again = false;
+        net::Pop3Session session(account, going);
+        std::vector<net::Pop3Message> messages;
+        if (const net::Pop3Result r = session.open(messages); !r) {
             note("Mail poll: " + r.error);
-            break;
+            return out;
         }
-        const auto leave = [&](const QString& why, bool failed) {
-            memory.mailUids.insert(m.uid);
-            ++(failed ? out.failed : out.left);
-            note("Mail poll: " + why);
-        };
-        net::ReceivedMail mail;
-        QString error;
-        if (!net::readMail(raw, mail, &error)) {
-            leave(QString("message %1 cannot be read (%2); it stays in the mailbox.").arg(m.uid, error), true);
-            continue;
+        out.reached = true;
+        // An import written down whose mail is gone is done with.
+        for (const ImportedFile& e : journal.entries()) {
+            if (e.kind != ImportedFile::Kind::Mail || e.server != server) continue;
+            if (std::none_of(messages.begin(), messages.end(), [&](const auto& m) { return m.uid == e.name; }))
+                journal.remove(e);
         }
-        const QString what =
-            QString("the mail \"%1\" from %2").arg(quotedOutsideText(mail.subject), quotedOutsideText(mail.fromAddress));
-        const MailRoute route = mailRouteOf(mail.subject);
-        if (route == MailRoute::None) {
-            leave(what + " is no exchange mail; it stays in the mailbox.", false);
-            continue;
-        }
-        if (!isOfficeSender(mail.fromAddress, serviceEmail)) {
-            leave(what + " is not from the office address; it stays in the mailbox.", false);
-            continue;
-        }
-        if (route == MailRoute::Project && imports.projectWaits && imports.projectWaits()) continue;
-        // Each later file of the mail replaces the one before: the last is the mail's file.
-        const net::ReceivedAttachment* file = nullptr;
-        for (const net::ReceivedAttachment& a : mail.attachments)
-            if (isExchangeAttachment(route, a.fileName)) file = &a;
-        if (!file) {
-            leave(what + " carries no " + routeName(route) + " file; nothing was imported and it stays in the mailbox.",
-                  true);
-            continue;
-        }
-        const SavedAttachment saved = saveXmlAttachment(folders.incoming, file->fileName, file->body);
-        if (!saved.saved()) {
-            leave(what + ": " + saved.Error + " It stays in the mailbox.", true);
-            continue;
-        }
-        const ExchangeResult r = runImport(imports, route, saved.Path);
-        if (!r && r.cancelled) {
-            // Not imported now: the mail waits in the mailbox for the next poll.
+        for (const net::Pop3Message& m : messages) {
+            if (stopped()) break;
+            if (memory.mailUids.count(m.uid)) continue;
+            const ImportedFile source{ImportedFile::Kind::Mail, server, {}, m.uid};
+            const auto before = journal.find(source);
+            // Written down for an import that never committed: it counts for nothing.
+            if (before && before->pending) journal.remove(source);
+            if (before && !before->pending) {
+                // Imported by an earlier poll whose deletion did not hold.
+                memory.mailUids.insert(m.uid);
+                if (const net::Pop3Result d = session.remove(m.number); !d) {
+                    note("Mail poll: message " + m.uid + ", imported before, could not be deleted: " + d.error);
+                    break;
+                }
+                note("Mail poll: message " + m.uid +
+                     " was imported before and is deleted from the mailbox without being imported again.");
+                continue;
+            }
+            QByteArray raw;
+            if (const net::Pop3Result r = session.retrieve(m.number, raw); !r) {
+                // The session is gone; the rest waits for the next tick.
+                note("Mail poll: " + r.error);
+                break;
+            }
+            const auto leave = [&](const QString& why, bool failed) {
+                memory.mailUids.insert(m.uid);
+                ++(failed ? out.failed : out.left);
+                note("Mail poll: " + why);
+            };
+            net::ReceivedMail mail;
+            QString error;
+            if (!net::readMail(raw, mail, &error)) {
+                leave(QString("message %1 cannot be read (%2); it stays in the mailbox.").arg(m.uid, error), true);
+                continue;
+            }
+            const QString what = QString("the mail \"%1\" from %2")
+                                     .arg(quotedOutsideText(mail.subject), quotedOutsideText(mail.fromAddress));
+            const MailRoute route = mailRouteOf(mail.subject);
+            if (route == MailRoute::None) {
+                leave(what + " is no exchange mail; it stays in the mailbox.", false);
+                continue;
+            }
+            if (!isOfficeSender(mail.fromAddress, serviceEmail)) {
+                leave(what + " is not from the office address; it stays in the mailbox.", false);
+                continue;
+            }
+            if (route == MailRoute::Project && imports.projectWaits && imports.projectWaits()) continue;
+            // Each later file of the mail replaces the one before: the last is the mail's file.
+            const net::ReceivedAttachment* file = nullptr;
+            for (const net::ReceivedAttachment& a : mail.attachments)
+                if (isExchangeAttachment(route, a.fileName)) file = &a;
+            if (!file) {
+                leave(what + " carries no " + routeName(route) +
+                          " file; nothing was imported and it stays in the mailbox.",
+                      true);
+                continue;
+            }
+            const SavedAttachment saved = saveXmlAttachment(folders.incoming, file->fileName, file->body);
+            if (!saved.saved()) {
+                leave(what + ": " + saved.Error + " It stays in the mailbox.", true);
+                continue;
+            }
+            ImportedFile done = source;
+            done.size = file->body.size();
+            done.sha256 = contentChecksum(file->body);
+            ImportedFile pending = done;
+            pending.pending = true;
+            journal.add(pending);
+            const ExchangeResult r = runImport(imports, route, saved.Path);
+            if (!r) journal.removePending(source);
+            if (!r && r.cancelled) {
+                // Not imported now: the mail waits in the mailbox for the next poll.
+                QFile::remove(saved.Path);
+                break;
+            }
+            if (!r) {
+                const QString kept = keepAside(saved.Path, folders);
+                leave(QString("the %1 file %2 of %3 was not imported: %4 The mail stays in the mailbox; the file is "
+                              "kept as %5.")
+                          .arg(routeName(route), quotedOutsideText(file->fileName), what, sentence(r.text), kept),
+                      true);
+                continue;
+            }
+            ++out.imported;
+            const bool written = journal.add(done);
             QFile::remove(saved.Path);
+            note(QString("Mail poll: the %1 file %2 of %3 was imported.")
+                     .arg(routeName(route), quotedOutsideText(file->fileName), what));
+            if (!written) note("Mail poll: the journal " + journal.path() + " cannot be written.");
+            // The deletion and the QUIT that makes it hold go on when the
+            // poll is being stopped meanwhile.
+            session.continueWith(imports.finishing);
+            if (const net::Pop3Result d = session.remove(m.number); !d) {
+                note("Mail poll: the imported mail could not be deleted: " + d.error);
+                break;
+            }
+            session.close();
+            again = true;
             break;
         }
-        if (!r) {
-            const QString kept = keepAside(saved.Path, folders);
-            leave(QString("the %1 file %2 of %3 was not imported: %4 The mail stays in the mailbox; the file is kept as %5.")
-                      .arg(routeName(route), quotedOutsideText(file->fileName), what, sentence(r.text), kept),
-                  true);
-            continue;
-        }
-        ++out.imported;
-        QFile::remove(saved.Path);
-        note(QString("Mail poll: the %1 file %2 of %3 was imported.")
-                 .arg(routeName(route), quotedOutsideText(file->fileName), what));
-        if (const net::Pop3Result d = session.remove(m.number); !d) {
-            memory.mailUids.insert(m.uid);
-            note("Mail poll: the imported mail could not be deleted: " + d.error);
-            break;
-        }
+        session.close();
     }
-    session.close();
     return out;
 }
 
@@ -266,6 +355,12 @@ PollOutcome pollFtpFolder(const net::FtpAccount& account, FtpPoll poll, int pers
     }
     out.reached = true;
     const QString kind = poll == FtpPoll::Schedules ? "Schedule" : "Project";
+    IncomingJournal journal(folders.journal);
+    const QString server = accountName(account.username, account.host);
+    // An import written down whose file is gone is done with.
+    for (const ImportedFile& e : journal.entries())
+        if (e.kind == ImportedFile::Kind::Ftp && e.server == server && e.folder == where && !names.contains(e.name))
+            journal.remove(e);
     for (const QString& name : names) {
         if (stopped()) break;
         if (!isPersonnelFile(name, personnelID, kind)) continue;
@@ -282,7 +377,35 @@ PollOutcome pollFtpFolder(const net::FtpAccount& account, FtpPoll poll, int pers
             note("FTP poll: " + key + " cannot be downloaded: " + r.error);
             continue;
         }
+        const ImportedFile source{ImportedFile::Kind::Ftp, server, where, name};
+        ImportedFile done = source;
+        done.size = QFileInfo(local).size();
+        done.sha256 = fileChecksum(local);
+        if (const auto before = journal.find(source)) {
+            if (!before->pending && before->sha256 == done.sha256) {
+                // Imported by an earlier poll whose deletion did not happen.
+                QFile::remove(local);
+                memory.ftpFiles.insert(key);
+                if (const net::FtpResult d = net::ftpDelete(account, folder, name, going); !d) {
+                    if (d.failure != net::FtpResult::Failure::Cancelled)
+                        note("FTP poll: " + key + ", imported before, could not be deleted from the server: " +
+                             d.error);
+                    continue;
+                }
+                journal.remove(source);
+                note("FTP poll: " + key +
+                     " was imported before and is deleted from the server without being imported again.");
+                continue;
+            }
+            // Another file under the same name (a new one, imported as
+            // such), or an import that never committed.
+            journal.remove(source);
+        }
+        ImportedFile pending = done;
+        pending.pending = true;
+        journal.add(pending);
         const ExchangeResult r = runImport(imports, route, local);
+        if (!r) journal.removePending(source);
         if (!r && r.cancelled) {
             // Not imported now: the file waits on the server for the next poll.
             QFile::remove(local);
@@ -297,12 +420,18 @@ PollOutcome pollFtpFolder(const net::FtpAccount& account, FtpPoll poll, int pers
             continue;
         }
         ++out.imported;
+        const bool written = journal.add(done);
         QFile::remove(local);
         note("FTP poll: " + key + " was imported.");
-        if (const net::FtpResult d = net::ftpDelete(account, folder, name, going); !d) {
+        if (!written) note("FTP poll: the journal " + journal.path() + " cannot be written.");
+        // Deleted also when the poll is being stopped meanwhile (bounded).
+        if (const net::FtpResult d = net::ftpDelete(account, folder, name, imports.finishing); !d) {
             memory.ftpFiles.insert(key);
-            note("FTP poll: the imported " + key + " could not be deleted from the server: " + d.error);
+            note("FTP poll: the imported " + key + " could not be deleted from the server: " + d.error +
+                 " The next poll deletes it without importing it again.");
+            continue;
         }
+        journal.remove(source);
     }
     return out;
 }

@@ -11,6 +11,7 @@
 // run of the program. Every connection and reader error is recorded.
 
 #include "exchange/ExchangeMail.h"
+#include "exchange/IncomingJournal.h"
 #include "platform/net/Ftp.h"
 #include "platform/net/Pop3.h"
 
@@ -61,13 +62,24 @@ net::Pop3Account pop3AccountOf(const SPrefs& prefs);
 // Where the polls keep files: downloads and attachments under unique names in
 // Incoming, local copies of failed files in Failed, both private folders of
 // the data store; the record is the data store's "Incoming.log" (with the
-// previous one beside it as "Incoming.log.1").
+// previous one beside it as "Incoming.log.1"); what was imported and not yet
+// removed from its server is in "Incoming.journal" beside it (see
+// IncomingJournal).
 struct IncomingFolders {
     QString incoming;
     QString failed;
     QString log;
+    QString journal;
     static IncomingFolders of(const QString& datastore);
 };
+
+// At start, before any poll: what a run that ended part-way (killed, or
+// lost its power) left in Incoming. A file that its journal shows imported
+// is removed; a file whose import never finished goes to Failed; either is
+// recorded. A download cut short or a name reserved for one (hidden or
+// empty files) holds nothing that its server does not still hold and is
+// removed unrecorded. Returns the count of files recorded.
+int sweepIncomingLeftovers(const IncomingFolders& folders);
 
 // A new empty private file in folder whose name ends with name (for a
 // download or a kept copy); empty when none can be made.
@@ -93,6 +105,11 @@ struct IncomingImports {
     std::function<ExchangeResult(const QString& path)> project;
     std::function<ExchangeResult(const QString& path)> lists;
     std::function<bool()> projectWaits;
+    // What the removal of a file already imported follows instead of the
+    // poll's going: a stopped poll still removes it, within a bound (see
+    // PollRunner::stop). Empty: the removal is bounded by the account's
+    // time-outs only.
+    net::TransferProgress finishing;
 };
 
 using IncomingRecord = std::function<void(const QString& line)>;
@@ -111,11 +128,18 @@ struct PollMemory {
     std::set<QString> ftpFiles;  // "<folder>/<name>"
 };
 
-// The mailbox: one session (UIDL, RETR, DELE, QUIT). Mail of an exchange
-// subject from the office address goes to its import with its attachment;
-// the message is deleted once that import succeeded. With going, the poll
-// can be stopped from another thread: once it answers false, the transfer
-// under way is dropped and nothing more is fetched or imported.
+// The mailbox (UIDL, RETR, DELE, QUIT). Mail of an exchange subject from the
+// office address goes to its import with its attachment; the message is
+// deleted once that import succeeded, and the session ends there with QUIT,
+// so that the deletion holds whatever happens next; a new session goes on
+// with the rest. With going, the poll can be stopped from another thread:
+// once it answers false, the transfer under way is dropped and nothing more
+// is fetched or imported, but a message already imported is still deleted
+// (following imports.finishing).
+//
+// Each import is written down in the journal before its removal and crossed
+// off once its message is seen gone; a message still written down is deleted
+// at the next poll without being imported again, and recorded.
 PollOutcome pollMailbox(const net::Pop3Account& account, const QString& serviceEmail, const IncomingFolders& folders,
                         const IncomingImports& imports, PollMemory& memory, const IncomingRecord& record,
                         const net::TransferProgress& going = {});
@@ -126,7 +150,11 @@ QStringList ftpPollFolder(FtpPoll poll);
 
 // One FTP folder: every file named for the user, in listing order, is
 // downloaded, imported, and deleted from the server once imported. going
-// stops it as it does the mailbox poll.
+// stops it as it does the mailbox poll; the deletion of a file already
+// imported follows imports.finishing. A file that the journal shows imported
+// and not deleted is deleted without being imported again when it is the
+// same file (by its checksum), and recorded; a file of that name with other
+// content is a new file and imported.
 PollOutcome pollFtpFolder(const net::FtpAccount& account, FtpPoll poll, int personnelID,
                           const IncomingFolders& folders, const IncomingImports& imports, PollMemory& memory,
                           const IncomingRecord& record, const net::TransferProgress& going = {});

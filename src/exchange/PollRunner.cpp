@@ -1,6 +1,9 @@
 #include "exchange/PollRunner.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QMetaObject>
+#include <QThread>
 
 #include <atomic>
 #include <condition_variable>
@@ -10,8 +13,13 @@
 
 namespace tavo {
 
+using Clock = std::chrono::steady_clock;
+
 struct PollRunner::Shared {
     std::atomic<bool> stop{false};
+    std::atomic<bool> done{false};  // the run's work has returned
+    // Once stopped, what the run finishes may go on until then.
+    std::atomic<Clock::rep> finishBy{0};
     std::mutex mutex;
     std::condition_variable changed;
 };
@@ -83,6 +91,9 @@ bool PollRunner::start(Work work, IncomingImports imports, IncomingRecord record
     handed.schedule = through(imports.schedule);
     handed.project = through(imports.project);
     handed.lists = through(imports.lists);
+    handed.finishing = [shared](qint64, qint64) {
+        return !shared->stop || Clock::now().time_since_epoch().count() < shared->finishBy;
+    };
     if (imports.projectWaits)
         handed.projectWaits = [this, shared, waits = imports.projectWaits] {
             return onOwnerThread<bool>(this, shared, waits).value_or(true);
@@ -97,12 +108,17 @@ bool PollRunner::start(Work work, IncomingImports imports, IncomingRecord record
     m_shared = shared;
     m_running = true;
     const unsigned run = ++m_run;
-    m_thread = std::thread([this, run, work = std::move(work), handed, told, going] {
+    m_thread = std::thread([this, run, shared, work = std::move(work), handed, told, going] {
         try {
             work(handed, told, going);
         } catch (const std::exception& e) {
             if (told) told(QStringLiteral("The poll failed: %1").arg(QString::fromLocal8Bit(e.what())));
         }
+        {
+            std::lock_guard lock(shared->mutex);
+            shared->done = true;
+        }
+        shared->changed.notify_all();
         QMetaObject::invokeMethod(this, [this, run] { ended(run); }, Qt::QueuedConnection);
     });
     return true;
@@ -110,23 +126,41 @@ bool PollRunner::start(Work work, IncomingImports imports, IncomingRecord record
 
 void PollRunner::ended(unsigned run)
 {
-    if (!m_running || run != m_run) return;  // stopped meanwhile
+    if (!m_running || m_stopping || run != m_run) return;  // stopped meanwhile
     if (m_thread.joinable()) m_thread.join();
     m_running = false;
     m_shared.reset();
     emit finished();
 }
 
-void PollRunner::stop()
+void PollRunner::stop(std::chrono::milliseconds finishFor)
 {
-    if (m_shared) {
+    const std::shared_ptr<Shared> shared = m_shared;
+    if (shared) {
+        const Clock::time_point until = Clock::now() + finishFor;
         {
-            std::lock_guard lock(m_shared->mutex);
-            m_shared->stop = true;
+            std::lock_guard lock(shared->mutex);
+            shared->finishBy = until.time_since_epoch().count();
+            shared->stop = true;
         }
-        m_shared->changed.notify_all();
+        shared->changed.notify_all();
+        // A removal under way is finished while the window paints; past the
+        // time it is dropped too, which takes a second at most.
+        if (finishFor.count() > 0 && m_thread.joinable() && QThread::currentThread() == thread()) {
+            m_stopping = true;
+            const Clock::time_point giveUp = until + std::chrono::seconds(2);
+            while (!shared->done && Clock::now() < giveUp) {
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                std::unique_lock lock(shared->mutex);
+                shared->changed.wait_for(lock, std::chrono::milliseconds(20), [&] { return bool(shared->done); });
+            }
+        }
     }
     if (m_thread.joinable()) m_thread.join();
+    // The run's last lines are recorded before the stop returns.
+    if (shared && finishFor.count() > 0 && QThread::currentThread() == thread())
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    m_stopping = false;
     m_running = false;
     m_shared.reset();
 }

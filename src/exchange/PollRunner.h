@@ -18,6 +18,7 @@
 
 #include <QObject>
 
+#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -40,10 +41,14 @@ public:
     bool start(Work work, IncomingImports imports, IncomingRecord record);
     bool running() const { return m_running; }
 
-    // Ends a running poll at once: its transfer is dropped (within about a
-    // second on a mailbox, 50 ms on FTP), an import not yet begun does not
-    // run, and the poll thread is waited for. No finished() follows.
-    void stop();
+    // Ends a running poll: its transfer is dropped (within about a second
+    // on a mailbox, 50 ms on FTP), an import not yet begun does not run, and
+    // the poll thread is waited for. No finished() follows. The removal of a
+    // file already imported (which follows the imports' finishing) goes on
+    // for finishFor at most; meanwhile this thread's events other than the
+    // user's input are handled, so the window paints and the poll's last
+    // lines are recorded. With no time it ends at once.
+    void stop(std::chrono::milliseconds finishFor = std::chrono::milliseconds(0));
 
     // What a run shares with its thread (its stop).
     struct Shared;
@@ -57,6 +62,7 @@ private:
     std::shared_ptr<Shared> m_shared;
     std::thread m_thread;
     bool m_running = false;
+    bool m_stopping = false;
     unsigned m_run = 0;
 };
 

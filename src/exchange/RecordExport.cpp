@@ -36,6 +36,31 @@ const char* const kStationTables[] = {
 
 std::string utf8(const QString& s) { return s.toUtf8().toStdString(); }
 
+// An exclusive advisory lock on a file for the life of the object; the
+// system lets go of it when the program ends in any way.
+class HeldFile {
+public:
+    // Locks the file at path when no other holder has it.
+    explicit HeldFile(const QString& path)
+        : m_fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW))
+    {
+        if (m_fd >= 0 && ::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~HeldFile()
+    {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+    bool held() const { return m_fd >= 0; }
+
+private:
+    int m_fd;
+};
+
 bool rowExists(db::Connection& c, const QString& table, const QString& key, const QString& value, QString& error)
 {
     try {
@@ -95,6 +120,9 @@ ExchangeResult sendExchangeFile(const SPrefs& prefs, const std::optional<Exchang
         ~Remove() { QFile::remove(path); }
     } remove{*local};
     if (ExchangeResult r = write(*local); !r) return r;
+    // Held while it travels, so that the start of another program on this
+    // data store does not take it for the leftover of a killed send.
+    const HeldFile held(*local);
     return deliverExchangeFile(prefs, *route, *local, delivery, body, progress, told);
 }
 
@@ -149,31 +177,6 @@ std::optional<QString> localExchangePath(const QString& datastore, const QString
 
 namespace {
 
-// An exclusive advisory lock on a file for the life of the object; the
-// system lets go of it when the program ends in any way.
-class HeldFile {
-public:
-    // Locks the file at path when no other holder has it.
-    explicit HeldFile(const QString& path)
-        : m_fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW))
-    {
-        if (m_fd >= 0 && ::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
-            ::close(m_fd);
-            m_fd = -1;
-        }
-    }
-    ~HeldFile()
-    {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    HeldFile(const HeldFile&) = delete;
-    HeldFile& operator=(const HeldFile&) = delete;
-    bool held() const { return m_fd >= 0; }
-
-private:
-    int m_fd;
-};
-
 // An export's own files beside its target: the name taken for the time of the
 // write (".P1.xml.UzbonM", empty until the file is whole) and the file being
 // written (".P1.xml.UzbonM.11G07D"); each random part is six letters or digits.
@@ -216,6 +219,22 @@ int removeExportLeftovers(const QString& folder)
             }
             if (QFile::remove(path)) ++removed;
         }
+    }
+    return removed;
+}
+
+int removeSendLeftovers(const QString& datastore)
+{
+    const QString folder = joinPath(datastore, "Other");
+    int removed = removeExportLeftovers(folder);
+    static const QRegularExpression sendCopy(QStringLiteral("^(Project|Sample|Station)_.+\\.xml$"));
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks)) {
+        const QString path = dir.filePath(name);
+        if (!sendCopy.match(name).hasMatch() || QFileInfo(path).isSymLink() || !holdsNothingButAnExport(path))
+            continue;
+        const HeldFile probe(path);
+        if (probe.held() && QFile::remove(path)) ++removed;
     }
     return removed;
 }

@@ -64,6 +64,12 @@ ExchangeResult SendStation(db::Connection& projectDatabase, const SPrefs& prefs,
 // held by no export under way. Every other file stays. Returns the count.
 int removeExportLeftovers(const QString& folder);
 
+// At start: what sends killed part-way left in the Other folder of the data
+// store: the hidden temporaries as above, and the local copies of exchange
+// files ("Project_P1.xml", "Sample_…", "Station_…", each empty or an
+// exchange file) that no send under way holds. Returns the count.
+int removeSendLeftovers(const QString& datastore);
+
 // Writes the document to path through a temporary file, so that a failure
 // leaves a file already there as it was. A document larger than the reader
 // reads back is refused.

@@ -91,5 +91,49 @@ TEST(ExportLeftovers, TheNextExportIntoTheFolderRemovesOnlyWhatKilledExportsLeft
               0);
 }
 
+// A start removes the local copy of an exchange file that a killed send left
+// in the data store's Other folder (the whole project, restricted records
+// included), as it removes the hidden temporaries; a copy that a send under
+// way holds, and every other file, stay.
+TEST(ExportLeftovers, AStartRemovesTheLocalCopiesOfKilledSends)
+{
+    QTemporaryDir store;
+    const QString other = store.filePath("Other");
+    ASSERT_TRUE(QDir().mkpath(other));
+    const QByteArray whole = kPartial + "ect>\n";
+    const FolderFile files[] = {
+        {"Project_P1.xml", whole, true},
+        {"Sample_1_4.xml", kPartial, true},
+        {"Station_S_1.xml", "", true},
+        {".Project_P1.xml.UzbonM", "", true},
+        {".Project_P1.xml.UzbonM.11G07D", kPartial, true},
+        {"Station_S_2.xml", "my notes", false},
+        {"Project_P1.xml.bak", whole, false},
+        {"Projects.xml", whole, false},
+        {"SmsReply.txt", "OK", false},
+    };
+    for (const FolderFile& f : files) {
+        QFile file(QDir(other).filePath(f.name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(f.content);
+    }
+    // A send under way (of another program on the same data store) holds its copy.
+    const QString busyPath = QDir(other).filePath("Project_P3.xml");
+    {
+        QFile file(busyPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(whole);
+    }
+    const int busy = ::open(QFile::encodeName(busyPath).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(busy, LOCK_EX | LOCK_NB), 0);
+
+    EXPECT_EQ(removeSendLeftovers(store.path()), 5);
+    for (const FolderFile& f : files) EXPECT_NE(QFileInfo::exists(QDir(other).filePath(f.name)), f.leftover) << f.name;
+    EXPECT_TRUE(QFileInfo::exists(busyPath));
+    ::close(busy);
+    EXPECT_EQ(removeSendLeftovers(store.path()), 1);
+    EXPECT_FALSE(QFileInfo::exists(busyPath));
+}
+
 }  // namespace
 }  // namespace tavo

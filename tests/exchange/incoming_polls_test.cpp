@@ -1,6 +1,7 @@
 // What the office sends: the routing and naming rules of the polls, the list
 // import, and the mailbox and FTP polls against real local servers.
 
+#include "exchange/IncomingJournal.h"
 #include "exchange/IncomingPolls.h"
 #include "exchange/ListImport.h"
 #include "lists/TAVOLists.h"
@@ -548,6 +549,195 @@ TEST(IncomingLog, AFullRecordIsRotatedNotGrown)
     for (int i = 0; i < 40000; ++i) appendIncomingLog(log, QString("FTP poll: line %1 of a long run.").arg(i));
     EXPECT_LE(QFileInfo(log).size() + QFileInfo(log + ".1").size(), (qint64(2) << 20) + 200);
     EXPECT_EQ(QDir(store.path()).entryList(QDir::Files).size(), 2);
+}
+
+// ------------------------------------------------------------ imported once
+
+void putFile(const QString& path, const QByteArray& text)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+}
+
+net::FtpAccount ftpAccount(int port)
+{
+    net::FtpAccount a;
+    a.host = "127.0.0.1";
+    a.port = port;
+    a.username = "field";
+    a.password = "s3cret";
+    return a;
+}
+
+// A file imported by a poll whose removal did not happen (the poll stopped
+// right after the import, with or without time left to finish; the server
+// refused the delete) is never imported again: the next poll, in a new run
+// of the program, deletes it unimported and says so. A new file under the
+// same name is a new file.
+TEST(FtpPoll, AFileImportedIsNeverImportedAgainWhateverKeptItOnTheServer)
+{
+    const struct {
+        const char* what;
+        const char* server;  // the first run's server
+        bool stopInImport;
+        bool killedAfterCommit;  // the program ended while the import showed its outcome
+        bool finishAfterStop;
+        bool replacedMeanwhile;  // the office sent a new file under the name
+        int imports;             // in both runs
+        bool toldUnimported;     // the second run records the deletion without import
+    } cases[] = {
+        {"stopped after the import, time to finish", "", true, false, true, false, 1, false},
+        {"stopped after the import, no time left", "", true, false, false, false, 1, true},
+        {"killed once the import had committed", "", true, true, true, false, 1, true},
+        {"delete refused", "nodelete", false, false, true, false, 1, true},
+        {"delete refused, then a new file of the name", "nodelete", false, false, true, true, 2, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir root, store;
+        const QString schedules = root.path() + "/TAVO/Schedules";
+        QDir().mkpath(schedules);
+        putFile(schedules + "/1_Schedule_101.xml", "<schedule>101</schedule>");
+        putFile(schedules + "/1_Schedule_102.xml", "<schedule>102</schedule>");
+        const IncomingFolders folders = IncomingFolders::of(store.path());
+        FakeImports imports;
+        bool stop = false;
+        {
+            test::LocalServer ftp{"../app/ftp_server.py", {root.path(), "field", "s3cret", c.server}};
+            ASSERT_NE(ftp.port(), 0) << ftp.errors().toStdString();
+            IncomingImports first = imports.get();
+            if (c.stopInImport) {
+                first.schedule = [&, take = first.schedule](const QString& path) {
+                    stop = true;  // an exit while the import runs
+                    ExchangeResult r = take(path);
+                    if (!c.killedAfterCommit) return r;
+                    // The program confirms a committed import at once; nothing
+                    // after that happens in a program that is killed then.
+                    IncomingJournal(folders.journal).confirm(fileChecksum(path));
+                    r = {false, "killed"};
+                    r.cancelled = true;
+                    return r;
+                };
+            }
+            if (!c.finishAfterStop) first.finishing = [](qint64, qint64) { return false; };
+            PollMemory memory;
+            pollFtpFolder(ftpAccount(ftp.port()), FtpPoll::Schedules, 1, folders, first, memory, {},
+                          [&](qint64, qint64) { return !stop; });
+            ASSERT_EQ(imports.schedules.size(), c.stopInImport ? 1 : 2);
+        }
+        if (c.replacedMeanwhile) putFile(schedules + "/1_Schedule_101.xml", "<schedule>101 again</schedule>");
+        // The next start: a new run of the program, with nothing in memory.
+        test::LocalServer ftp{"../app/ftp_server.py", {root.path(), "field", "s3cret"}};
+        ASSERT_NE(ftp.port(), 0) << ftp.errors().toStdString();
+        PollMemory memory;
+        QStringList records;
+        pollFtpFolder(ftpAccount(ftp.port()), FtpPoll::Schedules, 1, folders, imports.get(), memory,
+                      [&](const QString& l) { records << l; });
+        EXPECT_EQ(imports.schedules.count("<schedule>101</schedule>"), 1) << imports.schedules.join(' ').toStdString();
+        EXPECT_EQ(imports.schedules.count("<schedule>102</schedule>"), 1) << imports.schedules.join(' ').toStdString();
+        EXPECT_EQ(imports.schedules.count("<schedule>101 again</schedule>"), c.imports - 1);
+        EXPECT_EQ(filesIn(schedules), QStringList());
+        EXPECT_EQ(records.join('\n').contains(
+                      "TAVO/Schedules/1_Schedule_101.xml was imported before and is deleted from the server without "
+                      "being imported again."),
+                  c.toldUnimported)
+            << records.join('\n').toStdString();
+        EXPECT_FALSE(QFileInfo::exists(folders.journal));
+        EXPECT_EQ(filesIn(folders.incoming), QStringList());
+    }
+}
+
+// The mailbox likewise: a stop right after an import still deletes the mail,
+// and the session ends with QUIT so that the deletion holds while the rest
+// waits; with no time left to finish, the next run deletes it unimported.
+TEST(MailPoll, AMailImportedIsNeverImportedAgainWhateverStoppedItsDeletion)
+{
+    for (const bool finish : {true, false}) {
+        SCOPED_TRACE(finish ? "time to finish" : "no time left");
+        test::Pop3Mailbox box;
+        ASSERT_NE(box.port(), 0) << box.errors().toStdString();
+        QTemporaryDir store;
+        const IncomingFolders folders = IncomingFolders::of(store.path());
+        const QString office = "office@example.org";
+        box.deliver(mail(office, "Schedule 101", "1_Schedule_101.xml", "<schedule>101</schedule>"));
+        box.deliver(mail(office, "Schedule 102", "1_Schedule_102.xml", "<schedule>102</schedule>"));
+        const net::Pop3Account account{"127.0.0.1", box.port(), "field", "s3cret"};
+        FakeImports imports;
+        bool stop = false;
+        IncomingImports first = imports.get();
+        first.schedule = [&, take = first.schedule](const QString& path) {
+            stop = true;
+            return take(path);
+        };
+        if (!finish) first.finishing = [](qint64, qint64) { return false; };
+        {
+            PollMemory memory;
+            pollMailbox(account, office, folders, first, memory, {}, [&](qint64, qint64) { return !stop; });
+        }
+        ASSERT_EQ(imports.schedules, QStringList({"<schedule>101</schedule>"}));
+        EXPECT_EQ(box.count(), finish ? 1 : 2);
+
+        PollMemory memory;
+        QStringList records;
+        const PollOutcome out =
+            pollMailbox(account, office, folders, imports.get(), memory, [&](const QString& l) { records << l; });
+        EXPECT_EQ(out.imported, 1);
+        EXPECT_EQ(imports.schedules, QStringList({"<schedule>101</schedule>", "<schedule>102</schedule>"}));
+        EXPECT_EQ(box.count(), 0);
+        EXPECT_EQ(records.join('\n').contains("was imported before and is deleted from the mailbox without being "
+                                              "imported again."),
+                  !finish)
+            << records.join('\n').toStdString();
+        // Seen gone by the next poll, the imports are crossed off.
+        pollMailbox(account, office, folders, imports.get(), memory, {});
+        EXPECT_FALSE(QFileInfo::exists(folders.journal));
+    }
+}
+
+// What a killed run left in Incoming: its journal tells what was imported
+// (removed), the rest is kept in Failed; both are recorded. Downloads cut
+// short and names reserved for downloads go unrecorded: their servers still
+// hold the files.
+TEST(IncomingLeftovers, AStartSortsWhatAKilledRunLeftInIncoming)
+{
+    QTemporaryDir store;
+    const IncomingFolders folders = IncomingFolders::of(store.path());
+    ASSERT_TRUE(QDir().mkpath(folders.incoming));
+    const QByteArray imported = "<schedule>imported</schedule>";
+    ImportedFile done{ImportedFile::Kind::Ftp, "field@127.0.0.1", "TAVO/Schedules", "1_Schedule_101.xml"};
+    done.size = imported.size();
+    done.sha256 = contentChecksum(imported);
+    ASSERT_TRUE(IncomingJournal(folders.journal).add(done));
+    // Killed in the project-ID question: its import began and never committed.
+    ImportedFile begun{ImportedFile::Kind::Ftp, "field@127.0.0.1", "TAVO/Projects/Personnel", "1_Project_P1.xml"};
+    begun.sha256 = contentChecksum("<project>P1</project>");
+    begun.pending = true;
+    ASSERT_TRUE(IncomingJournal(folders.journal).add(begun));
+    const struct {
+        const char* name;
+        QByteArray content;
+        const char* fate;  // "removed", "failed"
+        bool recorded;
+    } files[] = {
+        {"Ab12Cd-1_Schedule_101.xml", imported, "removed", true},
+        {"TFlvJu-1_Project_P1.xml", "<project>P1</project>", "failed", true},
+        {"Xy98Zw-1_Schedule_103.xml", "", "removed", false},
+        {".Xy98Zw-1_Schedule_103.xml.Qq11Rr", "<sched", "removed", false},
+    };
+    for (const auto& f : files) putFile(folders.incoming + "/" + f.name, f.content);
+    EXPECT_EQ(sweepIncomingLeftovers(folders), 2);
+    EXPECT_TRUE(QDir(folders.incoming).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    const QStringList failed = filesIn(folders.failed);
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_TRUE(failed[0].endsWith("-1_Project_P1.xml")) << failed[0].toStdString();
+    QFile log(folders.log);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(log.readAll());
+    for (const auto& f : files) EXPECT_EQ(text.contains(f.name), f.recorded) << f.name;
+    EXPECT_TRUE(text.contains(folders.failed + "/" + failed[0])) << text.toStdString();
+    // Nothing is left to sort at the next start.
+    EXPECT_EQ(sweepIncomingLeftovers(folders), 0);
 }
 
 }  // namespace

@@ -9,6 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QThread>
@@ -122,6 +126,67 @@ TEST_F(PollRunnerTest, AStopEndsTheRunAtOnceAndNoPendingImportRuns)
             EXPECT_TRUE(result.cancelled);
         }
     }
+}
+
+// A stop (an exit) while the server is slow to carry out the deletion of a
+// file just imported lets the deletion finish, within its bound, while the
+// thread's events are handled; the poll's lines are recorded by then, and
+// the next run finds nothing to import again.
+TEST_F(PollRunnerTest, AStopLetsTheRemovalOfAnImportedFileFinishWhileEventsAreHandled)
+{
+    QTemporaryDir root, store;
+    const QString schedules = root.path() + "/TAVO/Schedules";
+    ASSERT_TRUE(QDir().mkpath(schedules));
+    {
+        QFile f(schedules + "/1_Schedule_101.xml");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<schedule>101</schedule>");
+    }
+    const QString asked = store.filePath("delete-asked");
+    test::LocalServer ftp{"../app/ftp_server.py", {root.path(), "field", "s3cret", "slowdelete", asked}};
+    ASSERT_NE(ftp.port(), 0) << ftp.errors().toStdString();
+    net::FtpAccount account;
+    account.host = "127.0.0.1";
+    account.port = ftp.port();
+    account.username = "field";
+    account.password = "s3cret";
+    const IncomingFolders folders = IncomingFolders::of(store.filePath("store"));
+
+    int imported = 0;
+    IncomingImports imports;
+    imports.schedule = [&](const QString&) {
+        ++imported;
+        return ExchangeResult{true, {}};
+    };
+    QStringList lines;
+    PollMemory memory;
+    PollRunner runner;
+    ASSERT_TRUE(runner.start(
+        [&](const IncomingImports& i, const IncomingRecord& record, const net::TransferProgress& going) {
+            pollFtpFolder(account, FtpPoll::Schedules, 1, folders, i, memory, record, going);
+        },
+        imports, [&](const QString& l) { lines << l; }));
+    // The loop turns (so the import runs) until the server has the deletion.
+    QElapsedTimer clock;
+    clock.start();
+    while (!QFileInfo::exists(asked) && runner.running() && clock.elapsed() < 120000) {
+        QCoreApplication::processEvents();
+        QThread::msleep(10);
+    }
+    ASSERT_TRUE(QFileInfo::exists(asked)) << lines.join('\n').toStdString();
+    bool handled = false;
+    QTimer::singleShot(50, [&] { handled = true; });
+    runner.stop(std::chrono::seconds(60));
+    EXPECT_FALSE(runner.running());
+    EXPECT_TRUE(handled);
+    EXPECT_EQ(imported, 1);
+    EXPECT_FALSE(QFileInfo::exists(schedules + "/1_Schedule_101.xml"));
+    EXPECT_EQ(lines, QStringList({"FTP poll: TAVO/Schedules/1_Schedule_101.xml was imported."}));
+
+    // The next start imports nothing again.
+    PollMemory fresh;
+    pollFtpFolder(account, FtpPoll::Schedules, 1, folders, imports, fresh, {});
+    EXPECT_EQ(imported, 1);
 }
 
 }  // namespace

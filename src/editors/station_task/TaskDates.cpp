@@ -101,24 +101,28 @@ NextTaskDateResult NextTaskDate(const TaskDateInput& in, TaskDateUse use, double
 {
     NextTaskDateResult r;
     if (in.ReoccurringCell == "No") {
+        const auto when = readDateTimeText(in.StartDateCell);
+        const bool noDay = in.StartDateCell.trimmed().isEmpty() || (when && !dayNumberIsDate(*when));
+        // No date, or a time of day alone: there is no day to date the
+        // samples on, whether populated or created one by one.
+        if (noDay && use != TaskDateUse::Documents) {
+            r.Problem = "Task " + QString::number(in.ScheduleID) +
+                        " has no start date, so the samples it makes cannot be dated.";
+            return r;
+        }
         if (use == TaskDateUse::Populate) {
-            const auto when = readDateTimeText(in.StartDateCell);
-            // No date, or a time of day alone: there is no day to date the samples on.
-            if (in.StartDateCell.trimmed().isEmpty() || (when && !dayNumberIsDate(*when))) {
-                r.Problem = "Task " + QString::number(in.ScheduleID) +
-                            " has no start date, so the samples it makes cannot be dated.";
-                return r;
-            }
             if (!when) {
                 r.Problem = notADateMessage(in.StartDateCell);
                 return r;
             }
             r.When = *when;
+        } else if (noDay) {
+            // The documents leave the date blank: a time of day alone is no date.
         } else {
             // The documents write a date in their own form, whatever form it is shown in.
             const std::optional<QDate> shown = dateFromText(in.StartDateCell);
             r.Text = shown ? shown->toString("yyyy-MM-dd") : in.StartDateCell;
-            r.When = readDateTimeText(in.StartDateCell).value_or(in.StartDate);
+            r.When = when.value_or(in.StartDate);
         }
         r.Ok = true;
         return r;

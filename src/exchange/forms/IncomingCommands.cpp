@@ -189,7 +189,12 @@ void TIncomingCommands::CheckIncomingMail() { startPolls(MailPoll); }
 void TIncomingCommands::CheckFtpSchedules() { startPolls(FtpSchedulesPoll); }
 void TIncomingCommands::CheckFtpProjects() { startPolls(FtpProjectsPoll); }
 
-void TIncomingCommands::StopPolls() { m_runner->stop(); }
+void TIncomingCommands::StopPolls()
+{
+    // The removal of a file that was imported is finished first (bounded),
+    // so that it is not imported again.
+    m_runner->stop(std::chrono::seconds(10));
+}
 
 void TIncomingCommands::startPolls(int kinds)
 {
@@ -234,6 +239,13 @@ void TIncomingCommands::startPolls(int kinds)
 
 // ------------------------------------------------------------ the imports
 
+void TIncomingCommands::committed(const QString& path)
+{
+    // On record before the outcome is shown: a program killed while it is
+    // shown must not import the file again.
+    IncomingJournal(IncomingFolders::of(m_main.Context().Prefs.Datastore).journal).confirm(fileChecksum(path));
+}
+
 ExchangeResult TIncomingCommands::importSchedule(const QString& path)
 {
     AppContext& c = m_main.Context();
@@ -247,6 +259,7 @@ ExchangeResult TIncomingCommands::importSchedule(const QString& path)
                             return imported.ok;
                         },
                         &why) == ScheduleImportResult::Imported;
+    if (ok) committed(path);
     if (ok && m_main.tasksWindow()) m_main.tasksWindow()->RefreshTasks();
     return {ok, why};
 }
@@ -255,6 +268,7 @@ ExchangeResult TIncomingCommands::importProject(const QString& path)
 {
     const ExchangeResult r = m_main.ImportProject(path);
     if (r) {
+        committed(path);
         // Named as the file names it, also when the import gave it a new name.
         TAVO_Project header;
         ReadProjectFileHeader(path, header);
@@ -276,6 +290,7 @@ ExchangeResult TIncomingCommands::importMailedLists(const QString& path)
             progressWindow(m_main, "Importing TAVO List Data", "The list data is being imported from email.");
         r = importListFile(c.Database, *c.Lists, path, false, progress->OnProgress());
     }
+    if (r) committed(path);
     if (r) Prompt::current().message("TAVO List Data has been imported.", "Success", Prompt::Icon::Information);
     else Prompt::current().message("Unable to import TAVO Lists file: " + path + "\n\n" + r.text, "Invalid File");
     return r;

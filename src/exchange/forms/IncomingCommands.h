@@ -33,7 +33,9 @@ public:
     void CheckIncomingMail();
     void CheckFtpSchedules();
     void CheckFtpProjects();
-    // Ends a running poll at once (closing, logging out).
+    // Ends a running poll (closing, logging out): at once, but for the
+    // removal from its server of a file already imported, which is given a
+    // few seconds while the window paints.
     void StopPolls();
 
     // Whether a poll may start now.
@@ -59,6 +61,8 @@ private:
     void poll(F&& work);
     void record(const QString& line);
     IncomingImports imports();
+    // A poll's import of path has committed: its journal entry is confirmed.
+    void committed(const QString& path);
     ExchangeResult importSchedule(const QString& path);
     ExchangeResult importProject(const QString& path);
     ExchangeResult importMailedLists(const QString& path);

@@ -88,6 +88,12 @@ void Pop3Session::close()
     d->connection.reset();
 }
 
+void Pop3Session::continueWith(TransferProgress progress)
+{
+    d->progress = std::move(progress);
+    d->stopped = false;
+}
+
 Pop3Result Pop3Session::perform(int number, const char* command, bool body, QByteArray* out)
 {
     const QString at = QString("Mailbox %1:%2: ").arg(d->account.host).arg(d->account.port);

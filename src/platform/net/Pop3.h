@@ -55,6 +55,11 @@ public:
     Pop3Result retrieve(int number, QByteArray& message);
     // Marks the message deleted; it goes when the session ends with QUIT.
     Pop3Result remove(int number);
+    // From now on the session follows progress in place of the one it was
+    // made with, and a stop seen before is forgotten: to finish what a
+    // stopped caller had begun (a deletion and the QUIT that makes it hold).
+    // An empty progress never stops the session.
+    void continueWith(TransferProgress progress);
     // Ends the session with QUIT. Nothing is deleted when the session ends
     // without it (a broken connection). A stopped session sends its QUIT
     // (the server deletes on receiving it) and waits about a second at most

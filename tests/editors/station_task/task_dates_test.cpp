@@ -351,6 +351,35 @@ TEST(TaskDates, PopulateFromATaskWithoutADayIsRefused)
     }
 }
 
+// Create takes the same date as Populate: a task without a day makes no
+// sample dated 30 Dec 1899 either way, and the labels and chain of custody
+// leave the date blank rather than print a time of day as the date.
+TEST(TaskDates, ATaskWithoutADayDatesNoSampleAndNoDocument)
+{
+    const struct {
+        TaskDateUse use;
+        bool ok;
+    } uses[] = {{TaskDateUse::Populate, false}, {TaskDateUse::CreateSample, false}, {TaskDateUse::Documents, true}};
+    for (const QString cell : {"", "12:00", "12:00:00", "00:00:01"}) {
+        for (const auto& u : uses) {
+            SCOPED_TRACE(cell.toStdString() + " / " + std::to_string(int(u.use)));
+            const TaskDateInput in{.ReoccurringCell = "No", .StartDateCell = cell, .StartDate = 0.5, .ScheduleID = 103};
+            const NextTaskDateResult r = NextTaskDate(in, u.use, at("2013-06-03 12:00"));
+            EXPECT_EQ(r.Ok, u.ok);
+            if (!u.ok)
+                EXPECT_EQ(r.Problem, "Task 103 has no start date, so the samples it makes cannot be dated.");
+            EXPECT_TRUE(r.Text.isEmpty()) << r.Text.toStdString();
+            EXPECT_FALSE(r.Ok && r.When != 0) << r.When;
+        }
+    }
+    // A day with its time still dates a created sample, time and all.
+    const TaskDateInput dated{.ReoccurringCell = "No", .StartDateCell = "2013-06-03 09:30",
+                              .StartDate = at("2013-06-03 09:30"), .ScheduleID = 103};
+    const NextTaskDateResult created = NextTaskDate(dated, TaskDateUse::CreateSample, at("2013-06-03 12:00"));
+    ASSERT_TRUE(created.Ok);
+    EXPECT_EQ(shown(created.When), "2013-06-03 09:30");
+}
+
 TEST(TaskDates, AnOpenSeriesWithNothingLeftEndsAtTheTasksStartAndTime)
 {
     // Two occurrences, both past; no UNTIL: the range end is the date.
