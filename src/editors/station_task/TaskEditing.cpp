@@ -291,8 +291,12 @@ bool TaskListEdit::remove(int type, const QString& id)
     });
 }
 
-bool linkStationToTask(db::Connection& projectDatabase, db::Connection& mainDatabase, Station& station,
-                       TaskList& tasks, int scheduleID)
+namespace {
+
+// The station gains (link) or loses one entry of the task, and the task's
+// list the station, in one write of both databases.
+bool relinkStation(db::Connection& projectDatabase, db::Connection& mainDatabase, Station& station, TaskList& tasks,
+                   int scheduleID, bool link)
 {
     if (!station.LoadDetails()) return false;
     const SAMPLESPACE::TStationData before = station.GetData();
@@ -301,32 +305,28 @@ bool linkStationToTask(db::Connection& projectDatabase, db::Connection& mainData
         projectDatabase, mainDatabase,
         [&] {
             SAMPLESPACE::TStationData d = before;
-            if (addScheduleID(d.ScheduleIDs, scheduleID) && !storeStation(station, std::move(d))) return false;
+            const bool changed = link ? addScheduleID(d.ScheduleIDs, scheduleID) : removeScheduleID(d.ScheduleIDs, scheduleID);
+            if (changed && !storeStation(station, std::move(d))) return false;
             list.emplace(&tasks, scheduleID);
-            if (!list->add(taskEntryOf(station))) return false;
+            if (!(link ? list->add(taskEntryOf(station)) : list->remove(0, station.GetStationID()))) return false;
             list->keep();
             return true;
         },
         [&] { station.SetData(before); });
 }
 
+}  // namespace
+
+bool linkStationToTask(db::Connection& projectDatabase, db::Connection& mainDatabase, Station& station,
+                       TaskList& tasks, int scheduleID)
+{
+    return relinkStation(projectDatabase, mainDatabase, station, tasks, scheduleID, true);
+}
+
 bool unlinkStationFromTask(db::Connection& projectDatabase, db::Connection& mainDatabase, Station& station,
                            TaskList& tasks, int scheduleID)
 {
-    if (!station.LoadDetails()) return false;
-    const SAMPLESPACE::TStationData before = station.GetData();
-    std::optional<TaskListEdit> list;
-    return bothSides(
-        projectDatabase, mainDatabase,
-        [&] {
-            SAMPLESPACE::TStationData d = before;
-            if (removeScheduleID(d.ScheduleIDs, scheduleID) && !storeStation(station, std::move(d))) return false;
-            list.emplace(&tasks, scheduleID);
-            if (!list->remove(0, station.GetStationID())) return false;
-            list->keep();
-            return true;
-        },
-        [&] { station.SetData(before); });
+    return relinkStation(projectDatabase, mainDatabase, station, tasks, scheduleID, false);
 }
 
 bool unlistFromTask(db::Connection& mainDatabase, TaskList& tasks, int scheduleID, int type, const QString& id)

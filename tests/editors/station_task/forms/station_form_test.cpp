@@ -117,6 +117,15 @@ protected:
         f->NameEdit->setText(name);
         ASSERT_TRUE(f->SaveData());
     }
+    // A sample of no station, stored.
+    void storeSample(const QString& usid, const QString& number)
+    {
+        SAMPLESPACE::TSampleData s;
+        s.USID = usid;
+        s.SampleNumber = number;
+        s.MediaType = "Soil";
+        ASSERT_TRUE(ctx.ActiveProject->GetSampleList().AddSample(s)->Save());
+    }
     QString sampleStation(const QString& usid)
     {
         return std::get<QString>(
@@ -1550,12 +1559,8 @@ TEST_F(StationFormTest, EveryRoadLeavesTheSampleAndItsStationAgreeing)
         ctx.ActiveProject = std::make_unique<Project>(ctx.ProjectDatabase, dir.path(), ctx.CurrentHeader);
         storeStation("4_1", "A");
         storeStation("4_2", "B");
+        storeSample("4_9", "SA-1");
         {
-            SAMPLESPACE::TSampleData s;
-            s.USID = "4_9";
-            s.SampleNumber = "SA-1";
-            s.MediaType = "Soil";
-            ASSERT_TRUE(ctx.ActiveProject->GetSampleList().AddSample(s)->Save());
             auto a = openForm("4_1");
             link(*a);
             ASSERT_EQ(sampleStation("4_9"), "4_1");
