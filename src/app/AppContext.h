@@ -3,6 +3,7 @@
 // the main window, without the window itself. The main window owns one.
 
 #include "app/CryptoStream.h"
+#include "app/OpenEditors.h"
 #include "app/Settings.h"
 #include "data/TAVO_Project.h"
 #include "platform/db/Db.h"
@@ -47,6 +48,10 @@ public:
     // open project, so that the map on screen shows it at once: the layer's
     // name ("Stations" or "Samples") and the record's key.
     std::function<void(const QString& layer, const QString& key)> MapPointStored;
+
+    // The stations, samples and tasks open in an editor; every road that
+    // opens an editor asks here first.
+    OpenEditors Editors;
 
     // Settings.ini; tests point it elsewhere.
     QString SettingsPath;

@@ -1,5 +1,7 @@
 #include "editors/forms/RecordEditorFrame.h"
 
+#include <QPointer>
+
 #include "editors/EditorClose.h"
 #include "platform/gui/DialogKeys.h"
 #include "platform/gui/TabSteps.h"
@@ -165,6 +167,20 @@ bool RecordEditorFrame::eventFilter(QObject* watched, QEvent* event)
         if (m_activate) guarded(m_activate);
     }
     return QObject::eventFilter(watched, event);
+}
+
+bool RecordEditorFrame::holdRecord(OpenEditors& editors, RecordKind kind, const QString& id,
+                                   std::function<void()> front)
+{
+    if (editors.bringToFront(kind, id)) return false;
+    if (!front)
+        front = [editor = QPointer<QDialog>(m_editor)] {
+            if (!editor) return;
+            editor->raise();
+            editor->activateWindow();
+        };
+    m_recordHold = editors.hold(kind, id, std::move(front));
+    return true;
 }
 
 }  // namespace tavo

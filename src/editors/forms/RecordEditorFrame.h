@@ -14,6 +14,7 @@
 // The editor takes the keyboard back whenever a dialog or message over it
 // closes.
 
+#include "app/OpenEditors.h"
 #include "editors/EditorClose.h"
 
 #include <QObject>
@@ -89,6 +90,16 @@ public:
     bool mayEdit() const { return !m_mayEdit || m_mayEdit(); }
     bool save() { return m_save && m_save(); }
 
+    // Registers the editor's record as open in it while the frame lives, so
+    // that every other road brings this editor to the front (front; by
+    // default the editor is raised). False, with nothing registered, when the
+    // record is open in another editor: that one has been brought to the
+    // front, and this editor is not to be shown.
+    bool holdRecord(OpenEditors& editors, RecordKind kind, const QString& id, std::function<void()> front = {});
+    // Hands the registration on to whoever keeps the record open beyond the
+    // frame (a task editor waiting for a point on the map).
+    OpenEditors::Hold takeRecordHold() { return std::move(m_recordHold); }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -105,6 +116,7 @@ private:
     std::function<void()> m_activate;
     std::function<CloseDiscard()> m_discard;
     bool m_activated = false;
+    OpenEditors::Hold m_recordHold;
 };
 
 }  // namespace tavo

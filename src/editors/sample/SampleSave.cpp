@@ -29,15 +29,17 @@ SampleStoreResult storeSample(Project& project, db::Connection& projectDatabase,
     if (collectedNow && schedule) task = schedule->GetTaskList().FindTask(QString::number(data.ScheduleID));
 
     // The task first, inside a transaction of the main database that waits
-    // for the sample; a failed write of either rolls both back.
+    // for the sample (and the link a new sample makes); a failed write of
+    // either rolls both back.
+    const bool linking = !request.Current && request.LinkSide;
     std::unique_ptr<db::Transaction> taskTx;
+    if (task || linking) taskTx = std::make_unique<db::Transaction>(mainDatabase);
     SAMPLESPACE::TTaskData taskBefore;
     if (task) {
         if (!mayOpenTask(*task, request.PersonnelID, request.AccessLevel)) return result;
         // The whole task, so that its save rewrites its stations as they are.
         if (!task->LoadDetails()) return result;
         taskBefore = task->GetData();
-        taskTx = std::make_unique<db::Transaction>(mainDatabase);
         SAMPLESPACE::TTaskData changed = taskBefore;
         changed.Status = "Sample Collected";
         task->SetData(changed);
@@ -52,6 +54,7 @@ SampleStoreResult storeSample(Project& project, db::Connection& projectDatabase,
     {
         // The new sample is written from a copy and joins the list only once
         // it is stored; an existing one gets its old data back on failure.
+        db::Transaction onProject(projectDatabase);
         if (request.Current) {
             const SAMPLESPACE::TSampleData before = request.Current->GetData();
             request.Current->SetData(data);
@@ -59,7 +62,15 @@ SampleStoreResult storeSample(Project& project, db::Connection& projectDatabase,
             if (!written) request.Current->SetData(before);
         } else {
             Sample fresh(projectDatabase, project.Header, data);
-            written = fresh.Save();
+            written = fresh.Save() && (!linking || request.LinkSide(fresh));
+        }
+        if (written) {
+            try {
+                onProject.commit();
+            } catch (const std::exception& e) {
+                ShowClassErrorMessage("SaveSample()", e);
+                written = false;
+            }
         }
     }
     if (!written) {
@@ -71,7 +82,7 @@ SampleStoreResult storeSample(Project& project, db::Connection& projectDatabase,
             taskTx->commit();
         } catch (const std::exception& e) {
             ShowClassErrorMessage("SaveTask()", e);
-            task->SetData(taskBefore);
+            if (task) task->SetData(taskBefore);
             return result;
         }
     }

@@ -11,6 +11,8 @@
 #include "editors/sample/SampleEditing.h"
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 
 namespace tavo {
 
@@ -201,22 +203,140 @@ bool storeStation(Station& station, SAMPLESPACE::TStationData changed)
     return false;
 }
 
-}  // namespace
-
-bool linkStationToTask(Station& station, int scheduleID)
+bool sameEntry(const STaskStation& e, int type, const QString& id)
 {
-    if (!station.LoadDetails()) return false;
-    SAMPLESPACE::TStationData d = station.GetData();
-    if (!addScheduleID(d.ScheduleIDs, scheduleID)) return true;
-    return storeStation(station, std::move(d));
+    return (type == 0) == (e.Type == 0) && e.ID == id;
 }
 
-bool unlinkStationFromTask(Station& station, int scheduleID)
+// Both sides of a link in the two databases, committed together: the
+// project's first, then the task's. A failure rolls both back and the
+// objects take their earlier data again (undo).
+bool bothSides(db::Connection& projectDatabase, db::Connection& mainDatabase, const std::function<bool()>& write,
+               const std::function<void()>& undo)
+{
+    bool ok = false;
+    {
+        db::Transaction onMain(mainDatabase);
+        db::Transaction onProject(projectDatabase);
+        ok = write();
+        if (ok) {
+            onProject.commit();
+            onMain.commit();
+        }
+    }
+    if (!ok) undo();
+    return ok;
+}
+
+}  // namespace
+
+STaskStation taskEntryOf(const Station& station)
+{
+    TaskItems items;
+    items.Stations.push_back(stationRowOf(station));
+    return taskStationsFromItems(items).front();
+}
+
+STaskStation taskEntryOf(const Sample& sample)
+{
+    TaskItems items;
+    items.Samples.push_back(ownSampleRowOf(sample));
+    return taskStationsFromItems(items).front();
+}
+
+TaskListEdit::TaskListEdit(TaskList* tasks, int scheduleID)
+{
+    if (!tasks || scheduleID == 0) return;
+    m_task = tasks->FindTask(QString::number(scheduleID));
+    if (m_task && !m_task->DetailsLoaded() && !m_task->LoadDetails()) {
+        m_failed = true;
+        m_task.reset();
+    }
+    if (m_task) m_before = m_task->GetData();
+}
+
+TaskListEdit::~TaskListEdit()
+{
+    if (m_task && !m_kept) m_task->SetData(m_before);
+}
+
+bool TaskListEdit::write(const std::function<bool(std::vector<STaskStation>&)>& change)
+{
+    if (m_failed) return false;
+    if (!m_task) return true;
+    SAMPLESPACE::TTaskData d = m_task->GetData();
+    if (!change(d.Stations)) return true;
+    m_task->SetData(d);
+    return m_task->Save();
+}
+
+bool TaskListEdit::add(const STaskStation& entry)
+{
+    return write([&](std::vector<STaskStation>& list) {
+        if (std::any_of(list.begin(), list.end(), [&](const STaskStation& e) { return sameEntry(e, entry.Type, entry.ID); }))
+            return false;
+        // The stations come before the task's own samples.
+        auto at = list.end();
+        if (entry.Type == 0)
+            at = std::find_if(list.begin(), list.end(), [](const STaskStation& e) { return e.Type != 0; });
+        list.insert(at, entry);
+        return true;
+    });
+}
+
+bool TaskListEdit::remove(int type, const QString& id)
+{
+    return write([&](std::vector<STaskStation>& list) {
+        return std::erase_if(list, [&](const STaskStation& e) { return sameEntry(e, type, id); }) > 0;
+    });
+}
+
+namespace {
+
+// The station gains (link) or loses one entry of the task, and the task's
+// list the station, in one write of both databases.
+bool relinkStation(db::Connection& projectDatabase, db::Connection& mainDatabase, Station& station, TaskList& tasks,
+                   int scheduleID, bool link)
 {
     if (!station.LoadDetails()) return false;
-    SAMPLESPACE::TStationData d = station.GetData();
-    if (!removeScheduleID(d.ScheduleIDs, scheduleID)) return true;
-    return storeStation(station, std::move(d));
+    const SAMPLESPACE::TStationData before = station.GetData();
+    std::optional<TaskListEdit> list;
+    return bothSides(
+        projectDatabase, mainDatabase,
+        [&] {
+            SAMPLESPACE::TStationData d = before;
+            const bool changed = link ? addScheduleID(d.ScheduleIDs, scheduleID) : removeScheduleID(d.ScheduleIDs, scheduleID);
+            if (changed && !storeStation(station, std::move(d))) return false;
+            list.emplace(&tasks, scheduleID);
+            if (!(link ? list->add(taskEntryOf(station)) : list->remove(0, station.GetStationID()))) return false;
+            list->keep();
+            return true;
+        },
+        [&] { station.SetData(before); });
+}
+
+}  // namespace
+
+bool linkStationToTask(db::Connection& projectDatabase, db::Connection& mainDatabase, Station& station,
+                       TaskList& tasks, int scheduleID)
+{
+    return relinkStation(projectDatabase, mainDatabase, station, tasks, scheduleID, true);
+}
+
+bool unlinkStationFromTask(db::Connection& projectDatabase, db::Connection& mainDatabase, Station& station,
+                           TaskList& tasks, int scheduleID)
+{
+    return relinkStation(projectDatabase, mainDatabase, station, tasks, scheduleID, false);
+}
+
+bool unlistFromTask(db::Connection& mainDatabase, TaskList& tasks, int scheduleID, int type, const QString& id)
+{
+    TaskListEdit list(&tasks, scheduleID);
+    db::Transaction onMain(mainDatabase);
+    if (!list.remove(type, id)) return false;
+    onMain.commit();
+    list.keep();
+    return true;
 }
 
 bool assignSampleToTask(db::Connection& projectDatabase, db::Connection& mainDatabase, Sample& sample,
@@ -225,42 +345,29 @@ bool assignSampleToTask(db::Connection& projectDatabase, db::Connection& mainDat
     if (!sample.LoadDetails()) return false;
     const SAMPLESPACE::TSampleData before = sample.GetData();
     const int from = before.ScheduleID;
-    std::shared_ptr<Task> old;
-    SAMPLESPACE::TTaskData oldBefore;
-    if (tasks && from != 0 && from != scheduleID) {
-        old = tasks->FindTask(QString::number(from));
-        if (old && !old->DetailsLoaded() && !old->LoadDetails()) return false;
-    }
     const QString usid = sample.GetUSID();
-    const auto inOld = [&](const STaskStation& e) { return e.Type != 0 && e.ID == usid; };
-    bool ok = false;
-    {
-        db::Transaction onMain(mainDatabase);
-        db::Transaction onProject(projectDatabase);
-        SAMPLESPACE::TSampleData changed = before;
-        changed.ScheduleID = scheduleID;
-        sample.SetData(changed);
-        ok = sample.Save();
-        if (ok && old) {
-            oldBefore = old->GetData();
-            SAMPLESPACE::TTaskData od = oldBefore;
-            if (std::erase_if(od.Stations, inOld) > 0) {
-                old->SetData(od);
-                ok = old->Save();
-            } else {
-                old.reset();  // nothing to write there
+    // The task the sample leaves, and the one it joins.
+    std::optional<TaskListEdit> left, joined;
+    return bothSides(
+        projectDatabase, mainDatabase,
+        [&] {
+            SAMPLESPACE::TSampleData changed = before;
+            changed.ScheduleID = scheduleID;
+            sample.SetData(changed);
+            if (!sample.Save()) return false;
+            if (from != 0 && from != scheduleID) {
+                left.emplace(tasks, from);
+                if (!left->remove(1, usid)) return false;
             }
-        }
-        if (ok) {
-            onProject.commit();
-            onMain.commit();
-        }
-    }
-    if (!ok) {
-        sample.SetData(before);
-        if (old) old->SetData(oldBefore);
-    }
-    return ok;
+            if (scheduleID != 0) {
+                joined.emplace(tasks, scheduleID);
+                if (!joined->add(taskEntryOf(sample))) return false;
+            }
+            if (left) left->keep();
+            if (joined) joined->keep();
+            return true;
+        },
+        [&] { sample.SetData(before); });
 }
 
 TaskListSave saveTaskList(TaskList& tasks, int scheduleID, const TaskItems& items)

@@ -11,6 +11,8 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -132,18 +134,58 @@ bool removeScheduleID(std::vector<int>& ids, int scheduleID);
 // and the task's own).
 bool linkSampleAsks(int sampleScheduleID, int taskScheduleID);
 
-// Linking and unlinking write the linked record at once. Each loads the
-// record's details first so that its save rewrites complete detail rows; a
-// failure has been shown and leaves the record as it was (false).
-// The station gains the task (written only when it lacked it).
-bool linkStationToTask(Station& station, int scheduleID);
-// The station loses one entry of the task (written only when it had one).
-bool unlinkStationFromTask(Station& station, int scheduleID);
-// The sample's ScheduleID becomes scheduleID (0: no task). When it belonged
-// to another task of tasks, that task's list loses the sample in the same
-// transaction, so neither write stands without the other.
+// A link between a task and a station or sample is stored twice: in the
+// task's list (TA_ScheduleStations, main database) and in the record (a
+// station's ScheduleIDs, a sample's ScheduleID, project database). Both
+// sides are written at once, when the link is made or undone, in one
+// transaction of each database, committed together; a failure has been shown
+// and leaves records and objects as they were (false). Each record's details
+// are loaded first so that its save rewrites complete detail rows.
+
+// The task's list entry of a station, and of a sample of its own.
+SAMPLESPACE::STaskStation taskEntryOf(const Station& station);
+SAMPLESPACE::STaskStation taskEntryOf(const Sample& sample);
+
+// One task's stored list changed inside the caller's transaction of the main
+// database: the task found by its ScheduleID (none, or ScheduleID 0: nothing
+// to write), its details loaded, written only when the list changed. The
+// task's object gets its earlier data back when the edit is not kept (the
+// caller's transaction rolled back).
+class TaskListEdit {
+public:
+    TaskListEdit(TaskList* tasks, int scheduleID);
+    ~TaskListEdit();
+    TaskListEdit(const TaskListEdit&) = delete;
+    TaskListEdit& operator=(const TaskListEdit&) = delete;
+    // The entry joins the list (stations before the task's own samples)
+    // unless an entry of its kind and ID is there.
+    bool add(const SAMPLESPACE::STaskStation& entry);
+    // Every entry of the kind (0 station, otherwise sample) and ID leaves.
+    bool remove(int type, const QString& id);
+    void keep() { m_kept = true; }
+
+private:
+    bool write(const std::function<bool(std::vector<SAMPLESPACE::STaskStation>&)>& change);
+    std::shared_ptr<Task> m_task;
+    SAMPLESPACE::TTaskData m_before;
+    bool m_failed = false;
+    bool m_kept = false;
+};
+
+// The station gains the task in its ScheduleIDs (written only when it lacked
+// it) and the task's list gains the station.
+bool linkStationToTask(db::Connection& projectDatabase, db::Connection& mainDatabase, Station& station,
+                       TaskList& tasks, int scheduleID);
+// The station loses one entry of the task and the task's list the station.
+bool unlinkStationFromTask(db::Connection& projectDatabase, db::Connection& mainDatabase, Station& station,
+                           TaskList& tasks, int scheduleID);
+// The sample's ScheduleID becomes scheduleID (0: no task): the task it
+// belonged to loses it from its list, the task it joins lists it.
 bool assignSampleToTask(db::Connection& projectDatabase, db::Connection& mainDatabase, Sample& sample,
                         int scheduleID, TaskList* tasks);
+// The task's list loses an entry whose record does not name the task (or is
+// gone): only the list is written.
+bool unlistFromTask(db::Connection& mainDatabase, TaskList& tasks, int scheduleID, int type, const QString& id);
 
 // Storing the editor's list. The task is found again by its ScheduleID, and
 // its present data (a Status set meanwhile by a sample's editor included)

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QTemporaryDir>
 
 using namespace tavo;
@@ -206,14 +208,16 @@ TEST_F(TaskStoreTest, UnlinkingAStationKeepsTheTasksOwnSamples)
     addSample("4_1", "S-1");
     addSample("4_2", "S-2");
     addStation("4_10", "North", {"4_1", "4_2"}, {});
+    addTask(5, "Open", {{1, "4_1", "S-1", 0, 0, "Soil", 0}});
+    ASSERT_TRUE(tasks->Load());
     TaskItems items = taskItemsFromList({{1, "4_1", "S-1", 0, 0, "Soil", 0}});
-    ASSERT_TRUE(linkStationToTask(*stations->FindStation("4_10"), 5));
+    ASSERT_TRUE(linkStationToTask(projectDb, mainDb, *stations->FindStation("4_10"), *tasks, 5));
     items.Stations.push_back(stationRowOf(*stations->FindStation("4_10")));
     // Linking skips the USID the task already lists.
     EXPECT_EQ(addStationSampleRows(items, stations->FindStation("4_10")->GetData(), *samples), 1);
     EXPECT_EQ(items.Samples.size(), 2u);
 
-    ASSERT_TRUE(unlinkStationFromTask(*stations->FindStation("4_10"), 5));
+    ASSERT_TRUE(unlinkStationFromTask(projectDb, mainDb, *stations->FindStation("4_10"), *tasks, 5));
     removeStationRows(items, "4_10");
     ASSERT_EQ(items.Samples.size(), 1u);
     EXPECT_EQ(items.Samples[0].USID, "4_1");
@@ -222,18 +226,22 @@ TEST_F(TaskStoreTest, UnlinkingAStationKeepsTheTasksOwnSamples)
     EXPECT_TRUE(removeOwnSampleRow(items, "4_1"));
     EXPECT_TRUE(items.Samples.empty());
 
-    // The station's stored task list followed link and unlink.
+    // The station's stored task list and the task's list followed link and unlink.
     EXPECT_EQ(scalarText(projectDb, "SELECT count(*) FROM TA_StationScheduleIDs WHERE StationID = '4_10'"), "0");
+    EXPECT_EQ(storedList(5), QStringList{"1:4_1"});
 }
 
 TEST_F(TaskStoreTest, LinkingAStationWritesItOnceAndKeepsItsDetails)
 {
     addSample("4_1", "S-1");
     addStation("4_10", "North", {"4_1"}, {7});
+    addTask(5, "Open");
+    ASSERT_TRUE(tasks->Load());
     stations->Reset();
     ASSERT_TRUE(stations->Load());
-    ASSERT_TRUE(linkStationToTask(*stations->FindStation("4_10"), 5));
-    ASSERT_TRUE(linkStationToTask(*stations->FindStation("4_10"), 5));
+    ASSERT_TRUE(linkStationToTask(projectDb, mainDb, *stations->FindStation("4_10"), *tasks, 5));
+    ASSERT_TRUE(linkStationToTask(projectDb, mainDb, *stations->FindStation("4_10"), *tasks, 5));
+    EXPECT_EQ(storedList(5), QStringList{"0:4_10"});
     EXPECT_EQ(scalarText(projectDb, "SELECT group_concat(ScheduleID) FROM TA_StationScheduleIDs WHERE StationID = '4_10'"),
               "7,5");
     // The details loaded before the write: its sample list survived.
@@ -252,6 +260,7 @@ TEST_F(TaskStoreTest, ASampleReassignedLeavesItsOldTasksListInTheSameWrite)
     ASSERT_TRUE(assignSampleToTask(projectDb, mainDb, sample, 9, tasks.get()));
     EXPECT_EQ(scalarText(projectDb, "SELECT ScheduleID FROM TA_Sample WHERE USID = '4_1'"), "9");
     EXPECT_EQ(storedList(7), QStringList{"1:4_2"});
+    EXPECT_EQ(storedList(9), QStringList{"1:4_1"});
     EXPECT_EQ(sample.GetScheduleID(), 9);
 
     // A failing write on the task side leaves both as they were.
@@ -262,7 +271,92 @@ TEST_F(TaskStoreTest, ASampleReassignedLeavesItsOldTasksListInTheSameWrite)
     EXPECT_EQ(scalarText(projectDb, "SELECT ScheduleID FROM TA_Sample WHERE USID = '4_2'"), "7");
     EXPECT_EQ(other.GetScheduleID(), 7);
     EXPECT_EQ(tasks->FindTask("7")->GetData().Stations.size(), 1u);
+    EXPECT_EQ(tasks->FindTask("9")->GetData().Stations.size(), 1u);
     EXPECT_FALSE(prompt.texts().empty());
+}
+
+// Each link command writes both sides at once, or neither: the record's side
+// in the project database, the task's list in the main database. A failure
+// of either side leaves both sides, and the objects, as they were.
+TEST_F(TaskStoreTest, EveryLinkCommandWritesBothSidesOrNeither)
+{
+    enum Break { None, ProjectSide, TaskSide };
+    struct Case {
+        const char* name;
+        std::function<bool()> run;
+        Break broken;
+        QString sampleTask;    // ScheduleID of sample 4_1 afterwards
+        QString stationTasks;  // TA_StationScheduleIDs of 4_10 afterwards
+        QStringList list;      // task 5's list afterwards
+    };
+    const auto linkStation = [this] {
+        return linkStationToTask(projectDb, mainDb, *stations->FindStation("4_10"), *tasks, 5);
+    };
+    const auto unlinkStation = [this] {
+        return unlinkStationFromTask(projectDb, mainDb, *stations->FindStation("4_11"), *tasks, 5);
+    };
+    const auto linkSample = [this] {
+        return assignSampleToTask(projectDb, mainDb, *samples->FindSample("4_1"), 5, tasks.get());
+    };
+    const auto unlinkSample = [this] {
+        return assignSampleToTask(projectDb, mainDb, *samples->FindSample("4_2"), 0, tasks.get());
+    };
+    const QStringList before{"0:4_11", "1:4_2"};
+    const Case cases[] = {
+        {"link station", linkStation, None, "0", "7,5", {"0:4_11", "0:4_10", "1:4_2"}},
+        {"link station, project side fails", linkStation, ProjectSide, "0", "7", before},
+        {"link station, task side fails", linkStation, TaskSide, "0", "7", before},
+        {"unlink station", unlinkStation, None, "0", "7", {"1:4_2"}},
+        {"unlink station, task side fails", unlinkStation, TaskSide, "0", "7", before},
+        {"link sample", linkSample, None, "5", "7", {"0:4_11", "1:4_2", "1:4_1"}},
+        {"link sample, project side fails", linkSample, ProjectSide, "0", "7", before},
+        {"link sample, task side fails", linkSample, TaskSide, "0", "7", before},
+        {"unlink sample", unlinkSample, None, "0", "7", {"0:4_11"}},
+        {"unlink sample, task side fails", unlinkSample, TaskSide, "0", "7", before},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each case on databases of its own.
+        ++n;
+        mainDb.close();
+        projectDb.close();
+        mainDb.open(test::makeDatabase(dir, db::SchemaKind::Main, QString("main%1.db").arg(n)));
+        projectDb.open(test::makeDatabase(dir, db::SchemaKind::Project, QString("project%1.db").arg(n)));
+        samples = std::make_unique<SampleList>(projectDb, header);
+        stations = std::make_unique<StationList>(projectDb, header.ProjectID);
+        tasks = std::make_unique<TaskList>(mainDb);
+        addSample("4_1", "S-1");
+        addSample("4_2", "S-2", 5);
+        addStation("4_10", "North", {}, {7});
+        addStation("4_11", "South", {}, {5});
+        addTask(5, "Open", {{0, "4_11", "South", 0, 0, "", 0}, {1, "4_2", "S-2", 0, 0, "Soil", 0}});
+        ASSERT_TRUE(tasks->Load());
+        ASSERT_TRUE(tasks->FindTask("5")->LoadDetails());
+        test::RecordingPrompt prompt;
+        // A trigger that refuses the write makes that side fail.
+        if (c.broken == ProjectSide)
+            projectDb.execScript(
+                "CREATE TRIGGER no_write BEFORE UPDATE ON TA_Sample BEGIN SELECT RAISE(ABORT, 'refused'); END;"
+                "CREATE TRIGGER no_list BEFORE INSERT ON TA_StationScheduleIDs BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+        if (c.broken == TaskSide)
+            mainDb.execScript(
+                "CREATE TRIGGER no_list BEFORE INSERT ON TA_ScheduleStations BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+        EXPECT_EQ(c.run(), c.broken == None);
+        EXPECT_EQ(prompt.texts().empty(), c.broken == None);
+        EXPECT_EQ(scalarText(projectDb, "SELECT ScheduleID FROM TA_Sample WHERE USID = '4_1'"), c.sampleTask);
+        EXPECT_EQ(scalarText(projectDb, "SELECT group_concat(ScheduleID) FROM TA_StationScheduleIDs WHERE StationID = '4_10'"),
+                  c.stationTasks);
+        EXPECT_EQ(scalarText(projectDb, "SELECT count(*) FROM TA_StationScheduleIDs WHERE StationID = '4_11'"),
+                  c.list.contains("0:4_11") ? "1" : "0");
+        EXPECT_EQ(scalarText(projectDb, "SELECT ScheduleID FROM TA_Sample WHERE USID = '4_2'"),
+                  c.list.contains("1:4_2") ? "5" : "0");
+        EXPECT_EQ(storedList(5), c.list);
+        // The objects say what the database says.
+        EXPECT_EQ(QString::number(samples->FindSample("4_1")->GetScheduleID()), c.sampleTask);
+        EXPECT_EQ(QString::number(samples->FindSample("4_2")->GetScheduleID()), c.list.contains("1:4_2") ? "5" : "0");
+        EXPECT_EQ(int(tasks->FindTask("5")->GetData().Stations.size()), c.list.size());
+    }
 }
 
 TEST_F(TaskStoreTest, SavingTheListKeepsTheStatusSetMeanwhile)

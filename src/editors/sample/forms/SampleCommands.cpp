@@ -73,6 +73,8 @@ void SampleCommands::OpenSample(const QString& usid)
     }
     if (!mayOpenSample(*sample, ctx.PersonnelID, ctx.AccessLevel)) return;
     TTAVOSampleForm editor(ctx, m_main.dialogParent());
+    // A sample open in an editor already is brought to the front.
+    if (!editor.Frame.holdRecord(ctx.Editors, RecordKind::Sample, usid)) return;
     editor.IsNew = false;
     editor.CurrentSample = sample;
     // Each save wrote the sample's point and showed it on the map.

@@ -419,6 +419,7 @@ bool TTAVOSampleForm::SaveSampleData()
     request.Current = IsNew ? nullptr : CurrentSample;
     request.PersonnelID = Context.PersonnelID;
     request.AccessLevel = Context.AccessLevel;
+    request.LinkSide = LinkSide;
     request.SubMediaType = d.MediaType == "Fluid" ? d.SurfaceWater.FluidType
                            : d.MediaType == "Solid" ? d.Solid.SolidType
                                                     : QString();

@@ -60,6 +60,9 @@ public:
     int ScheduleID = 0;
     bool FromStation = false;
     bool FromTask = false;
+    // A new sample made in a station's or task's editor: the other side of
+    // its link to that record, written with the sample's first save.
+    std::function<bool(const Sample& made)> LinkSide;
     // The point the sample is placed at; empty: none yet.
     std::optional<double> XCoord;
     std::optional<double> YCoord;

@@ -50,13 +50,13 @@ void presetNewSample(TTAVOSampleForm& editor, const StationSampleDefaults& s)
     }
 }
 
-void presetOpenedSample(TTAVOSampleForm& editor, std::shared_ptr<Sample> sample, const QString& stationID,
-                        int scheduleID)
+void presetOpenedSample(TTAVOSampleForm& editor, std::shared_ptr<Sample> sample)
 {
     editor.IsNew = false;
     editor.CurrentSample = std::move(sample);
-    editor.StationID = stationID.isEmpty() ? QStringLiteral("0") : stationID;
-    editor.ScheduleID = scheduleID;
+    // The editor shows and saves the sample's own station and task.
+    editor.StationID = QStringLiteral("0");
+    editor.ScheduleID = 0;
     editor.FromTask = true;
 }
 

@@ -22,10 +22,10 @@ class TTAVOStationForm;
 // point, permit, elevation, date, media, laboratory, analyses, people and
 // restriction).
 void presetNewSample(TTAVOSampleForm& editor, const StationSampleDefaults& defaults);
-// A sample opened from a station's list: saving it gives it that station;
-// it keeps its own task (scheduleID is replaced when the editor shows it).
-void presetOpenedSample(TTAVOSampleForm& editor, std::shared_ptr<Sample> sample, const QString& stationID,
-                        int scheduleID);
+// A sample opened from a station's or task's list keeps the station and task
+// it has stored: its save never writes a link (the link is written when it is
+// made, or with the new station that makes it).
+void presetOpenedSample(TTAVOSampleForm& editor, std::shared_ptr<Sample> sample);
 
 // Link in a project without samples: the user is told so, and true comes
 // back (nothing to pick).

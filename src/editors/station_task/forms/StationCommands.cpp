@@ -85,6 +85,8 @@ void StationCommands::OpenStation(const QString& stationID)
     }
     if (!mayOpenStation(*station, ctx.PersonnelID, ctx.AccessLevel)) return;
     const auto editor = makeStationEditor(ctx, m_main.dialogParent());
+    // A station open in an editor already is brought to the front.
+    if (!editor->Frame.holdRecord(ctx.Editors, RecordKind::Station, stationID)) return;
     editor->IsNew = false;
     editor->CurrentStation = station;
     editor->NewStationID = stationID;

@@ -306,16 +306,28 @@ bool TTAVOStationForm::SaveData()
         const std::shared_ptr<Station> station = stations.AddStation(d);
         if (!station) return false;
         // The station and the samples linked to it while it was new are
-        // stored together, or neither.
+        // stored together, or neither; so is the list of the task that
+        // creates it.
+        db::Transaction onMain(Context.Database);
         db::Transaction whole(Context.ProjectDatabase);
-        if (!station->Save() || !storeLinksOfNewStation(Context.ProjectDatabase, Context.ActiveProject->Header.ProjectID,
-                                                        NewStationID, d.USIDs, m_linksWhileNew)) {
+        std::optional<TaskListEdit> task;
+        bool stored = station->Save() && storeLinksOfNewStation(Context.ProjectDatabase,
+                                                                Context.ActiveProject->Header.ProjectID, NewStationID,
+                                                                d.USIDs, m_linksWhileNew);
+        if (stored && TaskScheduleID != 0 &&
+            std::find(d.ScheduleIDs.begin(), d.ScheduleIDs.end(), TaskScheduleID) != d.ScheduleIDs.end()) {
+            task.emplace(Context.TaskSchedule ? &Context.TaskSchedule->GetTaskList() : nullptr, TaskScheduleID);
+            stored = task->add(taskEntryOf(*station));
+        }
+        if (!stored) {
             // The failed station leaves the list again and stays new here;
             // nothing of it reached the database.
             stations.ForgetStation(NewStationID);
             return false;
         }
         whole.commit();
+        onMain.commit();
+        if (task) task->keep();
         CurrentStation = station;
         IsNew = false;
         showLinksOfNewStation(*Context.ActiveProject, NewStationID, d.USIDs, m_linksWhileNew);
@@ -368,8 +380,14 @@ void TTAVOStationForm::AddEquipmentBtnClick()
 
 bool TTAVOStationForm::ensureSaved()
 {
-    // A sample names its station; a new station is stored before it does.
-    return !IsNew || SaveData();
+    // A sample names its station: a new station is stored before it does,
+    // when the user agrees to save it.
+    if (!IsNew) return true;
+    if (!Prompt::current().yesNo("The station has not been saved yet. A sample can be created at it only once it is "
+                                 "saved. Save the station now?",
+                                 "Create Sample"))
+        return false;
+    return SaveData();
 }
 
 StationSampleDefaults TTAVOStationForm::NewSampleDefaults() const
@@ -402,11 +420,18 @@ void TTAVOStationForm::AddSampleBtnClick()
     presetNewSample(editor, NewSampleDefaults());
     editor.USID = newSampleUSID(Context.PersonnelID, samples);
     const QString usid = editor.USID;
-    // Only a sample that was stored joins the list.
+    // The sample names the station, and the station's stored list names the
+    // sample, from the sample's first save on: both in one transaction.
+    const QString projectID = Context.ActiveProject->Header.ProjectID;
+    editor.LinkSide = [this, projectID](const Sample& made) {
+        return relinkStoredSample(Context.ProjectDatabase, projectID, made.GetUSID(), NewStationID, "0");
+    };
+    // Only a sample that was stored joins the list; the link is stored with
+    // it, so nothing is left unsaved here.
     if (!RunSampleEditor(editor) || !samples.FindSample(usid)) return;
+    relistSample(*Context.ActiveProject, usid, NewStationID, "0");
     addUSID(StationData.USIDs, usid);
     showSamples();
-    edited();
 }
 
 void TTAVOStationForm::OpenSampleExecute()
@@ -417,7 +442,8 @@ void TTAVOStationForm::OpenSampleExecute()
     if (!sample) return;
     if (!mayOpenSample(*sample, Context.PersonnelID, Context.AccessLevel)) return;
     TTAVOSampleForm editor(Context, this);
-    presetOpenedSample(editor, sample, NewStationID, TaskScheduleID);
+    if (!editor.Frame.holdRecord(Context.Editors, RecordKind::Sample, usid)) return;
+    presetOpenedSample(editor, sample);
     if (!RunSampleEditor(editor)) return;
     showSamples();
     edited();

@@ -46,7 +46,8 @@ PickRequest requestOf(const TTAVOTaskForm& e)
 class TaskEditorSession : public PickingEditor {
 public:
     TaskEditorSession(TaskCommands& commands, std::unique_ptr<TTAVOTaskForm> editor, QString projectID)
-        : m_commands(commands), m_editor(std::move(editor)), m_projectID(std::move(projectID))
+        : m_commands(commands), m_editor(std::move(editor)), m_projectID(std::move(projectID)),
+          m_scheduleID(m_editor->CurrentTask ? m_editor->CurrentTask->GetScheduleID() : m_editor->ScheduleID)
     {
     }
 
@@ -71,7 +72,7 @@ private:
     bool stillThere()
     {
         AppContext& ctx = m_commands.m_main.Context();
-        const int id = m_editor->ScheduleID;
+        const int id = m_scheduleID;
         const std::shared_ptr<Task> task =
             ctx.TaskSchedule ? ctx.TaskSchedule->GetTaskList().FindTask(QString::number(id)) : nullptr;
         if (!task) {
@@ -90,6 +91,10 @@ private:
         return true;
     }
 
+public:
+    const TTAVOTaskForm* editor() const { return m_editor.get(); }
+
+private:
     PickRequest run()
     {
         m_commands.RunEditor(*m_editor);
@@ -99,6 +104,7 @@ private:
     TaskCommands& m_commands;
     std::unique_ptr<TTAVOTaskForm> m_editor;
     QString m_projectID;
+    int m_scheduleID = 0;
 };
 
 TaskCommands::TaskCommands(MainShell& main) : QObject(main.dialogParent()), m_main(main)
@@ -174,6 +180,22 @@ void TaskCommands::runTaskEditor(const std::shared_ptr<Task>& task)
 {
     AppContext& ctx = m_main.Context();
     auto editor = std::make_unique<TTAVOTaskForm>(ctx, m_main.dialogParent());
+    // A task open in an editor already is not opened twice: that editor comes
+    // to the front, and one waiting for its point on the map shows again
+    // without it (as Esc on the map does).
+    TTAVOTaskForm* raw = editor.get();
+    const bool held =
+        editor->Frame.holdRecord(ctx.Editors, RecordKind::Task, QString::number(task->GetScheduleID()), [this, raw] {
+            TProjectMapForm* map = m_main.mapWindow();
+            const auto* waiting = map ? dynamic_cast<const TaskEditorSession*>(map->TaskPick.editor()) : nullptr;
+            if (waiting && waiting->editor() == raw && map->TaskPick.waiting()) {
+                map->CancelPick();
+                return;
+            }
+            raw->raise();
+            raw->activateWindow();
+        });
+    if (!held) return;
     editor->CurrentTask = task;
     editor->CreateStationRequested = editor->CreateSampleRequested = false;
     prepareEditor(*editor);

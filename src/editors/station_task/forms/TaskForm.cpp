@@ -469,8 +469,22 @@ void TTAVOTaskForm::updateActions()
 
 void TTAVOTaskForm::listChanged()
 {
-    DataSaved = false;
+    // Each change of the list was stored on both sides when it was made:
+    // nothing is left unsaved by it.
     showItems();
+}
+
+TaskList* TTAVOTaskForm::taskList() const
+{
+    return Context.TaskSchedule ? &Context.TaskSchedule->GetTaskList() : nullptr;
+}
+
+bool TTAVOTaskForm::taskStillThere() const
+{
+    if (taskList() && taskList()->FindTask(QString::number(ScheduleID))) return true;
+    Prompt::current().message("Task " + QString::number(ScheduleID) + " is no longer in the schedule; nothing was linked to it.",
+                              "Not Linked", Prompt::Icon::Error);
+    return false;
 }
 
 // ------------------------------------------------------------ saving and closing
@@ -544,8 +558,6 @@ SAMPLESPACE::TStationData TTAVOTaskForm::ShownDefaults() const
 void TTAVOTaskForm::CreateStation()
 {
     if (!Context.ActiveProject) return;
-    DataSaved = false;
-    updateActions();
     StationList& stations = Context.ActiveProject->GetStationList();
     const auto editor = makeStationEditor(Context, this);
     editor->IsNew = true;
@@ -568,8 +580,6 @@ void TTAVOTaskForm::CreateSample()
     if (!Context.ActiveProject) return;
     const NextTaskDateResult date = TaskDate(TaskDateUse::CreateSample);
     if (!dateOrTell(date, "New Sample")) return;
-    DataSaved = false;
-    updateActions();
     SampleList& samples = Context.ActiveProject->GetSampleList();
     SAMPLESPACE::TStationData d = ShownDefaults();
     d.StationID = "0";
@@ -586,6 +596,14 @@ void TTAVOTaskForm::CreateSample()
     if (InfoGrid->model()->text(kSpecifyTime, 1) == "Yes") editor.DefaultStartTime = InfoGrid->model()->text(kTime, 1);
     editor.USID = newSampleUSID(Context.PersonnelID, samples);
     const QString usid = editor.USID;
+    // The sample names the task and the task's list names the sample from the
+    // sample's first save on, both in its transactions.
+    editor.LinkSide = [this](const Sample& made) {
+        TaskListEdit list(taskList(), ScheduleID);
+        if (!list.add(taskEntryOf(made))) return false;
+        list.keep();
+        return true;
+    };
     if (!RunSampleEditor(editor)) return;
     const std::shared_ptr<Sample> sample = samples.FindSample(usid);
     if (!sample) return;
@@ -606,6 +624,7 @@ void TTAVOTaskForm::OpenStationExecute()
     // A restricted station stays closed here as everywhere else.
     if (!mayOpenStation(*station, Context.PersonnelID, Context.AccessLevel)) return;
     const auto editor = makeStationEditor(Context, this);
+    if (!editor->Frame.holdRecord(Context.Editors, RecordKind::Station, id)) return;
     editor->IsNew = false;
     editor->CurrentStation = station;
     editor->NewStationID = id;
@@ -632,6 +651,7 @@ void TTAVOTaskForm::OpenSampleExecute()
     }
     if (!mayOpenSample(*sample, Context.PersonnelID, Context.AccessLevel)) return;
     TTAVOSampleForm editor(Context, this);
+    if (!editor.Frame.holdRecord(Context.Editors, RecordKind::Sample, usid)) return;
     editor.IsNew = false;
     editor.CurrentSample = sample;
     if (!RunSampleEditor(editor)) return;
@@ -659,14 +679,14 @@ void TTAVOTaskForm::LinkStationBtnClick()
     }
     const QString id = PickStation ? PickStation() : QString();
     if (id.isEmpty()) return;
-    // A pick counts as a change of the list even when it adds nothing.
-    DataSaved = false;
-    updateActions();
     const std::shared_ptr<Station> station = stations.FindStation(id);
     if (!station || Items.hasStation(id)) return;
     // Linking writes the station: the user must be able to open it.
     if (!mayOpenStation(*station, Context.PersonnelID, Context.AccessLevel)) return;
-    if (!linkStationToTask(*station, ScheduleID)) return;
+    // The station and the task's list, at once.
+    if (!taskStillThere() ||
+        !linkStationToTask(Context.ProjectDatabase, Context.Database, *station, *taskList(), ScheduleID))
+        return;
     Items.Stations.push_back(stationRowOf(*station));
     addStationSampleRows(Items, station->GetData(), Context.ActiveProject->GetSampleList());
     listChanged();
@@ -677,12 +697,16 @@ void TTAVOTaskForm::UnlickStationExecute()
     if (!Context.ActiveProject || !userMayEdit()) return;
     const QString id = selectedStationID();
     if (id.isEmpty()) return;
-    // Unlinking writes the station: refused, as Open is, for one the user
-    // may not open; the row stays.
-    if (const std::shared_ptr<Station> station = Context.ActiveProject->GetStationList().FindStation(id))
+    // Unlinking writes the station and the task's list at once: refused, as
+    // Open is, for a station the user may not open; the row stays.
+    if (!taskList()) return;
+    if (const std::shared_ptr<Station> station = Context.ActiveProject->GetStationList().FindStation(id)) {
         if (!mayOpenStation(*station, Context.PersonnelID, Context.AccessLevel) ||
-            !unlinkStationFromTask(*station, ScheduleID))
+            !unlinkStationFromTask(Context.ProjectDatabase, Context.Database, *station, *taskList(), ScheduleID))
             return;
+    } else if (!unlistFromTask(Context.Database, *taskList(), ScheduleID, 0, id)) {
+        return;
+    }
     removeStationRows(Items, id);
     listChanged();
 }
@@ -694,8 +718,6 @@ void TTAVOTaskForm::LinkSampleBtnClick()
     if (toldNoSamplesToLink(samples)) return;
     const QString usid = PickSample ? PickSample() : QString();
     if (usid.isEmpty()) return;
-    DataSaved = false;
-    updateActions();
     const std::shared_ptr<Sample> sample = samples.FindSample(usid);
     if (!sample || Items.hasSample(usid)) return;
     // Linking writes the sample, and the task it leaves: the user must be
@@ -708,8 +730,9 @@ void TTAVOTaskForm::LinkSampleBtnClick()
         !Prompt::current().yesNo("The sample is assigned to a different task. Do you want to assign it to this task?",
                                  kSampleAlreadyAssigned, Prompt::Icon::None))
         return;
-    if (!assignSampleToTask(Context.ProjectDatabase, Context.Database, *sample, ScheduleID,
-                            Context.TaskSchedule ? &Context.TaskSchedule->GetTaskList() : nullptr))
+    // The sample, the task's list and the list of the task it leaves, at once.
+    if (!taskStillThere() ||
+        !assignSampleToTask(Context.ProjectDatabase, Context.Database, *sample, ScheduleID, taskList()))
         return;
     samplePointFollows(*sample);
     Items.Samples.push_back(ownSampleRowOf(*sample));
@@ -732,12 +755,16 @@ void TTAVOTaskForm::UnlickSampleExecute()
     // Unlinking changes what is stored of the sample (its task, or the
     // task's list of it): refused, as Open is, for one the user may not open,
     // whichever task the sample names; the row stays.
-    if (const std::shared_ptr<Sample> sample = Context.ActiveProject->GetSampleList().FindSample(usid)) {
-        if (!mayOpenSample(*sample, Context.PersonnelID, Context.AccessLevel)) return;
-        if (sample->GetScheduleID() == ScheduleID) {
-            if (!assignSampleToTask(Context.ProjectDatabase, Context.Database, *sample, 0, nullptr)) return;
-            samplePointFollows(*sample);
-        }
+    // Both sides are written at once: the sample leaves the task (when it
+    // names it) and the task's list.
+    if (!taskList()) return;
+    const std::shared_ptr<Sample> sample = Context.ActiveProject->GetSampleList().FindSample(usid);
+    if (sample && !mayOpenSample(*sample, Context.PersonnelID, Context.AccessLevel)) return;
+    if (sample && sample->GetScheduleID() == ScheduleID) {
+        if (!assignSampleToTask(Context.ProjectDatabase, Context.Database, *sample, 0, taskList())) return;
+        samplePointFollows(*sample);
+    } else if (!unlistFromTask(Context.Database, *taskList(), ScheduleID, 1, usid)) {
+        return;
     }
     removeOwnSampleRow(Items, usid);
     listChanged();

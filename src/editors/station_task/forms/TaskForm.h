@@ -4,7 +4,10 @@
 // Sampling Defaults can be overridden while the editor is open (they feed
 // the stations and samples created from it and the label and
 // chain-of-custody dialogs), and the task's list of stations and samples can
-// be extended, reduced and saved.
+// be extended and reduced. Each link or unlink is stored at once on both
+// sides (the task's list and the station or sample), a station or sample
+// created here with its own first save; so nothing of the list waits for
+// the editor's save, and a close has nothing to ask or undo.
 //
 // Callers create it, set CurrentTask (details loaded), run it modally and
 // afterwards read CreateStationRequested / CreateSampleRequested: with one
@@ -38,6 +41,7 @@ class AppContext;
 class Station;
 class Sample;
 class Task;
+class TaskList;
 class TStationDefaultsPage;
 class TTAVOSampleForm;
 class TTAVOStationForm;
@@ -123,8 +127,9 @@ public:
     void ShowNotifications();
     void ShowStationsAndSamples();
 
-    // Stores the task's list of stations and samples. False (told) when the
-    // task is gone or the write failed; the editor then stays unsaved.
+    // Stores the task's list of stations and samples as shown (what the
+    // links stored already). False (told) when the task is gone or the write
+    // failed; the editor then stays unsaved.
     bool SaveData();
     void CloseActionExecute() { close(); }
 
@@ -167,6 +172,9 @@ protected:
 private:
     bool userMayEdit() const;
     void listChanged();
+    TaskList* taskList() const;
+    // The task is still in the schedule; told when not.
+    bool taskStillThere() const;
     QString selectedStationID() const;
     const TaskSampleRow* selectedSampleRow() const;
     void requestPoint(bool station);

@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QHeaderView>
 #include <QLabel>
 #include <QAction>
@@ -114,6 +116,15 @@ protected:
         auto f = newForm(id);
         f->NameEdit->setText(name);
         ASSERT_TRUE(f->SaveData());
+    }
+    // A sample of no station, stored.
+    void storeSample(const QString& usid, const QString& number)
+    {
+        SAMPLESPACE::TSampleData s;
+        s.USID = usid;
+        s.SampleNumber = number;
+        s.MediaType = "Soil";
+        ASSERT_TRUE(ctx.ActiveProject->GetSampleList().AddSample(s)->Save());
     }
     QString sampleStation(const QString& usid)
     {
@@ -575,8 +586,12 @@ TEST_F(StationFormTest, ACreatedSampleCarriesTheStationDefaultsAndJoinsTheListOn
         editor.SampleNumberEdit->setText("S-1");
         return editor.SaveSampleData();
     };
-    // Cancelled: the new station was saved first, but lists nothing.
+    // The new station is saved first, once the user agrees; a cancelled
+    // sample leaves it listing nothing.
+    prompt.answers = {true};
     f->AddSampleBtnClick();
+    ASSERT_EQ(prompt.records.size(), 1u);
+    EXPECT_EQ(prompt.records[0].caption, "Create Sample");
     ASSERT_NE(seen, nullptr);
     EXPECT_EQ(seenStation, "4_1");
     EXPECT_EQ(seenLab, 1);
@@ -592,8 +607,12 @@ TEST_F(StationFormTest, ACreatedSampleCarriesTheStationDefaultsAndJoinsTheListOn
     EXPECT_EQ(usid, "4_1");
     EXPECT_EQ(sampleStation(usid), "4_1");
     EXPECT_EQ(f->SamplesSheet->SampleGrid->model()->text(0, 1), "S-1");
-    EXPECT_TRUE(f->SaveAction->isEnabled());
-    ASSERT_TRUE(f->SaveData());
+    // The station's list named the sample with the sample's save: nothing is
+    // left for the station's save.
+    EXPECT_EQ(std::get<std::int64_t>(*ctx.ProjectDatabase.scalar(
+                  "SELECT count(*) FROM TA_StationUSIDs WHERE StationID = '4_1' AND USID = '4_1'")),
+              1);
+    EXPECT_FALSE(f->SaveAction->isEnabled());
     f.reset();
 
     auto g = openForm("4_1");
@@ -1053,6 +1072,7 @@ TEST_F(StationFormTest, CreateGivesTheNewSampleItsDatePresetsAndOnlyPeopleWithAL
         editor.hide();
         return false;
     };
+    prompt.answers = {true};  // the new station is saved first
     f->AddSampleBtnClick();
     EXPECT_TRUE(ran);
 }
@@ -1444,6 +1464,137 @@ TEST_F(StationFormTest, LinkAndUnlinkAgreeInTheStoredRowTheDataAndTheListAfterAn
     agree("0", "opened elsewhere and saved");
     ASSERT_TRUE(a->SaveData());
     agree("0", "station saved");
+}
+
+// A sample's StationID and its station's list of samples agree after every
+// road through the station editor: Link, Unlink, Create, Open and a sample's
+// save, the station's save, and a close with Cancel or No. A link in a stored
+// station is stored at once; in a new station, with the station's save.
+TEST_F(StationFormTest, EveryRoadLeavesTheSampleAndItsStationAgreeing)
+{
+    ctx.Prefs.Database = dir.path();
+    prepareMapLayers(dir.path());
+    using Step = std::function<void(TTAVOStationForm&)>;
+    QString created;  // the USID of the sample made by Create
+    bool sampleEditorShown = false;
+    const auto saveSample = [&](TTAVOSampleForm& editor) {
+        sampleEditorShown = true;
+        editor.show();
+        if (editor.IsNew) {
+            editor.SampleNumberEdit->setText("S-new");
+            editor.MediaCombo->setCurrentIndex(editor.MediaCombo->findText("Soil"));
+        }
+        editor.Saved = false;
+        const bool saved = editor.SaveSampleData();
+        if (saved && editor.USID != "4_9") created = editor.USID;
+        editor.hide();
+        return saved;
+    };
+    const auto rowOf = [](TTAVOStationForm& f, const QString& usid) {
+        const auto& l = f.StationData.USIDs;
+        return int(std::find(l.begin(), l.end(), usid) - l.begin());
+    };
+    const Step link = [this](TTAVOStationForm& f) {
+        prompt.answers = {true};  // the sample moves from its station
+        f.PickSample = [] { return QString("4_9"); };
+        f.LinkSampleBtnClick();
+    };
+    const Step openAndSave = [&](TTAVOStationForm& f) {
+        f.SamplesSheet->SampleGrid->setCurrentRow(rowOf(f, "4_9"), 1);
+        f.OpenSampleExecute();
+    };
+    const Step unlink = [&](TTAVOStationForm& f) {
+        f.SamplesSheet->SampleGrid->setCurrentRow(rowOf(f, "4_9"), 1);
+        f.UnlinkSampleExecute();
+    };
+    const auto create = [this](bool saveStationFirst) -> Step {
+        return [this, saveStationFirst](TTAVOStationForm& f) {
+            prompt.answers = {saveStationFirst};  // asked only in a new station
+            f.AddSampleBtnClick();
+        };
+    };
+    const Step saveStation = [](TTAVOStationForm& f) { ASSERT_TRUE(f.SaveData()); };
+    const Step closeNo = [this](TTAVOStationForm& f) {
+        f.NameEdit->textEdited("edited");
+        prompt.answers = {false};
+        f.close();
+        EXPECT_FALSE(f.isVisible());
+    };
+    const Step closeCancelThenNo = [this](TTAVOStationForm& f) {
+        f.NameEdit->textEdited("edited");
+        prompt.choices = {Prompt::Answer::Cancel};
+        f.close();
+        EXPECT_TRUE(f.isVisible());
+        prompt.answers = {false};
+        f.close();
+        EXPECT_FALSE(f.isVisible());
+    };
+    struct Case {
+        const char* name;
+        bool newStation;  // the editor makes station 4_3; otherwise it opens B (4_2)
+        std::vector<Step> steps;
+        QString sample;     // the station that sample 4_9 names afterwards
+        QString made;       // the station the created sample names ("": none made)
+        bool stationStored;  // 4_3 exists afterwards
+        bool editorShown;    // a sample editor was shown
+    };
+    const Case cases[] = {
+        {"new: link, open and save the sample, No", true, {link, openAndSave, closeNo}, "4_1", "", false, true},
+        {"new: link, open and save, unlink, save", true, {link, openAndSave, unlink, saveStation}, "4_1", "", true, true},
+        {"new: link, open and save, save", true, {link, openAndSave, saveStation}, "4_3", "", true, true},
+        {"new: create refused", true, {create(false), closeNo}, "4_1", "", false, false},
+        {"new: create after the station's save, No", true, {create(true), closeNo}, "4_1", "4_3", true, true},
+        {"stored: create, Cancel, No", false, {create(true), closeCancelThenNo}, "4_1", "4_2", false, true},
+        {"stored: link, open and save, No", false, {link, openAndSave, closeNo}, "4_2", "", false, true},
+        {"stored: link, unlink, No", false, {link, unlink, closeNo}, "0", "", false, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each case on a project database of its own: stations A (4_1) with
+        // sample 4_9, and B (4_2).
+        ctx.ActiveProject.reset();
+        ctx.ProjectDatabase.close();
+        ctx.ProjectDatabase.open(test::makeDatabase(dir, db::SchemaKind::Project, QString("case%1.db").arg(++n)));
+        ctx.ActiveProject = std::make_unique<Project>(ctx.ProjectDatabase, dir.path(), ctx.CurrentHeader);
+        storeStation("4_1", "A");
+        storeStation("4_2", "B");
+        storeSample("4_9", "SA-1");
+        {
+            auto a = openForm("4_1");
+            link(*a);
+            ASSERT_EQ(sampleStation("4_9"), "4_1");
+        }
+        created.clear();
+        sampleEditorShown = false;
+        prompt.clear();
+
+        auto f = c.newStation ? newForm("4_3") : openForm("4_2");
+        f->RunSampleEditor = saveSample;
+        if (c.newStation) f->NameEdit->setText("C");
+        for (const Step& step : c.steps) step(*f);
+
+        EXPECT_EQ(sampleStation("4_9"), c.sample);
+        EXPECT_EQ(created.isEmpty() ? QString() : sampleStation(created), c.made);
+        EXPECT_EQ(sampleEditorShown, c.editorShown);
+        EXPECT_EQ(std::get<std::int64_t>(*ctx.ProjectDatabase.scalar(
+                      "SELECT count(*) FROM TA_Station WHERE StationID = '4_3'")),
+                  c.stationStored ? 1 : 0);
+        // Both sides of every link agree: each sample that names a station
+        // is listed by that station, which exists, and each listed sample
+        // names the station that lists it.
+        EXPECT_EQ(std::get<std::int64_t>(*ctx.ProjectDatabase.scalar(
+                      "SELECT count(*) FROM TA_Sample s WHERE s.StationID <> '0' AND NOT EXISTS (SELECT 1 FROM "
+                      "TA_StationUSIDs u JOIN TA_Station t ON t.StationID = u.StationID WHERE u.StationID = "
+                      "s.StationID AND u.USID = s.USID)")),
+                  0);
+        EXPECT_EQ(std::get<std::int64_t>(*ctx.ProjectDatabase.scalar(
+                      "SELECT count(*) FROM TA_StationUSIDs u WHERE NOT EXISTS (SELECT 1 FROM TA_Sample s WHERE "
+                      "s.USID = u.USID AND s.StationID = u.StationID)")),
+                  0);
+        // The objects say what the database says.
+        EXPECT_EQ(ctx.ActiveProject->GetSampleList().FindSample("4_9")->GetStationID(), c.sample);
+    }
 }
 
 TEST_F(StationFormTest, ASampleCreatedHereGetsThePermitElevationTaskAndThePointToItsLastDigit)

@@ -8,12 +8,16 @@
 #include "editors/station_task/forms/TasksForm.h"
 #include "support/TestSupport.h"
 #include "support/WidgetTestSupport.h"
+#include "workspace/forms/MainListForm.h"
 #include "workspace/forms/ProjectMapForm.h"
+#include "data/Project.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QTest>
+#include <QTimer>
 
 using namespace tavo;
 
@@ -160,6 +164,74 @@ TEST_F(TaskCommandsTest, AWaitingEditorHoldsThePollsAndFindsItsTaskGone)
     EXPECT_EQ(prompt.last()->caption, "Task Not Found");
     EXPECT_EQ(opened, QList<int>{5});  // not shown again
     EXPECT_FALSE(map.TaskPick.waiting());
+}
+
+// A record is open in one editor at a time: a task editor waiting for its
+// point on the map is brought back by the Tasks window, not doubled; a
+// station or sample open in an editor is brought to the front by every road
+// that opens one (the list window, the map, the File menu's open), and no
+// second editor is made.
+TEST_F(TaskCommandsTest, ARecordOpenInAnEditorIsBroughtToTheFrontNotOpenedAgain)
+{
+    addTask(5, "Open");
+    ASSERT_TRUE(form->OpenProject(0));
+    ctx().Prefs.DisplayPrompts = false;
+    QList<const TTAVOTaskForm*> editors;
+    onEditor = [&](TTAVOTaskForm& e) {
+        editors << &e;
+        if (editors.size() == 1) e.AddSampleBtnClick();  // waits for a point on the map
+    };
+    ASSERT_TRUE(commands->OpenTask(5));
+    TProjectMapForm& map = *form->ProjectMapForm;
+    ASSERT_TRUE(map.TaskPick.waiting());
+    EXPECT_TRUE(ctx().Editors.isOpen(RecordKind::Task, "5"));
+
+    // The Tasks window opens the same task: the waiting editor shows again,
+    // without a point, and no second editor is made.
+    EXPECT_TRUE(form->TasksForm->OpenTask(5));
+    // The map hands the editor back once the event loop runs.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return editors.size() == 2; }, 60000));
+    ASSERT_EQ(editors.size(), 2);
+    EXPECT_EQ(editors[0], editors[1]);
+    EXPECT_FALSE(map.TaskPick.waiting());
+    EXPECT_FALSE(ctx().Editors.isOpen(RecordKind::Task, "5"));
+    EXPECT_EQ(opened, (QList<int>{5, 5}));
+
+    // Stations and samples: every road asks the register first.
+    SAMPLESPACE::TStationData st;
+    st.StationID = "99_1";
+    st.Name = "North";
+    ASSERT_TRUE(ctx().ActiveProject->Stations.AddStation(st)->Save());
+    SAMPLESPACE::TSampleData sa;
+    sa.USID = "99_2";
+    sa.SampleNumber = "S-2";
+    ASSERT_TRUE(ctx().ActiveProject->Samples.AddSample(sa)->Save());
+    int fronted = 0;
+    const auto station = ctx().Editors.hold(RecordKind::Station, "99_1", [&] { ++fronted; });
+    const auto sample = ctx().Editors.hold(RecordKind::Sample, "99_2", [&] { ++fronted; });
+    const std::pair<const char*, std::function<void()>> roads[] = {
+        {"list window, station", [&] { form->MainListForm->OpenStation("99_1"); }},
+        {"map, station", [&] { map.OpenStation("99_1"); }},
+        {"list window, sample", [&] { form->MainListForm->OpenSample("99_2"); }},
+        {"map, sample", [&] { map.OpenSample("99_2"); }},
+    };
+    for (const auto& [name, road] : roads) {
+        SCOPED_TRACE(name);
+        const int before = fronted;
+        // A second editor would wait for the user: it is noted and closed.
+        bool second = false;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (QWidget* w = QApplication::activeModalWidget()) {
+                second = true;
+                w->close();
+            }
+        });
+        closer.start(20);
+        road();
+        EXPECT_FALSE(second);
+        EXPECT_EQ(fronted, before + 1);
+    }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "editors/sample/forms/SampleForm.h"
 #include "editors/sample/forms/SampleInfoPage.h"
 #include "editors/sample/forms/SampleLabPage.h"
+#include "editors/station_task/forms/EditorHandOff.h"
 #include "editors/station_task/forms/PopulateForm.h"
 #include "editors/station_task/forms/StationForm.h"
 #include "editors/station_task/forms/StationPages.h"
@@ -25,6 +26,8 @@
 #include "workspace/MapLayers.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <QAction>
 #include <QApplication>
@@ -46,12 +49,23 @@ class TaskFormTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { test::ensureApplication(); }
 
-    void SetUp() override
+    void SetUp() override { build(0); }
+
+    // The fixture's databases and records; n > 0 makes them afresh in files
+    // of their own.
+    void build(int n)
     {
+        ctx.ActiveProject.reset();
+        ctx.TaskSchedule.reset();
+        ctx.Lists.reset();
+        ctx.Database.close();
+        ctx.ProjectDatabase.close();
+        const QString suffix = n > 0 ? QString::number(n) : QString();
         ctx.Prefs.Database = dir.path();
         prepareMapLayers(dir.path());
-        ctx.Database.open(test::makeDatabase(dir, db::SchemaKind::Main));
-        ctx.ProjectDatabase.open(test::makeDatabase(dir, db::SchemaKind::Project));
+        ctx.Database.open(test::makeDatabase(dir, db::SchemaKind::Main, n > 0 ? "main" + suffix + ".db" : QString()));
+        ctx.ProjectDatabase.open(
+            test::makeDatabase(dir, db::SchemaKind::Project, n > 0 ? "project" + suffix + ".db" : QString()));
         ctx.Lists = std::make_unique<TAVOLists>(ctx.Database);
         ctx.Lists->Laboratories = {{.CompanyID = 3, .CompanyName = "North Lab"},
                                    {.CompanyID = 5, .CompanyName = "South Lab"}};
@@ -236,7 +250,9 @@ TEST_F(TaskFormTest, LinkUnlinkSaveAndReopenGiveTheSameList)
     f->PickStation = [] { return QString("4_11"); };
     f->LinkStationBtn->click();
     EXPECT_EQ(column(f->StationGrid, 4), (QStringList{"4_10", "4_11"}));
-    EXPECT_FALSE(f->DataSaved);
+    // Stored on both sides at once: nothing waits for a save.
+    EXPECT_TRUE(f->DataSaved);
+    EXPECT_EQ(storedList(), (QStringList{"0:4_10", "0:4_11", "1:4_2"}));
     // The same station again adds nothing.
     f->LinkStationBtn->click();
     EXPECT_EQ(f->StationGrid->rowCount(), 2);
@@ -257,7 +273,7 @@ TEST_F(TaskFormTest, LinkUnlinkSaveAndReopenGiveTheSameList)
         t->SetData(d);
         ASSERT_TRUE(t->Save());
     }
-    f->SaveAction->trigger();
+    ASSERT_TRUE(f->SaveData());
     EXPECT_TRUE(f->DataSaved);
     EXPECT_EQ(storedList(), (QStringList{"0:4_11", "1:4_2"}));
     EXPECT_EQ(f->StatusEdit->text(), "Sample Collected");
@@ -275,21 +291,15 @@ TEST_F(TaskFormTest, LinkUnlinkSaveAndReopenGiveTheSameList)
     again->UnlinkSampleBtn->click();
     EXPECT_FALSE(again->SampleGrid->isEnabled());
     EXPECT_EQ(ctx.ActiveProject->Samples.FindSample("4_2")->GetScheduleID(), 0);
-    // Closing unsaved asks; Cancel stays in the editor, No keeps the stored list.
-    prompt.choices = {Prompt::Answer::Cancel};
-    again->CloseAction->trigger();
-    EXPECT_EQ(prompt.last()->caption, "Not Saved");
-    EXPECT_TRUE(again->isVisible());
-    EXPECT_FALSE(again->DataSaved);
-    EXPECT_FALSE(again->SampleGrid->isEnabled());  // the unlink is still shown
-    prompt.answers = {false};
+    // Both sides left at once: the close has nothing to ask or undo.
+    EXPECT_EQ(storedList(), QStringList{"0:4_11"});
     again->CloseAction->trigger();
     EXPECT_FALSE(again->isVisible());
-    EXPECT_EQ(prompt.last()->caption, "Not Saved");
-    EXPECT_EQ(storedList(), (QStringList{"0:4_11", "1:4_2"}));
+    EXPECT_TRUE(prompt.records.empty());
+    EXPECT_EQ(storedList(), QStringList{"0:4_11"});
 }
 
-TEST_F(TaskFormTest, APickThatReturnsMakesTheEditorUnsavedEvenWhenItAddsNothing)
+TEST_F(TaskFormTest, APickThatAddsNothingWritesNothingAndLeavesTheEditorSaved)
 {
     const struct {
         const char* name;
@@ -298,9 +308,9 @@ TEST_F(TaskFormTest, APickThatReturnsMakesTheEditorUnsavedEvenWhenItAddsNothing)
         bool unsaved;
     } cases[] = {
         {"station picker cancelled", true, "", false},
-        {"station already listed", true, "4_10", true},
+        {"station already listed", true, "4_10", false},
         {"sample picker cancelled", false, "", false},
-        {"sample already listed", false, "4_1", true},
+        {"sample already listed", false, "4_1", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -314,8 +324,8 @@ TEST_F(TaskFormTest, APickThatReturnsMakesTheEditorUnsavedEvenWhenItAddsNothing)
         EXPECT_EQ(f->SaveAction->isEnabled(), c.unsaved);
         EXPECT_EQ(column(f->StationGrid, 4), QStringList{"4_10"});
         EXPECT_EQ(column(f->SampleGrid, 6), (QStringList{"4_2", "4_1"}));
+        EXPECT_EQ(storedList(), (QStringList{"0:4_10", "1:4_2"}));
         EXPECT_TRUE(prompt.records.empty());
-        f->DataSaved = true;  // close quietly
     }
 }
 
@@ -430,7 +440,9 @@ TEST_F(TaskFormTest, CreatingAtAPickedPointUsesTheTasksDefaults)
     EXPECT_EQ(station.LabID, 5);
     EXPECT_EQ(station.PermitRequired, true);
     EXPECT_EQ(station.ScheduleIDs, std::vector<int>{5});
-    EXPECT_FALSE(f->DataSaved);
+    // The task's list named the station with the station's save.
+    EXPECT_EQ(storedList(), (QStringList{"0:4_10", "0:4_12", "1:4_2"}));
+    EXPECT_TRUE(f->DataSaved);
 
     // A sample: the task's own, dated as the task, at its point.
     f->AddSampleBtn->click();
@@ -454,9 +466,173 @@ TEST_F(TaskFormTest, CreatingAtAPickedPointUsesTheTasksDefaults)
     EXPECT_TRUE(sample.PermitRequired);
     EXPECT_EQ(dateOfDayNumber(sample.SampleDate), QDate(2026, 3, 4));
     EXPECT_EQ(column(f->SampleGrid, 7).last(), "-1");
-
-    f->SaveAction->trigger();
+    // The task's list named the sample with the sample's save.
     EXPECT_EQ(storedList(), (QStringList{"0:4_10", "0:4_12", "1:4_2", "1:4_3"}));
+    EXPECT_TRUE(f->DataSaved);
+}
+
+// The task's list and the records it names agree after every road through
+// the task editor: Link, Unlink, Create, Open and a child's save, and the
+// close. Each link is stored on both sides when it is made.
+TEST_F(TaskFormTest, EveryRoadLeavesTheTaskAndItsRecordsAgreeing)
+{
+    using Step = std::function<void(TTAVOTaskForm&)>;
+    const auto rowOf = [](const grid::GridView* g, int c, const QString& key) {
+        for (int r = 0; r < g->rowCount(); ++r)
+            if (g->model()->text(r, c) == key) return r;
+        return -1;
+    };
+    const auto saveSample = [](TTAVOSampleForm& e) {
+        e.show();
+        if (e.IsNew) e.SampleNumberEdit->setText("T-1");
+        e.Saved = false;
+        const bool saved = e.SaveSampleData();
+        e.hide();
+        return saved;
+    };
+    const Step linkStation = [](TTAVOTaskForm& f) {
+        f.PickStation = [] { return QString("4_11"); };
+        f.LinkStationBtn->click();
+    };
+    const Step linkSample = [](TTAVOTaskForm& f) {
+        f.PickSample = [] { return QString("4_3"); };
+        f.LinkSampleBtn->click();
+    };
+    const Step openAndSaveSample = [&](TTAVOTaskForm& f) {
+        f.SampleGrid->setCurrentRow(rowOf(f.SampleGrid, 6, "4_3"));
+        f.RunSampleEditor = saveSample;
+        f.OpenSampleBtn->click();
+    };
+    const auto unlinkStation = [&](const QString& id) -> Step {
+        return [&, id](TTAVOTaskForm& f) {
+            f.StationGrid->setCurrentRow(rowOf(f.StationGrid, 4, id));
+            f.UnlinkStationBtn->click();
+        };
+    };
+    const auto unlinkSample = [&](const QString& usid) -> Step {
+        return [&, usid](TTAVOTaskForm& f) {
+            f.SampleGrid->setCurrentRow(rowOf(f.SampleGrid, 6, usid));
+            f.UnlinkSampleBtn->click();
+        };
+    };
+    const auto createSample = [&](bool save) -> Step {
+        return [&, save](TTAVOTaskForm& f) {
+            f.AddSampleBtn->click();
+            f.RunSampleEditor = [&, save](TTAVOSampleForm& e) { return save && saveSample(e); };
+            f.PointX = 3;
+            f.FormActivate();
+        };
+    };
+    const Step createStation = [](TTAVOTaskForm& f) {
+        f.AddStationBtn->click();
+        f.RunStationEditor = [](TTAVOStationForm& e) {
+            e.show();
+            e.NameEdit->setText("East Well");
+            const bool saved = e.SaveData();
+            e.hide();
+            return saved;
+        };
+        f.PointX = 12.5;
+        f.FormActivate();
+    };
+    const Step close = [](TTAVOTaskForm& f) { f.CloseAction->trigger(); };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        QStringList list;  // the task's stored list afterwards
+    };
+    const Case cases[] = {
+        {"link a station and a sample, open and save the sample, close",
+         {linkStation, linkSample, openAndSaveSample, close},
+         {"0:4_10", "0:4_11", "1:4_2", "1:4_3"}},
+        {"create a sample, save it, close", {createSample(true), close}, {"0:4_10", "1:4_2", "1:4_4"}},
+        {"create a sample, cancel it, close", {createSample(false), close}, {"0:4_10", "1:4_2"}},
+        {"create a station, save it, close", {createStation, close}, {"0:4_10", "0:4_12", "1:4_2"}},
+        {"link both, unlink both, close",
+         {linkStation, linkSample, unlinkStation("4_11"), unlinkSample("4_3"), close},
+         {"0:4_10", "1:4_2"}},
+        {"unlink the task's own station and sample, close", {unlinkStation("4_10"), unlinkSample("4_2"), close}, {}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        build(++n);
+        addSample("4_3", "S-3");
+        // The task's own sample names the task.
+        ctx.ProjectDatabase.execute("UPDATE TA_Sample SET ScheduleID = 5 WHERE USID = '4_2'");
+        ctx.ActiveProject->Samples.FindSample("4_2")->SetScheduleID(5);
+        prompt.clear();
+        auto f = open();
+        for (const Step& step : c.steps) step(*f);
+        EXPECT_FALSE(f->isVisible());
+        // Nothing was left to save or to answer No to.
+        EXPECT_TRUE(prompt.records.empty());
+
+        const QStringList list = storedList();
+        EXPECT_EQ(list, c.list);
+        // Both sides of every link agree: a station lists the task exactly
+        // when the task lists the station, a sample names the task exactly
+        // when the task lists it as its own.
+        {
+            db::Statement st = ctx.ProjectDatabase.prepare(
+                "SELECT StationID, EXISTS (SELECT 1 FROM TA_StationScheduleIDs i WHERE i.StationID = "
+                "s.StationID AND i.ScheduleID = 5) FROM TA_Station s");
+            while (st.step()) EXPECT_EQ(st.integer(1) != 0, list.contains("0:" + st.text(0))) << st.text(0).toStdString();
+        }
+        {
+            db::Statement st = ctx.ProjectDatabase.prepare("SELECT USID, ScheduleID FROM TA_Sample");
+            while (st.step()) {
+                EXPECT_EQ(st.integer(1) == 5, list.contains("1:" + st.text(0))) << st.text(0).toStdString();
+                EXPECT_EQ(ctx.ActiveProject->Samples.FindSample(st.text(0))->GetScheduleID(), st.integer(1));
+            }
+        }
+        EXPECT_EQ(int(ctx.TaskSchedule->GetTaskList().FindTask("5")->GetData().Stations.size()), list.size());
+    }
+}
+
+// A station or sample open in an editor already is not opened a second time
+// from the lists inside the editors: that editor is brought to the front.
+TEST_F(TaskFormTest, TheListsInsideTheEditorsBringAnOpenRecordToTheFront)
+{
+    int fronted = 0;
+    int shown = 0;
+    auto f = open();
+    f->RunStationEditor = [&](TTAVOStationForm&) { return ++shown, false; };
+    f->RunSampleEditor = [&](TTAVOSampleForm&) { return ++shown, false; };
+    auto station = makeStationEditor(ctx, nullptr);
+    station->CurrentStation = ctx.ActiveProject->Stations.FindStation("4_10");
+    ASSERT_TRUE(station->CurrentStation && station->CurrentStation->LoadDetails());
+    station->NewStationID = "4_10";
+    station->RunSampleEditor = [&](TTAVOSampleForm&) { return ++shown, false; };
+    station->show();
+    const std::pair<const char*, std::function<void()>> roads[] = {
+        {"task editor, station",
+         [&] {
+             f->StationGrid->setCurrentRow(0);
+             f->OpenStationBtn->click();
+         }},
+        {"task editor, sample",
+         [&] {
+             f->SampleGrid->setCurrentRow(0);  // 4_2
+             f->OpenSampleBtn->click();
+         }},
+        {"station editor, sample",
+         [&] {
+             station->SamplesSheet->SampleGrid->setCurrentRow(1, 1);  // 4_2
+             station->OpenSampleExecute();
+         }},
+    };
+    for (const bool held : {false, true}) {
+        const auto a = held ? ctx.Editors.hold(RecordKind::Station, "4_10", [&] { ++fronted; }) : OpenEditors::Hold{};
+        const auto b = held ? ctx.Editors.hold(RecordKind::Sample, "4_2", [&] { ++fronted; }) : OpenEditors::Hold{};
+        for (const auto& [name, road] : roads) {
+            SCOPED_TRACE(std::string(name) + (held ? ", open elsewhere" : ""));
+            const int before = fronted, shownBefore = shown;
+            road();
+            EXPECT_EQ(fronted, before + (held ? 1 : 0));
+            EXPECT_EQ(shown, shownBefore + (held ? 0 : 1));
+        }
+    }
 }
 
 // A sample created here is collected on the task's date, with the task's
@@ -599,16 +775,18 @@ namespace {
 
 // The task editor's grids are lists without cell editors: Ctrl+Return from
 // inside one stores the change in one press.
-TEST_F(TaskFormTest, OneCtrlReturnFromAListStoresTheChange)
+TEST_F(TaskFormTest, AnUnlinkIsStoredBeforeAnyCtrlReturn)
 {
     auto f = open();
     ASSERT_TRUE(test::activate(f.get()));
     f->StationGrid->setCurrentRow(0);
     f->UnlinkStationBtn->click();
-    ASSERT_FALSE(f->DataSaved);
+    EXPECT_TRUE(f->DataSaved);
+    EXPECT_EQ(storedList(), QStringList{"1:4_2"});
     f->StationGrid->table()->setFocus();
     test::press(f.get(), Qt::Key_Return, Qt::ControlModifier);
     EXPECT_TRUE(f->DataSaved);
+    EXPECT_TRUE(prompt.records.empty());
     EXPECT_EQ(storedList(), QStringList{"1:4_2"});
 }
 
@@ -623,19 +801,13 @@ TEST_F(TaskFormTest, TheFrameKeysHelpStepAndCloseThroughThePrompt)
     test::press(f.get(), Qt::Key_PageDown, Qt::ControlModifier);
     EXPECT_EQ(f->PageControl1->currentIndex(), (first + 1) % f->PageControl1->count());
 
+    // An unlink leaves nothing unsaved: Esc closes without a question.
     f->StationGrid->setCurrentRow(0);
     f->UnlinkStationBtn->click();
-    prompt.choices = {Prompt::Answer::Cancel};
     test::press(f.get(), Qt::Key_Escape);
-    ASSERT_EQ(prompt.records.size(), 1u);
-    EXPECT_EQ(prompt.records[0].kind, test::PromptRecord::YesNoCancel);
-    EXPECT_TRUE(f->isVisible());
-    EXPECT_FALSE(f->DataSaved);
-    EXPECT_FALSE(column(f->StationGrid, 4).contains("4_10"));
-    prompt.choices = {Prompt::Answer::No};
-    test::press(f.get(), Qt::Key_Escape);
+    EXPECT_TRUE(prompt.records.empty());
     EXPECT_FALSE(f->isVisible());
-    EXPECT_EQ(storedList(), (QStringList{"0:4_10", "1:4_2"}));
+    EXPECT_EQ(storedList(), QStringList{"1:4_2"});
 }
 
 // What GDAL's ogrinfo prints for a layer of the store.
