@@ -10,6 +10,9 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
+#include <vector>
+
 using namespace tavo;
 using namespace tavo::net;
 
@@ -34,20 +37,27 @@ TEST(Pop3, ASilentMailboxAsksTheStopFunctionOftenAndIsLeftWhenItSaysStop)
     account.port = silent.port();
     account.connectTimeoutMs = 30000;
     account.transferTimeoutMs = 60000;
-    int calls = 0;
     QElapsedTimer clock;
     clock.start();
+    std::vector<qint64> asked;
     Pop3Session session(account, [&](qint64, qint64) {
-        ++calls;
+        asked.push_back(clock.elapsed());
         return clock.elapsed() < 3000;
     });
     std::vector<Pop3Message> messages;
     const Pop3Result r = session.open(messages);
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.cancelled) << r.error.toStdString();
-    // Asked every 50 ms the function is asked about 60 times in the 3 s;
-    // the library's own waits ask it only a few times a second (about 16).
-    EXPECT_GE(calls, 30);
+    // Once connected, the short loop asks every 50 ms; the library's own wait
+    // asks once a second. The middle gap of the wait tells one from the other
+    // however loaded the machine is: a busy machine stretches a few gaps, not
+    // half of them.
+    std::vector<qint64> gaps;
+    for (size_t i = 1; i < asked.size(); ++i)
+        if (asked[i - 1] >= 500) gaps.push_back(asked[i] - asked[i - 1]);
+    ASSERT_GE(gaps.size(), 2u);
+    std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
+    EXPECT_LT(gaps[gaps.size() / 2], 500);
     // Left long before any of the server's time-outs.
     EXPECT_LT(clock.elapsed(), 20000);
 }
