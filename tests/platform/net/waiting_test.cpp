@@ -197,10 +197,13 @@ TEST(Waiting, AMessageStoppedWhileTheServerConfirmsItIsNotToldAsNotSent)
 
     // The window is asked all along the wait, so its Cancel takes effect
     // within about a second; what was stopped may have been sent.
+    // (The library asks about once a second while it waits; a wait that
+    // never asked would end only at the 8 s time-out.)
     Stopper stop(1500);
     const SendResult r = sendMail(mail, simpleMessage(), stop.function());
-    EXPECT_LT(stop.clock.elapsed(), 4000);
+    EXPECT_LT(stop.clock.elapsed(), 7000);
     EXPECT_GE(stop.calls, 3);
+    EXPECT_LT(stop.asked.longestGapMs(), 2500);
     EXPECT_FALSE(r.ok);
     EXPECT_FALSE(r.cancelled);
     EXPECT_EQ(r.error, QString("Stopped after the whole message had gone to the mail server at 127.0.0.1:%1, before "
@@ -232,7 +235,8 @@ TEST(Waiting, AnUploadStoppedWhileTheServerConfirmsItIsNotToldAsNotSent)
     // name and no part file, so the upload is told as done.
     Stopper stop(1500);
     const FtpResult r = ftpUpload(a, {"TAVO"}, "Project_A.xml", source, stop.function());
-    EXPECT_LT(stop.clock.elapsed(), 4000);
+    EXPECT_LT(stop.clock.elapsed(), 7000);  // the time-outs are 8 s and more
+    EXPECT_LT(stop.asked.longestGapMs(), 2500);
     EXPECT_TRUE(r) << r.error.toStdString();
     EXPECT_EQ(QDir(server.filePath("TAVO")).entryList(QDir::Files | QDir::Hidden), QStringList{"Project_A.xml"});
 }
