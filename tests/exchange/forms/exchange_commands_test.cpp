@@ -316,19 +316,20 @@ TEST_F(ExchangeCommandsTest, ASilentMailServerCanBeLeftWithNothingSent)
     c.Prefs.IncomingUsername = "field@example.com";
     ASSERT_TRUE(form->OpenProject(0));
 
-    // The event loop is watched from the moment the server has the
-    // connection (the file is written by then); half a second into that
-    // wait, Cancel.
+    // The event loop is watched while the server is waited for: from the
+    // third tick after the server has the connection (the file is written
+    // and the window has painted by then). Half a second into that, Cancel.
     test::LoopTicks loop;
     QElapsedTimer sinceTrigger, sinceWaiting, sinceCancel;
     qint64 upAfter = -1;
+    int ticksConnected = 0;
     QString caption, text;
     loop.onTick = [&] {
         auto* wait = qobject_cast<TransferWindow*>(QApplication::activeModalWidget());
         if (!wait || sinceCancel.isValid()) return;
         if (upAfter < 0) upAfter = sinceTrigger.elapsed();
         if (!sinceWaiting.isValid()) {
-            if (silent.connections() == 0) return;
+            if (silent.connections() == 0 || ++ticksConnected < 3) return;
             sinceWaiting.start();
             loop.restart();
             return;
