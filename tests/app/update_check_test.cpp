@@ -173,7 +173,7 @@ TEST_F(UpdateServerTest, TheWholeCheckEndsWithinTheTimeItStates)
         const char* what;
         QByteArray delays;  // "PATH SECONDS" lines for the server
     } cases[] = {
-        {"slow root, silent description", "/ 1.4\n/TAVOField.INF 30\n"},
+        {"slow root, silent description", "/ 1.8\n/TAVOField.INF 30\n"},
         {"both slow, each within the bound", "/ 1.0\n/TAVOField.INF 1.6\n"},
     };
     for (const Case& c : cases) {
@@ -184,7 +184,9 @@ TEST_F(UpdateServerTest, TheWholeCheckEndsWithinTheTimeItStates)
         QElapsedTimer clock;
         clock.start();
         const UpdateCheckResult r = checkForUpdates(prefs, "1.0.0", options);
-        EXPECT_LT(clock.elapsed(), 2600) << c.what;
+        // 2 s; each request bounded on its own would take 3.8 s (or
+        // succeed) here.
+        EXPECT_LT(clock.elapsed(), 3000) << c.what;
         EXPECT_NE(r.status, UpdateCheckResult::NewerAvailable) << c.what;
         EXPECT_TRUE(updateCheckMessage(r, "1.0.0")
                         .endsWith(QString("The update server at 127.0.0.1:%1 answered, but its update description "

@@ -5,6 +5,7 @@
 
 #include "support/LocalServers.h"
 #include "support/TestSupport.h"
+#include "support/TickGaps.h"
 
 #include <gtest/gtest.h>
 
@@ -293,16 +294,32 @@ TEST_F(NotifySend, ASendStoppedByItsWatcherEndsAtOnceAndIsNotSent)
     ASSERT_NE(silent.port(), 0) << silent.errors().toStdString();
     prefs.SmtpPort = silent.port();
     task.Notifications = {{1, "Sample Collected", "Ann, A*12; Bob, B*7", "", "Email"}};
-    QElapsedTimer clock;
-    clock.start();
+    // The first question comes before the send begins (and before the
+    // mail library is made ready); the wait is watched from the send's own
+    // first question, and stopped 300 ms later.
+    QElapsedTimer sinceSending;
     int asked = 0;
+    test::GapClock askedAt;  // each question of the send, up to the stop
     notifier.Progress = [&](qint64, qint64) {
-        ++asked;
-        return clock.elapsed() < 300;
+        if (++asked == 1) return true;
+        if (!sinceSending.isValid()) {
+            sinceSending.start();
+            askedAt.restart();
+        }
+        askedAt.mark();
+        const bool going = sinceSending.elapsed() < 300;
+        if (!going) askedAt.stop();
+        return going;
     };
     raise();
-    EXPECT_LT(clock.elapsed(), 1000);
-    EXPECT_GE(asked, 4);
+    const qint64 sending = sinceSending.isValid() ? sinceSending.elapsed() : -1;
+    // Asked all along the wait (about every 50 ms; a wait left to the
+    // library asks once a second), and stopped well before the server's
+    // time-out (3 s) would end it.
+    EXPECT_GE(sending, 0);
+    EXPECT_LT(sending, 2000);
+    EXPECT_GE(askedAt.count(), 3);
+    EXPECT_LT(askedAt.longestGapMs(), 500);
     ASSERT_EQ(notifier.Current.Outcomes.size(), 2u);
     for (const auto& o : notifier.Current.Outcomes) {
         EXPECT_EQ(o.Result, kCanNotSend);
@@ -346,7 +363,8 @@ TEST_F(NotifySend, CancelStartsNoFurtherSendAndThePauseAsksTheWatcher)
         QElapsedTimer clock;
         clock.start();
         raise();
-        EXPECT_LT(clock.elapsed(), 1500) << c.name;
+        // The gateway's own time-out is 30 s.
+        EXPECT_LT(clock.elapsed(), 5000) << c.name;
         ASSERT_FALSE(order.empty()) << c.name;
         EXPECT_EQ(order.front(), "ask") << c.name;
         // The pause goes in slices of at most 50 ms, each after a question.

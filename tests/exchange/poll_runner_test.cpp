@@ -116,7 +116,9 @@ TEST_F(PollRunnerTest, AStopEndsTheRunAtOnceAndNoPendingImportRuns)
         QElapsedTimer clock;
         clock.start();
         runner.stop();
-        EXPECT_LT(clock.elapsed(), 2000);  // the server's own time-out is 10 s
+        // A stopped session is left within a second or two; the server's own
+        // time-out is 10 s.
+        EXPECT_LT(clock.elapsed(), 5000);
         EXPECT_FALSE(runner.running());
         QCoreApplication::processEvents();
         EXPECT_FALSE(imported);

@@ -157,10 +157,7 @@ TEST_F(InterruptedImportTest, AKilledImportLeavesTheProjectWholeOrAbsentAndImpor
     // Killed while registering the project waits for a reader of the main
     // database: the next start removes what was made, and the import works.
     mainDb.close();
-    {
-        test::ReadLock reader(mainPath);
-        test::runKilledAfter(importInChild(), full + std::chrono::milliseconds(1000));
-    }
+    test::runKilledAtCommit(importInChild(), mainPath);
     mainDb.open(mainPath);
     EXPECT_EQ(RecoverInterruptedProjectWork(mainDb, dir.path()).size(), 1);
     EXPECT_FALSE(wholeOrAbsent("after a kill at the registration"));

@@ -6,6 +6,9 @@
 #include "app/Settings.h"
 #include "platform/fs/Paths.h"
 
+#include <QElapsedTimer>
+#include <QFileInfo>
+
 #include <cstdlib>
 
 #include <cerrno>
@@ -185,6 +188,29 @@ bool runKilledAfter(const std::function<void()>& work, std::chrono::microseconds
     const pid_t pid = startChild(work);
     if (pid < 0) return false;
     ::usleep(useconds_t(delay.count()));
+    ::kill(pid, SIGKILL);
+    return finishedWell(pid);
+}
+
+bool runKilledAtCommit(const std::function<void()>& work, const QString& database)
+{
+    ReadLock reader(database);
+    const pid_t pid = startChild(work);
+    if (pid < 0) return false;
+    // The journal is made by the child's first write to the database; its
+    // commit then waits for the reader for the connection's busy time (2 s),
+    // so a kill a second later falls in that wait (or before the commit, if
+    // the writing itself takes longer), however slow the machine is.
+    const QString journal = database + "-journal";
+    QElapsedTimer since;
+    since.start();
+    while (!QFileInfo::exists(journal)) {
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (since.hasExpired(120000)) break;
+        ::usleep(1000);
+    }
+    if (QFileInfo::exists(journal)) ::usleep(1000000);
     ::kill(pid, SIGKILL);
     return finishedWell(pid);
 }

@@ -109,6 +109,12 @@ void fillTable(db::Connection& c, const QString& table, int rows, const QString&
 // before the kill, false when it was killed or failed.
 bool runKilledAfter(const std::function<void()>& work, std::chrono::microseconds delay);
 
+// Runs work in a child process (as runKilledAfter) while a ReadLock holds
+// database, and kills it once the child's commit to database waits for that
+// reader (a second after the child first wrote to it). True when the child
+// ended on its own first.
+bool runKilledAtCommit(const std::function<void()>& work, const QString& database);
+
 // How long work takes in a child process that is left alone.
 std::chrono::microseconds timeInChild(const std::function<void()>& work);
 

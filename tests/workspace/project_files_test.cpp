@@ -512,20 +512,17 @@ TEST_F(InterruptedProjectFilesTest, KilledCreationsAndDeletionsLeaveTheProjectWh
 
     // Killed while the main database's commit waits for a reader: a
     // creation is then not there, a deletion not done.
-    const auto killAtCommit = [&](const std::function<void()>& work, std::chrono::microseconds full) {
+    const auto killAtCommit = [&](const std::function<void()>& work) {
         main.close();
-        {
-            test::ReadLock reader(databaseFolder + "/tavo_field.db");
-            test::runKilledAfter(work, full + std::chrono::milliseconds(1000));
-        }
+        test::runKilledAtCommit(work, databaseFolder + "/tavo_field.db");
         main.open(databaseFolder + "/tavo_field.db");
         EXPECT_EQ(RecoverInterruptedProjectWork(main, databaseFolder).size(), 1);
     };
-    killAtCommit(createInChild(), createTime);
+    killAtCommit(createInChild());
     ASSERT_FALSE(wholeOrAbsent("after a creation killed at its commit"));
     createInChild()();
     ASSERT_TRUE(wholeOrAbsent("after creating again"));
-    killAtCommit(deleteInChild(), deleteTime);
+    killAtCommit(deleteInChild());
     ASSERT_TRUE(wholeOrAbsent("after a deletion killed at its commit"));
 
     const unsigned seed = unsigned(std::random_device{}());

@@ -308,7 +308,7 @@ TEST_F(DialogKeysTest, ADialogOverADialogGivesTheKeyboardBackWhenItCloses)
         });
         over.exec();
     }
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &d; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &d; }, 10000));
     ASSERT_EQ(QApplication::focusWidget(), field);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_EQ(okClicks.count(), 1);

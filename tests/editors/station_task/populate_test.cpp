@@ -351,10 +351,7 @@ TEST_F(PopulateStoreTest, AKilledRunLeavesAllOfItOrNothing)
 
     // Killed while its commit waits for a reader of the project database.
     db.close();
-    {
-        test::ReadLock reader(path);
-        test::runKilledAfter(run, full + std::chrono::milliseconds(1000));
-    }
+    test::runKilledAtCommit(run, path);
     db.open(path);
     check(1);
 

@@ -13,6 +13,7 @@
 #include "platform/gui/TransferWindow.h"
 #include "support/LocalServers.h"
 #include "support/TestSupport.h"
+#include "support/TickGaps.h"
 #include "support/WidgetTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -315,30 +316,50 @@ TEST_F(ExchangeCommandsTest, ASilentMailServerCanBeLeftWithNothingSent)
     c.Prefs.IncomingUsername = "field@example.com";
     ASSERT_TRUE(form->OpenProject(0));
 
-    int ticks = 0;
-    QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
-    ticker.start(20);
+    // The event loop is watched while the server is waited for: from the
+    // third tick after the server has the connection (the file is written
+    // and the window has painted by then). Half a second into that, Cancel.
+    test::LoopTicks loop;
+    QElapsedTimer sinceTrigger, sinceWaiting, sinceCancel;
+    qint64 upAfter = -1;
+    int ticksConnected = 0;
     QString caption, text;
-    int ticksAtCancel = -1;
-    QTimer::singleShot(500, [&] {
+    loop.onTick = [&] {
         auto* wait = qobject_cast<TransferWindow*>(QApplication::activeModalWidget());
-        if (!wait) return;
+        if (!wait || sinceCancel.isValid()) return;
+        if (upAfter < 0) upAfter = sinceTrigger.elapsed();
+        if (!sinceWaiting.isValid()) {
+            if (silent.connections() == 0 || ++ticksConnected < 3) return;
+            sinceWaiting.start();
+            loop.restart();
+            return;
+        }
+        if (!sinceWaiting.hasExpired(500)) return;
+        loop.stop();
         caption = wait->windowTitle();
         text = wait->TextLabel->text();
-        ticksAtCancel = ticks;
+        sinceCancel.start();
         wait->CancelBtn->click();
-    });
+    };
     prompt.clear();
-    QElapsedTimer clock;
-    clock.start();
+    sinceTrigger.start();
     form->Actions["Export_ProjectEmailAction"]->trigger();
-    const qint64 took = clock.elapsed();
+    const qint64 afterCancel = sinceCancel.isValid() ? sinceCancel.elapsed() : -1;
+    loop.stop();
 
     EXPECT_EQ(caption, "Export Project");
     EXPECT_EQ(text, "The project is being sent by e-mail.");
-    EXPECT_GE(ticksAtCancel, 10);  // about 25 in half a second
-    EXPECT_LT(took, 1500);
+    // The window is up before the server is waited for (its time-out is
+    // 15 s), ...
+    EXPECT_GE(upAfter, 0);
+    EXPECT_LT(upAfter, 5000);
+    // ... the loop turned all along the wait (about every 50 ms), never held
+    // anywhere near the second that a blocking wait holds it.
+    EXPECT_GE(loop.count(), 3);
+    EXPECT_LT(loop.longestGapMs(), 500);
+    // ... and Cancel ends the wait at once.
+    EXPECT_GE(afterCancel, 0);
+    EXPECT_LT(afterCancel, 5000);
     ASSERT_EQ(prompt.records.size(), 1u);
     EXPECT_EQ(prompt.last()->text, "The transfer was cancelled: nothing was sent.");
     EXPECT_EQ(prompt.last()->caption, "Export Cancelled");

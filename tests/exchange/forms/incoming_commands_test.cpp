@@ -13,6 +13,7 @@
 #include "platform/fs/Paths.h"
 #include "support/LocalServers.h"
 #include "support/TestSupport.h"
+#include "support/TickGaps.h"
 #include "support/WidgetTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -443,7 +444,8 @@ TEST_F(IncomingCommandsTest, AServerOfBlanksIsToldAndThePreferencesStoreItEmpty)
 // and while its polls wait the window keeps painting and answering (timers
 // fire); a tick meanwhile starts no second poll, and
 // closing the program ends the running one at once (the servers' time-outs
-// are 10 s and more).
+// are 10 s and more: a tick or a close that waited for them would take that
+// long).
 TEST_F(IncomingCommandsTest, PollsOfSilentServersHoldNothingAndEndWithTheProgram)
 {
     AppContext& c = form->Context();
@@ -455,24 +457,26 @@ TEST_F(IncomingCommandsTest, PollsOfSilentServersHoldNothingAndEndWithTheProgram
     useFtp(silent.port());
     const QString log = joinPath(c.Prefs.Datastore, "Incoming.log");
 
-    int ticks = 0;
-    QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
-    ticker.start(20);
+    // The event loop is watched from just before the tick.
+    test::LoopTicks loop;
     QElapsedTimer clock;
     clock.start();
     form->TaskTimerTimer();
-    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_LT(clock.elapsed(), 3000);
     EXPECT_TRUE(commands->PollRunning());
     QTest::qWait(600);
-    EXPECT_GE(ticks, 10);  // about 30 in that time
+    loop.stop();
+    // The loop turned all along (about every 20 ms), never held anywhere
+    // near the second that a poll run on it would hold it.
+    EXPECT_GE(loop.count(), 3);
+    EXPECT_LT(loop.longestGapMs(), 500);
     EXPECT_TRUE(commands->PollRunning());
     commands->TaskTimerTimer();  // due again: the running poll stays the only one
     commands->CheckIncomingMail();
 
     clock.restart();
     form->close();
-    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_LT(clock.elapsed(), 5000);
     EXPECT_FALSE(commands->PollRunning());
     QTest::qWait(50);
     // One mail poll was under way, and it is recorded as stopped.

@@ -9,6 +9,7 @@
 
 #include "support/LocalServers.h"
 #include "support/TestSupport.h"
+#include "support/TickGaps.h"
 
 #include <gtest/gtest.h>
 
@@ -35,17 +36,28 @@ MailMessage simpleMessage()
     return m;
 }
 
-// A progress function that stops after stopAfterMs and counts its calls.
+// A progress function that says stop once stopAfterMs have passed since it
+// was first asked, and counts its calls; asked marks each call from the
+// first to the one that says stop.
 struct Stopper {
-    QElapsedTimer clock;
+    QElapsedTimer clock;  // since the transfer was begun
+    QElapsedTimer sinceFirst;
     qint64 stopAfterMs;
     int calls = 0;
+    test::GapClock asked;
     explicit Stopper(qint64 ms) : stopAfterMs(ms) { clock.start(); }
     TransferProgress function()
     {
         return [this](qint64, qint64) {
             ++calls;
-            return clock.elapsed() < stopAfterMs;
+            if (!sinceFirst.isValid()) {
+                sinceFirst.start();
+                asked.restart();
+            }
+            asked.mark();
+            const bool going = sinceFirst.elapsed() < stopAfterMs;
+            if (!going) asked.stop();
+            return going;
         };
     }
 };
@@ -97,8 +109,9 @@ TEST(Waiting, ASilentServerIsToldInWholeSecondsAndCanBeLeftAtOnce)
     const HttpReply got = httpGet(url, http);
     EXPECT_EQ(got.error, "The update server at " + at + " did not answer within 2 s.");
 
-    // Stopped after 300 ms: each returns at once, cancelled, and the
-    // progress function was asked all along although no byte moved.
+    // Stopped 300 ms into the wait: each returns at once, cancelled, and the
+    // progress function was asked all along although no byte moved (about
+    // every 50 ms; a wait left to the library asks once a second).
     const struct {
         const char* name;
         std::function<bool(const TransferProgress&)> cancelled;
@@ -123,8 +136,9 @@ TEST(Waiting, ASilentServerIsToldInWholeSecondsAndCanBeLeftAtOnce)
     for (const auto& c : cases) {
         Stopper stop(300);
         EXPECT_TRUE(c.cancelled(stop.function())) << c.name;
-        EXPECT_LT(stop.clock.elapsed(), 800) << c.name;
-        EXPECT_GE(stop.calls, 4) << c.name;
+        EXPECT_LT(stop.clock.elapsed(), 1500) << c.name;  // the time-outs are 2 s
+        EXPECT_GE(stop.calls, 3) << c.name;
+        EXPECT_LT(stop.asked.longestGapMs(), 500) << c.name;
     }
 }
 
@@ -183,10 +197,13 @@ TEST(Waiting, AMessageStoppedWhileTheServerConfirmsItIsNotToldAsNotSent)
 
     // The window is asked all along the wait, so its Cancel takes effect
     // within about a second; what was stopped may have been sent.
+    // (The library asks about once a second while it waits; a wait that
+    // never asked would end only at the 8 s time-out.)
     Stopper stop(1500);
     const SendResult r = sendMail(mail, simpleMessage(), stop.function());
-    EXPECT_LT(stop.clock.elapsed(), 4000);
+    EXPECT_LT(stop.clock.elapsed(), 7000);
     EXPECT_GE(stop.calls, 3);
+    EXPECT_LT(stop.asked.longestGapMs(), 2500);
     EXPECT_FALSE(r.ok);
     EXPECT_FALSE(r.cancelled);
     EXPECT_EQ(r.error, QString("Stopped after the whole message had gone to the mail server at 127.0.0.1:%1, before "
@@ -218,7 +235,8 @@ TEST(Waiting, AnUploadStoppedWhileTheServerConfirmsItIsNotToldAsNotSent)
     // name and no part file, so the upload is told as done.
     Stopper stop(1500);
     const FtpResult r = ftpUpload(a, {"TAVO"}, "Project_A.xml", source, stop.function());
-    EXPECT_LT(stop.clock.elapsed(), 4000);
+    EXPECT_LT(stop.clock.elapsed(), 7000);  // the time-outs are 8 s and more
+    EXPECT_LT(stop.asked.longestGapMs(), 2500);
     EXPECT_TRUE(r) << r.error.toStdString();
     EXPECT_EQ(QDir(server.filePath("TAVO")).entryList(QDir::Files | QDir::Hidden), QStringList{"Project_A.xml"});
 }

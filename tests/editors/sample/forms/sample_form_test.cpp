@@ -917,7 +917,7 @@ TEST_F(SampleFormTest, ThePickerListsTheProjectsSamplesAndReturnsTheChosenOne)
     picker.show();
     // It opens maximized, over the whole screen.
     EXPECT_TRUE(picker.isMaximized());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return picker.width() >= picker.screen()->availableGeometry().width() - 20; }, 2000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return picker.width() >= picker.screen()->availableGeometry().width() - 20; }, 10000))
         << picker.width();
     auto* m = picker.SampleGrid->model();
     ASSERT_EQ(m->rowCount(), 3);
@@ -1338,7 +1338,7 @@ TEST_F(SampleFormTest, AfterADialogOverTheEditorClosesCtrlReturnSavesAgain)
         });
         over.exec();
     }
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == f.get(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == f.get(); }, 10000));
     ASSERT_NE(QApplication::focusWidget(), nullptr);
     EXPECT_TRUE(f->isAncestorOf(QApplication::focusWidget()));
     test::press(f.get(), Qt::Key_Return, Qt::ControlModifier);

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <functional>
@@ -47,22 +48,29 @@ protected:
     }
 
     // A click on the map; each station editor it opens is answered by
-    // onEditor, and counted.
+    // onEditor, and counted. The click's editor opens from the event loop:
+    // none seen after many turns of it and half a second means none opens.
+    // The look has ended when this returns, so that it never sees the
+    // editor of a later click.
     void clickMap(double x, double y)
     {
-        auto* poll = new QTimer(form.get());
-        QObject::connect(poll, &QTimer::timeout, poll, [this, poll, tries = 0]() mutable {
+        bool looking = true;
+        QTimer poll;
+        QElapsedTimer since;
+        since.start();
+        QObject::connect(&poll, &QTimer::timeout, [&, tries = 0]() mutable {
             auto* e = qobject_cast<TTAVOStationForm*>(QApplication::activeModalWidget());
-            if (!e && ++tries < 50) return;
-            poll->stop();
-            poll->deleteLater();
+            if (!e && (++tries < 20 || !since.hasExpired(500))) return;
+            poll.stop();
+            looking = false;
             if (!e) return;
             ++editors;
             onEditor(*e);
         });
-        poll->start(10);
+        poll.start(10);
         map->MapControlMouseDown({x, y}, Qt::LeftButton);
-        QTest::qWait(600);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !looking; }, 30000));
+        poll.stop();
     }
     QString prompt2() const { return map->StatusPanels[2]->text(); }
 
