@@ -173,7 +173,7 @@ TEST_F(UpdateServerTest, TheWholeCheckEndsWithinTheTimeItStates)
         const char* what;
         QByteArray delays;  // "PATH SECONDS" lines for the server
     } cases[] = {
-        {"slow root, silent description", "/ 1.8\n/TAVOField.INF 30\n"},
+        {"slow root, silent description", "/ 1.2\n/TAVOField.INF 30\n"},
         {"both slow, each within the bound", "/ 1.0\n/TAVOField.INF 1.6\n"},
     };
     for (const Case& c : cases) {
@@ -184,8 +184,10 @@ TEST_F(UpdateServerTest, TheWholeCheckEndsWithinTheTimeItStates)
         QElapsedTimer clock;
         clock.start();
         const UpdateCheckResult r = checkForUpdates(prefs, "1.0.0", options);
-        // 2 s; each request bounded on its own would take 3.8 s (or
-        // succeed) here.
+        // 2 s; each request bounded on its own would take 3.2 s (or
+        // succeed) here. The root answers well within the bound, however
+        // loaded the machine, so the message is the one of a late
+        // description.
         EXPECT_LT(clock.elapsed(), 3000) << c.what;
         EXPECT_NE(r.status, UpdateCheckResult::NewerAvailable) << c.what;
         EXPECT_TRUE(updateCheckMessage(r, "1.0.0")
