@@ -201,6 +201,14 @@ TEST_F(TaskFormTest, AStartOfATimeAloneShowsNoDate)
     auto f = open();
     EXPECT_EQ(f->InfoGrid->model()->text(4, 1), "");
     EXPECT_EQ(f->TaskDateEdit->text(), "");
+    // Samples > Create is refused before the map asks for a point, as
+    // Populate is: nothing waits for a click and no sample is made.
+    const int samples = ctx.ActiveProject->Samples.GetCount();
+    f->AddSampleBtnClick();
+    EXPECT_FALSE(f->CreateSampleRequested);
+    ASSERT_TRUE(prompt.last());
+    EXPECT_EQ(prompt.last()->text, "Task 5 has no start date, so the samples it makes cannot be dated.");
+    EXPECT_EQ(ctx.ActiveProject->Samples.GetCount(), samples);
 }
 
 // The name column of the Stations and of the Samples list takes the width
