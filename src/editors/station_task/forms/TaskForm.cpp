@@ -534,8 +534,9 @@ void TTAVOTaskForm::closeEvent(QCloseEvent* event)
 void TTAVOTaskForm::requestPoint(bool station)
 {
     if (!Context.ProjectOpen || !Context.ActiveProject || !userMayEdit()) return;
-    // A sample that could not be dated is refused before the user picks its point.
-    if (!station && !dateOrTell(TaskDate(TaskDateUse::CreateSample), "New Sample")) return;
+    // A sample that could not be dated is refused before the user picks its
+    // point (the date is read from the task as the form shows it).
+    if (!station && Initialized && !dateOrTell(TaskDate(TaskDateUse::CreateSample), "New Sample")) return;
     (station ? CreateStationRequested : CreateSampleRequested) = true;
     m_closingForRequest = true;
     done(mrOk);
