@@ -1,12 +1,22 @@
 #include "workspace/RecordDeletion.h"
 
 #include "app/AccessLevels.h"
+#include "app/AppContext.h"
 #include "app/VeskMessage.h"
+#include "data/AccessRule.h"
 #include "data/LabResult.h"
+#include "data/Project.h"
 #include "data/SampleList.h"
+#include "data/Schedule.h"
 #include "data/Station.h"
+#include "data/Task.h"
+#include "platform/ui/Prompt.h"
+
+#include <QFileInfo>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 
 namespace tavo {
 
@@ -24,53 +34,456 @@ bool removeStationUSID(std::vector<QString>& usids, const QString& usid)
     return true;
 }
 
-bool deleteSampleRecord(db::Connection& c, SampleList& samples, StationList& stations, LabResultList& labResults,
-                        const QString& usid)
+namespace {
+
+Project* openProject(AppContext& ctx) { return ctx.ProjectOpen ? ctx.ActiveProject.get() : nullptr; }
+
+TaskList* taskListOf(AppContext& ctx) { return ctx.TaskSchedule ? &ctx.TaskSchedule->GetTaskList() : nullptr; }
+
+db::Value idValue(int scheduleID) { return std::int64_t(scheduleID); }
+
+// The texts of the first column of a query's rows, each once, in row order.
+QStringList texts(db::Connection& c, const QString& sql, const std::vector<db::Value>& params)
 {
-    const std::shared_ptr<Sample> sample = samples.FindSample(usid);
-    if (!sample) return false;
-    const std::shared_ptr<Station> station = stations.FindStation(sample->GetStationID());
-    const SAMPLESPACE::TStationData before = station ? station->GetData() : SAMPLESPACE::TStationData{};
-    bool stationChanged = false;
-    const auto restoreStation = [&] {
-        if (stationChanged) station->SetData(before);
+    QStringList out;
+    db::Statement st = c.prepare(sql);
+    for (size_t i = 0; i < params.size(); ++i) st.bind(int(i) + 1, params[i]);
+    while (st.step())
+        if (const QString t = st.text(0); !out.contains(t)) out << t;
+    return out;
+}
+
+QString firstText(db::Connection& c, const QString& sql, const QString& key)
+{
+    const QStringList found = texts(c, sql, {key});
+    return found.isEmpty() ? QString() : found.front();
+}
+
+// The rows of the tasks' lists (main database) that name a station (Type 0)
+// or a sample (any other Type) of a project: those written by the project's
+// tasks, and those of the tasks that the record itself names.
+struct ListRows {
+    QString where;
+    std::vector<db::Value> params;
+};
+
+ListRows listRowsNaming(const QString& projectID, bool station, const QString& id, const std::vector<int>& alsoTasks)
+{
+    ListRows r;
+    r.where = QString(" WHERE \"ID\" = ?1 AND (COALESCE(\"Type\", 0) = 0) = ?2 AND (\"ProjectID\" = ?3");
+    r.params = {id, std::int64_t(station ? 1 : 0), projectID};
+    for (int t : alsoTasks) {
+        if (t == 0) continue;
+        r.params.push_back(idValue(t));
+        r.where += " OR \"ScheduleID\" = ?" + QString::number(r.params.size());
+    }
+    r.where += ")";
+    return r;
+}
+
+std::vector<int> tasksListing(db::Connection& mainDatabase, const ListRows& rows)
+{
+    std::vector<int> out;
+    for (const QString& t : texts(mainDatabase, "SELECT \"ScheduleID\" FROM \"TA_ScheduleStations\"" + rows.where,
+                                  rows.params)) {
+        bool ok = false;
+        const int id = t.toInt(&ok);
+        if (ok) out.push_back(id);
+    }
+    return out;
+}
+
+// The tasks' objects lose the entries whose rows the delete removed.
+void forgetListEntries(TaskList* tasks, const std::vector<int>& scheduleIDs, bool station, const QString& id)
+{
+    if (!tasks) return;
+    for (int sid : scheduleIDs) {
+        const std::shared_ptr<Task> task = tasks->FindTask(QString::number(sid));
+        if (!task) continue;
+        SAMPLESPACE::TTaskData d = task->GetData();
+        if (std::erase_if(d.Stations, [&](const SAMPLESPACE::STaskStation& e) {
+                return (e.Type == 0) == station && e.ID == id;
+            }) > 0)
+            task->SetData(std::move(d));
+    }
+}
+
+// The records that a delete would change and that the user may not open,
+// each named as a list shows it ("sample S-12 (restricted)").
+class Blockers {
+public:
+    void add(const QString& kind, const QString& shown) { m_names << kind + " " + restrictedRecordText(shown); }
+    bool empty() const { return m_names.isEmpty(); }
+    // The tasks of ids that the user may not open; false when the rights of
+    // one could not be read (told already).
+    bool addClosedTasks(TaskList* tasks, const std::vector<int>& ids, int personnelID, int accessLevel)
+    {
+        if (!tasks) return true;
+        for (int sid : ids) {
+            const std::shared_ptr<Task> task = tasks->FindTask(QString::number(sid));
+            if (!task) continue;
+            switch (taskAccess(*task, personnelID, accessLevel)) {
+            case RecordAccess::Open:
+                break;
+            case RecordAccess::Closed:
+                add("task", task->GetData().TaskName);
+                break;
+            case RecordAccess::Unreadable:
+                return false;
+            }
+        }
+        return true;
+    }
+    RecordDeletion refuse(const QString& what) const
+    {
+        RecordDeletion out;
+        out.Result = RecordDeletion::Outcome::Refused;
+        out.RefusalCaption = QStringLiteral("No Access Rights");
+        out.Refusal = what +
+                      " was not deleted. Deleting it would also change these records, which you do not have access "
+                      "rights to: " +
+                      m_names.join(", ") + ".";
+        return out;
+    }
+
+private:
+    QStringList m_names;
+};
+
+// Transactions on every connection, opened in the order given (the main
+// database first) and committed in the reverse order (the project databases
+// first), after write succeeded. A database error is told under method; a
+// write that gives false has told its own failure. Either way everything is
+// rolled back and the result is false.
+bool allOrNothing(const std::vector<db::Connection*>& connections, const QString& method,
+                  const std::function<bool()>& write)
+{
+    std::vector<std::unique_ptr<db::Transaction>> open;
+    const auto rollBack = [&] {
+        while (!open.empty()) open.pop_back();
     };
     try {
-        db::Transaction tx(c);
-        if (station) {
+        for (db::Connection* c : connections) open.push_back(std::make_unique<db::Transaction>(*c));
+        if (!write()) {
+            rollBack();
+            return false;
+        }
+        for (auto it = open.rbegin(); it != open.rend(); ++it) (*it)->commit();
+    } catch (const db::DbError& e) {
+        rollBack();
+        ShowClassErrorMessage(method, e);
+        return false;
+    }
+    open.clear();
+    return true;
+}
+
+RecordDeletion cancelled()
+{
+    RecordDeletion out;
+    out.Result = RecordDeletion::Outcome::Cancelled;
+    return out;
+}
+
+const char* const kSampleNumberOf = "SELECT \"SampleNumber\" FROM \"TA_Sample\" WHERE \"USID\" = ?1 ORDER BY rowid";
+const char* const kStationNameOf = "SELECT \"Name\" FROM \"TA_Station\" WHERE \"StationID\" = ?1 ORDER BY rowid";
+
+}  // namespace
+
+bool toldOutcome(const RecordDeletion& r, const QString& what, const QString& caption)
+{
+    switch (r.Result) {
+    case RecordDeletion::Outcome::Deleted:
+        return true;
+    case RecordDeletion::Outcome::Refused:
+        Prompt::current().message(r.Refusal, r.RefusalCaption, Prompt::Icon::Error);
+        return false;
+    case RecordDeletion::Outcome::Cancelled:
+        return false;
+    case RecordDeletion::Outcome::Failed:
+        break;
+    }
+    // The failure itself has been told by the data store.
+    Prompt::current().message(what + " was not deleted; nothing was changed.", caption, Prompt::Icon::Error);
+    return false;
+}
+
+// ------------------------------------------------------------------ sample
+
+RecordDeletion deleteSampleRecord(AppContext& ctx, const QString& usid, const ConfirmDeletion& confirm)
+{
+    RecordDeletion out;
+    Project* project = openProject(ctx);
+    const std::shared_ptr<Sample> sample = project ? project->Samples.FindSample(usid) : nullptr;
+    if (!sample) return out;
+    db::Connection& c = ctx.ProjectDatabase;
+    TaskList* tasks = taskListOf(ctx);
+    const ListRows listRows = listRowsNaming(project->Header.ProjectID, false, usid, {sample->GetScheduleID()});
+
+    QStringList stationIDs;
+    std::vector<int> taskIDs;
+    std::vector<QString> analyses;
+    Blockers blockers;
+    try {
+        stationIDs = texts(c, "SELECT \"StationID\" FROM \"TA_StationUSIDs\" WHERE \"USID\" = ?1 ORDER BY rowid", {usid});
+        taskIDs = tasksListing(ctx.Database, listRows);
+        for (const StoredAnalysis& a : project->LabResults.StoredForSample(usid)) analyses.push_back(a.LabSampleID);
+        const ClosedRecords& closed = project->closedRecords(ctx.PersonnelID, ctx.AccessLevel);
+        for (const QString& id : stationIDs)
+            if (closed.station(id)) blockers.add("station", firstText(c, kStationNameOf, id));
+    } catch (const db::DbError& e) {
+        ShowClassErrorMessage("DeleteSample()", e);
+        return out;
+    }
+    if (!blockers.addClosedTasks(tasks, taskIDs, ctx.PersonnelID, ctx.AccessLevel)) return out;
+    if (!blockers.empty()) return blockers.refuse("Sample " + sample->GetSampleNumber());
+    if (confirm && !confirm()) return cancelled();
+
+    // The stations that list the sample, with what they held before.
+    std::vector<std::pair<std::shared_ptr<Station>, SAMPLESPACE::TStationData>> changed;
+    const bool ok = allOrNothing({&ctx.Database, &c}, "DeleteSample()", [&] {
+        for (const QString& id : stationIDs) {
+            const std::shared_ptr<Station> station = project->Stations.FindStation(id);
+            if (!station) continue;
             // The station's list as stored, not as it was last read.
             if (!station->LoadDetails()) return false;
             SAMPLESPACE::TStationData d = station->GetData();
-            if (removeStationUSID(d.USIDs, usid)) {
-                station->SetData(std::move(d));
-                stationChanged = true;
-                if (!station->Save()) {
-                    restoreStation();
-                    return false;
-                }
-            }
+            bool listed = false;
+            while (removeStationUSID(d.USIDs, usid)) listed = true;
+            if (!listed) continue;
+            changed.emplace_back(station, station->GetData());
+            station->SetData(std::move(d));
+            if (!station->Save()) return false;
         }
-        std::vector<QString> analyses;
-        for (const StoredAnalysis& a : labResults.StoredForSample(usid)) analyses.push_back(a.LabSampleID);
-        if (!sample->DeleteFromDatabase() || !labResults.DeleteLabRows(analyses)) {
-            restoreStation();
-            return false;
-        }
-        tx.commit();
-        labResults.Forget(analyses);
-    } catch (const db::DbError& e) {
-        restoreStation();
-        ShowClassErrorMessage("DeleteSample()", e);
-        return false;
+        // A list row of a station that is itself gone.
+        c.execute("DELETE FROM \"TA_StationUSIDs\" WHERE \"USID\" = ?1", {usid});
+        if (!sample->DeleteFromDatabase() || !project->LabResults.DeleteLabRows(analyses)) return false;
+        ctx.Database.execute("DELETE FROM \"TA_ScheduleStations\"" + listRows.where, listRows.params);
+        return true;
+    });
+    if (!ok) {
+        for (auto& [station, before] : changed) station->SetData(before);
+        return out;
     }
+    project->LabResults.Forget(analyses);
+    forgetListEntries(tasks, taskIDs, false, usid);
     // The rows are gone for good; now the object leaves the list (its second
     // delete finds no rows).
-    return samples.DeleteSample(usid);
+    project->Samples.DeleteSample(usid);
+    out.Result = RecordDeletion::Outcome::Deleted;
+    return out;
 }
 
-bool deleteStationRecord(StationList& stations, const QString& stationID)
+// ------------------------------------------------------------------ station
+
+RecordDeletion deleteStationRecord(AppContext& ctx, const QString& stationID, const ConfirmDeletion& confirm)
 {
-    return stations.DeleteStation(stationID);
+    RecordDeletion out;
+    Project* project = openProject(ctx);
+    const std::shared_ptr<Station> station = project ? project->Stations.FindStation(stationID) : nullptr;
+    if (!station) return out;
+    db::Connection& c = ctx.ProjectDatabase;
+    TaskList* tasks = taskListOf(ctx);
+
+    QStringList naming;  // the samples whose StationID is the station's
+    std::vector<int> taskIDs;
+    ListRows listRows;
+    Blockers blockers;
+    try {
+        naming = texts(c, "SELECT \"USID\" FROM \"TA_Sample\" WHERE \"StationID\" = ?1 ORDER BY rowid", {stationID});
+        std::vector<int> ownTasks;
+        for (const QString& t : texts(c, "SELECT \"ScheduleID\" FROM \"TA_StationScheduleIDs\" WHERE \"StationID\" = ?1",
+                                      {stationID}))
+            ownTasks.push_back(t.toInt());
+        listRows = listRowsNaming(project->Header.ProjectID, true, stationID, ownTasks);
+        taskIDs = tasksListing(ctx.Database, listRows);
+        const ClosedRecords& closed = project->closedRecords(ctx.PersonnelID, ctx.AccessLevel);
+        for (const QString& usid : naming)
+            if (closed.sample(usid)) blockers.add("sample", firstText(c, kSampleNumberOf, usid));
+    } catch (const db::DbError& e) {
+        ShowClassErrorMessage("DeleteStation()", e);
+        return out;
+    }
+    if (!blockers.addClosedTasks(tasks, taskIDs, ctx.PersonnelID, ctx.AccessLevel)) return out;
+    if (!blockers.empty()) return blockers.refuse("Station " + station->GetData().Name);
+    if (confirm && !confirm()) return cancelled();
+
+    const bool ok = allOrNothing({&ctx.Database, &c}, "DeleteStation()", [&] {
+        c.execute("UPDATE \"TA_Sample\" SET \"StationID\" = '0' WHERE \"StationID\" = ?1", {stationID});
+        if (!station->DeleteFromDatabase()) return false;
+        ctx.Database.execute("DELETE FROM \"TA_ScheduleStations\"" + listRows.where, listRows.params);
+        return true;
+    });
+    if (!ok) return out;
+    for (const QString& usid : naming)
+        if (const std::shared_ptr<Sample> s = project->Samples.FindSample(usid)) s->SetStationID("0");
+    forgetListEntries(tasks, taskIDs, true, stationID);
+    project->Stations.ForgetStation(stationID);
+    out.Result = RecordDeletion::Outcome::Deleted;
+    return out;
+}
+
+// ------------------------------------------------------------------ task
+
+namespace {
+
+// One project database that may hold links to a task.
+struct ProjectSide {
+    QString ProjectID;
+    db::Connection* Db = nullptr;
+    std::unique_ptr<db::Connection> Own;  // another project's database, opened for the delete
+    Project* Open = nullptr;               // the open project, when this is its database
+    QStringList Stations, Samples;
+};
+
+// The open project's database, and the task's own project's when that is
+// another one whose file exists. False (with the refusal in out) when that
+// file cannot be opened.
+bool projectSides(AppContext& ctx, const QString& taskProjectID, std::vector<ProjectSide>& sides, RecordDeletion& out)
+{
+    if (Project* open = openProject(ctx)) {
+        ProjectSide s;
+        s.ProjectID = open->Header.ProjectID;
+        s.Db = &ctx.ProjectDatabase;
+        s.Open = open;
+        sides.push_back(std::move(s));
+    }
+    if (!sides.empty() && sides.front().ProjectID == taskProjectID) return true;
+    for (const TAVO_Project& h : ctx.ProjectHeaders) {
+        if (h.ProjectID != taskProjectID) continue;
+        const auto path = ProjectDatabasePath(ctx.Prefs.Database, h.ProjectID, h.ProjectName);
+        // A project without a database file holds no links.
+        if (!path || !QFileInfo(*path).isFile()) continue;
+        ProjectSide s;
+        s.ProjectID = h.ProjectID;
+        s.Own = std::make_unique<db::Connection>();
+        try {
+            s.Own->open(*path);
+            if (!s.Own->hasTable("TA_StationScheduleIDs") || !s.Own->hasTable("TA_Sample")) continue;
+        } catch (const db::DbError& e) {
+            out.Result = RecordDeletion::Outcome::Refused;
+            out.RefusalCaption = QStringLiteral("Not Deleted");
+            out.Refusal = "The database of project " + h.ProjectID + " (" + *path +
+                          ") could not be opened to take the task off its stations and samples, so the task was "
+                          "not deleted: " +
+                          QString::fromUtf8(e.what());
+            return false;
+        }
+        s.Db = s.Own.get();
+        sides.push_back(std::move(s));
+        break;
+    }
+    return true;
+}
+
+}  // namespace
+
+RecordDeletion deleteTaskRecord(AppContext& ctx, int scheduleID, const ConfirmDeletion& confirm)
+{
+    RecordDeletion out;
+    TaskList* tasks = taskListOf(ctx);
+    const std::shared_ptr<Task> task = tasks ? tasks->FindTask(QString::number(scheduleID)) : nullptr;
+    if (!task) return out;
+    const SAMPLESPACE::TTaskData data = task->GetData();
+    std::vector<ProjectSide> sides;
+    if (!projectSides(ctx, data.ProjectID, sides, out)) return out;
+
+    Blockers blockers;
+    try {
+        for (ProjectSide& s : sides) {
+            db::Connection& c = *s.Db;
+            s.Stations = texts(c, "SELECT \"StationID\" FROM \"TA_StationScheduleIDs\" WHERE \"ScheduleID\" = ?1 "
+                                  "ORDER BY rowid",
+                               {idValue(scheduleID)});
+            s.Samples = texts(c, "SELECT \"USID\" FROM \"TA_Sample\" WHERE \"ScheduleID\" = ?1 ORDER BY rowid",
+                              {idValue(scheduleID)});
+            if (s.Stations.isEmpty() && s.Samples.isEmpty()) continue;
+            ClosedRecords other;
+            if (!s.Open) other = readClosedRecords(c, ctx.PersonnelID, ctx.AccessLevel);
+            const ClosedRecords& closed = s.Open ? s.Open->closedRecords(ctx.PersonnelID, ctx.AccessLevel) : other;
+            const QString of = s.Open ? QString() : " of project " + s.ProjectID;
+            for (const QString& id : s.Stations)
+                if (closed.station(id)) blockers.add("station", firstText(c, kStationNameOf, id) + of);
+            for (const QString& usid : s.Samples)
+                if (closed.sample(usid)) blockers.add("sample", firstText(c, kSampleNumberOf, usid) + of);
+        }
+    } catch (const db::DbError& e) {
+        ShowClassErrorMessage("DeleteTask()", e);
+        return out;
+    }
+    if (!blockers.empty()) return blockers.refuse("Task " + data.TaskName);
+    if (confirm && !confirm()) return cancelled();
+
+    std::vector<db::Connection*> connections{&ctx.Database};
+    for (const ProjectSide& s : sides) connections.push_back(s.Db);
+    const bool ok = allOrNothing(connections, "DeleteTask()", [&] {
+        for (const ProjectSide& s : sides) {
+            s.Db->execute("DELETE FROM \"TA_StationScheduleIDs\" WHERE \"ScheduleID\" = ?1", {idValue(scheduleID)});
+            s.Db->execute("UPDATE \"TA_Sample\" SET \"ScheduleID\" = 0 WHERE \"ScheduleID\" = ?1",
+                          {idValue(scheduleID)});
+        }
+        return task->DeleteFromTables();
+    });
+    if (!ok) return out;
+    for (const ProjectSide& s : sides) {
+        if (!s.Open) continue;
+        for (const QString& id : s.Stations) {
+            const std::shared_ptr<Station> station = s.Open->Stations.FindStation(id);
+            if (!station) continue;
+            SAMPLESPACE::TStationData d = station->GetData();
+            if (std::erase(d.ScheduleIDs, scheduleID) > 0) station->SetData(std::move(d));
+        }
+        for (const QString& usid : s.Samples) {
+            const std::shared_ptr<Sample> sample = s.Open->Samples.FindSample(usid);
+            if (!sample) continue;
+            sample->SetScheduleID(0);
+            out.ChangedSamples << usid;
+        }
+    }
+    // The rows are gone; the task leaves the list (its second delete finds none).
+    tasks->DeleteTask(QString::number(scheduleID));
+    out.Result = RecordDeletion::Outcome::Deleted;
+    return out;
+}
+
+CompletedTasksOutcome deleteCompletedTasks(AppContext& ctx)
+{
+    CompletedTasksOutcome out;
+    TaskList* tasks = taskListOf(ctx);
+    if (!tasks || !mayChangeRecords(ctx.AccessLevel)) return out;
+    // Every task present now is tested once, by its ScheduleID, however the
+    // list shifts under the deletions.
+    std::vector<std::shared_ptr<Task>> present;
+    for (int i = 0; i < tasks->GetCount(); ++i) present.push_back(tasks->GetTask(i));
+    for (const std::shared_ptr<Task>& task : present) {
+        if (!task) continue;
+        if (!task->LoadDetails()) {
+            ++out.Failed;
+            continue;
+        }
+        const SAMPLESPACE::TTaskData d = task->GetData();
+        if (d.Status != kTaskCompletedStatus) continue;
+        if (!accessAllowed(d.AccessRights, ctx.PersonnelID, ctx.AccessLevel)) {
+            ++out.Skipped;
+            continue;
+        }
+        const RecordDeletion r = deleteTaskRecord(ctx, task->GetScheduleID());
+        switch (r.Result) {
+        case RecordDeletion::Outcome::Deleted:
+            ++out.Deleted;
+            out.ChangedSamples << r.ChangedSamples;
+            break;
+        case RecordDeletion::Outcome::Refused:
+            out.Kept << r.Refusal;
+            break;
+        case RecordDeletion::Outcome::Cancelled:
+            break;
+        case RecordDeletion::Outcome::Failed:
+            ++out.Failed;
+            break;
+        }
+    }
+    return out;
 }
 
 }  // namespace tavo

@@ -2,15 +2,22 @@
 #include "workspace/RecordDeletion.h"
 
 #include "data/DataFixture.h"
+#include "app/AppContext.h"
 #include "data/LabResult.h"
+#include "data/Project.h"
+#include "data/Schedule.h"
+#include "data/Task.h"
 #include "data/SampleList.h"
 #include "data/SampleTables.h"
 #include "data/Station.h"
+#include "support/ProjectContext.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QRegularExpression>
+#include <QSet>
 
 using namespace tavo;
 
@@ -64,11 +71,23 @@ protected:
         analysis("-1_1", "B");
         analysis("-1_2", "A");
         analysis("-1_3", "B");
-        // The lists as a freshly opened project holds them: no details read.
-        ASSERT_TRUE(samples.Load());
-        ASSERT_TRUE(stations.Load());
-        ASSERT_TRUE(labs.Load());
+        // The project open in the program, on the same file; the lists as a
+        // freshly opened project holds them: no details read.
+        ctx.Database.open(test::makeDatabase(dir, db::SchemaKind::Main));
+        ctx.TaskSchedule = std::make_unique<Schedule>(ctx.Database);
+        ctx.ProjectDatabase.open(db.path());
+        ctx.CurrentHeader = header;
+        ctx.ActiveProject = std::make_unique<Project>(ctx.ProjectDatabase, dir.path(), header);
+        ctx.ProjectOpen = true;
+        ctx.PersonnelID = 4;
+        ctx.AccessLevel = 1;
+        ASSERT_TRUE(samples().Load());
+        ASSERT_TRUE(stations().Load());
+        ASSERT_TRUE(labs().Load());
     }
+    SampleList& samples() { return ctx.ActiveProject->Samples; }
+    StationList& stations() { return ctx.ActiveProject->Stations; }
+    LabResultList& labs() { return ctx.ActiveProject->LabResults; }
     void analysis(const QString& labSampleID, const QString& usid)
     {
         LabResultList list(db);
@@ -121,38 +140,36 @@ protected:
         return t;
     }
 
-    SampleList samples{db, header};
-    StationList stations{db, header.ProjectID};
-    LabResultList labs{db};
+    AppContext ctx;
 };
 
 TEST_F(DeletionTest, ASampleGoesWithItsUsidInItsStationAndNothingElse)
 {
     const QStringList otherSamples = dump({"TA_SampleSoil"}).filter(QRegularExpression("\\|(A|C|D|E|F)\\|"));
-    ASSERT_TRUE(deleteSampleRecord(db, samples, stations, labs, "B"));
+    ASSERT_TRUE(deleteSampleRecord(ctx, "B").deleted());
     EXPECT_EQ(stored("TA_StationUSIDs", "USID", "StationID", "S1"), QStringList({"A", "D", "C"}));
-    EXPECT_EQ(stations.FindStation("S1")->GetData().USIDs, (std::vector<QString>{"A", "D", "C"}));
+    EXPECT_EQ(stations().FindStation("S1")->GetData().USIDs, (std::vector<QString>{"A", "D", "C"}));
     // The station was read in full before it was written: its other lists stay.
     EXPECT_EQ(stored("TA_StationPersonnel", "FirstName", "StationID", "S1"), QStringList({"Ann"}));
     for (const QString& t : store::sampleTables()) EXPECT_EQ(count(t, "USID", "B"), 0) << t.toStdString();
-    EXPECT_EQ(samples.FindSample("B"), nullptr);
-    EXPECT_EQ(samples.GetCount(), 5);
+    EXPECT_EQ(samples().FindSample("B"), nullptr);
+    EXPECT_EQ(samples().GetCount(), 5);
     EXPECT_EQ(dump({"TA_SampleSoil"}).filter(QRegularExpression("\\|(A|C|D|E|F)\\|")), otherSamples);
     EXPECT_EQ(stored("TA_StationUSIDs", "USID", "StationID", "S2"), QStringList({"E"}));
     // The analyses ordered for the sample go with it, stored and listed; the
     // others stay.
     EXPECT_EQ(stored("TA_Lab", "LabSampleID", "USID", "B"), QStringList());
     EXPECT_EQ(stored("TA_Lab", "LabSampleID", "USID", "A"), QStringList({"-1_2"}));
-    EXPECT_EQ(labs.FindLabResult("-1_1"), nullptr);
-    EXPECT_EQ(labs.FindLabResult("-1_3"), nullptr);
-    EXPECT_NE(labs.FindLabResult("-1_2"), nullptr);
+    EXPECT_EQ(labs().FindLabResult("-1_1"), nullptr);
+    EXPECT_EQ(labs().FindLabResult("-1_3"), nullptr);
+    EXPECT_NE(labs().FindLabResult("-1_2"), nullptr);
 
     // The only sample of a station leaves it with an empty list.
-    ASSERT_TRUE(deleteSampleRecord(db, samples, stations, labs, "E"));
+    ASSERT_TRUE(deleteSampleRecord(ctx, "E").deleted());
     EXPECT_TRUE(stored("TA_StationUSIDs", "USID", "StationID", "S2").isEmpty());
     // A sample of no station goes alone.
     const QStringList stationRows = dump({"TA_Station", "TA_StationUSIDs"});
-    ASSERT_TRUE(deleteSampleRecord(db, samples, stations, labs, "F"));
+    ASSERT_TRUE(deleteSampleRecord(ctx, "F").deleted());
     EXPECT_EQ(dump({"TA_Station", "TA_StationUSIDs"}), stationRows);
     EXPECT_TRUE(prompt.records.empty());
 }
@@ -167,44 +184,48 @@ TEST_F(DeletionTest, ADeleteThatFailsPartWayChangesNothing)
         SCOPED_TRACE(c.table);
         refuse(c.table, c.what);
         const QStringList before = dump(allTables());
-        const std::vector<QString> held = stations.FindStation("S1")->GetData().USIDs;
-        EXPECT_FALSE(deleteSampleRecord(db, samples, stations, labs, "B"));
+        EXPECT_FALSE(deleteSampleRecord(ctx, "B").deleted());
         EXPECT_EQ(dump(allTables()), before);
-        EXPECT_NE(samples.FindSample("B"), nullptr);
-        EXPECT_EQ(stations.FindStation("S1")->GetData().USIDs, held);
-        EXPECT_EQ(labs.GetCount(), 3);
+        EXPECT_NE(samples().FindSample("B"), nullptr);
+        // The station holds what is stored: its list read, without the change.
+        EXPECT_EQ(stations().FindStation("S1")->GetData().USIDs, (std::vector<QString>{"A", "B", "C", "D"}));
+        EXPECT_EQ(labs().GetCount(), 3);
         EXPECT_FALSE(prompt.records.empty());  // the failure was told
         prompt.clear();
         db.execScript(QString("DROP TRIGGER \"refuse_%1\";").arg(c.table));
     }
-    EXPECT_TRUE(deleteSampleRecord(db, samples, stations, labs, "B"));
+    EXPECT_TRUE(deleteSampleRecord(ctx, "B").deleted());
 }
 
-TEST_F(DeletionTest, AStationGoesAloneAndItsSamplesKeepNamingIt)
+TEST_F(DeletionTest, AStationGoesAndItsSamplesAreLeftWithoutAStation)
 {
-    ASSERT_TRUE(deleteStationRecord(stations, "S1"));
+    ASSERT_TRUE(deleteStationRecord(ctx, "S1").deleted());
     for (const char* t : {"TA_Station", "TA_StationUSIDs", "TA_StationPersonnel"})
         EXPECT_EQ(count(t, "StationID", "S1"), 0) << t;
-    EXPECT_EQ(stations.FindStation("S1"), nullptr);
+    EXPECT_EQ(stations().FindStation("S1"), nullptr);
     EXPECT_EQ(count("TA_Station", "StationID", "S2"), 1);
-    EXPECT_EQ(stored("TA_Sample", "StationID", "USID", "A"), QStringList({"S1"}));
+    for (const char* usid : {"A", "B", "C", "D"}) {
+        EXPECT_EQ(stored("TA_Sample", "StationID", "USID", usid), QStringList({"0"})) << usid;
+        EXPECT_EQ(samples().FindSample(usid)->GetStationID(), "0") << usid;
+    }
+    EXPECT_EQ(stored("TA_Sample", "StationID", "USID", "E"), QStringList({"S2"}));
 
     refuse("TA_StationPersonnel", "DELETE");
     const QStringList before = dump(allTables());
-    EXPECT_FALSE(deleteStationRecord(stations, "S2"));
+    EXPECT_FALSE(deleteStationRecord(ctx, "S2").deleted());
     EXPECT_EQ(dump(allTables()), before);
-    EXPECT_NE(stations.FindStation("S2"), nullptr);
+    EXPECT_NE(stations().FindStation("S2"), nullptr);
 }
 
 TEST_F(DeletionTest, TheAccessRuleSeesTheStoredRightsOfRecordsNeverOpened)
 {
     // F is restricted to Power Users in the database, but the list load
     // alone reads it as open.
-    const auto f = samples.FindSample("F");
+    const auto f = samples().FindSample("F");
     ASSERT_FALSE(f->GetData().AccessRights.Restricted);
     EXPECT_EQ(sampleAccess(*f, 5, 2), RecordAccess::Closed);
     EXPECT_EQ(sampleAccess(*f, 5, 1), RecordAccess::Open);
-    EXPECT_EQ(sampleAccess(*samples.FindSample("A"), 5, 3), RecordAccess::Open);
+    EXPECT_EQ(sampleAccess(*samples().FindSample("A"), 5, 3), RecordAccess::Open);
 
     station("S3", {}, true);
     StationList fresh(db, header.ProjectID);
@@ -214,12 +235,308 @@ TEST_F(DeletionTest, TheAccessRuleSeesTheStoredRightsOfRecordsNeverOpened)
 
     // The commands that open or change a record tell a closed one, and only that.
     test::RecordingPrompt prompt;
-    EXPECT_FALSE(mayOpenSample(*samples.FindSample("F"), 5, 2));
+    EXPECT_FALSE(mayOpenSample(*samples().FindSample("F"), 5, 2));
     EXPECT_FALSE(mayOpenStation(*fresh.FindStation("S3"), 5, 1));
-    EXPECT_TRUE(mayOpenSample(*samples.FindSample("F"), 5, 1));
+    EXPECT_TRUE(mayOpenSample(*samples().FindSample("F"), 5, 1));
     EXPECT_EQ(prompt.texts(), (std::vector<QString>{"You do not have access rights to this sample.",
                                                    "You do not have access rights to this station."}));
     EXPECT_EQ(prompt.last()->caption, "No Access Rights");
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ links
+
+namespace {
+
+using SAMPLESPACE::STaskStation;
+
+SAMPLESPACE::SAccessRights adminsOnly()
+{
+    SAMPLESPACE::SAccessRights r;
+    r.Restricted = true;
+    r.RestrictionType = "Level";
+    r.RestrictionLevel = "Administrator";
+    return r;
+}
+
+// A project P-1 open for user 4 with stations, samples and tasks linked on
+// both sides, and a second project P-2 (not open) whose database holds links
+// to a task of its own:
+//   ST-A (1_1) lists SA-1 (1_1) and SB-2 (1_2); T2 (102) lists ST-A and SB-2;
+//   ST-A serves T2; SB-2 names ST-A and T2; SC-3 (1_3) names T2 alone and is
+//   listed by ST-B (1_2), although it names no station (a link made by an
+//   older Link);
+//   ST-R (1_3) lists SR-9 (1_9), restricted to administrators, which names it;
+//   ST-B serves T3 (103), restricted to administrators, which lists it and
+//   SD-4 (1_4), a sample of its own;
+//   T4 (104) of P-2: its station 2_1 and sample 2_1 (in P-2's database) name it.
+class LinkedRecords {
+public:
+    void build()
+    {
+        test::openTestProject(ctx, dir);
+        ctx.Prefs.Database = dir.path();
+        ctx.AccessLevel = 2;  // a Limited User
+        ASSERT_TRUE(QDir(dir.path()).mkpath("Projects"));
+        TAVO_Project p1, p2;
+        p1.ProjectID = "P-1";
+        p1.ProjectName = "North";
+        p2.ProjectID = "P-2";
+        p2.ProjectName = "South";
+        ctx.ProjectHeaders = {p1, p2};
+        otherPath = *ProjectDatabasePath(dir.path(), "P-2", "South");
+        db::createDatabase(otherPath, db::SchemaKind::Project);
+        other.open(otherPath);
+
+        Project& p = *ctx.ActiveProject;
+        station(p.Stations, "1_1", "ST-A", {"1_1", "1_2"}, {102});
+        station(p.Stations, "1_2", "ST-B", {"1_3"}, {103});
+        station(p.Stations, "1_3", "ST-R", {"1_9"}, {});
+        sample(p.Samples, "1_1", "SA-1", "1_1", 0);
+        sample(p.Samples, "1_2", "SB-2", "1_1", 102);
+        sample(p.Samples, "1_3", "SC-3", "0", 102);
+        sample(p.Samples, "1_4", "SD-4", "0", 103);
+        sample(p.Samples, "1_9", "SR-9", "1_3", 0, adminsOnly());
+        task(101, "P-1", "T1", "Non-compliant", {});
+        task(102, "P-1", "T2", "Sample Collected",
+             {{0, "1_1", "ST-A", 0, 0, "Soil", 0}, {1, "1_2", "SB-2", 0, 0, "Soil", 0},
+              {1, "1_3", "SC-3", 0, 0, "Soil", 0}});
+        task(103, "P-1", "T3", "Sample Collected",
+             {{0, "1_2", "ST-B", 0, 0, "Soil", 0}, {1, "1_4", "SD-4", 0, 0, "Soil", 0}}, adminsOnly());
+        task(104, "P-2", "T4", "Sample Collected", {{0, "2_1", "Far", 0, 0, "Soil", 0}, {1, "2_1", "F-1", 0, 0, "Soil", 0}});
+        {
+            TAVO_Project h;
+            h.ProjectID = "P-2";
+            StationList s(other, "P-2");
+            SampleList m(other, h);
+            station(s, "2_1", "Far", {"2_1"}, {104});
+            sample(m, "2_1", "F-1", "2_1", 104);
+        }
+        ASSERT_TRUE(ctx.TaskSchedule->LoadTasks());
+        // The lists as a freshly opened project holds them.
+        p.Samples.Reset();
+        p.Stations.Reset();
+        ASSERT_TRUE(p.Samples.Load());
+        ASSERT_TRUE(p.Stations.Load());
+        ASSERT_TRUE(p.LabResults.Load());
+    }
+    void station(StationList& list, const QString& id, const QString& name, std::vector<QString> usids,
+                 std::vector<int> tasks)
+    {
+        SAMPLESPACE::TStationData d;
+        d.StationID = id;
+        d.Name = name;
+        d.USIDs = std::move(usids);
+        d.ScheduleIDs = std::move(tasks);
+        ASSERT_TRUE(list.AddStation(d)->Save());
+    }
+    void sample(SampleList& list, const QString& usid, const QString& number, const QString& stationID,
+                int scheduleID, SAMPLESPACE::SAccessRights rights = {})
+    {
+        SAMPLESPACE::TSampleData d;
+        d.USID = usid;
+        d.SampleNumber = number;
+        d.StationID = stationID;
+        d.ScheduleID = scheduleID;
+        d.MediaType = "Soil";
+        d.AccessRights = rights;
+        ASSERT_TRUE(list.AddSample(d)->Save());
+    }
+    void task(int id, const QString& projectID, const QString& name, const QString& status,
+              std::vector<STaskStation> list, SAMPLESPACE::SAccessRights rights = {})
+    {
+        SAMPLESPACE::TTaskData d;
+        d.ScheduleID = id;
+        d.ProjectID = projectID;
+        d.TaskName = name;
+        d.Status = status;
+        d.Stations = std::move(list);
+        Task t(ctx.Database, d);
+        ASSERT_TRUE(t.Save());
+        if (rights.Restricted)
+            ctx.Database.execute("INSERT INTO TA_ScheduleAccessRights (ScheduleID, Restricted, RestrictionType, "
+                                 "RestrictionLevel) VALUES (?1, 1, ?2, ?3)",
+                                 {std::int64_t(id), rights.RestrictionType, rights.RestrictionLevel});
+    }
+
+    static QSet<QString> keys(db::Connection& c, const QString& sql)
+    {
+        QSet<QString> out;
+        db::Statement st = c.prepare(sql);
+        while (st.step()) out.insert(st.text(0));
+        return out;
+    }
+    // Every row, in either database, that names a record that does not
+    // exist, as "table: column value".
+    static QStringList dangling(db::Connection& mainDb, const std::vector<std::pair<QString, db::Connection*>>& projects)
+    {
+        QStringList out;
+        const QSet<QString> tasks = keys(mainDb, "SELECT ScheduleID FROM TA_Schedule");
+        const auto check = [&](db::Connection& c, const QString& table, const QString& column, const QSet<QString>& ids,
+                               const QString& where = "1") {
+            db::Statement st = c.prepare("SELECT " + column + " FROM " + table + " WHERE " + where + " ORDER BY rowid");
+            while (st.step())
+                if (!ids.contains(st.text(0))) out << table + ": " + column + " " + st.text(0);
+        };
+        for (const char* t : {"TA_SchedulePersonnel", "TA_ScheduleStations", "TA_ScheduleParameters",
+                              "TA_ScheduleEquipment", "TA_ScheduleNotification", "TA_ScheduleAccessRights",
+                              "TA_ScheduleAccessPersonnel"})
+            check(mainDb, t, "ScheduleID", tasks);
+        for (const auto& [projectID, c] : projects) {
+            const QSet<QString> stations = keys(*c, "SELECT StationID FROM TA_Station");
+            const QSet<QString> samples = keys(*c, "SELECT USID FROM TA_Sample");
+            const QString of = "ProjectID = '" + projectID + "'";
+            check(mainDb, "TA_ScheduleStations", "ID", stations, of + " AND Type = 0");
+            check(mainDb, "TA_ScheduleStations", "ID", samples, of + " AND Type <> 0");
+            check(*c, "TA_Sample", "StationID", stations, "StationID <> '0'");
+            check(*c, "TA_Sample", "ScheduleID", tasks, "ScheduleID <> 0");
+            check(*c, "TA_StationUSIDs", "StationID", stations);
+            check(*c, "TA_StationUSIDs", "USID", samples);
+            check(*c, "TA_StationScheduleIDs", "StationID", stations);
+            check(*c, "TA_StationScheduleIDs", "ScheduleID", tasks);
+            check(*c, "TA_Lab", "USID", samples);
+            for (const char* t : {"TA_StationPersonnel", "TA_StationParameters", "TA_StationEquipment",
+                                  "TA_StationAccessRights", "TA_StationAccessPersonnel"})
+                check(*c, t, "StationID", stations);
+            for (const QString& t : store::sampleTables())
+                if (t != "TA_Sample") check(*c, t, "USID", samples);
+        }
+        return out;
+    }
+    QStringList dangling() { return dangling(ctx.Database, {{"P-1", &ctx.ProjectDatabase}, {"P-2", &other}}); }
+    QStringList everything()
+    {
+        std::vector<QString> project = store::sampleTables();
+        for (const char* t : {"TA_Station", "TA_StationUSIDs", "TA_StationScheduleIDs"}) project.push_back(t);
+        return test::dumpTables(ctx.Database, {"TA_Schedule", "TA_ScheduleStations"}) +
+               test::dumpTables(ctx.ProjectDatabase, project) + test::dumpTables(other, project);
+    }
+    QTemporaryDir dir;
+    AppContext ctx;
+    QString otherPath;
+    db::Connection other;
+    test::RecordingPrompt prompt;
+};
+
+// Builds a fresh set of linked records and checks that none dangles yet.
+#define BUILD_LINKED(w)                              \
+    LinkedRecords w;                                 \
+    ASSERT_NO_FATAL_FAILURE(w.build());              \
+    ASSERT_EQ(w.dangling(), QStringList())
+
+TEST(LinkedRecordsDeletion, NoDeleteLeavesARowNamingTheDeletedRecord)
+{
+    enum Road { SampleRoad, StationRoad, TaskRoad, CompletedRoad };
+    struct Case {
+        const char* name;
+        Road road;
+        const char* key;
+        int level;
+        bool deleted;
+        const char* refusalNames;  // what a refusal names
+    };
+    const Case cases[] = {
+        // Links on both kinds of records.
+        {"sample listed by a station and a task", SampleRoad, "1_2", 2, true, ""},
+        {"sample listed by a station it does not name", SampleRoad, "1_3", 2, true, ""},
+        {"station whose samples name it, listed by a task", StationRoad, "1_1", 2, true, ""},
+        {"task listing a station and samples", TaskRoad, "102", 2, true, ""},
+        {"task of a project that is not open", TaskRoad, "104", 2, true, ""},
+        {"completed tasks", CompletedRoad, "", 2, true, ""},
+        // A linked record the user may not open.
+        {"station holding a restricted sample", StationRoad, "1_3", 2, false, "sample SR-9 (restricted)"},
+        {"station listed by a restricted task", StationRoad, "1_2", 2, false, "task T3 (restricted)"},
+        {"sample listed by a restricted task", SampleRoad, "1_4", 2, false, "task T3 (restricted)"},
+        {"sample listed by a station it does not name, served by a restricted task", SampleRoad, "1_3", 2, true, ""},
+        // An administrator may change them all.
+        {"station holding a restricted sample, by an administrator", StationRoad, "1_3", 0, true, ""},
+        {"station listed by a restricted task, by an administrator", StationRoad, "1_2", 0, true, ""},
+        {"completed tasks, by an administrator", CompletedRoad, "", 0, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BUILD_LINKED(w);
+        AppContext& ctx = w.ctx;
+        ctx.AccessLevel = c.level;
+        const QStringList before = w.everything();
+        RecordDeletion r;
+        switch (c.road) {
+        case SampleRoad:
+            r = deleteSampleRecord(ctx, c.key);
+            break;
+        case StationRoad:
+            r = deleteStationRecord(ctx, c.key);
+            break;
+        case TaskRoad:
+            r = deleteTaskRecord(ctx, QString(c.key).toInt());
+            break;
+        case CompletedRoad: {
+            const CompletedTasksOutcome out = deleteCompletedTasks(ctx);
+            r.Result = out.Deleted > 0 ? RecordDeletion::Outcome::Deleted : RecordDeletion::Outcome::Failed;
+            break;
+        }
+        }
+        EXPECT_EQ(w.dangling(), QStringList());
+        EXPECT_EQ(r.deleted(), c.deleted);
+        if (!c.deleted) {
+            EXPECT_EQ(r.Result, RecordDeletion::Outcome::Refused);
+            EXPECT_TRUE(r.Refusal.contains(c.refusalNames)) << r.Refusal.toStdString();
+            EXPECT_EQ(r.RefusalCaption, "No Access Rights");
+            EXPECT_EQ(w.everything(), before);
+        }
+        EXPECT_TRUE(w.prompt.records.empty()) << w.prompt.last()->text.toStdString();
+    }
+}
+
+TEST(CompletedTasksDeletion, EachTaskIsTestedOnceAndTheAccessRuleHolds)
+{
+    QTemporaryDir dir;
+    AppContext ctx;
+    test::openTestProject(ctx, dir);
+    test::RecordingPrompt prompt;
+    const struct {
+        int id;
+        const char* status;
+        bool restricted;
+    } rows[] = {{1, "Sample Collected", false}, {2, "Sample Collected", false}, {3, "Non-compliant", false},
+                {4, "Sample Collected", false}, {5, "Sample Collected", false}, {6, "sample collected", false},
+                {7, "Sample Collected", true}};
+    for (const auto& r : rows) {
+        SAMPLESPACE::TTaskData d;
+        d.ScheduleID = r.id;
+        d.ProjectID = "P-1";
+        d.TaskName = "Task " + QString::number(r.id);
+        d.Status = r.status;
+        ASSERT_TRUE(Task(ctx.Database, d).Save());
+        if (r.restricted)
+            ctx.Database.execute("INSERT INTO TA_ScheduleAccessRights (ScheduleID, Restricted, RestrictionType, "
+                                 "RestrictionLevel) VALUES (?1, 1, 'Level', 'Administrator')",
+                                 {std::int64_t(r.id)});
+    }
+    ASSERT_TRUE(ctx.TaskSchedule->LoadTasks());
+    TaskList& tasks = ctx.TaskSchedule->GetTaskList();
+
+    // A guest deletes nothing.
+    ctx.AccessLevel = 3;
+    EXPECT_EQ(deleteCompletedTasks(ctx).Deleted, 0);
+    EXPECT_EQ(tasks.GetCount(), 7);
+
+    ctx.AccessLevel = 1;
+    const CompletedTasksOutcome out = deleteCompletedTasks(ctx);
+    EXPECT_EQ(out.Deleted, 4);
+    EXPECT_EQ(out.Skipped, 1);
+    EXPECT_EQ(out.Failed, 0);
+    EXPECT_TRUE(out.Kept.isEmpty());
+    QStringList left;
+    for (int i = 0; i < tasks.GetCount(); ++i) left << QString::number(tasks.GetTask(i)->GetScheduleID());
+    EXPECT_EQ(left, (QStringList{"3", "6", "7"}));
+    EXPECT_EQ(std::get<std::int64_t>(*ctx.Database.scalar("SELECT count(*) FROM TA_Schedule")), 3);
+
+    // An administrator may delete the restricted one.
+    ctx.AccessLevel = 0;
+    EXPECT_EQ(deleteCompletedTasks(ctx).Deleted, 1);
+    EXPECT_TRUE(prompt.records.empty());
 }
 
 }  // namespace

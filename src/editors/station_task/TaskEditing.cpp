@@ -2,6 +2,7 @@
 
 #include "app/AccessLevels.h"
 #include "data/AccessRule.h"
+#include "platform/ui/Prompt.h"
 #include "data/Sample.h"
 #include "data/SampleList.h"
 #include "data/Station.h"
@@ -136,6 +137,23 @@ int refreshStationSamples(TaskItems& items, StationList& stations, const SampleL
         const std::shared_ptr<Station> station = stations.FindStation(row.StationID);
         if (!station || !station->LoadDetails()) continue;
         added += addStationSampleRows(items, station->GetData(), samples);
+    }
+    return added;
+}
+
+int addStoredOwnSamples(TaskItems& items, const std::vector<STaskStation>& stored, const SampleList& samples)
+{
+    int added = 0;
+    for (const STaskStation& e : stored) {
+        if (e.Type == 0 || e.ID.isEmpty()) continue;
+        if (std::any_of(items.Samples.begin(), items.Samples.end(),
+                        [&](const TaskSampleRow& r) { return r.ownSample() && r.USID == e.ID; }))
+            continue;
+        const std::shared_ptr<Sample> s = samples.FindSample(e.ID);
+        if (!s) continue;
+        std::erase_if(items.Samples, [&](const TaskSampleRow& r) { return r.USID == e.ID; });
+        items.Samples.push_back(ownSampleRowOf(*s));
+        ++added;
     }
     return added;
 }
@@ -291,6 +309,21 @@ bool TaskListEdit::remove(int type, const QString& id)
     });
 }
 
+bool listNewSampleOfTask(TaskList* tasks, int scheduleID, const Sample& made)
+{
+    if (scheduleID == 0) return true;
+    if (!tasks || !tasks->FindTask(QString::number(scheduleID))) {
+        Prompt::current().message("Task " + QString::number(scheduleID) +
+                                      " is no longer in the schedule; the sample was not saved.",
+                                  "Not Saved", Prompt::Icon::Error);
+        return false;
+    }
+    TaskListEdit list(tasks, scheduleID);
+    if (!list.add(taskEntryOf(made))) return false;
+    list.keep();
+    return true;
+}
+
 namespace {
 
 // The station gains (link) or loses one entry of the task, and the task's
@@ -391,32 +424,6 @@ TaskListSave saveTaskList(TaskList& tasks, int scheduleID, const TaskItems& item
 bool mayDeleteTasks(int userLevel)
 {
     return mayChangeRecords(userLevel);
-}
-
-CompletedTasksOutcome deleteCompletedTasks(TaskList& tasks, int personnelID, int userLevel)
-{
-    CompletedTasksOutcome out;
-    if (!mayDeleteTasks(userLevel)) return out;
-    // Every task present now is tested once, by its ScheduleID, however the
-    // list shifts under the deletions.
-    std::vector<std::shared_ptr<Task>> present;
-    for (int i = 0; i < tasks.GetCount(); ++i) present.push_back(tasks.GetTask(i));
-    for (const std::shared_ptr<Task>& task : present) {
-        if (!task) continue;
-        if (!task->LoadDetails()) {
-            ++out.Failed;
-            continue;
-        }
-        const SAMPLESPACE::TTaskData d = task->GetData();
-        if (d.Status != kTaskCompletedStatus) continue;
-        if (!accessAllowed(d.AccessRights, personnelID, userLevel)) {
-            ++out.Skipped;
-            continue;
-        }
-        if (tasks.DeleteTask(QString::number(task->GetScheduleID()))) ++out.Deleted;
-        else ++out.Failed;
-    }
-    return out;
 }
 
 }  // namespace tavo

@@ -109,6 +109,14 @@ TaskItems showTaskItems(const std::vector<SAMPLESPACE::STaskStation>& list, Stat
 // lists now that are not listed yet. The number of rows added.
 int refreshStationSamples(TaskItems& items, StationList& stations, const SampleList& samples);
 
+// The task's own samples that its stored list names and the working list
+// does not list as its own (a sample made in a station editor that the task
+// editor opened joins the task's list with its first save) join the working
+// list as the task's own; a row that listed one through a station gives way
+// to it. The number added.
+int addStoredOwnSamples(TaskItems& items, const std::vector<SAMPLESPACE::STaskStation>& stored,
+                        const SampleList& samples);
+
 // What is stored as the task's list: the station rows, then the task's own
 // sample rows, each kept by its ID (a row without one is a blank row).
 std::vector<SAMPLESPACE::STaskStation> taskStationsFromItems(const TaskItems& items);
@@ -172,6 +180,12 @@ private:
     bool m_kept = false;
 };
 
+// A new sample that names the task is the task's own: the task's list gains
+// it inside the caller's transaction of the main database (the sample's
+// first save). ScheduleID 0 writes nothing. A task no longer in the schedule
+// is told and gives false, so that no sample is stored naming it.
+bool listNewSampleOfTask(TaskList* tasks, int scheduleID, const Sample& made);
+
 // The station gains the task in its ScheduleIDs (written only when it lacked
 // it) and the task's list gains the station.
 bool linkStationToTask(db::Connection& projectDatabase, db::Connection& mainDatabase, Station& station,
@@ -194,19 +208,6 @@ enum class TaskListSave { Saved, TaskGone, Failed };
 TaskListSave saveTaskList(TaskList& tasks, int scheduleID, const TaskItems& items);
 
 // ------------------------------------------------------------ task commands
-
-// Delete Completed Tasks deletes a task whose Status is exactly this.
-inline const QString kTaskCompletedStatus = QStringLiteral("Sample Collected");
-
-struct CompletedTasksOutcome {
-    int Deleted = 0;
-    int Skipped = 0;  // closed to the user by the access rule
-    int Failed = 0;   // a delete that failed (shown by the data store)
-};
-// Deletes every completed task of the list that the user may open, each
-// tested once, whatever project it belongs to. Guests (and nobody logged in)
-// delete nothing: the caller refuses them first.
-CompletedTasksOutcome deleteCompletedTasks(TaskList& tasks, int personnelID, int userLevel);
 
 // Whether the user may delete tasks: logged in with a known level, and not a
 // guest.

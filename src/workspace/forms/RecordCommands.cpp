@@ -9,8 +9,6 @@
 #include "workspace/forms/MainShell.h"
 #include "workspace/forms/RecordPickerForm.h"
 
-#include <algorithm>
-
 namespace tavo {
 
 RecordCommands::RecordCommands(MainShell& main) : QObject(main.dialogParent()), m_main(main)
@@ -43,22 +41,13 @@ void RecordCommands::DeleteSampleActionExecute()
     const std::shared_ptr<Sample> sample = usid.isEmpty() ? nullptr : project->Samples.FindSample(usid);
     if (!sample) return;
     if (!mayOpenSample(*sample, c.PersonnelID, c.AccessLevel)) return;
-    // The deletion takes the sample off its station's list, which writes that
-    // station: it too must be open to the user.
-    if (const std::shared_ptr<Station> station = project->Stations.FindStation(sample->GetStationID())) {
-        if (!station->LoadDetails()) return;  // told
-        const std::vector<QString>& listed = station->GetData().USIDs;
-        if (std::find(listed.begin(), listed.end(), usid) != listed.end() &&
-            !mayOpenStation(*station, c.PersonnelID, c.AccessLevel))
-            return;
-    }
     const QString number = sample->GetSampleNumber();
-    if (!prompt.yesNo("Delete sample " + number + "? All sample data will be lost.", "Delete Sample")) return;
-    if (!deleteSampleRecord(c.ProjectDatabase, project->Samples, project->Stations, project->LabResults, usid)) {
-        prompt.message("Sample " + number + " was not deleted; nothing was changed.", "Delete Sample",
-                       Prompt::Icon::Error);
-        return;
-    }
+    // The stations and tasks that list the sample lose it with it; one the
+    // user may not open refuses the delete before the question.
+    const auto confirm = [&] {
+        return prompt.yesNo("Delete sample " + number + "? All sample data will be lost.", "Delete Sample");
+    };
+    if (!toldOutcome(deleteSampleRecord(c, usid, confirm), "Sample " + number, "Delete Sample")) return;
     if (RemoveSampleShape) RemoveSampleShape(usid);
     m_main.listWindow()->ReloadIfShowing(kListSamples);
 }
@@ -78,14 +67,15 @@ void RecordCommands::DeleteStationActionExecute()
     if (!station) return;
     if (!mayOpenStation(*station, c.PersonnelID, c.AccessLevel)) return;
     const QString name = station->GetData().Name;
-    if (!prompt.yesNo("Delete Station " + name + "? All Station data will be lost.", "Delete Station")) return;
-    if (!deleteStationRecord(project->Stations, stationID)) {
-        prompt.message("Station " + name + " was not deleted; nothing was changed.", "Delete Station",
-                       Prompt::Icon::Error);
-        return;
-    }
+    // Its samples are left with no station and the tasks that list it lose
+    // it; one the user may not open refuses the delete before the question.
+    const auto confirm = [&] {
+        return prompt.yesNo("Delete Station " + name + "? All Station data will be lost.", "Delete Station");
+    };
+    if (!toldOutcome(deleteStationRecord(c, stationID, confirm), "Station " + name, "Delete Station")) return;
     if (RemoveStationShape) RemoveStationShape(stationID);
     m_main.listWindow()->ReloadIfShowing(kListStations);
+    m_main.listWindow()->ReloadIfShowing(kListSamples);
 }
 
 }  // namespace tavo

@@ -389,38 +389,8 @@ TEST_F(TaskStoreTest, SavingTheListKeepsTheStatusSetMeanwhile)
     EXPECT_EQ(saveTaskList(*tasks, 77, items), TaskListSave::TaskGone);
 }
 
-TEST_F(TaskStoreTest, DeletingCompletedTasksTestsEachOnceAndHonoursTheAccessRule)
+TEST(TaskCommandsRules, OnlyUsersWhoMayWriteDeleteTasks)
 {
-    SAMPLESPACE::SAccessRights adminsOnly;
-    adminsOnly.Restricted = true;
-    adminsOnly.RestrictionType = "Level";
-    adminsOnly.RestrictionLevel = "Administrator";
-    const struct {
-        int id;
-        const char* status;
-        bool restricted;
-    } rows[] = {{1, "Sample Collected", false}, {2, "Sample Collected", false}, {3, "Non-compliant", false},
-                {4, "Sample Collected", false}, {5, "Sample Collected", false}, {6, "sample collected", false},
-                {7, "Sample Collected", true}};
-    for (const auto& r : rows) addTask(r.id, r.status, {}, r.restricted ? adminsOnly : SAMPLESPACE::SAccessRights{});
-    ASSERT_TRUE(tasks->Load());
-
-    // A guest deletes nothing.
-    EXPECT_EQ(deleteCompletedTasks(*tasks, 4, 3).Deleted, 0);
-    EXPECT_EQ(tasks->GetCount(), 7);
-
-    const CompletedTasksOutcome out = deleteCompletedTasks(*tasks, 4, 1);
-    EXPECT_EQ(out.Deleted, 4);
-    EXPECT_EQ(out.Skipped, 1);
-    EXPECT_EQ(out.Failed, 0);
-    QStringList left;
-    for (int i = 0; i < tasks->GetCount(); ++i) left << QString::number(tasks->GetTask(i)->GetScheduleID());
-    EXPECT_EQ(left, (QStringList{"3", "6", "7"}));
-    EXPECT_EQ(scalarText(mainDb, "SELECT count(*) FROM TA_Schedule"), "3");
-
-    // An administrator may delete the restricted one.
-    EXPECT_EQ(deleteCompletedTasks(*tasks, 4, 0).Deleted, 1);
-
     const struct {
         int level;
         bool may;

@@ -3,6 +3,7 @@
 #include "app/Installation.h"
 #include "app/Login.h"
 #include "app/forms/MainForm.h"
+#include "data/AccessRule.h"
 #include "data/Project.h"
 #include "data/SampleList.h"
 #include "data/Station.h"
@@ -673,7 +674,12 @@ TEST_F(DeleteCommandsTest, ASampleOfAStationTheUserMayNotOpenIsNotDeleted)
 
     prompt.answers = {true};
     form->Actions["DeleteSampleAction"]->trigger();
-    EXPECT_EQ(prompt.texts(), std::vector<QString>{"You do not have access rights to this station."});
+    // Refused before the question, naming the station as a list shows it.
+    ASSERT_EQ(prompt.records.size(), 1u);
+    EXPECT_TRUE(prompt.last()->text.startsWith("Sample " + sample->GetSampleNumber() + " was not deleted."))
+        << prompt.last()->text.toStdString();
+    EXPECT_TRUE(prompt.last()->text.endsWith("station " + restrictedRecordText(admins->GetName()) + "."))
+        << prompt.last()->text.toStdString();
     EXPECT_EQ(prompt.last()->caption, "No Access Rights");
     EXPECT_NE(p.Samples.FindSample("1_4"), nullptr);
     EXPECT_EQ(std::get<QString>(*form->Context().ProjectDatabase.scalar(
@@ -704,7 +710,11 @@ TEST_F(DeleteCommandsTest, AStationIsDeletedByNameAndAnEmptyProjectSaysSo)
     EXPECT_EQ(p.Stations.FindStation("1_2"), nullptr);
     EXPECT_EQ(removed, QStringList{"1_2"});
     EXPECT_EQ(form->MainListForm->ProjectListGrid->rowCount(), 1);
-    EXPECT_EQ(p.Samples.FindSample("1_3")->GetStationID(), "1_2");  // its sample stays
+    // Its sample stays, with no station.
+    EXPECT_EQ(p.Samples.FindSample("1_3")->GetStationID(), "0");
+    EXPECT_EQ(std::get<QString>(*form->Context().ProjectDatabase.scalar(
+                  "SELECT StationID FROM TA_Sample WHERE USID = '1_3'")),
+              "0");
 
     while (p.Stations.GetCount() > 0) ASSERT_TRUE(p.Stations.DeleteStation(p.Stations.GetStation(0)->GetStationID()));
     prompt.clear();

@@ -423,8 +423,12 @@ void TTAVOStationForm::AddSampleBtnClick()
     // The sample names the station, and the station's stored list names the
     // sample, from the sample's first save on: both in one transaction.
     const QString projectID = Context.ActiveProject->Header.ProjectID;
+    // A station editor that a task opened makes the task's own samples: the
+    // task's list names the sample from the same first save.
     editor.LinkSide = [this, projectID](const Sample& made) {
-        return relinkStoredSample(Context.ProjectDatabase, projectID, made.GetUSID(), NewStationID, "0");
+        return relinkStoredSample(Context.ProjectDatabase, projectID, made.GetUSID(), NewStationID, "0") &&
+               listNewSampleOfTask(Context.TaskSchedule ? &Context.TaskSchedule->GetTaskList() : nullptr,
+                                   TaskScheduleID, made);
     };
     // Only a sample that was stored joins the list; the link is stored with
     // it, so nothing is left unsaved here.

@@ -11,7 +11,12 @@
 #include "editors/station_task/forms/TasksForm.h"
 #include "platform/ui/ModalResult.h"
 #include "platform/ui/Prompt.h"
+#include "data/Project.h"
+#include "workspace/MainLists.h"
 #include "workspace/MapPick.h"
+#include "workspace/RecordDeletion.h"
+#include "workspace/RecordPoints.h"
+#include "workspace/forms/MainListForm.h"
 #include "workspace/forms/MainShell.h"
 #include "workspace/forms/ProjectMapForm.h"
 
@@ -224,11 +229,30 @@ void TaskCommands::DeleteTaskActionExecute()
     }
     const std::shared_ptr<Task> task = PickTask("Select Task to Delete");
     if (!task || !mayOpen(*task)) return;
-    if (!prompt.yesNo("Delete task " + task->GetData().TaskName + "? All task data will be lost.", "Delete Task"))
-        return;
-    // A failed delete has been shown by the data store.
-    ctx.TaskSchedule->GetTaskList().DeleteTask(QString::number(task->GetScheduleID()));
+    const QString name = task->GetData().TaskName;
+    // The stations and samples that name the task lose it with it; one the
+    // user may not open refuses the delete before the question.
+    const RecordDeletion r = deleteTaskRecord(ctx, task->GetScheduleID(), [&] {
+        return prompt.yesNo("Delete task " + name + "? All task data will be lost.", "Delete Task");
+    });
+    toldOutcome(r, "Task " + name, "Delete Task");
+    samplesFollow(r.ChangedSamples);
     refreshTasks();
+}
+
+void TaskCommands::samplesFollow(const QStringList& usids)
+{
+    if (usids.isEmpty()) return;
+    AppContext& ctx = m_main.Context();
+    if (ctx.ProjectOpen && ctx.ActiveProject) {
+        // Their map points carry their task.
+        QString unmapped;
+        for (const QString& usid : usids)
+            if (const auto sample = ctx.ActiveProject->GetSampleList().FindSample(usid))
+                if (const QString u = storeSamplePoint(ctx, *sample); !u.isEmpty()) unmapped = u;
+        if (!unmapped.isEmpty()) Prompt::current().message(unmapped, "Map Not Updated", Prompt::Icon::Warning);
+    }
+    if (m_main.listWindow()) m_main.listWindow()->ReloadIfShowing(kListSamples);
 }
 
 void TaskCommands::DeleteCompletedTasksActionExecute()
@@ -240,16 +264,17 @@ void TaskCommands::DeleteCompletedTasksActionExecute()
         return;
     }
     if (!ctx.TaskSchedule) return;
-    const CompletedTasksOutcome out =
-        deleteCompletedTasks(ctx.TaskSchedule->GetTaskList(), ctx.PersonnelID, ctx.AccessLevel);
+    const CompletedTasksOutcome out = deleteCompletedTasks(ctx);
+    samplesFollow(out.ChangedSamples);
     refreshTasks();
     QString text = QString::number(out.Deleted) + (out.Deleted == 1 ? " completed task" : " completed tasks") +
                    " deleted.";
     if (out.Skipped > 0)
         text += "\n" + QString::number(out.Skipped) + " completed task(s) you have no access rights to were kept.";
+    for (const QString& kept : out.Kept) text += "\n" + kept;
     if (out.Failed > 0) text += "\n" + QString::number(out.Failed) + " task(s) could not be deleted.";
     prompt.message(text, "Delete Completed Tasks",
-                   out.Failed > 0 ? Prompt::Icon::Error : Prompt::Icon::Information);
+                   out.Failed > 0 || !out.Kept.isEmpty() ? Prompt::Icon::Error : Prompt::Icon::Information);
 }
 
 }  // namespace tavo

@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -48,6 +49,8 @@ private:
     void runTaskEditor(const std::shared_ptr<Task>& task);
     void prepareEditor(TTAVOTaskForm& editor);
     void refreshTasks();
+    // Samples of the open project that a task delete left without a task.
+    void samplesFollow(const QStringList& usids);
     MainShell& m_main;
     friend class TaskEditorSession;
 };

@@ -575,6 +575,7 @@ void TTAVOTaskForm::CreateStation()
     const std::shared_ptr<Station> station = stations.FindStation(id);
     if (!station) return;
     if (!Items.hasStation(id)) Items.Stations.push_back(stationRowOf(*station));
+    showStoredOwnSamples();
     listChanged();
 }
 
@@ -601,17 +602,21 @@ void TTAVOTaskForm::CreateSample()
     const QString usid = editor.USID;
     // The sample names the task and the task's list names the sample from the
     // sample's first save on, both in its transactions.
-    editor.LinkSide = [this](const Sample& made) {
-        TaskListEdit list(taskList(), ScheduleID);
-        if (!list.add(taskEntryOf(made))) return false;
-        list.keep();
-        return true;
-    };
+    editor.LinkSide = [this](const Sample& made) { return listNewSampleOfTask(taskList(), ScheduleID, made); };
     if (!RunSampleEditor(editor)) return;
     const std::shared_ptr<Sample> sample = samples.FindSample(usid);
     if (!sample) return;
     if (!Items.hasSample(usid)) Items.Samples.push_back(ownSampleRowOf(*sample));
     listChanged();
+}
+
+// Samples made in a station editor opened here are the task's own from
+// their first save: the list shows them so, and so stores them again.
+void TTAVOTaskForm::showStoredOwnSamples()
+{
+    const std::shared_ptr<Task> task = taskList() ? taskList()->FindTask(QString::number(ScheduleID)) : nullptr;
+    if (task && Context.ActiveProject)
+        addStoredOwnSamples(Items, task->GetData().Stations, Context.ActiveProject->GetSampleList());
 }
 
 void TTAVOTaskForm::OpenStationExecute()
@@ -637,6 +642,7 @@ void TTAVOTaskForm::OpenStationExecute()
         if (r.StationID == id) r = stationRowOf(*station);
     for (TaskSampleRow& r : Items.Samples)
         if (r.Marker == id) r.Station = station->GetName();
+    showStoredOwnSamples();
     refreshStationSamples(Items, Context.ActiveProject->GetStationList(), Context.ActiveProject->GetSampleList());
     showItems();
 }

@@ -179,6 +179,7 @@ private:
     const TaskSampleRow* selectedSampleRow() const;
     void requestPoint(bool station);
     void samplePointFollows(const Sample& sample);
+    void showStoredOwnSamples();
     bool m_closingForRequest = false;
 };
 

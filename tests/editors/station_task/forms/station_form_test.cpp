@@ -126,6 +126,16 @@ protected:
         s.MediaType = "Soil";
         ASSERT_TRUE(ctx.ActiveProject->GetSampleList().AddSample(s)->Save());
     }
+    // A task of the project in the schedule.
+    void storeTask(int scheduleID)
+    {
+        SAMPLESPACE::TTaskData t;
+        t.ScheduleID = scheduleID;
+        t.ProjectID = "P-1";
+        t.TaskName = "Task " + QString::number(scheduleID);
+        ASSERT_TRUE(Task(ctx.Database, t).Save());
+        ASSERT_TRUE(ctx.TaskSchedule->LoadTasks());
+    }
     QString sampleStation(const QString& usid)
     {
         return std::get<QString>(
@@ -1599,6 +1609,7 @@ TEST_F(StationFormTest, EveryRoadLeavesTheSampleAndItsStationAgreeing)
 
 TEST_F(StationFormTest, ASampleCreatedHereGetsThePermitElevationTaskAndThePointToItsLastDigit)
 {
+    ASSERT_NO_FATAL_FAILURE(storeTask(7));
     auto f = std::make_unique<TTAVOStationForm>(ctx);
     f->IsNew = true;
     f->NewStationID = "4_1";
@@ -1641,6 +1652,98 @@ TEST_F(StationFormTest, ASampleCreatedHereGetsThePermitElevationTaskAndThePointT
     EXPECT_EQ(st.real(4), 35.1304761904762);
     EXPECT_EQ(st.integer(5), 7);
     EXPECT_EQ(st.text(6), "4_1");
+}
+
+// A sample made in a station editor that a task opened is the task's own:
+// the task's list names it from the sample's first save, and every road
+// after that keeps the two sides agreeing.
+TEST_F(StationFormTest, ASampleMadeForATaskIsTheTasksOwnOnEveryRoad)
+{
+    ASSERT_NO_FATAL_FAILURE(storeTask(7));
+    storeSample("4_20", "Loose");
+    // Each sample that names a task is listed by it as its own, and each
+    // sample the task lists as its own names it: "USID>ScheduleID" lines.
+    const auto named = [this] {
+        QStringList out;
+        db::Statement st = ctx.ProjectDatabase.prepare("SELECT USID, ScheduleID FROM TA_Sample WHERE ScheduleID <> 0 ORDER BY USID");
+        while (st.step()) out << st.text(0) + ">" + st.text(1);
+        return out;
+    };
+    const auto listed = [this] {
+        QStringList out;
+        db::Statement st = ctx.Database.prepare("SELECT ID, ScheduleID FROM TA_ScheduleStations WHERE Type <> 0 ORDER BY ID");
+        while (st.step()) out << st.text(0) + ">" + st.text(1);
+        return out;
+    };
+    const auto count = [](db::Connection& c, const QString& sql) {
+        return std::get<std::int64_t>(*c.scalar(sql));
+    };
+    const auto create = [this](TTAVOStationForm& f, const QString& number) {
+        QString usid;
+        f.RunSampleEditor = [&](TTAVOSampleForm& editor) {
+            editor.show();
+            editor.SampleNumberEdit->setText(number);
+            const bool saved = editor.SaveSampleData();
+            if (saved) usid = editor.USID;
+            editor.hide();
+            return saved;
+        };
+        f.AddSampleBtnClick();
+        return usid;
+    };
+
+    // Create in a new station that the task makes, saved first.
+    auto made = std::make_unique<TTAVOStationForm>(ctx);
+    made->IsNew = true;
+    made->NewStationID = "4_1";
+    made->TaskScheduleID = 7;
+    made->FromTask = true;
+    made->show();
+    made->NameEdit->setText("ST-N");
+    ASSERT_TRUE(made->DefaultsSheet->setDefaultText(kDefaultMedia, "Soil"));
+    prompt.answers = {true};  // save the station first
+    const QString ns1 = create(*made, "NS-1");
+    ASSERT_FALSE(ns1.isEmpty()) << (prompt.last() ? prompt.last()->text.toStdString() : "");
+    EXPECT_EQ(named(), QStringList{ns1 + ">7"});
+    EXPECT_EQ(listed(), named());
+    EXPECT_EQ(count(ctx.Database, "SELECT count(*) FROM TA_ScheduleStations WHERE ScheduleID = 7 AND Type = 0 AND ID = '4_1'"), 1);
+
+    // Unlink from the station: the sample stays the task's own.
+    made->SamplesSheet->SampleGrid->setCurrentRow(0);
+    made->UnlinkSampleExecute();
+    EXPECT_EQ(sampleStation(ns1), "0");
+    EXPECT_EQ(named(), QStringList{ns1 + ">7"});
+    EXPECT_EQ(listed(), named());
+    made.reset();
+
+    // Create in an existing station that the task opened; Link there moves a
+    // sample to the station and leaves its task as it was.
+    storeStation("4_2", "ST-E");
+    auto opened = openForm("4_2");
+    opened->TaskScheduleID = 7;
+    ASSERT_TRUE(opened->DefaultsSheet->setDefaultText(kDefaultMedia, "Soil"));
+    const QString ns2 = create(*opened, "NS-2");
+    ASSERT_FALSE(ns2.isEmpty());
+    opened->PickSample = [] { return QString("4_20"); };
+    opened->LinkSampleBtnClick();
+    EXPECT_EQ(sampleStation("4_20"), "4_2");
+    EXPECT_EQ(named(), (QStringList{ns1 + ">7", ns2 + ">7"}));
+    EXPECT_EQ(listed(), named());
+    // The task's object holds what its rows hold.
+    QStringList held;
+    for (const auto& e : ctx.TaskSchedule->GetTaskList().FindTask("7")->GetData().Stations)
+        if (e.Type != 0) held << e.ID + ">7";
+    EXPECT_EQ(held, named());
+
+    // A task gone meanwhile: nothing is stored naming it.
+    ASSERT_TRUE(ctx.TaskSchedule->GetTaskList().DeleteTask("7"));
+    prompt.clear();
+    const std::int64_t before = count(ctx.ProjectDatabase, "SELECT count(*) FROM TA_Sample");
+    EXPECT_TRUE(create(*opened, "NS-3").isEmpty());
+    EXPECT_EQ(count(ctx.ProjectDatabase, "SELECT count(*) FROM TA_Sample"), before);
+    const std::vector<QString> told = prompt.texts();
+    EXPECT_NE(std::find(told.begin(), told.end(), "Task 7 is no longer in the schedule; the sample was not saved."),
+              told.end());
 }
 
 }  // namespace
