@@ -47,6 +47,9 @@ private:
     bool mayOpen(Task& task);
     void runTaskEditor(const std::shared_ptr<Task>& task);
     void prepareEditor(TTAVOTaskForm& editor);
+    // The map is free for a new pick: nothing waits, or the waiting editor
+    // was closed with the user's consent (its close rule asked).
+    bool mapGivenUp();
     void refreshTasks();
     MainShell& m_main;
     friend class TaskEditorSession;
