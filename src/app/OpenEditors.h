@@ -3,11 +3,14 @@
 // every road that opens an editor (the File menu, the Tasks window, the list
 // window, the map, the lists inside the editors) asks here first, and a
 // record open already brings its editor to the front instead of a second one.
+// A hold may outlive the register (an editor that ends after the program's
+// context): it then has nothing left to release.
 
 #include <QString>
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <utility>
 
 namespace tavo {
@@ -15,6 +18,8 @@ namespace tavo {
 enum class RecordKind { Station, Sample, Task };
 
 class OpenEditors {
+    using Register = std::map<std::pair<RecordKind, QString>, std::function<void()>>;
+
 public:
     // Keeps a record registered as open while it lives.
     class Hold {
@@ -29,9 +34,13 @@ public:
 
     private:
         friend class OpenEditors;
-        OpenEditors* m_registry = nullptr;
+        std::weak_ptr<Register> m_registry;
         std::pair<RecordKind, QString> m_key;
     };
+
+    OpenEditors() = default;
+    OpenEditors(const OpenEditors&) = delete;
+    OpenEditors& operator=(const OpenEditors&) = delete;
 
     // Registers the record as open until the hold is released; front brings
     // its editor to the front. A record registered already keeps its first
@@ -43,7 +52,7 @@ public:
     bool bringToFront(RecordKind kind, const QString& id) const;
 
 private:
-    std::map<std::pair<RecordKind, QString>, std::function<void()>> m_open;
+    std::shared_ptr<Register> m_open = std::make_shared<Register>();
 };
 
 }  // namespace tavo

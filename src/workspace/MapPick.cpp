@@ -26,6 +26,19 @@ void MapPickProtocol::pointPicked(double x, double y)
     next(m_editor->resume(picked, x, y));
 }
 
+bool MapPickProtocol::close()
+{
+    if (m_editor && !m_editor->mayClose()) return false;
+    drop();
+    return true;
+}
+
+void MapPickProtocol::drop()
+{
+    m_request = PickRequest::None;
+    m_editor.reset();
+}
+
 void MapPickProtocol::cancelled()
 {
     if (!waiting()) return;

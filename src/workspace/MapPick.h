@@ -28,6 +28,10 @@ public:
     // The pick was cancelled: the editor shows again without a point and
     // creates nothing; returns what it asks for next.
     virtual PickRequest resumeWithoutPoint() = 0;
+    // The wait is to end without a point (the program or the project ends,
+    // another editor takes the map): the editor's close rule, asking about
+    // what is unsaved. False keeps it waiting (Cancel, a failed save).
+    virtual bool mayClose() { return true; }
 };
 
 // Holds the waiting editor between its close and the click, and starts the
@@ -37,9 +41,16 @@ public:
     // Puts the map into its pick mode for the request (station or sample).
     std::function<void(PickRequest)> BeginPick;
 
-    // An editor closed with a request: it waits for the point. An editor
-    // that was already waiting is dropped (a new task was opened).
+    // An editor closed with a request: it waits for the point. The caller
+    // closes an editor waiting already first (close); one still waiting is
+    // dropped.
     void start(std::unique_ptr<PickingEditor> editor, PickRequest request);
+    // Closes the waiting editor as an open editor is closed: it is asked,
+    // and deleted when it may close. False when it waits on; true when
+    // nothing waits any more.
+    bool close();
+    // Deletes the waiting editor without asking: what it refers to goes.
+    void drop();
     // The map's click for the request it waited for.
     void pointPicked(double x, double y);
     // Esc on the map.

@@ -120,9 +120,10 @@ std::vector<std::pair<QString, QString>> identifiedFields(MapLayerKind kind,
                                                           const ClosedRecords* closed);
 
 // The main window's commands that wait while an editor waits for a map
-// pick: they would close, replace or delete what the editor works on.
+// pick: they would replace or delete what the editor works on. Closing the
+// project (as ending the program) closes the waiting editor first.
 inline constexpr const char* kCommandsHeldDuringPick[] = {
-    "CloseProject",   "OpenProject",     "NewProjectAction", "NewGeoreferencedAction", "DeleteProjectAction",
+    "OpenProject",    "NewProjectAction", "NewGeoreferencedAction",     "DeleteProjectAction",
     "OpenTaskAction", "DeleteTaskAction", "DeleteCompletedTasksAction", "Import_Project"};
 
 // The "Locate on Map" commands: shown while the map is the view in front,

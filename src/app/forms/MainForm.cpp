@@ -155,6 +155,9 @@ void TMainForm::buildWindows()
 
 TMainForm::~TMainForm()
 {
+    // An editor still waiting for its point on the map (the window was never
+    // closed) goes before the context and the commands it refers to.
+    if (ProjectMapForm) ProjectMapForm->TaskPick.drop();
     setHelpHandler(nullptr);
     delete m_helpWindow;
 }
@@ -947,6 +950,12 @@ void TMainForm::ExitExecute()
 
 void TMainForm::closeEvent(QCloseEvent* e)
 {
+    // An editor waiting for its point on the map is closed first, as any
+    // open editor: Cancel keeps it, and the window, open.
+    if (!m_closed && ProjectMapForm && !ProjectMapForm->CloseWaitingEditor()) {
+        e->ignore();
+        return;
+    }
     if (!m_closed) FormClose();
     e->accept();
 }

@@ -161,6 +161,13 @@ int addStoredOwnSamples(TaskItems& items, const std::vector<STaskStation>& store
 TaskItems showTaskItems(const std::vector<STaskStation>& list, StationList& stations, const SampleList& samples)
 {
     TaskItems items = taskItemsFromList(list);
+    // The rows show the records as stored (a name or number changed since
+    // the task listed them); the list's own copy stands for a record that
+    // the project does not hold.
+    for (TaskStationRow& r : items.Stations)
+        if (const std::shared_ptr<Station> s = stations.FindStation(r.StationID)) r = stationRowOf(*s);
+    for (TaskSampleRow& r : items.Samples)
+        if (const std::shared_ptr<Sample> s = samples.FindSample(r.USID)) r = ownSampleRowOf(*s);
     refreshStationSamples(items, stations, samples);
     return items;
 }

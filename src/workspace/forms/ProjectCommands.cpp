@@ -106,6 +106,9 @@ void TProjectCommands::CloseProjectExecute()
 {
     AppContext& c = ctx();
     if (!c.ProjectOpen) return;
+    // An editor waiting for its point on the map closes first, as any open
+    // editor; Cancel keeps it and the project open.
+    if (m_main.mapWindow() && !m_main.mapWindow()->CloseWaitingEditor()) return;
     c.ActiveProject.reset();
     c.ProjectDatabase.close();
     mem::ReleaseHeap();  // what the project's lists took goes back to the system

@@ -871,6 +871,17 @@ void TProjectMapForm::CancelPick()
         });
 }
 
+bool TProjectMapForm::CloseWaitingEditor()
+{
+    if (!TaskPick.waiting() && !PickStationMode && !PickSampleMode) return true;
+    if (!TaskPick.close()) return false;
+    PickStationMode = PickSampleMode = false;
+    setPrompt({});
+    setCrossCursor(false);
+    if (PickStateChanged) PickStateChanged();
+    return true;
+}
+
 void TProjectMapForm::TogglePlaceStationMode()
 {
     if (PlaceStationMode) {

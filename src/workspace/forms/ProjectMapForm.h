@@ -108,6 +108,10 @@ public:
     void EndPickSampleLocation(double x, double y);
     // Esc while a pick waits: the pick ends without a point.
     void CancelPick();
+    // The waiting editor is closed as an open editor is closed (asked about
+    // what is unsaved), and the pick ends with it. False when it waits on
+    // (Cancel); true when nothing waits any more.
+    bool CloseWaitingEditor();
     bool PickPending() const { return PickStationMode || PickSampleMode || TaskPick.waiting(); }
     // The placing modes of the New Station / New Sample "Locate on Map"
     // commands, switched on and off: while on, a left click calls

@@ -259,6 +259,14 @@ void TTAVOStationForm::edited()
     updateActions();
 }
 
+void TTAVOStationForm::linksEdited()
+{
+    // A stored station's links were stored on both sides as they were made:
+    // a No at the close would discard none of them, so nothing is asked
+    // about them. Those of a new station wait for its first save.
+    if (IsNew) edited();
+}
+
 void TTAVOStationForm::updateActions()
 {
     Frame.updateSaveAction();
@@ -450,7 +458,7 @@ void TTAVOStationForm::OpenSampleExecute()
     presetOpenedSample(editor, sample);
     if (!RunSampleEditor(editor)) return;
     showSamples();
-    edited();
+    linksEdited();
 }
 
 void TTAVOStationForm::LinkSampleBtnClick()
@@ -461,9 +469,6 @@ void TTAVOStationForm::LinkSampleBtnClick()
     if (toldNoSamplesToLink(samples)) return;
     const QString usid = PickSample ? PickSample() : QString();
     if (usid.isEmpty()) return;
-    // A sample picked makes the editor unsaved, also when it is listed
-    // already or stays where it is.
-    edited();
     const std::shared_ptr<Sample> sample = samples.FindSample(usid);
     if (!sample) return;
     if (std::find(StationData.USIDs.begin(), StationData.USIDs.end(), usid) != StationData.USIDs.end()) return;
@@ -486,7 +491,7 @@ void TTAVOStationForm::LinkSampleBtnClick()
         return;
     addUSID(StationData.USIDs, usid);
     showSamples();
-    edited();
+    linksEdited();
 }
 
 void TTAVOStationForm::UnlinkSampleExecute()
@@ -505,7 +510,7 @@ void TTAVOStationForm::UnlinkSampleExecute()
         return;
     removeUSID(StationData.USIDs, usid);
     showSamples();
-    edited();
+    linksEdited();
 }
 
 // ------------------------------------------------------------ sending

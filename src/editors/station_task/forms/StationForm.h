@@ -149,6 +149,8 @@ protected:
 
 private:
     void edited();
+    // A link or unlink of a sample (or a sample opened) changed the list.
+    void linksEdited();
     void updateActions();
     bool userMayEdit() const;
     bool ensureSaved();

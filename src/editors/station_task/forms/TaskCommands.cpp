@@ -73,6 +73,13 @@ public:
         return run();
     }
 
+    bool mayClose() override
+    {
+        // The point is no longer asked for: a Yes stores the list as shown.
+        m_editor->CreateStationRequested = m_editor->CreateSampleRequested = false;
+        return m_editor->Frame.mayClose();
+    }
+
 private:
     bool stillThere()
     {
@@ -93,11 +100,14 @@ private:
             return false;
         }
         m_editor->CurrentTask = task;
+        // Other editors may have changed its lists while it waited.
+        m_editor->ShowStoredLists();
         return true;
     }
 
 public:
     const TTAVOTaskForm* editor() const { return m_editor.get(); }
+    int scheduleID() const { return m_scheduleID; }
 
 private:
     PickRequest run()
@@ -205,7 +215,14 @@ void TaskCommands::runTaskEditor(const std::shared_ptr<Task>& task)
     editor->CreateStationRequested = editor->CreateSampleRequested = false;
     prepareEditor(*editor);
     RunEditor(*editor);
-    const PickRequest request = requestOf(*editor);
+    PickRequest request = requestOf(*editor);
+    // Another task editor waiting for its point keeps the map unless the user
+    // lets it close; this one then shows again without a point.
+    while (request != PickRequest::None && !mapGivenUp()) {
+        editor->CreateStationRequested = editor->CreateSampleRequested = false;
+        RunEditor(*editor);
+        request = requestOf(*editor);
+    }
     if (request == PickRequest::None || !m_main.mapWindow()) return;
     // The editor waits, hidden, for the click on the map.
     if (ctx.CurrentView != kViewMap) m_main.showView(kViewMap);
@@ -213,6 +230,25 @@ void TaskCommands::runTaskEditor(const std::shared_ptr<Task>& task)
     m_main.mapWindow()->TaskPick.start(std::make_unique<TaskEditorSession>(*this, std::move(editor), projectID),
                                           request);
     m_main.updateActions();
+}
+
+bool TaskCommands::mapGivenUp()
+{
+    TProjectMapForm* map = m_main.mapWindow();
+    if (!map || !map->TaskPick.waiting()) return true;
+    const auto* waiting = dynamic_cast<const TaskEditorSession*>(map->TaskPick.editor());
+    QString task = "Another task";
+    if (waiting) {
+        AppContext& ctx = m_main.Context();
+        const QString id = QString::number(waiting->scheduleID());
+        const std::shared_ptr<Task> t = ctx.TaskSchedule ? ctx.TaskSchedule->GetTaskList().FindTask(id) : nullptr;
+        task = "The task \"" + (t ? t->GetData().TaskName : id) + "\"";
+    }
+    if (!Prompt::current().yesNo(task + " is waiting for its point on the map. Close its editor, so that this task "
+                                        "can pick its point?",
+                                 "Map In Use"))
+        return false;
+    return map->CloseWaitingEditor();
 }
 
 void TaskCommands::DeleteTaskActionExecute()

@@ -48,6 +48,9 @@ private:
     bool mayOpen(Task& task);
     void runTaskEditor(const std::shared_ptr<Task>& task);
     void prepareEditor(TTAVOTaskForm& editor);
+    // The map is free for a new pick: nothing waits, or the waiting editor
+    // was closed with the user's consent (its close rule asked).
+    bool mapGivenUp();
     void refreshTasks();
     // Samples of the open project that a task delete left without a task.
     void samplesFollow(const QStringList& usids);

@@ -382,6 +382,14 @@ void TTAVOTaskForm::ShowStationsAndSamples()
     showItems();
 }
 
+void TTAVOTaskForm::ShowStoredLists()
+{
+    if (!CurrentTask || !CurrentTask->LoadDetails()) return;  // a failed read has been told
+    TaskData = CurrentTask->GetData();
+    StatusEdit->setText(TaskData.Status);
+    ShowStationsAndSamples();
+}
+
 void TTAVOTaskForm::showItems()
 {
     const QString station = selectedStationID();

@@ -126,6 +126,10 @@ public:
     void ShowDefaults();
     void ShowNotifications();
     void ShowStationsAndSamples();
+    // Back at the front after a wait: the task's stored list and status, as
+    // other editors may have changed them meanwhile, replace what is shown
+    // (the Sampling Defaults keep what was entered).
+    void ShowStoredLists();
 
     // Stores the task's list of stations and samples as shown (what the
     // links stored already). False (told) when the task is gone or the write

@@ -970,7 +970,7 @@ TEST_F(StationFormTest, TheCOCGetsEachExistingSamplesOwnMedium)
     EXPECT_EQ(subMedia, (QStringList{"", "Leachate"}));
 }
 
-TEST_F(StationFormTest, TheSamplesTabHintsAndWordsAndARepeatedLinkMarksTheEditorUnsaved)
+TEST_F(StationFormTest, TheSamplesTabHintsAndWordsAndALinkOfAStoredStationLeavesNothingUnsaved)
 {
     storeStation("4_1", "A");
     storeStation("4_2", "B");
@@ -1002,14 +1002,45 @@ TEST_F(StationFormTest, TheSamplesTabHintsAndWordsAndARepeatedLinkMarksTheEditor
               "The sample is assigned to a different station. Do you want to assign it to this station?");
     EXPECT_EQ(prompt.records[0].caption, "Sample Already Assigned");
     EXPECT_EQ(sampleStation("4_9"), "4_1");
+    // Stored on both sides at once: a No at the close would discard nothing.
+    EXPECT_TRUE(a->DataSaved);
 
-    ASSERT_TRUE(a->SaveData());
-    ASSERT_TRUE(a->DataSaved);
     prompt.clear();
-    a->LinkSampleBtnClick();  // listed already: nothing asked or written, yet unsaved
+    a->LinkSampleBtnClick();  // listed already: nothing asked, written or unsaved
     EXPECT_TRUE(prompt.records.empty());
-    EXPECT_FALSE(a->DataSaved);
+    EXPECT_TRUE(a->DataSaved);
     EXPECT_EQ(a->StationData.USIDs, std::vector<QString>{"4_9"});
+
+    // The close asks only about what a No discards: an edit of the station's
+    // own, never the link.
+    a->NameEdit->setText("A2");
+    a->NameEdit->textEdited("A2");
+    a->SamplesSheet->SampleGrid->setCurrentRow(0, 1);
+    a->UnlinkSampleExecute();
+    EXPECT_EQ(sampleStation("4_9"), "0");
+    prompt.clear();
+    prompt.answers = {false};
+    a->close();
+    ASSERT_EQ(prompt.records.size(), 1u);
+    EXPECT_EQ(prompt.records[0].text, "The data has not been saved. Save it now?");
+    EXPECT_EQ(sampleStation("4_9"), "0");
+    EXPECT_EQ(std::get<std::int64_t>(*ctx.ProjectDatabase.scalar(
+                  "SELECT count(*) FROM TA_StationUSIDs WHERE StationID = '4_1'")),
+              0);
+    EXPECT_EQ(std::get<QString>(*ctx.ProjectDatabase.scalar("SELECT Name FROM TA_Station WHERE StationID = '4_1'")),
+              "A");
+
+    auto b = openForm("4_1");
+    b->PickSample = [] { return QString("4_9"); };
+    b->LinkSampleBtnClick();
+    b->SamplesSheet->SampleGrid->setCurrentRow(0, 1);
+    b->UnlinkSampleExecute();
+    b->LinkSampleBtnClick();
+    prompt.clear();
+    b->close();  // only links, all stored: nothing to ask
+    EXPECT_TRUE(prompt.records.empty());
+    EXPECT_FALSE(b->isVisible());
+    EXPECT_EQ(sampleStation("4_9"), "4_1");
 }
 
 // The Samples tab: the list's columns at their widths, the sample number
@@ -1458,7 +1489,7 @@ TEST_F(StationFormTest, LinkAndUnlinkAgreeInTheStoredRowTheDataAndTheListAfterAn
     a->SamplesSheet->SampleGrid->setCurrentRow(0, 1);
     a->OpenSampleExecute();
     agree("4_1", "opened from the station and saved");
-    EXPECT_FALSE(a->DataSaved);
+    EXPECT_TRUE(a->DataSaved);  // the sample stored itself; the station has nothing unsaved
     ASSERT_TRUE(a->SaveData());
     agree("4_1", "station saved");
 

@@ -3,21 +3,26 @@
 #include "app/forms/MainForm.h"
 #include "data/Schedule.h"
 #include "data/Task.h"
+#include "editors/station_task/TaskEditing.h"
 #include "editors/station_task/forms/TaskCommands.h"
 #include "editors/station_task/forms/TaskForm.h"
 #include "editors/station_task/forms/TasksForm.h"
 #include "support/TestSupport.h"
+#include "platform/gui/grid/GridView.h"
 #include "support/WidgetTestSupport.h"
 #include "workspace/forms/MainListForm.h"
 #include "workspace/forms/ProjectMapForm.h"
 #include "data/Project.h"
+#include "data/Sample.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 using namespace tavo;
 
@@ -29,6 +34,11 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(test::prepareRememberedUser(1));
+        openWindow();
+    }
+    // The main window, logged in, its task editors answered by onEditor.
+    void openWindow()
+    {
         form = std::make_unique<TMainForm>();
         form->show();
         QTest::qWait(50);
@@ -232,6 +242,149 @@ TEST_F(TaskCommandsTest, ARecordOpenInAnEditorIsBroughtToTheFrontNotOpenedAgain)
         EXPECT_FALSE(second);
         EXPECT_EQ(fronted, before + 1);
     }
+}
+
+// Every road that ends the main window or the project while a task editor
+// waits for its point on the map closes that editor as any open editor is
+// closed: what is unsaved is asked about, Cancel keeps the window, the
+// project and the waiting editor, No closes the editor before what it refers
+// to (the register of open editors, the context, the project) goes. A second
+// task's Create asks before it takes the map from the waiting editor.
+TEST_F(TaskCommandsTest, EndingTheWindowOrTheProjectClosesAWaitingTaskEditor)
+{
+    addTask(5, "Open");
+    addTask(6, "Open");
+    ctx().Prefs.DisplayPrompts = false;
+    enum class Ends { Window, Project, Wait };
+    struct Road {
+        const char* name;
+        Ends ends;
+        std::function<void()> run;
+    };
+    const Road roads[] = {
+        {"File > Exit", Ends::Window, [&] { form->FileExit1->trigger(); }},
+        {"toolbar Exit", Ends::Window, [&] { form->ExitBtn->click(); }},
+        {"the window's close button", Ends::Window, [&] { form->close(); }},
+        {"File > Close", Ends::Project, [&] { form->Actions["CloseProject"]->trigger(); }},
+        {"a second task's Create", Ends::Wait, [&] { form->TasksForm->OpenTask(6); }},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        if (form->isClosed()) {
+            form.reset();  // the window that ended goes, with whatever it still held
+            openWindow();
+            ctx().Prefs.DisplayPrompts = false;
+        }
+        if (!ctx().ProjectOpen) ASSERT_TRUE(form->OpenProject(0));
+        TProjectMapForm& map = *form->ProjectMapForm;
+        QPointer<TTAVOTaskForm> waiting;
+        onEditor = [&](TTAVOTaskForm& e) {
+            const int id = e.CurrentTask->GetScheduleID();
+            if (id == 5) waiting = &e;
+            // The editor waits for its point; the second task asks once and
+            // closes when it is shown again.
+            if (id == 5 || opened.count(6) == 1) e.AddSampleBtnClick();
+        };
+        ASSERT_TRUE(commands->OpenTask(5));
+        ASSERT_TRUE(waiting);
+        ASSERT_TRUE(map.TaskPick.waiting());
+        waiting->Frame.markEdited();  // something the close has to ask about
+
+        // Cancel: the window, the project and the waiting editor stay.
+        prompt.clear();
+        opened.clear();
+        prompt.answers = {true};  // a second task's Create: yes, close the waiting one
+        prompt.choices = {Prompt::Answer::Cancel};
+        road.run();
+        const auto asked = [&] {
+            for (const auto& r : prompt.records)
+                if (r.kind == test::PromptRecord::YesNoCancel) return true;
+            return false;
+        };
+        EXPECT_TRUE(QTest::qWaitFor(asked, 10000));
+        QTest::qWait(20);
+        EXPECT_FALSE(form->isClosed());
+        EXPECT_TRUE(ctx().ProjectOpen);
+        EXPECT_TRUE(waiting);
+        EXPECT_TRUE(map.TaskPick.waiting());
+        EXPECT_TRUE(ctx().Editors.isOpen(RecordKind::Task, "5"));
+        if (road.ends == Ends::Wait) {
+            // The second task was shown again without a point and closed.
+            EXPECT_EQ(opened, (QList<int>{6, 6}));
+            EXPECT_FALSE(ctx().Editors.isOpen(RecordKind::Task, "6"));
+        }
+
+        // No: the waiting editor closes, then the road ends what it ends.
+        prompt.clear();
+        opened.clear();
+        prompt.answers = {true};
+        prompt.choices = {Prompt::Answer::No};
+        road.run();
+        EXPECT_TRUE(QTest::qWaitFor(asked, 10000));
+        const auto ended = [&] {
+            return road.ends == Ends::Window ? form->isClosed() : road.ends == Ends::Project ? !ctx().ProjectOpen : !waiting;
+        };
+        EXPECT_TRUE(QTest::qWaitFor(ended, 10000));
+        EXPECT_FALSE(waiting);
+        EXPECT_FALSE(ctx().Editors.isOpen(RecordKind::Task, "5"));
+        if (road.ends == Ends::Wait) {
+            // The second task now waits in its place.
+            EXPECT_TRUE(map.TaskPick.waiting());
+            EXPECT_TRUE(ctx().Editors.isOpen(RecordKind::Task, "6"));
+            onEditor = nullptr;
+            map.CancelPick();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !map.TaskPick.waiting(); }, 10000));
+        } else {
+            EXPECT_FALSE(map.TaskPick.waiting());
+        }
+        if (road.ends == Ends::Project) {
+            // The next project opens with nothing waiting for the last one.
+            ASSERT_TRUE(form->OpenProject(0));
+            EXPECT_FALSE(map.PickPending());
+        }
+    }
+}
+
+// A task editor that waited for its point while another editor changed its
+// lists shows them as stored when it comes back: a sample that a second task
+// took over is no longer in its grid.
+TEST_F(TaskCommandsTest, AWaitingEditorComesBackWithItsListsAsStored)
+{
+    addTask(5, "Open");
+    addTask(6, "Open");
+    ASSERT_TRUE(form->OpenProject(0));
+    ctx().Prefs.DisplayPrompts = false;
+    SAMPLESPACE::TSampleData sa;
+    sa.USID = "99_3";
+    sa.SampleNumber = "S-3";
+    const std::shared_ptr<Sample> sample = ctx().ActiveProject->Samples.AddSample(sa);
+    ASSERT_TRUE(sample->Save());
+    ASSERT_TRUE(assignSampleToTask(ctx().ProjectDatabase, ctx().Database, *sample, 5,
+                                   &ctx().TaskSchedule->GetTaskList()));
+
+    QList<QStringList> firstShows;  // the sample grid of task 5 at each show
+    onEditor = [&](TTAVOTaskForm& e) {
+        if (!e.Initialized) e.FormActivate();
+        if (e.CurrentTask->GetScheduleID() == 6) {
+            e.PickSample = [] { return QString("99_3"); };
+            prompt.answers = {true};  // it belongs to task 5: take it over
+            e.LinkSampleBtnClick();
+            return;
+        }
+        QStringList numbers;
+        for (int r = 0; r < e.SampleGrid->model()->rowCount(); ++r) numbers << e.SampleGrid->model()->text(r, 0);
+        firstShows << numbers;
+        if (firstShows.size() == 1) e.AddStationBtnClick();  // waits for its point
+    };
+    ASSERT_TRUE(commands->OpenTask(5));
+    ASSERT_TRUE(form->ProjectMapForm->TaskPick.waiting());
+    ASSERT_TRUE(form->TasksForm->OpenTask(6));
+    EXPECT_EQ(sample->GetScheduleID(), 6);
+
+    form->ProjectMapForm->CancelPick();  // Esc: task 5 shows again
+    ASSERT_TRUE(QTest::qWaitFor([&] { return firstShows.size() == 2; }, 60000));
+    EXPECT_EQ(firstShows[0], QStringList{"S-3"});
+    EXPECT_EQ(firstShows[1], QStringList{""});  // the empty list's blank row
 }
 
 }  // namespace
