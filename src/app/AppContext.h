@@ -48,6 +48,12 @@ public:
     // open project, so that the map on screen shows it at once: the layer's
     // name ("Stations" or "Samples") and the record's key.
     std::function<void(const QString& layer, const QString& key)> MapPointStored;
+    // Told after every save that stored a station or sample of the open
+    // project, whatever road led to its editor (the File menu, a list, the
+    // map, a task's or a station's editor), its rights included: the record's
+    // kind and key. The list window follows it, so that a record whose save
+    // closed it to its user leaves the list at once.
+    std::function<void(RecordKind kind, const QString& key)> RecordStored;
 
     // The stations, samples and tasks open in an editor; every road that
     // opens an editor asks here first.

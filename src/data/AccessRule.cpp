@@ -1,6 +1,8 @@
 #include "data/AccessRule.h"
 
 #include "app/AccessLevels.h"
+#include "app/VeskMessage.h"
+#include "data/Project.h"
 #include "data/Sample.h"
 #include "data/Station.h"
 #include "data/Task.h"
@@ -42,30 +44,53 @@ RecordAccess taskAccess(Task& task, int personnelID, int accessLevel)
                                                                                  : RecordAccess::Closed;
 }
 
-namespace {
-
-bool told(RecordAccess access, const QString& record)
+bool toldAccess(RecordAccess access, const QString& record)
 {
     if (access == RecordAccess::Closed)
         Prompt::current().message("You do not have access rights to this " + record + ".", "No Access Rights");
     return access == RecordAccess::Open;
 }
 
+namespace {
+
+template <class IsClosed>
+RecordAccess storedAccess(Project& project, int personnelID, int accessLevel, IsClosed isClosed)
+{
+    try {
+        return isClosed(project.closedRecords(personnelID, accessLevel)) ? RecordAccess::Closed : RecordAccess::Open;
+    } catch (const db::DbError& e) {
+        ShowClassErrorMessage("Load()", e);
+        return RecordAccess::Unreadable;
+    }
+}
+
 }  // namespace
+
+RecordAccess storedStationAccess(Project& project, const QString& stationID, int personnelID, int accessLevel)
+{
+    return storedAccess(project, personnelID, accessLevel,
+                        [&](const ClosedRecords& closed) { return closed.station(stationID); });
+}
+
+RecordAccess storedSampleAccess(Project& project, const QString& usid, int personnelID, int accessLevel)
+{
+    return storedAccess(project, personnelID, accessLevel,
+                        [&](const ClosedRecords& closed) { return closed.sample(usid); });
+}
 
 bool mayOpenSample(Sample& sample, int personnelID, int accessLevel)
 {
-    return told(sampleAccess(sample, personnelID, accessLevel), "sample");
+    return toldAccess(sampleAccess(sample, personnelID, accessLevel), "sample");
 }
 
 bool mayOpenStation(Station& station, int personnelID, int accessLevel)
 {
-    return told(stationAccess(station, personnelID, accessLevel), "station");
+    return toldAccess(stationAccess(station, personnelID, accessLevel), "station");
 }
 
 bool mayOpenTask(Task& task, int personnelID, int accessLevel)
 {
-    return told(taskAccess(task, personnelID, accessLevel), "task");
+    return toldAccess(taskAccess(task, personnelID, accessLevel), "task");
 }
 
 QString restrictedRecordText(const QString& number) { return number + " (restricted)"; }

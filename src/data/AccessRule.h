@@ -34,6 +34,21 @@ RecordAccess taskAccess(Task& task, int personnelID, int accessLevel);
 bool mayOpenSample(Sample& sample, int personnelID, int accessLevel);
 bool mayOpenStation(Station& station, int personnelID, int accessLevel);
 bool mayOpenTask(Task& task, int personnelID, int accessLevel);
+// The telling part alone: true for Open; Closed is told as above, naming
+// the record ("sample", "station", "task"); Unreadable was told already.
+bool toldAccess(RecordAccess access, const QString& record);
+
+// Whether the user may change a station or a sample as the project stores it
+// at this moment, on the shared answer of the records closed to the user
+// (Project::closedRecords), which is read again whenever the database changed
+// since it was last asked: a save's own change of rights, another program's
+// commit and another login all count. Every write of an existing record asks
+// here (or through the record's own access above), not only its editor's
+// opening. A record not stored yet is open. Unreadable when the rights cannot
+// be read (told in the error box).
+class Project;
+RecordAccess storedStationAccess(Project& project, const QString& stationID, int personnelID, int accessLevel);
+RecordAccess storedSampleAccess(Project& project, const QString& usid, int personnelID, int accessLevel);
 
 // A record that its user may not open is shown by its number (a station by
 // its name) only, marked so: "S-12 (restricted)". It is never dropped from a

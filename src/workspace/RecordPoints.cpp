@@ -13,6 +13,8 @@ namespace {
 QString storePoint(AppContext& ctx, MapLayerKind kind, const ShapeRecord& shape, const QString& what)
 {
     const MapResult r = updateShape(ctx.Prefs.Database, ctx.CurrentHeader, kind, shape, nowDayNumber());
+    if (ctx.RecordStored)
+        ctx.RecordStored(kind == MapLayerKind::Stations ? RecordKind::Station : RecordKind::Sample, shape.key(kind));
     if (r.Ok) {
         if (ctx.MapPointStored) ctx.MapPointStored(mapLayerName(kind), shape.key(kind));
         return {};

@@ -20,7 +20,9 @@ class Station;
 // goes) and tells the map on screen (AppContext::MapPointStored). A layer
 // that is missing or damaged is passed over: the map tells of it when it
 // shows the layer. Gives the warning to show when the store refused the
-// write, else nothing.
+// write, else nothing. Every save of a station or sample comes here, on every
+// road: the windows that show records are told of the stored record as well
+// (AppContext::RecordStored), whether or not its point could be written.
 QString storeStationPoint(AppContext& ctx, const Station& station);
 QString storeSamplePoint(AppContext& ctx, const Sample& sample);
 

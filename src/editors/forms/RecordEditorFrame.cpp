@@ -95,6 +95,7 @@ QAction* RecordEditorFrame::addTool(const QString& caption, const QString& hint,
     a->setToolTip(hint);
     a->setStatusTip(hint);
     m_hasTools = true;
+    m_tools.push_back(a);
     insertBeforeSave(a);
     return a;
 }
@@ -125,6 +126,39 @@ void RecordEditorFrame::updateSaveAction() { SaveAction->setEnabled(!Saved && ma
 void RecordEditorFrame::markEdited()
 {
     Saved = false;
+    updateSaveAction();
+}
+
+bool RecordEditorFrame::mayWrite()
+{
+    if (!mayEdit()) return false;
+    if (!m_storedAccess) return true;
+    const RecordAccess access = m_storedAccess();
+    if (access == RecordAccess::Closed) {
+        toldAccess(access, m_record);
+        turnReadOnly();
+    }
+    return access == RecordAccess::Open;
+}
+
+void RecordEditorFrame::followStoredRights()
+{
+    if (!m_storedAccess || m_closedToUser) return;
+    if (m_storedAccess() != RecordAccess::Closed) return;
+    Prompt::current().message("The " + m_record + " is saved. Its access rights no longer let you open it: nothing more "
+                              "can be changed in this editor.",
+                              "No Access Rights");
+    turnReadOnly();
+}
+
+void RecordEditorFrame::turnReadOnly()
+{
+    m_closedToUser = true;
+    for (QWidget* w : m_editor->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (w != ToolBar && w != m_pages && !w->isWindow()) w->setEnabled(false);
+    if (m_pages)
+        for (int i = 0; i < m_pages->count(); ++i) m_pages->widget(i)->setEnabled(false);
+    for (QAction* a : m_tools) a->setEnabled(false);
     updateSaveAction();
 }
 

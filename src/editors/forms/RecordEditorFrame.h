@@ -15,11 +15,13 @@
 // closes.
 
 #include "app/OpenEditors.h"
+#include "data/AccessRule.h"
 #include "editors/EditorClose.h"
 
 #include <QObject>
 
 #include <functional>
+#include <vector>
 
 class QAction;
 class QCloseEvent;
@@ -87,7 +89,29 @@ public:
     // run (a save from the prompt changes it).
     void handleClose(QCloseEvent* event, const int& result);
 
-    bool mayEdit() const { return !m_mayEdit || m_mayEdit(); }
+    // The rights are asked at each write, not only when the editor opens:
+    // access says whether the record, as it is stored at that moment, is
+    // still open to its user (record names it in messages: "sample"). Not
+    // given: always open.
+    void setStoredAccess(std::function<RecordAccess()> access, const QString& record)
+    {
+        m_storedAccess = std::move(access);
+        m_record = record;
+    }
+    // Asked by every write of the editor (save, link, unlink, create): the
+    // user may edit and the stored record is open to them. A record closed
+    // to them now is told ("You do not have access rights to this sample.")
+    // and the editor turns read-only; one whose rights cannot be read is
+    // refused this once (told).
+    bool mayWrite();
+    // Asked after each save that stored the record: a save that closed the
+    // record to its own user is told, and the editor turns read-only, so that
+    // nothing more is written through it.
+    void followStoredRights();
+    // True once the editor turned read-only for a record closed to its user.
+    bool closedToUser() const { return m_closedToUser; }
+
+    bool mayEdit() const { return !m_closedToUser && (!m_mayEdit || m_mayEdit()); }
     bool save() { return m_save && m_save(); }
 
     // Registers the editor's record as open in it while the frame lives, so
@@ -108,6 +132,13 @@ private:
     int m_helpContext;
     QTabWidget* m_pages = nullptr;
     void insertBeforeSave(QAction* a);
+    // Read-only from now on: the pages and fields disabled, the editor's own
+    // tools and Save too; Close, Help and the page keys stay.
+    void turnReadOnly();
+    std::function<RecordAccess()> m_storedAccess;
+    QString m_record;
+    bool m_closedToUser = false;
+    std::vector<QAction*> m_tools;
     bool m_hasTools = false;
     QAction* m_saveSeparator = nullptr;
     QAction* m_saveKey = nullptr;

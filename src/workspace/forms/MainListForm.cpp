@@ -13,6 +13,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -77,6 +78,15 @@ TMainListForm::TMainListForm(AppContext& ctx, QWidget* parent) : QWidget(parent)
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
     l->addWidget(ProjectListGrid);
+
+    // Every save of a station or sample, on whatever road, shows in the list
+    // at once: its row follows what was stored, and leaves when its rights
+    // now close it to the user. The context may outlive the window.
+    m_ctx.RecordStored = [self = QPointer<TMainListForm>(this)](RecordKind kind, const QString& key) {
+        if (!self) return;
+        if (kind == RecordKind::Sample) self->RefreshSampleIfShowing(key);
+        else if (kind == RecordKind::Station) self->RefreshStationIfShowing(key);
+    };
 }
 
 void TMainListForm::Load(int kind)
@@ -107,14 +117,43 @@ void TMainListForm::RefreshSampleIfShowing(const QString& usid)
         Load(kSamples);
         return;
     }
-    grid::GridModel* model = ProjectListGrid->model();
-    const int key = listKeyColumn(kSamples);
-    // Rows are found by their keys without making the rows not yet shown.
-    int row = -1;
-    for (int r = 0; r < model->rowCount() && row < 0; ++r) {
-        const int from = m_rowKey ? model->madeFrom(r) : -1;
-        if ((from >= 0 ? m_rowKey(from) : model->value(r, key).toString()) == usid) row = r;
+    showRecordRow(kSamples, usid, values);
+}
+
+void TMainListForm::RefreshStationIfShowing(const QString& stationID)
+{
+    if (CurrentList != kStations) return;
+    Project* project = m_ctx.ProjectOpen ? m_ctx.ActiveProject.get() : nullptr;
+    if (!project) return;
+    std::optional<std::vector<QVariant>> values;
+    try {
+        // The shared answer, read again since the save changed the database.
+        const std::shared_ptr<Station> station = project->Stations.FindStation(stationID);
+        if (station && !project->closedRecords(m_ctx.PersonnelID, m_ctx.AccessLevel).station(stationID))
+            values = stationListRow(station->GetData());
+    } catch (const db::DbError&) {
+        Load(kStations);
+        return;
     }
+    showRecordRow(kStations, stationID, values);
+}
+
+int TMainListForm::rowOfKey(int kind, const QString& key) const
+{
+    const grid::GridModel* model = ProjectListGrid->model();
+    const int column = listKeyColumn(kind);
+    // Rows are found by their keys without making the rows not yet shown.
+    for (int r = 0; r < model->rowCount(); ++r) {
+        const int from = m_rowKey ? model->madeFrom(r) : -1;
+        if ((from >= 0 ? m_rowKey(from) : model->value(r, column).toString()) == key) return r;
+    }
+    return -1;
+}
+
+void TMainListForm::showRecordRow(int kind, const QString& key, const std::optional<std::vector<QVariant>>& values)
+{
+    grid::GridModel* model = ProjectListGrid->model();
+    int row = rowOfKey(kind, key);
     if (!values) {
         if (row >= 0) model->removeRowAt(row);
         return;

@@ -42,6 +42,9 @@ public:
     // its filters, order and selection as they were. A sample new to the
     // list is added at its end; one gone or closed to the user leaves it.
     void RefreshSampleIfShowing(const QString& usid);
+    // The same after one station was stored, when the stations list is the
+    // one shown; a station closed to the user leaves it.
+    void RefreshStationIfShowing(const QString& stationID);
     // Stores the shown list's layout in its settings key and writes the
     // settings; a window that is not on screen stores nothing.
     void SaveViewState();
@@ -70,6 +73,11 @@ private:
     void fill(int kind);
     void restoreLayout(const QString& text);
     void selectFirstShownRow();
+    // The grid row showing the record of key; -1 when none does.
+    int rowOfKey(int kind, const QString& key) const;
+    // Puts values (none: the row goes) in the record's row, appending a row
+    // for a record new to the list.
+    void showRecordRow(int kind, const QString& key, const std::optional<std::vector<QVariant>>& values);
 
     AppContext& m_ctx;
     std::vector<FilterEntry> m_entries;

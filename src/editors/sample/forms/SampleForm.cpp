@@ -118,6 +118,13 @@ void TTAVOSampleForm::buildToolbar()
             [this] { guarded([this] { LinkBoreholeActionExecute(); }); });
     Frame.setSave([this] { return SaveSampleData(); });
     Frame.setMayEdit([this] { return userMayEdit(); });
+    Frame.setStoredAccess(
+        [this] {
+            return Context.ActiveProject ? storedSampleAccess(*Context.ActiveProject, USID, Context.PersonnelID,
+                                                              Context.AccessLevel)
+                                         : RecordAccess::Open;
+        },
+        "sample");
     Frame.setActivation([this] { FormActivate(); });
     // The analyses added in this editing that the sample was never saved
     // with go when its editor closes without saving it, a new sample's and
@@ -146,6 +153,7 @@ void TTAVOSampleForm::buildPages()
         f.DateCollected = date.isNull() ? 0 : date.toDouble();
         return f;
     };
+    AdditionalSheet->MayWrite = [this] { return Frame.mayWrite(); };
     AccessTab = new TSampleAccessPage(PageControl1);
     PageControl1->addTab(InfoTab, "Information");
     PageControl1->addTab(DescTab, "Description");
@@ -171,7 +179,7 @@ void TTAVOSampleForm::buildPages()
 
 bool TTAVOSampleForm::userMayEdit() const
 {
-    return mayChangeRecords(Context.AccessLevel);
+    return mayChangeRecords(Context.AccessLevel) && !Frame.closedToUser();
 }
 
 void TTAVOSampleForm::edited()
@@ -380,6 +388,7 @@ bool TTAVOSampleForm::SaveSampleData()
         prompt.message("No project is open: the sample cannot be saved.", "Not Saved");
         return false;
     }
+    if (!Frame.mayWrite()) return false;
 
     SAMPLESPACE::TSampleData d = Data;
     d.USID = USID;
@@ -442,6 +451,8 @@ bool TTAVOSampleForm::SaveSampleData()
             prompt.message(unmapped, "Map Not Updated", Prompt::Icon::Warning);
     if (const QString unsent = NotificationFailuresText(result.Failures); !unsent.isEmpty())
         prompt.message(unsent, "Notifications Not Sent", Prompt::Icon::Warning);
+    Frame.followStoredRights();
+    updateActions();
     return true;
 }
 

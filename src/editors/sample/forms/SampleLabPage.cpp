@@ -228,6 +228,7 @@ void TSampleLabPage::prepareForm(TTAVOLabForm& form) const
 
 void TSampleLabPage::AddBtnClick()
 {
+    if (MayWrite && !MayWrite()) return;
     TTAVOLabForm form(m_ctx, window());
     prepareForm(form);
     form.IsNew = true;

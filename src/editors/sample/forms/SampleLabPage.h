@@ -41,6 +41,9 @@ public:
         double DateCollected = 0;  // now when the editor has no date
     };
     std::function<SampleFacts()> Facts;
+    // Asked before an analysis is added (its editor stores it): whether the
+    // sample may still be changed by its user. Not given: always.
+    std::function<bool()> MayWrite;
     // Runs the lab analysis form; true for mrOk. Tests answer it.
     std::function<bool(TTAVOLabForm&)> RunLabForm;
 

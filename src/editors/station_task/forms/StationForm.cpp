@@ -98,6 +98,13 @@ TTAVOStationForm::TTAVOStationForm(AppContext& ctx, QWidget* owner) : QDialog(ow
     on(XMLAction, &TTAVOStationForm::XMLActionExecute);
     Frame.setSave([this] { return SaveData(); });
     Frame.setMayEdit([this] { return userMayEdit(); });
+    Frame.setStoredAccess(
+        [this] {
+            return Context.ActiveProject ? storedStationAccess(*Context.ActiveProject, NewStationID,
+                                                               Context.PersonnelID, Context.AccessLevel)
+                                         : RecordAccess::Open;
+        },
+        "station");
     Frame.setActivation([this] { FormActivate(); });
 
     auto* panel = new QWidget(this);
@@ -177,7 +184,7 @@ TTAVOStationForm::~TTAVOStationForm() = default;
 
 bool TTAVOStationForm::userMayEdit() const
 {
-    return mayChangeRecords(Context.AccessLevel);
+    return mayChangeRecords(Context.AccessLevel) && !Frame.closedToUser();
 }
 
 void TTAVOStationForm::FormActivate()
@@ -278,7 +285,7 @@ void TTAVOStationForm::updateActions()
 bool TTAVOStationForm::SaveData()
 {
     Prompt& prompt = Prompt::current();
-    if (!userMayEdit() || !Context.ActiveProject) return false;
+    if (!Context.ActiveProject || !Frame.mayWrite()) return false;
     SAMPLESPACE::TStationData d = StationData;
     // An edit still showing the stored value keeps its digits beyond the four shown.
     const auto x = coordinateOfEdit(XCoordEdit->text(), StationData.XCoord);
@@ -356,6 +363,8 @@ bool TTAVOStationForm::SaveData()
     // editor closes.
     if (const QString unmapped = storeStationPoint(Context, *CurrentStation); !unmapped.isEmpty())
         prompt.message(unmapped, "Map Not Updated", Prompt::Icon::Warning);
+    Frame.followStoredRights();
+    updateActions();
     return true;
 }
 
@@ -422,7 +431,7 @@ StationSampleDefaults TTAVOStationForm::NewSampleDefaults() const
 
 void TTAVOStationForm::AddSampleBtnClick()
 {
-    if (!Context.ActiveProject || !userMayEdit() || !ensureSaved()) return;
+    if (!Context.ActiveProject || !Frame.mayWrite() || !ensureSaved()) return;
     SampleList& samples = Context.ActiveProject->GetSampleList();
     TTAVOSampleForm editor(Context, this);
     presetNewSample(editor, NewSampleDefaults());
@@ -463,7 +472,7 @@ void TTAVOStationForm::OpenSampleExecute()
 
 void TTAVOStationForm::LinkSampleBtnClick()
 {
-    if (!Context.ActiveProject || !userMayEdit()) return;
+    if (!Context.ActiveProject || !Frame.mayWrite()) return;
     Prompt& prompt = Prompt::current();
     SampleList& samples = Context.ActiveProject->GetSampleList();
     if (toldNoSamplesToLink(samples)) return;
@@ -496,7 +505,7 @@ void TTAVOStationForm::LinkSampleBtnClick()
 
 void TTAVOStationForm::UnlinkSampleExecute()
 {
-    if (!Context.ActiveProject || !userMayEdit()) return;
+    if (!Context.ActiveProject || !Frame.mayWrite()) return;
     const QString usid = SamplesSheet->selectedUSID();
     const std::shared_ptr<Sample> sample = Context.ActiveProject->GetSampleList().FindSample(usid);
     if (!sample) return;

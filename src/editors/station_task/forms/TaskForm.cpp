@@ -101,6 +101,12 @@ TTAVOTaskForm::TTAVOTaskForm(AppContext& ctx, QWidget* owner) : QDialog(owner), 
     Frame.Saved = false;
     Frame.setSave([this] { return SaveData(); });
     Frame.setMayEdit([this] { return userMayEdit(); });
+    Frame.setStoredAccess(
+        [this] {
+            return CurrentTask ? taskAccess(*CurrentTask, Context.PersonnelID, Context.AccessLevel)
+                               : RecordAccess::Open;
+        },
+        "task");
 
     // Panel4: what kind of task, its status and when it is due.
     auto* panel4 = new QWidget(this);
@@ -243,7 +249,7 @@ TTAVOTaskForm::~TTAVOTaskForm() = default;
 
 bool TTAVOTaskForm::userMayEdit() const
 {
-    return mayChangeRecords(Context.AccessLevel);
+    return mayChangeRecords(Context.AccessLevel) && !Frame.closedToUser();
 }
 
 // ------------------------------------------------------------ activation
@@ -499,7 +505,7 @@ bool TTAVOTaskForm::taskStillThere() const
 
 bool TTAVOTaskForm::SaveData()
 {
-    if (!userMayEdit() || !Context.TaskSchedule) return false;
+    if (!Context.TaskSchedule || !Frame.mayWrite()) return false;
     if (CreateStationRequested || CreateSampleRequested) {
         DataSaved = true;
         updateActions();
@@ -541,7 +547,7 @@ void TTAVOTaskForm::closeEvent(QCloseEvent* event)
 
 void TTAVOTaskForm::requestPoint(bool station)
 {
-    if (!Context.ProjectOpen || !Context.ActiveProject || !userMayEdit()) return;
+    if (!Context.ProjectOpen || !Context.ActiveProject || !Frame.mayWrite()) return;
     // A sample that could not be dated is refused before the user picks its
     // point (the date is read from the task as the form shows it).
     if (!station && Initialized && !dateOrTell(TaskDate(TaskDateUse::CreateSample), "New Sample")) return;
@@ -568,7 +574,8 @@ SAMPLESPACE::TStationData TTAVOTaskForm::ShownDefaults() const
 
 void TTAVOTaskForm::CreateStation()
 {
-    if (!Context.ActiveProject) return;
+    // The task may have been closed to its user while the map waited.
+    if (!Context.ActiveProject || !Frame.mayWrite()) return;
     StationList& stations = Context.ActiveProject->GetStationList();
     const auto editor = makeStationEditor(Context, this);
     editor->IsNew = true;
@@ -589,7 +596,8 @@ void TTAVOTaskForm::CreateStation()
 
 void TTAVOTaskForm::CreateSample()
 {
-    if (!Context.ActiveProject) return;
+    // The task may have been closed to its user while the map waited.
+    if (!Context.ActiveProject || !Frame.mayWrite()) return;
     const NextTaskDateResult date = TaskDate(TaskDateUse::CreateSample);
     if (!dateOrTell(date, "New Sample")) return;
     SampleList& samples = Context.ActiveProject->GetSampleList();
@@ -688,7 +696,7 @@ void TTAVOTaskForm::OpenSampleExecute()
 
 void TTAVOTaskForm::LinkStationBtnClick()
 {
-    if (!Context.ActiveProject || !userMayEdit()) return;
+    if (!Context.ActiveProject || !Frame.mayWrite()) return;
     StationList& stations = Context.ActiveProject->GetStationList();
     if (stations.GetCount() == 0) {
         Prompt::current().message("There are no stations to link.", "No Stations");
@@ -711,7 +719,7 @@ void TTAVOTaskForm::LinkStationBtnClick()
 
 void TTAVOTaskForm::UnlickStationExecute()
 {
-    if (!Context.ActiveProject || !userMayEdit()) return;
+    if (!Context.ActiveProject || !Frame.mayWrite()) return;
     const QString id = selectedStationID();
     if (id.isEmpty()) return;
     // Unlinking writes the station and the task's list at once: refused, as
@@ -730,7 +738,7 @@ void TTAVOTaskForm::UnlickStationExecute()
 
 void TTAVOTaskForm::LinkSampleBtnClick()
 {
-    if (!Context.ActiveProject || !userMayEdit()) return;
+    if (!Context.ActiveProject || !Frame.mayWrite()) return;
     SampleList& samples = Context.ActiveProject->GetSampleList();
     if (toldNoSamplesToLink(samples)) return;
     const QString usid = PickSample ? PickSample() : QString();
@@ -765,7 +773,7 @@ void TTAVOTaskForm::samplePointFollows(const Sample& sample)
 
 void TTAVOTaskForm::UnlickSampleExecute()
 {
-    if (!Context.ActiveProject || !userMayEdit()) return;
+    if (!Context.ActiveProject || !Frame.mayWrite()) return;
     const TaskSampleRow* row = selectedSampleRow();
     if (!row || !row->ownSample()) return;
     const QString usid = row->USID;
@@ -791,7 +799,7 @@ void TTAVOTaskForm::UnlickSampleExecute()
 
 void TTAVOTaskForm::PopulateExecute()
 {
-    if (!Context.ActiveProject || !userMayEdit() || Items.Stations.empty()) return;
+    if (!Context.ActiveProject || Items.Stations.empty() || !Frame.mayWrite()) return;
     const NextTaskDateResult date = TaskDate(TaskDateUse::Populate);
     if (!dateOrTell(date, "Populate Samples")) return;
     TTAVOPopulateForm dialog(Context, this);
