@@ -22,6 +22,15 @@ def write_zip(path, parts):
 
 # ---------------------------------------------------------------- workbook
 
+# Widths of the columns (in characters of the default font): each cell holds
+# the longest value of its list whole ("Surface water" among the media, a
+# sample name of 24 characters, a date, "12:00 PM"). The analysis captions
+# stand upright in a header row tall enough for the longest analysis of the
+# lists ("Total petroleum hydrocarbons") in two lines, so that ten analysis
+# columns stay narrow.
+COLUMNS = [(1, 1, 26), (2, 2, 15), (3, 3, 12), (4, 4, 10), (5, 14, 7)]
+HEADER_HEIGHT = 110
+
 def col(n):
     s = ""
     while n:
@@ -95,10 +104,9 @@ def workbook(path):
             if text == "":
                 continue
             cells.append('<c r="%s%d" s="%d" t="s"><v>%d</v></c>' % (col(c), r, style, sid(text)))
-        ht = ' ht="30" customHeight="1"' if r == hdr else (' ht="20" customHeight="1"' if hdr < r <= hdr + 10 else "")
+        ht = ' ht="%d" customHeight="1"' % HEADER_HEIGHT if r == hdr else (' ht="20" customHeight="1"' if hdr < r <= hdr + 10 else "")
         sheet_rows.append('<row r="%d"%s>%s</row>' % (r, ht, "".join(cells)))
-    cols = ('<cols><col min="1" max="1" width="18" customWidth="1"/><col min="2" max="2" width="11" customWidth="1"/>'
-            '<col min="3" max="4" width="11" customWidth="1"/><col min="5" max="14" width="9" customWidth="1"/></cols>')
+    cols = '<cols>%s</cols>' % "".join('<col min="%d" max="%d" width="%d" customWidth="1"/>' % c for c in COLUMNS)
     sheet = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
              '<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" '
              'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">'
@@ -125,7 +133,7 @@ def workbook(path):
               '<xf numFmtId="0" fontId="0" fillId="0" borderId="1" xfId="0" applyBorder="1"/>'
               '<xf numFmtId="0" fontId="1" fillId="2" borderId="1" xfId="0" applyFont="1" applyFill="1" applyBorder="1"/>'
               '<xf numFmtId="0" fontId="1" fillId="2" borderId="1" xfId="0" applyFont="1" applyFill="1" applyBorder="1" applyAlignment="1">'
-              '<alignment wrapText="1" horizontal="center" vertical="center"/></xf>'
+              '<alignment wrapText="1" horizontal="center" vertical="center" textRotation="90"/></xf>'
               '<xf numFmtId="0" fontId="0" fillId="0" borderId="1" xfId="0" applyBorder="1" applyAlignment="1"><alignment horizontal="center"/></xf>'
               '</cellXfs><cellStyles count="1"><cellStyle name="Normal" xfId="0" builtinId="0"/></cellStyles></styleSheet>')
     parts = [
@@ -175,7 +183,9 @@ def para(text, bold=False, size=18):
 
 
 def label_text(n):
-    return (para("Sample%d" % n, bold=True, size=22) + para("CompanyName  Project1") +
+    # The project stands on a line of its own: beside a long company name it
+    # would break at its hyphens.
+    return (para("Sample%d" % n, bold=True, size=22) + para("CompanyName") + para("Project1") +
             para("Seq: Sequence%d  Analyses%d" % (n, n)) + para("Pres: Preservative%d" % n) +
             para("SampleMedia1  Date1") + para("Personnel1"))
 

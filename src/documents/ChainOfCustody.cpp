@@ -72,6 +72,50 @@ QString street(const QString& s1, const QString& s2)
 }
 }  // namespace
 
+QStringList cocColumns(const CocValues& v)
+{
+    QStringList out = v.analyses;
+    for (const auto& row : v.rowAnalyses)
+        if (row)
+            for (const QString& a : *row)
+                if (!out.contains(a)) out << a;
+    return out;
+}
+
+namespace {
+// The replacements of the column captions, each with its analysis.
+office::Replacements columnCaptions(const QStringList& columns, bool filled)
+{
+    office::Replacements r;
+    const int n = static_cast<int>(columns.size());
+    for (int a = 1; a <= std::max(n, kCocColumns); ++a)
+        r.push_back({"Analyses" + twoDigits(a), (filled && a <= n) ? columns[a - 1] : QString()});
+    return r;
+}
+}  // namespace
+
+QStringList cocColumnsMissing(const QString& templateFile, const QStringList& columns)
+{
+    office::Workbook book;
+    std::vector<int> found;
+    const office::Replacements captions = columnCaptions(columns, true);
+    try {
+        book.load(templateFile);
+        found = book.replaceCounted(captions);
+    } catch (const office::OfficeError&) {
+        return {};
+    }
+    QStringList missing;
+    for (qsizetype a = 0; a < columns.size(); ++a)
+        if (found[size_t(a)] == 0) missing << columns[a];
+    return missing;
+}
+
+QString cocMissingColumnsWarning(const QStringList& missing)
+{
+    return "The form has no column for these analyses, which are not on it: " + missing.join(", ") + ".";
+}
+
 office::Replacements cocPageReplacements(const CocValues& v, const CocOptions& o, int page, int pageCount,
                                          const QStringList& rowNames)
 {
@@ -91,17 +135,31 @@ office::Replacements cocPageReplacements(const CocValues& v, const CocOptions& o
                            {"Personnel1", o.personnel ? v.personnel : QString()},
                            {"Page1", QString::number(page + 1)},
                            {"Page2", QString::number(pageCount)}};
-    const int n = static_cast<int>(v.analyses.size());
+    const QStringList captions = cocColumns(v);
+    const int n = static_cast<int>(captions.size());
+    const int runAnalyses = static_cast<int>(v.analyses.size());
     const int columns = std::max(n, kCocColumns);
-    for (int a = 1; a <= columns; ++a)
-        r.push_back({"Analyses" + twoDigits(a), (o.analyses && a <= n) ? v.analyses[a - 1] : QString()});
+    for (auto& caption : columnCaptions(captions, o.analyses)) r.push_back(std::move(caption));
+    const auto at = [&](int row) { return size_t(page) * kCocRowsPerPage + size_t(row - 1); };
     const auto mediaOfRow = [&](int row) {
         if (!o.media) return QString();
-        const size_t at = size_t(page) * kCocRowsPerPage + size_t(row - 1);
-        const CocMedium own = at < v.rowMedia.size() && v.rowMedia[at] ? *v.rowMedia[at] : CocMedium{v.media, v.mediaAbbr};
+        const size_t i = at(row);
+        const CocMedium own = i < v.rowMedia.size() && v.rowMedia[i] ? *v.rowMedia[i] : CocMedium{v.media, v.mediaAbbr};
         return o.mediaAbbr ? own.abbr : own.name;
     };
-    const QString date = o.date ? v.sampleDate : QString();
+    const auto dateOfRow = [&](int row) {
+        if (!o.date) return QString();
+        const size_t i = at(row);
+        return i < v.rowDates.size() && v.rowDates[i] ? *v.rowDates[i] : v.sampleDate;
+    };
+    // A row of an existing sample that requests analyses is marked under
+    // them; every other row under the run's analyses.
+    const auto marked = [&](int row, int a) {
+        if (!o.required || a > n) return false;
+        const size_t i = at(row);
+        if (i < v.rowAnalyses.size() && v.rowAnalyses[i]) return v.rowAnalyses[i]->contains(captions[a - 1]);
+        return a <= runAnalyses;
+    };
     const QString time = o.time ? v.timeText : QString();
     const int rows = std::min(static_cast<int>(rowNames.size()), kCocRowsPerPage);
     for (int row = 1; row <= kCocRowsPerPage; ++row) {
@@ -109,10 +167,10 @@ office::Replacements cocPageReplacements(const CocValues& v, const CocOptions& o
         const bool filled = row <= rows;
         r.push_back({"Sample" + rr, filled && o.analyses ? rowNames[row - 1] : QString()});
         r.push_back({"Media" + rr, filled ? mediaOfRow(row) : QString()});
-        r.push_back({"Date" + rr, filled ? date : QString()});
+        r.push_back({"Date" + rr, filled ? dateOfRow(row) : QString()});
         r.push_back({"Time" + rr, filled ? time : QString()});
         for (int a = 1; a <= (filled ? columns : kCocColumns); ++a)
-            r.push_back({"c" + rr + twoDigits(a), filled && a <= n && o.required ? QStringLiteral("X") : QString()});
+            r.push_back({"c" + rr + twoDigits(a), filled && marked(row, a) ? QStringLiteral("X") : QString()});
     }
     if (v.genericLab) {
         const bool known = v.lab.has_value();
@@ -138,14 +196,17 @@ QStringList cocPageFiles(const QString& saveFile, int pageCount)
     return out;
 }
 
-QString existingFilesMessage(const QStringList& names)
+QString existingPagesMessage(const QString& chosen, const QStringList& further)
 {
     QStringList existing;
-    for (const QString& n : names)
+    for (const QString& n : further)
         if (QFileInfo::exists(n)) existing << QDir::toNativeSeparators(n);
     if (existing.isEmpty()) return {};
-    return "These files already exist and are not overwritten:\n" + existing.join("\n") +
-           "\nChoose another file name.";
+    const QString kept = QDir::toNativeSeparators(chosen) +
+                         (QFileInfo::exists(chosen) ? " is kept as it was" : " was not made");
+    return "Nothing was saved: " + kept + " and no page was written, because these page files already exist " +
+           "and are not overwritten:\n" +
+           existing.join("\n") + "\n\nChoose another file name.";
 }
 
 void printPages(const PageOutput& out, const QStringList& pages, const QString& failure, RunResult& res)
@@ -168,7 +229,7 @@ RunResult createCocPages(const QString& templateFile, const CocValues& v, const 
     const QStringList targets = out.saveToFile ? cocPageFiles(out.saveFile, pageCount) : QStringList();
     if (out.saveToFile && pageCount > 1) {
         // The chosen name was confirmed by the user; numbered names were not.
-        if (const QString msg = existingFilesMessage(targets); !msg.isEmpty()) {
+        if (const QString msg = existingPagesMessage(out.saveFile, targets); !msg.isEmpty()) {
             res.ok = false;
             res.error = msg;
             return res;
@@ -217,17 +278,16 @@ RunResult createCocPages(const QString& templateFile, const CocValues& v, const 
             return res;
         }
         if (!columnsWarned && o.analyses) {
+            const QStringList columns = cocColumns(v);
             QStringList missing;
             for (size_t k = 0; k < reps.size(); ++k) {
                 const QString& t = reps[k].first;
                 if (t.startsWith("Analyses") && found[k] == 0) {
                     const int a = t.mid(8).toInt();
-                    if (a >= 1 && a <= v.analyses.size()) missing << v.analyses[a - 1];
+                    if (a >= 1 && a <= columns.size()) missing << columns[a - 1];
                 }
             }
-            if (!missing.isEmpty())
-                res.warnings << "The form has no column for these analyses, which are not on it: " +
-                                    missing.join(", ") + ".";
+            if (!missing.isEmpty()) res.warnings << cocMissingColumnsWarning(missing);
             columnsWarned = true;
         }
         const QString page = out.saveToFile ? targets[p]

@@ -64,12 +64,31 @@ struct CocValues {
     // A row of an existing sample carries the sample's own medium: by row of
     // the run, none (or past the end) for a row of the run's medium.
     std::vector<std::optional<CocMedium>> rowMedia;
+    // By row of the run too: the analyses requested for an existing sample,
+    // whose row is marked under them alone; none for a row marked under the
+    // run's analyses (a new sample, or one that requests nothing).
+    std::vector<std::optional<QStringList>> rowAnalyses;
+    // By row of the run: the date an existing sample was collected, as the
+    // documents write it; none for a row of the run's date.
+    std::vector<std::optional<QString>> rowDates;
     QString sampleDate;
     QString timeText;
     bool genericLab = false;  // the laboratory folder is "Generic"
     QString labName;
     std::optional<SCompanies> lab;  // the laboratory's entry, when its id is known
 };
+
+// The analysis columns of a run: the run's analyses, then each analysis
+// requested for an existing sample that is not among them yet, in the order
+// of the rows.
+QStringList cocColumns(const CocValues& v);
+
+// The analyses among columns (in their order) for which the form has no
+// column: its first worksheet lacks "Analyses01", "Analyses02", ... at their
+// places. Empty when the form cannot be read (the run tells that).
+QStringList cocColumnsMissing(const QString& templateFile, const QStringList& columns);
+// The warning that names them.
+QString cocMissingColumnsWarning(const QStringList& missing);
 
 // Fills the company fields from the settings.
 void setCompany(CocValues& v, const SPrefs& prefs);

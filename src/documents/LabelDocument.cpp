@@ -15,7 +15,7 @@ std::vector<Label> labelList(const QStringList& sampleNames, int analysisCount)
     std::vector<Label> out;
     out.reserve(sampleNames.size() * std::max(analysisCount, 0));
     for (const QString& s : sampleNames)
-        for (int k = 0; k < analysisCount; ++k) out.push_back({.sample = s, .analysis = k, .media = {}, .requested = {}});
+        for (int k = 0; k < analysisCount; ++k) out.push_back({.sample = s, .analysis = k, .media = {}, .requested = {}, .date = {}});
     return out;
 }
 
@@ -32,6 +32,7 @@ namespace {
 QString entry(const QStringList& list, qsizetype k) { return k >= 0 && k < list.size() ? list[k] : QString(); }
 
 inline const QString kMediaToken = QStringLiteral("SampleMedia1");
+inline const QString kDateToken = QStringLiteral("Date1");
 
 // How many places of the token a page of the template holds.
 int placesOf(const office::Package& templ, const QString& token)
@@ -44,15 +45,24 @@ int placesOf(const office::Package& templ, const QString& token)
 
 std::vector<ExistingLabelSample> existingLabelSamples(
     const QStringList& names, const QStringList& media,
-    const std::vector<std::vector<SAMPLESPACE::SLabResultID>>& requests)
+    const std::vector<std::vector<SAMPLESPACE::SLabResultID>>& requests, const QStringList& dates)
 {
     std::vector<ExistingLabelSample> out;
     for (qsizetype i = 0; i < names.size(); ++i) {
-        ExistingLabelSample e{names[i], std::nullopt, {}};
+        ExistingLabelSample e{names[i], std::nullopt, {}, std::nullopt};
         if (i < media.size()) e.media = media[i];
         if (size_t(i) < requests.size()) e.requests = requests[size_t(i)];
+        if (i < dates.size() && !dates[i].isEmpty()) e.date = dates[i];
         out.push_back(std::move(e));
     }
+    return out;
+}
+
+QStringList requestedAnalyses(const std::vector<SAMPLESPACE::SLabResultID>& requests)
+{
+    QStringList out;
+    for (const SAMPLESPACE::SLabResultID& r : requests)
+        if (!r.Parameters.trimmed().isEmpty()) out << r.Parameters;
     return out;
 }
 
@@ -65,12 +75,14 @@ std::vector<Label> runLabels(const LabelValues& v, const QStringList& newNames,
         for (const SAMPLESPACE::SLabResultID& r : e.requests) {
             if (r.Parameters.trimmed().isEmpty()) continue;  // a line that names no analysis
             const qsizetype k = v.analyses.indexOf(r.Parameters);
-            out.push_back({e.name, 0, e.media, LabelAnalysis{r.Sequence, r.Parameters, entry(v.preservatives, k)}});
+            out.push_back(
+                {e.name, 0, e.media, LabelAnalysis{r.Sequence, r.Parameters, entry(v.preservatives, k)}, e.date});
             requested = true;
         }
         if (requested) continue;
         for (Label l : labelList({e.name}, static_cast<int>(v.sequences.size()))) {
             l.media = e.media;
+            l.date = e.date;
             out.push_back(std::move(l));
         }
     }
@@ -78,6 +90,7 @@ std::vector<Label> runLabels(const LabelValues& v, const QStringList& newNames,
 }
 
 QString labelMedia(const LabelValues& v, const Label& l) { return l.media.value_or(v.media); }
+QString labelDate(const LabelValues& v, const Label& l) { return l.date.value_or(v.sampleDate); }
 
 LabelAnalysis labelAnalysis(const LabelValues& v, const Label& l)
 {
@@ -104,7 +117,7 @@ QString noQrCodeWarning(const QStringList& labelNames)
 QString labelQrText(const LabelValues& v, const Label& l)
 {
     const LabelAnalysis a = labelAnalysis(v, l);
-    return "Company: " + v.companyName + "Prj: " + v.projectID + "Sample: " + l.sample + "Date: " + v.sampleDate +
+    return "Company: " + v.companyName + "Prj: " + v.projectID + "Sample: " + l.sample + "Date: " + labelDate(v, l) +
            "Media: " + labelMedia(v, l) + "Seq: " + a.sequence + "Analyses: " + a.analysis +
            "Pres: " + a.preservative + "Personnel: " + v.personnel;
 }
@@ -147,11 +160,12 @@ RunResult createLabelPagesOf(const QString& templateFile, const LabelValues& v, 
     } catch (const office::OfficeError&) {
         return fail("The label form " + QDir::toNativeSeparators(templateFile) + " is missing or cannot be read.");
     }
-    // Each label has its own place for the medium, or the page has one.
-    bool mediaOnEachLabel = false;
+    // Each label has its own place for the medium and the date, or the page has one.
+    bool mediaOnEachLabel = false, dateOnEachLabel = false;
     try {
         places = labelSlots(templ);
         mediaOnEachLabel = places > 0 && placesOf(templ, kMediaToken) == places;
+        dateOnEachLabel = places > 0 && placesOf(templ, kDateToken) == places;
     } catch (const office::OfficeError& e) {
         return fail("The label form cannot be read: " + QString::fromUtf8(e.what()));
     }
@@ -160,12 +174,14 @@ RunResult createLabelPagesOf(const QString& templateFile, const LabelValues& v, 
                     " has no label place: the word Sample1 is not in it.");
 
     // The page each label goes on: the next while the page has a free place
-    // and (for a medium stated once a page) the label's medium is the page's.
+    // and (for a medium or date stated once a page) the label's medium and
+    // date are the page's.
     std::vector<bool> startsPage(labels.size(), false);
     int pageCount = 1;
     for (size_t i = 0, onPage = 0; i < labels.size(); ++i, ++onPage) {
         if (i > 0 && (onPage == size_t(places) ||
-                      (!mediaOnEachLabel && labelMedia(v, labels[i]) != labelMedia(v, labels[i - 1])))) {
+                      (!mediaOnEachLabel && labelMedia(v, labels[i]) != labelMedia(v, labels[i - 1])) ||
+                      (!dateOnEachLabel && labelDate(v, labels[i]) != labelDate(v, labels[i - 1])))) {
             startsPage[i] = true;
             onPage = 0;
             ++pageCount;
@@ -173,7 +189,9 @@ RunResult createLabelPagesOf(const QString& templateFile, const LabelValues& v, 
     }
     const QStringList targets = out.saveToFile ? labelPageFiles(out.saveFile, pageCount) : QStringList();
     if (out.saveToFile) {
-        if (const QString msg = existingFilesMessage(targets.mid(1)); !msg.isEmpty()) return fail(msg);
+        // The chosen name was confirmed by the user; numbered names were not.
+        if (const QString msg = existingPagesMessage(targets.front(), targets.mid(1)); !msg.isEmpty())
+            return fail(msg);
     }
     QTemporaryDir work(QDir::tempPath() + "/tavo-labels-XXXXXX");
     if (!work.isValid()) return fail("Cannot make a temporary folder for the labels.");
@@ -183,12 +201,17 @@ RunResult createLabelPagesOf(const QString& templateFile, const LabelValues& v, 
     office::WordDocument doc;
     int slot = 1;
 
-    // pageMedia: the medium of the page's first label.
-    const auto startPage = [&](const QString& pageMedia) {
+    // The medium and date of a page stated once: its first label's.
+    const auto startPage = [&](const Label* first) {
         doc.load(templ);
         for (const auto& [token, value] : labelPageTokens(v, o)) {
-            if (token != kMediaToken) doc.replaceAll(token, value);
-            else if (!mediaOnEachLabel) doc.replaceAll(token, o.media ? pageMedia : QString());
+            if (token == kMediaToken) {
+                if (!mediaOnEachLabel) doc.replaceAll(token, o.media && first ? labelMedia(v, *first) : value);
+            } else if (token == kDateToken) {
+                if (!dateOnEachLabel) doc.replaceAll(token, o.date && first ? labelDate(v, *first) : value);
+            } else {
+                doc.replaceAll(token, value);
+            }
         }
         slot = 1;
     };
@@ -203,6 +226,7 @@ RunResult createLabelPagesOf(const QString& templateFile, const LabelValues& v, 
     const auto finishPage = [&]() -> bool {
         for (; slot <= places; ++slot) blankSlot(slot);
         doc.replaceAll(kMediaToken, {});  // the places of labels not made
+        doc.replaceAll(kDateToken, {});
         const QString page = out.saveToFile
                                  ? targets[res.pages]
                                  : QDir(work.path()).filePath(QString("temp%1").arg(res.pages + 1) + kLabelExtension);
@@ -224,18 +248,19 @@ RunResult createLabelPagesOf(const QString& templateFile, const LabelValues& v, 
     };
 
     try {
-        startPage(labels.empty() ? v.media : labelMedia(v, labels.front()));
+        startPage(labels.empty() ? nullptr : &labels.front());
         for (size_t i = 0; i < labels.size(); ++i) {
             const Label& l = labels[i];
             if (startsPage[i]) {
                 if (!finishPage()) return res;
-                startPage(labelMedia(v, l));
+                startPage(&l);
             }
             const QString N = QString::number(slot);
             const LabelAnalysis a = labelAnalysis(v, l);
             doc.replaceFirst("Sample" + N, l.sample);
             // The places of the medium follow the labels' order.
             if (mediaOnEachLabel) doc.replaceFirst(kMediaToken, o.media ? labelMedia(v, l) : QString());
+            if (dateOnEachLabel) doc.replaceFirst(kDateToken, o.date ? labelDate(v, l) : QString());
             doc.replaceFirst("Sequence" + N, o.sequence ? a.sequence : QString());
             doc.replaceFirst("Analyses" + N, o.analyses ? a.analysis : QString());
             doc.replaceFirst("Preservative" + N, o.preservative ? a.preservative : QString());

@@ -40,41 +40,51 @@ struct Label {
     QString sample;
     int analysis = 0;  // index into the run's analysis lists
     // A sample that exists already is labelled as its record says: its own
-    // medium, and the analysis requested for it. None: the run's.
+    // medium, the analysis requested for it, and the date it was collected.
+    // None: the run's.
     std::optional<QString> media;
     std::optional<LabelAnalysis> requested;
+    std::optional<QString> date;
 };
 
 // The labels of the sample names in order: for each sample, one per analysis.
 std::vector<Label> labelList(const QStringList& sampleNames, int analysisCount);
 
-// A sample that exists already, as its labels need it: its name, its own
-// medium (none when it was not handed over: the run's), and the analyses
-// requested for it (the lines of its lab requests).
+// A sample that exists already, as its labels and its chain-of-custody row
+// need it: its name, its own medium (none when it was not handed over: the
+// run's), the analyses requested for it (the lines of its lab requests), and
+// the date it was collected as the documents write it (none: the run's).
 struct ExistingLabelSample {
     QString name;
     std::optional<QString> media;
     std::vector<SAMPLESPACE::SLabResultID> requests;
+    std::optional<QString> date;
 };
 
 // The existing samples as a dialog is handed them: their names, and by
-// position their media and requested analyses (lists shorter than the names
-// leave the samples past their end as the run's).
+// position their media, requested analyses and collection dates (lists
+// shorter than the names leave the samples past their end as the run's; an
+// empty date is none).
 std::vector<ExistingLabelSample> existingLabelSamples(
     const QStringList& names, const QStringList& media,
-    const std::vector<std::vector<SAMPLESPACE::SLabResultID>>& requests);
+    const std::vector<std::vector<SAMPLESPACE::SLabResultID>>& requests, const QStringList& dates = {});
+
+// The analyses a sample's requests name, in their order; a line that names
+// no analysis is no request.
+QStringList requestedAnalyses(const std::vector<SAMPLESPACE::SLabResultID>& requests);
 
 // The labels of a run: for each new sample name one per analysis of the
 // run; then for each existing sample one per analysis requested for it, with
 // the sequence number of the request and the preservative of the run's
 // analysis of the same name (the first; none when the run has no such
 // analysis), or one per analysis of the run when none is requested. An
-// existing sample's labels carry its own medium.
+// existing sample's labels carry its own medium and collection date.
 std::vector<Label> runLabels(const LabelValues& v, const QStringList& newNames,
                              const std::vector<ExistingLabelSample>& existing);
 
-// The medium and the analysis a label shows.
+// The medium, the date and the analysis a label shows.
 QString labelMedia(const LabelValues& v, const Label& label);
+QString labelDate(const LabelValues& v, const Label& label);
 LabelAnalysis labelAnalysis(const LabelValues& v, const Label& label);
 
 // The page tokens with their values, in order; each replaces every place.
@@ -106,10 +116,10 @@ inline constexpr int kQrPixelsPerModule = 4;
 // A run. The template's places are counted first: a template without
 // "Sample1" stops the run with a message. A QR text too long for a symbol of
 // version 12 gets the blank picture; a warning after the run names them.
-// The medium ("SampleMedia1") is each label's own where the form has one
-// place for it on every label; a form that states it once for its page
-// starts a new page where the medium changes, so that no label stands under
-// another medium.
+// The medium ("SampleMedia1") and the date ("Date1") are each label's own
+// where the form has one place for them on every label; a form that states
+// one once for its page starts a new page where it changes, so that no label
+// stands under another medium or date.
 RunResult createLabelPagesOf(const QString& templateFile, const LabelValues& v, const LabelOptions& o,
                              const std::vector<Label>& labels, const PageOutput& out);
 // The same for the labels of the sample names (labelList).

@@ -43,7 +43,9 @@ inline bool runKeepsDialogOpen(const RunResult& r)
 // Hands the filled pages to out.print and records the outcome in res.
 void printPages(const PageOutput& out, const QStringList& pages, const QString& failure, RunResult& res);
 
-// The existing files among names, as one message naming them; empty when none exists.
-QString existingFilesMessage(const QStringList& names);
+// Why a saved run of several pages writes nothing: the files of its further
+// pages (further) that exist already, named, and what became of the chosen
+// file (kept as it was, or not made); empty when none of them exists.
+QString existingPagesMessage(const QString& chosen, const QStringList& further);
 
 }  // namespace tavo::documents

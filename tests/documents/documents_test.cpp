@@ -263,6 +263,108 @@ TEST(ChainOfCustody, RowsOfExistingSamplesCarryTheirOwnMedium)
     EXPECT_EQ(value(cocPageReplacements(v, none, 1, 2, rows), "Media02"), "");
 }
 
+// An existing sample's row is marked under the analyses requested for it and
+// dated with its collection date, as its labels are: the columns are the
+// run's analyses, then those requested and not among them. A sample that
+// requests nothing, and every new sample, is marked under the run's.
+TEST(ChainOfCustody, RowsOfExistingSamplesMarkTheirOwnAnalysesAndDates)
+{
+    CocValues v = cocValues();  // Metals, VOC, pH on 12/14/2026
+    const QStringList rows{"NEW-1", "SW-2", "SO-1", "RK-9"};
+    v.rowAnalyses = {std::nullopt, QStringList{"Anions", "Metals"}, std::nullopt, QStringList{"pH", "TOC"}};
+    v.rowDates = {std::nullopt, QString("2026-12-15"), QString("2026-12-13"), std::nullopt};
+    EXPECT_EQ(cocColumns(v), (QStringList{"Metals", "VOC", "pH", "Anions", "TOC"}));
+    const auto r = cocPageReplacements(v, CocOptions{}, 0, 1, rows);
+    EXPECT_EQ(value(r, "Analyses04"), "Anions");
+    EXPECT_EQ(value(r, "Analyses05"), "TOC");
+    EXPECT_EQ(value(r, "Analyses06"), "");
+    const struct {
+        const char* row;
+        QString date, marks;  // marks of columns 1 to 6
+    } expected[] = {{"01", "12/14/2026", "XXX---"},
+                    {"02", "2026-12-15", "X--X--"},
+                    {"03", "2026-12-13", "XXX---"},
+                    {"04", "12/14/2026", "--X-X-"}};
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.row);
+        QString marks;
+        for (int a = 1; a <= 6; ++a)
+            marks += value(r, QString("c") + e.row + twoDigits(a)) == "X" ? "X" : "-";
+        EXPECT_EQ(marks, e.marks);
+        EXPECT_EQ(value(r, QString("Date") + e.row), e.date);
+    }
+    CocOptions none;
+    none.required = false;
+    none.date = false;
+    const auto bare = cocPageReplacements(v, none, 0, 1, rows);
+    EXPECT_EQ(value(bare, "c0201"), "");
+    EXPECT_EQ(value(bare, "Date02"), "");
+    // Page 2 reads its rows at their places in the run.
+    v.rowDates.assign(12, std::nullopt);
+    v.rowDates[11] = QString("2026-12-01");
+    EXPECT_EQ(value(cocPageReplacements(v, CocOptions{}, 1, 2, {"A", "B"}), "Date02"), "2026-12-01");
+}
+
+// The columns a form has no place for are found before the run, from the
+// form's own captions.
+TEST(ChainOfCustody, ColumnsMissingFromTheFormAreFoundBeforeTheRun)
+{
+    Store s;
+    const QStringList twelve{"a1", "a2", "a3", "a4", "a5", "a6", "a7", "a8", "a9", "a10", "a11", "a12"};
+    EXPECT_EQ(cocColumnsMissing(s.coc(), twelve), (QStringList{"a11", "a12"}));
+    EXPECT_TRUE(cocColumnsMissing(s.coc(), twelve.mid(0, 10)).isEmpty());
+    QTemporaryDir dir;
+    const QString two = test::makeXlsx(dir.filePath("two.xlsx"), {"Analyses01", "Analyses02", "c0101"});
+    EXPECT_EQ(cocColumnsMissing(two, {"Metals", "Anions", "VOCs"}), (QStringList{"VOCs"}));
+    EXPECT_TRUE(cocColumnsMissing(dir.filePath("none.xlsx"), {"Metals"}).isEmpty());
+    EXPECT_EQ(cocMissingColumnsWarning({"VOCs", "TOC"}),
+              "The form has no column for these analyses, which are not on it: VOCs, TOC.");
+}
+
+// Saving over a file whose run needs further page files that exist: nothing
+// is written, and the message says what became of the chosen file too.
+TEST(DocumentFiles, RefusedMultiPageSaveSaysWhatWasKept)
+{
+    Store s;
+    QTemporaryDir dir;
+    const auto write = [&](const QString& name) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("mine");
+    };
+    write("multi.docx");
+    write("multi1.docx");
+    PageOutput out;
+    out.saveToFile = true;
+    out.saveFile = dir.filePath("multi.docx");
+    const RunResult labels = createLabelPages(s.labels(false), labelValues(3), LabelOptions{}, {"A", "B", "C", "D"}, out);
+    EXPECT_FALSE(labels.ok);
+    EXPECT_EQ(labels.error.toStdString(),
+              "Nothing was saved: " + QDir::toNativeSeparators(dir.filePath("multi.docx")).toStdString() +
+                  " is kept as it was and no page was written, because these page files already exist and are not "
+                  "overwritten:\n" +
+                  QDir::toNativeSeparators(dir.filePath("multi1.docx")).toStdString() +
+                  "\n\nChoose another file name.");
+    for (const char* name : {"multi.docx", "multi1.docx"}) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), "mine") << name;
+    }
+    EXPECT_FALSE(QFile::exists(dir.filePath("multi2.docx")));
+
+    // A workbook of two pages saves under numbered names only: the chosen
+    // name, not there, is not made.
+    write("book2.xlsx");
+    out.saveFile = dir.filePath("book.xlsx");
+    const RunResult coc = createCocPages(s.coc(), cocValues(), CocOptions{}, QStringList(12, "n"), out);
+    EXPECT_FALSE(coc.ok);
+    EXPECT_TRUE(coc.error.startsWith("Nothing was saved: " + QDir::toNativeSeparators(out.saveFile) + " was not made"))
+        << coc.error.toStdString();
+    EXPECT_TRUE(coc.error.contains("book2.xlsx"));
+    EXPECT_FALSE(coc.error.contains("book1.xlsx"));
+    EXPECT_FALSE(QFile::exists(dir.filePath("book1.xlsx")));
+}
+
 TEST(ChainOfCustody, SavedRunWritesNumberedPagesAndRefusesExistingOnes)
 {
     Store s;
@@ -470,6 +572,55 @@ TEST(Labels, ExistingSamplesAreLabelledAsTheirRecordsSay)
     EXPECT_TRUE(existing[1].requests.empty());
 }
 
+// An existing sample collected on a day of its own carries that date on its
+// labels and in their QR codes; one without a date carries the run's. A form
+// that states the date once for its page starts a new page where it changes.
+TEST(Labels, ExistingSamplesCarryTheirOwnCollectionDate)
+{
+    Store s;
+    QTemporaryDir dir;
+    const LabelValues v = labelValues(1);  // 12/14/2026
+    const auto existing = existingLabelSamples({"SW-1", "SO-1", "RK-1"}, {"Surface water", "Soil", "Rock"},
+                                               {{request("Anions", "2")}, {}, {}}, {"2026-12-15", "", "2026-12-15"});
+    EXPECT_EQ(existing[0].date, QString("2026-12-15"));
+    EXPECT_FALSE(existing[1].date.has_value());
+    const std::vector<Label> labels = runLabels(v, {"GW-1"}, existing);
+    ASSERT_EQ(labels.size(), 4u);
+    QStringList dates;
+    for (const Label& l : labels) {
+        dates << labelDate(v, l);
+        EXPECT_TRUE(labelQrText(v, l).contains("Date: " + labelDate(v, l) + "Media: ")) << labelQrText(v, l).toStdString();
+    }
+    EXPECT_EQ(dates, (QStringList{"12/14/2026", "2026-12-15", "12/14/2026", "2026-12-15"}));
+
+    PageOutput out;
+    out.saveToFile = true;
+    out.saveFile = dir.filePath("own.docx");
+    const RunResult own = createLabelPagesOf(s.labels(false), v, LabelOptions{}, labels, out);
+    ASSERT_TRUE(own.ok) << own.error.toStdString();
+    office::WordDocument d;
+    d.load(own.savedFiles[0]);
+    const QRegularExpression order("GW-1\n.*12/14/2026.*SW-1\n.*2026-12-15.*SO-1\n.*12/14/2026.*RK-1\n.*2026-12-15",
+                                   QRegularExpression::DotMatchesEverythingOption);
+    EXPECT_TRUE(order.match(d.text()).hasMatch()) << d.text().toStdString();
+    EXPECT_FALSE(d.text().contains("Date1"));
+
+    const QString perPage = test::makeDocx(dir.filePath("page.docx"),
+                                           {"Taken: Date1", "Sample1 SampleMedia1", "Sample2 SampleMedia1",
+                                            "Sample3 SampleMedia1", "Sample4 SampleMedia1"});
+    out.saveFile = dir.filePath("page-out.docx");
+    const RunResult paged = createLabelPagesOf(perPage, v, LabelOptions{}, labels, out);
+    ASSERT_TRUE(paged.ok) << paged.error.toStdString();
+    QStringList pages;
+    for (const QString& f : paged.savedFiles) {
+        office::WordDocument page;
+        page.load(f);
+        pages << page.text().trimmed().replace('\n', ';');
+    }
+    EXPECT_EQ(pages, (QStringList{"Taken: 12/14/2026;GW-1 Groundwater", "Taken: 2026-12-15;SW-1 Surface water",
+                                  "Taken: 12/14/2026;SO-1 Soil", "Taken: 2026-12-15;RK-1 Rock"}));
+}
+
 // Each label of the shipped forms has its own place for the medium and gets
 // its own; a form that states the medium once for its page starts a new
 // page where the medium changes.
@@ -541,7 +692,7 @@ TEST(Labels, SlotsFillPageByPageAndClearTheRest)
     EXPECT_EQ(t2.count("Sample8\n"), 2);
     EXPECT_FALSE(t2.contains("Sample3")) << "cleared places carry no token";
     EXPECT_FALSE(t2.contains("Analyses3"));
-    EXPECT_TRUE(t1.contains("Acme Field  PRJ-0123456789AB\n"));
+    EXPECT_TRUE(t1.contains("Acme Field\nPRJ-0123456789AB\n"));
     // The eight places no label takes on the last page are blank: the page
     // values and captions stand on its two labels only.
     EXPECT_EQ(t2.count("Acme Field"), 2);
@@ -680,6 +831,101 @@ TEST(DocumentsRendered, WorkbookTextAndLabelCodes)
     codes.sort();
     expected.sort();
     EXPECT_EQ(codes, expected);
+}
+
+namespace {
+// Whether every word of value stands whole in text: a cell that cuts its
+// value shows a word cut short, or none at all.
+bool wordsWhole(const QString& text, const QString& value)
+{
+    for (const QString& word : value.split(' ', Qt::SkipEmptyParts)) {
+        const QRegularExpression whole("(?<![\\w(])" + QRegularExpression::escape(word) + "(?![\\w)])",
+                                       QRegularExpression::UseUnicodePropertiesOption);
+        if (!whole.match(text).hasMatch()) return false;
+    }
+    return true;
+}
+}  // namespace
+
+// Each shipped form holds the longest values of the lists whole, as
+// LibreOffice prints it: the media (none abbreviated), the analyses of the
+// starter lists, a company and the personnel of a field team.
+TEST(DocumentsRendered, ShippedFormsHoldTheLongestValuesOfTheLists)
+{
+    if (test::tool("soffice").isEmpty() || test::tool("pdftotext").isEmpty())
+        GTEST_SKIP() << "LibreOffice (soffice) or pdftotext (poppler-utils) is missing";
+    Store s;
+    QTemporaryDir dir;
+    const QStringList media{"Surface water", "Groundwater", "Biological", "Fluid", "Solid", "Other", "Rock", "Soil",
+                            "Air"};
+    // The longest analyses of the starter lists, and a long one-word name.
+    const QStringList analyses{"Total petroleum hydrocarbons", "Specific conductance", "Tetrachloroethene",
+                               "Xylenes (total)", "Benzo(a)pyrene", "Dissolved oxygen"};
+    const QString company = QString::fromUtf8("Hydro & Söhne Umweltlabor GmbH");
+    const QString personnel = QString::fromUtf8("Anna-Katharina Wöllenstein, Krzysztof Brzęczyszczykiewicz");
+    const QString sample = QString::fromUtf8("Bachlauf süd SW-2-KW51-1");
+
+    CocValues v = cocValues();
+    v.companyName = company;
+    v.personnel = personnel;
+    v.labName = "Hand delivery by field team";
+    v.analyses = analyses;
+    v.sampleDate = "2026-12-16";
+    v.timeText = "12:00 PM";
+    QStringList rows{sample};
+    for (const QString& m : media) v.rowMedia.push_back(CocMedium{m, {}});
+    for (int i = 1; i < media.size(); ++i) rows << QString("MW-%1").arg(i);
+    PageOutput out;
+    out.saveToFile = true;
+    out.saveFile = dir.filePath("coc.xlsx");
+    CocOptions o;
+    o.time = true;
+    const RunResult coc = createCocPages(s.coc(), v, o, rows, out);
+    ASSERT_TRUE(coc.ok) << coc.error.toStdString();
+    const QString pdf = test::toPdf(coc.savedFiles[0], dir.path());
+    ASSERT_FALSE(pdf.isEmpty());
+    const QString text = test::pdfText(pdf);
+    // A row's cells each on one line; the analysis captions may wrap.
+    for (const QString& m : media) EXPECT_TRUE(wordsWhole(text, m)) << m.toStdString() << "\n" << text.toStdString();
+    for (const QString& whole : {sample, QString("2026-12-16"), QString("12:00 PM"), company, personnel, v.labName})
+        EXPECT_TRUE(text.contains(whole)) << whole.toStdString() << "\n" << text.toStdString();
+    for (const QString& a : analyses) EXPECT_TRUE(wordsWhole(text, a)) << a.toStdString() << "\n" << text.toStdString();
+
+    // Every label form, with and without QR codes.
+    LabelValues lv;
+    lv.companyName = company;
+    lv.projectID = "PRJ-0123456789ABCDEF";
+    lv.media = "Surface water";
+    lv.sampleDate = "2026-12-16";
+    lv.personnel = personnel;
+    lv.sequences = {"12"};
+    lv.analyses = {analyses[0]};
+    lv.preservatives = {"HCl to pH < 2, cool to 4 °C"};
+    const LabelForms forms = labelForms(labelsFolder(s.dir.path()));
+    int checked = 0;
+    for (const QString& paper : kPaperSizes) {
+        for (const QString& form : forms.forPaper(paper)) {
+            for (const bool barcodes : {false, true}) {
+                SCOPED_TRACE((paper + " " + form + (barcodes ? " with codes" : "")).toStdString());
+                LabelOptions lo;
+                lo.barcodes = barcodes;
+                out.saveFile = dir.filePath(QString("%1-%2-%3.docx").arg(paper).arg(checked).arg(barcodes));
+                const RunResult r = createLabelPages(labelTemplate(labelsFolder(s.dir.path()), paper, form, barcodes,
+                                                                   nullptr),
+                                                     lv, lo, {sample}, out);
+                ASSERT_TRUE(r.ok) << r.error.toStdString();
+                QTemporaryDir work;
+                const QString labelPdf = test::toPdf(r.savedFiles[0], work.path());
+                ASSERT_FALSE(labelPdf.isEmpty());
+                const QString t = test::pdfText(labelPdf);
+                for (const QString& value : {sample, company, lv.media, lv.analyses[0], lv.preservatives[0], personnel,
+                                             QString("PRJ-0123456789AB"), lv.sampleDate})
+                    EXPECT_TRUE(wordsWhole(t, value)) << value.toStdString() << "\n" << t.toStdString();
+                ++checked;
+            }
+        }
+    }
+    EXPECT_EQ(checked, 6);
 }
 
 TEST(ShippedTemplates, InstalledWhereMissingAndLeftAloneOtherwise)

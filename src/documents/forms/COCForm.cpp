@@ -3,6 +3,7 @@
 #include "app/AppContext.h"
 #include "documents/DocumentDates.h"
 #include "documents/DocumentFiles.h"
+#include "documents/LabelDocument.h"
 #include "documents/SampleNames.h"
 #include "lists/TAVOLists.h"
 #include "platform/gui/DialogKeys.h"
@@ -180,25 +181,6 @@ void TTAVOCOCForm::CreateCOC()
         prompt.message(bad, "Sample Numbers", Prompt::Icon::Warning);
         return;
     }
-    documents::PageOutput out;
-    out.saveToFile = SaveCheckbox->isChecked();
-    out.copies = CopiesEdit->value();
-    if (out.saveToFile) {
-        // The save starts apart from the templates; a folder that cannot be
-        // made leaves the dialog to start where it can.
-        const QString documentsFolder = documents::savedDocumentsFolder(Datastore);
-        ensurePrivateFolder(documentsFolder);
-        const QString chosen =
-            prompt.saveFileName("Specify file to save COC", documentsFolder, "COC files (*.xlsx)");
-        if (chosen.isEmpty()) return;
-        out.saveFile = documents::withExtension(chosen, documents::kCocExtension);
-        if (const QString problem =
-                documents::templateFoldersSaveProblem(out.saveFile, Datastore, "chain of custody");
-            !problem.isEmpty()) {
-            prompt.message(problem, "Chain of Custody", Prompt::Icon::Warning);
-            return;
-        }
-    }
 
     documents::CocValues v;
     if (MainForm) {
@@ -230,24 +212,69 @@ void TTAVOCOCForm::CreateCOC()
 
     const QStringList existing = IncludeSamplesCheckbox->isChecked() ? ExistingSamples : QStringList();
     const QStringList names = documents::runSampleNames(rule(), Stations, existing);
-    // The existing samples' rows, after the new ones, carry their own media.
+    // The existing samples' rows, after the new ones, carry their own media,
+    // requested analyses and collection dates, as their labels do.
     const qsizetype firstExisting = names.size() - existing.size();
     v.rowMedia.resize(size_t(names.size()));
+    v.rowAnalyses.resize(size_t(names.size()));
+    v.rowDates.resize(size_t(names.size()));
     for (qsizetype i = 0; i < existing.size() && i < ExistingMedia.size(); ++i) {
         const QString medium = ExistingMedia[i];
         v.rowMedia[size_t(firstExisting + i)] = documents::CocMedium{
             medium, documents::mediaAbbreviation(medium, ExistingSubMedia.value(i),
                                                  MainForm ? MainForm->Lists.get() : nullptr)};
     }
+    const std::vector<documents::ExistingLabelSample> own =
+        documents::existingLabelSamples(existing, ExistingMedia, ExistingRequests, ExistingDates);
+    for (size_t i = 0; i < own.size(); ++i) {
+        const size_t row = size_t(firstExisting) + i;
+        if (const QStringList requested = documents::requestedAnalyses(own[i].requests); !requested.isEmpty())
+            v.rowAnalyses[row] = requested;
+        v.rowDates[row] = own[i].date;
+    }
     const QString templ = joinPath(joinPath(COCFolder, LabCombo->currentText()),
                                    FormCombo->currentText() + documents::kCocExtension);
+    // Analyses that the form has no column for are told before anything is
+    // made; the user may stop and choose another form.
+    QString columnsWarning;
+    if (o.analyses) {
+        if (const QStringList missing = documents::cocColumnsMissing(templ, documents::cocColumns(v));
+            !missing.isEmpty()) {
+            columnsWarning = documents::cocMissingColumnsWarning(missing);
+            if (!prompt.yesNo(columnsWarning + "\n\nMake the chain of custody without them?", "Chain of Custody",
+                              Prompt::Icon::Warning))
+                return;
+        }
+    }
+
+    documents::PageOutput out;
+    out.saveToFile = SaveCheckbox->isChecked();
+    out.copies = CopiesEdit->value();
+    if (out.saveToFile) {
+        // The save starts apart from the templates; a folder that cannot be
+        // made leaves the dialog to start where it can.
+        const QString documentsFolder = documents::savedDocumentsFolder(Datastore);
+        ensurePrivateFolder(documentsFolder);
+        const QString chosen =
+            prompt.saveFileName("Specify file to save COC", documentsFolder, "COC files (*.xlsx)");
+        if (chosen.isEmpty()) return;
+        out.saveFile = documents::withExtension(chosen, documents::kCocExtension);
+        if (const QString problem =
+                documents::templateFoldersSaveProblem(out.saveFile, Datastore, "chain of custody");
+            !problem.isEmpty()) {
+            prompt.message(problem, "Chain of Custody", Prompt::Icon::Warning);
+            return;
+        }
+    }
+
     const auto progress = showRun(this, "Chain of Custody", out);
-    const documents::RunResult r = documents::createCocPages(templ, v, o, names, out);
+    documents::RunResult r = documents::createCocPages(templ, v, o, names, out);
     progress->close();
     if (!r.ok && !r.cancelled) prompt.message(r.error, "Chain of Custody", Prompt::Icon::Error);
     // A run that made nothing (a print that failed) keeps the dialog and its
     // choices for another try.
     if (documents::runKeepsDialogOpen(r)) return;
+    r.warnings.removeAll(columnsWarning);  // told already
     for (const QString& w : r.warnings) prompt.message(w, "Chain of Custody", Prompt::Icon::Warning);
     accept();
 }

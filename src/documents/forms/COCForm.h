@@ -4,6 +4,7 @@
 // (SetParameters takes their parameter records), show it modally and read
 // the sample-number options back after OK.
 
+#include "data/SampleData.h"
 #include "data/StationTaskRecords.h"
 #include "documents/ChainOfCustody.h"
 #include "documents/forms/SampleNumberControls.h"
@@ -38,6 +39,12 @@ public:
     // in the order of ExistingSamples: their rows are written with them.
     QStringList ExistingMedia;
     QStringList ExistingSubMedia;
+    // The analyses requested for each existing sample (its lab requests) and
+    // the date it was collected (empty: none), in the same order: its row is
+    // marked under them and dated with it. A sample past the end of a list
+    // is written as the run's.
+    std::vector<std::vector<SAMPLESPACE::SLabResultID>> ExistingRequests;
+    QStringList ExistingDates;
     QStringList Sequences;
     QStringList Analyses;
     QStringList Preservatives;

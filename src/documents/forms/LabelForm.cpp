@@ -203,10 +203,12 @@ void TTAVOLabelForm::CreateLabels()
     o.analyses = AnalysesCheckbox->isChecked();
     o.preservative = PreservativeCheckbox->isChecked();
     o.barcodes = withBarcodes;
-    // The existing samples are labelled as their records say.
+    // The existing samples, when included, are labelled as their records say.
     const std::vector<documents::Label> labels = documents::runLabels(
         v, documents::runSampleNames(rule(), Stations, {}),
-        documents::existingLabelSamples(ExistingSamples, ExistingMedia, ExistingRequests));
+        IncludeSamplesCheckbox->isChecked()
+            ? documents::existingLabelSamples(ExistingSamples, ExistingMedia, ExistingRequests, ExistingDates)
+            : std::vector<documents::ExistingLabelSample>{});
     const auto progress = showRun(this, "Sample Labels", out);
     const documents::RunResult r = documents::createLabelPagesOf(templ, v, o, labels, out);
     progress->close();

@@ -37,11 +37,14 @@ public:
     AppContext* MainForm = nullptr;
     QStringList Stations;
     QStringList ExistingSamples;
-    // Each existing sample's own medium and the analyses requested for it
-    // (its lab requests), in the order of ExistingSamples: its labels carry
-    // them. A sample past the end of a list is labelled as the run's.
+    // Each existing sample's own medium, the analyses requested for it (its
+    // lab requests) and the date it was collected (empty: none), in the order
+    // of ExistingSamples: its labels carry them. A sample past the end of a
+    // list is labelled as the run's. They are labelled while "Include
+    // existing samples" is ticked.
     QStringList ExistingMedia;
     std::vector<std::vector<SAMPLESPACE::SLabResultID>> ExistingRequests;
+    QStringList ExistingDates;
     QStringList Sequences;
     QStringList Analyses;
     QStringList Preservatives;

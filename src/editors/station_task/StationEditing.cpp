@@ -9,6 +9,7 @@
 #include "editors/sample/LabAnalysis.h"
 #include "editors/sample/MediaSheetRows.h"
 #include "editors/sample/SampleEditing.h"
+#include "documents/DocumentDates.h"
 #include "lists/TAVOLists.h"
 #include "platform/text/Numbers.h"
 #include "platform/text/DayNumber.h"
@@ -347,6 +348,10 @@ void addExistingSampleMedia(StationDocumentInput& in, const QStringList& usids, 
         }
         in.ExistingMedia << medium;
         in.ExistingSubMedia << sub;
+        // A sample dated when it was collected carries its own date.
+        in.ExistingDates << (s && s->GetSampleDate() >= kFirstDateDay
+                                 ? documents::documentDateText(dateOfDayNumber(s->GetSampleDate()))
+                                 : QString());
         in.ExistingRequests.push_back(std::move(requests));
     }
 }

@@ -168,17 +168,20 @@ struct StationDocumentInput {
     QString PersonnelText;
     QStringList StationNames;
     QStringList ExistingSamples;
-    // Each existing sample's own medium, its fluid or solid type and the
-    // analyses requested for it, in the order of ExistingSamples.
+    // Each existing sample's own medium, its fluid or solid type, the
+    // analyses requested for it and the date it was collected (as the
+    // documents write it; empty when it has none), in the order of
+    // ExistingSamples.
     QStringList ExistingMedia;
     QStringList ExistingSubMedia;
     std::vector<std::vector<SAMPLESPACE::SLabResultID>> ExistingRequests;
+    QStringList ExistingDates;
     int LabID = -1;  // -1 and an empty LabName: no laboratory selected
     QString LabName;
 };
-// Fills the existing samples' media and requested analyses from the samples
-// of usids (in the order of ExistingSamples); a fluid's or solid's type and
-// the requests are read from the sample's details. An empty USID (a sample
+// Fills the existing samples' media, requested analyses and collection dates
+// from the samples of usids (in the order of ExistingSamples); a fluid's or
+// solid's type and the requests are read from the sample's details. An empty USID (a sample
 // the user may not open) hands on no medium and no request. Nothing while no
 // existing sample is handed over.
 void addExistingSampleMedia(StationDocumentInput& in, const QStringList& usids, SampleList* samples);

@@ -237,4 +237,12 @@ QStringList Workbook::cellTexts() const
     return out;
 }
 
+std::vector<std::pair<QString, QString>> Workbook::cellsByReference() const
+{
+    std::vector<std::pair<QString, QString>> out;
+    for (const auto& c : d->cells)
+        if (!c.text.isEmpty()) out.emplace_back(QString::fromUtf8(c.node.attribute("r").as_string()), c.text);
+    return out;
+}
+
 }  // namespace tavo::office

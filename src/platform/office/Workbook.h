@@ -53,6 +53,8 @@ public:
 
     // The texts of the first worksheet's cells in sheet order (for checks).
     QStringList cellTexts() const;
+    // The same by the cells' references ("E11"), empty texts left out.
+    std::vector<std::pair<QString, QString>> cellsByReference() const;
 
 private:
     struct Impl;

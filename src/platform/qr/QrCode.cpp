@@ -3,31 +3,30 @@
 #include <qrencode.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace tavo::qr {
 
-QByteArray textBytes(const QString& text, bool* latin1)
-{
-    bool fits = true;
-    for (QChar c : text)
-        if (c.unicode() > 0xFF) {
-            fits = false;
-            break;
-        }
-    if (latin1) *latin1 = fits;
-    return fits ? text.toLatin1() : text.toUtf8();
-}
+QByteArray textBytes(const QString& text) { return text.toUtf8(); }
 
 std::optional<Symbol> encode(const QString& text)
 {
     Symbol s;
-    const QByteArray bytes = textBytes(text, &s.latin1);
+    const QByteArray bytes = textBytes(text);
     // Byte mode throughout: the scanner gets the bytes exactly as written.
-    std::unique_ptr<QRcode, void (*)(QRcode*)> code(
-        QRcode_encodeData(static_cast<int>(bytes.size()), reinterpret_cast<const unsigned char*>(bytes.constData()),
-                          0, QR_ECLEVEL_M),
-        QRcode_free);
+    // Text beyond ASCII is marked as UTF-8 first: without the mark a scanner
+    // takes the bytes for Latin-1 or guesses (and reads "ü" as a CJK sign).
+    // Plain ASCII reads alike in every character set and goes unmarked, as
+    // older scanners that ignore marks expect.
+    std::unique_ptr<QRinput, void (*)(QRinput*)> input(QRinput_new2(0, QR_ECLEVEL_M), QRinput_free);
+    if (!input) return std::nullopt;
+    const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) == 0; });
+    if (!ascii && QRinput_appendECIheader(input.get(), kUtf8Eci) != 0) return std::nullopt;
+    if (QRinput_append(input.get(), QR_MODE_8, static_cast<int>(bytes.size()),
+                       reinterpret_cast<const unsigned char*>(bytes.constData())) != 0)
+        return std::nullopt;
+    std::unique_ptr<QRcode, void (*)(QRcode*)> code(QRcode_encodeInput(input.get()), QRcode_free);
     if (!code || code->version > kMaxVersion) return std::nullopt;
     s.version = code->version;
     s.width = code->width;

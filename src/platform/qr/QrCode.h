@@ -1,6 +1,8 @@
 #pragma once
 // QR codes: error-correction level M, symbol version 12 at most, drawn as a
-// PNG at whole pixels per module with a four-module quiet zone.
+// PNG at whole pixels per module with a four-module quiet zone. Every text is
+// written as UTF-8 bytes behind the ECI mark of UTF-8 (26), so that a scanner
+// reads "ö", "ł" or "€" as written and never guesses another character set.
 
 #include <QByteArray>
 #include <QString>
@@ -15,11 +17,14 @@ struct Symbol {
     int version = 0;
     int width = 0;          // modules per side
     QByteArray modules;     // width*width bytes, 1 for dark
-    bool latin1 = true;     // the text's bytes: Latin-1, or UTF-8 when it does not fit
 };
 
-// The bytes a text is encoded as: Latin-1 when every character fits, UTF-8 otherwise.
-QByteArray textBytes(const QString& text, bool* latin1 = nullptr);
+// The ECI number of UTF-8, marked before the bytes of a text holding more than
+// plain ASCII.
+inline constexpr unsigned kUtf8Eci = 26;
+
+// The bytes a text is encoded as: its UTF-8.
+QByteArray textBytes(const QString& text);
 
 // The symbol of the text, or nothing when it needs a version above 12.
 std::optional<Symbol> encode(const QString& text);

@@ -366,28 +366,33 @@ TEST(WordDocument, PictureTakesTheTokenPlaceInline)
 
 TEST(QrCode, CharacterSetAndCapacity)
 {
-    bool latin1 = false;
-    EXPECT_EQ(qr::textBytes(QString::fromUtf8("Müller"), &latin1), QByteArray("M\xfcller"));
-    EXPECT_TRUE(latin1);
-    EXPECT_EQ(qr::textBytes(QString::fromUtf8("Łódź"), &latin1), QString::fromUtf8("Łódź").toUtf8());
-    EXPECT_FALSE(latin1);
+    EXPECT_EQ(qr::textBytes(QString::fromUtf8("Müller")), QByteArray("M\xc3\xbcller"));
+    EXPECT_EQ(qr::textBytes(QString::fromUtf8("Łódź €")), QString::fromUtf8("Łódź €").toUtf8());
 
-    // Version 12 at level M holds 287 bytes.
+    // Version 12 at level M holds 287 bytes; text beyond ASCII gives some of
+    // them to the mark of its character set (284 left).
     const auto fits = qr::encode(QString(287, 'a'));
     ASSERT_TRUE(fits);
     EXPECT_LE(fits->version, qr::kMaxVersion);
     EXPECT_EQ(fits->width, 17 + 4 * fits->version);
     EXPECT_FALSE(qr::encode(QString(288, 'a')));
+    EXPECT_TRUE(qr::encode(QString(282, 'a') + QString::fromUtf8("ü")));
+    EXPECT_FALSE(qr::encode(QString(283, 'a') + QString::fromUtf8("ü")));
 }
 
-TEST(QrCode, ScannerReadsTheBytesBack)
+// A scanner reads every text as written: German, Polish and the euro sign,
+// whether the text would fit Latin-1 or not. zbarimg tells the text it read
+// (by the code's character set) and, asked for them, the bytes.
+TEST(QrCode, ScannerReadsTheTextBack)
 {
     const QString zbar = test::tool("zbarimg");
     if (zbar.isEmpty()) GTEST_SKIP() << "zbarimg (zbar-tools) is not installed";
     QTemporaryDir dir;
-    const QString texts[] = {"Company: AcmePrj: P1Sample: MW-1", QString::fromUtf8("Personnel: Jörg Müller"),
-                             QString::fromUtf8("Analyses: Żelazo")};
+    const QString texts[] = {"Company: AcmePrj: P1Sample: MW-1", QString::fromUtf8("Hydro & Söhne GmbH"),
+                             QString::fromUtf8("Personnel: Jörg Müller, Größe"), QString::fromUtf8("Analyses: Żelazo"),
+                             QString::fromUtf8("Pres: 4 °C, 12 €"), QString::fromUtf8("Łódź ĄĘ ż € ß ü")};
     for (const QString& text : texts) {
+        SCOPED_TRACE(text.toStdString());
         const auto symbol = qr::encode(text);
         ASSERT_TRUE(symbol);
         const QString png = dir.filePath("qr.png");
@@ -395,12 +400,16 @@ TEST(QrCode, ScannerReadsTheBytesBack)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(qr::toPng(*symbol, 4));
         f.close();
-        QProcess p;
-        p.start(zbar, {"--quiet", "--raw", "-Sbinary", png});
-        ASSERT_TRUE(p.waitForFinished(60000));
-        QByteArray got = p.readAllStandardOutput();
-        if (got.endsWith('\n')) got.chop(1);
-        EXPECT_EQ(got, qr::textBytes(text)) << text.toStdString();
+        const auto read = [&](const QStringList& mode) {
+            QProcess p;
+            p.start(zbar, QStringList{"--quiet", "--raw"} + mode + QStringList{png});
+            EXPECT_TRUE(p.waitForFinished(60000));
+            QByteArray got = p.readAllStandardOutput();
+            if (got.endsWith('\n')) got.chop(1);
+            return got;
+        };
+        EXPECT_EQ(QString::fromUtf8(read({})), text);
+        EXPECT_EQ(read({"-Sbinary"}), text.toUtf8());
     }
 }
 

@@ -49,6 +49,8 @@ void handDocumentInput(Dialog& dialog, AppContext& context, const StationDocumen
     dialog.Stations = input.StationNames;
     dialog.ExistingSamples = input.ExistingSamples;
     dialog.ExistingMedia = input.ExistingMedia;
+    dialog.ExistingRequests = input.ExistingRequests;
+    dialog.ExistingDates = input.ExistingDates;
     dialog.MediaType = input.MediaText;
     dialog.Personnel = input.PersonnelText;
     dialog.SetParameters(parameters);

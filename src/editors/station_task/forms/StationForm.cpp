@@ -627,7 +627,6 @@ void TTAVOStationForm::LabelsBtnClick()
     TTAVOLabelForm dialog(this);
     const StationDocumentInput input = DocumentInput();
     handDocumentInput(dialog, Context, input, DocumentParameters(), SampleNaming);
-    dialog.ExistingRequests = input.ExistingRequests;
     dialog.SampleDate = documents::todayDateText();
     if (dialog.exec() == QDialog::Accepted) SampleNaming = namingChosenIn(dialog, SampleNaming);
     raise();

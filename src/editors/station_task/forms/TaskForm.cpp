@@ -847,7 +847,6 @@ void TTAVOTaskForm::LabelsBtnClick()
     if (!dateOrTell(due, "Sample Labels")) return;
     const StationDocumentInput input = DocumentInput();
     handDocumentInput(dialog, Context, input, TaskData.Parameters, SampleNaming);
-    dialog.ExistingRequests = input.ExistingRequests;
     dialog.SampleDate = due.Text;
     if (dialog.exec() == QDialog::Accepted) SampleNaming = namingChosenIn(dialog, SampleNaming);
     raise();

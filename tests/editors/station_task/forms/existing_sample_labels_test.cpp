@@ -1,16 +1,18 @@
-// The labels that the task and station editors make for the samples they
-// list already: saved from the labels dialog as a user saves them, then read
-// back from the document and from its QR codes.
+// The labels and the chain of custody that the task and station editors make
+// for the samples they list already: saved from the two dialogs as a user
+// saves them, then read back side by side from the document, its QR codes
+// and the workbook's cells.
 
 #include "app/AppContext.h"
 #include "data/Task.h"
 #include "documents/DocumentDates.h"
 #include "documents/ShippedTemplates.h"
+#include "documents/forms/COCForm.h"
 #include "documents/forms/LabelForm.h"
 #include "editors/station_task/forms/StationForm.h"
 #include "editors/station_task/forms/TaskForm.h"
 #include "platform/office/WordDocument.h"
-#include "platform/qr/QrCode.h"
+#include "platform/office/Workbook.h"
 #include "platform/text/DayNumber.h"
 #include "support/OfficeFixtures.h"
 #include "support/ProjectContext.h"
@@ -23,10 +25,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QMap>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTimer>
+
+#include <type_traits>
 
 
 using namespace tavo;
@@ -44,9 +50,19 @@ SAMPLESPACE::SLabResultID request(const char* parameter, const char* sequence)
     return r;
 }
 
-// A groundwater station and task asking for metals, whose two samples are
-// of other media: a surface-water sample that requests anions and metals,
-// and a soil sample that requests nothing.
+// What one sample should read on its labels, its QR codes and its row of the
+// chain of custody.
+struct Expected {
+    QString sample, media, date;
+    // "sequence|analysis|preservative", one per label; the analyses are
+    // those marked on the row.
+    QStringList analyses;
+};
+
+// A groundwater station and task asking for metals, whose three samples are
+// of other media: a surface-water sample collected on 15 December that
+// requests anions, a soil sample collected the same day that requests metals
+// and VOCs, and a rock sample without a date that requests nothing.
 class ExistingSampleLabelsTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { test::ensureApplication(); }
@@ -55,22 +71,25 @@ protected:
     {
         ctx.Prefs.Database = dir.path();
         ctx.Prefs.Datastore = dir.path();
-        ctx.Prefs.CompanyName = QString::fromUtf8("Feldteam Süd");
+        ctx.Prefs.CompanyName = QString::fromUtf8("Hydro & Söhne Łódź €");
         ctx.Prefs.DefaultLabelSize = "A4";
         ctx.Prefs.DefaultLabelForm = "8 Labels";
+        ctx.Prefs.DefaultLabName = "Generic";
         QString err;
         ASSERT_TRUE(documents::installShippedTemplates(dir.path(), nullptr, &err)) << err.toStdString();
         prepareMapLayers(dir.path());
         test::openTestProject(ctx, dir);
 
-        addSample("4_1", surfaceSample, "Surface water", {request("Anions", "2"), request("Metals", "3")});
-        addSample("4_2", "Acker SO-1", "Soil", {});
+        const double collected = toDayNumber(QDate(2026, 12, 15), QTime(10, 30));
+        addSample("4_1", surfaceSample, "Surface water", collected, {request("Anions", "2")});
+        addSample("4_2", "Acker B-1", "Soil", collected, {request("Metals", "3"), request("VOCs", "4")});
+        addSample("4_3", "Felsprobe R-9", "Rock", 0, {});
         SAMPLESPACE::TStationData st;
         st.StationID = "4_10";
         st.Name = "Brunnen Nord";
         st.MediaType = "Groundwater";
         st.Parameters = {metals()};
-        st.USIDs = {"4_1", "4_2"};
+        st.USIDs = {"4_1", "4_2", "4_3"};
         ASSERT_TRUE(ctx.ActiveProject->Stations.AddStation(st)->Save());
 
         SAMPLESPACE::TTaskData t;
@@ -79,7 +98,7 @@ protected:
         t.TaskName = QString::fromUtf8("Wöchentliche Beprobung");
         t.Status = "Open";
         t.MediaType = "Groundwater";
-        t.StartDate = toDayNumber(QDate(2026, 12, 14), QTime(9, 0));
+        t.StartDate = toDayNumber(QDate(2026, 12, 16), QTime(9, 0));
         t.Stations = {{0, "4_10", "Brunnen Nord", 1, 2, "Groundwater", 0}};
         Task task(ctx.Database, t);
         ASSERT_TRUE(task.Save());
@@ -92,30 +111,34 @@ protected:
         ASSERT_TRUE(ctx.ActiveProject->GetSampleList().Load());
     }
 
-    void addSample(const QString& usid, const QString& number, const QString& media,
+    void addSample(const QString& usid, const QString& number, const QString& media, double collected,
                    std::vector<SAMPLESPACE::SLabResultID> requests)
     {
         SAMPLESPACE::TSampleData s;
         s.USID = usid;
         s.SampleNumber = number;
         s.MediaType = media;
+        s.SampleDate = collected;
+        s.Collected = collected > 0;
         s.LabResultIDs = std::move(requests);
         ASSERT_TRUE(ctx.ActiveProject->Samples.AddSample(s)->Save());
     }
 
-    // Saves the labels from the dialog that opens while run() runs: A4
-    // labels with QR codes, new samples named GW-1, GW-2, ...
-    QString saveLabels(const std::function<void()>& run)
+    // Saves a document from the dialog of type Dialog that opens while run()
+    // runs: new samples named GW-1, GW-2, ..., existing samples included or
+    // not; labels with QR codes.
+    template <class Dialog>
+    QString save(const QString& name, bool includeExisting, const std::function<void()>& run)
     {
-        const QString file = dir.filePath("labels.docx");
+        const QString file = dir.filePath(name);
         prompt.fileNames.push_back(file);
         bool shown = false;
         QTimer::singleShot(0, [&] {
-            auto* d = qobject_cast<TTAVOLabelForm*>(QApplication::activeModalWidget());
+            auto* d = qobject_cast<Dialog*>(QApplication::activeModalWidget());
             if (!d) return;
             shown = true;
-            d->BarcodeCheckbox->setChecked(true);
-            d->IncludeSamplesCheckbox->setChecked(true);
+            if constexpr (std::is_same_v<Dialog, TTAVOLabelForm>) d->BarcodeCheckbox->setChecked(true);
+            d->IncludeSamplesCheckbox->setChecked(includeExisting);
             d->SamplePrefixEdit->setText("GW-");
             d->SaveCheckbox->setChecked(true);
             d->SaveBtn->click();
@@ -126,77 +149,109 @@ protected:
         return file;
     }
 
-    // What each label shows, "sample|medium|sequence|analysis|preservative",
+    // What each label shows, "sample|medium|date|sequence|analysis|preservative",
     // in the order of the places, read from the document's text.
     static QStringList labelTexts(const QString& file)
     {
         office::WordDocument d;
         d.load(file);
-        // A label reads: sample; company, project; "Seq: " sequence, analysis;
+        // A label reads: sample; company; project; "Seq: " sequence, analysis;
         // "Pres: " preservative; medium, date.
         const QRegularExpression label(
-            "([^\\n]+)\\n[^\\n]*\\nSeq: ([^\\n]*?)  ([^\\n]*)\\nPres: ([^\\n]*)\\n([^\\n]*?)  [^\\n]*\\n");
+            "([^\\n]+)\\n[^\\n]*\\n[^\\n]*\\nSeq: ([^\\n]*?)  ([^\\n]*)\\nPres: ([^\\n]*)\\n([^\\n]*?)  ([^\\n]*)\\n");
         QStringList out;
         for (auto it = label.globalMatch(d.text()); it.hasNext();) {
             const auto m = it.next();
-            out << m.captured(1) + "|" + m.captured(5) + "|" + m.captured(2) + "|" + m.captured(3) + "|" +
-                       m.captured(4);
+            out << QStringList{m.captured(1), m.captured(5), m.captured(6), m.captured(2), m.captured(3), m.captured(4)}
+                       .join("|");
         }
         return out;
     }
 
-    QByteArray qrText(const QString& sample, const QString& media, const QString& seq, const QString& analysis,
-                      const QString& pres) const
+    // Each sample row of the chain of custody, "sample|medium|date|analyses
+    // marked", read from the workbook's cells: the captions of row 11 name
+    // the analysis columns (E onwards), the rows below the samples.
+    static QStringList cocRows(const QString& file)
     {
-        return qr::textBytes("Company: " + ctx.Prefs.CompanyName + "Prj: P-1Sample: " + sample + "Date: " + date +
-                             "Media: " + media + "Seq: " + seq + "Analyses: " + analysis + "Pres: " + pres +
-                             "Personnel: ");
+        office::Workbook book;
+        book.load(file);
+        QMap<QString, QString> cell;
+        for (const auto& [ref, text] : book.cellsByReference()) cell[ref] = text;
+        QStringList out;
+        for (int row = 12; row <= 21 && !cell.value("A" + QString::number(row)).isEmpty(); ++row) {
+            const QString r = QString::number(row);
+            QStringList marked;
+            for (char c = 'E'; c <= 'N'; ++c)
+                if (cell.value(QString(c) + r) == "X") marked << cell.value(QString(c) + "11");
+            out << QStringList{cell.value("A" + r), cell.value("B" + r), cell.value("C" + r), marked.join(",")}.join("|");
+        }
+        return out;
     }
 
-    // The labels of the run: the new sample of the station under the run's
-    // medium and analysis, then the existing samples as their records say.
-    void expectLabels(const QString& file, const QString& newSample)
+    QString qrText(const QString& sample, const QString& media, const QString& date, const QString& analysis) const
     {
-        const struct {
-            QString sample, media, seq, analysis, pres;
-        } expected[] = {
-            {newSample, "Groundwater", "1", "Metals", "HNO3"},
-            {surfaceSample, "Surface water", "2", "Anions", ""},
-            {surfaceSample, "Surface water", "3", "Metals", "HNO3"},
-            {"Acker SO-1", "Soil", "1", "Metals", "HNO3"},
-        };
-        QStringList texts;
+        const QStringList a = analysis.split('|');
+        return "Company: " + ctx.Prefs.CompanyName + "Prj: P-1Sample: " + sample + "Date: " + date + "Media: " + media +
+               "Seq: " + a[0] + "Analyses: " + a[1] + "Pres: " + a[2] + "Personnel: ";
+    }
+
+    // The two documents of one run read back side by side: each sample's
+    // labels and QR codes, and its row of the chain of custody.
+    void expectDocuments(const QString& labels, const QString& coc, const std::vector<Expected>& expected)
+    {
+        QStringList texts, rows;
         QList<QByteArray> codes;
-        for (const auto& e : expected) {
-            texts << e.sample + "|" + e.media + "|" + e.seq + "|" + e.analysis + "|" + e.pres;
-            codes << qrText(e.sample, e.media, e.seq, e.analysis, e.pres);
+        for (const Expected& e : expected) {
+            QStringList marked;
+            for (const QString& a : e.analyses) {
+                texts << e.sample + "|" + e.media + "|" + e.date + "|" + a;
+                codes << qrText(e.sample, e.media, e.date, a).toUtf8();
+                marked << a.section('|', 1, 1);
+            }
+            rows << e.sample + "|" + e.media + "|" + e.date + "|" + marked.join(",");
         }
-        EXPECT_EQ(labelTexts(file), texts);
+        EXPECT_EQ(labelTexts(labels), texts);
+        if (!coc.isEmpty()) EXPECT_EQ(cocRows(coc), rows);
         if (test::tool("zbarimg").isEmpty()) GTEST_SKIP() << "zbarimg (zbar-tools) is not installed";
         QTemporaryDir work;
-        EXPECT_EQ(test::documentQrCodes(file, work.path()), codes);
+        // Read as raw bytes: the text's UTF-8, whatever its letters.
+        EXPECT_EQ(test::documentQrCodes(labels, work.path()), codes);
+    }
+
+    // The run's new sample, then the existing samples as their records say.
+    std::vector<Expected> expected(const QString& runDate) const
+    {
+        return {{"GW-1", "Groundwater", runDate, {"1|Metals|HNO3"}},
+                {surfaceSample, "Surface water", "2026-12-15", {"2|Anions|"}},
+                {"Acker B-1", "Soil", "2026-12-15", {"3|Metals|HNO3", "4|VOCs|"}},
+                {"Felsprobe R-9", "Rock", runDate, {"1|Metals|HNO3"}}};
+    }
+
+    std::shared_ptr<Task> openTask()
+    {
+        auto task = ctx.TaskSchedule->GetTaskList().FindTask("5");
+        EXPECT_TRUE(task && task->LoadDetails());
+        return task;
     }
 
     QTemporaryDir dir;
     AppContext ctx;
     test::RecordingPrompt prompt;
-    const QString surfaceSample = QString::fromUtf8("Bachlauf süd SW-2-KW51-1");
-    QString date;
+    const QString surfaceSample = QString::fromUtf8("Bachlauf süd SW-2");
 };
 
-TEST_F(ExistingSampleLabelsTest, TheTaskLabelsEachExistingSampleAsItsRecordSays)
+TEST_F(ExistingSampleLabelsTest, TheTaskDocumentsTellTheSameOfEachExistingSample)
 {
-    auto task = ctx.TaskSchedule->GetTaskList().FindTask("5");
-    ASSERT_TRUE(task && task->LoadDetails());
     TTAVOTaskForm f(ctx);
-    f.CurrentTask = task;
+    f.CurrentTask = openTask();
+    ASSERT_TRUE(f.CurrentTask);
     f.show();
-    date = "2026-12-14";
-    const QString file = saveLabels([&] { f.LabelsAction->trigger(); });
-    expectLabels(file, "GW-1");
+    const QString labels = save<TTAVOLabelForm>("labels.docx", true, [&] { f.LabelsAction->trigger(); });
+    const QString coc = save<TTAVOCOCForm>("coc.xlsx", true, [&] { f.COCAction->trigger(); });
+    expectDocuments(labels, coc, expected("2026-12-16"));
 }
 
-TEST_F(ExistingSampleLabelsTest, TheStationLabelsEachExistingSampleAsItsRecordSays)
+TEST_F(ExistingSampleLabelsTest, TheStationDocumentsTellTheSameOfEachExistingSample)
 {
     auto station = ctx.ActiveProject->GetStationList().FindStation("4_10");
     ASSERT_TRUE(station && station->LoadDetails());
@@ -204,9 +259,39 @@ TEST_F(ExistingSampleLabelsTest, TheStationLabelsEachExistingSampleAsItsRecordSa
     f.CurrentStation = station;
     f.NewStationID = "4_10";
     f.show();
-    date = documents::todayDateText();
-    const QString file = saveLabels([&] { f.LabelsAction->trigger(); });
-    expectLabels(file, "GW-1");
+    const QString labels = save<TTAVOLabelForm>("labels.docx", true, [&] { f.LabelsAction->trigger(); });
+    const QString coc = save<TTAVOCOCForm>("coc.xlsx", true, [&] { f.COCAction->trigger(); });
+    expectDocuments(labels, coc, expected(documents::todayDateText()));
+}
+
+// "Include existing samples" unticked: neither document names them.
+TEST_F(ExistingSampleLabelsTest, ExistingSamplesLeftOutOfBothDocumentsWhenNotIncluded)
+{
+    auto station = ctx.ActiveProject->GetStationList().FindStation("4_10");
+    ASSERT_TRUE(station && station->LoadDetails());
+    TTAVOStationForm sf(ctx);
+    sf.CurrentStation = station;
+    sf.NewStationID = "4_10";
+    TTAVOTaskForm tf(ctx);
+    tf.CurrentTask = openTask();
+    ASSERT_TRUE(tf.CurrentTask);
+    const struct {
+        const char* editor;
+        QWidget* form;
+        QAction* labels;
+        QAction* coc;
+        QString date;
+    } editors[] = {{"task", &tf, tf.LabelsAction, tf.COCAction, "2026-12-16"},
+                   {"station", &sf, sf.LabelsAction, sf.COCAction, documents::todayDateText()}};
+    for (const auto& e : editors) {
+        SCOPED_TRACE(e.editor);
+        e.form->show();
+        const QString labels =
+            save<TTAVOLabelForm>(QString(e.editor) + ".docx", false, [&] { e.labels->trigger(); });
+        const QString coc = save<TTAVOCOCForm>(QString(e.editor) + ".xlsx", false, [&] { e.coc->trigger(); });
+        expectDocuments(labels, coc, {{"GW-1", "Groundwater", e.date, {"1|Metals|HNO3"}}});
+        e.form->hide();
+    }
 }
 
 }  // namespace
