@@ -33,11 +33,6 @@ int cocPageCount(int totalSamples);
 // the abbreviation of their sub-type from the lists (last equal entry).
 QString mediaAbbreviation(const QString& medium, const QString& subMedium, const TAVOLists* lists);
 
-// The time written in the rows, as the dialog's time field shows it: hour of
-// the 12-hour clock without leading zero, ":", minutes, a blank, AM or PM.
-QString cocTimeText(double dayNumberTime);
-inline constexpr const char* kCocTimeFormat = "h:mm AP";
-
 struct CocOptions {
     bool analyses = true;      // "Analyses": analysis columns and sample names
     bool required = true;      // "Analysis Required"
@@ -65,7 +60,7 @@ struct CocValues {
     // the run, none (or past the end) for a row of the run's medium.
     std::vector<std::optional<CocMedium>> rowMedia;
     QString sampleDate;
-    QString timeText;
+    QString timeText;      // the time as the dialog's time field shows it (shownTimeText)
     bool genericLab = false;  // the laboratory folder is "Generic"
     QString labName;
     std::optional<SCompanies> lab;  // the laboratory's entry, when its id is known
