@@ -391,7 +391,8 @@ net::SendResult TaskNotifier::SendEmail(const QString& to, const QString& subjec
     message.to = {to};
     message.subject = subject;
     message.body = body;
-    message.html = QString();
+    // One plain part: the text is plain, and an empty HTML alternative would
+    // show readers that prefer it an empty mail.
     if (message.from.isEmpty())
         return {false, QStringLiteral("No sender address is set for notification e-mails.")};
     return net::sendMail(account, message, Progress);

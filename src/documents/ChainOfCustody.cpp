@@ -38,17 +38,6 @@ QString mediaAbbreviation(const QString& medium, const QString& subMedium, const
     return out;
 }
 
-QString cocTimeText(double dayNumberTime)
-{
-    double frac = dayNumberTime - static_cast<long long>(dayNumberTime);
-    if (frac < 0) frac += 1;
-    int minutes = static_cast<int>(frac * 1440 + 0.5) % 1440;
-    const int h24 = minutes / 60;
-    minutes %= 60;
-    const int h12 = h24 % 12 == 0 ? 12 : h24 % 12;
-    return QString::number(h12) + ":" + twoDigits(minutes) + (h24 < 12 ? " AM" : " PM");
-}
-
 void setCompany(CocValues& v, const SPrefs& p)
 {
     v.companyName = p.CompanyName;

@@ -33,11 +33,6 @@ int cocPageCount(int totalSamples);
 // the abbreviation of their sub-type from the lists (last equal entry).
 QString mediaAbbreviation(const QString& medium, const QString& subMedium, const TAVOLists* lists);
 
-// The time written in the rows, as the dialog's time field shows it: hour of
-// the 12-hour clock without leading zero, ":", minutes, a blank, AM or PM.
-QString cocTimeText(double dayNumberTime);
-inline constexpr const char* kCocTimeFormat = "h:mm AP";
-
 struct CocOptions {
     bool analyses = true;      // "Analyses": analysis columns and sample names
     bool required = true;      // "Analysis Required"
@@ -72,7 +67,7 @@ struct CocValues {
     // documents write it; none for a row of the run's date.
     std::vector<std::optional<QString>> rowDates;
     QString sampleDate;
-    QString timeText;
+    QString timeText;      // the time as the dialog's time field shows it (shownTimeText)
     bool genericLab = false;  // the laboratory folder is "Generic"
     QString labName;
     std::optional<SCompanies> lab;  // the laboratory's entry, when its id is known

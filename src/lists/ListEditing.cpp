@@ -4,6 +4,7 @@
 #include "app/Login.h"
 #include "lists/TAVOLists.h"
 #include "platform/text/Numbers.h"
+#include "platform/text/PersonName.h"
 
 #include <algorithm>
 
@@ -221,7 +222,7 @@ int nextPersonnelID(const TPersonnel& list)
     return largest + 1;
 }
 
-QString personnelItemText(const SPersonnel& p) { return p.FirstName + " " + p.LastName; }
+QString personnelItemText(const SPersonnel& p) { return personName(p.FirstName, p.LastName); }
 
 PersonnelFields personnelFields(const SPersonnel& p)
 {
@@ -277,14 +278,6 @@ QString notesOfMemoText(const QString& memo)
     QString out;
     for (const QString& line : memo.split('\n')) out += line + "\r\n";
     return out;
-}
-
-const QStringList& personnelTypeNames()
-{
-    // The stored level is that of the one enumeration; the last item reads
-    // "Guest" in this drop-down.
-    static const QStringList names = {accessLevelText(0), accessLevelText(1), accessLevelText(2), "Guest"};
-    return names;
 }
 
 bool mayEditPersonnel(int accessLevel) { return accessLevel == int(AccessLevel::Administrator); }

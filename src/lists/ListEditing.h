@@ -125,7 +125,7 @@ bool moveParameterToGroup(TParameters& list, int parameterID, const QString& gro
 
 // 1 + the larger of 1 and the largest PersonnelID.
 int nextPersonnelID(const TPersonnel& list);
-// FirstName, one space, LastName.
+// The person's name: the first and last names that are there (personName).
 QString personnelItemText(const SPersonnel& p);
 // What the personnel panel edits of a person, besides ID and password.
 struct PersonnelFields {
@@ -142,8 +142,6 @@ void storePersonnelFields(SPersonnel& p, const PersonnelFields& f, const QString
 // The memo's text for a Notes value and back: every line stored followed by CR LF.
 QString memoTextOfNotes(const QString& notes);
 QString notesOfMemoText(const QString& memo);
-// The item texts of the user-type drop-down, by level.
-const QStringList& personnelTypeNames();
 // Only an administrator changes the personnel list.
 bool mayEditPersonnel(int accessLevel);
 

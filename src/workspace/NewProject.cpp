@@ -148,7 +148,7 @@ TAVO_Project newProjectHeader(TAVO_Project h, const NewProjectExtents& e, bool l
     h.LocalMinY = e.LocalMinY;
     h.LocalMaxY = e.LocalMaxY;
     h.LocalUnits = e.LocalUnits;
-    h.Status = localProject ? "Active - Unknown Reference" : "Active";
+    h.Status = localProject ? QString(kLocalProjectStatus) : QString("Active");
     h.MapUnits = localProject ? e.LocalUnits : 11;
     h.DateCreated = h.DateModified = now;
     return h;

@@ -101,9 +101,12 @@ std::vector<PromptText> newProjectChecks(const NewProjectExtents& e, bool localP
 // "Units: Decimal Degrees" and the like for a map-units code.
 QString mapUnitsLabelText(int mapUnits);
 
+// The status of a new local project.
+inline constexpr const char* kLocalProjectStatus = "Active - Unknown Reference";
+
 // The header of a new project: h carries the dialog's texts; the extents, the
-// units, the status ("Active - Unknown Reference" for a local project,
-// "Active" otherwise), MapUnits (the local units, or 11) and both dates (now)
+// units, the status (kLocalProjectStatus for a local project, "Active"
+// otherwise), MapUnits (the local units, or 11) and both dates (now)
 // are set here.
 TAVO_Project newProjectHeader(TAVO_Project h, const NewProjectExtents& e, bool localProject, double now);
 

@@ -3,10 +3,8 @@
 #include "data/Project.h"
 #include "platform/fs/Paths.h"
 #include "platform/text/DateText.h"
-#include "platform/text/DayNumber.h"
 #include "platform/text/Numbers.h"
 
-#include <QLocale>
 
 namespace tavo {
 
@@ -21,9 +19,7 @@ int findProjectByNumber(const std::vector<TAVO_Project>& projects, const QString
 QString projectDateText(double day, double now)
 {
     if (day > now) return {};
-    const QDateTime dt = fromDayNumber(day);
-    if (dt.time() == QTime(0, 0)) return shortDateText(dt.date());
-    return shortDateText(dt.date()) + " " + QLocale().toString(dt.time(), QLocale::ShortFormat);
+    return shownDateTimeText(day);
 }
 
 std::optional<QString> projectPreviewFile(const QString& dataFolder, const QString& projectID)

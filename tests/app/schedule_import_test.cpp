@@ -163,6 +163,12 @@ TEST_F(ScheduleImportTest, RecurringTaskWhoseRuleCannotBeExpandedIsRefused)
         {"1", "  ", "The recurrence rule of task 12 is empty"},
         {"1", "RRULE:FREQ=WEEKLY;BYDAY=2TU", "a weekday with a position"},
         {"1", "RRULE:FREQ=DAILY;UNTIL=00010101T000000", "its end (UNTIL) is no date of the calendar"},
+        // Parts that libical passes over are refused too.
+        {"1", "RRULE:FREQ=DAILY;;COUNT=2", "it has an empty part between two \";\""},
+        {"1", "RRULE:FREQ=DAILY;UNTIL=20261301", "its UNTIL=20261301 is no date"},
+        {"1", "RRULE:FREQ=YEARLY;BYMONTH=13", "its BYMONTH=13 is no month"},
+        {"1", "RRULE:FREQ=DAILY;INTERVAL=1x", "its INTERVAL=1x is not a whole number"},
+        {"1", "RRULE:FREQ=DAILY;COUNT=2", ""},
         {"1", "RRULE:FREQ=WEEKLY;BYDAY=MO", ""},
         {"0", "RRULE:FREQ=WEKLY", ""},  // does not recur: its rule is not used
     };

@@ -105,6 +105,8 @@ TEST_F(NotifySend, TwoEmailRecipientsGetTwoMessages)
         EXPECT_EQ(msgs[i]["mail_from"].toString(), "tavo@field.example.org");
         EXPECT_EQ(msgs[i]["subject"].toString(), "TAVO Message Sample Collected");
         EXPECT_EQ(msgs[i]["plain"].toString(), body);
+        // No empty HTML alternative that a mail reader would show instead.
+        EXPECT_TRUE(msgs[i]["html"].isNull()) << msgs[i]["html"].toString().toStdString();
     }
 
     ASSERT_EQ(notifier.Records.Events.size(), 1u);

@@ -230,11 +230,6 @@ TEST(ChainOfCustody, PageReplacements)
     v.genericLab = false;
     EXPECT_EQ(value(cocPageReplacements(v, CocOptions{}, 0, 1, rows), "LabName"), "<absent>");
 
-    // The time as the dialog's time field shows it.
-    EXPECT_EQ(cocTimeText(0.5), "12:00 PM");
-    EXPECT_EQ(cocTimeText(45000 + 9.0 / 24 + 5.0 / 1440), "9:05 AM");
-    EXPECT_EQ(cocTimeText(0), "12:00 AM");
-    EXPECT_EQ(cocTimeText(0.75), QTime(18, 0).toString(kCocTimeFormat));
     v.street1.clear();
     EXPECT_EQ(value(cocPageReplacements(v, CocOptions{}, 0, 1, rows), "Street1"), "Unit 2");
     EXPECT_EQ(mediaAbbreviation("Groundwater", "", nullptr), "GW");

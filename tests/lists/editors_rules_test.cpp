@@ -147,9 +147,8 @@ TEST(EditorRules, PersonnelPasswordIsStoredAsHashAndEmptyKeepsIt)
     const PersonnelFields shown = personnelFields(p);
     EXPECT_EQ(shown.NotesText, "line one\nline two");
     EXPECT_EQ(notesOfMemoText(QString()), "");
-    EXPECT_EQ(personnelItemText(p), "Kim ");
+    EXPECT_EQ(personnelItemText(p), "Kim");
 
-    EXPECT_EQ(personnelTypeNames(), (QStringList{"Administrator", "Power User", "Limited User", "Guest"}));
     EXPECT_TRUE(mayEditPersonnel(0));
     for (int level : {-1, 1, 2, 3}) EXPECT_FALSE(mayEditPersonnel(level)) << level;
     EXPECT_TRUE(maySaveLists(2));

@@ -40,6 +40,9 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <vector>
+
 namespace tavo {
 
 TPreferencesForm* PreferencesForm = nullptr;
@@ -89,7 +92,7 @@ TPreferencesForm::TPreferencesForm(QWidget* owner) : QDialog(owner)
     buildCompanyPage();
     buildServicesPage();
 
-    OkBtn = new QPushButton("Ok", this);
+    OkBtn = new QPushButton("OK", this);
     CancelBtn = new QPushButton("Cancel", this);
     HelpBtn = new QPushButton("Help", this);
     connect(OkBtn, &QPushButton::clicked, this, [this] { guarded([this] { OkBtnClick(); }); });
@@ -317,7 +320,7 @@ void TPreferencesForm::buildCompanyPage()
     fl->addRow("State:", StateEdit);
     fl->addRow("Country:", CountryEdit);
     fl->addRow("Postal Code:", PostalEdit);
-    fl->addRow("Country Code", code);
+    fl->addRow("Country Code:", code);
     PageControl->addTab(page, "Company Info");
 }
 
@@ -353,6 +356,17 @@ void TPreferencesForm::buildServicesPage()
     sl->addRow("Update address:", UpdateAddressEdit);
     sl->addRow("Update user name:", UpdateUsernameEdit);
     sl->addRow("Update password:", UpdatePasswordEdit);
+
+    // The two groups' fields begin at one line: their labels take the width
+    // of the widest of them.
+    std::vector<QWidget*> labels;
+    for (QFormLayout* f : {nl, sl})
+        for (int r = 0; r < f->rowCount(); ++r)
+            if (QLayoutItem* item = f->itemAt(r, QFormLayout::LabelRole); item && item->widget())
+                labels.push_back(item->widget());
+    int widest = 0;
+    for (QWidget* w : labels) widest = std::max(widest, w->sizeHint().width());
+    for (QWidget* w : labels) w->setMinimumWidth(widest);
 
     auto* l = new QVBoxLayout(page);
     l->addWidget(notify);

@@ -77,7 +77,7 @@ TTAVOCOCForm::TTAVOCOCForm(QWidget* parent) : QDialog(parent)
     fv->addLayout(df);
     TimeCheckbox = box("Sample Time", false);
     TimeEdit = new QTimeEdit(fill);
-    TimeEdit->setDisplayFormat(documents::kCocTimeFormat);
+    TimeEdit->setDisplayFormat(shortTimeFormat());
     auto* tf = new QFormLayout;
     tf->addRow("Time:", TimeEdit);
     fv->addLayout(tf);
@@ -194,7 +194,7 @@ void TTAVOCOCForm::CreateCOC()
     v.media = MediaType;
     v.mediaAbbr = GetMediaAbbreviation(MediaType);
     v.sampleDate = documents::documentDateText(DateEdit->date());
-    v.timeText = documents::cocTimeText(TimeEdit->time().msecsSinceStartOfDay() / 86400000.0);
+    v.timeText = shownTimeText(TimeEdit->time());
     v.labName = LabName;
     v.genericLab = LabCombo->currentText() == documents::kGenericLab;
     if (MainForm && MainForm->Lists)

@@ -1,6 +1,7 @@
 #include "editors/sample/MediaSheetRows.h"
 
 #include "lists/TAVOLists.h"
+#include "platform/text/PersonName.h"
 
 // The descriptions name only the fields a row uses; the rest keep their defaults.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -284,7 +285,7 @@ QStringList lookupItems(const TAVOLists& lists, const QString& name)
     };
     QStringList out;
     if (name == "Personnel") {
-        for (const auto& p : lists.Personnel) out << p.FirstName + " " + p.LastName;
+        for (const auto& p : lists.Personnel) out << personName(p.FirstName, p.LastName);
         return out;
     }
     if (name == "Contractors") {

@@ -3,6 +3,7 @@
 #include "app/AccessLevels.h"
 #include "platform/text/DayNumber.h"
 #include "platform/text/Numbers.h"
+#include "platform/text/PersonName.h"
 
 #include <cmath>
 
@@ -178,11 +179,11 @@ CollectionEventTexts collectionEventTexts(const SAMPLESPACE::TSampleData& data, 
     d += "\r Media Type: " + data.MediaType;
     if (data.MediaType == "Fluid" || data.MediaType == "Solid") d += "\r Sub-media Type: " + subMediaType;
     d += "\r\r Method of Capture: " + data.CaptureMethod;
-    d += "\r Methodlogy: " + data.Methodology;
+    d += "\r Methodology: " + data.Methodology;
     d += "\r Variances: " + data.Variances;
     if (!taskPersonnel.empty()) {
         d += "\r\r Sampling Personnel";
-        for (const auto& p : taskPersonnel) d += "\r    " + p.FirstName + " " + p.LastName;
+        for (const auto& p : taskPersonnel) d += "\r    " + personName(p.FirstName, p.LastName);
     }
     if (!data.LabResultIDs.empty()) {
         d += "\r\r Parameters to be Analysed";

@@ -13,6 +13,7 @@
 #include "lists/TAVOLists.h"
 #include "platform/text/Numbers.h"
 #include "platform/text/DayNumber.h"
+#include "platform/text/PersonName.h"
 
 #include <algorithm>
 
@@ -309,7 +310,7 @@ QString stationPersonnelText(const std::vector<StationPersonRow>& people)
 {
     QStringList names;
     for (const auto& p : people)
-        names << p.FirstName + ' ' + p.LastName;
+        if (const QString name = personName(p.FirstName, p.LastName); !name.isEmpty()) names << name;
     return names.join(", ");
 }
 

@@ -1,9 +1,9 @@
 #include "editors/station_task/TaskPlanner.h"
 
 #include "platform/recurrence/Recurrence.h"
+#include "platform/text/DateText.h"
 #include "platform/text/DayNumber.h"
 
-#include <QLocale>
 
 #include <algorithm>
 #include <cmath>
@@ -76,13 +76,6 @@ QString plannerIncompleteNote(const std::vector<int>& scheduleIDs)
            ids.join(", ") + " could not be worked out in full for this week: some of its occurrences may be missing.";
 }
 
-QString plannerTitle(QDate firstDay)
-{
-    const QLocale en(QLocale::English);
-    const QDate last = firstDay.addDays(6);
-    const QString end = last.month() == firstDay.month() ? en.toString(last, "d, yyyy")
-                                                          : en.toString(last, "MMMM d, yyyy");
-    return " Schedule: " + en.toString(firstDay, "MMMM d") + " - " + end;
-}
+QString plannerTitle(QDate firstDay) { return " Schedule: " + dayRangeText(firstDay, firstDay.addDays(6)); }
 
 }  // namespace tavo

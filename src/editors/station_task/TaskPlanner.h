@@ -49,7 +49,9 @@ std::vector<TaskPlannerItem> weekPlannerItems(const std::vector<SAMPLESPACE::TTa
 // full; empty when there are none.
 QString plannerIncompleteNote(const std::vector<int>& scheduleIDs);
 
-// " Schedule: June 28 - July 4, 2013", or " Schedule: June 3 - 9, 2013" within a month.
+// " Schedule: " and the seven days from firstDay in the locale's long date
+// form (dayRangeText): " Schedule: June 28 - July 4, 2013", or
+// " Schedule: June 3 - 9, 2013" within a month.
 QString plannerTitle(QDate firstDay);
 
 }  // namespace tavo

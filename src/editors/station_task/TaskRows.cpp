@@ -4,6 +4,7 @@
 #include "editors/station_task/TaskDates.h"
 #include "platform/recurrence/RuleParts.h"
 #include "platform/text/DayNumber.h"
+#include "platform/text/PersonName.h"
 
 #include <cmath>
 
@@ -77,7 +78,7 @@ std::vector<QVariant> taskRowValues(const TTaskData& t, double today)
     v[kTaskReoccurring] = t.Reoccurring ? QString("Yes") : QString("No");
     v[kTaskMediaType] = t.MediaType;
     v[kTaskParameters] = firstAndMore(t.Parameters, [](const auto& p) { return p.Parameter; });
-    v[kTaskPersonnel] = firstAndMore(t.Personnel, [](const auto& p) { return p.FirstName + " " + p.LastName; });
+    v[kTaskPersonnel] = firstAndMore(t.Personnel, [](const auto& p) { return personName(p.FirstName, p.LastName); });
     v[kTaskID] = t.ScheduleID;
     return v;
 }
@@ -93,6 +94,7 @@ QString taskCellHint(const TTaskData& t, int column)
 {
     QString hint;
     switch (column) {
+    case kTaskName: return t.TaskName;  // the whole name that a narrow column cuts
     case kTaskStatus: return t.Status;
     case kTaskDate: {
         if (!t.Reoccurring) return {};
@@ -110,7 +112,7 @@ QString taskCellHint(const TTaskData& t, int column)
         for (const auto& p : t.Parameters) hint += p.Parameter + " \n";
         return hint;
     case kTaskPersonnel:
-        for (const auto& p : t.Personnel) hint += p.FirstName + " " + p.LastName + " \n";
+        for (const auto& p : t.Personnel) hint += personName(p.FirstName, p.LastName) + " \n";
         return hint;
     default: return {};
     }

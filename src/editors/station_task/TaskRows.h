@@ -50,7 +50,7 @@ std::vector<QVariant> taskRowValues(const SAMPLESPACE::TTaskData& task, double t
 // rule; empty otherwise.
 QString taskDateNote(const SAMPLESPACE::TTaskData& task);
 
-// The hint of a cell: the whole Status, the rule's parts one a line, the
+// The hint of a cell: the whole Name and Status, the rule's parts one a line, the
 // parameters or the people one a line; for the date of a recurring task,
 // why it has no next occurrence when its rule falls too rarely or cannot be
 // read; empty for other columns.

@@ -77,13 +77,12 @@ TExportProjectForm::TExportProjectForm(QWidget* owner) : QDialog(owner)
     // above says what is happening.
     ExportTableLabel = new QLabel(ContentPanel);
     TablesProgressBar = new QProgressBar(ContentPanel);
-    TablesProgressBar->setFixedWidth(410);
     TablesProgressBar->setValue(0);
     ImportEntryLabel = new QLabel(ContentPanel);
     EntriesProgressBar = new QProgressBar(ContentPanel);
-    EntriesProgressBar->setFixedWidth(401);
     EntriesProgressBar->setValue(0);
     for (QLabel* l : {ExplanationLabel, ExportTableLabel, ImportEntryLabel}) l->setTextFormat(Qt::PlainText);
+    // Both bars take the panel's width, one above the other.
     content->addWidget(ExportTableLabel);
     content->addWidget(TablesProgressBar);
     content->addSpacing(8);

@@ -12,7 +12,7 @@ ListDialog::ListDialog(AppContext& ctx, QWidget* owner) : QDialog(owner), Contex
 {
     addDialogKeys(
         this, [this] { OkActionExecute(); }, [this] { HelpActionExecute(); });
-    // Return presses Ok (made with the button row), no Add, Remove or lookup.
+    // Return presses OK (made with the button row), no Add, Remove or lookup.
     setDefaultButton(this, [this] { return OkBtn; });
     // Esc reaches reject(), which runs the cancel action.
 }
@@ -38,7 +38,7 @@ QHBoxLayout* ListDialog::makeButtonRow(bool withHelp)
 {
     auto* row = new QHBoxLayout;
     row->addStretch();
-    OkBtn = new QPushButton("Ok", this);
+    OkBtn = new QPushButton("OK", this);
     OkBtn->setToolTip("Press to save changes and exit");
     OkBtn->setDefault(true);
     CancelBtn = new QPushButton("Cancel", this);

@@ -49,7 +49,9 @@ TTAVOPersonnelForm::TTAVOPersonnelForm(AppContext& ctx, QWidget* owner) : ListDi
     PasswordEdit->setEchoMode(QLineEdit::Password);
     PasswordEdit->setToolTip("Type a new password to change it; left empty, the password stays as it is");
     TypeCombo = new QComboBox(PersonnelPanel);
-    TypeCombo->addItems(personnelTypeNames());
+    // The stored Type is the level of the one enumeration, named as the
+    // access rights name it.
+    TypeCombo->addItems(accessLevelNames());
     FirstNameEdit = edit();
     LastNameEdit = edit();
     TitleEdit = edit();
@@ -96,7 +98,7 @@ TTAVOPersonnelForm::TTAVOPersonnelForm(AppContext& ctx, QWidget* owner) : ListDi
     auto* codeRow = new QHBoxLayout;
     codeRow->addWidget(CountryCodeEdit);
     codeRow->addWidget(SelectCodeBtn);
-    right->addRow("Country Code", codeRow);
+    right->addRow("Country Code:", codeRow);
     right->addRow("Email:", EmailEdit);
     right->addRow("Accreditation:", AccreditationEdit);
     auto* columns = new QHBoxLayout;

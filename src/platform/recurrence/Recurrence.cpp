@@ -597,13 +597,15 @@ std::shared_ptr<const ParsedRule> parsedRule(const QString& ruleText)
         const QByteArray bytes = p->text.toUtf8();
         icalerror_clear_errno();
         p->rule = icalrecurrencetype_from_string(bytes.constData());
-        p->ok = p->rule.freq != ICAL_NO_RECURRENCE && icalerrno == ICAL_NO_ERROR;
-        // libical refuses a rule as a whole, whatever part of it is wrong:
-        // the user is told which part that is.
-        if (!p->ok) {
-            p->problem = wrongRulePart(p->text);
-            if (p->problem.isEmpty()) p->problem = "it is not written as a recurrence rule is";
-        }
+        const bool libicalReads = p->rule.freq != ICAL_NO_RECURRENCE && icalerrno == ICAL_NO_ERROR;
+        // Every part is read strictly as well: libical passes over an empty
+        // part (dropping what follows it), a month 13, an impossible end
+        // date or "1x" read as 1, and a series would then run otherwise than
+        // its text says. libical refuses a rule as a whole, whatever part of
+        // it is wrong: either way the user is told which part that is.
+        p->problem = wrongRulePart(p->text);
+        if (p->problem.isEmpty() && !libicalReads) p->problem = "it is not written as a recurrence rule is";
+        p->ok = p->problem.isEmpty();
         icalerror_clear_errno();
         if (p->ok) {
             icalrecurrencetype& r = p->rule;
@@ -643,21 +645,16 @@ std::shared_ptr<const ParsedRule> parsedRule(const QString& ruleText)
             if (!p->ok)
                 p->problem = "a weekday with a position (such as 1MO) belongs to monthly and yearly rules, not "
                              "to a rule of days or shorter periods";
-            // A rule that libical reads but will not iterate (a count with
-            // an end, say) gives the start alone. Asked once here: libical
-            // may take a while to refuse.
-            if (p->ok && p->shape != Shape::Never) {
-                if (p->rule.count > 0 && !icaltime_is_null_time(p->rule.until)) {
+            // A rule that libical reads but will not iterate gives the start
+            // alone. Asked once here: libical may take a while to refuse.
+            if (p->ok && p->shape != Shape::Never && p->shape != Shape::Clock) {
+                icaltimetype probeStart = icaltime_null_time();
+                probeStart.year = 2001;
+                probeStart.month = probeStart.day = 1;
+                if (icalrecur_iterator* probe = icalrecur_iterator_new(p->rule, probeStart))
+                    icalrecur_iterator_free(probe);
+                else
                     p->shape = Shape::Never;
-                } else if (p->shape != Shape::Clock) {
-                    icaltimetype probeStart = icaltime_null_time();
-                    probeStart.year = 2001;
-                    probeStart.month = probeStart.day = 1;
-                    if (icalrecur_iterator* probe = icalrecur_iterator_new(p->rule, probeStart))
-                        icalrecur_iterator_free(probe);
-                    else
-                        p->shape = Shape::Never;
-                }
                 icalerror_clear_errno();
             }
         }

@@ -35,8 +35,11 @@ struct Expansion {
 // calendar arithmetic; the rest by libical's iterator. Every expansion ends
 // in bounded time, whatever the rule: one that found nothing more within its
 // bounded search says so (gaveUp).
-// Rules with a week number (BYWEEKNO), and rules of days or shorter periods
-// with a positioned weekday ("1MO"), which they cannot carry, do not parse.
+// A rule parses when libical reads it and every part of it reads strictly
+// (wrongRulePart: no empty part, no month 13, no end that is no date, no
+// "1x" for a number). Rules with a week number (BYWEEKNO), and rules of days
+// or shorter periods with a positioned weekday ("1MO"), which they cannot
+// carry, do not parse either.
 Expansion occurrences(const QString& ruleText, double start, double from, double to, int cap);
 
 // Why a rule is not read (occurrences gives ok false), as a user is told it:

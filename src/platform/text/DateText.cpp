@@ -38,7 +38,82 @@ QString shownDateTimeText(double dayNumber)
     const QDateTime when = fromDayNumber(dayNumber);
     const QString date = shortDateText(when.date());
     if (date.isEmpty() || when.time() == QTime(0, 0)) return date;
-    return date + ' ' + QLocale().toString(when.time(), QLocale::ShortFormat);
+    return date + ' ' + shownTimeText(when.time());
+}
+
+namespace {
+
+// Whether a format letter appears outside the quoted text of a format.
+bool hasFormatLetter(const QString& format, QChar letter)
+{
+    bool quoted = false;
+    for (QChar c : format) {
+        if (c == '\'') quoted = !quoted;
+        else if (!quoted && c.toLower() == letter) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+QString shortTimeFormat()
+{
+    thread_local QLocale madeFor = QLocale::c();
+    thread_local QString format;
+    const QLocale locale;
+    if (format.isEmpty() || !(locale == madeFor)) {
+        // Seconds go with the separator before them ("HH:mm:ss" gives "HH:mm").
+        static const QRegularExpression seconds("[^a-zA-Z']?s+");
+        format = locale.timeFormat(QLocale::ShortFormat);
+        format.remove(seconds);
+        format = format.trimmed();
+        madeFor = locale;
+    }
+    return format;
+}
+
+QString shownTimeText(const QTime& time)
+{
+    return time.isValid() ? QLocale().toString(time, shortTimeFormat()) : QString();
+}
+
+QString shownTimeText(double dayNumber) { return shownTimeText(timeOfDayNumber(dayNumber)); }
+
+QString shownHourText(int hour)
+{
+    const QTime time(hour, 0);
+    if (!time.isValid()) return {};
+    if (hasFormatLetter(shortTimeFormat(), 'a')) return QLocale().toString(time, "h ap");
+    return shownTimeText(time);
+}
+
+QString dayRangeText(const QDate& first, const QDate& last)
+{
+    const QLocale locale;
+    // The long form without the weekday and the separators that went with it.
+    static const QRegularExpression weekday("d{3,4}[,.\\s]*|[,\\s]*d{3,4}");
+    QString full = locale.dateFormat(QLocale::LongFormat);
+    full.remove(weekday);
+    full = full.trimmed();
+    // Without the year: only a year at the start or the end goes, with its
+    // separators; a year amid the form keeps it whole on both sides.
+    static const QRegularExpression yearAtEnd("[,.\\s]*y+$");
+    static const QRegularExpression yearAtStart("^y+[,.\\s]*");
+    QString noYear = full;
+    noYear.remove(yearAtEnd);
+    if (noYear == full) noYear.remove(yearAtStart);
+    if (noYear == full || noYear.isEmpty()) return locale.toString(first, full) + " - " + locale.toString(last, full);
+
+    QString firstForm = noYear, lastForm = full;
+    if (first.year() == last.year() && first.month() == last.month()) {
+        // The month once: after the first day where it leads ("June 3 - 9,
+        // 2013"), before the last where it follows ("15. - 21. Dezember 2026").
+        static const QRegularExpression leadingMonth("^M{3,4}\\s*");
+        static const QRegularExpression trailingMonth("\\s*M{3,4}$");
+        if (QString(noYear).contains(leadingMonth)) lastForm.remove(leadingMonth);
+        else if (QString(noYear).contains(trailingMonth)) firstForm.remove(trailingMonth);
+    }
+    return locale.toString(first, firstForm) + " - " + locale.toString(last, lastForm);
 }
 
 bool dateInCalendar(const QDate& date)

@@ -8,6 +8,7 @@
 // another default.
 
 #include <QDate>
+#include <QTime>
 #include <QString>
 
 #include <optional>
@@ -28,8 +29,24 @@ QString shortDateText(double dayNumber);
 QString storedDateText(double dayNumber);
 
 // A day number with its time of day as shown: the short date, then the
-// locale's short time when the time is not midnight.
+// time (shownTimeText) when it is not midnight.
 QString shownDateTimeText(double dayNumber);
+
+// The locale's short time format without its seconds ("h:mm AP" in the
+// United States, "HH:mm" in Germany): a time field's display format.
+QString shortTimeFormat();
+// A time of day in that form ("9:05 AM", "09:05"); empty for an invalid time.
+QString shownTimeText(const QTime& time);
+// The time of day of a day number in that form (its whole days ignored).
+QString shownTimeText(double dayNumber);
+// A whole hour as the hour bar of a day shows it: "6 am" and "12 pm" where
+// the locale keeps a 12-hour clock, its short time ("06:00") elsewhere.
+QString shownHourText(int hour);
+
+// A span of days as a title names it, in the locale's long date form without
+// the weekday: "June 28 - July 4, 2013", "June 3 - 9, 2013" within a month,
+// "15. - 21. Dezember 2026" in Germany.
+QString dayRangeText(const QDate& first, const QDate& last);
 
 // Whether a date is one the program can hold and show back: a valid date
 // from 1899-12-31 to 9999-12-31 (dayNumberIsDate).

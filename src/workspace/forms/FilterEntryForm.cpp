@@ -50,7 +50,7 @@ TFilterEntryForm::TFilterEntryForm(QWidget* parent) : QDialog(parent)
     DatePanel = panel(DateLabel1, DatePicker1, DateLabel2, DatePicker2);
     DatePanel->hide();
 
-    OkBtn = new QPushButton("Ok", this);
+    OkBtn = new QPushButton("OK", this);
     CancelBtn = new QPushButton("Cancel", this);
     HelpBtn = new QPushButton("Help", this);
     HelpBtn->setToolTip("Click for help on using this form");

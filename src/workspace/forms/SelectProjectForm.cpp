@@ -1,15 +1,18 @@
 #include "workspace/forms/SelectProjectForm.h"
 
+#include "platform/gui/PlainText.h"
 #include "platform/gui/grid/GridView.h"
 #include "platform/text/DayNumber.h"
 #include "platform/text/ShownText.h"
 #include "platform/ui/Help.h"
 #include "platform/ui/Prompt.h"
+#include "workspace/NewProject.h"
 #include "workspace/ProjectPicker.h"
 
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -18,8 +21,11 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QToolBar>
+#include <QToolTip>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tavo {
 
@@ -59,10 +65,28 @@ void TProjectDetailsGrid::paintEvent(QPaintEvent*)
             if (i + 1 < Rows.size()) p.drawLine(cell.left(), cell.bottom(), cell.right(), cell.bottom());
             p.drawLine(cell.right(), cell.top(), cell.right(), cell.bottom());
             p.setPen(r.IsValueRow ? pal.color(QPalette::WindowText) : pal.color(QPalette::Dark));
-            const QString text = shownText(c == 0 ? r.Title : r.Value);
+            const QString text = c == 0 ? shownText(r.Title) : ShownValue(r);
             p.drawText(cell.adjusted(3, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
         }
     }
+}
+
+QString TProjectDetailsGrid::ShownValue(const Row& row) const
+{
+    const int room = width() - TitleWidth() - 5;
+    return fontMetrics().elidedText(shownText(row.Value), Qt::ElideRight, std::max(room, 0));
+}
+
+bool TProjectDetailsGrid::event(QEvent* e)
+{
+    if (e->type() != QEvent::ToolTip) return QWidget::event(e);
+    const auto* help = static_cast<QHelpEvent*>(e);
+    const int i = help->pos().y() / RowHeight();
+    if (help->pos().x() >= TitleWidth() && i >= 0 && i < int(Rows.size()) && Rows[size_t(i)].IsValueRow &&
+        ShownValue(Rows[size_t(i)]) != Rows[size_t(i)].Value)
+        QToolTip::showText(help->globalPos(), plainToolTip(Rows[size_t(i)].Value), this);
+    else QToolTip::hideText();
+    return true;
 }
 
 // ------------------------------------------------------------------ the picker
@@ -130,6 +154,9 @@ TSelectProjectForm::TSelectProjectForm(AppContext& ctx, QWidget* owner) : ListDi
     connect(ProjectGrid, &grid::GridView::rowDoubleClicked, this, [this] { guarded([this] { OkBtnClick(); }); });
     resize(760, 420);
     FormCreate();
+    // The pane is wide enough for the longest status the program writes.
+    DetailsPanel->setFixedWidth(std::max(268, DetailsGrid->TitleWidth() +
+                                                  DetailsGrid->fontMetrics().horizontalAdvance(kLocalProjectStatus) + 16));
 }
 
 void TSelectProjectForm::FormCreate()

@@ -22,7 +22,8 @@ class GridView;
 }
 
 // The details pane: row titles in column 0, values in column 1; value rows on
-// the tooltip colour, section rows bold on the button face, lines between.
+// the tooltip colour, section rows bold on the button face, lines between. A
+// value wider than its cell ends in "…" and shows whole as the cell's hint.
 class TProjectDetailsGrid : public QWidget {
     Q_OBJECT
 public:
@@ -37,8 +38,12 @@ public:
     int TitleWidth() const;
     QSize sizeHint() const override;
 
+    // The value as its cell shows it: whole, or cut with "…".
+    QString ShownValue(const Row& row) const;
+
 protected:
     void paintEvent(QPaintEvent* e) override;
+    bool event(QEvent* e) override;
 };
 
 class TSelectProjectForm : public ListDialog {

@@ -148,14 +148,20 @@ TEST(COCForm, StationDataSavedAsWorkbook)
 // the one written; the time is written as its field shows it.
 TEST(COCForm, RowsCarryTheDateOfTheDateField)
 {
+    // The date and time fields, and the time in the rows, follow the locale.
     const struct {
+        const char* locale;
         QDate picked;  // null: left as handed over
         QString rows;
-    } cases[] = {{QDate(), "2026-12-15"}, {QDate(2026, 12, 20), "2026-12-20"}};
+        QString shownDate, time;
+    } cases[] = {{"en_US", QDate(), "2026-12-15", "12/15/2026", "9:00 AM"},
+                 {"en_US", QDate(2026, 12, 20), "2026-12-20", "12/15/2026", "9:00 AM"},
+                 {"de_DE", QDate(), "2026-12-15", "15.12.2026", "09:00"}};
     int n = 0;
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
         Fixture fx;
-        const test::DefaultLocale locale("en_US");  // the field shows the date as the user's dates show
+        const test::DefaultLocale locale(c.locale);  // the field shows the date as the user's dates show
         TTAVOCOCForm f;
         fillFromStation(f, fx.ctx);
         f.SampleDate = "2026-12-15";  // as the task editor hands it over
@@ -163,8 +169,8 @@ TEST(COCForm, RowsCarryTheDateOfTheDateField)
         f.SampleTime = 9.0 / 24;
         f.show();
         EXPECT_EQ(f.DateEdit->date(), QDate(2026, 12, 15));
-        EXPECT_EQ(f.DateEdit->text(), "12/15/2026");
-        EXPECT_EQ(f.TimeEdit->text(), "9:00 AM");
+        EXPECT_EQ(f.DateEdit->text(), c.shownDate);
+        EXPECT_EQ(f.TimeEdit->text(), c.time);
         if (c.picked.isValid()) f.DateEdit->setDate(c.picked);
         f.SaveCheckbox->setChecked(true);
         const QString target = fx.out(QString("dated-coc%1.xlsx").arg(n++));
@@ -176,7 +182,7 @@ TEST(COCForm, RowsCarryTheDateOfTheDateField)
         book.load(target);
         const QStringList cells = book.cellTexts();
         EXPECT_EQ(cells.count(c.rows), 5) << c.rows.toStdString();  // every row of the five samples
-        EXPECT_EQ(cells.count("9:00 AM"), 5);
+        EXPECT_EQ(cells.count(c.time), 5);
     }
 }
 

@@ -204,7 +204,7 @@ TEST(EventTexts, DetailsCarryTheOptionalBlocksOnlyWhenThereIsSomethingToList)
     EXPECT_EQ(plain.ShortText, "\r Sample Number: S-9\r Date Collected: 5/6/2026");
     EXPECT_EQ(plain.Details, plain.ShortText +
                                  "\r X-Coordinate: 1.5\r Y-Coordinate: -2\r Media Type: Fluid\r Sub-media Type: "
-                                 "Leachate\r\r Method of Capture: Grab\r Methodlogy: M\r Variances: V\r Lab: Lab");
+                                 "Leachate\r\r Method of Capture: Grab\r Methodology: M\r Variances: V\r Lab: Lab");
 
     s.MediaType = "Soil";
     s.LabResultIDs = {{1, "0", "Lead", "", "", 0}, {1, "0", "Zinc", "", "", 0}};

@@ -346,8 +346,20 @@ TEST(StationDocuments, PersonnelStationAndSamples)
 {
     const std::vector<StationPersonRow> two = {{"Ann", "Lee"}, {"Bo", "Ray"}};
     EXPECT_EQ(stationPersonnelText(two), "Ann Lee, Bo Ray");
-    EXPECT_EQ(stationPersonnelText({{"Ann", ""}}), "Ann ");
     EXPECT_EQ(stationPersonnelText({}), "");
+    // Only the parts of a name that are there are joined: no stray blank
+    // before a comma, none at the start, no empty entry.
+    const struct {
+        std::vector<StationPersonRow> people;
+        const char* text;
+    } cases[] = {
+        {{{"root", ""}, {"Lena", "Müller"}}, "root, Lena Müller"},
+        {{{"", "Müller"}, {"Ann", "Lee"}}, "Müller, Ann Lee"},
+        {{{"Ann", ""}}, "Ann"},
+        {{{"", ""}, {"Bo", "Ray"}}, "Bo Ray"},
+        {{{" Ann ", " Lee "}}, "Ann Lee"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(stationPersonnelText(c.people), c.text);
 
     const QStringList samples = {"S-1", "S-2"};
     const auto enabled = stationDocumentInput("Well 7", "Water", "Ground", two, samples, true, {}, -1);

@@ -2,6 +2,7 @@
 
 #include "editors/station_task/TaskPlanner.h"
 #include "platform/text/DayNumber.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -113,9 +114,16 @@ TEST(TaskPlanner, RareLongAndOutOfCalendarSeries)
 
 TEST(TaskPlanner, Titles)
 {
-    EXPECT_EQ(plannerTitle({2013, 6, 28}), " Schedule: June 28 - July 4, 2013");
-    EXPECT_EQ(plannerTitle({2013, 6, 3}), " Schedule: June 3 - 9, 2013");
-    EXPECT_EQ(plannerTitle({2013, 12, 29}), " Schedule: December 29 - January 4, 2014");
+    {
+        const test::DefaultLocale locale("en_US");
+        EXPECT_EQ(plannerTitle({2013, 6, 28}), " Schedule: June 28 - July 4, 2013");
+        EXPECT_EQ(plannerTitle({2013, 6, 3}), " Schedule: June 3 - 9, 2013");
+        EXPECT_EQ(plannerTitle({2013, 12, 29}), " Schedule: December 29 - January 4, 2014");
+    }
+    // The days as the locale writes them, beside its own day names.
+    const test::DefaultLocale locale("de_DE");
+    EXPECT_EQ(plannerTitle({2026, 12, 15}), " Schedule: 15. - 21. Dezember 2026");
+    EXPECT_EQ(plannerTitle({2026, 12, 29}), " Schedule: 29. Dezember - 4. Januar 2027");
 }
 
 // A series the expansion gives up on is named, so that the planner can say

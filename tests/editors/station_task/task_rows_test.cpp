@@ -113,6 +113,8 @@ TEST(TaskRows, ATaskWithNoDateToShowShowsNone)
         {"a single task", false, "", at("2013-06-03 09:30"), "2013-06-03", ""},
         {"a misspelt frequency", true, "RRULE:FREQ=WEKLY;BYDAY=MO", at("2013-06-03 09:30"), "", "bad rule"},
         {"week numbers", true, "RRULE:FREQ=WEEKLY;BYWEEKNO=10", at("2013-06-03 09:30"), "", "bad rule"},
+        {"an empty part", true, "RRULE:FREQ=DAILY;;COUNT=2", at("2013-06-03 09:30"), "", "bad rule"},
+        {"a month 13", true, "RRULE:FREQ=YEARLY;BYMONTH=13", at("2013-06-03 09:30"), "", "bad rule"},
         {"recurring with no rule", true, "", at("2013-06-03 09:30"), "", "no rule"},
         {"recurring with a rule of blanks", true, " RRULE:  ", at("2013-06-03 09:30"), "", "no rule"},
         {"a rule that is read", true, "RRULE:FREQ=WEEKLY;BYDAY=MO", at("2013-06-03 09:30"), "2013-09-23", ""},
@@ -132,6 +134,14 @@ TEST(TaskRows, ATaskWithNoDateToShowShowsNone)
         if (QString(c.note) == "no rule")
             EXPECT_EQ(hint, "The recurrence rule of task 7 is empty, so it has no date.") << c.what;
     }
+    // The hint names the part that is wrong.
+    TTaskData t = task("P1");
+    t.Reoccurring = true;
+    t.StartDate = at("2013-06-03 09:30");
+    t.Reoccurrence = "RRULE:FREQ=DAILY;;COUNT=2";
+    EXPECT_TRUE(taskCellHint(t, kTaskDate).contains("cannot be read: it has an empty part between two \";\""));
+    t.Reoccurrence = "RRULE:FREQ=YEARLY;BYMONTH=13";
+    EXPECT_TRUE(taskCellHint(t, kTaskDate).contains("cannot be read: its BYMONTH=13 is no month (1 to 12)"));
 }
 
 TEST(TaskRows, RowTextsAndHints)
@@ -157,7 +167,12 @@ TEST(TaskRows, RowTextsAndHints)
     EXPECT_EQ(taskCellHint(t, kTaskReoccurring), "FREQ=WEEKLY \nBYDAY=MO");
     EXPECT_EQ(taskCellHint(t, kTaskParameters), "pH \nLead \nZinc \n");
     EXPECT_EQ(taskCellHint(t, kTaskPersonnel), "Ana Ruiz \n");
-    EXPECT_EQ(taskCellHint(t, kTaskName), "");
+    // A name without its last part is joined without a stray blank.
+    TTaskData lastMissing = t;
+    lastMissing.Personnel = {{1, "root", ""}, {3, "Lena", "Müller"}};
+    EXPECT_EQ(taskRowValues(lastMissing, 0)[kTaskPersonnel].toString(), "root ...");
+    EXPECT_EQ(taskCellHint(lastMissing, kTaskPersonnel), "root \nLena Müller \n");
+    EXPECT_EQ(taskCellHint(t, kTaskName), "Well round");
     EXPECT_EQ(taskCellHint(t, kTaskDate), "");
     // A rule that falls too rarely to search says so on its date.
     TTaskData rare = t;

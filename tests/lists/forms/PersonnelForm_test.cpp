@@ -56,7 +56,11 @@ TEST_F(PersonnelFormTest, PasswordIsNeverShownTypedOneIsStoredAsHashEmptyKeepsIt
     EXPECT_EQ(f.windowTitle(), "Personnel");
     EXPECT_TRUE(f.PersonnelPanel->isHidden());
     EXPECT_EQ(f.PersonnelComboBox->itemText(1), "Kim Field");
-    EXPECT_EQ(f.TypeCombo->itemText(3), "Guest");
+    // The levels read as the access rights' level list reads them.
+    QStringList types;
+    for (int i = 0; i < f.TypeCombo->count(); ++i) types << f.TypeCombo->itemText(i);
+    EXPECT_EQ(types, accessLevelNames());
+    EXPECT_EQ(types.last(), "Guest User");
 
     choose(f, 0);
     EXPECT_EQ(f.PasswordEdit->echoMode(), QLineEdit::Password);

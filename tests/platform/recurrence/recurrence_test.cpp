@@ -136,6 +136,43 @@ TEST(Recurrence, ARefusedRuleNamesItsWrongPart)
         EXPECT_EQ(recur::ruleProblem(good), "") << good;
 }
 
+// Rules that libical reads leniently (an empty part, after which it drops
+// the rest; an impossible end date; a month 13; "1x" read as 1) are not read
+// either, and their reason names the part. A rule that is right gives the
+// same dates as before.
+TEST(Recurrence, AMalformedPartIsRefusedEvenWhereLibicalReadsIt)
+{
+    const struct {
+        const char* rule;
+        const char* reason;
+    } cases[] = {
+        {"RRULE:FREQ=DAILY;;COUNT=2", "it has an empty part between two \";\""},
+        {"RRULE:FREQ=DAILY;UNTIL=20261301", "its UNTIL=20261301 is no date"},
+        {"RRULE:FREQ=DAILY;UNTIL=20260230T120000", "its UNTIL=20260230T120000 is no date"},
+        {"RRULE:FREQ=YEARLY;BYMONTH=13", "its BYMONTH=13 is no month (1 to 12)"},
+        {"RRULE:FREQ=DAILY;INTERVAL=1x", "its INTERVAL=1x is not a whole number from 1 to 32767"},
+        {"RRULE:FREQ=DAILY;COUNT=2x", "its COUNT=2x is not a whole number"},
+        {"RRULE:FREQ=WEEKLY;BYDAY=MO,,TU", "its BYDAY=MO,,TU holds \"\", which is no weekday"},
+        {"RRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=30;UNTIL=20140101T000000", "it gives both an end"},
+    };
+    for (const auto& c : cases) {
+        const recur::Expansion e = recur::occurrences(c.rule, at("2026-12-14 09:00"), day("2026-12-14"),
+                                                      day("2027-01-14"), 100);
+        EXPECT_FALSE(e.ok) << c.rule;
+        EXPECT_TRUE(e.times.empty()) << c.rule;
+        EXPECT_FALSE(recur::walkedOccurrences(c.rule, at("2026-12-14 09:00"), day("2026-12-14"), day("2027-01-14"),
+                                              100)
+                         .ok)
+            << c.rule;
+        const QString why = recur::ruleProblem(c.rule);
+        EXPECT_TRUE(why.startsWith(c.reason)) << c.rule << ": " << why.toStdString();
+    }
+    const recur::Expansion good = recur::occurrences("RRULE:FREQ=DAILY;COUNT=2;", at("2026-12-14 09:00"),
+                                                     day("2026-12-14"), day("2027-01-14"), 100);
+    EXPECT_TRUE(good.ok);
+    EXPECT_EQ(texts(good.times), QStringList({"2026-12-14 09:00", "2026-12-15 09:00"}));
+}
+
 TEST(Recurrence, ADenseRuleIsCapped)
 {
     // Every minute, for years: a day asked for gives the cap and no more.

@@ -43,6 +43,47 @@ TEST(DateText, ShownInTheLocalesShortFormWithAFourDigitYear)
     }
 }
 
+// Times, the planner's hours and its title follow the locale: no English
+// words ("AM", "December") and no 12-hour clock where the locale has none.
+TEST(DateText, TimesHoursAndSpansOfDaysFollowTheLocale)
+{
+    const struct {
+        const char* locale;
+        const char* time;       // 09:05
+        const char* afternoon;  // 18:30
+        const char* hour6, *hour12, *hour0;
+        const char* crossing;   // 28 June to 4 July 2013
+        const char* within;     // 3 to 9 June 2013
+        const char* newYear;    // 29 December 2013 to 4 January 2014
+    } cases[] = {
+        {"en_US", "9:05 AM", "6:30 PM", "6 am", "12 pm", "12 am", "June 28 - July 4, 2013",
+         "June 3 - 9, 2013", "December 29 - January 4, 2014"},
+        {"de_DE", "09:05", "18:30", "06:00", "12:00", "00:00", "28. Juni - 4. Juli 2013", "3. - 9. Juni 2013",
+         "29. Dezember - 4. Januar 2014"},
+        {"en_GB", "09:05", "18:30", "06:00", "12:00", "00:00", "28 June - 4 July 2013", "3 - 9 June 2013",
+         "29 December - 4 January 2014"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        const test::DefaultLocale locale(c.locale);
+        EXPECT_EQ(shownTimeText(QTime(9, 5)), QString::fromUtf8(c.time));
+        EXPECT_EQ(shownTimeText(QTime(18, 30, 41)), QString::fromUtf8(c.afternoon));  // seconds are not shown
+        EXPECT_EQ(shownTimeText(toDayNumber(QDate(2026, 12, 15), QTime(9, 5))), QString::fromUtf8(c.time));
+        EXPECT_FALSE(shortTimeFormat().contains('s'));
+        // What the time field shows reads back as the same time.
+        EXPECT_EQ(QLocale().toTime(shownTimeText(QTime(18, 30)), shortTimeFormat()), QTime(18, 30));
+        EXPECT_EQ(shownHourText(6), QString::fromUtf8(c.hour6));
+        EXPECT_EQ(shownHourText(12), QString::fromUtf8(c.hour12));
+        EXPECT_EQ(shownHourText(0), QString::fromUtf8(c.hour0));
+        EXPECT_EQ(dayRangeText({2013, 6, 28}, {2013, 7, 4}), QString::fromUtf8(c.crossing));
+        EXPECT_EQ(dayRangeText({2013, 6, 3}, {2013, 6, 9}), QString::fromUtf8(c.within));
+        EXPECT_EQ(dayRangeText({2013, 12, 29}, {2014, 1, 4}), QString::fromUtf8(c.newYear));
+    }
+    const test::DefaultLocale locale("en_US");
+    EXPECT_EQ(shownTimeText(QTime()), "");
+    EXPECT_EQ(shownHourText(24), "");
+}
+
 TEST(DateText, DayZeroAndNoDate)
 {
     const test::DefaultLocale locale("en_US");

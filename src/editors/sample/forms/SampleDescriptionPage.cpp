@@ -59,6 +59,8 @@ TPersonnelList::TPersonnelList(QWidget* parent) : QWidget(parent)
     Grid->setReadOnly(true);
     Grid->table()->setSelectionBehavior(QAbstractItemView::SelectRows);
     Grid->table()->horizontalHeader()->setSectionsClickable(false);
+    // The last name takes the spare width (the ID column is hidden).
+    Grid->table()->horizontalHeader()->setStretchLastSection(true);
     AddBtn = new QPushButton("Add", this);
     RemoveBtn = new QPushButton("Remove", this);
     auto* buttons = new QHBoxLayout;

@@ -250,8 +250,9 @@ TStationDefaultsPage::TStationDefaultsPage(QWidget* parent) : QWidget(parent)
     eb->addWidget(RemoveEquipmentBtn);
     eb->addStretch();
     equipment->addLayout(eb);
-    lower->addLayout(people);
-    lower->addLayout(equipment);
+    // The personnel and the equipment share the spare width.
+    lower->addLayout(people, 1);
+    lower->addLayout(equipment, 1);
     l->addLayout(lower, 1);
 
     const auto edited = [this] {

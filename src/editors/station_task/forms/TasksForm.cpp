@@ -217,7 +217,7 @@ void TTasksForm::RefreshTasks()
         const unsigned nonCompliant = rgbOfColourValue(std::uint32_t(m_ctx.Prefs.NonCompliantColor));
         for (int r = 0; r < int(shown.size()); ++r) {
             if (taskNonCompliant(shown[size_t(r)])) m->setRowBackground(r, nonCompliant);
-            for (int c : {int(kTaskStatus), int(kTaskReoccurring), int(kTaskParameters), int(kTaskPersonnel)})
+            for (int c : {int(kTaskName), int(kTaskStatus), int(kTaskReoccurring), int(kTaskParameters), int(kTaskPersonnel)})
                 m->setCellHint(r, c, taskCellHint(shown[size_t(r)], c));
             // A task with no date to show says why in its Date cell.
             if (const QString note = taskDateNote(shown[size_t(r)]); !note.isEmpty()) {

@@ -1,6 +1,7 @@
 #include "platform/gui/planner/WeekPlanner.h"
 
 #include "platform/gui/PlainText.h"
+#include "platform/text/DateText.h"
 #include "platform/text/ShownText.h"
 
 #include <QHelpEvent>
@@ -189,8 +190,7 @@ void WeekPlanner::paintEvent(QPaintEvent*)
         p.setPen(pal.color(QPalette::Mid));
         p.drawLine(row.topLeft(), row.topRight());
         if (abs % 2 == 0) {
-            const int hour = abs / 2;
-            const QString text = QString::number(hour % 12 == 0 ? 12 : hour % 12) + (hour < 12 ? " am" : " pm");
+            const QString text = shownHourText(abs / 2);
             p.setPen(pal.color(QPalette::ButtonText));
             p.drawText(QRect(0, row.top(), kSideBar - 4, sh), Qt::AlignRight | Qt::AlignTop, text);
         }

@@ -327,6 +327,7 @@ TEST_F(TasksFormTest, TheSortOrderAndTheColumnMenuOutliveARefresh)
 
 TEST_F(TasksFormTest, ThePlannerShowsTheWeekMovesADayAndOpensTheItemsTask)
 {
+    const test::DefaultLocale locale("en_US");  // the title's month names
     // Mondays at 09:30 since 2 November 2026, and one task the user may not see.
     ctx.Database.execute("INSERT INTO TA_Schedule (ScheduleID, ProjectID, TaskName, Description, Status, Reoccurring, "
                          "Reoccurrence, StartDate) VALUES (6, 'P1', 'Weekly', 'Monday well', 'Late; Non-compliant', 1, "

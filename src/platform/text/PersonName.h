@@ -1,0 +1,13 @@
+#pragma once
+// A person's name as lists, hints, mails and documents write it.
+
+#include <QString>
+
+namespace tavo {
+
+// The first and the last name that are there, joined by one blank: "Lena
+// Müller", "root" for a person without a last name, "Müller" without a first
+// one; empty when neither is there. Blanks around either part are dropped.
+QString personName(const QString& firstName, const QString& lastName);
+
+}  // namespace tavo
