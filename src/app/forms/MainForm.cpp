@@ -947,6 +947,12 @@ void TMainForm::ExitExecute()
 
 void TMainForm::closeEvent(QCloseEvent* e)
 {
+    // A poll's import under way (this close came from one of its windows)
+    // ends first; the window closes after it.
+    if (auto* incoming = findChild<TIncomingCommands*>(); !m_closed && incoming && incoming->DeferClose()) {
+        e->ignore();
+        return;
+    }
     if (!m_closed) FormClose();
     e->accept();
 }
