@@ -3,12 +3,22 @@
 #include "platform/fs/Paths.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
+#include <QRegularExpression>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tavo {
 
@@ -18,6 +28,43 @@ namespace {
 constexpr qint64 kMaxJournalBytes = 4 << 20;
 
 const char* kindText(ImportedFile::Kind k) { return k == ImportedFile::Kind::Mail ? "mail" : "ftp"; }
+
+QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+// One entry as written; nothing when it is not one.
+std::optional<ImportedFile> entryOf(const QJsonValue& v)
+{
+    if (!v.isObject()) return std::nullopt;
+    const QJsonObject o = v.toObject();
+    ImportedFile e;
+    const QString kind = o.value("kind").toString();
+    if (kind != "ftp" && kind != "mail") return std::nullopt;
+    e.kind = kind == "mail" ? ImportedFile::Kind::Mail : ImportedFile::Kind::Ftp;
+    e.server = o.value("server").toString();
+    e.folder = o.value("folder").toString();
+    e.name = o.value("name").toString();
+    e.size = qint64(o.value("size").toDouble(-1));
+    e.sha256 = o.value("sha256").toString();
+    e.pending = o.value("pending").toBool(false);
+    e.failed = o.value("failed").toBool(false);
+    e.stamp = o.value("stamp").toString();
+    if (e.name.isEmpty() || e.server.isEmpty()) return std::nullopt;
+    return e;
+}
+
+// The whole entries to be found in a journal that is not whole (cut short):
+// each entry is an object of its own, holding no other.
+std::vector<ImportedFile> salvage(const QByteArray& text)
+{
+    std::vector<ImportedFile> out;
+    static const QRegularExpression object(QStringLiteral("\\{[^{}]*\\}"));
+    const QString s = QString::fromUtf8(text);
+    for (auto it = object.globalMatch(s); it.hasNext();) {
+        const QJsonDocument doc = QJsonDocument::fromJson(it.next().captured(0).toUtf8());
+        if (const auto e = entryOf(QJsonValue(doc.object()))) out.push_back(*e);
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -35,28 +82,89 @@ QString fileChecksum(const QString& path)
     return QString::fromLatin1(hash.result().toHex());
 }
 
+JournalRead IncomingJournal::read() const
+{
+    JournalRead r;
+    const QByteArray name = QFile::encodeName(m_path);
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0) {
+        if (errno == ENOENT) return r;
+        r.state = JournalRead::State::NotAFile;
+        r.problem = QString("%1 cannot be looked at: %2.").arg(m_path, systemError(errno));
+        return r;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        r.state = JournalRead::State::NotAFile;
+        const QString what = S_ISLNK(st.st_mode)  ? QString("a symbolic link")
+                             : S_ISDIR(st.st_mode) ? QString("a folder")
+                                                   : QString("not a plain file");
+        r.problem = QString("%1 is %2, not the program's own record of imports; the program neither follows nor "
+                            "replaces it.")
+                        .arg(m_path, what);
+        return r;
+    }
+    const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        r.state = JournalRead::State::NotAFile;
+        r.problem = QString("%1 cannot be read: %2.").arg(m_path, systemError(errno));
+        return r;
+    }
+    QFile f;
+    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        r.state = JournalRead::State::NotAFile;
+        r.problem = QString("%1 cannot be read.").arg(m_path);
+        return r;
+    }
+    r.state = JournalRead::State::Damaged;
+    if (f.size() > kMaxJournalBytes) {
+        r.problem = QString("%1 is %2 MB, far larger than a record of imports.").arg(m_path).arg(f.size() >> 20);
+        return r;
+    }
+    const QByteArray text = f.readAll();
+    if (text.isEmpty()) {
+        r.problem = QString("%1 is empty.").arg(m_path);
+        return r;
+    }
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
+    if (error.error != QJsonParseError::NoError) {
+        r.entries = salvage(text);
+        r.problem = QString("%1 is not a whole record of imports (%2 at byte %3).")
+                        .arg(m_path, error.errorString())
+                        .arg(error.offset);
+        return r;
+    }
+    // Written as an object since a damaged copy can be held; a bare list
+    // before.
+    QJsonArray list;
+    if (doc.isArray()) {
+        list = doc.array();
+    } else if (doc.object().value("entries").isArray()) {
+        list = doc.object().value("entries").toArray();
+        r.held = doc.object().value("held").toString();
+    } else {
+        r.problem = QString("%1 is not a record of imports.").arg(m_path);
+        return r;
+    }
+    bool whole = true;
+    for (const QJsonValue& v : list) {
+        if (const auto e = entryOf(v)) r.entries.push_back(*e);
+        else whole = false;
+    }
+    if (!whole) {
+        r.problem = QString("%1 holds entries that are not entries of imports.").arg(m_path);
+        return r;
+    }
+    r.state = JournalRead::State::Read;
+    return r;
+}
+
 std::vector<ImportedFile> IncomingJournal::entries() const
 {
-    std::vector<ImportedFile> out;
-    QFile f(m_path);
-    if (f.size() > kMaxJournalBytes || !f.open(QIODevice::ReadOnly)) return out;
-    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll());
-    for (const QJsonValue& v : doc.array()) {
-        const QJsonObject o = v.toObject();
-        ImportedFile e;
-        const QString kind = o.value("kind").toString();
-        if (kind != "ftp" && kind != "mail") continue;
-        e.kind = kind == "mail" ? ImportedFile::Kind::Mail : ImportedFile::Kind::Ftp;
-        e.server = o.value("server").toString();
-        e.folder = o.value("folder").toString();
-        e.name = o.value("name").toString();
-        e.size = qint64(o.value("size").toDouble(-1));
-        e.sha256 = o.value("sha256").toString();
-        e.pending = o.value("pending").toBool(false);
-        if (e.name.isEmpty() || e.server.isEmpty()) continue;
-        out.push_back(e);
-    }
-    return out;
+    JournalRead r = read();
+    if (!r.usable()) return {};
+    return std::move(r.entries);
 }
 
 std::optional<ImportedFile> IncomingJournal::find(const ImportedFile& source) const
@@ -66,56 +174,146 @@ std::optional<ImportedFile> IncomingJournal::find(const ImportedFile& source) co
     return std::nullopt;
 }
 
+bool IncomingJournal::change(const std::function<bool(std::vector<ImportedFile>&)>& edit)
+{
+    JournalRead r = read();
+    if (r.state == JournalRead::State::NotAFile || r.state == JournalRead::State::Damaged) {
+        // Never written over: what is there is kept for the user.
+        m_error = r.problem;
+        return false;
+    }
+    if (!edit(r.entries)) return true;  // nothing to change
+    return write(r.entries, r.held);
+}
+
 bool IncomingJournal::add(const ImportedFile& entry)
 {
-    std::vector<ImportedFile> all = entries();
-    std::erase_if(all, [&](const ImportedFile& e) { return e.sameSource(entry); });
-    all.push_back(entry);
-    return write(all);
+    return change([&](std::vector<ImportedFile>& all) {
+        std::erase_if(all, [&](const ImportedFile& e) { return e.sameSource(entry); });
+        all.push_back(entry);
+        return true;
+    });
 }
 
 bool IncomingJournal::remove(const ImportedFile& source)
 {
-    std::vector<ImportedFile> all = entries();
-    const auto before = all.size();
-    std::erase_if(all, [&](const ImportedFile& e) { return e.sameSource(source); });
-    if (all.size() == before) return true;
-    if (all.empty()) return QFile::remove(m_path) || !QFileInfo::exists(m_path);
-    return write(all);
+    return change([&](std::vector<ImportedFile>& all) {
+        return std::erase_if(all, [&](const ImportedFile& e) { return e.sameSource(source); }) > 0;
+    });
 }
 
 bool IncomingJournal::removePending(const ImportedFile& source)
 {
-    const auto e = find(source);
-    return !e || !e->pending || remove(source);
+    return change([&](std::vector<ImportedFile>& all) {
+        return std::erase_if(all, [&](const ImportedFile& e) { return e.sameSource(source) && e.pending; }) > 0;
+    });
 }
 
 bool IncomingJournal::confirm(const QString& sha256)
 {
-    std::vector<ImportedFile> all = entries();
-    bool changed = false;
-    for (ImportedFile& e : all)
-        if (e.pending && !sha256.isEmpty() && e.sha256 == sha256) e.pending = false, changed = true;
-    return !changed || write(all);
+    return change([&](std::vector<ImportedFile>& all) {
+        bool changed = false;
+        for (ImportedFile& e : all)
+            if (e.pending && !sha256.isEmpty() && e.sha256 == sha256) e.pending = false, changed = true;
+        return changed;
+    });
 }
 
-bool IncomingJournal::write(const std::vector<ImportedFile>& entries) const
+bool IncomingJournal::release()
 {
+    JournalRead r = read();
+    if (r.state != JournalRead::State::Read) {
+        m_error = r.problem;
+        return r.state == JournalRead::State::Missing;
+    }
+    return r.held.isEmpty() || write(r.entries, {});
+}
+
+QString IncomingJournal::setAsideDamaged()
+{
+    const JournalRead r = read();
+    if (r.state != JournalRead::State::Damaged) return {};
+    const QByteArray from = QFile::encodeName(m_path);
+    // A name of its own beside the journal, never one that is taken.
+    const QString stamp = QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss");
+    QString copy;
+    for (int n = 1; n < 100 && copy.isEmpty(); ++n) {
+        const QString c = m_path + ".damaged-" + stamp + (n > 1 ? QString("-%1").arg(n) : QString());
+        struct stat st {};
+        if (::lstat(QFile::encodeName(c).constData(), &st) != 0 && errno == ENOENT) copy = c;
+    }
+    if (copy.isEmpty()) {
+        m_error = QString("No name is free beside %1 for its copy.").arg(m_path);
+        return {};
+    }
+    if (::link(from.constData(), QFile::encodeName(copy).constData()) != 0) {
+        m_error = QString("%1 cannot be kept as %2: %3.").arg(m_path, copy, systemError(errno));
+        return {};
+    }
+    // The copy is in place; the journal itself is now replaced by what
+    // could be read of it, holding the copy's name.
+    if (::unlink(from.constData()) != 0 || !write(r.entries, copy)) {
+        if (m_error.isEmpty()) m_error = QString("%1 cannot be replaced: %2.").arg(m_path, systemError(errno));
+        // Back as it was, so that the polls keep waiting.
+        std::rename(QFile::encodeName(copy).constData(), from.constData());
+        return {};
+    }
+    return copy;
+}
+
+bool IncomingJournal::write(const std::vector<ImportedFile>& entries, const QString& held)
+{
+    m_error.clear();
+    const QByteArray name = QFile::encodeName(m_path);
+    struct stat st {};
+    const bool exists = ::lstat(name.constData(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) {
+        m_error = read().problem;
+        return false;
+    }
+    if (exists && ::access(name.constData(), W_OK) != 0) {
+        m_error = QString("%1 cannot be written: %2.").arg(m_path, systemError(errno));
+        return false;
+    }
+    if (entries.empty() && held.isEmpty()) {
+        if (!exists || ::unlink(name.constData()) == 0) return true;
+        m_error = QString("%1 cannot be removed: %2.").arg(m_path, systemError(errno));
+        return false;
+    }
     QJsonArray array;
-    for (const ImportedFile& e : entries)
-        array.append(QJsonObject{{"kind", kindText(e.kind)},
-                                 {"server", e.server},
-                                 {"folder", e.folder},
-                                 {"name", e.name},
-                                 {"size", double(e.size)},
-                                 {"sha256", e.sha256},
-                                 {"pending", e.pending}});
-    const QByteArray data = QJsonDocument(array).toJson(QJsonDocument::Indented);
-    if (!ensurePrivateFolder(QFileInfo(m_path).absolutePath())) return false;
-    QSaveFile f(m_path);
-    if (!f.open(QIODevice::WriteOnly)) return false;
-    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return f.write(data) == data.size() && f.commit();
+    for (const ImportedFile& e : entries) {
+        QJsonObject o{{"kind", kindText(e.kind)}, {"server", e.server},    {"folder", e.folder},
+                      {"name", e.name},           {"size", double(e.size)}, {"sha256", e.sha256},
+                      {"pending", e.pending}};
+        if (e.failed) o.insert("failed", true), o.insert("stamp", e.stamp);
+        array.append(o);
+    }
+    QJsonObject root{{"entries", array}};
+    if (!held.isEmpty()) root.insert("held", held);
+    const QByteArray data = QJsonDocument(root).toJson(QJsonDocument::Indented);
+    const QString folder = QFileInfo(m_path).absolutePath();
+    if (!ensurePrivateFolder(folder)) {
+        m_error = QString("The folder %1 cannot be made.").arg(folder);
+        return false;
+    }
+    // Written beside it and renamed over it: a rename replaces the name
+    // itself and follows nothing.
+    QTemporaryFile temp(folder + "/." + QFileInfo(m_path).fileName() + ".XXXXXX");
+    if (!temp.open()) {
+        m_error = QString("%1 cannot be written: nothing can be made in %2.").arg(m_path, folder);
+        return false;
+    }
+    temp.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (temp.write(data) != data.size() || !temp.flush() || ::fsync(temp.handle()) != 0) {
+        m_error = QString("%1 cannot be written: %2.").arg(m_path, temp.errorString());
+        return false;
+    }
+    if (std::rename(QFile::encodeName(temp.fileName()).constData(), name.constData()) != 0) {
+        m_error = QString("%1 cannot be written: %2.").arg(m_path, systemError(errno));
+        return false;
+    }
+    temp.setAutoRemove(false);
+    return true;
 }
 
 }  // namespace tavo

@@ -1,31 +1,43 @@
 #pragma once
-// What the polls imported and have not yet removed from its server.
+// What the polls imported and have not yet removed from its server, and what
+// failed to import and is still there.
 //
 // A poll removes a file (or mail) from its server only after its import
 // committed. Between the two a stop, a refused delete or a killed program
 // would leave it there to be imported a second time, which replaces a task
 // and loses what was done with it since, or brings a project in twice. So the
 // poll writes down each import before the removal and crosses it off once the
-// server has let go of the file; the next poll removes what is still written
-// down without importing it again.
+// server has let go of the file; each later poll removes what is still
+// written down without importing it again, when the server's file is the same
+// (by its checksum). A file of another content under that name is new work.
 //
 // An entry is written down (pending) as its import begins and confirmed by
 // the import itself as soon as it has committed, so that a program killed
 // while the import still shows its outcome has the import on record.
 //
+// A file that failed to import is written down as failed, with what the
+// server told of it then: it is told once, and fetched again only when the
+// server's file has changed.
+//
 // The journal is a small file of the data store (beside Incoming.log), so it
 // lives with the Incoming and Failed folders it speaks of, whatever project
 // or main database is open; it is rewritten whole and atomically, mode 0600.
+// It is the program's own plain file: a link, a folder or anything else in
+// its place is never followed, read or replaced. A journal that cannot be
+// read is set aside whole (renamed beside it), what could be read of it is
+// kept, and the new journal holds the name of the copy until the user has
+// chosen to let the polls import again (see release()).
 
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
 namespace tavo {
 
-// One import whose file is still on its server.
+// One import whose file is still on its server, or one file that failed.
 struct ImportedFile {
     enum class Kind { Ftp, Mail };
     Kind kind = Kind::Ftp;
@@ -38,11 +50,18 @@ struct ImportedFile {
     // moment it has committed (before anything it shows): an entry still
     // pending was never imported and counts for nothing.
     bool pending = false;
+    // The import failed (or the file could not be read): the file was left
+    // on its server and told. stamp is what the server said of the FTP file
+    // then (its size and time), empty when it said nothing.
+    bool failed = false;
+    QString stamp;
 
     bool sameSource(const ImportedFile& other) const
     {
         return kind == other.kind && server == other.server && folder == other.folder && name == other.name;
     }
+    // Imported and not yet removed from its server.
+    bool imported() const { return !pending && !failed; }
 };
 
 // The checksum the journal keeps of a file's content.
@@ -50,18 +69,36 @@ QString contentChecksum(const QByteArray& content);
 // Of a file on disk; empty when it cannot be read.
 QString fileChecksum(const QString& path);
 
+// What reading the journal came to.
+struct JournalRead {
+    enum class State {
+        Missing,   // no journal: nothing is written down
+        Read,      // read whole
+        Damaged,   // a plain file that is not a whole journal (cut short, other bytes, too large)
+        NotAFile,  // a link, a folder or anything but a plain file is in its place
+    };
+    State state = State::Missing;
+    std::vector<ImportedFile> entries;  // what could be read
+    QString problem;                    // why it cannot be used, as a sentence
+    QString held;  // the copy of a damaged journal, until the user let the polls go on
+    // The polls may go by it: it was read whole (or there is none) and no
+    // damaged copy waits for the user.
+    bool usable() const { return (state == State::Missing || state == State::Read) && held.isEmpty(); }
+};
+
 class IncomingJournal {
 public:
     explicit IncomingJournal(QString path) : m_path(std::move(path)) {}
 
     const QString& path() const { return m_path; }
-    // What is written down; nothing when there is no journal. Entries that
-    // cannot be read are left out.
+    JournalRead read() const;
+    // What is written down; nothing when there is no journal or it cannot
+    // be used (see read()).
     std::vector<ImportedFile> entries() const;
     // The entry of that source (kind, server, folder, name), if any.
     std::optional<ImportedFile> find(const ImportedFile& source) const;
     // Writes the entry down, replacing one of the same source; false when the
-    // journal cannot be written.
+    // journal cannot be written (error() says why).
     bool add(const ImportedFile& entry);
     // Crosses off the entry of that source; true when none is left.
     bool remove(const ImportedFile& source);
@@ -71,9 +108,24 @@ public:
     // import has committed. False when the journal cannot be written.
     bool confirm(const QString& sha256);
 
+    // A damaged journal is renamed to a new name beside it (kept for the
+    // user), and a new one written with what could be read of it and the
+    // copy's name as held. The copy's path; empty when the journal is not
+    // damaged or cannot be set aside (error() says why, and it stays as it
+    // is).
+    QString setAsideDamaged();
+    // The user chose to let the polls import again: the held copy is no
+    // longer named (the copy itself stays where it is).
+    bool release();
+
+    // Why the last change could not be written.
+    const QString& error() const { return m_error; }
+
 private:
-    bool write(const std::vector<ImportedFile>& entries) const;
+    bool write(const std::vector<ImportedFile>& entries, const QString& held);
+    bool change(const std::function<bool(std::vector<ImportedFile>&)>& edit);
     QString m_path;
+    QString m_error;
 };
 
 }  // namespace tavo

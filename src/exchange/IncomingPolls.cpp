@@ -142,9 +142,11 @@ int sweepIncomingLeftovers(const IncomingFolders& folders)
 {
     const QDir dir(folders.incoming);
     if (!dir.exists()) return 0;
+    // Only a journal read whole tells what was imported; without it every
+    // file is kept.
     std::set<QString> imported;
     for (const ImportedFile& e : IncomingJournal(folders.journal).entries())
-        if (!e.pending && !e.sha256.isEmpty()) imported.insert(e.sha256);
+        if (e.imported() && !e.sha256.isEmpty()) imported.insert(e.sha256);
     int recorded = 0;
     for (const QFileInfo& f :
          dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDir::Name)) {
@@ -195,6 +197,62 @@ QString accountName(const QString& user, const QString& host) { return user + "@
 
 }  // namespace
 
+QString journalWaitText(const JournalRead& journal)
+{
+    if (journal.state == JournalRead::State::Damaged)
+        return "The polls wait: the record of imports " + journal.problem +
+               " It is set aside at the next tick, and the user is asked before anything is imported.";
+    if (journal.state == JournalRead::State::NotAFile)
+        return "The polls wait: " + journal.problem + " Remove it, and the next poll goes on.";
+    if (!journal.held.isEmpty())
+        return "The polls wait: the record of imports could not be read and is kept as " + journal.held +
+               "; a file that it named could be imported a second time, so nothing is imported until the user "
+               "lets the polls go on.";
+    return {};
+}
+
+namespace {
+
+// A line told of a file at most once in a row: a failure that repeats at
+// each poll (the same cause, by default the line itself) is told when it
+// first happens, and again only when its cause changes.
+void tellOnce(PollMemory& memory, const QString& key, const QString& line, const IncomingRecord& record,
+              const QString& cause = {})
+{
+    QString& last = memory.told[key];
+    const QString now = cause.isEmpty() ? line : cause;
+    if (last == now) return;
+    last = now;
+    if (record) record(line);
+}
+
+// The journal as the polls write it, with each failure to write it told
+// (once while it repeats) with what it means for the next poll.
+class PollJournal {
+public:
+    PollJournal(const QString& path, PollMemory& memory, const IncomingRecord& record)
+        : m_journal(path), m_memory(memory), m_record(record)
+    {
+    }
+    IncomingJournal& operator*() { return m_journal; }
+    IncomingJournal* operator->() { return &m_journal; }
+    bool told(bool written, const QString& meaning)
+    {
+        if (!written)
+            tellOnce(m_memory, "journal: " + meaning,
+                     "The record of imports cannot be written: " + sentence(m_journal.error()) + " " + meaning,
+                     m_record);
+        return written;
+    }
+
+private:
+    IncomingJournal m_journal;
+    PollMemory& m_memory;
+    const IncomingRecord& m_record;
+};
+
+}  // namespace
+
 PollOutcome pollMailbox(const net::Pop3Account& account, const QString& serviceEmail, const IncomingFolders& folders,
                         const IncomingImports& imports, PollMemory& memory, const IncomingRecord& record,
                         const net::TransferProgress& going)
@@ -204,11 +262,17 @@ PollOutcome pollMailbox(const net::Pop3Account& account, const QString& serviceE
         if (record) record(line);
     };
     const auto stopped = [&] { return going && !going(0, 0); };
-    IncomingJournal journal(folders.journal);
+    PollJournal journal(folders.journal, memory, record);
+    if (const QString wait = journalWaitText(journal->read()); !wait.isEmpty()) {
+        tellOnce(memory, "journal", "Mail poll: " + wait, record);
+        return out;
+    }
+    memory.told.erase("journal");
     const QString server = accountName(account.username, account.host);
-    // One session per imported mail: its deletion is followed by QUIT at
-    // once, so that it holds however the poll ends later; the next session
-    // lists what is left.
+    // One session per imported mail: it ends (QUIT) before the import, and
+    // the deletion has a session of its own, followed by QUIT at once, so
+    // that it holds however the poll ends later; the next session lists
+    // what is left.
     for (bool again = true; again && !stopped();) {
         again = false;
         net::Pop3Session session(account, going);
@@ -218,26 +282,33 @@ PollOutcome pollMailbox(const net::Pop3Account& account, const QString& serviceE
             return out;
         }
         out.reached = true;
-        // An import written down whose mail is gone is done with.
-        for (const ImportedFile& e : journal.entries()) {
+        // An entry whose mail is gone is done with.
+        for (const ImportedFile& e : journal->entries()) {
             if (e.kind != ImportedFile::Kind::Mail || e.server != server) continue;
             if (std::none_of(messages.begin(), messages.end(), [&](const auto& m) { return m.uid == e.name; }))
-                journal.remove(e);
+                journal.told(journal->remove(e), "Its entry for message " + e.name +
+                                                     ", deleted from the mailbox, stays; it is crossed off at a "
+                                                     "later poll.");
         }
         for (const net::Pop3Message& m : messages) {
             if (stopped()) break;
             if (memory.mailUids.count(m.uid)) continue;
             const ImportedFile source{ImportedFile::Kind::Mail, server, {}, m.uid};
-            const auto before = journal.find(source);
+            const auto before = journal->find(source);
+            // A mail never changes: one that failed was told and stays as it is.
+            if (before && before->failed) continue;
             // Written down for an import that never committed: it counts for nothing.
-            if (before && before->pending) journal.remove(source);
-            if (before && !before->pending) {
+            if (before && before->pending) journal.told(journal->remove(source), "It names an import that never ended; it counts for nothing.");
+            if (before && before->imported()) {
                 // Imported by an earlier poll whose deletion did not hold.
-                memory.mailUids.insert(m.uid);
                 if (const net::Pop3Result d = session.remove(m.number); !d) {
-                    note("Mail poll: message " + m.uid + ", imported before, could not be deleted: " + d.error);
+                    tellOnce(memory, m.uid,
+                             "Mail poll: message " + m.uid + ", imported before, could not be deleted: " + d.error +
+                                 " The next poll tries again, without importing it.",
+                             record, "delete: " + d.error);
                     break;
                 }
+                memory.told.erase(m.uid);
                 note("Mail poll: message " + m.uid +
                      " was imported before and is deleted from the mailbox without being imported again.");
                 continue;
@@ -248,26 +319,38 @@ PollOutcome pollMailbox(const net::Pop3Account& account, const QString& serviceE
                 note("Mail poll: " + r.error);
                 break;
             }
-            const auto leave = [&](const QString& why, bool failed) {
+            // Not for this installation: left untouched for the rest of the run.
+            const auto leave = [&](const QString& why) {
                 memory.mailUids.insert(m.uid);
-                ++(failed ? out.failed : out.left);
+                ++out.left;
+                note("Mail poll: " + why);
+            };
+            // Failed: written down, so that it is told once, also across starts.
+            const auto failed = [&](const QString& why) {
+                ImportedFile f = source;
+                f.size = raw.size();
+                f.sha256 = contentChecksum(raw);
+                f.failed = true;
+                if (!journal.told(journal->add(f), "The mail is fetched and told again at the next poll."))
+                    memory.mailUids.insert(m.uid);
+                ++out.failed;
                 note("Mail poll: " + why);
             };
             net::ReceivedMail mail;
             QString error;
             if (!net::readMail(raw, mail, &error)) {
-                leave(QString("message %1 cannot be read (%2); it stays in the mailbox.").arg(m.uid, error), true);
+                failed(QString("message %1 cannot be read (%2); it stays in the mailbox.").arg(m.uid, error));
                 continue;
             }
             const QString what = QString("the mail \"%1\" from %2")
                                      .arg(quotedOutsideText(mail.subject), quotedOutsideText(mail.fromAddress));
             const MailRoute route = mailRouteOf(mail.subject);
             if (route == MailRoute::None) {
-                leave(what + " is no exchange mail; it stays in the mailbox.", false);
+                leave(what + " is no exchange mail; it stays in the mailbox.");
                 continue;
             }
             if (!isOfficeSender(mail.fromAddress, serviceEmail)) {
-                leave(what + " is not from the office address; it stays in the mailbox.", false);
+                leave(what + " is not from the office address; it stays in the mailbox.");
                 continue;
             }
             if (route == MailRoute::Project && imports.projectWaits && imports.projectWaits()) continue;
@@ -276,14 +359,14 @@ PollOutcome pollMailbox(const net::Pop3Account& account, const QString& serviceE
             for (const net::ReceivedAttachment& a : mail.attachments)
                 if (isExchangeAttachment(route, a.fileName)) file = &a;
             if (!file) {
-                leave(what + " carries no " + routeName(route) +
-                          " file; nothing was imported and it stays in the mailbox.",
-                      true);
+                failed(what + " carries no " + routeName(route) +
+                       " file; nothing was imported and it stays in the mailbox.");
                 continue;
             }
             const SavedAttachment saved = saveXmlAttachment(folders.incoming, file->fileName, file->body);
             if (!saved.saved()) {
-                leave(what + ": " + saved.Error + " It stays in the mailbox.", true);
+                tellOnce(memory, m.uid, "Mail poll: " + what + ": " + saved.Error + " It stays in the mailbox.",
+                         record);
                 continue;
             }
             ImportedFile done = source;
@@ -291,37 +374,53 @@ PollOutcome pollMailbox(const net::Pop3Account& account, const QString& serviceE
             done.sha256 = contentChecksum(file->body);
             ImportedFile pending = done;
             pending.pending = true;
-            journal.add(pending);
-            const ExchangeResult r = runImport(imports, route, saved.Path);
-            if (!r) journal.removePending(source);
-            if (!r && r.cancelled) {
-                // Not imported now: the mail waits in the mailbox for the next poll.
+            if (!journal.told(journal->add(pending), "Nothing is imported while it cannot be written: " + what +
+                                                         " stays in the mailbox for the next poll.")) {
                 QFile::remove(saved.Path);
                 break;
             }
+            // Nobody waits on the mailbox while the import (and what it
+            // shows) waits for the user.
+            session.close();
+            const ExchangeResult r = runImport(imports, route, saved.Path);
+            if (!r)
+                journal.told(journal->removePending(source),
+                             "Its entry for an import that did not happen stays; it counts for nothing.");
+            if (!r && r.cancelled) {
+                // Not imported now: the mail waits in the mailbox for the next poll.
+                QFile::remove(saved.Path);
+                return out;
+            }
+            again = true;
             if (!r) {
                 const QString kept = keepAside(saved.Path, folders);
-                leave(QString("the %1 file %2 of %3 was not imported: %4 The mail stays in the mailbox; the file is "
-                              "kept as %5.")
-                          .arg(routeName(route), quotedOutsideText(file->fileName), what, sentence(r.text), kept),
-                      true);
-                continue;
+                failed(QString("the %1 file %2 of %3 was not imported: %4 The mail stays in the mailbox; the file is "
+                               "kept as %5.")
+                           .arg(routeName(route), quotedOutsideText(file->fileName), what, sentence(r.text), kept));
+                break;
             }
             ++out.imported;
-            const bool written = journal.add(done);
+            const bool written = journal.told(
+                journal->add(done), "Should the deletion of the imported mail fail, the next poll imports it again.");
             QFile::remove(saved.Path);
             note(QString("Mail poll: the %1 file %2 of %3 was imported.")
                      .arg(routeName(route), quotedOutsideText(file->fileName), what));
-            if (!written) note("Mail poll: the journal " + journal.path() + " cannot be written.");
             // The deletion and the QUIT that makes it hold go on when the
-            // poll is being stopped meanwhile.
-            session.continueWith(imports.finishing);
-            if (const net::Pop3Result d = session.remove(m.number); !d) {
-                note("Mail poll: the imported mail could not be deleted: " + d.error);
-                break;
+            // poll is being stopped meanwhile (following finishing).
+            if (imports.removing) imports.removing("the mail \"" + quotedOutsideText(mail.subject) + "\"");
+            net::Pop3Session removal(account, imports.finishing);
+            std::vector<net::Pop3Message> now;
+            net::Pop3Result d = removal.open(now);
+            if (d) {
+                const auto it = std::find_if(now.begin(), now.end(), [&](const auto& n) { return n.uid == m.uid; });
+                if (it != now.end()) d = removal.remove(it->number);
             }
-            session.close();
-            again = true;
+            removal.close();
+            if (imports.removing) imports.removing({});
+            if (!d)
+                note("Mail poll: the imported mail could not be deleted: " + d.error +
+                     (written ? " The next poll deletes it without importing it again."
+                              : " The record of imports could not be written: the next poll imports it again."));
             break;
         }
         session.close();
@@ -348,6 +447,12 @@ PollOutcome pollFtpFolder(const net::FtpAccount& account, FtpPoll poll, int pers
     if (route == MailRoute::Project && imports.projectWaits && imports.projectWaits()) return out;
     const QStringList folder = ftpPollFolder(poll);
     const QString where = folder.mid(1).join('/');
+    PollJournal journal(folders.journal, memory, record);
+    if (const QString wait = journalWaitText(journal->read()); !wait.isEmpty()) {
+        tellOnce(memory, "journal", "FTP poll of " + where + ": " + wait, record);
+        return out;
+    }
+    memory.told.erase("journal");
     QStringList names;
     if (const net::FtpResult r = net::ftpList(account, folder, "*.xml", names, going); !r) {
         note("FTP poll of " + where + ": " + r.error);
@@ -355,17 +460,25 @@ PollOutcome pollFtpFolder(const net::FtpAccount& account, FtpPoll poll, int pers
     }
     out.reached = true;
     const QString kind = poll == FtpPoll::Schedules ? "Schedule" : "Project";
-    IncomingJournal journal(folders.journal);
     const QString server = accountName(account.username, account.host);
-    // An import written down whose file is gone is done with.
-    for (const ImportedFile& e : journal.entries())
+    // An entry whose file is gone is done with.
+    for (const ImportedFile& e : journal->entries())
         if (e.kind == ImportedFile::Kind::Ftp && e.server == server && e.folder == where && !names.contains(e.name))
-            journal.remove(e);
+            journal.told(journal->remove(e), "Its entry for " + where + "/" + e.name +
+                                                 ", gone from the server, stays: a file of the same content put there "
+                                                 "later is deleted without being imported until it can be written.");
     for (const QString& name : names) {
         if (stopped()) break;
         if (!isPersonnelFile(name, personnelID, kind)) continue;
         const QString key = where + "/" + name;
-        if (memory.ftpFiles.count(key)) continue;
+        const ImportedFile source{ImportedFile::Kind::Ftp, server, where, name};
+        const auto before = journal->find(source);
+        // A file that failed is fetched again only once it has changed.
+        QString stamp;
+        if (before && before->failed) {
+            if (!net::ftpStamp(account, folder, name, stamp, going)) stamp.clear();
+            if (!stamp.isEmpty() && stamp == before->stamp) continue;
+        }
         const QString local = reserveIncomingFile(folders.incoming, name);
         if (local.isEmpty()) {
             note("FTP poll: no local file can be made in " + folders.incoming + " for " + key + ".");
@@ -374,64 +487,99 @@ PollOutcome pollFtpFolder(const net::FtpAccount& account, FtpPoll poll, int pers
         if (const net::FtpResult r = net::ftpDownload(account, folder, name, local, going); !r) {
             QFile::remove(local);
             if (r.failure == net::FtpResult::Failure::Cancelled) break;
-            note("FTP poll: " + key + " cannot be downloaded: " + r.error);
+            tellOnce(memory, key, "FTP poll: " + key + " cannot be downloaded: " + r.error, record);
             continue;
         }
-        const ImportedFile source{ImportedFile::Kind::Ftp, server, where, name};
         ImportedFile done = source;
         done.size = QFileInfo(local).size();
         done.sha256 = fileChecksum(local);
-        if (const auto before = journal.find(source)) {
-            if (!before->pending && before->sha256 == done.sha256) {
-                // Imported by an earlier poll whose deletion did not happen.
-                QFile::remove(local);
-                memory.ftpFiles.insert(key);
-                if (const net::FtpResult d = net::ftpDelete(account, folder, name, going); !d) {
-                    if (d.failure != net::FtpResult::Failure::Cancelled)
-                        note("FTP poll: " + key + ", imported before, could not be deleted from the server: " +
-                             d.error);
-                    continue;
-                }
-                journal.remove(source);
-                note("FTP poll: " + key +
-                     " was imported before and is deleted from the server without being imported again.");
+        if (before && before->failed && before->sha256 == done.sha256) {
+            // The same file that failed: told then. What the server tells
+            // of it now is kept, so that it is not fetched again.
+            QFile::remove(local);
+            if (!stamp.isEmpty() && stamp != before->stamp) {
+                ImportedFile f = *before;
+                f.stamp = stamp;
+                journal->add(f);
+            }
+            continue;
+        }
+        if (before && before->imported() && before->sha256 == done.sha256) {
+            // Imported by an earlier poll whose deletion did not happen.
+            QFile::remove(local);
+            if (imports.removing) imports.removing(key);
+            const net::FtpResult d = net::ftpDelete(account, folder, name, going);
+            if (imports.removing) imports.removing({});
+            if (!d) {
+                if (d.failure != net::FtpResult::Failure::Cancelled)
+                    tellOnce(memory, key,
+                             "FTP poll: " + key + ", imported before, could not be deleted from the server: " +
+                                 d.error + " The next poll tries again, without importing it.",
+                             record, "delete: " + d.error);
                 continue;
             }
-            // Another file under the same name (a new one, imported as
-            // such), or an import that never committed.
-            journal.remove(source);
+            memory.told.erase(key);
+            journal.told(journal->remove(source),
+                         "It still names " + key +
+                             " as imported: a file of the same content put there later is deleted without being "
+                             "imported until it can be written.");
+            note("FTP poll: " + key +
+                 " was imported before and is deleted from the server without being imported again.");
+            continue;
         }
+        // Another file under the name (new work, imported as such), one
+        // that changed since it failed, or an import that never committed.
         ImportedFile pending = done;
         pending.pending = true;
-        journal.add(pending);
+        if (!journal.told(journal->add(pending),
+                          "Nothing is imported while it cannot be written: " + key +
+                              " stays on the server for the next poll.")) {
+            QFile::remove(local);
+            break;
+        }
         const ExchangeResult r = runImport(imports, route, local);
-        if (!r) journal.removePending(source);
+        if (!r)
+            journal.told(journal->removePending(source),
+                         "Its entry for an import that did not happen stays; it counts for nothing.");
         if (!r && r.cancelled) {
             // Not imported now: the file waits on the server for the next poll.
             QFile::remove(local);
             break;
         }
+        memory.told.erase(key);
         if (!r) {
-            memory.ftpFiles.insert(key);
             ++out.failed;
+            ImportedFile f = done;
+            f.failed = true;
+            if (!net::ftpStamp(account, folder, name, f.stamp, going)) f.stamp.clear();
+            journal.told(journal->add(f), "The file is fetched and told again at the next poll.");
             const QString kept = keepAside(local, folders);
-            note(QString("FTP poll: %1 was not imported: %2 It stays on the server; the file is kept as %3.")
+            note(QString("FTP poll: %1 was not imported: %2 It stays on the server; the file is kept as %3. It is "
+                         "fetched again once it has changed there.")
                      .arg(key, sentence(r.text), kept));
             continue;
         }
         ++out.imported;
-        const bool written = journal.add(done);
+        const bool written = journal.told(
+            journal->add(done), "Should the deletion of " + key + " fail, the next poll imports it again.");
         QFile::remove(local);
         note("FTP poll: " + key + " was imported.");
-        if (!written) note("FTP poll: the journal " + journal.path() + " cannot be written.");
         // Deleted also when the poll is being stopped meanwhile (bounded).
-        if (const net::FtpResult d = net::ftpDelete(account, folder, name, imports.finishing); !d) {
-            memory.ftpFiles.insert(key);
-            note("FTP poll: the imported " + key + " could not be deleted from the server: " + d.error +
-                 " The next poll deletes it without importing it again.");
+        if (imports.removing) imports.removing(key);
+        const net::FtpResult d = net::ftpDelete(account, folder, name, imports.finishing);
+        if (imports.removing) imports.removing({});
+        if (!d) {
+            tellOnce(memory, key,
+                     "FTP poll: the imported " + key + " could not be deleted from the server: " + d.error +
+                         (written ? " The next poll deletes it without importing it again."
+                                  : " The record of imports could not be written: the next poll imports it again."),
+                     record, "delete: " + d.error);
             continue;
         }
-        journal.remove(source);
+        journal.told(journal->remove(source),
+                     "It still names " + key +
+                         " as imported: a file of the same content put there later is deleted without being "
+                         "imported until it can be written.");
     }
     return out;
 }

@@ -7,8 +7,10 @@
 // from the office address with an exchange subject, FTP files named for the
 // logged-in user. A file or message that imported is deleted from the server
 // after its import committed; one that failed is left where it is, its local
-// copy kept aside, and recorded, and the poll does not try it again in this
-// run of the program. Every connection and reader error is recorded.
+// copy kept aside, and recorded once: it is fetched again only when it has
+// changed on its server (see IncomingJournal). Every connection and reader
+// error is recorded. Each poll looks at every file on its server; what the
+// journal says of a file is decided anew at each poll.
 
 #include "exchange/ExchangeMail.h"
 #include "exchange/IncomingJournal.h"
@@ -19,6 +21,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <map>
 #include <set>
 
 namespace tavo {
@@ -76,7 +79,7 @@ struct IncomingFolders {
 // At start, before any poll: what a run that ended part-way (killed, or
 // lost its power) left in Incoming. A file that its journal shows imported
 // is removed; a file whose import never finished goes to Failed; either is
-// recorded. A download cut short or a name reserved for one (hidden or
+// recorded. With a journal that cannot be used, every file goes to Failed. A download cut short or a name reserved for one (hidden or
 // empty files) holds nothing that its server does not still hold and is
 // removed unrecorded. Returns the count of files recorded.
 int sweepIncomingLeftovers(const IncomingFolders& folders);
@@ -110,7 +113,14 @@ struct IncomingImports {
     // PollRunner::stop). Empty: the removal is bounded by the account's
     // time-outs only.
     net::TransferProgress finishing;
+    // Told (with the file's folder and name) as the removal of a file that
+    // was imported begins, and with an empty text once it has ended.
+    std::function<void(const QString& what)> removing;
 };
+
+// Why the polls wait for the journal (see IncomingJournal::read), as a
+// line of the record; empty when they may go by it.
+QString journalWaitText(const JournalRead& journal);
 
 using IncomingRecord = std::function<void(const QString& line)>;
 
@@ -121,11 +131,13 @@ struct PollOutcome {
     int left = 0;    // not for this installation, left untouched
 };
 
-// What the polls have already left behind in this run, so that they are
-// neither fetched nor recorded again.
+// What the polls keep from one poll to the next in a run: the mails that are
+// not for this installation (a mail never changes, so it is not fetched
+// again), and the last line told of each file, so that a failure that
+// repeats at every poll (a refused delete) is told once.
 struct PollMemory {
     std::set<QString> mailUids;
-    std::set<QString> ftpFiles;  // "<folder>/<name>"
+    std::map<QString, QString> told;  // "<folder>/<name>" or the mail's ID: line
 };
 
 // The mailbox (UIDL, RETR, DELE, QUIT). Mail of an exchange subject from the
@@ -139,7 +151,11 @@ struct PollMemory {
 //
 // Each import is written down in the journal before its removal and crossed
 // off once its message is seen gone; a message still written down is deleted
-// at the next poll without being imported again, and recorded.
+// at the next poll without being imported again, and recorded. The session
+// is ended (QUIT) before a mail's import runs, so that no session waits while
+// the import (and any message it shows) waits for the user; the deletion
+// has a session of its own. Nothing is fetched while the journal cannot be
+// used (journalWaitText).
 PollOutcome pollMailbox(const net::Pop3Account& account, const QString& serviceEmail, const IncomingFolders& folders,
                         const IncomingImports& imports, PollMemory& memory, const IncomingRecord& record,
                         const net::TransferProgress& going = {});
@@ -154,7 +170,9 @@ QStringList ftpPollFolder(FtpPoll poll);
 // imported follows imports.finishing. A file that the journal shows imported
 // and not deleted is deleted without being imported again when it is the
 // same file (by its checksum), and recorded; a file of that name with other
-// content is a new file and imported.
+// content is a new file and imported. A file that failed is fetched again
+// only when the server tells another size or time for it (or tells none and
+// its content differs). Nothing is fetched while the journal cannot be used.
 PollOutcome pollFtpFolder(const net::FtpAccount& account, FtpPoll poll, int personnelID,
                           const IncomingFolders& folders, const IncomingImports& imports, PollMemory& memory,
                           const IncomingRecord& record, const net::TransferProgress& going = {});

@@ -94,6 +94,10 @@ bool PollRunner::start(Work work, IncomingImports imports, IncomingRecord record
     handed.finishing = [shared](qint64, qint64) {
         return !shared->stop || Clock::now().time_since_epoch().count() < shared->finishBy;
     };
+    if (imports.removing)
+        handed.removing = [this, removing = imports.removing](const QString& what) {
+            QMetaObject::invokeMethod(this, [removing, what] { removing(what); }, Qt::QueuedConnection);
+        };
     if (imports.projectWaits)
         handed.projectWaits = [this, shared, waits = imports.projectWaits] {
             return onOwnerThread<bool>(this, shared, waits).value_or(true);

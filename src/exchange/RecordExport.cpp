@@ -1,18 +1,22 @@
 #include "exchange/RecordExport.h"
 
 #include "app/VeskMessage.h"
+#include "exchange/IncomingJournal.h"
 #include "exchange/TableExchange.h"
 #include "platform/fs/Paths.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryFile>
 
 #include <cerrno>
 #include <cstdio>
 #include <functional>
+#include <memory>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -21,6 +25,9 @@
 namespace tavo {
 
 namespace {
+
+// The private folder of the data store where the sends under way are marked.
+const char* const kSendMarksFolder = ".sends";
 
 const char* const kSampleTables[] = {
     "TA_Sample",           "TA_SampleLabResultID", "TA_SampleAccessPersonnel", "TA_SampleAccessRights",
@@ -107,6 +114,62 @@ ExchangeResult ExportStation(db::Connection& projectDatabase, const QString& pat
                         kStationTables, "StationID", stationID);
 }
 
+namespace {
+
+// The record of the sends under way: a mark per send in a private folder of
+// the data store, written before its local copy is, naming the copy and,
+// once the copy is written, its checksum, and held (locked) while the send
+// runs. A start removes a copy only through a mark left by a send that
+// ended part-way, and only while the copy is what that send wrote: files
+// that the user keeps in the Other folder are never looked at.
+class SendMark {
+public:
+    SendMark(const QString& datastore, const QString& fileName) : m_fileName(fileName)
+    {
+        // The program's own folder: a link in its place is not followed.
+        const QString folder = joinPath(datastore, kSendMarksFolder);
+        if (QFileInfo(folder).isSymLink() || !ensurePrivateFolder(folder)) return;
+        QTemporaryFile file(folder + "/XXXXXX.send");
+        file.setAutoRemove(false);
+        if (!file.open()) return;
+        m_path = file.fileName();
+        file.close();
+        m_held = std::make_unique<HeldFile>(m_path);
+        if (!m_held->held() || !write({})) {
+            m_held.reset();
+            QFile::remove(m_path);
+            m_path.clear();
+        }
+    }
+    ~SendMark()
+    {
+        if (!m_path.isEmpty()) QFile::remove(m_path);
+    }
+    SendMark(const SendMark&) = delete;
+    SendMark& operator=(const SendMark&) = delete;
+
+    // The copy has been written with that content.
+    void written(const QString& sha256)
+    {
+        if (!m_path.isEmpty()) write(sha256);
+    }
+
+private:
+    bool write(const QString& sha256) const
+    {
+        QFile f(m_path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+        const QByteArray data = QJsonDocument(QJsonObject{{"file", m_fileName}, {"sha256", sha256}}).toJson();
+        return f.write(data) == data.size() && f.flush();
+    }
+
+    QString m_fileName;
+    QString m_path;
+    std::unique_ptr<HeldFile> m_held;
+};
+
+}  // namespace
+
 ExchangeResult sendExchangeFile(const SPrefs& prefs, const std::optional<ExchangeRoute>& route, const QString& id,
                           Delivery delivery, const QString& body,
                           const std::function<ExchangeResult(const QString& path)>& write,
@@ -115,11 +178,16 @@ ExchangeResult sendExchangeFile(const SPrefs& prefs, const std::optional<Exchang
     if (!route) return {false, QString("\"%1\" cannot be part of a file name.").arg(id)};
     const auto local = localExchangePath(prefs.Datastore, route->fileName);
     if (!local) return {false, QString("The folder %1 cannot be made.").arg(joinPath(prefs.Datastore, "Other"))};
+    // On record before the copy exists, so that a send killed from here on
+    // leaves a mark that a start can go by.
+    SendMark mark(prefs.Datastore, route->fileName);
+    if (ExchangeResult r = write(*local); !r) return r;
+    // The copy is the send's own from here on, and goes when it ends.
     struct Remove {
         QString path;
         ~Remove() { QFile::remove(path); }
     } remove{*local};
-    if (ExchangeResult r = write(*local); !r) return r;
+    mark.written(fileChecksum(*local));
     // Held while it travels, so that the start of another program on this
     // data store does not take it for the leftover of a killed send.
     const HeldFile held(*local);
@@ -225,16 +293,29 @@ int removeExportLeftovers(const QString& folder)
 
 int removeSendLeftovers(const QString& datastore)
 {
-    const QString folder = joinPath(datastore, "Other");
-    int removed = removeExportLeftovers(folder);
-    static const QRegularExpression sendCopy(QStringLiteral("^(Project|Sample|Station)_.+\\.xml$"));
-    const QDir dir(folder);
-    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks)) {
-        const QString path = dir.filePath(name);
-        if (!sendCopy.match(name).hasMatch() || QFileInfo(path).isSymLink() || !holdsNothingButAnExport(path))
-            continue;
-        const HeldFile probe(path);
-        if (probe.held() && QFile::remove(path)) ++removed;
+    const QString other = joinPath(datastore, "Other");
+    int removed = removeExportLeftovers(other);
+    const QDir marks(joinPath(datastore, kSendMarksFolder));
+    if (QFileInfo(marks.path()).isSymLink()) return removed;
+    for (const QString& name : marks.entryList({"*.send"}, QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
+        const QString markPath = marks.filePath(name);
+        // A send under way (of another program) holds its mark.
+        const HeldFile probe(markPath);
+        if (!probe.held()) continue;
+        QFile f(markPath);
+        QJsonObject mark;
+        if (f.open(QIODevice::ReadOnly) && f.size() < 4096) mark = QJsonDocument::fromJson(f.readAll()).object();
+        f.close();
+        const QString fileName = mark.value("file").toString();
+        const QString sha256 = mark.value("sha256").toString();
+        const auto copy = safeBaseName(fileName) == fileName ? pathInside(other, fileName) : std::nullopt;
+        // Only the copy that the send wrote: a file of that name with other
+        // content is not its own.
+        if (copy && !sha256.isEmpty()) {
+            const QFileInfo info(*copy);
+            if (info.isFile() && !info.isSymLink() && fileChecksum(*copy) == sha256 && QFile::remove(*copy)) ++removed;
+        }
+        QFile::remove(markPath);
     }
     return removed;
 }

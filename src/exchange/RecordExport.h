@@ -41,6 +41,9 @@ std::optional<QString> localExchangePath(const QString& datastore, const QString
 
 // The exchange file written by write(path) into the Other folder of the data
 // store under the route's name, delivered, and removed whatever happened.
+// The send is marked in the data store (".sends") before its copy is written,
+// and the mark goes with the copy, so that a start removes the copy of a
+// send that was killed, and nothing else.
 // id names the record in the message when there is no route.
 ExchangeResult sendExchangeFile(const SPrefs& prefs, const std::optional<ExchangeRoute>& route, const QString& id,
                                 Delivery delivery, const QString& body,
@@ -65,9 +68,10 @@ ExchangeResult SendStation(db::Connection& projectDatabase, const SPrefs& prefs,
 int removeExportLeftovers(const QString& folder);
 
 // At start: what sends killed part-way left in the Other folder of the data
-// store: the hidden temporaries as above, and the local copies of exchange
-// files ("Project_P1.xml", "Sample_…", "Station_…", each empty or an
-// exchange file) that no send under way holds. Returns the count.
+// store: the hidden temporaries as above, and the local copy of each send
+// whose mark (see sendExchangeFile) is held by no send under way, while the
+// copy is still what that send wrote. Every other file in Other stays,
+// whatever its name or content. Returns the count.
 int removeSendLeftovers(const QString& datastore);
 
 // Writes the document to path through a temporary file, so that a failure

@@ -8,6 +8,7 @@
 #include "platform/db/Schema.h"
 #include "support/LocalServers.h"
 #include "support/TestSupport.h"
+#include "support/Unwritable.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <memory>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -738,6 +740,286 @@ TEST(IncomingLeftovers, AStartSortsWhatAKilledRunLeftInIncoming)
     EXPECT_TRUE(text.contains(folders.failed + "/" + failed[0])) << text.toStdString();
     // Nothing is left to sort at the next start.
     EXPECT_EQ(sweepIncomingLeftovers(folders), 0);
+}
+
+// One run of the program across several polls: each poll looks at every
+// file on the server and decides it by the journal. A file deleted unimported
+// after a restart, or one whose deletion was refused, is no longer ignored:
+// the same file put there again, or a new one, is imported by the next poll,
+// and a deletion allowed again is made by the next poll. A refusal repeated
+// at every poll is told once, in the server's own words.
+TEST(FtpPoll, EachPollDecidesEveryFileByTheJournal)
+{
+    QTemporaryDir root, store;
+    const QString schedules = root.path() + "/TAVO/Schedules";
+    QDir().mkpath(schedules);
+    const QString file = schedules + "/1_Schedule_12.xml";
+    const IncomingFolders folders = IncomingFolders::of(store.path());
+    FakeImports imports;
+    PollMemory memory;  // one run throughout
+    QStringList records;
+    const auto record = [&](const QString& l) { records << l; };
+    const auto poll = [&](int port) {
+        return pollFtpFolder(ftpAccount(port), FtpPoll::Schedules, 1, folders, imports.get(), memory, record);
+    };
+
+    // Killed during the deletion: the journal names the file imported.
+    putFile(file, "<schedule>12</schedule>");
+    ImportedFile done{ImportedFile::Kind::Ftp, "field@127.0.0.1", "TAVO/Schedules", "1_Schedule_12.xml"};
+    done.sha256 = contentChecksum("<schedule>12</schedule>");
+    ASSERT_TRUE(IncomingJournal(folders.journal).add(done));
+    {
+        test::LocalServer ftp{"../app/ftp_server.py", {root.path(), "field", "s3cret"}};
+        ASSERT_NE(ftp.port(), 0) << ftp.errors().toStdString();
+        poll(ftp.port());
+        EXPECT_TRUE(imports.schedules.isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(file));
+        // The office puts the same file there again: new work.
+        putFile(file, "<schedule>12</schedule>");
+        poll(ftp.port());
+        EXPECT_EQ(imports.schedules, QStringList({"<schedule>12</schedule>"}));
+        EXPECT_FALSE(QFileInfo::exists(file));
+        // And a changed one.
+        putFile(file, "<schedule>12 changed</schedule>");
+        poll(ftp.port());
+        EXPECT_EQ(imports.schedules.size(), 2);
+        EXPECT_FALSE(QFileInfo::exists(file));
+    }
+
+    // The server refuses deletions for three polls.
+    putFile(file, "<schedule>12 third</schedule>");
+    records.clear();
+    {
+        test::LocalServer ftp{"../app/ftp_server.py", {root.path(), "field", "s3cret", "nodelete"}};
+        ASSERT_NE(ftp.port(), 0) << ftp.errors().toStdString();
+        for (int i = 0; i < 3; ++i) poll(ftp.port());
+    }
+    EXPECT_EQ(imports.schedules.size(), 3);
+    EXPECT_TRUE(QFileInfo::exists(file));
+    const QString told = records.join('\n');
+    EXPECT_EQ(told.count("could not be deleted from the server"), 1) << told.toStdString();
+    EXPECT_TRUE(told.contains("550 Deleting is not allowed here.")) << told.toStdString();
+    EXPECT_FALSE(told.contains("QUOT string")) << told.toStdString();
+    EXPECT_TRUE(told.contains("The next poll deletes it without importing it again.")) << told.toStdString();
+
+    // Deletions allowed again: the next poll does what it said.
+    records.clear();
+    test::LocalServer ftp{"../app/ftp_server.py", {root.path(), "field", "s3cret"}};
+    ASSERT_NE(ftp.port(), 0) << ftp.errors().toStdString();
+    poll(ftp.port());
+    EXPECT_EQ(imports.schedules.size(), 3);
+    EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_TRUE(records.join('\n').contains("was imported before and is deleted from the server without being "
+                                            "imported again."))
+        << records.join('\n').toStdString();
+    // And a new version put there meanwhile is fetched and imported.
+    putFile(file, "<schedule>12 fourth</schedule>");
+    poll(ftp.port());
+    EXPECT_EQ(imports.schedules.last(), "<schedule>12 fourth</schedule>");
+    EXPECT_FALSE(QFileInfo::exists(folders.journal));
+}
+
+// Established TCP connections to 127.0.0.1:port, from either end.
+int connectionsTo(int port)
+{
+    QFile tcp("/proc/net/tcp");
+    if (!tcp.open(QIODevice::ReadOnly)) return -1;
+    const QString hex = QString("%1").arg(port, 4, 16, QChar('0')).toUpper();
+    int n = 0;
+    for (const QByteArray& line : tcp.readAll().split('\n')) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        if (f.size() < 4 || f[3] != "01") continue;  // ESTABLISHED
+        if (f[1].endsWith(":" + hex.toLatin1()) || f[2].endsWith(":" + hex.toLatin1())) ++n;
+    }
+    return n;
+}
+
+// A file that fails is told once, and kept aside once: the polls of later
+// runs (a restart each) neither import it nor tell it again while it is
+// unchanged on its server, and fetch it again once it has changed. While a
+// mail's import runs (with the message it may show), no session with the
+// mailbox is open.
+TEST(IncomingPolls, AFailedFileIsToldOnceAndFetchedAgainOnlyWhenChanged)
+{
+    QTemporaryDir root, store;
+    const QString schedules = root.path() + "/TAVO/Schedules";
+    QDir().mkpath(schedules);
+    const QString file = schedules + "/1_Schedule_7.xml";
+    putFile(file, "<schedule>broken</schedule>");
+    test::Pop3Mailbox box;
+    ASSERT_NE(box.port(), 0) << box.errors().toStdString();
+    const QString office = "office@example.org";
+    box.deliver(mail(office, "Schedule 8", "1_Schedule_8.xml", "<schedule>broken 8</schedule>"));
+    const net::Pop3Account mailbox{"127.0.0.1", box.port(), "field", "s3cret"};
+    test::LocalServer ftp{"../app/ftp_server.py", {root.path(), "field", "s3cret"}};
+    ASSERT_NE(ftp.port(), 0) << ftp.errors().toStdString();
+    const IncomingFolders folders = IncomingFolders::of(store.path());
+    FakeImports fake;
+    IncomingImports imports = fake.get();
+    std::vector<int> openDuringImport;
+    imports.schedule = [&, take = imports.schedule](const QString& path) {
+        openDuringImport.push_back(connectionsTo(box.port()));
+        return take(path);
+    };
+    QStringList records;
+    const auto record = [&](const QString& l) { records << l; };
+    for (int run = 0; run < 3; ++run) {
+        PollMemory memory;  // a new start each time
+        pollMailbox(mailbox, office, folders, imports, memory, record);
+        pollFtpFolder(ftpAccount(ftp.port()), FtpPoll::Schedules, 1, folders, imports, memory, record);
+    }
+    EXPECT_EQ(fake.schedules, QStringList({"<schedule>broken 8</schedule>", "<schedule>broken</schedule>"}));
+    EXPECT_EQ(records.join('\n').count("was not imported"), 2) << records.join('\n').toStdString();
+    EXPECT_EQ(filesIn(folders.failed).size(), 2);
+    EXPECT_EQ(box.count(), 1);
+    ASSERT_FALSE(openDuringImport.empty());
+    EXPECT_EQ(openDuringImport.front(), 0);
+
+    // Changed on the server: fetched and imported.
+    putFile(file, "<schedule>7 mended</schedule>");
+    PollMemory memory;
+    pollFtpFolder(ftpAccount(ftp.port()), FtpPoll::Schedules, 1, folders, imports, memory, record);
+    EXPECT_EQ(fake.schedules.last(), "<schedule>7 mended</schedule>");
+    EXPECT_FALSE(QFileInfo::exists(file));
+}
+
+// What can be in the journal's place, and what the polls do with it: never
+// a write outside the data store, nothing imported or deleted unseen, and
+// every failure to use or write the journal told, with what it means.
+TEST(IncomingPolls, AJournalThatCannotBeUsedHoldsThePollsAndIsTold)
+{
+    const struct {
+        const char* what;
+        const char* told;     // in the poll's record
+        bool damaged;         // set aside and held until released
+        int importsAfterRelease;  // of the file imported before
+    } cases[] = {
+        {"symlink", "is a symbolic link", false, 0},
+        {"dangling symlink", "is a symbolic link", false, 0},
+        {"directory", "is a folder", false, 0},
+        {"truncated", "is not a whole record of imports", true, 0},  // its whole entries are kept
+        {"random", "is not a whole record of imports", true, 1},
+        {"huge", "far larger than a record of imports", true, 1},
+        {"unwritable", "The record of imports cannot be written", false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir root, store, elsewhere;
+        const QString schedules = root.path() + "/TAVO/Schedules";
+        QDir().mkpath(schedules);
+        const QByteArray before = "<schedule>imported before</schedule>";
+        putFile(schedules + "/1_Schedule_1.xml", before);
+        putFile(schedules + "/1_Schedule_2.xml", "<schedule>new work</schedule>");
+        const IncomingFolders folders = IncomingFolders::of(store.path());
+        ImportedFile done{ImportedFile::Kind::Ftp, "field@127.0.0.1", "TAVO/Schedules", "1_Schedule_1.xml"};
+        done.size = before.size();
+        done.sha256 = contentChecksum(before);
+        ASSERT_TRUE(IncomingJournal(folders.journal).add(done));
+        QFile j(folders.journal);
+        ASSERT_TRUE(j.open(QIODevice::ReadOnly));
+        const QByteArray whole = j.readAll();
+        j.close();
+        const QString target = elsewhere.filePath("notes.txt");
+        const QString w(c.what);
+        std::unique_ptr<test::Unwritable> locked;
+        if (w == "symlink" || w == "dangling symlink") {
+            if (w == "symlink") putFile(target, "my notes\n");
+            QFile::remove(folders.journal);
+            ASSERT_TRUE(QFile::link(target, folders.journal));
+        } else if (w == "directory") {
+            QFile::remove(folders.journal);
+            ASSERT_TRUE(QDir().mkpath(folders.journal));
+        } else if (w == "truncated") {
+            putFile(folders.journal, whole.left(whole.indexOf('}') + 2));
+        } else if (w == "random") {
+            QByteArray bytes;
+            for (int i = 0; i < 3000; ++i) bytes += char((i * 7919 + 13) % 251);
+            putFile(folders.journal, bytes);
+        } else if (w == "huge") {
+            putFile(folders.journal, whole + QByteArray(50 << 20, ' '));
+        } else {
+            locked = std::make_unique<test::Unwritable>(folders.journal);
+            ASSERT_TRUE(locked->made());
+        }
+
+        const qint64 damagedSize = QFileInfo(folders.journal).size();
+        test::LocalServer ftp{"../app/ftp_server.py", {root.path(), "field", "s3cret"}};
+        ASSERT_NE(ftp.port(), 0) << ftp.errors().toStdString();
+        FakeImports imports;
+        PollMemory memory;
+        QStringList records;
+        const auto poll = [&] {
+            pollFtpFolder(ftpAccount(ftp.port()), FtpPoll::Schedules, 1, folders, imports.get(), memory,
+                          [&](const QString& l) { records << l; });
+        };
+        poll();
+        poll();
+        const QString told = records.join('\n');
+        EXPECT_TRUE(told.contains(c.told)) << told.toStdString();
+        // Nothing imported, nothing deleted; told once however many polls.
+        EXPECT_TRUE(imports.schedules.isEmpty()) << imports.schedules.join(' ').toStdString();
+        // (A journal that can be read but not written still lets the file
+        // imported before go, unimported.)
+        EXPECT_EQ(filesIn(schedules).size(), w == "unwritable" ? 1 : 2);
+        EXPECT_EQ(records.removeDuplicates(), 0) << told.toStdString();
+        // Nothing outside the data store is written or made.
+        if (w == "symlink") EXPECT_EQ(QFile(target).size(), 9);
+        if (w == "dangling symlink") EXPECT_FALSE(QFileInfo::exists(target));
+        if (w == "directory") EXPECT_TRUE(QFileInfo(folders.journal).isDir());
+        if (!c.damaged && w != "unwritable") continue;
+
+        if (w == "unwritable") {
+            // Writable again: the new work comes in, the old file goes unimported.
+            locked.reset();
+        } else {
+            // Set aside whole; the polls wait until the user lets them go on.
+            IncomingJournal journal(folders.journal);
+            const QString copy = journal.setAsideDamaged();
+            ASSERT_FALSE(copy.isEmpty()) << journal.error().toStdString();
+            EXPECT_TRUE(copy.startsWith(folders.journal + ".damaged-")) << copy.toStdString();
+            EXPECT_EQ(QFileInfo(copy).size(), damagedSize);
+            EXPECT_EQ(journal.read().held, copy);
+            poll();
+            EXPECT_TRUE(imports.schedules.isEmpty());
+            ASSERT_TRUE(journal.release());
+        }
+        poll();
+        EXPECT_EQ(imports.schedules.count("<schedule>new work</schedule>"), 1);
+        EXPECT_EQ(imports.schedules.count(QString::fromUtf8(before)), c.importsAfterRelease);
+        EXPECT_TRUE(filesIn(schedules).isEmpty());
+    }
+}
+
+// A journal that cannot be rewritten after a deletion keeps an entry that
+// would swallow later work: that failure is told with what it means.
+TEST(FtpPoll, AFailedCrossOffIsToldWithWhatItMeans)
+{
+    QTemporaryDir root, store;
+    const QString schedules = root.path() + "/TAVO/Schedules";
+    QDir().mkpath(schedules);
+    putFile(schedules + "/1_Schedule_3.xml", "<schedule>3</schedule>");
+    const IncomingFolders folders = IncomingFolders::of(store.path());
+    test::LocalServer ftp{"../app/ftp_server.py", {root.path(), "field", "s3cret"}};
+    ASSERT_NE(ftp.port(), 0) << ftp.errors().toStdString();
+    FakeImports fake;
+    IncomingImports imports = fake.get();
+    std::unique_ptr<test::Unwritable> locked;
+    // Unwritable from the moment the import has been written down.
+    imports.schedule = [&, take = imports.schedule](const QString& path) {
+        const ExchangeResult r = take(path);
+        IncomingJournal(folders.journal).confirm(fileChecksum(path));
+        locked = std::make_unique<test::Unwritable>(folders.journal);
+        return r;
+    };
+    PollMemory memory;
+    QStringList records;
+    pollFtpFolder(ftpAccount(ftp.port()), FtpPoll::Schedules, 1, folders, imports, memory,
+                  [&](const QString& l) { records << l; });
+    ASSERT_TRUE(locked && locked->made());
+    const QString told = records.join('\n');
+    EXPECT_TRUE(told.contains("The record of imports cannot be written")) << told.toStdString();
+    EXPECT_TRUE(told.contains("a file of the same content put there later is deleted without being imported"))
+        << told.toStdString();
 }
 
 }  // namespace

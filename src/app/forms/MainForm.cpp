@@ -956,6 +956,12 @@ void TMainForm::closeEvent(QCloseEvent* e)
         e->ignore();
         return;
     }
+    // A poll's import under way (this close came from one of its windows)
+    // ends first; the window closes after it.
+    if (auto* incoming = findChild<TIncomingCommands*>(); !m_closed && incoming && incoming->DeferClose()) {
+        e->ignore();
+        return;
+    }
     if (!m_closed) FormClose();
     e->accept();
 }

@@ -14,6 +14,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
+#include <QTimer>
 
 #include <memory>
 
@@ -181,6 +183,11 @@ IncomingImports TIncomingCommands::imports()
     i.project = [this](const QString& p) { return importProject(p); };
     i.lists = [this](const QString& p) { return importMailedLists(p); };
     i.projectWaits = [this] { return m_main.Context().ProjectOpen; };
+    i.removing = [this](const QString& what) {
+        m_removing = what;
+        if (m_stopping && !what.isEmpty())
+            m_main.showStatus("Finishing the removal of " + what + " from the server", 0);
+    };
     return i;
 }
 
@@ -193,7 +200,75 @@ void TIncomingCommands::StopPolls()
 {
     // The removal of a file that was imported is finished first (bounded),
     // so that it is not imported again.
+    m_stopping = true;
+    if (!m_removing.isEmpty()) m_main.showStatus("Finishing the removal of " + m_removing + " from the server", 0);
     m_runner->stop(std::chrono::seconds(10));
+    m_stopping = false;
+    m_removing.clear();
+}
+
+bool TIncomingCommands::DeferClose()
+{
+    if (m_importing == 0) return false;
+    m_closeAfterImport = true;
+    m_main.showStatus("The program closes once the import of the file that a poll fetched has ended.", 0);
+    return true;
+}
+
+void TIncomingCommands::tellJournal(const QString& line)
+{
+    if (line == m_journalTold) return;
+    m_journalTold = line;
+    record(line);
+}
+
+bool TIncomingCommands::journalLetsPollsRun(const IncomingFolders& folders)
+{
+    IncomingJournal journal(folders.journal);
+    JournalRead j = journal.read();
+    QString problem;
+    if (j.state == JournalRead::State::Damaged) {
+        const QString copy = journal.setAsideDamaged();
+        if (copy.isEmpty()) {
+            tellJournal("The polls wait: the record of imports " + j.problem + " It cannot be set aside: " +
+                        journal.error());
+            return false;
+        }
+        problem = j.problem;
+        record(QString("The record of imports %1 It is kept as %2; %3 of its entries could be read and are kept.")
+                   .arg(j.problem, copy)
+                   .arg(j.entries.size()));
+        j = journal.read();
+    }
+    if (j.state != JournalRead::State::Read && j.state != JournalRead::State::Missing) {
+        tellJournal(journalWaitText(j));
+        return false;
+    }
+    if (!j.held.isEmpty()) {
+        if (m_journalRefused) return false;
+        const QString text =
+            QString("The record of the files that the polls imported and have not yet removed from their servers "
+                    "could not be read%1\n\nThe damaged copy is kept as %2.\n\nA file that it named may still be on the "
+                    "FTP server or in the mailbox, and importing it again replaces what was done with it since. "
+                    "Check the servers first if you can.\n\nImport what the servers hold now? With No, the polls "
+                    "wait until the program starts again.")
+                .arg(problem.isEmpty() ? QString(".") : ": " + problem, j.held);
+        if (!Prompt::current().yesNo(text, "Record of Imports Damaged", Prompt::Icon::Warning)) {
+            m_journalRefused = true;
+            record("The polls wait until the program starts again: the record of imports could not be read and is "
+                   "kept as " +
+                   j.held + ".");
+            return false;
+        }
+        if (!journal.release()) {
+            tellJournal("The polls wait: the record of imports cannot be written: " + journal.error());
+            return false;
+        }
+        record("The polls go on, as the user chose, although the record of imports could not be read (kept as " +
+               j.held + "): a file that it named may be imported again.");
+    }
+    m_journalTold.clear();
+    return true;
 }
 
 void TIncomingCommands::startPolls(int kinds)
@@ -203,6 +278,7 @@ void TIncomingCommands::startPolls(int kinds)
     if (p.IncomingHost.isEmpty()) kinds &= ~MailPoll;
     if (p.FTPServer.isEmpty()) kinds &= ~(FtpSchedulesPoll | FtpProjectsPoll);
     if (!kinds || !pollMayStart(Gate()) || m_main.pollsWait()) return;
+    if (!journalLetsPollsRun(IncomingFolders::of(p.Datastore))) return;
     // The poll thread gets copies of the settings it needs; the memory of
     // what was left behind is its own until the run ends.
     const net::Pop3Account mailbox = pop3AccountOf(p);
@@ -215,10 +291,26 @@ void TIncomingCommands::startPolls(int kinds)
     // project has been opened meanwhile, is imported at a later tick.
     const auto whenFree = [this](std::function<ExchangeResult(const QString&)> import, bool replacesProject) {
         return [this, import, replacesProject](const QString& path) {
-            if (mayImportNow() && !(replacesProject && m_main.Context().ProjectOpen)) return import(path);
-            ExchangeResult later{false, "The program is busy; the file waits for the next poll."};
-            later.cancelled = true;
-            return later;
+            if (m_closeAfterImport || !mayImportNow() || (replacesProject && m_main.Context().ProjectOpen)) {
+                ExchangeResult later{false, "The program is busy; the file waits for the next poll."};
+                later.cancelled = true;
+                return later;
+            }
+            // A close asked for meanwhile (from a window of the import)
+            // waits for it, and is made once it has ended.
+            struct Importing {
+                TIncomingCommands& self;
+                Importing(TIncomingCommands& s) : self(s) { ++self.m_importing; }
+                ~Importing()
+                {
+                    if (--self.m_importing > 0 || !self.m_closeAfterImport) return;
+                    QPointer<QWidget> window = self.m_main.dialogParent()->window();
+                    QTimer::singleShot(0, window, [window] {
+                        if (window) window->close();
+                    });
+                }
+            } importing{*this};
+            return import(path);
         };
     };
     IncomingImports now = imports();
@@ -243,7 +335,11 @@ void TIncomingCommands::committed(const QString& path)
 {
     // On record before the outcome is shown: a program killed while it is
     // shown must not import the file again.
-    IncomingJournal(IncomingFolders::of(m_main.Context().Prefs.Datastore).journal).confirm(fileChecksum(path));
+    IncomingJournal journal(IncomingFolders::of(m_main.Context().Prefs.Datastore).journal);
+    if (!journal.confirm(fileChecksum(path)))
+        record("The record of imports cannot be written: " + journal.error() +
+               " Should the program end before the imported file is removed from its server, the next poll "
+               "imports it again.");
 }
 
 ExchangeResult TIncomingCommands::importSchedule(const QString& path)

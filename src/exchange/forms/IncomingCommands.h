@@ -35,8 +35,13 @@ public:
     void CheckFtpProjects();
     // Ends a running poll (closing, logging out): at once, but for the
     // removal from its server of a file already imported, which is given a
-    // few seconds while the window paints.
+    // few seconds while the window paints and the status line says what is
+    // being finished.
     void StopPolls();
+    // Asked as the window is about to close: true while a poll's import is
+    // under way (the window's close waits for it, and the status line says
+    // so); the window is closed again once that import has ended.
+    bool DeferClose();
 
     // Whether a poll may start now.
     PollGate Gate() const;
@@ -56,6 +61,11 @@ public:
 private:
     enum PollKind { MailPoll = 1, FtpSchedulesPoll = 2, FtpProjectsPoll = 4 };
     void startPolls(int kinds);
+    // Whether the record of imports lets the polls run now: a damaged one
+    // is set aside and the user asked before anything is imported again;
+    // anything but a plain file in its place holds them (told once).
+    bool journalLetsPollsRun(const IncomingFolders& folders);
+    void tellJournal(const QString& line);
     bool mayImportNow() const;
     template <typename F>
     void poll(F&& work);
@@ -70,6 +80,12 @@ private:
     ExchangeShell& m_main;
     PollRunner* m_runner = nullptr;
     bool m_polling = false;
+    int m_importing = 0;              // a poll's import under way (nested in its windows)
+    bool m_closeAfterImport = false;  // the window's close waits for it
+    bool m_stopping = false;
+    QString m_removing;       // what the poll is removing from its server now
+    QString m_journalTold;    // the last line told of a journal that holds the polls
+    bool m_journalRefused = false;  // the user chose to keep the polls waiting until the next start
 };
 
 }  // namespace tavo

@@ -82,8 +82,19 @@ FtpResult stoppedWhileConfirming(const FtpAccount& a, const QString& what)
                     .arg(a.port));
 }
 
+// Keeps the server's last reply line (curl hands an FTP server's replies
+// to the header function), so that a refusal is told in its own words.
+size_t keepLastReply(char* data, size_t size, size_t count, void* reply)
+{
+    QByteArray line(data, qsizetype(size * count));
+    while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
+    if (!line.isEmpty()) *static_cast<QByteArray*>(reply) = line.left(512);
+    return size * count;
+}
+
 struct Session {
     CurlEasy curl;
+    QByteArray lastReply;  // the server's last reply line
     QString startError;  // why start() failed
     char errorBuffer[CURL_ERROR_SIZE] = {};
     QByteArray url, user, password;
@@ -103,6 +114,8 @@ struct Session {
         curl_easy_setopt(h, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_MULTICWD));
         curl_easy_setopt(h, CURLOPT_FTP_USE_EPSV, 1L);
         curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
+        curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &keepLastReply);
+        curl_easy_setopt(h, CURLOPT_HEADERDATA, &lastReply);
         curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, a.connectTimeoutMs);
         curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, a.transferTimeoutMs);
@@ -130,7 +143,11 @@ struct Session {
         else if (isConnectFailure(rc)) f = Failure::Connect;
         else if (rc == CURLE_REMOTE_FILE_NOT_FOUND || rc == CURLE_REMOTE_ACCESS_DENIED) f = Failure::NotFound;
         else if (rc == CURLE_ABORTED_BY_CALLBACK) f = Failure::Cancelled;
-        QString detail = transferFailureText(curl.get(), rc, errorBuffer, serverAt("FTP server", a.host, a.port));
+        // A command of ours that the server refused: its reply says why,
+        // where curl's own text would only name the command.
+        const bool refused = rc == CURLE_QUOTE_ERROR && !lastReply.isEmpty();
+        QString detail = transferFailureText(curl.get(), rc, refused ? lastReply.constData() : errorBuffer,
+                                             serverAt("FTP server", a.host, a.port));
         if (!password.isEmpty()) detail.replace(QString::fromUtf8(password), "****");
         return fail(f, QStringLiteral("%1 failed. %2").arg(what, detail));
     }
@@ -371,6 +388,24 @@ FtpResult ftpDelete(const FtpAccount& account, const QStringList& folder, const 
     FtpResult r = s.perform(account, "Delete of " + name);
     if (!r && r.failure == Failure::Transfer) r.failure = Failure::NotFound;  // the server refused the DELE
     return r;
+}
+
+FtpResult ftpStamp(const FtpAccount& account, const QStringList& folder, const QString& name, QString& stamp,
+                   const FtpProgress& progress)
+{
+    stamp.clear();
+    if (const QString e = checkTarget(account, folder); !e.isEmpty()) return fail(Failure::Refused, e);
+    if (!validName(name)) return fail(Failure::Refused, QStringLiteral("The file name \"%1\" is not valid.").arg(name));
+    Session s;
+    if (!s.start(account, urlOf(account, folder, name), progress)) return noLibrary(s);
+    curl_easy_setopt(s.curl.get(), CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(s.curl.get(), CURLOPT_FILETIME, 1L);
+    if (FtpResult r = s.perform(account, "A look at " + name); !r) return r;
+    curl_off_t size = -1, time = -1;
+    curl_easy_getinfo(s.curl.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size);
+    curl_easy_getinfo(s.curl.get(), CURLINFO_FILETIME_T, &time);
+    if (size >= 0 && time >= 0) stamp = QStringLiteral("%1 %2").arg(qint64(size)).arg(qint64(time));
+    return {};
 }
 
 FtpResult ftpExists(const FtpAccount& account, const QStringList& folder, const QString& name, bool& exists,

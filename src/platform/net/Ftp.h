@@ -76,6 +76,12 @@ FtpResult ftpList(const FtpAccount& account, const QStringList& folder, const QS
 FtpResult ftpDelete(const FtpAccount& account, const QStringList& folder, const QString& name,
                     const FtpProgress& progress = {});
 
+// What the server tells of folder/name without sending it: "<size>
+// <modification time>", so that a file that changed there is told from one
+// that did not. Empty when the server tells either not.
+FtpResult ftpStamp(const FtpAccount& account, const QStringList& folder, const QString& name, QString& stamp,
+                   const FtpProgress& progress = {});
+
 // Whether folder/name exists; a failure to ask is a failed result.
 FtpResult ftpExists(const FtpAccount& account, const QStringList& folder, const QString& name, bool& exists,
                     const FtpProgress& progress = {});

@@ -8,6 +8,7 @@
 #include "data/Schedule.h"
 #include "exchange/ProjectExchange.h"
 #include "exchange/forms/ExportProjectForm.h"
+#include "exchange/IncomingJournal.h"
 #include "exchange/forms/IncomingCommands.h"
 #include "lists/TAVOLists.h"
 #include "platform/fs/Paths.h"
@@ -23,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QStatusBar>
 #include <QPushButton>
 #include <QDialog>
 #include <QDir>
@@ -294,7 +296,137 @@ TEST_F(IncomingCommandsTest, AProjectOpenedDuringAPollLeavesTheNextProjectFileWa
     EXPECT_TRUE(c.ProjectOpen);
     EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 1);
     EXPECT_TRUE(QDir(joinPath(c.Prefs.Datastore, "Failed")).entryList(QDir::Files).isEmpty());
-    EXPECT_TRUE(commands->Memory.ftpFiles.empty());
+    for (const ImportedFile& e : IncomingJournal(joinPath(c.Prefs.Datastore, "Incoming.journal")).entries())
+        EXPECT_FALSE(e.failed) << e.name.toStdString();
+}
+
+// An exit that lands while a poll's import runs (here while the import shows
+// its outcome) waits for that import: the database stays open for it, the
+// window closes once it has ended, and the imported file is removed from the
+// server, so that nothing is imported twice.
+TEST_F(IncomingCommandsTest, AnExitDuringAPollsImportWaitsForTheImport)
+{
+    AppContext& c = form->Context();
+    QTemporaryDir server;
+    test::LocalServer ftp{"../app/ftp_server.py", {server.path(), "field", "s3cret"}};
+    ASSERT_NE(ftp.port(), 0) << ftp.errors().toStdString();
+    useFtp(ftp.port());
+    const QString folder = server.path() + "/TAVO/Projects/Personnel/";
+    QDir().mkpath(folder);
+    {
+        QTemporaryDir work;
+        db::Connection source;
+        source.open(test::makeDatabase(work, db::SchemaKind::Project, "source.db"));
+        TAVO_Project h;
+        h.ProjectID = "PRJ-X";
+        h.ProjectName = "Exit";
+        h.Status = "Active";
+        ASSERT_TRUE(ExportProject(source, h, folder + "99_Project_X.xml"));
+    }
+    const QString log = joinPath(c.Prefs.Datastore, "Incoming.log");
+    bool closedAtOnce = true, openForTheImport = false;
+    prompt.hook = [&] {
+        form->close();
+        closedAtOnce = form->isClosed();
+        openForTheImport = c.Database.isOpen();
+    };
+    commands->CheckFtpProjects();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->isClosed(); }, 60000));
+    EXPECT_EQ(prompt.texts(), std::vector<QString>({"The project: Exit has been imported."}));
+    EXPECT_FALSE(closedAtOnce);
+    EXPECT_TRUE(openForTheImport);
+    EXPECT_FALSE(QFile::exists(folder + "99_Project_X.xml"));
+    const QString recorded = QString::fromUtf8(fileText(log));
+    EXPECT_TRUE(recorded.contains("FTP poll: TAVO/Projects/Personnel/99_Project_X.xml was imported."))
+        << recorded.toStdString();
+    EXPECT_FALSE(recorded.contains("not open")) << recorded.toStdString();
+}
+
+// While the exit waits for the removal of a file just imported (a server
+// slow to delete), the window says what it finishes.
+TEST_F(IncomingCommandsTest, TheExitsWaitSaysWhatItFinishes)
+{
+    QTemporaryDir server, marks;
+    const QString asked = marks.filePath("delete-asked");
+    test::LocalServer ftp{"../app/ftp_server.py", {server.path(), "field", "s3cret", "slowdelete", asked}};
+    ASSERT_NE(ftp.port(), 0) << ftp.errors().toStdString();
+    useFtp(ftp.port());
+    const QString schedule = server.path() + "/TAVO/Schedules/99_Schedule_12.xml";
+    put(schedule, fileText(QString(TAVO_TEST_DIR) + "/app/data/schedule_12.xml"));
+    commands->CheckFtpSchedules();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(asked); }, 60000));
+    QStringList shown;
+    QTimer look;
+    look.setInterval(20);
+    QObject::connect(&look, &QTimer::timeout, [&] { shown << form->statusBar()->currentMessage(); });
+    look.start();
+    form->close();
+    look.stop();
+    EXPECT_TRUE(shown.contains("Finishing the removal of TAVO/Schedules/99_Schedule_12.xml from the server"))
+        << shown.join('\n').toStdString();
+    EXPECT_FALSE(QFile::exists(schedule));
+}
+
+// A record of imports that cannot be read is set aside whole, and before
+// anything is imported again the user is asked, told where the damaged copy
+// is; what could be read of it still counts. With No, nothing is imported
+// in this run, and the user is not asked again.
+TEST_F(IncomingCommandsTest, ADamagedRecordOfImportsIsKeptAndNothingIsImportedUnasked)
+{
+    AppContext& c = form->Context();
+    QTemporaryDir server;
+    test::LocalServer ftp{"../app/ftp_server.py", {server.path(), "field", "s3cret"}};
+    ASSERT_NE(ftp.port(), 0) << ftp.errors().toStdString();
+    useFtp(ftp.port());
+    const QString schedule = server.path() + "/TAVO/Schedules/99_Schedule_12.xml";
+    const QByteArray task = fileText(QString(TAVO_TEST_DIR) + "/app/data/schedule_12.xml");
+    put(schedule, task);
+    const QString journal = joinPath(c.Prefs.Datastore, "Incoming.journal");
+    const QString log = joinPath(c.Prefs.Datastore, "Incoming.log");
+    const auto copies = [&] {
+        return QDir(c.Prefs.Datastore).entryList({"Incoming.journal.damaged-*"}, QDir::Files, QDir::Name);
+    };
+    // Cut short after its entry of the file, imported before.
+    ImportedFile done{ImportedFile::Kind::Ftp, "field@127.0.0.1", "TAVO/Schedules", "99_Schedule_12.xml"};
+    done.sha256 = contentChecksum(task);
+    ASSERT_TRUE(IncomingJournal(journal).add(done));
+    const QByteArray whole = fileText(journal);
+    put(journal, whole.left(whole.indexOf('}') + 2));
+
+    prompt.answers = {true};
+    commands->CheckFtpSchedules();
+    waitForPolls();
+    ASSERT_EQ(copies().size(), 1);
+    const QString copy = joinPath(c.Prefs.Datastore, copies()[0]);
+    ASSERT_FALSE(prompt.texts().empty());
+    EXPECT_EQ(prompt.last()->caption, "Record of Imports Damaged");
+    EXPECT_TRUE(prompt.last()->text.contains(copy)) << prompt.last()->text.toStdString();
+    EXPECT_EQ(fileText(copy), whole.left(whole.indexOf('}') + 2));
+    EXPECT_FALSE(QFile::exists(schedule));
+    EXPECT_LT(c.TaskSchedule->GetTaskList().IndexOf("12"), 0);  // deleted, not imported again
+    QString recorded = QString::fromUtf8(fileText(log));
+    EXPECT_TRUE(recorded.contains("is kept as " + copy)) << recorded.toStdString();
+
+    // Random bytes: nothing of it can be read, and the user says No.
+    put(schedule, task);
+    QByteArray bytes;
+    for (int i = 0; i < 500; ++i) bytes += char((i * 131 + 7) % 256);
+    put(journal, bytes);
+    prompt.clear();
+    prompt.answers = {false};
+    commands->CheckFtpSchedules();
+    waitForPolls();
+    ASSERT_EQ(copies().size(), 2);
+    ASSERT_EQ(prompt.texts().size(), 1u);
+    EXPECT_EQ(prompt.last()->caption, "Record of Imports Damaged");
+    EXPECT_TRUE(QFile::exists(schedule));
+    EXPECT_LT(c.TaskSchedule->GetTaskList().IndexOf("12"), 0);
+    commands->CheckFtpSchedules();
+    waitForPolls();
+    EXPECT_EQ(prompt.texts().size(), 1u);
+    EXPECT_TRUE(QFile::exists(schedule));
+    recorded = QString::fromUtf8(fileText(log));
+    EXPECT_TRUE(recorded.contains("The polls wait until the program starts again")) << recorded.toStdString();
 }
 
 TEST_F(IncomingCommandsTest, ATickImportsWhatArrivesAndNoPollStartsWhileAnotherOrAnEditorRuns)
