@@ -403,7 +403,7 @@ TEST_F(IncomingCommandsTest, AMailedListFileWaitsWhileAProjectIsOpenAndNeverClos
     EXPECT_TRUE(c.ProjectOpen);
     EXPECT_EQ(c.CurrentHeader.ProjectID, "P-100");
     EXPECT_EQ(c.CurrentView, kViewSamples);
-    EXPECT_TRUE(prompt.texts().isEmpty()) << prompt.texts().join(" | ").toStdString();
+    EXPECT_TRUE(prompt.texts().empty()) << prompt.texts().front().toStdString();
     EXPECT_EQ(colors(), QStringList({"Red"}));
     EXPECT_EQ(box.count(), 1);
 
@@ -411,7 +411,7 @@ TEST_F(IncomingCommandsTest, AMailedListFileWaitsWhileAProjectIsOpenAndNeverClos
     ASSERT_FALSE(c.ProjectOpen);
     form->TaskTimerTimer();
     waitForPolls();
-    ASSERT_FALSE(prompt.texts().isEmpty());
+    ASSERT_FALSE(prompt.texts().empty());
     EXPECT_EQ(prompt.texts().front(), "TAVO List Data has been imported.\n\nThe people were left as they are: the "
                                       "personnel in the file (LKP_Personnel) have no effect on this installation's "
                                       "users.");
