@@ -14,6 +14,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tavo {
@@ -44,12 +45,15 @@ std::unique_ptr<InstanceLock> InstanceLock::claim(const QString& settingsFolder,
     return nullptr;
 }
 
-QString databaseLockPath(const QString& databaseFolder)
+QString dataFolderLockPath(DataFolder kind, const QString& folder)
 {
-    return joinPath(databaseFolder, QString(kMainDatabaseFile) + ".lock");
+    return joinPath(folder, kind == DataFolder::Database ? QString(kMainDatabaseFile) + ".lock"
+                                                         : QString("Datastore.lock"));
 }
 
 namespace {
+
+const char* folderWord(DataFolder kind) { return kind == DataFolder::Database ? "Database folder" : "Datastore"; }
 
 // What the holder wrote into the lock file: its process and host.
 struct LockOwner {
@@ -60,65 +64,131 @@ struct LockOwner {
 LockOwner readOwner(const QByteArray& path)
 {
     LockOwner owner;
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) return owner;
+    struct stat st {};
     char buffer[512];
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    const ssize_t n = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? ::read(fd, buffer, sizeof buffer) : -1;
     ::close(fd);
     if (n <= 0) return owner;
     const QStringList lines = QString::fromUtf8(buffer, int(n)).split('\n');
     if (lines.size() >= 2) {
-        owner.pid = lines[0].trimmed();
+        owner.pid = lines[0].trimmed().left(20);
         owner.host = lines[1].trimmed().left(128);
     }
     return owner;
 }
 
-QString inUseText(const QString& folder, const LockOwner& owner)
+QString inUseText(DataFolder kind, const QString& folder, const LockOwner& owner)
 {
     const QString who = owner.pid.isEmpty()
                             ? QString("another TAVO Rurir program")
                             : QString("another TAVO Rurir program (host %1, process %2)").arg(owner.host, owner.pid);
-    return QString("The Database folder\n  %1\nis in use by %2.\n\nTwo programs on one Database folder would "
-                   "overwrite each other's records. End the other program first, or use a Database folder of "
-                   "your own.")
-        .arg(QDir::toNativeSeparators(folder), who);
+    const QString what = kind == DataFolder::Database ? "overwrite each other's records"
+                                                      : "take each other's incoming files and overwrite each "
+                                                        "other's record of them";
+    return QString("The %1\n  %2\nis in use by %3.\n\nTwo programs on one %1 would %4. End the other program "
+                   "first, or use a %1 of your own.")
+        .arg(folderWord(kind), QDir::toNativeSeparators(folder), who, what);
+}
+
+QString cannotClaimText(DataFolder kind, const QString& folder, const QString& lockPath, const char* verb,
+                        const QString& why)
+{
+    return QString("TAVO Rurir cannot claim the %1\n  %2\nThe lock file %3 cannot be %4: %5.\n\nCheck that the "
+                   "folder is yours and writable, and that nothing but the program's lock file is in its place.")
+        .arg(folderWord(kind), QDir::toNativeSeparators(folder), QDir::toNativeSeparators(lockPath), verb, why);
+}
+
+// The folders whose own lock this program holds, by their real path: a
+// second claim of the same folder (the Database folder and the Datastore may
+// be one folder) must not lock it against itself.
+std::vector<std::pair<QString, int>>& lockedFolders()
+{
+    // Never destroyed: the claims held for the whole run let go of their
+    // folders when the statics that keep them are destroyed at exit.
+    static auto* locked = new std::vector<std::pair<QString, int>>;
+    return *locked;
+}
+
+// Locks the folder itself. -1 when this program holds it already or the
+// system cannot lock a folder there (a network share): the lock file then
+// stands alone. False when another program holds it.
+bool lockFolder(const QString& folder, int& fd)
+{
+    fd = -1;
+    const QString real = QFileInfo(folder).canonicalFilePath();
+    for (const auto& [path, held] : lockedFolders())
+        if (path == real) return true;
+    const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return true;
+    if (::flock(dir, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
+        ::close(dir);
+        return err != EWOULDBLOCK;
+    }
+    fd = dir;
+    lockedFolders().emplace_back(real, dir);
+    return true;
+}
+
+void unlockFolder(int fd)
+{
+    if (fd < 0) return;
+    auto& locked = lockedFolders();
+    for (auto it = locked.begin(); it != locked.end(); ++it)
+        if (it->second == fd) {
+            locked.erase(it);
+            break;
+        }
+    ::close(fd);
 }
 
 }  // namespace
 
-DatabaseFolderLock::~DatabaseFolderLock()
+DataFolderLock::~DataFolderLock()
 {
     if (m_fd >= 0) ::close(m_fd);  // closing lets go of the lock
+    unlockFolder(m_folderFd);
 }
 
-std::unique_ptr<DatabaseFolderLock> DatabaseFolderLock::claim(const QString& databaseFolder, QString* message)
+std::unique_ptr<DataFolderLock> DataFolderLock::claim(DataFolder kind, const QString& folder, QString* message)
 {
-    const QString path = databaseLockPath(databaseFolder);
+    const QString path = dataFolderLockPath(kind, folder);
     const QByteArray native = QFile::encodeName(path);
-    // Not inherited by programs this one starts: a lock held by a child that
-    // outlives the program would keep the folder claimed.
-    int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0 && errno == EACCES) fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) {
-        if (message)
-            *message = QString("TAVO Rurir cannot claim the Database folder\n  %1\nThe lock file %2 cannot be "
-                               "made: %3.\n\nCheck that the folder is yours and writable.")
-                           .arg(QDir::toNativeSeparators(databaseFolder), QDir::toNativeSeparators(path),
-                                QString::fromLocal8Bit(std::strerror(errno)));
+    int folderFd = -1;
+    if (!lockFolder(folder, folderFd)) {
+        if (message) *message = inUseText(kind, folder, readOwner(native));
         return nullptr;
     }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int err = errno;
-        ::close(fd);
-        if (message)
-            *message = err == EWOULDBLOCK
-                           ? inUseText(databaseFolder, readOwner(native))
-                           : QString("TAVO Rurir cannot claim the Database folder\n  %1\nThe lock file %2 cannot be "
-                                     "locked: %3.")
-                                 .arg(QDir::toNativeSeparators(databaseFolder), QDir::toNativeSeparators(path),
-                                      QString::fromLocal8Bit(std::strerror(err)));
+    const auto refuse = [&](const QString& text) {
+        unlockFolder(folderFd);
+        if (message) *message = text;
         return nullptr;
+    };
+    // Not inherited by programs this one starts: a lock held by a child that
+    // outlives the program would keep the folder claimed. Never through a
+    // link, and never anything but a plain file: the lock is the program's
+    // own file and is written.
+    int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+    int err = errno;
+    if (fd < 0 && (err == EACCES || err == EPERM)) fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return refuse(cannotClaimText(kind, folder, path, "made",
+                                      err == ELOOP ? QString("a link is in its place, and a lock is never made "
+                                                             "through a link")
+                                                   : QString::fromLocal8Bit(std::strerror(err))));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return refuse(cannotClaimText(kind, folder, path, "made", "something that is no plain file is in its place"));
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        err = errno;
+        ::close(fd);
+        return refuse(err == EWOULDBLOCK ? inUseText(kind, folder, readOwner(native))
+                                         : cannotClaimText(kind, folder, path, "locked",
+                                                           QString::fromLocal8Bit(std::strerror(err))));
     }
     // Who holds it, for the message of a program that is refused.
     const QByteArray owner =
@@ -127,18 +197,18 @@ std::unique_ptr<DatabaseFolderLock> DatabaseFolderLock::claim(const QString& dat
         const ssize_t written = ::pwrite(fd, owner.constData(), size_t(owner.size()), 0);
         (void)written;  // the lock holds without it; only the message would lack the owner
     }
-    return std::unique_ptr<DatabaseFolderLock>(new DatabaseFolderLock(fd, databaseFolder));
+    return std::unique_ptr<DataFolderLock>(new DataFolderLock(kind, fd, folderFd, folder));
 }
 
-bool holdDatabaseFolder(const QString& databaseFolder, QString* message)
+bool holdDataFolder(DataFolder kind, const QString& folder, QString* message)
 {
-    static std::vector<std::unique_ptr<DatabaseFolderLock>> held;
-    const QFileInfo info(databaseFolder);
-    if (databaseFolder.trimmed().isEmpty() || !info.isDir()) return true;
+    static std::vector<std::unique_ptr<DataFolderLock>> held;
+    const QFileInfo info(folder);
+    if (folder.trimmed().isEmpty() || !info.isDir()) return true;
     const QString canonical = info.canonicalFilePath();
     for (const auto& lock : held)
-        if (QFileInfo(lock->folder()).canonicalFilePath() == canonical) return true;
-    auto lock = DatabaseFolderLock::claim(databaseFolder, message);
+        if (lock->kind() == kind && QFileInfo(lock->folder()).canonicalFilePath() == canonical) return true;
+    auto lock = DataFolderLock::claim(kind, folder, message);
     if (!lock) return false;
     held.push_back(std::move(lock));
     return true;

@@ -26,37 +26,54 @@ private:
     std::unique_ptr<QLockFile> m_file;
 };
 
-// The lock file beside the main database of a Database folder.
-QString databaseLockPath(const QString& databaseFolder);
+// The two data folders that the settings name, each claimed by one running
+// program: the Database folder (the main and project databases) and the
+// Datastore (the exchange files, the polls' journal and log, templates, the
+// remembered login). Each is a setting of its own, so two installations may
+// share one and not the other.
+enum class DataFolder { Database, Datastore };
 
-// The Database folder claimed by one program: an advisory lock of the system
-// on the lock file beside the main database, which the system lets go when
-// the program ends in any way (a kill included), so no lock outlives its
-// program. The file tells the host and process that hold it.
-class DatabaseFolderLock {
+// The lock file of a data folder: beside the main database in the Database
+// folder, "Datastore.lock" in the Datastore.
+QString dataFolderLockPath(DataFolder kind, const QString& folder);
+
+// A data folder claimed by one program: an advisory lock of the system on
+// the folder's lock file, which the system lets go when the program ends in
+// any way (a kill included), so no lock outlives its program. The file tells
+// the host and process that hold it. Where the system allows it the folder
+// itself is locked too, so that a lock file removed while the program runs
+// lets no second program in.
+class DataFolderLock {
 public:
-    ~DatabaseFolderLock();
-    DatabaseFolderLock(const DatabaseFolderLock&) = delete;
-    DatabaseFolderLock& operator=(const DatabaseFolderLock&) = delete;
+    ~DataFolderLock();
+    DataFolderLock(const DataFolderLock&) = delete;
+    DataFolderLock& operator=(const DataFolderLock&) = delete;
 
     // Null, with message set to what to tell the user, when another program
     // (of this machine or another one sharing the folder) holds the folder or
-    // when no lock can be made there.
-    static std::unique_ptr<DatabaseFolderLock> claim(const QString& databaseFolder, QString* message);
+    // when no lock can be made there: a link, a folder or anything but a
+    // plain file in the lock file's place is refused, never followed.
+    static std::unique_ptr<DataFolderLock> claim(DataFolder kind, const QString& folder, QString* message);
 
+    DataFolder kind() const { return m_kind; }
     const QString& folder() const { return m_folder; }
 
 private:
-    DatabaseFolderLock(int fd, QString folder) : m_fd(fd), m_folder(std::move(folder)) {}
+    DataFolderLock(DataFolder kind, int fd, int folderFd, QString folder)
+        : m_kind(kind), m_fd(fd), m_folderFd(folderFd), m_folder(std::move(folder))
+    {
+    }
+    DataFolder m_kind;
     int m_fd;
+    int m_folderFd;  // -1 when the folder itself is not locked by this claim
     QString m_folder;
 };
 
-// Claims a Database folder for the rest of the run; a folder this program
-// holds already stays held. False, with message set, when another program
-// holds it or no lock can be made there. A folder that does not exist holds
-// nothing to overwrite: it is not claimed and gives true (the start then says
-// that the main database is missing).
-bool holdDatabaseFolder(const QString& databaseFolder, QString* message);
+// Claims a data folder for the rest of the run; a folder this program holds
+// already stays held. False, with message set, when another program holds it
+// or no lock can be made there. A folder that does not exist holds nothing to
+// overwrite: it is not claimed and gives true (the start then says that the
+// main database is missing).
+bool holdDataFolder(DataFolder kind, const QString& folder, QString* message);
 
 }  // namespace tavo

@@ -71,13 +71,22 @@ QString keepAside(const QString& path, const IncomingFolders& folders)
     if (QFileInfo(path).absolutePath() == QFileInfo(folders.incoming).absoluteFilePath() && name.size() > 7 &&
         name.at(6) == '-')
         name = name.mid(7);
+    // A file that is gone (taken by something else than this program) is
+    // kept nowhere, and no message may name its old place.
+    const auto here = [&path] { return QFileInfo(path).isFile() ? path : QString(); };
     const QString target = reserveIncomingFile(folders.failed, name);
-    if (target.isEmpty()) return path;
+    if (target.isEmpty()) return here();
     if (std::rename(QFile::encodeName(path).constData(), QFile::encodeName(target).constData()) != 0) {
         QFile::remove(target);
-        return path;
+        return here();
     }
     return target;
+}
+
+QString keptAsText(const QString& kept)
+{
+    return kept.isEmpty() ? QString("no longer to be found: something other than this program moved or removed it")
+                          : "kept as " + kept;
 }
 
 namespace {
@@ -165,9 +174,9 @@ int sweepIncomingLeftovers(const IncomingFolders& folders)
             const QString kept = keepAside(path, folders);
             appendIncomingLog(folders.log,
                               QString("At start: %1 was left in %2 by a run of the program that ended before it was "
-                                      "imported; it is kept as %3. A file still on its server is fetched again by "
+                                      "imported; it is %3. A file still on its server is fetched again by "
                                       "the next poll.")
-                                  .arg(f.fileName(), folders.incoming, kept));
+                                  .arg(f.fileName(), folders.incoming, keptAsText(kept)));
         }
         ++recorded;
     }
@@ -353,7 +362,9 @@ PollOutcome pollMailbox(const net::Pop3Account& account, const QString& serviceE
                 leave(what + " is not from the office address; it stays in the mailbox.");
                 continue;
             }
-            if (route == MailRoute::Project && imports.projectWaits && imports.projectWaits()) continue;
+            // A project file would replace the open project, a list file the
+            // lists its windows hold: both wait until it is closed.
+            if (route != MailRoute::Schedule && imports.projectWaits && imports.projectWaits()) continue;
             // Each later file of the mail replaces the one before: the last is the mail's file.
             const net::ReceivedAttachment* file = nullptr;
             for (const net::ReceivedAttachment& a : mail.attachments)
@@ -395,8 +406,9 @@ PollOutcome pollMailbox(const net::Pop3Account& account, const QString& serviceE
             if (!r) {
                 const QString kept = keepAside(saved.Path, folders);
                 failed(QString("the %1 file %2 of %3 was not imported: %4 The mail stays in the mailbox; the file is "
-                               "kept as %5.")
-                           .arg(routeName(route), quotedOutsideText(file->fileName), what, sentence(r.text), kept));
+                               "%5.")
+                           .arg(routeName(route), quotedOutsideText(file->fileName), what, sentence(r.text),
+                                keptAsText(kept)));
                 break;
             }
             ++out.imported;
@@ -554,9 +566,9 @@ PollOutcome pollFtpFolder(const net::FtpAccount& account, FtpPoll poll, int pers
             if (!net::ftpStamp(account, folder, name, f.stamp, going)) f.stamp.clear();
             journal.told(journal->add(f), "The file is fetched and told again at the next poll.");
             const QString kept = keepAside(local, folders);
-            note(QString("FTP poll: %1 was not imported: %2 It stays on the server; the file is kept as %3. It is "
+            note(QString("FTP poll: %1 was not imported: %2 It stays on the server; the file is %3. It is "
                          "fetched again once it has changed there.")
-                     .arg(key, sentence(r.text), kept));
+                     .arg(key, sentence(r.text), keptAsText(kept)));
             continue;
         }
         ++out.imported;

@@ -88,8 +88,12 @@ int sweepIncomingLeftovers(const IncomingFolders& folders);
 // download or a kept copy); empty when none can be made.
 QString reserveIncomingFile(const QString& folder, const QString& name);
 // Moves a failed file's local copy into the Failed folder under a unique
-// name; the new path, or the old one when it cannot be moved.
+// name; the new path, or the old one when it cannot be moved, or empty when
+// the file is no longer there.
 QString keepAside(const QString& path, const IncomingFolders& folders);
+// Where keepAside's result says the file is, to follow "the file is ":
+// "kept as <path>", or that it is no longer to be found.
+QString keptAsText(const QString& kept);
 
 // Appends one dated line to the record. Never given a password. A record
 // that has reached maxBytes is first renamed to "<log>.1" (replacing the one
@@ -98,8 +102,9 @@ inline constexpr qint64 kIncomingLogMaxBytes = 1 << 20;
 void appendIncomingLog(const QString& logPath, const QString& line, qint64 maxBytes = kIncomingLogMaxBytes);
 
 // The imports the polls hand files to. Each returns its real result. Project
-// files wait (are neither fetched nor recorded) while projectWaits says so,
-// that is while a project is open that the import would replace. An import
+// and list files wait (are neither fetched nor recorded) while projectWaits
+// says so, that is while a project is open: a project file would replace it,
+// a list file would change the lists that its windows hold. An import
 // that answers cancelled did not run (the program was busy, or the poll is
 // being stopped): its file stays where it is, unrecorded, for the next poll,
 // and this poll ends there.

@@ -65,6 +65,7 @@ ExchangeResult importListFile(db::Connection& mainDatabase, TAVOLists& lists, co
         return {false, "The personnel list was not read completely when it was loaded, and a list import writes "
                        "it back: nothing was imported. Mend the table LKP_Personnel, then start the program again."};
 
+    QStringList ignored;
     try {
         db::Transaction tx(mainDatabase);
         if (clearFirst) lists.ClearTables();
@@ -76,11 +77,23 @@ ExchangeResult importListFile(db::Connection& mainDatabase, TAVOLists& lists, co
         }
         if (!lists.SavePersonnel()) return {false, "The personnel could not be written back; nothing was imported."};
         tx.commit();
+        ignored = import.IgnoredTables();
     } catch (const db::DbError& e) {
         return {false, "The import was undone; nothing was changed:\n" + QString::fromUtf8(e.what())};
     }
     lists.LoadAll();
-    return {true, {}};
+    ExchangeResult done{true, {}};
+    if (!ignored.isEmpty())
+        done.text = "The people were left as they are: the personnel in the file (" + ignored.join(", ") +
+                    ") have no effect on this installation's users.";
+    return done;
+}
+
+QString listImportDoneText(const ExchangeResult& r)
+{
+    QString text = "TAVO List Data has been imported.";
+    if (r && !r.text.isEmpty()) text += "\n\n" + r.text;
+    return text;
 }
 
 }  // namespace tavo

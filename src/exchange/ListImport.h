@@ -26,8 +26,14 @@ inline constexpr const char* kListFileName = "tavo_lists.xml";
 // written back over LKP_Personnel, so the installation's users survive every
 // list import. After the commit every list is reloaded. On any failure the
 // transaction is undone, nothing is changed and the text says why;
-// cancelled tells that the progress receiver stopped it.
+// cancelled tells that the progress receiver stopped it. The personnel rows
+// a file may carry are read past: on success text then says that the people
+// were left as they are.
 ExchangeResult importListFile(db::Connection& mainDatabase, TAVOLists& lists, const QString& path, bool clearFirst,
                               TableImportProgress* progress = nullptr);
+
+// What the user is told after a list import that succeeded: the import's
+// own note (the people left as they are) follows the confirmation.
+QString listImportDoneText(const ExchangeResult& r);
 
 }  // namespace tavo

@@ -334,6 +334,14 @@ bool importAllows(ImportKind kind, const QString& table)
     return false;
 }
 
+bool importIgnores(ImportKind kind, const QString& table)
+{
+    if (kind != ImportKind::Lists) return false;
+    for (const LookupListInfo& info : TAVOLists::ListInfos())
+        if (std::string_view(info.Member) == "Personnel") return table.compare(info.table(), Qt::CaseInsensitive) == 0;
+    return false;
+}
+
 // ---------------------------------------------------------------- import
 
 // One cell of the entry being written, kept as the file gives it: text as its
@@ -352,6 +360,9 @@ struct TableImport::TablePlan {
     std::unordered_map<std::string, int> byName;  // a name as the file writes it -> column
     int scheduleColumn = -1;
     bool emptied = false;
+    // A table the file may carry but whose rows have no effect (see
+    // importIgnores): neither emptied nor written, its columns not looked at.
+    bool ignored = false;
     // One INSERT per set of columns that entries name ("1" for a named column).
     std::map<std::string, db::Statement> inserts;
     // The one the last entry used: the entries of a table mostly name the same columns.
@@ -728,6 +739,19 @@ private:
         const std::string* nameText = attributeValue(table, kName);
         if (!nameText || nameText->empty()) return fault("A table of the file " + m_Run.file + " has no name.");
         const QString name = QString::fromUtf8(nameText->c_str());
+        if (importIgnores(m_Run.kind, name)) {
+            auto& plan = m_Run.plans[name.toUpper()];
+            if (!plan) {
+                plan = std::make_unique<TablePlan>();
+                plan->ignored = true;
+                plan->name = storedTableName(*m_Run.target, name);
+                if (plan->name.isEmpty()) plan->name = name;
+                m_Import.m_Ignored << plan->name;
+            }
+            m_Plan = plan.get();
+            m_Run.order.push_back(m_Plan);
+            return;
+        }
         if (!importAllows(m_Run.kind, name))
             return fault("The table " + quotedOutsideText(name) + " cannot be imported from a " +
                          fileKindName(m_Run.kind) + " file.");
@@ -753,6 +777,7 @@ private:
     void checkColumn(const Element& column)
     {
         m_Column = -1;
+        if (m_Plan->ignored) return;
         const std::string* columnName = attributeValue(column, kName);
         if (!columnName) return;
         const std::uint64_t entry = m_Frames[m_Frames.size() - 2].children;  // the entry's place in its table
@@ -804,13 +829,14 @@ public:
             m_Plan = m_Run.order.at(m_Table);
             m_Reports.table(m_Table++);
             // A table named twice in a file is emptied once, before its first rows.
-            if (m_Run.mode == 0 && !m_Plan->emptied) {
+            if (m_Run.mode == 0 && !m_Plan->emptied && !m_Plan->ignored) {
                 m_Run.target->execute("DELETE FROM " + db::quoteIdent(m_Plan->name));
                 m_Plan->emptied = true;
             }
             break;
         }
         case Frame::Entry:
+            if (m_Plan->ignored) break;
             m_Import.ImportTableDataEntry(*m_Plan, m_Run);
             m_Plan->cells.resize(m_Plan->columns.size());
             for (Cell& c : m_Plan->cells) c.kind = Cell::Null;
@@ -824,7 +850,7 @@ public:
     {
         if (f.role == Frame::EntryChild && m_Checked.column() >= 0)
             m_Import.ImportEntryField(*m_Plan, e, m_Run, m_Frames[m_Frames.size() - 2].children, m_Checked.column());
-        if (f.role == Frame::Entry) m_Import.InsertEntry(*m_Plan, m_Run);
+        if (f.role == Frame::Entry && !m_Plan->ignored) m_Import.InsertEntry(*m_Plan, m_Run);
         if (f.role == Frame::Entry || f.role == Frame::TableChild) m_Reports.child(m_Table - 1, m_Frames.back().children);
     }
 
@@ -948,6 +974,7 @@ bool TableImport::importWith(const QString& file, ImportKind kind, int mode, Tab
     m_Error.clear();
     m_Cancelled = false;
     m_Rows = 0;
+    m_Ignored.clear();
     Run run{kind, mode, progress, kind == ImportKind::Project ? &m_ProjectDatabase : &m_Database, file, {}, {}, 0};
     // The insert statements end before the transaction does, on every way out.
     struct EndStatements {

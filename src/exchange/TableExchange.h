@@ -15,6 +15,7 @@
 #include "platform/db/Db.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -73,6 +74,10 @@ enum class ImportKind {
 const char* rootNameOf(ImportKind kind);
 // True when a file of this kind may write the table (name as in the file).
 bool importAllows(ImportKind kind, const QString& table);
+// True for a table that a file of this kind may carry but whose rows have no
+// effect: the personnel of a list file, which the installation keeps as they
+// are. Such a table is read past, neither emptied nor written.
+bool importIgnores(ImportKind kind, const QString& table);
 
 // A progress report of the import. Kind 0: a table block begins, Count its
 // children. Kind 1: a table begins, Count its children. Kind 2: a child of the
@@ -119,6 +124,9 @@ public:
 
     const QString& ErrorText() const { return m_Error; }
     bool Cancelled() const { return m_Cancelled; }
+    // The tables of the last import's file that were read past (see
+    // importIgnores), as the database spells them, each once.
+    const QStringList& IgnoredTables() const { return m_Ignored; }
     // Rows written by the last import (before it was committed or undone).
     std::uint64_t RowsWritten() const { return m_Rows; }
 
@@ -150,6 +158,7 @@ private:
     QString m_ProjectID;
     std::string m_ProjectIDBytes;
     QString m_Error;
+    QStringList m_Ignored;
     bool m_Cancelled = false;
     std::uint64_t m_Rows = 0;
 };

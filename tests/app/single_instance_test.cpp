@@ -2,6 +2,7 @@
 
 #include "app/SingleInstance.h"
 #include "support/OtherProgram.h"
+#include "support/Unwritable.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,10 @@
 #include <QFile>
 #include <QSysInfo>
 #include <QTemporaryDir>
+
+#include <functional>
+
+#include <sys/stat.h>
 
 
 #include <sys/wait.h>
@@ -57,37 +62,167 @@ TEST(SingleInstance, ASecondProgramOnTheSameSettingsIsRefusedUntilTheFirstEnds)
     EXPECT_TRUE(InstanceLock::claim(folder, nullptr));
 }
 
-TEST(SingleInstance, ASecondProgramOnTheSameDatabaseFolderIsRefusedNamingTheFolderHostAndProcessUntilTheFirstDies)
+// Each data folder, whichever settings folder names it: the Database folder
+// and the Datastore are claimed alike, each on its own.
+class DataFolderClaim : public ::testing::TestWithParam<DataFolder> {
+protected:
+    QString word() const { return GetParam() == DataFolder::Database ? "Database folder" : "Datastore"; }
+};
+
+TEST_P(DataFolderClaim, ASecondProgramIsRefusedNamingTheFolderHostAndProcessUntilTheFirstDies)
 {
+    const DataFolder kind = GetParam();
     QTemporaryDir home;
-    const QString database = home.filePath("Database");
-    ASSERT_TRUE(QDir().mkpath(database));
+    const QString folder = home.filePath("Data");
+    ASSERT_TRUE(QDir().mkpath(folder));
     // A second settings folder may reach the folder by another name.
     const QString sameByLink = home.filePath("shared");
-    ASSERT_TRUE(QFile::link(database, sameByLink));
+    ASSERT_TRUE(QFile::link(folder, sameByLink));
 
-    test::OtherProgram first(database);
+    test::OtherProgram first(folder, kind);
     ASSERT_TRUE(first.holds());
-    for (const QString& folder : {database, sameByLink}) {
+    for (const QString& name : {folder, sameByLink}) {
         QString message;
-        EXPECT_FALSE(DatabaseFolderLock::claim(folder, &message));
-        EXPECT_TRUE(message.contains(folder)) << message.toStdString();
+        EXPECT_FALSE(DataFolderLock::claim(kind, name, &message));
+        EXPECT_TRUE(message.contains("The " + word() + "\n  " + name)) << message.toStdString();
         EXPECT_TRUE(message.contains(QString("process %1").arg(first.pid()))) << message.toStdString();
         EXPECT_TRUE(message.contains("host " + QSysInfo::machineHostName())) << message.toStdString();
         QString held;
-        EXPECT_FALSE(holdDatabaseFolder(folder, &held));
+        EXPECT_FALSE(holdDataFolder(kind, name, &held));
         EXPECT_EQ(held, message);
     }
+    // Held as one kind, the folder is kept from other programs as the other
+    // kind too: the folder's own lock covers both.
+    const DataFolder other = kind == DataFolder::Database ? DataFolder::Datastore : DataFolder::Database;
+    EXPECT_FALSE(DataFolderLock::claim(other, folder, nullptr));
 
     // Killed, it leaves no lasting lock: the folder is free at once.
     first.end();
     QString message;
-    EXPECT_TRUE(holdDatabaseFolder(sameByLink, &message)) << message.toStdString();
-    // Held by this program, it stays held and is no obstacle to itself.
-    EXPECT_TRUE(holdDatabaseFolder(database, &message));
-    EXPECT_FALSE(test::OtherProgram(database).holds());
+    EXPECT_TRUE(holdDataFolder(kind, sameByLink, &message)) << message.toStdString();
+    // Held by this program, it stays held and is no obstacle to itself, nor
+    // to the same folder taken as the other kind.
+    EXPECT_TRUE(holdDataFolder(kind, folder, &message));
+    EXPECT_TRUE(holdDataFolder(other, folder, &message)) << message.toStdString();
+    EXPECT_FALSE(test::OtherProgram(folder, kind).holds());
+    EXPECT_FALSE(test::OtherProgram(folder, other).holds());
     // A folder that does not exist has nothing to protect.
-    EXPECT_TRUE(holdDatabaseFolder(home.filePath("missing"), &message));
+    EXPECT_TRUE(holdDataFolder(kind, home.filePath("missing"), &message));
 }
+
+// The lock file is the program's own state: whatever is found in its place,
+// the claim never writes through it, and a folder is never held by two
+// programs.
+TEST_P(DataFolderClaim, WhatIsFoundInTheLockFilesPlaceIsNeverFollowedAndNeverLetsTwoProgramsIn)
+{
+    const DataFolder kind = GetParam();
+    struct Case {
+        const char* what;
+        std::function<void(const QString& folder, const QString& lock, const QString& elsewhere)> make;
+        bool claimed;           // this program gets the folder
+        const char* told;       // part of the refusal
+    };
+    const Case cases[] = {
+        {"missing", [](const QString&, const QString&, const QString&) {}, true, ""},
+        {"left by a program that was killed",
+         [kind](const QString& folder, const QString&, const QString&) { test::OtherProgram(folder, kind).end(); },
+         true, ""},
+        {"a link to a file elsewhere",
+         [](const QString&, const QString& lock, const QString& elsewhere) {
+             QFile f(elsewhere);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write("the user's text\n");
+             f.close();
+             ASSERT_TRUE(QFile::link(elsewhere, lock));
+         },
+         false, "a link is in its place"},
+        {"a link to nothing",
+         [](const QString&, const QString& lock, const QString& elsewhere) {
+             ASSERT_TRUE(QFile::link(elsewhere, lock));
+         },
+         false, "a link is in its place"},
+        {"a folder", [](const QString&, const QString& lock, const QString&) { ASSERT_TRUE(QDir().mkpath(lock)); },
+         false, "Is a directory"},
+        {"a named pipe",
+         [](const QString&, const QString& lock, const QString&) {
+             ASSERT_EQ(::mkfifo(QFile::encodeName(lock).constData(), 0600), 0);
+         },
+         false, "no plain file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir home;
+        const QString folder = home.filePath("Data"), elsewhere = home.filePath("elsewhere.txt");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString lock = dataFolderLockPath(kind, folder);
+        c.make(folder, lock, elsewhere);
+        QFile before(elsewhere);
+        const QByteArray was = before.open(QIODevice::ReadOnly) ? before.readAll() : QByteArray("(none)");
+        before.close();
+
+        QString message;
+        auto held = DataFolderLock::claim(kind, folder, &message);
+        EXPECT_EQ(bool(held), c.claimed) << message.toStdString();
+        if (c.claimed) {
+            // The file names this process, and a second program is refused.
+            QFile f(lock);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(f.readAll().startsWith(QByteArray::number(qint64(::getpid())) + '\n'));
+            EXPECT_FALSE(test::OtherProgram(folder, kind).holds());
+        } else {
+            EXPECT_TRUE(message.contains(lock)) << message.toStdString();
+            EXPECT_TRUE(message.contains(c.told)) << message.toStdString();
+            // Refused, it holds nothing: another program is not kept out by it.
+            EXPECT_TRUE(test::OtherProgram(folder, DataFolder(int(kind) ^ 1)).holds());
+        }
+        // Nothing outside the folder was written or made.
+        QFile after(elsewhere);
+        EXPECT_EQ(after.open(QIODevice::ReadOnly) ? after.readAll() : QByteArray("(none)"), was);
+    }
+}
+
+TEST_P(DataFolderClaim, ALockFileRemovedOrMadeUnwritableWhileHeldLetsNoSecondProgramIn)
+{
+    const DataFolder kind = GetParam();
+    QTemporaryDir home;
+    const QString folder = home.filePath("Data");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString lock = dataFolderLockPath(kind, folder);
+    {
+        test::OtherProgram first(folder, kind);
+        ASSERT_TRUE(first.holds());
+        ASSERT_TRUE(QFile::remove(lock));
+        QString message;
+        EXPECT_FALSE(DataFolderLock::claim(kind, folder, &message));
+        EXPECT_TRUE(message.contains("is in use by another TAVO Rurir program")) << message.toStdString();
+    }
+    // A lock file that cannot be written still serves: it is locked as it is.
+    QFile(lock).open(QIODevice::WriteOnly);
+    test::Unwritable readOnly(lock);
+    ASSERT_TRUE(readOnly.made());
+    {
+        test::OtherProgram first(folder, kind);
+        ASSERT_TRUE(first.holds());
+        EXPECT_FALSE(DataFolderLock::claim(kind, folder, nullptr));
+    }
+    EXPECT_TRUE(DataFolderLock::claim(kind, folder, nullptr));
+    readOnly.release();
+
+    // A folder where no lock file can be made is refused, saying why.
+    const QString closed = home.filePath("Closed");
+    ASSERT_TRUE(QDir().mkpath(closed));
+    test::Unwritable noWrites(closed);
+    ASSERT_TRUE(noWrites.made());
+    QString message;
+    EXPECT_FALSE(DataFolderLock::claim(kind, closed, &message));
+    EXPECT_TRUE(message.contains("cannot claim the " + word())) << message.toStdString();
+    EXPECT_TRUE(message.contains(dataFolderLockPath(kind, closed))) << message.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(SingleInstance, DataFolderClaim,
+                         ::testing::Values(DataFolder::Database, DataFolder::Datastore),
+                         [](const auto& info) {
+                             return std::string(info.param == DataFolder::Database ? "DatabaseFolder" : "Datastore");
+                         });
 
 }  // namespace

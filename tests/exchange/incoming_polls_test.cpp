@@ -176,6 +176,37 @@ TEST_F(ListImportTest, AFileReplacesTheListsKeepsPersonnelAndReloads)
     EXPECT_EQ(lists.Odour.size(), 1u);
 }
 
+// A list file as the office sends it, with a personnel table among the
+// lists: the lists are imported, the installation's people stay as they are,
+// and the user is told so.
+TEST_F(ListImportTest, PersonnelInTheFileLeaveThePeopleAsTheyAreAndTheOtherListsAreImported)
+{
+    database.execute("INSERT INTO LKP_Laboratories (LabID, CompanyName) VALUES (1, 'Old Lab')");
+    const std::string file = listFile("<table name=\"LKP_Laboratories\"><entry>" + column("LabID", "4") +
+                                      column("CompanyName", "Harbour Lab") + "</entry></table>" +
+                                      colorTable({"Ochre", "Umber"}) + "<table name=\"LKP_Personnel\"><entry>" +
+                                      column("PersonnelID", "1") + column("Username", "root") +
+                                      column("Type", "0") + "</entry></table>");
+    for (const bool clearFirst : {true, false}) {
+        SCOPED_TRACE(clearFirst ? "from a chosen file" : "from the server");
+        const ExchangeResult r = importListFile(database, lists, write("tavo_lists.xml", file), clearFirst);
+        ASSERT_TRUE(r) << r.text.toStdString();
+        EXPECT_EQ(colors(), QStringList({"Ochre", "Umber"}));
+        ASSERT_EQ(lists.Laboratories.size(), 1u);
+        EXPECT_EQ(lists.Laboratories[0].CompanyName, "Harbour Lab");
+        ASSERT_EQ(lists.Personnel.size(), 1u);
+        EXPECT_EQ(lists.Personnel[0].Username, "ana");
+        EXPECT_EQ(*database.scalar("SELECT group_concat(Username) FROM LKP_Personnel"), db::Value(QString("ana")));
+        EXPECT_EQ(listImportDoneText(r),
+                  "TAVO List Data has been imported.\n\nThe people were left as they are: the personnel in the "
+                  "file (LKP_Personnel) have no effect on this installation's users.");
+    }
+    // Without personnel in the file the confirmation is all.
+    const ExchangeResult r = importListFile(database, lists, write("plain.xml", listFile(colorTable({"Jade"}))), false);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(listImportDoneText(r), "TAVO List Data has been imported.");
+}
+
 TEST_F(ListImportTest, ABrokenFileChangesNothing)
 {
     const std::string good = listFile(colorTable({"Ochre"}));
@@ -186,8 +217,10 @@ TEST_F(ListImportTest, ABrokenFileChangesNothing)
         {"truncated", good.substr(0, good.size() / 2)},
         {"another kind", "<?xml version=\"1.0\"?><project><tables>" + colorTable({"Ochre"}) + "</tables></project>"},
         {"no lists", "<?xml version=\"1.0\"?><tavo_lists/>"},
-        {"personnel in it", listFile(colorTable({"Ochre"}) + "<table name=\"LKP_Personnel\"><entry>" +
-                                     column("PersonnelID", "1") + column("Username", "root") + "</entry></table>")},
+        {"personnel and a table of another kind", listFile("<table name=\"LKP_Personnel\"><entry>" +
+                                                            column("PersonnelID", "1") + "</entry></table>" +
+                                                            colorTable({"Ochre"}) +
+                                                            "<table name=\"TA_SampleSoil\"></table>")},
         {"unknown column", listFile(colorTable({"Ochre"}) + "<table name=\"LKP_Odour\"><entry>" +
                                     column("Smell", "x") + "</entry></table>")},
         // A value over its bound: the file is refused as too large, and nothing was emptied.
@@ -407,13 +440,18 @@ TEST(MailPoll, TheRecordQuotesMailTextWithItsControlCharactersEscaped)
                               "\u2026\" from office@example.org is no exchange mail; it stays in the mailbox.");
 }
 
-TEST(MailPoll, ProjectMailWaitsWhileAProjectIsOpenAndErrorsAreRecorded)
+// A project file would replace the open project and a list file would
+// change the lists its windows hold: both wait in the mailbox until the
+// project is closed, while a task comes in at once.
+TEST(MailPoll, ProjectAndListMailWaitWhileAProjectIsOpenAndErrorsAreRecorded)
 {
     test::Pop3Mailbox box;
     ASSERT_NE(box.port(), 0) << box.errors().toStdString();
     QTemporaryDir store;
     const IncomingFolders folders = IncomingFolders::of(store.path());
     box.deliver(mail("office@example.org", "Project Harbour", "harbour.xml", "<project>H</project>"));
+    box.deliver(mail("office@example.org", "TAVO Lists", "tavo_lists.xml", "<tavo_lists>L</tavo_lists>"));
+    box.deliver(mail("office@example.org", "Schedule 12", "12.xml", "<schedule>12</schedule>"));
     FakeImports imports;
     imports.projectOpen = true;
     PollMemory memory;
@@ -422,10 +460,13 @@ TEST(MailPoll, ProjectMailWaitsWhileAProjectIsOpenAndErrorsAreRecorded)
     net::Pop3Account account{"127.0.0.1", box.port(), "field", "s3cret"};
     pollMailbox(account, "office@example.org", folders, imports.get(), memory, record);
     EXPECT_TRUE(imports.projects.isEmpty());
-    EXPECT_EQ(box.count(), 1);
-    imports.projectOpen = false;  // the project was closed: the next tick imports it
+    EXPECT_TRUE(imports.lists.isEmpty());
+    EXPECT_EQ(imports.schedules.size(), 1);
+    EXPECT_EQ(box.count(), 2);
+    imports.projectOpen = false;  // the project was closed: the next tick imports both
     pollMailbox(account, "office@example.org", folders, imports.get(), memory, record);
     EXPECT_EQ(imports.projects.size(), 1);
+    EXPECT_EQ(imports.lists.size(), 1);
     EXPECT_EQ(box.count(), 0);
 
     records.clear();
@@ -533,6 +574,32 @@ TEST(FtpPoll, ANameListedTwiceIsFetchedOnce)
     EXPECT_EQ(imports.schedules, QStringList({"<schedule>a</schedule>", "<schedule>broken</schedule>"}));
     EXPECT_EQ(records.size(), 2) << records.join('\n').toStdString();
     EXPECT_FALSE(records.join('\n').contains("cannot be downloaded")) << records.join('\n').toStdString();
+}
+
+// A failed file is moved into Failed and told by its new place; one that
+// something else took meanwhile is told as gone, never by a place where it
+// is not.
+TEST(IncomingLeftovers, AKeptFileIsToldWhereItIsAndAGoneOneAsGone)
+{
+    QTemporaryDir store;
+    const IncomingFolders folders = IncomingFolders::of(store.path());
+    const QString local = reserveIncomingFile(folders.incoming, "1_Project_P1.xml");
+    ASSERT_FALSE(local.isEmpty());
+    {
+        QFile f(local);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<project/>");
+    }
+    const QString kept = keepAside(local, folders);
+    EXPECT_TRUE(QFileInfo(kept).isFile());
+    EXPECT_EQ(QFileInfo(kept).absolutePath(), QFileInfo(folders.failed).absoluteFilePath());
+    EXPECT_FALSE(QFileInfo::exists(local));
+    EXPECT_EQ(keptAsText(kept), "kept as " + kept);
+
+    const QString gone = keepAside(local, folders);
+    EXPECT_TRUE(gone.isEmpty()) << gone.toStdString();
+    EXPECT_FALSE(keptAsText(gone).contains(folders.incoming));
+    EXPECT_TRUE(keptAsText(gone).startsWith("no longer to be found")) << keptAsText(gone).toStdString();
 }
 
 TEST(IncomingLog, AFullRecordIsRotatedNotGrown)

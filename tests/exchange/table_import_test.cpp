@@ -155,9 +155,10 @@ TEST_F(TableImportTest, RefusedFilesChangeNothing)
          file("tavo_lists",
               goodColors + table("LKP_Odour", entry(column("OdourID", "1")) + entry(column("OdourID", "x")))),
          "The value \"x\" of column OdourID in entry 2 of table LKP_Odour is not a number; nothing was imported."},
-        {"personnel in a list file", ImportKind::Lists,
-         file("tavo_lists", goodColors + table("LKP_Personnel", entry(column("PersonnelID", "1") + column("Username", "root")))),
-         "The table LKP_Personnel cannot be imported from a list file."},
+        {"project table after personnel in a list file", ImportKind::Lists,
+         file("tavo_lists", table("LKP_Personnel", entry(column("PersonnelID", "1"))) + goodColors +
+                                table("TA_SampleSoil", entry(column("USID", "7_9")))),
+         "The table TA_SampleSoil cannot be imported from a list file."},
         {"project table in a list file", ImportKind::Lists,
          file("tavo_lists", goodColors + table("TA_SampleSoil", entry(column("USID", "7_9")))),
          "The table TA_SampleSoil cannot be imported from a list file."},
@@ -203,6 +204,50 @@ TEST_F(TableImportTest, RefusedFilesChangeNothing)
         if (c.error) EXPECT_EQ(import.ErrorText(), c.error);
         EXPECT_EQ(dump(), before);
     }
+}
+
+// The personnel of a list file have no effect: the table is read past,
+// wherever it stands and whatever it holds, and the file's other tables are
+// imported. The people stay as they are, and the import names the table it
+// left alone.
+TEST_F(TableImportTest, PersonnelInAListFileAreReadPastAndTheOtherTablesImported)
+{
+    main.execute("INSERT INTO LKP_Personnel (PersonnelID, Username, Type) VALUES (7, 'ana', 0)");
+    const QStringList people = rows(main, "SELECT * FROM LKP_Personnel ORDER BY rowid");
+    const std::string personnel =
+        table("LKP_Personnel", entry(column("PersonnelID", "1") + column("Username", "root") +
+                                     column("Password", "open") + column("Type", "0")) +
+                                   entry(column("NoSuchColumn", "x") + column("PersonnelID", "not a number")));
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"after the lists", file("tavo_lists", colors({{9, "Teal"}}) + personnel)},
+        {"before the lists", file("tavo_lists", personnel + colors({{9, "Teal"}}))},
+        {"twice, in another case", file("tavo_lists", personnel + colors({{9, "Teal"}}) +
+                                                          "<table name=\"lkp_personnel\"><entry>" +
+                                                          column("Username", "eve") + "</entry></table>")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        main.execute("DELETE FROM LKP_Color");
+        main.execute("INSERT INTO LKP_Color (ColorID, Color) VALUES (1, 'Red')");
+        for (const bool withProgress : {false, true}) {
+            Recorder recorder;
+            TableImportProgress* progress = withProgress ? &recorder : nullptr;
+            TableImport import(main, project, "P-NEW");
+            ASSERT_TRUE(import.ImportTableData(write(c.bytes), ImportKind::Lists, 0, progress))
+                << import.ErrorText().toStdString();
+            EXPECT_EQ(rows(main, "SELECT ColorID, Color FROM LKP_Color ORDER BY rowid"), QStringList({"9|Teal"}));
+            EXPECT_EQ(rows(main, "SELECT * FROM LKP_Personnel ORDER BY rowid"), people);
+            EXPECT_EQ(import.IgnoredTables(), QStringList({"LKP_Personnel"}));
+        }
+    }
+    // A file without personnel names none.
+    TableImport import(main, project, "P-NEW");
+    ASSERT_TRUE(import.ImportTableData(write(file("tavo_lists", colors({{3, "Jet"}}))), ImportKind::Lists, 0));
+    EXPECT_TRUE(import.IgnoredTables().isEmpty());
+    EXPECT_EQ(rows(main, "SELECT * FROM LKP_Personnel ORDER BY rowid"), people);
 }
 
 // A value larger than its column may hold refuses the whole file as too

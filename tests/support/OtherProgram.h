@@ -1,6 +1,7 @@
 #pragma once
-// Another program holding a Database folder: a child process that claims the
-// folder as a starting program does and waits until it is ended (killed).
+// Another program holding a data folder (the Database folder unless told
+// otherwise): a child process that claims the folder as a starting program
+// does and waits until it is ended (killed).
 
 #include "app/SingleInstance.h"
 
@@ -15,7 +16,7 @@ namespace tavo::test {
 
 class OtherProgram {
 public:
-    explicit OtherProgram(const QString& databaseFolder)
+    explicit OtherProgram(const QString& folder, DataFolder kind = DataFolder::Database)
     {
         int ready[2];
         if (pipe(ready) != 0) return;
@@ -23,7 +24,7 @@ public:
         if (pid == 0) {
             ::close(ready[0]);
             QString message;
-            const auto lock = DatabaseFolderLock::claim(databaseFolder, &message);
+            const auto lock = DataFolderLock::claim(kind, folder, &message);
             const char held = lock ? '1' : '0';
             if (::write(ready[1], &held, 1) != 1 || !lock) _exit(1);
             for (;;) pause();

@@ -532,12 +532,19 @@ void TPreferencesForm::OkBtnClick()
         Prompt::current().message(why, "Preferences", Prompt::Icon::Warning);
         return;
     }
-    // A Database folder that another program works on is not taken over; one
-    // that is free stays this program's until it ends.
+    // A Database folder or Datastore that another program works on is not
+    // taken over; one that is free stays this program's until it ends, as
+    // does the one it replaces (a poll under way may still write there).
     if (QString busy; DatabaseDirectoryEdit->text() != Prefs.Database &&
-                      !holdDatabaseFolder(DatabaseDirectoryEdit->text(), &busy)) {
+                      !holdDataFolder(DataFolder::Database, DatabaseDirectoryEdit->text(), &busy)) {
         Prompt::current().message(busy, "Preferences", Prompt::Icon::Warning);
         DatabaseDirectoryEdit->setFocus();
+        return;
+    }
+    if (QString busy; DatastoreDirectoryEdit->text() != Prefs.Datastore &&
+                      !holdDataFolder(DataFolder::Datastore, DatastoreDirectoryEdit->text(), &busy)) {
+        Prompt::current().message(busy, "Preferences", Prompt::Icon::Warning);
+        DatastoreDirectoryEdit->setFocus();
         return;
     }
 

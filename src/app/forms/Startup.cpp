@@ -75,9 +75,13 @@ int runApplication(int argc, char** argv)
         Prompt::install(nullptr);
         return 1;
     }
-    // Another settings folder may name the same Database folder: that program
-    // and this one would overwrite each other's records.
-    if (!holdDatabaseFolder(LoadSettingsFile(settingsFilePath()).Database, &busy)) {
+    // Another settings folder may name the same Database folder or the same
+    // Datastore: that program and this one would overwrite each other's
+    // records, or take each other's incoming files. Both are claimed before
+    // anything (the start's look at what a killed run left) touches them.
+    const SPrefs stored = LoadSettingsFile(settingsFilePath());
+    if (!holdDataFolder(DataFolder::Database, stored.Database, &busy) ||
+        !holdDataFolder(DataFolder::Datastore, stored.Datastore, &busy)) {
         Prompt::current().message(busy, kApplicationTitle, Prompt::Icon::Warning);
         Prompt::install(nullptr);
         return 1;

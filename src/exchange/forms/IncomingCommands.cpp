@@ -66,7 +66,7 @@ void TIncomingCommands::Import_TAVOLists_XMLExecute()
         auto progress = progressWindow(m_main, "Importing TAVO List Data", "The list data is being imported.");
         r = importListFile(c.Database, *c.Lists, file, true, progress->OnProgress());
     });
-    if (r) Prompt::current().message("TAVO List Data has been imported.", "Success", Prompt::Icon::Information);
+    if (r) Prompt::current().message(listImportDoneText(r), "Success", Prompt::Icon::Information);
     else if (r.cancelled) Prompt::current().message(r.text, "Import Cancelled", Prompt::Icon::Information);
     else Prompt::current().message("File does not contain valid TAVO List Data.\n\n" + r.text, "Invalid File");
 }
@@ -117,13 +117,13 @@ void TIncomingCommands::Import_TAVOLists_FTPExecute()
         progress->ExplanationLabel->setText("The list data is being imported.");
         r = importListFile(c.Database, *c.Lists, local, false, progress->OnProgress());
         if (r) QFile::remove(local);
-        else r.text += "\n\nThe downloaded file is kept as " + keepAside(local, folders) + ".";
+        else r.text += "\n\nThe downloaded file is " + keptAsText(keepAside(local, folders)) + ".";
     });
     if (missing) Prompt::current().message("There is no TAVO List data on the FTP server", "No Data");
     // A cancel the user asked for is no failure.
     else if (cancelled) Prompt::current().message(failure, "Download Cancelled", Prompt::Icon::Information);
     else if (!failure.isEmpty()) Prompt::current().message(failure, "Download Failed", Prompt::Icon::Error);
-    else if (r) Prompt::current().message("TAVO List Data has been imported.", "Success", Prompt::Icon::Information);
+    else if (r) Prompt::current().message(listImportDoneText(r), "Success", Prompt::Icon::Information);
     else if (r.cancelled) Prompt::current().message(r.text, "Import Cancelled", Prompt::Icon::Information);
     else Prompt::current().message("File does not contain valid TAVO List Data.\n\n" + r.text, "Invalid File");
 }
@@ -287,8 +287,8 @@ void TIncomingCommands::startPolls(int kinds)
     const IncomingFolders folders = IncomingFolders::of(p.Datastore);
     const int personnelID = c.PersonnelID;
     PollMemory& memory = Memory;
-    // What arrives while the program is busy, or a project file while a
-    // project has been opened meanwhile, is imported at a later tick.
+    // What arrives while the program is busy, or a project or list file while
+    // a project has been opened meanwhile, is imported at a later tick.
     const auto whenFree = [this](std::function<ExchangeResult(const QString&)> import, bool replacesProject) {
         return [this, import, replacesProject](const QString& path) {
             if (m_closeAfterImport || !mayImportNow() || (replacesProject && m_main.Context().ProjectOpen)) {
@@ -316,7 +316,7 @@ void TIncomingCommands::startPolls(int kinds)
     IncomingImports now = imports();
     now.schedule = whenFree(now.schedule, false);
     now.project = whenFree(now.project, true);
-    now.lists = whenFree(now.lists, false);
+    now.lists = whenFree(now.lists, true);
     m_runner->start(
         [=, &memory](const IncomingImports& imports, const IncomingRecord& record, const net::TransferProgress& going) {
             const auto stopped = [&] { return !going(0, 0); };
@@ -387,7 +387,7 @@ ExchangeResult TIncomingCommands::importMailedLists(const QString& path)
         r = importListFile(c.Database, *c.Lists, path, false, progress->OnProgress());
     }
     if (r) committed(path);
-    if (r) Prompt::current().message("TAVO List Data has been imported.", "Success", Prompt::Icon::Information);
+    if (r) Prompt::current().message(listImportDoneText(r), "Success", Prompt::Icon::Information);
     else Prompt::current().message("Unable to import TAVO Lists file: " + path + "\n\n" + r.text, "Invalid File");
     return r;
 }

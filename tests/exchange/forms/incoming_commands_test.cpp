@@ -497,6 +497,61 @@ TEST_F(IncomingCommandsTest, ATickImportsWhatArrivesAndNoPollStartsWhileAnotherO
     EXPECT_FALSE(fileText(joinPath(c.Prefs.Datastore, "Incoming.log")).contains("s3cret"));
 }
 
+// A list file mailed while the user works in a project waits until the
+// project is closed: the project stays open in the view the user is in, and
+// the lists its windows hold stay as they are. Closed, the next tick imports
+// the file and says that the people in it were left as they are.
+TEST_F(IncomingCommandsTest, AMailedListFileWaitsWhileAProjectIsOpenAndNeverClosesIt)
+{
+    AppContext& c = form->Context();
+    test::Pop3Mailbox box;
+    ASSERT_NE(box.port(), 0) << box.errors().toStdString();
+    c.Prefs.IncomingHost = "127.0.0.1";
+    c.Prefs.IncomingPort = box.port();
+    c.Prefs.IncomingUsername = "field";
+    c.Prefs.IncomingPassword = "s3cret";
+    c.Prefs.ServiceEmail = "office@example.org";
+    QByteArray lists = kLists;
+    lists.replace("</tables>", "<table name=\"LKP_Personnel\"><entry><column name=\"PersonnelID\">1</column>"
+                               "<column name=\"Username\">root</column></entry></table></tables>");
+    box.deliver("From: office@example.org\nSubject: TAVO Lists\nMIME-Version: 1.0\n"
+                "Content-Type: multipart/mixed; boundary=\"b\"\n\n--b\nContent-Type: text/plain\n\nLists\n--b\n"
+                "Content-Type: text/xml\nContent-Disposition: attachment; filename=\"tavo_lists.xml\"\n\n" +
+                lists + "\n--b--\n");
+    c.Database.execute("INSERT INTO Projects (ProjectID, ProjectName, MinX, MaxX, MinY, MaxY) "
+                       "VALUES ('P-100', 'Harbour', 0, 2000, 0, 1000)");
+    db::createDatabase(joinPath(c.Prefs.Database, "Projects/P-100_PN_Harbour.db"), db::SchemaKind::Project);
+    form->LoadProjects();
+    ASSERT_TRUE(form->OpenProject(int(c.ProjectHeaders.size()) - 1));
+    form->showView(kViewSamples);
+    ASSERT_EQ(c.CurrentView, kViewSamples);
+
+    const auto people = c.Database.scalar("SELECT group_concat(Username || ':' || Password) FROM LKP_Personnel");
+    prompt.clear();
+    for (int tick = 0; tick < 2; ++tick) {
+        form->TaskTimerTimer();
+        waitForPolls();
+    }
+    EXPECT_TRUE(c.ProjectOpen);
+    EXPECT_EQ(c.CurrentHeader.ProjectID, "P-100");
+    EXPECT_EQ(c.CurrentView, kViewSamples);
+    EXPECT_TRUE(prompt.texts().empty()) << prompt.texts().front().toStdString();
+    EXPECT_EQ(colors(), QStringList({"Red"}));
+    EXPECT_EQ(box.count(), 1);
+
+    form->Actions["CloseProject"]->trigger();
+    ASSERT_FALSE(c.ProjectOpen);
+    form->TaskTimerTimer();
+    waitForPolls();
+    ASSERT_FALSE(prompt.texts().empty());
+    EXPECT_EQ(prompt.texts().front(), "TAVO List Data has been imported.\n\nThe people were left as they are: the "
+                                      "personnel in the file (LKP_Personnel) have no effect on this installation's "
+                                      "users.");
+    EXPECT_EQ(colors(), QStringList({"Ochre", "Umber"}));
+    EXPECT_EQ(c.Database.scalar("SELECT group_concat(Username || ':' || Password) FROM LKP_Personnel"), people);
+    EXPECT_EQ(box.count(), 0);
+}
+
 // A schedule file that would replace a task its user may not open is
 // refused by the poll as by File > Import > Task: the task and its rights
 // stay as stored, the refusal is logged and the file is kept aside.
