@@ -27,6 +27,11 @@ struct StandInEditor : PickingEditor {
         log << "shown without a point";
         return take();
     }
+    bool mayClose() override
+    {
+        log << (closes ? "closes" : "stays");
+        return closes;
+    }
     PickRequest take()
     {
         if (script.empty()) return PickRequest::None;
@@ -37,6 +42,7 @@ struct StandInEditor : PickingEditor {
     QStringList& log;
     std::vector<PickRequest> script;
     bool& deleted;
+    bool closes = true;
 };
 
 class MapPickTest : public ::testing::Test {
@@ -99,6 +105,35 @@ TEST_F(MapPickTest, ANewEditorReplacesTheWaitingOneAndNoRequestEndsAtOnce)
     EXPECT_EQ(nextPickRequest(true, true), PickRequest::Station);
     EXPECT_EQ(nextPickRequest(false, true), PickRequest::Sample);
     EXPECT_EQ(nextPickRequest(false, false), PickRequest::None);
+}
+
+// Ending the program or the project closes the waiting editor as an open
+// editor is closed: it is asked, and one that stays (Cancel) goes on waiting.
+TEST_F(MapPickTest, CloseAsksTheWaitingEditorAndOneThatStaysWaitsOn)
+{
+    bool deleted = false;
+    auto e = editor({}, deleted);
+    StandInEditor* waiting = e.get();
+    waiting->closes = false;
+    EXPECT_TRUE(pick.close());  // nothing waits yet
+    pick.start(std::move(e), PickRequest::Sample);
+    EXPECT_FALSE(pick.close());
+    EXPECT_FALSE(deleted);
+    EXPECT_TRUE(pick.waiting());
+    EXPECT_EQ(pick.request(), PickRequest::Sample);
+    waiting->closes = true;
+    EXPECT_TRUE(pick.close());
+    EXPECT_TRUE(deleted);
+    EXPECT_FALSE(pick.waiting());
+    pick.pointPicked(1, 2);  // a click queued before the close reaches nobody
+    EXPECT_EQ(log, (QStringList{"pick sample", "stays", "closes"}));
+
+    bool dropped = false;
+    pick.start(editor({}, dropped), PickRequest::Station);
+    pick.drop();  // what it refers to goes: nothing is asked
+    EXPECT_TRUE(dropped);
+    EXPECT_FALSE(pick.waiting());
+    EXPECT_EQ(log.size(), 4);
 }
 
 }  // namespace

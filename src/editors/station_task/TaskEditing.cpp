@@ -161,13 +161,13 @@ int addStoredOwnSamples(TaskItems& items, const std::vector<STaskStation>& store
 TaskItems showTaskItems(const std::vector<STaskStation>& list, StationList& stations, const SampleList& samples)
 {
     TaskItems items = taskItemsFromList(list);
-    // The rows show the records as stored (a name or number changed since
-    // the task listed them); the list's own copy stands for a record that
-    // the project does not hold.
+    // A station's name or a sample's number shows as stored now, not as the
+    // task's list copied it when it was linked; the copy stands for a record
+    // that the project does not hold.
     for (TaskStationRow& r : items.Stations)
-        if (const std::shared_ptr<Station> s = stations.FindStation(r.StationID)) r = stationRowOf(*s);
+        if (const std::shared_ptr<Station> s = stations.FindStation(r.StationID)) r.Name = s->GetName();
     for (TaskSampleRow& r : items.Samples)
-        if (const std::shared_ptr<Sample> s = samples.FindSample(r.USID)) r = ownSampleRowOf(*s);
+        if (const std::shared_ptr<Sample> s = samples.FindSample(r.USID)) r.Name = s->GetSampleNumber();
     refreshStationSamples(items, stations, samples);
     return items;
 }

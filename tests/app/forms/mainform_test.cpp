@@ -569,16 +569,18 @@ TEST_F(MainCommandsTest, WhileAnEditorWaitsForAMapPickTheProjectAndTaskCommandsW
     addProject();
     ASSERT_TRUE(form->OpenProject(0));
     EXPECT_TRUE(form->Actions["NewStationMapAction"]->isVisible());  // the map is in front
-    form->bindCommand("CloseProject", [] {}, [](const CommandState&) { return CommandAvailability{}; });
-    QAction* close = form->Actions["CloseProject"];
-    ASSERT_TRUE(close->isEnabled());
+    form->bindCommand("DeleteTaskAction", [] {}, [](const CommandState&) { return CommandAvailability{}; });
+    QAction* held = form->Actions["DeleteTaskAction"];
+    ASSERT_TRUE(held->isEnabled());
     form->Context().Prefs.DisplayPrompts = false;
     form->ProjectMapForm->BeginPickStationLocation();
-    EXPECT_FALSE(close->isEnabled());
+    EXPECT_FALSE(held->isEnabled());
     EXPECT_TRUE(form->View_Tasks->isEnabled());  // the rest stays usable
+    // Closing the project closes the waiting editor first: it stays usable.
+    EXPECT_TRUE(form->Actions["CloseProject"]->isEnabled());
     form->ProjectMapForm->CancelPick();
     QApplication::processEvents();
-    EXPECT_TRUE(close->isEnabled());
+    EXPECT_TRUE(held->isEnabled());
     form->View_TasksExecute();
     EXPECT_FALSE(form->Actions["NewStationMapAction"]->isVisible());
 }
