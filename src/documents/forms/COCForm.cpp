@@ -81,6 +81,7 @@ TTAVOCOCForm::TTAVOCOCForm(QWidget* parent) : QDialog(parent)
     auto* tf = new QFormLayout;
     tf->addRow("Time:", TimeEdit);
     fv->addLayout(tf);
+    fv->addStretch();
     row->addWidget(fill);
 
     auto* right = new QVBoxLayout;
@@ -88,7 +89,9 @@ TTAVOCOCForm::TTAVOCOCForm(QWidget* parent) : QDialog(parent)
     SampleNumberControls::build(this);
     right->addWidget(Group);
     row->addLayout(right);
-    top->addLayout(row);
+    // The groups take the height the dialog has beyond the rows above:
+    // no empty band opens under the form's drop-down.
+    top->addLayout(row, 1);
 
     top->addLayout(buildButtons(this));
 

@@ -66,6 +66,7 @@ TTAVOLabelForm::TTAVOLabelForm(QWidget* parent) : QDialog(parent)
     AnalysesCheckbox = box("Analyses Required", true);
     PreservativeCheckbox = box("Preservative", true);
     PersonnelCheckbox = box("Personnel", true);
+    fv->addStretch();
     row->addWidget(fill);
 
     auto* right = new QVBoxLayout;
@@ -73,7 +74,9 @@ TTAVOLabelForm::TTAVOLabelForm(QWidget* parent) : QDialog(parent)
     SampleNumberControls::build(this);
     right->addWidget(Group);
     row->addLayout(right);
-    top->addLayout(row);
+    // The groups take the height the dialog has beyond the rows above:
+    // no empty band opens under the form's drop-down.
+    top->addLayout(row, 1);
 
     top->addLayout(buildButtons(this));
 

@@ -116,6 +116,7 @@ void fillFromStation(Form& f, AppContext& ctx)
 TEST(COCForm, StationDataSavedAsWorkbook)
 {
     Fixture fx;
+    const test::DefaultLocale locale("en_US");  // the time as "6:00 PM"
     TTAVOCOCForm f;
     fillFromStation(f, fx.ctx);
     f.ShowTime = true;

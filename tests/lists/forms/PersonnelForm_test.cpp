@@ -110,7 +110,7 @@ TEST_F(PersonnelFormTest, AddStoresTheShownPersonAndNumbersAfterTheLargest)
     // The new person is stored before the next one gets a number.
     f.AddBtn->click();
     EXPECT_EQ(f.SelectedPersonnelID, 7);
-    EXPECT_EQ(f.PersonnelComboBox->itemText(2), " Ng");
+    EXPECT_EQ(f.PersonnelComboBox->itemText(2), "Ng");  // no blank for the missing first name
     // Both names empty: not stored, no message.
     f.OkBtn->click();
     EXPECT_EQ(f.result(), QDialog::Accepted);
