@@ -21,6 +21,7 @@ int main(int argc, char* argv[])
         QCoreApplication app(argc, argv);
         const tavo::PrepareReport r = tavo::prepareInstallation(tavo::settingsFilePath());
         for (const QString& line : r.created) std::printf("Created %s\n", qPrintable(line));
+        for (const QString& line : r.leftAlone) std::printf("Left alone %s\n", qPrintable(line));
         for (const QString& line : r.messages) std::printf("%s\n", qPrintable(line));
         return r.ok ? 0 : 1;
     }

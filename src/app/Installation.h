@@ -13,6 +13,7 @@ struct PrepareReport {
     bool ok = true;
     QStringList created;   // what was made, one line each
     QStringList messages;  // what the user must be told (errors, first login)
+    QStringList leftAlone; // what exists and differs from what would be made, one line each, with why
 };
 
 inline constexpr const char* kBlankProjectFile = "BlankVESKProject.db";

@@ -76,6 +76,7 @@ const std::vector<PrefKey>& prefKeys()
         {"Support", "UpdateAddress", &SPrefs::UpdateAddress},
         {"Support", "UpdateUsername", &SPrefs::UpdateUsername},
         {"Support", "UpdatePassword", &SPrefs::UpdatePassword},
+        {"Templates", "KeptTemplates", &SPrefs::KeptTemplates},
     };
     return keys;
 }

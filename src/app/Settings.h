@@ -82,6 +82,10 @@ struct SPrefs {
     QString UpdateAddress;
     QString UpdateUsername;
     QString UpdatePassword;
+    // The SHA-256 hashes (joined by ",") of installed templates that are
+    // earlier shipped versions and that the user chose to keep when offered
+    // the new ones: they are not offered again.
+    QString KeptTemplates;
     bool ShowToolbarText = false;  // no key in the file
 };
 

@@ -2,6 +2,7 @@
 
 #include "app/Settings.h"
 #include "documents/DocumentFiles.h"
+#include "documents/PageSet.h"
 #include "lists/TAVOLists.h"
 
 #include <QDir>
@@ -105,6 +106,19 @@ QString cocMissingColumnsWarning(const QStringList& missing)
     return "The form has no column for these analyses, which are not on it: " + missing.join(", ") + ".";
 }
 
+QString cocPagePersonnel(const CocValues& v, int page, int rows)
+{
+    if (rows <= 0) return v.personnel;
+    QStringList people;
+    for (int row = 0; row < rows; ++row) {
+        const size_t i = size_t(page) * kCocRowsPerPage + size_t(row);
+        const QString& own = i < v.rowPersonnel.size() && v.rowPersonnel[i] ? *v.rowPersonnel[i] : v.personnel;
+        for (const QString& person : own.split(", ", Qt::SkipEmptyParts))
+            if (!people.contains(person)) people << person;
+    }
+    return people.join(", ");
+}
+
 office::Replacements cocPageReplacements(const CocValues& v, const CocOptions& o, int page, int pageCount,
                                          const QStringList& rowNames)
 {
@@ -121,7 +135,8 @@ office::Replacements cocPageReplacements(const CocValues& v, const CocOptions& o
                            {"ProjectID1", v.projectID},
                            {"ProjectName1", v.projectName},
                            {"Location1", v.location},
-                           {"Personnel1", o.personnel ? v.personnel : QString()},
+                           {"Personnel1", o.personnel ? cocPagePersonnel(v, page, std::min(int(rowNames.size()), kCocRowsPerPage))
+                                                      : QString()},
                            {"Page1", QString::number(page + 1)},
                            {"Page2", QString::number(pageCount)}};
     const QStringList captions = cocColumns(v);
@@ -149,7 +164,11 @@ office::Replacements cocPageReplacements(const CocValues& v, const CocOptions& o
         if (i < v.rowAnalyses.size() && v.rowAnalyses[i]) return v.rowAnalyses[i]->contains(captions[a - 1]);
         return a <= runAnalyses;
     };
-    const QString time = o.time ? v.timeText : QString();
+    const auto timeOfRow = [&](int row) {
+        if (!o.time) return QString();
+        const size_t i = at(row);
+        return i < v.rowTimes.size() && v.rowTimes[i] ? *v.rowTimes[i] : v.timeText;
+    };
     const int rows = std::min(static_cast<int>(rowNames.size()), kCocRowsPerPage);
     for (int row = 1; row <= kCocRowsPerPage; ++row) {
         const QString rr = twoDigits(row);
@@ -157,7 +176,7 @@ office::Replacements cocPageReplacements(const CocValues& v, const CocOptions& o
         r.push_back({"Sample" + rr, filled && o.analyses ? rowNames[row - 1] : QString()});
         r.push_back({"Media" + rr, filled ? mediaOfRow(row) : QString()});
         r.push_back({"Date" + rr, filled ? dateOfRow(row) : QString()});
-        r.push_back({"Time" + rr, filled ? time : QString()});
+        r.push_back({"Time" + rr, filled ? timeOfRow(row) : QString()});
         for (int a = 1; a <= (filled ? columns : kCocColumns); ++a)
             r.push_back({"c" + rr + twoDigits(a), filled && marked(row, a) ? QStringLiteral("X") : QString()});
     }
@@ -179,23 +198,25 @@ office::Replacements cocPageReplacements(const CocValues& v, const CocOptions& o
 
 QStringList cocPageFiles(const QString& saveFile, int pageCount)
 {
-    if (pageCount <= 1) return {saveFile};
-    QStringList out;
-    for (int p = 1; p <= pageCount; ++p) out << numberedFileName(saveFile, kCocExtension, p);
-    return out;
+    return pageSetFiles(saveFile, kCocExtension, pageCount);
 }
 
-QString existingPagesMessage(const QString& chosen, const QStringList& further)
+QString existingPagesMessage(const QString& chosen, const QStringList& further, const QStringList& replacing)
 {
     QStringList existing;
     for (const QString& n : further)
-        if (QFileInfo::exists(n)) existing << QDir::toNativeSeparators(n);
+        if (QFileInfo::exists(n) && !replacing.contains(n)) existing << n;
     if (existing.isEmpty()) return {};
     const QString kept = QDir::toNativeSeparators(chosen) +
                          (QFileInfo::exists(chosen) ? " is kept as it was" : " was not made");
     return "Nothing was saved: " + kept + " and no page was written, because these page files already exist " +
-           "and are not overwritten:\n" +
-           existing.join("\n") + "\n\nChoose another file name.";
+           "and are not overwritten:\n" + pathListText(existing) + "\n\nChoose another file name.";
+}
+
+QString cancelledRunText(const PageOutput& out)
+{
+    if (!out.saveToFile) return "Cancelled: nothing was printed.";
+    return nothingSavedText(out.saveFile, "Cancelled.");
 }
 
 void printPages(const PageOutput& out, const QStringList& pages, const QString& failure, RunResult& res)
@@ -214,36 +235,39 @@ RunResult createCocPages(const QString& templateFile, const CocValues& v, const 
                          const QStringList& names, const PageOutput& out)
 {
     RunResult res;
+    const auto fail = [&](const QString& msg) {
+        res.ok = false;
+        res.error = msg;
+        return res;
+    };
     const int pageCount = cocPageCount(static_cast<int>(names.size()));
     const QStringList targets = out.saveToFile ? cocPageFiles(out.saveFile, pageCount) : QStringList();
-    if (out.saveToFile && pageCount > 1) {
-        // The chosen name was confirmed by the user; numbered names were not.
-        if (const QString msg = existingPagesMessage(out.saveFile, targets); !msg.isEmpty()) {
-            res.ok = false;
-            res.error = msg;
-            return res;
-        }
+    if (out.saveToFile) {
+        if (const QString problem = saveFolderProblem(out.saveFile); !problem.isEmpty()) return fail(problem);
+        // The chosen name was confirmed by the user, and so were the pages of
+        // an earlier set under it; other numbered names were not.
+        if (const QString msg = existingPagesMessage(out.saveFile, targets.mid(1), out.replacing); !msg.isEmpty())
+            return fail(msg);
     }
     office::Package templ;
     try {
         templ.load(templateFile);
     } catch (const office::OfficeError&) {
-        res.ok = false;
-        res.error = "The chain-of-custody form " + QDir::toNativeSeparators(templateFile) +
-                    " is missing or cannot be read.";
-        return res;
+        return fail("The chain-of-custody form " + QDir::toNativeSeparators(templateFile) +
+                    " is missing or cannot be read.");
     }
     QTemporaryDir work(QDir::tempPath() + "/tavo-coc-XXXXXX");
-    if (!work.isValid()) {
-        res.ok = false;
-        res.error = "Cannot make a temporary folder for the chain of custody.";
-        return res;
-    }
+    if (!work.isValid()) return fail("Cannot make a temporary folder for the chain of custody.");
+    // Saved pages are written beside their places and put there together.
+    PageSetWriter set(targets, out.replacing);
+    const auto notSaved = [&](const QString& why) {
+        return fail(out.saveToFile ? nothingSavedText(out.saveFile, why) : why);
+    };
     bool columnsWarned = false;
     QStringList toPrint;
     for (int p = 0; p < pageCount; ++p) {
         if (out.progress && !out.progress(p, pageCount)) {
-            res.ok = false;
+            fail(cancelledRunText(out));
             res.cancelled = true;
             return res;
         }
@@ -252,9 +276,7 @@ RunResult createCocPages(const QString& templateFile, const CocValues& v, const 
         try {
             book.load(templ);
         } catch (const office::OfficeError& e) {
-            res.ok = false;
-            res.error = "The chain-of-custody form cannot be read: " + QString::fromUtf8(e.what());
-            return res;
+            return notSaved("The chain-of-custody form cannot be read: " + QString::fromUtf8(e.what()) + ".");
         }
         const office::Replacements reps = cocPageReplacements(v, o, p, pageCount, rows);
         // Address parts left empty leave no ", " behind.
@@ -262,9 +284,7 @@ RunResult createCocPages(const QString& templateFile, const CocValues& v, const 
         try {
             found = book.replaceCounted(reps, true);
         } catch (const office::OfficeError& e) {
-            res.ok = false;
-            res.error = "The chain-of-custody form cannot be read: " + QString::fromUtf8(e.what());
-            return res;
+            return notSaved("The chain-of-custody form cannot be read: " + QString::fromUtf8(e.what()) + ".");
         }
         if (!columnsWarned && o.analyses) {
             const QStringList columns = cocColumns(v);
@@ -279,22 +299,32 @@ RunResult createCocPages(const QString& templateFile, const CocValues& v, const 
             if (!missing.isEmpty()) res.warnings << cocMissingColumnsWarning(missing);
             columnsWarned = true;
         }
-        const QString page = out.saveToFile ? targets[p]
-                                            : QDir(work.path()).filePath(QString("COCtemp%1").arg(p + 1) + kCocExtension);
+        QString page;
+        if (out.saveToFile) {
+            QString err;
+            page = set.temporaryFor(p, &err);
+            if (page.isEmpty()) return notSaved(err);
+        } else {
+            page = QDir(work.path()).filePath(QString("COCtemp%1").arg(p + 1) + kCocExtension);
+        }
         try {
             book.save(page);
         } catch (const office::OfficeError& e) {
-            res.ok = false;
-            res.error = "The chain of custody could not be written: " + QString::fromUtf8(e.what());
-            return res;
+            return notSaved("Page " + QString::number(p + 1) + " could not be written: " +
+                            QString::fromUtf8(e.what()) + ".");
         }
         ++res.pages;
-        if (out.saveToFile) res.savedFiles << page;
-        else toPrint << page;
+        if (!out.saveToFile) toPrint << page;
     }
     if (out.progress) out.progress(pageCount, pageCount);
-    // The pages go to the printer as one job.
-    if (!out.saveToFile) printPages(out, toPrint, "The chain of custody could not be printed.", res);
+    if (out.saveToFile) {
+        QString err;
+        if (!set.commit(&err)) return fail(err);
+        res.savedFiles = targets;
+    } else {
+        // The pages go to the printer as one job.
+        printPages(out, toPrint, "The chain of custody could not be printed.", res);
+    }
     return res;
 }
 

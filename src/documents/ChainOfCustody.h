@@ -66,6 +66,11 @@ struct CocValues {
     // By row of the run: the date an existing sample was collected, as the
     // documents write it; none for a row of the run's date.
     std::vector<std::optional<QString>> rowDates;
+    // By row of the run too: the time an existing sample was collected (empty
+    // when its record holds none) and the people who sampled it ("First
+    // Last, First Last", empty for none); none for a row of the run's.
+    std::vector<std::optional<QString>> rowTimes;
+    std::vector<std::optional<QString>> rowPersonnel;
     QString sampleDate;
     QString timeText;      // the time as the dialog's time field shows it (shownTimeText)
     bool genericLab = false;  // the laboratory folder is "Generic"
@@ -85,6 +90,11 @@ QStringList cocColumnsMissing(const QString& templateFile, const QStringList& co
 // The warning that names them.
 QString cocMissingColumnsWarning(const QStringList& missing);
 
+// The people a page names ("Personnel1"): everyone who sampled one of its
+// rows (the run's people for a new sample's row, an existing sample's own),
+// each once, in the order of the rows; the run's people on a page without rows.
+QString cocPagePersonnel(const CocValues& v, int page, int rows);
+
 // Fills the company fields from the settings.
 void setCompany(CocValues& v, const SPrefs& prefs);
 
@@ -95,12 +105,16 @@ office::Replacements cocPageReplacements(const CocValues& v, const CocOptions& o
                                          const QStringList& rowNames);
 
 // A run: every page of the rows (names) filled from the template and saved
-// or printed. Working copies live in a private temporary folder. A saved
-// run of several pages refuses to start when a numbered page file exists.
+// or printed. Printed pages are made in a private temporary folder. A saved
+// run writes its set whole or not at all (PageSetWriter): it refuses to start
+// when its folder cannot be written or a numbered page file exists that the
+// user did not confirm replacing (out.replacing), and a cancel or a failure
+// leaves no page.
 RunResult createCocPages(const QString& templateFile, const CocValues& v, const CocOptions& o,
                          const QStringList& names, const PageOutput& out);
 
-// The files a saved run writes, in page order.
+// The files a saved run writes, in page order: the chosen name, then the
+// name with 1, 2, ... before the extension, as a set of labels is saved.
 QStringList cocPageFiles(const QString& saveFile, int pageCount);
 
 }  // namespace tavo::documents

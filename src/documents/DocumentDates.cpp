@@ -10,4 +10,15 @@ QString todayDateText() { return documentDateText(QDate::currentDate()); }
 
 std::optional<QDate> readDocumentDate(const QString& text) { return dateFromText(text); }
 
+QString documentDateFor(const DocumentDateChoice& choice, const QString& proposed)
+{
+    return choice.proposed == proposed && !choice.picked.isEmpty() ? choice.picked : proposed;
+}
+
+void rememberDocumentDate(DocumentDateChoice& choice, const QString& proposed, const QDate& picked)
+{
+    if (!picked.isValid()) return;
+    choice = {proposed, documentDateText(picked)};
+}
+
 }  // namespace tavo::documents

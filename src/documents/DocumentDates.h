@@ -20,4 +20,18 @@ QString todayDateText();
 // user types (yyyy-MM-dd, the short date form shown); nullopt otherwise.
 std::optional<QDate> readDocumentDate(const QString& text);
 
+// The one date of an editor's documents: the date the editor proposes (the
+// task's due date, today for a station) and the date the user picked for it
+// in the chain-of-custody or label dialog. The labels and the chain of
+// custody of one run thus carry the same date, whichever is made first.
+struct DocumentDateChoice {
+    QString proposed;
+    QString picked;
+};
+// The date a document dialog starts from: the one picked while the editor
+// proposed the same date, else the proposed one.
+QString documentDateFor(const DocumentDateChoice& choice, const QString& proposed);
+// Remembers the date picked in a dialog closed with OK for the proposed date.
+void rememberDocumentDate(DocumentDateChoice& choice, const QString& proposed, const QDate& picked);
+
 }  // namespace tavo::documents

@@ -1,6 +1,7 @@
 #include "documents/LabelDocument.h"
 
 #include "documents/DocumentFiles.h"
+#include "documents/PageSet.h"
 #include "platform/office/WordDocument.h"
 #include "platform/qr/QrCode.h"
 
@@ -15,8 +16,18 @@ std::vector<Label> labelList(const QStringList& sampleNames, int analysisCount)
     std::vector<Label> out;
     out.reserve(sampleNames.size() * std::max(analysisCount, 0));
     for (const QString& s : sampleNames)
-        for (int k = 0; k < analysisCount; ++k) out.push_back({.sample = s, .analysis = k, .media = {}, .requested = {}, .date = {}});
+        for (int k = 0; k < analysisCount; ++k) out.push_back({.sample = s, .analysis = k});
     return out;
+}
+
+QString unbrokenNames(const QString& people)
+{
+    QStringList names = people.split(", ");
+    for (QString& name : names) {
+        name.replace(u' ', QChar(0x00A0));
+        name.replace(u'-', QChar(0x2011));
+    }
+    return names.join(", ");
 }
 
 std::vector<std::pair<QString, QString>> labelPageTokens(const LabelValues& v, const LabelOptions& o)
@@ -25,7 +36,7 @@ std::vector<std::pair<QString, QString>> labelPageTokens(const LabelValues& v, c
             {"Project1", v.projectID.left(16)},
             {"SampleMedia1", o.media ? v.media : QString()},
             {"Date1", o.date ? v.sampleDate : QString()},
-            {"Personnel1", o.personnel ? v.personnel : QString()}};
+            {"Personnel1", o.personnel ? unbrokenNames(v.personnel) : QString()}};
 }
 
 namespace {
@@ -33,6 +44,7 @@ QString entry(const QStringList& list, qsizetype k) { return k >= 0 && k < list.
 
 inline const QString kMediaToken = QStringLiteral("SampleMedia1");
 inline const QString kDateToken = QStringLiteral("Date1");
+inline const QString kPersonnelToken = QStringLiteral("Personnel1");
 
 // How many places of the token a page of the template holds.
 int placesOf(const office::Package& templ, const QString& token)
@@ -43,16 +55,16 @@ int placesOf(const office::Package& templ, const QString& token)
 }
 }  // namespace
 
-std::vector<ExistingLabelSample> existingLabelSamples(
-    const QStringList& names, const QStringList& media,
-    const std::vector<std::vector<SAMPLESPACE::SLabResultID>>& requests, const QStringList& dates)
+std::vector<ExistingLabelSample> existingLabelSamples(const QStringList& names, const ExistingSampleLists& lists)
 {
     std::vector<ExistingLabelSample> out;
+    const auto at = [](const QStringList& list, qsizetype i) {
+        return i < list.size() ? std::optional<QString>(list[i]) : std::nullopt;
+    };
     for (qsizetype i = 0; i < names.size(); ++i) {
-        ExistingLabelSample e{names[i], std::nullopt, {}, std::nullopt};
-        if (i < media.size()) e.media = media[i];
-        if (size_t(i) < requests.size()) e.requests = requests[size_t(i)];
-        if (i < dates.size() && !dates[i].isEmpty()) e.date = dates[i];
+        ExistingLabelSample e{names[i], at(lists.media, i), {}, at(lists.dates, i), at(lists.times, i),
+                              at(lists.personnel, i)};
+        if (size_t(i) < lists.requests.size()) e.requests = lists.requests[size_t(i)];
         out.push_back(std::move(e));
     }
     return out;
@@ -71,26 +83,25 @@ std::vector<Label> runLabels(const LabelValues& v, const QStringList& newNames,
 {
     std::vector<Label> out = labelList(newNames, static_cast<int>(v.sequences.size()));
     for (const ExistingLabelSample& e : existing) {
+        const auto own = [&](LabelAnalysis a) {
+            return Label{e.name, 0, e.media, std::move(a), e.date, e.personnel};
+        };
         bool requested = false;
         for (const SAMPLESPACE::SLabResultID& r : e.requests) {
             if (r.Parameters.trimmed().isEmpty()) continue;  // a line that names no analysis
-            const qsizetype k = v.analyses.indexOf(r.Parameters);
-            out.push_back(
-                {e.name, 0, e.media, LabelAnalysis{r.Sequence, r.Parameters, entry(v.preservatives, k)}, e.date});
+            out.push_back(own({r.Sequence, r.Parameters, QString()}));
             requested = true;
         }
         if (requested) continue;
-        for (Label l : labelList({e.name}, static_cast<int>(v.sequences.size()))) {
-            l.media = e.media;
-            l.date = e.date;
-            out.push_back(std::move(l));
-        }
+        for (qsizetype k = 0; k < v.sequences.size(); ++k)
+            out.push_back(own({v.sequences[k], entry(v.analyses, k), QString()}));
     }
     return out;
 }
 
 QString labelMedia(const LabelValues& v, const Label& l) { return l.media.value_or(v.media); }
 QString labelDate(const LabelValues& v, const Label& l) { return l.date.value_or(v.sampleDate); }
+QString labelPersonnel(const LabelValues& v, const Label& l) { return l.personnel.value_or(v.personnel); }
 
 LabelAnalysis labelAnalysis(const LabelValues& v, const Label& l)
 {
@@ -119,7 +130,7 @@ QString labelQrText(const LabelValues& v, const Label& l)
     const LabelAnalysis a = labelAnalysis(v, l);
     return "Company: " + v.companyName + "Prj: " + v.projectID + "Sample: " + l.sample + "Date: " + labelDate(v, l) +
            "Media: " + labelMedia(v, l) + "Seq: " + a.sequence + "Analyses: " + a.analysis +
-           "Pres: " + a.preservative + "Personnel: " + v.personnel;
+           "Pres: " + a.preservative + "Personnel: " + labelPersonnel(v, l);
 }
 
 int labelSlots(const office::Package& templ)
@@ -133,9 +144,7 @@ int labelSlots(const office::Package& templ)
 
 QStringList labelPageFiles(const QString& saveFile, int pageCount)
 {
-    QStringList out{saveFile};
-    for (int p = 1; p < pageCount; ++p) out << numberedFileName(saveFile, kLabelExtension, p);
-    return out;
+    return pageSetFiles(saveFile, kLabelExtension, pageCount);
 }
 
 RunResult createLabelPages(const QString& templateFile, const LabelValues& v, const LabelOptions& o,
@@ -160,12 +169,14 @@ RunResult createLabelPagesOf(const QString& templateFile, const LabelValues& v, 
     } catch (const office::OfficeError&) {
         return fail("The label form " + QDir::toNativeSeparators(templateFile) + " is missing or cannot be read.");
     }
-    // Each label has its own place for the medium and the date, or the page has one.
-    bool mediaOnEachLabel = false, dateOnEachLabel = false;
+    // Each label has its own place for the medium, the date and the people,
+    // or the page has one.
+    bool mediaOnEachLabel = false, dateOnEachLabel = false, personnelOnEachLabel = false;
     try {
         places = labelSlots(templ);
         mediaOnEachLabel = places > 0 && placesOf(templ, kMediaToken) == places;
         dateOnEachLabel = places > 0 && placesOf(templ, kDateToken) == places;
+        personnelOnEachLabel = places > 0 && placesOf(templ, kPersonnelToken) == places;
     } catch (const office::OfficeError& e) {
         return fail("The label form cannot be read: " + QString::fromUtf8(e.what()));
     }
@@ -181,7 +192,8 @@ RunResult createLabelPagesOf(const QString& templateFile, const LabelValues& v, 
     for (size_t i = 0, onPage = 0; i < labels.size(); ++i, ++onPage) {
         if (i > 0 && (onPage == size_t(places) ||
                       (!mediaOnEachLabel && labelMedia(v, labels[i]) != labelMedia(v, labels[i - 1])) ||
-                      (!dateOnEachLabel && labelDate(v, labels[i]) != labelDate(v, labels[i - 1])))) {
+                      (!dateOnEachLabel && labelDate(v, labels[i]) != labelDate(v, labels[i - 1])) ||
+                      (!personnelOnEachLabel && labelPersonnel(v, labels[i]) != labelPersonnel(v, labels[i - 1])))) {
             startsPage[i] = true;
             onPage = 0;
             ++pageCount;
@@ -189,12 +201,19 @@ RunResult createLabelPagesOf(const QString& templateFile, const LabelValues& v, 
     }
     const QStringList targets = out.saveToFile ? labelPageFiles(out.saveFile, pageCount) : QStringList();
     if (out.saveToFile) {
-        // The chosen name was confirmed by the user; numbered names were not.
-        if (const QString msg = existingPagesMessage(targets.front(), targets.mid(1)); !msg.isEmpty())
+        if (const QString problem = saveFolderProblem(out.saveFile); !problem.isEmpty()) return fail(problem);
+        // The chosen name was confirmed by the user, and so were the pages of
+        // an earlier set under it; other numbered names were not.
+        if (const QString msg = existingPagesMessage(targets.front(), targets.mid(1), out.replacing); !msg.isEmpty())
             return fail(msg);
     }
     QTemporaryDir work(QDir::tempPath() + "/tavo-labels-XXXXXX");
     if (!work.isValid()) return fail("Cannot make a temporary folder for the labels.");
+    // Saved pages are written beside their places and put there together.
+    PageSetWriter set(targets, out.replacing);
+    const auto notSaved = [&](const QString& why) {
+        return fail(out.saveToFile ? nothingSavedText(out.saveFile, why) : why);
+    };
 
     const QByteArray blank = qr::blankPng(73 * kQrPixelsPerModule);
     QStringList withoutCode;  // the labels whose text no QR code holds
@@ -209,6 +228,9 @@ RunResult createLabelPagesOf(const QString& templateFile, const LabelValues& v, 
                 if (!mediaOnEachLabel) doc.replaceAll(token, o.media && first ? labelMedia(v, *first) : value);
             } else if (token == kDateToken) {
                 if (!dateOnEachLabel) doc.replaceAll(token, o.date && first ? labelDate(v, *first) : value);
+            } else if (token == kPersonnelToken) {
+                if (!personnelOnEachLabel)
+                    doc.replaceAll(token, o.personnel && first ? unbrokenNames(labelPersonnel(v, *first)) : value);
             } else {
                 doc.replaceAll(token, value);
             }
@@ -227,20 +249,29 @@ RunResult createLabelPagesOf(const QString& templateFile, const LabelValues& v, 
         for (; slot <= places; ++slot) blankSlot(slot);
         doc.replaceAll(kMediaToken, {});  // the places of labels not made
         doc.replaceAll(kDateToken, {});
-        const QString page = out.saveToFile
-                                 ? targets[res.pages]
-                                 : QDir(work.path()).filePath(QString("temp%1").arg(res.pages + 1) + kLabelExtension);
+        doc.replaceAll(kPersonnelToken, {});
+        QString page;
+        if (out.saveToFile) {
+            QString err;
+            page = set.temporaryFor(res.pages, &err);
+            if (page.isEmpty()) {
+                notSaved(err);
+                return false;
+            }
+        } else {
+            page = QDir(work.path()).filePath(QString("temp%1").arg(res.pages + 1) + kLabelExtension);
+        }
         try {
             doc.save(page);
         } catch (const office::OfficeError& e) {
-            fail("The labels could not be written: " + QString::fromUtf8(e.what()));
+            notSaved("Page " + QString::number(res.pages + 1) + " could not be written: " +
+                     QString::fromUtf8(e.what()) + ".");
             return false;
         }
         ++res.pages;
-        if (out.saveToFile) res.savedFiles << page;
-        else toPrint << page;
+        if (!out.saveToFile) toPrint << page;
         if (out.progress && !out.progress(res.pages, pageCount)) {
-            res.ok = false;
+            fail(cancelledRunText(out));
             res.cancelled = true;
             return false;
         }
@@ -261,6 +292,8 @@ RunResult createLabelPagesOf(const QString& templateFile, const LabelValues& v, 
             // The places of the medium follow the labels' order.
             if (mediaOnEachLabel) doc.replaceFirst(kMediaToken, o.media ? labelMedia(v, l) : QString());
             if (dateOnEachLabel) doc.replaceFirst(kDateToken, o.date ? labelDate(v, l) : QString());
+            if (personnelOnEachLabel)
+                doc.replaceFirst(kPersonnelToken, o.personnel ? unbrokenNames(labelPersonnel(v, l)) : QString());
             doc.replaceFirst("Sequence" + N, o.sequence ? a.sequence : QString());
             doc.replaceFirst("Analyses" + N, o.analyses ? a.analysis : QString());
             doc.replaceFirst("Preservative" + N, o.preservative ? a.preservative : QString());
@@ -281,10 +314,14 @@ RunResult createLabelPagesOf(const QString& templateFile, const LabelValues& v, 
         }
         if (!finishPage()) return res;
     } catch (const office::OfficeError& e) {
-        return fail("The label form cannot be read: " + QString::fromUtf8(e.what()));
+        return notSaved("The label form cannot be read: " + QString::fromUtf8(e.what()) + ".");
     }
-    // The pages go to the printer as one job.
-    if (!out.saveToFile) {
+    if (out.saveToFile) {
+        QString err;
+        if (!set.commit(&err)) return fail(err);
+        res.savedFiles = targets;
+    } else {
+        // The pages go to the printer as one job.
         printPages(out, toPrint, "The labels could not be printed.", res);
         if (!res.ok) return res;
     }

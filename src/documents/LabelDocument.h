@@ -40,11 +40,13 @@ struct Label {
     QString sample;
     int analysis = 0;  // index into the run's analysis lists
     // A sample that exists already is labelled as its record says: its own
-    // medium, the analysis requested for it, and the date it was collected.
-    // None: the run's.
+    // medium, the analysis requested for it, the date it was collected and
+    // the people who sampled it (empty where the record holds none). None:
+    // the run's.
     std::optional<QString> media;
     std::optional<LabelAnalysis> requested;
     std::optional<QString> date;
+    std::optional<QString> personnel;
 };
 
 // The labels of the sample names in order: for each sample, one per analysis.
@@ -52,22 +54,31 @@ std::vector<Label> labelList(const QStringList& sampleNames, int analysisCount);
 
 // A sample that exists already, as its labels and its chain-of-custody row
 // need it: its name, its own medium (none when it was not handed over: the
-// run's), the analyses requested for it (the lines of its lab requests), and
-// the date it was collected as the documents write it (none: the run's).
+// run's), the analyses requested for it (the lines of its lab requests), the
+// date and time it was collected as the documents write them, and the people
+// who sampled it ("First Last, First Last"). A date, time or personnel handed
+// over empty stays empty (the record holds none); none: not handed over, the
+// run's.
 struct ExistingLabelSample {
     QString name;
     std::optional<QString> media;
     std::vector<SAMPLESPACE::SLabResultID> requests;
     std::optional<QString> date;
+    std::optional<QString> time;
+    std::optional<QString> personnel;
 };
 
-// The existing samples as a dialog is handed them: their names, and by
-// position their media, requested analyses and collection dates (lists
-// shorter than the names leave the samples past their end as the run's; an
-// empty date is none).
-std::vector<ExistingLabelSample> existingLabelSamples(
-    const QStringList& names, const QStringList& media,
-    const std::vector<std::vector<SAMPLESPACE::SLabResultID>>& requests, const QStringList& dates = {});
+// What the editors hand over of each existing sample, by position in the
+// order of the names; a list shorter than the names leaves the samples past
+// its end as the run's.
+struct ExistingSampleLists {
+    QStringList media;
+    std::vector<std::vector<SAMPLESPACE::SLabResultID>> requests;
+    QStringList dates;
+    QStringList times;
+    QStringList personnel;
+};
+std::vector<ExistingLabelSample> existingLabelSamples(const QStringList& names, const ExistingSampleLists& lists);
 
 // The analyses a sample's requests name, in their order; a line that names
 // no analysis is no request.
@@ -75,17 +86,23 @@ QStringList requestedAnalyses(const std::vector<SAMPLESPACE::SLabResultID>& requ
 
 // The labels of a run: for each new sample name one per analysis of the
 // run; then for each existing sample one per analysis requested for it, with
-// the sequence number of the request and the preservative of the run's
-// analysis of the same name (the first; none when the run has no such
-// analysis), or one per analysis of the run when none is requested. An
-// existing sample's labels carry its own medium and collection date.
+// the sequence number of the request, or one per analysis of the run when
+// none is requested. An existing sample's labels carry its own medium,
+// collection date and people; they name no preservative, which a sample's
+// request does not hold (the run's belongs to the run's new bottles).
 std::vector<Label> runLabels(const LabelValues& v, const QStringList& newNames,
                              const std::vector<ExistingLabelSample>& existing);
 
 // The medium, the date and the analysis a label shows.
 QString labelMedia(const LabelValues& v, const Label& label);
 QString labelDate(const LabelValues& v, const Label& label);
+QString labelPersonnel(const LabelValues& v, const Label& label);
 LabelAnalysis labelAnalysis(const LabelValues& v, const Label& label);
+
+// People as a label prints them: a line may break between the names (after
+// ", "), never inside one: its blanks become no-break spaces and its hyphens
+// no-break hyphens.
+QString unbrokenNames(const QString& people);
 
 // The page tokens with their values, in order; each replaces every place.
 std::vector<std::pair<QString, QString>> labelPageTokens(const LabelValues& v, const LabelOptions& o);
@@ -113,13 +130,15 @@ QStringList labelPageFiles(const QString& saveFile, int pageCount);
 inline constexpr int kQrSizeMm100 = 2200;
 inline constexpr int kQrPixelsPerModule = 4;
 
-// A run. The template's places are counted first: a template without
+// A run. A saved run writes its set whole or not at all, as the chain of
+// custody does (createCocPages). The template's places are counted first: a template without
 // "Sample1" stops the run with a message. A QR text too long for a symbol of
 // version 12 gets the blank picture; a warning after the run names them.
-// The medium ("SampleMedia1") and the date ("Date1") are each label's own
-// where the form has one place for them on every label; a form that states
-// one once for its page starts a new page where it changes, so that no label
-// stands under another medium or date.
+// The medium ("SampleMedia1"), the date ("Date1") and the people
+// ("Personnel1") are each label's own where the form has one place for them
+// on every label; a form that states one once for its page starts a new page
+// where it changes, so that no label stands under another medium, date or
+// people.
 RunResult createLabelPagesOf(const QString& templateFile, const LabelValues& v, const LabelOptions& o,
                              const std::vector<Label>& labels, const PageOutput& out);
 // The same for the labels of the sample names (labelList).

@@ -1,8 +1,12 @@
 #include "documents/SampleNames.h"
 
+#include <algorithm>
+
 namespace tavo::documents {
 
-QString sampleName(const SampleNameRule& rule, const QString& station, int i, int j)
+namespace {
+// The text in front of the number of a station's names.
+QString namePrefix(const SampleNameRule& rule, const QString& station)
 {
     QString prefix = rule.prefix;
     if (rule.addStation) {
@@ -10,6 +14,13 @@ QString sampleName(const SampleNameRule& rule, const QString& station, int i, in
         if (at < 0) prefix += station;
         else prefix.replace(at, QLatin1String(kStationMarker).size(), station);
     }
+    return prefix;
+}
+}  // namespace
+
+QString sampleName(const SampleNameRule& rule, const QString& station, int i, int j)
+{
+    const QString prefix = namePrefix(rule, station);
     qint64 number = rule.start + j;
     if (rule.increment) number += static_cast<qint64>(i) * rule.perStation;
     return prefix + QString::number(number);
@@ -21,6 +32,27 @@ QStringList runSampleNames(const SampleNameRule& rule, const QStringList& statio
     for (int i = 0; i < stations.size(); ++i)
         for (int j = 0; j < rule.perStation; ++j) out << sampleName(rule, stations[i], i, j);
     out += existing;
+    return out;
+}
+
+SampleNameRule pastExistingNames(const SampleNameRule& rule, const QStringList& stations, const QStringList& taken)
+{
+    std::optional<qint64> largest;
+    for (const QString& station : stations) {
+        const QString prefix = namePrefix(rule, station);
+        for (const QString& name : taken) {
+            if (!name.startsWith(prefix)) continue;
+            const QString digits = name.mid(prefix.size());
+            // Only a number as the rule writes it: digits, no sign, no leading zero.
+            if (digits.isEmpty() || digits.size() > 18 || (digits.size() > 1 && digits[0] == u'0')) continue;
+            if (!std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+                continue;
+            const qint64 n = digits.toLongLong();
+            if (n >= rule.start && (!largest || n > *largest)) largest = n;
+        }
+    }
+    SampleNameRule out = rule;
+    if (largest) out.start = *largest + 1;
     return out;
 }
 

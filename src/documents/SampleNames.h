@@ -31,6 +31,13 @@ QString sampleName(const SampleNameRule& rule, const QString& station, int i, in
 // existing samples.
 QStringList runSampleNames(const SampleNameRule& rule, const QStringList& stations, const QStringList& existing);
 
+// The rule with its start moved past the existing names: when a name among
+// taken is one that the rule makes for a station of the run (its prefix,
+// then a whole number at or above the start), the new samples are numbered
+// from one past the largest such number, so that no new name equals an
+// existing one. Otherwise the rule as it is.
+SampleNameRule pastExistingNames(const SampleNameRule& rule, const QStringList& stations, const QStringList& taken);
+
 // The prefix after "Add station name" is ticked (marker appended) or
 // unticked (first marker removed).
 QString toggleStationMarker(const QString& prefix, bool ticked);

@@ -2,21 +2,94 @@
 
 #include "platform/fs/Paths.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstdio>
+#include <unistd.h>
+
 namespace tavo::documents {
 
-bool installShippedTemplates(const QString& datastore, QStringList* created, QString* error)
+namespace {
+
+const QString kShipped = QStringLiteral(":/share/data/");
+
+// The SHA-256 of every earlier version of each shipped template, as earlier
+// releases installed them. A file of one of these contents was never edited
+// by its user.
+struct EarlierVersions {
+    const char* relative;
+    std::vector<const char*> hashes;
+};
+const std::vector<EarlierVersions>& earlierVersions()
 {
-    const QString root = ":/share/data/";
+    static const std::vector<EarlierVersions> list{
+        {"COCs/Generic/Generic COC.xlsx", {"ab08d8462084d032acf774a768098f798f1d98f774f35f12a257221bc62dcf4a"}},
+        {"Sample Labels/A4 8 Labels.docx", {"2b730cc4e7f658bcdc464da3379f5cb20010e972ddb0917e4b4985c623babfcf"}},
+        {"Sample Labels/Continuous 1 Label.docx",
+         {"b97b4de7df3cf303eccd319fa6c511c953b78e247f31ed0353170a515bcc42a4",
+          "ccf94f95c2aca70fdaae2a0d4a7b87ca18b6df750efe7031f2f7bac180b0a1ad"}},
+        {"Sample Labels/Letter 10 Labels.docx", {"3ed049f52f3a13f2c454f42a31dcb0b3aa2ed709f85699531bd800b98b090b92"}},
+        {"Sample Labels/Barcodes/A4 8 Labels Barcodes.docx",
+         {"979d7b6500e22dc9077b0aa2440e515c6532ea73e14947dd925072b423339e00"}},
+        {"Sample Labels/Barcodes/Continuous 1 Label Barcodes.docx",
+         {"84d78d19e53d0836c0444f7566178f897e3fa88f370985b405b3fb1f8c7be310",
+          "9c73c2a59d3e3f056c83c8b7424a4d66af0fadd36a01dc6834da95af03bd98a9"}},
+        {"Sample Labels/Barcodes/Letter 10 Labels Barcodes.docx",
+         {"bd4eb6cef686d8fc9257011db8dfe3840e9c679b963a832a91c4fdc403f7af2e"}},
+    };
+    return list;
+}
+
+bool isEarlierVersion(const std::vector<std::pair<QString, QString>>& earlier, const QString& relative,
+                      const QString& hash)
+{
+    for (const auto& [r, h] : earlier)
+        if (r == relative && h == hash) return true;
+    return false;
+}
+
+// The shipped templates below top, by path below the data store.
+QStringList shippedBelow(const QString& top)
+{
+    QStringList out;
+    QDirIterator it(kShipped + top, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) out << it.next().mid(kShipped.size());
+    out.sort();
+    return out;
+}
+
+}  // namespace
+
+QString fileHash(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    if (!h.addData(&f)) return {};
+    return QString::fromLatin1(h.result().toHex());
+}
+
+bool installShippedTemplates(const QString& datastore, QStringList* created, QString* error, QStringList* leftAlone)
+{
     for (const char* top : {"COCs", "Sample Labels"}) {
-        QDirIterator it(root + top, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString from = it.next();
-            const QString to = joinPath(datastore, from.mid(root.size()));
-            if (QFileInfo::exists(to)) continue;
+        for (const QString& relative : shippedBelow(top)) {
+            const QString from = kShipped + relative;
+            const QString to = joinPath(datastore, relative);
+            if (QFileInfo::exists(to)) {
+                if (!leftAlone) continue;
+                const QString hash = fileHash(to);
+                if (hash == fileHash(from)) continue;
+                *leftAlone << "template " + to +
+                                  (isEarlierVersion(earlierShippedVersions(), relative, hash)
+                                       ? QString(": an earlier shipped version; the program offers the new one when "
+                                                 "its dialog opens")
+                                       : QString(": it differs from the shipped one (changed here), so it is kept"));
+                continue;
+            }
             const QString folder = QFileInfo(to).absolutePath();
             if (!QFileInfo(folder).isDir() && !ensurePrivateFolder(folder)) {
                 if (error) *error = "Cannot create the folder " + folder;
@@ -30,6 +103,72 @@ bool installShippedTemplates(const QString& datastore, QStringList* created, QSt
             if (created) *created << "template " + to;
         }
     }
+    return true;
+}
+
+std::vector<std::pair<QString, QString>> earlierShippedVersions()
+{
+    std::vector<std::pair<QString, QString>> out;
+    for (const EarlierVersions& e : earlierVersions())
+        for (const char* h : e.hashes) out.emplace_back(QString::fromLatin1(e.relative), QString::fromLatin1(h));
+    return out;
+}
+
+std::vector<OutdatedTemplate> outdatedTemplates(const QString& datastore, const QString& top,
+                                                const QStringList& declined)
+{
+    return outdatedTemplates(datastore, top, declined, earlierShippedVersions());
+}
+
+std::vector<OutdatedTemplate> outdatedTemplates(const QString& datastore, const QString& top,
+                                                const QStringList& declined,
+                                                const std::vector<std::pair<QString, QString>>& earlier)
+{
+    std::vector<OutdatedTemplate> out;
+    for (const QString& relative : shippedBelow(top)) {
+        const QString installed = joinPath(datastore, relative);
+        const QFileInfo info(installed);
+        if (!info.isFile() || info.isSymLink()) continue;
+        const QString hash = fileHash(installed);
+        if (hash.isEmpty() || declined.contains(hash) || !isEarlierVersion(earlier, relative, hash)) continue;
+        out.push_back({relative, installed, hash});
+    }
+    return out;
+}
+
+QString outdatedTemplatesQuestion(const std::vector<OutdatedTemplate>& outdated)
+{
+    QStringList names;
+    for (const OutdatedTemplate& t : outdated) names << QDir::toNativeSeparators(t.installed);
+    return "These templates are earlier versions of the ones that ship with this program, which hold longer "
+           "values without cutting them:\n" +
+           names.join("\n") +
+           "\n\nTake the new versions? Each old file is kept beside its new one with \".old\" added to its name. "
+           "No keeps the old ones, and you are not asked again.";
+}
+
+bool takeShippedTemplate(const QString& datastore, const OutdatedTemplate& t, QString* backup, QString* error)
+{
+    const QString from = kShipped + t.relative;
+    const QString installed = joinPath(datastore, t.relative);
+    QString old = installed + ".old";
+    for (int n = 2; QFileInfo::exists(old) || QFileInfo(old).isSymLink(); ++n) old = installed + ".old" + QString::number(n);
+    // The new version is written beside the old one first, then the two
+    // names change places: the folder never lacks the template.
+    const QString fresh = installed + ".new";
+    if (QFileInfo::exists(fresh) || QFileInfo(fresh).isSymLink() || !QFile::copy(from, fresh)) {
+        if (error) *error = "Cannot write " + QDir::toNativeSeparators(fresh) + "; " +
+                            QDir::toNativeSeparators(installed) + " is kept as it was.";
+        return false;
+    }
+    QFile::setPermissions(fresh, QFile::ReadOwner | QFile::WriteOwner);
+    if (::link(QFile::encodeName(installed).constData(), QFile::encodeName(old).constData()) != 0 ||
+        std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(installed).constData()) != 0) {
+        QFile::remove(fresh);  // made just now
+        if (error) *error = "Cannot replace " + QDir::toNativeSeparators(installed) + "; it is kept as it was.";
+        return false;
+    }
+    if (backup) *backup = old;
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "documents/ChainOfCustody.h"
 #include "documents/DocumentFiles.h"
 #include "documents/LabelDocument.h"
+#include "documents/PageSet.h"
 #include "documents/SampleNames.h"
 #include "documents/ShippedTemplates.h"
 #include "platform/office/WordDocument.h"
@@ -17,8 +18,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <unistd.h>
 
 using namespace tavo;
 using namespace tavo::documents;
@@ -146,7 +151,8 @@ TEST(DocumentFiles, PagesNamesAndExtensions)
     EXPECT_EQ(withExtension("/t/coc", ".xlsx"), "/t/coc.xlsx");
     EXPECT_EQ(withExtension("/t/COC.XLSX", ".xlsx"), "/t/COC.XLSX");
     EXPECT_EQ(withExtension("/t/old.xls", ".xlsx"), "/t/old.xls.xlsx");  // .xls is not .xlsx
-    EXPECT_EQ(cocPageFiles("/t/X.XLSX", 2), (QStringList{"/t/X1.xlsx", "/t/X2.xlsx"}));
+    // The chosen file is the first page of a set, as with labels.
+    EXPECT_EQ(cocPageFiles("/t/X.XLSX", 2), (QStringList{"/t/X.XLSX", "/t/X1.xlsx"}));
     EXPECT_EQ(cocPageFiles("/t/X.xlsx", 1), (QStringList{"/t/X.xlsx"}));
     EXPECT_EQ(labelPageFiles("/t/labels.docx", 3),
               (QStringList{"/t/labels.docx", "/t/labels1.docx", "/t/labels2.docx"}));
@@ -300,6 +306,226 @@ TEST(ChainOfCustody, RowsOfExistingSamplesMarkTheirOwnAnalysesAndDates)
     EXPECT_EQ(value(cocPageReplacements(v, CocOptions{}, 1, 2, {"A", "B"}), "Date02"), "2026-12-01");
 }
 
+// An existing sample's row carries the time it was collected and its page
+// names the people who sampled it, or nothing where its record holds none:
+// never the run's time or people.
+TEST(ChainOfCustody, RowsOfExistingSamplesCarryTheirOwnTimeAndPeople)
+{
+    CocValues v = cocValues();  // run: 9:05 AM, "Kim Lee, Ana Ruiz"
+    CocOptions o;
+    o.time = true;
+    const struct {
+        const char* what;
+        QStringList rows;
+        std::vector<std::optional<QString>> times, people;
+        QStringList expectedTimes;
+        QString expectedPeople;
+    } cases[] = {
+        {"new and existing rows",
+         {"NEW-1", "SW-2", "SO-1"},
+         {std::nullopt, QString("10:30 AM"), QString()},
+         {std::nullopt, QString::fromUtf8("Zoë Straße-Öztürk"), QString("Ana Ruiz")},
+         {"9:05 AM", "10:30 AM", ""},
+         QString::fromUtf8("Kim Lee, Ana Ruiz, Zoë Straße-Öztürk")},
+        {"existing rows only, one without people",
+         {"SW-2", "SO-1"},
+         {QString("2:05 PM"), QString()},
+         {QString(), QString("Ana Ruiz")},
+         {"2:05 PM", ""},
+         "Ana Ruiz"},
+        {"existing rows without time or people",
+         {"SW-2"},
+         {QString()},
+         {QString()},
+         {""},
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        v.rowTimes = c.times;
+        v.rowPersonnel = c.people;
+        const auto r = cocPageReplacements(v, o, 0, 1, c.rows);
+        QStringList times;
+        for (int row = 1; row <= c.rows.size(); ++row) times << value(r, "Time" + twoDigits(row));
+        EXPECT_EQ(times, c.expectedTimes);
+        EXPECT_EQ(value(r, "Personnel1"), c.expectedPeople);
+    }
+    o.personnel = false;
+    o.time = false;
+    const auto bare = cocPageReplacements(v, o, 0, 1, {"SW-2"});
+    EXPECT_EQ(value(bare, "Personnel1"), "");
+    EXPECT_EQ(value(bare, "Time01"), "");
+}
+
+// New samples are numbered past the names the station or task has already:
+// no new name equals an existing one.
+TEST(SampleNames, NewNamesNumberedPastExistingOnes)
+{
+    const struct {
+        const char* what;
+        SampleNameRule rule;
+        QStringList stations, taken, expected;
+    } cases[] = {
+        {"start 1 meets GW-1", {"GW-", false, false, 1, 2}, {"A"}, {"GW-1"}, {"GW-2", "GW-3"}},
+        {"past the largest", {"GW-", false, false, 1, 1}, {"A"}, {"GW-3", "GW-1", "other-9"}, {"GW-4"}},
+        {"a start past them stays", {"GW-", false, false, 10, 1}, {"A"}, {"GW-3"}, {"GW-10"}},
+        {"names of another form do not count", {"GW-", false, false, 1, 1}, {"A"}, {"GW-01", "GW-1a", "GW--2"},
+         {"GW-1"}},
+        {"station names", {"[Stn]-", true, false, 1, 1}, {"N", "S"}, {"S-1"}, {"N-2", "S-2"}},
+        {"across stations", {"MW", false, true, 1, 2}, {"N", "S"}, {"MW2"}, {"MW3", "MW4", "MW5", "MW6"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QStringList names = runSampleNames(pastExistingNames(c.rule, c.stations, c.taken), c.stations, {});
+        EXPECT_EQ(names, c.expected);
+        for (const QString& n : names) EXPECT_FALSE(c.taken.contains(n)) << n.toStdString();
+    }
+}
+
+namespace {
+// A folder's files by name with their first bytes ("zip" for a document
+// written here, else the text), hidden files included.
+QMap<QString, QString> filesIn(const QString& folder)
+{
+    QMap<QString, QString> out;
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        QFile f(QDir(folder).filePath(name));
+        if (!f.open(QIODevice::ReadOnly)) continue;
+        const QByteArray head = f.read(4);
+        out[name] = head.startsWith("PK") ? QString("zip") : QString::fromUtf8(head);
+    }
+    return out;
+}
+}  // namespace
+
+// A set of pages is saved whole or not at all: over a longer set and over a
+// shorter one (the user confirmed replacing it), refused over a page file
+// nobody confirmed, and cancelled mid-way or refused by its folder with no
+// page written; the chain of custody's first page is the chosen file.
+TEST(PageSets, SavedWholeOrNotAtAll)
+{
+    Store s;
+    const QStringList threeSamples{"A", "B", "C", "D", "E", "F", "G", "H"};  // 24 labels: 3 pages
+    const auto old = [](QTemporaryDir& dir, const QStringList& names) {
+        for (const QString& n : names) {
+            QFile f(dir.filePath(n));
+            EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("old!");
+        }
+    };
+    using Files = QMap<QString, QString>;
+    const struct {
+        const char* what;
+        bool coc;  // the chain of custody (10 rows a page), else labels (10 a page)
+        int samples;
+        QStringList before;
+        bool confirm;        // the user confirmed replacing the earlier set
+        int cancelAt;        // pages made before Cancel; -1 none
+        bool ok;
+        Files after;
+    } cases[] = {
+        {"labels: one page over a set of three", false, 3, {"set.docx", "set1.docx", "set2.docx"}, true, -1, true,
+         Files{{"set.docx", "zip"}}},
+        {"labels: three pages over a set of one", false, 8, {"set.docx"}, false, -1, true,
+         Files{{"set.docx", "zip"}, {"set1.docx", "zip"}, {"set2.docx", "zip"}}},
+        {"labels: three pages over a set of two", false, 8, {"set.docx", "set1.docx"}, true, -1, true,
+         Files{{"set.docx", "zip"}, {"set1.docx", "zip"}, {"set2.docx", "zip"}}},
+        {"labels: a page file nobody confirmed", false, 8, {"set.docx", "set1.docx"}, false, -1, false,
+         Files{{"set.docx", "old!"}, {"set1.docx", "old!"}}},
+        {"labels: cancelled after two pages of three", false, 8, {"set.docx", "set1.docx", "set2.docx", "set3.docx"},
+         true, 2, false,
+         Files{{"set.docx", "old!"}, {"set1.docx", "old!"}, {"set2.docx", "old!"}, {"set3.docx", "old!"}}},
+        {"workbook: two pages over the chosen file", true, 12, {"set.xlsx"}, false, -1, true,
+         Files{{"set.xlsx", "zip"}, {"set1.xlsx", "zip"}}},
+        {"workbook: one page over a set of three", true, 3, {"set.xlsx", "set1.xlsx", "set2.xlsx"}, true, -1, true,
+         Files{{"set.xlsx", "zip"}}},
+        {"workbook: cancelled before its last page", true, 25, {"set.xlsx"}, false, 2, false,
+         Files{{"set.xlsx", "old!"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        old(dir, c.before);
+        PageOutput out;
+        out.saveToFile = true;
+        out.saveFile = dir.filePath(c.coc ? "set.xlsx" : "set.docx");
+        if (c.confirm) out.replacing = earlierSetPages(out.saveFile, c.coc ? kCocExtension : kLabelExtension);
+        if (c.cancelAt >= 0)
+            out.progress = [&](int done, int) { return done < c.cancelAt; };
+        const QStringList names = threeSamples.mid(0, c.samples) + QStringList(std::max(0, c.samples - 8), "X");
+        const RunResult r = c.coc ? createCocPages(s.coc(), cocValues(), CocOptions{}, names, out)
+                                  : createLabelPages(s.labels(false), labelValues(3), LabelOptions{},
+                                                     names.mid(0, std::min(c.samples, 8)), out);
+        EXPECT_EQ(r.ok, c.ok) << r.error.toStdString();
+        EXPECT_EQ(filesIn(dir.path()), c.after);
+        if (c.ok) EXPECT_EQ(r.savedFiles.size(), c.after.size());
+        if (c.cancelAt >= 0) {
+            EXPECT_TRUE(r.cancelled);
+            EXPECT_TRUE(r.error.startsWith("Cancelled. Nothing was saved: ")) << r.error.toStdString();
+            EXPECT_TRUE(r.error.contains("is kept as it was")) << r.error.toStdString();
+        }
+    }
+}
+
+// A folder that is missing or cannot be written is refused before anything
+// is made, saying why and that nothing was saved; a long list of paths in a
+// message is cut to its first ten and a count.
+TEST(PageSets, FoldersRefusedAndLongListsCapped)
+{
+    Store s;
+    QTemporaryDir dir;
+    PageOutput out;
+    out.saveToFile = true;
+    out.saveFile = dir.filePath("missing/labels.docx");
+    RunResult r = createLabelPages(s.labels(false), labelValues(1), LabelOptions{}, {"A"}, out);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, "Nothing was saved: the folder " + QDir::toNativeSeparators(dir.filePath("missing")) +
+                           " does not exist.");
+    QDir(dir.path()).mkdir("locked");
+    QFile::setPermissions(dir.filePath("locked"), QFile::ReadOwner | QFile::ExeOwner);
+    out.saveFile = dir.filePath("locked/coc.xlsx");
+    r = createCocPages(s.coc(), cocValues(), CocOptions{}, {"A"}, out);
+    QFile::setPermissions(dir.filePath("locked"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (::geteuid() != 0) {
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.error.startsWith("Nothing was saved: the folder ")) << r.error.toStdString();
+        EXPECT_TRUE(r.error.contains("cannot be written to")) << r.error.toStdString();
+        EXPECT_TRUE(QDir(dir.filePath("locked")).isEmpty());
+    }
+
+    QStringList many;
+    for (int i = 1; i <= 766; ++i) many << "/t/p" + QString::number(i) + ".docx";
+    const QString text = pathListText(many);
+    EXPECT_EQ(text.count('\n'), 10);
+    EXPECT_TRUE(text.endsWith("\nand 756 more")) << text.toStdString();
+    EXPECT_EQ(pathListText(many.mid(0, 3)), "/t/p1.docx\n/t/p2.docx\n/t/p3.docx");
+    // Only the pages of a set that run on from 1 are the earlier set's.
+    for (const char* n : {"x.docx", "x1.docx", "x2.docx", "x4.docx", "xa.docx"}) {
+        QFile f(dir.filePath(n));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    EXPECT_EQ(earlierSetPages(dir.filePath("x.docx"), kLabelExtension),
+              (QStringList{dir.filePath("x1.docx"), dir.filePath("x2.docx")}));
+    const QString question = replaceSetQuestion(dir.filePath("x.docx"), many);
+    EXPECT_LT(question.count('\n'), 16);
+}
+
+// On a label a line breaks between the names of the people, never inside one.
+TEST(Labels, PeopleBreakBetweenNamesOnly)
+{
+    const QString nbsp(QChar(0x00A0)), nbhy(QChar(0x2011));
+    EXPECT_EQ(unbrokenNames(QString::fromUtf8("Zoë Straße-Öztürk, Kim Lee")),
+              QString::fromUtf8("Zoë") + nbsp + QString::fromUtf8("Straße") + nbhy + QString::fromUtf8("Öztürk, Kim") +
+                  nbsp + "Lee");
+    EXPECT_EQ(unbrokenNames(""), "");
+    LabelValues v = labelValues(1);
+    v.personnel = "Ana Ruiz";
+    const auto tokens = labelPageTokens(v, LabelOptions{});
+    EXPECT_EQ(tokens[4].second, "Ana" + nbsp + "Ruiz");
+    // The QR code carries the names as typed.
+    EXPECT_TRUE(labelQrText(v, labelList({"A"}, 1)[0]).endsWith("Personnel: Ana Ruiz"));
+}
+
 // The columns a form has no place for are found before the run, from the
 // form's own captions.
 TEST(ChainOfCustody, ColumnsMissingFromTheFormAreFoundBeforeTheRun)
@@ -347,17 +573,17 @@ TEST(DocumentFiles, RefusedMultiPageSaveSaysWhatWasKept)
     }
     EXPECT_FALSE(QFile::exists(dir.filePath("multi2.docx")));
 
-    // A workbook of two pages saves under numbered names only: the chosen
-    // name, not there, is not made.
-    write("book2.xlsx");
+    // A workbook of two pages whose second page's file exists, unconfirmed:
+    // the chosen name, not there, is not made.
+    write("book1.xlsx");
     out.saveFile = dir.filePath("book.xlsx");
     const RunResult coc = createCocPages(s.coc(), cocValues(), CocOptions{}, QStringList(12, "n"), out);
     EXPECT_FALSE(coc.ok);
     EXPECT_TRUE(coc.error.startsWith("Nothing was saved: " + QDir::toNativeSeparators(out.saveFile) + " was not made"))
         << coc.error.toStdString();
-    EXPECT_TRUE(coc.error.contains("book2.xlsx"));
-    EXPECT_FALSE(coc.error.contains("book1.xlsx"));
-    EXPECT_FALSE(QFile::exists(dir.filePath("book1.xlsx")));
+    EXPECT_TRUE(coc.error.contains("book1.xlsx"));
+    EXPECT_FALSE(QFile::exists(out.saveFile));
+    EXPECT_FALSE(QFile::exists(dir.filePath("book2.xlsx")));
 }
 
 TEST(ChainOfCustody, SavedRunWritesNumberedPagesAndRefusesExistingOnes)
@@ -369,16 +595,16 @@ TEST(ChainOfCustody, SavedRunWritesNumberedPagesAndRefusesExistingOnes)
     out.saveFile = s.file("run.xlsx");
     RunResult r = createCocPages(s.coc(), cocValues(), CocOptions{}, names, out);
     ASSERT_TRUE(r.ok) << r.error.toStdString();
-    EXPECT_EQ(r.savedFiles, (QStringList{s.file("run1.xlsx"), s.file("run2.xlsx"), s.file("run3.xlsx")}));
+    EXPECT_EQ(r.savedFiles, (QStringList{s.file("run.xlsx"), s.file("run1.xlsx"), s.file("run2.xlsx")}));
     office::Workbook last;
-    last.load(s.file("run3.xlsx"));
+    last.load(s.file("run2.xlsx"));
     const QString all = last.cellTexts().join("\n");
     EXPECT_TRUE(all.contains("Page 3 of 3"));
     EXPECT_TRUE(all.contains("Sample30")) << "row 1 of page 3";
     EXPECT_TRUE(all.contains("Sample34"));
     EXPECT_FALSE(all.contains("Sample35"));
     office::Workbook first;
-    first.load(s.file("run1.xlsx"));
+    first.load(s.file("run.xlsx"));
     // Prefix "Sample", start 10: the first row keeps its own name although a
     // later token ("Sample10") matches it.
     EXPECT_EQ(first.cellTexts().filter(QRegularExpression("^Sample1\\d$")).size(), 10);
@@ -509,32 +735,38 @@ SAMPLESPACE::SLabResultID request(const char* parameter, const char* sequence)
 }  // namespace
 
 // A sample that exists already is labelled as its record says: its own
-// medium, one label per analysis requested for it with the preservative of
-// the run's analysis of that name, or the run's analyses when it requests
-// none. The new samples' labels stay the run's.
+// medium and people, one label per analysis requested for it, or the run's
+// analyses when it requests none, and no preservative, which its record does
+// not hold (never the run's). The new samples' labels stay the run's.
 TEST(Labels, ExistingSamplesAreLabelledAsTheirRecordsSay)
 {
     const LabelValues v = labelValues(3);  // Groundwater: 1 Metals HNO3, 2 VOC HCl, 3 pH None
     const struct {
         const char* what;
         ExistingLabelSample sample;
-        QStringList labels;  // "medium|sequence|analysis|preservative"
+        QStringList labels;  // "medium|sequence|analysis|preservative|people"
     } cases[] = {
         {"requests, one the run has and one it has not",
          {"SW-1", QString("Surface water"), {request("Anions", "4"), request("Metals", "7")}},
-         {"Surface water|4|Anions|", "Surface water|7|Metals|HNO3"}},
+         {"Surface water|4|Anions||Kim Lee", "Surface water|7|Metals||Kim Lee"}},
         {"no request: the run's analyses under its own medium",
          {"SO-1", QString("Soil"), {}},
-         {"Soil|1|Metals|HNO3", "Soil|2|VOC|HCl", "Soil|3|pH|None"}},
+         {"Soil|1|Metals||Kim Lee", "Soil|2|VOC||Kim Lee", "Soil|3|pH||Kim Lee"}},
         {"a line that names no analysis is no request",
          {"SO-2", QString("Soil"), {request("", "9"), request(" ", "")}},
-         {"Soil|1|Metals|HNO3", "Soil|2|VOC|HCl", "Soil|3|pH|None"}},
+         {"Soil|1|Metals||Kim Lee", "Soil|2|VOC||Kim Lee", "Soil|3|pH||Kim Lee"}},
         {"a medium not handed over is the run's",
          {"GW-9", std::nullopt, {request("VOC", "2")}},
-         {"Groundwater|2|VOC|HCl"}},
+         {"Groundwater|2|VOC||Kim Lee"}},
         {"a medium handed over empty (a sample the user may not open) stays empty",
          {"X-1", QString(), {}},
-         {"|1|Metals|HNO3", "|2|VOC|HCl", "|3|pH|None"}},
+         {"|1|Metals||Kim Lee", "|2|VOC||Kim Lee", "|3|pH||Kim Lee"}},
+        {"its own people, not the run's",
+         {"SO-3", QString("Soil"), {request("pH", "3")}, std::nullopt, std::nullopt, QString::fromUtf8("Zoë Straße-Öztürk")},
+         {QString::fromUtf8("Soil|3|pH||Zoë Straße-Öztürk")}},
+        {"people handed over empty (the record names none) stay empty",
+         {"SO-4", QString("Soil"), {request("pH", "3")}, std::nullopt, std::nullopt, QString()},
+         {"Soil|3|pH||"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -550,35 +782,48 @@ TEST(Labels, ExistingSamplesAreLabelledAsTheirRecordsSay)
             const Label& l = labels[k];
             EXPECT_EQ(l.sample, c.sample.name);
             const LabelAnalysis a = labelAnalysis(v, l);
-            got << labelMedia(v, l) + "|" + a.sequence + "|" + a.analysis + "|" + a.preservative;
+            got << labelMedia(v, l) + "|" + a.sequence + "|" + a.analysis + "|" + a.preservative + "|" +
+                       labelPersonnel(v, l);
             EXPECT_EQ(labelQrText(v, l), "Company: Acme FieldPrj: PRJ-0123456789ABCDEFSample: " + c.sample.name +
                                              "Date: 12/14/2026Media: " + labelMedia(v, l) + "Seq: " + a.sequence +
                                              "Analyses: " + a.analysis + "Pres: " + a.preservative +
-                                             "Personnel: Kim Lee");
+                                             "Personnel: " + labelPersonnel(v, l));
         }
         EXPECT_EQ(got, c.labels);
     }
     // The dialog's lists by position: a sample past their end is the run's.
-    const auto existing = existingLabelSamples({"A", "B"}, {"Soil"}, {{request("pH", "3")}});
+    const auto existing = existingLabelSamples({"A", "B"}, {.media = {"Soil"},
+                                                            .requests = {{request("pH", "3")}},
+                                                            .dates = {""},
+                                                            .times = {"10:30 AM"},
+                                                            .personnel = {"Ana Ruiz"}});
     ASSERT_EQ(existing.size(), 2u);
     EXPECT_EQ(existing[0].media, QString("Soil"));
     EXPECT_EQ(existing[0].requests.size(), 1u);
+    EXPECT_EQ(existing[0].date, QString(""));  // handed over empty: none, not the run's
+    EXPECT_EQ(existing[0].time, QString("10:30 AM"));
+    EXPECT_EQ(existing[0].personnel, QString("Ana Ruiz"));
     EXPECT_FALSE(existing[1].media.has_value());
     EXPECT_TRUE(existing[1].requests.empty());
+    EXPECT_FALSE(existing[1].date.has_value());
+    EXPECT_FALSE(existing[1].personnel.has_value());
 }
 
 // An existing sample collected on a day of its own carries that date on its
-// labels and in their QR codes; one without a date carries the run's. A form
-// that states the date once for its page starts a new page where it changes.
+// labels and in their QR codes; one without a date carries none (never the
+// run's). A form that states the date once for its page starts a new page
+// where it changes.
 TEST(Labels, ExistingSamplesCarryTheirOwnCollectionDate)
 {
     Store s;
     QTemporaryDir dir;
     const LabelValues v = labelValues(1);  // 12/14/2026
-    const auto existing = existingLabelSamples({"SW-1", "SO-1", "RK-1"}, {"Surface water", "Soil", "Rock"},
-                                               {{request("Anions", "2")}, {}, {}}, {"2026-12-15", "", "2026-12-15"});
+    const auto existing = existingLabelSamples({"SW-1", "SO-1", "RK-1"},
+                                               {.media = {"Surface water", "Soil", "Rock"},
+                                                .requests = {{request("Anions", "2")}, {}, {}},
+                                                .dates = {"2026-12-15", "", "2026-12-15"}});
     EXPECT_EQ(existing[0].date, QString("2026-12-15"));
-    EXPECT_FALSE(existing[1].date.has_value());
+    EXPECT_EQ(existing[1].date, QString(""));
     const std::vector<Label> labels = runLabels(v, {"GW-1"}, existing);
     ASSERT_EQ(labels.size(), 4u);
     QStringList dates;
@@ -586,7 +831,7 @@ TEST(Labels, ExistingSamplesCarryTheirOwnCollectionDate)
         dates << labelDate(v, l);
         EXPECT_TRUE(labelQrText(v, l).contains("Date: " + labelDate(v, l) + "Media: ")) << labelQrText(v, l).toStdString();
     }
-    EXPECT_EQ(dates, (QStringList{"12/14/2026", "2026-12-15", "12/14/2026", "2026-12-15"}));
+    EXPECT_EQ(dates, (QStringList{"12/14/2026", "2026-12-15", "", "2026-12-15"}));
 
     PageOutput out;
     out.saveToFile = true;
@@ -595,9 +840,10 @@ TEST(Labels, ExistingSamplesCarryTheirOwnCollectionDate)
     ASSERT_TRUE(own.ok) << own.error.toStdString();
     office::WordDocument d;
     d.load(own.savedFiles[0]);
-    const QRegularExpression order("GW-1\n.*12/14/2026.*SW-1\n.*2026-12-15.*SO-1\n.*12/14/2026.*RK-1\n.*2026-12-15",
+    const QRegularExpression order("GW-1\n.*12/14/2026.*SW-1\n.*2026-12-15.*SO-1\n.*RK-1\n.*2026-12-15",
                                    QRegularExpression::DotMatchesEverythingOption);
     EXPECT_TRUE(order.match(d.text()).hasMatch()) << d.text().toStdString();
+    EXPECT_EQ(d.text().count("12/14/2026"), 1) << "the run's date on the new sample's label only";
     EXPECT_FALSE(d.text().contains("Date1"));
 
     const QString perPage = test::makeDocx(dir.filePath("page.docx"),
@@ -613,7 +859,7 @@ TEST(Labels, ExistingSamplesCarryTheirOwnCollectionDate)
         pages << page.text().trimmed().replace('\n', ';');
     }
     EXPECT_EQ(pages, (QStringList{"Taken: 12/14/2026;GW-1 Groundwater", "Taken: 2026-12-15;SW-1 Surface water",
-                                  "Taken: 12/14/2026;SO-1 Soil", "Taken: 2026-12-15;RK-1 Rock"}));
+                                  "Taken: ;SO-1 Soil", "Taken: 2026-12-15;RK-1 Rock"}));
 }
 
 // Each label of the shipped forms has its own place for the medium and gets
@@ -693,7 +939,7 @@ TEST(Labels, SlotsFillPageByPageAndClearTheRest)
     EXPECT_EQ(t2.count("Acme Field"), 2);
     EXPECT_EQ(t2.count("Seq:"), 2);
     EXPECT_EQ(t2.count("Groundwater"), 2);
-    EXPECT_EQ(t2.count("Kim Lee"), 2);
+    EXPECT_EQ(t2.count(unbrokenNames("Kim Lee")), 2);
     EXPECT_EQ(t1.count("Acme Field"), 10);
 
     // A template without Sample1 stops the run with a message.
@@ -737,7 +983,9 @@ TEST(Documents, FormsTooLargeToFillAreRefusedWithTheFormsMessage)
     const RunResult c = createCocPages(coc, v, CocOptions{}, {"S1"}, out);
     EXPECT_FALSE(c.ok);
     EXPECT_EQ(c.error.toStdString(), "The chain-of-custody form cannot be read: the values filled in would make its "
-                                     "text larger than a form may be (128 MB)");
+                                     "text larger than a form may be (128 MB). Nothing was saved: " +
+                                         QDir::toNativeSeparators(out.saveFile).toStdString() +
+                                         " was not made, and no page of the set was written.");
     EXPECT_TRUE(c.savedFiles.isEmpty());
     EXPECT_FALSE(QFile::exists(out.saveFile));
 }
@@ -943,4 +1191,68 @@ TEST(ShippedTemplates, InstalledWhereMissingAndLeftAloneOtherwise)
     office::Package p;
     p.load(dir.filePath("Sample Labels/Letter 10 Labels.docx"));
     EXPECT_EQ(labelSlots(p), 10);
+}
+
+// A template that is an earlier shipped version is offered the new one and
+// can take it, the old file kept as a backup; a template its user changed is
+// never among them, nor one the user chose to keep. The program's list knows
+// the versions earlier releases installed.
+TEST(ShippedTemplates, EarlierShippedVersionsAreToldApartFromOwnEdits)
+{
+    QTemporaryDir dir;
+    QStringList created, leftAlone;
+    QString err;
+    ASSERT_TRUE(installShippedTemplates(dir.path(), &created, &err, &leftAlone));
+    EXPECT_TRUE(leftAlone.isEmpty());
+    const QString generic = dir.filePath("COCs/Generic/Generic COC.xlsx");
+    const QString letter = dir.filePath("Sample Labels/Letter 10 Labels.docx");
+    const QString shippedHash = fileHash(generic);
+    const auto overwrite = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    };
+    overwrite(generic, "an earlier release's workbook");
+    overwrite(letter, "labels changed by their user");
+    const QString oldHash = fileHash(generic);
+    const std::vector<std::pair<QString, QString>> earlier{{"COCs/Generic/Generic COC.xlsx", oldHash}};
+
+    auto outdated = outdatedTemplates(dir.path(), "COCs", {}, earlier);
+    ASSERT_EQ(outdated.size(), 1u);
+    EXPECT_EQ(outdated[0].installed, generic);
+    EXPECT_TRUE(outdatedTemplatesQuestion(outdated).contains(QDir::toNativeSeparators(generic)));
+    EXPECT_TRUE(outdatedTemplates(dir.path(), "Sample Labels", {}, earlier).empty()) << "an own edit";
+    EXPECT_TRUE(outdatedTemplates(dir.path(), "COCs", {oldHash}, earlier).empty()) << "kept when asked";
+
+    // --prepare names what it leaves alone, and why.
+    leftAlone.clear();
+    ASSERT_TRUE(installShippedTemplates(dir.path(), &created, &err, &leftAlone));
+    ASSERT_EQ(leftAlone.size(), 2) << leftAlone.join("\n").toStdString();
+    EXPECT_TRUE(leftAlone.join("\n").contains(letter + ": it differs from the shipped one (changed here)"));
+
+    QString backup;
+    ASSERT_TRUE(takeShippedTemplate(dir.path(), outdated[0], &backup, &err)) << err.toStdString();
+    EXPECT_EQ(backup, generic + ".old");
+    EXPECT_EQ(fileHash(generic), shippedHash);
+    EXPECT_EQ(fileHash(backup), oldHash);
+    EXPECT_EQ(cocForms(dir.filePath("COCs/Generic")), (QStringList{"Generic COC"})) << "the backup is no form";
+    EXPECT_TRUE(outdatedTemplates(dir.path(), "COCs", {}, earlier).empty());
+    // A second backup does not replace the first.
+    overwrite(generic, "an earlier release's workbook");
+    ASSERT_TRUE(takeShippedTemplate(dir.path(), outdatedTemplates(dir.path(), "COCs", {}, earlier).at(0), &backup, &err));
+    EXPECT_EQ(backup, generic + ".old2");
+
+    // The program's own list holds each earlier release's Generic workbook,
+    // read from the repository's history where it is at hand.
+    const QString git = test::tool("git");
+    if (git.isEmpty()) GTEST_SKIP() << "git is not installed";
+    QProcess p;
+    p.start(git, {"-C", TAVO_SOURCE_DIR, "show", "268126b:share/data/COCs/Generic/Generic COC.xlsx"});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QByteArray old = p.readAllStandardOutput();
+    if (p.exitCode() != 0 || old.isEmpty()) GTEST_SKIP() << "the repository's history is not at hand";
+    overwrite(generic, old);
+    const auto own = outdatedTemplates(dir.path(), "COCs");
+    ASSERT_EQ(own.size(), 1u);
+    EXPECT_EQ(own[0].relative, "COCs/Generic/Generic COC.xlsx");
 }

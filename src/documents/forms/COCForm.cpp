@@ -69,12 +69,7 @@ TTAVOCOCForm::TTAVOCOCForm(QWidget* parent) : QDialog(parent)
     MediaAbbrCheckbox = box("Abbreviations", false);
     PersonnelCheckbox = box("Personnel", true);
     DateCheckbox = box("Sample Date", true);
-    DateEdit = new QDateEdit(fill);
-    DateEdit->setCalendarPopup(true);
-    DateEdit->setDisplayFormat(shortDateFormat());
-    auto* df = new QFormLayout;
-    df->addRow("Date:", DateEdit);
-    fv->addLayout(df);
+    DateEdit = addDateField(fill, fv);
     TimeCheckbox = box("Sample Time", false);
     TimeEdit = new QTimeEdit(fill);
     TimeEdit->setDisplayFormat(shortTimeFormat());
@@ -136,6 +131,8 @@ void TTAVOCOCForm::InitializeForm()
             LabName = MainForm->Prefs.DefaultLabName;
         }
     }
+    // Templates of an earlier release are offered their new versions once.
+    offerShippedTemplates(MainForm, "COCs", "Chain of Custody");
     COCFolder = documents::cocFolder(Datastore);
     LabCombo->clear();
     LabCombo->addItems(documents::laboratoryFolders(COCFolder));
@@ -148,6 +145,8 @@ void TTAVOCOCForm::InitializeForm()
     TimeCheckbox->setVisible(ShowTime);
     TimeCheckbox->setChecked(ShowTime);
     TimeEdit->setVisible(ShowTime);
+    // A time the user sets is the new samples' time.
+    connect(TimeEdit, &QTimeEdit::timeChanged, this, [this] { HasSampleTime = true; });
     IncrementCheckbox->setVisible(Stations.size() > 1);
 }
 
@@ -197,7 +196,7 @@ void TTAVOCOCForm::CreateCOC()
     v.media = MediaType;
     v.mediaAbbr = GetMediaAbbreviation(MediaType);
     v.sampleDate = documents::documentDateText(DateEdit->date());
-    v.timeText = shownTimeText(TimeEdit->time());
+    v.timeText = HasSampleTime ? shownTimeText(TimeEdit->time()) : QString();
     v.labName = LabName;
     v.genericLab = LabCombo->currentText() == documents::kGenericLab;
     if (MainForm && MainForm->Lists)
@@ -214,26 +213,32 @@ void TTAVOCOCForm::CreateCOC()
     o.time = ShowTime && TimeCheckbox->isChecked();
 
     const QStringList existing = IncludeSamplesCheckbox->isChecked() ? ExistingSamples : QStringList();
-    const QStringList names = documents::runSampleNames(rule(), Stations, existing);
+    // New samples are numbered past the names the station or task has already.
+    const QStringList names =
+        documents::runSampleNames(documents::pastExistingNames(rule(), Stations, ExistingSamples), Stations, existing);
     // The existing samples' rows, after the new ones, carry their own media,
     // requested analyses and collection dates, as their labels do.
     const qsizetype firstExisting = names.size() - existing.size();
     v.rowMedia.resize(size_t(names.size()));
     v.rowAnalyses.resize(size_t(names.size()));
     v.rowDates.resize(size_t(names.size()));
+    v.rowTimes.resize(size_t(names.size()));
+    v.rowPersonnel.resize(size_t(names.size()));
     for (qsizetype i = 0; i < existing.size() && i < ExistingMedia.size(); ++i) {
         const QString medium = ExistingMedia[i];
         v.rowMedia[size_t(firstExisting + i)] = documents::CocMedium{
             medium, documents::mediaAbbreviation(medium, ExistingSubMedia.value(i),
                                                  MainForm ? MainForm->Lists.get() : nullptr)};
     }
-    const std::vector<documents::ExistingLabelSample> own =
-        documents::existingLabelSamples(existing, ExistingMedia, ExistingRequests, ExistingDates);
+    const std::vector<documents::ExistingLabelSample> own = documents::existingLabelSamples(
+        existing, {ExistingMedia, ExistingRequests, ExistingDates, ExistingTimes, ExistingPersonnel});
     for (size_t i = 0; i < own.size(); ++i) {
         const size_t row = size_t(firstExisting) + i;
         if (const QStringList requested = documents::requestedAnalyses(own[i].requests); !requested.isEmpty())
             v.rowAnalyses[row] = requested;
         v.rowDates[row] = own[i].date;
+        v.rowTimes[row] = own[i].time;
+        v.rowPersonnel[row] = own[i].personnel;
     }
     const QString templ = joinPath(joinPath(COCFolder, LabCombo->currentText()),
                                    FormCombo->currentText() + documents::kCocExtension);
@@ -253,27 +258,14 @@ void TTAVOCOCForm::CreateCOC()
     documents::PageOutput out;
     out.saveToFile = SaveCheckbox->isChecked();
     out.copies = CopiesEdit->value();
-    if (out.saveToFile) {
-        // The save starts apart from the templates; a folder that cannot be
-        // made leaves the dialog to start where it can.
-        const QString documentsFolder = documents::savedDocumentsFolder(Datastore);
-        ensurePrivateFolder(documentsFolder);
-        const QString chosen =
-            prompt.saveFileName("Specify file to save COC", documentsFolder, "COC files (*.xlsx)");
-        if (chosen.isEmpty()) return;
-        out.saveFile = documents::withExtension(chosen, documents::kCocExtension);
-        if (const QString problem =
-                documents::templateFoldersSaveProblem(out.saveFile, Datastore, "chain of custody");
-            !problem.isEmpty()) {
-            prompt.message(problem, "Chain of Custody", Prompt::Icon::Warning);
-            return;
-        }
-    }
+    if (out.saveToFile && !chooseSaveFile(out, "Chain of Custody", "Specify file to save COC", "COC files (*.xlsx)",
+                                          documents::kCocExtension, Datastore, "chain of custody"))
+        return;
 
     const auto progress = showRun(this, "Chain of Custody", out);
     documents::RunResult r = documents::createCocPages(templ, v, o, names, out);
     progress->close();
-    if (!r.ok && !r.cancelled) prompt.message(r.error, "Chain of Custody", Prompt::Icon::Error);
+    tellStopped(r, "Chain of Custody");
     // A run that made nothing (a print that failed) keeps the dialog and its
     // choices for another try.
     if (documents::runKeepsDialogOpen(r)) return;

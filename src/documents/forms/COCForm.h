@@ -45,6 +45,11 @@ public:
     // is written as the run's.
     std::vector<std::vector<SAMPLESPACE::SLabResultID>> ExistingRequests;
     QStringList ExistingDates;
+    // Each existing sample's time of collection and sampling people (empty:
+    // its record holds none), in the same order: its row carries them, and
+    // its people are named on its page.
+    QStringList ExistingTimes;
+    QStringList ExistingPersonnel;
     QStringList Sequences;
     QStringList Analyses;
     QStringList Preservatives;
@@ -53,6 +58,10 @@ public:
     QString SampleDate;
     double SampleTime = 0;
     bool ShowTime = false;
+    // False: the caller has no time for the new samples (a station); their
+    // rows stay without one until the user sets the time field, while the
+    // existing samples' rows carry their own.
+    bool HasSampleTime = true;
     QString Personnel;
     QString Location;
     int LabID = -1;

@@ -1,6 +1,7 @@
 #include "documents/forms/LabelForm.h"
 
 #include "app/AppContext.h"
+#include "documents/DocumentDates.h"
 #include "documents/DocumentFiles.h"
 #include "documents/SampleNames.h"
 #include "documents/LabelDocument.h"
@@ -12,6 +13,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -61,6 +63,7 @@ TTAVOLabelForm::TTAVOLabelForm(QWidget* parent) : QDialog(parent)
     };
     BarcodeCheckbox = box("Barcodes", false);
     DateCheckbox = box("Sample Date", true);
+    DateEdit = addDateField(fill, fv);
     MediaCheckbox = box("Sample Media", true);
     SequenceCheckbox = box("Sequence Number", true);
     AnalysesCheckbox = box("Analyses Required", true);
@@ -82,6 +85,7 @@ TTAVOLabelForm::TTAVOLabelForm(QWidget* parent) : QDialog(parent)
 
     connect(SizeGroup, &QButtonGroup::idClicked, this, [this] { guarded([this] { SizeGroupClick(); }); });
     connect(SaveCheckbox, &QCheckBox::toggled, this, [this] { guarded([this] { SaveCheckboxClick(); }); });
+    connect(DateCheckbox, &QCheckBox::toggled, this, [this] { guarded([this] { DateCheckboxClick(); }); });
     connect(PrintBtn, &QPushButton::clicked, this, [this] { guarded([this] { CreateLabels(); }); });
     connect(SaveBtn, &QPushButton::clicked, this, [this] { guarded([this] { CreateLabels(); }); });
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
@@ -124,6 +128,8 @@ void TTAVOLabelForm::InitializeForm()
         DefaultLabelForm = MainForm->Prefs.DefaultLabelForm;
         defaultSize = MainForm->Prefs.DefaultLabelSize;
     }
+    // Templates of an earlier release are offered their new versions once.
+    offerShippedTemplates(MainForm, "Sample Labels", "Sample Labels");
     const qsizetype size = documents::kPaperSizes.indexOf(defaultSize);
     SizeGroup->button(size < 0 ? 0 : static_cast<int>(size))->setChecked(true);
     const documents::LabelForms forms = documents::labelForms(LabelsFolder);
@@ -132,6 +138,9 @@ void TTAVOLabelForm::InitializeForm()
     ContinuousForms = forms.continuous;
     SizeGroupClick();
     IncrementCheckbox->setVisible(Stations.size() > 1);
+    // The field shows the date the labels will carry; a caller's date that
+    // cannot be read leaves today.
+    DateEdit->setDate(documents::readDocumentDate(SampleDate).value_or(QDate::currentDate()));
 }
 
 QString TTAVOLabelForm::Paper() const
@@ -153,6 +162,8 @@ void TTAVOLabelForm::SizeGroupClick()
 
 void TTAVOLabelForm::SaveCheckboxClick() { showSaveOrPrint(); }
 
+void TTAVOLabelForm::DateCheckboxClick() { DateEdit->setVisible(DateCheckbox->isChecked()); }
+
 void TTAVOLabelForm::HelpBtnClick() { showHelpTopic(kLabelHelpTopic); }
 
 void TTAVOLabelForm::CreateLabels()
@@ -170,20 +181,9 @@ void TTAVOLabelForm::CreateLabels()
     documents::PageOutput out;
     out.saveToFile = SaveCheckbox->isChecked();
     out.copies = CopiesEdit->value();
-    if (out.saveToFile) {
-        // The save starts apart from the templates; a folder that cannot be
-        // made leaves the dialog to start where it can.
-        ensurePrivateFolder(DocumentsFolder);
-        const QString chosen =
-            prompt.saveFileName("Specify file to save labels", DocumentsFolder, "Label files (*.docx)");
-        if (chosen.isEmpty()) return;
-        out.saveFile = documents::withExtension(chosen, documents::kLabelExtension);
-        if (const QString problem = documents::templateFoldersSaveProblem(out.saveFile, Datastore, "labels");
-            !problem.isEmpty()) {
-            prompt.message(problem, "Sample Labels", Prompt::Icon::Warning);
-            return;
-        }
-    }
+    if (out.saveToFile && !chooseSaveFile(out, "Sample Labels", "Specify file to save labels", "Label files (*.docx)",
+                                          documents::kLabelExtension, Datastore, "labels"))
+        return;
     bool withBarcodes = false;
     const QString templ = documents::labelTemplate(LabelsFolder, Paper(), FormCombo->currentText(),
                                                    BarcodeCheckbox->isChecked(), &withBarcodes);
@@ -193,7 +193,7 @@ void TTAVOLabelForm::CreateLabels()
         v.projectID = MainForm->CurrentHeader.ProjectID;
     }
     v.media = MediaType;
-    v.sampleDate = SampleDate;
+    v.sampleDate = documents::documentDateText(DateEdit->date());
     v.personnel = Personnel;
     v.sequences = Sequences;
     v.analyses = Analyses;
@@ -206,16 +206,18 @@ void TTAVOLabelForm::CreateLabels()
     o.analyses = AnalysesCheckbox->isChecked();
     o.preservative = PreservativeCheckbox->isChecked();
     o.barcodes = withBarcodes;
-    // The existing samples, when included, are labelled as their records say.
+    // The existing samples, when included, are labelled as their records
+    // say; new samples are numbered past their names.
     const std::vector<documents::Label> labels = documents::runLabels(
-        v, documents::runSampleNames(rule(), Stations, {}),
+        v, documents::runSampleNames(documents::pastExistingNames(rule(), Stations, ExistingSamples), Stations, {}),
         IncludeSamplesCheckbox->isChecked()
-            ? documents::existingLabelSamples(ExistingSamples, ExistingMedia, ExistingRequests, ExistingDates)
+            ? documents::existingLabelSamples(ExistingSamples,
+                                              {ExistingMedia, ExistingRequests, ExistingDates, {}, ExistingPersonnel})
             : std::vector<documents::ExistingLabelSample>{});
     const auto progress = showRun(this, "Sample Labels", out);
     const documents::RunResult r = documents::createLabelPagesOf(templ, v, o, labels, out);
     progress->close();
-    if (!r.ok && !r.cancelled) prompt.message(r.error, "Sample Labels", Prompt::Icon::Error);
+    tellStopped(r, "Sample Labels");
     // A run that made nothing (a print that failed) keeps the dialog and its
     // choices for another try.
     if (documents::runKeepsDialogOpen(r)) return;

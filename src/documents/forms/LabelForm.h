@@ -17,6 +17,7 @@
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QDateEdit;
 class QPushButton;
 class QSpinBox;
 
@@ -45,6 +46,8 @@ public:
     QStringList ExistingMedia;
     std::vector<std::vector<SAMPLESPACE::SLabResultID>> ExistingRequests;
     QStringList ExistingDates;
+    // Each existing sample's sampling people (empty: its record names none).
+    QStringList ExistingPersonnel;
     QStringList Sequences;
     QStringList Analyses;
     QStringList Preservatives;
@@ -58,6 +61,9 @@ public:
     QComboBox* FormCombo = nullptr;
     QCheckBox* BarcodeCheckbox = nullptr;
     QCheckBox* DateCheckbox = nullptr;
+    // The date the new samples' labels carry, shown while "Sample Date" is
+    // ticked; it starts from SampleDate.
+    QDateEdit* DateEdit = nullptr;
     QCheckBox* MediaCheckbox = nullptr;
     QCheckBox* SequenceCheckbox = nullptr;
     QCheckBox* AnalysesCheckbox = nullptr;
@@ -75,6 +81,7 @@ public:
     void InitializeForm();
     void SizeGroupClick();
     void SaveCheckboxClick();
+    void DateCheckboxClick();
     void HelpBtnClick();
     // Produces the labels; the dialog closes after a run that saved or
     // printed, and stays open with its choices after one that made nothing.

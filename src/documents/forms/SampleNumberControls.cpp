@@ -1,12 +1,20 @@
 #include "documents/forms/SampleNumberControls.h"
 
+#include "app/AppContext.h"
+#include "documents/DocumentFiles.h"
+#include "documents/ShippedTemplates.h"
+#include "documents/PageSet.h"
+#include "platform/fs/Paths.h"
 #include "platform/office/OfficeRender.h"
+#include "platform/text/DateText.h"
 #include "platform/ui/Prompt.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QProgressDialog>
 
 #include <QCheckBox>
+#include <QDateEdit>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -71,6 +79,17 @@ QGroupBox* DocumentPrintControls::buildPrintGroup(QWidget* parent)
     return print;
 }
 
+QDateEdit* DocumentPrintControls::addDateField(QWidget* parent, QBoxLayout* layout)
+{
+    auto* edit = new QDateEdit(parent);
+    edit->setCalendarPopup(true);
+    edit->setDisplayFormat(shortDateFormat());
+    auto* form = new QFormLayout;
+    form->addRow("Date:", edit);
+    layout->addLayout(form);
+    return edit;
+}
+
 QHBoxLayout* DocumentPrintControls::buildButtons(QWidget* parent)
 {
     auto* buttons = new QHBoxLayout;
@@ -114,6 +133,70 @@ std::unique_ptr<QProgressDialog> DocumentPrintControls::showRun(QWidget* parent,
         return r.ok;
     };
     return dialog;
+}
+
+bool DocumentPrintControls::chooseSaveFile(documents::PageOutput& out, const QString& title, const QString& caption,
+                                           const QString& filter, const QString& ext, const QString& datastore,
+                                           const QString& document)
+{
+    Prompt& prompt = Prompt::current();
+    // The save starts apart from the templates; a folder that cannot be
+    // made leaves the dialog to start where it can.
+    const QString folder = documents::savedDocumentsFolder(datastore);
+    ensurePrivateFolder(folder);
+    const QString chosen = prompt.saveFileName(caption, folder, filter);
+    if (chosen.isEmpty()) return false;
+    out.saveFile = documents::withExtension(chosen, ext);
+    out.replacing.clear();
+    if (const QString problem = documents::templateFoldersSaveProblem(out.saveFile, datastore, document);
+        !problem.isEmpty()) {
+        prompt.message(problem, title, Prompt::Icon::Warning);
+        return false;
+    }
+    // The file dialog confirmed the chosen file only; the further pages of a
+    // set saved under that name are replaced only when the user says so.
+    const QStringList earlier = documents::earlierSetPages(out.saveFile, ext);
+    if (earlier.isEmpty()) return true;
+    if (!prompt.yesNo(documents::replaceSetQuestion(out.saveFile, earlier), title, Prompt::Icon::Question))
+        return false;
+    out.replacing = earlier;
+    return true;
+}
+
+void DocumentPrintControls::offerShippedTemplates(AppContext* context, const QString& top, const QString& title)
+{
+    if (!context) return;
+    SPrefs& prefs = context->Prefs;
+    const QStringList kept = prefs.KeptTemplates.split(',', Qt::SkipEmptyParts);
+    const std::vector<documents::OutdatedTemplate> outdated =
+        documents::outdatedTemplates(prefs.Datastore, top, kept);
+    if (outdated.empty()) return;
+    Prompt& prompt = Prompt::current();
+    if (!prompt.yesNo(documents::outdatedTemplatesQuestion(outdated), title, Prompt::Icon::Question)) {
+        QStringList keep = kept;
+        for (const auto& t : outdated) keep << t.hash;
+        prefs.KeptTemplates = keep.join(',');
+        context->SaveSettings();
+        return;
+    }
+    QStringList done, failed;
+    for (const auto& t : outdated) {
+        QString backup, error;
+        if (documents::takeShippedTemplate(prefs.Datastore, t, &backup, &error))
+            done << QDir::toNativeSeparators(t.installed) + " (the old one is " + QDir::toNativeSeparators(backup) + ")";
+        else
+            failed << error;
+    }
+    if (!failed.isEmpty())
+        prompt.message("Not every template could be replaced:\n" + failed.join("\n") +
+                           (done.isEmpty() ? QString() : "\n\nReplaced:\n" + done.join("\n")),
+                       title, Prompt::Icon::Error);
+}
+
+void DocumentPrintControls::tellStopped(const documents::RunResult& r, const QString& title)
+{
+    if (r.ok || r.error.isEmpty()) return;
+    Prompt::current().message(r.error, title, r.cancelled ? Prompt::Icon::Information : Prompt::Icon::Error);
 }
 
 void DocumentPrintControls::showSaveOrPrint()

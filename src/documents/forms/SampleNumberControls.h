@@ -10,7 +10,9 @@
 
 #include <memory>
 
+class QBoxLayout;
 class QCheckBox;
+class QDateEdit;
 class QGroupBox;
 class QHBoxLayout;
 class QLineEdit;
@@ -20,6 +22,8 @@ class QSpinBox;
 class QWidget;
 
 namespace tavo {
+
+class AppContext;
 
 struct SampleNumberControls {
     QGroupBox* Group = nullptr;
@@ -50,12 +54,33 @@ struct DocumentPrintControls {
     QPushButton* HelpBtn = nullptr;
 
     QGroupBox* buildPrintGroup(QWidget* parent);
+    // The "Date:" field of the documents' date, in the user's short date
+    // form with a calendar, added to layout.
+    static QDateEdit* addDateField(QWidget* parent, QBoxLayout* layout);
     QHBoxLayout* buildButtons(QWidget* parent);
     void showSaveOrPrint();
     // A run shown in a progress window over parent that the user can
     // cancel: sets out's progress, and its print (the pages converted and
     // printed as one job). The window lives as long as the returned object.
     static std::unique_ptr<QProgressDialog> showRun(QWidget* parent, const QString& title, documents::PageOutput& out);
+    // Asks for the file a run saves to (the file dialog's caption and
+    // filter, starting in the data store's Documents folder), gives it the
+    // extension ext, refuses it among the templates, and, while further
+    // pages of an earlier set lie beside it, asks whether the whole set is
+    // replaced. Sets out's file and the pages confirmed; false when the user
+    // stopped or the file was refused (told under title).
+    static bool chooseSaveFile(documents::PageOutput& out, const QString& title, const QString& caption,
+                               const QString& filter, const QString& ext, const QString& datastore,
+                               const QString& document);
+    // At a dialog's first showing: when templates of its kind (top: "COCs"
+    // or "Sample Labels") are earlier shipped versions, offers the new ones
+    // once (under title). Yes takes them, the old files kept as backups; No
+    // keeps them, remembered in the settings so that they are not offered
+    // again.
+    static void offerShippedTemplates(AppContext* context, const QString& top, const QString& title);
+    // Tells the end of a run that stopped: what stopped it and what was kept
+    // (a cancel as information).
+    static void tellStopped(const documents::RunResult& r, const QString& title);
 };
 
 }  // namespace tavo

@@ -77,9 +77,9 @@ QStringList collectedLabels(CollectedLayout layout)
     return {"Start Date:", "End Date:", "Specify Time:", "Start Time:", "End Time:"};
 }
 
-namespace {
-
 bool hasTimeOfDay(double day) { return day != std::floor(day); }
+
+namespace {
 
 QDateTime combine(const QDate& date, const QTime& time) { return QDateTime(date, time); }
 

@@ -80,6 +80,9 @@ struct CollectedValues {
     std::optional<QTime> EndTime;
 };
 
+// Whether a stored collection date carries a time of day: one at midnight
+// was saved without a time.
+bool hasTimeOfDay(double day);
 // The values of a sample date and end date as the grid shows them.
 CollectedValues collectedValuesOf(double sampleDate, double endDate, bool continuous);
 

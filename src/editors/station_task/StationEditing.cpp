@@ -12,6 +12,7 @@
 #include "documents/DocumentDates.h"
 #include "lists/TAVOLists.h"
 #include "platform/text/Numbers.h"
+#include "platform/text/DateText.h"
 #include "platform/text/DayNumber.h"
 #include "platform/text/PersonName.h"
 
@@ -342,17 +343,21 @@ void addExistingSampleMedia(StationDocumentInput& in, const QStringList& usids, 
         const QString medium = s ? s->GetMediaType() : QString();
         QString sub;
         std::vector<SAMPLESPACE::SLabResultID> requests;
+        std::vector<StationPersonRow> people;
         if (s && (s->DetailsLoaded() || s->LoadDetails())) {
             const SAMPLESPACE::TSampleData d = s->GetData();
             if (medium == "Fluid" || medium == "Solid") sub = medium == "Fluid" ? d.SurfaceWater.FluidType : d.Solid.SolidType;
             requests = d.LabResultIDs;
+            for (const SAMPLESPACE::SPersonnel& p : d.Description.Personnel) people.push_back({p.FirstName, p.LastName});
         }
         in.ExistingMedia << medium;
         in.ExistingSubMedia << sub;
-        // A sample dated when it was collected carries its own date.
-        in.ExistingDates << (s && s->GetSampleDate() >= kFirstDateDay
-                                 ? documents::documentDateText(dateOfDayNumber(s->GetSampleDate()))
-                                 : QString());
+        // A sample dated when it was collected carries its own date, and its
+        // own time when one was given (a date at midnight has none).
+        const bool dated = s && s->GetSampleDate() >= kFirstDateDay;
+        in.ExistingDates << (dated ? documents::documentDateText(dateOfDayNumber(s->GetSampleDate())) : QString());
+        in.ExistingTimes << (dated && hasTimeOfDay(s->GetSampleDate()) ? shownTimeText(s->GetSampleDate()) : QString());
+        in.ExistingPersonnel << stationPersonnelText(people);
         in.ExistingRequests.push_back(std::move(requests));
     }
 }

@@ -176,14 +176,20 @@ struct StationDocumentInput {
     QStringList ExistingSubMedia;
     std::vector<std::vector<SAMPLESPACE::SLabResultID>> ExistingRequests;
     QStringList ExistingDates;
+    // Each existing sample's time of collection (as the time fields show it;
+    // empty when its record holds none) and the people who sampled it, in
+    // the same order.
+    QStringList ExistingTimes;
+    QStringList ExistingPersonnel;
     int LabID = -1;  // -1 and an empty LabName: no laboratory selected
     QString LabName;
 };
-// Fills the existing samples' media, requested analyses and collection dates
-// from the samples of usids (in the order of ExistingSamples); a fluid's or
-// solid's type and the requests are read from the sample's details. An empty USID (a sample
-// the user may not open) hands on no medium and no request. Nothing while no
-// existing sample is handed over.
+// Fills the existing samples' media, requested analyses, collection dates
+// and times and sampling people from the samples of usids (in the order of
+// ExistingSamples); a fluid's or solid's type, the requests and the people
+// are read from the sample's details. An empty USID (a sample the user may
+// not open) hands on no medium, request, date, time or people. Nothing while
+// no existing sample is handed over.
 void addExistingSampleMedia(StationDocumentInput& in, const QStringList& usids, SampleList* samples);
 // One row of the Personnel tab: first and last name.
 struct StationPersonRow {

@@ -8,6 +8,7 @@
 
 #include "app/AppContext.h"
 #include "documents/DocumentFiles.h"
+#include "documents/PageSet.h"
 #include "documents/ShippedTemplates.h"
 #include "documents/forms/COCForm.h"
 #include "documents/forms/LabelForm.h"
@@ -31,9 +32,11 @@
 #include <QDir>
 #include <QTimeEdit>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTimer>
 
 using namespace tavo;
 
@@ -490,4 +493,64 @@ TEST(LabelForm, APaperChangeKeepsTheFormOfTheSameNameAndTheLayoutStill)
     }
     EXPECT_TRUE(f.SaveBtn->isVisible());
     EXPECT_FALSE(f.CopiesEdit->isVisible());
+}
+
+// Saving over the first page of an earlier set asks whether the whole set is
+// replaced: No saves nothing and keeps the dialog; Yes leaves the new set
+// alone, the earlier pages it does not need removed. A cancelled run says
+// that nothing was saved and what was kept.
+TEST(DocumentForms, ASetSavedOverAnEarlierOneIsReplacedWholeOrNotAtAll)
+{
+    Fixture fx;
+    QTemporaryDir out;
+    const QStringList before{"set.docx", "set1.docx", "set2.docx", "set3.docx"};
+    for (const QString& n : before) {
+        QFile f(out.filePath(n));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old!");
+    }
+    const auto files = [&] { return QDir(out.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name); };
+    const QString question = documents::replaceSetQuestion(
+        out.filePath("set.docx"), {out.filePath("set1.docx"), out.filePath("set2.docx"), out.filePath("set3.docx")});
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes);
+        TTAVOLabelForm f;
+        fillFromStation(f, fx.ctx);  // 15 labels: two pages
+        f.show();
+        fx.prompt.clear();
+        fx.prompt.answers.push_back(yes);
+        saveAs(f, fx, out.filePath("set.docx"));
+        ASSERT_FALSE(fx.prompt.texts().empty());
+        EXPECT_EQ(fx.prompt.texts()[0], question);
+        if (!yes) {
+            EXPECT_NE(f.result(), QDialog::Accepted);
+            EXPECT_EQ(files(), before);
+            EXPECT_EQ(contents(out.filePath("set.docx")), "old!");
+            f.close();
+            continue;
+        }
+        EXPECT_EQ(f.result(), QDialog::Accepted);
+        EXPECT_EQ(files(), (QStringList{"set.docx", "set1.docx"}));
+        office::WordDocument p2;
+        p2.load(out.filePath("set1.docx"));
+        EXPECT_TRUE(p2.text().contains("GW-OLD-1"));
+    }
+
+    // Cancelled at its progress window: nothing saved, and the user is told.
+    TTAVOCOCForm c;
+    fillFromStation(c, fx.ctx);
+    c.SamplesPerStnEdit->setValue(10);  // 21 rows: three pages
+    c.show();
+    fx.prompt.clear();
+    fx.prompt.answers.push_back(true);  // replace the set
+    // The first look at the events while the pages are made finds Cancel.
+    QTimer::singleShot(0, [&c] {
+        if (auto* p = c.findChild<QProgressDialog*>()) p->cancel();
+    });
+    saveAs(c, fx, out.filePath("set.xlsx"));
+    EXPECT_NE(c.result(), QDialog::Accepted);
+    EXPECT_EQ(files(), (QStringList{"set.docx", "set1.docx"}));
+    ASSERT_FALSE(fx.prompt.texts().empty());
+    EXPECT_TRUE(fx.prompt.texts().back().startsWith("Cancelled. Nothing was saved: ")) << fx.prompt.texts().back().toStdString();
+    EXPECT_EQ(fx.prompt.last()->icon, Prompt::Icon::Information);
 }

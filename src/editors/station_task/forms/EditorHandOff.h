@@ -5,9 +5,11 @@
 
 #include "app/AppContext.h"
 #include "editors/sample/forms/SampleForm.h"
+#include "documents/DocumentDates.h"
 #include "editors/station_task/StationEditing.h"
 
 #include <QCheckBox>
+#include <QDateEdit>
 #include <QLineEdit>
 #include <QSpinBox>
 
@@ -51,6 +53,7 @@ void handDocumentInput(Dialog& dialog, AppContext& context, const StationDocumen
     dialog.ExistingMedia = input.ExistingMedia;
     dialog.ExistingRequests = input.ExistingRequests;
     dialog.ExistingDates = input.ExistingDates;
+    dialog.ExistingPersonnel = input.ExistingPersonnel;
     dialog.MediaType = input.MediaText;
     dialog.Personnel = input.PersonnelText;
     dialog.SetParameters(parameters);
@@ -60,6 +63,14 @@ void handDocumentInput(Dialog& dialog, AppContext& context, const StationDocumen
     dialog.SamplesPerStnEdit->setValue(naming.SamplesPerStation);
     dialog.StartEdit->setText(QString::number(naming.StartingSampleNumber));
     dialog.SamplePrefixEdit->setText(naming.SamplePrefix);
+}
+
+// The date a dialog closed with OK carried, kept for the next document of
+// the same proposed date.
+template <class Dialog>
+void rememberDateOf(const Dialog& d, documents::DocumentDateChoice& choice, const QString& proposed)
+{
+    documents::rememberDocumentDate(choice, proposed, d.DateEdit->date());
 }
 
 // The naming options the user chose in the dialog, kept for the next one.

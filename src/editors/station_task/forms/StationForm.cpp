@@ -627,8 +627,12 @@ void TTAVOStationForm::LabelsBtnClick()
     TTAVOLabelForm dialog(this);
     const StationDocumentInput input = DocumentInput();
     handDocumentInput(dialog, Context, input, DocumentParameters(), SampleNaming);
-    dialog.SampleDate = documents::todayDateText();
-    if (dialog.exec() == QDialog::Accepted) SampleNaming = namingChosenIn(dialog, SampleNaming);
+    const QString today = documents::todayDateText();
+    dialog.SampleDate = documents::documentDateFor(DocumentDate, today);
+    if (dialog.exec() == QDialog::Accepted) {
+        SampleNaming = namingChosenIn(dialog, SampleNaming);
+        rememberDateOf(dialog, DocumentDate, today);
+    }
     raise();
 }
 
@@ -640,13 +644,20 @@ void TTAVOStationForm::COCBtnClick()
     handDocumentInput(dialog, Context, input, DocumentParameters(), SampleNaming);
     dialog.SubMediaType = input.SubMediaText;
     dialog.ExistingSubMedia = input.ExistingSubMedia;
-    dialog.SampleDate = documents::todayDateText();
-    // The time box is offered; its time starts at midnight.
+    dialog.ExistingTimes = input.ExistingTimes;
+    const QString today = documents::todayDateText();
+    dialog.SampleDate = documents::documentDateFor(DocumentDate, today);
+    // The time box is offered, unticked: a station has no time for its new
+    // samples. Ticked, the existing samples' rows carry their own times.
     dialog.ShowTime = true;
+    dialog.HasSampleTime = false;
     // No laboratory chosen: the dialog offers its own list and picks none.
     dialog.LabID = input.LabID;
     dialog.LabName = input.LabName;
-    if (dialog.exec() == QDialog::Accepted) SampleNaming = namingChosenIn(dialog, SampleNaming);
+    if (dialog.exec() == QDialog::Accepted) {
+        SampleNaming = namingChosenIn(dialog, SampleNaming);
+        rememberDateOf(dialog, DocumentDate, today);
+    }
     raise();
 }
 

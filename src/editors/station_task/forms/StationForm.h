@@ -10,6 +10,7 @@
 // mrCancel.
 
 #include "data/StationTaskRecords.h"
+#include "documents/DocumentDates.h"
 #include "editors/BoreholeLink.h"
 #include "editors/forms/RecordEditorFrame.h"
 #include "editors/station_task/StationEditing.h"
@@ -135,6 +136,8 @@ public:
     std::vector<SAMPLESPACE::STaskParameter> DocumentParameters() const;
     // The sample-naming options both dialogs share while this editor is open.
     StationSampleNaming SampleNaming;
+    // The date both document dialogs carry, as picked in the last one.
+    documents::DocumentDateChoice DocumentDate;
     // Labels and COC: the station's data handed to the document dialogs.
     void LabelsBtnClick();
     void COCBtnClick();

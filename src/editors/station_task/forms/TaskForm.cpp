@@ -847,8 +847,11 @@ void TTAVOTaskForm::LabelsBtnClick()
     if (!dateOrTell(due, "Sample Labels")) return;
     const StationDocumentInput input = DocumentInput();
     handDocumentInput(dialog, Context, input, TaskData.Parameters, SampleNaming);
-    dialog.SampleDate = due.Text;
-    if (dialog.exec() == QDialog::Accepted) SampleNaming = namingChosenIn(dialog, SampleNaming);
+    dialog.SampleDate = documents::documentDateFor(DocumentDate, due.Text);
+    if (dialog.exec() == QDialog::Accepted) {
+        SampleNaming = namingChosenIn(dialog, SampleNaming);
+        rememberDateOf(dialog, DocumentDate, due.Text);
+    }
     raise();
 }
 
@@ -860,14 +863,18 @@ void TTAVOTaskForm::COCBtnClick()
     const NextTaskDateResult due = TaskDate(TaskDateUse::Documents);
     if (!dateOrTell(due, "Chain of Custody")) return;
     handDocumentInput(dialog, Context, input, TaskData.Parameters, SampleNaming);
-    dialog.SampleDate = due.Text;
+    dialog.SampleDate = documents::documentDateFor(DocumentDate, due.Text);
     dialog.SubMediaType = input.SubMediaText;
     dialog.ExistingSubMedia = input.ExistingSubMedia;
+    dialog.ExistingTimes = input.ExistingTimes;
     dialog.ShowTime = !TaskData.AllDayEvent;
     if (dialog.ShowTime && TaskData.StartDate != 0) dialog.SampleTime = TaskData.StartDate - std::floor(TaskData.StartDate);
     dialog.LabID = input.LabID;
     dialog.LabName = input.LabName;
-    if (dialog.exec() == QDialog::Accepted) SampleNaming = namingChosenIn(dialog, SampleNaming);
+    if (dialog.exec() == QDialog::Accepted) {
+        SampleNaming = namingChosenIn(dialog, SampleNaming);
+        rememberDateOf(dialog, DocumentDate, due.Text);
+    }
     raise();
 }
 

@@ -15,6 +15,7 @@
 // PointX/PointY and the same flag, and runs it again.
 
 #include "data/StationTaskRecords.h"
+#include "documents/DocumentDates.h"
 #include "editors/station_task/StationEditing.h"
 #include "editors/station_task/TaskDates.h"
 #include "editors/station_task/TaskEditing.h"
@@ -73,6 +74,8 @@ public:
     // The label, chain-of-custody and populate options kept while the editor
     // is open.
     StationSampleNaming SampleNaming;
+    // The date both document dialogs carry, as picked in the last one.
+    documents::DocumentDateChoice DocumentDate;
 
     // The pickers and the editors this one opens; tests answer them.
     std::function<QString()> PickStation;  // a StationID, empty when cancelled

@@ -6,6 +6,7 @@
 #include "app/AppContext.h"
 #include "data/Task.h"
 #include "documents/DocumentDates.h"
+#include "documents/LabelDocument.h"
 #include "documents/ShippedTemplates.h"
 #include "documents/forms/COCForm.h"
 #include "documents/forms/LabelForm.h"
@@ -13,6 +14,7 @@
 #include "editors/station_task/forms/TaskForm.h"
 #include "platform/office/WordDocument.h"
 #include "platform/office/Workbook.h"
+#include "platform/text/DateText.h"
 #include "platform/text/DayNumber.h"
 #include "support/OfficeFixtures.h"
 #include "support/ProjectContext.h"
@@ -32,6 +34,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <optional>
 #include <type_traits>
 
 
@@ -53,16 +56,19 @@ SAMPLESPACE::SLabResultID request(const char* parameter, const char* sequence)
 // What one sample should read on its labels, its QR codes and its row of the
 // chain of custody.
 struct Expected {
-    QString sample, media, date;
+    QString sample, media, date, time, people;
     // "sequence|analysis|preservative", one per label; the analyses are
     // those marked on the row.
     QStringList analyses;
 };
 
-// A groundwater station and task asking for metals, whose three samples are
-// of other media: a surface-water sample collected on 15 December that
-// requests anions, a soil sample collected the same day that requests metals
-// and VOCs, and a rock sample without a date that requests nothing.
+// A groundwater station and task asking for metals (preserved with HNO3),
+// due on 16 December at 9:00 with Kim Lee, whose three samples are of other
+// media: a surface-water sample collected on 15 December at 10:30 by Zoë
+// Straße-Öztürk that requests anions, a soil sample collected the same day at
+// 14:05 by Ana Ruiz that requests metals and VOCs, and a rock sample named
+// GW-1 without a date or people that requests nothing. No request holds a
+// preservative.
 class ExistingSampleLabelsTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { test::ensureApplication(); }
@@ -80,10 +86,11 @@ protected:
         prepareMapLayers(dir.path());
         test::openTestProject(ctx, dir);
 
-        const double collected = toDayNumber(QDate(2026, 12, 15), QTime(10, 30));
-        addSample("4_1", surfaceSample, "Surface water", collected, {request("Anions", "2")});
-        addSample("4_2", "Acker B-1", "Soil", collected, {request("Metals", "3"), request("VOCs", "4")});
-        addSample("4_3", "Felsprobe R-9", "Rock", 0, {});
+        addSample("4_1", surfaceSample, "Surface water", toDayNumber(QDate(2026, 12, 15), QTime(10, 30)),
+                  {request("Anions", "2")}, {{7, QString::fromUtf8("Zoë"), QString::fromUtf8("Straße-Öztürk")}});
+        addSample("4_2", "Acker B-1", "Soil", toDayNumber(QDate(2026, 12, 15), QTime(14, 5)),
+                  {request("Metals", "3"), request("VOCs", "4")}, {{8, "Ana", "Ruiz"}});
+        addSample("4_3", "GW-1", "Rock", 0, {}, {});
         SAMPLESPACE::TStationData st;
         st.StationID = "4_10";
         st.Name = "Brunnen Nord";
@@ -99,6 +106,7 @@ protected:
         t.Status = "Open";
         t.MediaType = "Groundwater";
         t.StartDate = toDayNumber(QDate(2026, 12, 16), QTime(9, 0));
+        t.Personnel = {{9, "Kim", "Lee"}};
         t.Stations = {{0, "4_10", "Brunnen Nord", 1, 2, "Groundwater", 0}};
         Task task(ctx.Database, t);
         ASSERT_TRUE(task.Save());
@@ -112,7 +120,7 @@ protected:
     }
 
     void addSample(const QString& usid, const QString& number, const QString& media, double collected,
-                   std::vector<SAMPLESPACE::SLabResultID> requests)
+                   std::vector<SAMPLESPACE::SLabResultID> requests, std::vector<SAMPLESPACE::SPersonnel> people)
     {
         SAMPLESPACE::TSampleData s;
         s.USID = usid;
@@ -121,6 +129,7 @@ protected:
         s.SampleDate = collected;
         s.Collected = collected > 0;
         s.LabResultIDs = std::move(requests);
+        s.Description.Personnel = std::move(people);
         ASSERT_TRUE(ctx.ActiveProject->Samples.AddSample(s)->Save());
     }
 
@@ -128,7 +137,8 @@ protected:
     // runs: new samples named GW-1, GW-2, ..., existing samples included or
     // not; labels with QR codes.
     template <class Dialog>
-    QString save(const QString& name, bool includeExisting, const std::function<void()>& run)
+    QString save(const QString& name, bool includeExisting, const std::function<void()>& run,
+                 std::optional<QDate> pick = std::nullopt)
     {
         const QString file = dir.filePath(name);
         prompt.fileNames.push_back(file);
@@ -140,6 +150,7 @@ protected:
             if constexpr (std::is_same_v<Dialog, TTAVOLabelForm>) d->BarcodeCheckbox->setChecked(true);
             d->IncludeSamplesCheckbox->setChecked(includeExisting);
             d->SamplePrefixEdit->setText("GW-");
+            if (pick) d->DateEdit->setDate(*pick);
             d->SaveCheckbox->setChecked(true);
             d->SaveBtn->click();
             if (d->isVisible()) d->reject();
@@ -168,7 +179,7 @@ protected:
         return out;
     }
 
-    // Each sample row of the chain of custody, "sample|medium|date|analyses
+    // Each sample row of the chain of custody, "sample|medium|date|time|analyses
     // marked", read from the workbook's cells: the captions of row 11 name
     // the analysis columns (E onwards), the rows below the samples.
     static QStringList cocRows(const QString& file)
@@ -183,48 +194,82 @@ protected:
             QStringList marked;
             for (char c = 'E'; c <= 'N'; ++c)
                 if (cell.value(QString(c) + r) == "X") marked << cell.value(QString(c) + "11");
-            out << QStringList{cell.value("A" + r), cell.value("B" + r), cell.value("C" + r), marked.join(",")}.join("|");
+            out << QStringList{cell.value("A" + r), cell.value("B" + r), cell.value("C" + r), cell.value("D" + r),
+                               marked.join(",")}
+                       .join("|");
         }
         return out;
     }
 
-    QString qrText(const QString& sample, const QString& media, const QString& date, const QString& analysis) const
+    // The people the chain of custody names ("Sampled by: ...").
+    static QString cocPeople(const QString& file)
+    {
+        office::Workbook book;
+        book.load(file);
+        for (const auto& [ref, text] : book.cellsByReference())
+            if (ref == "A9") return text;
+        return "<none>";
+    }
+
+    QString qrText(const Expected& e, const QString& analysis) const
     {
         const QStringList a = analysis.split('|');
-        return "Company: " + ctx.Prefs.CompanyName + "Prj: P-1Sample: " + sample + "Date: " + date + "Media: " + media +
-               "Seq: " + a[0] + "Analyses: " + a[1] + "Pres: " + a[2] + "Personnel: ";
+        return "Company: " + ctx.Prefs.CompanyName + "Prj: P-1Sample: " + e.sample + "Date: " + e.date +
+               "Media: " + e.media + "Seq: " + a[0] + "Analyses: " + a[1] + "Pres: " + a[2] + "Personnel: " + e.people;
     }
 
     // The two documents of one run read back side by side: each sample's
     // labels and QR codes, and its row of the chain of custody.
     void expectDocuments(const QString& labels, const QString& coc, const std::vector<Expected>& expected)
     {
-        QStringList texts, rows;
+        QStringList texts, rows, people;
         QList<QByteArray> codes;
         for (const Expected& e : expected) {
             QStringList marked;
             for (const QString& a : e.analyses) {
                 texts << e.sample + "|" + e.media + "|" + e.date + "|" + a;
-                codes << qrText(e.sample, e.media, e.date, a).toUtf8();
+                codes << qrText(e, a).toUtf8();
                 marked << a.section('|', 1, 1);
             }
-            rows << e.sample + "|" + e.media + "|" + e.date + "|" + marked.join(",");
+            rows << e.sample + "|" + e.media + "|" + e.date + "|" + e.time + "|" + marked.join(",");
+            for (const QString& p : e.people.split(", ", Qt::SkipEmptyParts))
+                if (!people.contains(p)) people << p;
         }
         EXPECT_EQ(labelTexts(labels), texts);
-        if (!coc.isEmpty()) EXPECT_EQ(cocRows(coc), rows);
+        // The people stand on each label with no line break inside a name.
+        office::WordDocument d;
+        d.load(labels);
+        for (const Expected& e : expected)
+            if (!e.people.isEmpty()) EXPECT_TRUE(d.text().contains(documents::unbrokenNames(e.people))) << e.people.toStdString();
+        if (!coc.isEmpty()) {
+            EXPECT_EQ(cocRows(coc), rows);
+            EXPECT_EQ(cocPeople(coc), "Sampled by: " + people.join(", "));
+        }
         if (test::tool("zbarimg").isEmpty()) GTEST_SKIP() << "zbarimg (zbar-tools) is not installed";
         QTemporaryDir work;
         // Read as raw bytes: the text's UTF-8, whatever its letters.
         EXPECT_EQ(test::documentQrCodes(labels, work.path()), codes);
     }
 
-    // The run's new sample, then the existing samples as their records say.
-    std::vector<Expected> expected(const QString& runDate) const
+    // The run's new sample, numbered past the existing GW-1, then the
+    // existing samples as their records say: their own dates, times and
+    // people, or none; never the run's, nor the run's preservative.
+    std::vector<Expected> expected(const QString& runDate, const QString& runTime, const QString& runPeople) const
     {
-        return {{"GW-1", "Groundwater", runDate, {"1|Metals|HNO3"}},
-                {surfaceSample, "Surface water", "2026-12-15", {"2|Anions|"}},
-                {"Acker B-1", "Soil", "2026-12-15", {"3|Metals|HNO3", "4|VOCs|"}},
-                {"Felsprobe R-9", "Rock", runDate, {"1|Metals|HNO3"}}};
+        return {{"GW-2", "Groundwater", runDate, runTime, runPeople, {"1|Metals|HNO3"}},
+                {surfaceSample, "Surface water", "2026-12-15", shownTimeText(QTime(10, 30)),
+                 QString::fromUtf8("Zoë Straße-Öztürk"), {"2|Anions|"}},
+                {"Acker B-1", "Soil", "2026-12-15", shownTimeText(QTime(14, 5)), "Ana Ruiz", {"3|Metals|", "4|VOCs|"}},
+                {"GW-1", "Rock", "", "", "", {"1|Metals|"}}};
+    }
+
+    // The station, opened in its editor.
+    void openStation(TTAVOStationForm& f)
+    {
+        auto station = ctx.ActiveProject->GetStationList().FindStation("4_10");
+        ASSERT_TRUE(station && station->LoadDetails());
+        f.CurrentStation = station;
+        f.NewStationID = "4_10";
     }
 
     std::shared_ptr<Task> openTask()
@@ -248,30 +293,49 @@ TEST_F(ExistingSampleLabelsTest, TheTaskDocumentsTellTheSameOfEachExistingSample
     f.show();
     const QString labels = save<TTAVOLabelForm>("labels.docx", true, [&] { f.LabelsAction->trigger(); });
     const QString coc = save<TTAVOCOCForm>("coc.xlsx", true, [&] { f.COCAction->trigger(); });
-    expectDocuments(labels, coc, expected("2026-12-16"));
+    expectDocuments(labels, coc, expected("2026-12-16", shownTimeText(QTime(9, 0)), "Kim Lee"));
 }
 
 TEST_F(ExistingSampleLabelsTest, TheStationDocumentsTellTheSameOfEachExistingSample)
 {
-    auto station = ctx.ActiveProject->GetStationList().FindStation("4_10");
-    ASSERT_TRUE(station && station->LoadDetails());
     TTAVOStationForm f(ctx);
-    f.CurrentStation = station;
-    f.NewStationID = "4_10";
+    openStation(f);
     f.show();
     const QString labels = save<TTAVOLabelForm>("labels.docx", true, [&] { f.LabelsAction->trigger(); });
     const QString coc = save<TTAVOCOCForm>("coc.xlsx", true, [&] { f.COCAction->trigger(); });
-    expectDocuments(labels, coc, expected(documents::todayDateText()));
+    // A station has no time and no people for its new samples.
+    expectDocuments(labels, coc, expected(documents::todayDateText(), "", ""));
+}
+
+// The date picked in one dialog is the date of both documents of the run:
+// moved in the chain of custody, the labels made after it carry it, and the
+// chain of custody made after labels starts from the labels' date.
+TEST_F(ExistingSampleLabelsTest, OneDateGovernsBothDocumentsOfARun)
+{
+    TTAVOTaskForm f(ctx);
+    f.CurrentTask = openTask();
+    ASSERT_TRUE(f.CurrentTask);
+    f.show();
+    const QDate picked(2026, 12, 17);
+    const QString coc = save<TTAVOCOCForm>("coc.xlsx", false, [&] { f.COCAction->trigger(); }, picked);
+    const QString labels = save<TTAVOLabelForm>("labels.docx", false, [&] { f.LabelsAction->trigger(); });
+    expectDocuments(labels, coc, {{"GW-2", "Groundwater", "2026-12-17", shownTimeText(QTime(9, 0)), "Kim Lee",
+                                   {"1|Metals|HNO3"}}});
+
+    TTAVOStationForm sf(ctx);
+    openStation(sf);
+    sf.show();
+    const QDate other = QDate::currentDate().addDays(-3);
+    const QString l2 = save<TTAVOLabelForm>("l2.docx", false, [&] { sf.LabelsAction->trigger(); }, other);
+    const QString c2 = save<TTAVOCOCForm>("c2.xlsx", false, [&] { sf.COCAction->trigger(); });
+    expectDocuments(l2, c2, {{"GW-2", "Groundwater", documents::documentDateText(other), "", "", {"1|Metals|HNO3"}}});
 }
 
 // "Include existing samples" unticked: neither document names them.
 TEST_F(ExistingSampleLabelsTest, ExistingSamplesLeftOutOfBothDocumentsWhenNotIncluded)
 {
-    auto station = ctx.ActiveProject->GetStationList().FindStation("4_10");
-    ASSERT_TRUE(station && station->LoadDetails());
     TTAVOStationForm sf(ctx);
-    sf.CurrentStation = station;
-    sf.NewStationID = "4_10";
+    openStation(sf);
     TTAVOTaskForm tf(ctx);
     tf.CurrentTask = openTask();
     ASSERT_TRUE(tf.CurrentTask);
@@ -280,16 +344,17 @@ TEST_F(ExistingSampleLabelsTest, ExistingSamplesLeftOutOfBothDocumentsWhenNotInc
         QWidget* form;
         QAction* labels;
         QAction* coc;
-        QString date;
-    } editors[] = {{"task", &tf, tf.LabelsAction, tf.COCAction, "2026-12-16"},
-                   {"station", &sf, sf.LabelsAction, sf.COCAction, documents::todayDateText()}};
+        QString date, time, people;
+    } editors[] = {{"task", &tf, tf.LabelsAction, tf.COCAction, "2026-12-16", shownTimeText(QTime(9, 0)), "Kim Lee"},
+                   {"station", &sf, sf.LabelsAction, sf.COCAction, documents::todayDateText(), "", ""}};
     for (const auto& e : editors) {
         SCOPED_TRACE(e.editor);
         e.form->show();
         const QString labels =
             save<TTAVOLabelForm>(QString(e.editor) + ".docx", false, [&] { e.labels->trigger(); });
         const QString coc = save<TTAVOCOCForm>(QString(e.editor) + ".xlsx", false, [&] { e.coc->trigger(); });
-        expectDocuments(labels, coc, {{"GW-1", "Groundwater", e.date, {"1|Metals|HNO3"}}});
+        // New samples are numbered past every existing name, included or not.
+        expectDocuments(labels, coc, {{"GW-2", "Groundwater", e.date, e.time, e.people, {"1|Metals|HNO3"}}});
         e.form->hide();
     }
 }

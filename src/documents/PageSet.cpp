@@ -1,0 +1,143 @@
+#include "documents/PageSet.h"
+
+#include "documents/DocumentFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tavo::documents {
+
+QStringList pageSetFiles(const QString& saveFile, const QString& ext, int pageCount)
+{
+    QStringList out{saveFile};
+    for (int p = 1; p < pageCount; ++p) out << numberedFileName(saveFile, ext, p);
+    return out;
+}
+
+QStringList earlierSetPages(const QString& saveFile, const QString& ext)
+{
+    QStringList out;
+    for (int p = 1;; ++p) {
+        const QString page = numberedFileName(saveFile, ext, p);
+        const QFileInfo info(page);
+        if (!info.exists() && !info.isSymLink()) break;
+        out << page;
+    }
+    return out;
+}
+
+QString pathListText(const QStringList& paths, int max)
+{
+    QStringList shown;
+    for (qsizetype i = 0; i < paths.size() && i < max; ++i) shown << QDir::toNativeSeparators(paths[i]);
+    if (paths.size() > max) shown << QString("and %1 more").arg(paths.size() - max);
+    return shown.join("\n");
+}
+
+QString replaceSetQuestion(const QString& chosen, const QStringList& earlier)
+{
+    return "Beside " + QDir::toNativeSeparators(chosen) + " lie further pages of a set saved under that name:\n" +
+           pathListText(earlier) +
+           "\n\nReplace the whole set? The new pages take their places, and the pages the new set does not need "
+           "are removed. No saves nothing.";
+}
+
+QString saveFolderProblem(const QString& file)
+{
+    const QFileInfo folder(QFileInfo(file).absolutePath());
+    const QString name = QDir::toNativeSeparators(folder.absoluteFilePath());
+    if (!folder.exists()) return "Nothing was saved: the folder " + name + " does not exist.";
+    if (!folder.isDir()) return "Nothing was saved: " + name + " is not a folder.";
+    if (::access(QFile::encodeName(folder.absoluteFilePath()).constData(), W_OK | X_OK) != 0)
+        return "Nothing was saved: the folder " + name +
+               " cannot be written to (it is read-only, or you have no right to write there).";
+    return {};
+}
+
+QString nothingSavedText(const QString& chosen, const QString& why)
+{
+    const QString kept = QFileInfo::exists(chosen) ? QDir::toNativeSeparators(chosen) + " is kept as it was"
+                                                   : QDir::toNativeSeparators(chosen) + " was not made";
+    return why + " Nothing was saved: " + kept + ", and no page of the set was written.";
+}
+
+PageSetWriter::PageSetWriter(QStringList targets, QStringList replacing)
+    : m_targets(std::move(targets)), m_replacing(std::move(replacing)), m_temporaries(size_t(m_targets.size()))
+{
+}
+
+PageSetWriter::~PageSetWriter() { removeTemporaries(); }
+
+QString PageSetWriter::temporaryFor(int page, QString* error)
+{
+    if (page < 0 || page >= m_targets.size()) {
+        if (error) *error = "No page " + QString::number(page + 1) + " in the set.";
+        return {};
+    }
+    const QFileInfo target(m_targets[page]);
+    // Hidden, beside the target, made afresh (never an existing file or link).
+    QByteArray pattern = QFile::encodeName(target.absolutePath() + "/." + target.fileName() + ".XXXXXX");
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0) {
+        if (error)
+            *error = "Cannot write in the folder " + QDir::toNativeSeparators(target.absolutePath()) + ": " +
+                     QString::fromLocal8Bit(std::strerror(errno)) + ".";
+        return {};
+    }
+    ::close(fd);
+    QString& kept = m_temporaries[size_t(page)];
+    const QString made = QFile::decodeName(pattern);
+    if (!kept.isEmpty()) ::unlink(QFile::encodeName(kept).constData());
+    kept = made;
+    return made;
+}
+
+void PageSetWriter::removeTemporaries()
+{
+    for (QString& t : m_temporaries) {
+        if (t.isEmpty()) continue;
+        struct stat st {};
+        const QByteArray native = QFile::encodeName(t);
+        // Only the plain file made here; a link put in its place stays.
+        if (::lstat(native.constData(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(native.constData());
+        t.clear();
+    }
+}
+
+bool PageSetWriter::commit(QString* error)
+{
+    QStringList placed;
+    for (qsizetype p = 0; p < m_targets.size(); ++p) {
+        QString& t = m_temporaries[size_t(p)];
+        if (t.isEmpty() || ::rename(QFile::encodeName(t).constData(), QFile::encodeName(m_targets[p]).constData()) != 0) {
+            if (error) {
+                *error = "The page " + QDir::toNativeSeparators(m_targets[p]) + " could not be put in place" +
+                         (t.isEmpty() ? QString(".") : ": " + QString::fromLocal8Bit(std::strerror(errno)) + ".");
+                if (!placed.isEmpty()) *error += "\n\nThese pages were saved before it:\n" + pathListText(placed);
+            }
+            removeTemporaries();
+            return false;
+        }
+        t.clear();
+        placed << m_targets[p];
+    }
+    // The earlier set's pages past the new set's end go: the user confirmed
+    // replacing that set.
+    for (const QString& old : m_replacing) {
+        if (m_targets.contains(old)) continue;
+        struct stat st {};
+        const QByteArray native = QFile::encodeName(old);
+        if (::lstat(native.constData(), &st) == 0 && !S_ISDIR(st.st_mode)) ::unlink(native.constData());
+    }
+    return true;
+}
+
+}  // namespace tavo::documents
