@@ -28,6 +28,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLineEdit>
 #include <QMap>
 #include <QPushButton>
@@ -106,13 +107,14 @@ protected:
         t.Status = "Open";
         t.MediaType = "Groundwater";
         t.StartDate = toDayNumber(QDate(2026, 12, 16), QTime(9, 0));
-        t.Personnel = {{9, "Kim", "Lee"}};
         t.Stations = {{0, "4_10", "Brunnen Nord", 1, 2, "Groundwater", 0}};
         Task task(ctx.Database, t);
         ASSERT_TRUE(task.Save());
-        // The analyses arrive with the schedule import.
+        // The analyses and people arrive with the schedule import.
         ctx.Database.execute("INSERT INTO TA_ScheduleParameters (ScheduleID, Parameter, Sequence, Preservative) "
                              "VALUES (5, 'Metals', '1', 'HNO3')");
+        ctx.Database.execute("INSERT INTO TA_SchedulePersonnel (ScheduleID, ID, FirstName, LastName) "
+                             "VALUES (5, 9, 'Kim', 'Lee')");
         ASSERT_TRUE(ctx.TaskSchedule->LoadTasks());
         // Read back as the program reads a project: list rows only.
         ctx.ActiveProject->GetSampleList().Reset();
