@@ -32,11 +32,14 @@
 #include <QDir>
 #include <QTimeEdit>
 #include <QLineEdit>
+#include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <optional>
 
 using namespace tavo;
 
@@ -553,4 +556,47 @@ TEST(DocumentForms, ASetSavedOverAnEarlierOneIsReplacedWholeOrNotAtAll)
     ASSERT_FALSE(fx.prompt.texts().empty());
     EXPECT_TRUE(fx.prompt.texts().back().startsWith("Cancelled. Nothing was saved: ")) << fx.prompt.texts().back().toStdString();
     EXPECT_EQ(fx.prompt.last()->icon, Prompt::Icon::Information);
+}
+
+// An earlier release's Generic workbook is offered the new one once: No
+// keeps it and is remembered in the settings, so the next dialog asks
+// nothing; Yes takes the new one, the old kept as a backup.
+TEST(DocumentForms, AnEarlierShippedTemplateIsOfferedItsNewVersionOnce)
+{
+    Fixture fx;
+    fx.ctx.SettingsPath = fx.dir.filePath("Settings.ini");
+    const QString generic = documents::cocFolder(fx.dir.path()) + "/Generic/Generic COC.xlsx";
+    const QString shipped = documents::fileHash(generic);
+    QProcess git;
+    git.start("git", {"-C", TAVO_SOURCE_DIR, "show", "268126b:share/data/COCs/Generic/Generic COC.xlsx"});
+    const QByteArray old = git.waitForFinished(60000) && git.exitCode() == 0 ? git.readAllStandardOutput() : QByteArray();
+    if (old.isEmpty()) GTEST_SKIP() << "the repository's history is not at hand";
+    const auto install = [&] {
+        QFile f(generic);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(old);
+    };
+    install();
+    const auto openDialog = [&](std::optional<bool> answer) {
+        TTAVOCOCForm c;
+        fillFromStation(c, fx.ctx);
+        fx.prompt.clear();
+        if (answer) fx.prompt.answers.push_back(*answer);
+        c.show();
+        c.close();
+        return fx.prompt.texts();
+    };
+    auto texts = openDialog(false);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_TRUE(texts[0].startsWith("These templates are earlier versions")) << texts[0].toStdString();
+    EXPECT_EQ(contents(generic), old);
+    ASSERT_FALSE(fx.ctx.Prefs.KeptTemplates.isEmpty());
+    EXPECT_TRUE(contents(fx.ctx.SettingsPath).contains("KeptTemplates=" + fx.ctx.Prefs.KeptTemplates.toUtf8()));
+    EXPECT_TRUE(openDialog(std::nullopt).empty()) << "kept when asked: not asked again";
+
+    fx.ctx.Prefs.KeptTemplates.clear();  // a user who never answered
+    texts = openDialog(true);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(documents::fileHash(generic), shipped);
+    EXPECT_EQ(contents(generic + ".old"), old);
 }
