@@ -36,6 +36,17 @@ inline bool isValidAccessLevel(int level) { return level >= 0 && level <= 3; }
 // levels and not a guest. Every editor, list and command asks this one rule.
 inline bool mayChangeRecords(int level) { return isValidAccessLevel(level) && level != int(AccessLevel::GuestUser); }
 
+// The settings steer every later user's sends and polls: whoever may not
+// change records sees the Preferences read-only, told why by this text
+// (empty for one who may change them).
+inline QString preferencesReadOnlyReason(int level)
+{
+    if (mayChangeRecords(level)) return {};
+    return QStringLiteral("You are logged in as a %1: the preferences are shown read-only. Only a user who may "
+                          "change records can change them.")
+        .arg(isValidAccessLevel(level) ? accessLevelText(level) : QStringLiteral("user without access rights"));
+}
+
 // Deleting a project destroys every record in it, those its user may not
 // open included: an Administrator's command. Any other user is refused with
 // this message, which names the level needed.

@@ -1,5 +1,7 @@
 #include "app/AppContext.h"
 
+#include "lists/PeopleOnFile.h"
+
 #include "app/Login.h"
 #include "app/MainDatabase.h"
 #include "app/VeskMessage.h"
@@ -21,7 +23,11 @@ namespace tavo {
 
 AppContext::AppContext() : SettingsPath(settingsFilePath()) {}
 
-AppContext::~AppContext() = default;
+AppContext::~AppContext()
+{
+    // The people on file were this program's list's.
+    forgetPeopleOnFile();
+}
 
 void AppContext::LoadSettings() { Prefs = LoadSettingsFile(SettingsPath); }
 

@@ -10,14 +10,32 @@
 
 namespace tavo {
 
+namespace {
+
+bool namesSomeoneOnFile(const std::vector<SAMPLESPACE::SPersonnel>& people)
+{
+    for (const auto& p : people)
+        if (personOnFile(p.ID)) return true;
+    return false;
+}
+
+}  // namespace
+
 bool accessAllowed(const SAMPLESPACE::SAccessRights& rights, int personnelID, int userLevel)
+{
+    return accessAllowed(rights, personnelID, userLevel,
+                         rights.RestrictionType != "Personnel" || namesSomeoneOnFile(rights.Personnel));
+}
+
+bool accessAllowed(const SAMPLESPACE::SAccessRights& rights, int personnelID, int userLevel, bool someoneOnFile)
 {
     if (!rights.Restricted) return true;
     if (personnelID == -1 || !isValidAccessLevel(userLevel)) return false;
     if (rights.RestrictionType == "Personnel") {
         for (const auto& p : rights.Personnel)
             if (p.ID == personnelID) return true;
-        return false;
+        // Left to nobody on file: administrators open and mend it.
+        return !someoneOnFile && userLevel == int(AccessLevel::Administrator);
     }
     const int recordLevel = accessLevelFromText(rights.RestrictionLevel).value_or(int(AccessLevel::Administrator));
     return recordLevel >= userLevel;

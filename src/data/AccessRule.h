@@ -2,6 +2,7 @@
 // Who may open a restricted sample, station or task.
 
 #include "data/SampleSpaceCommon.h"
+#include "lists/PeopleOnFile.h"
 
 namespace tavo {
 
@@ -12,7 +13,14 @@ namespace tavo {
 // user's level; a level text that is none of the four (empty included) leaves
 // the record to administrators. Nobody logged in (level or PersonnelID -1)
 // opens no restricted record.
+//
+// A record restricted to people of whom none is on file any more (each was
+// removed from the personnel list) would be open to nobody: it is left to
+// administrators, who can open and mend it.
 bool accessAllowed(const SAMPLESPACE::SAccessRights& rights, int personnelID, int userLevel);
+// The same rule with the answer to "is anybody the restriction names still
+// on file" given (for a reader that knows it per record).
+bool accessAllowed(const SAMPLESPACE::SAccessRights& rights, int personnelID, int userLevel, bool someoneOnFile);
 
 // The access rule applied to a record's stored rights: its details are read
 // first, so a record whose details were never loaded is judged on what the

@@ -30,11 +30,28 @@ struct ClosedRecords {
 // db::DbError when a table cannot be read.
 ClosedRecords readClosedRecords(db::Connection& projectDatabase, int personnelID, int accessLevel);
 
+// The records restricted to people of whom, once personnelID is removed from
+// the personnel list, nobody stays on file (onFileAfter: the PersonnelIDs left
+// on it): they are then open to administrators only. Samples and stations of
+// a project database (not open: none), tasks of the main database. Judged on
+// the last rights row of each key, as the rule judges them. Throws
+// db::DbError when a table cannot be read.
+struct RecordsLeftToNobody {
+    int Samples = 0, Stations = 0, Tasks = 0;
+    int total() const { return Samples + Stations + Tasks; }
+};
+RecordsLeftToNobody recordsLeftToNobody(db::Connection* projectDatabase, db::Connection& mainDatabase,
+                                        int personnelID, const QSet<int>& onFileAfter);
+// What removing a person does to the records restricted to them alone, for
+// the removal's question; empty when there are none.
+QString recordsLeftToNobodyText(const RecordsLeftToNobody& left, const QString& personName);
+
 // The answer of readClosedRecords kept for one project open, so that every
 // window that needs it (the map's tree, the lists, the pickers) shares one
 // read. It is read again when the user differs, or when the database has
 // changed since (a write through this connection or a commit through another
-// one), so a save that changed a record's rights is seen by the next asker.
+// one), or the people on file changed (setPeopleOnFile), so a save that
+// changed a record's rights is seen by the next asker.
 class ClosedRecordsCache {
 public:
     // Throws db::DbError as readClosedRecords does; a failure keeps nothing.
@@ -48,6 +65,7 @@ private:
         const void* Handle = nullptr;  // a connection opened again counts from nought
         std::int64_t Changes = 0, Version = 0;
         int PersonnelID = 0, AccessLevel = 0;
+        std::uint64_t People = 0;  // the generation of the people on file
         bool operator==(const Stamp&) const = default;
     };
     static Stamp stampOf(db::Connection& c, int personnelID, int accessLevel);

@@ -1,5 +1,7 @@
 #include "lists/TAVOLists.h"
 
+#include "lists/PeopleOnFile.h"
+
 #include "app/VeskMessage.h"
 #include "platform/db/RowMap.h"
 #include "platform/ui/Prompt.h"
@@ -491,8 +493,26 @@ bool TAVOLists::SaveLaboratories()
     return saveRecords(m_db, m_notWhole, "LKP_Laboratories", laboratoryFields(), Laboratories);
 }
 
-bool TAVOLists::LoadPersonnel() { return loadRecords(m_db, m_notWhole, "LKP_Personnel", personnelFields(), Personnel); }
-bool TAVOLists::SavePersonnel() { return saveRecords(m_db, m_notWhole, "LKP_Personnel", personnelFields(), Personnel); }
+namespace {
+// The access rule learns who is on file from the list as read or stored.
+bool tellPeopleOnFile(bool ok, const TPersonnel& people)
+{
+    if (!ok) return false;
+    QSet<int> ids;
+    for (const SPersonnel& p : people) ids.insert(p.PersonnelID);
+    setPeopleOnFile(ids);
+    return true;
+}
+}  // namespace
+
+bool TAVOLists::LoadPersonnel()
+{
+    return tellPeopleOnFile(loadRecords(m_db, m_notWhole, "LKP_Personnel", personnelFields(), Personnel), Personnel);
+}
+bool TAVOLists::SavePersonnel()
+{
+    return tellPeopleOnFile(saveRecords(m_db, m_notWhole, "LKP_Personnel", personnelFields(), Personnel), Personnel);
+}
 
 bool TAVOLists::LoadCountryCodes()
 {

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace tavo {
 
@@ -188,6 +189,58 @@ RecordDeletion cancelled()
 const char* const kSampleNumberOf = "SELECT \"SampleNumber\" FROM \"TA_Sample\" WHERE \"USID\" = ?1 ORDER BY rowid";
 const char* const kStationNameOf = "SELECT \"Name\" FROM \"TA_Station\" WHERE \"StationID\" = ?1 ORDER BY rowid";
 
+// The rights asked again where a delete writes: at the start of its write,
+// inside its transaction and so after its question, of every record it
+// writes as stored then (another program's commit, or a save in another
+// window, may have closed one while the question waited). Empty while all
+// are open to the user; otherwise what the delete comes to: refused, with
+// the "No Access Rights" wording, or failed when rights could not be read
+// (told already). Throws db::DbError as the reads do.
+using ClosedAtWrite = std::optional<RecordDeletion>;
+
+RecordDeletion refusedAsClosed(const QString& record)
+{
+    RecordDeletion out;
+    out.Result = RecordDeletion::Outcome::Refused;
+    out.RefusalCaption = QStringLiteral("No Access Rights");
+    out.Refusal = "You do not have access rights to this " + record + ".";
+    return out;
+}
+
+ClosedAtWrite blockedAtWrite(Blockers& blockers, TaskList* tasks, const std::vector<int>& taskIDs, AppContext& ctx,
+                             const QString& what)
+{
+    if (!blockers.addClosedTasks(tasks, taskIDs, ctx.PersonnelID, ctx.AccessLevel)) return RecordDeletion{};
+    if (!blockers.empty()) return blockers.refuse(what);
+    return std::nullopt;
+}
+
+ClosedAtWrite sampleClosedAtWrite(AppContext& ctx, Project& project, const QString& usid, const ListRows& listRows,
+                                  const QString& what)
+{
+    db::Connection& c = ctx.ProjectDatabase;
+    const ClosedRecords& closed = project.closedRecords(ctx.PersonnelID, ctx.AccessLevel);
+    if (closed.sample(usid)) return refusedAsClosed("sample");
+    Blockers blockers;
+    for (const QString& id :
+         texts(c, "SELECT \"StationID\" FROM \"TA_StationUSIDs\" WHERE \"USID\" = ?1 ORDER BY rowid", {usid}))
+        if (closed.station(id)) blockers.add("station", firstText(c, kStationNameOf, id));
+    return blockedAtWrite(blockers, taskListOf(ctx), tasksListing(ctx.Database, listRows), ctx, what);
+}
+
+ClosedAtWrite stationClosedAtWrite(AppContext& ctx, Project& project, const QString& stationID,
+                                   const ListRows& listRows, const QString& what)
+{
+    db::Connection& c = ctx.ProjectDatabase;
+    const ClosedRecords& closed = project.closedRecords(ctx.PersonnelID, ctx.AccessLevel);
+    if (closed.station(stationID)) return refusedAsClosed("station");
+    Blockers blockers;
+    for (const QString& usid :
+         texts(c, "SELECT \"USID\" FROM \"TA_Sample\" WHERE \"StationID\" = ?1 ORDER BY rowid", {stationID}))
+        if (closed.sample(usid)) blockers.add("sample", firstText(c, kSampleNumberOf, usid));
+    return blockedAtWrite(blockers, taskListOf(ctx), tasksListing(ctx.Database, listRows), ctx, what);
+}
+
 }  // namespace
 
 bool toldOutcome(const RecordDeletion& r, const QString& what, const QString& caption)
@@ -223,25 +276,26 @@ RecordDeletion deleteSampleRecord(AppContext& ctx, const QString& usid, const Co
     QStringList stationIDs;
     std::vector<int> taskIDs;
     std::vector<QString> analyses;
-    Blockers blockers;
+    const QString what = "Sample " + sample->GetSampleNumber();
+    // The records it would change, asked before the question and again at
+    // the write.
     try {
-        stationIDs = texts(c, "SELECT \"StationID\" FROM \"TA_StationUSIDs\" WHERE \"USID\" = ?1 ORDER BY rowid", {usid});
-        taskIDs = tasksListing(ctx.Database, listRows);
+        if (const ClosedAtWrite closed = sampleClosedAtWrite(ctx, *project, usid, listRows, what)) return *closed;
         for (const StoredAnalysis& a : project->LabResults.StoredForSample(usid)) analyses.push_back(a.LabSampleID);
-        const ClosedRecords& closed = project->closedRecords(ctx.PersonnelID, ctx.AccessLevel);
-        for (const QString& id : stationIDs)
-            if (closed.station(id)) blockers.add("station", firstText(c, kStationNameOf, id));
     } catch (const db::DbError& e) {
         ShowClassErrorMessage("DeleteSample()", e);
         return out;
     }
-    if (!blockers.addClosedTasks(tasks, taskIDs, ctx.PersonnelID, ctx.AccessLevel)) return out;
-    if (!blockers.empty()) return blockers.refuse("Sample " + sample->GetSampleNumber());
     if (confirm && !confirm()) return cancelled();
 
     // The stations that list the sample, with what they held before.
     std::vector<std::pair<std::shared_ptr<Station>, SAMPLESPACE::TStationData>> changed;
+    ClosedAtWrite closedAtWrite;
     const bool ok = allOrNothing({&ctx.Database, &c}, "DeleteSample()", [&] {
+        if ((closedAtWrite = sampleClosedAtWrite(ctx, *project, usid, listRows, what))) return false;
+        // The lists that name the sample as stored now.
+        stationIDs = texts(c, "SELECT \"StationID\" FROM \"TA_StationUSIDs\" WHERE \"USID\" = ?1 ORDER BY rowid", {usid});
+        taskIDs = tasksListing(ctx.Database, listRows);
         for (const QString& id : stationIDs) {
             const std::shared_ptr<Station> station = project->Stations.FindStation(id);
             if (!station) continue;
@@ -263,7 +317,7 @@ RecordDeletion deleteSampleRecord(AppContext& ctx, const QString& usid, const Co
     });
     if (!ok) {
         for (auto& [station, before] : changed) station->SetData(before);
-        return out;
+        return closedAtWrite.value_or(out);
     }
     project->LabResults.Forget(analyses);
     forgetListEntries(tasks, taskIDs, false, usid);
@@ -288,33 +342,34 @@ RecordDeletion deleteStationRecord(AppContext& ctx, const QString& stationID, co
     QStringList naming;  // the samples whose StationID is the station's
     std::vector<int> taskIDs;
     ListRows listRows;
-    Blockers blockers;
+    const QString what = "Station " + station->GetData().Name;
     try {
-        naming = texts(c, "SELECT \"USID\" FROM \"TA_Sample\" WHERE \"StationID\" = ?1 ORDER BY rowid", {stationID});
         std::vector<int> ownTasks;
         for (const QString& t : texts(c, "SELECT \"ScheduleID\" FROM \"TA_StationScheduleIDs\" WHERE \"StationID\" = ?1",
                                       {stationID}))
             ownTasks.push_back(t.toInt());
         listRows = listRowsNaming(project->Header.ProjectID, true, stationID, ownTasks);
-        taskIDs = tasksListing(ctx.Database, listRows);
-        const ClosedRecords& closed = project->closedRecords(ctx.PersonnelID, ctx.AccessLevel);
-        for (const QString& usid : naming)
-            if (closed.sample(usid)) blockers.add("sample", firstText(c, kSampleNumberOf, usid));
+        // The records it would change, asked before the question and again
+        // at the write.
+        if (const ClosedAtWrite closed = stationClosedAtWrite(ctx, *project, stationID, listRows, what)) return *closed;
     } catch (const db::DbError& e) {
         ShowClassErrorMessage("DeleteStation()", e);
         return out;
     }
-    if (!blockers.addClosedTasks(tasks, taskIDs, ctx.PersonnelID, ctx.AccessLevel)) return out;
-    if (!blockers.empty()) return blockers.refuse("Station " + station->GetData().Name);
     if (confirm && !confirm()) return cancelled();
 
+    ClosedAtWrite closedAtWrite;
     const bool ok = allOrNothing({&ctx.Database, &c}, "DeleteStation()", [&] {
+        if ((closedAtWrite = stationClosedAtWrite(ctx, *project, stationID, listRows, what))) return false;
+        // The samples that name the station as stored now lose it.
+        naming = texts(c, "SELECT \"USID\" FROM \"TA_Sample\" WHERE \"StationID\" = ?1 ORDER BY rowid", {stationID});
+        taskIDs = tasksListing(ctx.Database, listRows);
         c.execute("UPDATE \"TA_Sample\" SET \"StationID\" = '0' WHERE \"StationID\" = ?1", {stationID});
         if (!station->DeleteFromDatabase()) return false;
         ctx.Database.execute("DELETE FROM \"TA_ScheduleStations\"" + listRows.where, listRows.params);
         return true;
     });
-    if (!ok) return out;
+    if (!ok) return closedAtWrite.value_or(out);
     for (const QString& usid : naming)
         if (const std::shared_ptr<Sample> s = project->Samples.FindSample(usid)) s->SetStationID("0");
     forgetListEntries(tasks, taskIDs, true, stationID);
@@ -376,6 +431,50 @@ bool projectSides(AppContext& ctx, const QString& taskProjectID, std::vector<Pro
     return true;
 }
 
+// The stations and samples of every side that name the task, read as stored
+// now into the side, and those the user may not open added to blockers.
+// Throws db::DbError.
+void addSideBlockers(AppContext& ctx, int scheduleID, std::vector<ProjectSide>& sides, Blockers& blockers)
+{
+    for (ProjectSide& s : sides) {
+        db::Connection& c = *s.Db;
+        s.Stations = texts(c, "SELECT \"StationID\" FROM \"TA_StationScheduleIDs\" WHERE \"ScheduleID\" = ?1 "
+                              "ORDER BY rowid",
+                           {idValue(scheduleID)});
+        s.Samples = texts(c, "SELECT \"USID\" FROM \"TA_Sample\" WHERE \"ScheduleID\" = ?1 ORDER BY rowid",
+                          {idValue(scheduleID)});
+        if (s.Stations.isEmpty() && s.Samples.isEmpty()) continue;
+        ClosedRecords other;
+        if (!s.Open) other = readClosedRecords(c, ctx.PersonnelID, ctx.AccessLevel);
+        const ClosedRecords& closed = s.Open ? s.Open->closedRecords(ctx.PersonnelID, ctx.AccessLevel) : other;
+        const QString of = s.Open ? QString() : " of project " + s.ProjectID;
+        for (const QString& id : s.Stations)
+            if (closed.station(id)) blockers.add("station", firstText(c, kStationNameOf, id) + of);
+        for (const QString& usid : s.Samples)
+            if (closed.sample(usid)) blockers.add("sample", firstText(c, kSampleNumberOf, usid) + of);
+    }
+}
+
+// The task and the stations and samples of every side that name it, as
+// stored at the write (see sampleClosedAtWrite); the sides' lists are read
+// again for the objects that follow the delete.
+ClosedAtWrite taskClosedAtWrite(AppContext& ctx, Task& task, int scheduleID, std::vector<ProjectSide>& sides,
+                                const QString& what)
+{
+    switch (taskAccess(task, ctx.PersonnelID, ctx.AccessLevel)) {
+    case RecordAccess::Open:
+        break;
+    case RecordAccess::Closed:
+        return refusedAsClosed("task");
+    case RecordAccess::Unreadable:
+        return RecordDeletion{};
+    }
+    Blockers blockers;
+    addSideBlockers(ctx, scheduleID, sides, blockers);
+    if (!blockers.empty()) return blockers.refuse(what);
+    return std::nullopt;
+}
+
 }  // namespace
 
 RecordDeletion deleteTaskRecord(AppContext& ctx, int scheduleID, const ConfirmDeletion& confirm)
@@ -390,23 +489,7 @@ RecordDeletion deleteTaskRecord(AppContext& ctx, int scheduleID, const ConfirmDe
 
     Blockers blockers;
     try {
-        for (ProjectSide& s : sides) {
-            db::Connection& c = *s.Db;
-            s.Stations = texts(c, "SELECT \"StationID\" FROM \"TA_StationScheduleIDs\" WHERE \"ScheduleID\" = ?1 "
-                                  "ORDER BY rowid",
-                               {idValue(scheduleID)});
-            s.Samples = texts(c, "SELECT \"USID\" FROM \"TA_Sample\" WHERE \"ScheduleID\" = ?1 ORDER BY rowid",
-                              {idValue(scheduleID)});
-            if (s.Stations.isEmpty() && s.Samples.isEmpty()) continue;
-            ClosedRecords other;
-            if (!s.Open) other = readClosedRecords(c, ctx.PersonnelID, ctx.AccessLevel);
-            const ClosedRecords& closed = s.Open ? s.Open->closedRecords(ctx.PersonnelID, ctx.AccessLevel) : other;
-            const QString of = s.Open ? QString() : " of project " + s.ProjectID;
-            for (const QString& id : s.Stations)
-                if (closed.station(id)) blockers.add("station", firstText(c, kStationNameOf, id) + of);
-            for (const QString& usid : s.Samples)
-                if (closed.sample(usid)) blockers.add("sample", firstText(c, kSampleNumberOf, usid) + of);
-        }
+        addSideBlockers(ctx, scheduleID, sides, blockers);
     } catch (const db::DbError& e) {
         ShowClassErrorMessage("DeleteTask()", e);
         return out;
@@ -416,7 +499,9 @@ RecordDeletion deleteTaskRecord(AppContext& ctx, int scheduleID, const ConfirmDe
 
     std::vector<db::Connection*> connections{&ctx.Database};
     for (const ProjectSide& s : sides) connections.push_back(s.Db);
+    ClosedAtWrite closedAtWrite;
     const bool ok = allOrNothing(connections, "DeleteTask()", [&] {
+        if ((closedAtWrite = taskClosedAtWrite(ctx, *task, scheduleID, sides, "Task " + data.TaskName))) return false;
         for (const ProjectSide& s : sides) {
             s.Db->execute("DELETE FROM \"TA_StationScheduleIDs\" WHERE \"ScheduleID\" = ?1", {idValue(scheduleID)});
             s.Db->execute("UPDATE \"TA_Sample\" SET \"ScheduleID\" = 0 WHERE \"ScheduleID\" = ?1",
@@ -424,7 +509,7 @@ RecordDeletion deleteTaskRecord(AppContext& ctx, int scheduleID, const ConfirmDe
         }
         return task->DeleteFromTables();
     });
-    if (!ok) return out;
+    if (!ok) return closedAtWrite.value_or(out);
     for (const ProjectSide& s : sides) {
         if (!s.Open) continue;
         for (const QString& id : s.Stations) {

@@ -2,6 +2,7 @@
 
 #include "lists/forms/PersonnelForm.h"
 
+#include "app/AccessLevels.h"
 #include "app/HelpTopics.h"
 #include "app/Login.h"
 #include "app/ScheduleImport.h"
@@ -896,7 +897,8 @@ void TMainForm::FilePreferencesExecute()
     TPreferencesForm dialog(this);
     dialog.Prefs = m_ctx->Prefs;
     dialog.MainForm = this;
-    if (dialog.exec() != QDialog::Accepted) return;
+    dialog.ReadOnlyReason = preferencesReadOnlyReason(m_ctx->AccessLevel);
+    if (dialog.exec() != QDialog::Accepted || !dialog.ReadOnlyReason.isEmpty()) return;
     m_ctx->Prefs = dialog.Prefs;
     SaveSettings();
     StartTaskTimer();

@@ -111,7 +111,12 @@ TPreferencesForm::TPreferencesForm(QWidget* owner) : QDialog(owner)
     buttons->addWidget(OkBtn);
     buttons->addWidget(CancelBtn);
     buttons->addWidget(HelpBtn);
+    ReadOnlyNote = new QLabel(this);
+    ReadOnlyNote->setWordWrap(true);
+    ReadOnlyNote->setTextFormat(Qt::PlainText);
+    ReadOnlyNote->hide();
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(ReadOnlyNote);
     layout->addWidget(PageControl);
     layout->addLayout(buttons);
 }
@@ -397,6 +402,15 @@ QString TPreferencesForm::autoLoginFilePath() const { return m_autoLoginPath; }
 void TPreferencesForm::FormActivate()
 {
     if (m_activated) return;
+    if (!ReadOnlyReason.isEmpty()) {
+        // Looked at, never changed: the pages (tests, browsing and the
+        // remembered login's removal included) are off; the tabs still turn.
+        ReadOnlyNote->setText(ReadOnlyReason);
+        ReadOnlyNote->show();
+        for (int i = 0; i < PageControl->count(); ++i) PageControl->widget(i)->setEnabled(false);
+        OkBtn->setEnabled(false);
+        CancelBtn->setText("Close");
+    }
     const SPrefs& p = Prefs;
     DatabaseDirectoryEdit->setText(p.Database);
     DatastoreDirectoryEdit->setText(p.Datastore);
@@ -504,6 +518,10 @@ void TPreferencesForm::DefaultLabelComboChange()
 
 void TPreferencesForm::OkBtnClick()
 {
+    if (!ReadOnlyReason.isEmpty()) {
+        reject();  // nothing is taken back
+        return;
+    }
     // Every number first, so a bad one changes nothing and keeps the dialog open.
     struct Number {
         QLineEdit* edit;

@@ -33,6 +33,9 @@ public:
     SPrefs Prefs;
     // The main window: its laboratories list and database.
     TMainForm* MainForm = nullptr;
+    // Why the dialog only shows the settings (a guest's): shown above the
+    // tabs, every control read-only, OK closes as Cancel. Empty: editable.
+    QString ReadOnlyReason;
 
     // First activation: fills the controls from Prefs (once).
     void FormActivate();
@@ -125,6 +128,7 @@ public:
     QLineEdit* UpdateUsernameEdit = nullptr;
     QLineEdit* UpdatePasswordEdit = nullptr;
 
+    QLabel* ReadOnlyNote = nullptr;
     QPushButton* OkBtn = nullptr;
     QPushButton* CancelBtn = nullptr;
     QPushButton* HelpBtn = nullptr;

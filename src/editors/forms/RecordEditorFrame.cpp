@@ -70,7 +70,8 @@ RecordEditorFrame::RecordEditorFrame(QDialog* editor, int helpTopic) : m_editor(
     editor->addActions({m_saveKey, HelpAction, NextTabAction, PrevTabAction});
 
     connect(m_saveKey, &QAction::triggered, this, [this] { guarded([this] { saveFromKeys(); }); });
-    connect(SaveAction, &QAction::triggered, this, [this] { guarded([this] { save(); }); });
+    // Save takes what an open cell editor holds too, as Ctrl+Return does.
+    connect(SaveAction, &QAction::triggered, this, [this] { guarded([this] { saveFromKeys(); }); });
     connect(CloseAction, &QAction::triggered, this, [this] { m_editor->close(); });
     connect(HelpAction, &QAction::triggered, this, [this] { guarded([this] { showHelp(); }); });
     connect(NextTabAction, &QAction::triggered, this, [this] { stepVisibleTab(m_pages, 1); });
@@ -159,6 +160,9 @@ void RecordEditorFrame::turnReadOnly()
     if (m_pages)
         for (int i = 0; i < m_pages->count(); ++i) m_pages->widget(i)->setEnabled(false);
     for (QAction* a : m_tools) a->setEnabled(false);
+    // A record closed to its user leaves by no road either.
+    for (QAction* a : {EmailAction, FTPAction, XMLAction})
+        if (a) a->setEnabled(false);
     updateSaveAction();
 }
 
@@ -173,6 +177,7 @@ void RecordEditorFrame::saveFromKeys()
 {
     if (!commitOpenEdits()) return;
     if (!Saved && mayEdit()) save();
+    else updateSaveAction();  // a cell put back as it was is no edit
 }
 
 void RecordEditorFrame::showHelp() const { showHelpTopic(m_helpContext); }
@@ -199,6 +204,12 @@ bool RecordEditorFrame::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_editor && event->type() == QEvent::Show && !m_activated) {
         m_activated = true;
         if (m_activate) guarded(m_activate);
+        // Typing in a cell is an edit to save as soon as it starts: Save
+        // lights while the cell editor is still open.
+        for (grid::GridView* g : m_editor->findChildren<grid::GridView*>())
+            connect(g, &grid::GridView::cellTyping, this, [this] {
+                if (mayEdit()) SaveAction->setEnabled(true);
+            });
     }
     return QObject::eventFilter(watched, event);
 }

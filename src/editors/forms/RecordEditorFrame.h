@@ -110,6 +110,12 @@ public:
     void followStoredRights();
     // True once the editor turned read-only for a record closed to its user.
     bool closedToUser() const { return m_closedToUser; }
+    // An editor opened from this one found the record closed to its user at
+    // a write (and told it): this one turns read-only too, telling nothing.
+    void followClosedRecord()
+    {
+        if (!m_closedToUser) turnReadOnly();
+    }
 
     bool mayEdit() const { return !m_closedToUser && (!m_mayEdit || m_mayEdit()); }
     bool save() { return m_save && m_save(); }

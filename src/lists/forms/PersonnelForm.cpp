@@ -1,6 +1,9 @@
 #include "lists/forms/PersonnelForm.h"
 
 #include "app/AccessLevels.h"
+#include "app/AppContext.h"
+#include "app/VeskMessage.h"
+#include "data/ClosedRecords.h"
 #include "lists/ListEditing.h"
 #include "lists/forms/CountryCodeForm.h"
 #include "platform/gui/ReadOnlyLook.h"
@@ -274,6 +277,23 @@ void TTAVOPersonnelForm::RemoveBtnClick()
     without.erase(without.begin() + i);
     if (hasAdministrator(list) && !hasAdministrator(without)) {
         Prompt::current().message(kLastAdministratorText, kApplicationTitle, Prompt::Icon::Warning);
+        return;
+    }
+    // Records restricted to this person alone stay, open to administrators
+    // only: the user is told so and may keep the person.
+    QSet<int> onFileAfter;
+    for (const SPersonnel& p : without) onFileAfter.insert(p.PersonnelID);
+    const SPersonnel& person = list[size_t(i)];
+    const QString name = (person.FirstName + " " + person.LastName).trimmed();
+    try {
+        const QString left = recordsLeftToNobodyText(
+            recordsLeftToNobody(Context.ProjectDatabase.isOpen() ? &Context.ProjectDatabase : nullptr,
+                                Context.Database, SelectedPersonnelID, onFileAfter),
+            name);
+        if (!left.isEmpty() && !Prompt::current().yesNo(left + "\n\nRemove " + name + "?", "Personnel"))
+            return;
+    } catch (const db::DbError& e) {
+        ShowClassErrorMessage("RemovePersonnel()", e);
         return;
     }
     removeBySwappingLast(list, i);

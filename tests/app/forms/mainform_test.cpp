@@ -834,6 +834,46 @@ TEST_F(MainCommandsTest, LongTaskIntervalsKeepTheTimerRunning)
     }
 }
 
+// The settings steer every later user's sends and polls: a guest sees them
+// read-only, is told why, and changes nothing, even by pressing OK or Return
+// with a field filled in.
+TEST_F(MainCommandsTest, AGuestSeesThePreferencesReadOnlyAndChangesNothing)
+{
+    const SPrefs before = saved();
+    form->Context().AccessLevel = 3;
+    bool shown = false;
+    answerDialog<TPreferencesForm>([&shown](TPreferencesForm& d) {
+        shown = true;
+        EXPECT_TRUE(d.ReadOnlyNote->isVisible());
+        EXPECT_TRUE(d.ReadOnlyNote->text().contains("Guest User")) << d.ReadOnlyNote->text().toStdString();
+        EXPECT_FALSE(d.OkBtn->isEnabled());
+        for (QWidget* w : std::initializer_list<QWidget*>{d.CompanyEdit, d.ServerEdit, d.EmailHostEdit,
+                                                         d.DatabaseDirectoryEdit, d.ClearAutoLoginBtn, d.FTPTestBtn})
+            EXPECT_FALSE(w->isEnabled());
+        // What a program could still put in is not taken back.
+        d.CompanyEdit->setText("Guest Corp");
+        d.ServerEdit->setText("ftp.example.org");
+        d.OkBtnClick();
+    });
+    form->FilePreferences->trigger();
+    ASSERT_TRUE(shown);
+    const SPrefs after = saved();
+    EXPECT_EQ(after.CompanyName, before.CompanyName);
+    EXPECT_EQ(after.FTPServer, before.FTPServer);
+    EXPECT_NE(form->Context().Prefs.CompanyName, "Guest Corp");
+
+    // A user who may change records gets the dialog as before.
+    form->Context().AccessLevel = 2;
+    answerDialog<TPreferencesForm>([](TPreferencesForm& d) {
+        EXPECT_FALSE(d.ReadOnlyNote->isVisible());
+        EXPECT_TRUE(d.CompanyEdit->isEnabled());
+        d.CompanyEdit->setText("Field Corp");
+        d.OkBtn->click();
+    });
+    form->FilePreferences->trigger();
+    EXPECT_EQ(saved().CompanyName, "Field Corp");
+}
+
 TEST_F(MainCommandsTest, PreferencesOkWritesTheWholeFileAndCancelNothing)
 {
     answerDialog<TPreferencesForm>([](TPreferencesForm& d) {

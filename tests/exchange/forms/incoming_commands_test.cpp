@@ -562,7 +562,11 @@ TEST_F(IncomingCommandsTest, AScheduleFileForATaskItsUserMayNotOpenIsRefusedByTh
     test::LocalServer ftp{"../app/ftp_server.py", {server.path(), "field", "s3cret"}};
     ASSERT_NE(ftp.port(), 0) << ftp.errors().toStdString();
     useFtp(ftp.port());
-    // Task 12, restricted to person 5: the tester (99) may not open it.
+    // Task 12, restricted to person 5, who is on file: the tester (99) may
+    // not open it.
+    c.Database.execute("INSERT INTO LKP_Personnel (PersonnelID, Username, Type, FirstName, LastName) "
+                       "VALUES (5, 'sam', 2, 'Sam', 'Field')");
+    ASSERT_TRUE(c.Lists->LoadPersonnel());
     SAMPLESPACE::TTaskData t;
     t.ScheduleID = 12;
     t.ProjectID = "P-7";

@@ -2,7 +2,9 @@
 
 #include "app/AccessLevels.h"
 #include "app/AppContext.h"
+#include "data/AccessRule.h"
 #include "data/LabResult.h"
+#include "data/Project.h"
 #include "data/Notifications.h"
 #include "editors/sample/LabAnalysis.h"
 #include "editors/sample/SampleEditing.h"
@@ -84,6 +86,17 @@ TTAVOLabForm::TTAVOLabForm(AppContext& ctx, QWidget* parent) : QDialog(parent), 
     };
 
     Frame.setSave([this] { return SaveLabAnalysis(); });
+    // An analysis is the sample's: whoever may not change the sample as it
+    // is stored at the save (a guest, or one it has been closed to since its
+    // editor opened) stores none of its analyses.
+    Frame.setMayEdit([this] { return mayChangeRecords(Context.AccessLevel); });
+    Frame.setStoredAccess(
+        [this] {
+            return Context.ActiveProject && !USID.isEmpty()
+                       ? storedSampleAccess(*Context.ActiveProject, USID, Context.PersonnelID, Context.AccessLevel)
+                       : RecordAccess::Open;
+        },
+        "sample");
     Frame.setActivation([this] { FormActivate(); });
 
     auto* panel3 = new QWidget(this);
@@ -450,6 +463,7 @@ bool TTAVOLabForm::SaveLabAnalysis()
     access.Level = RestrictLevelCombo->currentIndex() >= 0 ? RestrictLevelCombo->currentText() : QString();
     for (const auto& p : RestrictedPersonnelGrid->people()) access.Personnel.push_back(lookupPersonOf(p));
     storeLabAccessRights(access, d.AccessRights);
+    if (!Frame.mayWrite()) return false;  // told; the form is read-only now
 
     LabSaveRequest request;
     request.Data = d;

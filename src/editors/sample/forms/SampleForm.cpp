@@ -154,6 +154,7 @@ void TTAVOSampleForm::buildPages()
         return f;
     };
     AdditionalSheet->MayWrite = [this] { return Frame.mayWrite(); };
+    AdditionalSheet->RecordClosed = [this] { Frame.followClosedRecord(); };
     AccessTab = new TSampleAccessPage(PageControl1);
     PageControl1->addTab(InfoTab, "Information");
     PageControl1->addTab(DescTab, "Description");
@@ -507,9 +508,22 @@ bool TTAVOSampleForm::sampleIsStored() const
 void TTAVOSampleForm::EmailActionExecute() { sendTo(false); }
 void TTAVOSampleForm::FTPActionExecute() { sendTo(true); }
 
+bool TTAVOSampleForm::mayExport()
+{
+    // What the user may no longer open leaves by no road: asked of the sample
+    // as stored now, also when the editor cannot save (a guest's).
+    if (Frame.closedToUser()) return toldAccess(RecordAccess::Closed, "sample");
+    const RecordAccess access = Context.ActiveProject ? storedSampleAccess(*Context.ActiveProject, USID,
+                                                                           Context.PersonnelID, Context.AccessLevel)
+                                                      : RecordAccess::Open;
+    if (access == RecordAccess::Closed) Frame.followClosedRecord();
+    return toldAccess(access, "sample");
+}
+
 void TTAVOSampleForm::sendTo(bool byFtp)
 {
     Prompt& prompt = Prompt::current();
+    if (!mayExport()) return;
     if (userMayEdit() && !SaveSampleData()) return;  // the reason has been shown
     if (!sampleIsStored()) {
         prompt.message("Unable to send sample.", "Can not send Sample", Prompt::Icon::Error);
@@ -550,6 +564,7 @@ void TTAVOSampleForm::sendTo(bool byFtp)
 void TTAVOSampleForm::XMLActionExecute()
 {
     Prompt& prompt = Prompt::current();
+    if (!mayExport()) return;
     const QString chosen = prompt.saveFileName(
         "Save to XML File", suggestedXmlPath(Context.Prefs.Datastore, SampleNumberEdit->text()), "XML files (*.xml)");
     if (chosen.isEmpty()) return;

@@ -170,6 +170,8 @@ private:
     void edited();
     void showMediaSheet(std::optional<MediaSheet> sheet);
     bool userMayEdit() const;
+    // False (told) when the sample, as stored now, is closed to its user.
+    bool mayExport();
     void sendTo(bool byFtp);
     bool sampleIsStored() const;
     std::optional<SAMPLESPACE::SPersonnel> pickPersonFromList(int preselect);

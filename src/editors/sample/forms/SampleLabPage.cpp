@@ -123,7 +123,10 @@ void TSampleLabPage::setLines(const std::vector<LabLine>& lines)
     auto* m = LabSampleGrid->model();
     // Always one line; with nothing listed it is blank and the list is off.
     m->setRowCount(std::max<int>(1, int(lines.size())));
-    for (int r = 0; r < m->rowCount(); ++r) m->setRowTexts(r, size_t(r) < lines.size() ? lines[size_t(r)].texts() : QStringList());
+    // The blank line is written blank too: a deleted analysis leaves nothing
+    // of its texts behind.
+    for (int r = 0; r < m->rowCount(); ++r)
+        m->setRowTexts(r, size_t(r) < lines.size() ? lines[size_t(r)].texts() : LabLine{}.texts());
     LabSampleGrid->setEnabled(!lines.empty());
     updateButtons();
 }
@@ -228,22 +231,33 @@ void TSampleLabPage::prepareForm(TTAVOLabForm& form) const
 
 void TSampleLabPage::AddBtnClick()
 {
-    if (MayWrite && !MayWrite()) return;
+    if (!mayWrite()) return;
     TTAVOLabForm form(m_ctx, window());
     prepareForm(form);
     form.IsNew = true;
     form.DefaultLabIndex = LabCombo->currentIndex();
     form.DefaultCOC = LabGrid->value(grid::sheetRowOf(sampleLabRows(), "COC Number:"));
-    if (!RunLabForm(form)) return;
+    const bool stored = RunLabForm(form);
+    followLabForm(form);
+    if (!stored) return;
     m_added.push_back(form.Data.LabSampleID);
     setLine(lineForNewAnalysis(lines()), analysisLine(form.Data, laboratories()));
     emit changed();
+}
+
+bool TSampleLabPage::mayWrite() const { return !MayWrite || MayWrite(); }
+
+void TSampleLabPage::followLabForm(const TTAVOLabForm& form) const
+{
+    if (form.Frame.closedToUser() && RecordClosed) RecordClosed();
 }
 
 void TSampleLabPage::OpenLabBtnClick()
 {
     const int row = selectedLine();
     if (row < 0) return;
+    // Opening an analysis edits it: the sample must still be open to its user.
+    if (!mayWrite()) return;
     const LabLine line = lines()[size_t(row)];
     TTAVOLabForm form(m_ctx, window());
     prepareForm(form);
@@ -276,7 +290,9 @@ void TSampleLabPage::OpenLabBtnClick()
         form.IsNew = false;
         form.LabResult = analysis;
     }
-    if (!RunLabForm(form)) return;
+    const bool stored = RunLabForm(form);
+    followLabForm(form);
+    if (!stored) return;
     if (line.ID.isEmpty()) m_added.push_back(form.Data.LabSampleID);
     setLine(row, analysisLine(form.Data, laboratories(), line));
     emit changed();
@@ -288,6 +304,8 @@ void TSampleLabPage::DeleteLabAnalysisActionExecute()
     if (row < 0) return;
     const LabLine line = lines()[size_t(row)];
     if (!Prompt::current().yesNo(deleteAnalysisQuestion(line), "Delete Lab Analysis")) return;
+    // The sample may have been closed to its user while the question waited.
+    if (!mayWrite()) return;
     Project* project = m_ctx.ActiveProject.get();
     // A line naming no analysis (a request) has nothing stored to delete; a
     // failed delete has been shown and keeps its line.

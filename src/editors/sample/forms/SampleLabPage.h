@@ -41,9 +41,14 @@ public:
         double DateCollected = 0;  // now when the editor has no date
     };
     std::function<SampleFacts()> Facts;
-    // Asked before an analysis is added (its editor stores it): whether the
-    // sample may still be changed by its user. Not given: always.
+    // Asked before an analysis is added or opened (its editor stores it) and
+    // before one is deleted, after the question: whether the sample, as
+    // stored then, may still be changed by its user (a refusal is told).
+    // Not given: always.
     std::function<bool()> MayWrite;
+    // Told when the lab analysis form found the sample closed to its user at
+    // its save (and said so): the editor follows, read-only.
+    std::function<void()> RecordClosed;
     // Runs the lab analysis form; true for mrOk. Tests answer it.
     std::function<bool(TTAVOLabForm&)> RunLabForm;
 
@@ -85,6 +90,8 @@ private:
     void setLines(const std::vector<LabLine>& lines);
     void setLine(int row, const LabLine& line);
     int selectedLine() const;
+    bool mayWrite() const;
+    void followLabForm(const TTAVOLabForm& form) const;
     void prepareForm(TTAVOLabForm& form) const;
     const TLaboratories& laboratories() const;
 

@@ -332,7 +332,9 @@ bool TTAVOStationForm::SaveData()
         if (stored && TaskScheduleID != 0 &&
             std::find(d.ScheduleIDs.begin(), d.ScheduleIDs.end(), TaskScheduleID) != d.ScheduleIDs.end()) {
             task.emplace(Context.TaskSchedule ? &Context.TaskSchedule->GetTaskList() : nullptr, TaskScheduleID);
-            stored = task->add(taskEntryOf(*station));
+            // The task as stored now: it may have been closed to its user
+            // since it opened this editor.
+            stored = mayWriteTask() && task->add(taskEntryOf(*station));
         }
         if (!stored) {
             // The failed station leaves the list again and stays new here;
@@ -395,6 +397,8 @@ void TTAVOStationForm::AddEquipmentBtnClick()
 
 // ------------------------------------------------------------ samples
 
+bool TTAVOStationForm::mayWriteTask() const { return !MayWriteTask || MayWriteTask(); }
+
 bool TTAVOStationForm::ensureSaved()
 {
     // A sample names its station: a new station is stored before it does,
@@ -442,8 +446,11 @@ void TTAVOStationForm::AddSampleBtnClick()
     const QString projectID = Context.ActiveProject->Header.ProjectID;
     // A station editor that a task opened makes the task's own samples: the
     // task's list names the sample from the same first save.
+    // The station (and the task) as stored at the sample's save: either may
+    // have been closed to the user while the sample editor was open.
     editor.LinkSide = [this, projectID](const Sample& made) {
-        return relinkStoredSample(Context.ProjectDatabase, projectID, made.GetUSID(), NewStationID, "0") &&
+        return Frame.mayWrite() && (TaskScheduleID == 0 || mayWriteTask()) &&
+               relinkStoredSample(Context.ProjectDatabase, projectID, made.GetUSID(), NewStationID, "0") &&
                listNewSampleOfTask(Context.TaskSchedule ? &Context.TaskSchedule->GetTaskList() : nullptr,
                                    TaskScheduleID, made);
     };

@@ -57,6 +57,12 @@ public:
     double PointX = 0;
     double PointY = 0;
     int TaskScheduleID = 0;
+    // Asked inside the write that lists a record on the task of
+    // TaskScheduleID (a new station's first save, a sample created here):
+    // whether that task, as stored then, may still be changed by its user
+    // (a refusal is told). Set by the task editor that opened this one; not
+    // given: always.
+    std::function<bool()> MayWriteTask;
     // A new station made for a task starts from the task's defaults.
     bool FromTask = false;
     SAMPLESPACE::TStationData TaskDefaults;
@@ -156,6 +162,7 @@ private:
     void linksEdited();
     void updateActions();
     bool userMayEdit() const;
+    bool mayWriteTask() const;
     bool ensureSaved();
     void showSamples();
     void sendTo(bool mail, bool byFtp);

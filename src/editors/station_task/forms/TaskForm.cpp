@@ -582,6 +582,7 @@ void TTAVOTaskForm::CreateStation()
     editor->PointX = PointX;
     editor->PointY = PointY;
     editor->TaskScheduleID = ScheduleID;
+    editor->MayWriteTask = [this] { return Frame.mayWrite(); };
     editor->FromTask = true;
     editor->TaskDefaults = ShownDefaults();
     editor->NewStationID = newStationID(Context.PersonnelID, stations);
@@ -618,7 +619,11 @@ void TTAVOTaskForm::CreateSample()
     const QString usid = editor.USID;
     // The sample names the task and the task's list names the sample from the
     // sample's first save on, both in its transactions.
-    editor.LinkSide = [this](const Sample& made) { return listNewSampleOfTask(taskList(), ScheduleID, made); };
+    // The task as stored at the sample's save: it may have been closed to
+    // the user while the sample editor was open.
+    editor.LinkSide = [this](const Sample& made) {
+        return Frame.mayWrite() && listNewSampleOfTask(taskList(), ScheduleID, made);
+    };
     if (!RunSampleEditor(editor)) return;
     const std::shared_ptr<Sample> sample = samples.FindSample(usid);
     if (!sample) return;
@@ -653,6 +658,7 @@ void TTAVOTaskForm::OpenStationExecute()
     editor->CurrentStation = station;
     editor->NewStationID = id;
     editor->TaskScheduleID = ScheduleID;
+    editor->MayWriteTask = [this] { return Frame.mayWrite(); };
     if (!RunStationEditor(*editor)) return;
     for (TaskStationRow& r : Items.Stations)
         if (r.StationID == id) r = stationRowOf(*station);

@@ -102,6 +102,13 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
     case CellKind::Text: editor = QStyledItemDelegate::createEditor(parent, option, index); break;
     }
     m_open = editor;
+    // The user's own typing or choice in the open editor, before the cell
+    // holds it (the program's filling of the editor is not told).
+    auto* self = const_cast<GridDelegate*>(this);
+    if (auto* line = qobject_cast<QLineEdit*>(editor))
+        connect(line, &QLineEdit::textEdited, self, [self] { emit self->typing(); });
+    else if (auto* box = qobject_cast<QComboBox*>(editor))
+        connect(box, &QComboBox::activated, self, [self] { emit self->typing(); });
     return editor;
 }
 
@@ -295,6 +302,7 @@ GridView::GridView(QWidget* parent) : QWidget(parent)
     m_table->setModel(m_rows);
     auto* delegate = new GridDelegate(m_table);
     m_table->setItemDelegate(delegate);
+    connect(delegate, &GridDelegate::typing, this, &GridView::cellTyping);
     connect(delegate, &GridDelegate::refused, this, [this](const QModelIndex& at, const QString& text) {
         const QModelIndex cell = at.model() == m_model ? at : cellOf(at);
         if (!cell.isValid()) return;

@@ -64,6 +64,9 @@ public:
 signals:
     // An editor's text that its cell cannot hold; the cell kept its value.
     void refused(const QModelIndex& index, const QString& text);
+    // The user typed in (or chose from) the open editor; its cell does not
+    // hold the text yet.
+    void typing();
 
 private:
     mutable QPointer<QWidget> m_open;
@@ -231,6 +234,8 @@ signals:
     void rowReturnPressed(int row);
     void filterEntryChosen(int column, int entry);
     void currentRowChanged(int row);
+    // The user typed in an open cell editor (see GridDelegate::typing).
+    void cellTyping();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -11,17 +11,25 @@
 #include "data/Schedule.h"
 #include "data/Station.h"
 #include "data/Task.h"
+#include "editors/sample/LabAnalysis.h"
+#include "editors/sample/forms/LabForm.h"
+#include "editors/sample/forms/MediaGrid.h"
 #include "editors/sample/forms/SampleAccessPage.h"
 #include "editors/sample/forms/SampleForm.h"
+#include "editors/sample/forms/SampleLabPage.h"
 #include "editors/station_task/forms/StationForm.h"
 #include "editors/station_task/forms/StationPages.h"
 #include "editors/station_task/forms/TaskForm.h"
+#include "lists/TAVOLists.h"
+#include "lists/forms/PersonnelForm.h"
+#include "support/EditorKeys.h"
 #include "platform/gui/grid/GridView.h"
 #include "support/ProjectContext.h"
 #include "support/TestSupport.h"
 #include "support/WidgetTestSupport.h"
 #include "workspace/MainLists.h"
 #include "workspace/MapLayers.h"
+#include "workspace/RecordDeletion.h"
 #include "workspace/forms/MainListForm.h"
 
 #include <gtest/gtest.h>
@@ -29,13 +37,27 @@
 #include <QAction>
 #include <QComboBox>
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include <functional>
+#include <utility>
 
 using namespace tavo;
 
 namespace {
+
+// The prompt of the table: records as RecordingPrompt does, and runs
+// DuringQuestion (once) while the next Yes/No question is shown.
+struct TablePrompt : test::RecordingPrompt {
+    std::function<void()> DuringQuestion;
+    bool yesNo(const QString& text, const QString& caption, Icon icon) override
+    {
+        if (auto during = std::exchange(DuringQuestion, {})) during();
+        return RecordingPrompt::yesNo(text, caption, icon);
+    }
+};
 
 // A Power User's project: the sample S-1 ("4_1") on no station, S-3 ("4_3")
 // at the station ST-A ("4_1"), S-5 ("4_5") the task 5's own; ST-A listed by
@@ -45,6 +67,9 @@ struct Fixture {
     {
         test::openTestProject(ctx, dir);
         ctx.Prefs.Database = dir.path();
+        ctx.Lists->Laboratories.resize(1);
+        ctx.Lists->Laboratories[0] = {.CompanyID = 8, .CompanyName = "Lab One", .City = "Springfield"};
+        ctx.Prefs.DefaultLabID = 8;
         prepareMapLayers(dir.path());
         sample("4_1", "S-1", "0", 0);
         sample("4_3", "S-3", "4_1", 0);
@@ -147,6 +172,7 @@ struct Fixture {
     QTemporaryDir dir;
     AppContext ctx;
     QStringList before;
+    TablePrompt* prompt = nullptr;
 };
 
 // Closes a record to anybody but administrators on an Access Rights tab.
@@ -176,6 +202,77 @@ void selectSampleRow(TTAVOTaskForm& e, const QString& usid)
 {
     for (int r = 0; r < e.SampleGrid->rowCount(); ++r)
         if (e.SampleGrid->model()->text(r, 6) == usid) e.SampleGrid->setCurrentRow(r);
+}
+
+// The lab analysis form as the Lab Analyses tab runs it: shown, the test's
+// step, closed; true when it stored the analysis.
+void answerLabForm(TSampleLabPage& page, std::function<bool(TTAVOLabForm&)> step)
+{
+    page.RunLabForm = [step](TTAVOLabForm& form) {
+        form.show();
+        const bool stored = step(form);
+        form.Saved = true;
+        form.close();
+        return stored;
+    };
+}
+
+// S-3's editor with one analysis ("R-1") added on its Lab Analyses tab and
+// the sample saved with it; the analysis' line is selected.
+std::unique_ptr<TTAVOSampleForm> sampleWithAnalysis(Fixture& f)
+{
+    auto e = f.sampleEditor("4_3");
+    answerLabForm(*e->AdditionalSheet, [](TTAVOLabForm& form) {
+        form.InfoGrid->model()->setText(kLabReferenceRow, grid::kSheetValueColumn, "R-1");
+        return form.SaveLabAnalysis();
+    });
+    e->AdditionalSheet->AddBtnClick();
+    EXPECT_TRUE(e->SaveSampleData());
+    EXPECT_EQ(e->AdditionalSheet->lines().size(), 1u);
+    e->AdditionalSheet->LabSampleGrid->setCurrentRow(0);
+    return e;
+}
+
+// The analysis' Lab Reference ID changed in its form and saved.
+bool changeReference(TTAVOLabForm& form)
+{
+    form.InfoGrid->model()->setText(kLabReferenceRow, grid::kSheetValueColumn, "R-1 changed");
+    return form.SaveLabAnalysis();
+}
+
+// The rights tables another program writes to close a record.
+struct RightsTable {
+    db::SchemaKind Kind;
+    const char* Table;
+    const char* Key;
+};
+const RightsTable kSampleRights{db::SchemaKind::Project, "TA_SampleAccessRights", "USID"};
+const RightsTable kStationRights{db::SchemaKind::Project, "TA_StationAccessRights", "StationID"};
+const RightsTable kTaskRights{db::SchemaKind::Main, "TA_ScheduleAccessRights", "ScheduleID"};
+
+// A delete's question, during which another program closes a record; then Yes.
+ConfirmDeletion closingDuringQuestion(Fixture& f, const RightsTable& rights, const db::Value& id)
+{
+    return [&f, rights, id] {
+        f.otherProgramCloses(rights.Kind, rights.Table, rights.Key, id);
+        f.snapshot();
+        return true;
+    };
+}
+
+// A sample editor opened by a Create: a number and a media typed, the record it is
+// stored into closed by another program, then Save.
+std::function<bool(TTAVOSampleForm&)> newSampleSavedAfterClosing(Fixture& f, const RightsTable& rights,
+                                                                 const db::Value& id)
+{
+    return [&f, rights, id](TTAVOSampleForm& s) {
+        s.show();
+        s.SampleNumberEdit->setText("S-9");
+        s.MediaCombo->setCurrentIndex(s.MediaCombo->findText("Soil"));
+        f.otherProgramCloses(rights.Kind, rights.Table, rights.Key, id);
+        f.snapshot();
+        return s.SaveSampleData();
+    };
 }
 
 struct WriteCase {
@@ -300,6 +397,113 @@ const std::vector<WriteCase>& writeCases()
              selectSampleRow(*e, "4_5");
              e->UnlickSampleExecute();
          }},
+        // The Lab Analyses tab and the lab analysis form.
+        {"lab tab: another program closes the sample, then Open, edit and save the analysis",
+         [](Fixture& f) {
+             auto e = sampleWithAnalysis(f);
+             f.otherProgramCloses(db::SchemaKind::Project, "TA_SampleAccessRights", "USID", QString("4_3"));
+             f.snapshot();
+             answerLabForm(*e->AdditionalSheet, changeReference);
+             e->AdditionalSheet->OpenLabBtnClick();
+         }},
+        {"lab tab: the sample closes while its analysis is open, then Ctrl+Return",
+         [](Fixture& f) {
+             auto e = sampleWithAnalysis(f);
+             answerLabForm(*e->AdditionalSheet, [&f](TTAVOLabForm& form) {
+                 f.otherProgramCloses(db::SchemaKind::Project, "TA_SampleAccessRights", "USID", QString("4_3"));
+                 f.snapshot();
+                 form.InfoGrid->model()->setText(kLabReferenceRow, grid::kSheetValueColumn, "R-1 changed");
+                 form.Frame.saveFromKeys();
+                 return !form.IsNew && form.Saved;
+             });
+             e->AdditionalSheet->OpenLabBtnClick();
+             // The sample editor follows: read-only, nothing more to store.
+             EXPECT_TRUE(e->Frame.closedToUser());
+         }},
+        {"lab tab: another program closes the sample, then Delete the analysis (Yes)",
+         [](Fixture& f) {
+             auto e = sampleWithAnalysis(f);
+             f.otherProgramCloses(db::SchemaKind::Project, "TA_SampleAccessRights", "USID", QString("4_3"));
+             f.snapshot();
+             e->AdditionalSheet->DeleteLabAnalysisActionExecute();
+         }},
+        {"lab tab: the sample closes while the delete question is shown, then Yes",
+         [](Fixture& f) {
+             auto e = sampleWithAnalysis(f);
+             f.prompt->DuringQuestion = [&f] {
+                 f.otherProgramCloses(db::SchemaKind::Project, "TA_SampleAccessRights", "USID", QString("4_3"));
+                 f.snapshot();
+             };
+             e->AdditionalSheet->DeleteLabAnalysisActionExecute();
+         }},
+        {"lab tab: another program closes the sample, then Add",
+         [](Fixture& f) {
+             auto e = sampleWithAnalysis(f);
+             f.otherProgramCloses(db::SchemaKind::Project, "TA_SampleAccessRights", "USID", QString("4_3"));
+             f.snapshot();
+             answerLabForm(*e->AdditionalSheet, changeReference);
+             e->AdditionalSheet->AddBtnClick();
+         }},
+        // A Create's save into a station or task closed since it began.
+        {"station editor: Create, the station closes while the sample editor is open, then Save",
+         [](Fixture& f) {
+             auto e = f.stationEditor("4_1");
+             e->RunSampleEditor = newSampleSavedAfterClosing(f, kStationRights, QString("4_1"));
+             e->AddSampleBtnClick();
+         }},
+        {"task editor: Create sample, the task closes while the sample editor is open, then Save",
+         [](Fixture& f) {
+             auto e = f.taskEditor();
+             e->RunSampleEditor = newSampleSavedAfterClosing(f, kTaskRights, std::int64_t(5));
+             e->CreateSample();
+         }},
+        {"task editor: Create station, the task closes while the station editor is open, then Save",
+         [](Fixture& f) {
+             auto e = f.taskEditor();
+             e->RunStationEditor = [&f](TTAVOStationForm& s) {
+                 s.show();
+                 s.NameEdit->setText("ST-N");
+                 f.otherProgramCloses(db::SchemaKind::Main, "TA_ScheduleAccessRights", "ScheduleID",
+                                      std::int64_t(5));
+                 f.snapshot();
+                 return s.SaveData();
+             };
+             e->CreateStation();
+         }},
+        {"station editor opened from the task: Create sample, the task closes meanwhile, then Save",
+         [](Fixture& f) {
+             auto e = f.taskEditor();
+             e->RunStationEditor = [&f](TTAVOStationForm& st) {
+                 st.show();
+                 st.RunSampleEditor = newSampleSavedAfterClosing(f, kTaskRights, std::int64_t(5));
+                 st.AddSampleBtnClick();
+                 return true;
+             };
+             e->StationGrid->setCurrentRow(0);
+             e->OpenStationExecute();
+         }},
+        // The deletes: the record, or one they rewrite, closes while their
+        // question is shown.
+        {"delete sample: the sample closes during its question, then Yes",
+         [](Fixture& f) {
+             toldOutcome(deleteSampleRecord(f.ctx, "4_3", closingDuringQuestion(f, kSampleRights, QString("4_3"))),
+                         "Sample S-3", "Delete Sample");
+         }},
+        {"delete sample: its station closes during the question, then Yes",
+         [](Fixture& f) {
+             toldOutcome(deleteSampleRecord(f.ctx, "4_3", closingDuringQuestion(f, kStationRights, QString("4_1"))),
+                         "Sample S-3", "Delete Sample");
+         }},
+        {"delete station: a sample at it closes during the question, then Yes",
+         [](Fixture& f) {
+             toldOutcome(deleteStationRecord(f.ctx, "4_1", closingDuringQuestion(f, kSampleRights, QString("4_3"))),
+                         "Station ST-A", "Delete Station");
+         }},
+        {"delete task: the task closes during its question, then Yes",
+         [](Fixture& f) {
+             toldOutcome(deleteTaskRecord(f.ctx, 5, closingDuringQuestion(f, kTaskRights, std::int64_t(5))),
+                         "Task Wells", "Delete Task");
+         }},
     };
     return all;
 }
@@ -310,17 +514,20 @@ TEST(RightsAtEachWrite, NoEditorWritesARecordClosedToItsUserSinceItOpened)
 {
     test::ensureApplication();
     for (const WriteCase& c : writeCases()) {
-        test::RecordingPrompt prompt;
-        prompt.answers = {true, true, true};  // "save the station first?", "move the sample?": Yes
+        TablePrompt prompt;
+        prompt.answers = {true, true, true};  // "save the station first?", "move the sample?", "delete?": Yes
         Fixture f;
+        f.prompt = &prompt;
         c.Run(f);
         ASSERT_FALSE(f.before.isEmpty()) << c.Name;
         EXPECT_EQ(f.stored(), f.before) << c.Name;
         bool told = false;
         for (const QString& text : prompt.texts())
             told = told || text.contains("You do not have access rights to this") ||
+                   text.contains("which you do not have access rights to") ||
                    text.contains("no longer let you open it");
-        EXPECT_TRUE(told) << c.Name;
+        const std::vector<QString> texts = prompt.texts();
+        EXPECT_TRUE(told) << c.Name << ": " << QStringList(texts.begin(), texts.end()).join(" | ").toStdString();
     }
 }
 
@@ -432,4 +639,145 @@ TEST(RightsAtEachWrite, TheListWindowFollowsARecordClosedInAnEditorOpenedFromThe
     QStringList names;
     for (int r = 0; r < m->rowCount(); ++r) names << m->text(r, 0);
     EXPECT_TRUE(names.contains("ST-A renamed")) << names.join(", ").toStdString();
+}
+
+// The Lab Analyses tab shows what is stored and follows its editor: a deleted
+// analysis leaves the list whole (no grey line of its texts), the lab form's
+// Save lights as soon as a cell is typed in, and once the sample is closed to
+// its user the tab's commands and the editor's sends are off.
+TEST(RightsAtEachWrite, TheLabTabShowsWhatIsStoredAndFollowsItsEditor)
+{
+    test::ensureApplication();
+    {
+        TablePrompt prompt;
+        prompt.answers = {true};
+        Fixture f;
+        auto e = sampleWithAnalysis(f);
+        e->AdditionalSheet->DeleteLabAnalysisActionExecute();
+        const grid::GridModel* m = e->AdditionalSheet->LabSampleGrid->model();
+        ASSERT_EQ(m->rowCount(), 1);
+        EXPECT_EQ(m->rowTexts(0).join(QString()), QString()) << m->rowTexts(0).join("|").toStdString();
+        EXPECT_FALSE(e->AdditionalSheet->LabSampleGrid->isEnabled());
+        EXPECT_FALSE(e->AdditionalSheet->OpenLabBtn->isEnabled());
+        EXPECT_EQ(std::get<std::int64_t>(*f.ctx.ProjectDatabase.scalar("SELECT count(*) FROM TA_Lab")), 0);
+        e->Saved = true;
+    }
+    {
+        TablePrompt prompt;
+        Fixture f;
+        TTAVOLabForm form(f.ctx);
+        form.IsNew = true;
+        form.USID = "4_3";
+        form.SampleNumber = "S-3";
+        ASSERT_TRUE(test::activate(&form));
+        EXPECT_FALSE(form.SaveAction->isEnabled());
+        ASSERT_NE(test::typeInOpenCell(*form.InfoGrid, kLabReferenceRow, grid::kSheetValueColumn, "R-9"), nullptr);
+        EXPECT_TRUE(form.SaveAction->isEnabled());  // the edit is still in the open cell
+        form.SaveAction->trigger();
+        EXPECT_TRUE(form.Saved);
+        EXPECT_FALSE(form.SaveAction->isEnabled());
+        EXPECT_EQ(std::get<QString>(*f.ctx.ProjectDatabase.scalar("SELECT LabReferenceID FROM TA_Lab WHERE USID = '4_3'")),
+                  "R-9");
+    }
+    {
+        TablePrompt prompt;
+        Fixture f;
+        auto e = sampleWithAnalysis(f);
+        f.otherProgramCloses(db::SchemaKind::Project, "TA_SampleAccessRights", "USID", QString("4_3"));
+        e->SampleNumberEdit->setText("S-3 moved");
+        EXPECT_FALSE(e->SaveSampleData());
+        EXPECT_FALSE(e->AdditionalSheet->AddBtn->isEnabled());
+        EXPECT_FALSE(e->AdditionalSheet->OpenLabBtn->isEnabled());
+        EXPECT_FALSE(e->AdditionalSheet->LinkLabBtn->isEnabled());
+        for (QAction* a : {e->XMLAction, e->EmailAction, e->FTPAction}) EXPECT_FALSE(a->isEnabled());
+    }
+}
+
+// A closed record leaves by no road: the sample editor that cannot save (a
+// guest's) or turned read-only writes no XML file of a sample closed to its
+// user, and says why.
+TEST(RightsAtEachWrite, AClosedSampleIsNotExported)
+{
+    test::ensureApplication();
+    for (const int level : {3, 1}) {
+        SCOPED_TRACE(level);
+        TablePrompt prompt;
+        Fixture f;
+        f.ctx.AccessLevel = level;
+        auto e = f.sampleEditor("4_3");
+        f.otherProgramCloses(db::SchemaKind::Project, "TA_SampleAccessRights", "USID", QString("4_3"));
+        if (level != 3) EXPECT_FALSE(e->SaveSampleData());  // turns read-only, told
+        const QString file = f.dir.filePath("S-3.xml");
+        prompt.fileNames = {file};
+        prompt.clear();
+        e->XMLActionExecute();
+        EXPECT_FALSE(QFileInfo::exists(file));
+        ASSERT_TRUE(prompt.last());
+        EXPECT_EQ(prompt.last()->text, "You do not have access rights to this sample.");
+        EXPECT_TRUE(e->Frame.closedToUser());
+    }
+}
+
+// A record restricted only to people who are no longer on file stays with
+// the administrators, who can open and mend it; removing its last person in
+// Edit > Personnel says so first.
+TEST(RightsAtEachWrite, ARecordLeftToNobodyOnFileIsOpenToAdministrators)
+{
+    test::ensureApplication();
+    TablePrompt prompt;
+    Fixture f;
+    TAVOLists& lists = *f.ctx.Lists;
+    lists.Personnel.resize(3);
+    lists.Personnel[0] = {.PersonnelID = 1, .Username = "admin", .Type = 0, .FirstName = "Ada", .LastName = "Admin"};
+    lists.Personnel[1] = {.PersonnelID = 4, .Username = "pat", .Type = 1, .FirstName = "Pat", .LastName = "Power"};
+    lists.Personnel[2] = {.PersonnelID = 7, .Username = "sam", .Type = 2, .FirstName = "Sam", .LastName = "Field"};
+    ASSERT_TRUE(lists.SavePersonnel());
+    // S-3 restricted to Sam alone, by another program.
+    {
+        db::Connection other;
+        other.open(f.ctx.ProjectDatabase.path());
+        other.execute("INSERT INTO TA_SampleAccessRights (USID, Restricted, RestrictionType, RestrictionLevel) "
+                      "VALUES ('4_3', 1, 'Personnel', '')");
+        other.execute("INSERT INTO TA_SampleAccessPersonnel (USID, ID, FirstName, LastName) "
+                      "VALUES ('4_3', 7, 'Sam', 'Field')");
+    }
+    Project& project = *f.ctx.ActiveProject;
+    EXPECT_TRUE(project.closedRecords(1, 0).sample("4_3"));  // Sam is on file: his alone
+
+    // Edit > Personnel, as the administrator: removing Sam tells what S-3 becomes.
+    f.ctx.PersonnelID = 1;
+    f.ctx.AccessLevel = 0;
+    {
+        TTAVOPersonnelForm editor(f.ctx);
+        editor.IsEditMode = true;
+        editor.show();
+        editor.PersonnelComboBox->setCurrentIndex(2);
+        editor.PersonnelComboBoxChange();
+        ASSERT_EQ(editor.SelectedPersonnelID, 7);
+        prompt.answers = {true};
+        editor.RemoveBtnClick();
+        ASSERT_TRUE(prompt.last());
+        EXPECT_EQ(prompt.last()->text, "1 sample is restricted to Sam Field alone. Once Sam Field is removed, it will be "
+                                       "open to administrators only.\n\nRemove Sam Field?");
+        editor.OkBtnClick();
+    }
+    ASSERT_EQ(std::get<std::int64_t>(*f.ctx.Database.scalar("SELECT count(*) FROM LKP_Personnel WHERE PersonnelID = 7")), 0);
+
+    // The administrator sees S-3 as it is, opens and mends it; others still do not.
+    EXPECT_FALSE(project.closedRecords(1, 0).sample("4_3"));
+    EXPECT_TRUE(project.closedRecords(4, 1).sample("4_3"));
+    TMainListForm list(f.ctx);
+    list.Load(kListSamples);
+    QStringList numbers;
+    for (int r = 0; r < list.ProjectListGrid->model()->rowCount(); ++r) numbers << list.ProjectListGrid->model()->text(r, 0);
+    EXPECT_TRUE(numbers.contains("S-3")) << numbers.join(", ").toStdString();
+    auto sample = project.GetSampleList().FindSample("4_3");
+    ASSERT_TRUE(sample);
+    prompt.clear();
+    EXPECT_TRUE(mayOpenSample(*sample, 1, 0));
+    auto e = f.sampleEditor("4_3");
+    e->AccessTab->RestrictedCheckBox->setChecked(false);
+    ASSERT_TRUE(e->SaveSampleData());
+    EXPECT_FALSE(project.closedRecords(4, 1).sample("4_3"));
+    EXPECT_TRUE(prompt.records.empty()) << prompt.last()->text.toStdString();
 }
