@@ -134,27 +134,38 @@ namespace detail {
 // in place, not appended through the string's checks.
 class PackWriter {
 public:
-    explicit PackWriter(std::string& buffer) : m_buffer(buffer) {}
+    explicit PackWriter(std::string& buffer) : m_buffer(buffer), m_data(buffer.data()), m_size(buffer.size()) {}
     void put(const void* p, std::size_t n)
     {
-        if (m_used + n > m_buffer.size()) m_buffer.resize(std::max(m_used + n, 2 * m_buffer.size()));
-        if (n) std::memcpy(m_buffer.data() + m_used, p, n);
+        if (m_used + n > m_size) grow(n);
+        if (n) std::memcpy(m_data + m_used, p, n);
         m_used += n;
     }
+    // A number, copied in place with its size known here.
     template <class T>
     void putValue(const T& v)
     {
-        put(&v, sizeof v);
+        if (m_used + sizeof v > m_size) grow(sizeof v);
+        std::memcpy(m_data + m_used, &v, sizeof v);
+        m_used += sizeof v;
     }
     void putBytes(std::string_view b)
     {
         putValue(std::uint32_t(b.size()));
         put(b.data(), b.size());
     }
-    QByteArray bytes() const { return QByteArray(m_buffer.data(), qsizetype(m_used)); }
+    QByteArray bytes() const { return QByteArray(m_data, qsizetype(m_used)); }
 
 private:
+    void grow(std::size_t n)
+    {
+        m_buffer.resize(std::max(m_used + n, 2 * m_size + 256));
+        m_data = m_buffer.data();
+        m_size = m_buffer.size();
+    }
     std::string& m_buffer;
+    char* m_data;
+    std::size_t m_size;
     std::size_t m_used = 0;
 };
 }  // namespace detail
