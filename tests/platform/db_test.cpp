@@ -103,6 +103,88 @@ TEST_F(DbTest, NullsReadAsEmptyAndZero)
     EXPECT_FALSE(rows[0].Flag);
 }
 
+// A packed row (what the list loads keep) unpacks to what reading the row
+// into the record gives, whatever each value is stored as: NULLs, numbers in
+// text members and texts in number members, long and non-ASCII texts (past
+// any earlier row's length), blobs with zero bytes.
+TEST(DbRows, PackedRowsUnpackToWhatTheRowReads)
+{
+    struct All {
+        QString Text;
+        int Int = 0;
+        double Real = 0;
+        bool Flag = false;
+        std::int64_t Big = 0;
+        OptionalReal MaybeReal;
+        OptionalInteger MaybeInt;
+        OptionalFlag MaybeFlag;
+        QByteArray Blob;
+    };
+    const FieldList<All> fields = {{"Text", &All::Text},           {"Int", &All::Int},
+                                   {"Real", &All::Real},           {"Flag", &All::Flag},
+                                   {"Big", &All::Big},             {"MaybeReal", &All::MaybeReal},
+                                   {"MaybeInt", &All::MaybeInt},   {"MaybeFlag", &All::MaybeFlag},
+                                   {"Blob", &All::Blob}};
+    QTemporaryDir dir;
+    Connection c;
+    c.open(dir.filePath("p.db"), Connection::Mode::ReadWriteCreate);
+    // Columns without a type keep each value as it was given.
+    c.execScript("CREATE TABLE R (Text, Int, Real, Flag, Big, MaybeReal, MaybeInt, MaybeFlag, Blob);");
+    const QString longText = QString("Grundwasser \u00e4\u00f6\u00fc \u6c34 ").repeated(4000);
+    const struct {
+        std::vector<Value> values;
+        QString text;
+        int integer;
+        double real;
+        bool flag;
+        std::int64_t big;
+        std::optional<double> maybeReal;
+        std::optional<int> maybeInt;
+        std::optional<bool> maybeFlag;
+    } rows[] = {
+        {{Value(), Value(), Value(), Value(), Value(), Value(), Value(), Value(), Value()},
+         "", 0, 0.0, false, 0, std::nullopt, std::nullopt, std::nullopt},
+        {{std::int64_t(42), 7.9, QString("2.5"), std::int64_t(2), std::int64_t(1) << 40, 0.0, std::int64_t(-3),
+          std::int64_t(0), QByteArray("a\0b", 3)},
+         "42", 7, 2.5, true, std::int64_t(1) << 40, 0.0, -3, false},
+        {{0.1, QString("12"), std::int64_t(3), 0.5, -1.9, QString("1e3"), 4.2, QString("1"), QByteArray()},
+         "0.1", 12, 3.0, false, -1, 1000.0, 4, true},
+        {{longText, std::int64_t(1), 1.25, std::int64_t(0), std::int64_t(5), Value(), Value(), Value(),
+          QByteArray(70000, 'x')},
+         longText, 1, 1.25, false, 5, std::nullopt, std::nullopt, std::nullopt},
+        {{QString("short again"), Value(), Value(), Value(), Value(), 2.0, Value(), std::int64_t(1), Value()},
+         "short again", 0, 0.0, false, 0, 2.0, std::nullopt, true},
+    };
+    for (const auto& row : rows) c.execute("INSERT INTO R VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9)", row.values);
+
+    Statement st = c.prepare("SELECT * FROM R ORDER BY rowid");
+    const std::vector<int> pos = columnPositions(st, fields);
+    std::string scratch;  // kept from row to row, as the list loads keep it
+    std::size_t i = 0;
+    while (st.step()) {
+        SCOPED_TRACE(i);
+        ASSERT_LT(i, std::size(rows));
+        All read, unpacked;
+        readFields(st, read, fields, pos);
+        unpackFields(packFields(st, fields, pos, scratch), unpacked, fields);
+        for (const All& r : {read, unpacked}) {
+            EXPECT_EQ(r.Text, rows[i].text);
+            EXPECT_EQ(r.Int, rows[i].integer);
+            EXPECT_DOUBLE_EQ(r.Real, rows[i].real);
+            EXPECT_EQ(r.Flag, rows[i].flag);
+            EXPECT_EQ(r.Big, rows[i].big);
+            EXPECT_EQ(r.MaybeReal, rows[i].maybeReal);
+            EXPECT_EQ(r.MaybeInt, rows[i].maybeInt);
+            EXPECT_EQ(r.MaybeFlag, rows[i].maybeFlag);
+        }
+        EXPECT_EQ(unpacked.Blob, read.Blob);
+        EXPECT_EQ(read.Blob, std::get_if<QByteArray>(&rows[i].values[8]) ? std::get<QByteArray>(rows[i].values[8])
+                                                                          : QByteArray());
+        ++i;
+    }
+    EXPECT_EQ(i, std::size(rows));
+}
+
 TEST_F(DbTest, TableColumnsGiveTheDeclaredKinds)
 {
     auto cols = c.tableColumns("T");

@@ -326,24 +326,30 @@ Value Statement::value(int i) const
     }
 }
 
+// The readers below ask SQLite for a column's value once and read its
+// storage, bytes and number from it: each sqlite3_column_* call looks the
+// column up again, which a list load of many rows and columns pays for at
+// every value.
 QString Statement::text(int i) const
 {
     if (i < 0 || i >= columnCount()) return {};
-    switch (sqlite3_column_type(m_stmt, i)) {
+    sqlite3_value* v = sqlite3_column_value(m_stmt, i);
+    switch (sqlite3_value_type(v)) {
     case SQLITE_NULL: return {};
-    case SQLITE_FLOAT: return QString::number(sqlite3_column_double(m_stmt, i), 'g', 15);
+    case SQLITE_FLOAT: return QString::number(sqlite3_value_double(v), 'g', 15);
     default: {
-        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i));
-        return p ? QString::fromUtf8(p, sqlite3_column_bytes(m_stmt, i)) : QString();
+        const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        return p ? QString::fromUtf8(p, sqlite3_value_bytes(v)) : QString();
     }
     }
 }
 
 std::string_view Statement::textBytes(int i) const
 {
-    const unsigned char* p = sqlite3_column_text(m_stmt, i);
+    sqlite3_value* v = sqlite3_column_value(m_stmt, i);
+    const unsigned char* p = sqlite3_value_text(v);
     if (!p) return {};
-    return std::string_view(reinterpret_cast<const char*>(p), std::size_t(sqlite3_column_bytes(m_stmt, i)));
+    return std::string_view(reinterpret_cast<const char*>(p), std::size_t(sqlite3_value_bytes(v)));
 }
 
 std::string_view Statement::blobBytes(int i) const
@@ -364,8 +370,9 @@ Statement::Stored Statement::stored(int i) const { return Stored(sqlite3_column_
 std::int64_t Statement::int64(int i) const
 {
     if (i < 0 || i >= columnCount()) return 0;
-    if (sqlite3_column_type(m_stmt, i) == SQLITE_FLOAT) return std::int64_t(sqlite3_column_double(m_stmt, i));
-    return sqlite3_column_int64(m_stmt, i);
+    sqlite3_value* v = sqlite3_column_value(m_stmt, i);
+    if (sqlite3_value_type(v) == SQLITE_FLOAT) return std::int64_t(sqlite3_value_double(v));
+    return sqlite3_value_int64(v);
 }
 
 double Statement::real(int i) const

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <span>
@@ -126,6 +128,48 @@ void readFields(const Statement& st, R& r, const FieldList<R>& fields, const std
     }
 }
 
+namespace detail {
+// Writes a packed record into a buffer kept from row to row: room is asked
+// for only when a row is longer than any before it, and a number is copied
+// in place, not appended through the string's checks.
+class PackWriter {
+public:
+    explicit PackWriter(std::string& buffer) : m_buffer(buffer), m_data(buffer.data()), m_size(buffer.size()) {}
+    void put(const void* p, std::size_t n)
+    {
+        if (m_used + n > m_size) grow(n);
+        if (n) std::memcpy(m_data + m_used, p, n);
+        m_used += n;
+    }
+    // A number, copied in place with its size known here.
+    template <class T>
+    void putValue(const T& v)
+    {
+        if (m_used + sizeof v > m_size) grow(sizeof v);
+        std::memcpy(m_data + m_used, &v, sizeof v);
+        m_used += sizeof v;
+    }
+    void putBytes(std::string_view b)
+    {
+        putValue(std::uint32_t(b.size()));
+        put(b.data(), b.size());
+    }
+    QByteArray bytes() const { return QByteArray(m_data, qsizetype(m_used)); }
+
+private:
+    void grow(std::size_t n)
+    {
+        m_buffer.resize(std::max(m_used + n, 2 * m_size + 256));
+        m_data = m_buffer.data();
+        m_size = m_buffer.size();
+    }
+    std::string& m_buffer;
+    char* m_data;
+    std::size_t m_size;
+    std::size_t m_used = 0;
+};
+}  // namespace detail
+
 // A record's fields packed into one block as read from a row: texts as
 // their UTF-8 bytes, numbers as they are. A list that holds many records
 // until a few are needed whole keeps them so: one allocation per record and
@@ -134,13 +178,7 @@ template <class R>
 QByteArray packFields(const Statement& st, const FieldList<R>& fields, const std::vector<int>& pos,
                       std::string& scratch)
 {
-    scratch.clear();
-    const auto put = [&](const void* p, std::size_t n) { scratch.append(static_cast<const char*>(p), n); };
-    const auto putBytes = [&](std::string_view b) {
-        const std::uint32_t n = std::uint32_t(b.size());
-        put(&n, sizeof n);
-        scratch.append(b);
-    };
+    detail::PackWriter out(scratch);
     for (size_t i = 0; i < fields.size(); ++i) {
         const int c = pos[i];
         std::visit(
@@ -148,12 +186,12 @@ QByteArray packFields(const Statement& st, const FieldList<R>& fields, const std
                 using T = std::remove_reference_t<decltype(std::declval<R&>().*m)>;
                 if constexpr (std::is_same_v<T, QString>) {
                     const Statement::Stored stored = c < 0 ? Statement::Stored::Null : st.stored(c);
-                    if (stored == Statement::Stored::Null) putBytes({});
-                    else if (stored == Statement::Stored::Text) putBytes(st.textBytes(c));
-                    else putBytes(st.text(c).toUtf8().toStdString());
+                    if (stored == Statement::Stored::Null) out.putBytes({});
+                    else if (stored == Statement::Stored::Text) out.putBytes(st.textBytes(c));
+                    else out.putBytes(st.text(c).toUtf8().toStdString());
                 } else if constexpr (std::is_same_v<T, QByteArray>) {
                     const QByteArray b = c < 0 ? QByteArray() : st.blob(c);
-                    putBytes(std::string_view(b.constData(), std::size_t(b.size())));
+                    out.putBytes(std::string_view(b.constData(), std::size_t(b.size())));
                 } else if constexpr (std::is_same_v<T, OptionalReal> || std::is_same_v<T, OptionalFlag> ||
                                      std::is_same_v<T, OptionalInteger>) {
                     const bool held = c >= 0 && st.stored(c) != Statement::Stored::Null;
@@ -161,20 +199,20 @@ QByteArray packFields(const Statement& st, const FieldList<R>& fields, const std
                     if constexpr (std::is_same_v<T, OptionalReal>) v = held ? st.real(c) : 0.0;
                     else if constexpr (std::is_same_v<T, OptionalInteger>) v = held ? st.integer(c) : 0;
                     else v = held && st.boolean(c);
-                    put(&held, sizeof held);
-                    put(&v, sizeof v);
+                    out.putValue(held);
+                    out.putValue(v);
                 } else {
                     T v{};
                     if constexpr (std::is_same_v<T, int>) v = c < 0 ? 0 : st.integer(c);
                     else if constexpr (std::is_same_v<T, std::int64_t>) v = c < 0 ? 0 : st.int64(c);
                     else if constexpr (std::is_same_v<T, double>) v = c < 0 ? 0.0 : st.real(c);
                     else if constexpr (std::is_same_v<T, bool>) v = c < 0 ? false : st.boolean(c);
-                    put(&v, sizeof v);
+                    out.putValue(v);
                 }
             },
             fields[i].member);
     }
-    return QByteArray(scratch.data(), qsizetype(scratch.size()));
+    return out.bytes();
 }
 
 // Fills r from a block packFields made with the same field list.

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <sqlite3.h>
 
@@ -14,17 +13,37 @@ namespace tavo::db {
 
 QString schemaFolderName(SchemaKind kind) { return kind == SchemaKind::Main ? "main" : "project"; }
 
-std::vector<std::pair<int, QString>> schemaScripts(SchemaKind kind)
+namespace {
+
+// The number a script's file name starts with ("<digits>_<anything>.sql"),
+// or -1 for any other name.
+int scriptNumber(const QString& name)
+{
+    qsizetype digits = 0;
+    while (digits < name.size() && name[digits] >= u'0' && name[digits] <= u'9') ++digits;
+    if (digits == 0 || name.size() < digits + 5 || name[digits] != u'_' || !name.endsWith(QLatin1String(".sql")))
+        return -1;
+    return name.left(digits).toInt();
+}
+
+std::vector<std::pair<int, QString>> listScripts(SchemaKind kind)
 {
     std::vector<std::pair<int, QString>> out;
     const QString folder = ":/schema/" + schemaFolderName(kind);
-    static const QRegularExpression re("^(\\d+)_.*\\.sql$");
-    for (const QString& name : QDir(folder).entryList(QDir::Files, QDir::Name)) {
-        auto m = re.match(name);
-        if (m.hasMatch()) out.emplace_back(m.captured(1).toInt(), folder + "/" + name);
-    }
+    for (const QString& name : QDir(folder).entryList(QDir::Files, QDir::Name))
+        if (const int number = scriptNumber(name); number >= 0) out.emplace_back(number, folder + "/" + name);
     std::sort(out.begin(), out.end());
     return out;
+}
+
+}  // namespace
+
+// The scripts are built into the program: listed once per kind.
+std::vector<std::pair<int, QString>> schemaScripts(SchemaKind kind)
+{
+    static const std::vector<std::pair<int, QString>> main = listScripts(SchemaKind::Main);
+    static const std::vector<std::pair<int, QString>> project = listScripts(SchemaKind::Project);
+    return kind == SchemaKind::Main ? main : project;
 }
 
 int latestSchemaVersion(SchemaKind kind)
@@ -71,6 +90,65 @@ void createDatabase(const QString& path, SchemaKind kind)
 
 namespace {
 
+// A script's words, names and marks as SQL reads them, comments and quoted
+// texts left out (they only separate what stands around them); a name in
+// double quotes, brackets or back quotes is given unquoted.
+struct Token {
+    enum class Kind { Word, QuotedName, Mark };
+    QString text;
+    Kind kind = Kind::Mark;
+};
+
+std::vector<Token> scriptTokens(const QString& sql)
+{
+    std::vector<Token> out;
+    const qsizetype n = sql.size();
+    const auto isWordChar = [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_';
+    };
+    // The end of a quoted run opened at i by open and closed by close
+    // (doubled inside when both are the same), or -1 when it is never closed.
+    const auto quotedEnd = [&](qsizetype i, QChar close, bool doubled) -> qsizetype {
+        for (qsizetype j = i + 1; j < n; ++j) {
+            if (sql[j] != close) continue;
+            if (doubled && j + 1 < n && sql[j + 1] == close) {
+                ++j;
+                continue;
+            }
+            return j;
+        }
+        return -1;
+    };
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = sql[i];
+        if (c.isSpace()) {
+            ++i;
+        } else if (c == u'-' && i + 1 < n && sql[i + 1] == u'-') {
+            while (i < n && sql[i] != u'\n') ++i;
+        } else if (c == u'/' && i + 1 < n && sql[i + 1] == u'*' && sql.indexOf(QLatin1String("*/"), i + 2) >= 0) {
+            i = sql.indexOf(QLatin1String("*/"), i + 2) + 2;
+        } else if (c == u'\'' && quotedEnd(i, c, true) >= 0) {
+            i = quotedEnd(i, c, true) + 1;
+        } else if ((c == u'"' || c == u'[' || c == u'`') && quotedEnd(i, c == u'[' ? QChar(u']') : c, c == u'"') > i + 1) {
+            const qsizetype end = quotedEnd(i, c == u'[' ? QChar(u']') : c, c == u'"');
+            QString name = sql.mid(i + 1, end - i - 1);
+            if (c == u'"') name.replace(QLatin1String("\"\""), QLatin1String("\""));
+            out.push_back({name, Token::Kind::QuotedName});
+            i = end + 1;
+        } else if (isWordChar(c)) {
+            qsizetype j = i;
+            while (j < n && isWordChar(sql[j])) ++j;
+            out.push_back({sql.mid(i, j - i), Token::Kind::Word});
+            i = j;
+        } else {
+            out.push_back({QString(c), Token::Kind::Mark});
+            ++i;
+        }
+    }
+    return out;
+}
+
 // The tables that the scripts of a kind up to number upTo make, sorted,
 // read from the scripts' text: a table is made by CREATE TABLE, goes with
 // DROP TABLE and takes a new name with ALTER TABLE ... RENAME TO. A project's
@@ -78,18 +156,6 @@ namespace {
 // (tests hold them equal to the tables that running the scripts makes).
 QStringList tablesOfScripts(SchemaKind kind, int upTo)
 {
-    static const QRegularExpression comments(R"(--[^\n]*|/\*.*?\*/|'(?:[^']|'')*')",
-                                             QRegularExpression::DotMatchesEverythingOption);
-    static const QString name = R"re((?:"((?:[^"]|"")+)"|\[([^\]]+)\]|`([^`]+)`|(\w+)))re";
-    static const QRegularExpression statement(
-        R"(\b(?:(CREATE)\s+(?:TEMP(?:ORARY)?\s+)?TABLE\s+(?:IF\s+NOT\s+EXISTS\s+)?|(DROP)\s+TABLE\s+(?:IF\s+EXISTS\s+)?|(ALTER)\s+TABLE\s+))" +
-            name + R"((?:\s+RENAME\s+TO\s+)" + name + ")?",
-        QRegularExpression::CaseInsensitiveOption);
-    const auto nameAt = [](const QRegularExpressionMatch& m, int first) {
-        for (int i = first; i < first + 4; ++i)
-            if (m.capturedLength(i) > 0) return i == first ? m.captured(i).replace("\"\"", "\"") : m.captured(i);
-        return QString();
-    };
     QStringList names;
     const auto find = [&names](const QString& table) {
         for (qsizetype i = 0; i < names.size(); ++i)
@@ -100,19 +166,43 @@ QStringList tablesOfScripts(SchemaKind kind, int upTo)
         if (number > upTo) break;
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly)) throw DbError("Missing schema script " + path.toStdString());
-        // Comments and quoted texts name no table.
-        QString sql = QString::fromUtf8(f.readAll());
-        sql.replace(comments, " ");
-        for (auto it = statement.globalMatch(sql); it.hasNext();) {
-            const QRegularExpressionMatch m = it.next();
-            const QString table = nameAt(m, 4);
-            if (m.capturedLength(1) > 0) {
-                if (find(table) < 0) names << table;
-            } else if (m.capturedLength(2) > 0) {
-                if (const qsizetype i = find(table); i >= 0) names.removeAt(i);
-            } else if (const QString renamed = nameAt(m, 8); !renamed.isEmpty()) {
-                if (const qsizetype i = find(table); i >= 0) names[i] = renamed;
+        const std::vector<Token> t = scriptTokens(QString::fromUtf8(f.readAll()));
+        const auto keyword = [&t](std::size_t i, const char* word) {
+            return i < t.size() && t[i].kind == Token::Kind::Word && t[i].text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+        };
+        const auto isName = [&t](std::size_t i) { return i < t.size() && t[i].kind != Token::Kind::Mark; };
+        for (std::size_t i = 0; i < t.size();) {
+            if (keyword(i, "CREATE")) {
+                std::size_t j = i + 1;
+                if (keyword(j, "TEMP") || keyword(j, "TEMPORARY")) ++j;
+                if (keyword(j, "TABLE")) {
+                    ++j;
+                    if (keyword(j, "IF") && keyword(j + 1, "NOT") && keyword(j + 2, "EXISTS") && isName(j + 3)) j += 3;
+                    if (isName(j)) {
+                        if (find(t[j].text) < 0) names << t[j].text;
+                        i = j + 1;
+                        continue;
+                    }
+                }
+            } else if (keyword(i, "DROP") && keyword(i + 1, "TABLE")) {
+                std::size_t j = i + 2;
+                if (keyword(j, "IF") && keyword(j + 1, "EXISTS") && isName(j + 2)) j += 2;
+                if (isName(j)) {
+                    if (const qsizetype k = find(t[j].text); k >= 0) names.removeAt(k);
+                    i = j + 1;
+                    continue;
+                }
+            } else if (keyword(i, "ALTER") && keyword(i + 1, "TABLE") && isName(i + 2)) {
+                const std::size_t j = i + 2;
+                if (keyword(j + 1, "RENAME") && keyword(j + 2, "TO") && isName(j + 3)) {
+                    if (const qsizetype k = find(t[j].text); k >= 0) names[k] = t[j + 3].text;
+                    i = j + 4;
+                } else {
+                    i = j + 1;
+                }
+                continue;
             }
+            ++i;
         }
     }
     names.sort(Qt::CaseInsensitive);
