@@ -90,6 +90,7 @@ struct Row {
     std::function<QString(World&)> act;
     bool told;                                // a refusal must be told
     std::function<void(World&)> check = {};  // what else must hold
+    const char* says = nullptr;               // what the telling must name
 };
 
 SPrefs sendPrefs(const World& w)
@@ -285,7 +286,8 @@ const Row kRows[] = {
          QFile log(w.folders.log);
          ASSERT_TRUE(log.open(QIODevice::ReadOnly));
          EXPECT_TRUE(log.readAll().contains("symbolic link"));
-     }},
+     },
+     "is a symbolic link"},
     {"Incoming", "a dangling link", [](World& w) { World::link(w.outside + "/gone", w.folders.incoming); },
      [](World& w) {
          sweepIncomingLeftovers(w.folders);
@@ -309,9 +311,9 @@ const Row kRows[] = {
 
     // ---- .sends, and the user's Other
     {".sends", "a link", [](World& w) { World::link(w.outside, w.store + "/.sends"); },
-     [](World& w) { return sendOnce(w, sendPrefs(w)); }, true},
+     [](World& w) { return sendOnce(w, sendPrefs(w)); }, true, {}, "is a symbolic link"},
     {".sends", "a file", [](World& w) { World::put(w.store + "/.sends", "mine"); },
-     [](World& w) { return sendOnce(w, sendPrefs(w)); }, true},
+     [](World& w) { return sendOnce(w, sendPrefs(w)); }, true, {}, "is a file"},
     {"Other", "the user's Project_P1.xml, a send failing early",
      [](World& w) {
          QDir().mkpath(w.store + "/Other");
@@ -344,6 +346,7 @@ const Row kRows[] = {
      false,
      [](World& w) {
          EXPECT_TRUE(QDir(w.store + "/.sends").entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+         EXPECT_FALSE(QFileInfo::exists(w.store + "/Other/Project_P1.xml"));
      }},
     {".sends", "killed while writing, another send under way",
      [](World& w) {
@@ -453,6 +456,7 @@ TEST(KeptFiles, EachFaultOfEachKeptFileOrFolderTouchesNothingOutsideAndIsTold)
         const QString told = row.act(w);
         EXPECT_EQ(World::snapshot(w.outside), outsideBefore);
         if (row.told) EXPECT_FALSE(told.trimmed().isEmpty());
+        if (row.says) EXPECT_TRUE(told.contains(row.says)) << told.toStdString();
         if (row.check) row.check(w);
     }
 }
