@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace tavo {
@@ -76,6 +77,38 @@ LockOwner readOwner(const QByteArray& path)
         owner.pid = lines[0].trimmed().left(20);
         owner.host = lines[1].trimmed().left(128);
     }
+    return owner;
+}
+
+// The process of this machine that holds the system's lock on the folder
+// itself, as the system lists its locks: the holder's name once its lock
+// file is gone (or was never written).
+LockOwner folderLockHolder(const QString& folder)
+{
+    LockOwner owner;
+    struct stat st {};
+    if (::stat(QFile::encodeName(folder).constData(), &st) != 0) return owner;
+    QFile locks("/proc/locks");
+    if (!locks.open(QIODevice::ReadOnly)) return owner;
+    const QString key = QString("%1:%2:%3")
+                            .arg(major(st.st_dev), 2, 16, QChar('0'))
+                            .arg(minor(st.st_dev), 2, 16, QChar('0'))
+                            .arg(quint64(st.st_ino));
+    for (const QByteArray& raw : locks.readAll().split('\n')) {
+        const QStringList f = QString::fromLatin1(raw).split(' ', Qt::SkipEmptyParts);
+        // "1: FLOCK  ADVISORY  WRITE 4242 08:01:1234 0 EOF"
+        if (f.size() < 6 || f[1] != "FLOCK" || f[5] != key || f[4].toLongLong() == qint64(::getpid())) continue;
+        owner.pid = f[4];
+        owner.host = QSysInfo::machineHostName();
+        break;
+    }
+    return owner;
+}
+
+LockOwner ownerOf(const QString& folder, const QByteArray& lockPath)
+{
+    LockOwner owner = readOwner(lockPath);
+    if (owner.pid.isEmpty()) owner = folderLockHolder(folder);
     return owner;
 }
 
@@ -158,7 +191,7 @@ std::unique_ptr<DataFolderLock> DataFolderLock::claim(DataFolder kind, const QSt
     const QByteArray native = QFile::encodeName(path);
     int folderFd = -1;
     if (!lockFolder(folder, folderFd)) {
-        if (message) *message = inUseText(kind, folder, readOwner(native));
+        if (message) *message = inUseText(kind, folder, ownerOf(folder, native));
         return nullptr;
     }
     const auto refuse = [&](const QString& text) {
@@ -186,7 +219,7 @@ std::unique_ptr<DataFolderLock> DataFolderLock::claim(DataFolder kind, const QSt
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         err = errno;
         ::close(fd);
-        return refuse(err == EWOULDBLOCK ? inUseText(kind, folder, readOwner(native))
+        return refuse(err == EWOULDBLOCK ? inUseText(kind, folder, ownerOf(folder, native))
                                          : cannotClaimText(kind, folder, path, "locked",
                                                            QString::fromLocal8Bit(std::strerror(err))));
     }
@@ -200,9 +233,18 @@ std::unique_ptr<DataFolderLock> DataFolderLock::claim(DataFolder kind, const QSt
     return std::unique_ptr<DataFolderLock>(new DataFolderLock(kind, fd, folderFd, folder));
 }
 
-bool holdDataFolder(DataFolder kind, const QString& folder, QString* message)
+namespace {
+std::vector<std::unique_ptr<DataFolderLock>>& heldFolders()
 {
     static std::vector<std::unique_ptr<DataFolderLock>> held;
+    return held;
+}
+}  // namespace
+
+bool holdDataFolder(DataFolder kind, const QString& folder, QString* message, bool* claimedNow)
+{
+    if (claimedNow) *claimedNow = false;
+    auto& held = heldFolders();
     const QFileInfo info(folder);
     if (folder.trimmed().isEmpty() || !info.isDir()) return true;
     const QString canonical = info.canonicalFilePath();
@@ -211,7 +253,28 @@ bool holdDataFolder(DataFolder kind, const QString& folder, QString* message)
     auto lock = DataFolderLock::claim(kind, folder, message);
     if (!lock) return false;
     held.push_back(std::move(lock));
+    if (claimedNow) *claimedNow = true;
     return true;
+}
+
+bool claimDataFolder(DataFolder kind, const QString& folder, QString* message)
+{
+    if (folder.trimmed().isEmpty()) return true;
+    if (!ensurePrivateFolder(folder)) {
+        if (message)
+            *message = QString("The %1\n  %2\ncannot be made.").arg(folderWord(kind), QDir::toNativeSeparators(folder));
+        return false;
+    }
+    return holdDataFolder(kind, folder, message);
+}
+
+void releaseDataFolder(DataFolder kind, const QString& folder)
+{
+    auto& held = heldFolders();
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    std::erase_if(held, [&](const std::unique_ptr<DataFolderLock>& lock) {
+        return lock->kind() == kind && QFileInfo(lock->folder()).canonicalFilePath() == canonical;
+    });
 }
 
 }  // namespace tavo

@@ -73,7 +73,17 @@ private:
 // already stays held. False, with message set, when another program holds it
 // or no lock can be made there. A folder that does not exist holds nothing to
 // overwrite: it is not claimed and gives true (the start then says that the
-// main database is missing).
-bool holdDataFolder(DataFolder kind, const QString& folder, QString* message);
+// main database is missing). claimedNow tells whether this call claimed it.
+// A refusal names the other program: from its lock file, or, when that file
+// is gone, from the system's list of locks on the folder.
+bool holdDataFolder(DataFolder kind, const QString& folder, QString* message, bool* claimedNow = nullptr);
+
+// The folder is made when missing (the program starts working in it), then
+// held as holdDataFolder does.
+bool claimDataFolder(DataFolder kind, const QString& folder, QString* message);
+
+// Lets go of a folder this program claimed for a change that was then
+// refused.
+void releaseDataFolder(DataFolder kind, const QString& folder);
 
 }  // namespace tavo

@@ -1,11 +1,13 @@
 #include "data/Notifications.h"
 
 #include "app/MailSender.h"
+#include "platform/fs/KeptFiles.h"
 #include "platform/fs/Paths.h"
 #include "platform/text/DayNumber.h"
 #include "platform/text/Numbers.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <nlohmann/json.hpp>
@@ -418,8 +420,13 @@ SmsOutcome TaskNotifier::SendSms(const SPersonnel& person)
     // The gateway takes one message a second.
     if (!pause(SmsPause)) return {kCanNotSend, kNotStarted, true};
 
+    // The gateway's last answer is kept in the program's Other folder, never
+    // through a link in the place of the folder or of the file.
     const QString replyPath = SmsReplyPath();
-    if (!replyPath.isEmpty() && QFile::exists(replyPath)) QFile::remove(replyPath);
+    const KeptFolder other =
+        replyPath.isEmpty() ? KeptFolder() : KeptFolder::at(m_prefs.Datastore, true).sub("Other", true);
+    const QString replyName = QFileInfo(replyPath).fileName();
+    if (const auto old = other.entry(replyName)) other.remove(*old);
 
     const QByteArray url = SmsRequestUrl(m_prefs.SmsGateway, m_prefs.SmsApiKey, m_prefs.SmsApiSecret,
                                          m_prefs.SmsSender, *phone, message);
@@ -433,13 +440,7 @@ SmsOutcome TaskNotifier::SendSms(const SPersonnel& person)
     if (reply.status < 200 || reply.status > 299)
         return {kCanNotSend, QStringLiteral("The SMS gateway answered HTTP %1.").arg(reply.status)};
 
-    if (!replyPath.isEmpty() && ensurePrivateFolder(joinPath(m_prefs.Datastore, "Other"))) {
-        QSaveFile file(replyPath);
-        if (file.open(QIODevice::WriteOnly)) {
-            file.write(reply.body);
-            file.commit();
-        }
-    }
+    if (other) other.write(replyName, reply.body, nullptr);
     return SmsOutcomeFromReply(reply.body);
 }
 

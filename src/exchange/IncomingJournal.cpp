@@ -1,5 +1,6 @@
 #include "exchange/IncomingJournal.h"
 
+#include "platform/fs/KeptFiles.h"
 #include "platform/fs/Paths.h"
 
 #include <QCryptographicHash>
@@ -233,50 +234,57 @@ QString IncomingJournal::setAsideDamaged()
 {
     const JournalRead r = read();
     if (r.state != JournalRead::State::Damaged) return {};
-    const QByteArray from = QFile::encodeName(m_path);
+    const QFileInfo info(m_path);
+    const KeptFolder folder = KeptFolder::at(info.absolutePath(), false);
     // A name of its own beside the journal, never one that is taken.
     const QString stamp = QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss");
     QString copy;
     for (int n = 1; n < 100 && copy.isEmpty(); ++n) {
-        const QString c = m_path + ".damaged-" + stamp + (n > 1 ? QString("-%1").arg(n) : QString());
-        struct stat st {};
-        if (::lstat(QFile::encodeName(c).constData(), &st) != 0 && errno == ENOENT) copy = c;
+        const QString c = info.fileName() + ".damaged-" + stamp + (n > 1 ? QString("-%1").arg(n) : QString());
+        if (!folder.exists(c)) copy = c;
     }
     if (copy.isEmpty()) {
         m_error = QString("No name is free beside %1 for its copy.").arg(m_path);
         return {};
     }
-    if (::link(from.constData(), QFile::encodeName(copy).constData()) != 0) {
-        m_error = QString("%1 cannot be kept as %2: %3.").arg(m_path, copy, systemError(errno));
+    QString why;
+    if (!folder.link(info.fileName(), copy, &why)) {
+        m_error = QString("%1 cannot be kept as %2: %3.").arg(m_path, folder.filePath(copy), why);
         return {};
     }
-    // The copy is in place; the journal itself is now replaced by what
-    // could be read of it, holding the copy's name.
-    if (::unlink(from.constData()) != 0 || !write(r.entries, copy)) {
-        if (m_error.isEmpty()) m_error = QString("%1 cannot be replaced: %2.").arg(m_path, systemError(errno));
-        // Back as it was, so that the polls keep waiting.
-        std::rename(QFile::encodeName(copy).constData(), from.constData());
+    // The copy is in place; the journal itself is now replaced, in one
+    // rename, by what could be read of it holding the copy's name. A stop
+    // at any moment leaves the damaged journal or the new one, never none.
+    if (!write(r.entries, folder.filePath(copy))) {
+        // The second name goes: the damaged journal stays, and the polls keep waiting.
+        if (const auto e = folder.entry(copy)) folder.remove(*e);
         return {};
     }
-    return copy;
+    return folder.filePath(copy);
 }
 
 bool IncomingJournal::write(const std::vector<ImportedFile>& entries, const QString& held)
 {
     m_error.clear();
-    const QByteArray name = QFile::encodeName(m_path);
-    struct stat st {};
-    const bool exists = ::lstat(name.constData(), &st) == 0;
-    if (exists && !S_ISREG(st.st_mode)) {
-        m_error = read().problem;
+    const QFileInfo info(m_path);
+    const KeptFolder folder = KeptFolder::at(info.absolutePath(), true);
+    if (!folder) {
+        m_error = folder.problem();
         return false;
     }
-    if (exists && ::access(name.constData(), W_OK) != 0) {
+    const QString name = info.fileName();
+    if (const QString refused = folder.refusal(name); !refused.isEmpty()) {
+        m_error = read().problem;
+        if (m_error.isEmpty()) m_error = refused;
+        return false;
+    }
+    const auto now = folder.entry(name);
+    if (now && ::faccessat(folder.fd(), QFile::encodeName(name).constData(), W_OK, AT_SYMLINK_NOFOLLOW) != 0) {
         m_error = QString("%1 cannot be written: %2.").arg(m_path, systemError(errno));
         return false;
     }
     if (entries.empty() && held.isEmpty()) {
-        if (!exists || ::unlink(name.constData()) == 0) return true;
+        if (!now || folder.remove(*now)) return true;
         m_error = QString("%1 cannot be removed: %2.").arg(m_path, systemError(errno));
         return false;
     }
@@ -290,30 +298,9 @@ bool IncomingJournal::write(const std::vector<ImportedFile>& entries, const QStr
     }
     QJsonObject root{{"entries", array}};
     if (!held.isEmpty()) root.insert("held", held);
-    const QByteArray data = QJsonDocument(root).toJson(QJsonDocument::Indented);
-    const QString folder = QFileInfo(m_path).absolutePath();
-    if (!ensurePrivateFolder(folder)) {
-        m_error = QString("The folder %1 cannot be made.").arg(folder);
-        return false;
-    }
     // Written beside it and renamed over it: a rename replaces the name
     // itself and follows nothing.
-    QTemporaryFile temp(folder + "/." + QFileInfo(m_path).fileName() + ".XXXXXX");
-    if (!temp.open()) {
-        m_error = QString("%1 cannot be written: nothing can be made in %2.").arg(m_path, folder);
-        return false;
-    }
-    temp.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (temp.write(data) != data.size() || !temp.flush() || ::fsync(temp.handle()) != 0) {
-        m_error = QString("%1 cannot be written: %2.").arg(m_path, temp.errorString());
-        return false;
-    }
-    if (std::rename(QFile::encodeName(temp.fileName()).constData(), name.constData()) != 0) {
-        m_error = QString("%1 cannot be written: %2.").arg(m_path, systemError(errno));
-        return false;
-    }
-    temp.setAutoRemove(false);
-    return true;
+    return folder.write(name, QJsonDocument(root).toJson(QJsonDocument::Indented), &m_error);
 }
 
 }  // namespace tavo

@@ -3,6 +3,7 @@
 #include "app/MailAttachment.h"
 #include "app/Settings.h"
 #include "exchange/ListImport.h"
+#include "platform/fs/KeptFiles.h"
 #include "platform/fs/Paths.h"
 #include "platform/net/MailReader.h"
 #include "platform/text/OutsideText.h"
@@ -54,13 +55,30 @@ QString routeName(MailRoute route)
 
 }  // namespace
 
+namespace {
+
+// One of the polls' own folders (Incoming, Failed), inside the data store,
+// never followed.
+KeptFolder pollFolder(const QString& path, bool make)
+{
+    const QFileInfo info(path);
+    return KeptFolder::at(info.absolutePath(), make).sub(info.fileName(), make);
+}
+
+}  // namespace
+
+QString incomingFoldersProblem(const IncomingFolders& folders)
+{
+    for (const QString& path : {folders.incoming, folders.failed})
+        if (const KeptFolder f = pollFolder(path, true); !f) return f.problem();
+    return {};
+}
+
 QString reserveIncomingFile(const QString& folder, const QString& name)
 {
-    if (!ensurePrivateFolder(folder)) return {};
-    QTemporaryFile file(folder + "/XXXXXX-" + name);
-    file.setAutoRemove(false);
-    if (!file.open()) return {};
-    return file.fileName();
+    const KeptFolder f = pollFolder(folder, true);
+    const auto made = f.create(QString(), "-" + name, nullptr);
+    return made ? f.filePath(made->name) : QString();
 }
 
 QString keepAside(const QString& path, const IncomingFolders& folders)
@@ -73,14 +91,16 @@ QString keepAside(const QString& path, const IncomingFolders& folders)
         name = name.mid(7);
     // A file that is gone (taken by something else than this program) is
     // kept nowhere, and no message may name its old place.
-    const auto here = [&path] { return QFileInfo(path).isFile() ? path : QString(); };
-    const QString target = reserveIncomingFile(folders.failed, name);
-    if (target.isEmpty()) return here();
-    if (std::rename(QFile::encodeName(path).constData(), QFile::encodeName(target).constData()) != 0) {
-        QFile::remove(target);
-        return here();
-    }
-    return target;
+    const KeptFolder from = pollFolder(QFileInfo(path).absolutePath(), false);
+    const auto file = from.entry(QFileInfo(path).fileName());
+    if (!file) return {};
+    const KeptFolder failed = pollFolder(folders.failed, true);
+    // A unique name of its own in Failed, taken by nothing else.
+    const auto reserved = failed.create(QString(), "-" + name, nullptr);
+    if (!reserved) return path;
+    failed.remove(*reserved);
+    if (!from.move(*file, failed, reserved->name, nullptr)) return path;
+    return failed.filePath(reserved->name);
 }
 
 QString keptAsText(const QString& kept)
@@ -149,53 +169,68 @@ IncomingFolders IncomingFolders::of(const QString& datastore)
 
 int sweepIncomingLeftovers(const IncomingFolders& folders)
 {
-    const QDir dir(folders.incoming);
-    if (!dir.exists()) return 0;
+    const QFileInfo info(folders.incoming);
+    const KeptFolder store = KeptFolder::at(info.absolutePath(), false);
+    if (!store || !store.exists(info.fileName())) return 0;
+    // Never through a link or into anything but the program's own folder.
+    const KeptFolder incoming = store.sub(info.fileName(), false);
+    if (!incoming) {
+        appendIncomingLog(folders.log, "At start: " + incoming.problem() + " Nothing in it was looked at.");
+        return 0;
+    }
     // Only a journal read whole tells what was imported; without it every
     // file is kept.
     std::set<QString> imported;
     for (const ImportedFile& e : IncomingJournal(folders.journal).entries())
         if (e.imported() && !e.sha256.isEmpty()) imported.insert(e.sha256);
     int recorded = 0;
-    for (const QFileInfo& f :
-         dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDir::Name)) {
-        if (!f.isFile() || f.isSymLink()) continue;
-        const QString path = f.absoluteFilePath();
-        if (f.fileName().startsWith('.') || f.size() == 0) {
-            QFile::remove(path);
+    for (const KeptEntry& f : incoming.files()) {
+        const QString path = incoming.filePath(f.name);
+        // Incoming is the polls' own folder, made by the program and never
+        // a link: what is in it the polls put there. A download cut short
+        // (hidden) or a name reserved for one (empty) holds nothing that its
+        // server does not still hold.
+        if (f.name.startsWith('.') || f.size == 0) {
+            incoming.remove(f);
             continue;
         }
         if (imported.count(fileChecksum(path))) {
-            if (!QFile::remove(path)) continue;
+            if (!incoming.remove(f)) continue;
             appendIncomingLog(folders.log, QString("At start: %1 was left in %2 by a run of the program that ended "
                                                    "before it was done with it; it had been imported, so it was removed.")
-                                               .arg(f.fileName(), folders.incoming));
+                                               .arg(f.name, folders.incoming));
         } else {
             const QString kept = keepAside(path, folders);
             appendIncomingLog(folders.log,
                               QString("At start: %1 was left in %2 by a run of the program that ended before it was "
                                       "imported; it is %3. A file still on its server is fetched again by "
                                       "the next poll.")
-                                  .arg(f.fileName(), folders.incoming, keptAsText(kept)));
+                                  .arg(f.name, folders.incoming, keptAsText(kept)));
         }
         ++recorded;
     }
     return recorded;
 }
 
-void appendIncomingLog(const QString& logPath, const QString& line, qint64 maxBytes)
+QString appendIncomingLog(const QString& logPath, const QString& line, qint64 maxBytes)
 {
-    if (logPath.isEmpty()) return;
-    ensurePrivateFolder(QFileInfo(logPath).absolutePath());
-    // A full record becomes the previous one, which it replaces.
-    if (maxBytes > 0 && QFileInfo(logPath).size() >= maxBytes)
-        std::rename(QFile::encodeName(logPath).constData(), QFile::encodeName(logPath + ".1").constData());
-    QFile f(logPath);
-    if (!f.open(QIODevice::Append | QIODevice::Text)) return;
-    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (logPath.isEmpty()) return {};
+    const QFileInfo info(logPath);
+    const KeptFolder store = KeptFolder::at(info.absolutePath(), true);
+    const QString name = info.fileName();
+    QString problem;
+    // A full record becomes the previous one, which it replaces while that
+    // one is the program's own file too.
+    if (const auto now = store.entry(name); maxBytes > 0 && now && now->size >= maxBytes) {
+        if (const QString refused = store.refusal(name + ".1"); !refused.isEmpty()) return refused;
+        store.replace(name, name + ".1", nullptr);
+    }
     QString text = line;
     text.replace('\r', ' ').replace('\n', ' ');
-    f.write((QDateTime::currentDateTime().toString(Qt::ISODate) + "  " + text + "\n").toUtf8());
+    if (!store.append(name, (QDateTime::currentDateTime().toString(Qt::ISODate) + "  " + text + "\n").toUtf8(),
+                      &problem))
+        return problem;
+    return {};
 }
 
 namespace {
@@ -274,6 +309,10 @@ PollOutcome pollMailbox(const net::Pop3Account& account, const QString& serviceE
     PollJournal journal(folders.journal, memory, record);
     if (const QString wait = journalWaitText(journal->read()); !wait.isEmpty()) {
         tellOnce(memory, "journal", "Mail poll: " + wait, record);
+        return out;
+    }
+    if (const QString refused = incomingFoldersProblem(folders); !refused.isEmpty()) {
+        tellOnce(memory, "folders", "Mail poll: nothing is fetched: " + refused, record);
         return out;
     }
     memory.told.erase("journal");
@@ -462,6 +501,10 @@ PollOutcome pollFtpFolder(const net::FtpAccount& account, FtpPoll poll, int pers
     PollJournal journal(folders.journal, memory, record);
     if (const QString wait = journalWaitText(journal->read()); !wait.isEmpty()) {
         tellOnce(memory, "journal", "FTP poll of " + where + ": " + wait, record);
+        return out;
+    }
+    if (const QString refused = incomingFoldersProblem(folders); !refused.isEmpty()) {
+        tellOnce(memory, "folders", "FTP poll of " + where + ": nothing is fetched: " + refused, record);
         return out;
     }
     memory.told.erase("journal");

@@ -81,8 +81,15 @@ struct IncomingFolders {
 // is removed; a file whose import never finished goes to Failed; either is
 // recorded. With a journal that cannot be used, every file goes to Failed. A download cut short or a name reserved for one (hidden or
 // empty files) holds nothing that its server does not still hold and is
-// removed unrecorded. Returns the count of files recorded.
+// removed unrecorded. An Incoming that is not the program's own folder (a
+// link in its place) is not looked into, and that is recorded. Returns the
+// count of files recorded.
 int sweepIncomingLeftovers(const IncomingFolders& folders);
+
+// Why the polls cannot keep files now: a link, a dangling link or a file in
+// the place of Incoming or Failed (never followed); empty when both are the
+// program's own folders (made when missing).
+QString incomingFoldersProblem(const IncomingFolders& folders);
 
 // A new empty private file in folder whose name ends with name (for a
 // download or a kept copy); empty when none can be made.
@@ -99,7 +106,10 @@ QString keptAsText(const QString& kept);
 // that has reached maxBytes is first renamed to "<log>.1" (replacing the one
 // there), so the two files together stay near twice that size.
 inline constexpr qint64 kIncomingLogMaxBytes = 1 << 20;
-void appendIncomingLog(const QString& logPath, const QString& line, qint64 maxBytes = kIncomingLogMaxBytes);
+// The record is the program's own file: a link, a folder or anything else in
+// its place is never written through; the sentence saying so is returned
+// (empty when the line was written).
+QString appendIncomingLog(const QString& logPath, const QString& line, qint64 maxBytes = kIncomingLogMaxBytes);
 
 // The imports the polls hand files to. Each returns its real result. Project
 // and list files wait (are neither fetched nor recorded) while projectWaits

@@ -97,8 +97,8 @@ ExchangeResult ExportProject(db::Connection& projectDatabase, const TAVO_Project
     try {
         // One state of the database for the whole file.
         db::ReadTransaction read(projectDatabase);
-        r = saveStreamedExchangeFile(path, [&](const std::string& fileName) {
-            return heads.SaveStreamed(fileName, [&](XmlStreamWriter& out) {
+        r = saveStreamedExchangeFile(path, [&](int fd) {
+            return heads.SaveStreamedTo(fd, [&](XmlStreamWriter& out) {
                 if (!out.Open(*root)) return false;
                 for (int i = 0; i + 1 < root->GetChildCount(); ++i)
                     if (!out.Write(*root->GetChild(unsigned(i)))) return false;

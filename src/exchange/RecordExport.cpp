@@ -3,6 +3,7 @@
 #include "app/VeskMessage.h"
 #include "exchange/IncomingJournal.h"
 #include "exchange/TableExchange.h"
+#include "platform/fs/KeptFiles.h"
 #include "platform/fs/Paths.h"
 
 #include <QDir>
@@ -42,31 +43,6 @@ const char* const kStationTables[] = {
 };
 
 std::string utf8(const QString& s) { return s.toUtf8().toStdString(); }
-
-// An exclusive advisory lock on a file for the life of the object; the
-// system lets go of it when the program ends in any way.
-class HeldFile {
-public:
-    // Locks the file at path when no other holder has it.
-    explicit HeldFile(const QString& path)
-        : m_fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW))
-    {
-        if (m_fd >= 0 && ::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
-            ::close(m_fd);
-            m_fd = -1;
-        }
-    }
-    ~HeldFile()
-    {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    HeldFile(const HeldFile&) = delete;
-    HeldFile& operator=(const HeldFile&) = delete;
-    bool held() const { return m_fd >= 0; }
-
-private:
-    int m_fd;
-};
 
 bool rowExists(db::Connection& c, const QString& table, const QString& key, const QString& value, QString& error)
 {
@@ -114,86 +90,42 @@ ExchangeResult ExportStation(db::Connection& projectDatabase, const QString& pat
                         kStationTables, "StationID", stationID);
 }
 
-namespace {
-
-// The record of the sends under way: a mark per send in a private folder of
-// the data store, written before its local copy is, naming the copy and,
-// once the copy is written, its checksum, and held (locked) while the send
-// runs. A start removes a copy only through a mark left by a send that
-// ended part-way, and only while the copy is what that send wrote: files
-// that the user keeps in the Other folder are never looked at.
-class SendMark {
-public:
-    SendMark(const QString& datastore, const QString& fileName) : m_fileName(fileName)
-    {
-        // The program's own folder: a link in its place is not followed.
-        const QString folder = joinPath(datastore, kSendMarksFolder);
-        if (QFileInfo(folder).isSymLink() || !ensurePrivateFolder(folder)) return;
-        QTemporaryFile file(folder + "/XXXXXX.send");
-        file.setAutoRemove(false);
-        if (!file.open()) return;
-        m_path = file.fileName();
-        file.close();
-        m_held = std::make_unique<HeldFile>(m_path);
-        if (!m_held->held() || !write({})) {
-            m_held.reset();
-            QFile::remove(m_path);
-            m_path.clear();
-        }
-    }
-    ~SendMark()
-    {
-        if (!m_path.isEmpty()) QFile::remove(m_path);
-    }
-    SendMark(const SendMark&) = delete;
-    SendMark& operator=(const SendMark&) = delete;
-
-    // The copy has been written with that content.
-    void written(const QString& sha256)
-    {
-        if (!m_path.isEmpty()) write(sha256);
-    }
-
-private:
-    bool write(const QString& sha256) const
-    {
-        QFile f(m_path);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-        const QByteArray data = QJsonDocument(QJsonObject{{"file", m_fileName}, {"sha256", sha256}}).toJson();
-        return f.write(data) == data.size() && f.flush();
-    }
-
-    QString m_fileName;
-    QString m_path;
-    std::unique_ptr<HeldFile> m_held;
-};
-
-}  // namespace
-
 ExchangeResult sendExchangeFile(const SPrefs& prefs, const std::optional<ExchangeRoute>& route, const QString& id,
-                          Delivery delivery, const QString& body,
-                          const std::function<ExchangeResult(const QString& path)>& write,
-                          const net::TransferProgress& progress, const SendStage& told)
+                                Delivery delivery, const QString& body,
+                                const std::function<ExchangeResult(const QString& path)>& write,
+                                const net::TransferProgress& progress, const SendStage& told)
 {
     if (!route) return {false, QString("\"%1\" cannot be part of a file name.").arg(id)};
-    const auto local = localExchangePath(prefs.Datastore, route->fileName);
-    if (!local) return {false, QString("The folder %1 cannot be made.").arg(joinPath(prefs.Datastore, "Other"))};
-    // On record before the copy exists, so that a send killed from here on
-    // leaves a mark that a start can go by.
-    SendMark mark(prefs.Datastore, route->fileName);
-    if (ExchangeResult r = write(*local); !r) return r;
-    // The copy is the send's own from here on, and goes when it ends.
+    // The copy that travels is the send's own: it is written into a folder
+    // that the send makes in the program's folder of sends, under the
+    // route's name, so that no file of the user's is ever replaced or
+    // removed for it. The send is marked there before the folder is made;
+    // the mark is held while the send runs, so that a start removes the
+    // folder of a send that was killed, and nothing else.
+    const KeptFolder store = KeptFolder::at(prefs.Datastore, true);
+    const KeptFolder sends = store.sub(kSendMarksFolder, true);
+    const auto refused = [](const QString& why) {
+        return ExchangeResult{false, "Nothing was sent: " + why};
+    };
+    if (!sends) return refused(sends.problem());
+    QString why;
+    const std::unique_ptr<OwnMark> mark = OwnMark::make(sends, &why);
+    if (!mark) return refused("the send cannot be marked in " + sends.path() + ": " + why);
+    const auto work = sends.createFolder(QString(), ".d", &why);
+    if (!work) return refused("the file cannot be written: " + why);
+    const auto identity = sends.identityOf(*work);
     struct Remove {
-        QString path;
-        ~Remove() { QFile::remove(path); }
-    } remove{*local};
-    mark.written(fileChecksum(*local));
-    // Held while it travels, so that the start of another program on this
-    // data store does not take it for the leftover of a killed send.
-    const HeldFile held(*local);
+        const KeptFolder& sends;
+        QString name;
+        ~Remove() { sends.removeFolder(name); }
+    } remove{sends, *work};
+    if (!identity || !mark->add(sends.filePath(*work), *identity, true))
+        return refused("the send cannot be marked in " + sends.path() + ".");
+    const auto local = pathInside(sends.filePath(*work), route->fileName);
+    if (!local) return {false, QString("\"%1\" cannot be part of a file name.").arg(id)};
+    if (ExchangeResult r = write(*local); !r) return r;
     return deliverExchangeFile(prefs, *route, *local, delivery, body, progress, told);
 }
-
 
 ExchangeResult SendSample(db::Connection& projectDatabase, const SPrefs& prefs, const QString& projectID,
                           const QString& scheduleID, const QString& usid, Delivery delivery, const QString& body,
@@ -236,123 +168,72 @@ std::optional<ExchangeRoute> exchangeRoute(ExchangeKind kind, const QString& id,
     return ExchangeRoute{fileName, {"..", "TAVO", k.folder}, k.subject + projectID};
 }
 
-std::optional<QString> localExchangePath(const QString& datastore, const QString& fileName)
+int removeExportLeftovers()
 {
-    const QString folder = joinPath(datastore, "Other");
-    if (!ensurePrivateFolder(folder)) return std::nullopt;
-    return pathInside(folder, fileName);
-}
-
-namespace {
-
-// An export's own files beside its target: the name taken for the time of the
-// write (".P1.xml.UzbonM", empty until the file is whole) and the file being
-// written (".P1.xml.UzbonM.11G07D"); each random part is six letters or digits.
-const QRegularExpression& exportTempName()
-{
-    static const QRegularExpression re(
-        QStringLiteral("^\\.(.+\\.[xX][mM][lL])\\.([A-Za-z0-9]{6})(\\.[A-Za-z0-9]{6})?$"));
-    return re;
-}
-
-// True for an empty file or one that starts as the exports' files do.
-bool holdsNothingButAnExport(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return false;
-    const QByteArray head = f.read(5);
-    return head.isEmpty() || head == "<?xml";
-}
-
-}  // namespace
-
-int removeExportLeftovers(const QString& folder)
-{
-    const QDir dir(folder);
-    int removed = 0;
-    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDir::Name);
-    // Names taken before the files written under them, so that a pair goes
-    // together.
-    for (const bool reserves : {true, false}) {
-        for (const QString& name : names) {
-            const auto m = exportTempName().match(name);
-            if (!m.hasMatch() || m.captured(3).isEmpty() != reserves) continue;
-            const QString path = dir.filePath(name);
-            if (!QFileInfo(path).isFile() || QFileInfo(path).isSymLink() || !holdsNothingButAnExport(path)) continue;
-            // An export under way holds its reserved name: its files stay.
-            const QString reserve = reserves ? path : dir.filePath(name.left(name.size() - 7));
-            if (QFileInfo::exists(reserve)) {
-                const HeldFile probe(reserve);
-                if (!probe.held()) continue;
-            }
-            if (QFile::remove(path)) ++removed;
-        }
-    }
-    return removed;
+    return removeMarkedLeftovers(KeptFolder::at(exportMarksFolder(), false));
 }
 
 int removeSendLeftovers(const QString& datastore)
 {
-    const QString other = joinPath(datastore, "Other");
-    int removed = removeExportLeftovers(other);
-    const QDir marks(joinPath(datastore, kSendMarksFolder));
-    if (QFileInfo(marks.path()).isSymLink()) return removed;
-    for (const QString& name : marks.entryList({"*.send"}, QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
-        const QString markPath = marks.filePath(name);
-        // A send under way (of another program) holds its mark.
-        const HeldFile probe(markPath);
-        if (!probe.held()) continue;
-        QFile f(markPath);
-        QJsonObject mark;
-        if (f.open(QIODevice::ReadOnly) && f.size() < 4096) mark = QJsonDocument::fromJson(f.readAll()).object();
-        f.close();
-        const QString fileName = mark.value("file").toString();
-        const QString sha256 = mark.value("sha256").toString();
-        const auto copy = safeBaseName(fileName) == fileName ? pathInside(other, fileName) : std::nullopt;
-        // Only the copy that the send wrote: a file of that name with other
-        // content is not its own.
-        if (copy && !sha256.isEmpty()) {
-            const QFileInfo info(*copy);
-            if (info.isFile() && !info.isSymLink() && fileChecksum(*copy) == sha256 && QFile::remove(*copy)) ++removed;
-        }
-        QFile::remove(markPath);
-    }
-    return removed;
+    int removed = removeExportLeftovers();
+    const KeptFolder store = KeptFolder::at(datastore, false);
+    if (!store || !store.exists(kSendMarksFolder)) return removed;
+    // A link or a file in the place of the folder of sends is not followed.
+    return removed + removeMarkedLeftovers(store.sub(kSendMarksFolder, false));
 }
 
 namespace {
 
 // Writes through a temporary file beside the target, renamed over it once
-// whole; a file larger than limit bytes (when given) is refused.
-ExchangeResult writeBesideTarget(const QString& path, const std::function<bool(const std::string& fileName)>& write,
+// whole; a file larger than limit bytes (when given) is refused. The
+// temporary is marked as the export's own before it is written, so that
+// one left by an export that was killed goes at the next export or start;
+// no other file in the folder is looked at.
+ExchangeResult writeBesideTarget(const QString& path, const std::function<bool(int fd)>& write,
                                  std::optional<qint64> limit)
 {
     const QFileInfo target(path);
-    if (!target.dir().exists()) return {false, QString("The folder %1 does not exist.").arg(target.absolutePath())};
-    // What an export killed part-way left in this folder goes now.
-    removeExportLeftovers(target.absolutePath());
-    // A name beside the target, taken for the time of the write and held
-    // meanwhile, so that another export into the folder leaves it alone.
-    QTemporaryFile reserve(target.absolutePath() + "/." + target.fileName() + ".XXXXXX");
-    if (!reserve.open()) return {false, QString("Can not write into %1.").arg(target.absolutePath())};
-    const QString temp = reserve.fileName();
-    const HeldFile held(temp);
-    reserve.close();
+    const KeptFolder folder = KeptFolder::at(target.absolutePath(), false);
+    if (!folder) return {false, folder.problem()};
+    const KeptFolder marks = KeptFolder::at(exportMarksFolder(), true);
+    removeMarkedLeftovers(marks);
+    QString why;
+    const std::unique_ptr<OwnMark> mark = OwnMark::make(marks, &why);
+    if (!mark) return {false, QString("Can not write %1: %2").arg(path, why)};
+    const auto temp = folder.create("." + target.fileName() + ".", QString(), &why);
+    if (!temp) return {false, QString("Can not write into %1: %2").arg(target.absolutePath(), why)};
+    struct Remove {
+        const KeptFolder& folder;
+        std::optional<KeptEntry> temp;
+        ~Remove()
+        {
+            if (temp) folder.remove(*temp);
+        }
+    } remove{folder, temp};
+    if (!mark->add(folder.filePath(temp->name), temp->identity))
+        return {false, QString("Can not write %1: its temporary file cannot be marked in %2.").arg(path, marks.path())};
+    const int fd = ::openat(folder.fd(), QFile::encodeName(temp->name).constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return {false, QString("Can not write %1.").arg(path)};
     errno = 0;
-    if (!write(QFile::encodeName(temp).toStdString())) {
-        if (errno == ENOSPC || errno == EDQUOT)
+    bool written = write(fd);
+    int err = errno;
+    if (written && ::fsync(fd) != 0) written = false, err = errno;
+    if (::close(fd) != 0 && written) written = false, err = errno;
+    if (!written) {
+        if (err == ENOSPC || err == EDQUOT)
             return {false, diskFullText(target.absolutePath(), QString("%1 was not written.").arg(path),
                                         "export again"),
                     false, true};
         return {false, QString("Can not write %1.").arg(path)};
     }
-    if (limit && QFileInfo(temp).size() > *limit)
+    if (const auto now = folder.entry(temp->name); limit && now && now->size > *limit)
         return {false, QString("The file would be larger than %1 MB, more than an import reads back; "
                                "nothing was written.")
                            .arg(*limit / (1024 * 1024))};
-    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) != 0)
-        return {false, QString("Can not write %1.").arg(path)};
-    reserve.setAutoRemove(false);
+    if (!folder.replace(temp->name, target.fileName(), &why))
+        return {false, QString("Can not write %1: %2.").arg(path, why)};
+    remove.temp.reset();
+    mark->drop(folder.filePath(temp->name));
     return {true, {}};
 }
 
@@ -361,12 +242,11 @@ ExchangeResult writeBesideTarget(const QString& path, const std::function<bool(c
 ExchangeResult saveExchangeDocument(VESKXmlParser& document, const QString& path)
 {
     return writeBesideTarget(
-        path, [&](const std::string& fileName) { return document.Save(fileName); },
+        path, [&](int fd) { return document.SaveTo(fd); },
         qint64(VESKXmlParser::kMaxFileSize));
 }
 
-ExchangeResult saveStreamedExchangeFile(const QString& path,
-                                        const std::function<bool(const std::string& fileName)>& write)
+ExchangeResult saveStreamedExchangeFile(const QString& path, const std::function<bool(int fd)>& write)
 {
     return writeBesideTarget(path, write, std::nullopt);
 }

@@ -34,16 +34,13 @@ enum class ExchangeKind { Project, Sample, Station };
 // file name (empty, a separator, "..", a control character).
 std::optional<ExchangeRoute> exchangeRoute(ExchangeKind kind, const QString& id, const QString& projectID);
 
-// The local copy of an exchange file: <datastore>/Other/<fileName>, the
-// folder made (private) when missing. Nullopt when it cannot be made or the
-// name would leave it.
-std::optional<QString> localExchangePath(const QString& datastore, const QString& fileName);
-
-// The exchange file written by write(path) into the Other folder of the data
-// store under the route's name, delivered, and removed whatever happened.
-// The send is marked in the data store (".sends") before its copy is written,
-// and the mark goes with the copy, so that a start removes the copy of a
-// send that was killed, and nothing else.
+// The exchange file written by write(path) under the route's name into a
+// folder that the send makes for itself in the data store's folder of sends
+// (".sends"), delivered, and removed with its folder whatever happened. The
+// send is marked there before its copy is written and holds its mark while
+// it runs, so that a start removes the copy of a send that was killed, and
+// nothing else; no file of the user's (in Other or anywhere) is written or
+// removed. A link or a file in the place of ".sends" refuses the send.
 // id names the record in the message when there is no route.
 ExchangeResult sendExchangeFile(const SPrefs& prefs, const std::optional<ExchangeRoute>& route, const QString& id,
                                 Delivery delivery, const QString& body,
@@ -61,17 +58,14 @@ ExchangeResult SendStation(db::Connection& projectDatabase, const SPrefs& prefs,
                            const QString& stationID, Delivery delivery, const QString& body,
                            const net::TransferProgress& progress = {});
 
-// Removes from folder what exports killed part-way left there: their hidden
-// temporary files beside an .xml file (".P1.xml.UzbonM" and
-// ".P1.xml.UzbonM.11G07D"), each empty or the start of an exchange file, and
-// held by no export under way. Every other file stays. Returns the count.
-int removeExportLeftovers(const QString& folder);
+// Removes the temporary files that exports killed part-way left beside
+// their targets, found through the exports' marks: only a file that an
+// export made and that is still that file. Returns the count.
+int removeExportLeftovers();
 
-// At start: what sends killed part-way left in the Other folder of the data
-// store: the hidden temporaries as above, and the local copy of each send
-// whose mark (see sendExchangeFile) is held by no send under way, while the
-// copy is still what that send wrote. Every other file in Other stays,
-// whatever its name or content. Returns the count.
+// At start: what sends and exports killed part-way left, found through
+// their marks (see sendExchangeFile): the folder of each send whose mark is
+// held by no send under way. No other file is looked at. Returns the count.
 int removeSendLeftovers(const QString& datastore);
 
 // Writes the document to path through a temporary file, so that a failure
@@ -80,9 +74,9 @@ int removeSendLeftovers(const QString& datastore);
 ExchangeResult saveExchangeDocument(VESKXmlParser& document, const QString& path);
 
 // As saveExchangeDocument for a document written piece by piece by write
-// (handed the temporary file's name; false when it failed, and the caller
-// knows why), and of any size: for files that the import reads streamed.
-ExchangeResult saveStreamedExchangeFile(const QString& path,
-                                        const std::function<bool(const std::string& fileName)>& write);
+// (handed the temporary file, open for writing; false when it failed, and
+// the caller knows why), and of any size: for files that the import reads
+// streamed.
+ExchangeResult saveStreamedExchangeFile(const QString& path, const std::function<bool(int fd)>& write);
 
 }  // namespace tavo

@@ -531,6 +531,19 @@ bool VESKXmlParser::SaveStreamed(const std::string& fileName, const std::functio
     });
 }
 
+bool VESKXmlParser::SaveTo(int fd)
+{
+    XmlOutput out(fd);
+    return writeDocument(out, nullptr) && out.Flush();
+}
+
+bool VESKXmlParser::SaveStreamedTo(int fd, const std::function<bool(XmlStreamWriter&)>& write)
+{
+    XmlOutput out(fd);
+    XmlStreamWriter writer(out);
+    return write(writer) && writer.Depth() == 0 && out.Flush();
+}
+
 bool VESKXmlParser::SaveToCurrentFile()
 {
     return Save(m_FileName);

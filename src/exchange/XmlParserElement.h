@@ -267,6 +267,10 @@ public:
     // untouched) when write or the file fails. For documents too large to
     // hold as a tree.
     bool SaveStreamed(const std::string& fileName, const std::function<bool(class XmlStreamWriter&)>& write);
+    // As Save and SaveStreamed, into a file the caller has opened for
+    // writing (and closes): for a caller that keeps its own temporary file.
+    bool SaveTo(int fd);
+    bool SaveStreamedTo(int fd, const std::function<bool(class XmlStreamWriter&)>& write);
     // The element limit of Load and LoadFromMemory (kMaxElements unless set).
     void SetElementLimit(std::size_t limit) { m_ElementLimit = limit; }
     std::size_t ElementLimit() const { return m_ElementLimit; }

@@ -1,11 +1,12 @@
-// What an export killed part-way leaves beside its file goes at the next
-// export into that folder; nothing else there is touched.
+// What an export or a send killed part-way leaves goes at the next export
+// or start, found through its mark; nothing else is touched.
 
 #include "exchange/ProjectExchange.h"
 #include "exchange/RecordExport.h"
 
 #include "app/Settings.h"
 #include "exchange/IncomingJournal.h"
+#include "platform/fs/KeptFiles.h"
 #include "support/LocalServers.h"
 #include "support/TestSupport.h"
 
@@ -30,80 +31,73 @@ namespace {
 struct FolderFile {
     const char* name;
     QByteArray content;
-    bool leftover;  // removed by the next export
 };
 
 const QByteArray kPartial = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<project><ProjectID>P1</Proj";
 
+// Files of the user's that have the names and contents an export's
+// temporaries once had: none of them is the program's.
 const FolderFile kFolder[] = {
-    // A killed export: its reserved name (empty) and the file it wrote.
-    {".P1.xml.UzbonM", "", true},
-    {".P1.xml.UzbonM.11G07D", kPartial, true},
-    // Killed between the two renames: the reserved name holds the whole file.
-    {".Sample_1_4.xml.a1B2c3", kPartial + "ect>\n", true},
-    // Of another export whose reserved name is already gone.
-    {".Old.XML.zzzzzz.000000", kPartial, true},
-    // Not ours: other names, or contents no export writes.
-    {"P1.xml", "<?xml version=\"1.0\"?><old/>", false},
-    {".bashrc.backup", "", false},
-    {".notes.xml.Backup", "my notes", false},
-    {".P1.xml.Uzbon", "", false},
-    {".P1.xml.UzbonM.11G07", kPartial, false},
-    {".P1.xml.UzbonM~", "", false},
-    {"P2.xml.UzbonM", "", false},
-    {".P1.txt.UzbonM", "", false},
+    {".P1.xml.UzbonM", ""},
+    {".P1.xml.UzbonM.11G07D", kPartial},
+    {".Sample_1_4.xml.a1B2c3", kPartial + "ect>\n"},
+    {".notes.xml.backup", "<?xml version=\"1.0\"?><notes/>"},
+    {".report.xml.old001", ""},
+    {"P2.xml", "<?xml version=\"1.0\"?><old/>"},
 };
 
-TEST(ExportLeftovers, TheNextExportIntoTheFolderRemovesOnlyWhatKilledExportsLeft)
+TEST(ExportLeftovers, AnExportRemovesOnlyTheTemporaryThatAKilledExportMade)
 {
     QTemporaryDir office, dir;
+    test::TempHome home;
     for (const FolderFile& f : kFolder) {
         QFile file(office.filePath(f.name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(f.content);
     }
-    // An export of another program under way into the same folder holds its
-    // reserved name: its files stay.
-    for (const auto& [name, content] : {std::pair{".P3.xml.Busy01", QByteArray()}, std::pair{".P3.xml.Busy01.Write1", kPartial}}) {
-        QFile file(office.filePath(name));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(content);
-    }
-    const int busy = ::open(QFile::encodeName(office.filePath(".P3.xml.Busy01")).constData(), O_RDONLY | O_CLOEXEC);
-    ASSERT_EQ(::flock(busy, LOCK_EX | LOCK_NB), 0);
-
     db::Connection project;
     project.open(test::makeDatabase(dir, db::SchemaKind::Project));
     TAVO_Project header;
     header.ProjectID = "P1";
     header.ProjectName = "North Pit";
     const QString target = office.filePath("P1.xml");
-    ASSERT_TRUE(ExportProject(project, header, target));
 
-    for (const FolderFile& f : kFolder) {
-        if (QString(f.name) == "P1.xml") continue;  // the export's own file
-        EXPECT_NE(QFileInfo::exists(office.filePath(f.name)), f.leftover) << f.name;
+    // An export killed while it writes leaves its temporary beside the target.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        saveStreamedExchangeFile(target, [](int fd) {
+            (void)!::write(fd, kPartial.constData(), size_t(kPartial.size()));
+            ::kill(::getpid(), SIGKILL);
+            return true;
+        });
+        ::_exit(3);
     }
-    EXPECT_TRUE(QFileInfo::exists(office.filePath(".P3.xml.Busy01")));
-    EXPECT_TRUE(QFileInfo::exists(office.filePath(".P3.xml.Busy01.Write1")));
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    QStringList all = QDir(office.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    ASSERT_EQ(all.size(), int(std::size(kFolder)) + 1);
+
+    // The next export removes that one, and nothing of the user's.
+    ASSERT_TRUE(ExportProject(project, header, target));
+    for (const FolderFile& f : kFolder) EXPECT_TRUE(QFileInfo::exists(office.filePath(f.name))) << f.name;
+    all = QDir(office.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    EXPECT_EQ(all.size(), int(std::size(kFolder)) + 1) << all.join(", ").toStdString();
     QFile written(target);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_TRUE(written.readAll().contains("North Pit"));
-
-    // Once that export has ended, its files are leftovers too.
-    ::close(busy);
-    EXPECT_EQ(removeExportLeftovers(office.path()), 2);
-    EXPECT_EQ(QDir(office.path()).entryList(QDir::Files | QDir::Hidden).filter(QRegularExpression("^\\.P3")).size(),
-              0);
+    EXPECT_EQ(removeExportLeftovers(), 0);
 }
 
 // A start removes the local copy of a send that was killed part-way, found
 // through that send's own mark, and nothing else in the Other folder: files
 // that the user keeps there stay, whatever their names and contents (copies
-// of a real export among them), as does the copy of a send under way.
+// of a real export among them).
 TEST(ExportLeftovers, AStartRemovesOnlyTheCopiesOfKilledSends)
 {
     QTemporaryDir store, dir, ftpRoot;
+    test::TempHome home;
     test::LocalServer ftp{"../app/ftp_server.py", {ftpRoot.path(), "field", "s3cret"}};
     ASSERT_NE(ftp.port(), 0) << ftp.errors().toStdString();
     SPrefs prefs;
@@ -131,9 +125,10 @@ TEST(ExportLeftovers, AStartRemovesOnlyTheCopiesOfKilledSends)
     ASSERT_TRUE(ExportProject(project, header("Keep"), other + "/Project_Keep.xml"));
     ASSERT_TRUE(QFile::copy(other + "/Project_Keep.xml", other + "/Project_P-9 backup.xml"));
     const FolderFile mine[] = {
-        {"Sample_mine.xml", kPartial + "ect>\n", false},
-        {"Station_empty.xml", "", false},
-        {"Project_P1.xml.bak", kPartial, false},
+        {"Sample_mine.xml", kPartial + "ect>\n"},
+        {"Station_empty.xml", ""},
+        {"Project_P1.xml.bak", kPartial},
+        {"Project_P1.xml", "the user's own copy"},  // the name a send travels under
     };
     for (const FolderFile& f : mine) {
         QFile file(QDir(other).filePath(f.name));
@@ -159,38 +154,16 @@ TEST(ExportLeftovers, AStartRemovesOnlyTheCopiesOfKilledSends)
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-        ASSERT_TRUE(QFileInfo::exists(other + "/Project_" + id + ".xml"));
     }
-    // The user replaced one killed send's copy with a file of their own.
-    {
-        QFile file(other + "/Project_P2.xml");
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(kPartial + "ect>\n<!-- mine -->\n");
-    }
-    // A send under way (of another program on the same data store) holds its mark.
+    // Each killed send left its copy in a folder of its own in ".sends";
+    // the user's files in Other are as they were.
     const QString marks = store.filePath(".sends");
-    const QString busyMark = marks + "/busy01.send";
-    {
-        QFile file(busyMark);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("{\"file\": \"Project_P3.xml\", \"sha256\": \"" + contentChecksum(kPartial).toLatin1() + "\"}");
-        QFile copy(other + "/Project_P3.xml");
-        ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
-        copy.write(kPartial);
-    }
-    const int busy = ::open(QFile::encodeName(busyMark).constData(), O_RDONLY | O_CLOEXEC);
-    ASSERT_EQ(::flock(busy, LOCK_EX | LOCK_NB), 0);
-
-    EXPECT_EQ(removeSendLeftovers(store.path()), 1);
-    EXPECT_FALSE(QFileInfo::exists(other + "/Project_P1.xml"));
-    EXPECT_TRUE(QFileInfo::exists(other + "/Project_P2.xml"));
-    EXPECT_TRUE(QFileInfo::exists(other + "/Project_P3.xml"));
-    for (const QString& name : before) EXPECT_TRUE(QFileInfo::exists(other + "/" + name)) << name.toStdString();
-    EXPECT_EQ(QDir(marks).entryList(QDir::Files | QDir::Hidden), QStringList({"busy01.send"}));
-    // Once that send has ended, its copy goes too.
-    ::close(busy);
-    EXPECT_EQ(removeSendLeftovers(store.path()), 1);
-    EXPECT_FALSE(QFileInfo::exists(other + "/Project_P3.xml"));
+    const auto copies = [&] { return QDir(marks).entryList({"*.d"}, QDir::Dirs | QDir::Hidden).size(); };
+    EXPECT_EQ(copies(), 2);
+    EXPECT_EQ(QDir(other).entryList(QDir::Files | QDir::Hidden, QDir::Name), before);
+    EXPECT_EQ(removeSendLeftovers(store.path()), 2);
+    EXPECT_EQ(copies(), 0);
+    EXPECT_EQ(QDir(other).entryList(QDir::Files | QDir::Hidden, QDir::Name), before);
     EXPECT_EQ(removeSendLeftovers(store.path()), 0);
 }
 

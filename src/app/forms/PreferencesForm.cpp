@@ -553,14 +553,18 @@ void TPreferencesForm::OkBtnClick()
     // A Database folder or Datastore that another program works on is not
     // taken over; one that is free stays this program's until it ends, as
     // does the one it replaces (a poll under way may still write there).
+    bool databaseClaimed = false;
     if (QString busy; DatabaseDirectoryEdit->text() != Prefs.Database &&
-                      !holdDataFolder(DataFolder::Database, DatabaseDirectoryEdit->text(), &busy)) {
+                      !holdDataFolder(DataFolder::Database, DatabaseDirectoryEdit->text(), &busy, &databaseClaimed)) {
         Prompt::current().message(busy, "Preferences", Prompt::Icon::Warning);
         DatabaseDirectoryEdit->setFocus();
         return;
     }
     if (QString busy; DatastoreDirectoryEdit->text() != Prefs.Datastore &&
                       !holdDataFolder(DataFolder::Datastore, DatastoreDirectoryEdit->text(), &busy)) {
+        // The change is refused whole: the Database folder claimed for it
+        // just now is let go.
+        if (databaseClaimed) releaseDataFolder(DataFolder::Database, DatabaseDirectoryEdit->text());
         Prompt::current().message(busy, "Preferences", Prompt::Icon::Warning);
         DatastoreDirectoryEdit->setFocus();
         return;

@@ -78,10 +78,12 @@ int runApplication(int argc, char** argv)
     // Another settings folder may name the same Database folder or the same
     // Datastore: that program and this one would overwrite each other's
     // records, or take each other's incoming files. Both are claimed before
-    // anything (the start's look at what a killed run left) touches them.
+    // anything (the start's look at what a killed run left) touches them; a
+    // missing Datastore is made and claimed, as the polls, sends and the
+    // start work in it.
     const SPrefs stored = LoadSettingsFile(settingsFilePath());
     if (!holdDataFolder(DataFolder::Database, stored.Database, &busy) ||
-        !holdDataFolder(DataFolder::Datastore, stored.Datastore, &busy)) {
+        !claimDataFolder(DataFolder::Datastore, stored.Datastore, &busy)) {
         Prompt::current().message(busy, kApplicationTitle, Prompt::Icon::Warning);
         Prompt::install(nullptr);
         return 1;

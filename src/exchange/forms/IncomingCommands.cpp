@@ -1,6 +1,7 @@
 #include "exchange/forms/IncomingCommands.h"
 
 #include "app/ScheduleImport.h"
+#include "app/SingleInstance.h"
 #include "data/Schedule.h"
 #include "editors/station_task/forms/TasksForm.h"
 #include "exchange/ExchangeCommandRules.h"
@@ -172,8 +173,9 @@ void TIncomingCommands::poll(F&& work)
 void TIncomingCommands::record(const QString& line)
 {
     LastRecord = line;
-    appendIncomingLog(IncomingFolders::of(m_main.Context().Prefs.Datastore).log, line);
-    m_main.showStatus(line, 120000);
+    const QString refused = appendIncomingLog(IncomingFolders::of(m_main.Context().Prefs.Datastore).log, line);
+    // A record that cannot be kept is told with each line it misses.
+    m_main.showStatus(refused.isEmpty() ? line : line + " — not recorded: " + refused, 120000);
 }
 
 IncomingImports TIncomingCommands::imports()
@@ -278,6 +280,12 @@ void TIncomingCommands::startPolls(int kinds)
     if (p.IncomingHost.isEmpty()) kinds &= ~MailPoll;
     if (p.FTPServer.isEmpty()) kinds &= ~(FtpSchedulesPoll | FtpProjectsPoll);
     if (!kinds || !pollMayStart(Gate()) || m_main.pollsWait()) return;
+    // The polls work in the Datastore: a missing one is made and claimed
+    // now, so that no second program imports beside this one.
+    if (QString busy; !claimDataFolder(DataFolder::Datastore, p.Datastore, &busy)) {
+        if (busy != LastRecord) record(busy);
+        return;
+    }
     if (!journalLetsPollsRun(IncomingFolders::of(p.Datastore))) return;
     // The poll thread gets copies of the settings it needs; the memory of
     // what was left behind is its own until the run ends.

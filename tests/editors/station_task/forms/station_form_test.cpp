@@ -1255,9 +1255,12 @@ TEST_F(StationFormTest, SendingMarksTheStationOnlyOnceTheFileReachedTheOffice)
         }
     }
     EXPECT_TRUE(QFile::exists(ftpRoot.filePath("TAVO/Stations/Station_4_1.xml")));
-    const QFileInfo other(dir.filePath("store/Other"));
-    ASSERT_TRUE(other.isDir());
-    EXPECT_EQ(other.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther), 0);
+    // The sends' working copies are the program's own, in a private folder
+    // of the data store, and gone once each send has ended.
+    const QFileInfo sends(dir.filePath("store/.sends"));
+    ASSERT_TRUE(sends.isDir());
+    EXPECT_EQ(sends.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther), 0);
+    EXPECT_TRUE(QDir(sends.filePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
     const auto mails = box.messages();
     ASSERT_EQ(mails.size(), 1u);
     EXPECT_EQ(mails[0]["subject"].toString(), "Station attached for Project P-1");
