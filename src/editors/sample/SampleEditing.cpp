@@ -133,7 +133,7 @@ std::vector<SAMPLESPACE::SPersonnel> samplingPersonnelOf(const std::vector<SAMPL
 {
     std::vector<SAMPLESPACE::SPersonnel> out;
     for (const SAMPLESPACE::SPersonnel& p : rows)
-        if (!p.LastName.isEmpty()) out.push_back(p);
+        if (namesPerson(p.FirstName, p.LastName)) out.push_back(p);
     return out;
 }
 
