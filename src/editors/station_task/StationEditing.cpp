@@ -189,7 +189,7 @@ StationGatherResult gatherStationInfo(const StationInfoTexts& t, const TLaborato
 std::optional<double> readCoordinate(const QString& text)
 {
     if (text.trimmed().isEmpty()) return 0.0;
-    return parseFloat(text);
+    return readNumber(text);
 }
 
 QString coordinateText(double value) { return fixedText(value, 4); }

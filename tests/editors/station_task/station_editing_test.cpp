@@ -137,7 +137,9 @@ TEST(StationCoordinates, ReadOrRefuse)
     EXPECT_FALSE(readCoordinate("north"));
 }
 
-// Under a comma locale the edits show "," and take "," or "."; a text still
+// Under a comma locale the edits show "," and read what is typed as the
+// locale writes numbers ("1.500" is fifteen hundred; "250.5", which no
+// grouping reads, is 250.5); a text still
 // showing the stored value keeps it whole, whatever digits it leaves out.
 TEST(StationCoordinates, FollowTheUsersDecimalMark)
 {
@@ -154,7 +156,7 @@ TEST(StationCoordinates, FollowTheUsersDecimalMark)
         const char* text;
         std::optional<double> value;
     } typedCases[] = {{"250,5", 250.5}, {"250.5", 250.5}, {"1234,5", 1234.5}, {"-0,25", -0.25},
-                      {"1.234,5", std::nullopt}, {"east", std::nullopt}};
+                      {"1.234,5", 1234.5}, {"1.500", 1500}, {"1.23.4", std::nullopt}, {"east", std::nullopt}};
     for (const Typed& t : typedCases) EXPECT_EQ(coordinateOfEdit(t.text, 400), t.value) << t.text;
 }
 
