@@ -357,8 +357,8 @@ void TTasksForm::FillWeekPlanner(QDate start)
     const std::vector<TaskPlannerItem> placed = weekPlannerItems(tasks, start, who, shownSlots, &incomplete);
     // The hour lines and the items are placed by the same slots: the hours
     // set, widened to the earliest and the latest task shown.
-    const PlannerSlots slots = plannerSlotsFor(placed, shownSlots);
-    WeekPlanner->setSlots(slots.First, slots.Last, slots.ActiveFirst, slots.ActiveLast);
+    const PlannerSlots hours = plannerSlotsFor(placed, shownSlots);
+    WeekPlanner->setSlots(hours.First, hours.Last, hours.ActiveFirst, hours.ActiveLast);
     for (const TaskPlannerItem& t : placed)
         items.push_back({.Key = t.ScheduleID,
                          .Day = t.Day,
