@@ -221,6 +221,9 @@ SendResult sendMail(const SmtpAccount& account, const MailMessage& m, const Tran
                       "\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=UTF-8\r\n"
                       "Content-Transfer-Encoding: quoted-printable\r\n\r\n" +
                       quotedPrintable(body);
+        // A text that does not end its last line ends with a soft break, so
+        // that the line end closing the message is not read into the text.
+        if (!body.endsWith('\n')) upload.data += "=\r\n";
         curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
         curl_easy_setopt(h, CURLOPT_READFUNCTION, readUpload);
         curl_easy_setopt(h, CURLOPT_READDATA, &upload);

@@ -98,10 +98,7 @@ TEST(Smtp, APlainTextIsNotNestedInMultipartLayers)
         ASSERT_EQ(msgs.size(), 1u);
         const QJsonObject& got = msgs[0];
         EXPECT_EQ(got["structure"].toString(), c.structure);
-        // The text as sent, but for the line end that closes a message.
-        QString plain = got["plain"].toString();
-        if (plain.endsWith("\r\n")) plain.chop(2);
-        EXPECT_EQ(plain, "\r\n Sample Number: S-1\r\n" + longLine + "\r\n.\r\n..dots \r\ntrailing  ");
+        EXPECT_EQ(got["plain"].toString(), "\r\n Sample Number: S-1\r\n" + longLine + "\r\n.\r\n..dots \r\ntrailing  ");
         EXPECT_EQ(got["subject"].toString(), m.subject);
         EXPECT_EQ(got["to"].toString(), "office@example.org");
         EXPECT_EQ(got["mime_version"].toString(), "1.0");
