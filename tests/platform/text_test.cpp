@@ -1,5 +1,6 @@
 #include "platform/text/DayNumber.h"
 #include "platform/text/Numbers.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -78,6 +79,89 @@ TEST(Numbers, ShownInTheUsersForm)
         EXPECT_EQ(parseFloat(c.shown), c.v) << c.locale << " " << c.v;
     }
     QLocale::setDefault(old);
+}
+
+// What a user types is read as the locale writes numbers: its own grouping
+// and decimal marks first, the other of "." and "," where the text allows no
+// second reading, and a text with two readings that the locale does not
+// settle refused, never guessed.
+TEST(Numbers, TypedNumbersAreReadInTheUsersLocale)
+{
+    using O = NumberReading::Outcome;
+    struct Case {
+        const char* locale;
+        const char* typed;
+        O result;
+        double value;
+    } cases[] = {
+        {"de_DE", "1.500", O::Number, 1500},       {"de_DE", "1,500", O::Number, 1.5},
+        {"de_DE", "12.5", O::Number, 12.5},        {"de_DE", "12,5", O::Number, 12.5},
+        {"de_DE", "1.500,25", O::Number, 1500.25}, {"de_DE", "1,500.25", O::Number, 1500.25},
+        {"en_US", "1.500", O::Number, 1.5},        {"en_US", "1,500", O::Number, 1500},
+        {"en_US", "12.5", O::Number, 12.5},        {"en_US", "12,5", O::Number, 12.5},
+        {"en_US", "1.500,25", O::Number, 1500.25}, {"en_US", "1,500.25", O::Number, 1500.25},
+        {"en_GB", "1.500", O::Number, 1.5},        {"en_GB", "1,500", O::Number, 1500},
+        {"en_GB", "12.5", O::Number, 12.5},        {"en_GB", "12,5", O::Number, 12.5},
+        {"en_GB", "1.500,25", O::Number, 1500.25}, {"en_GB", "1,500.25", O::Number, 1500.25},
+        // Groups of exactly three, the first of one to three without a
+        // leading zero; one decimal mark.
+        {"de_DE", "1.234.567", O::Number, 1234567}, {"de_DE", "-1.500", O::Number, -1500},
+        {"de_DE", "0.500", O::Number, 0.5},         {"de_DE", "1.5000", O::Number, 1.5},
+        {"de_DE", " 2,5e3 ", O::Number, 2500},      {"de_DE", ",5", O::Number, 0.5},
+        {"en_US", "12,34", O::Number, 12.34},       {"en_US", "1,234,567.5", O::Number, 1234567.5},
+        {"de_DE", "1.23.4", O::NotANumber, 0},      {"de_DE", "1,5,0", O::NotANumber, 0},
+        {"de_DE", "1.500,2.5", O::NotANumber, 0},   {"en_US", "12 kg", O::NotANumber, 0},
+        {"en_US", ".", O::NotANumber, 0},           {"en_US", "+-5", O::NotANumber, 0},
+        {"en_US", "  ", O::Empty, 0},               {"en_US", "1e400", O::TooLarge, 0},
+        // A locale that groups with blanks settles neither reading of
+        // "1.500" or "1,500" (Swedish writes 1,5 and 1 500).
+        {"sv_SE", "1.500", O::TwoWays, 0},          {"sv_SE", "1,500", O::Number, 1.5},
+        {"sv_SE", "1 500,25", O::Number, 1500.25},  {"sv_SE", "12.5", O::Number, 12.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " \"" + c.typed + "\"");
+        const QLocale locale{QString::fromLatin1(c.locale)};
+        const NumberReading r = readNumberText(QString::fromUtf8(c.typed), locale);
+        EXPECT_EQ(int(r.Result), int(c.result));
+        if (c.result == O::Number) {
+            EXPECT_DOUBLE_EQ(r.Value, c.value);
+            EXPECT_EQ(readNumber(QString::fromUtf8(c.typed), locale), c.value);
+        } else {
+            EXPECT_FALSE(readNumber(QString::fromUtf8(c.typed), locale));
+        }
+    }
+    // What the screen shows reads back as the same number.
+    for (const char* name : {"de_DE", "en_US", "sv_SE"}) {
+        const test::DefaultLocale locale(name);
+        for (double v : {1.234, 1234.5, -0.004, 1500.0, 1.5e-7, 123456789.125})
+            EXPECT_EQ(readNumber(shownNumberText(v)), v) << name << " " << v;
+    }
+    // Whole numbers the same way.
+    const QLocale de("de_DE");
+    EXPECT_EQ(readWholeNumber("1.500", de), 1500);
+    EXPECT_FALSE(readWholeNumber("1,5", de));
+    EXPECT_FALSE(readWholeNumber("3.000.000.000", de));
+}
+
+// A refused number says why: no number (with an example in the locale's
+// form), two numbers it could mean, or too large.
+TEST(Numbers, RefusalsNameTheFieldAndTheReason)
+{
+    {
+        const test::DefaultLocale locale("de_DE");
+        EXPECT_EQ(refusedNumberText("Volume", "12 kg"),
+                  "\"12 kg\" is not a number. Enter a number in \"Volume\" (such as 12,5 or 1.500,25), or leave it "
+                  "empty.");
+    }
+    {
+        const test::DefaultLocale locale("en_US");
+        EXPECT_EQ(refusedNumberText("Volume", "12 kg", false),
+                  "\"12 kg\" is not a number. Enter a number in \"Volume\" (such as 12.5 or 1,500.25).");
+    }
+    const test::DefaultLocale locale("sv_SE");
+    EXPECT_EQ(refusedNumberText("Volume", "1.500"),
+              "\"1.500\" could mean two numbers, 1500 or 1,5. Enter the one meant in \"Volume\" without grouping "
+              "marks, or leave it empty.");
 }
 
 TEST(DayNumber, EpochFractionsAndRoundTrip)

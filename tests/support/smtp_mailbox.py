@@ -61,10 +61,18 @@ class Mailbox:
                 for part in msg.iter_attachments()
             ] if msg.is_multipart() else [],
             "defects": [str(d) for d in msg.defects],
+            "structure": structure(msg),
         }
         write_atomic(base + ".eml", raw)
         write_atomic(base + ".json", json.dumps(summary).encode("utf-8"))
         return "250 Message accepted for delivery"
+
+
+def structure(part):
+    """The MIME tree as text: "multipart/mixed(text/plain,text/xml)"."""
+    if part.is_multipart():
+        return "%s(%s)" % (part.get_content_type(), ",".join(structure(p) for p in part.iter_parts()))
+    return part.get_content_type()
 
 
 def main():

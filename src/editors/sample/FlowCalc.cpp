@@ -45,8 +45,16 @@ std::optional<double> readInput(const QString& text, const char* caption, QStrin
         message = QString("Enter a number in \"%1\" to calculate the flow rate.").arg(QLatin1String(caption));
         return std::nullopt;
     }
-    auto v = parseFloat(text);
-    if (!v || !std::isfinite(*v)) {
+    const NumberReading r = readNumberText(text);
+    if (r.Result == NumberReading::Outcome::TwoWays) {
+        message = QString("\"%1\" in \"%2\" could mean two numbers, %3 or %4; enter the one meant without grouping "
+                          "marks to calculate the flow rate.")
+                      .arg(grid::quotedInput(text), QLatin1String(caption), shownNumberText(r.Value),
+                           shownNumberText(r.Other));
+        return std::nullopt;
+    }
+    auto v = readNumber(text);
+    if (!v) {
         message = QString("\"%1\" in \"%2\" is not a number; the flow rate cannot be calculated.")
                       .arg(grid::quotedInput(text), QLatin1String(caption));
         return std::nullopt;

@@ -133,7 +133,7 @@ std::vector<SAMPLESPACE::SPersonnel> samplingPersonnelOf(const std::vector<SAMPL
 {
     std::vector<SAMPLESPACE::SPersonnel> out;
     for (const SAMPLESPACE::SPersonnel& p : rows)
-        if (!p.LastName.isEmpty()) out.push_back(p);
+        if (namesPerson(p.FirstName, p.LastName)) out.push_back(p);
     return out;
 }
 
@@ -174,8 +174,8 @@ CollectionEventTexts collectionEventTexts(const SAMPLESPACE::TSampleData& data, 
     CollectionEventTexts t;
     t.ShortText = "\r Sample Number: " + data.SampleNumber + "\r Date Collected: " + shortDateText(data.SampleDate);
     QString d = t.ShortText;
-    d += "\r X-Coordinate: " + (data.XCoord ? FloatToStr(*data.XCoord) : QString());
-    d += "\r Y-Coordinate: " + (data.YCoord ? FloatToStr(*data.YCoord) : QString());
+    d += "\r X-Coordinate: " + (data.XCoord ? shownNumberText(*data.XCoord) : QString());
+    d += "\r Y-Coordinate: " + (data.YCoord ? shownNumberText(*data.YCoord) : QString());
     d += "\r Media Type: " + data.MediaType;
     if (data.MediaType == "Fluid" || data.MediaType == "Solid") d += "\r Sub-media Type: " + subMediaType;
     d += "\r\r Method of Capture: " + data.CaptureMethod;

@@ -99,8 +99,9 @@ QString timeText(const QTime& time);
 // ------------------------------------------------------------ sampling personnel
 
 // The sampling personnel stored from the rows of the Description tab's grid:
-// every row with a last name, in order, whatever its ID (0 for none); a row
-// without a last name is left out.
+// every row that names a person (namesPerson: a first name only, a last name
+// only or both), in order, whatever its ID (0 for none); a row whose name
+// parts are all blank is left out.
 std::vector<SAMPLESPACE::SPersonnel> samplingPersonnelOf(const std::vector<SAMPLESPACE::SPersonnel>& rows);
 
 // ------------------------------------------------------------ descriptors

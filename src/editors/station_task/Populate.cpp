@@ -7,6 +7,7 @@
 #include "documents/SampleNames.h"
 #include "editors/sample/LabAnalysis.h"
 #include "platform/db/Db.h"
+#include "platform/text/PersonName.h"
 #include "workspace/MapLayers.h"
 
 namespace tavo {
@@ -52,7 +53,7 @@ TSampleData plannedSample(const TStationData& station, const QString& usid, cons
     // A planned sample takes the station's people and access rights as they
     // are (a person without any name is left out).
     for (const SAMPLESPACE::SPersonnel& p : station.Personnel)
-        if (!p.FirstName.isEmpty() || !p.LastName.isEmpty()) s.Description.Personnel.push_back(p);
+        if (namesPerson(p.FirstName, p.LastName)) s.Description.Personnel.push_back(p);
     s.AccessRights = station.AccessRights;
     return s;
 }

@@ -190,7 +190,7 @@ StationGatherResult gatherStationInfo(const StationInfoTexts& t, const TLaborato
 std::optional<double> readCoordinate(const QString& text)
 {
     if (text.trimmed().isEmpty()) return 0.0;
-    return parseFloat(text);
+    return readNumber(text);
 }
 
 QString coordinateText(double value) { return fixedText(value, 4); }
@@ -222,9 +222,10 @@ StationSampleDefaults sampleDefaultsFromStation(const SAMPLESPACE::TStationData&
             s.LabIndex = int(i);
             break;
         }
-    // Only a person with a last name is handed on, to either list.
+    // Every person with a name is handed on, to either list; a row whose
+    // name parts are all blank is no person.
     for (const SAMPLESPACE::SPersonnel& p : d.Personnel) {
-        if (p.LastName.isEmpty()) continue;
+        if (!namesPerson(p.FirstName, p.LastName)) continue;
         SPersonnel person;
         person.PersonnelID = p.ID;
         person.FirstName = p.FirstName;
@@ -232,7 +233,7 @@ StationSampleDefaults sampleDefaultsFromStation(const SAMPLESPACE::TStationData&
         s.Personnel.push_back(person);
     }
     s.AccessRights = d.AccessRights;
-    std::erase_if(s.AccessRights.Personnel, [](const SAMPLESPACE::SPersonnel& p) { return p.LastName.isEmpty(); });
+    std::erase_if(s.AccessRights.Personnel, [](const SAMPLESPACE::SPersonnel& p) { return !namesPerson(p.FirstName, p.LastName); });
     s.Requests = d.Parameters;
     return s;
 }

@@ -12,12 +12,26 @@ namespace tavo {
 
 using SAMPLESPACE::TTaskData;
 
-int plannerSlot(double dateTime, const PlannerSlots& shown)
+int plannerDaySlot(double dateTime)
 {
     const double frac = dateTime - std::floor(dateTime);
     const double hour = frac * 24 + 0.01;
-    const int slot = int(std::floor(hour * 2)) - shown.First;
-    return std::clamp(slot, 0, std::max(0, shown.Last - shown.First - 1));
+    return std::clamp(int(std::floor(hour * 2)), 0, 47);
+}
+
+PlannerSlots plannerSlotsFor(const std::vector<TaskPlannerItem>& items, const PlannerSlots& shown)
+{
+    PlannerSlots out = shown;
+    out.First = std::clamp(out.First, 0, 48);
+    out.Last = std::clamp(out.Last, out.First, 48);
+    for (const TaskPlannerItem& i : items) {
+        if (i.AllDay) continue;
+        // Whole hours: the hour bar names the first slot of every hour.
+        out.First = std::min(out.First, i.DaySlot - i.DaySlot % 2);
+        out.Last = std::max(out.Last, i.DaySlot + 2 - i.DaySlot % 2);
+    }
+    if (out.Last <= out.First) out.Last = std::min(48, out.First + 1);
+    return out;
 }
 
 std::vector<TaskPlannerItem> weekPlannerItems(const std::vector<TTaskData>& tasks, QDate firstDay,
@@ -58,12 +72,15 @@ std::vector<TaskPlannerItem> weekPlannerItems(const std::vector<TTaskData>& task
             items.push_back({.ScheduleID = t.ScheduleID,
                              .Day = day,
                              .AllDay = t.AllDayEvent,
-                             .Slot = t.AllDayEvent ? 0 : plannerSlot(t.StartDate, shown),
+                             .DaySlot = t.AllDayEvent ? 0 : plannerDaySlot(t.StartDate),
                              .Text = t.Description,
                              .Name = t.TaskName,
                              .NonCompliant = taskNonCompliant(t)});
         }
     }
+    const int first = plannerSlotsFor(items, shown).First;
+    for (TaskPlannerItem& i : items)
+        if (!i.AllDay) i.Slot = i.DaySlot - first;
     return items;
 }
 

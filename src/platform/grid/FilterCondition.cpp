@@ -69,7 +69,7 @@ FilterCondition::Term FilterCondition::parseTerm(const QString& raw)
         if (!s.startsWith(op)) continue;
         t.op = p.op;
         t.operand = s.mid(op.size()).trimmed();
-        t.number = parseFloat(t.operand);
+        t.number = readNumber(t.operand);
         t.date = dateFromText(t.operand);
         return t;
     }

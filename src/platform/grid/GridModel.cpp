@@ -63,6 +63,23 @@ bool isNumeric(CellKind kind)
 
 }  // namespace
 
+std::optional<std::optional<QVariant>> typedNumber(CellKind kind, const QVariant& value)
+{
+    if (value.typeId() != QMetaType::QString || (kind != CellKind::Float && kind != CellKind::Integer)) return std::nullopt;
+    const QString text = value.toString();
+    if (text.trimmed().isEmpty()) return std::optional<QVariant>(QVariant());
+    if (kind == CellKind::Float) {
+        const std::optional<double> v = readNumber(text);
+        return v ? std::optional<QVariant>(QVariant(*v)) : std::optional<QVariant>();
+    }
+    if (const std::optional<int> v = readWholeNumber(text)) return std::optional<QVariant>(QVariant(*v));
+    // A whole number in hex ("$1F", "0x1F") as before; a text with two
+    // readings never.
+    if (readNumberText(text).Result == NumberReading::Outcome::NotANumber)
+        if (const std::optional<int> v = parseInteger(text)) return std::optional<QVariant>(QVariant(*v));
+    return std::optional<QVariant>();
+}
+
 std::optional<QVariant> valueFromText(CellKind kind, const QString& text)
 {
     const QString t = text.trimmed();
@@ -170,6 +187,7 @@ QString refusedTextMessage(CellKind kind, const QString& name, const QString& te
     const QString shown = quotedInput(text);
     switch (kind) {
     case CellKind::Integer:
+        if (readNumberText(text).Result == NumberReading::Outcome::TwoWays) return refusedNumberText(name, text);
         if (integerTooLarge(text))
             return QString("\"%1\" is too large. Enter a whole number from -2147483648 to 2147483647 in \"%2\", or "
                            "leave it empty.")
@@ -672,6 +690,7 @@ bool GridModel::setData(const QModelIndex& index, const QVariant& value, int rol
         if (!t.isEmpty() && !items.isEmpty() && !items.contains(t)) return false;
         rowAt(r).choices.erase(c);  // a text put in: its first choice
     }
+    if (const auto typed = typedNumber(kindAt(r, c), value)) return *typed && setValue(r, c, **typed);
     return setValue(r, c, value);
 }
 

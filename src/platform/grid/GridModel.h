@@ -58,6 +58,12 @@ struct CellEditor {
 // A date is read as the user types it (dateFromText) or as a day number.
 // An empty text is the empty value of every kind (false for Check).
 std::optional<QVariant> valueFromText(CellKind kind, const QString& text);
+// A number typed into a Float or Integer cell (a text, as setData takes it
+// from an editor or the clipboard), read in the user's locale (readNumber:
+// "1.500" is 1500 under de_DE): the value, an empty value for a blank text,
+// or an empty optional when the text is no number of the kind. nullopt for
+// any other kind or value, which setValue converts as code writes it.
+std::optional<std::optional<QVariant>> typedNumber(CellKind kind, const QVariant& value);
 // A value's text as code reads and writes it: numbers as FloatToStr writes
 // them, dates as yyyy-MM-dd, check boxes as "1" or "0", empty values as "".
 QString textOfValue(CellKind kind, const QVariant& value);
@@ -219,6 +225,8 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    // EditRole is what a user enters: a number's text is read as typedNumber
+    // reads it; setValue and setText take code's texts (valueFromText).
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;

@@ -29,8 +29,8 @@ inline constexpr int kSheetValueColumn = 1;
 inline constexpr int kSheetUnitsColumn = 2;
 
 // What a row's value cell holds and how it is edited:
-//   Number  a double; the cell keeps the text typed, read with "." or ",",
-//           and shows a stored value with the user's decimal separator
+//   Number  a double; the cell keeps the text typed, read in the user's
+//           locale (readNumber), and shows a stored value in its form
 //   Text    one line
 //   Memo    text that may span lines
 //   Choice  one of Items, or of the entries of the list named by Lookup; an
@@ -214,14 +214,11 @@ void fillSheet(GridModel& model, const SheetRows<R>& rows, const R& record)
     for (int i = 0; i < int(rows.size()) && i < model.rowCount(); ++i) fillSheetRow(model, rows[size_t(i)], i, record);
 }
 
-// Whether a number cell's text is the one a stored value shows (with the
-// user's separator or with "."): the cell was left alone and the value keeps
-// the digits its text leaves out.
-inline bool shownAs(const QString& text, double stored)
-{
-    const QString t = text.trimmed();
-    return t == shownNumberText(stored) || t == FloatToStr(stored);
-}
+// Whether a number cell's text is the one a stored value shows: the cell
+// was left alone and the value keeps the digits its text leaves out. Only
+// the text the fill put there counts: "1.234", typed under de_DE, is 1234
+// whatever the stored 1.234 would be written as in a file.
+inline bool shownAs(const QString& text, double stored) { return text.trimmed() == shownNumberText(stored); }
 
 // The message for a number cell that holds no number.
 inline QString notANumberMessage(const QString& caption, const QString& text)
@@ -253,7 +250,7 @@ std::optional<SheetError> gatherSheetRow(const GridModel& model, const SheetRow<
                     // unchanged
                 } else if (text.trimmed().isEmpty()) {
                     record.*m = 0;
-                } else if (auto v = parseFloat(text); v && std::isfinite(*v)) {
+                } else if (auto v = readNumber(text)) {
                     record.*m = *v;
                 } else {
                     error = SheetError{i, notANumberMessage(row.Caption, text)};
@@ -269,7 +266,7 @@ std::optional<SheetError> gatherSheetRow(const GridModel& model, const SheetRow<
                     stored.reset();
                 } else if (stored && shownAs(text, *stored)) {
                     // unchanged
-                } else if (auto v = parseFloat(text); v && std::isfinite(*v)) {
+                } else if (auto v = readNumber(text)) {
                     stored = *v;
                 } else {
                     error = SheetError{i, notANumberMessage(row.Caption, text)};

@@ -7,6 +7,8 @@
 #include <QLocale>
 #include <QRandomGenerator>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace tavo::net {
@@ -50,6 +52,50 @@ QByteArray dateHeader()
                              .arg(std::abs(offset) / 60, 2, 10, QChar('0'))
                              .arg(std::abs(offset) % 60, 2, 10, QChar('0'));
     return (c.toString(now, "ddd, dd MMM yyyy hh:mm:ss ") + zone).toLatin1();
+}
+
+// A text of CRLF lines as quoted-printable (RFC 2045): printable ASCII as it
+// is, every other byte (and "=", a blank before a line end, a "." opening a
+// line) as =XX, lines kept below 77 characters by soft breaks.
+QByteArray quotedPrintable(const QByteArray& crlfText)
+{
+    QByteArray out;
+    const QList<QByteArray> lines = crlfText.split('\n');
+    for (qsizetype l = 0; l < lines.size(); ++l) {
+        QByteArray line = lines[l];
+        if (line.endsWith('\r')) line.chop(1);
+        int width = 0;
+        for (qsizetype i = 0; i < line.size(); ++i) {
+            const unsigned char c = static_cast<unsigned char>(line[i]);
+            const bool last = i + 1 == line.size();
+            const bool plain = (c >= 33 && c <= 126 && c != '=' && !(c == '.' && i == 0)) ||
+                               ((c == ' ' || c == '\t') && !last);
+            const QByteArray piece = plain ? QByteArray(1, char(c))
+                                           : "=" + QByteArray::number(c, 16).toUpper().rightJustified(2, '0');
+            if (width + piece.size() > 75) {
+                out += "=\r\n";
+                width = 0;
+            }
+            out += piece;
+            width += int(piece.size());
+        }
+        if (l + 1 < lines.size()) out += "\r\n";
+    }
+    return out;
+}
+
+struct UploadSource {
+    QByteArray data;
+    qsizetype at = 0;
+};
+
+size_t readUpload(char* buffer, size_t size, size_t count, void* user)
+{
+    auto* s = static_cast<UploadSource*>(user);
+    const size_t n = std::min(size * count, size_t(s->data.size() - s->at));
+    std::memcpy(buffer, s->data.constData() + s->at, n);
+    s->at += qsizetype(n);
+    return n;
 }
 
 QByteArray messageId(const QString& from)
@@ -157,41 +203,67 @@ SendResult sendMail(const SmtpAccount& account, const MailMessage& m, const Tran
     }
     curl_easy_setopt(h, CURLOPT_MAIL_RCPT, recipients.get());
 
+    const QList<QByteArray> headerLines = {"Date: " + dateHeader(), "Message-ID: " + messageId(m.from),
+                                           "From: " + m.from.toUtf8(), "To: " + toHeader,
+                                           "Subject: " + encodeHeaderText(m.subject)};
     CurlSlist headers;
-    appendSlist(headers, "Date: " + dateHeader());
-    appendSlist(headers, "Message-ID: " + messageId(m.from));
-    appendSlist(headers, "From: " + m.from.toUtf8());
-    appendSlist(headers, "To: " + toHeader);
-    appendSlist(headers, "Subject: " + encodeHeaderText(m.subject));
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+    for (const QByteArray& line : headerLines) appendSlist(headers, line);
 
-    // multipart/mixed { multipart/alternative { html, plain }, attachments }.
-    // The plain part comes last among the alternatives so that readers that
-    // prefer the richer form still show the text when the HTML is empty.
+    const QByteArray body = toCrlf(m.body);
+    // A text alone is the message's one part: text/plain, no multipart
+    // around it.
+    UploadSource upload;
     CurlMime mime(curl_mime_init(h));
     CurlMime alt(curl_mime_init(h));
     if (!mime || !alt) return fail(QStringLiteral("Out of memory building the message."));
-    const QByteArray body = toCrlf(m.body);
-    if (m.html) {
-        const QByteArray html = toCrlf(*m.html);
-        curl_mimepart* part = curl_mime_addpart(alt.get());
-        curl_mime_data(part, html.constData(), size_t(html.size()));
-        curl_mime_type(part, "text/html; charset=UTF-8");
-        curl_mime_encoder(part, "quoted-printable");
-    }
-    {
-        curl_mimepart* part = curl_mime_addpart(alt.get());
+    if (!m.html && m.attachments.empty()) {
+        upload.data = headerLines.join("\r\n") +
+                      "\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=UTF-8\r\n"
+                      "Content-Transfer-Encoding: quoted-printable\r\n\r\n" +
+                      quotedPrintable(body);
+        // A text that does not end its last line ends with a soft break, so
+        // that the line end closing the message is not read into the text.
+        if (!body.endsWith('\n')) upload.data += "=\r\n";
+        curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
+        curl_easy_setopt(h, CURLOPT_READFUNCTION, readUpload);
+        curl_easy_setopt(h, CURLOPT_READDATA, &upload);
+        curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, curl_off_t(upload.data.size()));
+    } else if (!m.html) {
+        // multipart/mixed { plain, attachments }: one level.
+        curl_mimepart* part = curl_mime_addpart(mime.get());
         curl_mime_data(part, body.constData(), size_t(body.size()));
         curl_mime_type(part, "text/plain; charset=UTF-8");
         curl_mime_encoder(part, "quoted-printable");
+        CurlSlist inlineHeader;
+        appendSlist(inlineHeader, "Content-Disposition: inline");
+        curl_mime_headers(part, inlineHeader.release(), 1);
     }
-    curl_mimepart* altPart = curl_mime_addpart(mime.get());
-    if (curl_mime_subparts(altPart, alt.get()) != CURLE_OK) return fail(QStringLiteral("Could not build the message."));
-    (void)alt.release();  // now owned by mime
-    curl_mime_type(altPart, "multipart/alternative");
-    CurlSlist inlineHeader;
-    appendSlist(inlineHeader, "Content-Disposition: inline");
-    curl_mime_headers(altPart, inlineHeader.release(), 1);
+    // multipart/mixed { multipart/alternative { html, plain }, attachments }.
+    // The plain part comes last among the alternatives so that readers that
+    // prefer the richer form still show the text when the HTML is empty.
+    if (m.html) {
+        {
+            const QByteArray html = toCrlf(*m.html);
+            curl_mimepart* part = curl_mime_addpart(alt.get());
+            curl_mime_data(part, html.constData(), size_t(html.size()));
+            curl_mime_type(part, "text/html; charset=UTF-8");
+            curl_mime_encoder(part, "quoted-printable");
+        }
+        {
+            curl_mimepart* part = curl_mime_addpart(alt.get());
+            curl_mime_data(part, body.constData(), size_t(body.size()));
+            curl_mime_type(part, "text/plain; charset=UTF-8");
+            curl_mime_encoder(part, "quoted-printable");
+        }
+        curl_mimepart* altPart = curl_mime_addpart(mime.get());
+        if (curl_mime_subparts(altPart, alt.get()) != CURLE_OK)
+            return fail(QStringLiteral("Could not build the message."));
+        (void)alt.release();  // now owned by mime
+        curl_mime_type(altPart, "multipart/alternative");
+        CurlSlist inlineHeader;
+        appendSlist(inlineHeader, "Content-Disposition: inline");
+        curl_mime_headers(altPart, inlineHeader.release(), 1);
+    }
 
     for (const MailAttachment& a : m.attachments) {
         curl_mimepart* part = curl_mime_addpart(mime.get());
@@ -200,7 +272,10 @@ SendResult sendMail(const SmtpAccount& account, const MailMessage& m, const Tran
         curl_mime_type(part, a.contentType.toUtf8().constData());
         curl_mime_encoder(part, "base64");
     }
-    curl_easy_setopt(h, CURLOPT_MIMEPOST, mime.get());
+    if (upload.data.isEmpty()) {
+        curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+        curl_easy_setopt(h, CURLOPT_MIMEPOST, mime.get());
+    }
 
     bool allSent = false;
     const CURLcode rc = performTransfer(h, progress, &allSent);

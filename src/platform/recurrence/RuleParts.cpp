@@ -136,6 +136,15 @@ QString ruleBody(const QString& ruleText)
 
 QString wrongRulePart(const QString& rule)
 {
+    // A calendar's start line ("DTSTART;TZID=…:…") before or beside the rule
+    // is not read here: the series starts at the task's own start date.
+    for (const QString& line : rule.split(QRegularExpression("[\r\n]+"), Qt::SkipEmptyParts))
+        if (line.trimmed().startsWith("DTSTART", Qt::CaseInsensitive))
+            return QString("it holds a start line (\"%1\"), which is not read there: only the RRULE line is read, "
+                           "and the series starts at the task's own start date")
+                .arg(line.trimmed().left(60));
+    if (rule.contains('\n') || rule.contains('\r'))
+        return "it holds more than one line: only the RRULE line is read";
     QStringList parts = rule.split(';');
     // A rule may end with ";".
     if (parts.size() > 1 && parts.last().trimmed().isEmpty()) parts.removeLast();

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <vector>
 
 namespace tavo {
 
@@ -113,6 +114,173 @@ std::optional<double> parseFloat(const QString& text)
 
 namespace {
 
+bool isDigit(QChar c) { return c >= '0' && c <= '9'; }
+
+// Blanks that a locale may group digits with: a text typed with any of them
+// groups as the locale does.
+bool isBlankMark(QChar c) { return c == ' ' || c == QChar(0xA0) || c == QChar(0x202F) || c == QChar(0x2009); }
+
+bool sameMark(QChar c, QChar mark) { return c == mark || (isBlankMark(mark) && isBlankMark(c)); }
+
+// The digits of a number's text (no sign, no exponent) read with dec as its
+// decimal mark and grp as the mark between its groups of three (a null
+// QChar: none), as "1234.5"; nullopt when the text cannot be read so.
+std::optional<QByteArray> digitsRead(const QString& text, QChar dec, QChar grp)
+{
+    QString whole = text, fraction;
+    bool hasFraction = false;
+    if (!dec.isNull()) {
+        const qsizetype at = text.indexOf(dec);
+        if (at < 0 || text.indexOf(dec, at + 1) >= 0) return std::nullopt;
+        whole = text.left(at);
+        fraction = text.mid(at + 1);
+        hasFraction = true;
+    }
+    QByteArray out;
+    for (QChar c : fraction)
+        if (!isDigit(c)) return std::nullopt;
+    QList<int> groups{0};
+    for (QChar c : whole) {
+        if (isDigit(c)) {
+            out += char(c.unicode());
+            ++groups.last();
+        } else if (!grp.isNull() && sameMark(c, grp)) {
+            groups << 0;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (groups.size() > 1) {
+        // Grouped: one to three digits first (no leading zero), then groups
+        // of exactly three.
+        if (groups.first() < 1 || groups.first() > 3 || out.startsWith('0')) return std::nullopt;
+        for (qsizetype i = 1; i < groups.size(); ++i)
+            if (groups[i] != 3) return std::nullopt;
+    }
+    if (out.isEmpty() && fraction.isEmpty()) return std::nullopt;
+    if (out.isEmpty()) out = "0";
+    if (hasFraction && !fraction.isEmpty()) out += '.' + fraction.toLatin1();
+    return out;
+}
+
+// A plain number text ("-1234.5e3") as a double; TooLarge beyond the largest.
+NumberReading::Outcome valueOf(const QByteArray& plain, double& value)
+{
+    const char* first = plain.constData();
+    const char* last = first + plain.size();
+    const auto [end, ec] = std::from_chars(first, last, value);
+    if (ec == std::errc() && end == last) return NumberReading::Outcome::Number;
+    if (ec == std::errc::result_out_of_range) {
+        // Beyond the largest double, or a fraction too small to hold (0).
+        bool ok = false;
+        const double v = QLocale::c().toDouble(QString::fromLatin1(plain), &ok);
+        if (std::isinf(v)) return NumberReading::Outcome::TooLarge;
+        value = 0;
+        return NumberReading::Outcome::Number;
+    }
+    return NumberReading::Outcome::NotANumber;
+}
+
+}  // namespace
+
+NumberReading readNumberText(const QString& text, const QLocale& locale)
+{
+    using Outcome = NumberReading::Outcome;
+    NumberReading out;
+    QString t = text.trimmed();
+    if (t.isEmpty()) {
+        out.Result = Outcome::Empty;
+        return out;
+    }
+    QByteArray sign;
+    const QString minus = locale.negativeSign();
+    if (t.startsWith('-') || t.startsWith(QChar(0x2212)) || (!minus.isEmpty() && t.startsWith(minus))) {
+        sign = "-";
+        t = t.mid(t.startsWith(minus) && !minus.isEmpty() ? minus.size() : 1);
+    } else if (t.startsWith('+')) {
+        t = t.mid(1);
+    }
+    // An exponent: "e" or "E", an optional sign and digits.
+    QByteArray exponent;
+    qsizetype e = t.indexOf('e');
+    if (e < 0) e = t.indexOf('E');
+    if (e >= 0) {
+        QString x = t.mid(e + 1);
+        t = t.left(e);
+        if (x.startsWith('+') || x.startsWith('-')) {
+            exponent = x.left(1).toLatin1();
+            x = x.mid(1);
+        }
+        if (x.isEmpty()) return out;
+        for (QChar c : x)
+            if (!isDigit(c)) return out;
+        exponent = "e" + exponent + x.toLatin1();
+    }
+    const QString decimals = locale.decimalPoint();
+    const QString groupings = locale.groupSeparator();
+    const QChar localDec = decimals.size() == 1 ? decimals[0] : QChar('.');
+    const QChar localGrp = groupings.size() == 1 ? groupings[0] : QChar();
+    // Every way of reading the marks: no decimal mark, "." or ","; grouping
+    // with none, the other of the two, or the locale's own grouping mark.
+    struct Way {
+        double value;
+        bool local;
+    };
+    std::vector<Way> ways;
+    bool tooLarge = false;
+    for (const QChar dec : {QChar(), QChar('.'), QChar(',')}) {
+        for (const QChar grp : {QChar(), QChar('.'), QChar(','), localGrp}) {
+            if (!grp.isNull() && grp == dec) continue;
+            const std::optional<QByteArray> digits = digitsRead(t, dec, grp);
+            if (!digits) continue;
+            double v = 0;
+            const Outcome o = valueOf(sign + *digits + exponent, v);
+            if (o == Outcome::TooLarge) tooLarge = true;
+            if (o != Outcome::Number) continue;
+            const bool local = (dec.isNull() || dec == localDec) && (grp.isNull() || sameMark(grp, localGrp));
+            ways.push_back({v, local});
+        }
+    }
+    if (ways.empty()) {
+        out.Result = tooLarge ? Outcome::TooLarge : Outcome::NotANumber;
+        return out;
+    }
+    // One number whichever way: that number. Two: the locale's reading, when
+    // it has one.
+    std::vector<double> values, localValues;
+    for (const Way& w : ways) {
+        if (std::find(values.begin(), values.end(), w.value) == values.end()) values.push_back(w.value);
+        if (w.local && std::find(localValues.begin(), localValues.end(), w.value) == localValues.end())
+            localValues.push_back(w.value);
+    }
+    if (values.size() == 1 || localValues.size() == 1) {
+        out.Result = Outcome::Number;
+        out.Value = values.size() == 1 ? values.front() : localValues.front();
+        return out;
+    }
+    out.Result = Outcome::TwoWays;
+    out.Value = values[0];
+    out.Other = values[1];
+    return out;
+}
+
+std::optional<double> readNumber(const QString& text, const QLocale& locale)
+{
+    const NumberReading r = readNumberText(text, locale);
+    if (!r || !std::isfinite(r.Value)) return std::nullopt;
+    return r.Value;
+}
+
+std::optional<int> readWholeNumber(const QString& text, const QLocale& locale)
+{
+    const std::optional<double> v = readNumber(text, locale);
+    if (!v || *v != std::floor(*v) || *v < std::numeric_limits<int>::min() || *v > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return int(*v);
+}
+
+namespace {
+
 // A number text written with "." as the screen shows it.
 QString withShownSeparator(QString text)
 {
@@ -175,11 +343,16 @@ QString refusedNumberText(const QString& fieldName, const QString& text, bool ma
     // (a pasted line break) written out.
     const QString shown = quotedOutsideText(text.trimmed(), 40);
     const QString orEmpty = mayBeEmpty ? ", or leave it empty." : ".";
-    if (floatTooLarge(text))
+    const NumberReading r = readNumberText(text);
+    if (r.Result == NumberReading::Outcome::TooLarge || floatTooLarge(text))
         return QString("\"%1\" is too large to be held as a number. Enter a smaller number in \"%2\"%3")
             .arg(shown, fieldName, orEmpty);
-    return QString("\"%1\" is not a number. Enter a number in \"%2\" (\".\" or \",\" as the decimal mark)%3")
-        .arg(shown, fieldName, orEmpty);
+    if (r.Result == NumberReading::Outcome::TwoWays)
+        return QString("\"%1\" could mean two numbers, %2 or %3. Enter the one meant in \"%4\" without grouping "
+                       "marks%5")
+            .arg(shown, shownNumberText(r.Value), shownNumberText(r.Other), fieldName, orEmpty);
+    return QString("\"%1\" is not a number. Enter a number in \"%2\" (such as %3 or %4)%5")
+        .arg(shown, fieldName, shownNumberText(12.5), QLocale().toString(1500.25, 'f', 2), orEmpty);
 }
 
 }  // namespace tavo

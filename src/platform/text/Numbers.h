@@ -1,6 +1,7 @@
 #pragma once
 // Number texts as the program has always written and read them.
 
+#include <QLocale>
 #include <QString>
 
 #include <optional>
@@ -37,8 +38,42 @@ QString fixedText(std::optional<double> value, int decimals);
 QString shortFixedText(double value, int decimals);
 
 // Reads a float written with "." or "," as the decimal point (and an optional
-// exponent). Blanks around it are allowed; anything else is nullopt.
+// exponent). Blanks around it are allowed; anything else is nullopt. For
+// texts that files, databases and code write (FloatToStr's digits); what a
+// user types is read by readNumber.
 std::optional<double> parseFloat(const QString& text);
+
+// How a number that a user typed reads in a locale.
+struct NumberReading {
+    enum class Outcome {
+        Number,      // Value holds it
+        Empty,       // blank
+        NotANumber,  // no reading of the text is a number
+        TwoWays,     // two readings, which the locale does not settle: Value and Other
+        TooLarge,    // a number beyond the largest double
+    };
+    Outcome Result = Outcome::NotANumber;
+    double Value = 0;
+    double Other = 0;
+    explicit operator bool() const { return Result == Outcome::Number; }
+};
+
+// Reads a number as the user's locale writes it: digits with an optional
+// sign and exponent, the locale's decimal mark and its grouping mark between
+// groups of exactly three digits ("1.500,25" under de_DE, "1,500.25" under
+// en_US). The other mark of "." and "," is taken as well where the text
+// cannot be read two ways ("12,5" under en_US is 12.5: "5" is no group of
+// three); where it can ("1.500"), the locale's own reading wins (1500 under
+// de_DE, 1.5 under en_US). A text with two readings of which neither is the
+// locale's ("1.500" under a locale that groups with blanks) is TwoWays, never
+// a guess. Blanks around the text are allowed.
+NumberReading readNumberText(const QString& text, const QLocale& locale = QLocale());
+// The number readNumberText reads; nullopt for every other outcome.
+std::optional<double> readNumber(const QString& text, const QLocale& locale = QLocale());
+// A whole number read the same way ("1.500" is 1500 under de_DE), within 32
+// bits; nullopt for a fraction ("1,5"), a text with two readings, or one that
+// is no number.
+std::optional<int> readWholeNumber(const QString& text, const QLocale& locale = QLocale());
 
 // Whether a text is written as a number that no value can hold: a float as
 // parseFloat reads it beyond the largest double ("1e400", 400 digits), a
@@ -48,9 +83,9 @@ bool floatTooLarge(const QString& text);
 bool integerTooLarge(const QString& text);
 
 // What a number field or cell named fieldName says when text, typed into it,
-// is no number parseFloat reads ("1.234,5", "1o0") or is too large to hold:
-// the text quoted, the field named, and what to enter instead (or, where
-// mayBeEmpty, that it may be left empty).
+// is no number readNumber reads ("1o0"), could be read as two numbers, or is
+// too large to hold: the text quoted, the field named, and what to enter
+// instead (or, where mayBeEmpty, that it may be left empty).
 QString refusedNumberText(const QString& fieldName, const QString& text, bool mayBeEmpty = true);
 
 }  // namespace tavo

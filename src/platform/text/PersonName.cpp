@@ -10,4 +10,9 @@ QString personName(const QString& firstName, const QString& lastName)
     return first + ' ' + last;
 }
 
+bool namesPerson(const QString& firstName, const QString& lastName)
+{
+    return !personName(firstName, lastName).isEmpty();
+}
+
 }  // namespace tavo

@@ -10,4 +10,9 @@ namespace tavo {
 // one; empty when neither is there. Blanks around either part are dropped.
 QString personName(const QString& firstName, const QString& lastName);
 
+// Whether a row of first and last name names a person: some part of the name
+// is there ("root", "Ng", "Lena Müller"); a row whose parts are all blank is
+// no person. Every list of people keeps and drops its rows by this one rule.
+bool namesPerson(const QString& firstName, const QString& lastName);
+
 }  // namespace tavo

@@ -214,7 +214,7 @@ void TNewProjectForm::FormActivate()
     // The coordinate edits show Precision decimals.
     for (QLineEdit* e : {xMinEdit, xMaxEdit, yMinEdit, yMaxEdit, LocalXMinEdit, LocalXMaxEdit, LocalYMinEdit,
                          LocalYMaxEdit})
-        if (const auto v = parseFloat(e->text())) e->setText(fixedText(*v, qBound(0, Precision, 15)));
+        if (const auto v = readNumber(e->text())) e->setText(fixedText(*v, qBound(0, Precision, 15)));
     const int localTab = PageControl1->indexOf(LocalSheet);
     if (LocalProject) {
         LatLongGroupBox->hide();
@@ -249,7 +249,7 @@ void TNewProjectForm::OkBtnClick()
     // The number of an edit; when it holds none, told with the field's name
     // and the field shown and focused, and nullopt.
     const auto numberOf = [this](QLineEdit* e, const QString& fieldName) -> std::optional<double> {
-        if (const auto v = parseFloat(e->text())) return v;
+        if (const auto v = readNumber(e->text())) return v;
         Prompt::current().message(refusedNumberText(fieldName, e->text(), false), kApplicationTitle,
                                   Prompt::Icon::Error);
         for (QWidget* w = e; w; w = w->parentWidget())

@@ -215,6 +215,35 @@ TEST(EventTexts, DetailsCarryTheOptionalBlocksOnlyWhenThereIsSomethingToList)
     EXPECT_TRUE(full.Details.endsWith("\r Lab: Lab"));
 }
 
+// The notice writes its numbers as the user's locale does, like the date
+// beside them.
+TEST(EventTexts, NumbersAreWrittenInTheUsersLocale)
+{
+    TSampleData s;
+    s.SampleNumber = "S-9";
+    s.SampleDate = toDayNumber(QDate(2026, 12, 15), QTime(9, 0));
+    s.MediaType = "Soil";
+    const struct {
+        const char* locale;
+        std::optional<double> x, y;
+        const char* coordinates;
+    } cases[] = {
+        {"de_DE", 488.86852433281, -2.5, "\r X-Coordinate: 488,86852433281\r Y-Coordinate: -2,5\r"},
+        {"de_DE", 1500, 0.000012, "\r X-Coordinate: 1500\r Y-Coordinate: 0,000012\r"},
+        {"de_DE", std::nullopt, 7, "\r X-Coordinate: \r Y-Coordinate: 7\r"},
+        {"en_US", 488.86852433281, -2.5, "\r X-Coordinate: 488.86852433281\r Y-Coordinate: -2.5\r"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        const test::DefaultLocale locale(c.locale);
+        s.XCoord = c.x;
+        s.YCoord = c.y;
+        const auto t = collectionEventTexts(s, "", {});
+        EXPECT_TRUE(t.Details.contains(c.coordinates)) << t.Details.toStdString();
+        EXPECT_TRUE(t.ShortText.endsWith(shortDateText(s.SampleDate)));
+    }
+}
+
 TEST(MailTexts, CollectedSamplesNameTheirDate)
 {
     TSampleData s;

@@ -137,7 +137,9 @@ TEST(StationCoordinates, ReadOrRefuse)
     EXPECT_FALSE(readCoordinate("north"));
 }
 
-// Under a comma locale the edits show "," and take "," or "."; a text still
+// Under a comma locale the edits show "," and read what is typed as the
+// locale writes numbers ("1.500" is fifteen hundred; "250.5", which no
+// grouping reads, is 250.5); a text still
 // showing the stored value keeps it whole, whatever digits it leaves out.
 TEST(StationCoordinates, FollowTheUsersDecimalMark)
 {
@@ -154,7 +156,7 @@ TEST(StationCoordinates, FollowTheUsersDecimalMark)
         const char* text;
         std::optional<double> value;
     } typedCases[] = {{"250,5", 250.5}, {"250.5", 250.5}, {"1234,5", 1234.5}, {"-0,25", -0.25},
-                      {"1.234,5", std::nullopt}, {"east", std::nullopt}};
+                      {"1.234,5", 1234.5}, {"1.500", 1500}, {"1.23.4", std::nullopt}, {"east", std::nullopt}};
     for (const Typed& t : typedCases) EXPECT_EQ(coordinateOfEdit(t.text, 400), t.value) << t.text;
 }
 
@@ -182,15 +184,21 @@ TEST(SampleDefaults, ComeFromTheStation)
     EXPECT_EQ(s.MediaType, "Fluid");
     EXPECT_EQ(s.SubMediaType, "Leachate");
     EXPECT_EQ(s.LabIndex, 1);
-    // A person with a first name and an ID but no last name is not handed
-    // on, of the personnel nor of the access rights.
-    ASSERT_EQ(s.Personnel.size(), 1u);
-    EXPECT_EQ(s.Personnel[0].PersonnelID, 7);
-    EXPECT_EQ(s.Personnel[0].FirstName, "Bo");
-    EXPECT_EQ(s.Personnel[0].LastName, "Li");
+    // Every person with a name is handed on, whatever part of it is empty,
+    // of the personnel and of the access rights; a row without any name is
+    // no person.
+    ASSERT_EQ(s.Personnel.size(), 2u);
+    EXPECT_EQ(s.Personnel[0].PersonnelID, 5);
+    EXPECT_EQ(s.Personnel[0].FirstName, "Ana");
+    EXPECT_EQ(s.Personnel[0].LastName, "");
+    EXPECT_EQ(s.Personnel[1].PersonnelID, 7);
+    EXPECT_EQ(s.Personnel[1].FirstName, "Bo");
+    EXPECT_EQ(s.Personnel[1].LastName, "Li");
     EXPECT_EQ(s.AccessRights.Restricted, true);
     EXPECT_EQ(s.AccessRights.RestrictionLevel, "Power User");
-    EXPECT_EQ(s.AccessRights.Personnel, (std::vector<SAMPLESPACE::SPersonnel>{{.ID = 9, .FirstName = "", .LastName = "Ek"}}));
+    EXPECT_EQ(s.AccessRights.Personnel,
+              (std::vector<SAMPLESPACE::SPersonnel>{{.ID = 8, .FirstName = "Cy", .LastName = ""},
+                                                    {.ID = 9, .FirstName = "", .LastName = "Ek"}}));
     EXPECT_EQ(s.Requests, d.Parameters);
 
     for (int labID : {0, 77}) {

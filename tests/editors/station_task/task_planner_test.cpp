@@ -58,12 +58,53 @@ TEST(TaskPlanner, OccurrencesPerWeek)
         {"twice a day", task(5, "2013-06-01 08:00", "RRULE:FREQ=DAILY;BYHOUR=8,15"), {2013, 6, 3},
          {"5@0:4", "5@0:4", "5@1:4", "5@1:4", "5@2:4", "5@2:4", "5@3:4", "5@3:4", "5@4:4", "5@4:4", "5@5:4",
           "5@5:4", "5@6:4", "5@6:4"}},
-        // Times outside the shown slots keep to the edges.
+        // Times outside the hours set widen them: the slots are counted from
+        // the earliest whole hour shown.
         {"before the first slot", task(6, "2013-06-05 05:00"), {2013, 6, 3}, {"6@2:0"}},
-        {"after the last slot", task(6, "2013-06-05 23:00"), {2013, 6, 3}, {"6@2:27"}},
+        {"after the last slot", task(6, "2013-06-05 23:00"), {2013, 6, 3}, {"6@2:34"}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(placed(weekPlannerItems({c.task}, c.week, kLimited, {})), c.expected) << c.what;
+}
+
+// The hours shown widen to the earliest and the latest task of the week, to
+// whole hours, so that every task sits at its own time; all-day tasks and
+// tasks within the hours set leave them as set.
+TEST(TaskPlanner, TheHoursWidenToTheEarliestAndLatestTask)
+{
+    TTaskData allDay = task(9, "2013-06-04 00:00");
+    allDay.AllDayEvent = true;
+    const PlannerSlots set;  // 06:00 to 20:00, working 08:00 to 18:00
+    const struct {
+        const char* what;
+        std::vector<TTaskData> tasks;
+        int first, last;
+        QStringList expected;
+    } cases[] = {
+        {"within the hours", {task(1, "2013-06-05 09:30"), allDay}, 12, 40, {"1@2:7", "9@1:all"}},
+        {"02:30 sits in the 02:00 row", {task(2, "2013-06-05 02:30"), task(1, "2013-06-05 09:30")}, 4, 40,
+         {"2@2:1", "1@2:15"}},
+        {"midnight and 23:45", {task(3, "2013-06-06 00:00"), task(4, "2013-06-07 23:45")}, 0, 48,
+         {"3@3:0", "4@4:47"}},
+        {"20:00 needs the hour after it", {task(5, "2013-06-05 20:00")}, 12, 42, {"5@2:28"}},
+        {"a recurring task at 04:10", {task(6, "2013-06-01 04:10", "RRULE:FREQ=DAILY;COUNT=4")}, 8, 40,
+         {"6@0:0", "6@1:0"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto items = weekPlannerItems(c.tasks, {2013, 6, 3}, kLimited, set);
+        const PlannerSlots shown = plannerSlotsFor(items, set);
+        EXPECT_EQ(shown.First, c.first);
+        EXPECT_EQ(shown.Last, c.last);
+        EXPECT_EQ(shown.ActiveFirst, set.ActiveFirst);
+        EXPECT_EQ(shown.ActiveLast, set.ActiveLast);
+        EXPECT_EQ(placed(items), c.expected);
+        for (const auto& i : items)
+            if (!i.AllDay) {
+                EXPECT_EQ(shown.First + i.Slot, i.DaySlot);
+                EXPECT_LT(i.Slot, shown.Last - shown.First);
+            }
+    }
 }
 
 TEST(TaskPlanner, AccessProjectAllDayAndCaps)

@@ -70,6 +70,43 @@ TEST(Smtp, DeliversMimeMessageWithHeadersHtmlPartAndAttachment)
     EXPECT_EQ(got["mime_version"].toString(), "1.0");
 }
 
+// A text alone travels as the message's one text/plain part; with files,
+// one multipart level holds the text and the files. Long lines, "=", a
+// line that begins with "." and trailing blanks arrive as written.
+TEST(Smtp, APlainTextIsNotNestedInMultipartLayers)
+{
+    const QString longLine = QString("X-Coordinate: 488,86852433281 ").repeated(6) + "= äöü";
+    const struct {
+        const char* what;
+        bool attachment;
+        const char* structure;
+    } cases[] = {
+        {"text alone", false, "text/plain"},
+        {"text and a file", true, "multipart/mixed(text/plain,text/xml)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::SmtpMailbox box;
+        ASSERT_NE(box.port(), 0);
+        MailMessage m = simpleMessage();
+        m.subject = "TAVO Message Sample Collected";
+        m.body = "\r Sample Number: S-1\r" + longLine + "\r.\r..dots \rtrailing  ";
+        if (c.attachment) m.attachments.push_back({"sample.xml", "<Sample/>", "text/xml"});
+        const SendResult r = sendMail(loopback(box.port()), m);
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        const auto msgs = box.messages();
+        ASSERT_EQ(msgs.size(), 1u);
+        const QJsonObject& got = msgs[0];
+        EXPECT_EQ(got["structure"].toString(), c.structure);
+        EXPECT_EQ(got["plain"].toString(), "\r\n Sample Number: S-1\r\n" + longLine + "\r\n.\r\n..dots \r\ntrailing  ");
+        EXPECT_EQ(got["subject"].toString(), m.subject);
+        EXPECT_EQ(got["to"].toString(), "office@example.org");
+        EXPECT_EQ(got["mime_version"].toString(), "1.0");
+        EXPECT_FALSE(got["date"].toString().isEmpty());
+        EXPECT_TRUE(got["defects"].toArray().isEmpty());
+    }
+}
+
 TEST(Smtp, RefusesUnsafeOrMalformedInputWithoutSending)
 {
     test::SmtpMailbox box;

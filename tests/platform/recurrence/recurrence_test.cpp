@@ -122,6 +122,13 @@ TEST(Recurrence, ARefusedRuleNamesItsWrongPart)
         {"RRULE:FREQ=WEKLY;BYDAY=MO", "its FREQ=WEKLY names no frequency the program knows (SECONDLY"},
         {"RRULE:BYDAY=MO", "it names no frequency (FREQ=SECONDLY"},
         {"nonsense", "its part \"nonsense\" is not written as NAME=VALUE"},
+        // A calendar's start line is not read here; the reason says so.
+        {"DTSTART;TZID=Europe/Berlin:20261215T090000\nRRULE:FREQ=DAILY",
+         "it holds a start line (\"DTSTART;TZID=Europe/Berlin:20261215T090000\"), which is not read there: only "
+         "the RRULE line is read"},
+        {"RRULE:FREQ=DAILY\r\nDTSTART:20261215T090000", "it holds a start line (\"DTSTART:20261215T090000\")"},
+        {"DTSTART;TZID=Europe/Berlin:20261215T090000", "it holds a start line"},
+        {"RRULE:FREQ=DAILY\nRRULE:FREQ=WEEKLY", "it holds more than one line: only the RRULE line is read"},
         {"", "the rule is empty"},
         {"   ", "the rule is empty"},
         {" RRULE:  ", "the rule is empty"},

@@ -164,9 +164,10 @@ TEST_F(NewProjectFormTest, EveryProblemIsToldAndTheDialogStaysOpen)
     prompt.clear();
     d.ProjectNumberEdit->setText("13");
     d.LocalXMaxEdit->setText("1o0");
+    const test::DefaultLocale locale("en_US");
     d.OkBtnClick();
-    EXPECT_EQ(prompt.texts(), std::vector<QString>{"\"1o0\" is not a number. Enter a number in \"Maximum X\" (\".\" or "
-                                                   "\",\" as the decimal mark)."});
+    EXPECT_EQ(prompt.texts(), std::vector<QString>{"\"1o0\" is not a number. Enter a number in \"Maximum X\" (such as "
+                                                   "12.5 or 1,500.25)."});
     EXPECT_NE(d.result(), QDialog::Accepted);
 }
 
@@ -195,16 +196,16 @@ TEST_F(NewProjectFormTest, ARectangleEntryThatIsNoNumberIsRefusedByItsName)
         d.ProjectNumberEdit->setText("13");
         d.ProjectNameEdit->setText("Typed");
         QLineEdit* e = d.*k.edit;
-        e->setText("1.234,5");
+        e->setText("12,3 m");
         prompt.clear();
         d.OkBtnClick();
         EXPECT_NE(d.result(), QDialog::Accepted);
-        EXPECT_EQ(prompt.texts(), std::vector<QString>{QString("\"1.234,5\" is not a number. Enter a number in \"%1\" "
-                                                               "(\".\" or \",\" as the decimal mark).")
+        EXPECT_EQ(prompt.texts(), std::vector<QString>{QString("\"12,3 m\" is not a number. Enter a number in \"%1\" "
+                                                               "(such as 12,5 or 1.500,25).")
                                                            .arg(k.name)});
         EXPECT_TRUE(e->isVisible());
         EXPECT_TRUE(e->hasFocus());
-        EXPECT_EQ(e->text(), "1.234,5");
+        EXPECT_EQ(e->text(), "12,3 m");
         EXPECT_EQ(d.ProjectNameEdit->text(), "Typed");
         d.close();
     }

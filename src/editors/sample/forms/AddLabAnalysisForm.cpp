@@ -159,7 +159,7 @@ SAMPLESPACE::STaskParameter TTAVOAddLabAnalysisForm::parameter() const
     p.Sequence = SequenceEdit->text();
     p.Container = ContainerEdit->text();
     // An empty size is none (0); OkActionExecute lets no other text through.
-    const auto size = parseFloat(VolumeEdit->text());
+    const auto size = readNumber(VolumeEdit->text());
     p.ContainerVolume = size ? *size : 0;
     p.ContainerVolumeUnits = UnitsCombo->currentText();
     p.Preservative = PreservativeEdit->text();
@@ -169,7 +169,7 @@ SAMPLESPACE::STaskParameter TTAVOAddLabAnalysisForm::parameter() const
 void TTAVOAddLabAnalysisForm::OkActionExecute()
 {
     const QString size = VolumeEdit->text();
-    if (!size.trimmed().isEmpty() && !parseFloat(size)) {
+    if (!size.trimmed().isEmpty() && !readNumber(size)) {
         Prompt::current().message(grid::refusedTextMessage(grid::CellKind::Float, "Size", size), "Not Entered",
                                   Prompt::Icon::Warning);
         VolumeEdit->setFocus();

@@ -342,8 +342,6 @@ void TTasksForm::FillWeekPlanner(QDate start)
                              .Last = p.ScheduleEnd * 2,
                              .ActiveFirst = p.ActiveStart * 2,
                              .ActiveLast = p.ActiveEnd * 2};
-    // The hour lines and the items are placed by the same settings.
-    WeekPlanner->setSlots(shownSlots.First, shownSlots.Last, shownSlots.ActiveFirst, shownSlots.ActiveLast);
     std::vector<SAMPLESPACE::TTaskData> tasks;
     if (m_ctx.TaskSchedule) {
         const TaskList& list = m_ctx.TaskSchedule->GetTaskList();
@@ -356,7 +354,12 @@ void TTasksForm::FillWeekPlanner(QDate start)
                             .CurrentOnly = false};
     std::vector<planner::Item> items;
     std::vector<int> incomplete;
-    for (const TaskPlannerItem& t : weekPlannerItems(tasks, start, who, shownSlots, &incomplete))
+    const std::vector<TaskPlannerItem> placed = weekPlannerItems(tasks, start, who, shownSlots, &incomplete);
+    // The hour lines and the items are placed by the same slots: the hours
+    // set, widened to the earliest and the latest task shown.
+    const PlannerSlots hours = plannerSlotsFor(placed, shownSlots);
+    WeekPlanner->setSlots(hours.First, hours.Last, hours.ActiveFirst, hours.ActiveLast);
+    for (const TaskPlannerItem& t : placed)
         items.push_back({.Key = t.ScheduleID,
                          .Day = t.Day,
                          .AllDay = t.AllDay,

@@ -139,18 +139,23 @@ protected:
     test::RecordingPrompt prompt;
 };
 
-// The people stored with a sample are those with a last name, whatever
-// their ID; one without (the installation's first Administrator) is not.
-TEST_F(SampleFormTest, SamplingPersonnelWithoutALastNameAreNotStored)
+// Every sampling person with a name is stored, whatever part of the name
+// is empty (the installation's first Administrator "root" has no last name),
+// and the reopened sample shows the people stored; a row whose name parts
+// are all blank is no person.
+TEST_F(SampleFormTest, EverySamplingPersonWithANameIsStoredAndShownAgain)
 {
     const struct {
         SAMPLESPACE::SPersonnel person;
         bool stored;
     } cases[] = {
-        {{1, "Admin", ""}, false},
-        {{5, "Ann", "Alder"}, true},
-        {{0, "", "Birch"}, true},  // no ID, no first name: a last name is enough
-        {{7, "", ""}, false},
+        {{1, "root", ""}, true},        // first name only
+        {{5, "Lena", "Müller"}, true},  // both
+        {{8, "Kim", ""}, true},         // first name only
+        {{0, "", "Ng"}, true},          // last name only, no ID
+        {{9, "Bo", "Berg"}, true},
+        {{7, "", ""}, false},  // no name
+        {{6, "  ", " "}, false},  // blanks only
     };
     auto f = newForm();
     f->SampleNumberEdit->setText("S-1");
@@ -162,12 +167,29 @@ TEST_F(SampleFormTest, SamplingPersonnelWithoutALastNameAreNotStored)
         if (c.stored) expected.push_back(c.person);
     }
     ASSERT_TRUE(f->SaveSampleData());
+    f->close();
     db::Statement st = ctx.ProjectDatabase.prepare(
         "SELECT ID, FirstName, LastName FROM TA_SamplePersonnel WHERE USID = '4_1' ORDER BY rowid");
     std::vector<SAMPLESPACE::SPersonnel> stored;
     while (st.step()) stored.push_back({int(st.integer(0)), st.text(1), st.text(2)});
     EXPECT_EQ(stored, expected);
-    f->close();
+
+    // Reopened: the grid shows the people stored. Kim added again is no
+    // change; a first-name-only person added is one, and is stored.
+    auto g = openForm("4_1");
+    g->PickPerson = [this](int) { return nextPerson; };
+    EXPECT_EQ(g->DescTab->PersonnelGrid->people(), expected);
+    nextPerson = SAMPLESPACE::SPersonnel{8, "Kim", ""};
+    g->DescTab->PersonnelGrid->AddBtnClick();
+    EXPECT_EQ(g->DescTab->PersonnelGrid->people(), expected);
+    nextPerson = SAMPLESPACE::SPersonnel{12, "Ada", ""};
+    g->DescTab->PersonnelGrid->AddBtnClick();
+    EXPECT_TRUE(g->SaveAction->isEnabled());
+    ASSERT_TRUE(g->SaveSampleData());
+    EXPECT_EQ(std::get<std::int64_t>(
+                  *ctx.ProjectDatabase.scalar("SELECT COUNT(*) FROM TA_SamplePersonnel WHERE USID = '4_1'")),
+              std::int64_t(expected.size() + 1));
+    g->close();
 }
 
 // A new surface-water sample has no calculation method until one is chosen;

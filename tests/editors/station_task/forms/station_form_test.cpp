@@ -1078,9 +1078,9 @@ TEST_F(StationFormTest, TheSamplesTabListsBesideItsCommands)
 }
 
 // Create presets the new sample: collected on today's date without a time,
-// not continuous; of the personnel and the access personnel only the people
-// with a last name are handed on.
-TEST_F(StationFormTest, CreateGivesTheNewSampleItsDatePresetsAndOnlyPeopleWithALastName)
+// not continuous; of the personnel and the access personnel every person
+// with a name is handed on, a first name alone as well.
+TEST_F(StationFormTest, CreateGivesTheNewSampleItsDatePresetsAndEveryPersonWithAName)
 {
     auto f = newForm();
     f->NameEdit->setText("Well 7");
@@ -1099,8 +1099,8 @@ TEST_F(StationFormTest, CreateGivesTheNewSampleItsDatePresetsAndOnlyPeopleWithAL
         QStringList people, admitted;
         for (const SPersonnel& p : editor.DefaultPersonnel) people << QString::number(p.PersonnelID) + p.LastName;
         for (const SPersonnel& p : editor.DefaultRestrictedPersonnel) admitted << QString::number(p.PersonnelID);
-        EXPECT_EQ(people, QStringList{"12Li"});
-        EXPECT_EQ(admitted, QStringList{"14"});
+        EXPECT_EQ(people, (QStringList{"11", "12Li"}));
+        EXPECT_EQ(admitted, (QStringList{"13", "14"}));
         editor.show();
         const TSampleInfoPage& info = *editor.InfoTab;
         const grid::GridModel& collected = *info.CollectedGrid->model();

@@ -645,8 +645,8 @@ TEST_F(TaskFormTest, TheListsInsideTheEditorsBringAnOpenRecordToTheFront)
 
 // A sample created here is collected on the task's date, with the task's
 // time when the task specifies one and "Specify Time:" "No" otherwise, not
-// continuous; the task's people with a last name and all its admitted
-// people are handed on.
+// continuous; the task's people with a name (a first name alone is one) and
+// all its admitted people are handed on.
 TEST_F(TaskFormTest, ANewSampleTakesTheTasksTimeOrNoneAndItsPeople)
 {
     auto f = open();
@@ -670,7 +670,7 @@ TEST_F(TaskFormTest, ANewSampleTakesTheTasksTimeOrNoneAndItsPeople)
             QStringList people, admitted;
             for (const SPersonnel& p : e.DefaultPersonnel) people << QString::number(p.PersonnelID);
             for (const SPersonnel& p : e.DefaultRestrictedPersonnel) admitted << QString::number(p.PersonnelID);
-            EXPECT_EQ(people, QStringList{"8"});
+            EXPECT_EQ(people, (QStringList{"8", "9"}));
             EXPECT_EQ(admitted, (QStringList{"10", "11"}));
             e.show();
             const grid::GridModel& collected = *e.InfoTab->CollectedGrid->model();
