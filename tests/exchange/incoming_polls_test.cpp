@@ -262,7 +262,7 @@ TEST_F(ListImportTest, AFileWithNoListThisInstallationImportsEmptiesNothing)
         const char* told;  // empty: imported
     } cases[] = {
         {"personnel only", listFile(personnel), "holds no list that this installation imports (it holds "
-                                                "\"LKP_Personnel\")"},
+                                                "LKP_Personnel)"},
         {"personnel in lower case", listFile("<table name=\"lkp_personnel\"></table>"),
          "holds no list that this installation imports"},
         {"an empty table block", listFile(""), "holds no lists"},
@@ -277,7 +277,9 @@ TEST_F(ListImportTest, AFileWithNoListThisInstallationImportsEmptiesNothing)
         for (const bool clearFirst : {true, false}) {
             SCOPED_TRACE(std::string(c.name) + (clearFirst ? ", from a chosen file" : ", from the server"));
             database.execute("DELETE FROM LKP_Color");
+            database.execute("DELETE FROM LKP_Odour");
             database.execute("INSERT INTO LKP_Color (ColorID, Color) VALUES (1, 'Red')");
+            database.execute("INSERT INTO LKP_Odour (OdourID, Odour) VALUES (1, 'Sour')");
             lists.LoadAll();
             const ExchangeResult r = importListFile(database, lists, write("tavo_lists.xml", c.text), clearFirst);
             if (std::string_view(c.told).empty()) {

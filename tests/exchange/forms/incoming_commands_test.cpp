@@ -108,6 +108,16 @@ protected:
         for (const auto& c : form->Context().Lists->Color) out << c;
         return out;
     }
+    // The suite's mailbox, with mail from the office address.
+    void useMailbox(int port)
+    {
+        SPrefs& p = form->Context().Prefs;
+        p.IncomingHost = "127.0.0.1";
+        p.IncomingPort = port;
+        p.IncomingUsername = "field";
+        p.IncomingPassword = "s3cret";
+        p.ServiceEmail = "office@example.org";
+    }
     void useFtp(int port)
     {
         SPrefs& p = form->Context().Prefs;
@@ -414,11 +424,7 @@ TEST_F(IncomingCommandsTest, AMailedListFileOfPersonnelAloneIsRefusedAndToldWher
     AppContext& c = form->Context();
     test::Pop3Mailbox box;
     ASSERT_NE(box.port(), 0) << box.errors().toStdString();
-    c.Prefs.IncomingHost = "127.0.0.1";
-    c.Prefs.IncomingPort = box.port();
-    c.Prefs.IncomingUsername = "field";
-    c.Prefs.IncomingPassword = "s3cret";
-    c.Prefs.ServiceEmail = "office@example.org";
+    useMailbox(box.port());
     box.deliver("From: office@example.org\nSubject: TAVO Lists\nMIME-Version: 1.0\n"
                 "Content-Type: multipart/mixed; boundary=\"b\"\n\n--b\nContent-Type: text/plain\n\nLists\n--b\n"
                 "Content-Type: text/xml\nContent-Disposition: attachment; filename=\"tavo_lists.xml\"\n\n"
@@ -513,11 +519,7 @@ TEST_F(IncomingCommandsTest, ATickImportsWhatArrivesAndNoPollStartsWhileAnotherO
     test::LocalServer ftp{"../app/ftp_server.py", {server.path(), "field", "s3cret"}};
     ASSERT_NE(ftp.port(), 0) << ftp.errors().toStdString();
     useFtp(ftp.port());
-    c.Prefs.IncomingHost = "127.0.0.1";
-    c.Prefs.IncomingPort = box.port();
-    c.Prefs.IncomingUsername = "field";
-    c.Prefs.IncomingPassword = "s3cret";
-    c.Prefs.ServiceEmail = "office@example.org";
+    useMailbox(box.port());
     const QString schedule = server.path() + "/TAVO/Schedules/99_Schedule_12.xml";
     put(schedule, fileText(QString(TAVO_TEST_DIR) + "/app/data/schedule_12.xml"));
     box.deliver("From: office@example.org\nSubject: TAVO Lists\nMIME-Version: 1.0\n"
@@ -581,11 +583,7 @@ TEST_F(IncomingCommandsTest, AMailedListFileWaitsWhileAProjectIsOpenAndNeverClos
     AppContext& c = form->Context();
     test::Pop3Mailbox box;
     ASSERT_NE(box.port(), 0) << box.errors().toStdString();
-    c.Prefs.IncomingHost = "127.0.0.1";
-    c.Prefs.IncomingPort = box.port();
-    c.Prefs.IncomingUsername = "field";
-    c.Prefs.IncomingPassword = "s3cret";
-    c.Prefs.ServiceEmail = "office@example.org";
+    useMailbox(box.port());
     QByteArray lists = kLists;
     lists.replace("</tables>", "<table name=\"LKP_Personnel\"><entry><column name=\"PersonnelID\">1</column>"
                                "<column name=\"Username\">root</column></entry></table></tables>");
