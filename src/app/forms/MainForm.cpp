@@ -664,21 +664,22 @@ void TMainForm::showStatus(const QString& text, int timeoutMs)
         label->setObjectName("StatusText");
         label->setTextFormat(Qt::PlainText);
         label->setWordWrap(true);
-        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         statusBar()->addWidget(label, 1);
         auto* expiry = new QTimer(label);
         expiry->setObjectName("StatusExpiry");
         expiry->setSingleShot(true);
         connect(expiry, &QTimer::timeout, label, [label] {
             label->clear();
-            label->setMinimumHeight(0);
+            label->setFixedHeight(label->fontMetrics().height());
         });
     }
     auto* expiry = label->findChild<QTimer*>("StatusExpiry");
     expiry->stop();
     label->setText(text);
-    const int width = std::max(200, statusBar()->width() - 24);
-    label->setMinimumHeight(text.isEmpty() ? 0 : label->heightForWidth(width));
+    // As high as its lines at the width it has (the bar's, before it is laid out).
+    const int width = label->width() > 50 ? label->width() : std::max(200, statusBar()->width() - 24);
+    label->setFixedHeight(std::max(label->fontMetrics().height(), label->heightForWidth(width)));
     if (timeoutMs > 0 && !text.isEmpty()) expiry->start(timeoutMs);
 }
 

@@ -256,7 +256,7 @@ bool TIncomingCommands::journalLetsPollsRun(const IncomingFolders& folders)
         if (m_journalRefused) return false;
         const QString text =
             QString("The record of the files that the polls imported and have not yet removed from their servers "
-                    "is missing: %1\n\nA file that it named may still be on the FTP server or in the mailbox, and "
+                    "went missing.\n\nThe record %1\n\nA file that it named may still be on the FTP server or in the mailbox, and "
                     "importing it again replaces what was done with it since. Check the servers first if you "
                     "can.\n\nImport what the servers hold now? With No, the polls wait until the program starts "
                     "again.")
