@@ -6,6 +6,7 @@
 #include "exchange/TableExchange.h"
 #include "exchange/XmlParserElement.h"
 #include "platform/db/Db.h"
+#include "platform/db/Failure.h"
 #include "platform/text/Numbers.h"
 
 #include <QFile>
@@ -151,13 +152,19 @@ std::optional<int> scheduleRowsOfTask(const QString& fileName, int scheduleID, Q
 ScheduleImportResult importScheduleFile(db::Connection& mainDatabase, Schedule& schedule, const QString& fileName,
                                         const ScheduleImporter& importer,
                                         const std::function<bool(QString* error, bool* cancelled)>& importTables,
-                                        QString* error)
+                                        QString* error, bool* local)
 {
+    if (local) *local = false;
     const auto refuse = [&](const QString& text) {
         if (error) *error = text;
         return ScheduleImportResult::Refused;
     };
-    if (!mainDatabase.isOpen()) return refuse("The main database is not open.");
+    // Refused for a reason of this installation: the same file may import later.
+    const auto fail = [&](const QString& text) {
+        if (local) *local = true;
+        return refuse(text);
+    };
+    if (!mainDatabase.isOpen()) return fail("The main database is not open.");
 
     // The file is read through and checked before anything changes, as a
     // stream: its size does not decide the memory taken.
@@ -165,7 +172,7 @@ ScheduleImportResult importScheduleFile(db::Connection& mainDatabase, Schedule& 
     try {
         std::optional<QString> task;
         if (!readTask(QFile::encodeName(fileName).toStdString(), task))
-            return refuse("The file " + fileName + " cannot be read.");
+            return fail("The file " + fileName + " cannot be read.");
         // The task number is read as the table import reads it ("$C" is 12),
         // so the rows it writes replace that task instead of joining it.
         id = task ? parseInteger(*task) : std::nullopt;
@@ -173,7 +180,7 @@ ScheduleImportResult importScheduleFile(db::Connection& mainDatabase, Schedule& 
         if (!id) return refuse("The file does not name its task.");
         QString notANumber;
         const std::optional<int> rows = scheduleRowsOfTask(fileName, *id, &notANumber);
-        if (!rows) return refuse("The file " + fileName + " cannot be read.");
+        if (!rows) return fail("The file " + fileName + " cannot be read.");
         // A task number that does not read is told as such, not counted as another task's row.
         if (!notANumber.isEmpty()) return refuse(notANumber);
         if (*rows != 1)
@@ -197,7 +204,7 @@ ScheduleImportResult importScheduleFile(db::Connection& mainDatabase, Schedule& 
             if (error) *error = "You do not have access rights to this task.";
             return ScheduleImportResult::NoAccess;
         case RecordAccess::Unreadable:
-            return refuse("The task " + QString::number(*id) + " could not be read. Nothing was changed.");
+            return fail("The task " + QString::number(*id) + " could not be read. Nothing was changed.");
         }
     }
 
@@ -211,8 +218,10 @@ ScheduleImportResult importScheduleFile(db::Connection& mainDatabase, Schedule& 
         SAMPLESPACE::TTaskData old;
         old.ScheduleID = *id;
         Task replaced(mainDatabase, old);
-        if (!replaced.DeleteFromTables())
+        if (!replaced.DeleteFromTables()) {
             why = "The task " + QString::number(*id) + " could not be replaced.";
+            if (local) *local = true;
+        }
         else if (importTables(&why, &cancelled))
             ok = true;
         // The task as it now stands must be one the program can date.
@@ -232,6 +241,7 @@ ScheduleImportResult importScheduleFile(db::Connection& mainDatabase, Schedule& 
     } catch (const db::DbError& e) {
         ok = false;
         why = "The import was undone; nothing was changed:\n" + QString::fromUtf8(e.what());
+        if (local) *local = db::isFailureOfThisInstallation(e);
     } catch (const VESKXmlParserError& e) {
         ok = false;
         why = QString::fromUtf8(e.what());

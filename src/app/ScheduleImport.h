@@ -49,10 +49,13 @@ struct ScheduleImporter {
 // committed; on any failure it is undone. The tasks are reloaded in both
 // cases, so the list matches the database. error says why nothing was
 // imported; a malformed file is refused. The file is read as a stream,
-// never held whole: its size does not decide the memory taken.
+// never held whole: its size does not decide the memory taken. local, when
+// given, tells a refusal that lies with this installation (the database not
+// open, busy, locked or read-only, a full disk, the file unreadable here), not
+// with the file; a failure of importTables is the caller's to judge.
 ScheduleImportResult importScheduleFile(db::Connection& mainDatabase, Schedule& schedule, const QString& fileName,
                                         const ScheduleImporter& importer,
                                         const std::function<bool(QString* error, bool* cancelled)>& importTables,
-                                        QString* error);
+                                        QString* error, bool* local = nullptr);
 
 }  // namespace tavo

@@ -26,6 +26,10 @@ struct ExchangeResult {
     // The user stopped it: nothing reached the office (a send), nothing was
     // changed (an import).
     bool cancelled = false;
+    // An import failed for a reason of this installation, not of the file
+    // (a busy, locked or read-only database, a full disk, a file that could
+    // not be made or read here): the same file may import later.
+    bool local = false;
     explicit operator bool() const { return ok; }
 };
 

@@ -67,6 +67,27 @@ std::vector<ImportedFile> salvage(const QByteArray& text)
     return out;
 }
 
+// The names of damaged copies that a journal holds: a text, or a list of them.
+QStringList heldOf(const QJsonValue& v)
+{
+    QStringList out;
+    if (v.isString() && !v.toString().isEmpty()) out << v.toString();
+    for (const QJsonValue& e : v.toArray())
+        if (e.isString() && !e.toString().isEmpty()) out << e.toString();
+    return out;
+}
+
+// The copies named by a journal that is not whole, as far as they can be read.
+QStringList salvageHeld(const QByteArray& text)
+{
+    QStringList out;
+    static const QRegularExpression held(QStringLiteral("\"held\"\\s*:\\s*(\\[[^\\]]*\\]|\"[^\"]*\")"));
+    const QRegularExpressionMatch m = held.match(QString::fromUtf8(text));
+    if (!m.hasMatch()) return out;
+    const QJsonDocument doc = QJsonDocument::fromJson("{\"held\":" + m.captured(1).toUtf8() + "}");
+    return heldOf(doc.object().value("held"));
+}
+
 }  // namespace
 
 QString contentChecksum(const QByteArray& content)
@@ -89,7 +110,16 @@ JournalRead IncomingJournal::read() const
     const QByteArray name = QFile::encodeName(m_path);
     struct stat st {};
     if (::lstat(name.constData(), &st) != 0) {
-        if (errno == ENOENT) return r;
+        if (errno == ENOENT) {
+            struct stat mark {};
+            if (!m_mark.isEmpty() && ::lstat(QFile::encodeName(m_mark).constData(), &mark) == 0) {
+                r.state = JournalRead::State::Lost;
+                r.problem = QString("%1 is missing, although the polls kept it (their record %2 is there): what it "
+                                    "named is not known.")
+                                .arg(m_path, m_mark);
+            }
+            return r;
+        }
         r.state = JournalRead::State::NotAFile;
         r.problem = QString("%1 cannot be looked at: %2.").arg(m_path, systemError(errno));
         return r;
@@ -131,6 +161,7 @@ JournalRead IncomingJournal::read() const
     const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
     if (error.error != QJsonParseError::NoError) {
         r.entries = salvage(text);
+        r.held = salvageHeld(text);
         r.problem = QString("%1 is not a whole record of imports (%2 at byte %3).")
                         .arg(m_path, error.errorString())
                         .arg(error.offset);
@@ -143,7 +174,7 @@ JournalRead IncomingJournal::read() const
         list = doc.array();
     } else if (doc.object().value("entries").isArray()) {
         list = doc.object().value("entries").toArray();
-        r.held = doc.object().value("held").toString();
+        r.held = heldOf(doc.object().value("held"));
     } else {
         r.problem = QString("%1 is not a record of imports.").arg(m_path);
         return r;
@@ -178,7 +209,8 @@ std::optional<ImportedFile> IncomingJournal::find(const ImportedFile& source) co
 bool IncomingJournal::change(const std::function<bool(std::vector<ImportedFile>&)>& edit)
 {
     JournalRead r = read();
-    if (r.state == JournalRead::State::NotAFile || r.state == JournalRead::State::Damaged) {
+    if (r.state == JournalRead::State::NotAFile || r.state == JournalRead::State::Damaged ||
+        r.state == JournalRead::State::Lost) {
         // Never written over: what is there is kept for the user.
         m_error = r.problem;
         return false;
@@ -220,9 +252,21 @@ bool IncomingJournal::confirm(const QString& sha256)
     });
 }
 
+bool IncomingJournal::check()
+{
+    const JournalRead r = read();
+    if (r.state == JournalRead::State::Missing) return write({}, {});
+    if (r.state != JournalRead::State::Read) {
+        m_error = r.problem;
+        return false;
+    }
+    return write(r.entries, r.held);
+}
+
 bool IncomingJournal::release()
 {
     JournalRead r = read();
+    if (r.state == JournalRead::State::Lost) return write({}, {});
     if (r.state != JournalRead::State::Read) {
         m_error = r.problem;
         return r.state == JournalRead::State::Missing;
@@ -255,7 +299,7 @@ QString IncomingJournal::setAsideDamaged()
     // The copy is in place; the journal itself is now replaced, in one
     // rename, by what could be read of it holding the copy's name. A stop
     // at any moment leaves the damaged journal or the new one, never none.
-    if (!write(r.entries, folder.filePath(copy))) {
+    if (!write(r.entries, r.held + QStringList{folder.filePath(copy)})) {
         // The second name goes: the damaged journal stays, and the polls keep waiting.
         if (const auto e = folder.entry(copy)) folder.remove(*e);
         return {};
@@ -263,7 +307,7 @@ QString IncomingJournal::setAsideDamaged()
     return folder.filePath(copy);
 }
 
-bool IncomingJournal::write(const std::vector<ImportedFile>& entries, const QString& held)
+bool IncomingJournal::write(const std::vector<ImportedFile>& entries, const QStringList& held)
 {
     m_error.clear();
     const QFileInfo info(m_path);
@@ -283,11 +327,6 @@ bool IncomingJournal::write(const std::vector<ImportedFile>& entries, const QStr
         m_error = QString("%1 cannot be written: %2.").arg(m_path, systemError(errno));
         return false;
     }
-    if (entries.empty() && held.isEmpty()) {
-        if (!now || folder.remove(*now)) return true;
-        m_error = QString("%1 cannot be removed: %2.").arg(m_path, systemError(errno));
-        return false;
-    }
     QJsonArray array;
     for (const ImportedFile& e : entries) {
         QJsonObject o{{"kind", kindText(e.kind)}, {"server", e.server},    {"folder", e.folder},
@@ -297,7 +336,7 @@ bool IncomingJournal::write(const std::vector<ImportedFile>& entries, const QStr
         array.append(o);
     }
     QJsonObject root{{"entries", array}};
-    if (!held.isEmpty()) root.insert("held", held);
+    if (!held.isEmpty()) root.insert("held", QJsonArray::fromStringList(held));
     // Written beside it and renamed over it: a rename replaces the name
     // itself and follows nothing.
     return folder.write(name, QJsonDocument(root).toJson(QJsonDocument::Indented), &m_error);

@@ -22,6 +22,10 @@
 // The journal is a small file of the data store (beside Incoming.log), so it
 // lives with the Incoming and Failed folders it speaks of, whatever project
 // or main database is open; it is rewritten whole and atomically, mode 0600.
+// Once made it stays, also when it holds nothing: the polls make it before
+// they record their first line, so a journal missing beside that record was
+// lost (removed, or its replacement cut short), and what it named is not
+// known; the polls then wait for the user as for a damaged one.
 // It is the program's own plain file: a link, a folder or anything else in
 // its place is never followed, read or replaced. A journal that cannot be
 // read is set aside whole (renamed beside it), what could be read of it is
@@ -30,6 +34,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -76,11 +81,14 @@ struct JournalRead {
         Read,      // read whole
         Damaged,   // a plain file that is not a whole journal (cut short, other bytes, too large)
         NotAFile,  // a link, a folder or anything but a plain file is in its place
+        Lost,      // missing, although the polls kept one (their record is there)
     };
     State state = State::Missing;
     std::vector<ImportedFile> entries;  // what could be read
     QString problem;                    // why it cannot be used, as a sentence
-    QString held;  // the copy of a damaged journal, until the user let the polls go on
+    // The copies of damaged journals, each named until the user let the
+    // polls go on.
+    QStringList held;
     // The polls may go by it: it was read whole (or there is none) and no
     // damaged copy waits for the user.
     bool usable() const { return (state == State::Missing || state == State::Read) && held.isEmpty(); }
@@ -88,7 +96,12 @@ struct JournalRead {
 
 class IncomingJournal {
 public:
-    explicit IncomingJournal(QString path) : m_path(std::move(path)) {}
+    // keptMark: a file that is there once the polls have kept a journal (their
+    // record, beside it); without one a missing journal is never told lost.
+    explicit IncomingJournal(QString path, QString keptMark = {})
+        : m_path(std::move(path)), m_mark(std::move(keptMark))
+    {
+    }
 
     const QString& path() const { return m_path; }
     JournalRead read() const;
@@ -108,23 +121,31 @@ public:
     // import has committed. False when the journal cannot be written.
     bool confirm(const QString& sha256);
 
+    // Writes the journal again as it stands (an empty one where there is
+    // none yet): false, with error(), when it cannot be written now, so
+    // that nothing is imported or removed from a server that it could not
+    // record.
+    bool check();
+
     // A damaged journal is renamed to a new name beside it (kept for the
     // user), and a new one written with what could be read of it and the
-    // copy's name as held. The copy's path; empty when the journal is not
-    // damaged or cannot be set aside (error() says why, and it stays as it
-    // is).
+    // copies' names as held (those it held itself, then this one). The
+    // copy's path; empty when the journal is not damaged or cannot be set
+    // aside (error() says why, and it stays as it is).
     QString setAsideDamaged();
-    // The user chose to let the polls import again: the held copy is no
-    // longer named (the copy itself stays where it is).
+    // The user chose to let the polls import again: the held copies are no
+    // longer named (the copies themselves stay where they are), and a lost
+    // journal is made again, empty.
     bool release();
 
     // Why the last change could not be written.
     const QString& error() const { return m_error; }
 
 private:
-    bool write(const std::vector<ImportedFile>& entries, const QString& held);
+    bool write(const std::vector<ImportedFile>& entries, const QStringList& held);
     bool change(const std::function<bool(std::vector<ImportedFile>&)>& edit);
     QString m_path;
+    QString m_mark;
     QString m_error;
 };
 

@@ -181,8 +181,11 @@ int sweepIncomingLeftovers(const IncomingFolders& folders)
     // Only a journal read whole tells what was imported; without it every
     // file is kept.
     std::set<QString> imported;
-    for (const ImportedFile& e : IncomingJournal(folders.journal).entries())
+    IncomingJournal journal(folders.journal, folders.log);
+    for (const ImportedFile& e : journal.entries())
         if (e.imported() && !e.sha256.isEmpty()) imported.insert(e.sha256);
+    // Made before anything is recorded, so that it is not taken for lost.
+    if (journal.read().state == JournalRead::State::Missing) journal.check();
     int recorded = 0;
     for (const KeptEntry& f : incoming.files()) {
         const QString path = incoming.filePath(f.name);
@@ -247,9 +250,15 @@ QString journalWaitText(const JournalRead& journal)
         return "The polls wait: the record of imports " + journal.problem +
                " It is set aside at the next tick, and the user is asked before anything is imported.";
     if (journal.state == JournalRead::State::NotAFile)
-        return "The polls wait: " + journal.problem + " Remove it, and the next poll goes on.";
+        return "The polls wait: " + journal.problem +
+               " Remove it, and the user is asked before anything is imported again.";
+    if (journal.state == JournalRead::State::Lost)
+        return "The polls wait: the record of imports " + journal.problem +
+               " A file that it named could be imported a second time, so nothing is imported until the user lets "
+               "the polls go on.";
     if (!journal.held.isEmpty())
-        return "The polls wait: the record of imports could not be read and is kept as " + journal.held +
+        return "The polls wait: the record of imports could not be read and is kept as " +
+               journal.held.join(" and ") +
                "; a file that it named could be imported a second time, so nothing is imported until the user "
                "lets the polls go on.";
     return {};
@@ -260,23 +269,39 @@ namespace {
 // A line told of a file at most once in a row: a failure that repeats at
 // each poll (the same cause, by default the line itself) is told when it
 // first happens, and again only when its cause changes.
-void tellOnce(PollMemory& memory, const QString& key, const QString& line, const IncomingRecord& record,
+bool tellOnce(PollMemory& memory, const QString& key, const QString& line, const IncomingRecord& record,
               const QString& cause = {})
 {
     QString& last = memory.told[key];
     const QString now = cause.isEmpty() ? line : cause;
-    if (last == now) return;
+    if (last == now) return false;
     last = now;
     if (record) record(line);
+    return true;
 }
 
 // The journal as the polls write it, with each failure to write it told
 // (once while it repeats) with what it means for the next poll.
 class PollJournal {
 public:
-    PollJournal(const QString& path, PollMemory& memory, const IncomingRecord& record)
-        : m_journal(path), m_memory(memory), m_record(record)
+    PollJournal(const IncomingFolders& folders, PollMemory& memory, const IncomingRecord& record)
+        : m_journal(folders.journal, folders.log), m_memory(memory), m_record(record)
     {
+    }
+    // Whether a poll may go by the journal now: it can be used and written.
+    // Told once while it cannot, as what = the poll's name.
+    bool lets(const QString& what)
+    {
+        QString wait = journalWaitText(m_journal.read());
+        if (wait.isEmpty() && !m_journal.check())
+            wait = "The polls wait: the record of imports cannot be written: " + sentence(m_journal.error()) +
+                   " Nothing is fetched, imported or deleted from a server until it can be.";
+        if (wait.isEmpty()) {
+            m_memory.told.erase("journal");
+            return true;
+        }
+        tellOnce(m_memory, "journal", what + ": " + wait, m_record);
+        return false;
     }
     IncomingJournal& operator*() { return m_journal; }
     IncomingJournal* operator->() { return &m_journal; }
@@ -306,16 +331,12 @@ PollOutcome pollMailbox(const net::Pop3Account& account, const QString& serviceE
         if (record) record(line);
     };
     const auto stopped = [&] { return going && !going(0, 0); };
-    PollJournal journal(folders.journal, memory, record);
-    if (const QString wait = journalWaitText(journal->read()); !wait.isEmpty()) {
-        tellOnce(memory, "journal", "Mail poll: " + wait, record);
-        return out;
-    }
+    PollJournal journal(folders, memory, record);
+    if (!journal.lets("Mail poll")) return out;
     if (const QString refused = incomingFoldersProblem(folders); !refused.isEmpty()) {
         tellOnce(memory, "folders", "Mail poll: nothing is fetched: " + refused, record);
         return out;
     }
-    memory.told.erase("journal");
     const QString server = accountName(account.username, account.host);
     // One session per imported mail: it ends (QUIT) before the import, and
     // the deletion has a session of its own, followed by QUIT at once, so
@@ -360,6 +381,18 @@ PollOutcome pollMailbox(const net::Pop3Account& account, const QString& serviceE
                 note("Mail poll: message " + m.uid +
                      " was imported before and is deleted from the mailbox without being imported again.");
                 continue;
+            }
+            // While a project is open a project or list mail waits: known by
+            // its header alone, it is not fetched whole at every poll.
+            if (imports.projectWaits && imports.projectWaits()) {
+                QByteArray head;
+                net::ReceivedMail peek;
+                if (session.header(m.number, head) && net::readMail(head, peek, nullptr)) {
+                    const MailRoute route = mailRouteOf(peek.subject);
+                    if ((route == MailRoute::Project || route == MailRoute::Lists) &&
+                        isOfficeSender(peek.fromAddress, serviceEmail))
+                        continue;
+                }
             }
             QByteArray raw;
             if (const net::Pop3Result r = session.retrieve(m.number, raw); !r) {
@@ -441,21 +474,40 @@ PollOutcome pollMailbox(const net::Pop3Account& account, const QString& serviceE
                 QFile::remove(saved.Path);
                 return out;
             }
+            const QString named =
+                QString("the %1 file %2 of %3").arg(routeName(route), quotedOutsideText(file->fileName), what);
+            if (!r && r.local) {
+                // This installation could not import it now: nothing is
+                // written down, and the mail is fetched again at the next
+                // poll; the rest of the mailbox waits for it.
+                QFile::remove(saved.Path);
+                const QString why = sentence(QString(r.text).replace(saved.Path, quotedOutsideText(file->fileName)));
+                const QString next = "The mail stays in the mailbox and is fetched again at the next poll.";
+                if (tellOnce(memory, m.uid, "Mail poll: " + named + " was not imported: " + why + " " + next, record,
+                             "local: " + r.text) &&
+                    imports.refused)
+                    imports.refused(route, quotedOutsideText(file->fileName) + " of " + what, why, next);
+                return out;
+            }
             again = true;
             if (!r) {
                 const QString kept = keepAside(saved.Path, folders);
-                failed(QString("the %1 file %2 of %3 was not imported: %4 The mail stays in the mailbox; the file is "
-                               "%5.")
-                           .arg(routeName(route), quotedOutsideText(file->fileName), what, sentence(r.text),
-                                keptAsText(kept)));
+                const QString why = sentence(
+                    QString(r.text).replace(saved.Path, kept.isEmpty() ? quotedOutsideText(file->fileName) : kept));
+                failed(QString("%1 was not imported: %2 The mail stays in the mailbox; the file is %3.")
+                           .arg(named, why, keptAsText(kept)));
+                if (imports.refused)
+                    imports.refused(route, quotedOutsideText(file->fileName) + " of " + what, why,
+                                    "The mail stays in the mailbox and is not imported again; the file is " +
+                                        keptAsText(kept) + ".");
                 break;
             }
             ++out.imported;
             const bool written = journal.told(
                 journal->add(done), "Should the deletion of the imported mail fail, the next poll imports it again.");
             QFile::remove(saved.Path);
-            note(QString("Mail poll: the %1 file %2 of %3 was imported.")
-                     .arg(routeName(route), quotedOutsideText(file->fileName), what));
+            memory.told.erase(m.uid);
+            note("Mail poll: " + named + " was imported.");
             // The deletion and the QUIT that makes it hold go on when the
             // poll is being stopped meanwhile (following finishing).
             if (imports.removing) imports.removing("the mail \"" + quotedOutsideText(mail.subject) + "\"");
@@ -498,16 +550,12 @@ PollOutcome pollFtpFolder(const net::FtpAccount& account, FtpPoll poll, int pers
     if (route == MailRoute::Project && imports.projectWaits && imports.projectWaits()) return out;
     const QStringList folder = ftpPollFolder(poll);
     const QString where = folder.mid(1).join('/');
-    PollJournal journal(folders.journal, memory, record);
-    if (const QString wait = journalWaitText(journal->read()); !wait.isEmpty()) {
-        tellOnce(memory, "journal", "FTP poll of " + where + ": " + wait, record);
-        return out;
-    }
+    PollJournal journal(folders, memory, record);
+    if (!journal.lets("FTP poll of " + where)) return out;
     if (const QString refused = incomingFoldersProblem(folders); !refused.isEmpty()) {
         tellOnce(memory, "folders", "FTP poll of " + where + ": nothing is fetched: " + refused, record);
         return out;
     }
-    memory.told.erase("journal");
     QStringList names;
     if (const net::FtpResult r = net::ftpList(account, folder, "*.xml", names, going); !r) {
         note("FTP poll of " + where + ": " + r.error);
@@ -560,8 +608,19 @@ PollOutcome pollFtpFolder(const net::FtpAccount& account, FtpPoll poll, int pers
             continue;
         }
         if (before && before->imported() && before->sha256 == done.sha256) {
-            // Imported by an earlier poll whose deletion did not happen.
+            // Imported by an earlier poll whose deletion did not happen. It
+            // is deleted only while its entry can be crossed off after:
+            // an entry left behind would have a copy that the office sends
+            // again deleted unimported.
             QFile::remove(local);
+            if (!journal->check()) {
+                tellOnce(memory, "journal",
+                         "FTP poll of " + where + ": The polls wait: the record of imports cannot be written: " +
+                             sentence(journal->error()) +
+                             " Nothing is fetched, imported or deleted from a server until it can be.",
+                         record);
+                break;
+            }
             if (imports.removing) imports.removing(key);
             const net::FtpResult d = net::ftpDelete(account, folder, name, going);
             if (imports.removing) imports.removing({});
@@ -601,6 +660,20 @@ PollOutcome pollFtpFolder(const net::FtpAccount& account, FtpPoll poll, int pers
             QFile::remove(local);
             break;
         }
+        if (!r && r.local) {
+            // This installation could not import it now: nothing is written
+            // down, and it is fetched again at the next poll; the rest of
+            // the folder waits for it.
+            ++out.failed;
+            QFile::remove(local);
+            const QString why = sentence(QString(r.text).replace(local, key));
+            const QString next = "It stays on the FTP server and is fetched again at the next poll.";
+            if (tellOnce(memory, key, "FTP poll: " + key + " was not imported: " + why + " " + next, record,
+                         "local: " + r.text) &&
+                imports.refused)
+                imports.refused(route, key, why, next);
+            break;
+        }
         memory.told.erase(key);
         if (!r) {
             ++out.failed;
@@ -609,16 +682,31 @@ PollOutcome pollFtpFolder(const net::FtpAccount& account, FtpPoll poll, int pers
             if (!net::ftpStamp(account, folder, name, f.stamp, going)) f.stamp.clear();
             journal.told(journal->add(f), "The file is fetched and told again at the next poll.");
             const QString kept = keepAside(local, folders);
-            note(QString("FTP poll: %1 was not imported: %2 It stays on the server; the file is %3. It is "
-                         "fetched again once it has changed there.")
-                     .arg(key, sentence(r.text), keptAsText(kept)));
+            const QString why = sentence(QString(r.text).replace(local, kept.isEmpty() ? key : kept));
+            const QString next = "It stays on the FTP server and is fetched again once it has changed there; the "
+                                 "file is " +
+                                 keptAsText(kept) + ".";
+            note(QString("FTP poll: %1 was not imported: %2 %3").arg(key, why, next));
+            if (imports.refused) imports.refused(route, key, why, next);
             continue;
         }
         ++out.imported;
-        const bool written = journal.told(
-            journal->add(done), "Should the deletion of " + key + " fail, the next poll imports it again.");
+        const bool written = journal->add(done);
         QFile::remove(local);
         note("FTP poll: " + key + " was imported.");
+        if (!written) {
+            // The import confirmed itself on record: the file waits on the
+            // server until the record can be written, and is then deleted
+            // unimported. Without it on record, only its deletion keeps it
+            // from being imported a second time.
+            const auto now = journal->find(source);
+            if (now && now->imported() && now->sha256 == done.sha256) {
+                journal.told(false, key + " stays on the server; once the record can be written, a poll deletes it "
+                                          "without importing it again.");
+                break;
+            }
+            journal.told(false, "Should the deletion of " + key + " fail, the next poll imports it again.");
+        }
         // Deleted also when the poll is being stopped meanwhile (bounded).
         if (imports.removing) imports.removing(key);
         const net::FtpResult d = net::ftpDelete(account, folder, name, imports.finishing);

@@ -6,11 +6,16 @@
 // What arrives is imported only when it is meant for this installation: mail
 // from the office address with an exchange subject, FTP files named for the
 // logged-in user. A file or message that imported is deleted from the server
-// after its import committed; one that failed is left where it is, its local
-// copy kept aside, and recorded once: it is fetched again only when it has
-// changed on its server (see IncomingJournal). Every connection and reader
-// error is recorded. Each poll looks at every file on its server; what the
-// journal says of a file is decided anew at each poll.
+// after its import committed. One whose content the import refused is left
+// where it is, its local copy kept aside, and recorded once: it is fetched
+// again only when it has changed on its server (see IncomingJournal). One
+// that this installation failed to import for a reason of its own (see
+// ExchangeResult::local: a busy or read-only database, a full disk) is left
+// on its server unrecorded and fetched again at the next poll. Every
+// connection and reader error is recorded. Each poll looks at every file on
+// its server; what the journal says of a file is decided anew at each poll.
+// While the journal cannot be written (or is not to be trusted), a poll
+// fetches, imports and deletes nothing.
 
 #include "exchange/ExchangeMail.h"
 #include "exchange/IncomingJournal.h"
@@ -131,6 +136,12 @@ struct IncomingImports {
     // Told (with the file's folder and name) as the removal of a file that
     // was imported begins, and with an empty text once it has ended.
     std::function<void(const QString& what)> removing;
+    // Told when an import failed, once its local copy was kept aside (or
+    // removed), and once while the same failure repeats: the route, the file
+    // as it came ("TAVO/Schedules/5_Schedule_a.xml", or the attachment and
+    // its mail), why, and what becomes of it, as sentences that name no
+    // place the file has left. The poll does not wait for it.
+    std::function<void(MailRoute route, const QString& file, const QString& why, const QString& next)> refused;
 };
 
 // Why the polls wait for the journal (see IncomingJournal::read), as a
@@ -170,7 +181,9 @@ struct PollMemory {
 // is ended (QUIT) before a mail's import runs, so that no session waits while
 // the import (and any message it shows) waits for the user; the deletion
 // has a session of its own. Nothing is fetched while the journal cannot be
-// used (journalWaitText).
+// used (journalWaitText) or written. A project or list mail that waits while
+// a project is open is known by its headers alone (TOP), never fetched whole
+// until it is imported.
 PollOutcome pollMailbox(const net::Pop3Account& account, const QString& serviceEmail, const IncomingFolders& folders,
                         const IncomingImports& imports, PollMemory& memory, const IncomingRecord& record,
                         const net::TransferProgress& going = {});
@@ -187,7 +200,9 @@ QStringList ftpPollFolder(FtpPoll poll);
 // same file (by its checksum), and recorded; a file of that name with other
 // content is a new file and imported. A file that failed is fetched again
 // only when the server tells another size or time for it (or tells none and
-// its content differs). Nothing is fetched while the journal cannot be used.
+// its content differs); one that this installation failed to import is
+// fetched again at the next poll. Nothing is fetched, and nothing deleted,
+// while the journal cannot be used or written.
 PollOutcome pollFtpFolder(const net::FtpAccount& account, FtpPoll poll, int personnelID,
                           const IncomingFolders& folders, const IncomingImports& imports, PollMemory& memory,
                           const IncomingRecord& record, const net::TransferProgress& going = {});

@@ -3,6 +3,8 @@
 #include "exchange/XmlParserElement.h"
 #include "lists/TAVOLists.h"
 #include "platform/db/Db.h"
+#include "platform/db/Failure.h"
+#include "platform/text/OutsideText.h"
 
 #include <QFile>
 
@@ -11,33 +13,49 @@ namespace tavo {
 namespace {
 
 // A list file read through before anything changes: it must be well formed,
-// and its first root a list file's root holding a list. The reading keeps
-// no tree and stops at once at a root of another name.
+// its first root a list file's root, and its table block must hold a list
+// that this installation imports (a file of personnel alone holds none: its
+// people are read past). The reading keeps no tree and stops at once at a
+// root of another name.
 class ListFileCheck final : public VESKXmlParser::StreamSink {
 public:
     struct OtherRoot {};
 
     std::string root;
-    bool holdsAList = false;
+    QStringList imported;  // the tables of the file that the import writes
+    QStringList others;    // the tables it reads past or refuses
 
     bool KeepsTexts() const override { return false; }
     void Opened(const VESKXmlParser::Element& e) override
     {
-        if (e.GetLevel() == 0 && root.empty()) {
-            root = e.GetName();
-            if (root != rootNameOf(ImportKind::Lists)) throw OtherRoot{};
-            m_InFirst = true;
-        } else if (e.GetLevel() == 1 && m_InFirst) {
-            holdsAList = true;
+        const int level = e.GetLevel();
+        if (level == 0) {
+            if (root.empty()) {
+                root = e.GetName();
+                if (root != rootNameOf(ImportKind::Lists)) throw OtherRoot{};
+            }
+            m_Block = false;
+            m_BlockSeen = false;
+        } else if (level == 1) {
+            // The table block is the root's first child named "tables".
+            m_Block = !m_BlockSeen && e.GetName() == "tables";
+            m_BlockSeen = m_BlockSeen || m_Block;
+        } else if (level == 2 && m_Block && QString::fromStdString(e.GetName()).toUpper() == "TABLE") {
+            const int at = e.FindAttribute("name");
+            const auto* name = at >= 0 ? e.GetAttribute(unsigned(at)) : nullptr;
+            const QString table = name ? QString::fromUtf8(name->GetValue().c_str()) : QString();
+            if (!table.isEmpty() && importAllows(ImportKind::Lists, table)) imported << table;
+            else if (!table.isEmpty() && !others.contains(table) && others.size() < 20) others << table;
         }
     }
     void Closed(const VESKXmlParser::Element& e) override
     {
-        if (e.GetLevel() == 0) m_InFirst = false;
+        if (e.GetLevel() == 1) m_Block = false;
     }
 
 private:
-    bool m_InFirst = false;
+    bool m_Block = false;
+    bool m_BlockSeen = false;
 };
 
 }  // namespace
@@ -45,25 +63,45 @@ private:
 ExchangeResult importListFile(db::Connection& mainDatabase, TAVOLists& lists, const QString& path, bool clearFirst,
                               TableImportProgress* progress)
 {
-    if (!mainDatabase.isOpen()) return {false, "The main database is not open."};
+    if (!mainDatabase.isOpen()) {
+        ExchangeResult r{false, "The main database is not open."};
+        r.local = true;
+        return r;
+    }
     // The file is streamed, never held whole, so that a list file of any
     // size takes little memory: read through and checked first, then
     // imported.
     const std::string fileName = QFile::encodeName(path).toStdString();
     ListFileCheck start;
     try {
-        if (!VESKXmlParser().Stream(fileName, start)) return {false, "The file " + path + " cannot be read."};
+        if (!VESKXmlParser().Stream(fileName, start)) {
+            ExchangeResult r{false, "The file " + path + " cannot be read."};
+            r.local = true;
+            return r;
+        }
     } catch (const ListFileCheck::OtherRoot&) {
     } catch (const VESKXmlParserError& e) {
         return {false, QString::fromUtf8(e.what())};
     }
     if (start.root != rootNameOf(ImportKind::Lists)) return {false, "The file " + path + " is not a list file."};
-    if (!start.holdsAList) return {false, "The list file " + path + " holds no lists."};
+    // Nothing is emptied for a file that would bring no list in its place.
+    if (start.imported.isEmpty()) {
+        QStringList named;
+        for (const QString& t : start.others) named << quotedOutsideText(t);
+        return {false, start.others.isEmpty()
+                           ? "The list file " + path + " holds no lists; nothing was changed."
+                           : "The list file " + path + " holds no list that this installation imports (it holds " +
+                                 named.join(", ") + "); nothing was changed."};
+    }
     // The import writes the personnel list back over its table: a list read
     // only part-way would delete the people it lacks.
-    if (!lists.IsWhole("LKP_Personnel"))
-        return {false, "The personnel list was not read completely when it was loaded, and a list import writes "
-                       "it back: nothing was imported. Mend the table LKP_Personnel, then start the program again."};
+    if (!lists.IsWhole("LKP_Personnel")) {
+        ExchangeResult r{false, "The personnel list was not read completely when it was loaded, and a list import "
+                                "writes it back: nothing was imported. Mend the table LKP_Personnel, then start the "
+                                "program again."};
+        r.local = true;
+        return r;
+    }
 
     QStringList ignored;
     try {
@@ -73,13 +111,20 @@ ExchangeResult importListFile(db::Connection& mainDatabase, TAVOLists& lists, co
         if (!import.ImportTableData(fileName, ImportKind::Lists, 0, progress)) {
             ExchangeResult r{false, import.ErrorText()};
             r.cancelled = import.Cancelled();
+            r.local = import.Local();
             return r;
         }
-        if (!lists.SavePersonnel()) return {false, "The personnel could not be written back; nothing was imported."};
+        if (!lists.SavePersonnel()) {
+            ExchangeResult r{false, "The personnel could not be written back; nothing was imported."};
+            r.local = true;
+            return r;
+        }
         tx.commit();
         ignored = import.IgnoredTables();
     } catch (const db::DbError& e) {
-        return {false, "The import was undone; nothing was changed:\n" + QString::fromUtf8(e.what())};
+        ExchangeResult r{false, "The import was undone; nothing was changed:\n" + QString::fromUtf8(e.what())};
+        r.local = db::isFailureOfThisInstallation(e);
+        return r;
     }
     lists.LoadAll();
     ExchangeResult done{true, {}};

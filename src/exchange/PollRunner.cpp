@@ -98,6 +98,13 @@ bool PollRunner::start(Work work, IncomingImports imports, IncomingRecord record
         handed.removing = [this, removing = imports.removing](const QString& what) {
             QMetaObject::invokeMethod(this, [removing, what] { removing(what); }, Qt::QueuedConnection);
         };
+    // Told on the runner's thread; the poll goes on meanwhile.
+    if (imports.refused)
+        handed.refused = [this, refused = imports.refused](MailRoute route, const QString& file, const QString& why,
+                                                           const QString& next) {
+            QMetaObject::invokeMethod(
+                this, [refused, route, file, why, next] { refused(route, file, why, next); }, Qt::QueuedConnection);
+        };
     if (imports.projectWaits)
         handed.projectWaits = [this, shared, waits = imports.projectWaits] {
             return onOwnerThread<bool>(this, shared, waits).value_or(true);

@@ -281,12 +281,18 @@ ExchangeResult ReadProjectFileHeader(const QString& path, TAVO_Project& header)
     try {
         VESKXmlParser reader;
         HeaderSink sink(kept);
-        if (!reader.Stream(QFile::encodeName(path).toStdString(), sink))
-            return failed("Reading the file failed.", QString("Can not read %1.").arg(path));
+        if (!reader.Stream(QFile::encodeName(path).toStdString(), sink)) {
+            ExchangeResult r = failed("Reading the file failed.", QString("Can not read %1.").arg(path));
+            r.local = true;
+            return r;
+        }
     } catch (const VESKXmlParserError& e) {
         return failed("Reading the file failed.", QString::fromUtf8(e.what()));
     } catch (const std::bad_alloc&) {
-        return failed("Reading the file failed.", QString("There is not enough memory to read %1.").arg(path));
+        ExchangeResult r =
+            failed("Reading the file failed.", QString("There is not enough memory to read %1.").arg(path));
+        r.local = true;
+        return r;
     }
     if (ExchangeResult r = ReadProjectHeader(kept, header); !r)
         return failed("Reading the project header failed.", r.text);
@@ -333,10 +339,12 @@ ExchangeResult ImportProject(db::Connection& mainDatabase, const QString& databa
     // project, which a failure at any step undoes, and which a run killed at
     // any moment leaves for the next start to finish or remove.
     QString tableError, shapesError;
+    bool tableLocal = false;
     const auto fill = [&](db::Connection& project) {
         TableImport import(mainDatabase, project, header.ProjectID);
         if (!import.ImportTableData(QFile::encodeName(path).toStdString(), ImportKind::Project, 0, steps.progress)) {
             tableError = import.ErrorText();
+            tableLocal = import.Local();
             throw std::runtime_error(tableError.toStdString());
         }
         if (renamed) project.execute("UPDATE \"PRJ_Attributes\" SET \"ProjectName\" = ?1", {header.ProjectName});
@@ -355,9 +363,13 @@ ExchangeResult ImportProject(db::Connection& mainDatabase, const QString& databa
     };
     const ProjectFileResult created = CreateProjectDatabase(mainDatabase, databaseFolder, header, fill, finish);
     if (!created.Ok) {
-        if (!tableError.isEmpty()) return failed("Importing the project tables failed.", tableError);
-        if (!shapesError.isEmpty()) return failed("Adding the project to the map failed.", shapesError);
-        return failed("Creating the project database failed.", created.Error);
+        // The file's tables refused, or this installation could not make the
+        // project (its folders, its databases, its map layers).
+        ExchangeResult r = !tableError.isEmpty()  ? failed("Importing the project tables failed.", tableError)
+                           : !shapesError.isEmpty() ? failed("Adding the project to the map failed.", shapesError)
+                                                    : failed("Creating the project database failed.", created.Error);
+        r.local = tableError.isEmpty() || tableLocal;
+        return r;
     }
     headers.push_back(header);
     return {true, created.Notice};

@@ -3,6 +3,7 @@
 #include "app/VeskMessage.h"
 #include "exchange/VESKException.h"
 #include "lists/TAVOLists.h"
+#include "platform/db/Failure.h"
 #include "platform/text/DayNumber.h"
 #include "platform/text/Numbers.h"
 #include "platform/text/OutsideText.h"
@@ -973,6 +974,7 @@ bool TableImport::importWith(const QString& file, ImportKind kind, int mode, Tab
 {
     m_Error.clear();
     m_Cancelled = false;
+    m_Local = false;
     m_Rows = 0;
     m_Ignored.clear();
     Run run{kind, mode, progress, kind == ImportKind::Project ? &m_ProjectDatabase : &m_Database, file, {}, {}, 0};
@@ -1009,12 +1011,14 @@ bool TableImport::importWith(const QString& file, ImportKind kind, int mode, Tab
         tx->commit();
         return true;
     } catch (const std::ios_base::failure&) {
+        m_Local = true;
         return fail("The file " + file + " cannot be read.");
     } catch (const VESKXmlParserError& e) {
         return fail(QString::fromUtf8(e.what()));
     } catch (const TVESKExceptionBase& e) {
         return fail(QString::fromUtf8(e.what()));
     } catch (const db::DbError& e) {
+        m_Local = db::isFailureOfThisInstallation(e);
         if (e.isDiskFull())
             return fail(diskFullText(failedFolderText(e), "The import was undone; nothing was changed.",
                                      "import the file again"));
@@ -1022,6 +1026,7 @@ bool TableImport::importWith(const QString& file, ImportKind kind, int mode, Tab
     } catch (const std::invalid_argument& e) {
         return fail(QString::fromUtf8(e.what()));
     } catch (const std::bad_alloc&) {
+        m_Local = true;
         return fail("There is not enough memory to import the file " + file + "; nothing was changed.");
     } catch (const std::exception& e) {
         return fail("The file " + file + " could not be imported; nothing was changed:\n" +

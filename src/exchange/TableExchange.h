@@ -124,6 +124,10 @@ public:
 
     const QString& ErrorText() const { return m_Error; }
     bool Cancelled() const { return m_Cancelled; }
+    // The last import failed for a reason of this installation (the
+    // database busy, locked, read-only or on a full disk, the file unreadable
+    // here, memory short), not because of what the file holds.
+    bool Local() const { return m_Local; }
     // The tables of the last import's file that were read past (see
     // importIgnores), as the database spells them, each once.
     const QStringList& IgnoredTables() const { return m_Ignored; }
@@ -160,6 +164,7 @@ private:
     QString m_Error;
     QStringList m_Ignored;
     bool m_Cancelled = false;
+    bool m_Local = false;
     std::uint64_t m_Rows = 0;
 };
 

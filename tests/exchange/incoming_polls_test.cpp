@@ -17,6 +17,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <memory>
 #include <string_view>
@@ -243,6 +247,76 @@ TEST_F(ListImportTest, ABrokenFileChangesNothing)
             EXPECT_EQ(database.transactionDepth(), 0) << c.name;
         }
     }
+}
+
+// A list file must bring a list that this installation imports before any
+// list is emptied: one of personnel alone (read past), an empty table block,
+// or only tables of another kind is refused whole, never told as imported.
+TEST_F(ListImportTest, AFileWithNoListThisInstallationImportsEmptiesNothing)
+{
+    const std::string personnel = "<table name=\"LKP_Personnel\"><entry>" + column("PersonnelID", "1") +
+                                  column("Username", "root") + column("Type", "0") + "</entry></table>";
+    const struct {
+        const char* name;
+        std::string text;
+        const char* told;  // empty: imported
+    } cases[] = {
+        {"personnel only", listFile(personnel), "holds no list that this installation imports (it holds "
+                                                "LKP_Personnel)"},
+        {"personnel in lower case", listFile("<table name=\"lkp_personnel\"></table>"),
+         "holds no list that this installation imports"},
+        {"an empty table block", listFile(""), "holds no lists"},
+        {"a table block that is not the first", "<tavo_lists><tables/><tables>" + colorTable({"Ochre"}) +
+                                                    "</tables></tavo_lists>",
+         "holds no lists"},
+        {"a table of another kind", listFile("<table name=\"TA_SampleSoil\"></table>"),
+         "holds no list that this installation imports"},
+        {"colours beside personnel", listFile(personnel + colorTable({"Ochre"})), ""},
+    };
+    for (const auto& c : cases) {
+        for (const bool clearFirst : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (clearFirst ? ", from a chosen file" : ", from the server"));
+            database.execute("DELETE FROM LKP_Color");
+            database.execute("DELETE FROM LKP_Odour");
+            database.execute("INSERT INTO LKP_Color (ColorID, Color) VALUES (1, 'Red')");
+            database.execute("INSERT INTO LKP_Odour (OdourID, Odour) VALUES (1, 'Sour')");
+            lists.LoadAll();
+            const ExchangeResult r = importListFile(database, lists, write("tavo_lists.xml", c.text), clearFirst);
+            if (std::string_view(c.told).empty()) {
+                ASSERT_TRUE(r) << r.text.toStdString();
+                EXPECT_EQ(colors(), QStringList({"Ochre"}));
+                EXPECT_EQ(lists.Odour.size(), clearFirst ? 0u : 1u);
+                continue;
+            }
+            EXPECT_FALSE(r);
+            EXPECT_FALSE(r.local);
+            EXPECT_TRUE(r.text.contains(c.told)) << r.text.toStdString();
+            EXPECT_TRUE(r.text.contains("nothing was changed")) << r.text.toStdString();
+            EXPECT_EQ(colors(), QStringList({"Red"}));
+            EXPECT_EQ(*database.scalar("SELECT count(*) FROM LKP_Color"), db::Value(std::int64_t(1)));
+            EXPECT_EQ(*database.scalar("SELECT count(*) FROM LKP_Odour"), db::Value(std::int64_t(1)));
+            EXPECT_EQ(*database.scalar("SELECT Username FROM LKP_Personnel"), db::Value(QString("ana")));
+        }
+    }
+}
+
+// A list import that fails because the main database is busy is a failure
+// of this installation (tried again later), not of the file.
+TEST_F(ListImportTest, ABusyDatabaseIsAFailureOfThisInstallation)
+{
+    const QString path = write("tavo_lists.xml", listFile(colorTable({"Ochre"})));
+    db::Connection other;
+    other.open(QString::fromUtf8(sqlite3_db_filename(database.handle(), "main")));
+    other.execute("BEGIN IMMEDIATE");
+    const ExchangeResult r = importListFile(database, lists, path, false);
+    other.execute("ROLLBACK");
+    EXPECT_FALSE(r);
+    EXPECT_TRUE(r.local) << r.text.toStdString();
+    EXPECT_EQ(colors(), QStringList({"Red"}));
+    // The same file refused for its content is not.
+    const ExchangeResult bad = importListFile(database, lists, write("bad.xml", "<tavo_lists><tables>"), false);
+    EXPECT_FALSE(bad);
+    EXPECT_FALSE(bad.local);
 }
 
 // A list file is streamed, never held whole: a file of three million small
@@ -712,7 +786,7 @@ TEST(FtpPoll, AFileImportedIsNeverImportedAgainWhateverKeptItOnTheServer)
                       "being imported again."),
                   c.toldUnimported)
             << records.join('\n').toStdString();
-        EXPECT_FALSE(QFileInfo::exists(folders.journal));
+        EXPECT_TRUE(IncomingJournal(folders.journal).entries().empty());
         EXPECT_EQ(filesIn(folders.incoming), QStringList());
     }
 }
@@ -760,7 +834,7 @@ TEST(MailPoll, AMailImportedIsNeverImportedAgainWhateverStoppedItsDeletion)
             << records.join('\n').toStdString();
         // Seen gone by the next poll, the imports are crossed off.
         pollMailbox(account, office, folders, imports.get(), memory, {});
-        EXPECT_FALSE(QFileInfo::exists(folders.journal));
+        EXPECT_TRUE(IncomingJournal(folders.journal).entries().empty());
     }
 }
 
@@ -883,7 +957,7 @@ TEST(FtpPoll, EachPollDecidesEveryFileByTheJournal)
     putFile(file, "<schedule>12 fourth</schedule>");
     poll(ftp.port());
     EXPECT_EQ(imports.schedules.last(), "<schedule>12 fourth</schedule>");
-    EXPECT_FALSE(QFileInfo::exists(folders.journal));
+    EXPECT_TRUE(IncomingJournal(folders.journal).entries().empty());
 }
 
 // Established TCP connections to 127.0.0.1:port, from either end.
@@ -967,7 +1041,7 @@ TEST(IncomingPolls, AJournalThatCannotBeUsedHoldsThePollsAndIsTold)
         {"truncated", "is not a whole record of imports", true, 0},  // its whole entries are kept
         {"random", "is not a whole record of imports", true, 1},
         {"huge", "far larger than a record of imports", true, 1},
-        {"unwritable", "The record of imports cannot be written", false, 0},
+        {"unwritable", "the record of imports cannot be written", false, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1025,9 +1099,7 @@ TEST(IncomingPolls, AJournalThatCannotBeUsedHoldsThePollsAndIsTold)
         EXPECT_TRUE(told.contains(c.told)) << told.toStdString();
         // Nothing imported, nothing deleted; told once however many polls.
         EXPECT_TRUE(imports.schedules.isEmpty()) << imports.schedules.join(' ').toStdString();
-        // (A journal that can be read but not written still lets the file
-        // imported before go, unimported.)
-        EXPECT_EQ(filesIn(schedules).size(), w == "unwritable" ? 1 : 2);
+        EXPECT_EQ(filesIn(schedules).size(), 2);
         EXPECT_EQ(records.removeDuplicates(), 0) << told.toStdString();
         // Nothing outside the data store is written or made.
         if (w == "symlink") EXPECT_EQ(QFile(target).size(), 9);
@@ -1045,7 +1117,7 @@ TEST(IncomingPolls, AJournalThatCannotBeUsedHoldsThePollsAndIsTold)
             ASSERT_FALSE(copy.isEmpty()) << journal.error().toStdString();
             EXPECT_TRUE(copy.startsWith(folders.journal + ".damaged-")) << copy.toStdString();
             EXPECT_EQ(QFileInfo(copy).size(), damagedSize);
-            EXPECT_EQ(journal.read().held, copy);
+            EXPECT_EQ(journal.read().held, QStringList{copy});
             poll();
             EXPECT_TRUE(imports.schedules.isEmpty());
             ASSERT_TRUE(journal.release());
@@ -1085,8 +1157,352 @@ TEST(FtpPoll, AFailedCrossOffIsToldWithWhatItMeans)
     ASSERT_TRUE(locked && locked->made());
     const QString told = records.join('\n');
     EXPECT_TRUE(told.contains("The record of imports cannot be written")) << told.toStdString();
-    EXPECT_TRUE(told.contains("a file of the same content put there later is deleted without being imported"))
+    // On record as imported, it is not deleted while its entry could not be
+    // crossed off; once the record can be written it goes, unimported.
+    EXPECT_TRUE(told.contains("1_Schedule_3.xml stays on the server; once the record can be written, a poll "
+                              "deletes it without importing it again."))
         << told.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(schedules + "/1_Schedule_3.xml"));
+    locked.reset();
+    pollFtpFolder(ftpAccount(ftp.port()), FtpPoll::Schedules, 1, folders, fake.get(), memory,
+                  [&](const QString& l) { records << l; });
+    EXPECT_FALSE(QFileInfo::exists(schedules + "/1_Schedule_3.xml"));
+    EXPECT_EQ(fake.schedules.size(), 1);
+}
+
+
+// ------------------------------------------------------------ failures of this installation
+
+// Imports that fail as this installation does while its database is busy
+// (busy set), and refuse a file holding "broken" for its content; every
+// refusal the poll tells is kept with what it said would happen.
+struct BusyImports {
+    bool busy = true;
+    QStringList imported, tried;
+    struct Told {
+        MailRoute route;
+        QString file, why, next;
+    };
+    std::vector<Told> told;
+    IncomingImports get()
+    {
+        const auto take = [this](const QString& path) -> ExchangeResult {
+            QFile f(path);
+            f.open(QIODevice::ReadOnly);
+            const QString text = QString::fromUtf8(f.readAll());
+            tried << text;
+            if (text.contains("broken")) return {false, "The file " + path + " is broken."};
+            if (busy) {
+                ExchangeResult r{false, "The import was undone; nothing was changed:\ndatabase is locked"};
+                r.local = true;
+                return r;
+            }
+            imported << text;
+            return {true, {}};
+        };
+        IncomingImports i{take, take, take, [] { return false; }};
+        i.refused = [this](MailRoute route, const QString& file, const QString& why, const QString& next) {
+            told.push_back({route, file, why, next});
+        };
+        return i;
+    }
+};
+
+// A file that this installation failed to import for a reason of its own
+// (here a locked database) is fetched again at every poll until it imports;
+// one whose content was refused waits until it changes (FTP) or is never
+// taken again (mail). Either is told once, saying truthfully which, and
+// naming no place that the file has left.
+TEST(IncomingPolls, AFailureOfThisInstallationIsTriedAgainAndRefusedContentWaits)
+{
+    const struct {
+        const char* what;
+        const char* transport;  // "ftp schedules", "ftp projects" or "mail"
+        const char* subject;    // of the mail
+        const char* file;
+        bool content;  // the content is refused, not the installation
+    } cases[] = {
+        {"schedule on FTP, database locked", "ftp schedules", "", "1_Schedule_7.xml", false},
+        {"project on FTP, database locked", "ftp projects", "", "1_Project_P.xml", false},
+        {"schedule mail, database locked", "mail", "Schedule 7", "7.xml", false},
+        {"project mail, database locked", "mail", "Project P", "p.xml", false},
+        {"list mail, database locked", "mail", "TAVO Lists", "tavo_lists.xml", false},
+        {"schedule on FTP, content refused", "ftp schedules", "", "1_Schedule_7.xml", true},
+        {"project on FTP, content refused", "ftp projects", "", "1_Project_P.xml", true},
+        {"list mail, content refused", "mail", "TAVO Lists", "tavo_lists.xml", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString transport(c.transport);
+        const bool ftp = transport.startsWith("ftp");
+        const QByteArray content = c.content ? "<x>broken</x>" : "<x>work</x>";
+        QTemporaryDir root, store;
+        const IncomingFolders folders = IncomingFolders::of(store.path());
+        const QString folder =
+            root.path() + (transport == "ftp schedules" ? "/TAVO/Schedules" : "/TAVO/Projects/Personnel");
+        std::unique_ptr<test::LocalServer> server;
+        std::unique_ptr<test::Pop3Mailbox> box;
+        if (ftp) {
+            QDir().mkpath(folder);
+            putFile(folder + "/" + c.file, content);
+            server = std::make_unique<test::LocalServer>(
+                "../app/ftp_server.py", QStringList{root.path(), "field", "s3cret"});
+            ASSERT_NE(server->port(), 0) << server->errors().toStdString();
+        } else {
+            box = std::make_unique<test::Pop3Mailbox>();
+            ASSERT_NE(box->port(), 0) << box->errors().toStdString();
+            box->deliver(mail("office@example.org", c.subject, c.file, content));
+        }
+        const auto onServer = [&] { return ftp ? int(filesIn(folder).size()) : box->count(); };
+        BusyImports imports;
+        PollMemory memory;
+        QStringList records;
+        const auto poll = [&] {
+            const auto record = [&](const QString& l) { records << l; };
+            if (ftp)
+                pollFtpFolder(ftpAccount(server->port()),
+                              transport == "ftp schedules" ? FtpPoll::Schedules : FtpPoll::Projects, 1, folders,
+                              imports.get(), memory, record);
+            else
+                pollMailbox({"127.0.0.1", box->port(), "field", "s3cret"}, "office@example.org", folders,
+                            imports.get(), memory, record);
+        };
+        poll();
+        poll();
+        EXPECT_EQ(imports.tried.size(), c.content ? 1 : 2) << records.join('\n').toStdString();
+        EXPECT_EQ(onServer(), 1);
+        EXPECT_EQ(filesIn(folders.incoming), QStringList());
+        EXPECT_EQ(filesIn(folders.failed).size(), c.content ? 1 : 0);
+        // Told once, with what becomes of it, naming where the file is now.
+        ASSERT_EQ(imports.told.size(), 1u) << records.join('\n').toStdString();
+        const auto& told = imports.told[0];
+        EXPECT_TRUE(told.file.contains(c.file)) << told.file.toStdString();
+        const QString next = told.next;
+        if (!c.content) EXPECT_TRUE(next.endsWith("fetched again at the next poll.")) << next.toStdString();
+        else if (ftp) EXPECT_TRUE(next.contains("fetched again once it has changed there")) << next.toStdString();
+        else EXPECT_TRUE(next.contains("not imported again")) << next.toStdString();
+        EXPECT_FALSE((told.why + next).contains(folders.incoming)) << (told.why + next).toStdString();
+        if (c.content) EXPECT_TRUE(next.contains(folders.failed)) << next.toStdString();
+        EXPECT_EQ(records.filter("was not imported").size(), 1) << records.join('\n').toStdString();
+
+        // Once the database is free again, the file comes in and is removed.
+        imports.busy = false;
+        poll();
+        EXPECT_EQ(imports.imported.size(), c.content ? 0 : 1);
+        EXPECT_EQ(onServer(), c.content ? 1 : 0);
+    }
+}
+
+// While the record of imports cannot be written, or after it went missing
+// (a link or folder in its place removed as the program said, or a set-aside
+// of a damaged one killed part-way), no poll deletes a file from its server
+// or imports one that it had recorded: the office's second copy of a file
+// imported before stays where it is, unimported, until the user lets the
+// polls go on.
+TEST(IncomingPolls, NothingIsDeletedOrImportedAgainWhileTheJournalCannotBeTrusted)
+{
+    const struct {
+        const char* what;
+        bool mail;
+        const char* told;
+    } cases[] = {
+        {"FTP, journal unwritable", false, "the record of imports cannot be written"},
+        {"mail, journal unwritable", true, "the record of imports cannot be written"},
+        {"FTP, a link in its place removed", false, "is missing, although the polls kept it"},
+        {"FTP, a folder in its place removed", false, "is missing, although the polls kept it"},
+        {"mail, a link in its place removed", true, "is missing, although the polls kept it"},
+        {"FTP, the set-aside of a damaged one killed", false, "is missing, although the polls kept it"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString w(c.what);
+        QTemporaryDir root, store, elsewhere;
+        const IncomingFolders folders = IncomingFolders::of(store.path());
+        const QByteArray before = "<schedule>12</schedule>";
+        const QString schedules = root.path() + "/TAVO/Schedules";
+        QDir().mkpath(schedules);
+        std::unique_ptr<test::Pop3Mailbox> box;
+        ImportedFile done{ImportedFile::Kind::Ftp, "field@127.0.0.1", "TAVO/Schedules", "1_Schedule_12.xml"};
+        if (c.mail) {
+            box = std::make_unique<test::Pop3Mailbox>();
+            ASSERT_NE(box->port(), 0) << box->errors().toStdString();
+            box->deliver(mail("office@example.org", "Schedule 12", "12.xml", before));
+            std::vector<net::Pop3Message> messages;
+            net::Pop3Session session({"127.0.0.1", box->port(), "field", "s3cret"});
+            ASSERT_TRUE(session.open(messages));
+            ASSERT_EQ(messages.size(), 1u);
+            done = {ImportedFile::Kind::Mail, "field@127.0.0.1", {}, messages[0].uid};
+        } else {
+            putFile(schedules + "/1_Schedule_12.xml", before);
+        }
+        // Imported before (the user has since changed task 12), not yet
+        // deleted; the polls have kept their journal and record.
+        done.size = before.size();
+        done.sha256 = contentChecksum(before);
+        ASSERT_TRUE(IncomingJournal(folders.journal, folders.log).add(done));
+        appendIncomingLog(folders.log, "FTP poll: TAVO/Schedules/1_Schedule_12.xml was imported.");
+        test::LocalServer ftp{"../app/ftp_server.py", {root.path(), "field", "s3cret"}};
+        ASSERT_NE(ftp.port(), 0) << ftp.errors().toStdString();
+        FakeImports imports;
+        PollMemory memory;
+        QStringList records;
+        const auto poll = [&] {
+            const auto record = [&](const QString& l) { records << l; };
+            if (c.mail)
+                pollMailbox({"127.0.0.1", box->port(), "field", "s3cret"}, "office@example.org", folders,
+                            imports.get(), memory, record);
+            else
+                pollFtpFolder(ftpAccount(ftp.port()), FtpPoll::Schedules, 1, folders, imports.get(), memory, record);
+        };
+        const auto onServer = [&] { return c.mail ? box->count() : int(filesIn(schedules).size()); };
+        std::unique_ptr<test::Unwritable> locked;
+        if (w.contains("unwritable")) {
+            locked = std::make_unique<test::Unwritable>(folders.journal);
+            ASSERT_TRUE(locked->made());
+        } else if (w.contains("link") || w.contains("folder")) {
+            QFile::remove(folders.journal);
+            if (w.contains("link")) ASSERT_TRUE(QFile::link(elsewhere.filePath("notes.txt"), folders.journal));
+            else ASSERT_TRUE(QDir().mkpath(folders.journal));
+            poll();
+            EXPECT_TRUE(records.join('\n').contains("Remove it")) << records.join('\n').toStdString();
+            // Removed, as the record says.
+            if (w.contains("link")) ASSERT_TRUE(QFile::remove(folders.journal));
+            else ASSERT_TRUE(QDir(folders.journal).removeRecursively());
+        } else {
+            // Killed between setting the damaged journal aside and writing its successor.
+            ASSERT_TRUE(QFile::rename(folders.journal, folders.journal + ".damaged-20260101-000000"));
+        }
+        poll();
+        poll();
+        const QString all = records.join('\n');
+        EXPECT_TRUE(all.contains(c.told)) << all.toStdString();
+        EXPECT_TRUE(imports.schedules.isEmpty()) << imports.schedules.join(' ').toStdString();
+        EXPECT_EQ(onServer(), 1);
+        EXPECT_FALSE(all.contains("deleted from the server without being imported")) << all.toStdString();
+        EXPECT_FALSE(all.contains("deleted from the mailbox without being imported")) << all.toStdString();
+
+        // Writable again, the copy imported before goes unimported; a lost
+        // journal waits for the user, who may let the polls take what is there.
+        if (locked) {
+            locked.reset();
+            poll();
+            EXPECT_TRUE(imports.schedules.isEmpty());
+        } else {
+            EXPECT_EQ(IncomingJournal(folders.journal, folders.log).read().state, JournalRead::State::Lost);
+            ASSERT_TRUE(IncomingJournal(folders.journal, folders.log).release());
+            poll();
+            EXPECT_EQ(imports.schedules.size(), 1);
+        }
+        EXPECT_EQ(onServer(), 0);
+    }
+}
+
+// A fresh data store has no journal and no record: the first poll makes the
+// journal before it records anything, so it is never taken for a lost one.
+TEST(IncomingPolls, AFreshDataStoreIsNotALostJournal)
+{
+    QTemporaryDir root, store;
+    const IncomingFolders folders = IncomingFolders::of(store.path());
+    const QString schedules = root.path() + "/TAVO/Schedules";
+    QDir().mkpath(schedules);
+    putFile(schedules + "/1_Schedule_3.xml", "<schedule>3</schedule>");
+    test::LocalServer ftp{"../app/ftp_server.py", {root.path(), "field", "s3cret"}};
+    ASSERT_NE(ftp.port(), 0) << ftp.errors().toStdString();
+    FakeImports imports;
+    PollMemory memory;
+    for (int i = 0; i < 2; ++i)
+        pollFtpFolder(ftpAccount(ftp.port()), FtpPoll::Schedules, 1, folders, imports.get(), memory,
+                      [&](const QString& l) { appendIncomingLog(folders.log, l); });
+    EXPECT_EQ(imports.schedules, QStringList({"<schedule>3</schedule>"}));
+    EXPECT_EQ(IncomingJournal(folders.journal, folders.log).read().state, JournalRead::State::Read);
+}
+
+// A journal damaged again before the user answered keeps naming every
+// damaged copy, so that the question names them all.
+TEST(IncomingJournal, EveryDamagedCopyIsNamedUntilReleased)
+{
+    QTemporaryDir store;
+    const IncomingFolders folders = IncomingFolders::of(store.path());
+    IncomingJournal journal(folders.journal, folders.log);
+    ImportedFile e{ImportedFile::Kind::Ftp, "field@host", "TAVO/Schedules", "1_Schedule_1.xml", 3, "abc"};
+    ASSERT_TRUE(journal.add(e));
+    QStringList copies;
+    for (int round = 0; round < 2; ++round) {
+        QFile f(folders.journal);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        const QByteArray whole = f.readAll();
+        f.resize(whole.size() - 3);  // cut short
+        f.close();
+        const QString copy = journal.setAsideDamaged();
+        ASSERT_FALSE(copy.isEmpty()) << journal.error().toStdString();
+        copies << copy;
+        EXPECT_EQ(journal.read().held, copies);
+    }
+    EXPECT_NE(copies[0], copies[1]);
+    ASSERT_TRUE(journal.release());
+    EXPECT_TRUE(journal.read().usable());
+}
+
+// A refused delete is told in the server's own words (550 ...), not in
+// those of the QUIT that follows; and the polls print nothing on standard
+// output (curl writes what it learns of an FTP file there unless told not to).
+TEST(FtpPoll, ARefusedDeleteIsToldInTheServersWordsAndNothingIsPrinted)
+{
+    QTemporaryDir root, store, out;
+    const QString schedules = root.path() + "/TAVO/Schedules";
+    QDir().mkpath(schedules);
+    putFile(schedules + "/1_Schedule_4.xml", "<schedule>4</schedule>");
+    putFile(schedules + "/1_Schedule_5.xml", "<schedule>broken</schedule>");
+    const IncomingFolders folders = IncomingFolders::of(store.path());
+    test::LocalServer ftp{"../app/ftp_server.py", {root.path(), "field", "s3cret", "nodelete"}};
+    ASSERT_NE(ftp.port(), 0) << ftp.errors().toStdString();
+    FakeImports imports;
+    PollMemory memory;
+    QStringList records;
+    // Standard output goes to a file while the polls run.
+    const QString printed = out.filePath("stdout");
+    std::fflush(stdout);
+    const int saved = ::dup(1);
+    const int file = ::open(QFile::encodeName(printed).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(file, 0);
+    ::dup2(file, 1);
+    for (int i = 0; i < 2; ++i)
+        pollFtpFolder(ftpAccount(ftp.port()), FtpPoll::Schedules, 1, folders, imports.get(), memory,
+                      [&](const QString& l) { records << l; });
+    std::fflush(stdout);
+    ::dup2(saved, 1);
+    ::close(saved);
+    ::close(file);
+    const QString all = records.join('\n');
+    EXPECT_TRUE(all.contains("550 Deleting is not allowed here.")) << all.toStdString();
+    EXPECT_FALSE(all.contains("221")) << all.toStdString();
+    QFile shown(printed);
+    ASSERT_TRUE(shown.open(QIODevice::ReadOnly));
+    EXPECT_EQ(shown.size(), 0) << shown.readAll().toStdString();
+}
+
+// A project or list mail that waits while a project is open is known by its
+// header (TOP) at each poll, never fetched whole until it is imported.
+TEST(MailPoll, AMailThatWaitsIsNotFetchedWholeAtEachPoll)
+{
+    test::Pop3Mailbox box;
+    ASSERT_NE(box.port(), 0) << box.errors().toStdString();
+    QTemporaryDir store;
+    const IncomingFolders folders = IncomingFolders::of(store.path());
+    box.deliver(mail("office@example.org", "Project Harbour", "harbour.xml", "<project>H</project>"));
+    box.deliver(mail("office@example.org", "TAVO Lists", "tavo_lists.xml", "<tavo_lists>L</tavo_lists>"));
+    const net::Pop3Account account{"127.0.0.1", box.port(), "field", "s3cret"};
+    FakeImports imports;
+    imports.projectOpen = true;
+    PollMemory memory;
+    for (int i = 0; i < 2; ++i) pollMailbox(account, "office@example.org", folders, imports.get(), memory, {});
+    EXPECT_EQ(box.count(), 2);
+    EXPECT_EQ(box.fetchedWhole(), 0);
+    imports.projectOpen = false;
+    pollMailbox(account, "office@example.org", folders, imports.get(), memory, {});
+    EXPECT_EQ(imports.projects.size(), 1);
+    EXPECT_EQ(imports.lists.size(), 1);
+    EXPECT_EQ(box.count(), 0);
 }
 
 }  // namespace

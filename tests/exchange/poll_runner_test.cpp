@@ -58,9 +58,17 @@ TEST_F(PollRunnerTest, ImportsAndRecordsRunOnTheStartingThreadOneRunAtATime)
         importedOn = QThread::currentThread();
         return ExchangeResult{path == "a.xml", "read " + path};
     };
+    // A refusal is told on the starting thread too, and the run does not wait for it.
+    QThread* refusedOn = nullptr;
+    QString refusal;
+    imports.refused = [&](MailRoute, const QString& file, const QString& why, const QString& next) {
+        refusedOn = QThread::currentThread();
+        refusal = file + ": " + why + " " + next;
+    };
     const auto work = [&](const IncomingImports& i, const IncomingRecord& record, const net::TransferProgress& going) {
         workedElsewhere = QThread::currentThread() != home && going(0, 0);
         handedBack = i.schedule("a.xml");
+        if (i.refused) i.refused(MailRoute::Project, "b.xml", "Broken.", "It waits.");
         record("done");
     };
     ASSERT_TRUE(runner.start(work, imports, [&](const QString& l) { lines << l; }));
@@ -72,6 +80,8 @@ TEST_F(PollRunnerTest, ImportsAndRecordsRunOnTheStartingThreadOneRunAtATime)
     EXPECT_TRUE(handedBack.ok);
     EXPECT_EQ(handedBack.text, "read a.xml");
     EXPECT_EQ(lines, QStringList({"done"}));
+    EXPECT_EQ(refusedOn, home);
+    EXPECT_EQ(refusal, "b.xml: Broken. It waits.");
     EXPECT_TRUE(runner.start(work, imports, {}));  // the next one may start
     ASSERT_TRUE(waitForEnd(runner, 10000));
 }

@@ -199,6 +199,16 @@ int Pop3Mailbox::count() const
                QDir(m_dir.path() + "/mail/cur").entryList(QDir::Files).size());
 }
 
+int Pop3Mailbox::fetchedWhole() const
+{
+    int n = 0;
+    for (const QString& name : QDir(m_dir.path() + "/mail/cur").entryList(QDir::Files)) {
+        const qsizetype flags = name.lastIndexOf(":2,");
+        if (flags >= 0 && name.mid(flags + 3).contains('S')) ++n;
+    }
+    return n;
+}
+
 int closedPort()
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);

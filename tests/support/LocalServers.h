@@ -77,6 +77,9 @@ public:
     void deliver(const QByteArray& message);
     // How many messages the mailbox holds now.
     int count() const;
+    // How many of them were fetched whole (RETR marks a message seen when
+    // its session ends with QUIT; TOP does not).
+    int fetchedWhole() const;
 
 private:
     QTemporaryDir m_dir;

@@ -656,7 +656,32 @@ bool TMainForm::pauseTaskTimer()
 
 void TMainForm::showStatus(const QString& text, int timeoutMs)
 {
-    statusBar()->showMessage(text, timeoutMs);
+    // A label of its own that wraps, so that a long notice shows whole where
+    // a status message is cut to one line; it stays for timeoutMs (0: until
+    // the next one).
+    auto* label = statusBar()->findChild<QLabel*>("StatusText");
+    if (!label) {
+        label = new QLabel(statusBar());
+        label->setObjectName("StatusText");
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(true);
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        statusBar()->addWidget(label, 1);
+        auto* expiry = new QTimer(label);
+        expiry->setObjectName("StatusExpiry");
+        expiry->setSingleShot(true);
+        connect(expiry, &QTimer::timeout, label, [label] {
+            label->clear();
+            label->setFixedHeight(label->fontMetrics().height());
+        });
+    }
+    auto* expiry = label->findChild<QTimer*>("StatusExpiry");
+    expiry->stop();
+    label->setText(text);
+    // As high as its lines at the width it has (the bar's, before it is laid out).
+    const int width = label->width() > 50 ? label->width() : std::max(200, statusBar()->width() - 24);
+    label->setFixedHeight(std::max(label->fontMetrics().height(), label->heightForWidth(width)));
+    if (timeoutMs > 0 && !text.isEmpty()) expiry->start(timeoutMs);
 }
 
 bool TMainForm::pollsWait() const
@@ -686,7 +711,7 @@ TableImportOutcome TMainForm::ImportTableData(const QString& fileName, ImportKin
     }
     const bool ok = import.ImportTableData(QFile::encodeName(fileName).toStdString(), kind, mode,
                                            progress ? progress->OnProgress() : nullptr);
-    return {ok, import.ErrorText(), import.Cancelled()};
+    return {ok, import.ErrorText(), import.Cancelled(), !ok && import.Local()};
 }
 
 ExchangeResult TMainForm::ImportProject(const QString& path)

@@ -101,7 +101,11 @@ void TExchangeCommands::Import_ProjectExecute()
 ExchangeResult TExchangeCommands::ImportProject(const QString& path)
 {
     AppContext& c = m_main.Context();
-    if (c.ProjectOpen) return {false, "A project is open; close it before importing another."};
+    if (c.ProjectOpen) {
+        ExchangeResult open{false, "A project is open; close it before importing another."};
+        open.local = true;
+        return open;
+    }
     // No poll starts while the import runs, whatever the progress window lets through.
     const bool timerWasOn = m_main.pauseTaskTimer();
     struct RestartTimer {

@@ -18,6 +18,7 @@ struct TableImportOutcome {
     bool ok = false;
     QString error;           // why nothing was imported
     bool cancelled = false;  // the user stopped it
+    bool local = false;      // failed for a reason of this installation, not of the file
     explicit operator bool() const { return ok; }
 };
 

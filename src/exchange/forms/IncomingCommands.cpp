@@ -185,6 +185,16 @@ IncomingImports TIncomingCommands::imports()
     i.project = [this](const QString& p) { return importProject(p); };
     i.lists = [this](const QString& p) { return importMailedLists(p); };
     i.projectWaits = [this] { return m_main.Context().ProjectOpen; };
+    // A project or list file that failed is told in a box (a schedule file
+    // in the record only), once the poll knows what becomes of it.
+    i.refused = [](MailRoute route, const QString& file, const QString& why, const QString& next) {
+        if (route == MailRoute::Project)
+            Prompt::current().message("Unable to import the project file: " + file + "\n\n" + why + "\n\n" + next,
+                                      "Invalid File");
+        else if (route == MailRoute::Lists)
+            Prompt::current().message("Unable to import TAVO Lists file: " + file + "\n\n" + why + "\n\n" + next,
+                                      "Invalid File");
+    };
     i.removing = [this](const QString& what) {
         m_removing = what;
         if (m_stopping && !what.isEmpty())
@@ -222,11 +232,13 @@ void TIncomingCommands::tellJournal(const QString& line)
     if (line == m_journalTold) return;
     m_journalTold = line;
     record(line);
+    // The notice stays in the status line while the polls wait.
+    m_main.showStatus(line, 0);
 }
 
 bool TIncomingCommands::journalLetsPollsRun(const IncomingFolders& folders)
 {
-    IncomingJournal journal(folders.journal);
+    IncomingJournal journal(folders.journal, folders.log);
     JournalRead j = journal.read();
     QString problem;
     if (j.state == JournalRead::State::Damaged) {
@@ -242,24 +254,49 @@ bool TIncomingCommands::journalLetsPollsRun(const IncomingFolders& folders)
                    .arg(j.entries.size()));
         j = journal.read();
     }
+    if (j.state == JournalRead::State::Lost) {
+        if (m_journalRefused) return false;
+        const QString text =
+            QString("The record of the files that the polls imported and have not yet removed from their servers "
+                    "went missing.\n\nThe record %1\n\nA file that it named may still be on the FTP server or in the mailbox, and "
+                    "importing it again replaces what was done with it since. Check the servers first if you "
+                    "can.\n\nImport what the servers hold now? With No, the polls wait until the program starts "
+                    "again.")
+                .arg(j.problem);
+        if (!Prompt::current().yesNo(text, "Record of Imports Missing", Prompt::Icon::Warning)) {
+            m_journalRefused = true;
+            tellJournal("The polls wait until the program starts again: the record of imports " + j.problem);
+            return false;
+        }
+        if (!journal.release()) {
+            tellJournal("The polls wait: the record of imports cannot be written: " + journal.error());
+            return false;
+        }
+        record("The polls go on, as the user chose, although the record of imports was missing: a file that it "
+               "named may be imported again.");
+        j = journal.read();
+    }
     if (j.state != JournalRead::State::Read && j.state != JournalRead::State::Missing) {
         tellJournal(journalWaitText(j));
         return false;
     }
     if (!j.held.isEmpty()) {
         if (m_journalRefused) return false;
+        const QString copies = j.held.join("\n");
         const QString text =
             QString("The record of the files that the polls imported and have not yet removed from their servers "
-                    "could not be read%1\n\nThe damaged copy is kept as %2.\n\nA file that it named may still be on the "
+                    "could not be read%1\n\nThe damaged %2 kept as\n%3\n\nA file that %4 named may still be on the "
                     "FTP server or in the mailbox, and importing it again replaces what was done with it since. "
                     "Check the servers first if you can.\n\nImport what the servers hold now? With No, the polls "
                     "wait until the program starts again.")
-                .arg(problem.isEmpty() ? QString(".") : ": " + problem, j.held);
+                .arg(problem.isEmpty() ? QString(".") : ": " + problem,
+                     j.held.size() > 1 ? QString("copies are") : QString("copy is"), copies,
+                     j.held.size() > 1 ? QString("they") : QString("it"));
         if (!Prompt::current().yesNo(text, "Record of Imports Damaged", Prompt::Icon::Warning)) {
             m_journalRefused = true;
-            record("The polls wait until the program starts again: the record of imports could not be read and is "
-                   "kept as " +
-                   j.held + ".");
+            tellJournal("The polls wait until the program starts again: the record of imports could not be read "
+                        "and is kept as " +
+                        j.held.join(" and ") + ".");
             return false;
         }
         if (!journal.release()) {
@@ -267,8 +304,17 @@ bool TIncomingCommands::journalLetsPollsRun(const IncomingFolders& folders)
             return false;
         }
         record("The polls go on, as the user chose, although the record of imports could not be read (kept as " +
-               j.held + "): a file that it named may be imported again.");
+               j.held.join(" and ") + "): a file that it named may be imported again.");
     }
+    // Made before the polls record anything, so that a journal missing
+    // beside their record is known as lost; and nothing is fetched that it
+    // could not record.
+    if (!journal.check()) {
+        tellJournal("The polls wait: the record of imports cannot be written: " + journal.error() +
+                    " Nothing is fetched, imported or deleted from a server until it can be.");
+        return false;
+    }
+    if (!m_journalTold.isEmpty()) m_main.showStatus({}, 0);
     m_journalTold.clear();
     return true;
 }
@@ -343,7 +389,8 @@ void TIncomingCommands::committed(const QString& path)
 {
     // On record before the outcome is shown: a program killed while it is
     // shown must not import the file again.
-    IncomingJournal journal(IncomingFolders::of(m_main.Context().Prefs.Datastore).journal);
+    const IncomingFolders folders = IncomingFolders::of(m_main.Context().Prefs.Datastore);
+    IncomingJournal journal(folders.journal, folders.log);
     if (!journal.confirm(fileChecksum(path)))
         record("The record of imports cannot be written: " + journal.error() +
                " Should the program end before the imported file is removed from its server, the next poll "
@@ -355,17 +402,21 @@ ExchangeResult TIncomingCommands::importSchedule(const QString& path)
     AppContext& c = m_main.Context();
     if (!c.TaskSchedule) return {false, "The tasks are not loaded."};
     QString why;
+    bool local = false, tablesLocal = false;
     const bool ok = importScheduleFile(
                         c.Database, *c.TaskSchedule, path, {c.PersonnelID, c.AccessLevel},
                         [&](QString* error, bool* cancelled) {
                             const TableImportOutcome imported = m_main.ImportTableData(path, ImportKind::Schedule, 3);
                             if (!imported) *error = imported.error, *cancelled = imported.cancelled;
+                            tablesLocal = imported.local;
                             return imported.ok;
                         },
-                        &why) == ScheduleImportResult::Imported;
+                        &why, &local) == ScheduleImportResult::Imported;
     if (ok) committed(path);
     if (ok && m_main.tasksWindow()) m_main.tasksWindow()->RefreshTasks();
-    return {ok, why};
+    ExchangeResult r{ok, why};
+    r.local = !ok && (local || tablesLocal);
+    return r;
 }
 
 ExchangeResult TIncomingCommands::importProject(const QString& path)
@@ -378,9 +429,8 @@ ExchangeResult TIncomingCommands::importProject(const QString& path)
         ReadProjectFileHeader(path, header);
         Prompt::current().message("The project: " + header.ProjectName + " has been imported.", "Project Imported",
                                   Prompt::Icon::Information);
-    } else {
-        Prompt::current().message("Unable to import the project file: " + path + "\n\n" + r.text, "Invalid File");
     }
+    // A failure is told by the poll, which knows what becomes of the file.
     return r;
 }
 
@@ -395,8 +445,8 @@ ExchangeResult TIncomingCommands::importMailedLists(const QString& path)
         r = importListFile(c.Database, *c.Lists, path, false, progress->OnProgress());
     }
     if (r) committed(path);
+    // A failure is told by the poll, which knows what becomes of the file.
     if (r) Prompt::current().message(listImportDoneText(r), "Success", Prompt::Icon::Information);
-    else Prompt::current().message("Unable to import TAVO Lists file: " + path + "\n\n" + r.text, "Invalid File");
     return r;
 }
 

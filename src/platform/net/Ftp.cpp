@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <memory>
 
@@ -82,19 +83,27 @@ FtpResult stoppedWhileConfirming(const FtpAccount& a, const QString& what)
                     .arg(a.port));
 }
 
-// Keeps the server's last reply line (curl hands an FTP server's replies
-// to the header function), so that a refusal is told in its own words.
+// Keeps the server's last refusal (a reply of code 4xx or 5xx; curl hands
+// an FTP server's replies to the header function), so that a refusal is told
+// in its own words, not in those of the QUIT that follows it.
 size_t keepLastReply(char* data, size_t size, size_t count, void* reply)
 {
     QByteArray line(data, qsizetype(size * count));
     while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
-    if (!line.isEmpty()) *static_cast<QByteArray*>(reply) = line.left(512);
+    if (line.size() >= 3 && (line[0] == '4' || line[0] == '5') && std::isdigit(uchar(line[1])) &&
+        std::isdigit(uchar(line[2])))
+        *static_cast<QByteArray*>(reply) = line.left(512);
     return size * count;
 }
 
+// What curl hands on besides a file's bytes (the size and time it learnt of
+// a file, written as "Content-Length:" and "Last-Modified:" lines) goes
+// nowhere: without a function of ours curl would print it on standard output.
+size_t discard(char*, size_t size, size_t count, void*) { return size * count; }
+
 struct Session {
     CurlEasy curl;
-    QByteArray lastReply;  // the server's last reply line
+    QByteArray lastReply;  // the server's last refusal
     QString startError;  // why start() failed
     char errorBuffer[CURL_ERROR_SIZE] = {};
     QByteArray url, user, password;
@@ -116,6 +125,7 @@ struct Session {
         curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
         curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &keepLastReply);
         curl_easy_setopt(h, CURLOPT_HEADERDATA, &lastReply);
+        curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &discard);
         curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, a.connectTimeoutMs);
         curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, a.transferTimeoutMs);

@@ -158,6 +158,17 @@ Pop3Result Pop3Session::retrieve(int number, QByteArray& message)
     return perform(number, nullptr, true, &message);
 }
 
+Pop3Result Pop3Session::header(int number, QByteArray& header)
+{
+    header.clear();
+    if (!d->curl) return {false, QStringLiteral("The mailbox session is not open.")};
+    if (number <= 0) return {false, QStringLiteral("No such message.")};
+    // Sent as it stands on the session's own address: curl would put the
+    // number of an address last, after the line count.
+    const QByteArray top = "TOP " + QByteArray::number(number) + " 0";
+    return perform(0, top.constData(), true, &header);
+}
+
 Pop3Result Pop3Session::remove(int number)
 {
     if (!d->curl) return {false, QStringLiteral("The mailbox session is not open.")};

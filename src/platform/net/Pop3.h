@@ -53,6 +53,8 @@ public:
     Pop3Result open(std::vector<Pop3Message>& messages);
     // The whole message, as the server holds it.
     Pop3Result retrieve(int number, QByteArray& message);
+    // The message's header alone (TOP n 0), without fetching its body.
+    Pop3Result header(int number, QByteArray& header);
     // Marks the message deleted; it goes when the session ends with QUIT.
     Pop3Result remove(int number);
     // From now on the session follows progress in place of the one it was

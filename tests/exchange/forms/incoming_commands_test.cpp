@@ -108,6 +108,16 @@ protected:
         for (const auto& c : form->Context().Lists->Color) out << c;
         return out;
     }
+    // The suite's mailbox, with mail from the office address.
+    void useMailbox(int port)
+    {
+        SPrefs& p = form->Context().Prefs;
+        p.IncomingHost = "127.0.0.1";
+        p.IncomingPort = port;
+        p.IncomingUsername = "field";
+        p.IncomingPassword = "s3cret";
+        p.ServiceEmail = "office@example.org";
+    }
     void useFtp(int port)
     {
         SPrefs& p = form->Context().Prefs;
@@ -358,13 +368,84 @@ TEST_F(IncomingCommandsTest, TheExitsWaitSaysWhatItFinishes)
     QStringList shown;
     QTimer look;
     look.setInterval(20);
-    QObject::connect(&look, &QTimer::timeout, [&] { shown << form->statusBar()->currentMessage(); });
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (auto* text = form->statusBar()->findChild<QLabel*>("StatusText")) shown << text->text();
+    });
     look.start();
     form->close();
     look.stop();
     EXPECT_TRUE(shown.contains("Finishing the removal of TAVO/Schedules/99_Schedule_12.xml from the server"))
         << shown.join('\n').toStdString();
     EXPECT_FALSE(QFile::exists(schedule));
+}
+
+// A schedule fetched while another program holds the main database is a
+// failure of this installation: told once, truthfully, and fetched again at
+// the next poll, which imports it once the database is free.
+TEST_F(IncomingCommandsTest, AScheduleThatMetABusyDatabaseIsFetchedAgainAtTheNextPoll)
+{
+    AppContext& c = form->Context();
+    QTemporaryDir server;
+    test::LocalServer ftp{"../app/ftp_server.py", {server.path(), "field", "s3cret"}};
+    ASSERT_NE(ftp.port(), 0) << ftp.errors().toStdString();
+    useFtp(ftp.port());
+    const QString schedule = server.path() + "/TAVO/Schedules/99_Schedule_12.xml";
+    put(schedule, fileText(QString(TAVO_TEST_DIR) + "/app/data/schedule_12.xml"));
+    const QString log = joinPath(c.Prefs.Datastore, "Incoming.log");
+    {
+        db::Connection other;
+        other.open(joinPath(c.Prefs.Database, "tavo_field.db"));
+        other.execute("BEGIN IMMEDIATE");
+        for (int i = 0; i < 2; ++i) {
+            commands->CheckFtpSchedules();
+            waitForPolls();
+        }
+        other.execute("ROLLBACK");
+    }
+    EXPECT_TRUE(QFile::exists(schedule));
+    EXPECT_LT(c.TaskSchedule->GetTaskList().IndexOf("12"), 0);
+    const QString recorded = QString::fromUtf8(fileText(log));
+    EXPECT_EQ(recorded.count("99_Schedule_12.xml was not imported"), 1) << recorded.toStdString();
+    EXPECT_TRUE(recorded.contains("It stays on the FTP server and is fetched again at the next poll."))
+        << recorded.toStdString();
+    EXPECT_FALSE(recorded.contains("once it has changed")) << recorded.toStdString();
+    EXPECT_TRUE(QDir(joinPath(c.Prefs.Datastore, "Failed")).entryList(QDir::Files).isEmpty());
+
+    commands->CheckFtpSchedules();
+    waitForPolls();
+    EXPECT_FALSE(QFile::exists(schedule));
+    EXPECT_GE(c.TaskSchedule->GetTaskList().IndexOf("12"), 0);
+}
+
+// A mailed list file of personnel alone is refused with nothing emptied, and
+// its box names where the file is kept, never the place it has left.
+TEST_F(IncomingCommandsTest, AMailedListFileOfPersonnelAloneIsRefusedAndToldWhereItIsKept)
+{
+    AppContext& c = form->Context();
+    test::Pop3Mailbox box;
+    ASSERT_NE(box.port(), 0) << box.errors().toStdString();
+    useMailbox(box.port());
+    box.deliver("From: office@example.org\nSubject: TAVO Lists\nMIME-Version: 1.0\n"
+                "Content-Type: multipart/mixed; boundary=\"b\"\n\n--b\nContent-Type: text/plain\n\nLists\n--b\n"
+                "Content-Type: text/xml\nContent-Disposition: attachment; filename=\"tavo_lists.xml\"\n\n"
+                "<tavo_lists><tables><table name=\"LKP_Personnel\"><entry><column name=\"PersonnelID\">40</column>"
+                "<column name=\"Username\">visitor</column></entry></table></tables></tavo_lists>\n--b--\n");
+    prompt.clear();
+    commands->CheckIncomingMail();
+    waitForPolls();
+    ASSERT_EQ(prompt.texts().size(), 1u);
+    const QString text = prompt.last()->text;
+    EXPECT_EQ(prompt.last()->caption, "Invalid File");
+    EXPECT_TRUE(text.startsWith("Unable to import TAVO Lists file: ")) << text.toStdString();
+    EXPECT_TRUE(text.contains("holds no list that this installation imports")) << text.toStdString();
+    EXPECT_FALSE(text.contains("has been imported")) << text.toStdString();
+    const QString incoming = joinPath(c.Prefs.Datastore, "Incoming");
+    EXPECT_FALSE(text.contains(incoming)) << text.toStdString();
+    const QStringList kept = QDir(joinPath(c.Prefs.Datastore, "Failed")).entryList(QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_TRUE(text.contains(joinPath(joinPath(c.Prefs.Datastore, "Failed"), kept[0]))) << text.toStdString();
+    EXPECT_EQ(colors(), QStringList({"Red"}));
+    EXPECT_EQ(box.count(), 1);
 }
 
 // A record of imports that cannot be read is set aside whole, and before
@@ -438,11 +519,7 @@ TEST_F(IncomingCommandsTest, ATickImportsWhatArrivesAndNoPollStartsWhileAnotherO
     test::LocalServer ftp{"../app/ftp_server.py", {server.path(), "field", "s3cret"}};
     ASSERT_NE(ftp.port(), 0) << ftp.errors().toStdString();
     useFtp(ftp.port());
-    c.Prefs.IncomingHost = "127.0.0.1";
-    c.Prefs.IncomingPort = box.port();
-    c.Prefs.IncomingUsername = "field";
-    c.Prefs.IncomingPassword = "s3cret";
-    c.Prefs.ServiceEmail = "office@example.org";
+    useMailbox(box.port());
     const QString schedule = server.path() + "/TAVO/Schedules/99_Schedule_12.xml";
     put(schedule, fileText(QString(TAVO_TEST_DIR) + "/app/data/schedule_12.xml"));
     box.deliver("From: office@example.org\nSubject: TAVO Lists\nMIME-Version: 1.0\n"
@@ -506,11 +583,7 @@ TEST_F(IncomingCommandsTest, AMailedListFileWaitsWhileAProjectIsOpenAndNeverClos
     AppContext& c = form->Context();
     test::Pop3Mailbox box;
     ASSERT_NE(box.port(), 0) << box.errors().toStdString();
-    c.Prefs.IncomingHost = "127.0.0.1";
-    c.Prefs.IncomingPort = box.port();
-    c.Prefs.IncomingUsername = "field";
-    c.Prefs.IncomingPassword = "s3cret";
-    c.Prefs.ServiceEmail = "office@example.org";
+    useMailbox(box.port());
     QByteArray lists = kLists;
     lists.replace("</tables>", "<table name=\"LKP_Personnel\"><entry><column name=\"PersonnelID\">1</column>"
                                "<column name=\"Username\">root</column></entry></table></tables>");
