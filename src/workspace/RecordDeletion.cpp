@@ -150,31 +150,22 @@ private:
     QStringList m_names;
 };
 
-// Transactions on every connection, opened in the order given (the main
-// database first) and committed in the reverse order (the project databases
-// first), after write succeeded. A database error is told under method; a
-// write that gives false has told its own failure. Either way everything is
-// rolled back and the result is false.
-bool allOrNothing(const std::vector<db::Connection*>& connections, const QString& method,
+// One transaction over the main database and the project databases, which
+// commits once write succeeded. A database error (a busy or read-only file
+// at any step, the commit included) is told under method; a write that gives
+// false has told its own failure. Either way every database is as it was
+// and the result is false.
+bool allOrNothing(db::Connection& mainDatabase, const std::vector<db::Connection*>& projects, const QString& method,
                   const std::function<bool()>& write)
 {
-    std::vector<std::unique_ptr<db::Transaction>> open;
-    const auto rollBack = [&] {
-        while (!open.empty()) open.pop_back();
-    };
     try {
-        for (db::Connection* c : connections) open.push_back(std::make_unique<db::Transaction>(*c));
-        if (!write()) {
-            rollBack();
-            return false;
-        }
-        for (auto it = open.rbegin(); it != open.rend(); ++it) (*it)->commit();
+        db::JointTransaction tx(mainDatabase, projects);
+        if (!write()) return false;
+        tx.commit();
     } catch (const db::DbError& e) {
-        rollBack();
         ShowClassErrorMessage(method, e);
         return false;
     }
-    open.clear();
     return true;
 }
 
@@ -241,7 +232,7 @@ RecordDeletion deleteSampleRecord(AppContext& ctx, const QString& usid, const Co
 
     // The stations that list the sample, with what they held before.
     std::vector<std::pair<std::shared_ptr<Station>, SAMPLESPACE::TStationData>> changed;
-    const bool ok = allOrNothing({&ctx.Database, &c}, "DeleteSample()", [&] {
+    const bool ok = allOrNothing(ctx.Database, {&c}, "DeleteSample()", [&] {
         for (const QString& id : stationIDs) {
             const std::shared_ptr<Station> station = project->Stations.FindStation(id);
             if (!station) continue;
@@ -308,7 +299,7 @@ RecordDeletion deleteStationRecord(AppContext& ctx, const QString& stationID, co
     if (!blockers.empty()) return blockers.refuse("Station " + station->GetData().Name);
     if (confirm && !confirm()) return cancelled();
 
-    const bool ok = allOrNothing({&ctx.Database, &c}, "DeleteStation()", [&] {
+    const bool ok = allOrNothing(ctx.Database, {&c}, "DeleteStation()", [&] {
         c.execute("UPDATE \"TA_Sample\" SET \"StationID\" = '0' WHERE \"StationID\" = ?1", {stationID});
         if (!station->DeleteFromDatabase()) return false;
         ctx.Database.execute("DELETE FROM \"TA_ScheduleStations\"" + listRows.where, listRows.params);
@@ -414,12 +405,14 @@ RecordDeletion deleteTaskRecord(AppContext& ctx, int scheduleID, const ConfirmDe
     if (!blockers.empty()) return blockers.refuse("Task " + data.TaskName);
     if (confirm && !confirm()) return cancelled();
 
-    std::vector<db::Connection*> connections{&ctx.Database};
-    for (const ProjectSide& s : sides) connections.push_back(s.Db);
-    const bool ok = allOrNothing(connections, "DeleteTask()", [&] {
+    std::vector<db::Connection*> projects;
+    for (const ProjectSide& s : sides) projects.push_back(s.Db);
+    const bool ok = allOrNothing(ctx.Database, projects, "DeleteTask()", [&] {
+        // Two project databases hold the same tables: each names its own.
         for (const ProjectSide& s : sides) {
-            s.Db->execute("DELETE FROM \"TA_StationScheduleIDs\" WHERE \"ScheduleID\" = ?1", {idValue(scheduleID)});
-            s.Db->execute("UPDATE \"TA_Sample\" SET \"ScheduleID\" = 0 WHERE \"ScheduleID\" = ?1",
+            s.Db->execute("DELETE FROM " + s.Db->qualified("TA_StationScheduleIDs") + " WHERE \"ScheduleID\" = ?1",
+                          {idValue(scheduleID)});
+            s.Db->execute("UPDATE " + s.Db->qualified("TA_Sample") + " SET \"ScheduleID\" = 0 WHERE \"ScheduleID\" = ?1",
                           {idValue(scheduleID)});
         }
         return task->DeleteFromTables();
