@@ -1,10 +1,12 @@
 #include "platform/db/Db.h"
 #include "platform/db/RowMap.h"
 #include "platform/db/Schema.h"
+#include "support/Unwritable.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
@@ -419,6 +421,32 @@ TEST_F(JointTest, ARefusedCommitLeavesBothFilesAsTheyWere)
         EXPECT_EQ(values(bPath, "U"), "old");
     }
     EXPECT_EQ(attached(a), 1);
+}
+
+// A file that cannot be written stops the commit of both, and the failure
+// names that file, not the first one's.
+TEST_F(JointTest, AnUnwritableFileIsNamedAndLeavesBothAsTheyWere)
+{
+    for (const QString& held : {bPath, aPath}) {
+        SCOPED_TRACE(held.toStdString());
+        tavo::test::Unwritable unwritable(held);
+        ASSERT_TRUE(unwritable.made());
+        // Refused at the write (a file attached read-only) or at the commit
+        // (one open for writing before).
+        try {
+            JointTransaction tx(a, {&b});
+            a.execute("UPDATE T SET V = 'new'");
+            b.execute("UPDATE U SET V = 'new'");
+            tx.commit();
+            ADD_FAILURE() << "committed";
+        } catch (const DbError& e) {
+            EXPECT_EQ(QFileInfo(e.file()).fileName(), QFileInfo(held).fileName()) << e.what();
+            EXPECT_TRUE(e.isReadOnly()) << e.what();
+        }
+        unwritable.release();
+        EXPECT_EQ(values(aPath, "T"), "old");
+        EXPECT_EQ(values(bPath, "U"), "old");
+    }
 }
 
 TEST_F(JointTest, TwoFilesWithTheSameTablesNameThemQualified)

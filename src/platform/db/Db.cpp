@@ -22,12 +22,28 @@ constexpr std::size_t kMaxCachedStatements = 512;
 
 // A failure of SQLite on db, with the file it concerns and the system's error
 // behind it.
+// The file a failure on db concerns: its own, or, with other files attached
+// for a joint write, the first of them that cannot be written when the
+// failure is one of writing (so that the message names the right file).
+const char* failedFile(sqlite3* db, int primary)
+{
+    const char* own = sqlite3_db_filename(db, "main");
+    const bool ofWriting = primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN || primary == SQLITE_READONLY;
+    if (!ofWriting || sqlite3_db_name(db, 2) == nullptr) return own;
+    for (int i = 0; const char* name = sqlite3_db_name(db, i); ++i) {
+        if (i == 1) continue;  // temp
+        const char* file = sqlite3_db_filename(db, name);
+        if (file && *file && (sqlite3_db_readonly(db, name) == 1 || ::access(file, W_OK) != 0)) return file;
+    }
+    return own;
+}
+
 DbError failure(sqlite3* db, int rc, const std::string& message)
 {
-    const char* file = db ? sqlite3_db_filename(db, "main") : nullptr;
     // The system's error belongs to a failure of the file only; any other
     // failure (a constraint, a busy file) may find an old one there.
     const int primary = rc & 0xff;
+    const char* file = db ? failedFile(db, primary) : nullptr;
     const bool ofTheFile = primary == SQLITE_IOERR || primary == SQLITE_FULL || primary == SQLITE_CANTOPEN ||
                            primary == SQLITE_READONLY;
     int systemError = db && ofTheFile ? sqlite3_system_errno(db) : 0;
