@@ -599,8 +599,20 @@ void buildRegistered(LinkedRecords& w)
     w.ctx.Prefs.Datastore = w.dir.path() + "/Datastore";
 }
 
-// Runs a road; true when it tells that it wrote.
+bool runRoadOnce(LinkedRecords& w, Road road);
+
+// Runs a road; true when it tells that it wrote. An error escaping it is
+// shown by the program's guard, as a failure.
 bool runRoad(LinkedRecords& w, Road road)
+{
+    try {
+        return runRoadOnce(w, road);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool runRoadOnce(LinkedRecords& w, Road road)
 {
     AppContext& ctx = w.ctx;
     Project& p = *ctx.ActiveProject;
