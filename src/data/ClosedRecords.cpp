@@ -70,7 +70,7 @@ QSet<QString> closedKeys(db::Connection& c, const char* rightsTable, const char*
     QHash<QByteArray, Verdict> byPeople;  // the answer depends on who is named
     const QString k = db::quoteIdent(QString::fromLatin1(key));
     db::Statement r = c.prepare("SELECT " + k + ", \"Restricted\", \"RestrictionType\", \"RestrictionLevel\" FROM " +
-                                db::quoteIdent(QString::fromLatin1(rightsTable)) + " ORDER BY rowid");
+                                c.qualified(QString::fromLatin1(rightsTable)) + " ORDER BY rowid");
     while (r.step()) {
         const std::string_view name = r.textBytes(0);
         if (!r.boolean(1)) {
@@ -94,7 +94,7 @@ QSet<QString> closedKeys(db::Connection& c, const char* rightsTable, const char*
     // rows are read when a restriction waits for them.
     QSet<QByteArray> named, onFile;
     db::Statement p =
-        c.prepare("SELECT \"ID\", " + k + " FROM " + db::quoteIdent(QString::fromLatin1(personnelTable)));
+        c.prepare("SELECT \"ID\", " + k + " FROM " + c.qualified(QString::fromLatin1(personnelTable)));
     // Who else is named matters only where a restriction left to nobody on
     // file is judged apart (an administrator's).
     bool othersMatter = false;
@@ -146,14 +146,14 @@ int keysLeftToNobody(db::Connection& c, const char* rightsTable, const char* per
     const QString k = db::quoteIdent(QString::fromLatin1(key));
     QSet<QString> toPeople;
     db::Statement r = c.prepare("SELECT " + k + ", \"Restricted\", \"RestrictionType\" FROM " +
-                                db::quoteIdent(QString::fromLatin1(rightsTable)) + " ORDER BY rowid");
+                                c.qualified(QString::fromLatin1(rightsTable)) + " ORDER BY rowid");
     while (r.step()) {
         if (r.boolean(1) && r.text(2) == "Personnel") toPeople.insert(r.text(0));
         else toPeople.remove(r.text(0));
     }
     QSet<QString> naming, keptOpen;
     db::Statement p =
-        c.prepare("SELECT \"ID\", " + k + " FROM " + db::quoteIdent(QString::fromLatin1(personnelTable)));
+        c.prepare("SELECT \"ID\", " + k + " FROM " + c.qualified(QString::fromLatin1(personnelTable)));
     while (p.step()) {
         const QString name = p.text(1);
         if (!toPeople.contains(name)) continue;

@@ -316,6 +316,62 @@ bool TaskList::DeleteTask(const QString& scheduleID)
     return true;
 }
 
+void TaskList::ForgetTasks(const std::vector<int>& scheduleIDs)
+{
+    for (int id : scheduleIDs)
+        for (int i = IndexOf(QString::number(id)); i >= 0; i = IndexOf(QString::number(id))) m_Tasks.removeAt(i);
+}
+
 void TaskList::Clear() { m_Tasks.clear(); }
+
+std::vector<int> deleteProjectTasks(db::Connection& mainDatabase, const QString& projectID)
+{
+    std::vector<int> ids;
+    db::Transaction tx(mainDatabase);
+    {
+        db::Statement st = mainDatabase.prepare(
+            "SELECT \"ScheduleID\" FROM \"TA_Schedule\" WHERE \"ProjectID\" = ?1 ORDER BY rowid");
+        st.bind(1, projectID);
+        while (st.step()) ids.push_back(st.integer(0));
+    }
+    // The tasks' own rows in every table, TA_Schedule last.
+    const QString ofTheProject =
+        " WHERE \"ScheduleID\" IN (SELECT \"ScheduleID\" FROM \"TA_Schedule\" WHERE \"ProjectID\" = ?1)";
+    for (auto it = kTaskTables.rbegin(); it != kTaskTables.rend(); ++it)
+        mainDatabase.execute("DELETE FROM " + db::quoteIdent(*it) + ofTheProject, {projectID});
+    mainDatabase.execute("DELETE FROM \"TA_ScheduleStations\" WHERE \"ProjectID\" = ?1", {projectID});
+    tx.commit();
+    return ids;
+}
+
+}  // namespace tavo
+
+namespace tavo {
+
+void renameListedRecord(db::Connection& mainDatabase, const QString& projectID, bool station, const QString& id,
+                        const QString& name)
+{
+    mainDatabase.execute("UPDATE \"TA_ScheduleStations\" SET \"StationName\" = ?1 WHERE \"ID\" = ?2 AND "
+                         "(COALESCE(\"Type\", 0) = 0) = ?3 AND \"ProjectID\" = ?4",
+                         {name, id, std::int64_t(station ? 1 : 0), projectID});
+}
+
+void renameListedInTasks(TaskList* tasks, const QString& projectID, bool station, const QString& id,
+                         const QString& name)
+{
+    if (!tasks) return;
+    for (int i = 0; i < tasks->GetCount(); ++i) {
+        const std::shared_ptr<Task> task = tasks->GetTask(i);
+        if (!task || task->GetData().ProjectID != projectID) continue;
+        TTaskData d = task->GetData();
+        bool changed = false;
+        for (SAMPLESPACE::STaskStation& e : d.Stations)
+            if ((e.Type == 0) == station && e.ID == id && e.StationName != name) {
+                e.StationName = name;
+                changed = true;
+            }
+        if (changed) task->SetData(std::move(d));
+    }
+}
 
 }  // namespace tavo

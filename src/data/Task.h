@@ -76,6 +76,22 @@ private:
 // around it allowed. Anything else matches no task.
 std::optional<int> scheduleIDFromText(const QString& key);
 
+// Deletes every task of a project from every task table (its list, people,
+// rights, notifications), and any list row that names a record of the
+// project; gives the ScheduleIDs of the tasks deleted. It runs inside the
+// caller's transaction, and a database error passes to the caller.
+std::vector<int> deleteProjectTasks(db::Connection& mainDatabase, const QString& projectID);
+
+// The tasks' lists keep a copy of each record's name (a station's Name, a
+// sample's SampleNumber): a renamed record's copies in the lists of the
+// project's tasks follow it in the main database (inside the caller's
+// transaction; a database error passes to the caller), and, once that is
+// committed, in the tasks of the list (renameListedInTasks).
+void renameListedRecord(db::Connection& mainDatabase, const QString& projectID, bool station, const QString& id,
+                        const QString& name);
+void renameListedInTasks(TaskList* tasks, const QString& projectID, bool station, const QString& id,
+                         const QString& name);
+
 class TaskList {
 public:
     TaskList(db::Connection& mainDatabase, Schedule* owner = nullptr);
@@ -105,6 +121,9 @@ public:
     // list. False when no task has that ScheduleID (nothing shown) or when the
     // delete failed (the task stays).
     bool DeleteTask(const QString& scheduleID);
+    // Takes the tasks of these ScheduleIDs out of the list, their rows gone
+    // already (deleteProjectTasks).
+    void ForgetTasks(const std::vector<int>& scheduleIDs);
     void Clear();
 
     Schedule* Owner;

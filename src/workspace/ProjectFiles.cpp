@@ -4,6 +4,7 @@
 #include "app/VeskMessage.h"
 #include "data/Project.h"
 #include "data/ProjectHeaders.h"
+#include "data/Task.h"
 #include "platform/db/Schema.h"
 #include "platform/fs/Paths.h"
 #include "workspace/MapLayers.h"
@@ -446,11 +447,14 @@ ProjectDeletionResult DeleteProjectFiles(db::Connection& mainDatabase, const QSt
             return r;
         }
     }
-    // 2. The Projects rows and the shapes.
+    // 2. The Projects rows, the tasks and the shapes.
     bool shapesGone = false;
     try {
         db::Transaction tx(mainDatabase);
         deleteProjectHeaders(mainDatabase, header.ProjectID);
+        // Its tasks go with it: a later project of the same number starts
+        // without them.
+        r.TasksDeleted = deleteProjectTasks(mainDatabase, header.ProjectID);
         if (deleteShapes) {
             deleteShapes(header);
             shapesGone = true;

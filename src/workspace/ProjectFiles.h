@@ -72,7 +72,8 @@ QStringList RecoverInterruptedProjectWork(db::Connection& mainDatabase, const QS
 using DeleteShapes = std::function<void(const TAVO_Project& header)>;
 
 struct ProjectDeletionResult {
-    bool RowsDeleted = false;  // the Projects rows and the shapes are gone
+    bool RowsDeleted = false;  // the Projects rows, the project's tasks and the shapes are gone
+    std::vector<int> TasksDeleted;  // the ScheduleIDs of the project's tasks
     int BackupsDeleted = 0;
     QStringList Failures;      // one text per step that failed
     bool Ok() const { return Failures.isEmpty(); }
@@ -92,8 +93,9 @@ QStringList ProjectBackupsOf(const QStringList& fileNames, const QString& projec
 //  1. its database file inside the Projects folder is set aside under a
 //     hidden name (a missing file is fine; one that cannot be moved stops
 //     here with nothing else touched);
-//  2. every Projects row of its ProjectID and its shapes (deleteShapes), in
-//     one transaction; when that fails, the file goes back in place (and the
+//  2. every Projects row of its ProjectID, its tasks with their lists and
+//     rights (deleteProjectTasks) and its shapes (deleteShapes), in one
+//     transaction; when that fails, the file goes back in place (and the
 //     shapes are written again when they were already gone);
 //  3. the set-aside file is removed;
 //  4. its backups (each one that cannot be removed is a failure).

@@ -151,31 +151,22 @@ private:
     QStringList m_names;
 };
 
-// Transactions on every connection, opened in the order given (the main
-// database first) and committed in the reverse order (the project databases
-// first), after write succeeded. A database error is told under method; a
-// write that gives false has told its own failure. Either way everything is
-// rolled back and the result is false.
-bool allOrNothing(const std::vector<db::Connection*>& connections, const QString& method,
+// One transaction over the main database and the project databases, which
+// commits once write succeeded. A database error (a busy or read-only file
+// at any step, the commit included) is told under method; a write that gives
+// false has told its own failure. Either way every database is as it was
+// and the result is false.
+bool allOrNothing(db::Connection& mainDatabase, const std::vector<db::Connection*>& projects, const QString& method,
                   const std::function<bool()>& write)
 {
-    std::vector<std::unique_ptr<db::Transaction>> open;
-    const auto rollBack = [&] {
-        while (!open.empty()) open.pop_back();
-    };
     try {
-        for (db::Connection* c : connections) open.push_back(std::make_unique<db::Transaction>(*c));
-        if (!write()) {
-            rollBack();
-            return false;
-        }
-        for (auto it = open.rbegin(); it != open.rend(); ++it) (*it)->commit();
+        db::JointTransaction tx(mainDatabase, projects);
+        if (!write()) return false;
+        tx.commit();
     } catch (const db::DbError& e) {
-        rollBack();
         ShowClassErrorMessage(method, e);
         return false;
     }
-    open.clear();
     return true;
 }
 
@@ -291,7 +282,7 @@ RecordDeletion deleteSampleRecord(AppContext& ctx, const QString& usid, const Co
     // The stations that list the sample, with what they held before.
     std::vector<std::pair<std::shared_ptr<Station>, SAMPLESPACE::TStationData>> changed;
     ClosedAtWrite closedAtWrite;
-    const bool ok = allOrNothing({&ctx.Database, &c}, "DeleteSample()", [&] {
+    const bool ok = allOrNothing(ctx.Database, {&c}, "DeleteSample()", [&] {
         if ((closedAtWrite = sampleClosedAtWrite(ctx, *project, usid, listRows, what))) return false;
         // The lists that name the sample as stored now.
         stationIDs = texts(c, "SELECT \"StationID\" FROM \"TA_StationUSIDs\" WHERE \"USID\" = ?1 ORDER BY rowid", {usid});
@@ -359,7 +350,7 @@ RecordDeletion deleteStationRecord(AppContext& ctx, const QString& stationID, co
     if (confirm && !confirm()) return cancelled();
 
     ClosedAtWrite closedAtWrite;
-    const bool ok = allOrNothing({&ctx.Database, &c}, "DeleteStation()", [&] {
+    const bool ok = allOrNothing(ctx.Database, {&c}, "DeleteStation()", [&] {
         if ((closedAtWrite = stationClosedAtWrite(ctx, *project, stationID, listRows, what))) return false;
         // The samples that name the station as stored now lose it.
         naming = texts(c, "SELECT \"USID\" FROM \"TA_Sample\" WHERE \"StationID\" = ?1 ORDER BY rowid", {stationID});
@@ -438,10 +429,13 @@ void addSideBlockers(AppContext& ctx, int scheduleID, std::vector<ProjectSide>& 
 {
     for (ProjectSide& s : sides) {
         db::Connection& c = *s.Db;
-        s.Stations = texts(c, "SELECT \"StationID\" FROM \"TA_StationScheduleIDs\" WHERE \"ScheduleID\" = ?1 "
-                              "ORDER BY rowid",
+        // Named by file: while the delete writes, two project files can be
+        // attached to one handle.
+        s.Stations = texts(c,
+                           "SELECT \"StationID\" FROM " + c.qualified("TA_StationScheduleIDs") +
+                               " WHERE \"ScheduleID\" = ?1 ORDER BY rowid",
                            {idValue(scheduleID)});
-        s.Samples = texts(c, "SELECT \"USID\" FROM \"TA_Sample\" WHERE \"ScheduleID\" = ?1 ORDER BY rowid",
+        s.Samples = texts(c, "SELECT \"USID\" FROM " + c.qualified("TA_Sample") + " WHERE \"ScheduleID\" = ?1 ORDER BY rowid",
                           {idValue(scheduleID)});
         if (s.Stations.isEmpty() && s.Samples.isEmpty()) continue;
         ClosedRecords other;
@@ -449,9 +443,15 @@ void addSideBlockers(AppContext& ctx, int scheduleID, std::vector<ProjectSide>& 
         const ClosedRecords& closed = s.Open ? s.Open->closedRecords(ctx.PersonnelID, ctx.AccessLevel) : other;
         const QString of = s.Open ? QString() : " of project " + s.ProjectID;
         for (const QString& id : s.Stations)
-            if (closed.station(id)) blockers.add("station", firstText(c, kStationNameOf, id) + of);
+            if (closed.station(id))
+                blockers.add("station", firstText(c, "SELECT \"Name\" FROM " + c.qualified("TA_Station") +
+                                                         " WHERE \"StationID\" = ?1 ORDER BY rowid",
+                                                  id) + of);
         for (const QString& usid : s.Samples)
-            if (closed.sample(usid)) blockers.add("sample", firstText(c, kSampleNumberOf, usid) + of);
+            if (closed.sample(usid))
+                blockers.add("sample", firstText(c, "SELECT \"SampleNumber\" FROM " + c.qualified("TA_Sample") +
+                                                        " WHERE \"USID\" = ?1 ORDER BY rowid",
+                                                 usid) + of);
     }
 }
 
@@ -497,14 +497,16 @@ RecordDeletion deleteTaskRecord(AppContext& ctx, int scheduleID, const ConfirmDe
     if (!blockers.empty()) return blockers.refuse("Task " + data.TaskName);
     if (confirm && !confirm()) return cancelled();
 
-    std::vector<db::Connection*> connections{&ctx.Database};
-    for (const ProjectSide& s : sides) connections.push_back(s.Db);
+    std::vector<db::Connection*> projects;
+    for (const ProjectSide& s : sides) projects.push_back(s.Db);
     ClosedAtWrite closedAtWrite;
-    const bool ok = allOrNothing(connections, "DeleteTask()", [&] {
+    const bool ok = allOrNothing(ctx.Database, projects, "DeleteTask()", [&] {
         if ((closedAtWrite = taskClosedAtWrite(ctx, *task, scheduleID, sides, "Task " + data.TaskName))) return false;
+        // Two project databases hold the same tables: each names its own.
         for (const ProjectSide& s : sides) {
-            s.Db->execute("DELETE FROM \"TA_StationScheduleIDs\" WHERE \"ScheduleID\" = ?1", {idValue(scheduleID)});
-            s.Db->execute("UPDATE \"TA_Sample\" SET \"ScheduleID\" = 0 WHERE \"ScheduleID\" = ?1",
+            s.Db->execute("DELETE FROM " + s.Db->qualified("TA_StationScheduleIDs") + " WHERE \"ScheduleID\" = ?1",
+                          {idValue(scheduleID)});
+            s.Db->execute("UPDATE " + s.Db->qualified("TA_Sample") + " SET \"ScheduleID\" = 0 WHERE \"ScheduleID\" = ?1",
                           {idValue(scheduleID)});
         }
         return task->DeleteFromTables();

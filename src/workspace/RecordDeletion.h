@@ -5,9 +5,11 @@
 // A link between records is stored on both sides: a sample's StationID and
 // its station's USIDs, a sample's ScheduleID or a station's ScheduleIDs and
 // the task's list (TA_ScheduleStations, main database). A delete takes every
-// link to the record off the other side in the same transactions as the
-// record's own rows (those of each database committed together), so that no
-// row is left naming a record that is gone. A linked record that the user may
+// link to the record off the other side in one transaction with the record's
+// own rows, over the main database and the project databases together, so
+// that no row is left naming a record that is gone, and a delete that fails
+// at any step (a busy or read-only file, a kill) leaves every database as it
+// was. A linked record that the user may
 // not open is not changed by a delete either: such a delete is refused before
 // anything is written, naming the records that stand in the way.
 

@@ -1,11 +1,20 @@
 #include "platform/db/Db.h"
 #include "platform/db/RowMap.h"
 #include "platform/db/Schema.h"
+#include "support/Unwritable.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <cstring>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace tavo::db;
 
@@ -391,3 +400,299 @@ TEST_F(DbTest, ReadTransactionKeepsWhatSavepointsInsideCommitAndNestsAsNothing)
 
 }  // namespace
 
+
+// ------------------------------------------------------------ joint transactions
+
+namespace {
+
+// Two database files: a.db with table T, b.db with table U; each holds one
+// row "old".
+class JointTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        aPath = dir.filePath("a.db");
+        bPath = dir.filePath("b.db");
+        make(aPath, "T");
+        make(bPath, "U");
+        a.open(aPath);
+        b.open(bPath);
+    }
+    static void make(const QString& path, const char* table)
+    {
+        Connection c;
+        c.open(path, Connection::Mode::ReadWriteCreate);
+        c.execScript(QString("CREATE TABLE \"%1\" (\"V\" TEXT); INSERT INTO \"%1\" VALUES ('old');").arg(table));
+    }
+    // The values of a table as a fresh connection reads them.
+    static QString values(const QString& path, const char* table)
+    {
+        Connection c;
+        c.open(path);
+        QStringList out;
+        Statement st = c.prepare(QString("SELECT \"V\" FROM \"%1\" ORDER BY rowid").arg(table));
+        while (st.step()) out << st.text(0);
+        return out.join(",");
+    }
+    static int attached(Connection& c)
+    {
+        int n = 0;
+        Statement st = c.prepare("PRAGMA database_list");
+        while (st.step()) ++n;
+        return n;
+    }
+    QTemporaryDir dir;
+    QString aPath, bPath;
+    Connection a, b;
+};
+
+TEST_F(JointTest, WritesThroughEitherConnectionCommitTogetherOrNotAtAll)
+{
+    {
+        JointTransaction tx(a, {&b});
+        a.execute("UPDATE T SET V = 'new'");
+        b.execute("UPDATE U SET V = 'new'");  // its unqualified name, on a's handle
+        {
+            // A Transaction on either is a savepoint of the one transaction.
+            Transaction inner(b);
+            b.execute("INSERT INTO U VALUES ('dropped')");
+        }
+        EXPECT_EQ(b.transactionDepth(), 1);
+        EXPECT_TRUE(b.hasTable("U"));
+        EXPECT_FALSE(b.hasTable("T"));
+        EXPECT_EQ(b.tableColumns("U").size(), 1u);
+        EXPECT_EQ(b.qualified("U"), "\"tavo_joint1\".\"U\"");
+        // Not committed: nobody else sees it.
+        EXPECT_EQ(values(bPath, "U"), "old");
+    }
+    EXPECT_EQ(values(aPath, "T"), "old");
+    EXPECT_EQ(values(bPath, "U"), "old");
+    EXPECT_EQ(attached(a), 1);
+
+    {
+        JointTransaction tx(a, {&b, &b, &a});  // each once, the first not twice
+        a.execute("UPDATE T SET V = 'new'");
+        b.execute("UPDATE U SET V = 'new'");
+        tx.commit();
+    }
+    EXPECT_EQ(values(aPath, "T"), "new");
+    EXPECT_EQ(values(bPath, "U"), "new");
+    // Each connection is on its own handle again.
+    EXPECT_EQ(attached(a), 1);
+    EXPECT_EQ(b.qualified("U"), "\"main\".\"U\"");
+    Transaction own(b);
+    b.execute("UPDATE U SET V = 'own'");
+    own.commit();
+    EXPECT_EQ(values(bPath, "U"), "own");
+}
+
+TEST_F(JointTest, ARefusedCommitLeavesBothFilesAsTheyWere)
+{
+    for (const QString& held : {aPath, bPath}) {
+        SCOPED_TRACE(held.toStdString());
+        Connection reader;
+        reader.open(held, Connection::Mode::ReadOnly);
+        reader.execScript("BEGIN; SELECT count(*) FROM sqlite_master;");
+        JointTransaction tx(a, {&b});
+        a.execute("UPDATE T SET V = 'new'");
+        b.execute("UPDATE U SET V = 'new'");
+        EXPECT_THROW(tx.commit(), DbError);
+        reader.execScript("ROLLBACK");
+        tx.rollback();
+        EXPECT_EQ(values(aPath, "T"), "old");
+        EXPECT_EQ(values(bPath, "U"), "old");
+    }
+    EXPECT_EQ(attached(a), 1);
+}
+
+// A file that cannot be written stops the commit of both, and the failure
+// names that file, not the first one's.
+TEST_F(JointTest, AnUnwritableFileIsNamedAndLeavesBothAsTheyWere)
+{
+    for (const QString& held : {bPath, aPath}) {
+        SCOPED_TRACE(held.toStdString());
+        tavo::test::Unwritable unwritable(held);
+        ASSERT_TRUE(unwritable.made());
+        // Refused at the write (a file attached read-only) or at the commit
+        // (one open for writing before).
+        try {
+            JointTransaction tx(a, {&b});
+            a.execute("UPDATE T SET V = 'new'");
+            b.execute("UPDATE U SET V = 'new'");
+            tx.commit();
+            ADD_FAILURE() << "committed";
+        } catch (const DbError& e) {
+            EXPECT_EQ(QFileInfo(e.file()).fileName(), QFileInfo(held).fileName()) << e.what();
+            EXPECT_TRUE(e.isReadOnly()) << e.what();
+        }
+        unwritable.release();
+        EXPECT_EQ(values(aPath, "T"), "old");
+        EXPECT_EQ(values(bPath, "U"), "old");
+    }
+}
+
+TEST_F(JointTest, TwoFilesWithTheSameTablesNameThemQualified)
+{
+    const QString cPath = dir.filePath("c.db");
+    make(cPath, "U");
+    Connection c;
+    c.open(cPath);
+    {
+        JointTransaction tx(a, {&b, &c});
+        c.execute("UPDATE " + c.qualified("U") + " SET V = 'c'");
+        b.execute("UPDATE " + b.qualified("U") + " SET V = 'b'");
+        tx.commit();
+    }
+    EXPECT_EQ(values(bPath, "U"), "b");
+    EXPECT_EQ(values(cPath, "U"), "c");
+}
+
+TEST_F(JointTest, AConnectionBusyWithItsOwnWorkIsNotJoined)
+{
+    Statement reading = b.prepare("SELECT V FROM U");
+    ASSERT_TRUE(reading.step());
+    EXPECT_THROW(JointTransaction(a, {&b}), DbError);
+    reading.reset();
+    {
+        Transaction own(b);
+        EXPECT_THROW(JointTransaction(a, {&b}), DbError);
+    }
+    {
+        // Nor joins a write already under way on the first.
+        Transaction first(a);
+        EXPECT_THROW(JointTransaction(a, {&b}), DbError);
+    }
+    EXPECT_EQ(attached(a), 1);
+    JointTransaction tx(a, {&b});
+    b.execute("UPDATE U SET V = 'new'");
+    tx.commit();
+    EXPECT_EQ(values(bPath, "U"), "new");
+}
+
+TEST_F(JointTest, AFileWithoutARollbackJournalIsRefused)
+{
+    b.execScript("PRAGMA journal_mode = WAL");
+    EXPECT_THROW(JointTransaction(a, {&b}), DbError);
+    EXPECT_EQ(attached(a), 1);
+}
+
+// A process that dies at any write, sync or removal of a file during the
+// commit: a file system shim ends it there, as a kill would.
+struct DyingFile {
+    sqlite3_file base;
+    sqlite3_file* real;
+};
+sqlite3_vfs* g_realVfs = nullptr;
+int g_stepsLeft = 0;
+void step()
+{
+    if (--g_stepsLeft == 0) ::_exit(9);
+}
+sqlite3_file* realOf(sqlite3_file* f) { return reinterpret_cast<DyingFile*>(f)->real; }
+int dClose(sqlite3_file* f)
+{
+    const int rc = realOf(f)->pMethods ? realOf(f)->pMethods->xClose(realOf(f)) : SQLITE_OK;
+    sqlite3_free(realOf(f));
+    return rc;
+}
+int dRead(sqlite3_file* f, void* p, int n, sqlite3_int64 o) { return realOf(f)->pMethods->xRead(realOf(f), p, n, o); }
+int dWrite(sqlite3_file* f, const void* p, int n, sqlite3_int64 o)
+{
+    step();
+    return realOf(f)->pMethods->xWrite(realOf(f), p, n, o);
+}
+int dTruncate(sqlite3_file* f, sqlite3_int64 n)
+{
+    step();
+    return realOf(f)->pMethods->xTruncate(realOf(f), n);
+}
+int dSync(sqlite3_file* f, int flags)
+{
+    step();
+    return realOf(f)->pMethods->xSync(realOf(f), flags);
+}
+int dSize(sqlite3_file* f, sqlite3_int64* n) { return realOf(f)->pMethods->xFileSize(realOf(f), n); }
+int dLock(sqlite3_file* f, int l) { return realOf(f)->pMethods->xLock(realOf(f), l); }
+int dUnlock(sqlite3_file* f, int l) { return realOf(f)->pMethods->xUnlock(realOf(f), l); }
+int dCheck(sqlite3_file* f, int* r) { return realOf(f)->pMethods->xCheckReservedLock(realOf(f), r); }
+int dControl(sqlite3_file* f, int op, void* a) { return realOf(f)->pMethods->xFileControl(realOf(f), op, a); }
+int dSector(sqlite3_file* f) { return realOf(f)->pMethods->xSectorSize(realOf(f)); }
+int dCaps(sqlite3_file* f) { return realOf(f)->pMethods->xDeviceCharacteristics(realOf(f)); }
+const sqlite3_io_methods kDyingMethods = {1,     dClose, dRead,  dWrite,   dTruncate, dSync,   dSize,
+                                          dLock, dUnlock, dCheck, dControl, dSector,   dCaps};
+int dOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* out)
+{
+    auto* d = reinterpret_cast<DyingFile*>(f);
+    d->real = static_cast<sqlite3_file*>(sqlite3_malloc(g_realVfs->szOsFile));
+    std::memset(d->real, 0, size_t(g_realVfs->szOsFile));
+    const int rc = g_realVfs->xOpen(g_realVfs, name, d->real, flags, out);
+    d->base.pMethods = &kDyingMethods;  // xClose frees the real file either way
+    return rc;
+}
+int dDelete(sqlite3_vfs*, const char* name, int syncDir)
+{
+    step();
+    return g_realVfs->xDelete(g_realVfs, name, syncDir);
+}
+int dAccess(sqlite3_vfs*, const char* n, int f, int* r) { return g_realVfs->xAccess(g_realVfs, n, f, r); }
+int dFullPath(sqlite3_vfs*, const char* n, int size, char* out) { return g_realVfs->xFullPathname(g_realVfs, n, size, out); }
+int dRandom(sqlite3_vfs*, int n, char* out) { return g_realVfs->xRandomness(g_realVfs, n, out); }
+int dSleep(sqlite3_vfs*, int us) { return g_realVfs->xSleep(g_realVfs, us); }
+int dTime(sqlite3_vfs*, double* t) { return g_realVfs->xCurrentTime(g_realVfs, t); }
+int dError(sqlite3_vfs*, int n, char* out) { return g_realVfs->xGetLastError(g_realVfs, n, out); }
+
+void installDyingVfs(int steps)
+{
+    static sqlite3_vfs vfs{};
+    g_realVfs = sqlite3_vfs_find(nullptr);
+    vfs.iVersion = 1;
+    vfs.szOsFile = int(sizeof(DyingFile));
+    vfs.mxPathname = g_realVfs->mxPathname;
+    vfs.zName = "dying";
+    vfs.xOpen = dOpen;
+    vfs.xDelete = dDelete;
+    vfs.xAccess = dAccess;
+    vfs.xFullPathname = dFullPath;
+    vfs.xRandomness = dRandom;
+    vfs.xSleep = dSleep;
+    vfs.xCurrentTime = dTime;
+    vfs.xGetLastError = dError;
+    g_stepsLeft = steps;
+    sqlite3_vfs_register(&vfs, 1);
+}
+
+TEST_F(JointTest, AProcessKilledAtAnyStepOfTheCommitLeavesBothFilesAsTheyWereOrBothAsMeant)
+{
+    a.close();
+    b.close();
+    int finishedAt = 0;
+    int killedOnceCommitted = 0;  // kills after the commit point, before the end
+    for (int steps = 1; steps < 200 && finishedAt == 0; ++steps) {
+        SCOPED_TRACE(steps);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            installDyingVfs(steps);
+            Connection x, y;
+            x.open(aPath);
+            y.open(bPath);
+            JointTransaction tx(x, {&y});
+            x.execute("UPDATE T SET V = V || '+'");
+            y.execute("UPDATE U SET V = V || '+'");
+            tx.commit();
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0) finishedAt = steps;
+        // What the next opening of each file finds, after SQLite's own
+        // rollback of a hot journal.
+        const QString t = values(aPath, "T"), u = values(bPath, "U");
+        EXPECT_EQ(t.count('+'), u.count('+')) << t.toStdString() << " / " << u.toStdString();
+        if (t.count('+') > 0 && finishedAt == 0) ++killedOnceCommitted;
+    }
+    EXPECT_GT(finishedAt, 4);  // the write takes several steps, each killed once
+    EXPECT_GT(killedOnceCommitted, 0);
+}
+
+}  // namespace

@@ -12,12 +12,22 @@
 #include "data/Station.h"
 #include "support/ProjectContext.h"
 #include "support/TestSupport.h"
+#include "support/Unwritable.h"
+#include "data/ProjectHeaders.h"
+#include "editors/sample/SampleSave.h"
+#include "editors/station_task/TaskEditing.h"
+#include "workspace/ProjectFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QRegularExpression>
+#include <QFileInfo>
 #include <QSet>
+
+#include <map>
+#include <optional>
+#include <stdexcept>
 
 using namespace tavo;
 
@@ -540,3 +550,265 @@ TEST(CompletedTasksDeletion, EachTaskIsTestedOnceAndTheAccessRuleHolds)
 }
 
 }  // namespace
+
+// ------------------------------------------------------ writes over both databases
+
+namespace {
+
+// The roads that write the main database and a project database at once.
+enum class Road {
+    SampleSave,           // SA-1 saved as T1's sample, collected: T1's status changes with it
+    StationLink,          // ST-R linked to T1: its task list and T1's list
+    TaskLink,             // SA-1 assigned to T1: its ScheduleID and T1's list
+    DeleteSample,         // SB-2
+    DeleteStation,        // ST-A
+    DeleteTask,           // T2
+    DeleteOtherTask,      // T4, of P-2 (not open): three databases
+    DeleteCompletedTasks, // T2 and T4
+    DeleteProject,        // P-2, with T4
+};
+
+// What stands in the way of one database of the write.
+enum class Hindrance { Reader, ReadOnly, KilledAtCommit };
+
+const char* roadName(Road r)
+{
+    switch (r) {
+    case Road::SampleSave: return "sample save with its task";
+    case Road::StationLink: return "station linked to a task";
+    case Road::TaskLink: return "sample assigned to a task";
+    case Road::DeleteSample: return "Delete Sample";
+    case Road::DeleteStation: return "Delete Station";
+    case Road::DeleteTask: return "Delete Task";
+    case Road::DeleteOtherTask: return "Delete Task of a project not open";
+    case Road::DeleteCompletedTasks: return "Delete Completed Tasks";
+    case Road::DeleteProject: return "Delete Project";
+    }
+    return "";
+}
+
+constexpr Road kRoads[] = {Road::SampleSave,    Road::StationLink,     Road::TaskLink,
+                           Road::DeleteSample,  Road::DeleteStation,   Road::DeleteTask,
+                           Road::DeleteOtherTask, Road::DeleteCompletedTasks, Road::DeleteProject};
+
+// The linked records, with the projects registered in the main database.
+void buildRegistered(LinkedRecords& w)
+{
+    ASSERT_NO_FATAL_FAILURE(w.build());
+    for (const TAVO_Project& h : w.ctx.ProjectHeaders) saveProjectHeader(w.ctx.Database, h);
+    w.ctx.Prefs.Datastore = w.dir.path() + "/Datastore";
+}
+
+bool runRoadOnce(LinkedRecords& w, Road road);
+
+// Runs a road; true when it tells that it wrote. An error escaping it is
+// shown by the program's guard, as a failure.
+bool runRoad(LinkedRecords& w, Road road)
+{
+    try {
+        return runRoadOnce(w, road);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool runRoadOnce(LinkedRecords& w, Road road)
+{
+    AppContext& ctx = w.ctx;
+    Project& p = *ctx.ActiveProject;
+    TaskList& tasks = ctx.TaskSchedule->GetTaskList();
+    switch (road) {
+    case Road::SampleSave: {
+        const std::shared_ptr<Sample> s = p.Samples.FindSample("1_1");
+        if (!s->LoadDetails()) return false;
+        SampleStoreRequest rq;
+        rq.Data = s->GetData();
+        rq.Data.ScheduleID = 101;
+        rq.CollectedTicked = true;
+        rq.Current = s;
+        rq.PersonnelID = ctx.PersonnelID;
+        rq.AccessLevel = ctx.AccessLevel;
+        return storeSample(p, ctx.ProjectDatabase, ctx.Database, ctx.TaskSchedule.get(), std::move(rq)).Ok;
+    }
+    case Road::StationLink:
+        return linkStationToTask(ctx.ProjectDatabase, ctx.Database, *p.Stations.FindStation("1_3"), tasks, 101);
+    case Road::TaskLink:
+        return assignSampleToTask(ctx.ProjectDatabase, ctx.Database, *p.Samples.FindSample("1_1"), 101, &tasks);
+    case Road::DeleteSample: return deleteSampleRecord(ctx, "1_2").deleted();
+    case Road::DeleteStation: return deleteStationRecord(ctx, "1_1").deleted();
+    case Road::DeleteTask: return deleteTaskRecord(ctx, 102).deleted();
+    case Road::DeleteOtherTask: return deleteTaskRecord(ctx, 104).deleted();
+    case Road::DeleteCompletedTasks: {
+        const CompletedTasksOutcome out = deleteCompletedTasks(ctx);
+        return out.Deleted == 2 && out.Failed == 0 && out.Kept.isEmpty();
+    }
+    case Road::DeleteProject:
+        return DeleteProjectFiles(ctx.Database, ctx.Prefs.Database, ctx.Prefs.Datastore, ctx.ProjectHeaders[1],
+                                  {"P-1", "P-2"}, {})
+            .Ok();
+    }
+    return false;
+}
+
+// The project database that the road writes besides the main one (for a
+// task of P-2, P-2's).
+QString projectPathOf(LinkedRecords& w, Road road)
+{
+    return road == Road::DeleteOtherTask || road == Road::DeleteProject ? w.otherPath : w.ctx.ProjectDatabase.path();
+}
+
+// Every row of both projects and the main database as a start after the
+// write finds them: fresh connections (a hot journal rolled back by SQLite
+// itself) after the program's own start sweep.
+QStringList storedState(const QString& mainPath, const QString& databaseFolder, const QStringList& projectPaths)
+{
+    db::Connection mainDb;
+    mainDb.open(mainPath);
+    RecoverInterruptedProjectWork(mainDb, databaseFolder);
+    QStringList out = test::dumpTables(mainDb, {"Projects", "TA_Schedule", "TA_ScheduleStations",
+                                                "TA_SchedulePersonnel", "TA_ScheduleAccessRights"});
+    std::vector<QString> project = store::sampleTables();
+    for (const char* t : {"TA_Station", "TA_StationUSIDs", "TA_StationScheduleIDs", "TA_Lab"}) project.push_back(t);
+    for (const QString& path : projectPaths) {
+        if (!QFileInfo::exists(path)) {
+            out << "no file " + QFileInfo(path).fileName();
+            continue;
+        }
+        db::Connection c;
+        c.open(path);
+        out << test::dumpTables(c, project);
+    }
+    return out;
+}
+
+QStringList storedState(LinkedRecords& w)
+{
+    return storedState(w.ctx.Database.path(), w.dir.path(), {w.ctx.ProjectDatabase.path(), w.otherPath});
+}
+
+// Runs each road with one of its databases hindered and checks that both
+// databases are afterwards as they were, or (told as written) as the write
+// meant them; never one without the other. Delete Completed Tasks deletes
+// each task whole or not at all.
+void checkRoadsHindered(Hindrance hindrance)
+{
+    // What each road means: its result unhindered.
+    std::map<Road, QStringList> meant;
+    QStringList before;
+    for (Road road : kRoads) {
+        SCOPED_TRACE(roadName(road));
+        LinkedRecords w;
+        ASSERT_NO_FATAL_FAILURE(buildRegistered(w));
+        before = storedState(w);
+        ASSERT_TRUE(runRoad(w, road));
+        meant[road] = storedState(w);
+        EXPECT_NE(meant[road], before);
+        // A deleted project's database names nothing any more.
+        if (road == Road::DeleteProject)
+            EXPECT_EQ(LinkedRecords::dangling(w.ctx.Database, {{"P-1", &w.ctx.ProjectDatabase}}), QStringList());
+        else
+            EXPECT_EQ(w.dangling(), QStringList());
+    }
+    for (Road road : kRoads) {
+        for (const bool onMain : {true, false}) {
+            SCOPED_TRACE(std::string(roadName(road)) + (onMain ? ", main database" : ", project database"));
+            LinkedRecords w;
+            ASSERT_NO_FATAL_FAILURE(buildRegistered(w));
+            const QString target = onMain ? w.ctx.Database.path() : projectPathOf(w, road);
+            std::optional<bool> told;
+            switch (hindrance) {
+            case Hindrance::Reader: {
+                test::ReadLock reader(target);
+                told = runRoad(w, road);
+                break;
+            }
+            case Hindrance::ReadOnly: {
+                test::Unwritable unwritable(target);
+                ASSERT_TRUE(unwritable.made());
+                told = runRoad(w, road);
+                break;
+            }
+            case Hindrance::KilledAtCommit: {
+                // The child opens the databases again; the parent holds none.
+                const QString mainPath = w.ctx.Database.path(), projectPath = w.ctx.ProjectDatabase.path();
+                w.ctx.Database.close();
+                w.ctx.ProjectDatabase.close();
+                w.other.close();
+                test::runKilledAtCommit(
+                    [&] {
+                        w.ctx.Database.open(mainPath);
+                        w.ctx.ProjectDatabase.open(projectPath);
+                        if (!runRoad(w, road)) throw std::runtime_error("not written");
+                    },
+                    target);
+                break;
+            }
+            }
+            const QStringList after = storedState(w);
+            std::vector<QStringList> allowed{before, meant[road]};
+            if (road == Road::DeleteCompletedTasks) {
+                allowed.push_back(meant[Road::DeleteTask]);
+                allowed.push_back(meant[Road::DeleteOtherTask]);
+            }
+            EXPECT_TRUE(std::find(allowed.begin(), allowed.end(), after) != allowed.end())
+                << "neither as it was nor as meant";
+            if (told == true) EXPECT_EQ(after, meant[road]) << "told as written";
+            if (told == false && road != Road::DeleteCompletedTasks) EXPECT_EQ(after, before) << "told as not written";
+        }
+    }
+}
+
+}  // namespace
+
+TEST(BothDatabases, AReaderHoldingEitherDatabaseLeavesBothAsTheyWereOrBothAsMeant)
+{
+    checkRoadsHindered(Hindrance::Reader);
+}
+
+TEST(BothDatabases, EitherDatabaseReadOnlyLeavesBothAsTheyWere)
+{
+    checkRoadsHindered(Hindrance::ReadOnly);
+}
+
+TEST(BothDatabases, AKillAtTheCommitOfEitherDatabaseLeavesBothAsTheyWereOrBothAsMeant)
+{
+    checkRoadsHindered(Hindrance::KilledAtCommit);
+}
+
+// A deleted project takes its tasks, their lists and rights with it: the
+// schedule in memory forgets them, and a new project of the same number
+// starts with none.
+TEST(BothDatabases, ADeletedProjectLeavesNoTaskToANewProjectOfItsNumber)
+{
+    LinkedRecords w;
+    ASSERT_NO_FATAL_FAILURE(buildRegistered(w));
+    AppContext& ctx = w.ctx;
+    ctx.Database.execute("INSERT INTO TA_ScheduleAccessRights (ScheduleID, Restricted, RestrictionType, "
+                         "RestrictionLevel) VALUES (104, 1, 'Level', 'Power User')");
+    const ProjectDeletionResult r = DeleteProjectFiles(ctx.Database, ctx.Prefs.Database, ctx.Prefs.Datastore,
+                                                       ctx.ProjectHeaders[1], {"P-1", "P-2"}, {});
+    ASSERT_TRUE(r.Ok()) << r.Failures.join("\n").toStdString();
+    EXPECT_EQ(r.TasksDeleted, std::vector<int>{104});
+    for (const char* sql : {"SELECT count(*) FROM TA_Schedule WHERE ProjectID = 'P-2'",
+                            "SELECT count(*) FROM TA_ScheduleStations WHERE ProjectID = 'P-2' OR ScheduleID = 104",
+                            "SELECT count(*) FROM TA_ScheduleAccessRights WHERE ScheduleID = 104",
+                            "SELECT count(*) FROM TA_SchedulePersonnel WHERE ScheduleID = 104"})
+        EXPECT_EQ(std::get<std::int64_t>(*ctx.Database.scalar(sql)), 0) << sql;
+    // P-1's tasks stay.
+    EXPECT_EQ(std::get<std::int64_t>(*ctx.Database.scalar("SELECT count(*) FROM TA_Schedule")), 3);
+    TaskList& tasks = ctx.TaskSchedule->GetTaskList();
+    tasks.ForgetTasks(r.TasksDeleted);
+    EXPECT_EQ(tasks.FindTask("104"), nullptr);
+    EXPECT_EQ(tasks.GetCount(), 3);
+
+    TAVO_Project again;
+    again.ProjectID = "P-2";
+    again.ProjectName = "Again";
+    db::createDatabase(ctx.Prefs.Database + "/BlankVESKProject.db", db::SchemaKind::Project);
+    const ProjectFileResult made = CreateProjectDatabase(ctx.Database, ctx.Prefs.Database, again);
+    ASSERT_TRUE(made.Ok) << made.Error.toStdString();
+    Schedule fresh(ctx.Database);
+    ASSERT_TRUE(fresh.LoadTasks());
+    for (int i = 0; i < fresh.GetTaskList().GetCount(); ++i)
+        EXPECT_NE(fresh.GetTaskList().GetTask(i)->GetData().ProjectID, "P-2");
+}

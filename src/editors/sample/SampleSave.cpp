@@ -8,6 +8,8 @@
 #include "editors/sample/SampleEditing.h"
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace tavo {
 
@@ -28,65 +30,59 @@ SampleStoreResult storeSample(Project& project, db::Connection& projectDatabase,
     std::shared_ptr<Task> task;
     if (collectedNow && schedule) task = schedule->GetTaskList().FindTask(QString::number(data.ScheduleID));
 
-    // The task first, inside a transaction of the main database that waits
-    // for the sample (and the link a new sample makes); a failed write of
-    // either rolls both back.
+    // One transaction over the sample's database and, when the task changes
+    // or a new sample is linked, the main database too: the task, the sample
+    // and the link are stored together or not at all.
     const bool linking = !request.Current && request.LinkSide;
-    std::unique_ptr<db::Transaction> taskTx;
-    if (task || linking) taskTx = std::make_unique<db::Transaction>(mainDatabase);
-    SAMPLESPACE::TTaskData taskBefore;
     if (task) {
         if (!mayOpenTask(*task, request.PersonnelID, request.AccessLevel)) return result;
         // The whole task, so that its save rewrites its stations as they are.
         if (!task->LoadDetails()) return result;
-        taskBefore = task->GetData();
-        SAMPLESPACE::TTaskData changed = taskBefore;
-        changed.Status = "Sample Collected";
-        task->SetData(changed);
-        if (!task->Save()) {
-            task->SetData(taskBefore);
-            return result;
-        }
     }
-
+    const SAMPLESPACE::TTaskData taskBefore = task ? task->GetData() : SAMPLESPACE::TTaskData{};
+    std::optional<SAMPLESPACE::TSampleData> sampleBefore;
+    if (request.Current) sampleBefore = request.Current->GetData();
+    // A new number follows into the tasks' lists that copy it.
+    const bool renamed = sampleBefore && sampleBefore->SampleNumber != data.SampleNumber;
+    const bool bothDatabases = task || linking || renamed;
     bool written = false;
-    SampleList& list = project.GetSampleList();
-    {
+    try {
+        std::vector<db::Connection*> projectSide{&projectDatabase};
+        db::JointTransaction tx(bothDatabases ? mainDatabase : projectDatabase,
+                                bothDatabases ? projectSide : std::vector<db::Connection*>{});
+        if (task) {
+            SAMPLESPACE::TTaskData changed = taskBefore;
+            changed.Status = "Sample Collected";
+            task->SetData(changed);
+            written = task->Save();
+        } else {
+            written = true;
+        }
         // The new sample is written from a copy and joins the list only once
         // it is stored; an existing one gets its old data back on failure.
-        db::Transaction onProject(projectDatabase);
-        if (request.Current) {
-            const SAMPLESPACE::TSampleData before = request.Current->GetData();
+        if (written && request.Current) {
             request.Current->SetData(data);
             written = request.Current->Save();
-            if (!written) request.Current->SetData(before);
-        } else {
+        } else if (written) {
             Sample fresh(projectDatabase, project.Header, data);
             written = fresh.Save() && (!linking || request.LinkSide(fresh));
         }
-        if (written) {
-            try {
-                onProject.commit();
-            } catch (const std::exception& e) {
-                ShowClassErrorMessage("SaveSample()", e);
-                written = false;
-            }
-        }
+        if (written && renamed)
+            renameListedRecord(mainDatabase, project.Header.ProjectID, false, data.USID, data.SampleNumber);
+        if (written) tx.commit();
+    } catch (const std::exception& e) {
+        ShowClassErrorMessage("SaveSample()", e);
+        written = false;
     }
     if (!written) {
         if (task) task->SetData(taskBefore);
-        return result;  // the task's transaction rolls back with taskTx
-    }
-    if (taskTx) {
-        try {
-            taskTx->commit();
-        } catch (const std::exception& e) {
-            ShowClassErrorMessage("SaveTask()", e);
-            if (task) task->SetData(taskBefore);
-            return result;
-        }
+        if (sampleBefore) request.Current->SetData(*sampleBefore);
+        return result;
     }
 
+    if (renamed && schedule)
+        renameListedInTasks(&schedule->GetTaskList(), project.Header.ProjectID, false, data.USID, data.SampleNumber);
+    SampleList& list = project.GetSampleList();
     if (request.Current) {
         result.Stored = request.Current;
     } else {

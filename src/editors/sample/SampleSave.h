@@ -35,7 +35,7 @@ struct SampleStoreRequest {
     int AccessLevel = -1;
     // For a new sample made in a station's or task's editor: the other side
     // of its link to that record (the station's list of samples, the task's
-    // list), written after the sample inside the same transactions of both
+    // list), written after the sample inside the same transaction over both
     // databases; false (told) rolls the sample back too.
     std::function<bool(const Sample& made)> LinkSide;
 };
@@ -60,7 +60,7 @@ bool marksCollected(const SAMPLESPACE::TSampleData& data, bool collectedTicked);
 // the store (error box), leaves list, task and database as they were, and
 // gives Ok false. A task that the saving user may not open is not changed:
 // the save is refused as Open refuses the task, before anything is written.
-// A new sample's LinkSide is written with it, in the same transactions.
+// A new sample's LinkSide is written with it, in the same transaction.
 SampleStoreResult storeSample(Project& project, db::Connection& projectDatabase, db::Connection& mainDatabase,
                               Schedule* schedule,
                               SampleStoreRequest request);

@@ -6,6 +6,8 @@
 #include "data/SampleList.h"
 #include "data/Station.h"
 #include "data/Task.h"
+#include "app/VeskMessage.h"
+#include "platform/db/Db.h"
 #include "editors/sample/LabAnalysis.h"
 #include "editors/sample/MediaSheetRows.h"
 #include "editors/sample/SampleEditing.h"
@@ -460,6 +462,37 @@ void showLinksOfNewStation(Project& project, const QString& stationID, const std
         if (std::find(listed.begin(), listed.end(), usid) != listed.end())
             relistSample(project, usid, stationID, earlier);
     links.Earlier.clear();
+}
+
+}  // namespace tavo
+
+namespace tavo {
+
+bool storeStationEdit(db::Connection& projectDatabase, db::Connection& mainDatabase, TaskList* tasks,
+                      const QString& projectID, Station& station, SAMPLESPACE::TStationData changed)
+{
+    const SAMPLESPACE::TStationData before = station.GetData();
+    const bool renamed = before.Name != changed.Name;
+    const QString id = changed.StationID, name = changed.Name;
+    station.SetData(std::move(changed));
+    bool saved = false;
+    try {
+        std::vector<db::Connection*> projectSide{&projectDatabase};
+        db::JointTransaction tx(renamed ? mainDatabase : projectDatabase,
+                                renamed ? projectSide : std::vector<db::Connection*>{});
+        saved = station.Save();
+        if (saved && renamed) renameListedRecord(mainDatabase, projectID, true, id, name);
+        if (saved) tx.commit();
+    } catch (const db::DbError& e) {
+        ShowClassErrorMessage("SaveStation()", e);
+        saved = false;
+    }
+    if (!saved) {
+        station.SetData(before);
+        return false;
+    }
+    if (renamed) renameListedInTasks(tasks, projectID, true, id, name);
+    return true;
 }
 
 }  // namespace tavo

@@ -20,9 +20,20 @@
 namespace tavo {
 
 class SampleList;
+class Station;
 class StationList;
 class TaskList;
 class TAVOLists;
+namespace db {
+class Connection;
+}
+
+// Saves an existing station with its changed data; a new name follows into
+// the copies that the project's tasks keep in their lists, in one
+// transaction over both databases. A failure (told) leaves the station with
+// its earlier data and both databases as they were.
+bool storeStationEdit(db::Connection& projectDatabase, db::Connection& mainDatabase, TaskList* tasks,
+                      const QString& projectID, Station& station, SAMPLESPACE::TStationData changed);
 
 // The twenty rows of the Information tab, in their order on the tab.
 inline constexpr int kStationInfoRows = 20;

@@ -1,6 +1,7 @@
 #include "editors/station_task/TaskEditing.h"
 
 #include "app/AccessLevels.h"
+#include "app/VeskMessage.h"
 #include "data/AccessRule.h"
 #include "platform/ui/Prompt.h"
 #include "data/Sample.h"
@@ -136,7 +137,26 @@ int refreshStationSamples(TaskItems& items, StationList& stations, const SampleL
     for (const TaskStationRow& row : rows) {
         const std::shared_ptr<Station> station = stations.FindStation(row.StationID);
         if (!station || !station->LoadDetails()) continue;
-        added += addStationSampleRows(items, station->GetData(), samples);
+        const SAMPLESPACE::TStationData& d = station->GetData();
+        // A sample the station no longer lists leaves its rows; one it still
+        // lists shows as stored.
+        std::erase_if(items.Samples, [&](const TaskSampleRow& r) {
+            return r.Marker == d.StationID && std::find(d.USIDs.begin(), d.USIDs.end(), r.USID) == d.USIDs.end();
+        });
+        for (TaskSampleRow& r : items.Samples)
+            if (r.Marker == d.StationID)
+                if (const std::shared_ptr<Sample> s = samples.FindSample(r.USID))
+                    r = stationSampleRowOf(*s, d.Name, d.StationID);
+        added += addStationSampleRows(items, d, samples);
+    }
+    // The task's own samples show the station each names now.
+    for (TaskSampleRow& r : items.Samples) {
+        if (!r.ownSample()) continue;
+        const std::shared_ptr<Sample> s = samples.FindSample(r.USID);
+        if (!s) continue;
+        const std::shared_ptr<Station> station =
+            s->GetStationID().isEmpty() || s->GetStationID() == "0" ? nullptr : stations.FindStation(s->GetStationID());
+        r.Station = station ? station->GetName() : QString();
     }
     return added;
 }
@@ -233,21 +253,20 @@ bool sameEntry(const STaskStation& e, int type, const QString& id)
     return (type == 0) == (e.Type == 0) && e.ID == id;
 }
 
-// Both sides of a link in the two databases, committed together: the
-// project's first, then the task's. A failure rolls both back and the
-// objects take their earlier data again (undo).
+// Both sides of a link in the two databases, in one transaction over both.
+// A failure (told) rolls both back and the objects take their earlier data
+// again (undo).
 bool bothSides(db::Connection& projectDatabase, db::Connection& mainDatabase, const std::function<bool()>& write,
                const std::function<void()>& undo)
 {
     bool ok = false;
-    {
-        db::Transaction onMain(mainDatabase);
-        db::Transaction onProject(projectDatabase);
+    try {
+        db::JointTransaction tx(mainDatabase, {&projectDatabase});
         ok = write();
-        if (ok) {
-            onProject.commit();
-            onMain.commit();
-        }
+        if (ok) tx.commit();
+    } catch (const db::DbError& e) {
+        ShowClassErrorMessage("SaveLink()", e);
+        ok = false;
     }
     if (!ok) undo();
     return ok;

@@ -70,7 +70,7 @@ struct TaskStationRow {
 // One row of the sample grid.
 struct TaskSampleRow {
     QString Name;     // the sample's SampleNumber
-    QString Station;  // the station's name; empty for a sample of the task itself
+    QString Station;  // the station's name (for a sample of the task itself, that of the station it names)
     std::optional<double> XCoord;  // empty while the sample has none
     std::optional<double> YCoord;
     QString Media;
@@ -106,7 +106,9 @@ TaskItems showTaskItems(const std::vector<SAMPLESPACE::STaskStation>& list, Stat
 
 // The rows of the station grid of each station row's station, refreshed: for
 // every station row whose station is found (details loaded), the samples it
-// lists now that are not listed yet. The number of rows added.
+// lists now that are not listed yet, its rows shown as stored, and a sample
+// it no longer lists gone; each of the task's own samples shows the name of
+// the station it names now. The number of rows added.
 int refreshStationSamples(TaskItems& items, StationList& stations, const SampleList& samples);
 
 // The task's own samples that its stored list names and the working list

@@ -22,12 +22,28 @@ constexpr std::size_t kMaxCachedStatements = 512;
 
 // A failure of SQLite on db, with the file it concerns and the system's error
 // behind it.
+// The file a failure on db concerns: its own, or, with other files attached
+// for a joint write, the first of them that cannot be written when the
+// failure is one of writing (so that the message names the right file).
+const char* failedFile(sqlite3* db, int primary)
+{
+    const char* own = sqlite3_db_filename(db, "main");
+    const bool ofWriting = primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN || primary == SQLITE_READONLY;
+    if (!ofWriting || sqlite3_db_name(db, 2) == nullptr) return own;
+    for (int i = 0; const char* name = sqlite3_db_name(db, i); ++i) {
+        if (i == 1) continue;  // temp
+        const char* file = sqlite3_db_filename(db, name);
+        if (file && *file && (sqlite3_db_readonly(db, name) == 1 || ::access(file, W_OK) != 0)) return file;
+    }
+    return own;
+}
+
 DbError failure(sqlite3* db, int rc, const std::string& message)
 {
-    const char* file = db ? sqlite3_db_filename(db, "main") : nullptr;
     // The system's error belongs to a failure of the file only; any other
     // failure (a constraint, a busy file) may find an old one there.
     const int primary = rc & 0xff;
+    const char* file = db ? failedFile(db, primary) : nullptr;
     const bool ofTheFile = primary == SQLITE_IOERR || primary == SQLITE_FULL || primary == SQLITE_CANTOPEN ||
                            primary == SQLITE_READONLY;
     int systemError = db && ofTheFile ? sqlite3_system_errno(db) : 0;
@@ -419,11 +435,16 @@ void Connection::open(const QString& path, Mode mode)
     }
 }
 
-bool Connection::isReadOnly() const { return m_db && sqlite3_db_readonly(m_db, "main") == 1; }
+bool Connection::isReadOnly() const
+{
+    return m_db && sqlite3_db_readonly(m_db, m_schema.toUtf8().constData()) == 1;
+}
+
+QString Connection::qualified(const QString& table) const { return quoteIdent(m_schema) + "." + quoteIdent(table); }
 
 void Connection::reopenIfWritableAgain()
 {
-    if (!m_db || m_mode == Mode::ReadOnly || m_txDepth > 0 || !isReadOnly()) return;
+    if (!m_db || m_host || m_mode == Mode::ReadOnly || m_txDepth > 0 || !isReadOnly()) return;
     // Another database attached, or a statement under way, belongs to this
     // handle: it stays as it is.
     if (sqlite3_db_name(m_db, 2) != nullptr) return;
@@ -453,6 +474,16 @@ void Connection::dropCache()
 
 void Connection::close()
 {
+    if (m_host) {
+        // Held by a joint transaction: its own handle closes, the one it
+        // borrowed stays with its owner.
+        m_cache.clear();
+        m_cache.swap(m_ownCache);
+        m_db = m_ownHandle;
+        m_ownHandle = nullptr;
+        m_host = nullptr;
+        m_schema = QStringLiteral("main");
+    }
     dropCache();
     if (m_db) {
         sqlite3_close_v2(m_db);
@@ -528,23 +559,29 @@ std::int64_t Connection::lastInsertRowId() const { return m_db ? sqlite3_last_in
 
 int Connection::userVersion()
 {
-    auto v = scalar("PRAGMA user_version");
+    auto v = scalar("PRAGMA " + quoteIdent(m_schema) + ".user_version");
     return v ? int(std::get<std::int64_t>(*v)) : 0;
 }
 
-void Connection::setUserVersion(int v) { execScript(QString("PRAGMA user_version = %1").arg(v)); }
+void Connection::setUserVersion(int v)
+{
+    execScript(QString("PRAGMA %1.user_version = %2").arg(quoteIdent(m_schema)).arg(v));
+}
 
 bool Connection::hasTable(const QString& table)
 {
-    auto v = scalar("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE", {table});
+    auto v = scalar("SELECT count(*) FROM " + quoteIdent(m_schema) +
+                        ".sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE",
+                    {table});
     return v && std::get<std::int64_t>(*v) > 0;
 }
 
 std::vector<ColumnInfo> Connection::tableColumns(const QString& table)
 {
     std::vector<ColumnInfo> cols;
-    Statement st = prepare("SELECT name, type FROM pragma_table_info(?1) ORDER BY cid");
+    Statement st = prepare("SELECT name, type FROM pragma_table_info(?1, ?2) ORDER BY cid");
     st.bind(1, table);
+    st.bind(2, m_schema);
     while (st.step()) {
         ColumnInfo c;
         c.name = st.text(0);
@@ -558,14 +595,15 @@ std::vector<ColumnInfo> Connection::tableColumns(const QString& table)
 std::vector<QString> Connection::tableNames()
 {
     std::vector<QString> names;
-    Statement st = prepare("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name");
+    Statement st = prepare("SELECT name FROM " + quoteIdent(m_schema) +
+                           ".sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name");
     while (st.step()) names.push_back(st.text(0));
     return names;
 }
 
 // ---------------------------------------------------------------- Transaction
 
-Transaction::Transaction(Connection& c) : m_conn(c), m_level(c.m_txDepth)
+Transaction::Transaction(Connection& c) : m_conn(c.owner()), m_level(m_conn.m_txDepth)
 {
     if (m_level == 0) {
         // A file that could not be written when it was opened may be
@@ -613,13 +651,148 @@ void Transaction::rollback()
     }
 }
 
+// ---------------------------------------------------------------- JointTransaction
+
+namespace {
+
+// The journal modes in which SQLite commits attached files together.
+bool keepsRollbackJournal(const QString& mode)
+{
+    const QString m = mode.toLower();
+    return m == "delete" || m == "truncate" || m == "persist";
+}
+
+// True when a file is attached to db under name.
+bool attachedAs(sqlite3* db, const QString& name)
+{
+    const QByteArray n = name.toUtf8();
+    for (int i = 0; const char* d = sqlite3_db_name(db, i); ++i)
+        if (sqlite3_stricmp(d, n.constData()) == 0) return true;
+    return false;
+}
+
+}  // namespace
+
+JointTransaction::JointTransaction(Connection& first, const std::vector<Connection*>& others) : m_first(first)
+{
+    if (!first.isOpen()) throw DbError("The database is not open.");
+    if (first.m_host) throw DbError("A database held by a joint transaction cannot lead another one.");
+    std::vector<Connection*> joining;
+    for (Connection* c : others) {
+        if (!c || c == &first || c->m_host == &first) continue;  // on the handle already
+        if (std::find(joining.begin(), joining.end(), c) != joining.end()) continue;
+        if (!c->isOpen()) throw DbError("The database is not open.");
+        if (c->m_host) throw DbError("The database \"" + c->path().toStdString() + "\" is held by another write.");
+        // A read or write of its own under way would hold the file against
+        // the joint commit, which would then wait for itself.
+        bool busy = c->m_txDepth > 0 || !sqlite3_get_autocommit(c->m_db);
+        for (sqlite3_stmt* st = sqlite3_next_stmt(c->m_db, nullptr); st && !busy; st = sqlite3_next_stmt(c->m_db, st))
+            busy = sqlite3_stmt_busy(st) != 0;
+        if (busy)
+            throw DbError("The database \"" + c->path().toStdString() +
+                          "\" is still being read or written; it cannot be written together with another one.");
+        joining.push_back(c);
+    }
+    if (!joining.empty() && first.m_txDepth > 0)
+        throw DbError("A database cannot join a write that is already under way.");
+    try {
+        first.reopenIfWritableAgain();
+        for (Connection* c : joining) {
+            QString name;
+            for (int n = 1; name.isEmpty() || attachedAs(first.m_db, name); ++n) name = QString("tavo_joint%1").arg(n);
+            const char* file = sqlite3_db_filename(c->m_db, "main");
+            first.execute("ATTACH DATABASE ?1 AS " + quoteIdent(name), {QString::fromUtf8(file ? file : "")});
+            // From here the connection runs on the first one's handle.
+            c->m_ownHandle = c->m_db;
+            c->m_db = first.m_db;
+            c->m_host = &first;
+            c->m_schema = name;
+            c->m_ownCache.swap(c->m_cache);
+            m_joined.push_back(c);
+        }
+        if (!m_joined.empty()) {
+            // Every file must keep a rollback journal and write it through, or
+            // SQLite commits them one by one.
+            std::vector<Connection*> all{&first};
+            all.insert(all.end(), m_joined.begin(), m_joined.end());
+            for (Connection* c : all) {
+                const QString schema = quoteIdent(c->m_schema);
+                const auto mode = first.scalar("PRAGMA " + schema + ".journal_mode");
+                const auto sync = first.scalar("PRAGMA " + schema + ".synchronous");
+                const QString modeText = mode && std::holds_alternative<QString>(*mode) ? std::get<QString>(*mode)
+                                                                                         : QString();
+                const bool synced = sync && std::holds_alternative<std::int64_t>(*sync) &&
+                                    std::get<std::int64_t>(*sync) > 0;
+                if (!keepsRollbackJournal(modeText) || !synced)
+                    throw DbError("The database \"" + c->path().toStdString() +
+                                  "\" keeps no rollback journal (journal mode " + modeText.toStdString() +
+                                  "); it cannot be written together with another one.");
+            }
+        }
+        m_tx = std::make_unique<Transaction>(first);
+    } catch (...) {
+        leave();
+        throw;
+    }
+}
+
+JointTransaction::~JointTransaction()
+{
+    m_tx.reset();  // rolls back unless committed
+    leave();
+}
+
+void JointTransaction::commit()
+{
+    if (!m_tx) return;
+    m_tx->commit();
+    m_tx.reset();
+    leave();
+}
+
+void JointTransaction::rollback()
+{
+    if (!m_tx) return;
+    std::unique_ptr<Transaction> tx = std::move(m_tx);
+    try {
+        tx->rollback();
+    } catch (...) {
+        leave();
+        throw;
+    }
+    leave();
+}
+
+void JointTransaction::leave() noexcept
+{
+    if (m_tx) return;  // still under way: the files stay together
+    for (auto it = m_joined.rbegin(); it != m_joined.rend(); ++it) {
+        Connection* c = *it;
+        const QString name = c->m_schema;
+        // Its statements on the borrowed handle go (one still in use finalizes
+        // when it ends); its own come back.
+        c->m_cache.clear();
+        c->m_cache.swap(c->m_ownCache);
+        c->m_db = c->m_ownHandle;
+        c->m_ownHandle = nullptr;
+        c->m_host = nullptr;
+        c->m_schema = QStringLiteral("main");
+        if (m_first.m_db) {
+            const QByteArray sql = ("DETACH DATABASE " + quoteIdent(name)).toUtf8();
+            sqlite3_exec(m_first.m_db, sql.constData(), nullptr, nullptr, nullptr);
+        }
+    }
+    m_joined.clear();
+}
+
 // ---------------------------------------------------------------- ReadTransaction
 
-ReadTransaction::ReadTransaction(Connection& c) : m_conn(c)
+ReadTransaction::ReadTransaction(Connection& c) : m_conn(c.owner())
 {
-    if (!c.m_db || c.m_txDepth > 0 || !sqlite3_get_autocommit(c.m_db)) return;
-    c.execScript("BEGIN");
-    ++c.m_txDepth;
+    Connection& o = m_conn;
+    if (!o.m_db || o.m_txDepth > 0 || !sqlite3_get_autocommit(o.m_db)) return;
+    o.execScript("BEGIN");
+    ++o.m_txDepth;
     m_began = true;
 }
 

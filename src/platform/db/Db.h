@@ -202,16 +202,29 @@ public:
     std::vector<ColumnInfo> tableColumns(const QString& table);
     std::vector<QString> tableNames();
 
-    int transactionDepth() const { return m_txDepth; }
+    // The depth of the transaction under way on the handle this connection
+    // runs on (that of the joint transaction's first connection while it
+    // lends its handle).
+    int transactionDepth() const { return m_host ? m_host->m_txDepth : m_txDepth; }
     QString lastErrorMessage() const;
     sqlite3* handle() const { return m_db; }
 
     // True when the file is open for reading only, asked or not.
     bool isReadOnly() const;
 
+    // The name of this connection's file on the handle its statements run on:
+    // "main", or while a joint transaction holds it the name it is attached
+    // under. A table name qualified with it ("schema"."table") is this file's
+    // table whatever else the handle holds.
+    const QString& schema() const { return m_schema; }
+    QString qualified(const QString& table) const;
+
 private:
     friend class Transaction;
     friend class ReadTransaction;
+    friend class JointTransaction;
+    // The connection whose handle and transaction this one uses now.
+    Connection& owner() { return m_host ? *m_host : *this; }
     void dropCache();
     // Opens the file again for writing when it was opened for reading only
     // (it could not be written then) and can be written now; nothing changes
@@ -225,6 +238,12 @@ private:
         std::size_t operator()(const QString& s) const { return qHash(s); }
     };
     std::unordered_map<QString, std::shared_ptr<CachedStatement>, TextHash> m_cache;
+    // While a joint transaction holds this connection: the connection whose
+    // handle runs its statements, its own handle and statements set aside.
+    Connection* m_host = nullptr;
+    sqlite3* m_ownHandle = nullptr;
+    std::unordered_map<QString, std::shared_ptr<CachedStatement>, TextHash> m_ownCache;
+    QString m_schema = QStringLiteral("main");
 };
 
 // Quotes an identifier for SQL ("Group" -> "\"Group\"").
@@ -246,6 +265,39 @@ private:
     Connection& m_conn;
     int m_level;
     bool m_done = false;
+};
+
+// One transaction over the files of several connections, for a write that
+// must reach all of them or none. The other connections' files are attached
+// to the first connection's handle, and while the transaction lasts their
+// statements (and the Transactions opened on them, which become savepoints)
+// run on that handle, so that the data classes holding them write through it
+// unchanged. One COMMIT then writes every file or none, also when the
+// process dies part-way: SQLite's super-journal, which the files' rollback
+// journals name, decides at the next opening of each file whether its hot
+// journal is rolled back. A refused write (a busy or read-only file) rolls
+// every file back.
+//
+// An unqualified table name resolves in the first connection's file, then in
+// the others' in their order: a connection whose tables another one also has
+// names them with qualified(). The connections must be idle (no transaction,
+// no statement under way), the first may not be in a transaction unless
+// every other is already joined to it, and each file must keep a rollback
+// journal (not WAL, MEMORY or OFF) with synchronous writes.
+class JointTransaction {
+public:
+    JointTransaction(Connection& first, const std::vector<Connection*>& others);
+    ~JointTransaction();
+    JointTransaction(const JointTransaction&) = delete;
+    JointTransaction& operator=(const JointTransaction&) = delete;
+    void commit();
+    void rollback();
+
+private:
+    void leave() noexcept;
+    Connection& m_first;
+    std::vector<Connection*> m_joined;  // the connections this transaction attached
+    std::unique_ptr<Transaction> m_tx;
 };
 
 // One read transaction around a run of reads: SQLite then takes its read lock

@@ -3,6 +3,8 @@
 #include "app/AccessLevels.h"
 #include "data/Project.h"
 #include "data/ProjectHeaders.h"
+#include "data/Schedule.h"
+#include "editors/station_task/forms/TasksForm.h"
 #include "platform/mem/Heap.h"
 #include "platform/text/DayNumber.h"
 #include "platform/ui/Prompt.h"
@@ -167,6 +169,10 @@ bool TProjectCommands::DeleteProject(const QString& projectID)
         c.ProjectHeaders.pop_back();
         if (m_main.listWindow() && m_main.listWindow()->ShownKind() == TMainListForm::kProjects)
             m_main.listWindow()->Load(TMainListForm::kProjects);
+        // Its tasks left the database with it; the schedule and its window
+        // follow.
+        if (c.TaskSchedule) c.TaskSchedule->GetTaskList().ForgetTasks(r.TasksDeleted);
+        if (m_main.tasksWindow()) m_main.tasksWindow()->RefreshTasks();
     }
     if (!r.Ok()) {
         Prompt::current().message(QString("The project %1 was not deleted completely.\n\n%2")

@@ -4,6 +4,7 @@
 #include "data/Station.h"
 #include "data/TAVO_Project.h"
 #include "data/Task.h"
+#include "editors/station_task/StationEditing.h"
 #include "platform/text/DayNumber.h"
 #include "support/TestSupport.h"
 
@@ -226,6 +227,67 @@ TEST_F(TaskStoreTest, TheListShowsItsRecordsAsStoredNotAsOnceCopied)
     EXPECT_TRUE(items.Samples[0].ownSample());
     EXPECT_EQ(items.Samples[1].Name, "S-7");
     EXPECT_EQ(items.Samples[1].DateCollected, 45001);
+}
+
+// What a station editor opened from the task stores meanwhile (a sample
+// unlinked, a name changed) shows in the task's grid once it closes; the
+// task's own sample shows the station it names.
+TEST_F(TaskStoreTest, TheGridFollowsWhatAStationEditorStoredMeanwhile)
+{
+    addSample("4_1", "S-1");
+    addSample("4_4", "S-4");
+    addSample("4_2", "S-2", 7, "4_10");
+    addStation("4_10", "North", {"4_1", "4_4"});
+    const std::vector<STaskStation> list = {{0, "4_10", "North", 1, 2, "Soil", 0}, {1, "4_2", "S-2", 0, 0, "Soil", 0}};
+    TaskItems items = showTaskItems(list, *stations, *samples);
+    ASSERT_EQ(items.Samples.size(), 3u);
+    EXPECT_EQ(items.Samples[0].Station, "North");
+
+    const std::shared_ptr<Station> north = stations->FindStation("4_10");
+    SAMPLESPACE::TStationData d = north->GetData();
+    d.USIDs = {"4_1"};
+    d.Name = "North 2";
+    north->SetData(d);
+    ASSERT_TRUE(north->Save());
+    const std::shared_ptr<Sample> s1 = samples->FindSample("4_1");
+    SAMPLESPACE::TSampleData s = s1->GetData();
+    s.SampleNumber = "S-1b";
+    s1->SetData(s);
+    ASSERT_TRUE(s1->Save());
+
+    refreshStationSamples(items, *stations, *samples);
+    QStringList shown;
+    for (const TaskSampleRow& r : items.Samples) shown << r.Name + " | " + r.Station;
+    EXPECT_EQ(shown, (QStringList{"S-2 | North 2", "S-1b | North 2"}));
+}
+
+// A renamed station's name follows into the copies that the tasks' lists
+// keep, stored and in memory, in the same write; a write refused by the main
+// database leaves the station as it was too.
+TEST_F(TaskStoreTest, ARenamedStationIsRenamedInTheTasksListsInTheSameWrite)
+{
+    addStation("4_10", "North", {});
+    addTask(7, "Open", {{0, "4_10", "North", 1, 2, "Soil", 0}});
+    ASSERT_TRUE(tasks->Load());
+    ASSERT_TRUE(tasks->FindTask("7")->LoadDetails());
+    const std::shared_ptr<Station> north = stations->FindStation("4_10");
+    ASSERT_TRUE(north->LoadDetails());
+    const auto storedNames = [&] {
+        return scalarText(mainDb, "SELECT StationName FROM TA_ScheduleStations WHERE ID = '4_10'") + "/" +
+               scalarText(projectDb, "SELECT Name FROM TA_Station WHERE StationID = '4_10'") + "/" +
+               tasks->FindTask("7")->GetData().Stations.at(0).StationName + "/" + north->GetName();
+    };
+    SAMPLESPACE::TStationData d = north->GetData();
+    d.Name = "North 2";
+    {
+        test::RecordingPrompt prompt;
+        test::ReadLock reader(mainDb.path());
+        EXPECT_FALSE(storeStationEdit(projectDb, mainDb, tasks.get(), "P-1", *north, d));
+        EXPECT_FALSE(prompt.records.empty());
+    }
+    EXPECT_EQ(storedNames(), "North/North/North/North");
+    EXPECT_TRUE(storeStationEdit(projectDb, mainDb, tasks.get(), "P-1", *north, d));
+    EXPECT_EQ(storedNames(), "North 2/North 2/North 2/North 2");
 }
 
 TEST_F(TaskStoreTest, UnlinkingAStationKeepsTheTasksOwnSamples)

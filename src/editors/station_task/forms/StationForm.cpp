@@ -2,6 +2,7 @@
 
 #include "app/AccessLevels.h"
 #include "app/AppContext.h"
+#include "app/VeskMessage.h"
 #include "data/Project.h"
 #include "documents/DocumentDates.h"
 #include "documents/forms/COCForm.h"
@@ -323,18 +324,24 @@ bool TTAVOStationForm::SaveData()
         // The station and the samples linked to it while it was new are
         // stored together, or neither; so is the list of the task that
         // creates it.
-        db::Transaction onMain(Context.Database);
-        db::Transaction whole(Context.ProjectDatabase);
         std::optional<TaskListEdit> task;
-        bool stored = station->Save() && storeLinksOfNewStation(Context.ProjectDatabase,
-                                                                Context.ActiveProject->Header.ProjectID, NewStationID,
-                                                                d.USIDs, m_linksWhileNew);
-        if (stored && TaskScheduleID != 0 &&
-            std::find(d.ScheduleIDs.begin(), d.ScheduleIDs.end(), TaskScheduleID) != d.ScheduleIDs.end()) {
-            task.emplace(Context.TaskSchedule ? &Context.TaskSchedule->GetTaskList() : nullptr, TaskScheduleID);
-            // The task as stored now: it may have been closed to its user
-            // since it opened this editor.
-            stored = mayWriteTask() && task->add(taskEntryOf(*station));
+        bool stored = false;
+        try {
+            db::JointTransaction whole(Context.Database, {&Context.ProjectDatabase});
+            stored = station->Save() && storeLinksOfNewStation(Context.ProjectDatabase,
+                                                               Context.ActiveProject->Header.ProjectID, NewStationID,
+                                                               d.USIDs, m_linksWhileNew);
+            if (stored && TaskScheduleID != 0 &&
+                std::find(d.ScheduleIDs.begin(), d.ScheduleIDs.end(), TaskScheduleID) != d.ScheduleIDs.end()) {
+                task.emplace(Context.TaskSchedule ? &Context.TaskSchedule->GetTaskList() : nullptr, TaskScheduleID);
+                // The task as stored now: it may have been closed to its user
+                // since it opened this editor.
+                stored = mayWriteTask() && task->add(taskEntryOf(*station));
+            }
+            if (stored) whole.commit();
+        } catch (const db::DbError& e) {
+            ShowClassErrorMessage("SaveStation()", e);
+            stored = false;
         }
         if (!stored) {
             // The failed station leaves the list again and stays new here;
@@ -342,20 +349,16 @@ bool TTAVOStationForm::SaveData()
             stations.ForgetStation(NewStationID);
             return false;
         }
-        whole.commit();
-        onMain.commit();
         if (task) task->keep();
         CurrentStation = station;
         IsNew = false;
         showLinksOfNewStation(*Context.ActiveProject, NewStationID, d.USIDs, m_linksWhileNew);
     } else {
         if (!CurrentStation) return false;
-        const SAMPLESPACE::TStationData before = CurrentStation->GetData();
-        CurrentStation->SetData(d);
-        if (!CurrentStation->Save()) {
-            CurrentStation->SetData(before);
+        if (!storeStationEdit(Context.ProjectDatabase, Context.Database,
+                              Context.TaskSchedule ? &Context.TaskSchedule->GetTaskList() : nullptr,
+                              Context.ActiveProject->Header.ProjectID, *CurrentStation, d))
             return false;
-        }
     }
     StationData = d;
     DataSaved = true;
