@@ -269,8 +269,8 @@ const Row kRows[] = {
          // A journal stands throughout; it names the copy until the user lets the polls go on.
          const JournalRead r = IncomingJournal(w.folders.journal).read();
          EXPECT_EQ(r.state, JournalRead::State::Read);
-         EXPECT_FALSE(r.held.isEmpty());
-         EXPECT_TRUE(QFileInfo(r.held).isFile());
+         ASSERT_EQ(r.held.size(), 1);
+         EXPECT_TRUE(QFileInfo(r.held.front()).isFile());
      }},
 
     // ---- Incoming and Failed
