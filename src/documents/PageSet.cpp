@@ -1,16 +1,12 @@
 #include "documents/PageSet.h"
 
 #include "documents/DocumentFiles.h"
+#include "platform/fs/KeptFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tavo::documents {
@@ -69,6 +65,21 @@ QString nothingSavedText(const QString& chosen, const QString& why)
     return why + " Nothing was saved: " + kept + ", and no page of the set was written.";
 }
 
+namespace {
+
+// The folder of a page's file, opened as the user named it.
+KeptFolder folderOf(const QString& file) { return KeptFolder::at(QFileInfo(file).absolutePath(), false); }
+
+// Removes the plain file named name in folder, whatever it holds now (a
+// page writer may have replaced the temporary with a file of its own); a
+// link or a folder in its place stays.
+void removePlainFile(const KeptFolder& folder, const QString& name)
+{
+    if (const auto now = folder.entry(name)) folder.remove(*now);
+}
+
+}  // namespace
+
 PageSetWriter::PageSetWriter(QStringList targets, QStringList replacing)
     : m_targets(std::move(targets)), m_replacing(std::move(replacing)), m_temporaries(size_t(m_targets.size()))
 {
@@ -83,31 +94,28 @@ QString PageSetWriter::temporaryFor(int page, QString* error)
         return {};
     }
     const QFileInfo target(m_targets[page]);
+    const KeptFolder folder = folderOf(m_targets[page]);
     // Hidden, beside the target, made afresh (never an existing file or link).
-    QByteArray pattern = QFile::encodeName(target.absolutePath() + "/." + target.fileName() + ".XXXXXX");
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) {
+    QString why;
+    const auto made = folder ? folder.create("." + target.fileName() + ".", QString(), &why) : std::nullopt;
+    if (!made) {
         if (error)
             *error = "Cannot write in the folder " + QDir::toNativeSeparators(target.absolutePath()) + ": " +
-                     QString::fromLocal8Bit(std::strerror(errno)) + ".";
+                     (folder ? why : folder.problem());
         return {};
     }
-    ::close(fd);
     QString& kept = m_temporaries[size_t(page)];
-    const QString made = QFile::decodeName(pattern);
-    if (!kept.isEmpty()) ::unlink(QFile::encodeName(kept).constData());
-    kept = made;
-    return made;
+    if (!kept.isEmpty()) removePlainFile(folder, kept);
+    kept = made->name;
+    return folder.filePath(made->name);
 }
 
 void PageSetWriter::removeTemporaries()
 {
-    for (QString& t : m_temporaries) {
+    for (qsizetype p = 0; p < m_targets.size(); ++p) {
+        QString& t = m_temporaries[size_t(p)];
         if (t.isEmpty()) continue;
-        struct stat st {};
-        const QByteArray native = QFile::encodeName(t);
-        // Only the plain file made here; a link put in its place stays.
-        if (::lstat(native.constData(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(native.constData());
+        if (const KeptFolder folder = folderOf(m_targets[p])) removePlainFile(folder, t);
         t.clear();
     }
 }
@@ -117,10 +125,12 @@ bool PageSetWriter::commit(QString* error)
     QStringList placed;
     for (qsizetype p = 0; p < m_targets.size(); ++p) {
         QString& t = m_temporaries[size_t(p)];
-        if (t.isEmpty() || ::rename(QFile::encodeName(t).constData(), QFile::encodeName(m_targets[p]).constData()) != 0) {
+        const KeptFolder folder = folderOf(m_targets[p]);
+        QString why = t.isEmpty() ? QString("no page was written") : folder.problem();
+        if (t.isEmpty() || !folder || !folder.replace(t, QFileInfo(m_targets[p]).fileName(), &why)) {
             if (error) {
-                *error = "The page " + QDir::toNativeSeparators(m_targets[p]) + " could not be put in place" +
-                         (t.isEmpty() ? QString(".") : ": " + QString::fromLocal8Bit(std::strerror(errno)) + ".");
+                *error = "The page " + QDir::toNativeSeparators(m_targets[p]) + " could not be put in place: " + why;
+                if (!error->endsWith('.')) *error += '.';
                 if (!placed.isEmpty()) *error += "\n\nThese pages were saved before it:\n" + pathListText(placed);
             }
             removeTemporaries();
@@ -130,12 +140,10 @@ bool PageSetWriter::commit(QString* error)
         placed << m_targets[p];
     }
     // The earlier set's pages past the new set's end go: the user confirmed
-    // replacing that set.
+    // replacing that set. Only plain files; a link or a folder stays.
     for (const QString& old : m_replacing) {
         if (m_targets.contains(old)) continue;
-        struct stat st {};
-        const QByteArray native = QFile::encodeName(old);
-        if (::lstat(native.constData(), &st) == 0 && !S_ISDIR(st.st_mode)) ::unlink(native.constData());
+        if (const KeptFolder folder = folderOf(old)) removePlainFile(folder, QFileInfo(old).fileName());
     }
     return true;
 }
