@@ -23,12 +23,14 @@ def write_zip(path, parts):
 # ---------------------------------------------------------------- workbook
 
 # Widths of the columns (in characters of the default font): each cell holds
-# the longest value of its list whole ("Surface water" among the media, a
-# sample name of 24 characters, a date, "12:00 PM"). The analysis captions
+# the longest value of its list whole (a medium of 21 letters, a sample name
+# of 24 characters, a date, "12:00 PM"); a longer value wraps between its
+# words, and the program grows the row to hold it. The analysis captions
 # stand upright in a header row tall enough for the longest analysis of the
 # lists ("Total petroleum hydrocarbons") in two lines, so that ten analysis
-# columns stay narrow.
-COLUMNS = [(1, 1, 26), (2, 2, 15), (3, 3, 12), (4, 4, 10), (5, 14, 7)]
+# columns stay narrow. "Sampled by:" spans the sheet's width and wraps: a
+# page names everyone who sampled one of its rows.
+COLUMNS = [(1, 1, 26), (2, 2, 22), (3, 3, 12), (4, 4, 10), (5, 14, 7)]
 HEADER_HEIGHT = 110
 
 def col(n):
@@ -70,10 +72,11 @@ def workbook(path):
     put(7, 8, "E-mail: LabEmail")
     put(8, 1, "Project: ProjectID1 - ProjectName1", 1)
     put(8, 8, "Location: Location1")
-    put(9, 1, "Sampled by: Personnel1")
-    for r in range(2, 10):
+    put(9, 1, "Sampled by: Personnel1", 6)
+    for r in range(2, 9):
         merges.append("A%d:G%d" % (r, r))
         merges.append("H%d:N%d" % (r, r))
+    merges.append("A9:N9")
     merges.append("A1:J1")
     merges.append("K1:N1")
     hdr = 11
@@ -83,10 +86,10 @@ def workbook(path):
         put(hdr, 4 + a, "Analyses%02d" % a, 4)
     for rr in range(1, 11):
         r = hdr + rr
-        put(r, 1, "Sample%02d" % rr, 2)
-        put(r, 2, "Media%02d" % rr, 2)
-        put(r, 3, "Date%02d" % rr, 2)
-        put(r, 4, "Time%02d" % rr, 2)
+        put(r, 1, "Sample%02d" % rr, 7)
+        put(r, 2, "Media%02d" % rr, 7)
+        put(r, 3, "Date%02d" % rr, 7)
+        put(r, 4, "Time%02d" % rr, 7)
         for a in range(1, 11):
             put(r, 4 + a, "c%02d%02d" % (rr, a), 5)
     sig = hdr + 12
@@ -127,7 +130,7 @@ def workbook(path):
               '<borders count="2"><border><left/><right/><top/><bottom/><diagonal/></border>'
               '<border><left style="thin"/><right style="thin"/><top style="thin"/><bottom style="thin"/><diagonal/></border></borders>'
               '<cellStyleXfs count="1"><xf numFmtId="0" fontId="0" fillId="0" borderId="0"/></cellStyleXfs>'
-              '<cellXfs count="6">'
+              '<cellXfs count="8">'
               '<xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0"/>'
               '<xf numFmtId="0" fontId="1" fillId="0" borderId="0" xfId="0" applyFont="1"/>'
               '<xf numFmtId="0" fontId="0" fillId="0" borderId="1" xfId="0" applyBorder="1"/>'
@@ -135,6 +138,8 @@ def workbook(path):
               '<xf numFmtId="0" fontId="1" fillId="2" borderId="1" xfId="0" applyFont="1" applyFill="1" applyBorder="1" applyAlignment="1">'
               '<alignment wrapText="1" horizontal="center" vertical="center" textRotation="90"/></xf>'
               '<xf numFmtId="0" fontId="0" fillId="0" borderId="1" xfId="0" applyBorder="1" applyAlignment="1"><alignment horizontal="center"/></xf>'
+              '<xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0" applyAlignment="1"><alignment wrapText="1" vertical="top"/></xf>'
+              '<xf numFmtId="0" fontId="0" fillId="0" borderId="1" xfId="0" applyBorder="1" applyAlignment="1"><alignment wrapText="1" vertical="center"/></xf>'
               '</cellXfs><cellStyles count="1"><cellStyle name="Normal" xfId="0" builtinId="0"/></cellStyles></styleSheet>')
     parts = [
         ("[Content_Types].xml",

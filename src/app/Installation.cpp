@@ -77,7 +77,8 @@ PrepareReport prepareInstallation(const QString& settingsPath)
     if (!r.ok) return r;
 
     // The chain-of-custody and label templates that ship with the program.
-    if (QString err; !documents::installShippedTemplates(prefs.Datastore, &r.created, &err, &r.leftAlone)) {
+    if (QString err; !documents::installShippedTemplates(prefs.Datastore, &r.created, &err, &r.leftAlone,
+                                                         prefs.KeptTemplates.split(',', Qt::SkipEmptyParts))) {
         r.ok = false;
         r.messages << err;
         return r;

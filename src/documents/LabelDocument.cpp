@@ -20,14 +20,12 @@ std::vector<Label> labelList(const QStringList& sampleNames, int analysisCount)
     return out;
 }
 
-QString unbrokenNames(const QString& people)
+QString peopleLines(const QString& people)
 {
-    QStringList names = people.split(", ");
-    for (QString& name : names) {
-        name.replace(u' ', QChar(0x00A0));
-        name.replace(u'-', QChar(0x2011));
-    }
-    return names.join(", ");
+    QStringList names = people.split(", ", Qt::SkipEmptyParts);
+    for (QString& name : names) name = name.trimmed();
+    names.removeAll(QString());
+    return names.join(",\n");
 }
 
 std::vector<std::pair<QString, QString>> labelPageTokens(const LabelValues& v, const LabelOptions& o)
@@ -36,7 +34,7 @@ std::vector<std::pair<QString, QString>> labelPageTokens(const LabelValues& v, c
             {"Project1", v.projectID.left(16)},
             {"SampleMedia1", o.media ? v.media : QString()},
             {"Date1", o.date ? v.sampleDate : QString()},
-            {"Personnel1", o.personnel ? unbrokenNames(v.personnel) : QString()}};
+            {"Personnel1", o.personnel ? peopleLines(v.personnel) : QString()}};
 }
 
 namespace {
@@ -230,7 +228,7 @@ RunResult createLabelPagesOf(const QString& templateFile, const LabelValues& v, 
                 if (!dateOnEachLabel) doc.replaceAll(token, o.date && first ? labelDate(v, *first) : value);
             } else if (token == kPersonnelToken) {
                 if (!personnelOnEachLabel)
-                    doc.replaceAll(token, o.personnel && first ? unbrokenNames(labelPersonnel(v, *first)) : value);
+                    doc.replaceAll(token, o.personnel && first ? peopleLines(labelPersonnel(v, *first)) : value);
             } else {
                 doc.replaceAll(token, value);
             }
@@ -293,7 +291,7 @@ RunResult createLabelPagesOf(const QString& templateFile, const LabelValues& v, 
             if (mediaOnEachLabel) doc.replaceFirst(kMediaToken, o.media ? labelMedia(v, l) : QString());
             if (dateOnEachLabel) doc.replaceFirst(kDateToken, o.date ? labelDate(v, l) : QString());
             if (personnelOnEachLabel)
-                doc.replaceFirst(kPersonnelToken, o.personnel ? unbrokenNames(labelPersonnel(v, l)) : QString());
+                doc.replaceFirst(kPersonnelToken, o.personnel ? peopleLines(labelPersonnel(v, l)) : QString());
             doc.replaceFirst("Sequence" + N, o.sequence ? a.sequence : QString());
             doc.replaceFirst("Analyses" + N, o.analyses ? a.analysis : QString());
             doc.replaceFirst("Preservative" + N, o.preservative ? a.preservative : QString());

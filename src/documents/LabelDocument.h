@@ -99,10 +99,12 @@ QString labelDate(const LabelValues& v, const Label& label);
 QString labelPersonnel(const LabelValues& v, const Label& label);
 LabelAnalysis labelAnalysis(const LabelValues& v, const Label& label);
 
-// People as a label prints them: a line may break between the names (after
-// ", "), never inside one: its blanks become no-break spaces and its hyphens
-// no-break hyphens.
-QString unbrokenNames(const QString& people);
+// People as a label prints them: each person ("First Last" of the list
+// "First Last, First Last") on a line of their own, the comma kept at the
+// end of the line before, so that no line breaks
+// inside a name that fits a label's line, and a name wider than the line
+// breaks between its words, at a blank or a hyphen as typed.
+QString peopleLines(const QString& people);
 
 // The page tokens with their values, in order; each replaces every place.
 std::vector<std::pair<QString, QString>> labelPageTokens(const LabelValues& v, const LabelOptions& o);

@@ -1,5 +1,7 @@
 #include "documents/SampleNames.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 namespace tavo::documents {
@@ -35,25 +37,73 @@ QStringList runSampleNames(const SampleNameRule& rule, const QStringList& statio
     return out;
 }
 
+namespace {
+// The number of a name as the rule writes it after prefix: digits, no sign,
+// no leading zero; none for any other name.
+std::optional<qint64> numberAfter(const QString& prefix, const QString& name)
+{
+    if (!name.startsWith(prefix)) return std::nullopt;
+    const QString digits = name.mid(prefix.size());
+    if (digits.isEmpty() || digits.size() > 18 || (digits.size() > 1 && digits[0] == u'0')) return std::nullopt;
+    if (!std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return std::nullopt;
+    return digits.toLongLong();
+}
+
+// The largest number at or above from that names among names carry after prefix.
+template <class Names>
+std::optional<qint64> largestNumber(const QString& prefix, const Names& names, qint64 from)
+{
+    std::optional<qint64> largest;
+    for (const QString& name : names)
+        if (const auto n = numberAfter(prefix, name); n && *n >= from && (!largest || *n > *largest)) largest = n;
+    return largest;
+}
+}  // namespace
+
 SampleNameRule pastExistingNames(const SampleNameRule& rule, const QStringList& stations, const QStringList& taken)
 {
     std::optional<qint64> largest;
-    for (const QString& station : stations) {
-        const QString prefix = namePrefix(rule, station);
-        for (const QString& name : taken) {
-            if (!name.startsWith(prefix)) continue;
-            const QString digits = name.mid(prefix.size());
-            // Only a number as the rule writes it: digits, no sign, no leading zero.
-            if (digits.isEmpty() || digits.size() > 18 || (digits.size() > 1 && digits[0] == u'0')) continue;
-            if (!std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
-                continue;
-            const qint64 n = digits.toLongLong();
-            if (n >= rule.start && (!largest || n > *largest)) largest = n;
-        }
-    }
+    for (const QString& station : stations)
+        if (const auto n = largestNumber(namePrefix(rule, station), taken, rule.start); n && (!largest || *n > *largest))
+            largest = n;
     SampleNameRule out = rule;
     if (largest) out.start = *largest + 1;
     return out;
+}
+
+NewSampleNames newSampleNames(const SampleNameRule& rule, const QStringList& stations, const QStringList& taken)
+{
+    const SampleNameRule past = pastExistingNames(rule, stations, taken);
+    QSet<QString> used(taken.begin(), taken.end());
+    NewSampleNames out;
+    for (int i = 0; i < stations.size(); ++i) {
+        const QString prefix = namePrefix(past, stations[i]);
+        qint64 base = past.start + (past.increment ? static_cast<qint64>(i) * past.perStation : 0);
+        QStringList names;
+        for (;;) {
+            names.clear();
+            for (int j = 0; j < past.perStation; ++j) names << prefix + QString::number(base + j);
+            if (std::none_of(names.begin(), names.end(), [&](const QString& n) { return used.contains(n); })) break;
+            // Past every name of this prefix that is in use from here on; a
+            // name of another prefix that happens to equal one moves it by one.
+            base = std::max(base + 1, largestNumber(prefix, used, base).value_or(base) + 1);
+        }
+        for (const QString& n : names) used.insert(n);
+        out.names += names;
+    }
+    out.moved = out.names != runSampleNames(rule, stations, {});
+    return out;
+}
+
+QString numberingMovedText(const QStringList& names)
+{
+    const QString shown = names.size() <= 4 ? names.join(", ")
+                                            : names.first() + ", " + names[1] + " ... " + names.last() + " (" +
+                                                  QString::number(names.size()) + " names)";
+    return "The sample numbers were moved: from the starting number on, the names would repeat names that samples "
+           "of the project have already, or one another. The new samples are named " +
+           shown + ".";
 }
 
 QString toggleStationMarker(const QString& prefix, bool ticked)

@@ -38,6 +38,24 @@ QStringList runSampleNames(const SampleNameRule& rule, const QStringList& statio
 // existing one. Otherwise the rule as it is.
 SampleNameRule pastExistingNames(const SampleNameRule& rule, const QStringList& stations, const QStringList& taken);
 
+// The names of a run's new samples, perStation for each station in order.
+// None equals a name among taken (every sample of the project, whatever
+// station or task it belongs to, or none) nor another name of the run: the
+// start moves past the taken names as pastExistingNames does, and a station
+// whose names the run has made already (two stations without their names in
+// the prefix, numbered from the same start) numbers on past them. moved
+// tells that the names are not the ones the rule gives as it stands.
+struct NewSampleNames {
+    QStringList names;
+    bool moved = false;
+};
+NewSampleNames newSampleNames(const SampleNameRule& rule, const QStringList& stations, const QStringList& taken);
+
+// What the dialogs say before a run whose numbering moved: the names the
+// rule would have given are taken, and the names the new samples get
+// instead (all of a short list, the first two and the last of a long one).
+QString numberingMovedText(const QStringList& names);
+
 // The prefix after "Add station name" is ticked (marker appended) or
 // unticked (first marker removed).
 QString toggleStationMarker(const QString& prefix, bool ticked);

@@ -27,7 +27,9 @@ struct EarlierVersions {
 const std::vector<EarlierVersions>& earlierVersions()
 {
     static const std::vector<EarlierVersions> list{
-        {"COCs/Generic/Generic COC.xlsx", {"ab08d8462084d032acf774a768098f798f1d98f774f35f12a257221bc62dcf4a"}},
+        {"COCs/Generic/Generic COC.xlsx",
+         {"ab08d8462084d032acf774a768098f798f1d98f774f35f12a257221bc62dcf4a",
+          "ddccecd635d3778f5fffd7b66616304c4f9355bde5a7afe08f97857a16e2ae7b"}},
         {"Sample Labels/A4 8 Labels.docx", {"2b730cc4e7f658bcdc464da3379f5cb20010e972ddb0917e4b4985c623babfcf"}},
         {"Sample Labels/Continuous 1 Label.docx",
          {"b97b4de7df3cf303eccd319fa6c511c953b78e247f31ed0353170a515bcc42a4",
@@ -73,7 +75,8 @@ QString fileHash(const QString& path)
     return QString::fromLatin1(h.result().toHex());
 }
 
-bool installShippedTemplates(const QString& datastore, QStringList* created, QString* error, QStringList* leftAlone)
+bool installShippedTemplates(const QString& datastore, QStringList* created, QString* error, QStringList* leftAlone,
+                             const QStringList& declined)
 {
     for (const char* top : {"COCs", "Sample Labels"}) {
         for (const QString& relative : shippedBelow(top)) {
@@ -83,11 +86,15 @@ bool installShippedTemplates(const QString& datastore, QStringList* created, QSt
                 if (!leftAlone) continue;
                 const QString hash = fileHash(to);
                 if (hash == fileHash(from)) continue;
-                *leftAlone << "template " + to +
-                                  (isEarlierVersion(earlierShippedVersions(), relative, hash)
-                                       ? QString(": an earlier shipped version; the program offers the new one when "
-                                                 "its dialog opens")
-                                       : QString(": it differs from the shipped one (changed here), so it is kept"));
+                const QString why =
+                    !isEarlierVersion(earlierShippedVersions(), relative, hash)
+                        ? QString(": it differs from the shipped one (changed here), so it is kept")
+                    : declined.contains(hash)
+                        ? QString(": an earlier shipped version, kept when the new one was offered; the \"") +
+                              kShippedTemplatesButton + "\" button of its dialog takes the new one"
+                        : QString(": an earlier shipped version; the program offers the new one when its dialog "
+                                  "opens for a user who may change records");
+                *leftAlone << "template " + to + why;
                 continue;
             }
             const QString folder = QFileInfo(to).absolutePath();
@@ -136,15 +143,17 @@ std::vector<OutdatedTemplate> outdatedTemplates(const QString& datastore, const 
     return out;
 }
 
-QString outdatedTemplatesQuestion(const std::vector<OutdatedTemplate>& outdated)
+QString outdatedTemplatesQuestion(const std::vector<OutdatedTemplate>& outdated, bool fromButton)
 {
     QStringList names;
     for (const OutdatedTemplate& t : outdated) names << QDir::toNativeSeparators(t.installed);
     return "These templates are earlier versions of the ones that ship with this program, which hold longer "
            "values without cutting them:\n" +
            names.join("\n") +
-           "\n\nTake the new versions? Each old file is kept beside its new one with \".old\" added to its name. "
-           "No keeps the old ones, and you are not asked again.";
+           "\n\nTake the new versions? Each old file is kept beside its new one with \".old\" added to its name. " +
+           (fromButton ? QString("No keeps the old ones.")
+                       : QString("No keeps the old ones, and you are not asked again; the \"") +
+                             kShippedTemplatesButton + "\" button of this dialog takes the new ones later.");
 }
 
 bool takeShippedTemplate(const QString& datastore, const OutdatedTemplate& t, QString* backup, QString* error)

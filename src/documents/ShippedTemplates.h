@@ -14,9 +14,16 @@ namespace tavo::documents {
 // Copies every shipped template whose file is missing under datastore (the
 // "COCs" and "Sample Labels" folders); files that exist are left alone, and
 // each one that differs from the shipped file is named in *leftAlone with
-// why. Returns false with *error set when a folder or file cannot be written.
+// why: an earlier shipped version is offered when its dialog opens, or, when
+// its hash is among declined (the user kept it when offered), taken with the
+// dialog's "Shipped Templates" button. Returns false with *error set when a
+// folder or file cannot be written.
 bool installShippedTemplates(const QString& datastore, QStringList* created, QString* error,
-                             QStringList* leftAlone = nullptr);
+                             QStringList* leftAlone = nullptr, const QStringList& declined = {});
+
+// The caption of the document dialogs' button that takes the shipped
+// versions of templates the user kept when they were offered.
+inline constexpr const char* kShippedTemplatesButton = "Shipped Templates";
 
 // An installed template that is an earlier version of a shipped one, as the
 // program shipped it (its content is one of the earlier versions'): the
@@ -39,8 +46,10 @@ std::vector<OutdatedTemplate> outdatedTemplates(const QString& datastore, const 
 // The program's own list of earlier shipped versions.
 std::vector<std::pair<QString, QString>> earlierShippedVersions();
 
-// The question that offers the shipped versions in place of outdated ones.
-QString outdatedTemplatesQuestion(const std::vector<OutdatedTemplate>& outdated);
+// The question that offers the shipped versions in place of outdated ones:
+// offered once when a dialog opens (No is remembered, and the dialog's
+// button takes them later), or asked again from that button.
+QString outdatedTemplatesQuestion(const std::vector<OutdatedTemplate>& outdated, bool fromButton = false);
 
 // Puts the shipped version in place of an outdated template, the old file
 // kept beside it as a backup (its name with ".old", or ".old2", ... when

@@ -359,27 +359,50 @@ TEST(ChainOfCustody, RowsOfExistingSamplesCarryTheirOwnTimeAndPeople)
 
 // New samples are numbered past the names the station or task has already:
 // no new name equals an existing one.
+// No new name of a run equals a name the project has (the station's own
+// samples, a task's, one linked to nothing) or another name of the run; the
+// run tells when the numbering moved.
 TEST(SampleNames, NewNamesNumberedPastExistingOnes)
 {
     const struct {
         const char* what;
         SampleNameRule rule;
         QStringList stations, taken, expected;
+        bool moved;
     } cases[] = {
-        {"start 1 meets GW-1", {"GW-", false, false, 1, 2}, {"A"}, {"GW-1"}, {"GW-2", "GW-3"}},
-        {"past the largest", {"GW-", false, false, 1, 1}, {"A"}, {"GW-3", "GW-1", "other-9"}, {"GW-4"}},
-        {"a start past them stays", {"GW-", false, false, 10, 1}, {"A"}, {"GW-3"}, {"GW-10"}},
+        {"start 1 meets GW-1", {"GW-", false, false, 1, 2}, {"A"}, {"GW-1"}, {"GW-2", "GW-3"}, true},
+        {"past the largest", {"GW-", false, false, 1, 1}, {"A"}, {"GW-3", "GW-1", "other-9"}, {"GW-4"}, true},
+        {"a start past them stays", {"GW-", false, false, 10, 1}, {"A"}, {"GW-3"}, {"GW-10"}, false},
         {"names of another form do not count", {"GW-", false, false, 1, 1}, {"A"}, {"GW-01", "GW-1a", "GW--2"},
-         {"GW-1"}},
-        {"station names", {"[Stn]-", true, false, 1, 1}, {"N", "S"}, {"S-1"}, {"N-2", "S-2"}},
-        {"across stations", {"MW", false, true, 1, 2}, {"N", "S"}, {"MW2"}, {"MW3", "MW4", "MW5", "MW6"}},
+         {"GW-1"}, false},
+        {"station names", {"[Stn]-", true, false, 1, 1}, {"N", "S"}, {"S-1"}, {"N-2", "S-2"}, true},
+        {"across stations", {"MW", false, true, 1, 2}, {"N", "S"}, {"MW2"}, {"MW3", "MW4", "MW5", "MW6"}, true},
+        // The station's list is empty; the project holds a task's sample S-3
+        // and one linked to nothing, S-4.
+        {"the project's other samples", {"S-", false, false, 1, 4}, {"ST-A"}, {"S-3", "S-4"},
+         {"S-5", "S-6", "S-7", "S-8"}, true},
+        {"two stations, one prefix", {"GW-", false, false, 4, 1}, {"ST-A", "ST-B"}, {}, {"GW-4", "GW-5"}, true},
+        {"two stations, one prefix, a taken name", {"GW-", false, false, 4, 2}, {"ST-A", "ST-B"}, {"GW-5"},
+         {"GW-6", "GW-7", "GW-8", "GW-9"}, true},
+        {"two stations of one name", {"[Stn]-", true, false, 1, 1}, {"N", "N"}, {}, {"N-1", "N-2"}, true},
+        {"increment keeps them apart", {"GW-", false, true, 4, 1}, {"ST-A", "ST-B"}, {}, {"GW-4", "GW-5"}, false},
+        {"prefixes that meet", {"[Stn]", true, false, 1, 11}, {"A1", "A"}, {},
+         {"A11", "A12", "A13", "A14", "A15", "A16", "A17", "A18", "A19", "A110", "A111", "A112", "A113", "A114",
+          "A115", "A116", "A117", "A118", "A119", "A120", "A121", "A122"},
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const QStringList names = runSampleNames(pastExistingNames(c.rule, c.stations, c.taken), c.stations, {});
-        EXPECT_EQ(names, c.expected);
-        for (const QString& n : names) EXPECT_FALSE(c.taken.contains(n)) << n.toStdString();
+        const NewSampleNames names = newSampleNames(c.rule, c.stations, c.taken);
+        EXPECT_EQ(names.names, c.expected);
+        EXPECT_EQ(names.moved, c.moved);
+        for (const QString& n : names.names) {
+            EXPECT_FALSE(c.taken.contains(n)) << n.toStdString();
+            EXPECT_EQ(names.names.count(n), 1) << n.toStdString();
+        }
     }
+    EXPECT_TRUE(numberingMovedText({"S-5", "S-6"}).endsWith("are named S-5, S-6."));
+    EXPECT_TRUE(numberingMovedText({"S-5", "S-6", "S-7", "S-8", "S-9"}).endsWith("S-5, S-6 ... S-9 (5 names)."));
 }
 
 namespace {
@@ -511,19 +534,32 @@ TEST(PageSets, FoldersRefusedAndLongListsCapped)
 }
 
 // On a label a line breaks between the names of the people, never inside one.
-TEST(Labels, PeopleBreakBetweenNamesOnly)
+TEST(Labels, PeopleStandAPersonALine)
 {
-    const QString nbsp(QChar(0x00A0)), nbhy(QChar(0x2011));
-    EXPECT_EQ(unbrokenNames(QString::fromUtf8("Zoë Straße-Öztürk, Kim Lee")),
-              QString::fromUtf8("Zoë") + nbsp + QString::fromUtf8("Straße") + nbhy + QString::fromUtf8("Öztürk, Kim") +
-                  nbsp + "Lee");
-    EXPECT_EQ(unbrokenNames(""), "");
+    EXPECT_EQ(peopleLines(QString::fromUtf8("Zoë Straße-Öztürk, Kim Lee")),
+              QString::fromUtf8("Zoë Straße-Öztürk,\nKim Lee"));
+    EXPECT_EQ(peopleLines(""), "");
     LabelValues v = labelValues(1);
-    v.personnel = "Ana Ruiz";
+    v.personnel = "Ana Ruiz, Kim Lee";
     const auto tokens = labelPageTokens(v, LabelOptions{});
-    EXPECT_EQ(tokens[4].second, "Ana" + nbsp + "Ruiz");
+    EXPECT_EQ(tokens[4].second, "Ana Ruiz,\nKim Lee");
     // The QR code carries the names as typed.
-    EXPECT_TRUE(labelQrText(v, labelList({"A"}, 1)[0]).endsWith("Personnel: Ana Ruiz"));
+    EXPECT_TRUE(labelQrText(v, labelList({"A"}, 1)[0]).endsWith("Personnel: Ana Ruiz, Kim Lee"));
+    // A line feed of a value is a line break of its paragraph, and the
+    // tokens around it are still found.
+    QTemporaryDir dir;
+    const QString docx = test::makeDocx(dir.filePath("p.docx"), {"By: Personnel1 Date1 end", "Sample1"});
+    office::WordDocument d;
+    d.load(docx);
+    EXPECT_TRUE(d.replaceFirst("Personnel1", "Ana Ruiz\nKim Lee"));
+    EXPECT_TRUE(d.replaceFirst("Date1", "2026-12-16"));
+    d.save(dir.filePath("q.docx"));
+    EXPECT_EQ(d.text(), "By: Ana Ruiz\nKim Lee 2026-12-16 end\nSample1\n");
+    office::WordDocument again;
+    again.load(dir.filePath("q.docx"));
+    EXPECT_TRUE(again.replaceFirst("Sample1", "S-1"));
+    again.save(dir.filePath("r.docx"));
+    EXPECT_EQ(again.text(), "By: Ana Ruiz\nKim Lee 2026-12-16 end\nS-1\n");
 }
 
 // The columns a form has no place for are found before the run, from the
@@ -939,7 +975,7 @@ TEST(Labels, SlotsFillPageByPageAndClearTheRest)
     EXPECT_EQ(t2.count("Acme Field"), 2);
     EXPECT_EQ(t2.count("Seq:"), 2);
     EXPECT_EQ(t2.count("Groundwater"), 2);
-    EXPECT_EQ(t2.count(unbrokenNames("Kim Lee")), 2);
+    EXPECT_EQ(t2.count("Kim Lee"), 2);
     EXPECT_EQ(t1.count("Acme Field"), 10);
 
     // A template without Sample1 stops the run with a message.
@@ -1164,6 +1200,88 @@ TEST(DocumentsRendered, ShippedFormsHoldTheLongestValuesOfTheLists)
                 for (const QString& value : {sample, company, lv.media, lv.analyses[0], lv.preservatives[0], personnel,
                                              QString("PRJ-0123456789AB"), lv.sampleDate})
                     EXPECT_TRUE(wordsWhole(t, value)) << value.toStdString() << "\n" << t.toStdString();
+                ++checked;
+            }
+        }
+    }
+    EXPECT_EQ(checked, 6);
+}
+
+namespace {
+// Whether every word of value stands whole on paper: split at blanks and
+// after hyphens (where a line may break), each piece found whole in text.
+QStringList piecesNotOnPaper(const QString& text, const QString& value)
+{
+    QStringList missing;
+    QString v = value;
+    v.replace(u'-', QString("- "));
+    for (const QString& piece : v.split(' ', Qt::SkipEmptyParts)) {
+        // A piece up to a hyphen may go on in the word after it.
+        const QRegularExpression whole("(?<![\\w(])" + QRegularExpression::escape(piece) +
+                                           (piece.endsWith(u'-') ? "" : "(?![\\w)])"),
+                                       QRegularExpression::UseUnicodePropertiesOption);
+        if (!whole.match(text).hasMatch()) missing << piece;
+    }
+    return missing;
+}
+}  // namespace
+
+// Every person a page names and every medium of its rows is on paper, as
+// LibreOffice prints the shipped forms: "Sampled by:" with a name of 70
+// characters among several people grows to the lines it needs, a medium of
+// 21 letters stands whole in its column, and on every label form (with and
+// without QR codes) a name wider than the label's line breaks between its
+// words.
+TEST(DocumentsRendered, EveryPersonAndMediumIsOnPaper)
+{
+    if (test::tool("soffice").isEmpty() || test::tool("pdftotext").isEmpty())
+        GTEST_SKIP() << "LibreOffice (soffice) or pdftotext (poppler-utils) is missing";
+    Store s;
+    QTemporaryDir dir;
+    const QString longName =
+        QString::fromUtf8("Maximiliana Theodora Wilhelmina von Hohenzollern-Sigmaringen Brandenburg");  // 70
+    ASSERT_EQ(longName.size(), 70);
+    const QStringList people{"Kim Lee", "Ana Ruiz", QString::fromUtf8("Krzysztof Brzęczyszczykiewicz"),
+                             QString::fromUtf8("Anna-Katharina Wöllenstein"), longName, "Tom Oduya"};
+    const QStringList media{"Interstitialporewater", "Leachate from landfill cell 4 (composite)"};
+
+    CocValues v = cocValues();
+    v.personnel = people.mid(0, 2).join(", ");
+    QStringList rows{"MW-1", "MW-2", "MW-3"};
+    v.rowPersonnel = {std::nullopt, people.mid(2, 2).join(", "), people.mid(4).join(", ")};
+    v.rowMedia = {std::nullopt, CocMedium{media[0], {}}, CocMedium{media[1], {}}};
+    PageOutput out;
+    out.saveToFile = true;
+    out.saveFile = dir.filePath("coc.xlsx");
+    const RunResult coc = createCocPages(s.coc(), v, CocOptions{}, rows, out);
+    ASSERT_TRUE(coc.ok) << coc.error.toStdString();
+    const QString pdf = test::toPdf(coc.savedFiles[0], dir.path());
+    ASSERT_FALSE(pdf.isEmpty());
+    const QString text = test::pdfText(pdf);
+    for (const QString& value : people + media)
+        EXPECT_EQ(piecesNotOnPaper(text, value), QStringList()) << value.toStdString() << "\n" << text.toStdString();
+
+    LabelValues lv = labelValues(1);
+    lv.personnel = people.mid(3, 3).join(", ");
+    const LabelForms forms = labelForms(labelsFolder(s.dir.path()));
+    int checked = 0;
+    for (const QString& paper : kPaperSizes) {
+        for (const QString& form : forms.forPaper(paper)) {
+            for (const bool barcodes : {false, true}) {
+                SCOPED_TRACE((paper + " " + form + (barcodes ? " with codes" : "")).toStdString());
+                LabelOptions lo;
+                lo.barcodes = barcodes;
+                out.saveFile = dir.filePath(QString("people-%1-%2.docx").arg(checked).arg(barcodes));
+                const RunResult r = createLabelPages(
+                    labelTemplate(labelsFolder(s.dir.path()), paper, form, barcodes, nullptr), lv, lo, {"MW-1"}, out);
+                ASSERT_TRUE(r.ok) << r.error.toStdString();
+                QTemporaryDir work;
+                const QString labelPdf = test::toPdf(r.savedFiles[0], work.path());
+                ASSERT_FALSE(labelPdf.isEmpty());
+                const QString t = test::pdfText(labelPdf);
+                for (const QString& person : people.mid(3, 3))
+                    EXPECT_EQ(piecesNotOnPaper(t, person), QStringList()) << person.toStdString() << "\n"
+                                                                          << t.toStdString();
                 ++checked;
             }
         }

@@ -98,6 +98,8 @@ TTAVOCOCForm::TTAVOCOCForm(QWidget* parent) : QDialog(parent)
     connect(SaveBtn, &QPushButton::clicked, this, [this] { guarded([this] { CreateCOC(); }); });
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(HelpBtn, &QPushButton::clicked, this, [this] { guarded([this] { HelpBtnClick(); }); });
+    connect(TemplatesBtn, &QPushButton::clicked, this,
+            [this] { guarded([this] { takeKeptTemplates(MainForm, "COCs", "Chain of Custody"); }); });
     // Ctrl+Return runs the one of Print and Save that is shown.
     addDialogKeys(
         this, [this] { (SaveBtn->isHidden() ? PrintBtn : SaveBtn)->click(); }, [this] { HelpBtnClick(); });
@@ -142,11 +144,11 @@ void TTAVOCOCForm::InitializeForm()
     // cannot be read leaves today.
     DateEdit->setDate(documents::readDocumentDate(SampleDate).value_or(QDate::currentDate()));
     TimeEdit->setTime(QTime(0, 0).addSecs(static_cast<int>(std::lround((SampleTime - std::floor(SampleTime)) * 86400)) % 86400));
+    // A caller without a time for the new samples offers the option
+    // unticked; ticked, the rows carry the time the field shows.
     TimeCheckbox->setVisible(ShowTime);
-    TimeCheckbox->setChecked(ShowTime);
-    TimeEdit->setVisible(ShowTime);
-    // A time the user sets is the new samples' time.
-    connect(TimeEdit, &QTimeEdit::timeChanged, this, [this] { HasSampleTime = true; });
+    TimeCheckbox->setChecked(ShowTime && HasSampleTime);
+    TimeEdit->setVisible(TimeCheckbox->isChecked());
     IncrementCheckbox->setVisible(Stations.size() > 1);
 }
 
@@ -196,7 +198,7 @@ void TTAVOCOCForm::CreateCOC()
     v.media = MediaType;
     v.mediaAbbr = GetMediaAbbreviation(MediaType);
     v.sampleDate = documents::documentDateText(DateEdit->date());
-    v.timeText = HasSampleTime ? shownTimeText(TimeEdit->time()) : QString();
+    v.timeText = shownTimeText(TimeEdit->time());
     v.labName = LabName;
     v.genericLab = LabCombo->currentText() == documents::kGenericLab;
     if (MainForm && MainForm->Lists)
@@ -213,9 +215,11 @@ void TTAVOCOCForm::CreateCOC()
     o.time = ShowTime && TimeCheckbox->isChecked();
 
     const QStringList existing = IncludeSamplesCheckbox->isChecked() ? ExistingSamples : QStringList();
-    // New samples are numbered past the names the station or task has already.
-    const QStringList names =
-        documents::runSampleNames(documents::pastExistingNames(rule(), Stations, ExistingSamples), Stations, existing);
+    // New samples are named apart from every sample of the project and from
+    // one another; a numbering that had to move is told first.
+    const std::optional<QStringList> newNames = newNamesOrAsk(Stations, ExistingSamples, "Chain of Custody");
+    if (!newNames) return;
+    const QStringList names = *newNames + existing;
     // The existing samples' rows, after the new ones, carry their own media,
     // requested analyses and collection dates, as their labels do.
     const qsizetype firstExisting = names.size() - existing.size();

@@ -58,9 +58,9 @@ public:
     QString SampleDate;
     double SampleTime = 0;
     bool ShowTime = false;
-    // False: the caller has no time for the new samples (a station); their
-    // rows stay without one until the user sets the time field, while the
-    // existing samples' rows carry their own.
+    // False: the caller has no time for the new samples (a station), and
+    // "Sample Time" is offered unticked. Ticked, the new samples' rows carry
+    // the time the field shows and the existing samples' rows their own.
     bool HasSampleTime = true;
     QString Personnel;
     QString Location;

@@ -90,6 +90,8 @@ TTAVOLabelForm::TTAVOLabelForm(QWidget* parent) : QDialog(parent)
     connect(SaveBtn, &QPushButton::clicked, this, [this] { guarded([this] { CreateLabels(); }); });
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(HelpBtn, &QPushButton::clicked, this, [this] { guarded([this] { HelpBtnClick(); }); });
+    connect(TemplatesBtn, &QPushButton::clicked, this,
+            [this] { guarded([this] { takeKeptTemplates(MainForm, "Sample Labels", "Sample Labels"); }); });
     // Ctrl+Return runs the one of Print and Save that is shown.
     addDialogKeys(
         this, [this] { (SaveBtn->isHidden() ? PrintBtn : SaveBtn)->click(); }, [this] { HelpBtnClick(); });
@@ -178,6 +180,10 @@ void TTAVOLabelForm::CreateLabels()
         prompt.message(bad, "Sample Numbers", Prompt::Icon::Warning);
         return;
     }
+    // New samples are named apart from every sample of the project and from
+    // one another; a numbering that had to move is told first.
+    const std::optional<QStringList> newNames = newNamesOrAsk(Stations, ExistingSamples, "Sample Labels");
+    if (!newNames) return;
     documents::PageOutput out;
     out.saveToFile = SaveCheckbox->isChecked();
     out.copies = CopiesEdit->value();
@@ -207,9 +213,9 @@ void TTAVOLabelForm::CreateLabels()
     o.preservative = PreservativeCheckbox->isChecked();
     o.barcodes = withBarcodes;
     // The existing samples, when included, are labelled as their records
-    // say; new samples are numbered past their names.
+    // say.
     const std::vector<documents::Label> labels = documents::runLabels(
-        v, documents::runSampleNames(documents::pastExistingNames(rule(), Stations, ExistingSamples), Stations, {}),
+        v, *newNames,
         IncludeSamplesCheckbox->isChecked()
             ? documents::existingLabelSamples(ExistingSamples,
                                               {ExistingMedia, ExistingRequests, ExistingDates, {}, ExistingPersonnel})

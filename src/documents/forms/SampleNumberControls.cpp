@@ -1,5 +1,6 @@
 #include "documents/forms/SampleNumberControls.h"
 
+#include "app/AccessLevels.h"
 #include "app/AppContext.h"
 #include "documents/DocumentFiles.h"
 #include "documents/ShippedTemplates.h"
@@ -67,6 +68,18 @@ documents::SampleNameRule SampleNumberControls::rule() const
     return r;
 }
 
+std::optional<QStringList> SampleNumberControls::newNamesOrAsk(const QStringList& stations,
+                                                               const QStringList& existing,
+                                                               const QString& title) const
+{
+    const documents::NewSampleNames names = documents::newSampleNames(rule(), stations, ProjectSamples + existing);
+    if (names.moved && !Prompt::current().yesNo(documents::numberingMovedText(names.names) +
+                                                    "\n\nMake them with these names?",
+                                                title, Prompt::Icon::Question))
+        return std::nullopt;
+    return names.names;
+}
+
 QGroupBox* DocumentPrintControls::buildPrintGroup(QWidget* parent)
 {
     auto* print = new QGroupBox("Print Options", parent);
@@ -97,8 +110,12 @@ QHBoxLayout* DocumentPrintControls::buildButtons(QWidget* parent)
     SaveBtn = new QPushButton("Save", parent);
     CancelBtn = new QPushButton("Cancel", parent);
     HelpBtn = new QPushButton("Help", parent);
+    TemplatesBtn = new QPushButton(QString::fromLatin1(documents::kShippedTemplatesButton) + "...", parent);
+    TemplatesBtn->setVisible(false);
+    TemplatesBtn->setAutoDefault(false);
     PrintBtn->setDefault(true);
     SaveBtn->setVisible(false);
+    buttons->addWidget(TemplatesBtn);
     buttons->addStretch();
     for (auto* b : {PrintBtn, SaveBtn, CancelBtn, HelpBtn}) buttons->addWidget(b);
     return buttons;
@@ -163,34 +180,68 @@ bool DocumentPrintControls::chooseSaveFile(documents::PageOutput& out, const QSt
     return true;
 }
 
-void DocumentPrintControls::offerShippedTemplates(AppContext* context, const QString& top, const QString& title)
+namespace {
+// Puts the shipped versions in place; what failed is told under title.
+// The hashes of those taken.
+QStringList takeTemplates(const QString& datastore, const std::vector<documents::OutdatedTemplate>& outdated,
+                          const QString& title)
 {
-    if (!context) return;
-    SPrefs& prefs = context->Prefs;
-    const QStringList kept = prefs.KeptTemplates.split(',', Qt::SkipEmptyParts);
-    const std::vector<documents::OutdatedTemplate> outdated =
-        documents::outdatedTemplates(prefs.Datastore, top, kept);
-    if (outdated.empty()) return;
-    Prompt& prompt = Prompt::current();
-    if (!prompt.yesNo(documents::outdatedTemplatesQuestion(outdated), title, Prompt::Icon::Question)) {
-        QStringList keep = kept;
-        for (const auto& t : outdated) keep << t.hash;
-        prefs.KeptTemplates = keep.join(',');
-        context->SaveSettings();
-        return;
-    }
-    QStringList done, failed;
+    QStringList done, failed, taken;
     for (const auto& t : outdated) {
         QString backup, error;
-        if (documents::takeShippedTemplate(prefs.Datastore, t, &backup, &error))
+        if (documents::takeShippedTemplate(datastore, t, &backup, &error)) {
             done << QDir::toNativeSeparators(t.installed) + " (the old one is " + QDir::toNativeSeparators(backup) + ")";
-        else
+            taken << t.hash;
+        } else {
             failed << error;
+        }
     }
     if (!failed.isEmpty())
-        prompt.message("Not every template could be replaced:\n" + failed.join("\n") +
-                           (done.isEmpty() ? QString() : "\n\nReplaced:\n" + done.join("\n")),
-                       title, Prompt::Icon::Error);
+        Prompt::current().message("Not every template could be replaced:\n" + failed.join("\n") +
+                                      (done.isEmpty() ? QString() : "\n\nReplaced:\n" + done.join("\n")),
+                                  title, Prompt::Icon::Error);
+    return taken;
+}
+
+QStringList keptTemplates(const SPrefs& prefs) { return prefs.KeptTemplates.split(',', Qt::SkipEmptyParts); }
+}  // namespace
+
+void DocumentPrintControls::offerShippedTemplates(AppContext* context, const QString& top, const QString& title)
+{
+    if (!context || !mayChangeRecords(context->AccessLevel)) return;
+    SPrefs& prefs = context->Prefs;
+    const QStringList kept = keptTemplates(prefs);
+    const std::vector<documents::OutdatedTemplate> outdated =
+        documents::outdatedTemplates(prefs.Datastore, top, kept);
+    if (!outdated.empty()) {
+        if (Prompt::current().yesNo(documents::outdatedTemplatesQuestion(outdated), title, Prompt::Icon::Question)) {
+            takeTemplates(prefs.Datastore, outdated, title);
+        } else {
+            QStringList keep = kept;
+            for (const auto& t : outdated) keep << t.hash;
+            prefs.KeptTemplates = keep.join(',');
+            context->SaveSettings();
+        }
+    }
+    TemplatesBtn->setVisible(!documents::outdatedTemplates(prefs.Datastore, top).empty());
+}
+
+void DocumentPrintControls::takeKeptTemplates(AppContext* context, const QString& top, const QString& title)
+{
+    if (!context || !mayChangeRecords(context->AccessLevel)) return;
+    SPrefs& prefs = context->Prefs;
+    const std::vector<documents::OutdatedTemplate> outdated = documents::outdatedTemplates(prefs.Datastore, top);
+    if (!outdated.empty() &&
+        Prompt::current().yesNo(documents::outdatedTemplatesQuestion(outdated, true), title, Prompt::Icon::Question)) {
+        const QStringList taken = takeTemplates(prefs.Datastore, outdated, title);
+        QStringList kept = keptTemplates(prefs);
+        for (const QString& hash : taken) kept.removeAll(hash);
+        if (kept != keptTemplates(prefs)) {
+            prefs.KeptTemplates = kept.join(',');
+            context->SaveSettings();
+        }
+    }
+    TemplatesBtn->setVisible(!documents::outdatedTemplates(prefs.Datastore, top).empty());
 }
 
 void DocumentPrintControls::tellStopped(const documents::RunResult& r, const QString& title)

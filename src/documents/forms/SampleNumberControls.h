@@ -9,6 +9,7 @@
 #include <QObject>
 
 #include <memory>
+#include <optional>
 
 class QBoxLayout;
 class QCheckBox;
@@ -33,6 +34,9 @@ struct SampleNumberControls {
     QLineEdit* SamplePrefixEdit = nullptr;
     QSpinBox* SamplesPerStnEdit = nullptr;
     QLineEdit* StartEdit = nullptr;
+    // The names of every sample of the project, set by the caller: no new
+    // sample of a run is named as one of them.
+    QStringList ProjectSamples;
 
     // Builds the group inside parent; ticking "Add station name" appends the
     // marker to the prefix, unticking removes the first one.
@@ -40,6 +44,12 @@ struct SampleNumberControls {
     void StationCheckboxClick();
     // The rule the controls describe (start read by the caller's check first).
     documents::SampleNameRule rule() const;
+    // The new samples' names of a run (newSampleNames, past ProjectSamples
+    // and the station's or task's own samples). When the numbering had to
+    // move, the user is told the names and asked (under title) whether to
+    // go on; none when the user stops.
+    std::optional<QStringList> newNamesOrAsk(const QStringList& stations, const QStringList& existing,
+                                             const QString& title) const;
 };
 
 // The "Print Options" group and the Print/Save/Cancel/Help row that both
@@ -52,6 +62,9 @@ struct DocumentPrintControls {
     QPushButton* SaveBtn = nullptr;
     QPushButton* CancelBtn = nullptr;
     QPushButton* HelpBtn = nullptr;
+    // "Shipped Templates": shown while templates of the dialog's kind are
+    // earlier shipped versions that the user kept when they were offered.
+    QPushButton* TemplatesBtn = nullptr;
 
     QGroupBox* buildPrintGroup(QWidget* parent);
     // The "Date:" field of the documents' date, in the user's short date
@@ -76,8 +89,13 @@ struct DocumentPrintControls {
     // or "Sample Labels") are earlier shipped versions, offers the new ones
     // once (under title). Yes takes them, the old files kept as backups; No
     // keeps them, remembered in the settings so that they are not offered
-    // again.
-    static void offerShippedTemplates(AppContext* context, const QString& top, const QString& title);
+    // again, and TemplatesBtn is shown to take them later. The templates are
+    // shared by every user of the data store: a user who may not change
+    // records (a Guest) is offered nothing, and nothing is stored for one.
+    void offerShippedTemplates(AppContext* context, const QString& top, const QString& title);
+    // TemplatesBtn: offers the kept ones again; Yes takes them and forgets
+    // that they were kept.
+    void takeKeptTemplates(AppContext* context, const QString& top, const QString& title);
     // Tells the end of a run that stopped: what stopped it and what was kept
     // (a cancel as information).
     static void tellStopped(const documents::RunResult& r, const QString& title);

@@ -338,6 +338,15 @@ StationDocumentInput stationDocumentInput(const QString& stationName, const QStr
     return in;
 }
 
+QStringList projectSampleNames(SampleList& samples)
+{
+    if (!samples.IsLoaded()) samples.Load();
+    QStringList out;
+    for (int i = 0; i < samples.GetCount(); ++i)
+        if (const std::shared_ptr<Sample> s = samples.GetSample(i)) out << s->GetSampleNumber();
+    return out;
+}
+
 void addExistingSampleMedia(StationDocumentInput& in, const QStringList& usids, SampleList* samples)
 {
     if (in.ExistingSamples.isEmpty()) return;

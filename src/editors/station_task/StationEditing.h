@@ -202,6 +202,11 @@ struct StationDocumentInput {
 // not open) hands on no medium, request, date, time or people. Nothing while
 // no existing sample is handed over.
 void addExistingSampleMedia(StationDocumentInput& in, const QStringList& usids, SampleList* samples);
+// The name (sample number) of every sample of the project, whatever station
+// or task it belongs to, closed ones included: the names that no new sample
+// of a labels or chain-of-custody run may take. The list is read first when
+// it is not yet (database errors pass to the caller).
+QStringList projectSampleNames(SampleList& samples);
 // One row of the Personnel tab: first and last name.
 struct StationPersonRow {
     QString FirstName;

@@ -2,6 +2,8 @@
 
 #include <pugixml.hpp>
 
+#include <QStringList>
+
 #include <algorithm>
 #include <map>
 #include <sstream>
@@ -100,14 +102,32 @@ struct WordDocument::Impl {
         const pugi::xml_node body = doc.child("w:document").child("w:body");
         if (!body) throw OfficeError("The document has no main text");
         std::map<pugi::xml_node_struct*, size_t> byNode;
-        for (pugi::xpath_node xn : body.select_nodes(".//w:t")) {
-            pugi::xml_node t = xn.node();
+        // The texts in document order; a line break stands in its
+        // paragraph's text as a line feed, which no token holds.
+        std::vector<pugi::xml_node> found;
+        struct Walker : pugi::xml_tree_walker {
+            std::vector<pugi::xml_node>* out;
+            bool for_each(pugi::xml_node& n) override
+            {
+                const std::string_view name = n.name();
+                if (name == "w:t" || name == "w:br") out->push_back(n);
+                return true;
+            }
+        } walker;
+        walker.out = &found;
+        pugi::xml_node walked = body;
+        walked.traverse(walker);
+        for (pugi::xml_node t : found) {
             pugi::xml_node p = t.parent();
             while (p && std::string_view(p.name()) != "w:p") p = p.parent();
             if (!p) continue;
             auto [it, fresh] = byNode.try_emplace(p.internal_object(), paragraphs.size());
             if (fresh) paragraphs.emplace_back().node = p;
             Paragraph& para = paragraphs[it->second];
+            if (std::string_view(t.name()) == "w:br") {
+                para.text += u'\n';
+                continue;
+            }
             para.texts.push_back(t);
             para.starts.push_back(para.text.size());
             para.text += QString::fromUtf8(t.text().get());
@@ -231,7 +251,16 @@ struct WordDocument::Impl {
                 setText(tb, textB.mid(e.start + e.length - para.starts[b]));
             }
             if (e.pictureRel.empty()) {
-                setText(ta, textA.left(offA) + e.value + rest);
+                // Each line feed of the value becomes a line break of the
+                // run, the lines after it texts of their own.
+                const QStringList lines = e.value.split(u'\n');
+                setText(ta, textA.left(offA) + lines[0] + (lines.size() == 1 ? rest : QString()));
+                pugi::xml_node at = ta;
+                for (qsizetype k = 1; k < lines.size(); ++k) {
+                    at = ta.parent().insert_child_after("w:br", at);
+                    at = ta.parent().insert_child_after("w:t", at);
+                    setText(at, lines[k] + (k + 1 == lines.size() ? rest : QString()));
+                }
                 continue;
             }
             // A picture: the run is split around it.
@@ -358,12 +387,10 @@ bool WordDocument::blankPlace(const QString& token, const QString& nextToken)
 
 QString WordDocument::text() const
 {
+    // The index holds each paragraph's text as read (a saved document is
+    // read again), its line breaks as line feeds.
     QString out;
-    for (const auto& para : d->paragraphs) {
-        QString line;
-        for (auto t : para.texts) line += QString::fromUtf8(t.text().get());
-        out += line + u'\n';
-    }
+    for (const auto& para : d->paragraphs) out += para.text + u'\n';
     return out;
 }
 

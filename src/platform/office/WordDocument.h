@@ -45,6 +45,7 @@ public:
     // True while the token has a place not yet replaced.
     bool has(const QString& token) const;
     // Replaces the token's next unused place by value; false when it has none.
+    // A line feed in value is written as a line break of its paragraph.
     // Throws OfficeError (filledTextTooLarge) when the values written since
     // the load would pass the text limit; the place is then not taken.
     bool replaceFirst(const QString& token, const QString& value);
@@ -63,7 +64,9 @@ public:
     // them. Takes the token's place; false when it has none left.
     bool blankPlace(const QString& token, const QString& nextToken);
 
-    // The main text with the replacements made, one paragraph a line (for checks).
+    // The main text as read (a saved document is read again, so with the
+    // replacements made), one paragraph a line, a line break inside one as
+    // a line feed (for checks).
     QString text() const;
 
 private:

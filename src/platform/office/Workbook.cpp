@@ -2,6 +2,8 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
+#include <map>
 #include <sstream>
 
 namespace tavo::office {
@@ -35,6 +37,78 @@ std::string firstSheetPart(const Package& p)
     throw OfficeError("The workbook has no worksheet");
 }
 
+// The column and row of a cell reference ("B12": 2, 12); 0, 0 when it is none.
+std::pair<int, int> cellPosition(const char* ref)
+{
+    int col = 0, row = 0;
+    const char* c = ref;
+    for (; *c >= 'A' && *c <= 'Z' && col < 100000; ++c) col = col * 26 + (*c - 'A' + 1);
+    for (; *c >= '0' && *c <= '9' && row < 10000000; ++c) row = row * 10 + (*c - '0');
+    return *c == '\0' ? std::pair{col, row} : std::pair{0, 0};
+}
+
+// The advance of a character in thousandths of the font size, as a
+// proportional sans-serif font of the kind the forms use sets it; a letter
+// with marks as its base letter; any other character a full size, so that a
+// text is never measured short.
+int advance(QChar ch)
+{
+    static const short ascii[95] = {
+        278, 278, 355, 556, 556, 889, 667, 191, 333, 333, 389, 584, 278, 333, 278, 278,  // space .. /
+        556, 556, 556, 556, 556, 556, 556, 556, 556, 556, 278, 278, 584, 584, 584, 556,  // 0 .. ?
+        1015, 667, 667, 722, 722, 667, 611, 778, 722, 278, 500, 667, 556, 833, 722, 778,  // @ .. O
+        667, 778, 722, 667, 611, 722, 667, 944, 667, 667, 611, 278, 278, 278, 469, 556,  // P .. _
+        333, 556, 556, 500, 556, 556, 278, 556, 556, 222, 222, 500, 222, 833, 556, 556,  // ` .. o
+        556, 556, 333, 500, 278, 556, 500, 722, 500, 500, 500, 334, 260, 334, 584};      // p .. ~
+    ushort u = ch.unicode();
+    if (u > 126 && ch.decompositionTag() == QChar::Canonical) u = ch.decomposition().at(0).unicode();
+    if (u >= 32 && u <= 126) return ascii[u - 32];
+    if (u == 0x00DF) return 611;  // sharp s
+    return 1000;
+}
+
+// How many lines a cell of the given width (points) takes for text at the
+// font size, wrapped as a spreadsheet wraps it: between words, after a
+// hyphen, at each line break; a word wider than the cell on lines of its own.
+int wrappedLines(const QString& text, double width, double size)
+{
+    // Counted a tenth wider than the regular face, so that a bold face, or
+    // another sans-serif face of the same kind, still fits.
+    const double perUnit = size * 1.1 / 1000.0;
+    int lines = 0;
+    for (const QString& paragraph : text.split(u'\n')) {
+        ++lines;
+        double x = 0;
+        qsizetype i = 0;
+        while (i < paragraph.size()) {
+            // The next piece: a word with its hyphen, or the blanks after it.
+            qsizetype j = i;
+            const bool blank = paragraph[i] == u' ';
+            while (j < paragraph.size() && (paragraph[j] == u' ') == blank) {
+                ++j;
+                if (!blank && paragraph[j - 1] == u'-') break;
+            }
+            double w = 0;
+            for (qsizetype k = i; k < j; ++k) w += advance(paragraph[k]) * perUnit;
+            i = j;
+            if (blank) {
+                x += w;  // blanks at a line's end take no room of the next
+                continue;
+            }
+            if (x > 0 && x + w > width) {
+                ++lines;
+                x = 0;
+            }
+            while (w > width && width > 0) {
+                ++lines;
+                w -= width;
+            }
+            x += w;
+        }
+    }
+    return lines;
+}
+
 }  // namespace
 
 struct Workbook::Impl {
@@ -49,6 +123,100 @@ struct Workbook::Impl {
     std::vector<Cell> cells;
     bool dirty = false;
     qsizetype textLimit = kMaxFilledText;
+    // Cells whose new text wraps (their format says so): their rows grow to
+    // hold it when the workbook is saved.
+    std::vector<size_t> wrapped;
+    struct Format {
+        bool wrap = false;
+        double size = 11;
+    };
+    std::vector<Format> formats;  // by the cells' style index
+    double defaultSize = 11;
+
+    void readFormats()
+    {
+        formats.clear();
+        defaultSize = 11;
+        if (!package.has("xl/styles.xml")) return;
+        pugi::xml_document styles;
+        if (!styles.load_string(package.part("xl/styles.xml").c_str())) return;
+        const pugi::xml_node root = styles.child("styleSheet");
+        std::vector<double> sizes;
+        for (auto f : root.child("fonts").children("font")) sizes.push_back(f.child("sz").attribute("val").as_double(11));
+        if (!sizes.empty() && sizes[0] > 0) defaultSize = sizes[0];
+        for (auto xf : root.child("cellXfs").children("xf")) {
+            const size_t font = xf.attribute("fontId").as_uint(0);
+            Format f;
+            f.wrap = xf.child("alignment").attribute("wrapText").as_bool(false);
+            f.size = font < sizes.size() && sizes[font] > 0 ? sizes[font] : defaultSize;
+            formats.push_back(f);
+        }
+    }
+
+    // The width of the columns first .. last in points, as the sheet sets them.
+    double columnsWidth(int first, int last) const
+    {
+        const pugi::xml_node ws = sheet.child("worksheet");
+        const double standard = ws.child("sheetFormatPr").attribute("defaultColWidth").as_double(8.43);
+        double total = 0;
+        for (int c = first; c <= last; ++c) {
+            double width = standard;
+            for (auto col : ws.child("cols").children("col"))
+                if (col.attribute("min").as_int() <= c && c <= col.attribute("max").as_int())
+                    width = col.attribute("width").as_double(standard);
+            // A width counts characters of the default font's digits.
+            total += width * defaultSize * 0.525;
+        }
+        return total;
+    }
+
+    // Grows each row that a wrapped cell's new text needs more of; a merged
+    // cell's rows together, the last of them taking what they lack.
+    void fitRows()
+    {
+        if (wrapped.empty()) return;
+        pugi::xml_node ws = sheet.child("worksheet");
+        const double standardHeight =
+            ws.child("sheetFormatPr").attribute("defaultRowHeight").as_double(defaultSize * 1.28);
+        std::map<int, pugi::xml_node> rows;
+        for (auto row : ws.child("sheetData").children("row")) rows[row.attribute("r").as_int()] = row;
+        const auto height = [&](int r) {
+            const auto it = rows.find(r);
+            return it == rows.end() ? standardHeight : it->second.attribute("ht").as_double(standardHeight);
+        };
+        for (size_t i : wrapped) {
+            const Cell& cell = cells[i];
+            const auto [col, row] = cellPosition(cell.node.attribute("r").as_string());
+            if (col == 0 || !rows.count(row)) continue;
+            int c1 = col, c2 = col, r1 = row, r2 = row;
+            for (auto m : ws.child("mergeCells").children("mergeCell")) {
+                const QString ref = QString::fromUtf8(m.attribute("ref").as_string());
+                const qsizetype colon = ref.indexOf(u':');
+                if (colon < 0) continue;
+                const auto [a, ar] = cellPosition(ref.left(colon).toUtf8().constData());
+                const auto [b, br] = cellPosition(ref.mid(colon + 1).toUtf8().constData());
+                if (a == col && ar == row) c2 = b, r2 = br;
+            }
+            const size_t style = cell.node.attribute("s").as_uint(0);
+            const double size = style < formats.size() ? formats[style].size : defaultSize;
+            // The cell's own margins take a few points of its width.
+            const double width = std::max(1.0, columnsWidth(c1, c2) - 4);
+            // A row as the form made it holds one line.
+            const int lines = wrappedLines(cell.text, width, size);
+            if (lines <= 1) continue;
+            const double needed = lines * size * 1.25 + 3;
+            double have = 0;
+            for (int r = r1; r <= r2; ++r) have += height(r);
+            if (needed <= have) continue;
+            pugi::xml_node last = rows.count(r2) ? rows[r2] : rows[row];
+            const double grown = height(last.attribute("r").as_int()) + (needed - have);
+            if (auto ht = last.attribute("ht")) ht.set_value(grown);
+            else last.append_attribute("ht") = grown;
+            if (auto custom = last.attribute("customHeight")) custom.set_value("1");
+            else last.append_attribute("customHeight") = "1";
+        }
+        wrapped.clear();
+    }
 
     void read()
     {
@@ -62,6 +230,8 @@ struct Workbook::Impl {
             for (auto si : sst.child("sst").children("si")) shared.push_back(itemText(si));
         }
         cells.clear();
+        wrapped.clear();
+        readFormats();
         for (auto row : sheet.child("worksheet").child("sheetData").children("row")) {
             for (auto c : row.children("c")) {
                 const std::string t = c.attribute("t").as_string();
@@ -97,6 +267,7 @@ void Workbook::load(const Package& package)
 void Workbook::save(const QString& path)
 {
     if (d->dirty) {
+        d->fitRows();
         std::ostringstream out;
         d->sheet.save(out, "", pugi::format_raw);
         d->package.setPart(d->sheetPart, out.str());
@@ -179,7 +350,8 @@ std::vector<int> Workbook::replaceCounted(const Replacements& replacements, bool
 {
     std::vector<int> counts(replacements.size(), 0);
     qsizetype filled = 0;  // the new texts' length so far
-    for (auto& cell : d->cells) {
+    for (size_t index = 0; index < d->cells.size(); ++index) {
+        auto& cell = d->cells[index];
         std::vector<Piece> pieces{{cell.text, true}};
         bool changed = false;
         for (size_t k = 0; k < replacements.size(); ++k) {
@@ -226,6 +398,8 @@ std::vector<int> Workbook::replaceCounted(const Replacements& replacements, bool
         tn.append_attribute("xml:space") = "preserve";
         tn.text().set(text.toStdString().c_str());
         d->dirty = true;
+        const size_t style = c.attribute("s").as_uint(0);
+        if (style < d->formats.size() && d->formats[style].wrap) d->wrapped.push_back(index);
     }
     return counts;
 }

@@ -30,6 +30,9 @@ public:
     void load(const QString& path);
     // Reads from a package already in memory (a template read once).
     void load(const Package& package);
+    // Writes the workbook. A row that holds a replaced cell whose format
+    // wraps its text grows to the lines that text takes in the cell's width
+    // (a merged cell's columns together), so that nothing written is cut.
     void save(const QString& path);
 
     // The most text the replacements may write, all changed cells together

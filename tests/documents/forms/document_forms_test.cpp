@@ -6,6 +6,7 @@
 #include "support/TestSupport.h"
 #include "support/WidgetTestSupport.h"
 
+#include "app/AccessLevels.h"
 #include "app/AppContext.h"
 #include "documents/DocumentFiles.h"
 #include "documents/PageSet.h"
@@ -63,6 +64,8 @@ struct Fixture {
         ctx.Prefs.DefaultCOC = "Generic COC";
         ctx.Prefs.DefaultLabelForm = "10 Labels";
         ctx.Prefs.DefaultLabelSize = "Letter";
+        ctx.PersonnelID = 7;
+        ctx.AccessLevel = int(AccessLevel::PowerUser);
         ctx.CurrentHeader.ProjectID = "PRJ-42";
         ctx.CurrentHeader.ProjectName = "Creek";
         ctx.Lists = std::make_unique<TAVOLists>(ctx.Database);
@@ -313,6 +316,104 @@ void saveAs(Form& f, Fixture& fx, const QString& file)
 
 }  // namespace
 
+// A station has no time for its new samples: "Sample Time" is offered
+// unticked, and ticked, the rows carry the time the field shows, as the
+// locale shows it, whether or not the user changed it.
+TEST(COCForm, RowsCarryTheTimeTheFieldShows)
+{
+    const struct {
+        const char* locale;
+        const char* shown;
+    } cases[] = {{"en_US", "12:00 AM"}, {"de_DE", "00:00"}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        Fixture fx;
+        const test::DefaultLocale locale(c.locale);
+        for (const bool tick : {false, true}) {
+            TTAVOCOCForm f;
+            fillFromStation(f, fx.ctx);
+            f.ShowTime = true;
+            f.HasSampleTime = false;  // as the station editor hands it over
+            f.show();
+            EXPECT_TRUE(f.TimeCheckbox->isVisible());
+            EXPECT_FALSE(f.TimeCheckbox->isChecked()) << "offered unticked";
+            EXPECT_EQ(f.TimeEdit->isVisible(), f.TimeCheckbox->isChecked());
+            f.TimeCheckbox->setChecked(tick);
+            EXPECT_EQ(f.TimeEdit->isVisible(), tick);
+            EXPECT_EQ(f.TimeEdit->text(), c.shown);
+            const QString target = fx.out(QString("timed-coc%1.xlsx").arg(n++));
+            QFile::remove(target);
+            saveAs(f, fx, target);
+            ASSERT_EQ(f.result(), QDialog::Accepted);
+            office::Workbook book;
+            book.load(target);
+            EXPECT_EQ(book.cellTexts().count(c.shown), tick ? 5 : 0);  // the five rows
+        }
+    }
+}
+
+// New samples are named apart from every sample of the project and from one
+// another; the dialog tells the names when it moved the numbering, No keeps
+// it open with nothing made.
+TEST(DocumentForms, NewSamplesTakeNoNameOfTheProjectNorOfTheRun)
+{
+    Fixture fx;
+    TTAVOCOCForm f;
+    fillFromStation(f, fx.ctx);
+    f.Stations = {"ST-A"};
+    f.ExistingSamples = {};
+    f.ProjectSamples = {"S-3", "S-4", "GW-OLD-1"};  // a task's sample, one linked to nothing
+    f.StationCheckbox->setChecked(false);
+    f.SamplePrefixEdit->setText("S-");
+    f.SamplesPerStnEdit->setValue(4);
+    f.show();
+    const QString target = fx.out("moved-coc.xlsx");
+    QFile::remove(target);
+    fx.prompt.answers.push_back(false);
+    f.SaveCheckbox->setChecked(true);
+    f.SaveBtn->click();
+    EXPECT_NE(f.result(), QDialog::Accepted);
+    ASSERT_EQ(fx.prompt.texts().size(), 1u);
+    EXPECT_TRUE(fx.prompt.texts()[0].contains("The new samples are named S-5, S-6, S-7, S-8."))
+        << fx.prompt.texts()[0].toStdString();
+    EXPECT_FALSE(QFileInfo::exists(target));
+    fx.prompt.answers.push_back(true);
+    saveAs(f, fx, target);
+    ASSERT_EQ(f.result(), QDialog::Accepted);
+    office::Workbook book;
+    book.load(target);
+    const QStringList cells = book.cellTexts();
+    for (const char* name : {"S-5", "S-6", "S-7", "S-8"}) EXPECT_TRUE(cells.contains(name)) << name;
+    for (const char* name : {"S-1", "S-2", "S-3", "S-4"}) EXPECT_FALSE(cells.contains(name)) << name;
+
+    // A task's two stations, neither named in the samples nor numbered
+    // across: one name each.
+    TTAVOLabelForm l;
+    fillFromStation(l, fx.ctx);
+    l.Stations = {"ST-A", "ST-B"};
+    l.ExistingSamples = {};
+    l.IncludeSamplesCheckbox->setChecked(false);
+    l.StationCheckbox->setChecked(false);
+    l.IncrementCheckbox->setChecked(false);
+    l.SamplePrefixEdit->setText("GW-");
+    l.SamplesPerStnEdit->setValue(1);
+    l.StartEdit->setText("4");
+    l.SetParameters({parameters()[0]});
+    l.show();
+    const QString labels = fx.out("moved-labels.docx");
+    QFile::remove(labels);
+    fx.prompt.answers.push_back(true);
+    saveAs(l, fx, labels);
+    ASSERT_EQ(l.result(), QDialog::Accepted);
+    ASSERT_FALSE(fx.prompt.texts().empty());
+    EXPECT_TRUE(fx.prompt.texts()[0].contains("are named GW-4, GW-5.")) << fx.prompt.texts()[0].toStdString();
+    office::WordDocument d;
+    d.load(labels);
+    EXPECT_EQ(d.text().count("GW-4\n"), 1);
+    EXPECT_EQ(d.text().count("GW-5\n"), 1);
+}
+
 // Saved workbooks and labels start in the Documents folder of the data
 // store; a file chosen among the templates of either kind (a template
 // itself, a new name beside them, a folder below them or a link to them) is
@@ -560,7 +661,10 @@ TEST(DocumentForms, ASetSavedOverAnEarlierOneIsReplacedWholeOrNotAtAll)
 
 // An earlier release's Generic workbook is offered the new one once: No
 // keeps it and is remembered in the settings, so the next dialog asks
-// nothing; Yes takes the new one, the old kept as a backup.
+// nothing, and --prepare says so; the dialog's "Shipped Templates" button
+// still takes it. Yes takes the new one, the old kept as a backup. A Guest
+// is offered nothing and changes nothing: neither the shared file nor the
+// settings.
 TEST(DocumentForms, AnEarlierShippedTemplateIsOfferedItsNewVersionOnce)
 {
     Fixture fx;
@@ -586,17 +690,79 @@ TEST(DocumentForms, AnEarlierShippedTemplateIsOfferedItsNewVersionOnce)
         c.close();
         return fx.prompt.texts();
     };
+    const auto prepareSays = [&] {
+        QStringList leftAlone;
+        QString err;
+        EXPECT_TRUE(documents::installShippedTemplates(fx.dir.path(), nullptr, &err, &leftAlone,
+                                                       fx.ctx.Prefs.KeptTemplates.split(',', Qt::SkipEmptyParts)));
+        return leftAlone.join("\n");
+    };
+    EXPECT_TRUE(prepareSays().contains(generic + ": an earlier shipped version; the program offers the new one"));
     auto texts = openDialog(false);
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_TRUE(texts[0].startsWith("These templates are earlier versions")) << texts[0].toStdString();
+    EXPECT_TRUE(texts[0].contains("the \"Shipped Templates\" button of this dialog takes the new ones later"));
     EXPECT_EQ(contents(generic), old);
     ASSERT_FALSE(fx.ctx.Prefs.KeptTemplates.isEmpty());
     EXPECT_TRUE(contents(fx.ctx.SettingsPath).contains("KeptTemplates=" + fx.ctx.Prefs.KeptTemplates.toUtf8()));
     EXPECT_TRUE(openDialog(std::nullopt).empty()) << "kept when asked: not asked again";
+    const QString said = prepareSays();
+    EXPECT_FALSE(said.contains("the program offers the new one")) << said.toStdString();
+    EXPECT_TRUE(said.contains(generic + ": an earlier shipped version, kept when the new one was offered; the "
+                                        "\"Shipped Templates\" button of its dialog takes the new one"))
+        << said.toStdString();
+    {
+        // The road after No: the button, shown while the kept one is there.
+        TTAVOCOCForm c;
+        fillFromStation(c, fx.ctx);
+        c.show();
+        ASSERT_TRUE(c.TemplatesBtn->isVisible());
+        fx.prompt.clear();
+        fx.prompt.answers.push_back(false);
+        c.TemplatesBtn->click();
+        EXPECT_EQ(contents(generic), old) << "No keeps it";
+        EXPECT_TRUE(c.TemplatesBtn->isVisible());
+        fx.prompt.answers.push_back(true);
+        c.TemplatesBtn->click();
+        EXPECT_EQ(documents::fileHash(generic), shipped);
+        EXPECT_EQ(contents(generic + ".old"), old);
+        EXPECT_TRUE(fx.ctx.Prefs.KeptTemplates.isEmpty());
+        EXPECT_FALSE(contents(fx.ctx.SettingsPath).contains("KeptTemplates=" + documents::fileHash(generic + ".old").toUtf8()));
+        EXPECT_FALSE(c.TemplatesBtn->isVisible());
+        ASSERT_EQ(fx.prompt.texts().size(), 2u);
+        EXPECT_TRUE(fx.prompt.texts()[1].endsWith("No keeps the old ones.")) << fx.prompt.texts()[1].toStdString();
+        c.close();
+    }
+    QFile::remove(generic + ".old");
 
-    fx.ctx.Prefs.KeptTemplates.clear();  // a user who never answered
+    install();  // a user who never answered
     texts = openDialog(true);
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(documents::fileHash(generic), shipped);
     EXPECT_EQ(contents(generic + ".old"), old);
+    QFile::remove(generic + ".old");
+
+    // A Guest: no offer, no button, the file and the settings as they were.
+    install();
+    fx.ctx.AccessLevel = int(AccessLevel::GuestUser);
+    const QByteArray settings = contents(fx.ctx.SettingsPath);
+    for (const bool answer : {true, false}) {
+        TTAVOCOCForm c;
+        fillFromStation(c, fx.ctx);
+        fx.prompt.clear();
+        fx.prompt.answers.push_back(answer);
+        c.show();
+        EXPECT_TRUE(fx.prompt.texts().empty());
+        EXPECT_FALSE(c.TemplatesBtn->isVisible());
+        c.close();
+        TTAVOLabelForm l;
+        fillFromStation(l, fx.ctx);
+        l.show();
+        EXPECT_TRUE(fx.prompt.texts().empty());
+        l.close();
+    }
+    EXPECT_EQ(contents(generic), old);
+    EXPECT_FALSE(QFileInfo::exists(generic + ".old"));
+    EXPECT_EQ(contents(fx.ctx.SettingsPath), settings);
+    EXPECT_TRUE(fx.ctx.Prefs.KeptTemplates.isEmpty());
 }

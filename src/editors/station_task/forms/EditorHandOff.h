@@ -4,6 +4,7 @@
 // the editor's data and the sample-naming options it keeps.
 
 #include "app/AppContext.h"
+#include "data/Project.h"
 #include "editors/sample/forms/SampleForm.h"
 #include "documents/DocumentDates.h"
 #include "editors/station_task/StationEditing.h"
@@ -50,6 +51,7 @@ void handDocumentInput(Dialog& dialog, AppContext& context, const StationDocumen
     dialog.MainForm = &context;
     dialog.Stations = input.StationNames;
     dialog.ExistingSamples = input.ExistingSamples;
+    if (context.ActiveProject) dialog.ProjectSamples = projectSampleNames(context.ActiveProject->GetSampleList());
     dialog.ExistingMedia = input.ExistingMedia;
     dialog.ExistingRequests = input.ExistingRequests;
     dialog.ExistingDates = input.ExistingDates;

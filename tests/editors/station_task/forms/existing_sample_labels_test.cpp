@@ -238,11 +238,11 @@ protected:
                 if (!people.contains(p)) people << p;
         }
         EXPECT_EQ(labelTexts(labels), texts);
-        // The people stand on each label with no line break inside a name.
+        // The people stand on each label, a person a line.
         office::WordDocument d;
         d.load(labels);
         for (const Expected& e : expected)
-            if (!e.people.isEmpty()) EXPECT_TRUE(d.text().contains(documents::unbrokenNames(e.people))) << e.people.toStdString();
+            if (!e.people.isEmpty()) EXPECT_TRUE(d.text().contains(documents::peopleLines(e.people))) << e.people.toStdString();
         if (!coc.isEmpty()) {
             EXPECT_EQ(cocRows(coc), rows);
             EXPECT_EQ(cocPeople(coc), "Sampled by: " + people.join(", "));
