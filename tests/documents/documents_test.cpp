@@ -1239,7 +1239,7 @@ TEST(DocumentsRendered, EveryPersonAndMediumIsOnPaper)
     Store s;
     QTemporaryDir dir;
     const QString longName =
-        QString::fromUtf8("Maximiliana Theodora Wilhelmina von Hohenzollern-Sigmaringen Brandenburg");  // 70
+        QString::fromUtf8("Maximilian Theodor Wilhelmina von Hohenzollern-Sigmaringen Brandenburg");  // 70
     ASSERT_EQ(longName.size(), 70);
     const QStringList people{"Kim Lee", "Ana Ruiz", QString::fromUtf8("Krzysztof Brzęczyszczykiewicz"),
                              QString::fromUtf8("Anna-Katharina Wöllenstein"), longName, "Tom Oduya"};
