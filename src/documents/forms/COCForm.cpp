@@ -144,11 +144,20 @@ void TTAVOCOCForm::InitializeForm()
     // cannot be read leaves today.
     DateEdit->setDate(documents::readDocumentDate(SampleDate).value_or(QDate::currentDate()));
     TimeEdit->setTime(QTime(0, 0).addSecs(static_cast<int>(std::lround((SampleTime - std::floor(SampleTime)) * 86400)) % 86400));
-    // A caller without a time for the new samples offers the option
-    // unticked; ticked, the rows carry the time the field shows.
     TimeCheckbox->setVisible(ShowTime);
-    TimeCheckbox->setChecked(ShowTime && HasSampleTime);
-    TimeEdit->setVisible(TimeCheckbox->isChecked());
+    TimeCheckbox->setChecked(ShowTime);
+    TimeEdit->setVisible(ShowTime);
+    // A caller without a time for the new samples (a station): the field
+    // shows none, and their rows get none, until the user sets one; from
+    // then on the rows carry the time the field shows, midnight included.
+    if (!HasSampleTime) {
+        TimeEdit->setSpecialValueText(kNoTimeText);
+        TimeEdit->setTime(TimeEdit->minimumTime());
+    }
+    connect(TimeEdit, &QTimeEdit::timeChanged, this, [this] {
+        HasSampleTime = true;
+        TimeEdit->setSpecialValueText(QString());
+    });
     IncrementCheckbox->setVisible(Stations.size() > 1);
 }
 
@@ -198,7 +207,7 @@ void TTAVOCOCForm::CreateCOC()
     v.media = MediaType;
     v.mediaAbbr = GetMediaAbbreviation(MediaType);
     v.sampleDate = documents::documentDateText(DateEdit->date());
-    v.timeText = shownTimeText(TimeEdit->time());
+    v.timeText = HasSampleTime ? shownTimeText(TimeEdit->time()) : QString();
     v.labName = LabName;
     v.genericLab = LabCombo->currentText() == documents::kGenericLab;
     if (MainForm && MainForm->Lists)

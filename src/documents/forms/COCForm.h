@@ -26,6 +26,9 @@ namespace tavo {
 
 class AppContext;
 
+// What the time field shows while it holds no time.
+inline constexpr const char* kNoTimeText = "(no time)";
+
 class TTAVOCOCForm : public QDialog, public SampleNumberControls, public DocumentPrintControls {
     Q_OBJECT
 public:
@@ -58,9 +61,9 @@ public:
     QString SampleDate;
     double SampleTime = 0;
     bool ShowTime = false;
-    // False: the caller has no time for the new samples (a station), and
-    // "Sample Time" is offered unticked. Ticked, the new samples' rows carry
-    // the time the field shows and the existing samples' rows their own.
+    // False: the caller has no time for the new samples (a station). The
+    // time field then shows kNoTimeText and their rows stay without a time
+    // until the user sets one; the existing samples' rows carry their own.
     bool HasSampleTime = true;
     QString Personnel;
     QString Location;

@@ -316,39 +316,43 @@ void saveAs(Form& f, Fixture& fx, const QString& file)
 
 }  // namespace
 
-// A station has no time for its new samples: "Sample Time" is offered
-// unticked, and ticked, the rows carry the time the field shows, as the
-// locale shows it, whether or not the user changed it.
+// A station has no time for its new samples: the time field shows none
+// and their rows get none; a time the user sets, midnight included, is
+// written as the field shows it, as the locale shows it.
 TEST(COCForm, RowsCarryTheTimeTheFieldShows)
 {
     const struct {
         const char* locale;
-        const char* shown;
+        const char* midnight;
     } cases[] = {{"en_US", "12:00 AM"}, {"de_DE", "00:00"}};
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.locale);
         Fixture fx;
         const test::DefaultLocale locale(c.locale);
-        for (const bool tick : {false, true}) {
+        for (const bool set : {false, true}) {
             TTAVOCOCForm f;
             fillFromStation(f, fx.ctx);
             f.ShowTime = true;
             f.HasSampleTime = false;  // as the station editor hands it over
             f.show();
-            EXPECT_TRUE(f.TimeCheckbox->isVisible());
-            EXPECT_FALSE(f.TimeCheckbox->isChecked()) << "offered unticked";
-            EXPECT_EQ(f.TimeEdit->isVisible(), f.TimeCheckbox->isChecked());
-            f.TimeCheckbox->setChecked(tick);
-            EXPECT_EQ(f.TimeEdit->isVisible(), tick);
-            EXPECT_EQ(f.TimeEdit->text(), c.shown);
+            EXPECT_TRUE(f.TimeCheckbox->isChecked());
+            EXPECT_TRUE(f.TimeEdit->isVisible());
+            EXPECT_EQ(f.TimeEdit->text(), kNoTimeText);
+            if (set) {
+                f.TimeEdit->setTime(QTime(9, 0));
+                f.TimeEdit->setTime(QTime(0, 0));
+                EXPECT_EQ(f.TimeEdit->text(), c.midnight);
+            }
             const QString target = fx.out(QString("timed-coc%1.xlsx").arg(n++));
             QFile::remove(target);
             saveAs(f, fx, target);
             ASSERT_EQ(f.result(), QDialog::Accepted);
             office::Workbook book;
             book.load(target);
-            EXPECT_EQ(book.cellTexts().count(c.shown), tick ? 5 : 0);  // the five rows
+            const QStringList cells = book.cellTexts();
+            EXPECT_EQ(cells.count(c.midnight), set ? 5 : 0);  // the five rows
+            EXPECT_FALSE(cells.contains(kNoTimeText));
         }
     }
 }

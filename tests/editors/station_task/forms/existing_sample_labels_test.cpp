@@ -136,7 +136,8 @@ protected:
     }
 
     // Saves a document from the dialog of type Dialog that opens while run()
-    // runs: new samples named GW-1, GW-2, ..., existing samples included or
+    // runs: new samples named GW-2, GW-3, ... past the project's GW-1 (the
+    // question that tells so answered Yes), existing samples included or
     // not; labels with QR codes.
     template <class Dialog>
     QString save(const QString& name, bool includeExisting, const std::function<void()>& run,
@@ -154,6 +155,8 @@ protected:
             d->SamplePrefixEdit->setText("GW-");
             if (pick) d->DateEdit->setDate(*pick);
             d->SaveCheckbox->setChecked(true);
+            // The new names move past the project's GW-1: Yes to the names.
+            prompt.answers.push_front(true);
             d->SaveBtn->click();
             if (d->isVisible()) d->reject();
         });
