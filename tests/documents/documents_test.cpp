@@ -1113,17 +1113,25 @@ TEST(DocumentsRendered, WorkbookTextAndLabelCodes)
 }
 
 namespace {
-// Whether every word of value stands whole in text: a cell that cuts its
-// value shows a word cut short, or none at all.
-bool wordsWhole(const QString& text, const QString& value)
+// The words of value that do not stand whole in text: a cell that cuts its
+// value shows a word cut short, or none at all. Split at blanks, and with
+// hyphensBreak after hyphens too (where a line may break).
+QStringList wordsNotWhole(const QString& text, const QString& value, bool hyphensBreak = false)
 {
-    for (const QString& word : value.split(' ', Qt::SkipEmptyParts)) {
-        const QRegularExpression whole("(?<![\\w(])" + QRegularExpression::escape(word) + "(?![\\w)])",
+    QStringList missing;
+    QString v = value;
+    if (hyphensBreak) v.replace(u'-', QString("- "));
+    for (const QString& word : v.split(' ', Qt::SkipEmptyParts)) {
+        // A piece up to a hyphen may go on in the word after it.
+        const QRegularExpression whole("(?<![\\w(])" + QRegularExpression::escape(word) +
+                                           (word.endsWith(u'-') && hyphensBreak ? "" : "(?![\\w)])"),
                                        QRegularExpression::UseUnicodePropertiesOption);
-        if (!whole.match(text).hasMatch()) return false;
+        if (!whole.match(text).hasMatch()) missing << word;
     }
-    return true;
+    return missing;
 }
+
+bool wordsWhole(const QString& text, const QString& value) { return wordsNotWhole(text, value).isEmpty(); }
 }  // namespace
 
 // Each shipped form holds the longest values of the lists whole, as
@@ -1141,7 +1149,11 @@ TEST(DocumentsRendered, ShippedFormsHoldTheLongestValuesOfTheLists)
     const QStringList analyses{"Total petroleum hydrocarbons", "Specific conductance", "Tetrachloroethene",
                                "Xylenes (total)", "Benzo(a)pyrene", "Dissolved oxygen"};
     const QString company = QString::fromUtf8("Hydro & Söhne Umweltlabor GmbH");
-    const QString personnel = QString::fromUtf8("Anna-Katharina Wöllenstein, Krzysztof Brzęczyszczykiewicz");
+    // A name wider than a label's line among them: it breaks between its
+    // words, on every label form.
+    const QString personnel = QString::fromUtf8(
+        "Anna-Katharina Wöllenstein, Krzysztof Brzęczyszczykiewicz, "
+        "Maximilian Theodor Wilhelmina von Hohenzollern-Sigmaringen Brandenburg");
     const QString sample = QString::fromUtf8("Bachlauf süd SW-2-KW51-1");
 
     CocValues v = cocValues();
@@ -1166,8 +1178,9 @@ TEST(DocumentsRendered, ShippedFormsHoldTheLongestValuesOfTheLists)
     const QString text = test::pdfText(pdf);
     // A row's cells each on one line; the analysis captions may wrap.
     for (const QString& m : media) EXPECT_TRUE(wordsWhole(text, m)) << m.toStdString() << "\n" << text.toStdString();
-    for (const QString& whole : {sample, QString("2026-12-16"), QString("12:00 PM"), company, personnel, v.labName})
+    for (const QString& whole : {sample, QString("2026-12-16"), QString("12:00 PM"), company, v.labName})
         EXPECT_TRUE(text.contains(whole)) << whole.toStdString() << "\n" << text.toStdString();
+    EXPECT_EQ(wordsNotWhole(text, personnel, true), QStringList()) << text.toStdString();
     for (const QString& a : analyses) EXPECT_TRUE(wordsWhole(text, a)) << a.toStdString() << "\n" << text.toStdString();
 
     // Every label form, with and without QR codes.
@@ -1197,9 +1210,10 @@ TEST(DocumentsRendered, ShippedFormsHoldTheLongestValuesOfTheLists)
                 const QString labelPdf = test::toPdf(r.savedFiles[0], work.path());
                 ASSERT_FALSE(labelPdf.isEmpty());
                 const QString t = test::pdfText(labelPdf);
-                for (const QString& value : {sample, company, lv.media, lv.analyses[0], lv.preservatives[0], personnel,
+                for (const QString& value : {sample, company, lv.media, lv.analyses[0], lv.preservatives[0],
                                              QString("PRJ-0123456789AB"), lv.sampleDate})
                     EXPECT_TRUE(wordsWhole(t, value)) << value.toStdString() << "\n" << t.toStdString();
+                EXPECT_EQ(wordsNotWhole(t, personnel, true), QStringList()) << t.toStdString();
                 ++checked;
             }
         }
@@ -1207,32 +1221,12 @@ TEST(DocumentsRendered, ShippedFormsHoldTheLongestValuesOfTheLists)
     EXPECT_EQ(checked, 6);
 }
 
-namespace {
-// Whether every word of value stands whole on paper: split at blanks and
-// after hyphens (where a line may break), each piece found whole in text.
-QStringList piecesNotOnPaper(const QString& text, const QString& value)
-{
-    QStringList missing;
-    QString v = value;
-    v.replace(u'-', QString("- "));
-    for (const QString& piece : v.split(' ', Qt::SkipEmptyParts)) {
-        // A piece up to a hyphen may go on in the word after it.
-        const QRegularExpression whole("(?<![\\w(])" + QRegularExpression::escape(piece) +
-                                           (piece.endsWith(u'-') ? "" : "(?![\\w)])"),
-                                       QRegularExpression::UseUnicodePropertiesOption);
-        if (!whole.match(text).hasMatch()) missing << piece;
-    }
-    return missing;
-}
-}  // namespace
-
 // Every person a page names and every medium of its rows is on paper, as
-// LibreOffice prints the shipped forms: "Sampled by:" with a name of 70
-// characters among several people grows to the lines it needs, a medium of
-// 21 letters stands whole in its column, and on every label form (with and
-// without QR codes) a name wider than the label's line breaks between its
-// words.
-TEST(DocumentsRendered, EveryPersonAndMediumIsOnPaper)
+// LibreOffice prints the shipped workbook: "Sampled by:" with a name of 70
+// characters among the people of three rows grows to the lines it needs,
+// and a medium of 21 letters stands whole in its column, a longer one
+// wrapped between its words.
+TEST(DocumentsRendered, EveryPersonAndMediumOfAPageIsOnPaper)
 {
     if (test::tool("soffice").isEmpty() || test::tool("pdftotext").isEmpty())
         GTEST_SKIP() << "LibreOffice (soffice) or pdftotext (poppler-utils) is missing";
@@ -1259,34 +1253,7 @@ TEST(DocumentsRendered, EveryPersonAndMediumIsOnPaper)
     ASSERT_FALSE(pdf.isEmpty());
     const QString text = test::pdfText(pdf);
     for (const QString& value : people + media)
-        EXPECT_EQ(piecesNotOnPaper(text, value), QStringList()) << value.toStdString() << "\n" << text.toStdString();
-
-    LabelValues lv = labelValues(1);
-    lv.personnel = people.mid(3, 3).join(", ");
-    const LabelForms forms = labelForms(labelsFolder(s.dir.path()));
-    int checked = 0;
-    for (const QString& paper : kPaperSizes) {
-        for (const QString& form : forms.forPaper(paper)) {
-            for (const bool barcodes : {false, true}) {
-                SCOPED_TRACE((paper + " " + form + (barcodes ? " with codes" : "")).toStdString());
-                LabelOptions lo;
-                lo.barcodes = barcodes;
-                out.saveFile = dir.filePath(QString("people-%1-%2.docx").arg(checked).arg(barcodes));
-                const RunResult r = createLabelPages(
-                    labelTemplate(labelsFolder(s.dir.path()), paper, form, barcodes, nullptr), lv, lo, {"MW-1"}, out);
-                ASSERT_TRUE(r.ok) << r.error.toStdString();
-                QTemporaryDir work;
-                const QString labelPdf = test::toPdf(r.savedFiles[0], work.path());
-                ASSERT_FALSE(labelPdf.isEmpty());
-                const QString t = test::pdfText(labelPdf);
-                for (const QString& person : people.mid(3, 3))
-                    EXPECT_EQ(piecesNotOnPaper(t, person), QStringList()) << person.toStdString() << "\n"
-                                                                          << t.toStdString();
-                ++checked;
-            }
-        }
-    }
-    EXPECT_EQ(checked, 6);
+        EXPECT_EQ(wordsNotWhole(text, value, true), QStringList()) << value.toStdString() << "\n" << text.toStdString();
 }
 
 TEST(ShippedTemplates, InstalledWhereMissingAndLeftAloneOtherwise)
