@@ -657,8 +657,9 @@ void TTAVOStationForm::COCBtnClick()
     dialog.ExistingTimes = input.ExistingTimes;
     const QString today = documents::todayDateText();
     dialog.SampleDate = documents::documentDateFor(DocumentDate, today);
-    // The time box is offered, unticked: a station has no time for its new
-    // samples. Ticked, the existing samples' rows carry their own times.
+    // The time is offered, but a station has none for its new samples: the
+    // field shows none until the user sets one. The existing samples' rows
+    // carry their own times.
     dialog.ShowTime = true;
     dialog.HasSampleTime = false;
     // No laboratory chosen: the dialog offers its own list and picks none.
