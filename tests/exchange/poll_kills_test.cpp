@@ -71,7 +71,9 @@ IncomingImports killingImports(db::Connection& main, KillAt at, int step, const 
         const QString task = QString::fromUtf8(f.readAll());
         *firstFile = task == first;
         if (*firstFile && at == KillAt::AfterFetch) ::_exit(9);
-        if (*firstFile && at == KillAt::InsideTheImport) test::dieAtStep(step);
+        // The steps of the first file's handling are counted: from its
+        // import to the import of the next file.
+        if (at == KillAt::InsideTheImport) test::dieAtStep(*firstFile ? step : 0);
         db::Transaction tx(main);
         main.execute("INSERT INTO Work (Name, Content, Imports) VALUES (?1, 'as the office sent it', 1) "
                      "ON CONFLICT (Name) DO UPDATE SET Content = excluded.Content, Imports = Imports + 1",
