@@ -1023,6 +1023,29 @@ TEST(FtpPoll, AFileReplacedBeforeItsDeleteIsLeftAndImportedAsNew)
     }
 }
 
+// While Incoming cannot be used (a link in its place) the three polls of a
+// tick fetch nothing, and the reason is told once, not a line per poll and
+// tick.
+TEST(IncomingPolls, AnIncomingThatCannotBeUsedIsToldOnceByThePolls)
+{
+    QTemporaryDir store, elsewhere;
+    const IncomingFolders folders = IncomingFolders::of(store.path());
+    ASSERT_TRUE(QFile::link(elsewhere.path(), folders.incoming));
+    FakeImports imports;
+    PollMemory memory;
+    QStringList records;
+    const auto record = [&](const QString& l) { records << l; };
+    const int nobody = test::closedPort();
+    for (int tick = 0; tick < 3; ++tick) {
+        pollMailbox({"127.0.0.1", nobody, "field", "s3cret"}, "office@example.org", folders, imports.get(), memory,
+                    record);
+        pollFtpFolder(ftpAccount(nobody), FtpPoll::Schedules, 1, folders, imports.get(), memory, record);
+        pollFtpFolder(ftpAccount(nobody), FtpPoll::Projects, 1, folders, imports.get(), memory, record);
+    }
+    ASSERT_EQ(records.size(), 1) << records.join('\n').toStdString();
+    EXPECT_TRUE(records[0].contains("is a symbolic link")) << records[0].toStdString();
+}
+
 // Established TCP connections to 127.0.0.1:port, from either end.
 int connectionsTo(int port)
 {
