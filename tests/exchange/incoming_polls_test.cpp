@@ -15,6 +15,8 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
+#include <QRegularExpression>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -1310,4 +1312,28 @@ TEST(IncomingPollsHelp, TheHelpNamesTheScheduleFolderThePollReads)
     const QString html = QString::fromUtf8(page.readAll());
     const QString folder = ftpPollFolder(FtpPoll::Schedules).join('/');
     EXPECT_TRUE(html.contains("<code>" + folder + "</code>")) << folder.toStdString();
+}
+
+// The only doors: the record of imports is read and written by its own
+// functions alone, and a file or mail leaves its server only through the
+// polls, which remove nothing the record does not name as imported. A
+// change elsewhere that writes the table or deletes from a server fails here.
+TEST(IncomingPollsDoors, OnlyTheRecordWritesItsTableAndOnlyThePollsDeleteFromAServer)
+{
+    QStringList table, deletes;
+    QDirIterator it(QString(TAVO_SOURCE_DIR) + "/src", {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString rel = QDir(QString(TAVO_SOURCE_DIR)).relativeFilePath(path);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+        const QString text = QString::fromUtf8(f.readAll());
+        if (text.contains("\\\"ReceivedFiles\\\"")) table << rel;
+        if (rel.startsWith("src/platform/net/")) continue;
+        if (text.contains("ftpDelete(") || text.contains("Session.remove(") ||
+            QRegularExpression("\\b(session|removal)\\.remove\\(").match(text).hasMatch())
+            deletes << rel;
+    }
+    EXPECT_EQ(table, QStringList{"src/exchange/ReceivedFiles.cpp"});
+    EXPECT_EQ(deletes, QStringList{"src/exchange/IncomingPolls.cpp"});
 }

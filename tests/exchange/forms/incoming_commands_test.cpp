@@ -307,9 +307,10 @@ TEST_F(IncomingCommandsTest, AProjectOpenedDuringAPollLeavesTheNextProjectFileWa
     EXPECT_TRUE(c.ProjectOpen);
     EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 1);
     EXPECT_TRUE(QDir(joinPath(c.Prefs.Datastore, "Failed")).entryList(QDir::Files).isEmpty());
-    for (const ReceivedFile& e :
-         receivedStillThere(c.Database, {ReceivedFile::Kind::Ftp, "field@127.0.0.1", "TAVO/Projects/Personnel", {}}))
-        EXPECT_TRUE(e.imported()) << e.name.toStdString();
+    // The project imported is on record, written with its registration.
+    EXPECT_EQ(c.Database.scalar("SELECT count(*) FROM \"ReceivedFiles\" WHERE \"Outcome\" = 'imported'")
+                  .value_or(db::Value()),
+              db::Value(std::int64_t(1)));
 }
 
 // An exit that lands while a poll's import runs (here while the import shows
