@@ -152,7 +152,7 @@ std::optional<int> scheduleRowsOfTask(const QString& fileName, int scheduleID, Q
 ScheduleImportResult importScheduleFile(db::Connection& mainDatabase, Schedule& schedule, const QString& fileName,
                                         const ScheduleImporter& importer,
                                         const std::function<bool(QString* error, bool* cancelled)>& importTables,
-                                        QString* error, bool* local)
+                                        QString* error, bool* local, const RecordWithImport& record)
 {
     if (local) *local = false;
     const auto refuse = [&](const QString& text) {
@@ -237,6 +237,7 @@ ScheduleImportResult importScheduleFile(db::Connection& mainDatabase, Schedule& 
                 }
             }
         }
+        if (ok && record) record.write(mainDatabase);
         if (ok) tx.commit();
     } catch (const db::DbError& e) {
         ok = false;

@@ -1,6 +1,8 @@
 #pragma once
 // Import > Task > From XML file: a schedule file replaces the task it names.
 
+#include "exchange/ReceivedFiles.h"
+
 #include <QString>
 
 #include <functional>
@@ -52,10 +54,12 @@ struct ScheduleImporter {
 // never held whole: its size does not decide the memory taken. local, when
 // given, tells a refusal that lies with this installation (the database not
 // open, busy, locked or read-only, a full disk, the file unreadable here), not
-// with the file; a failure of importTables is the caller's to judge.
+// with the file; a failure of importTables is the caller's to judge. record,
+// when given, is written in the import's transaction (a poll's record of
+// imports).
 ScheduleImportResult importScheduleFile(db::Connection& mainDatabase, Schedule& schedule, const QString& fileName,
                                         const ScheduleImporter& importer,
                                         const std::function<bool(QString* error, bool* cancelled)>& importTables,
-                                        QString* error, bool* local = nullptr);
+                                        QString* error, bool* local = nullptr, const RecordWithImport& record = {});
 
 }  // namespace tavo

@@ -4,17 +4,14 @@
 #include "platform/fs/Paths.h"
 
 #include <QCryptographicHash>
-#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QTemporaryFile>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include <fcntl.h>
@@ -28,7 +25,6 @@ namespace {
 // A journal holds a handful of entries; anything far larger is not ours.
 constexpr qint64 kMaxJournalBytes = 4 << 20;
 
-const char* kindText(ImportedFile::Kind k) { return k == ImportedFile::Kind::Mail ? "mail" : "ftp"; }
 
 QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
@@ -110,16 +106,7 @@ JournalRead IncomingJournal::read() const
     const QByteArray name = QFile::encodeName(m_path);
     struct stat st {};
     if (::lstat(name.constData(), &st) != 0) {
-        if (errno == ENOENT) {
-            struct stat mark {};
-            if (!m_mark.isEmpty() && ::lstat(QFile::encodeName(m_mark).constData(), &mark) == 0) {
-                r.state = JournalRead::State::Lost;
-                r.problem = QString("%1 is missing, although the polls kept it (their record %2 is there): what it "
-                                    "named is not known.")
-                                .arg(m_path, m_mark);
-            }
-            return r;
-        }
+        if (errno == ENOENT) return r;
         r.state = JournalRead::State::NotAFile;
         r.problem = QString("%1 cannot be looked at: %2.").arg(m_path, systemError(errno));
         return r;
@@ -190,156 +177,6 @@ JournalRead IncomingJournal::read() const
     }
     r.state = JournalRead::State::Read;
     return r;
-}
-
-std::vector<ImportedFile> IncomingJournal::entries() const
-{
-    JournalRead r = read();
-    if (!r.usable()) return {};
-    return std::move(r.entries);
-}
-
-std::optional<ImportedFile> IncomingJournal::find(const ImportedFile& source) const
-{
-    for (const ImportedFile& e : entries())
-        if (e.sameSource(source)) return e;
-    return std::nullopt;
-}
-
-bool IncomingJournal::change(const std::function<bool(std::vector<ImportedFile>&)>& edit)
-{
-    JournalRead r = read();
-    if (r.state == JournalRead::State::NotAFile || r.state == JournalRead::State::Damaged ||
-        r.state == JournalRead::State::Lost) {
-        // Never written over: what is there is kept for the user.
-        m_error = r.problem;
-        return false;
-    }
-    if (!edit(r.entries)) return true;  // nothing to change
-    return write(r.entries, r.held);
-}
-
-bool IncomingJournal::add(const ImportedFile& entry)
-{
-    return change([&](std::vector<ImportedFile>& all) {
-        std::erase_if(all, [&](const ImportedFile& e) { return e.sameSource(entry); });
-        all.push_back(entry);
-        return true;
-    });
-}
-
-bool IncomingJournal::remove(const ImportedFile& source)
-{
-    return change([&](std::vector<ImportedFile>& all) {
-        return std::erase_if(all, [&](const ImportedFile& e) { return e.sameSource(source); }) > 0;
-    });
-}
-
-bool IncomingJournal::removePending(const ImportedFile& source)
-{
-    return change([&](std::vector<ImportedFile>& all) {
-        return std::erase_if(all, [&](const ImportedFile& e) { return e.sameSource(source) && e.pending; }) > 0;
-    });
-}
-
-bool IncomingJournal::confirm(const QString& sha256)
-{
-    return change([&](std::vector<ImportedFile>& all) {
-        bool changed = false;
-        for (ImportedFile& e : all)
-            if (e.pending && !sha256.isEmpty() && e.sha256 == sha256) e.pending = false, changed = true;
-        return changed;
-    });
-}
-
-bool IncomingJournal::check()
-{
-    const JournalRead r = read();
-    if (r.state == JournalRead::State::Missing) return write({}, {});
-    if (r.state != JournalRead::State::Read) {
-        m_error = r.problem;
-        return false;
-    }
-    return write(r.entries, r.held);
-}
-
-bool IncomingJournal::release()
-{
-    JournalRead r = read();
-    if (r.state == JournalRead::State::Lost) return write({}, {});
-    if (r.state != JournalRead::State::Read) {
-        m_error = r.problem;
-        return r.state == JournalRead::State::Missing;
-    }
-    return r.held.isEmpty() || write(r.entries, {});
-}
-
-QString IncomingJournal::setAsideDamaged()
-{
-    const JournalRead r = read();
-    if (r.state != JournalRead::State::Damaged) return {};
-    const QFileInfo info(m_path);
-    const KeptFolder folder = KeptFolder::at(info.absolutePath(), false);
-    // A name of its own beside the journal, never one that is taken.
-    const QString stamp = QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss");
-    QString copy;
-    for (int n = 1; n < 100 && copy.isEmpty(); ++n) {
-        const QString c = info.fileName() + ".damaged-" + stamp + (n > 1 ? QString("-%1").arg(n) : QString());
-        if (!folder.exists(c)) copy = c;
-    }
-    if (copy.isEmpty()) {
-        m_error = QString("No name is free beside %1 for its copy.").arg(m_path);
-        return {};
-    }
-    QString why;
-    if (!folder.link(info.fileName(), copy, &why)) {
-        m_error = QString("%1 cannot be kept as %2: %3.").arg(m_path, folder.filePath(copy), why);
-        return {};
-    }
-    // The copy is in place; the journal itself is now replaced, in one
-    // rename, by what could be read of it holding the copy's name. A stop
-    // at any moment leaves the damaged journal or the new one, never none.
-    if (!write(r.entries, r.held + QStringList{folder.filePath(copy)})) {
-        // The second name goes: the damaged journal stays, and the polls keep waiting.
-        if (const auto e = folder.entry(copy)) folder.remove(*e);
-        return {};
-    }
-    return folder.filePath(copy);
-}
-
-bool IncomingJournal::write(const std::vector<ImportedFile>& entries, const QStringList& held)
-{
-    m_error.clear();
-    const QFileInfo info(m_path);
-    const KeptFolder folder = KeptFolder::at(info.absolutePath(), true);
-    if (!folder) {
-        m_error = folder.problem();
-        return false;
-    }
-    const QString name = info.fileName();
-    if (const QString refused = folder.refusal(name); !refused.isEmpty()) {
-        m_error = read().problem;
-        if (m_error.isEmpty()) m_error = refused;
-        return false;
-    }
-    const auto now = folder.entry(name);
-    if (now && ::faccessat(folder.fd(), QFile::encodeName(name).constData(), W_OK, AT_SYMLINK_NOFOLLOW) != 0) {
-        m_error = QString("%1 cannot be written: %2.").arg(m_path, systemError(errno));
-        return false;
-    }
-    QJsonArray array;
-    for (const ImportedFile& e : entries) {
-        QJsonObject o{{"kind", kindText(e.kind)}, {"server", e.server},    {"folder", e.folder},
-                      {"name", e.name},           {"size", double(e.size)}, {"sha256", e.sha256},
-                      {"pending", e.pending}};
-        if (e.failed) o.insert("failed", true), o.insert("stamp", e.stamp);
-        array.append(o);
-    }
-    QJsonObject root{{"entries", array}};
-    if (!held.isEmpty()) root.insert("held", QJsonArray::fromStringList(held));
-    // Written beside it and renamed over it: a rename replaces the name
-    // itself and follows nothing.
-    return folder.write(name, QJsonDocument(root).toJson(QJsonDocument::Indented), &m_error);
 }
 
 }  // namespace tavo

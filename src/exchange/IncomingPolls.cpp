@@ -3,6 +3,8 @@
 #include "app/MailAttachment.h"
 #include "app/Settings.h"
 #include "exchange/ListImport.h"
+#include "exchange/IncomingJournal.h"
+#include "platform/db/Db.h"
 #include "platform/fs/KeptFiles.h"
 #include "platform/fs/Paths.h"
 #include "platform/net/MailReader.h"
@@ -15,6 +17,8 @@
 #include <QTemporaryFile>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 #include <cstdio>
 
 namespace tavo {
@@ -118,13 +122,13 @@ QString sentence(const QString& text)
     return t.isEmpty() || t.endsWith('.') ? t : t + ".";
 }
 
-ExchangeResult runImport(const IncomingImports& imports, MailRoute route, const QString& path)
+ExchangeResult runImport(const IncomingImports& imports, MailRoute route, const IncomingFile& file)
 {
     const auto& f = route == MailRoute::Schedule  ? imports.schedule
                     : route == MailRoute::Project ? imports.project
                                                   : imports.lists;
     if (!f) return {false, "This installation cannot import a " + routeName(route) + " file."};
-    return f(path);
+    return f(file);
 }
 
 }  // namespace
@@ -167,7 +171,7 @@ IncomingFolders IncomingFolders::of(const QString& datastore)
             joinPath(datastore, "Incoming.journal")};
 }
 
-int sweepIncomingLeftovers(const IncomingFolders& folders)
+int sweepIncomingLeftovers(const IncomingFolders& folders, const std::function<bool(const QString& sha256)>& refused)
 {
     const QFileInfo info(folders.incoming);
     const KeptFolder store = KeptFolder::at(info.absolutePath(), false);
@@ -178,38 +182,29 @@ int sweepIncomingLeftovers(const IncomingFolders& folders)
         appendIncomingLog(folders.log, "At start: " + incoming.problem() + " Nothing in it was looked at.");
         return 0;
     }
-    // Only a journal read whole tells what was imported; without it every
-    // file is kept.
-    std::set<QString> imported;
-    IncomingJournal journal(folders.journal, folders.log);
-    for (const ImportedFile& e : journal.entries())
-        if (e.imported() && !e.sha256.isEmpty()) imported.insert(e.sha256);
-    // Made before anything is recorded, so that it is not taken for lost.
-    if (journal.read().state == JournalRead::State::Missing) journal.check();
+    // The contents already kept in Failed: a refused file is kept once.
+    std::set<QString> kept;
+    if (const KeptFolder failed = pollFolder(folders.failed, false))
+        for (const KeptEntry& f : failed.files()) kept.insert(fileChecksum(failed.filePath(f.name)));
     int recorded = 0;
     for (const KeptEntry& f : incoming.files()) {
         const QString path = incoming.filePath(f.name);
         // Incoming is the polls' own folder, made by the program and never
         // a link: what is in it the polls put there. A download cut short
-        // (hidden) or a name reserved for one (empty) holds nothing that its
-        // server does not still hold.
-        if (f.name.startsWith('.') || f.size == 0) {
+        // (hidden) or a name reserved for one (empty) holds nothing; a file
+        // not refused is either on record as imported (its server's copy is
+        // deleted by the next poll) or still on its server, and decided by
+        // the record of imports at the next poll.
+        const QString sum = f.name.startsWith('.') || f.size == 0 ? QString() : fileChecksum(path);
+        if (sum.isEmpty() || !refused || !refused(sum) || kept.count(sum)) {
             incoming.remove(f);
             continue;
         }
-        if (imported.count(fileChecksum(path))) {
-            if (!incoming.remove(f)) continue;
-            appendIncomingLog(folders.log, QString("At start: %1 was left in %2 by a run of the program that ended "
-                                                   "before it was done with it; it had been imported, so it was removed.")
-                                               .arg(f.name, folders.incoming));
-        } else {
-            const QString kept = keepAside(path, folders);
-            appendIncomingLog(folders.log,
-                              QString("At start: %1 was left in %2 by a run of the program that ended before it was "
-                                      "imported; it is %3. A file still on its server is fetched again by "
-                                      "the next poll.")
-                                  .arg(f.name, folders.incoming, keptAsText(kept)));
-        }
+        // Refused, and the run ended before it was kept aside.
+        kept.insert(sum);
+        appendIncomingLog(folders.log, QString("At start: %1 was left in %2 by a run of the program that ended "
+                                               "after its content was refused; it is %3.")
+                                           .arg(f.name, folders.incoming, keptAsText(keepAside(path, folders))));
         ++recorded;
     }
     return recorded;
@@ -244,26 +239,6 @@ QString accountName(const QString& user, const QString& host) { return user + "@
 
 }  // namespace
 
-QString journalWaitText(const JournalRead& journal)
-{
-    if (journal.state == JournalRead::State::Damaged)
-        return "The polls wait: the record of imports " + journal.problem +
-               " It is set aside at the next tick, and the user is asked before anything is imported.";
-    if (journal.state == JournalRead::State::NotAFile)
-        return "The polls wait: " + journal.problem +
-               " Remove it, and the user is asked before anything is imported again.";
-    if (journal.state == JournalRead::State::Lost)
-        return "The polls wait: the record of imports " + journal.problem +
-               " A file that it named could be imported a second time, so nothing is imported until the user lets "
-               "the polls go on.";
-    if (!journal.held.isEmpty())
-        return "The polls wait: the record of imports could not be read and is kept as " +
-               journal.held.join(" and ") +
-               "; a file that it named could be imported a second time, so nothing is imported until the user "
-               "lets the polls go on.";
-    return {};
-}
-
 namespace {
 
 // A line told of a file at most once in a row: a failure that repeats at
@@ -280,45 +255,90 @@ bool tellOnce(PollMemory& memory, const QString& key, const QString& line, const
     return true;
 }
 
-// The journal as the polls write it, with each failure to write it told
-// (once while it repeats) with what it means for the next poll.
-class PollJournal {
+}  // namespace
+
+namespace {
+
+// A local copy the poll is done with (a download or a saved attachment in
+// Incoming): removed as the program's own file, never through a link.
+void dropLocal(const QString& path)
+{
+    const KeptFolder folder = pollFolder(QFileInfo(path).absolutePath(), false);
+    if (const auto f = folder.entry(QFileInfo(path).fileName())) folder.remove(*f);
+}
+
+// The record of imports as the polls read and write it, with each failure
+// told (once while it repeats).
+class PollRecord {
 public:
-    PollJournal(const IncomingFolders& folders, PollMemory& memory, const IncomingRecord& record)
-        : m_journal(folders.journal, folders.log), m_memory(memory), m_record(record)
+    PollRecord(const IncomingImports& imports, PollMemory& memory, const IncomingRecord& record)
+        : m_imports(imports), m_memory(memory), m_record(record)
     {
     }
-    // Whether a poll may go by the journal now: it can be used and written.
-    // Told once while it cannot, as what = the poll's name.
-    bool lets(const QString& what)
+    // The rows of where's folder; false, told once as what, when the record
+    // cannot be read: nothing is fetched, imported or deleted then.
+    bool read(const ReceivedFile& where, const QString& what)
     {
-        QString wait = journalWaitText(m_journal.read());
-        if (wait.isEmpty() && !m_journal.check())
-            wait = "The polls wait: the record of imports cannot be written: " + sentence(m_journal.error()) +
-                   " Nothing is fetched, imported or deleted from a server until it can be.";
-        if (wait.isEmpty()) {
-            m_memory.told.erase("journal");
-            return true;
+        const RecordAnswer a = m_imports.recorded ? m_imports.recorded(where)
+                                                  : RecordAnswer{false, "This installation keeps no record of imports.", {}};
+        if (!a.ok) {
+            tellOnce(m_memory, "record",
+                     what + ": nothing is fetched, imported or deleted from a server: the record of imports cannot "
+                            "be read: " +
+                         sentence(a.error),
+                     m_record, "read: " + a.error);
+            return false;
         }
-        tellOnce(m_memory, "journal", what + ": " + wait, m_record);
-        return false;
+        m_memory.told.erase("record");
+        rows = a.rows;
+        return true;
     }
-    IncomingJournal& operator*() { return m_journal; }
-    IncomingJournal* operator->() { return &m_journal; }
-    bool told(bool written, const QString& meaning)
+    std::optional<ReceivedFile> of(const ReceivedFile& source) const { return latestOf(rows, source); }
+    // A refused file on record, so that it is told once; false when it
+    // cannot be written (told with what that means).
+    bool refused(const ReceivedFile& file, const QString& meaning)
     {
-        if (!written)
-            tellOnce(m_memory, "journal: " + meaning,
-                     "The record of imports cannot be written: " + sentence(m_journal.error()) + " " + meaning,
-                     m_record);
-        return written;
+        ReceivedFile f = file;
+        f.outcome = ReceivedFile::Outcome::Refused;
+        return written(m_imports.note ? m_imports.note(f, false) : RecordAnswer{}, meaning);
     }
+    // The source is gone from its server. A mark that cannot be written is
+    // made by the next poll that lists the server without it.
+    void gone(const ReceivedFile& source)
+    {
+        if (m_imports.note) m_imports.note(source, true);
+    }
+    std::vector<ReceivedFile> rows;
 
 private:
-    IncomingJournal m_journal;
+    bool written(const RecordAnswer& a, const QString& meaning)
+    {
+        if (!a.ok)
+            tellOnce(m_memory, "record: " + meaning,
+                     "The record of imports cannot be written: " + sentence(a.error) + " " + meaning, m_record,
+                     a.error);
+        return a.ok;
+    }
+    const IncomingImports& m_imports;
     PollMemory& m_memory;
     const IncomingRecord& m_record;
 };
+
+// Hands the file to its import, with the row it writes and the line recorded
+// the moment it has committed (or once it returned, for an import that does
+// not tell).
+ExchangeResult importFile(const IncomingImports& imports, MailRoute route, const QString& path,
+                          const ReceivedFile& row, const QString& importedLine, const IncomingRecord& record)
+{
+    auto told = std::make_shared<std::atomic<bool>>(false);
+    IncomingFile file{path, row, [told, importedLine, record] {
+                          if (told->exchange(true)) return;
+                          if (record) record(importedLine);
+                      }};
+    const ExchangeResult r = runImport(imports, route, file);
+    if (r) file.committed();
+    return r;
+}
 
 }  // namespace
 
@@ -331,13 +351,14 @@ PollOutcome pollMailbox(const net::Pop3Account& account, const QString& serviceE
         if (record) record(line);
     };
     const auto stopped = [&] { return going && !going(0, 0); };
-    PollJournal journal(folders, memory, record);
-    if (!journal.lets("Mail poll")) return out;
+    const QString server = accountName(account.username, account.host);
+    const ReceivedFile box{ReceivedFile::Kind::Mail, server, {}, {}};
+    PollRecord received(imports, memory, record);
+    if (!received.read(box, "Mail poll")) return out;
     if (const QString refused = incomingFoldersProblem(folders); !refused.isEmpty()) {
-        tellOnce(memory, "folders", "Mail poll: nothing is fetched: " + refused, record);
+        tellOnce(memory, "folders", "Mail poll: nothing is fetched: " + refused, record, refused);
         return out;
     }
-    const QString server = accountName(account.username, account.host);
     // One session per imported mail: it ends (QUIT) before the import, and
     // the deletion has a session of its own, followed by QUIT at once, so
     // that it holds however the poll ends later; the next session lists
@@ -351,24 +372,19 @@ PollOutcome pollMailbox(const net::Pop3Account& account, const QString& serviceE
             return out;
         }
         out.reached = true;
-        // An entry whose mail is gone is done with.
-        for (const ImportedFile& e : journal->entries()) {
-            if (e.kind != ImportedFile::Kind::Mail || e.server != server) continue;
+        if (!received.read(box, "Mail poll")) return out;
+        // A row whose mail is gone is done with.
+        for (const ReceivedFile& e : received.rows)
             if (std::none_of(messages.begin(), messages.end(), [&](const auto& m) { return m.uid == e.name; }))
-                journal.told(journal->remove(e), "Its entry for message " + e.name +
-                                                     ", deleted from the mailbox, stays; it is crossed off at a "
-                                                     "later poll.");
-        }
+                received.gone(e);
         for (const net::Pop3Message& m : messages) {
             if (stopped()) break;
             if (memory.mailUids.count(m.uid)) continue;
-            const ImportedFile source{ImportedFile::Kind::Mail, server, {}, m.uid};
-            const auto before = journal->find(source);
-            // A mail never changes: one that failed was told and stays as it is.
-            if (before && before->failed) continue;
-            // Written down for an import that never committed: it counts for nothing.
-            if (before && before->pending) journal.told(journal->remove(source), "It names an import that never ended; it counts for nothing.");
-            if (before && before->imported()) {
+            const ReceivedFile source{ReceivedFile::Kind::Mail, server, {}, m.uid};
+            const auto before = received.of(source);
+            // A mail never changes: one that was refused was told and stays as it is.
+            if (before && !before->imported()) continue;
+            if (before) {
                 // Imported by an earlier poll whose deletion did not hold.
                 if (const net::Pop3Result d = session.remove(m.number); !d) {
                     tellOnce(memory, m.uid,
@@ -406,13 +422,12 @@ PollOutcome pollMailbox(const net::Pop3Account& account, const QString& serviceE
                 ++out.left;
                 note("Mail poll: " + why);
             };
-            // Failed: written down, so that it is told once, also across starts.
+            // Refused: on record, so that it is told once, also across starts.
             const auto failed = [&](const QString& why) {
-                ImportedFile f = source;
+                ReceivedFile f = source;
                 f.size = raw.size();
                 f.sha256 = contentChecksum(raw);
-                f.failed = true;
-                if (!journal.told(journal->add(f), "The mail is fetched and told again at the next poll."))
+                if (!received.refused(f, "The mail is fetched and told again at the next start."))
                     memory.mailUids.insert(m.uid);
                 ++out.failed;
                 note("Mail poll: " + why);
@@ -452,35 +467,26 @@ PollOutcome pollMailbox(const net::Pop3Account& account, const QString& serviceE
                          record);
                 continue;
             }
-            ImportedFile done = source;
+            ReceivedFile done = source;
             done.size = file->body.size();
             done.sha256 = contentChecksum(file->body);
-            ImportedFile pending = done;
-            pending.pending = true;
-            if (!journal.told(journal->add(pending), "Nothing is imported while it cannot be written: " + what +
-                                                         " stays in the mailbox for the next poll.")) {
-                QFile::remove(saved.Path);
-                break;
-            }
             // Nobody waits on the mailbox while the import (and what it
             // shows) waits for the user.
             session.close();
-            const ExchangeResult r = runImport(imports, route, saved.Path);
-            if (!r)
-                journal.told(journal->removePending(source),
-                             "Its entry for an import that did not happen stays; it counts for nothing.");
-            if (!r && r.cancelled) {
-                // Not imported now: the mail waits in the mailbox for the next poll.
-                QFile::remove(saved.Path);
-                return out;
-            }
             const QString named =
                 QString("the %1 file %2 of %3").arg(routeName(route), quotedOutsideText(file->fileName), what);
+            const ExchangeResult r =
+                importFile(imports, route, saved.Path, done, "Mail poll: " + named + " was imported.", record);
+            if (!r && r.cancelled) {
+                // Not imported now: the mail waits in the mailbox for the next poll.
+                dropLocal(saved.Path);
+                return out;
+            }
             if (!r && r.local) {
                 // This installation could not import it now: nothing is
-                // written down, and the mail is fetched again at the next
-                // poll; the rest of the mailbox waits for it.
-                QFile::remove(saved.Path);
+                // recorded, and the mail is fetched again at the next poll;
+                // the rest of the mailbox waits for it.
+                dropLocal(saved.Path);
                 const QString why = sentence(QString(r.text).replace(saved.Path, quotedOutsideText(file->fileName)));
                 const QString next = "The mail stays in the mailbox and is fetched again at the next poll.";
                 if (tellOnce(memory, m.uid, "Mail poll: " + named + " was not imported: " + why + " " + next, record,
@@ -491,11 +497,16 @@ PollOutcome pollMailbox(const net::Pop3Account& account, const QString& serviceE
             }
             again = true;
             if (!r) {
+                // On record before its copy is kept: a run that ends between
+                // the two has the start keep it (see sweepIncomingLeftovers).
+                ++out.failed;
+                if (!received.refused(done, "The mail is fetched and told again at the next poll."))
+                    memory.mailUids.insert(m.uid);
                 const QString kept = keepAside(saved.Path, folders);
                 const QString why = sentence(
                     QString(r.text).replace(saved.Path, kept.isEmpty() ? quotedOutsideText(file->fileName) : kept));
-                failed(QString("%1 was not imported: %2 The mail stays in the mailbox; the file is %3.")
-                           .arg(named, why, keptAsText(kept)));
+                note(QString("Mail poll: %1 was not imported: %2 The mail stays in the mailbox; the file is %3.")
+                         .arg(named, why, keptAsText(kept)));
                 if (imports.refused)
                     imports.refused(route, quotedOutsideText(file->fileName) + " of " + what, why,
                                     "The mail stays in the mailbox and is not imported again; the file is " +
@@ -503,11 +514,8 @@ PollOutcome pollMailbox(const net::Pop3Account& account, const QString& serviceE
                 break;
             }
             ++out.imported;
-            const bool written = journal.told(
-                journal->add(done), "Should the deletion of the imported mail fail, the next poll imports it again.");
-            QFile::remove(saved.Path);
+            dropLocal(saved.Path);
             memory.told.erase(m.uid);
-            note("Mail poll: " + named + " was imported.");
             // The deletion and the QUIT that makes it hold go on when the
             // poll is being stopped meanwhile (following finishing).
             if (imports.removing) imports.removing("the mail \"" + quotedOutsideText(mail.subject) + "\"");
@@ -522,8 +530,7 @@ PollOutcome pollMailbox(const net::Pop3Account& account, const QString& serviceE
             if (imports.removing) imports.removing({});
             if (!d)
                 note("Mail poll: the imported mail could not be deleted: " + d.error +
-                     (written ? " The next poll deletes it without importing it again."
-                              : " The record of imports could not be written: the next poll imports it again."));
+                     " The next poll deletes it without importing it again.");
             break;
         }
         session.close();
@@ -536,6 +543,18 @@ QStringList ftpPollFolder(FtpPoll poll)
     if (poll == FtpPoll::Schedules) return {"..", "TAVO", "Schedules"};
     return {"..", "TAVO", "Projects", "Personnel"};
 }
+
+namespace {
+
+// The size that a stamp ("<size> <time>") tells; -1 when it tells none.
+qint64 stampSize(const QString& stamp)
+{
+    bool ok = false;
+    const qint64 size = stamp.section(' ', 0, 0).toLongLong(&ok);
+    return ok ? size : -1;
+}
+
+}  // namespace
 
 PollOutcome pollFtpFolder(const net::FtpAccount& account, FtpPoll poll, int personnelID,
                           const IncomingFolders& folders, const IncomingImports& imports, PollMemory& memory,
@@ -550,10 +569,11 @@ PollOutcome pollFtpFolder(const net::FtpAccount& account, FtpPoll poll, int pers
     if (route == MailRoute::Project && imports.projectWaits && imports.projectWaits()) return out;
     const QStringList folder = ftpPollFolder(poll);
     const QString where = folder.mid(1).join('/');
-    PollJournal journal(folders, memory, record);
-    if (!journal.lets("FTP poll of " + where)) return out;
+    const QString server = accountName(account.username, account.host);
+    PollRecord received(imports, memory, record);
+    if (!received.read(ReceivedFile{ReceivedFile::Kind::Ftp, server, where, {}}, "FTP poll of " + where)) return out;
     if (const QString refused = incomingFoldersProblem(folders); !refused.isEmpty()) {
-        tellOnce(memory, "folders", "FTP poll of " + where + ": nothing is fetched: " + refused, record);
+        tellOnce(memory, "folders", "FTP poll of " + where + ": nothing is fetched: " + refused, record, refused);
         return out;
     }
     QStringList names;
@@ -563,24 +583,56 @@ PollOutcome pollFtpFolder(const net::FtpAccount& account, FtpPoll poll, int pers
     }
     out.reached = true;
     const QString kind = poll == FtpPoll::Schedules ? "Schedule" : "Project";
-    const QString server = accountName(account.username, account.host);
-    // An entry whose file is gone is done with.
-    for (const ImportedFile& e : journal->entries())
-        if (e.kind == ImportedFile::Kind::Ftp && e.server == server && e.folder == where && !names.contains(e.name))
-            journal.told(journal->remove(e), "Its entry for " + where + "/" + e.name +
-                                                 ", gone from the server, stays: a file of the same content put there "
-                                                 "later is deleted without being imported until it can be written.");
+    // A row whose file is gone is done with.
+    for (const ReceivedFile& e : received.rows)
+        if (!names.contains(e.name)) received.gone(e);
+    // Deletes a file that was imported, only while the server tells of it
+    // what it told as it was fetched: a file replaced since is left, and is
+    // fetched as new by the next poll. True when it is gone.
+    const auto removeImported = [&](const QString& name, const QString& key, const QString& fetched,
+                                    const net::TransferProgress& until) {
+        if (imports.removing) imports.removing(key);
+        QString now;
+        net::FtpResult d;
+        if (!fetched.isEmpty() && net::ftpStamp(account, folder, name, now, until) && !now.isEmpty() &&
+            now != fetched) {
+            if (imports.removing) imports.removing({});
+            tellOnce(memory, key,
+                     "FTP poll: " + key +
+                         " has changed on the server since it was fetched; it is left there and fetched as a new "
+                         "file by the next poll.",
+                     record, "changed: " + now);
+            return false;
+        }
+        d = net::ftpDelete(account, folder, name, until);
+        if (imports.removing) imports.removing({});
+        if (!d) {
+            if (d.failure != net::FtpResult::Failure::Cancelled)
+                tellOnce(memory, key,
+                         "FTP poll: the imported " + key + " could not be deleted from the server: " + d.error +
+                             " The next poll deletes it without importing it again.",
+                         record, "delete: " + d.error);
+            return false;
+        }
+        memory.told.erase(key);
+        received.gone(ReceivedFile{ReceivedFile::Kind::Ftp, server, where, name});
+        return true;
+    };
     for (const QString& name : names) {
         if (stopped()) break;
         if (!isPersonnelFile(name, personnelID, kind)) continue;
         const QString key = where + "/" + name;
-        const ImportedFile source{ImportedFile::Kind::Ftp, server, where, name};
-        const auto before = journal->find(source);
-        // A file that failed is fetched again only once it has changed.
+        const ReceivedFile source{ReceivedFile::Kind::Ftp, server, where, name};
+        const auto before = received.of(source);
+        // What the server tells of the file now: a file on record under the
+        // same size and time is the one recorded, and is not fetched again.
         QString stamp;
-        if (before && before->failed) {
-            if (!net::ftpStamp(account, folder, name, stamp, going)) stamp.clear();
-            if (!stamp.isEmpty() && stamp == before->stamp) continue;
+        if (!net::ftpStamp(account, folder, name, stamp, going)) stamp.clear();
+        if (before && !stamp.isEmpty() && stamp == before->stamp) {
+            if (before->imported() && removeImported(name, key, stamp, going))
+                note("FTP poll: " + key +
+                     " was imported before and is deleted from the server without being imported again.");
+            continue;
         }
         const QString local = reserveIncomingFile(folders.incoming, name);
         if (local.isEmpty()) {
@@ -588,84 +640,48 @@ PollOutcome pollFtpFolder(const net::FtpAccount& account, FtpPoll poll, int pers
             break;
         }
         if (const net::FtpResult r = net::ftpDownload(account, folder, name, local, going); !r) {
-            QFile::remove(local);
+            dropLocal(local);
             if (r.failure == net::FtpResult::Failure::Cancelled) break;
             tellOnce(memory, key, "FTP poll: " + key + " cannot be downloaded: " + r.error, record);
             continue;
         }
-        ImportedFile done = source;
+        ReceivedFile done = source;
         done.size = QFileInfo(local).size();
         done.sha256 = fileChecksum(local);
-        if (before && before->failed && before->sha256 == done.sha256) {
-            // The same file that failed: told then. What the server tells
-            // of it now is kept, so that it is not fetched again.
-            QFile::remove(local);
-            if (!stamp.isEmpty() && stamp != before->stamp) {
-                ImportedFile f = *before;
-                f.stamp = stamp;
-                journal->add(f);
-            }
+        done.stamp = stamp;
+        // Written while it was fetched: the next poll fetches it whole.
+        if (const qint64 told = stampSize(stamp); told >= 0 && told != done.size) {
+            dropLocal(local);
             continue;
         }
-        if (before && before->imported() && before->sha256 == done.sha256) {
-            // Imported by an earlier poll whose deletion did not happen. It
-            // is deleted only while its entry can be crossed off after:
-            // an entry left behind would have a copy that the office sends
-            // again deleted unimported.
-            QFile::remove(local);
-            if (!journal->check()) {
-                tellOnce(memory, "journal",
-                         "FTP poll of " + where + ": The polls wait: the record of imports cannot be written: " +
-                             sentence(journal->error()) +
-                             " Nothing is fetched, imported or deleted from a server until it can be.",
-                         record);
-                break;
+        if (before && before->sha256 == done.sha256) {
+            dropLocal(local);
+            if (before->imported()) {
+                // Imported by an earlier poll whose deletion did not happen.
+                if (removeImported(name, key, stamp, going))
+                    note("FTP poll: " + key +
+                         " was imported before and is deleted from the server without being imported again.");
+            } else if (!stamp.isEmpty() && stamp != before->stamp) {
+                // The same file that was refused: told then. What the server
+                // tells of it now is kept, so that it is not fetched again.
+                received.refused(done, "It is fetched again at the next poll, and not told again.");
             }
-            if (imports.removing) imports.removing(key);
-            const net::FtpResult d = net::ftpDelete(account, folder, name, going);
-            if (imports.removing) imports.removing({});
-            if (!d) {
-                if (d.failure != net::FtpResult::Failure::Cancelled)
-                    tellOnce(memory, key,
-                             "FTP poll: " + key + ", imported before, could not be deleted from the server: " +
-                                 d.error + " The next poll tries again, without importing it.",
-                             record, "delete: " + d.error);
-                continue;
-            }
-            memory.told.erase(key);
-            journal.told(journal->remove(source),
-                         "It still names " + key +
-                             " as imported: a file of the same content put there later is deleted without being "
-                             "imported until it can be written.");
-            note("FTP poll: " + key +
-                 " was imported before and is deleted from the server without being imported again.");
             continue;
         }
         // Another file under the name (new work, imported as such), one
-        // that changed since it failed, or an import that never committed.
-        ImportedFile pending = done;
-        pending.pending = true;
-        if (!journal.told(journal->add(pending),
-                          "Nothing is imported while it cannot be written: " + key +
-                              " stays on the server for the next poll.")) {
-            QFile::remove(local);
-            break;
-        }
-        const ExchangeResult r = runImport(imports, route, local);
-        if (!r)
-            journal.told(journal->removePending(source),
-                         "Its entry for an import that did not happen stays; it counts for nothing.");
+        // that changed since it was refused, or one never imported.
+        const ExchangeResult r = importFile(imports, route, local, done, "FTP poll: " + key + " was imported.", record);
         if (!r && r.cancelled) {
             // Not imported now: the file waits on the server for the next poll.
-            QFile::remove(local);
+            dropLocal(local);
             break;
         }
         if (!r && r.local) {
-            // This installation could not import it now: nothing is written
-            // down, and it is fetched again at the next poll; the rest of
-            // the folder waits for it.
+            // This installation could not import it now: nothing is
+            // recorded, and it is fetched again at the next poll; the rest
+            // of the folder waits for it.
             ++out.failed;
-            QFile::remove(local);
+            dropLocal(local);
             const QString why = sentence(QString(r.text).replace(local, key));
             const QString next = "It stays on the FTP server and is fetched again at the next poll.";
             if (tellOnce(memory, key, "FTP poll: " + key + " was not imported: " + why + " " + next, record,
@@ -676,11 +692,10 @@ PollOutcome pollFtpFolder(const net::FtpAccount& account, FtpPoll poll, int pers
         }
         memory.told.erase(key);
         if (!r) {
+            // On record before its copy is kept: a run that ends between
+            // the two has the start keep it (see sweepIncomingLeftovers).
             ++out.failed;
-            ImportedFile f = done;
-            f.failed = true;
-            if (!net::ftpStamp(account, folder, name, f.stamp, going)) f.stamp.clear();
-            journal.told(journal->add(f), "The file is fetched and told again at the next poll.");
+            received.refused(done, "The file is fetched and told again at the next poll.");
             const QString kept = keepAside(local, folders);
             const QString why = sentence(QString(r.text).replace(local, kept.isEmpty() ? key : kept));
             const QString next = "It stays on the FTP server and is fetched again once it has changed there; the "
@@ -691,40 +706,37 @@ PollOutcome pollFtpFolder(const net::FtpAccount& account, FtpPoll poll, int pers
             continue;
         }
         ++out.imported;
-        const bool written = journal->add(done);
-        QFile::remove(local);
-        note("FTP poll: " + key + " was imported.");
-        if (!written) {
-            // The import confirmed itself on record: the file waits on the
-            // server until the record can be written, and is then deleted
-            // unimported. Without it on record, only its deletion keeps it
-            // from being imported a second time.
-            const auto now = journal->find(source);
-            if (now && now->imported() && now->sha256 == done.sha256) {
-                journal.told(false, key + " stays on the server; once the record can be written, a poll deletes it "
-                                          "without importing it again.");
-                break;
-            }
-            journal.told(false, "Should the deletion of " + key + " fail, the next poll imports it again.");
-        }
+        dropLocal(local);
         // Deleted also when the poll is being stopped meanwhile (bounded).
-        if (imports.removing) imports.removing(key);
-        const net::FtpResult d = net::ftpDelete(account, folder, name, imports.finishing);
-        if (imports.removing) imports.removing({});
-        if (!d) {
-            tellOnce(memory, key,
-                     "FTP poll: the imported " + key + " could not be deleted from the server: " + d.error +
-                         (written ? " The next poll deletes it without importing it again."
-                                  : " The record of imports could not be written: the next poll imports it again."),
-                     record, "delete: " + d.error);
-            continue;
-        }
-        journal.told(journal->remove(source),
-                     "It still names " + key +
-                         " as imported: a file of the same content put there later is deleted without being "
-                         "imported until it can be written.");
+        removeImported(name, key, stamp, imports.finishing);
     }
     return out;
+}
+
+void recordIn(IncomingImports& imports, db::Connection& mainDatabase)
+{
+    db::Connection* main = &mainDatabase;
+    imports.recorded = [main](const ReceivedFile& where) {
+        RecordAnswer a;
+        try {
+            a.rows = receivedStillThere(*main, where);
+            a.ok = true;
+        } catch (const db::DbError& e) {
+            a.error = QString::fromUtf8(e.what());
+        }
+        return a;
+    };
+    imports.note = [main](const ReceivedFile& file, bool gone) {
+        RecordAnswer a;
+        try {
+            if (gone) markReceivedGone(*main, file);
+            else recordReceived(*main, file);
+            a.ok = true;
+        } catch (const db::DbError& e) {
+            a.error = QString::fromUtf8(e.what());
+        }
+        return a;
+    };
 }
 
 }  // namespace tavo

@@ -6,19 +6,19 @@
 // What arrives is imported only when it is meant for this installation: mail
 // from the office address with an exchange subject, FTP files named for the
 // logged-in user. A file or message that imported is deleted from the server
-// after its import committed. One whose content the import refused is left
-// where it is, its local copy kept aside, and recorded once: it is fetched
-// again only when it has changed on its server (see IncomingJournal). One
-// that this installation failed to import for a reason of its own (see
-// ExchangeResult::local: a busy or read-only database, a full disk) is left
-// on its server unrecorded and fetched again at the next poll. Every
-// connection and reader error is recorded. Each poll looks at every file on
-// its server; what the journal says of a file is decided anew at each poll.
-// While the journal cannot be written (or is not to be trusted), a poll
-// fetches, imports and deletes nothing.
+// after its import committed, while it is still the file that was imported.
+// One whose content the import refused is left where it is, its local copy
+// kept aside, and recorded once: it is fetched again only when it has changed
+// on its server. One that this installation failed to import for a reason of
+// its own (see ExchangeResult::local: a busy or read-only database, a full
+// disk) is left on its server unrecorded and fetched again at the next poll.
+// Every connection and reader error is recorded. Each poll looks at every
+// file on its server and decides it by the record of imports alone (see
+// ReceivedFiles); while that cannot be read, a poll fetches, imports and
+// deletes nothing.
 
 #include "exchange/ExchangeMail.h"
-#include "exchange/IncomingJournal.h"
+#include "exchange/ReceivedFiles.h"
 #include "platform/net/Ftp.h"
 #include "platform/net/Pop3.h"
 
@@ -28,6 +28,10 @@
 #include <functional>
 #include <map>
 #include <set>
+
+namespace tavo::db {
+class Connection;
+}
 
 namespace tavo {
 
@@ -70,9 +74,9 @@ net::Pop3Account pop3AccountOf(const SPrefs& prefs);
 // Where the polls keep files: downloads and attachments under unique names in
 // Incoming, local copies of failed files in Failed, both private folders of
 // the data store; the record is the data store's "Incoming.log" (with the
-// previous one beside it as "Incoming.log.1"); what was imported and not yet
-// removed from its server is in "Incoming.journal" beside it (see
-// IncomingJournal).
+// previous one beside it as "Incoming.log.1"). "Incoming.journal" is the
+// record of imports of earlier versions, read once into the main database
+// (see takeOldJournal).
 struct IncomingFolders {
     QString incoming;
     QString failed;
@@ -82,14 +86,13 @@ struct IncomingFolders {
 };
 
 // At start, before any poll: what a run that ended part-way (killed, or
-// lost its power) left in Incoming. A file that its journal shows imported
-// is removed; a file whose import never finished goes to Failed; either is
-// recorded. With a journal that cannot be used, every file goes to Failed. A download cut short or a name reserved for one (hidden or
-// empty files) holds nothing that its server does not still hold and is
-// removed unrecorded. An Incoming that is not the program's own folder (a
-// link in its place) is not looked into, and that is recorded. Returns the
-// count of files recorded.
-int sweepIncomingLeftovers(const IncomingFolders& folders);
+// lost its power) left in Incoming. A file whose content is on record as
+// refused and is not yet in Failed goes there, and that is recorded; any
+// other file is removed: its server still holds it unless it was imported,
+// and the record of imports decides it at the next poll. An Incoming that is
+// not the program's own folder (a link in its place) is not looked into, and
+// that is recorded. Returns the count of files kept aside.
+int sweepIncomingLeftovers(const IncomingFolders& folders, const std::function<bool(const QString& sha256)>& refused);
 
 // Why the polls cannot keep files now: a link, a dangling link or a file in
 // the place of Incoming or Failed (never followed); empty when both are the
@@ -116,17 +119,43 @@ inline constexpr qint64 kIncomingLogMaxBytes = 1 << 20;
 // (empty when the line was written).
 QString appendIncomingLog(const QString& logPath, const QString& line, qint64 maxBytes = kIncomingLogMaxBytes);
 
-// The imports the polls hand files to. Each returns its real result. Project
-// and list files wait (are neither fetched nor recorded) while projectWaits
-// says so, that is while a project is open: a project file would replace it,
-// a list file would change the lists that its windows hold. An import
-// that answers cancelled did not run (the program was busy, or the poll is
-// being stopped): its file stays where it is, unrecorded, for the next poll,
-// and this poll ends there.
+// The imports the polls hand files to, and the record of imports they decide
+// by (see ReceivedFiles). Each import is given the row that says its file
+// was imported and writes it in its own transaction, so that the two commit
+// together; it returns its real result. Project and list files wait (are
+// neither fetched nor recorded) while projectWaits says so, that is while a
+// project is open: a project file would replace it, a list file would change
+// the lists that its windows hold. An import that answers cancelled did not
+// run (the program was busy, or the poll is being stopped): its file stays
+// where it is, unrecorded, for the next poll, and this poll ends there.
+struct IncomingFile {
+    QString path;         // the local copy
+    ReceivedFile record;  // the row the import writes in its own transaction
+    // Told by the import the moment it has committed, before anything it
+    // shows: the poll records then that the file was imported (an import
+    // that never tells it has it recorded once it returns).
+    std::function<void()> committed;
+};
+using IncomingImport = std::function<ExchangeResult(const IncomingFile& file)>;
+
+// What the record of imports answers: the rows of one folder whose files
+// their servers still hold, or why it cannot be read or written now.
+struct RecordAnswer {
+    bool ok = false;
+    QString error;
+    std::vector<ReceivedFile> rows;
+};
+
 struct IncomingImports {
-    std::function<ExchangeResult(const QString& path)> schedule;
-    std::function<ExchangeResult(const QString& path)> project;
-    std::function<ExchangeResult(const QString& path)> lists;
+    IncomingImport schedule;
+    IncomingImport project;
+    IncomingImport lists;
+    // The record's rows of the folder of that source (kind, server, folder)
+    // whose files their servers still hold.
+    std::function<RecordAnswer(const ReceivedFile& where)> recorded;
+    // Writes a row of a file whose content was refused (record), or marks the
+    // rows of a source as gone from their server (gone).
+    std::function<RecordAnswer(const ReceivedFile& file, bool gone)> note;
     std::function<bool()> projectWaits;
     // What the removal of a file already imported follows instead of the
     // poll's going: a stopped poll still removes it, within a bound (see
@@ -144,9 +173,9 @@ struct IncomingImports {
     std::function<void(MailRoute route, const QString& file, const QString& why, const QString& next)> refused;
 };
 
-// Why the polls wait for the journal (see IncomingJournal::read), as a
-// line of the record; empty when they may go by it.
-QString journalWaitText(const JournalRead& journal);
+// The imports and the record of imports taken from the main database on the
+// calling thread: the record's functions read and write mainDatabase.
+void recordIn(IncomingImports& imports, db::Connection& mainDatabase);
 
 using IncomingRecord = std::function<void(const QString& line)>;
 
@@ -175,13 +204,12 @@ struct PollMemory {
 // is fetched or imported, but a message already imported is still deleted
 // (following imports.finishing).
 //
-// Each import is written down in the journal before its removal and crossed
-// off once its message is seen gone; a message still written down is deleted
-// at the next poll without being imported again, and recorded. The session
-// is ended (QUIT) before a mail's import runs, so that no session waits while
-// the import (and any message it shows) waits for the user; the deletion
-// has a session of its own. Nothing is fetched while the journal cannot be
-// used (journalWaitText) or written. A project or list mail that waits while
+// A message on record as imported is deleted without being imported again,
+// and that is recorded; one on record as refused is left and told no more.
+// The session is ended (QUIT) before a mail's import runs, so that no
+// session waits while the import (and any message it shows) waits for the
+// user; the deletion has a session of its own. Nothing is fetched while the
+// record of imports cannot be read. A project or list mail that waits while
 // a project is open is known by its headers alone (TOP), never fetched whole
 // until it is imported.
 PollOutcome pollMailbox(const net::Pop3Account& account, const QString& serviceEmail, const IncomingFolders& folders,
@@ -195,14 +223,16 @@ QStringList ftpPollFolder(FtpPoll poll);
 // One FTP folder: every file named for the user, in listing order, is
 // downloaded, imported, and deleted from the server once imported. going
 // stops it as it does the mailbox poll; the deletion of a file already
-// imported follows imports.finishing. A file that the journal shows imported
-// and not deleted is deleted without being imported again when it is the
-// same file (by its checksum), and recorded; a file of that name with other
-// content is a new file and imported. A file that failed is fetched again
-// only when the server tells another size or time for it (or tells none and
-// its content differs); one that this installation failed to import is
-// fetched again at the next poll. Nothing is fetched, and nothing deleted,
-// while the journal cannot be used or written.
+// imported follows imports.finishing, and is made only while the server
+// tells the size and time it told as the file was fetched: a file replaced
+// since is left, and fetched as new. A file on record as imported is deleted
+// without being imported again when it is the same file (by what the server
+// tells of it, or else its checksum), and recorded; a file of that name with
+// other content is a new file and imported. A file that was refused is
+// fetched again only when the server tells another size or time for it (or
+// tells none and its content differs); one that this installation failed to
+// import is fetched again at the next poll. Nothing is fetched, and nothing
+// deleted, while the record of imports cannot be read.
 PollOutcome pollFtpFolder(const net::FtpAccount& account, FtpPoll poll, int personnelID,
                           const IncomingFolders& folders, const IncomingImports& imports, PollMemory& memory,
                           const IncomingRecord& record, const net::TransferProgress& going = {});

@@ -61,7 +61,7 @@ private:
 }  // namespace
 
 ExchangeResult importListFile(db::Connection& mainDatabase, TAVOLists& lists, const QString& path, bool clearFirst,
-                              TableImportProgress* progress)
+                              TableImportProgress* progress, const RecordWithImport& record)
 {
     if (!mainDatabase.isOpen()) {
         ExchangeResult r{false, "The main database is not open."};
@@ -119,6 +119,7 @@ ExchangeResult importListFile(db::Connection& mainDatabase, TAVOLists& lists, co
             r.local = true;
             return r;
         }
+        if (record) record.write(mainDatabase);
         tx.commit();
         ignored = import.IgnoredTables();
     } catch (const db::DbError& e) {

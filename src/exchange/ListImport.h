@@ -2,6 +2,7 @@
 // The list file (root "tavo_lists"): the office's lookup lists, read into the
 // LKP_ tables of the main database.
 
+#include "exchange/ReceivedFiles.h"
 #include "exchange/ExchangeMail.h"
 #include "exchange/TableExchange.h"
 
@@ -28,9 +29,10 @@ inline constexpr const char* kListFileName = "tavo_lists.xml";
 // transaction is undone, nothing is changed and the text says why;
 // cancelled tells that the progress receiver stopped it. The personnel rows
 // a file may carry are read past: on success text then says that the people
-// were left as they are.
+// were left as they are. record, when given, is written in the import's
+// transaction (a poll's record of imports).
 ExchangeResult importListFile(db::Connection& mainDatabase, TAVOLists& lists, const QString& path, bool clearFirst,
-                              TableImportProgress* progress = nullptr);
+                              TableImportProgress* progress = nullptr, const RecordWithImport& record = {});
 
 // What the user is told after a list import that succeeded: the import's
 // own note (the people left as they are) follows the confirmation.

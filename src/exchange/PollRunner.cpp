@@ -71,13 +71,13 @@ bool PollRunner::start(Work work, IncomingImports imports, IncomingRecord record
 {
     if (m_running || !work) return false;
     auto shared = std::make_shared<Shared>();
-    const auto through = [this, shared](std::function<ExchangeResult(const QString&)> import) {
-        std::function<ExchangeResult(const QString&)> none;
+    const auto through = [this, shared](IncomingImport import) {
+        IncomingImport none;
         if (!import) return none;
-        return std::function<ExchangeResult(const QString&)>([this, shared, import](const QString& path) {
-            if (auto r = onOwnerThread<ExchangeResult>(this, shared, [import, path] {
+        return IncomingImport([this, shared, import](const IncomingFile& file) {
+            if (auto r = onOwnerThread<ExchangeResult>(this, shared, [import, file] {
                 try {
-                    return import(path);
+                    return import(file);
                 } catch (const std::exception& e) {
                     return ExchangeResult{false, QString::fromLocal8Bit(e.what())};
                 }
@@ -91,6 +91,18 @@ bool PollRunner::start(Work work, IncomingImports imports, IncomingRecord record
     handed.schedule = through(imports.schedule);
     handed.project = through(imports.project);
     handed.lists = through(imports.lists);
+    // The record of imports is the main database's, used on this thread.
+    const RecordAnswer stoppedAnswer{false, QStringLiteral("The poll was stopped."), {}};
+    if (imports.recorded)
+        handed.recorded = [this, shared, stoppedAnswer, recorded = imports.recorded](const ReceivedFile& where) {
+            return onOwnerThread<RecordAnswer>(this, shared, [recorded, where] { return recorded(where); })
+                .value_or(stoppedAnswer);
+        };
+    if (imports.note)
+        handed.note = [this, shared, stoppedAnswer, note = imports.note](const ReceivedFile& file, bool gone) {
+            return onOwnerThread<RecordAnswer>(this, shared, [note, file, gone] { return note(file, gone); })
+                .value_or(stoppedAnswer);
+        };
     handed.finishing = [shared](qint64, qint64) {
         return !shared->stop || Clock::now().time_since_epoch().count() < shared->finishBy;
     };

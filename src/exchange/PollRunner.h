@@ -2,9 +2,10 @@
 // The task timer's polls run on a thread of their own, so that the window
 // paints and answers while a server is waited for. The poll thread does the
 // network work only: what a poll hands on (its imports, the lines it
-// records, whether a project file waits) runs on the thread that made the
-// runner, the GUI thread, where the databases are used; the poll thread waits
-// for each import's result. One run at a time.
+// records, its questions to the record of imports, whether a project file
+// waits) runs on the thread that made the runner, the GUI thread, where the
+// databases are used; the poll thread waits for each import's result and
+// each answer of the record. One run at a time.
 //
 //     PollRunner runner;
 //     runner.start([](const IncomingImports& imports, const IncomingRecord& record,

@@ -361,7 +361,8 @@ ExchangeResult ImportProject(db::Connection& mainDatabase, const QString& databa
         }
         return shapesError;
     };
-    const ProjectFileResult created = CreateProjectDatabase(mainDatabase, databaseFolder, header, fill, finish);
+    const ProjectFileResult created =
+        CreateProjectDatabase(mainDatabase, databaseFolder, header, fill, finish, steps.record.write, steps.record.undo);
     if (!created.Ok) {
         // The file's tables refused, or this installation could not make the
         // project (its folders, its databases, its map layers).

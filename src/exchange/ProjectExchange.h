@@ -5,6 +5,7 @@
 // into a new project of this installation.
 
 #include "exchange/ExchangeMail.h"
+#include "exchange/ReceivedFiles.h"
 #include "exchange/TableExchange.h"
 #include "data/TAVO_Project.h"
 #include "platform/db/Db.h"
@@ -77,6 +78,9 @@ struct ProjectImportSteps {
     std::function<void()> tablesBegin;        // runs once the ID is settled, before anything is made
     ProjectShapesHook addShapes;              // none: no map layers to fill
     TableImportProgress* progress = nullptr;
+    // Written in the transaction that registers the project (a poll's
+    // record of imports), and undone with it.
+    RecordWithImport record;
 };
 
 // The project import: reads the header, makes the ID new through the

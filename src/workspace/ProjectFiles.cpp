@@ -197,7 +197,9 @@ QString creationFailureText(const std::exception& e, const QString& folder)
 
 ProjectFileResult CreateProjectDatabase(db::Connection& mainDatabase, const QString& databaseFolder,
                                         const TAVO_Project& header, const FillProjectDatabase& fill,
-                                        const FinishProjectCreation& finish)
+                                        const FinishProjectCreation& finish,
+                                        const std::function<void(db::Connection&)>& alsoRegister,
+                                        const std::function<void(db::Connection&)>& alsoUndo)
 {
     ProjectFileResult r;
     if (const QString problem = ProjectNameProblem(header.ProjectID, header.ProjectName); !problem.isEmpty()) {
@@ -289,6 +291,7 @@ ProjectFileResult CreateProjectDatabase(db::Connection& mainDatabase, const QStr
         {
             db::Transaction mainTx(mainDatabase);
             saveProjectHeader(mainDatabase, header);
+            if (alsoRegister) alsoRegister(mainDatabase);
             mainTx.commit();
         }
         registered = true;
@@ -301,6 +304,7 @@ ProjectFileResult CreateProjectDatabase(db::Connection& mainDatabase, const QStr
             try {
                 db::Transaction undo(mainDatabase);
                 deleteProjectHeaders(mainDatabase, header.ProjectID);
+                if (alsoUndo) alsoUndo(mainDatabase);
                 undo.commit();
             } catch (const db::DbError& u) {
                 // The row stays, and with it the mark: the next start

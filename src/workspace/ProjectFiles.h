@@ -49,9 +49,14 @@ using FinishProjectCreation = std::function<QString(const QString& projectDataba
 // creation finishes or removes) or a whole project. A failure removes the
 // files this call made and leaves no Projects row. Must not run inside a
 // transaction of mainDatabase. Shows nothing.
+// alsoRegister, when given, writes into mainDatabase in the transaction of
+// the Projects row (what must hold exactly when the project exists), and
+// alsoUndo removes it again in the transaction that undoes that row.
 ProjectFileResult CreateProjectDatabase(db::Connection& mainDatabase, const QString& databaseFolder,
                                         const TAVO_Project& header, const FillProjectDatabase& fill = {},
-                                        const FinishProjectCreation& finish = {});
+                                        const FinishProjectCreation& finish = {},
+                                        const std::function<void(db::Connection&)>& alsoRegister = {},
+                                        const std::function<void(db::Connection&)>& alsoUndo = {});
 
 // What a start does with the work an interrupted run (killed or failed
 // power) left in the Projects folder; one line per item, to tell the user

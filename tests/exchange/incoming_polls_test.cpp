@@ -2,6 +2,7 @@
 // import, and the mailbox and FTP polls against real local servers.
 
 #include "exchange/IncomingJournal.h"
+#include "exchange/ReceivedFiles.h"
 #include "exchange/IncomingPolls.h"
 #include "exchange/ListImport.h"
 #include "lists/TAVOLists.h"
@@ -12,7 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
+#include <QRegularExpression>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -370,23 +374,46 @@ TEST_F(ListImportTest, APersonnelListReadPartWayStopsTheImport)
 
 // ------------------------------------------------------------ the polls
 
+// The main database of an installation, holding the record of imports.
+struct MainRecord {
+    MainRecord()
+    {
+        database.open(test::makeDatabase(dir, db::SchemaKind::Main));
+    }
+    // Writes the row as an import does in its own transaction.
+    void imported(const IncomingFile& file) { recordReceived(database, file.record); }
+    void use(IncomingImports& i) { recordIn(i, database); }
+    std::vector<ReceivedFile> rows(const QString& folder = "TAVO/Schedules",
+                                   ReceivedFile::Kind kind = ReceivedFile::Kind::Ftp)
+    {
+        return receivedStillThere(database, ReceivedFile{kind, "field@127.0.0.1", folder, {}});
+    }
+    QTemporaryDir dir;
+    db::Connection database;
+};
+
 // Imports that record what they were given and fail for files holding "broken".
 struct FakeImports {
     QStringList schedules, projects, lists;
     bool projectOpen = false;
+    MainRecord record;
     IncomingImports get()
     {
-        const auto take = [](QStringList& into) {
-            return [&into](const QString& path) -> ExchangeResult {
-                QFile f(path);
+        const auto take = [this](QStringList& into) {
+            return [this, &into](const IncomingFile& file) -> ExchangeResult {
+                QFile f(file.path);
                 f.open(QIODevice::ReadOnly);
                 const QByteArray text = f.readAll();
                 into << QString::fromUtf8(text);
                 if (text.contains("broken")) return {false, "The file is broken."};
+                record.imported(file);
                 return {true, {}};
             };
         };
-        return {take(schedules), take(projects), take(lists), [this] { return projectOpen; }};
+        IncomingImports i{take(schedules), take(projects), take(lists)};
+        i.projectWaits = [this] { return projectOpen; };
+        record.use(i);
+        return i;
     }
 };
 
@@ -751,13 +778,12 @@ TEST(FtpPoll, AFileImportedIsNeverImportedAgainWhateverKeptItOnTheServer)
             ASSERT_NE(ftp.port(), 0) << ftp.errors().toStdString();
             IncomingImports first = imports.get();
             if (c.stopInImport) {
-                first.schedule = [&, take = first.schedule](const QString& path) {
+                first.schedule = [&, take = first.schedule](const IncomingFile& file) {
                     stop = true;  // an exit while the import runs
-                    ExchangeResult r = take(path);
+                    ExchangeResult r = take(file);
                     if (!c.killedAfterCommit) return r;
-                    // The program confirms a committed import at once; nothing
+                    // The import and its record committed together; nothing
                     // after that happens in a program that is killed then.
-                    IncomingJournal(folders.journal).confirm(fileChecksum(path));
                     r = {false, "killed"};
                     r.cancelled = true;
                     return r;
@@ -786,7 +812,7 @@ TEST(FtpPoll, AFileImportedIsNeverImportedAgainWhateverKeptItOnTheServer)
                       "being imported again."),
                   c.toldUnimported)
             << records.join('\n').toStdString();
-        EXPECT_TRUE(IncomingJournal(folders.journal).entries().empty());
+        EXPECT_TRUE(imports.record.rows().empty());
         EXPECT_EQ(filesIn(folders.incoming), QStringList());
     }
 }
@@ -809,9 +835,9 @@ TEST(MailPoll, AMailImportedIsNeverImportedAgainWhateverStoppedItsDeletion)
         FakeImports imports;
         bool stop = false;
         IncomingImports first = imports.get();
-        first.schedule = [&, take = first.schedule](const QString& path) {
+        first.schedule = [&, take = first.schedule](const IncomingFile& file) {
             stop = true;
-            return take(path);
+            return take(file);
         };
         if (!finish) first.finishing = [](qint64, qint64) { return false; };
         {
@@ -832,64 +858,60 @@ TEST(MailPoll, AMailImportedIsNeverImportedAgainWhateverStoppedItsDeletion)
                                               "imported again."),
                   !finish)
             << records.join('\n').toStdString();
-        // Seen gone by the next poll, the imports are crossed off.
+        // Seen gone by the next poll, the imports are marked gone.
         pollMailbox(account, office, folders, imports.get(), memory, {});
-        EXPECT_TRUE(IncomingJournal(folders.journal).entries().empty());
+        EXPECT_TRUE(imports.record.rows({}, ReceivedFile::Kind::Mail).empty());
     }
 }
 
-// What a killed run left in Incoming: its journal tells what was imported
-// (removed), the rest is kept in Failed; both are recorded. Downloads cut
-// short and names reserved for downloads go unrecorded: their servers still
-// hold the files.
+// What a killed run left in Incoming: a file whose content is on record as
+// refused and not yet in Failed is kept there (and that is recorded); every
+// other file is removed unrecorded: its server still holds it unless it was
+// imported, and the record of imports decides it at the next poll.
 TEST(IncomingLeftovers, AStartSortsWhatAKilledRunLeftInIncoming)
 {
     QTemporaryDir store;
     const IncomingFolders folders = IncomingFolders::of(store.path());
     ASSERT_TRUE(QDir().mkpath(folders.incoming));
-    const QByteArray imported = "<schedule>imported</schedule>";
-    ImportedFile done{ImportedFile::Kind::Ftp, "field@127.0.0.1", "TAVO/Schedules", "1_Schedule_101.xml"};
-    done.size = imported.size();
-    done.sha256 = contentChecksum(imported);
-    ASSERT_TRUE(IncomingJournal(folders.journal).add(done));
-    // Killed in the project-ID question: its import began and never committed.
-    ImportedFile begun{ImportedFile::Kind::Ftp, "field@127.0.0.1", "TAVO/Projects/Personnel", "1_Project_P1.xml"};
-    begun.sha256 = contentChecksum("<project>P1</project>");
-    begun.pending = true;
-    ASSERT_TRUE(IncomingJournal(folders.journal).add(begun));
+    const QByteArray refused = "<project>refused</project>";
+    const QByteArray keptBefore = "<project>kept before</project>";
+    ASSERT_TRUE(QDir().mkpath(folders.failed));
+    putFile(folders.failed + "/Qq11Rr-1_Project_P2.xml", keptBefore);
     const struct {
         const char* name;
         QByteArray content;
-        const char* fate;  // "removed", "failed"
-        bool recorded;
+        bool kept;
     } files[] = {
-        {"Ab12Cd-1_Schedule_101.xml", imported, "removed", true},
-        {"TFlvJu-1_Project_P1.xml", "<project>P1</project>", "failed", true},
-        {"Xy98Zw-1_Schedule_103.xml", "", "removed", false},
-        {".Xy98Zw-1_Schedule_103.xml.Qq11Rr", "<sched", "removed", false},
+        {"Ab12Cd-1_Schedule_101.xml", "<schedule>imported</schedule>", false},
+        {"TFlvJu-1_Project_P1.xml", refused, true},
+        {"Mn34Op-1_Project_P2.xml", keptBefore, false},  // refused, and already in Failed
+        {"Xy98Zw-1_Schedule_103.xml", "", false},
+        {".Xy98Zw-1_Schedule_103.xml.Qq11Rr", "<sched", false},
     };
     for (const auto& f : files) putFile(folders.incoming + "/" + f.name, f.content);
-    EXPECT_EQ(sweepIncomingLeftovers(folders), 2);
+    const auto isRefused = [&](const QString& sum) {
+        return sum == contentChecksum(refused) || sum == contentChecksum(keptBefore);
+    };
+    EXPECT_EQ(sweepIncomingLeftovers(folders, isRefused), 1);
     EXPECT_TRUE(QDir(folders.incoming).entryList(QDir::Files | QDir::Hidden).isEmpty());
     const QStringList failed = filesIn(folders.failed);
-    ASSERT_EQ(failed.size(), 1);
-    EXPECT_TRUE(failed[0].endsWith("-1_Project_P1.xml")) << failed[0].toStdString();
+    ASSERT_EQ(failed.size(), 2);
+    EXPECT_EQ(failed.filter("-1_Project_P1.xml").size(), 1) << failed.join(' ').toStdString();
     QFile log(folders.log);
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(log.readAll());
-    for (const auto& f : files) EXPECT_EQ(text.contains(f.name), f.recorded) << f.name;
-    EXPECT_TRUE(text.contains(folders.failed + "/" + failed[0])) << text.toStdString();
+    for (const auto& f : files) EXPECT_EQ(text.contains(f.name), f.kept) << f.name;
     // Nothing is left to sort at the next start.
-    EXPECT_EQ(sweepIncomingLeftovers(folders), 0);
+    EXPECT_EQ(sweepIncomingLeftovers(folders, isRefused), 0);
 }
 
 // One run of the program across several polls: each poll looks at every
-// file on the server and decides it by the journal. A file deleted unimported
+// file on the server and decides it by the record of imports. A file deleted unimported
 // after a restart, or one whose deletion was refused, is no longer ignored:
 // the same file put there again, or a new one, is imported by the next poll,
 // and a deletion allowed again is made by the next poll. A refusal repeated
 // at every poll is told once, in the server's own words.
-TEST(FtpPoll, EachPollDecidesEveryFileByTheJournal)
+TEST(FtpPoll, EachPollDecidesEveryFileByTheRecord)
 {
     QTemporaryDir root, store;
     const QString schedules = root.path() + "/TAVO/Schedules";
@@ -904,11 +926,11 @@ TEST(FtpPoll, EachPollDecidesEveryFileByTheJournal)
         return pollFtpFolder(ftpAccount(port), FtpPoll::Schedules, 1, folders, imports.get(), memory, record);
     };
 
-    // Killed during the deletion: the journal names the file imported.
+    // Killed during the deletion: the record names the file imported.
     putFile(file, "<schedule>12</schedule>");
-    ImportedFile done{ImportedFile::Kind::Ftp, "field@127.0.0.1", "TAVO/Schedules", "1_Schedule_12.xml"};
+    ReceivedFile done{ReceivedFile::Kind::Ftp, "field@127.0.0.1", "TAVO/Schedules", "1_Schedule_12.xml"};
     done.sha256 = contentChecksum("<schedule>12</schedule>");
-    ASSERT_TRUE(IncomingJournal(folders.journal).add(done));
+    recordReceived(imports.record.database, done);
     {
         test::LocalServer ftp{"../app/ftp_server.py", {root.path(), "field", "s3cret"}};
         ASSERT_NE(ftp.port(), 0) << ftp.errors().toStdString();
@@ -957,7 +979,73 @@ TEST(FtpPoll, EachPollDecidesEveryFileByTheJournal)
     putFile(file, "<schedule>12 fourth</schedule>");
     poll(ftp.port());
     EXPECT_EQ(imports.schedules.last(), "<schedule>12 fourth</schedule>");
-    EXPECT_TRUE(IncomingJournal(folders.journal).entries().empty());
+    EXPECT_TRUE(imports.record.rows().empty());
+}
+
+// A file replaced on the server between its fetch and its delete (here
+// while its import runs, as while the "imported" box is open) is left there
+// and fetched as new: the first version is imported once, the office's new
+// one at the next poll. Replaced by a file of another size, or of the same
+// size written later.
+TEST(FtpPoll, AFileReplacedBeforeItsDeleteIsLeftAndImportedAsNew)
+{
+    for (const bool sameSize : {false, true}) {
+        SCOPED_TRACE(sameSize ? "same size, later time" : "another size");
+        QTemporaryDir root, store;
+        const QString schedules = root.path() + "/TAVO/Schedules";
+        QDir().mkpath(schedules);
+        const QString file = schedules + "/1_Schedule_12.xml";
+        putFile(file, "<schedule>12 first</schedule>");
+        const QByteArray corrected = sameSize ? "<schedule>12 again</schedule>" : "<schedule>12 corrected</schedule>";
+        test::LocalServer ftp{"../app/ftp_server.py", {root.path(), "field", "s3cret"}};
+        ASSERT_NE(ftp.port(), 0) << ftp.errors().toStdString();
+        const IncomingFolders folders = IncomingFolders::of(store.path());
+        FakeImports fake;
+        IncomingImports imports = fake.get();
+        imports.schedule = [&, take = imports.schedule](const IncomingFile& f) {
+            const ExchangeResult r = take(f);
+            putFile(file, corrected);
+            // Written a minute later than the file it replaces.
+            QFile put(file);
+            put.open(QIODevice::ReadWrite);
+            put.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime);
+            return r;
+        };
+        PollMemory memory;
+        QStringList records;
+        const auto record = [&](const QString& l) { records << l; };
+        pollFtpFolder(ftpAccount(ftp.port()), FtpPoll::Schedules, 1, folders, imports, memory, record);
+        EXPECT_EQ(fake.schedules, QStringList({"<schedule>12 first</schedule>"}));
+        ASSERT_TRUE(QFileInfo::exists(file));
+        EXPECT_TRUE(records.join('\n').contains("has changed on the server since it was fetched"))
+            << records.join('\n').toStdString();
+        pollFtpFolder(ftpAccount(ftp.port()), FtpPoll::Schedules, 1, folders, fake.get(), memory, record);
+        EXPECT_EQ(fake.schedules, QStringList({"<schedule>12 first</schedule>", QString::fromUtf8(corrected)}));
+        EXPECT_FALSE(QFileInfo::exists(file));
+    }
+}
+
+// While Incoming cannot be used (a link in its place) the three polls of a
+// tick fetch nothing, and the reason is told once, not a line per poll and
+// tick.
+TEST(IncomingPolls, AnIncomingThatCannotBeUsedIsToldOnceByThePolls)
+{
+    QTemporaryDir store, elsewhere;
+    const IncomingFolders folders = IncomingFolders::of(store.path());
+    ASSERT_TRUE(QFile::link(elsewhere.path(), folders.incoming));
+    FakeImports imports;
+    PollMemory memory;
+    QStringList records;
+    const auto record = [&](const QString& l) { records << l; };
+    const int nobody = test::closedPort();
+    for (int tick = 0; tick < 3; ++tick) {
+        pollMailbox({"127.0.0.1", nobody, "field", "s3cret"}, "office@example.org", folders, imports.get(), memory,
+                    record);
+        pollFtpFolder(ftpAccount(nobody), FtpPoll::Schedules, 1, folders, imports.get(), memory, record);
+        pollFtpFolder(ftpAccount(nobody), FtpPoll::Projects, 1, folders, imports.get(), memory, record);
+    }
+    ASSERT_EQ(records.size(), 1) << records.join('\n').toStdString();
+    EXPECT_TRUE(records[0].contains("is a symbolic link")) << records[0].toStdString();
 }
 
 // Established TCP connections to 127.0.0.1:port, from either end.
@@ -998,9 +1086,9 @@ TEST(IncomingPolls, AFailedFileIsToldOnceAndFetchedAgainOnlyWhenChanged)
     FakeImports fake;
     IncomingImports imports = fake.get();
     std::vector<int> openDuringImport;
-    imports.schedule = [&, take = imports.schedule](const QString& path) {
+    imports.schedule = [&, take = imports.schedule](const IncomingFile& file) {
         openDuringImport.push_back(connectionsTo(box.port()));
-        return take(path);
+        return take(file);
     };
     QStringList records;
     const auto record = [&](const QString& l) { records << l; };
@@ -1024,153 +1112,6 @@ TEST(IncomingPolls, AFailedFileIsToldOnceAndFetchedAgainOnlyWhenChanged)
     EXPECT_FALSE(QFileInfo::exists(file));
 }
 
-// What can be in the journal's place, and what the polls do with it: never
-// a write outside the data store, nothing imported or deleted unseen, and
-// every failure to use or write the journal told, with what it means.
-TEST(IncomingPolls, AJournalThatCannotBeUsedHoldsThePollsAndIsTold)
-{
-    const struct {
-        const char* what;
-        const char* told;     // in the poll's record
-        bool damaged;         // set aside and held until released
-        int importsAfterRelease;  // of the file imported before
-    } cases[] = {
-        {"symlink", "is a symbolic link", false, 0},
-        {"dangling symlink", "is a symbolic link", false, 0},
-        {"directory", "is a folder", false, 0},
-        {"truncated", "is not a whole record of imports", true, 0},  // its whole entries are kept
-        {"random", "is not a whole record of imports", true, 1},
-        {"huge", "far larger than a record of imports", true, 1},
-        {"unwritable", "the record of imports cannot be written", false, 0},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        QTemporaryDir root, store, elsewhere;
-        const QString schedules = root.path() + "/TAVO/Schedules";
-        QDir().mkpath(schedules);
-        const QByteArray before = "<schedule>imported before</schedule>";
-        putFile(schedules + "/1_Schedule_1.xml", before);
-        putFile(schedules + "/1_Schedule_2.xml", "<schedule>new work</schedule>");
-        const IncomingFolders folders = IncomingFolders::of(store.path());
-        ImportedFile done{ImportedFile::Kind::Ftp, "field@127.0.0.1", "TAVO/Schedules", "1_Schedule_1.xml"};
-        done.size = before.size();
-        done.sha256 = contentChecksum(before);
-        ASSERT_TRUE(IncomingJournal(folders.journal).add(done));
-        QFile j(folders.journal);
-        ASSERT_TRUE(j.open(QIODevice::ReadOnly));
-        const QByteArray whole = j.readAll();
-        j.close();
-        const QString target = elsewhere.filePath("notes.txt");
-        const QString w(c.what);
-        std::unique_ptr<test::Unwritable> locked;
-        if (w == "symlink" || w == "dangling symlink") {
-            if (w == "symlink") putFile(target, "my notes\n");
-            QFile::remove(folders.journal);
-            ASSERT_TRUE(QFile::link(target, folders.journal));
-        } else if (w == "directory") {
-            QFile::remove(folders.journal);
-            ASSERT_TRUE(QDir().mkpath(folders.journal));
-        } else if (w == "truncated") {
-            putFile(folders.journal, whole.left(whole.indexOf('}') + 2));
-        } else if (w == "random") {
-            QByteArray bytes;
-            for (int i = 0; i < 3000; ++i) bytes += char((i * 7919 + 13) % 251);
-            putFile(folders.journal, bytes);
-        } else if (w == "huge") {
-            putFile(folders.journal, whole + QByteArray(50 << 20, ' '));
-        } else {
-            locked = std::make_unique<test::Unwritable>(folders.journal);
-            ASSERT_TRUE(locked->made());
-        }
-
-        const qint64 damagedSize = QFileInfo(folders.journal).size();
-        test::LocalServer ftp{"../app/ftp_server.py", {root.path(), "field", "s3cret"}};
-        ASSERT_NE(ftp.port(), 0) << ftp.errors().toStdString();
-        FakeImports imports;
-        PollMemory memory;
-        QStringList records;
-        const auto poll = [&] {
-            pollFtpFolder(ftpAccount(ftp.port()), FtpPoll::Schedules, 1, folders, imports.get(), memory,
-                          [&](const QString& l) { records << l; });
-        };
-        poll();
-        poll();
-        const QString told = records.join('\n');
-        EXPECT_TRUE(told.contains(c.told)) << told.toStdString();
-        // Nothing imported, nothing deleted; told once however many polls.
-        EXPECT_TRUE(imports.schedules.isEmpty()) << imports.schedules.join(' ').toStdString();
-        EXPECT_EQ(filesIn(schedules).size(), 2);
-        EXPECT_EQ(records.removeDuplicates(), 0) << told.toStdString();
-        // Nothing outside the data store is written or made.
-        if (w == "symlink") EXPECT_EQ(QFile(target).size(), 9);
-        if (w == "dangling symlink") EXPECT_FALSE(QFileInfo::exists(target));
-        if (w == "directory") EXPECT_TRUE(QFileInfo(folders.journal).isDir());
-        if (!c.damaged && w != "unwritable") continue;
-
-        if (w == "unwritable") {
-            // Writable again: the new work comes in, the old file goes unimported.
-            locked.reset();
-        } else {
-            // Set aside whole; the polls wait until the user lets them go on.
-            IncomingJournal journal(folders.journal);
-            const QString copy = journal.setAsideDamaged();
-            ASSERT_FALSE(copy.isEmpty()) << journal.error().toStdString();
-            EXPECT_TRUE(copy.startsWith(folders.journal + ".damaged-")) << copy.toStdString();
-            EXPECT_EQ(QFileInfo(copy).size(), damagedSize);
-            EXPECT_EQ(journal.read().held, QStringList{copy});
-            poll();
-            EXPECT_TRUE(imports.schedules.isEmpty());
-            ASSERT_TRUE(journal.release());
-        }
-        poll();
-        EXPECT_EQ(imports.schedules.count("<schedule>new work</schedule>"), 1);
-        EXPECT_EQ(imports.schedules.count(QString::fromUtf8(before)), c.importsAfterRelease);
-        EXPECT_TRUE(filesIn(schedules).isEmpty());
-    }
-}
-
-// A journal that cannot be rewritten after a deletion keeps an entry that
-// would swallow later work: that failure is told with what it means.
-TEST(FtpPoll, AFailedCrossOffIsToldWithWhatItMeans)
-{
-    QTemporaryDir root, store;
-    const QString schedules = root.path() + "/TAVO/Schedules";
-    QDir().mkpath(schedules);
-    putFile(schedules + "/1_Schedule_3.xml", "<schedule>3</schedule>");
-    const IncomingFolders folders = IncomingFolders::of(store.path());
-    test::LocalServer ftp{"../app/ftp_server.py", {root.path(), "field", "s3cret"}};
-    ASSERT_NE(ftp.port(), 0) << ftp.errors().toStdString();
-    FakeImports fake;
-    IncomingImports imports = fake.get();
-    std::unique_ptr<test::Unwritable> locked;
-    // Unwritable from the moment the import has been written down.
-    imports.schedule = [&, take = imports.schedule](const QString& path) {
-        const ExchangeResult r = take(path);
-        IncomingJournal(folders.journal).confirm(fileChecksum(path));
-        locked = std::make_unique<test::Unwritable>(folders.journal);
-        return r;
-    };
-    PollMemory memory;
-    QStringList records;
-    pollFtpFolder(ftpAccount(ftp.port()), FtpPoll::Schedules, 1, folders, imports, memory,
-                  [&](const QString& l) { records << l; });
-    ASSERT_TRUE(locked && locked->made());
-    const QString told = records.join('\n');
-    EXPECT_TRUE(told.contains("The record of imports cannot be written")) << told.toStdString();
-    // On record as imported, it is not deleted while its entry could not be
-    // crossed off; once the record can be written it goes, unimported.
-    EXPECT_TRUE(told.contains("1_Schedule_3.xml stays on the server; once the record can be written, a poll "
-                              "deletes it without importing it again."))
-        << told.toStdString();
-    EXPECT_TRUE(QFileInfo::exists(schedules + "/1_Schedule_3.xml"));
-    locked.reset();
-    pollFtpFolder(ftpAccount(ftp.port()), FtpPoll::Schedules, 1, folders, fake.get(), memory,
-                  [&](const QString& l) { records << l; });
-    EXPECT_FALSE(QFileInfo::exists(schedules + "/1_Schedule_3.xml"));
-    EXPECT_EQ(fake.schedules.size(), 1);
-}
-
-
 // ------------------------------------------------------------ failures of this installation
 
 // Imports that fail as this installation does while its database is busy
@@ -1184,9 +1125,11 @@ struct BusyImports {
         QString file, why, next;
     };
     std::vector<Told> told;
+    MainRecord record;
     IncomingImports get()
     {
-        const auto take = [this](const QString& path) -> ExchangeResult {
+        const auto take = [this](const IncomingFile& file) -> ExchangeResult {
+            const QString& path = file.path;
             QFile f(path);
             f.open(QIODevice::ReadOnly);
             const QString text = QString::fromUtf8(f.readAll());
@@ -1198,9 +1141,12 @@ struct BusyImports {
                 return r;
             }
             imported << text;
+            record.imported(file);
             return {true, {}};
         };
-        IncomingImports i{take, take, take, [] { return false; }};
+        IncomingImports i{take, take, take};
+        i.projectWaits = [] { return false; };
+        record.use(i);
         i.refused = [this](MailRoute route, const QString& file, const QString& why, const QString& next) {
             told.push_back({route, file, why, next});
         };
@@ -1293,156 +1239,6 @@ TEST(IncomingPolls, AFailureOfThisInstallationIsTriedAgainAndRefusedContentWaits
     }
 }
 
-// While the record of imports cannot be written, or after it went missing
-// (a link or folder in its place removed as the program said, or a set-aside
-// of a damaged one killed part-way), no poll deletes a file from its server
-// or imports one that it had recorded: the office's second copy of a file
-// imported before stays where it is, unimported, until the user lets the
-// polls go on.
-TEST(IncomingPolls, NothingIsDeletedOrImportedAgainWhileTheJournalCannotBeTrusted)
-{
-    const struct {
-        const char* what;
-        bool mail;
-        const char* told;
-    } cases[] = {
-        {"FTP, journal unwritable", false, "the record of imports cannot be written"},
-        {"mail, journal unwritable", true, "the record of imports cannot be written"},
-        {"FTP, a link in its place removed", false, "is missing, although the polls kept it"},
-        {"FTP, a folder in its place removed", false, "is missing, although the polls kept it"},
-        {"mail, a link in its place removed", true, "is missing, although the polls kept it"},
-        {"FTP, the set-aside of a damaged one killed", false, "is missing, although the polls kept it"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const QString w(c.what);
-        QTemporaryDir root, store, elsewhere;
-        const IncomingFolders folders = IncomingFolders::of(store.path());
-        const QByteArray before = "<schedule>12</schedule>";
-        const QString schedules = root.path() + "/TAVO/Schedules";
-        QDir().mkpath(schedules);
-        std::unique_ptr<test::Pop3Mailbox> box;
-        ImportedFile done{ImportedFile::Kind::Ftp, "field@127.0.0.1", "TAVO/Schedules", "1_Schedule_12.xml"};
-        if (c.mail) {
-            box = std::make_unique<test::Pop3Mailbox>();
-            ASSERT_NE(box->port(), 0) << box->errors().toStdString();
-            box->deliver(mail("office@example.org", "Schedule 12", "12.xml", before));
-            std::vector<net::Pop3Message> messages;
-            net::Pop3Session session({"127.0.0.1", box->port(), "field", "s3cret"});
-            ASSERT_TRUE(session.open(messages));
-            ASSERT_EQ(messages.size(), 1u);
-            done = {ImportedFile::Kind::Mail, "field@127.0.0.1", {}, messages[0].uid};
-        } else {
-            putFile(schedules + "/1_Schedule_12.xml", before);
-        }
-        // Imported before (the user has since changed task 12), not yet
-        // deleted; the polls have kept their journal and record.
-        done.size = before.size();
-        done.sha256 = contentChecksum(before);
-        ASSERT_TRUE(IncomingJournal(folders.journal, folders.log).add(done));
-        appendIncomingLog(folders.log, "FTP poll: TAVO/Schedules/1_Schedule_12.xml was imported.");
-        test::LocalServer ftp{"../app/ftp_server.py", {root.path(), "field", "s3cret"}};
-        ASSERT_NE(ftp.port(), 0) << ftp.errors().toStdString();
-        FakeImports imports;
-        PollMemory memory;
-        QStringList records;
-        const auto poll = [&] {
-            const auto record = [&](const QString& l) { records << l; };
-            if (c.mail)
-                pollMailbox({"127.0.0.1", box->port(), "field", "s3cret"}, "office@example.org", folders,
-                            imports.get(), memory, record);
-            else
-                pollFtpFolder(ftpAccount(ftp.port()), FtpPoll::Schedules, 1, folders, imports.get(), memory, record);
-        };
-        const auto onServer = [&] { return c.mail ? box->count() : int(filesIn(schedules).size()); };
-        std::unique_ptr<test::Unwritable> locked;
-        if (w.contains("unwritable")) {
-            locked = std::make_unique<test::Unwritable>(folders.journal);
-            ASSERT_TRUE(locked->made());
-        } else if (w.contains("link") || w.contains("folder")) {
-            QFile::remove(folders.journal);
-            if (w.contains("link")) ASSERT_TRUE(QFile::link(elsewhere.filePath("notes.txt"), folders.journal));
-            else ASSERT_TRUE(QDir().mkpath(folders.journal));
-            poll();
-            EXPECT_TRUE(records.join('\n').contains("Remove it")) << records.join('\n').toStdString();
-            // Removed, as the record says.
-            if (w.contains("link")) ASSERT_TRUE(QFile::remove(folders.journal));
-            else ASSERT_TRUE(QDir(folders.journal).removeRecursively());
-        } else {
-            // Killed between setting the damaged journal aside and writing its successor.
-            ASSERT_TRUE(QFile::rename(folders.journal, folders.journal + ".damaged-20260101-000000"));
-        }
-        poll();
-        poll();
-        const QString all = records.join('\n');
-        EXPECT_TRUE(all.contains(c.told)) << all.toStdString();
-        EXPECT_TRUE(imports.schedules.isEmpty()) << imports.schedules.join(' ').toStdString();
-        EXPECT_EQ(onServer(), 1);
-        EXPECT_FALSE(all.contains("deleted from the server without being imported")) << all.toStdString();
-        EXPECT_FALSE(all.contains("deleted from the mailbox without being imported")) << all.toStdString();
-
-        // Writable again, the copy imported before goes unimported; a lost
-        // journal waits for the user, who may let the polls take what is there.
-        if (locked) {
-            locked.reset();
-            poll();
-            EXPECT_TRUE(imports.schedules.isEmpty());
-        } else {
-            EXPECT_EQ(IncomingJournal(folders.journal, folders.log).read().state, JournalRead::State::Lost);
-            ASSERT_TRUE(IncomingJournal(folders.journal, folders.log).release());
-            poll();
-            EXPECT_EQ(imports.schedules.size(), 1);
-        }
-        EXPECT_EQ(onServer(), 0);
-    }
-}
-
-// A fresh data store has no journal and no record: the first poll makes the
-// journal before it records anything, so it is never taken for a lost one.
-TEST(IncomingPolls, AFreshDataStoreIsNotALostJournal)
-{
-    QTemporaryDir root, store;
-    const IncomingFolders folders = IncomingFolders::of(store.path());
-    const QString schedules = root.path() + "/TAVO/Schedules";
-    QDir().mkpath(schedules);
-    putFile(schedules + "/1_Schedule_3.xml", "<schedule>3</schedule>");
-    test::LocalServer ftp{"../app/ftp_server.py", {root.path(), "field", "s3cret"}};
-    ASSERT_NE(ftp.port(), 0) << ftp.errors().toStdString();
-    FakeImports imports;
-    PollMemory memory;
-    for (int i = 0; i < 2; ++i)
-        pollFtpFolder(ftpAccount(ftp.port()), FtpPoll::Schedules, 1, folders, imports.get(), memory,
-                      [&](const QString& l) { appendIncomingLog(folders.log, l); });
-    EXPECT_EQ(imports.schedules, QStringList({"<schedule>3</schedule>"}));
-    EXPECT_EQ(IncomingJournal(folders.journal, folders.log).read().state, JournalRead::State::Read);
-}
-
-// A journal damaged again before the user answered keeps naming every
-// damaged copy, so that the question names them all.
-TEST(IncomingJournal, EveryDamagedCopyIsNamedUntilReleased)
-{
-    QTemporaryDir store;
-    const IncomingFolders folders = IncomingFolders::of(store.path());
-    IncomingJournal journal(folders.journal, folders.log);
-    ImportedFile e{ImportedFile::Kind::Ftp, "field@host", "TAVO/Schedules", "1_Schedule_1.xml", 3, "abc"};
-    ASSERT_TRUE(journal.add(e));
-    QStringList copies;
-    for (int round = 0; round < 2; ++round) {
-        QFile f(folders.journal);
-        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        const QByteArray whole = f.readAll();
-        f.resize(whole.size() - 3);  // cut short
-        f.close();
-        const QString copy = journal.setAsideDamaged();
-        ASSERT_FALSE(copy.isEmpty()) << journal.error().toStdString();
-        copies << copy;
-        EXPECT_EQ(journal.read().held, copies);
-    }
-    EXPECT_NE(copies[0], copies[1]);
-    ASSERT_TRUE(journal.release());
-    EXPECT_TRUE(journal.read().usable());
-}
-
 // A refused delete is told in the server's own words (550 ...), not in
 // those of the QUIT that follows; and the polls print nothing on standard
 // output (curl writes what it learns of an FTP file there unless told not to).
@@ -1516,4 +1312,28 @@ TEST(IncomingPollsHelp, TheHelpNamesTheScheduleFolderThePollReads)
     const QString html = QString::fromUtf8(page.readAll());
     const QString folder = ftpPollFolder(FtpPoll::Schedules).join('/');
     EXPECT_TRUE(html.contains("<code>" + folder + "</code>")) << folder.toStdString();
+}
+
+// The only doors: the record of imports is read and written by its own
+// functions alone, and a file or mail leaves its server only through the
+// polls, which remove nothing the record does not name as imported. A
+// change elsewhere that writes the table or deletes from a server fails here.
+TEST(IncomingPollsDoors, OnlyTheRecordWritesItsTableAndOnlyThePollsDeleteFromAServer)
+{
+    QStringList table, deletes;
+    QDirIterator it(QString(TAVO_SOURCE_DIR) + "/src", {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString rel = QDir(QString(TAVO_SOURCE_DIR)).relativeFilePath(path);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+        const QString text = QString::fromUtf8(f.readAll());
+        if (text.contains("\\\"ReceivedFiles\\\"")) table << rel;
+        if (rel.startsWith("src/platform/net/")) continue;
+        if (text.contains("ftpDelete(") || text.contains("Session.remove(") ||
+            QRegularExpression("\\b(session|removal)\\.remove\\(").match(text).hasMatch())
+            deletes << rel;
+    }
+    EXPECT_EQ(table, QStringList{"src/exchange/ReceivedFiles.cpp"});
+    EXPECT_EQ(deletes, QStringList{"src/exchange/IncomingPolls.cpp"});
 }

@@ -10,7 +10,9 @@
 #include "exchange/IncomingJournal.h"
 #include "exchange/IncomingPolls.h"
 #include "exchange/ProjectExchange.h"
+#include "exchange/ReceivedFiles.h"
 #include "exchange/RecordExport.h"
+#include "platform/db/Schema.h"
 #include "platform/fs/KeptFiles.h"
 #include "support/TestSupport.h"
 
@@ -244,40 +246,42 @@ const Row kRows[] = {
              if (!l.isEmpty()) EXPECT_TRUE(l.endsWith("  child") || l.endsWith("  parent")) << l.toStdString();
      }},
 
-    // ---- Incoming.journal
+    // ---- Incoming.journal: an earlier version's record of imports, only read
     {"Incoming.journal", "a link", [](World& w) { World::link(w.outside + "/user.txt", w.folders.journal); },
      [](World& w) {
-         IncomingJournal j(w.folders.journal);
-         return j.add({ImportedFile::Kind::Ftp, "u@h", "TAVO/Schedules", "1_Schedule.xml"}) ? QString() : j.error();
+         QTemporaryDir dir;
+         db::Connection main;
+         main.open(test::makeDatabase(dir, db::SchemaKind::Main));
+         EXPECT_TRUE(takeOldJournal(main, w.folders.journal).isEmpty());
+         EXPECT_TRUE(QFileInfo(w.folders.journal).isSymLink());
+         return QString();
      },
-     true},
-    {"Incoming.journal", "a dangling link", [](World& w) { World::link(w.outside + "/j", w.folders.journal); },
+     false},
+    {"Incoming.journal", "damaged, read and set aside",
      [](World& w) {
-         IncomingJournal j(w.folders.journal);
-         return j.add({ImportedFile::Kind::Ftp, "u@h", "TAVO/Schedules", "1_Schedule.xml"}) ? QString() : j.error();
+         World::put(w.folders.journal, "{\"entries\": [ {\"kind\": \"ftp\", \"server\": \"u@h\", \"folder\": "
+                                       "\"TAVO/Schedules\", \"name\": \"1_Schedule.xml\", \"sha256\": \"ab\"}, {\"ki");
      },
-     true, [](World& w) { EXPECT_FALSE(QFileInfo::exists(w.outside + "/j")); }},
-    {"Incoming.journal", "damaged, set aside", [](World& w) { World::put(w.folders.journal, "{\"entries\": [ {\"ki"); },
      [](World& w) {
-         IncomingJournal j(w.folders.journal);
-         const QString copy = j.setAsideDamaged();
-         EXPECT_FALSE(copy.isEmpty()) << j.error().toStdString();
-         return journalWaitText(j.read());
+         QTemporaryDir dir;
+         db::Connection main;
+         main.open(test::makeDatabase(dir, db::SchemaKind::Main));
+         const QString told = takeOldJournal(main, w.folders.journal);
+         EXPECT_EQ(receivedStillThere(main, {ReceivedFile::Kind::Ftp, "u@h", "TAVO/Schedules", {}}).size(), 1u);
+         return told;
      },
      true,
      [](World& w) {
-         // A journal stands throughout; it names the copy until the user lets the polls go on.
-         const JournalRead r = IncomingJournal(w.folders.journal).read();
-         EXPECT_EQ(r.state, JournalRead::State::Read);
-         ASSERT_EQ(r.held.size(), 1);
-         EXPECT_TRUE(QFileInfo(r.held.front()).isFile());
-     }},
+         EXPECT_FALSE(QFileInfo::exists(w.folders.journal));
+         EXPECT_TRUE(QFileInfo(w.folders.journal + ".taken").isFile());
+     },
+     "not whole"},
 
     // ---- Incoming and Failed
     {"Incoming", "a link",
      [](World& w) { World::link(w.outside, w.folders.incoming); },
      [](World& w) {
-         sweepIncomingLeftovers(w.folders);
+         sweepIncomingLeftovers(w.folders, [](const QString&) { return true; });
          EXPECT_TRUE(reserveIncomingFile(w.folders.incoming, "1_Schedule.xml").isEmpty());
          return incomingFoldersProblem(w.folders);
      },
@@ -290,13 +294,13 @@ const Row kRows[] = {
      "is a symbolic link"},
     {"Incoming", "a dangling link", [](World& w) { World::link(w.outside + "/gone", w.folders.incoming); },
      [](World& w) {
-         sweepIncomingLeftovers(w.folders);
+         sweepIncomingLeftovers(w.folders, [](const QString&) { return true; });
          return incomingFoldersProblem(w.folders);
      },
      true, [](World& w) { EXPECT_FALSE(QFileInfo::exists(w.outside + "/gone")); }},
     {"Incoming", "a file", [](World& w) { World::put(w.folders.incoming, "mine"); },
      [](World& w) {
-         sweepIncomingLeftovers(w.folders);
+         sweepIncomingLeftovers(w.folders, [](const QString&) { return true; });
          return incomingFoldersProblem(w.folders);
      },
      true},
@@ -304,7 +308,7 @@ const Row kRows[] = {
      [](World& w) {
          QDir().mkpath(w.folders.incoming);
          World::put(w.folders.incoming + "/abcdef-1_Schedule.xml", "<x/>");
-         sweepIncomingLeftovers(w.folders);
+         sweepIncomingLeftovers(w.folders, [](const QString&) { return true; });
          return incomingFoldersProblem(w.folders);
      },
      true, [](World& w) { EXPECT_TRUE(QFileInfo::exists(w.folders.incoming + "/abcdef-1_Schedule.xml")); }},

@@ -3,6 +3,8 @@
 // local server.
 
 #include "exchange/PollRunner.h"
+#include "platform/db/Db.h"
+#include "platform/db/Schema.h"
 #include "support/LocalServers.h"
 #include "support/TestSupport.h"
 
@@ -54,7 +56,8 @@ TEST_F(PollRunnerTest, ImportsAndRecordsRunOnTheStartingThreadOneRunAtATime)
     QStringList lines;
     ExchangeResult handedBack;
     IncomingImports imports;
-    imports.schedule = [&](const QString& path) {
+    imports.schedule = [&](const IncomingFile& file) {
+        const QString& path = file.path;
         importedOn = QThread::currentThread();
         return ExchangeResult{path == "a.xml", "read " + path};
     };
@@ -67,7 +70,7 @@ TEST_F(PollRunnerTest, ImportsAndRecordsRunOnTheStartingThreadOneRunAtATime)
     };
     const auto work = [&](const IncomingImports& i, const IncomingRecord& record, const net::TransferProgress& going) {
         workedElsewhere = QThread::currentThread() != home && going(0, 0);
-        handedBack = i.schedule("a.xml");
+        handedBack = i.schedule(IncomingFile{"a.xml", {}, {}});
         if (i.refused) i.refused(MailRoute::Project, "b.xml", "Broken.", "It waits.");
         record("done");
     };
@@ -106,7 +109,7 @@ TEST_F(PollRunnerTest, AStopEndsTheRunAtOnceAndNoPendingImportRuns)
         std::atomic<bool> asked{false};
         ExchangeResult result;
         IncomingImports imports;
-        imports.schedule = [&](const QString&) {
+        imports.schedule = [&](const IncomingFile&) {
             imported = true;
             return ExchangeResult{true, {}};
         };
@@ -117,7 +120,7 @@ TEST_F(PollRunnerTest, AStopEndsTheRunAtOnceAndNoPendingImportRuns)
                     pollMailbox(mailbox, "office@example.org", folders, i, memory, record, going);
                 } else {
                     asked = true;
-                    result = i.schedule("a.xml");
+                    result = i.schedule(IncomingFile{"a.xml", {}, {}});
                 }
             },
             imports, {}));
@@ -165,11 +168,15 @@ TEST_F(PollRunnerTest, AStopLetsTheRemovalOfAnImportedFileFinishWhileEventsAreHa
     const IncomingFolders folders = IncomingFolders::of(store.filePath("store"));
 
     int imported = 0;
+    db::Connection main;
+    main.open(test::makeDatabase(store, db::SchemaKind::Main));
     IncomingImports imports;
-    imports.schedule = [&](const QString&) {
+    imports.schedule = [&](const IncomingFile& file) {
         ++imported;
+        recordReceived(main, file.record);
         return ExchangeResult{true, {}};
     };
+    recordIn(imports, main);
     QStringList lines;
     PollMemory memory;
     PollRunner runner;

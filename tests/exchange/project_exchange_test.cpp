@@ -476,11 +476,18 @@ TEST_F(ProjectExchangeTest, AnExistingDatabaseIsNeverReplacedAndALateFailureUndo
     }
     QFile::remove(target);
 
-    // The map step fails after the tables and the Projects row were written.
+    // The map step fails after the tables and the Projects row were written;
+    // a poll's record of the import, written with that row, goes with it.
     ProjectImportSteps steps;
-    steps.addShapes = [](const TAVO_Project&, db::Connection& project) {
+    const auto recorded = [this] {
+        return mainDb.scalar("SELECT count(*) FROM \"ReceivedFiles\" WHERE \"Outcome\" = 'imported'")
+            .value_or(db::Value());
+    };
+    steps.record = recordWithImport({ReceivedFile::Kind::Ftp, "field@host", "TAVO/Projects/Personnel", "1_Project_A.xml"});
+    steps.addShapes = [&](const TAVO_Project&, db::Connection& project) {
         EXPECT_EQ(project.scalar("SELECT count(*) FROM \"TA_Sample\"").value_or(db::Value()),
                   db::Value(std::int64_t(3)));
+        EXPECT_EQ(recorded(), db::Value(std::int64_t(1)));
         return ExchangeResult{false, "layer file locked"};
     };
     const ExchangeResult late = ImportProject(mainDb, dir.path(), headers, file, steps);
@@ -488,6 +495,8 @@ TEST_F(ProjectExchangeTest, AnExistingDatabaseIsNeverReplacedAndALateFailureUndo
     EXPECT_TRUE(late.text.contains("map")) << late.text.toStdString();
     EXPECT_TRUE(late.text.contains("layer file locked"));
     expectNothingImported();
+    EXPECT_EQ(recorded(), db::Value(std::int64_t(0)));
+    steps.record = {};
 
     // Cancel in the progress window, part-way through the tables.
     struct StopAtSecondTable : TableImportProgress {

@@ -714,9 +714,9 @@ TableImportOutcome TMainForm::ImportTableData(const QString& fileName, ImportKin
     return {ok, import.ErrorText(), import.Cancelled(), !ok && import.Local()};
 }
 
-ExchangeResult TMainForm::ImportProject(const QString& path)
+ExchangeResult TMainForm::ImportProject(const QString& path, const RecordWithImport& record)
 {
-    return findChild<TExchangeCommands*>()->ImportProject(path);
+    return findChild<TExchangeCommands*>()->ImportProject(path, record);
 }
 
 void TMainForm::bringToFront(QWidget* child)

@@ -98,7 +98,7 @@ void TExchangeCommands::Import_ProjectExecute()
     else Prompt::current().message("Unable to import the specified file.\n\n" + r.text, "Invalid File");
 }
 
-ExchangeResult TExchangeCommands::ImportProject(const QString& path)
+ExchangeResult TExchangeCommands::ImportProject(const QString& path, const RecordWithImport& record)
 {
     AppContext& c = m_main.Context();
     if (c.ProjectOpen) {
@@ -131,6 +131,7 @@ ExchangeResult TExchangeCommands::ImportProject(const QString& path)
         return AddImportedProjectShapes(c.Prefs.Database, header, project);
     };
     steps.progress = progress->OnProgress();
+    steps.record = record;
     // The progress window shows once the header has been read and the ID settled.
     steps.tablesBegin = [&progress] { progress->show(); };
     ExchangeResult r = tavo::ImportProject(c.Database, c.Prefs.Database, c.ProjectHeaders, path, steps);

@@ -26,7 +26,7 @@ public:
     // when its ID is taken, the progress window meanwhile, the task timer
     // off. Shows nothing else; the result says what failed. Refused while a
     // project is open. The timer polls call it too.
-    ExchangeResult ImportProject(const QString& path);
+    ExchangeResult ImportProject(const QString& path, const RecordWithImport& record = {});
 
     // Puts the imported project's points on the map layers. A layer store
     // that refuses stops the import; a missing or damaged layer file is told

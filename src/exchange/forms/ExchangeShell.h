@@ -6,6 +6,7 @@
 // implements it; the units know nothing else of it.
 
 #include "exchange/ExchangeMail.h"
+#include "exchange/ReceivedFiles.h"
 #include "exchange/TableExchange.h"
 #include "workspace/forms/MainShell.h"
 
@@ -45,8 +46,9 @@ public:
     // and explanation, and its Cancel stops the import.
     virtual TableImportOutcome ImportTableData(const QString& fileName, ImportKind kind, int mode,
                                                const QString& caption = {}, const QString& explanation = {}) = 0;
-    // File > Import > Project's import without its messages (the polls').
-    virtual ExchangeResult ImportProject(const QString& path) = 0;
+    // File > Import > Project's import without its messages (the polls'),
+    // writing record with the project's registration.
+    virtual ExchangeResult ImportProject(const QString& path, const RecordWithImport& record) = 0;
 
 protected:
     ~ExchangeShell() = default;

@@ -181,9 +181,11 @@ void TIncomingCommands::record(const QString& line)
 IncomingImports TIncomingCommands::imports()
 {
     IncomingImports i;
-    i.schedule = [this](const QString& p) { return importSchedule(p); };
-    i.project = [this](const QString& p) { return importProject(p); };
-    i.lists = [this](const QString& p) { return importMailedLists(p); };
+    i.schedule = [this](const IncomingFile& f) { return importSchedule(f); };
+    i.project = [this](const IncomingFile& f) { return importProject(f); };
+    i.lists = [this](const IncomingFile& f) { return importMailedLists(f); };
+    // The polls decide by the main database's record of imports.
+    recordIn(i, m_main.Context().Database);
     i.projectWaits = [this] { return m_main.Context().ProjectOpen; };
     // A project or list file that failed is told in a box (a schedule file
     // in the record only), once the poll knows what becomes of it.
@@ -227,98 +229,6 @@ bool TIncomingCommands::DeferClose()
     return true;
 }
 
-void TIncomingCommands::tellJournal(const QString& line)
-{
-    if (line == m_journalTold) return;
-    m_journalTold = line;
-    record(line);
-    // The notice stays in the status line while the polls wait.
-    m_main.showStatus(line, 0);
-}
-
-bool TIncomingCommands::journalLetsPollsRun(const IncomingFolders& folders)
-{
-    IncomingJournal journal(folders.journal, folders.log);
-    JournalRead j = journal.read();
-    QString problem;
-    if (j.state == JournalRead::State::Damaged) {
-        const QString copy = journal.setAsideDamaged();
-        if (copy.isEmpty()) {
-            tellJournal("The polls wait: the record of imports " + j.problem + " It cannot be set aside: " +
-                        journal.error());
-            return false;
-        }
-        problem = j.problem;
-        record(QString("The record of imports %1 It is kept as %2; %3 of its entries could be read and are kept.")
-                   .arg(j.problem, copy)
-                   .arg(j.entries.size()));
-        j = journal.read();
-    }
-    if (j.state == JournalRead::State::Lost) {
-        if (m_journalRefused) return false;
-        const QString text =
-            QString("The record of the files that the polls imported and have not yet removed from their servers "
-                    "went missing.\n\nThe record %1\n\nA file that it named may still be on the FTP server or in the mailbox, and "
-                    "importing it again replaces what was done with it since. Check the servers first if you "
-                    "can.\n\nImport what the servers hold now? With No, the polls wait until the program starts "
-                    "again.")
-                .arg(j.problem);
-        if (!Prompt::current().yesNo(text, "Record of Imports Missing", Prompt::Icon::Warning)) {
-            m_journalRefused = true;
-            tellJournal("The polls wait until the program starts again: the record of imports " + j.problem);
-            return false;
-        }
-        if (!journal.release()) {
-            tellJournal("The polls wait: the record of imports cannot be written: " + journal.error());
-            return false;
-        }
-        record("The polls go on, as the user chose, although the record of imports was missing: a file that it "
-               "named may be imported again.");
-        j = journal.read();
-    }
-    if (j.state != JournalRead::State::Read && j.state != JournalRead::State::Missing) {
-        tellJournal(journalWaitText(j));
-        return false;
-    }
-    if (!j.held.isEmpty()) {
-        if (m_journalRefused) return false;
-        const QString copies = j.held.join("\n");
-        const QString text =
-            QString("The record of the files that the polls imported and have not yet removed from their servers "
-                    "could not be read%1\n\nThe damaged %2 kept as\n%3\n\nA file that %4 named may still be on the "
-                    "FTP server or in the mailbox, and importing it again replaces what was done with it since. "
-                    "Check the servers first if you can.\n\nImport what the servers hold now? With No, the polls "
-                    "wait until the program starts again.")
-                .arg(problem.isEmpty() ? QString(".") : ": " + problem,
-                     j.held.size() > 1 ? QString("copies are") : QString("copy is"), copies,
-                     j.held.size() > 1 ? QString("they") : QString("it"));
-        if (!Prompt::current().yesNo(text, "Record of Imports Damaged", Prompt::Icon::Warning)) {
-            m_journalRefused = true;
-            tellJournal("The polls wait until the program starts again: the record of imports could not be read "
-                        "and is kept as " +
-                        j.held.join(" and ") + ".");
-            return false;
-        }
-        if (!journal.release()) {
-            tellJournal("The polls wait: the record of imports cannot be written: " + journal.error());
-            return false;
-        }
-        record("The polls go on, as the user chose, although the record of imports could not be read (kept as " +
-               j.held.join(" and ") + "): a file that it named may be imported again.");
-    }
-    // Made before the polls record anything, so that a journal missing
-    // beside their record is known as lost; and nothing is fetched that it
-    // could not record.
-    if (!journal.check()) {
-        tellJournal("The polls wait: the record of imports cannot be written: " + journal.error() +
-                    " Nothing is fetched, imported or deleted from a server until it can be.");
-        return false;
-    }
-    if (!m_journalTold.isEmpty()) m_main.showStatus({}, 0);
-    m_journalTold.clear();
-    return true;
-}
-
 void TIncomingCommands::startPolls(int kinds)
 {
     const AppContext& c = m_main.Context();
@@ -332,7 +242,18 @@ void TIncomingCommands::startPolls(int kinds)
         if (busy != LastRecord) record(busy);
         return;
     }
-    if (!journalLetsPollsRun(IncomingFolders::of(p.Datastore))) return;
+    // A record of imports kept beside the data by an earlier version is
+    // taken into the main database before anything is polled.
+    try {
+        if (const QString taken = takeOldJournal(m_main.Context().Database, IncomingFolders::of(p.Datastore).journal);
+            !taken.isEmpty())
+            record(taken);
+    } catch (const db::DbError& e) {
+        const QString line = "The polls wait: the earlier record of imports " + IncomingFolders::of(p.Datastore).journal +
+                             " cannot be read into the database: " + QString::fromUtf8(e.what());
+        if (line != LastRecord) record(line);
+        return;
+    }
     // The poll thread gets copies of the settings it needs; the memory of
     // what was left behind is its own until the run ends.
     const net::Pop3Account mailbox = pop3AccountOf(p);
@@ -343,8 +264,8 @@ void TIncomingCommands::startPolls(int kinds)
     PollMemory& memory = Memory;
     // What arrives while the program is busy, or a project or list file while
     // a project has been opened meanwhile, is imported at a later tick.
-    const auto whenFree = [this](std::function<ExchangeResult(const QString&)> import, bool replacesProject) {
-        return [this, import, replacesProject](const QString& path) {
+    const auto whenFree = [this](IncomingImport import, bool replacesProject) {
+        return [this, import, replacesProject](const IncomingFile& file) {
             if (m_closeAfterImport || !mayImportNow() || (replacesProject && m_main.Context().ProjectOpen)) {
                 ExchangeResult later{false, "The program is busy; the file waits for the next poll."};
                 later.cancelled = true;
@@ -364,7 +285,7 @@ void TIncomingCommands::startPolls(int kinds)
                     });
                 }
             } importing{*this};
-            return import(path);
+            return import(file);
         };
     };
     IncomingImports now = imports();
@@ -385,20 +306,9 @@ void TIncomingCommands::startPolls(int kinds)
 
 // ------------------------------------------------------------ the imports
 
-void TIncomingCommands::committed(const QString& path)
+ExchangeResult TIncomingCommands::importSchedule(const IncomingFile& file)
 {
-    // On record before the outcome is shown: a program killed while it is
-    // shown must not import the file again.
-    const IncomingFolders folders = IncomingFolders::of(m_main.Context().Prefs.Datastore);
-    IncomingJournal journal(folders.journal, folders.log);
-    if (!journal.confirm(fileChecksum(path)))
-        record("The record of imports cannot be written: " + journal.error() +
-               " Should the program end before the imported file is removed from its server, the next poll "
-               "imports it again.");
-}
-
-ExchangeResult TIncomingCommands::importSchedule(const QString& path)
-{
+    const QString& path = file.path;
     AppContext& c = m_main.Context();
     if (!c.TaskSchedule) return {false, "The tasks are not loaded."};
     QString why;
@@ -411,19 +321,20 @@ ExchangeResult TIncomingCommands::importSchedule(const QString& path)
                             tablesLocal = imported.local;
                             return imported.ok;
                         },
-                        &why, &local) == ScheduleImportResult::Imported;
-    if (ok) committed(path);
+                        &why, &local, recordWithImport(file.record)) == ScheduleImportResult::Imported;
+    if (ok && file.committed) file.committed();
     if (ok && m_main.tasksWindow()) m_main.tasksWindow()->RefreshTasks();
     ExchangeResult r{ok, why};
     r.local = !ok && (local || tablesLocal);
     return r;
 }
 
-ExchangeResult TIncomingCommands::importProject(const QString& path)
+ExchangeResult TIncomingCommands::importProject(const IncomingFile& file)
 {
-    const ExchangeResult r = m_main.ImportProject(path);
+    const QString& path = file.path;
+    const ExchangeResult r = m_main.ImportProject(path, recordWithImport(file.record));
     if (r) {
-        committed(path);
+        if (file.committed) file.committed();
         // Named as the file names it, also when the import gave it a new name.
         TAVO_Project header;
         ReadProjectFileHeader(path, header);
@@ -434,17 +345,18 @@ ExchangeResult TIncomingCommands::importProject(const QString& path)
     return r;
 }
 
-ExchangeResult TIncomingCommands::importMailedLists(const QString& path)
+ExchangeResult TIncomingCommands::importMailedLists(const IncomingFile& file)
 {
+    const QString& path = file.path;
     AppContext& c = m_main.Context();
     if (!c.Lists) return {false, "The lookup lists are not loaded."};
     ExchangeResult r;
     {
         auto progress =
             progressWindow(m_main, "Importing TAVO List Data", "The list data is being imported from email.");
-        r = importListFile(c.Database, *c.Lists, path, false, progress->OnProgress());
+        r = importListFile(c.Database, *c.Lists, path, false, progress->OnProgress(), recordWithImport(file.record));
     }
-    if (r) committed(path);
+    if (r && file.committed) file.committed();
     // A failure is told by the poll, which knows what becomes of the file.
     if (r) Prompt::current().message(listImportDoneText(r), "Success", Prompt::Icon::Information);
     return r;

@@ -61,21 +61,16 @@ public:
 private:
     enum PollKind { MailPoll = 1, FtpSchedulesPoll = 2, FtpProjectsPoll = 4 };
     void startPolls(int kinds);
-    // Whether the record of imports lets the polls run now: a damaged one
-    // is set aside and the user asked before anything is imported again;
-    // anything but a plain file in its place holds them (told once).
-    bool journalLetsPollsRun(const IncomingFolders& folders);
-    void tellJournal(const QString& line);
     bool mayImportNow() const;
     template <typename F>
     void poll(F&& work);
     void record(const QString& line);
     IncomingImports imports();
-    // A poll's import of path has committed: its journal entry is confirmed.
-    void committed(const QString& path);
-    ExchangeResult importSchedule(const QString& path);
-    ExchangeResult importProject(const QString& path);
-    ExchangeResult importMailedLists(const QString& path);
+    // Each writes the file's row of the record of imports in its own
+    // transaction, and tells the poll the moment it has committed.
+    ExchangeResult importSchedule(const IncomingFile& file);
+    ExchangeResult importProject(const IncomingFile& file);
+    ExchangeResult importMailedLists(const IncomingFile& file);
 
     ExchangeShell& m_main;
     PollRunner* m_runner = nullptr;
@@ -84,8 +79,6 @@ private:
     bool m_closeAfterImport = false;  // the window's close waits for it
     bool m_stopping = false;
     QString m_removing;       // what the poll is removing from its server now
-    QString m_journalTold;    // the last line told of a journal that holds the polls
-    bool m_journalRefused = false;  // the user chose to keep the polls waiting until the next start
 };
 
 }  // namespace tavo

@@ -9,6 +9,7 @@
 #include "exchange/ProjectExchange.h"
 #include "exchange/forms/ExportProjectForm.h"
 #include "exchange/IncomingJournal.h"
+#include "exchange/ReceivedFiles.h"
 #include "exchange/forms/IncomingCommands.h"
 #include "lists/TAVOLists.h"
 #include "platform/fs/Paths.h"
@@ -306,8 +307,10 @@ TEST_F(IncomingCommandsTest, AProjectOpenedDuringAPollLeavesTheNextProjectFileWa
     EXPECT_TRUE(c.ProjectOpen);
     EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 1);
     EXPECT_TRUE(QDir(joinPath(c.Prefs.Datastore, "Failed")).entryList(QDir::Files).isEmpty());
-    for (const ImportedFile& e : IncomingJournal(joinPath(c.Prefs.Datastore, "Incoming.journal")).entries())
-        EXPECT_FALSE(e.failed) << e.name.toStdString();
+    // The project imported is on record, written with its registration.
+    EXPECT_EQ(c.Database.scalar("SELECT count(*) FROM \"ReceivedFiles\" WHERE \"Outcome\" = 'imported'")
+                  .value_or(db::Value()),
+              db::Value(std::int64_t(1)));
 }
 
 // An exit that lands while a poll's import runs (here while the import shows
@@ -448,66 +451,56 @@ TEST_F(IncomingCommandsTest, AMailedListFileOfPersonnelAloneIsRefusedAndToldWher
     EXPECT_EQ(box.count(), 1);
 }
 
-// A record of imports that cannot be read is set aside whole, and before
-// anything is imported again the user is asked, told where the damaged copy
-// is; what could be read of it still counts. With No, nothing is imported
-// in this run, and the user is not asked again.
-TEST_F(IncomingCommandsTest, ADamagedRecordOfImportsIsKeptAndNothingIsImportedUnasked)
+// The record of imports of an earlier version (here cut short) is read into
+// the database once and set aside, asking nothing: the file it names as
+// imported is deleted unimported. Whatever is at Incoming.log (a link to the
+// user's file, a folder) stops no import; the lines it misses are told in the
+// status line.
+TEST_F(IncomingCommandsTest, AnOldRecordOfImportsIsTakenOnceAndNothingAtTheLogStopsThePolls)
 {
     AppContext& c = form->Context();
-    QTemporaryDir server;
+    QTemporaryDir server, outside;
     test::LocalServer ftp{"../app/ftp_server.py", {server.path(), "field", "s3cret"}};
     ASSERT_NE(ftp.port(), 0) << ftp.errors().toStdString();
     useFtp(ftp.port());
     const QString schedule = server.path() + "/TAVO/Schedules/99_Schedule_12.xml";
     const QByteArray task = fileText(QString(TAVO_TEST_DIR) + "/app/data/schedule_12.xml");
     put(schedule, task);
+    QDir().mkpath(c.Prefs.Datastore);
     const QString journal = joinPath(c.Prefs.Datastore, "Incoming.journal");
     const QString log = joinPath(c.Prefs.Datastore, "Incoming.log");
-    const auto copies = [&] {
-        return QDir(c.Prefs.Datastore).entryList({"Incoming.journal.damaged-*"}, QDir::Files, QDir::Name);
-    };
     // Cut short after its entry of the file, imported before.
-    ImportedFile done{ImportedFile::Kind::Ftp, "field@127.0.0.1", "TAVO/Schedules", "99_Schedule_12.xml"};
-    done.sha256 = contentChecksum(task);
-    ASSERT_TRUE(IncomingJournal(journal).add(done));
-    const QByteArray whole = fileText(journal);
-    put(journal, whole.left(whole.indexOf('}') + 2));
-
-    prompt.answers = {true};
+    put(journal, "{\"entries\": [{\"kind\": \"ftp\", \"server\": \"field@127.0.0.1\", \"folder\": "
+                 "\"TAVO/Schedules\", \"name\": \"99_Schedule_12.xml\", \"size\": " +
+                     QByteArray::number(task.size()) + ", \"sha256\": \"" + contentChecksum(task).toLatin1() +
+                     "\"}, {\"kind\": \"ft");
     commands->CheckFtpSchedules();
     waitForPolls();
-    ASSERT_EQ(copies().size(), 1);
-    const QString copy = joinPath(c.Prefs.Datastore, copies()[0]);
-    ASSERT_FALSE(prompt.texts().empty());
-    EXPECT_EQ(prompt.last()->caption, "Record of Imports Damaged");
-    EXPECT_TRUE(prompt.last()->text.contains(copy)) << prompt.last()->text.toStdString();
-    EXPECT_EQ(fileText(copy), whole.left(whole.indexOf('}') + 2));
+    EXPECT_TRUE(prompt.texts().empty());
     EXPECT_FALSE(QFile::exists(schedule));
     EXPECT_LT(c.TaskSchedule->GetTaskList().IndexOf("12"), 0);  // deleted, not imported again
-    QString recorded = QString::fromUtf8(fileText(log));
-    EXPECT_TRUE(recorded.contains("is kept as " + copy)) << recorded.toStdString();
+    EXPECT_FALSE(QFile::exists(journal));
+    EXPECT_TRUE(QFile::exists(journal + ".taken"));
+    const QString recorded = QString::fromUtf8(fileText(log));
+    EXPECT_TRUE(recorded.contains("was read into the database (1 entries)")) << recorded.toStdString();
 
-    // Random bytes: nothing of it can be read, and the user says No.
-    put(schedule, task);
-    QByteArray bytes;
-    for (int i = 0; i < 500; ++i) bytes += char((i * 131 + 7) % 256);
-    put(journal, bytes);
-    prompt.clear();
-    prompt.answers = {false};
-    commands->CheckFtpSchedules();
-    waitForPolls();
-    ASSERT_EQ(copies().size(), 2);
-    ASSERT_EQ(prompt.texts().size(), 1u);
-    EXPECT_EQ(prompt.last()->caption, "Record of Imports Damaged");
-    EXPECT_TRUE(QFile::exists(schedule));
-    EXPECT_LT(c.TaskSchedule->GetTaskList().IndexOf("12"), 0);
-    commands->CheckFtpSchedules();
-    waitForPolls();
-    EXPECT_EQ(prompt.texts().size(), 1u);
-    EXPECT_TRUE(QFile::exists(schedule));
-    recorded = QString::fromUtf8(fileText(log));
-    EXPECT_TRUE(recorded.contains("The polls wait until the program starts again")) << recorded.toStdString();
+    for (const char* what : {"a link to the user's file", "a folder"}) {
+        SCOPED_TRACE(what);
+        QFile::remove(log);
+        QDir(log).removeRecursively();
+        const QString mine = outside.filePath("notes.txt");
+        put(mine, "my notes\n");
+        if (QString(what).contains("link")) ASSERT_TRUE(QFile::link(mine, log));
+        else ASSERT_TRUE(QDir().mkpath(log));
+        put(schedule, task);
+        commands->CheckFtpSchedules();
+        waitForPolls();
+        EXPECT_FALSE(QFile::exists(schedule));
+        EXPECT_GE(c.TaskSchedule->GetTaskList().IndexOf("12"), 0);
+        EXPECT_EQ(fileText(mine), "my notes\n");
+        EXPECT_TRUE(prompt.texts().empty());
+        EXPECT_TRUE(commands->LastRecord.contains("was imported")) << commands->LastRecord.toStdString();
+    }
 }
 
 TEST_F(IncomingCommandsTest, ATickImportsWhatArrivesAndNoPollStartsWhileAnotherOrAnEditorRuns)
