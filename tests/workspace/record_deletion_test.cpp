@@ -793,24 +793,36 @@ TEST(BothDatabases, ARefusalNamesTheFileAndItsCauseAndOnlyWhatHappened)
             const QString file = k.where == Where::Main ? w.ctx.Database.path() : projectPathOf(w, road);
             const QString folder = QFileInfo(file).absolutePath();
             test::RecordingPrompt prompt;
-            bool told = false;
             const QString cause = k.cause;
+            // Delete Project hands its failures to the command that tells them.
+            QStringList failures;
+            bool nothingChanged = false;
+            const auto run = [&] {
+                if (road != Road::DeleteProject) return runRoad(w, road);
+                const ProjectDeletionResult r = DeleteProjectFiles(
+                    w.ctx.Database, w.ctx.Prefs.Database, w.ctx.Prefs.Datastore, w.ctx.ProjectHeaders[1], {"P-1", "P-2"}, {});
+                failures = r.Failures;
+                nothingChanged = r.NothingChanged;
+                return r.Ok();
+            };
+            bool told = false;
             if (cause.contains("WAL")) {
                 db::Connection other;  // another tool switched it
                 other.open(file);
                 other.execScript("PRAGMA journal_mode = WAL");
-                told = runRoad(w, road);
+                told = run();
             } else if (cause.contains("another program")) {
                 test::OtherReader reader(file);
                 ASSERT_TRUE(reader.held());
-                told = runRoad(w, road);
+                told = run();
             } else {
                 test::Unwritable unwritable(k.where == Where::ProjectFolder ? folder : file);
                 ASSERT_TRUE(unwritable.made());
-                told = runRoad(w, road);
+                told = run();
             }
             const std::vector<QString> texts = prompt.texts();
-            const QString shown = QStringList(texts.begin(), texts.end()).join("\n--\n");
+            const QString shown = (QStringList(texts.begin(), texts.end()) + failures).join("\n--\n");
+            if (road == Road::DeleteProject && !told) EXPECT_TRUE(nothingChanged);
             if (told) continue;  // not in its way (a deleted project's WAL file)
             EXPECT_EQ(storedState(w), before);
             const QString named = k.where == Where::ProjectFolder ? QDir::toNativeSeparators(folder)
