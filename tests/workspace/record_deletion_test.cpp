@@ -823,7 +823,12 @@ TEST(BothDatabases, ARefusalNamesTheFileAndItsCauseAndOnlyWhatHappened)
             const std::vector<QString> texts = prompt.texts();
             const QString shown = (QStringList(texts.begin(), texts.end()) + failures).join("\n--\n");
             if (road == Road::DeleteProject && !told) EXPECT_TRUE(nothingChanged);
-            if (told) continue;  // not in its way (a deleted project's WAL file)
+            if (told) {
+                // Only a deleted project writes one database alone, which its
+                // journal mode does not concern.
+                EXPECT_TRUE(road == Road::DeleteProject && cause.contains("WAL")) << "written with a file in its way";
+                continue;
+            }
             EXPECT_EQ(storedState(w), before);
             const QString named = k.where == Where::ProjectFolder ? QDir::toNativeSeparators(folder)
                                                                   : QFileInfo(file).fileName();

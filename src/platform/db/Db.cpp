@@ -891,9 +891,12 @@ JointTransaction::JointTransaction(Connection& first, const std::vector<Connecti
             c->m_ownCache.swap(c->m_cache);
             m_joined.push_back(c);
         }
+        m_tx = std::make_unique<Transaction>(first);
         if (!m_joined.empty()) {
             // Every file must keep a rollback journal and write it through, or
-            // SQLite commits them one by one.
+            // SQLite commits them one by one. Asked inside the transaction:
+            // only a read of the file shows that another program switched it
+            // to WAL since this connection last read it.
             std::vector<Connection*> all{&first};
             all.insert(all.end(), m_joined.begin(), m_joined.end());
             for (Connection* c : all) {
@@ -934,8 +937,8 @@ JointTransaction::JointTransaction(Connection& first, const std::vector<Connecti
                 m_guard = std::move(guard);
             }
         }
-        m_tx = std::make_unique<Transaction>(first);
     } catch (...) {
+        m_tx.reset();  // rolls back
         leave();
         throw;
     }
