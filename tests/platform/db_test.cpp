@@ -746,6 +746,28 @@ void installDyingVfs(int steps)
     sqlite3_vfs_register(&vfs, 1);
 }
 
+// A process that adds "+" to both files' rows in one joint write and dies
+// at the given step of it; true when it finished first.
+bool jointWriteFinished(int steps, const QString& aPath, const QString& bPath)
+{
+    const pid_t pid = ::fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+        installDyingVfs(steps);
+        Connection x, y;
+        x.open(aPath);
+        y.open(bPath);
+        JointTransaction tx(x, {&y});
+        x.execute("UPDATE T SET V = V || '+'");
+        y.execute("UPDATE U SET V = V || '+'");
+        tx.commit();
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 TEST_F(JointTest, AProcessKilledAtAnyStepOfTheCommitLeavesBothFilesAsTheyWereOrBothAsMeant)
 {
     a.close();
@@ -754,22 +776,7 @@ TEST_F(JointTest, AProcessKilledAtAnyStepOfTheCommitLeavesBothFilesAsTheyWereOrB
     int killedOnceCommitted = 0;  // kills after the commit point, before the end
     for (int steps = 1; steps < 200 && finishedAt == 0; ++steps) {
         SCOPED_TRACE(steps);
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            installDyingVfs(steps);
-            Connection x, y;
-            x.open(aPath);
-            y.open(bPath);
-            JointTransaction tx(x, {&y});
-            x.execute("UPDATE T SET V = V || '+'");
-            y.execute("UPDATE U SET V = V || '+'");
-            tx.commit();
-            ::_exit(0);
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        if (WIFEXITED(status) && WEXITSTATUS(status) == 0) finishedAt = steps;
+        if (jointWriteFinished(steps, aPath, bPath)) finishedAt = steps;
         // What the next opening of each file finds, after SQLite's own
         // rollback of a hot journal.
         const QString t = values(aPath, "T"), u = values(bPath, "U");
@@ -792,22 +799,7 @@ TEST_F(JointTest, AStartRemovesASuperJournalThatNoHotJournalNames)
     int finishedAt = 0, removed = 0, keptForSQLite = 0;
     for (int steps = 1; steps < 200 && finishedAt == 0; ++steps) {
         SCOPED_TRACE(steps);
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            installDyingVfs(steps);
-            Connection x, y;
-            x.open(aPath);
-            y.open(bPath);
-            JointTransaction tx(x, {&y});
-            x.execute("UPDATE T SET V = V || '+'");
-            y.execute("UPDATE U SET V = V || '+'");
-            tx.commit();
-            ::_exit(0);
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        if (WIFEXITED(status) && WEXITSTATUS(status) == 0) finishedAt = steps;
+        if (jointWriteFinished(steps, aPath, bPath)) finishedAt = steps;
         const QStringList left = superJournals();
         const QStringList gone = removeStaleSuperJournals(dir.path());
         removed += int(gone.size());
