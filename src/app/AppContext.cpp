@@ -13,10 +13,12 @@
 #include "lists/TAVOLists.h"
 #include "platform/db/RowMap.h"
 #include "platform/db/Schema.h"
+#include "platform/db/SuperJournals.h"
 #include "platform/fs/Paths.h"
 #include "platform/ui/Prompt.h"
 #include "workspace/ProjectFiles.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace tavo {
@@ -56,6 +58,7 @@ bool AppContext::OpenMainDatabase()
         // Told at this start only: from now on the file is a main database.
         Prompt::current().message(mainDatabaseRebuiltText(MainDatabasePath()), kApplicationTitle,
                                   Prompt::Icon::Warning);
+    if (r.ok && !r.warning.isEmpty()) Prompt::current().message(r.warning, kApplicationTitle, Prompt::Icon::Warning);
     return r.ok;
 }
 
@@ -105,7 +108,14 @@ void AppContext::Start()
 
 void AppContext::ReportInterruptedProjectWork()
 {
-    const QStringList done = RecoverInterruptedProjectWork(Database, Prefs.Database);
+    QStringList done = RecoverInterruptedProjectWork(Database, Prefs.Database);
+    // A write over two databases killed before it named its super-journal
+    // in their journals changed neither; the super-journal alone is left.
+    for (const QString& folder : {Prefs.Database, ProjectsFolder(Prefs.Database)})
+        for (const QString& file : db::removeStaleSuperJournals(folder))
+            done << QString("A write to two databases was interrupted before it changed either; the file it had "
+                            "begun with, %1, is removed.")
+                        .arg(QDir::toNativeSeparators(file));
     if (!done.isEmpty())
         Prompt::current().message("Work on projects was interrupted when the program last ended.\n\n" +
                                       done.join("\n\n"),

@@ -1,5 +1,6 @@
 #include "app/MainDatabase.h"
 
+#include "app/VeskMessage.h"
 #include "lists/StarterLists.h"
 #include "platform/db/Schema.h"
 
@@ -67,6 +68,12 @@ MainDatabaseOpen openMainDatabase(db::Connection& c, const QString& path, const 
                       ". To make a new, empty main database there, run \"tavo-rurir --prepare\".");
     try {
         c.open(path, db::Connection::Mode::ReadWrite);
+        try {
+            c.keepRollbackJournal();
+        } catch (const db::DbError& e) {
+            if (!e.keepsNoRollbackJournal()) throw;
+            r.warning = walKeptText(e, "start TAVO Rurir again") + "\n\n(" + QString::fromUtf8(e.what()) + ")";
+        }
         if (isEmptyDatabase(c)) {
             db::Transaction tx(c);
             db::migrate(c, db::SchemaKind::Main);

@@ -16,6 +16,10 @@ struct MainDatabaseOpen {
     QString message;
     // True when an empty file was made a main database with its starter lists.
     bool rebuilt = false;
+    // When ok: what the user must do for writes that change it together with
+    // a project (it keeps a journal mode another program set and that could
+    // not be switched back), for a warning; empty when nothing.
+    QString warning;
 };
 
 // Opens the main database at path and brings its schema up to date. A file
@@ -25,6 +29,8 @@ struct MainDatabaseOpen {
 // file or folder, a file that is not a database, a database another program
 // holds locked, and a database that lacks tables of the schema. The
 // message names settingsPath where it tells to correct the Database folder.
+// A file that another program switched to WAL goes back to a rollback
+// journal; where it cannot, it opens with a warning.
 MainDatabaseOpen openMainDatabase(db::Connection& c, const QString& path, const QString& settingsPath = {});
 
 // What a start that made an empty file at path a new main database tells.

@@ -109,6 +109,15 @@ bool Project::Load()
     }
     try {
         db::openAndMigrate(m_db, *path, db::SchemaKind::Project);
+        try {
+            m_db.keepRollbackJournal();
+        } catch (const db::DbError& e) {
+            if (!e.keepsNoRollbackJournal()) throw;
+            // The project opens; what it cannot write is told now, once.
+            Prompt::current().message(walKeptText(e, "open the project again") + "\n\n(" +
+                                          QString::fromUtf8(e.what()) + ")",
+                                      kApplicationTitle, Prompt::Icon::Warning);
+        }
         // The lists take about as much memory as the file holds.
         mem::ReserveHeap(std::size_t(QFileInfo(*path).size()));
         // The lists, in this order, each read once per project, in one read

@@ -443,11 +443,12 @@ ProjectDeletionResult DeleteProjectFiles(db::Connection& mainDatabase, const QSt
         if (existsOrLink(aside) && fileId(aside) && fileId(aside) == fileId(*path)) dropName(aside);
         if (!addLink(*path, aside)) {
             r.Failures << QString("The project database %1 could not be deleted: %2").arg(*path, errnoText());
+            r.NothingChanged = true;
             return r;
         }
         if (!dropName(*path)) {
             r.Failures << QString("The project database %1 could not be deleted: %2").arg(*path, errnoText());
-            dropName(aside);
+            r.NothingChanged = dropName(aside);
             return r;
         }
     }
@@ -466,15 +467,26 @@ ProjectDeletionResult DeleteProjectFiles(db::Connection& mainDatabase, const QSt
         tx.commit();
         r.RowsDeleted = true;
     } catch (const std::exception& e) {
-        r.Failures << QString("Error deleting Projects WHERE ProjectID  = %1;\n%2")
-                          .arg(header.ProjectID, QString::fromUtf8(e.what()));
+        // A cause the user can mend (a busy or read-only file) is told in its
+        // words, naming the file.
+        const auto* failure = dynamic_cast<const db::DbError*>(&e);
+        QString plain;
+        if (failure) {
+            FailureWords words(QString(), QString("delete the project again"));
+            plain = writeFailureText(QStringLiteral("DeleteProject()"), *failure).trimmed();
+        }
+        r.Failures << (plain.isEmpty() ? QString("Error deleting Projects WHERE ProjectID  = %1;\n%2")
+                                             .arg(header.ProjectID, QString::fromUtf8(e.what()))
+                                       : plain);
+        r.NothingChanged = true;
         if (!aside.isEmpty()) {
             // The project stays: its file goes back, and its points when they
             // were already gone.
             if (addLink(aside, *path)) {
                 dropName(aside);
-                if (shapesGone) rewriteProjectShapes(databaseFolder, header, *path);
+                if (shapesGone) r.NothingChanged = rewriteProjectShapes(databaseFolder, header, *path).Ok;
             } else {
+                r.NothingChanged = false;
                 r.Failures << QString("The project database could not be put back at %1: %2; it is put back at "
                                       "the next start.")
                                   .arg(*path, errnoText());

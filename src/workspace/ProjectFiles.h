@@ -81,6 +81,9 @@ struct ProjectDeletionResult {
     std::vector<int> TasksDeleted;  // the ScheduleIDs of the project's tasks
     int BackupsDeleted = 0;
     QStringList Failures;      // one text per step that failed
+    // The deletion failed before it changed anything, or put back what it
+    // had changed: the project is as it was.
+    bool NothingChanged = false;
     bool Ok() const { return Failures.isEmpty(); }
 };
 

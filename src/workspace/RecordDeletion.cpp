@@ -159,6 +159,9 @@ private:
 bool allOrNothing(db::Connection& mainDatabase, const std::vector<db::Connection*>& projects, const QString& method,
                   const std::function<bool()>& write)
 {
+    // A save inside the delete (a station's list) that fails is told as the
+    // delete's failure: no editor is open.
+    FailureWords words(QStringLiteral("Nothing was deleted."), QStringLiteral("try again"));
     try {
         db::JointTransaction tx(mainDatabase, projects);
         if (!write()) return false;

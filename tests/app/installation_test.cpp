@@ -4,6 +4,7 @@
 #include "app/Installation.h"
 #include "app/MainDatabase.h"
 #include "platform/fs/Paths.h"
+#include "support/OtherProgram.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -193,6 +194,43 @@ TEST_F(MainDatabaseTest, ADatabaseThatCannotServeIsRefusedWithWhatToDo)
         EXPECT_EQ(QFileInfo::exists(path()), !before.isEmpty());
     }
     holder.close();
+}
+
+// Another tool switched the file to WAL, which a write together with a
+// project cannot use: the open switches it back; where another program has
+// it open, the user is told what to do, and the database opens all the same.
+TEST_F(MainDatabaseTest, AFileSwitchedToWalGoesBackOrTheUserIsToldWhatToDo)
+{
+    test::makeDatabase(dir, db::SchemaKind::Main, kMainDatabaseFile);
+    const auto switchToWal = [&] {
+        db::Connection other;
+        other.open(path());
+        other.execScript("PRAGMA journal_mode = WAL");
+    };
+    const auto mode = [&] { return std::get<QString>(*c.scalar("PRAGMA journal_mode")); };
+    switchToWal();
+    MainDatabaseOpen r = openMainDatabase(c, path());
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    EXPECT_TRUE(r.warning.isEmpty()) << r.warning.toStdString();
+    EXPECT_EQ(mode(), "delete");
+    c.close();
+
+    switchToWal();
+    {
+        test::OtherReader reader(path());
+        ASSERT_TRUE(reader.held());
+        r = openMainDatabase(c, path());
+        ASSERT_TRUE(r.ok) << r.message.toStdString();
+        EXPECT_EQ(mode(), "wal");
+        EXPECT_TRUE(r.warning.contains(QDir::toNativeSeparators(path()))) << r.warning.toStdString();
+        EXPECT_TRUE(r.warning.contains("journal mode WAL")) << r.warning.toStdString();
+        EXPECT_TRUE(r.warning.contains("Close every other program that uses the file")) << r.warning.toStdString();
+        c.close();
+    }
+    r = openMainDatabase(c, path());
+    ASSERT_TRUE(r.ok);
+    EXPECT_TRUE(r.warning.isEmpty());
+    EXPECT_EQ(mode(), "delete");
 }
 
 TEST(PrepareInstallation, AnEmptyMainDatabaseGetsItsStarterLists)

@@ -1,18 +1,21 @@
 #include "platform/db/Db.h"
 #include "platform/db/RowMap.h"
 #include "platform/db/Schema.h"
+#include "platform/db/SuperJournals.h"
 #include "support/DyingFiles.h"
 #include "support/Unwritable.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
 
 #include <cstring>
+#include <optional>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -548,6 +551,88 @@ TEST_F(JointTest, TwoFilesWithTheSameTablesNameThemQualified)
     EXPECT_EQ(values(cPath, "U"), "c");
 }
 
+// Where two joined files have a table of the same name, an unqualified name
+// of the later one would find the earlier one's table: it is refused, and
+// nothing of the write reaches either file.
+TEST_F(JointTest, AStatementThatWouldReachAnotherFilesTableOfTheSameNameIsRefused)
+{
+    const QString cPath = dir.filePath("c.db");
+    make(cPath, "U");
+    Connection c;
+    c.open(cPath);
+    {
+        JointTransaction tx(a, {&b, &c});
+        b.execute("UPDATE U SET V = 'b'");  // its own: b is attached first
+        EXPECT_THROW(c.execute("UPDATE U SET V = 'c'"), DbError);
+        EXPECT_THROW(c.scalar("SELECT V FROM U"), DbError);
+        // Nor does a connection name another file's table of its own name.
+        EXPECT_THROW(b.execute("UPDATE " + c.qualified("U") + " SET V = 'b'"), DbError);
+        // A name only one file has stays free to every connection.
+        EXPECT_NO_THROW(c.execute("UPDATE T SET V = 'new'"));
+        c.execute("UPDATE " + c.qualified("U") + " SET V = 'c'");
+        tx.commit();
+    }
+    EXPECT_EQ(values(aPath, "T"), "new");
+    EXPECT_EQ(values(bPath, "U"), "b");
+    EXPECT_EQ(values(cPath, "U"), "c");
+    // Alone again, each connection reads its own table by its plain name.
+    EXPECT_EQ(std::get<QString>(*c.scalar("SELECT V FROM U")), "c");
+}
+
+// A statement under way holds its files: the first's would keep the others
+// attached after the commit, a joined one that outlives the transaction
+// would too. Neither leaves a file attached for the next joint write to
+// reach unnoticed.
+TEST_F(JointTest, AStatementUnderWayNeverLeavesAFileAttachedUnnoticed)
+{
+    {
+        Statement reading = a.prepare("SELECT V FROM T");
+        ASSERT_TRUE(reading.step());
+        EXPECT_THROW(JointTransaction(a, {&b}), DbError);
+        EXPECT_EQ(attached(a), 1);
+    }
+    std::optional<Statement> outliving;
+    {
+        JointTransaction tx(a, {&b});
+        b.execute("UPDATE U SET V = 'new'");
+        outliving = b.prepare("SELECT V FROM U");
+        ASSERT_TRUE(outliving->step());
+        EXPECT_THROW(tx.commit(), DbError);
+    }
+    EXPECT_EQ(values(bPath, "U"), "old");
+    // The file stays attached while the read lives, and says so.
+    EXPECT_THROW(JointTransaction(a, {&b}), DbError);
+    EXPECT_EQ(attached(a), 2);
+    outliving.reset();
+    {
+        JointTransaction tx(a, {&b});
+        b.execute("UPDATE U SET V = 'new'");
+        outliving = b.prepare("SELECT V FROM U");
+        ASSERT_TRUE(outliving->step());
+        try {
+            tx.rollback();
+            ADD_FAILURE() << "rolled back with the file left attached";
+        } catch (const DbError& e) {
+            EXPECT_EQ(QFileInfo(e.file()).fileName(), "b.db") << e.what();
+        }
+    }
+    // Another file joined meanwhile never takes the attached one's place.
+    const QString cPath = dir.filePath("c.db");
+    make(cPath, "U");
+    Connection c;
+    c.open(cPath);
+    EXPECT_THROW(JointTransaction(a, {&c}), DbError);
+    outliving.reset();
+    {
+        JointTransaction tx(a, {&c});
+        c.execute("UPDATE U SET V = 'c'");
+        tx.commit();
+    }
+    EXPECT_EQ(values(bPath, "U"), "old");
+    EXPECT_EQ(values(cPath, "U"), "c");
+    EXPECT_EQ(attached(a), 1);
+}
+
 TEST_F(JointTest, AConnectionBusyWithItsOwnWorkIsNotJoined)
 {
     Statement reading = b.prepare("SELECT V FROM U");
@@ -577,6 +662,28 @@ TEST_F(JointTest, AFileWithoutARollbackJournalIsRefused)
     EXPECT_EQ(attached(a), 1);
 }
 
+// A process that adds "+" to both files' rows in one joint write and dies
+// at the given step of it; true when it finished first.
+bool jointWriteFinished(int steps, const QString& aPath, const QString& bPath)
+{
+    const pid_t pid = ::fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+        tavo::test::installDyingVfs(steps);
+        Connection x, y;
+        x.open(aPath);
+        y.open(bPath);
+        JointTransaction tx(x, {&y});
+        x.execute("UPDATE T SET V = V || '+'");
+        y.execute("UPDATE U SET V = V || '+'");
+        tx.commit();
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 TEST_F(JointTest, AProcessKilledAtAnyStepOfTheCommitLeavesBothFilesAsTheyWereOrBothAsMeant)
 {
     a.close();
@@ -585,22 +692,7 @@ TEST_F(JointTest, AProcessKilledAtAnyStepOfTheCommitLeavesBothFilesAsTheyWereOrB
     int killedOnceCommitted = 0;  // kills after the commit point, before the end
     for (int steps = 1; steps < 200 && finishedAt == 0; ++steps) {
         SCOPED_TRACE(steps);
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            tavo::test::installDyingVfs(steps);
-            Connection x, y;
-            x.open(aPath);
-            y.open(bPath);
-            JointTransaction tx(x, {&y});
-            x.execute("UPDATE T SET V = V || '+'");
-            y.execute("UPDATE U SET V = V || '+'");
-            tx.commit();
-            ::_exit(0);
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        if (WIFEXITED(status) && WEXITSTATUS(status) == 0) finishedAt = steps;
+        if (jointWriteFinished(steps, aPath, bPath)) finishedAt = steps;
         // What the next opening of each file finds, after SQLite's own
         // rollback of a hot journal.
         const QString t = values(aPath, "T"), u = values(bPath, "U");
@@ -609,6 +701,73 @@ TEST_F(JointTest, AProcessKilledAtAnyStepOfTheCommitLeavesBothFilesAsTheyWereOrB
     }
     EXPECT_GT(finishedAt, 4);  // the write takes several steps, each killed once
     EXPECT_GT(killedOnceCommitted, 0);
+}
+
+// A kill early in the commit leaves a super-journal that no journal names
+// yet; the start's sweep removes it, and only it: one that a hot journal
+// names stays until SQLite rolls that journal back, so that both files end
+// as they were or both as meant.
+TEST_F(JointTest, AStartRemovesASuperJournalThatNoHotJournalNames)
+{
+    a.close();
+    b.close();
+    const auto superJournals = [&] { return QDir(dir.path()).entryList({"a.db-mj*"}, QDir::Files); };
+    int finishedAt = 0, removed = 0, keptForSQLite = 0;
+    for (int steps = 1; steps < 200 && finishedAt == 0; ++steps) {
+        SCOPED_TRACE(steps);
+        if (jointWriteFinished(steps, aPath, bPath)) finishedAt = steps;
+        const QStringList left = superJournals();
+        const QStringList gone = removeStaleSuperJournals(dir.path());
+        removed += int(gone.size());
+        keptForSQLite += int(left.size() - gone.size());
+        // The files as the next opening finds them: never one without the other.
+        const QString t = values(aPath, "T"), u = values(bPath, "U");
+        EXPECT_EQ(t.count('+'), u.count('+')) << t.toStdString() << " / " << u.toStdString();
+        // What SQLite's rollback kept for a journal that it then found not
+        // hot goes at the start after.
+        removed += int(removeStaleSuperJournals(dir.path()).size());
+        EXPECT_EQ(superJournals(), QStringList());
+    }
+    EXPECT_GT(finishedAt, 4);
+    EXPECT_GT(removed, 0);
+    EXPECT_GT(keptForSQLite, 0);
+}
+
+// The sweep leaves alone what is not a super-journal by its name, and one that
+// a journal still names.
+TEST_F(JointTest, TheSweepRemovesNoFileThatMayStillBeNeeded)
+{
+    const QString sj = dir.filePath("a.db-mj0A1B2C93D");
+    const QString journal = dir.filePath("b.db-journal");
+    {
+        QFile f(sj);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QFile::encodeName(journal) + '\0');
+    }
+    // A journal whose end names it, as SQLite writes it: the name, its
+    // length, its checksum and the journal's magic number.
+    const QByteArray name = QFile::encodeName(sj);
+    QByteArray tail = name;
+    quint32 sum = 0;
+    for (char c : name) sum += quint32(static_cast<unsigned char>(c));
+    for (quint32 v : {quint32(name.size()), sum})
+        for (int shift = 24; shift >= 0; shift -= 8) tail.append(char((v >> shift) & 0xff));
+    tail.append(QByteArray::fromHex("d9d505f920a163d7"));
+    {
+        QFile f(journal);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        // Hot: its header begins with the magic number.
+        f.write((QByteArray::fromHex("d9d505f920a163d7") + QByteArray(504, '\0')) + tail);
+    }
+    const QString lookalike = dir.filePath("a.db-mjnotours");
+    QFile(lookalike).open(QIODevice::WriteOnly);
+    EXPECT_EQ(removeStaleSuperJournals(dir.path()), QStringList());
+    EXPECT_TRUE(QFileInfo::exists(sj));
+    // Once the journal is gone (rolled back), nothing names it.
+    ASSERT_TRUE(QFile::remove(journal));
+    EXPECT_EQ(removeStaleSuperJournals(dir.path()), QStringList{sj});
+    EXPECT_FALSE(QFileInfo::exists(sj));
+    EXPECT_TRUE(QFileInfo::exists(lookalike));
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <sqlite3.h>
+
 #include <csignal>
 
 #include <sys/wait.h>
@@ -54,6 +56,46 @@ public:
 
 private:
     pid_t m_pid = -1;
+};
+
+// Another program reading a database file for its life: a child process
+// that holds a read transaction on it until it is killed.
+class OtherReader {
+public:
+    explicit OtherReader(const QString& path)
+    {
+        int ready[2];
+        if (::pipe(ready) != 0) return;
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(ready[0]);
+            sqlite3* db = nullptr;
+            const bool held =
+                sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+                sqlite3_exec(db, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) == SQLITE_OK;
+            const char c = held ? '1' : '0';
+            if (::write(ready[1], &c, 1) != 1 || !held) ::_exit(1);
+            for (;;) ::pause();
+        }
+        ::close(ready[1]);
+        char c = '0';
+        m_held = ::read(ready[0], &c, 1) == 1 && c == '1';
+        ::close(ready[0]);
+        m_pid = pid;
+    }
+    ~OtherReader()
+    {
+        if (m_pid <= 0) return;
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, nullptr, 0);
+    }
+    OtherReader(const OtherReader&) = delete;
+    OtherReader& operator=(const OtherReader&) = delete;
+    bool held() const { return m_held; }
+
+private:
+    pid_t m_pid = -1;
+    bool m_held = false;
 };
 
 }  // namespace tavo::test

@@ -10,6 +10,7 @@
 #include "data/SampleList.h"
 #include "data/SampleTables.h"
 #include "data/Station.h"
+#include "support/OtherProgram.h"
 #include "support/ProjectContext.h"
 #include "support/TestSupport.h"
 #include "support/Unwritable.h"
@@ -758,7 +759,87 @@ void checkRoadsHindered(Hindrance hindrance)
     }
 }
 
+bool isDelete(Road r) { return r != Road::SampleSave && r != Road::StationLink && r != Road::TaskLink; }
+
 }  // namespace
+
+// A write over both databases refused by what stands in the way of one of
+// them tells which file (or folder) and why, in words, and no more than what
+// happened: nothing was changed, no editor keeps anything after a delete.
+TEST(BothDatabases, ARefusalNamesTheFileAndItsCauseAndOnlyWhatHappened)
+{
+    enum class Where { Main, Project, ProjectFolder };
+    struct Case {
+        const char* name;
+        Where where;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"main database in WAL", Where::Main, "journal mode WAL"},
+        {"project database in WAL", Where::Project, "journal mode WAL"},
+        {"project database read-only", Where::Project, "is read-only"},
+        {"project folder read-only", Where::ProjectFolder, "cannot be written"},
+        {"another program reading the main database", Where::Main, "in use by another program"},
+        {"another program reading the project database", Where::Project, "in use by another program"},
+    };
+    for (const Case& k : cases) {
+        for (Road road : kRoads) {
+            SCOPED_TRACE(std::string(k.name) + ", " + roadName(road));
+            // Deleting a project writes the main database alone.
+            if (road == Road::DeleteProject && k.where != Where::Main) continue;
+            LinkedRecords w;
+            ASSERT_NO_FATAL_FAILURE(buildRegistered(w));
+            const QStringList before = storedState(w);
+            const QString file = k.where == Where::Main ? w.ctx.Database.path() : projectPathOf(w, road);
+            const QString folder = QFileInfo(file).absolutePath();
+            test::RecordingPrompt prompt;
+            const QString cause = k.cause;
+            // Delete Project hands its failures to the command that tells them.
+            QStringList failures;
+            bool nothingChanged = false;
+            const auto run = [&] {
+                if (road != Road::DeleteProject) return runRoad(w, road);
+                const ProjectDeletionResult r = DeleteProjectFiles(
+                    w.ctx.Database, w.ctx.Prefs.Database, w.ctx.Prefs.Datastore, w.ctx.ProjectHeaders[1], {"P-1", "P-2"}, {});
+                failures = r.Failures;
+                nothingChanged = r.NothingChanged;
+                return r.Ok();
+            };
+            bool told = false;
+            if (cause.contains("WAL")) {
+                db::Connection other;  // another tool switched it
+                other.open(file);
+                other.execScript("PRAGMA journal_mode = WAL");
+                told = run();
+            } else if (cause.contains("another program")) {
+                test::OtherReader reader(file);
+                ASSERT_TRUE(reader.held());
+                told = run();
+            } else {
+                test::Unwritable unwritable(k.where == Where::ProjectFolder ? folder : file);
+                ASSERT_TRUE(unwritable.made());
+                told = run();
+            }
+            const std::vector<QString> texts = prompt.texts();
+            const QString shown = (QStringList(texts.begin(), texts.end()) + failures).join("\n--\n");
+            if (road == Road::DeleteProject && !told) EXPECT_TRUE(nothingChanged);
+            if (told) {
+                // Only a deleted project writes one database alone, which its
+                // journal mode does not concern.
+                EXPECT_TRUE(road == Road::DeleteProject && cause.contains("WAL")) << "written with a file in its way";
+                continue;
+            }
+            EXPECT_EQ(storedState(w), before);
+            const QString named = k.where == Where::ProjectFolder ? QDir::toNativeSeparators(folder)
+                                                                  : QFileInfo(file).fileName();
+            EXPECT_TRUE(shown.contains(named)) << shown.toStdString();
+            EXPECT_TRUE(shown.contains(cause)) << shown.toStdString();
+            EXPECT_FALSE(shown.contains("Error in method")) << shown.toStdString();
+            EXPECT_FALSE(shown.contains("not deleted completely")) << shown.toStdString();
+            if (isDelete(road)) EXPECT_FALSE(shown.contains("still in the editor")) << shown.toStdString();
+        }
+    }
+}
 
 TEST(BothDatabases, AReaderHoldingEitherDatabaseLeavesBothAsTheyWereOrBothAsMeant)
 {

@@ -3,12 +3,16 @@
 #include <sqlite3.h>
 
 #include <QFileInfo>
+#include <QStringList>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace tavo::db {
@@ -20,21 +24,61 @@ QString fromUtf8(const unsigned char* s) { return s ? QString::fromUtf8(reinterp
 // text is prepared for each use.
 constexpr std::size_t kMaxCachedStatements = 512;
 
-// A failure of SQLite on db, with the file it concerns and the system's error
-// behind it.
+// Another process that holds a lock of SQLite's on the file (at and above
+// its pending byte, 0x40000000, where readers and writers lock): its process
+// id, or 0. Read from the system's table of locks, because asking through a
+// descriptor of our own would drop this process's locks on the file when it
+// is closed.
+long lockHolderOf(const char* file)
+{
+    struct stat st {};
+    if (!file || !*file || ::stat(file, &st) != 0) return 0;
+    FILE* locks = std::fopen("/proc/locks", "re");
+    if (!locks) return 0;
+    long holder = 0;
+    char line[512];
+    while (holder == 0 && std::fgets(line, sizeof line, locks)) {
+        if (std::strstr(line, "->")) continue;  // a waiter, not a holder
+        long pid = 0;
+        unsigned maj = 0, min = 0;
+        unsigned long long ino = 0;
+        long long start = 0;
+        if (std::sscanf(line, "%*d: %*s %*s %*s %ld %x:%x:%llu %lld", &pid, &maj, &min, &ino, &start) != 5) continue;
+        if (maj == major(st.st_dev) && min == minor(st.st_dev) && ino == st.st_ino && pid > 0 && pid != ::getpid() &&
+            start >= 0x40000000LL)
+            holder = pid;
+    }
+    std::fclose(locks);
+    return holder;
+}
+
+bool folderUnwritable(const char* file)
+{
+    return ::access(QFileInfo(QString::fromUtf8(file)).absolutePath().toUtf8().constData(), W_OK) != 0;
+}
+
 // The file a failure on db concerns: its own, or, with other files attached
-// for a joint write, the first of them that cannot be written when the
-// failure is one of writing (so that the message names the right file).
+// for a joint write, the one the failure lies with, so that the message
+// names the right file: for a failure of writing the first that cannot be
+// written (or whose folder cannot take its journal), for a busy file the
+// first that another program holds.
 const char* failedFile(sqlite3* db, int primary)
 {
     const char* own = sqlite3_db_filename(db, "main");
     const bool ofWriting = primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN || primary == SQLITE_READONLY;
-    if (!ofWriting || sqlite3_db_name(db, 2) == nullptr) return own;
+    const bool busy = primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+    if (!(ofWriting || busy) || sqlite3_db_name(db, 2) == nullptr) return own;
     for (int i = 0; const char* name = sqlite3_db_name(db, i); ++i) {
         if (i == 1) continue;  // temp
         const char* file = sqlite3_db_filename(db, name);
-        if (file && *file && (sqlite3_db_readonly(db, name) == 1 || ::access(file, W_OK) != 0)) return file;
+        if (!file || !*file) continue;
+        if (busy && lockHolderOf(file) != 0) return file;
+        if (ofWriting && (sqlite3_db_readonly(db, name) == 1 || ::access(file, W_OK) != 0)) return file;
     }
+    if (primary == SQLITE_CANTOPEN)
+        for (int i = 0; const char* name = sqlite3_db_name(db, i); ++i)
+            if (const char* file = sqlite3_db_filename(db, name); i != 1 && file && *file && folderUnwritable(file))
+                return file;
     return own;
 }
 
@@ -97,6 +141,8 @@ bool DbError::isFolderReadOnly() const
     return file.isFile() && ::access(file.absolutePath().toUtf8().constData(), W_OK) != 0;
 }
 
+bool DbError::isBusy() const { return primaryCode() == SQLITE_BUSY || primaryCode() == SQLITE_LOCKED; }
+
 bool DbError::isDiskFull() const
 {
     return primaryCode() == SQLITE_FULL ||
@@ -119,6 +165,71 @@ struct CachedStatement {
     };
     std::vector<Kept> positions;
     ~CachedStatement() { sqlite3_finalize(stmt); }
+};
+
+// Keeps the statements of each connection of a joint transaction to its own
+// file where the files share a table name: an unqualified name resolves in
+// the first file that has it, so a statement of a later connection would
+// otherwise read or write an earlier file's table of that name. SQLite asks
+// it, while a statement is prepared, for every table the statement reads or
+// writes and the file it found it in.
+struct JointGuard {
+    // Each schema with the tables (lower case) that another joined file has
+    // too.
+    std::vector<std::pair<QString, std::vector<QByteArray>>> shared;
+    const Connection* preparing = nullptr;
+    std::string refusal;
+
+    static int authorize(void* data, int action, const char* a1, const char*, const char* schema, const char*)
+    {
+        auto* g = static_cast<JointGuard*>(data);
+        switch (action) {
+        case SQLITE_READ:
+        case SQLITE_INSERT:
+        case SQLITE_UPDATE:
+        case SQLITE_DELETE: break;
+        default: return SQLITE_OK;
+        }
+        // A statement prepared again inside a step keeps the resolution it
+        // was allowed with.
+        if (!g->preparing || !a1 || !schema) return SQLITE_OK;
+        const QByteArray own = g->preparing->schema().toUtf8();
+        if (sqlite3_stricmp(own.constData(), schema) == 0 || sqlite3_stricmp(schema, "temp") == 0) return SQLITE_OK;
+        const QByteArray table = QByteArray(a1).toLower();
+        for (const auto& [name, tables] : g->shared) {
+            if (name.toUtf8() != own) continue;
+            if (std::find(tables.begin(), tables.end(), table) == tables.end()) return SQLITE_OK;
+            g->refusal = "A statement on the database \"" + g->preparing->path().toStdString() +
+                         "\" would use the table " + std::string(a1) + " of another database written with it; "
+                         "it must name its own database's table.";
+            return SQLITE_DENY;
+        }
+        return SQLITE_OK;
+    }
+
+    // Marks the connection whose statement is prepared while it lives.
+    class Preparing {
+    public:
+        Preparing(JointGuard* g, const Connection* c) : m_g(g)
+        {
+            if (!m_g) return;
+            m_g->preparing = c;
+            m_g->refusal.clear();
+        }
+        ~Preparing()
+        {
+            if (m_g) m_g->preparing = nullptr;
+        }
+        Preparing(const Preparing&) = delete;
+        Preparing& operator=(const Preparing&) = delete;
+        void throwIfRefused(int rc) const
+        {
+            if (m_g && (rc & 0xff) == SQLITE_AUTH && !m_g->refusal.empty()) throw DbError(m_g->refusal, rc);
+        }
+
+    private:
+        JointGuard* m_g;
+    };
 };
 
 FieldKind fieldKindFromDeclType(const QString& declType)
@@ -145,6 +256,8 @@ bool isIntegerKind(FieldKind k)
 }
 bool isFloatKind(FieldKind k) { return k == FieldKind::Double || k == FieldKind::Currency || k == FieldKind::DateTime; }
 bool isTextKind(FieldKind k) { return k == FieldKind::Text || k == FieldKind::Memo || k == FieldKind::Unknown; }
+
+long lockHolder(const QString& path) { return lockHolderOf(path.toUtf8().constData()); }
 
 QString quoteIdent(const QString& name)
 {
@@ -440,6 +553,31 @@ bool Connection::isReadOnly() const
     return m_db && sqlite3_db_readonly(m_db, m_schema.toUtf8().constData()) == 1;
 }
 
+bool Connection::keepRollbackJournal()
+{
+    const auto modeOf = [this](const QString& sql) {
+        const auto v = scalar(sql);
+        return v && std::holds_alternative<QString>(*v) ? std::get<QString>(*v).toLower() : QString();
+    };
+    const QString schema = quoteIdent(m_schema);
+    if (modeOf("PRAGMA " + schema + ".journal_mode") != "wal") return false;
+    // Leaving WAL needs the file to itself: another program that has it
+    // open keeps it there.
+    QString cause;
+    int systemError = 0;
+    try {
+        if (modeOf("PRAGMA " + schema + ".journal_mode = DELETE") == "delete") return true;
+        cause = "another program has it open";
+    } catch (const DbError& e) {
+        cause = QString::fromUtf8(e.what());
+        systemError = e.systemError();
+    }
+    throw DbError("The database \"" + m_path.toStdString() +
+                      "\" keeps a write-ahead log (journal mode WAL) and could not be switched back to a rollback "
+                      "journal: " + cause.toStdString() + ".",
+                  DbError::kNoRollbackJournal, m_path, systemError);
+}
+
 QString Connection::qualified(const QString& table) const { return quoteIdent(m_schema) + "." + quoteIdent(table); }
 
 void Connection::reopenIfWritableAgain()
@@ -489,6 +627,7 @@ void Connection::close()
         sqlite3_close_v2(m_db);
         m_db = nullptr;
     }
+    m_strays.clear();  // they went with the handle
     m_txDepth = 0;
 }
 
@@ -499,8 +638,12 @@ Statement Connection::prepare(const QString& sql)
     if (!m_db) throw DbError("The database is not open.");
     const QByteArray s = sql.toUtf8();
     sqlite3_stmt* st = nullptr;
+    JointGuard::Preparing preparing(owner().m_guard, this);
     const int rc = sqlite3_prepare_v2(m_db, s.constData(), int(s.size()), &st, nullptr);
-    if (rc != SQLITE_OK) throw failure(m_db, rc, sqlite3_errmsg(m_db));
+    if (rc != SQLITE_OK) {
+        preparing.throwIfRefused(rc);
+        throw failure(m_db, rc, sqlite3_errmsg(m_db));
+    }
     if (!st) throw DbError("Empty statement: " + s.toStdString());
     return Statement(this, st);
 }
@@ -525,10 +668,12 @@ void Connection::execScript(const QString& sql)
 {
     if (!m_db) throw DbError("The database is not open.");
     char* err = nullptr;
+    JointGuard::Preparing preparing(owner().m_guard, this);
     const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err);
     if (rc != SQLITE_OK) {
         std::string msg = err ? err : sqlite3_errmsg(m_db);
         sqlite3_free(err);
+        preparing.throwIfRefused(rc);
         throw failure(m_db, rc, msg);
     }
 }
@@ -671,6 +816,34 @@ bool attachedAs(sqlite3* db, const QString& name)
     return false;
 }
 
+// A statement on db that has begun and not ended: it holds its files read.
+bool statementUnderWay(sqlite3* db)
+{
+    for (sqlite3_stmt* st = sqlite3_next_stmt(db, nullptr); st; st = sqlite3_next_stmt(db, st))
+        if (sqlite3_stmt_busy(st)) return true;
+    return false;
+}
+
+bool detach(sqlite3* db, const QString& name)
+{
+    const QByteArray sql = ("DETACH DATABASE " + quoteIdent(name)).toUtf8();
+    sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr);
+    return !attachedAs(db, name);
+}
+
+// The tables and views of a file attached to db under schema, in lower case.
+std::vector<QByteArray> tablesOf(Connection& first, const QString& schema)
+{
+    std::vector<QByteArray> out;
+    Statement st = first.prepare("SELECT lower(name) FROM " + quoteIdent(schema) +
+                                 ".sqlite_master WHERE type IN ('table', 'view') AND name NOT LIKE 'sqlite_%'");
+    while (st.step()) {
+        const std::string_view name = st.textBytes(0);
+        out.emplace_back(name.data(), qsizetype(name.size()));
+    }
+    return out;
+}
+
 }  // namespace
 
 JointTransaction::JointTransaction(Connection& first, const std::vector<Connection*>& others) : m_first(first)
@@ -685,16 +858,24 @@ JointTransaction::JointTransaction(Connection& first, const std::vector<Connecti
         if (c->m_host) throw DbError("The database \"" + c->path().toStdString() + "\" is held by another write.");
         // A read or write of its own under way would hold the file against
         // the joint commit, which would then wait for itself.
-        bool busy = c->m_txDepth > 0 || !sqlite3_get_autocommit(c->m_db);
-        for (sqlite3_stmt* st = sqlite3_next_stmt(c->m_db, nullptr); st && !busy; st = sqlite3_next_stmt(c->m_db, st))
-            busy = sqlite3_stmt_busy(st) != 0;
-        if (busy)
+        if (c->m_txDepth > 0 || !sqlite3_get_autocommit(c->m_db) || statementUnderWay(c->m_db))
             throw DbError("The database \"" + c->path().toStdString() +
                           "\" is still being read or written; it cannot be written together with another one.");
         joining.push_back(c);
     }
-    if (!joining.empty() && first.m_txDepth > 0)
-        throw DbError("A database cannot join a write that is already under way.");
+    if (!joining.empty()) {
+        if (first.m_txDepth > 0) throw DbError("A database cannot join a write that is already under way.");
+        // A statement of the first under way would keep the others attached
+        // after the commit: their files could not be detached.
+        if (statementUnderWay(first.m_db))
+            throw DbError("The database \"" + first.path().toStdString() +
+                          "\" is still being read; it cannot be written together with another one.");
+        // What an earlier joint write could not detach goes now, or this
+        // write does not begin: its unqualified names could reach that file.
+        for (auto it = first.m_strays.begin(); it != first.m_strays.end();)
+            it = detach(first.m_db, it->first) ? first.m_strays.erase(it) : std::next(it);
+        throwIfStray();
+    }
     try {
         first.reopenIfWritableAgain();
         for (Connection* c : joining) {
@@ -710,9 +891,12 @@ JointTransaction::JointTransaction(Connection& first, const std::vector<Connecti
             c->m_ownCache.swap(c->m_cache);
             m_joined.push_back(c);
         }
+        m_tx = std::make_unique<Transaction>(first);
         if (!m_joined.empty()) {
             // Every file must keep a rollback journal and write it through, or
-            // SQLite commits them one by one.
+            // SQLite commits them one by one. Asked inside the transaction:
+            // only a read of the file shows that another program switched it
+            // to WAL since this connection last read it.
             std::vector<Connection*> all{&first};
             all.insert(all.end(), m_joined.begin(), m_joined.end());
             for (Connection* c : all) {
@@ -725,12 +909,36 @@ JointTransaction::JointTransaction(Connection& first, const std::vector<Connecti
                                     std::get<std::int64_t>(*sync) > 0;
                 if (!keepsRollbackJournal(modeText) || !synced)
                     throw DbError("The database \"" + c->path().toStdString() +
-                                  "\" keeps no rollback journal (journal mode " + modeText.toStdString() +
-                                  "); it cannot be written together with another one.");
+                                      "\" keeps no rollback journal (journal mode " + modeText.toStdString() +
+                                      "); it cannot be written together with another one.",
+                                  DbError::kNoRollbackJournal, c->path(), 0);
+            }
+            // The tables that two files share: each connection keeps to its
+            // own file's.
+            auto guard = std::make_unique<JointGuard>();
+            std::vector<std::vector<QByteArray>> tables;
+            for (Connection* c : all) tables.push_back(tablesOf(first, c->m_schema));
+            bool anyShared = false;
+            for (size_t i = 0; i < all.size(); ++i) {
+                std::vector<QByteArray> shared;
+                for (const QByteArray& t : tables[i])
+                    for (size_t j = 0; j < all.size(); ++j)
+                        if (j != i && std::find(tables[j].begin(), tables[j].end(), t) != tables[j].end()) {
+                            shared.push_back(t);
+                            break;
+                        }
+                anyShared = anyShared || !shared.empty();
+                guard->shared.emplace_back(all[i]->m_schema, std::move(shared));
+            }
+            if (anyShared) {
+                // Statements prepared before stay as they were resolved.
+                sqlite3_set_authorizer(first.m_db, &JointGuard::authorize, guard.get());
+                first.m_guard = guard.get();
+                m_guard = std::move(guard);
             }
         }
-        m_tx = std::make_unique<Transaction>(first);
     } catch (...) {
+        m_tx.reset();  // rolls back
         leave();
         throw;
     }
@@ -742,12 +950,29 @@ JointTransaction::~JointTransaction()
     leave();
 }
 
+void JointTransaction::throwIfStray() const
+{
+    if (m_first.m_strays.empty()) return;
+    QStringList files;
+    for (const auto& [name, file] : m_first.m_strays) files << file;
+    throw DbError("The database \"" + files.join("\", \"").toStdString() +
+                      "\" is still attached to \"" + m_first.path().toStdString() +
+                      "\": a read begun in an earlier write has not ended. Nothing was written.",
+                  SQLITE_MISUSE, m_first.m_strays.front().second, 0);
+}
+
 void JointTransaction::commit()
 {
     if (!m_tx) return;
+    // A statement still under way would hold the attached files after the
+    // commit; the write is refused and rolls back.
+    if (!m_joined.empty() && statementUnderWay(m_first.m_db))
+        throw DbError("A read of the database \"" + m_first.path().toStdString() +
+                          "\" or of one written with it is still under way; nothing was written.",
+                      SQLITE_MISUSE, m_first.path(), 0);
     m_tx->commit();
     m_tx.reset();
-    leave();
+    if (!leave()) throwIfStray();
 }
 
 void JointTransaction::rollback()
@@ -760,12 +985,18 @@ void JointTransaction::rollback()
         leave();
         throw;
     }
-    leave();
+    if (!leave()) throwIfStray();
 }
 
-void JointTransaction::leave() noexcept
+bool JointTransaction::leave() noexcept
 {
-    if (m_tx) return;  // still under way: the files stay together
+    if (m_tx) return true;  // still under way: the files stay together
+    if (m_guard) {
+        sqlite3_set_authorizer(m_first.m_db, nullptr, nullptr);
+        m_first.m_guard = nullptr;
+        m_guard.reset();
+    }
+    bool detached = true;
     for (auto it = m_joined.rbegin(); it != m_joined.rend(); ++it) {
         Connection* c = *it;
         const QString name = c->m_schema;
@@ -777,12 +1008,18 @@ void JointTransaction::leave() noexcept
         c->m_ownHandle = nullptr;
         c->m_host = nullptr;
         c->m_schema = QStringLiteral("main");
-        if (m_first.m_db) {
-            const QByteArray sql = ("DETACH DATABASE " + quoteIdent(name)).toUtf8();
-            sqlite3_exec(m_first.m_db, sql.constData(), nullptr, nullptr, nullptr);
+        // A statement that outlived the transaction keeps the file attached:
+        // remembered, so that no later joint write overlooks it.
+        if (m_first.m_db && !detach(m_first.m_db, name)) {
+            detached = false;
+            try {
+                m_first.m_strays.emplace_back(name, c->path());
+            } catch (...) {
+            }
         }
     }
     m_joined.clear();
+    return detached;
 }
 
 // ---------------------------------------------------------------- ReadTransaction

@@ -44,6 +44,15 @@ public:
     bool isFolderReadOnly() const;
     // The disk holding the file has no room left.
     bool isDiskFull() const;
+    // Another connection (another program, as a rule) holds the file: file()
+    // names the one held, where a lock of another program shows which.
+    bool isBusy() const;
+    // The file keeps no rollback journal (another program switched it to
+    // WAL), so it cannot be written together with another file.
+    bool keepsNoRollbackJournal() const { return m_code == kNoRollbackJournal; }
+
+    // The code of that failure: SQLITE_MISUSE with an extension of ours.
+    static constexpr int kNoRollbackJournal = 21 | (0x70 << 8);
 
 private:
     int m_code;
@@ -73,6 +82,7 @@ struct ColumnInfo {
 
 class Connection;
 struct CachedStatement;
+struct JointGuard;
 
 // A prepared statement. One taken from its connection's cache (Connection::
 // cached) goes back to the cache when it is destroyed: it is then reset and its
@@ -212,6 +222,14 @@ public:
     // True when the file is open for reading only, asked or not.
     bool isReadOnly() const;
 
+    // A file that another program switched to WAL, the one journal mode that
+    // stays with the file, goes back to a rollback journal, which a write
+    // together with another file needs. True when it was switched back; a
+    // DbError (keepsNoRollbackJournal, naming the file, with the cause) when
+    // it could not be: another program has the file open, or it cannot be
+    // written.
+    bool keepRollbackJournal();
+
     // The name of this connection's file on the handle its statements run on:
     // "main", or while a joint transaction holds it the name it is attached
     // under. A table name qualified with it ("schema"."table") is this file's
@@ -223,6 +241,7 @@ private:
     friend class Transaction;
     friend class ReadTransaction;
     friend class JointTransaction;
+    friend struct JointGuard;
     // The connection whose handle and transaction this one uses now.
     Connection& owner() { return m_host ? *m_host : *this; }
     void dropCache();
@@ -244,7 +263,18 @@ private:
     sqlite3* m_ownHandle = nullptr;
     std::unordered_map<QString, std::shared_ptr<CachedStatement>, TextHash> m_ownCache;
     QString m_schema = QStringLiteral("main");
+    // On the first connection of a joint transaction whose files share a
+    // table name: what keeps each connection's statements to its own file.
+    JointGuard* m_guard = nullptr;
+    // The files that a joint transaction could not detach from this
+    // connection's handle (name attached under, file), which no later joint
+    // transaction may overlook.
+    std::vector<std::pair<QString, QString>> m_strays;
 };
+
+// Another process that holds a lock of SQLite's on the database file at
+// path (a reader or a writer of another program): its process id, or 0.
+long lockHolder(const QString& path);
 
 // Quotes an identifier for SQL ("Group" -> "\"Group\"").
 QString quoteIdent(const QString& name);
@@ -279,11 +309,19 @@ private:
 // every file back.
 //
 // An unqualified table name resolves in the first connection's file, then in
-// the others' in their order: a connection whose tables another one also has
-// names them with qualified(). The connections must be idle (no transaction,
-// no statement under way), the first may not be in a transaction unless
-// every other is already joined to it, and each file must keep a rollback
-// journal (not WAL, MEMORY or OFF) with synchronous writes.
+// the others' in their order. Where two files have a table of the same name,
+// a statement of one connection that would read or write the other file's
+// table is refused when it is prepared: such a connection names its tables
+// with qualified(), or keeps to names only its own file has. Every
+// connection must be idle (no transaction, no statement under way, the
+// first included), the first may not be in a transaction unless every other
+// is already joined to it, and each file must keep a rollback journal (not
+// WAL, MEMORY or OFF) with synchronous writes. The commit is refused while a
+// statement on the joint handle is still under way (it would keep the files
+// attached); every file attached is detached at the end and checked: one
+// that stays attached (a statement outlived the transaction) is a DbError
+// from commit() and rollback(), and refuses every later joint transaction
+// of the first connection until it can be detached.
 class JointTransaction {
 public:
     JointTransaction(Connection& first, const std::vector<Connection*>& others);
@@ -294,10 +332,13 @@ public:
     void rollback();
 
 private:
-    void leave() noexcept;
+    // Ends the joining; false when a file stayed attached.
+    bool leave() noexcept;
+    void throwIfStray() const;
     Connection& m_first;
     std::vector<Connection*> m_joined;  // the connections this transaction attached
     std::unique_ptr<Transaction> m_tx;
+    std::unique_ptr<JointGuard> m_guard;
 };
 
 // One read transaction around a run of reads: SQLite then takes its read lock

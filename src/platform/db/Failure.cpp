@@ -20,7 +20,7 @@ bool isFailureOfThisInstallation(const DbError& e)
     case SQLITE_PROTOCOL:
     case SQLITE_NOLFS:
     case SQLITE_AUTH: return true;
-    default: return e.isDiskFull() || e.isReadOnly() || e.isFolderReadOnly();
+    default: return e.isDiskFull() || e.isReadOnly() || e.isFolderReadOnly() || e.keepsNoRollbackJournal();
     }
 }
 

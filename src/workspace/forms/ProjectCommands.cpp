@@ -175,8 +175,9 @@ bool TProjectCommands::DeleteProject(const QString& projectID)
         if (m_main.tasksWindow()) m_main.tasksWindow()->RefreshTasks();
     }
     if (!r.Ok()) {
-        Prompt::current().message(QString("The project %1 was not deleted completely.\n\n%2")
-                                      .arg(projectID, r.Failures.join("\n\n")),
+        const QString headline = r.NothingChanged ? QString("The project %1 was not deleted; nothing was changed.")
+                                                  : QString("The project %1 was not deleted completely.");
+        Prompt::current().message(headline.arg(projectID) + "\n\n" + r.Failures.join("\n\n"),
                                   "Delete Project", Prompt::Icon::Error);
         return false;
     }

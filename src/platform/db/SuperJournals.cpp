@@ -1,0 +1,117 @@
+#include "platform/db/SuperJournals.h"
+
+#include "platform/db/Db.h"
+#include "platform/fs/KeptFiles.h"
+
+#include <QRegularExpression>
+
+#include <array>
+#include <cstring>
+#include <optional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tavo::db {
+
+namespace {
+
+// The name SQLite gives a super-journal: the first file's name, "-mj", six
+// hexadecimal digits, "9" and two more.
+bool isSuperJournalName(const QString& name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^.+-mj[0-9A-F]{6}9[0-9A-F]{2}$"));
+    return pattern.match(name).hasMatch();
+}
+
+std::uint32_t bigEndian32(const unsigned char* p)
+{
+    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
+}
+
+enum class Naming { None, It, Unknown };
+
+// Whether the rollback journal at path is hot and names the super-journal.
+// SQLite writes the name at the journal's end, before its length, a checksum
+// and the journal's magic number; it takes a journal for hot (to be rolled
+// back) only once its first bytes are written, and leaves one whose first
+// byte is still zero alone. A journal that is missing names nothing; one
+// that cannot be read may.
+Naming journalNames(const QByteArray& journal, const QByteArray& superJournal, const FileIdentity& identity)
+{
+    const int fd = ::open(journal.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? Naming::None : Naming::Unknown;
+    Naming out = Naming::None;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        out = Naming::Unknown;
+    } else if (char first = 0; ::pread(fd, &first, 1, 0) != 1) {
+        out = st.st_size == 0 ? Naming::None : Naming::Unknown;
+    } else if (first != 0 && st.st_size >= 16) {
+        static constexpr std::array<unsigned char, 8> kMagic{0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
+        std::array<unsigned char, 16> tail{};
+        if (::pread(fd, tail.data(), tail.size(), st.st_size - 16) != 16) {
+            out = Naming::Unknown;
+        } else if (std::memcmp(tail.data() + 8, kMagic.data(), kMagic.size()) == 0) {
+            const std::uint32_t length = bigEndian32(tail.data());
+            std::uint32_t sum = bigEndian32(tail.data() + 4);
+            if (length > 0 && qint64(length) <= st.st_size - 16 && length < 65536) {
+                QByteArray name(int(length), '\0');
+                if (::pread(fd, name.data(), length, st.st_size - 16 - length) != qint64(length)) {
+                    out = Naming::Unknown;
+                } else {
+                    for (char c : name) sum -= std::uint32_t(static_cast<unsigned char>(c));
+                    // A name whose checksum fails names nothing (SQLite's
+                    // reading); one that holds matches by its text.
+                    const int end = name.indexOf('\0');
+                    if (end >= 0) name.truncate(end);
+                    // SQLite names it by its full path, which may reach
+                    // the folder by another way: the file decides.
+                    if (sum == 0 && (name == superJournal || plainFileIdentity(QString::fromUtf8(name)) == identity))
+                        out = Naming::It;
+                }
+            }
+        }
+    }
+    ::close(fd);
+    return out;
+}
+
+}  // namespace
+
+QStringList removeStaleSuperJournals(const QString& folder)
+{
+    QStringList removed;
+    const KeptFolder kept = KeptFolder::at(folder, false);
+    if (!kept) return removed;
+    for (const KeptEntry& entry : kept.files()) {
+        if (!isSuperJournalName(entry.name)) continue;
+        // It lists the journals, each name ended by a zero byte.
+        const std::optional<QByteArray> content = kept.read(entry.name, 1 << 20, nullptr);
+        if (!content) continue;
+        const QByteArray self = kept.filePath(entry.name).toUtf8();
+        // A commit of another program over the file it belongs to may be
+        // writing it now.
+        bool stale = lockHolder(kept.filePath(entry.name.left(entry.name.lastIndexOf("-mj")))) == 0;
+        for (const QByteArray& journal : content->split('\0')) {
+            if (!stale) break;
+            if (journal.isEmpty()) continue;
+            if (journalNames(journal, self, entry.identity) != Naming::None) {
+                stale = false;
+                break;
+            }
+            // A commit of another program over the same files may not have
+            // named it yet.
+            if (journal.endsWith("-journal") &&
+                lockHolder(QString::fromUtf8(journal.chopped(int(std::strlen("-journal"))))) != 0) {
+                stale = false;
+                break;
+            }
+        }
+        if (stale && kept.remove(entry)) removed << kept.filePath(entry.name);
+    }
+    return removed;
+}
+
+}  // namespace tavo::db
