@@ -178,6 +178,7 @@ QString typeAndEnter(grid::GridView& g, int row, int column, const char* text)
     }
     if (editor) QTest::keyClick(editor, Qt::Key_Return);
     QCoreApplication::processEvents();  // the view ends the edit from its event queue
+    QCoreApplication::processEvents();  // and tells a refusal once the editor has closed
     return g.model()->displayText(row, column);
 }
 
@@ -198,6 +199,9 @@ struct NumberField {
     std::optional<std::pair<double, double>> whole;
     // A dialog that takes nothing when it refuses (no start value stays).
     bool takesNothing = false;
+    // What an emptied field stores where it is not refused: no number,
+    // or the number that its record takes as none (a container size of 0).
+    std::optional<double> emptyStores;
 };
 
 std::function<QString(NumberFieldFixture&, const char*)> stationEdit(QLineEdit* TTAVOStationForm::*edit)
@@ -304,7 +308,7 @@ std::vector<NumberField> numberFields()
                  EXPECT_EQ(f->DefaultsSheet->ParametersGrid->model()->text(0, 3), shownNumberText(*size));
              return after;
          },
-         column("TA_StationParameters", "ContainerVolume"), false, std::nullopt, true},
+         column("TA_StationParameters", "ContainerVolume"), false, std::nullopt, true, 0},
         {"sample editor, X Coordinate", "250", 250, sampleInfo(TSampleInfoPage::XCoordRow),
          column("TA_Sample", "XCoord")},
         {"sample editor, Y Coordinate", "400", 400, sampleInfo(TSampleInfoPage::YCoordRow),
@@ -324,10 +328,11 @@ std::vector<NumberField> numberFields()
              x.before = f.ContainerGrid->model()->displayText(0, TTAVOContainerForm::SizeCol);
              const QString after = typeAndEnter(*f.ContainerGrid, 0, TTAVOContainerForm::SizeCol, text);
              f.OkBtn->click();
-             EXPECT_EQ(f.result(), QDialog::Accepted);
+             x.saved = f.result() == QDialog::Accepted;
+             if (!x.saved) f.reject();
              return after;
          },
-         column("LKP_Containers", "Volume", true)},
+         column("LKP_Containers", "Volume", true), true},
         {"new project dialog, local X maximum", "1000,000000", 1000,
          [](NumberFieldFixture& x, const char* text) {
              TNewProjectForm d(x.ctx);
@@ -459,6 +464,7 @@ std::vector<NumberField> numberFields()
                           EXPECT_TRUE(test::activate(&f));
                           x.before = f.StartEdit->text();
                           const QString after = typeAndEnter(f.StartEdit, text);
+                          x.prompt.clear();  // Enter prints: no form is chosen here
                           x.refused = !documents::checkSampleNumbers(f.StartEdit->text(), 1).isEmpty();
                           if (!x.refused) x.applied = double(f.rule().start);
                           f.reject();
@@ -503,6 +509,9 @@ TEST(NumberFields, UnderACommaLocaleShowInItsFormTakeCommaOrPointAndStoreWhatWas
     const Typed typed[] = {{nullptr, 0}, {"0,25", 0.25}, {"1234,5", 1234.5}, {"1234.5", 1234.5}};
     for (const NumberField& field : fields)
         for (const Typed& t : typed) {
+            // Fractions into the editors' fields that keep a value (the
+            // dialogs' fields that take a number once are below).
+            if (field.whole || field.takesNothing && std::string(field.shown).empty()) continue;
             SCOPED_TRACE(field.field + ": " + (t.text ? t.text : "left as shown"));
             NumberFieldFixture x;
             const QString after = field.enter(x, t.text);
@@ -541,8 +550,8 @@ TEST_P(EveryNumberField, TakesWhatTheReaderReadsAndRefusesTheRest)
         const bool empty = t.result == O::Empty;
         const bool refused = x.refused || !x.prompt.records.empty();
         EXPECT_EQ(refused, empty ? field.emptyRefused : !takes)
-            << (x.prompt.last() ? x.prompt.last()->text.toStdString() : "");
-        if (empty && !field.emptyRefused) EXPECT_EQ(field.stored(x), std::nullopt);
+            << "saved: " << x.saved << "; told: " << QStringList(x.prompt.texts().begin(), x.prompt.texts().end()).join(" / ").toStdString();
+        if (empty && !field.emptyRefused) EXPECT_EQ(field.stored(x), field.emptyStores);
         else if (takes) EXPECT_EQ(field.stored(x), t.value);
         else EXPECT_EQ(field.stored(x), field.takesNothing ? std::nullopt : std::optional<double>(field.start));
         if (takes) EXPECT_TRUE(x.saved);
@@ -552,7 +561,8 @@ TEST_P(EveryNumberField, TakesWhatTheReaderReadsAndRefusesTheRest)
 INSTANTIATE_TEST_SUITE_P(NumberFields, EveryNumberField, ::testing::Range(0, int(numberFields().size())),
                          [](const ::testing::TestParamInfo<int>& info) {
                              std::string name;
-                             for (const char c : numberFields()[size_t(info.param)].field)
+                             const std::vector<NumberField> fields = numberFields();
+                             for (const char c : fields[size_t(info.param)].field)
                                  if (std::isalnum(static_cast<unsigned char>(c))) name += c;
                              return name;
                          });

@@ -202,7 +202,7 @@ TEST_F(TaskFormTest, BlankPersonnelRowsAreNoOneInTheDefaults)
     ASSERT_TRUE(ctx.TaskSchedule->LoadTasks());
     auto f = open();
     QStringList names;
-    for (const SPersonnel& p : f->DescSheet->Personnel->rows()) names << personName(p.FirstName, p.LastName);
+    for (const SAMPLESPACE::SPersonnel& p : f->DescSheet->Personnel->rows()) names << personName(p.FirstName, p.LastName);
     EXPECT_EQ(names, (QStringList{"Ann Lee", "Ng"}));
 }
 
