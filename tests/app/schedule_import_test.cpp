@@ -89,7 +89,7 @@ TEST_F(ScheduleImportTest, TheReadmesExampleImportsAsItSays)
     ASSERT_TRUE(import(QString(TAVO_SOURCE_DIR) + "/example-schedule.xml", &error)) << error.toStdString();
     ASSERT_EQ(schedule.GetTaskList().GetCount(), 3);
     const auto task = schedule.GetTaskList().FindTask("101");
-    ASSERT_TRUE(task);
+    ASSERT_TRUE(task && task->LoadDetails());
     const SAMPLESPACE::TTaskData& d = task->GetData();
     EXPECT_EQ(d.TaskName, "Weekly groundwater");
     EXPECT_EQ(d.StartDate, 46447.375);  // Monday 1 March 2027, 09:00, as its comment says
