@@ -1,5 +1,7 @@
 #include "documents/SampleNames.h"
 
+#include "platform/text/Numbers.h"
+
 #include <QSet>
 
 #include <algorithm>
@@ -129,7 +131,8 @@ std::optional<qint64> parseWholeNumber(const QString& text)
 
 QString checkSampleNumbers(const QString& startText, int perStation)
 {
-    const auto start = parseWholeNumber(startText);
+    // Typed as the user's locale writes numbers: "1.500" is 1500 under de_DE.
+    const std::optional<int> start = readWholeNumber(startText);
     if (!start || *start < 0 || *start > 999999999)
         return "The starting sample number \"" + startText + "\" is not a whole number from 0 to 999999999.";
     if (perStation < 1 || perStation > 1000) return "The number of samples per station must be from 1 to 1000.";

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDate>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -77,6 +78,27 @@ TEST_F(ScheduleImportTest, FileReplacesItsTaskAndLeavesTheOthers)
     // The tasks were reloaded.
     ASSERT_EQ(schedule.GetTaskList().GetCount(), 2);
     EXPECT_EQ(schedule.GetTaskList().FindTask("12")->GetData().TaskName, "Quarterly groundwater");
+    EXPECT_TRUE(prompt.records.empty());
+}
+
+// The example beside the README imports as it says: one recurring task with
+// its sampler and its analysis.
+TEST_F(ScheduleImportTest, TheReadmesExampleImportsAsItSays)
+{
+    QString error;
+    ASSERT_TRUE(import(QString(TAVO_SOURCE_DIR) + "/example-schedule.xml", &error)) << error.toStdString();
+    ASSERT_EQ(schedule.GetTaskList().GetCount(), 3);
+    const auto task = schedule.GetTaskList().FindTask("101");
+    ASSERT_TRUE(task && task->LoadDetails());
+    const SAMPLESPACE::TTaskData& d = task->GetData();
+    EXPECT_EQ(d.TaskName, "Weekly groundwater");
+    EXPECT_EQ(d.StartDate, 46447.375);  // Monday 1 March 2027, 09:00, as its comment says
+    EXPECT_EQ(QDate(2027, 3, 1).dayOfWeek(), 1);
+    EXPECT_EQ(d.Reoccurrence, "RRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=4");
+    ASSERT_EQ(d.Personnel.size(), 1u);
+    EXPECT_EQ(d.Personnel[0].LastName, "Moreau");
+    ASSERT_EQ(d.Parameters.size(), 1u);
+    EXPECT_EQ(d.Parameters[0].Parameter, "Lead");
     EXPECT_TRUE(prompt.records.empty());
 }
 

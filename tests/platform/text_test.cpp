@@ -1,6 +1,7 @@
 #include "platform/text/DayNumber.h"
 #include "platform/text/Numbers.h"
 #include "support/TestSupport.h"
+#include "support/TypedNumbers.h"
 
 #include <gtest/gtest.h>
 
@@ -88,37 +89,7 @@ TEST(Numbers, ShownInTheUsersForm)
 TEST(Numbers, TypedNumbersAreReadInTheUsersLocale)
 {
     using O = NumberReading::Outcome;
-    struct Case {
-        const char* locale;
-        const char* typed;
-        O result;
-        double value;
-    } cases[] = {
-        {"de_DE", "1.500", O::Number, 1500},       {"de_DE", "1,500", O::Number, 1.5},
-        {"de_DE", "12.5", O::Number, 12.5},        {"de_DE", "12,5", O::Number, 12.5},
-        {"de_DE", "1.500,25", O::Number, 1500.25}, {"de_DE", "1,500.25", O::Number, 1500.25},
-        {"en_US", "1.500", O::Number, 1.5},        {"en_US", "1,500", O::Number, 1500},
-        {"en_US", "12.5", O::Number, 12.5},        {"en_US", "12,5", O::Number, 12.5},
-        {"en_US", "1.500,25", O::Number, 1500.25}, {"en_US", "1,500.25", O::Number, 1500.25},
-        {"en_GB", "1.500", O::Number, 1.5},        {"en_GB", "1,500", O::Number, 1500},
-        {"en_GB", "12.5", O::Number, 12.5},        {"en_GB", "12,5", O::Number, 12.5},
-        {"en_GB", "1.500,25", O::Number, 1500.25}, {"en_GB", "1,500.25", O::Number, 1500.25},
-        // Groups of exactly three, the first of one to three without a
-        // leading zero; one decimal mark.
-        {"de_DE", "1.234.567", O::Number, 1234567}, {"de_DE", "-1.500", O::Number, -1500},
-        {"de_DE", "0.500", O::Number, 0.5},         {"de_DE", "1.5000", O::Number, 1.5},
-        {"de_DE", " 2,5e3 ", O::Number, 2500},      {"de_DE", ",5", O::Number, 0.5},
-        {"en_US", "12,34", O::Number, 12.34},       {"en_US", "1,234,567.5", O::Number, 1234567.5},
-        {"de_DE", "1.23.4", O::NotANumber, 0},      {"de_DE", "1,5,0", O::NotANumber, 0},
-        {"de_DE", "1.500,2.5", O::NotANumber, 0},   {"en_US", "12 kg", O::NotANumber, 0},
-        {"en_US", ".", O::NotANumber, 0},           {"en_US", "+-5", O::NotANumber, 0},
-        {"en_US", "  ", O::Empty, 0},               {"en_US", "1e400", O::TooLarge, 0},
-        // A locale that groups with blanks settles neither reading of
-        // "1.500" or "1,500" (Swedish writes 1,5 and 1 500).
-        {"sv_SE", "1.500", O::TwoWays, 0},          {"sv_SE", "1,500", O::Number, 1.5},
-        {"sv_SE", "1 500,25", O::Number, 1500.25},  {"sv_SE", "12.5", O::Number, 12.5},
-    };
-    for (const Case& c : cases) {
+    for (const test::TypedNumber& c : test::kTypedNumbers) {
         SCOPED_TRACE(std::string(c.locale) + " \"" + c.typed + "\"");
         const QLocale locale{QString::fromLatin1(c.locale)};
         const NumberReading r = readNumberText(QString::fromUtf8(c.typed), locale);
@@ -131,7 +102,7 @@ TEST(Numbers, TypedNumbersAreReadInTheUsersLocale)
         }
     }
     // What the screen shows reads back as the same number.
-    for (const char* name : {"de_DE", "en_US", "sv_SE"}) {
+    for (const char* name : {"de_DE", "en_US", "sv_SE", "de_CH"}) {
         const test::DefaultLocale locale(name);
         for (double v : {1.234, 1234.5, -0.004, 1500.0, 1.5e-7, 123456789.125})
             EXPECT_EQ(readNumber(shownNumberText(v)), v) << name << " " << v;
@@ -157,6 +128,15 @@ TEST(Numbers, RefusalsNameTheFieldAndTheReason)
         const test::DefaultLocale locale("en_US");
         EXPECT_EQ(refusedNumberText("Volume", "12 kg", false),
                   "\"12 kg\" is not a number. Enter a number in \"Volume\" (such as 12.5 or 1,500.25).");
+    }
+    {
+        // An empty field that must hold a number names the field, not "".
+        const test::DefaultLocale locale("en_US");
+        EXPECT_EQ(refusedNumberText("Minimum X", " ", false),
+                  "\"Minimum X\" is empty. Enter a number in it (such as 12.5 or 1,500.25).");
+        EXPECT_EQ(refusedNumberText("Volume", "1e-400"),
+                  "\"1e-400\" is too near to zero to be held as a number. Enter 0 or a larger number in \"Volume\", "
+                  "or leave it empty.");
     }
     const test::DefaultLocale locale("sv_SE");
     EXPECT_EQ(refusedNumberText("Volume", "1.500"),

@@ -6,6 +6,7 @@
 #include "platform/ui/Help.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QSortFilterProxyModel>
 #include <QTabWidget>
 #include <QTest>
@@ -40,6 +41,22 @@ inline void press(QWidget* window, int key, Qt::KeyboardModifiers modifiers = Qt
     QTest::keyClick(at, Qt::Key(key), modifiers);
 }
 
+// Types text into widget key by key, as a keyboard would: also the keys
+// that QTest's key clicks cannot send (beyond ASCII, such as U+2019).
+inline void typeKeys(QWidget* widget, const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 128) {
+            QTest::keyClick(widget, char(c.unicode()));
+            continue;
+        }
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QApplication::sendEvent(widget, &release);
+    }
+}
+
 // Makes a grid cell (model row and column) current, opens its editor with F2
 // as the user does and types text over what it holds. The editor stays open.
 inline QWidget* typeInOpenCell(grid::GridView& g, int row, int column, const QString& text)
@@ -52,7 +69,7 @@ inline QWidget* typeInOpenCell(grid::GridView& g, int row, int column, const QSt
     QWidget* editor = QApplication::focusWidget();
     if (!editor || editor == g.table()) return nullptr;
     QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(editor, text);
+    typeKeys(editor, text);
     return editor;
 }
 

@@ -31,11 +31,9 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -52,12 +50,9 @@ namespace {
 constexpr int kHelpContext = 80;
 constexpr int kMaxTaskInterval = kMaxTaskIntervalMinutes;
 
-QLineEdit* digitsEdit(QWidget* parent)
-{
-    auto* e = new QLineEdit(parent);
-    e->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,9}"), e));
-    return e;
-}
+// A whole number's field: what is typed stays as typed, and OK reads it as
+// the user's locale writes numbers.
+QLineEdit* digitsEdit(QWidget* parent) { return new QLineEdit(parent); }
 
 QLineEdit* passwordEdit(QWidget* parent)
 {
@@ -534,7 +529,7 @@ void TPreferencesForm::OkBtnClick()
                         {InEmailPortEdit, "incoming mail port", 65535},
                         {PortEdit, "FTP port", 65535}};
     for (Number& n : numbers) {
-        const auto v = parseInteger(n.edit->text());
+        const auto v = readWholeNumber(n.edit->text());
         if (!v || *v < 0 || *v > n.max) {
             Prompt::current().message(QString("The %1 must be a whole number from 0 to %2.").arg(n.what).arg(n.max),
                                       "Preferences", Prompt::Icon::Warning);
@@ -652,7 +647,7 @@ void TPreferencesForm::ClearAutoLoginBtnClick()
 namespace {
 int portOf(const QLineEdit* edit)
 {
-    const auto v = parseInteger(edit->text());
+    const auto v = readWholeNumber(edit->text());
     return v && *v > 0 && *v <= 65535 ? int(*v) : 0;
 }
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/fs/Paths.h"
 #include "platform/office/OfficeRender.h"
 #include "platform/text/DateText.h"
+#include "platform/text/Numbers.h"
 #include "platform/ui/Prompt.h"
 
 #include <QCoreApplication>
@@ -63,7 +64,7 @@ documents::SampleNameRule SampleNumberControls::rule() const
     r.prefix = SamplePrefixEdit->text();
     r.addStation = StationCheckbox->isChecked();
     r.increment = IncrementCheckbox->isChecked();
-    r.start = documents::parseWholeNumber(StartEdit->text()).value_or(1);
+    r.start = readWholeNumber(StartEdit->text()).value_or(1);
     r.perStation = SamplesPerStnEdit->value();
     return r;
 }

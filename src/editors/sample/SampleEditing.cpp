@@ -181,9 +181,10 @@ CollectionEventTexts collectionEventTexts(const SAMPLESPACE::TSampleData& data, 
     d += "\r\r Method of Capture: " + data.CaptureMethod;
     d += "\r Methodology: " + data.Methodology;
     d += "\r Variances: " + data.Variances;
-    if (!taskPersonnel.empty()) {
+    // The task's people as the sample's save keeps them: a blank row is no one.
+    if (const auto people = samplingPersonnelOf(taskPersonnel); !people.empty()) {
         d += "\r\r Sampling Personnel";
-        for (const auto& p : taskPersonnel) d += "\r    " + personName(p.FirstName, p.LastName);
+        for (const auto& p : people) d += "\r    " + personName(p.FirstName, p.LastName);
     }
     if (!data.LabResultIDs.empty()) {
         d += "\r\r Parameters to be Analysed";

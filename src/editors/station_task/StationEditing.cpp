@@ -189,11 +189,7 @@ StationGatherResult gatherStationInfo(const StationInfoTexts& t, const TLaborato
     return gatherStationInfo(model, data);
 }
 
-std::optional<double> readCoordinate(const QString& text)
-{
-    if (text.trimmed().isEmpty()) return 0.0;
-    return readNumber(text);
-}
+std::optional<double> readCoordinate(const QString& text) { return readNumber(text); }
 
 QString coordinateText(double value) { return fixedText(value, 4); }
 
@@ -378,15 +374,14 @@ StationSampleNaming readBackSampleNaming(const StationSampleNaming& old, bool in
                                          bool addStationName, bool incrementAcross, int samplesPerStation,
                                          const QString& startText, const QString& prefix)
 {
-    bool ok = false;
-    const int start = startText.trimmed().toInt(&ok);
-    if (!ok) return old;
+    const std::optional<int> start = readWholeNumber(startText);
+    if (!start) return old;
     StationSampleNaming n;
     n.IncludeExistingSamples = includeExisting;
     n.AddStationName = addStationName;
     n.IncrementAcrossStations = incrementAcross;
     n.SamplesPerStation = samplesPerStation;
-    n.StartingSampleNumber = start;
+    n.StartingSampleNumber = *start;
     n.SamplePrefix = prefix;
     return n;
 }

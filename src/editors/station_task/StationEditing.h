@@ -96,8 +96,9 @@ StationGatherResult gatherStationDefaults(const grid::GridModel& model, SAMPLESP
 StationInfoTexts stationInfoTexts(const SAMPLESPACE::TStationData& data, const TLaboratories& contractors);
 StationGatherResult gatherStationInfo(const StationInfoTexts& texts, const TLaboratories& contractors,
                                       SAMPLESPACE::TStationData& data);
-// The X or Y coordinate edit's text, read in the user's locale (readNumber;
-// an empty edit is 0); nullopt when it is no number or could be two.
+// The X or Y coordinate edit's text, read in the user's locale (readNumber);
+// nullopt when it is empty (a station keeps its place), no number or could
+// be two.
 std::optional<double> readCoordinate(const QString& text);
 // The coordinate edits show four decimals in the user's form ("250,0000"
 // under a comma locale). An edit that still shows the stored coordinate

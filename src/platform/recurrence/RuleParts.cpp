@@ -138,11 +138,16 @@ QString wrongRulePart(const QString& rule)
 {
     // A calendar's start line ("DTSTART;TZID=…:…") before or beside the rule
     // is not read here: the series starts at the task's own start date.
-    for (const QString& line : rule.split(QRegularExpression("[\r\n]+"), Qt::SkipEmptyParts))
+    // The start line is quoted alone: up to the end of its line, or to the
+    // first blank where a file joined the lines with one (an attribute's
+    // line breaks read as blanks).
+    static const QRegularExpression lineBreaks(QStringLiteral("[\\r\\n\\x{0B}\\x{0C}\\x{85}\\x{2028}\\x{2029}]+"));
+    static const QRegularExpression blank(QStringLiteral("\\s"));
+    for (const QString& line : rule.split(lineBreaks, Qt::SkipEmptyParts))
         if (line.trimmed().startsWith("DTSTART", Qt::CaseInsensitive))
             return QString("it holds a start line (\"%1\"), which is not read there: only the RRULE line is read, "
                            "and the series starts at the task's own start date")
-                .arg(line.trimmed().left(60));
+                .arg(line.trimmed().section(blank, 0, 0).left(60));
     if (rule.contains('\n') || rule.contains('\r'))
         return "it holds more than one line: only the RRULE line is read";
     QStringList parts = rule.split(';');

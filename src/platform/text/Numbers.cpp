@@ -120,7 +120,14 @@ bool isDigit(QChar c) { return c >= '0' && c <= '9'; }
 // groups as the locale does.
 bool isBlankMark(QChar c) { return c == ' ' || c == QChar(0xA0) || c == QChar(0x202F) || c == QChar(0x2009); }
 
-bool sameMark(QChar c, QChar mark) { return c == mark || (isBlankMark(mark) && isBlankMark(c)); }
+// Apostrophes that a locale may group digits with: a keyboard types "'"
+// where the locale writes U+2019 ("1'500" under de_CH).
+bool isApostropheMark(QChar c) { return c == '\'' || c == QChar(0x2019); }
+
+bool sameMark(QChar c, QChar mark)
+{
+    return c == mark || (isBlankMark(mark) && isBlankMark(c)) || (isApostropheMark(mark) && isApostropheMark(c));
+}
 
 // The digits of a number's text (no sign, no exponent) read with dec as its
 // decimal mark and grp as the mark between its groups of three (a null
@@ -163,7 +170,8 @@ std::optional<QByteArray> digitsRead(const QString& text, QChar dec, QChar grp)
     return out;
 }
 
-// A plain number text ("-1234.5e3") as a double; TooLarge beyond the largest.
+// A plain number text ("-1234.5e3") as a double; TooLarge beyond the
+// largest, TooSmall for a fraction nearer to zero than any double but 0.
 NumberReading::Outcome valueOf(const QByteArray& plain, double& value)
 {
     const char* first = plain.constData();
@@ -171,11 +179,13 @@ NumberReading::Outcome valueOf(const QByteArray& plain, double& value)
     const auto [end, ec] = std::from_chars(first, last, value);
     if (ec == std::errc() && end == last) return NumberReading::Outcome::Number;
     if (ec == std::errc::result_out_of_range) {
-        // Beyond the largest double, or a fraction too small to hold (0).
+        // Beyond the largest double, or a fraction too small to hold: never
+        // stored as 0 or as an infinity.
         bool ok = false;
         const double v = QLocale::c().toDouble(QString::fromLatin1(plain), &ok);
         if (std::isinf(v)) return NumberReading::Outcome::TooLarge;
-        value = 0;
+        if (v == 0) return NumberReading::Outcome::TooSmall;
+        value = v;
         return NumberReading::Outcome::Number;
     }
     return NumberReading::Outcome::NotANumber;
@@ -227,7 +237,7 @@ NumberReading readNumberText(const QString& text, const QLocale& locale)
         bool local;
     };
     std::vector<Way> ways;
-    bool tooLarge = false;
+    bool tooLarge = false, tooSmall = false;
     for (const QChar dec : {QChar(), QChar('.'), QChar(',')}) {
         for (const QChar grp : {QChar(), QChar('.'), QChar(','), localGrp}) {
             if (!grp.isNull() && grp == dec) continue;
@@ -236,13 +246,14 @@ NumberReading readNumberText(const QString& text, const QLocale& locale)
             double v = 0;
             const Outcome o = valueOf(sign + *digits + exponent, v);
             if (o == Outcome::TooLarge) tooLarge = true;
+            if (o == Outcome::TooSmall) tooSmall = true;
             if (o != Outcome::Number) continue;
             const bool local = (dec.isNull() || dec == localDec) && (grp.isNull() || sameMark(grp, localGrp));
             ways.push_back({v, local});
         }
     }
     if (ways.empty()) {
-        out.Result = tooLarge ? Outcome::TooLarge : Outcome::NotANumber;
+        out.Result = tooLarge ? Outcome::TooLarge : (tooSmall ? Outcome::TooSmall : Outcome::NotANumber);
         return out;
     }
     // One number whichever way: that number. Two: the locale's reading, when
@@ -344,6 +355,12 @@ QString refusedNumberText(const QString& fieldName, const QString& text, bool ma
     const QString shown = quotedOutsideText(text.trimmed(), 40);
     const QString orEmpty = mayBeEmpty ? ", or leave it empty." : ".";
     const NumberReading r = readNumberText(text);
+    const QString examples = QString("(such as %1 or %2)").arg(shownNumberText(12.5), QLocale().toString(1500.25, 'f', 2));
+    if (r.Result == NumberReading::Outcome::Empty)
+        return QString("\"%1\" is empty. Enter a number in it %2.").arg(fieldName, examples);
+    if (r.Result == NumberReading::Outcome::TooSmall)
+        return QString("\"%1\" is too near to zero to be held as a number. Enter 0 or a larger number in \"%2\"%3")
+            .arg(shown, fieldName, orEmpty);
     if (r.Result == NumberReading::Outcome::TooLarge || floatTooLarge(text))
         return QString("\"%1\" is too large to be held as a number. Enter a smaller number in \"%2\"%3")
             .arg(shown, fieldName, orEmpty);
@@ -351,8 +368,7 @@ QString refusedNumberText(const QString& fieldName, const QString& text, bool ma
         return QString("\"%1\" could mean two numbers, %2 or %3. Enter the one meant in \"%4\" without grouping "
                        "marks%5")
             .arg(shown, shownNumberText(r.Value), shownNumberText(r.Other), fieldName, orEmpty);
-    return QString("\"%1\" is not a number. Enter a number in \"%2\" (such as %3 or %4)%5")
-        .arg(shown, fieldName, shownNumberText(12.5), QLocale().toString(1500.25, 'f', 2), orEmpty);
+    return QString("\"%1\" is not a number. Enter a number in \"%2\" %3%4").arg(shown, fieldName, examples, orEmpty);
 }
 
 }  // namespace tavo

@@ -51,6 +51,7 @@ struct NumberReading {
         NotANumber,  // no reading of the text is a number
         TwoWays,     // two readings, which the locale does not settle: Value and Other
         TooLarge,    // a number beyond the largest double
+        TooSmall,    // a number nearer to zero than any double but 0 ("1e-400")
     };
     Outcome Result = Outcome::NotANumber;
     double Value = 0;
@@ -66,7 +67,8 @@ struct NumberReading {
 // three); where it can ("1.500"), the locale's own reading wins (1500 under
 // de_DE, 1.5 under en_US). A text with two readings of which neither is the
 // locale's ("1.500" under a locale that groups with blanks) is TwoWays, never
-// a guess. Blanks around the text are allowed.
+// a guess. A locale that groups with an apostrophe (U+2019 under de_CH)
+// takes the keyboard's "'" as well. Blanks around the text are allowed.
 NumberReading readNumberText(const QString& text, const QLocale& locale = QLocale());
 // The number readNumberText reads; nullopt for every other outcome.
 std::optional<double> readNumber(const QString& text, const QLocale& locale = QLocale());
@@ -83,8 +85,8 @@ bool floatTooLarge(const QString& text);
 bool integerTooLarge(const QString& text);
 
 // What a number field or cell named fieldName says when text, typed into it,
-// is no number readNumber reads ("1o0"), could be read as two numbers, or is
-// too large to hold: the text quoted, the field named, and what to enter
+// is no number readNumber reads ("1o0"), could be read as two numbers, is
+// too large or too near to zero to hold, or is empty: the text quoted, the field named, and what to enter
 // instead (or, where mayBeEmpty, that it may be left empty).
 QString refusedNumberText(const QString& fieldName, const QString& text, bool mayBeEmpty = true);
 

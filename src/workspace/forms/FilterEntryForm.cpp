@@ -4,6 +4,7 @@
 #include "platform/gui/DialogKeys.h"
 #include "platform/gui/grid/GridView.h"
 #include "platform/text/DateText.h"
+#include "platform/text/Numbers.h"
 #include "platform/ui/Help.h"
 #include "platform/ui/Prompt.h"
 
@@ -13,7 +14,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 namespace tavo {
@@ -94,15 +94,10 @@ void TFilterEntryForm::Prepare(const FilterQuestion& q)
         TextEdit2->setVisible(second);
         TextEdit1->clear();
         TextEdit2->clear();
-        // A number column takes numbers only, with "." or "," as the decimal point.
-        for (QLineEdit* e : {TextEdit1, TextEdit2}) {
-            const QValidator* old = e->validator();
-            e->setValidator(nullptr);
-            delete old;
-            if (q.Type == grid::FilterType::Number)
-                e->setValidator(new QRegularExpressionValidator(QRegularExpression(R"(\s*[-+]?\d*([.,]\d*)?\s*)"), e));
-        }
     }
+    // A number column's comparison takes what is typed as typed; OK reads it
+    // as the user's locale writes numbers.
+    m_numbers = q.Type == grid::FilterType::Number && !q.FirstLabel.startsWith("Starting with");
     adjustSize();
 }
 
@@ -137,6 +132,20 @@ void TFilterEntryForm::OkActionExecute()
             if (name.endsWith(':')) name.chop(1);
             Prompt::current().message(grid::refusedTextMessage(grid::CellKind::Date, name, typed), kApplicationTitle,
                                       Prompt::Icon::Warning);
+            field->setFocus();
+            field->selectAll();
+            return;
+        }
+    }
+    // A number that the list would not read as one is refused by name, never
+    // compared as a text; an empty field compares as before.
+    if (m_numbers) {
+        for (const auto& [label, field] : {std::pair{TextLabel1, TextEdit1}, std::pair{TextLabel2, TextEdit2}}) {
+            const QString typed = field->text();
+            if (field->isHidden() || typed.trimmed().isEmpty() || readNumber(typed)) continue;
+            QString name = label->text();
+            if (name.endsWith(':')) name.chop(1);
+            Prompt::current().message(refusedNumberText(name, typed, false), kApplicationTitle, Prompt::Icon::Warning);
             field->setFocus();
             field->selectAll();
             return;

@@ -21,10 +21,11 @@ class TFilterEntryForm : public QDialog {
 public:
     explicit TFilterEntryForm(QWidget* parent = nullptr);
 
-    // Shows the text panel (text and number columns, numbers only for the
-    // latter) or the date panel, with the question's labels; the second
-    // field only when the question has a second label. Fields start empty
-    // (dates at today, as the list shows dates).
+    // Shows the text panel (text and number columns; OK refuses a number
+    // column's comparison with a text that is no number) or the date panel,
+    // with the question's labels; the second field only when the question
+    // has a second label. Fields start empty (dates at today, as the list
+    // shows dates).
     void Prepare(const FilterQuestion& question);
     // The typed texts. A date field gives a date it can read (typed as the
     // list shows dates, as yyyy-MM-dd, or picked) in the form the list shows
@@ -53,6 +54,7 @@ public:
 
 private:
     bool m_date = false;
+    bool m_numbers = false;  // the fields compare with a number column's values
 };
 
 }  // namespace tavo

@@ -25,10 +25,22 @@
 #include "support/TestSupport.h"
 #include "support/WidgetTestSupport.h"
 #include "workspace/forms/NewProjectForm.h"
+#include "app/forms/PreferencesForm.h"
+#include "documents/SampleNames.h"
+#include "documents/forms/COCForm.h"
+#include "editors/station_task/forms/PopulateForm.h"
+#include "platform/grid/FilterCondition.h"
+#include "support/TypedNumbers.h"
+#include "workspace/MainLists.h"
+#include "workspace/MapLayers.h"
+#include "workspace/forms/FilterEntryForm.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPointer>
@@ -36,6 +48,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cctype>
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -60,10 +74,14 @@ public:
         ctx.AccessLevel = 0;
     }
 
-    double stored(db::Connection& c, const QString& sql)
+    // The stored number; nothing for NULL (or no row).
+    std::optional<double> stored(db::Connection& c, const QString& sql)
     {
         const std::optional<db::Value> v = c.scalar(sql);
-        return v && std::holds_alternative<double>(*v) ? std::get<double>(*v) : -1;
+        if (v && std::holds_alternative<double>(*v)) return std::get<double>(*v);
+        if (v && std::holds_alternative<std::int64_t>(*v)) return double(std::get<std::int64_t>(*v));
+        if (v && std::holds_alternative<QString>(*v)) return -1;  // never a text
+        return std::nullopt;
     }
 
     // A station stored at X 250 / Y 400, elevation 1612.25, alternate X 250,
@@ -123,6 +141,9 @@ public:
     std::unique_ptr<Project> reopened;
     QString before;              // what the field showed when opened
     double newProjectMaxX = -1;  // what the new project dialog hands on to be stored
+    std::optional<double> applied;  // what a dialog took (a filter's number, a starting number)
+    bool saved = true;              // the editor's save
+    bool refused = false;           // the dialog refuses the text (and says so when used)
     test::RecordingPrompt prompt;
 };
 
@@ -130,10 +151,12 @@ public:
 // null) and presses Enter in it; the text it shows then.
 QString typeAndEnter(QLineEdit* edit, const char* text)
 {
+    EXPECT_EQ(edit->validator(), nullptr);  // nothing drops or rewrites a key
+    EXPECT_TRUE(edit->inputMask().isEmpty());
     edit->setFocus();
     if (text) {
         QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(edit, QString::fromUtf8(text));
+        test::typeKeys(edit, QString::fromUtf8(text));
     }
     const QPointer<QLineEdit> alive(edit);
     QTest::keyClick(edit, Qt::Key_Return);
@@ -146,6 +169,7 @@ QString typeAndEnter(grid::GridView& g, int row, int column, const char* text)
 {
     QWidget* editor = test::typeInOpenCell(g, row, column, text ? QString::fromUtf8(text) : QString());
     EXPECT_NE(editor, nullptr);
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) EXPECT_EQ(line->validator(), nullptr);
     if (!text) {
         // Opened and left as it shows the value.
         auto* line = qobject_cast<QLineEdit*>(editor);
@@ -154,6 +178,7 @@ QString typeAndEnter(grid::GridView& g, int row, int column, const char* text)
     }
     if (editor) QTest::keyClick(editor, Qt::Key_Return);
     QCoreApplication::processEvents();  // the view ends the edit from its event queue
+    QCoreApplication::processEvents();  // and tells a refusal once the editor has closed
     return g.model()->displayText(row, column);
 }
 
@@ -165,8 +190,18 @@ struct NumberField {
     // (NumberFieldFixture::before), types text into the field (null: leaves
     // it), presses Enter and saves; the field's text after Enter.
     std::function<QString(NumberFieldFixture&, const char* text)> enter;
-    // The value stored by the save.
-    std::function<double(NumberFieldFixture&)> stored;
+    // The value stored by the save (nothing: NULL, or none taken).
+    std::function<std::optional<double>(NumberFieldFixture&)> stored;
+    // An empty text is refused (the record keeps a number) rather than
+    // stored as no number.
+    bool emptyRefused = false;
+    // A whole-number field: the numbers it takes.
+    std::optional<std::pair<double, double>> whole;
+    // A dialog that takes nothing when it refuses (no start value stays).
+    bool takesNothing = false;
+    // What an emptied field stores where it is not refused: no number,
+    // or the number that its record takes as none (a container size of 0).
+    std::optional<double> emptyStores;
 };
 
 std::function<QString(NumberFieldFixture&, const char*)> stationEdit(QLineEdit* TTAVOStationForm::*edit)
@@ -176,7 +211,7 @@ std::function<QString(NumberFieldFixture&, const char*)> stationEdit(QLineEdit* 
         x.before = ((*f).*edit)->text();
         const QString after = typeAndEnter((*f).*edit, text);
         f->NameEdit->setText("Well 8");  // and another change
-        EXPECT_TRUE(f->SaveData()) << (x.prompt.last() ? x.prompt.last()->text.toStdString() : "");
+        x.saved = f->SaveData();
         return after;
     };
 }
@@ -188,7 +223,7 @@ std::function<QString(NumberFieldFixture&, const char*)> stationInfo(int row)
         f->PageControl1->setCurrentWidget(f->InfoSheet);
         x.before = f->InfoSheet->infoText(row);
         const QString after = typeAndEnter(*f->InfoSheet->InfoGrid, row, grid::kSheetValueColumn, text);
-        EXPECT_TRUE(f->SaveData()) << (x.prompt.last() ? x.prompt.last()->text.toStdString() : "");
+        x.saved = f->SaveData();
         return after;
     };
 }
@@ -199,7 +234,7 @@ std::function<QString(NumberFieldFixture&, const char*)> sampleInfo(int row)
         auto f = x.sample();
         x.before = f->InfoTab->InfoGrid->model()->displayText(row, 1);
         const QString after = typeAndEnter(*f->InfoTab->InfoGrid, row, 1, text);
-        EXPECT_TRUE(f->SaveSampleData()) << (x.prompt.last() ? x.prompt.last()->text.toStdString() : "");
+        x.saved = f->SaveSampleData();
         return after;
     };
 }
@@ -218,12 +253,12 @@ std::function<QString(NumberFieldFixture&, const char*)> labInfo(int row)
         x.before = f.InfoGrid->value(row);
         const QString after = typeAndEnter(*f.InfoGrid, row, grid::kSheetValueColumn, text);
         f.InfoGrid->model()->setText(kLabReferenceRow, grid::kSheetValueColumn, "R-2");  // and another change
-        EXPECT_TRUE(f.SaveLabAnalysis()) << (x.prompt.last() ? x.prompt.last()->text.toStdString() : "");
+        x.saved = f.SaveLabAnalysis();
         return after;
     };
 }
 
-std::function<double(NumberFieldFixture&)> column(const char* table, const char* name, bool main = false)
+std::function<std::optional<double>(NumberFieldFixture&)> column(const char* table, const char* name, bool main = false)
 {
     return [table, name, main](NumberFieldFixture& x) {
         return x.stored(main ? x.ctx.Database : x.ctx.ProjectDatabase,
@@ -231,17 +266,15 @@ std::function<double(NumberFieldFixture&)> column(const char* table, const char*
     };
 }
 
-TEST(NumberFields, UnderACommaLocaleShowInItsFormTakeCommaOrPointAndStoreWhatWasTyped)
+// Every field and cell of the editors and dialogs that takes a number.
+std::vector<NumberField> numberFields()
 {
-    test::ensureApplication();
-    const test::DefaultLocale german("de_DE");
-    ASSERT_EQ(QLocale().decimalPoint(), ",");
     using F = TTAVOStationForm;
     std::vector<NumberField> fields = {
         {"station editor, X Coordinate", "250,0000", 250, stationEdit(&F::XCoordEdit),
-         column("TA_Station", "XCoord")},
+         column("TA_Station", "XCoord"), true},
         {"station editor, Y Coordinate", "400,0000", 400, stationEdit(&F::YCoordEdit),
-         column("TA_Station", "YCoord")},
+         column("TA_Station", "YCoord"), true},
         {"station editor, Elevation", "1612,25", 1612.25, stationInfo(kInfoElevation),
          column("TA_Station", "Elevation")},
         {"station editor, Alternate X-Coordinate", "250", 250, stationInfo(kInfoAltX),
@@ -259,19 +292,23 @@ TEST(NumberFields, UnderACommaLocaleShowInItsFormTakeCommaOrPointAndStoreWhatWas
                  d.ParameterCombo->setEditText("Lead");
                  x.before = d.VolumeEdit->text();
                  after = typeAndEnter(d.VolumeEdit, text);  // Enter is OK
-                 EXPECT_EQ(d.result(), QDialog::Accepted);
+                 if (d.result() != QDialog::Accepted) {
+                     // Refused: the dialog stays until cancelled.
+                     x.refused = d.isVisible();
+                     d.reject();
+                     return std::vector<SAMPLESPACE::STaskParameter>{};
+                 }
                  return d.ChosenParameters();
              };
              emit f->DefaultsSheet->AddParameterBtn->clicked();
-             EXPECT_TRUE(f->SaveData()) << (x.prompt.last() ? x.prompt.last()->text.toStdString() : "");
+             x.saved = f->SaveData();
              // The analyses grid shows the size in the locale's form.
-             const auto size = parseFloat(after);
-             EXPECT_TRUE(size);
-             EXPECT_EQ(f->DefaultsSheet->ParametersGrid->model()->text(0, 3),
-                       QString::number(size.value_or(-1)).replace('.', ','));
+             const auto size = readNumber(after);
+             if (size && !x.refused)
+                 EXPECT_EQ(f->DefaultsSheet->ParametersGrid->model()->text(0, 3), shownNumberText(*size));
              return after;
          },
-         column("TA_StationParameters", "ContainerVolume")},
+         column("TA_StationParameters", "ContainerVolume"), false, std::nullopt, true, 0},
         {"sample editor, X Coordinate", "250", 250, sampleInfo(TSampleInfoPage::XCoordRow),
          column("TA_Sample", "XCoord")},
         {"sample editor, Y Coordinate", "400", 400, sampleInfo(TSampleInfoPage::YCoordRow),
@@ -291,10 +328,11 @@ TEST(NumberFields, UnderACommaLocaleShowInItsFormTakeCommaOrPointAndStoreWhatWas
              x.before = f.ContainerGrid->model()->displayText(0, TTAVOContainerForm::SizeCol);
              const QString after = typeAndEnter(*f.ContainerGrid, 0, TTAVOContainerForm::SizeCol, text);
              f.OkBtn->click();
-             EXPECT_EQ(f.result(), QDialog::Accepted);
+             x.saved = f.result() == QDialog::Accepted;
+             if (!x.saved) f.reject();
              return after;
          },
-         column("LKP_Containers", "Volume", true)},
+         column("LKP_Containers", "Volume", true), true},
         {"new project dialog, local X maximum", "1000,000000", 1000,
          [](NumberFieldFixture& x, const char* text) {
              TNewProjectForm d(x.ctx);
@@ -307,11 +345,11 @@ TEST(NumberFields, UnderACommaLocaleShowInItsFormTakeCommaOrPointAndStoreWhatWas
              d.ProjectNameEdit->setText("Numbers");
              x.before = d.LocalXMaxEdit->text();
              const QString after = typeAndEnter(d.LocalXMaxEdit, text);  // Enter is OK
-             EXPECT_EQ(d.result(), QDialog::Accepted) << (x.prompt.last() ? x.prompt.last()->text.toStdString() : "");
-             x.newProjectMaxX = d.LocalMaxX;
+             if (d.result() == QDialog::Accepted) x.applied = d.LocalMaxX;
+             d.reject();
              return after;
          },
-         [](NumberFieldFixture& x) { return x.newProjectMaxX; }},
+         [](NumberFieldFixture& x) { return x.applied; }, true, std::nullopt, true},
     };
     // A number row of each medium's grid in the sample editor.
     struct MediaRow {
@@ -342,7 +380,7 @@ TEST(NumberFields, UnderACommaLocaleShowInItsFormTakeCommaOrPointAndStoreWhatWas
                  f->PageControl1->setCurrentWidget(f->mediaPage(m.medium.sheet));
                  x.before = g->value(row);
                  const QString after = typeAndEnter(*g, row, grid::kSheetValueColumn, text);
-                 EXPECT_TRUE(f->SaveSampleData()) << (x.prompt.last() ? x.prompt.last()->text.toStdString() : "");
+                 x.saved = f->SaveSampleData();
                  return after;
              },
              [grid](NumberFieldFixture& x) {
@@ -350,9 +388,120 @@ TEST(NumberFields, UnderACommaLocaleShowInItsFormTakeCommaOrPointAndStoreWhatWas
                  auto f = x.openSample();
                  int row = -1;
                  MediaGrid* g = grid(*f, row);
-                 return g && row >= 0 ? parseFloat(g->value(row)).value_or(-1) : -1;
+                 return g && row >= 0 ? parseFloat(g->value(row)) : std::optional<double>(-1);
              }});
     }
+    // The list window's filter on a number column: the number its condition
+    // compares with (Greater than: the largest value it leaves out; Between's
+    // second field: the largest it takes, the first set far below).
+    const auto filter = [](const char* entryName, bool second) {
+        return [entryName, second](NumberFieldFixture& x, const char* text) {
+            FilterEntry entry;
+            for (const FilterEntry& e : listFilterEntries(kListSamples))
+                if (e.Name == entryName) entry = e;
+            TFilterEntryForm d;
+            d.Prepare(filterQuestion(entry.Name, grid::FilterType::Number));
+            EXPECT_TRUE(test::activate(&d));
+            if (second) d.TextEdit1->setText("-1000000000");
+            QLineEdit* edit = second ? d.TextEdit2 : d.TextEdit1;
+            x.before = edit->text();
+            const QString after = typeAndEnter(edit, text);  // Enter is OK
+            if (d.result() != QDialog::Accepted) {
+                d.reject();
+                return after;
+            }
+            const grid::FilterCondition condition(
+                filterChoice(entry, grid::FilterType::Number, d.FirstText(), d.SecondText()).Condition);
+            const auto takes = [&](double v) {
+                return condition.matches(grid::FilterType::Number, QVariant(v), shownNumberText(v));
+            };
+            for (const test::TypedNumber& t : test::kTypedNumbers) {
+                const double v = t.value, above = std::nextafter(v, 1e300);
+                if (second ? takes(v) && !takes(above) : !takes(v) && takes(above)) x.applied = v;
+            }
+            return after;
+        };
+    };
+    fields.push_back({"list filter, Greater than", "", 0, filter("Greater than", false),
+                      [](NumberFieldFixture& x) { return x.applied; }, false, std::nullopt, true});
+    fields.push_back({"list filter, Between (Less than)", "", 0, filter("Between", true),
+                      [](NumberFieldFixture& x) { return x.applied; }, false, std::nullopt, true});
+    // Populate's starting number: the number of the sample it makes.
+    fields.push_back(
+        {"populate dialog, Starting Sample Number", "5", 5,
+         [](NumberFieldFixture& x, const char* text) {
+             x.ctx.Prefs.Database = x.dir.path();
+             prepareMapLayers(x.dir.path());
+             SAMPLESPACE::TStationData st;
+             st.StationID = "4_1";
+             st.Name = "North Well";
+             st.MediaType = "Groundwater";
+             EXPECT_TRUE(x.ctx.ActiveProject->Stations.AddStation(st)->Save());
+             TTAVOPopulateForm f(x.ctx);
+             f.StationIDs = {"4_1"};
+             f.TaskDate = 45000;
+             StationSampleNaming n;
+             n.SamplePrefix = "GW-";
+             n.StartingSampleNumber = 5;
+             f.setOptions(n);
+             EXPECT_TRUE(test::activate(&f));
+             x.before = f.StartEdit->text();
+             const QString after = typeAndEnter(f.StartEdit, text);
+             if (f.result() != QDialog::Accepted) f.OkBtn->click();
+             return after;
+         },
+         [](NumberFieldFixture& x) -> std::optional<double> {
+             const std::optional<db::Value> name = x.ctx.ProjectDatabase.scalar("SELECT SampleNumber FROM TA_Sample");
+             if (!name || !std::holds_alternative<QString>(*name)) return std::nullopt;
+             return std::get<QString>(*name).mid(3).toDouble();
+         },
+         true, std::pair{0.0, 999999999.0}, true});
+    // The chain-of-custody dialog's starting number, as its print and save
+    // check and read it.
+    fields.push_back({"chain of custody dialog, Starting Sample Number", "1", 1,
+                      [](NumberFieldFixture& x, const char* text) {
+                          TTAVOCOCForm f;
+                          EXPECT_TRUE(test::activate(&f));
+                          x.before = f.StartEdit->text();
+                          const QString after = typeAndEnter(f.StartEdit, text);
+                          x.prompt.clear();  // Enter prints: no form is chosen here
+                          x.refused = !documents::checkSampleNumbers(f.StartEdit->text(), 1).isEmpty();
+                          if (!x.refused) x.applied = double(f.rule().start);
+                          f.reject();
+                          return after;
+                      },
+                      [](NumberFieldFixture& x) { return x.applied; }, true, std::pair{0.0, 999999999.0}, true});
+    // Preferences: the location precision and a port.
+    const auto preference = [](QLineEdit* TPreferencesForm::*edit, int SPrefs::*value) {
+        return [edit, value](NumberFieldFixture& x, const char* text) {
+            TPreferencesForm d;
+            d.Prefs.LocationPrecision = 4;
+            d.Prefs.SmtpPort = 25;
+            d.FormActivate();
+            EXPECT_TRUE(test::activate(&d));
+            x.before = (d.*edit)->text();
+            const QString after = typeAndEnter(d.*edit, text);
+            if (d.result() != QDialog::Accepted) d.OkBtn->click();
+            if (d.result() == QDialog::Accepted) x.applied = d.Prefs.*value;
+            d.reject();
+            return after;
+        };
+    };
+    fields.push_back({"preferences, Location Precision", "4", 4,
+                      preference(&TPreferencesForm::LocPrecEdit, &SPrefs::LocationPrecision),
+                      [](NumberFieldFixture& x) { return x.applied; }, true, std::pair{0.0, 15.0}, true});
+    fields.push_back({"preferences, outgoing mail port", "25", 25,
+                      preference(&TPreferencesForm::EmailPortEdit, &SPrefs::SmtpPort),
+                      [](NumberFieldFixture& x) { return x.applied; }, true, std::pair{0.0, 65535.0}, true});
+    return fields;
+}
+
+TEST(NumberFields, UnderACommaLocaleShowInItsFormTakeCommaOrPointAndStoreWhatWasTyped)
+{
+    test::ensureApplication();
+    const test::DefaultLocale german("de_DE");
+    ASSERT_EQ(QLocale().decimalPoint(), ",");
+    const std::vector<NumberField> fields = numberFields();
     struct Typed {
         const char* text;  // null: the field left as it shows the stored value
         double value;      // stored (the start value when left)
@@ -360,6 +509,9 @@ TEST(NumberFields, UnderACommaLocaleShowInItsFormTakeCommaOrPointAndStoreWhatWas
     const Typed typed[] = {{nullptr, 0}, {"0,25", 0.25}, {"1234,5", 1234.5}, {"1234.5", 1234.5}};
     for (const NumberField& field : fields)
         for (const Typed& t : typed) {
+            // Fractions into the editors' fields that keep a value (the
+            // dialogs' fields that take a number once are below).
+            if (field.whole || field.takesNothing && std::string(field.shown).empty()) continue;
             SCOPED_TRACE(field.field + ": " + (t.text ? t.text : "left as shown"));
             NumberFieldFixture x;
             const QString after = field.enter(x, t.text);
@@ -368,8 +520,79 @@ TEST(NumberFields, UnderACommaLocaleShowInItsFormTakeCommaOrPointAndStoreWhatWas
             // a typed one reads as typed.
             if (!t.text) EXPECT_EQ(after, field.shown);
             else EXPECT_EQ(parseFloat(after), t.value) << after.toStdString();
+            EXPECT_TRUE(x.saved) << (x.prompt.last() ? x.prompt.last()->text.toStdString() : "");
             EXPECT_EQ(field.stored(x), t.text ? t.value : field.start);
         }
+}
+
+// Each number field, fed every text of the one reader's table under de_DE,
+// en_US and de_CH as typed keys: it takes what the reader reads (a whole
+// number where it takes whole numbers), refuses the rest with a message and
+// keeps what it held; an emptied field stores no number, or is refused where
+// the record must keep one.
+class EveryNumberField : public ::testing::TestWithParam<int> {};
+
+TEST_P(EveryNumberField, TakesWhatTheReaderReadsAndRefusesTheRest)
+{
+    test::ensureApplication();
+    const NumberField field = numberFields()[size_t(GetParam())];
+    using O = NumberReading::Outcome;
+    for (const test::TypedNumber& t : test::kTypedNumbers) {
+        const std::string name = t.locale;
+        if (name != "de_DE" && name != "en_US" && name != "de_CH") continue;
+        SCOPED_TRACE(field.field + ", " + name + " \"" + t.typed + "\"");
+        const test::DefaultLocale locale(t.locale);
+        NumberFieldFixture x;
+        field.enter(x, t.typed);
+        bool takes = t.result == O::Number;
+        if (takes && field.whole)
+            takes = t.value == std::floor(t.value) && t.value >= field.whole->first && t.value <= field.whole->second;
+        const bool empty = t.result == O::Empty;
+        const bool refused = x.refused || !x.prompt.records.empty();
+        EXPECT_EQ(refused, empty ? field.emptyRefused : !takes)
+            << "saved: " << x.saved << "; told: " << QStringList(x.prompt.texts().begin(), x.prompt.texts().end()).join(" / ").toStdString();
+        if (empty && !field.emptyRefused) EXPECT_EQ(field.stored(x), field.emptyStores);
+        else if (takes) EXPECT_EQ(field.stored(x), t.value);
+        else EXPECT_EQ(field.stored(x), field.takesNothing ? std::nullopt : std::optional<double>(field.start));
+        if (takes) EXPECT_TRUE(x.saved);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(NumberFields, EveryNumberField, ::testing::Range(0, int(numberFields().size())),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             std::string name;
+                             const std::vector<NumberField> fields = numberFields();
+                             for (const char c : fields[size_t(info.param)].field)
+                                 if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+                             return name;
+                         });
+
+// No field of the program carries a validator or an input mask: such a
+// field drops or rewrites keys ("1.500,3" became "1.5003") before the one
+// number reader sees them. The spin boxes listed are the exceptions by
+// name: small counts stepped with their arrows within their bounds.
+TEST(NumberFields, NoFieldCarriesAValidatorThatChangesKeys)
+{
+    const QStringList banned = {"setValidator(", "QRegularExpressionValidator", "QIntValidator", "QDoubleValidator",
+                                "setInputMask(", "QDoubleSpinBox"};
+    const QStringList spinBoxes = {"app/forms/PreferencesForm.cpp", "documents/forms/SampleNumberControls.cpp"};
+    const QDir src(QString(TAVO_SOURCE_DIR) + "/src");
+    ASSERT_TRUE(src.exists());
+    QStringList found;
+    int files = 0;
+    QDirIterator it(src.path(), {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << f.fileName().toStdString();
+        ++files;
+        const QString text = QString::fromUtf8(f.readAll());
+        const QString name = src.relativeFilePath(f.fileName());
+        for (const QString& b : banned)
+            if (text.contains(b)) found << name + ": " + b;
+        if (text.contains("new QSpinBox") && !spinBoxes.contains(name)) found << name + ": a new spin box";
+    }
+    EXPECT_GT(files, 100);
+    EXPECT_TRUE(found.isEmpty()) << found.join("\n").toStdString();
 }
 
 // The pickers show stored numbers in the locale's form, and hand on a

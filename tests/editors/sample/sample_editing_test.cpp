@@ -213,6 +213,13 @@ TEST(EventTexts, DetailsCarryTheOptionalBlocksOnlyWhenThereIsSomethingToList)
     EXPECT_TRUE(full.Details.contains("\r\r Sampling Personnel\r    Ann Alder"));
     EXPECT_TRUE(full.Details.contains("\r\r Parameters to be Analysed\r    Lead\r    Zinc"));
     EXPECT_TRUE(full.Details.endsWith("\r Lab: Lab"));
+
+    // People by the sample's save rule: a blank row is no one, a first or a
+    // last name alone is someone; only blank rows list no block at all.
+    const auto blanks = collectionEventTexts(s, "", {{4, "Ann", "Alder"}, {0, "", ""}, {0, " ", "  "}, {5, "", "Ng"}});
+    EXPECT_TRUE(blanks.Details.contains("\r\r Sampling Personnel\r    Ann Alder\r    Ng\r\r Parameters"))
+        << blanks.Details.toStdString();
+    EXPECT_FALSE(collectionEventTexts(s, "", {{0, "", ""}, {0, " ", ""}}).Details.contains("Sampling Personnel"));
 }
 
 // The notice writes its numbers as the user's locale does, like the date

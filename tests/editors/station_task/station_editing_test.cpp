@@ -131,7 +131,8 @@ TEST(StationDefaults, ProposedAnalysisSequence)
 TEST(StationCoordinates, ReadOrRefuse)
 {
     EXPECT_EQ(readCoordinate(" 12.5 "), 12.5);
-    EXPECT_EQ(readCoordinate(""), 0.0);
+    EXPECT_FALSE(readCoordinate(""));  // a station keeps its place: never 0 for an emptied edit
+    EXPECT_FALSE(readCoordinate("  "));
     EXPECT_EQ(readCoordinate("-0.0001"), -0.0001);
     EXPECT_FALSE(readCoordinate("12,5.1"));
     EXPECT_FALSE(readCoordinate("north"));

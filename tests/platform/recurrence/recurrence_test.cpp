@@ -128,6 +128,9 @@ TEST(Recurrence, ARefusedRuleNamesItsWrongPart)
          "the RRULE line is read"},
         {"RRULE:FREQ=DAILY\r\nDTSTART:20261215T090000", "it holds a start line (\"DTSTART:20261215T090000\")"},
         {"DTSTART;TZID=Europe/Berlin:20261215T090000", "it holds a start line"},
+        // Lines joined by a blank or a Unicode line separator: the start line is quoted alone.
+        {"DTSTART:20261215T090000 RRULE:FREQ=DAILY", "it holds a start line (\"DTSTART:20261215T090000\"), which"},
+        {"RRULE:FREQ=DAILY\u2028DTSTART:20261215T090000", "it holds a start line (\"DTSTART:20261215T090000\"), which"},
         {"RRULE:FREQ=DAILY\nRRULE:FREQ=WEEKLY", "it holds more than one line: only the RRULE line is read"},
         {"", "the rule is empty"},
         {"   ", "the rule is empty"},

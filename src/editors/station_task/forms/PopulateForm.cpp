@@ -16,7 +16,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -47,7 +46,6 @@ TTAVOPopulateForm::TTAVOPopulateForm(AppContext& ctx, QWidget* parent) : QDialog
         "can contain text before or after the station name.");
     SamplesPerStnEdit->setToolTip("This is the number of samples to generate for each station.");
     StartEdit->setToolTip("This is the starting sample number");
-    StartEdit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,9}"), StartEdit));
     for (QWidget* w : {static_cast<QWidget*>(SampleEdit), static_cast<QWidget*>(SamplesPerStnEdit),
                        static_cast<QWidget*>(StartEdit)})
         w->setMinimumWidth(200);

@@ -28,6 +28,7 @@
 #include "lists/forms/EquipmentForm.h"
 #include "lists/forms/PersonnelForm.h"
 #include "platform/text/DayNumber.h"
+#include "platform/text/Numbers.h"
 #include "platform/db/Db.h"
 #include "platform/gui/TabSteps.h"
 #include "platform/gui/TransferWindow.h"
@@ -292,9 +293,11 @@ bool TTAVOStationForm::SaveData()
     const auto x = coordinateOfEdit(XCoordEdit->text(), StationData.XCoord);
     const auto y = coordinateOfEdit(YCoordEdit->text(), StationData.YCoord);
     if (!x || !y) {
-        prompt.message("'" + (x ? YCoordEdit : XCoordEdit)->text() + "' is not a valid coordinate (" +
-                           (x ? "Y" : "X") + " Coordinate).",
-                       "Not Saved", Prompt::Icon::Error);
+        // Named by its label; an emptied coordinate is refused, never stored as 0.
+        QLineEdit* bad = x ? YCoordEdit : XCoordEdit;
+        prompt.message(refusedNumberText(x ? "Y Coordinate" : "X Coordinate", bad->text(), false), "Not Saved",
+                       Prompt::Icon::Error);
+        bad->setFocus();
         return false;
     }
     QString problem;

@@ -362,10 +362,11 @@ void TTAVOTaskForm::ShowDefaults()
     d.Methodology = TaskData.Methodology;
     d.LabID = TaskData.LabID;
     d.Parameters = TaskData.Parameters;
-    d.Personnel = TaskData.Personnel;
+    // The task's people as a sample made from it keeps them: a blank row is no one.
+    d.Personnel = samplingPersonnelOf(TaskData.Personnel);
     d.Equipment = TaskData.Equipment;
     DescSheet->fill(d);
-    DescSheet->Personnel->setEnabled(!TaskData.Personnel.empty());
+    DescSheet->Personnel->setEnabled(!d.Personnel.empty());
 }
 
 void TTAVOTaskForm::ShowNotifications()

@@ -4,10 +4,14 @@
 #include "platform/text/DateText.h"
 #include "platform/text/ShownText.h"
 
+#include <QCoreApplication>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
+#include <QSignalBlocker>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <QToolTip>
 
 #include <algorithm>
@@ -21,6 +25,7 @@ constexpr int kSideBar = 50;
 constexpr int kMinCaptionHeight = 28;
 constexpr int kAllDayHeight = 20;
 constexpr int kButton = 22;
+constexpr int kMinSlotHeight = 14;  // a row of text
 }  // namespace
 
 WeekPlanner::WeekPlanner(QWidget* parent) : QWidget(parent)
@@ -40,6 +45,9 @@ WeekPlanner::WeekPlanner(QWidget* parent) : QWidget(parent)
     NextButton->move(kSideBar - kButton - 2, 3);
     connect(PreviousButton, &QToolButton::clicked, this, &WeekPlanner::previousRequested);
     connect(NextButton, &QToolButton::clicked, this, &WeekPlanner::nextRequested);
+    SlotScrollBar = new QScrollBar(Qt::Vertical, this);
+    SlotScrollBar->hide();
+    connect(SlotScrollBar, &QScrollBar::valueChanged, this, [this] { invalidate(); });
 }
 
 void WeekPlanner::invalidate()
@@ -109,20 +117,44 @@ int WeekPlanner::headerHeight() const
     return m_caption + m_allDayRows * kAllDayHeight;
 }
 
-int WeekPlanner::slotHeight() const { return std::max(14, (height() - headerHeight()) / slotCount()); }
+int WeekPlanner::slotHeight() const
+{
+    layoutItems();
+    return m_slotHeight;
+}
+
+int WeekPlanner::slotsTop() const
+{
+    layoutItems();
+    return headerHeight() - (SlotScrollBar->isHidden() ? 0 : SlotScrollBar->value());
+}
 
 int WeekPlanner::timeY(QTime time) const
 {
     if (!time.isValid()) return -1;
     const double slot = time.msecsSinceStartOfDay() / (30.0 * 60 * 1000) - m_first;
     if (slot < 0 || slot >= slotCount()) return -1;
-    return headerHeight() + int(slot * slotHeight());
+    return slotsTop() + int(slot * slotHeight());
+}
+
+int WeekPlanner::daysWidth() const
+{
+    return width() - kSideBar - (SlotScrollBar->isHidden() ? 0 : SlotScrollBar->sizeHint().width());
 }
 
 QRect WeekPlanner::dayRect(int day) const
 {
-    const int w = std::max(1, (width() - kSideBar) / dayCount());
+    const int w = std::max(1, daysWidth() / dayCount());
     return QRect(kSideBar + day * w, 0, w, height());
+}
+
+void WeekPlanner::ensureItemVisible(int index)
+{
+    const QRect r = itemRect(index);
+    if (r.isEmpty() || SlotScrollBar->isHidden() || m_items[size_t(index)].AllDay) return;
+    const int top = headerHeight();
+    if (r.top() < top) SlotScrollBar->setValue(SlotScrollBar->value() - (top - r.top()));
+    else if (r.bottom() >= height()) SlotScrollBar->setValue(SlotScrollBar->value() + r.bottom() + 1 - height());
 }
 
 void WeekPlanner::layoutItems() const
@@ -138,10 +170,28 @@ void WeekPlanner::layoutItems() const
     for (const auto& [place, n] : together)
         if (std::get<1>(place)) m_allDayRows = std::max(m_allDayRows, n);
 
-    m_caption = measureCaptions();
+    // The slots share the height below the header, each at least a row of
+    // text high; those that do not fit scroll (the day columns then leave
+    // room for the scroll bar, which may make their captions taller).
+    int area = 0;
+    for (const bool scrolled : {false, true}) {
+        SlotScrollBar->setHidden(!scrolled);
+        m_caption = measureCaptions();
+        area = std::max(0, height() - m_caption - m_allDayRows * kAllDayHeight);
+        if (area >= slotCount() * kMinSlotHeight) break;
+    }
+    m_slotHeight = std::max(kMinSlotHeight, area / slotCount());
+    if (!SlotScrollBar->isHidden()) {
+        const QSignalBlocker quiet(SlotScrollBar);
+        SlotScrollBar->setRange(0, slotCount() * m_slotHeight - area);
+        SlotScrollBar->setPageStep(area);
+        SlotScrollBar->setSingleStep(m_slotHeight);
+        const int w = SlotScrollBar->sizeHint().width();
+        SlotScrollBar->setGeometry(width() - w, height() - area, w, area);
+    }
     const int caption = m_caption;
-    const int top = caption + m_allDayRows * kAllDayHeight;
-    const int sh = std::max(14, (height() - top) / slotCount());
+    const int top = caption + m_allDayRows * kAllDayHeight - (SlotScrollBar->isHidden() ? 0 : SlotScrollBar->value());
+    const int sh = m_slotHeight;
     std::map<Place, int> before;
     m_rects.assign(m_items.size(), QRect());
     for (size_t i = 0; i < m_items.size(); ++i) {
@@ -170,8 +220,10 @@ QRect WeekPlanner::itemRect(int index) const
 int WeekPlanner::itemAt(const QPoint& p) const
 {
     layoutItems();
+    // A timed item scrolled under the header is not there to be hit.
+    const bool inSlots = p.y() >= headerHeight();
     for (int i = int(m_rects.size()) - 1; i >= 0; --i)
-        if (m_rects[size_t(i)].contains(p)) return i;
+        if (m_rects[size_t(i)].contains(p) && (inSlots || m_items[size_t(i)].AllDay)) return i;
     return -1;
 }
 
@@ -181,11 +233,13 @@ void WeekPlanner::paintEvent(QPaintEvent*)
     QPainter p(this);
     const QPalette pal = palette();
     p.fillRect(rect(), pal.color(QPalette::Button));
-    const int top = headerHeight(), sh = slotHeight(), caption = captionHeight();
+    const int header = headerHeight(), top = slotsTop(), sh = slotHeight(), caption = captionHeight();
+    // The slots and their items are drawn below the header only.
+    p.setClipRect(QRect(0, header, width(), height() - header));
     for (int s = 0; s < slotCount(); ++s) {
         const int abs = m_first + s;
         const bool active = abs >= m_activeFirst && abs < m_activeLast;
-        const QRect row(kSideBar, top + s * sh, width() - kSideBar, sh);
+        const QRect row(kSideBar, top + s * sh, daysWidth(), sh);
         p.fillRect(row, active ? pal.color(QPalette::Base) : pal.color(QPalette::AlternateBase).darker(105));
         p.setPen(pal.color(QPalette::Mid));
         p.drawLine(row.topLeft(), row.topRight());
@@ -195,6 +249,7 @@ void WeekPlanner::paintEvent(QPaintEvent*)
             p.drawText(QRect(0, row.top(), kSideBar - 4, sh), Qt::AlignRight | Qt::AlignTop, text);
         }
     }
+    p.setClipping(false);
     for (int d = 0; d < int(m_days.size()); ++d) {
         const QRect day = dayRect(d);
         p.setPen(pal.color(QPalette::Mid));
@@ -202,10 +257,13 @@ void WeekPlanner::paintEvent(QPaintEvent*)
         p.setPen(pal.color(QPalette::ButtonText));
         p.drawText(QRect(day.left() + 2, 0, day.width() - 4, caption), Qt::AlignCenter | Qt::TextWordWrap, m_days[d]);
     }
+    const QRect slotsArea(0, header, width(), height() - header);
     for (size_t i = 0; i < m_items.size(); ++i) {
         const Item& it = m_items[i];
         const QRect r = m_rects[i];
         if (r.isEmpty()) continue;
+        if (it.AllDay) p.setClipping(false);
+        else p.setClipRect(slotsArea);
         p.fillRect(r, QColor(0xDD, 0xE8, 0xF8));
         p.setPen(QColor(0x50, 0x70, 0xA0));
         p.drawRect(r.adjusted(0, 0, -1, -1));
@@ -219,6 +277,7 @@ void WeekPlanner::paintEvent(QPaintEvent*)
                    it.Caption);
     }
     // The current time: across the hour bar, and across its day when shown.
+    p.setClipRect(slotsArea);
     const int y = timeY(m_now);
     if (y >= 0) {
         p.setPen(QPen(QColor(0xE0, 0x20, 0x20), 2));
@@ -228,6 +287,13 @@ void WeekPlanner::paintEvent(QPaintEvent*)
             p.drawLine(day.left(), y, day.right(), y);
         }
     }
+}
+
+void WeekPlanner::wheelEvent(QWheelEvent* event)
+{
+    layoutItems();
+    if (SlotScrollBar->isHidden()) QWidget::wheelEvent(event);
+    else QCoreApplication::sendEvent(SlotScrollBar, event);
 }
 
 void WeekPlanner::mouseDoubleClickEvent(QMouseEvent* event)

@@ -2,8 +2,9 @@
 // A week planner: day columns, half-hour rows with an hour bar and a line at
 // the current time, a header strip for all-day items, timed items of one
 // slot, buttons that ask for the previous and the next day, and a signal
-// when an item is double-clicked. It knows nothing of what its items stand
-// for.
+// when an item is double-clicked. Rows keep a readable height: when the
+// shown slots do not fit, they scroll under the day captions. It knows
+// nothing of what its items stand for.
 
 #include <QString>
 #include <QStringList>
@@ -12,6 +13,7 @@
 
 #include <vector>
 
+class QScrollBar;
 class QToolButton;
 
 namespace tavo::planner {
@@ -49,9 +51,14 @@ public:
     int captionHeight() const;
     // The vertical position of a time of day, or -1 outside the shown slots.
     int timeY(QTime time) const;
+    // Scrolls the slots so that the item's place can be seen (no change
+    // when it can already).
+    void ensureItemVisible(int index);
 
     QToolButton* PreviousButton = nullptr;
     QToolButton* NextButton = nullptr;
+    // Shown when the slots do not fit the height; scrolls the slots only.
+    QScrollBar* SlotScrollBar = nullptr;
 
 signals:
     void itemActivated(int key);
@@ -61,6 +68,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent*) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool event(QEvent* event) override;
 
@@ -70,6 +78,10 @@ private:
     int slotCount() const { return std::max(1, m_last - m_first); }
     int headerHeight() const;
     int slotHeight() const;
+    // The width that the day columns share (without the hour bar and the
+    // scroll bar) and the top of the first slot (scrolled).
+    int daysWidth() const;
+    int slotsTop() const;
     // Places every item once after a change; painting and hit-testing read
     // the places.
     void layoutItems() const;
@@ -85,6 +97,7 @@ private:
     mutable int m_allDayRows = 1;
     mutable int m_caption = 28;
     mutable bool m_laidOut = false;
+    mutable int m_slotHeight = 14;
 };
 
 }  // namespace tavo::planner

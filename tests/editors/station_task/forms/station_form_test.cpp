@@ -16,6 +16,7 @@
 #include "platform/text/DateText.h"
 #include "platform/gui/grid/GridView.h"
 #include "platform/text/DayNumber.h"
+#include "platform/text/Numbers.h"
 #include "support/EditorKeys.h"
 #include "support/LocalServers.h"
 #include "support/AccessCases.h"
@@ -342,8 +343,11 @@ TEST_F(StationFormTest, RefusedSavesKeepANewStationNewAndUnlisted)
         std::function<void(TTAVOStationForm&)> spoil;
         QString message;
     } cases[] = {
-        {[](TTAVOStationForm& f) { f.XCoordEdit->setText("east"); }, "'east' is not a valid coordinate (X Coordinate)."},
-        {[](TTAVOStationForm& f) { f.YCoordEdit->setText("12,5.1"); }, "'12,5.1' is not a valid coordinate (Y Coordinate)."},
+        {[](TTAVOStationForm& f) { f.XCoordEdit->setText("east"); }, refusedNumberText("X Coordinate", "east", false)},
+        {[](TTAVOStationForm& f) { f.YCoordEdit->setText("12,5.1"); },
+         refusedNumberText("Y Coordinate", "12,5.1", false)},
+        // An emptied coordinate is refused, never stored as 0.
+        {[](TTAVOStationForm& f) { f.YCoordEdit->clear(); }, refusedNumberText("Y Coordinate", "", false)},
         {[](TTAVOStationForm& f) { f.InfoSheet->setInfoText(kInfoElevation, "high"); },
          "'high' is not a valid number (Elevation)."},
         {[](TTAVOStationForm& f) {

@@ -21,6 +21,7 @@
 #include "platform/text/DayNumber.h"
 #include "support/AccessCases.h"
 #include "support/EditorKeys.h"
+#include "platform/text/PersonName.h"
 #include "support/TestSupport.h"
 #include "support/WidgetTestSupport.h"
 #include "workspace/MapLayers.h"
@@ -190,6 +191,19 @@ TEST_F(TaskFormTest, ShowsTheTaskOnEveryTab)
     auto guest = open();
     for (int i = 0; i < guest->PageControl1->count(); ++i) EXPECT_FALSE(guest->PageControl1->widget(i)->isEnabled());
     EXPECT_FALSE(guest->SaveData());
+}
+
+// Blank personnel rows of a schedule file are no one: the Sampling Defaults
+// grid lists the people with a name, as a sample made from the task keeps them.
+TEST_F(TaskFormTest, BlankPersonnelRowsAreNoOneInTheDefaults)
+{
+    ctx.Database.execute("INSERT INTO TA_SchedulePersonnel (ScheduleID, ID, FirstName, LastName) "
+                         "VALUES (5, 0, '', ''), (5, 0, ' ', NULL), (5, 9, '', 'Ng')");
+    ASSERT_TRUE(ctx.TaskSchedule->LoadTasks());
+    auto f = open();
+    QStringList names;
+    for (const SAMPLESPACE::SPersonnel& p : f->DescSheet->Personnel->rows()) names << personName(p.FirstName, p.LastName);
+    EXPECT_EQ(names, (QStringList{"Ann Lee", "Ng"}));
 }
 
 // A start of a time of day alone has no day: neither the Start Date cell nor

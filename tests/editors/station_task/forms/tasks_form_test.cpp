@@ -22,6 +22,7 @@
 #include <QDialog>
 #include <QStyle>
 #include <QLabel>
+#include <QScrollBar>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTest>
@@ -385,6 +386,55 @@ TEST_F(TasksFormTest, ThePlannerShowsTheWeekMovesADayAndOpensTheItemsTask)
     QTest::mouseDClick(form->WeekPlanner, Qt::LeftButton, {}, item.center());
     EXPECT_EQ(opened.size(), 1u);
     EXPECT_TRUE(prompt.records.empty());
+}
+
+// Tasks at the ends of the day widen the planner to 00:00 and 23:45; on a
+// window of a common screen's size each of them can still be seen, by
+// scrolling the hours when they do not fit, and then double-clicked.
+TEST_F(TasksFormTest, EveryTaskThePlannerWidensToCanBeSeen)
+{
+    const QDate monday(2026, 12, 14);
+    const QTime times[] = {QTime(0, 0), QTime(2, 30), QTime(20, 0), QTime(23, 45)};
+    ctx.Database.execute("DELETE FROM TA_Schedule");
+    for (int i = 0; i < 4; ++i)
+        ctx.Database.execute("INSERT INTO TA_Schedule (ScheduleID, ProjectID, TaskName, Status, StartDate) "
+                             "VALUES (?1, 'P1', ?2, 'Scheduled', ?3)",
+                             {10 + i, times[i].toString("HH:mm"), toDayNumber(monday.addDays(i % 2), times[i])});
+    ctx.TaskSchedule->LoadTasks();
+    std::vector<int> opened;
+    form->OpenTask = [&](int id) {
+        opened.push_back(id);
+        return true;
+    };
+    form->resize(1280, 900);
+    form->show();
+    form->RefreshTasks();
+    emit form->MonthCalendar->clicked(monday);
+    planner::WeekPlanner* w = form->WeekPlanner;
+    ASSERT_EQ(w->items().size(), 4u);
+    QScrollBar* bar = w->findChild<QScrollBar*>();
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(w->items()[size_t(i)].Key);
+        // Somewhere along the scroll bar (or at once) the item lies whole
+        // below the day captions and inside the planner.
+        const auto seen = [&] {
+            const QRect r = w->itemRect(i);
+            return r.height() >= 10 && r.top() >= w->captionHeight() && r.bottom() < w->height() &&
+                   w->itemAt(r.center()) == i;
+        };
+        bool shown = seen();
+        for (int v = bar ? bar->minimum() : 0; !shown && bar && !bar->isHidden() && v <= bar->maximum(); v += 5) {
+            bar->setValue(v);
+            shown = seen();
+        }
+        ASSERT_TRUE(shown);
+        QTest::mouseDClick(w, Qt::LeftButton, {}, w->itemRect(i).center());
+        EXPECT_EQ(opened.back(), w->items()[size_t(i)].Key);
+    }
+    EXPECT_EQ(opened.size(), 4u);
+    // The hour bar and the items scroll together: 23:45's item on its line.
+    for (int i = 0; i < 4; ++i)
+        if (w->items()[size_t(i)].Key == 13) EXPECT_NEAR(w->itemRect(i).top(), w->timeY(QTime(23, 30)), 2);
 }
 
 TEST_F(TasksFormTest, EveryActivationAppliesTheSettingsAndStartsThePlannerAtToday)
