@@ -125,6 +125,7 @@ void TTAVOPopulateForm::OkBtnClick()
     rq.Naming = options();
     rq.PersonnelID = Context.PersonnelID;
     rq.AccessLevel = Context.AccessLevel;
+    rq.MainDatabase = &Context.Database;
     PopulateResult r;
     {
         WaitCursor wait;
@@ -132,7 +133,7 @@ void TTAVOPopulateForm::OkBtnClick()
                             nowDayNumber());
     }
     if (!r.Ok) {
-        Prompt::current().message(r.Problem, "Samples Not Made", Prompt::Icon::Error);
+        Prompt::current().message(r.Problem, r.ProblemCaption, Prompt::Icon::Error);
         return;
     }
     NewUSIDs = r.USIDs;
