@@ -591,3 +591,29 @@ TEST(WriteGate, NoRoadWritesARecordAroundTheGate)
 }
 
 }  // namespace
+
+namespace {
+
+// A task's restriction lifted elsewhere (a schedule file that brings the task
+// without one replaces its rows) is followed by every read of the task list,
+// not kept from an earlier read until a restart.
+TEST(WriteGate, ATaskWhoseRestrictionWasLiftedIsReadOpenAgain)
+{
+    GateFixture f;
+    f.close(GatedKind::Task, "5");
+    const std::function<bool()> reads[] = {
+        [&] { return f.tasks().LoadAccessRights(); },
+        [&] { return f.tasks().LoadDetails(); },
+        [&] { return f.tasks().FindTask("5")->LoadDetails(); },
+    };
+    for (const auto& read : reads) {
+        ASSERT_TRUE(read());
+        EXPECT_FALSE(accessAllowed(f.tasks().FindTask("5")->GetData().AccessRights, 4, 1));
+        f.ctx.Database.execute("DELETE FROM TA_ScheduleAccessRights WHERE ScheduleID = 5");
+        ASSERT_TRUE(read());
+        EXPECT_TRUE(accessAllowed(f.tasks().FindTask("5")->GetData().AccessRights, 4, 1));
+        f.close(GatedKind::Task, "5");
+    }
+}
+
+}  // namespace
