@@ -503,7 +503,6 @@ bool tellPeopleOnFile(bool ok, const TPersonnel& people)
     setPeopleOnFile(ids);
     return true;
 }
-}  // namespace
 
 const char* const kRetiredPersonnelIDs = "RetiredPersonnelIDs";
 

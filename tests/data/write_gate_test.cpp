@@ -53,7 +53,6 @@ struct GateFixture {
         addStation("4_1", "ST-A", {"4_10"}, {});
         addStation("4_2", "ST-B", {}, {5});
         SAMPLESPACE::TSampleData s;
-        s.ProjectID = "P-1";
         s.USID = "4_10";
         s.SampleNumber = "SA-1";
         s.StationID = "4_1";
@@ -79,7 +78,6 @@ struct GateFixture {
     void addStation(const QString& id, const QString& name, std::vector<QString> usids, std::vector<int> taskIDs)
     {
         SAMPLESPACE::TStationData d;
-        d.ProjectID = "P-1";
         d.StationID = id;
         d.Name = name;
         d.USIDs = std::move(usids);
@@ -174,7 +172,6 @@ SampleStoreRequest sampleRequest(GateFixture& f, SAMPLESPACE::TSampleData data)
 SAMPLESPACE::TSampleData newSample(const QString& stationID, int scheduleID)
 {
     SAMPLESPACE::TSampleData d;
-    d.ProjectID = "P-1";
     d.USID = "4_11";
     d.SampleNumber = "SA-2";
     d.StationID = stationID;
@@ -246,7 +243,6 @@ const std::vector<Road>& roads()
         {"a new station's save with a sample linked and its task",
          [](GateFixture& f) {
              SAMPLESPACE::TStationData d;
-             d.ProjectID = "P-1";
              d.StationID = "4_3";
              d.Name = "ST-C";
              d.USIDs = {"4_10"};
@@ -486,11 +482,14 @@ const std::vector<Door>& doors()
         {"storeStation", nullptr, "relinkStation"},
         {"TaskListEdit::write", nullptr, "the list edits of the gated writes"},
         {"TaskListEdit::TaskListEdit", nullptr, "the list edits of the gated writes"},
+        {"TaskListEdit::add", nullptr, "the list edits of the gated writes"},
+        {"TaskListEdit::remove", nullptr, "the list edits of the gated writes"},
+        {"TaskListEdit::~TaskListEdit", nullptr, "the list edits of the gated writes (undone in memory)"},
         // Discarding what this very editing stored for a sample never saved.
         {"analysesAddedInEditing", nullptr, "the close of a sample editor (its own new analyses)"},
         // The project's own housekeeping and its deletion (an Administrator's).
         {"Project::CheckAnalysesWithoutSample", nullptr, "analyses no stored sample lists"},
-        {"deleteProject", nullptr, "deleting a project: an Administrator's command"},
+        {"DeleteProjectFiles", nullptr, "deleting a project: an Administrator's command"},
     };
     return all;
 }

@@ -134,6 +134,7 @@ PopulateResult populateSamples(Project& project, db::Connection& c, const QStrin
         if (access == RecordAccess::Closed) {
             const QString name = station->GetName().isEmpty() ? stationID : station->GetName();
             r.Problem = "You do not have access rights to the station " + name + ": no samples were made.";
+            r.ProblemCaption = kNoAccessRights;
             return r;
         }
     }
