@@ -118,6 +118,8 @@ void Task::LoadNotifications(TTaskData& d)
 
 void Task::LoadAccessRights(TTaskData& d)
 {
+    // As the list's read: without a rights row the stored task is open.
+    d.AccessRights = {};
     loadAccessRights(*m_db, "TA_ScheduleAccessRights", "TA_ScheduleAccessPersonnel", kKey, keyValue(m_ScheduleID),
                      d.AccessRights);
 }
@@ -216,13 +218,14 @@ void readDetailTable(db::Connection& c, const char* table, const db::FieldList<R
     }
 }
 
+// A stored task without a rights row is open to everybody: a restriction
+// lifted elsewhere (its rows gone) is followed, not kept from an earlier read.
 void applyRights(SAMPLESPACE::SAccessRights& rights, TaskDetails& d)
 {
-    if (d.Rights) {
-        rights.Restricted = d.Rights->Restricted;
-        rights.RestrictionType = d.Rights->RestrictionType;
-        rights.RestrictionLevel = d.Rights->RestrictionLevel;
-    }
+    const SAMPLESPACE::SAccessRights none;
+    rights.Restricted = d.Rights ? d.Rights->Restricted : none.Restricted;
+    rights.RestrictionType = d.Rights ? d.Rights->RestrictionType : none.RestrictionType;
+    rights.RestrictionLevel = d.Rights ? d.Rights->RestrictionLevel : none.RestrictionLevel;
     rights.Personnel = std::move(d.AccessPersonnel);
 }
 

@@ -125,6 +125,8 @@ public:
     // already (deleteProjectTasks).
     void ForgetTasks(const std::vector<int>& scheduleIDs);
     void Clear();
+    // The main database the tasks are stored in.
+    db::Connection& Database() const { return m_db; }
 
     Schedule* Owner;
 

@@ -215,10 +215,11 @@ bool moveParameterToGroup(TParameters& list, int parameterID, const QString& gro
 
 // ------------------------------------------------------------ personnel
 
-int nextPersonnelID(const TPersonnel& list)
+int nextPersonnelID(const TPersonnel& list, const QSet<int>& given)
 {
     int largest = 1;
     for (const SPersonnel& p : list) largest = std::max(largest, p.PersonnelID);
+    for (int id : given) largest = std::max(largest, id);
     return largest + 1;
 }
 

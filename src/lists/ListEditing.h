@@ -123,8 +123,10 @@ bool moveParameterToGroup(TParameters& list, int parameterID, const QString& gro
 
 // ------------------------------------------------------------ personnel
 
-// 1 + the larger of 1 and the largest PersonnelID.
-int nextPersonnelID(const TPersonnel& list);
+// 1 + the larger of 1 and the largest PersonnelID on the list or given
+// before (TAVOLists::GivenPersonnelIDs, a removed person's included): an ID
+// is never given to another person.
+int nextPersonnelID(const TPersonnel& list, const QSet<int>& given = {});
 // The person's name: the first and last names that are there (personName).
 QString personnelItemText(const SPersonnel& p);
 // What the personnel panel edits of a person, besides ID and password.

@@ -503,15 +503,62 @@ bool tellPeopleOnFile(bool ok, const TPersonnel& people)
     setPeopleOnFile(ids);
     return true;
 }
+
+const char* const kRetiredPersonnelIDs = "RetiredPersonnelIDs";
+
+// The PersonnelIDs of a column of the main database (none when the table is
+// missing).
+QSet<int> storedPersonnelIDs(db::Connection& c, const char* table)
+{
+    QSet<int> ids;
+    if (!c.hasTable(QString::fromLatin1(table))) return ids;
+    db::Statement st = c.prepare("SELECT \"PersonnelID\" FROM " + db::quoteIdent(QString::fromLatin1(table)));
+    while (st.step())
+        if (!st.isNull(0)) ids.insert(st.integer(0));
+    return ids;
+}
 }  // namespace
 
 bool TAVOLists::LoadPersonnel()
 {
-    return tellPeopleOnFile(loadRecords(m_db, m_notWhole, "LKP_Personnel", personnelFields(), Personnel), Personnel);
+    if (!tellPeopleOnFile(loadRecords(m_db, m_notWhole, "LKP_Personnel", personnelFields(), Personnel), Personnel))
+        return false;
+    try {
+        QSet<int> given = storedPersonnelIDs(m_db, kRetiredPersonnelIDs);
+        for (const SPersonnel& p : Personnel) given.insert(p.PersonnelID);
+        GivenPersonnelIDs = std::move(given);
+    } catch (const db::DbError& e) {
+        ShowClassErrorMessage("LoadPersonnel()", e);
+        return false;
+    }
+    return true;
 }
+
 bool TAVOLists::SavePersonnel()
 {
-    return tellPeopleOnFile(saveRecords(m_db, m_notWhole, "LKP_Personnel", personnelFields(), Personnel), Personnel);
+    QSet<int> onList;
+    for (const SPersonnel& p : Personnel) onList.insert(p.PersonnelID);
+    QSet<int> given = GivenPersonnelIDs;
+    try {
+        db::Transaction tx(m_db);
+        // Whoever is stored now and leaves the list keeps his ID retired.
+        const QSet<int> leaving = storedPersonnelIDs(m_db, "LKP_Personnel") - onList;
+        const QSet<int> retired = storedPersonnelIDs(m_db, kRetiredPersonnelIDs);
+        if (!saveRecords(m_db, m_notWhole, "LKP_Personnel", personnelFields(), Personnel)) return false;  // told
+        for (int id : leaving) {
+            if (retired.contains(id)) continue;
+            m_db.execute("INSERT INTO " + db::quoteIdent(QString::fromLatin1(kRetiredPersonnelIDs)) +
+                             " (\"PersonnelID\") VALUES (?1)",
+                         {std::int64_t(id)});
+        }
+        tx.commit();
+        given += leaving + retired + onList;
+    } catch (const db::DbError& e) {
+        ShowClassErrorMessage("SavePersonnel()", e);
+        return false;
+    }
+    GivenPersonnelIDs = std::move(given);
+    return tellPeopleOnFile(true, Personnel);
 }
 
 bool TAVOLists::LoadCountryCodes()

@@ -61,6 +61,10 @@ public:
     TLaboratories ShippingCompanies;
     TStrings ShippingMethods;
     TPersonnel Personnel;
+    // Every PersonnelID given so far: those on the list as last loaded or
+    // saved, and those retired (RetiredPersonnelIDs) when their person left
+    // it. None of them is given to a new person.
+    QSet<int> GivenPersonnelIDs;
     TCountryCodes CountryCodes;
     TRegLimits RegLimits;
     TRegulations Regulations;
@@ -175,7 +179,9 @@ public:
 
     // Savers. Personnel, Parameters and the three company lists write the IDs
     // their records hold; every other saver numbers its rows 1 to n in list
-    // order. SavePersonnel writes the Password field as held (a hash).
+    // order. SavePersonnel writes the Password field as held (a hash); the
+    // PersonnelID of everybody stored before and missing from the list now
+    // is retired in the same transaction, so that no later person gets it.
     bool SaveShippingCompanies();
     bool SaveShippingMethods();
     bool SavePersonnel();

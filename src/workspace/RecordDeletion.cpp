@@ -4,6 +4,7 @@
 #include "app/AppContext.h"
 #include "app/VeskMessage.h"
 #include "data/AccessRule.h"
+#include "data/WriteGate.h"
 #include "data/LabResult.h"
 #include "data/Project.h"
 #include "data/SampleList.h"
@@ -287,6 +288,14 @@ RecordDeletion deleteSampleRecord(AppContext& ctx, const QString& usid, const Co
     ClosedAtWrite closedAtWrite;
     const bool ok = allOrNothing(ctx.Database, {&c}, "DeleteSample()", [&] {
         if ((closedAtWrite = sampleClosedAtWrite(ctx, *project, usid, listRows, what))) return false;
+        // The sample's analyses go with it: one with a restriction of its
+        // own is asked as the sample is.
+        std::vector<GatedRecord> ownAnalyses;
+        for (const QString& id : analyses) ownAnalyses.push_back(gatedAnalysis(id));
+        if (const auto refused = writeRefusal({ctx.PersonnelID, ctx.AccessLevel}, &c, nullptr, ownAnalyses)) {
+            closedAtWrite = refusedAsClosed(gatedRecordWord(refused->Record.Kind));
+            return false;
+        }
         // The lists that name the sample as stored now.
         stationIDs = texts(c, "SELECT \"StationID\" FROM \"TA_StationUSIDs\" WHERE \"USID\" = ?1 ORDER BY rowid", {usid});
         taskIDs = tasksListing(ctx.Database, listRows);

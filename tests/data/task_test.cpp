@@ -372,7 +372,8 @@ namespace {
 
 // The whole list's details, each table read once, give every task what its
 // own LoadDetails gives: rows in table order whatever the tasks between
-// them, a task without a rights row keeps its rights, two tasks of one
+// them, a task without a rights row is open (a restriction it held before the
+// read was lifted since), two tasks of one
 // ScheduleID both get its rows, and a key that is not a whole number matches
 // no task. A failing table is told once and leaves every task as it was.
 TEST_F(TaskTest, TheWholeListsDetailsMatchEachTasksOwn)
@@ -392,7 +393,7 @@ TEST_F(TaskTest, TheWholeListsDetailsMatchEachTasksOwn)
     ASSERT_TRUE(each.Load());
     ASSERT_TRUE(whole.Load());
     auto nine = whole.GetTask(2)->GetData();
-    nine.AccessRights = {true, "Level", "Power User", {}};  // held before the read, no rights row
+    nine.AccessRights = {true, "Level", "Power User", {}};  // held before the read, no rights row now
     whole.GetTask(2)->SetData(nine);
     each.GetTask(2)->SetData(nine);
     for (int i = 0; i < each.GetCount(); ++i) ASSERT_TRUE(each.GetTask(i)->LoadDetails());
@@ -404,7 +405,7 @@ TEST_F(TaskTest, TheWholeListsDetailsMatchEachTasksOwn)
     EXPECT_EQ(whole.GetTask(0)->GetData().Parameters.size(), 2u);
     EXPECT_EQ(whole.GetTask(0)->GetData().AccessRights.RestrictionType, "Personnel");  // the last rights row
     EXPECT_EQ(whole.GetTask(3)->GetData().Personnel.size(), 2u);
-    EXPECT_EQ(whole.GetTask(2)->GetData().AccessRights.RestrictionLevel, "Power User");
+    EXPECT_EQ(whole.GetTask(2)->GetData().AccessRights, SAMPLESPACE::SAccessRights{});
     EXPECT_TRUE(prompt.records.empty());
 
     const auto before = whole.GetTask(1)->GetData();

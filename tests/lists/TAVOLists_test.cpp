@@ -2,6 +2,7 @@
 
 #include "app/Installation.h"
 #include "app/VeskMessage.h"
+#include "lists/ListEditing.h"
 #include "lists/StarterLists.h"
 #include "platform/fs/Paths.h"
 
@@ -388,4 +389,28 @@ TEST_F(CacheTest, AListLoadedPartWayIsNotSavedBackOverItsTable)
     EXPECT_GT(lists.Color.size(), 2u);
     EXPECT_TRUE(lists.SaveColor());
     EXPECT_TRUE(prompt.records.empty());
+}
+
+// A removed person's PersonnelID is retired in the main database with the
+// save that removes him: the next person gets a new ID, also after a restart
+// (a new cache reading the database) and when the dialog adds somebody
+// before saving the removal.
+TEST_F(CacheTest, ARemovedPersonsIDIsNeverGivenAgain)
+{
+    addPersonnel();
+    TAVOLists lists(c);
+    ASSERT_TRUE(lists.LoadPersonnel());
+    EXPECT_EQ(nextPersonnelID(lists.Personnel, lists.GivenPersonnelIDs), 13);
+    // Removed in the dialog, not saved yet: 12 is still taken.
+    std::erase_if(lists.Personnel, [](const SPersonnel& p) { return p.PersonnelID == 12; });
+    EXPECT_EQ(nextPersonnelID(lists.Personnel, lists.GivenPersonnelIDs), 13);
+    ASSERT_TRUE(lists.SavePersonnel());
+    EXPECT_EQ(rows("RetiredPersonnelIDs"), (std::vector<QStringList>{{"12"}}));
+
+    TAVOLists restarted(c);
+    ASSERT_TRUE(restarted.LoadPersonnel());
+    EXPECT_EQ(nextPersonnelID(restarted.Personnel, restarted.GivenPersonnelIDs), 13);
+    // Saving again retires nothing twice.
+    ASSERT_TRUE(restarted.SavePersonnel());
+    EXPECT_EQ(rowCount("RetiredPersonnelIDs"), 1);
 }

@@ -632,9 +632,9 @@ bool runRoadOnce(LinkedRecords& w, Road road)
         return storeSample(p, ctx.ProjectDatabase, ctx.Database, ctx.TaskSchedule.get(), std::move(rq)).Ok;
     }
     case Road::StationLink:
-        return linkStationToTask(ctx.ProjectDatabase, ctx.Database, *p.Stations.FindStation("1_3"), tasks, 101);
+        return linkStationToTask(ctx.ProjectDatabase, ctx.Database, *p.Stations.FindStation("1_3"), tasks, 101, {ctx.PersonnelID, ctx.AccessLevel});
     case Road::TaskLink:
-        return assignSampleToTask(ctx.ProjectDatabase, ctx.Database, *p.Samples.FindSample("1_1"), 101, &tasks);
+        return assignSampleToTask(ctx.ProjectDatabase, ctx.Database, *p.Samples.FindSample("1_1"), 101, &tasks, {ctx.PersonnelID, ctx.AccessLevel});
     case Road::DeleteSample: return deleteSampleRecord(ctx, "1_2").deleted();
     case Road::DeleteStation: return deleteStationRecord(ctx, "1_1").deleted();
     case Road::DeleteTask: return deleteTaskRecord(ctx, 102).deleted();

@@ -4,6 +4,7 @@
 #include "data/Identifiers.h"
 #include "data/LabResult.h"
 #include "data/Project.h"
+#include "data/WriteGate.h"
 #include "data/SaveChain.h"
 #include "data/Schedule.h"
 #include "data/Task.h"
@@ -197,19 +198,36 @@ LabSaveResult saveLabAnalysis(Project& project, Schedule* schedule, LabSaveReque
             ShowClassErrorMessage("SaveLab()", e);
             return result;
         }
-        // Written first; only a written analysis joins the list.
-        LabResult pending(&list, d);
-        if (!pending.Save()) return result;
+    }
+    if (!request.IsNew && !request.Current) return result;
+    const TLabData before = request.IsNew ? TLabData{} : request.Current->GetData();
+    bool written = false;
+    try {
+        db::Transaction tx(list.Database());
+        if (admitWrite({request.PersonnelID, request.AccessLevel}, &list.Database(), nullptr,
+                       {gatedSample(d.USID), gatedAnalysis(d.LabSampleID)})) {
+            if (request.IsNew) {
+                // Written first; only a written analysis joins the list.
+                LabResult pending(&list, d);
+                written = pending.Save();
+            } else {
+                request.Current->SetData(d);
+                written = request.Current->Save();
+            }
+        }
+        if (written) tx.commit();
+    } catch (const db::DbError& e) {
+        ShowClassErrorMessage("SaveLab()", e);
+        written = false;
+    }
+    if (!written) {
+        if (!request.IsNew) request.Current->SetData(before);
+        return result;
+    }
+    if (request.IsNew) {
         result.Stored = list.AddLabResult(d);
         if (!result.Stored) return result;
     } else {
-        if (!request.Current) return result;
-        const TLabData before = request.Current->GetData();
-        request.Current->SetData(d);
-        if (!request.Current->Save()) {
-            request.Current->SetData(before);
-            return result;
-        }
         result.Stored = request.Current;
     }
     result.Ok = true;
@@ -438,7 +456,7 @@ QString deleteAnalysisQuestion(const LabLine& line)
            ", Parameters: " + line.Parameters + "?";
 }
 
-bool deleteListedAnalysis(Project& project, const QString& labSampleID)
+bool deleteListedAnalysis(Project& project, const QString& labSampleID, const Writer& writer)
 {
     LabResultList& analyses = project.GetLabResultList();
     const LabResult* analysis = analyses.FindLabResult(labSampleID);
@@ -446,6 +464,7 @@ bool deleteListedAnalysis(Project& project, const QString& labSampleID)
     db::Connection& c = analyses.Database();
     try {
         db::Transaction tx(c);
+        if (!admitWrite(writer, &c, nullptr, {gatedSample(usid), gatedAnalysis(labSampleID)})) return false;
         if (!analyses.DeleteLabRows({labSampleID})) return false;
         if (!store::deleteKeyRowsOrTell(c, {QStringLiteral("TA_SampleLabResultID")}, QStringLiteral("LabSampleID"),
                                         labSampleID, "'" + labSampleID + "'"))

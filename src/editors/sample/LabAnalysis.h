@@ -7,6 +7,7 @@
 
 #include "data/LabData.h"
 #include "data/SampleData.h"
+#include "data/WriteGate.h"
 #include "data/StationTaskRecords.h"
 #include "editors/EditorClose.h"
 #include "editors/sample/SampleEditing.h"
@@ -146,7 +147,10 @@ struct LabSaveRequest {
     bool IsNew = false;
     // The analysis updated (its details loaded); null for a new one.
     LabResult* Current = nullptr;
+    // Who saves: the analysis and its sample must be open to the user as
+    // stored at the save.
     int PersonnelID = -1;
+    int AccessLevel = -1;
     // The shipping date was changed through its picker since the last raise,
     // and the cell is not empty: the save raises "Shipped to Lab".
     bool RaiseShipped = false;
@@ -160,7 +164,10 @@ struct LabSaveResult {
     QStringList Failures;  // notifications that could not be sent
 };
 // Writes the analysis in one transaction (a new one with a new LabSampleID,
-// joining the project's list only once written). A failure has been shown by
+// joining the project's list only once written), through the write gate: its
+// sample and the analysis itself (its own restriction, or its sample's while
+// it inherits) as stored then must be open to the user, or nothing is
+// written ("No Access Rights"). A failure has been shown by
 // the store and leaves list and database as they were. Only after the write,
 // and when asked to, the "Shipped to Lab" event of the sample's task is
 // raised; a sample without a task (or not stored yet) raises nothing.
@@ -255,7 +262,8 @@ QString deleteAnalysisQuestion(const LabLine& line);
 // it, in one transaction, so the sample closed without saving does not name
 // it again; then the analysis leaves the project's list and the project's
 // copy of its sample forgets that line. A failure is shown as the delete
-// error, rolls everything back and gives false.
-bool deleteListedAnalysis(Project& project, const QString& labSampleID);
+// error, rolls everything back and gives false. The delete passes the write
+// gate: the sample and the analysis as stored then must be open to writer.
+bool deleteListedAnalysis(Project& project, const QString& labSampleID, const Writer& writer);
 
 }  // namespace tavo

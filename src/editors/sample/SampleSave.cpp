@@ -4,6 +4,7 @@
 #include "data/Project.h"
 #include "data/Sample.h"
 #include "data/Schedule.h"
+#include "data/WriteGate.h"
 #include "app/VeskMessage.h"
 #include "editors/sample/SampleEditing.h"
 
@@ -50,7 +51,21 @@ SampleStoreResult storeSample(Project& project, db::Connection& projectDatabase,
         std::vector<db::Connection*> projectSide{&projectDatabase};
         db::JointTransaction tx(bothDatabases ? mainDatabase : projectDatabase,
                                 bothDatabases ? projectSide : std::vector<db::Connection*>{});
-        if (task) {
+        // The records this save changes, as stored now: the sample (a new
+        // one is not stored yet), the task it marks collected, and for a
+        // new sample linked where it was made the station and the task
+        // whose lists gain it. A renamed sample's number in the tasks'
+        // lists is part of its own write.
+        std::vector<GatedRecord> changes{gatedSample(data.USID)};
+        if (task) changes.push_back(gatedTask(data.ScheduleID));
+        if (linking) {
+            if (!data.StationID.isEmpty() && data.StationID != "0") changes.push_back(gatedStation(data.StationID));
+            if (data.ScheduleID != 0) changes.push_back(gatedTask(data.ScheduleID));
+        }
+        if (!admitWrite({request.PersonnelID, request.AccessLevel}, &projectDatabase,
+                        bothDatabases ? &mainDatabase : nullptr, changes)) {
+            written = false;
+        } else if (task) {
             SAMPLESPACE::TTaskData changed = taskBefore;
             changed.Status = "Sample Collected";
             task->SetData(changed);

@@ -4,6 +4,7 @@
 #include "data/AccessRule.h"
 #include "data/Identifiers.h"
 #include "data/Project.h"
+#include "data/WriteGate.h"
 #include "documents/SampleNames.h"
 #include "editors/sample/LabAnalysis.h"
 #include "platform/db/Db.h"
@@ -69,6 +70,10 @@ QString skippedStationsMessage(const std::vector<QString>& stationIDs)
 
 namespace {
 
+// The write gate's refusal, told in its own words.
+struct Refused {
+    QString why;
+};
 // Why the run stopped; everything is rolled back.
 struct RunFailure {
     QString why;
@@ -129,6 +134,7 @@ PopulateResult populateSamples(Project& project, db::Connection& c, const QStrin
         if (access == RecordAccess::Closed) {
             const QString name = station->GetName().isEmpty() ? stationID : station->GetName();
             r.Problem = "You do not have access rights to the station " + name + ": no samples were made.";
+            r.ProblemCaption = kNoAccessRights;
             return r;
         }
     }
@@ -146,6 +152,15 @@ PopulateResult populateSamples(Project& project, db::Connection& c, const QStrin
     bool shapesCommitted = false;
     try {
         db::Transaction tx(c);
+        // The task the samples name and the stations whose lists gain them,
+        // as stored now: either may have been closed while the dialog was
+        // open.
+        std::vector<GatedRecord> changes;
+        if (rq.ScheduleID != 0) changes.push_back(gatedTask(rq.ScheduleID));
+        for (const QString& stationID : rq.StationIDs)
+            if (project.Stations.FindStation(stationID)) changes.push_back(gatedStation(stationID));
+        if (const auto refused = writeRefusal({rq.PersonnelID, rq.AccessLevel}, &c, rq.MainDatabase, changes))
+            throw Refused{refused->Text};
         IdentifierRun ids(rq.PersonnelID, project.Samples.USIDsInUse());
 
         int served = 0;
@@ -183,6 +198,11 @@ PopulateResult populateSamples(Project& project, db::Connection& c, const QStrin
             shapesCommitted = !shapes.joined();
         }
         tx.commit();
+    } catch (const Refused& refused) {
+        // Asked before anything was written.
+        r.Problem = refused.why + " No samples were made.";
+        r.ProblemCaption = kNoAccessRights;
+        return r;
     } catch (const RunFailure& f) {
         r.Problem = f.why;
     } catch (const std::exception& e) {

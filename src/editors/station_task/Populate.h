@@ -43,6 +43,9 @@ struct PopulateRequest {
                                       // StartingSampleNumber, SamplePrefix
     int PersonnelID = -1;             // the user making them
     int AccessLevel = -1;             // the user's; guests make nothing
+    // The main database that holds the task: a run for a task asks the
+    // task's rights there (none handed: the task counts as closed).
+    db::Connection* MainDatabase = nullptr;
 };
 
 struct PopulateResult {
@@ -50,6 +53,7 @@ struct PopulateResult {
     std::vector<QString> USIDs;           // the samples made, in order
     std::vector<QString> SkippedStations; // StationIDs that name no station of the project
     QString Problem;                      // why nothing was made (!Ok)
+    QString ProblemCaption = QStringLiteral("Samples Not Made");  // "No Access Rights" for a refusal
     QString MapProblem;                   // the samples were made but the map layer could not be reached
 };
 
@@ -57,7 +61,10 @@ struct PopulateResult {
 // shapes are written in one transaction (the layer store joins the project
 // database's), so a run killed at any moment leaves all or nothing of it: a failure anywhere leaves the database,
 // the layer store and the project's lists as they were, and Problem says so.
-// Nobody logged in and guests make nothing. A StationID that names no
+// Nobody logged in and guests make nothing. Inside its transaction the run
+// passes the write gate: the task the samples name and every station whose
+// list gains them, as stored then, must be open to the user, or nothing is
+// made (Problem says which, under "No Access Rights"). A StationID that names no
 // station is skipped (and listed); each station is
 // saved once. The shapes go to the Samples layer of databaseFolder; when that
 // layer cannot be opened at all, the samples are still made and MapProblem

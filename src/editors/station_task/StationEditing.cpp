@@ -6,6 +6,8 @@
 #include "data/SampleList.h"
 #include "data/Station.h"
 #include "data/Task.h"
+#include "data/WriteGate.h"
+#include "editors/station_task/TaskEditing.h"
 #include "app/VeskMessage.h"
 #include "platform/db/Db.h"
 #include "editors/sample/LabAnalysis.h"
@@ -428,11 +430,36 @@ void relistSample(Project& project, const QString& usid, const QString& stationI
     relist(stationID, true);
 }
 
+namespace {
+
+// The records a relink changes: the sample, the station it leaves and the
+// one it joins.
+void addRelinked(std::vector<GatedRecord>& changes, const QString& usid, const QString& stationID,
+                 const QString& fromStationID)
+{
+    changes.push_back(gatedSample(usid));
+    if (linkQuestion(fromStationID, stationID) == LinkQuestion::MoveFromOtherStation)
+        changes.push_back(gatedStation(fromStationID));
+    if (!stationID.isEmpty() && stationID != "0") changes.push_back(gatedStation(stationID));
+}
+
+}  // namespace
+
 bool relinkSample(Project& project, db::Connection& c, const QString& usid, const QString& stationID,
-                  const QString& fromStationID)
+                  const QString& fromStationID, const Writer& writer)
 {
     if (!project.Samples.FindSample(usid)) return false;
-    if (!relinkStoredSample(c, project.Header.ProjectID, usid, stationID, fromStationID)) return false;
+    try {
+        db::Transaction tx(c);
+        std::vector<GatedRecord> changes;
+        addRelinked(changes, usid, stationID, fromStationID);
+        if (!admitWrite(writer, &c, nullptr, changes)) return false;
+        if (!relinkStoredSample(c, project.Header.ProjectID, usid, stationID, fromStationID)) return false;
+        tx.commit();
+    } catch (const db::DbError& e) {
+        ShowClassErrorMessage("SaveSample()", e);
+        return false;
+    }
     relistSample(project, usid, stationID, fromStationID);
     return true;
 }
@@ -459,6 +486,44 @@ bool storeLinksOfNewStation(db::Connection& c, const QString& projectID, const Q
     return true;
 }
 
+bool storeNewStation(db::Connection& projectDatabase, db::Connection& mainDatabase, TaskList* tasks,
+                     const QString& projectID, Station& station, const LinksWhileNew& links, int scheduleID,
+                     const Writer& writer)
+{
+    const SAMPLESPACE::TStationData d = station.GetData();
+    const bool listsTask =
+        scheduleID != 0 && std::find(d.ScheduleIDs.begin(), d.ScheduleIDs.end(), scheduleID) != d.ScheduleIDs.end();
+    std::optional<TaskListEdit> task;
+    bool stored = false;
+    try {
+        db::JointTransaction whole(mainDatabase, {&projectDatabase});
+        std::vector<GatedRecord> changes{gatedStation(d.StationID)};
+        for (const auto& [usid, earlier] : links.Earlier)
+            if (std::find(d.USIDs.begin(), d.USIDs.end(), usid) != d.USIDs.end())
+                addRelinked(changes, usid, d.StationID, earlier);
+        if (listsTask) changes.push_back(gatedTask(scheduleID));
+        stored = admitWrite(writer, &projectDatabase, &mainDatabase, changes) && station.Save() &&
+                 storeLinksOfNewStation(projectDatabase, projectID, d.StationID, d.USIDs, links);
+        if (stored && listsTask) {
+            task.emplace(tasks, scheduleID);
+            stored = task->add(taskEntryOf(station));
+        }
+        if (stored) whole.commit();
+    } catch (const db::DbError& e) {
+        ShowClassErrorMessage("SaveStation()", e);
+        stored = false;
+    }
+    if (stored && task) task->keep();
+    return stored;
+}
+
+bool linkNewSampleOfStation(db::Connection& projectDatabase, const QString& projectID, TaskList* tasks,
+                            const QString& stationID, int scheduleID, const Sample& made)
+{
+    return relinkStoredSample(projectDatabase, projectID, made.GetUSID(), stationID, "0") &&
+           listNewSampleOfTask(tasks, scheduleID, made);
+}
+
 void showLinksOfNewStation(Project& project, const QString& stationID, const std::vector<QString>& listed,
                            LinksWhileNew& links)
 {
@@ -473,7 +538,8 @@ void showLinksOfNewStation(Project& project, const QString& stationID, const std
 namespace tavo {
 
 bool storeStationEdit(db::Connection& projectDatabase, db::Connection& mainDatabase, TaskList* tasks,
-                      const QString& projectID, Station& station, SAMPLESPACE::TStationData changed)
+                      const QString& projectID, Station& station, SAMPLESPACE::TStationData changed,
+                      const Writer& writer)
 {
     const SAMPLESPACE::TStationData before = station.GetData();
     const bool renamed = before.Name != changed.Name;
@@ -484,7 +550,9 @@ bool storeStationEdit(db::Connection& projectDatabase, db::Connection& mainDatab
         std::vector<db::Connection*> projectSide{&projectDatabase};
         db::JointTransaction tx(renamed ? mainDatabase : projectDatabase,
                                 renamed ? projectSide : std::vector<db::Connection*>{});
-        saved = station.Save();
+        // The renamed station's own name in the tasks' lists is part of
+        // its write: only the station is asked.
+        saved = admitWrite(writer, &projectDatabase, nullptr, {gatedStation(id)}) && station.Save();
         if (saved && renamed) renameListedRecord(mainDatabase, projectID, true, id, name);
         if (saved) tx.commit();
     } catch (const db::DbError& e) {

@@ -6,6 +6,7 @@
 
 #include "data/SampleData.h"
 #include "data/StationTaskRecords.h"
+#include "data/WriteGate.h"
 #include "lists/LookupRecords.h"
 #include "lists/SPersonnel.h"
 #include "platform/grid/SheetRows.h"
@@ -31,9 +32,11 @@ class Connection;
 // Saves an existing station with its changed data; a new name follows into
 // the copies that the project's tasks keep in their lists, in one
 // transaction over both databases. A failure (told) leaves the station with
-// its earlier data and both databases as they were.
+// its earlier data and both databases as they were; so does a station closed
+// to the writer as stored at the save (the write gate's refusal).
 bool storeStationEdit(db::Connection& projectDatabase, db::Connection& mainDatabase, TaskList* tasks,
-                      const QString& projectID, Station& station, SAMPLESPACE::TStationData changed);
+                      const QString& projectID, Station& station, SAMPLESPACE::TStationData changed,
+                      const Writer& writer);
 
 // The twenty rows of the Information tab, in their order on the tab.
 inline constexpr int kStationInfoRows = 20;
@@ -251,6 +254,7 @@ class Connection;
 }
 namespace tavo {
 class Project;
+class Sample;
 // Gives the stored sample usid the StationID stationID ("0": none) and moves
 // it between the stored station lists: off the list of fromStationID (when
 // that is neither empty, "0" nor stationID) and onto the end of stationID's
@@ -258,10 +262,13 @@ class Project;
 // is shown and rolls everything back; the result tells.
 bool relinkStoredSample(db::Connection& projectDatabase, const QString& projectID, const QString& usid,
                         const QString& stationID, const QString& fromStationID);
-// The same, and then the project's objects agree with what was stored: the
-// sample's data (as GetData returns it) and the lists of both stations.
+// The same as a Link or Unlink of a station editor, through the write gate
+// (the sample, the station it leaves and the one it joins, each open to the
+// writer as stored inside the write's transaction, or nothing is written),
+// and then the project's objects agree with what was stored: the sample's
+// data (as GetData returns it) and the lists of both stations.
 bool relinkSample(Project& project, db::Connection& projectDatabase, const QString& usid, const QString& stationID,
-                  const QString& fromStationID);
+                  const QString& fromStationID, const Writer& writer);
 
 // The project's objects after a sample left fromStationID for stationID
 // (what relinkSample does after the stored lists were written).
@@ -284,6 +291,21 @@ struct LinksWhileNew {
 // station no longer lists are passed by.
 bool storeLinksOfNewStation(db::Connection& projectDatabase, const QString& projectID, const QString& stationID,
                             const std::vector<QString>& listed, const LinksWhileNew& links);
+// A new station's first save: the station, the samples linked to it while it
+// was new (storeLinksOfNewStation) and, when the station names the task
+// that made it (scheduleID, 0: none), that task's list, in one transaction
+// over both databases, through the write gate (every linked sample, the
+// station it leaves and the task, as stored then). The station must be in
+// the project's list already; a failure (told) stores nothing of it.
+bool storeNewStation(db::Connection& projectDatabase, db::Connection& mainDatabase, TaskList* tasks,
+                     const QString& projectID, Station& station, const LinksWhileNew& links, int scheduleID,
+                     const Writer& writer);
+// What a sample made in a station's editor stores with its first save
+// (SampleStoreRequest::LinkSide, inside the sample's gated transaction): the
+// station's stored list names it, and the task that opened the editor
+// (scheduleID, 0: none) lists it.
+bool linkNewSampleOfStation(db::Connection& projectDatabase, const QString& projectID, TaskList* tasks,
+                            const QString& stationID, int scheduleID, const Sample& made);
 // After the station and its links were stored: the project's objects follow,
 // and the links are forgotten.
 void showLinksOfNewStation(Project& project, const QString& stationID, const std::vector<QString>& listed,

@@ -8,6 +8,7 @@
 #include "data/SampleList.h"
 #include "data/Station.h"
 #include "data/Task.h"
+#include "data/WriteGate.h"
 #include "platform/db/Db.h"
 #include "platform/text/DayNumber.h"
 #include "editors/sample/SampleEditing.h"
@@ -355,7 +356,7 @@ namespace {
 // The station gains (link) or loses one entry of the task, and the task's
 // list the station, in one write of both databases.
 bool relinkStation(db::Connection& projectDatabase, db::Connection& mainDatabase, Station& station, TaskList& tasks,
-                   int scheduleID, bool link)
+                   int scheduleID, bool link, const Writer& writer)
 {
     if (!station.LoadDetails()) return false;
     const SAMPLESPACE::TStationData before = station.GetData();
@@ -363,6 +364,9 @@ bool relinkStation(db::Connection& projectDatabase, db::Connection& mainDatabase
     return bothSides(
         projectDatabase, mainDatabase,
         [&] {
+            if (!admitWrite(writer, &projectDatabase, &mainDatabase,
+                            {gatedStation(station.GetStationID()), gatedTask(scheduleID)}))
+                return false;
             SAMPLESPACE::TStationData d = before;
             const bool changed = link ? addScheduleID(d.ScheduleIDs, scheduleID) : removeScheduleID(d.ScheduleIDs, scheduleID);
             if (changed && !storeStation(station, std::move(d))) return false;
@@ -377,29 +381,36 @@ bool relinkStation(db::Connection& projectDatabase, db::Connection& mainDatabase
 }  // namespace
 
 bool linkStationToTask(db::Connection& projectDatabase, db::Connection& mainDatabase, Station& station,
-                       TaskList& tasks, int scheduleID)
+                       TaskList& tasks, int scheduleID, const Writer& writer)
 {
-    return relinkStation(projectDatabase, mainDatabase, station, tasks, scheduleID, true);
+    return relinkStation(projectDatabase, mainDatabase, station, tasks, scheduleID, true, writer);
 }
 
 bool unlinkStationFromTask(db::Connection& projectDatabase, db::Connection& mainDatabase, Station& station,
-                           TaskList& tasks, int scheduleID)
+                           TaskList& tasks, int scheduleID, const Writer& writer)
 {
-    return relinkStation(projectDatabase, mainDatabase, station, tasks, scheduleID, false);
+    return relinkStation(projectDatabase, mainDatabase, station, tasks, scheduleID, false, writer);
 }
 
-bool unlistFromTask(db::Connection& mainDatabase, TaskList& tasks, int scheduleID, int type, const QString& id)
+bool unlistFromTask(db::Connection& mainDatabase, TaskList& tasks, int scheduleID, int type, const QString& id,
+                    const Writer& writer)
 {
-    TaskListEdit list(&tasks, scheduleID);
-    db::Transaction onMain(mainDatabase);
-    if (!list.remove(type, id)) return false;
-    onMain.commit();
-    list.keep();
-    return true;
+    try {
+        TaskListEdit list(&tasks, scheduleID);
+        db::Transaction onMain(mainDatabase);
+        if (!admitWrite(writer, nullptr, &mainDatabase, {gatedTask(scheduleID)})) return false;
+        if (!list.remove(type, id)) return false;
+        onMain.commit();
+        list.keep();
+        return true;
+    } catch (const db::DbError& e) {
+        ShowClassErrorMessage("SaveLink()", e);
+        return false;
+    }
 }
 
 bool assignSampleToTask(db::Connection& projectDatabase, db::Connection& mainDatabase, Sample& sample,
-                        int scheduleID, TaskList* tasks)
+                        int scheduleID, TaskList* tasks, const Writer& writer)
 {
     if (!sample.LoadDetails()) return false;
     const SAMPLESPACE::TSampleData before = sample.GetData();
@@ -410,6 +421,11 @@ bool assignSampleToTask(db::Connection& projectDatabase, db::Connection& mainDat
     return bothSides(
         projectDatabase, mainDatabase,
         [&] {
+            // The sample, the task it leaves and the task it joins.
+            std::vector<GatedRecord> changes{gatedSample(usid)};
+            if (from != 0 && from != scheduleID) changes.push_back(gatedTask(from));
+            if (scheduleID != 0) changes.push_back(gatedTask(scheduleID));
+            if (!admitWrite(writer, &projectDatabase, &mainDatabase, changes)) return false;
             SAMPLESPACE::TSampleData changed = before;
             changed.ScheduleID = scheduleID;
             sample.SetData(changed);
@@ -429,7 +445,7 @@ bool assignSampleToTask(db::Connection& projectDatabase, db::Connection& mainDat
         [&] { sample.SetData(before); });
 }
 
-TaskListSave saveTaskList(TaskList& tasks, int scheduleID, const TaskItems& items)
+TaskListSave saveTaskList(TaskList& tasks, int scheduleID, const TaskItems& items, const Writer& writer)
 {
     const std::shared_ptr<Task> task = tasks.FindTask(QString::number(scheduleID));
     if (!task) return TaskListSave::TaskGone;
@@ -439,8 +455,19 @@ TaskListSave saveTaskList(TaskList& tasks, int scheduleID, const TaskItems& item
     const SAMPLESPACE::TTaskData before = task->GetData();
     SAMPLESPACE::TTaskData current = before;
     current.Stations = taskStationsFromItems(items);
-    task->SetData(current);
-    if (task->Save()) return TaskListSave::Saved;
+    bool saved = false;
+    try {
+        db::Transaction tx(tasks.Database());
+        if (admitWrite(writer, nullptr, &tasks.Database(), {gatedTask(scheduleID)})) {
+            task->SetData(current);
+            saved = task->Save();
+        }
+        if (saved) tx.commit();
+    } catch (const db::DbError& e) {
+        ShowClassErrorMessage("SaveTask()", e);
+        saved = false;
+    }
+    if (saved) return TaskListSave::Saved;
     task->SetData(before);
     return TaskListSave::Failed;
 }

@@ -6,6 +6,7 @@
 // commands of the main window.
 
 #include "data/StationTaskRecords.h"
+#include "data/WriteGate.h"
 
 #include <QString>
 #include <QStringList>
@@ -150,7 +151,11 @@ bool linkSampleAsks(int sampleScheduleID, int taskScheduleID);
 // sides are written at once, when the link is made or undone, in one
 // transaction of each database, committed together; a failure has been shown
 // and leaves records and objects as they were (false). Each record's details
-// are loaded first so that its save rewrites complete detail rows.
+// are loaded first so that its save rewrites complete detail rows. Each write
+// passes the write gate inside its transaction: every record it changes (the
+// station or sample, the task whose list gains or loses it, the task a
+// sample leaves) must be open to the writer as stored then, or nothing is
+// written ("No Access Rights").
 
 // The task's list entry of a station, and of a sample of its own.
 SAMPLESPACE::STaskStation taskEntryOf(const Station& station);
@@ -191,23 +196,25 @@ bool listNewSampleOfTask(TaskList* tasks, int scheduleID, const Sample& made);
 // The station gains the task in its ScheduleIDs (written only when it lacked
 // it) and the task's list gains the station.
 bool linkStationToTask(db::Connection& projectDatabase, db::Connection& mainDatabase, Station& station,
-                       TaskList& tasks, int scheduleID);
+                       TaskList& tasks, int scheduleID, const Writer& writer);
 // The station loses one entry of the task and the task's list the station.
 bool unlinkStationFromTask(db::Connection& projectDatabase, db::Connection& mainDatabase, Station& station,
-                           TaskList& tasks, int scheduleID);
+                           TaskList& tasks, int scheduleID, const Writer& writer);
 // The sample's ScheduleID becomes scheduleID (0: no task): the task it
 // belonged to loses it from its list, the task it joins lists it.
 bool assignSampleToTask(db::Connection& projectDatabase, db::Connection& mainDatabase, Sample& sample,
-                        int scheduleID, TaskList* tasks);
+                        int scheduleID, TaskList* tasks, const Writer& writer);
 // The task's list loses an entry whose record does not name the task (or is
 // gone): only the list is written.
-bool unlistFromTask(db::Connection& mainDatabase, TaskList& tasks, int scheduleID, int type, const QString& id);
+bool unlistFromTask(db::Connection& mainDatabase, TaskList& tasks, int scheduleID, int type, const QString& id,
+                    const Writer& writer);
 
 // Storing the editor's list. The task is found again by its ScheduleID, and
 // its present data (a Status set meanwhile by a sample's editor included)
-// is stored with only its list replaced.
+// is stored with only its list replaced, once the write gate has found the
+// task open to the writer as stored (a refusal is told, Failed).
 enum class TaskListSave { Saved, TaskGone, Failed };
-TaskListSave saveTaskList(TaskList& tasks, int scheduleID, const TaskItems& items);
+TaskListSave saveTaskList(TaskList& tasks, int scheduleID, const TaskItems& items, const Writer& writer);
 
 // ------------------------------------------------------------ task commands
 

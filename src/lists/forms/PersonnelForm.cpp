@@ -263,7 +263,7 @@ void TTAVOPersonnelForm::AddBtnClick()
     }
     CountryCodeEdit->clear();
     TypeCombo->setCurrentIndex(int(AccessLevel::LimitedUser));
-    SelectedPersonnelID = nextPersonnelID(lists().Personnel);
+    SelectedPersonnelID = nextPersonnelID(lists().Personnel, lists().GivenPersonnelIDs);
     FirstNameEdit->setFocus();
 }
 

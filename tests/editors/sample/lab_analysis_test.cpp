@@ -76,6 +76,7 @@ protected:
         LabSaveRequest r;
         r.IsNew = true;
         r.PersonnelID = 4;
+        r.AccessLevel = 1;
         r.Data.ProjectID = "P-1";
         r.Data.USID = "4_1";
         r.Data.Parameters = "Metals";
@@ -136,6 +137,8 @@ TEST_F(LabAnalysisTest, ANewAnalysisIsWrittenOnceThenUpdatedUnderItsID)
     EXPECT_EQ(first.Stored, project->GetLabResultList().GetLabResult(0));
 
     LabSaveRequest again;
+    again.PersonnelID = 4;
+    again.AccessLevel = 1;
     again.Current = first.Stored;
     again.Data = first.Stored->GetData();
     again.Data.LabReferenceID = "R-9";

@@ -293,6 +293,9 @@ protected:
     TSampleData sample(const QString& usid, int scheduleID)
     {
         TSampleData d = test::fullSample(usid, "Soil", 3);
+        // Restricted to people the saving user is among: a later save of it
+        // is the user's to make.
+        d.AccessRights.Personnel.push_back({personnelID, "Ann", "Alder"});
         d.ScheduleID = scheduleID;
         d.Collected = false;
         d.SampleDate = 46000.5;

@@ -114,6 +114,8 @@ protected:
         folder = dir.path();
         prepareMapLayers(folder);
         db.open(test::makeDatabase(dir, db::SchemaKind::Project), db::Connection::Mode::ReadWrite);
+        // The main database holds task 4, open to everybody.
+        mainDb.open(test::makeDatabase(dir, db::SchemaKind::Main), db::Connection::Mode::ReadWrite);
         project = std::make_unique<Project>(db, folder);
         project->Header.ProjectID = "P-1";
         project->Header.Status = "Active";
@@ -143,6 +145,7 @@ protected:
         request.TaskDate = 41000.5;
         request.PersonnelID = 5;
         request.AccessLevel = 2;
+        request.MainDatabase = &mainDb;
         request.Naming.SamplePrefix = "MW-[Stn]-";
         request.Naming.AddStationName = true;
         request.Naming.SamplesPerStation = 2;
@@ -165,6 +168,7 @@ protected:
     QTemporaryDir dir;
     QString folder;
     db::Connection db;
+    db::Connection mainDb;
     std::unique_ptr<Project> project;
     PopulateRequest request;
 };
@@ -325,9 +329,11 @@ TEST_F(PopulateStoreTest, AKilledRunLeavesAllOfItOrNothing)
     constexpr std::int64_t kPerStation = 300, kRun = 2 * kPerStation;
     request.Naming.SamplesPerStation = kPerStation;
     const QString path = db.path();
-    const auto run = [path, folder = folder, rq = request, header = project->Header] {
-        db::Connection c;
+    const auto run = [path, mainPath = mainDb.path(), folder = folder, rq = request, header = project->Header]() mutable {
+        db::Connection c, main;
         c.open(path);
+        main.open(mainPath);
+        rq.MainDatabase = &main;
         Project p(c, folder);
         p.Header = header;
         if (!p.Stations.Load() || !p.Samples.Load()) throw std::runtime_error("not loaded");

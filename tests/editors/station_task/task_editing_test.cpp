@@ -19,6 +19,9 @@ using SAMPLESPACE::STaskStation;
 
 namespace {
 
+// An administrator writes: every record these cases restrict is open to him.
+const Writer kAdmin{1, 0};
+
 TEST(TaskDisplay, TextsOfTheTabs)
 {
     SAMPLESPACE::TTaskData t;
@@ -282,11 +285,11 @@ TEST_F(TaskStoreTest, ARenamedStationIsRenamedInTheTasksListsInTheSameWrite)
     {
         test::RecordingPrompt prompt;
         test::ReadLock reader(mainDb.path());
-        EXPECT_FALSE(storeStationEdit(projectDb, mainDb, tasks.get(), "P-1", *north, d));
+        EXPECT_FALSE(storeStationEdit(projectDb, mainDb, tasks.get(), "P-1", *north, d, kAdmin));
         EXPECT_FALSE(prompt.records.empty());
     }
     EXPECT_EQ(storedNames(), "North/North/North/North");
-    EXPECT_TRUE(storeStationEdit(projectDb, mainDb, tasks.get(), "P-1", *north, d));
+    EXPECT_TRUE(storeStationEdit(projectDb, mainDb, tasks.get(), "P-1", *north, d, kAdmin));
     EXPECT_EQ(storedNames(), "North 2/North 2/North 2/North 2");
 }
 
@@ -298,13 +301,13 @@ TEST_F(TaskStoreTest, UnlinkingAStationKeepsTheTasksOwnSamples)
     addTask(5, "Open", {{1, "4_1", "S-1", 0, 0, "Soil", 0}});
     ASSERT_TRUE(tasks->Load());
     TaskItems items = taskItemsFromList({{1, "4_1", "S-1", 0, 0, "Soil", 0}});
-    ASSERT_TRUE(linkStationToTask(projectDb, mainDb, *stations->FindStation("4_10"), *tasks, 5));
+    ASSERT_TRUE(linkStationToTask(projectDb, mainDb, *stations->FindStation("4_10"), *tasks, 5, kAdmin));
     items.Stations.push_back(stationRowOf(*stations->FindStation("4_10")));
     // Linking skips the USID the task already lists.
     EXPECT_EQ(addStationSampleRows(items, stations->FindStation("4_10")->GetData(), *samples), 1);
     EXPECT_EQ(items.Samples.size(), 2u);
 
-    ASSERT_TRUE(unlinkStationFromTask(projectDb, mainDb, *stations->FindStation("4_10"), *tasks, 5));
+    ASSERT_TRUE(unlinkStationFromTask(projectDb, mainDb, *stations->FindStation("4_10"), *tasks, 5, kAdmin));
     removeStationRows(items, "4_10");
     ASSERT_EQ(items.Samples.size(), 1u);
     EXPECT_EQ(items.Samples[0].USID, "4_1");
@@ -326,8 +329,8 @@ TEST_F(TaskStoreTest, LinkingAStationWritesItOnceAndKeepsItsDetails)
     ASSERT_TRUE(tasks->Load());
     stations->Reset();
     ASSERT_TRUE(stations->Load());
-    ASSERT_TRUE(linkStationToTask(projectDb, mainDb, *stations->FindStation("4_10"), *tasks, 5));
-    ASSERT_TRUE(linkStationToTask(projectDb, mainDb, *stations->FindStation("4_10"), *tasks, 5));
+    ASSERT_TRUE(linkStationToTask(projectDb, mainDb, *stations->FindStation("4_10"), *tasks, 5, kAdmin));
+    ASSERT_TRUE(linkStationToTask(projectDb, mainDb, *stations->FindStation("4_10"), *tasks, 5, kAdmin));
     EXPECT_EQ(storedList(5), QStringList{"0:4_10"});
     EXPECT_EQ(scalarText(projectDb, "SELECT group_concat(ScheduleID) FROM TA_StationScheduleIDs WHERE StationID = '4_10'"),
               "7,5");
@@ -344,7 +347,7 @@ TEST_F(TaskStoreTest, ASampleReassignedLeavesItsOldTasksListInTheSameWrite)
     addSample("4_2", "S-2", 7);
     Sample& sample = *samples->FindSample("4_1");
 
-    ASSERT_TRUE(assignSampleToTask(projectDb, mainDb, sample, 9, tasks.get()));
+    ASSERT_TRUE(assignSampleToTask(projectDb, mainDb, sample, 9, tasks.get(), kAdmin));
     EXPECT_EQ(scalarText(projectDb, "SELECT ScheduleID FROM TA_Sample WHERE USID = '4_1'"), "9");
     EXPECT_EQ(storedList(7), QStringList{"1:4_2"});
     EXPECT_EQ(storedList(9), QStringList{"1:4_1"});
@@ -354,7 +357,7 @@ TEST_F(TaskStoreTest, ASampleReassignedLeavesItsOldTasksListInTheSameWrite)
     test::RecordingPrompt prompt;
     Sample& other = *samples->FindSample("4_2");
     mainDb.execScript("DROP TABLE TA_ScheduleStations");
-    EXPECT_FALSE(assignSampleToTask(projectDb, mainDb, other, 9, tasks.get()));
+    EXPECT_FALSE(assignSampleToTask(projectDb, mainDb, other, 9, tasks.get(), kAdmin));
     EXPECT_EQ(scalarText(projectDb, "SELECT ScheduleID FROM TA_Sample WHERE USID = '4_2'"), "7");
     EXPECT_EQ(other.GetScheduleID(), 7);
     EXPECT_EQ(tasks->FindTask("7")->GetData().Stations.size(), 1u);
@@ -377,16 +380,16 @@ TEST_F(TaskStoreTest, EveryLinkCommandWritesBothSidesOrNeither)
         QStringList list;      // task 5's list afterwards
     };
     const auto linkStation = [this] {
-        return linkStationToTask(projectDb, mainDb, *stations->FindStation("4_10"), *tasks, 5);
+        return linkStationToTask(projectDb, mainDb, *stations->FindStation("4_10"), *tasks, 5, kAdmin);
     };
     const auto unlinkStation = [this] {
-        return unlinkStationFromTask(projectDb, mainDb, *stations->FindStation("4_11"), *tasks, 5);
+        return unlinkStationFromTask(projectDb, mainDb, *stations->FindStation("4_11"), *tasks, 5, kAdmin);
     };
     const auto linkSample = [this] {
-        return assignSampleToTask(projectDb, mainDb, *samples->FindSample("4_1"), 5, tasks.get());
+        return assignSampleToTask(projectDb, mainDb, *samples->FindSample("4_1"), 5, tasks.get(), kAdmin);
     };
     const auto unlinkSample = [this] {
-        return assignSampleToTask(projectDb, mainDb, *samples->FindSample("4_2"), 0, tasks.get());
+        return assignSampleToTask(projectDb, mainDb, *samples->FindSample("4_2"), 0, tasks.get(), kAdmin);
     };
     const QStringList before{"0:4_11", "1:4_2"};
     const Case cases[] = {
@@ -469,11 +472,11 @@ TEST_F(TaskStoreTest, SavingTheListKeepsTheStatusSetMeanwhile)
     items.Stations.push_back({"South", 3, 4, "Soil", "4_11"});
     items.Samples.push_back({"S-1", "", 0, 0, "Soil", 0, "4_1", kOwnSampleMarker});
     items.Samples.push_back({"S-2", "South", 0, 0, "Soil", 0, "4_2", "4_11"});
-    EXPECT_EQ(saveTaskList(*tasks, 5, items), TaskListSave::Saved);
+    EXPECT_EQ(saveTaskList(*tasks, 5, items, kAdmin), TaskListSave::Saved);
     EXPECT_EQ(scalarText(mainDb, "SELECT Status FROM TA_Schedule WHERE ScheduleID = 5"), "Sample Collected");
     EXPECT_EQ(storedList(5), (QStringList{"0:4_11", "1:4_1"}));
 
-    EXPECT_EQ(saveTaskList(*tasks, 77, items), TaskListSave::TaskGone);
+    EXPECT_EQ(saveTaskList(*tasks, 77, items, kAdmin), TaskListSave::TaskGone);
 }
 
 TEST(TaskCommandsRules, OnlyUsersWhoMayWriteDeleteTasks)

@@ -470,6 +470,7 @@ bool TTAVOLabForm::SaveLabAnalysis()
     request.IsNew = IsNew;
     request.Current = LabResult;
     request.PersonnelID = Context.PersonnelID;
+    request.AccessLevel = Context.AccessLevel;
     const QString shipped = TrackingGrid->value(kShippedRow);
     // Told only when the stored date really changes: a date picked and put
     // back, or committed again unchanged, ships nothing.

@@ -1,5 +1,7 @@
 #include "editors/sample/forms/SampleInfoPage.h"
 
+#include "data/AccessRule.h"
+
 #include "app/AppContext.h"
 #include "data/Project.h"
 #include "data/Schedule.h"
@@ -251,9 +253,12 @@ void TSampleInfoPage::showTask(AppContext& ctx, int scheduleID)
     if (!ctx.TaskSchedule || scheduleID < 1) return;
     auto task = ctx.TaskSchedule->GetTaskList().FindTask(QString::number(scheduleID));
     if (!task) return;
-    task->LoadDetails();
+    // A task closed to the user is named as the station editor names it.
+    const bool open = task->LoadDetails() && accessAllowed(task->GetData().AccessRights, ctx.PersonnelID,
+                                                           ctx.AccessLevel);
+    const QString name = task->GetData().TaskName;
     TaskCombo->setEnabled(true);
-    setTaskItems({task->GetData().TaskName}, true);
+    setTaskItems({open ? name : restrictedRecordText(name)}, true);
 }
 
 void TSampleInfoPage::prepareNew(const QString& methodology, const QString& variances, const QString& captureMethod,

@@ -1,5 +1,7 @@
 #include "editors/sample/forms/SampleLabPage.h"
 
+#include "data/WriteGate.h"
+
 #include "app/AppContext.h"
 #include "app/VeskMessage.h"
 #include "data/LabResult.h"
@@ -287,6 +289,12 @@ void TSampleLabPage::OpenLabBtnClick()
             ShowClassErrorMessage("LoadDetails()", e);
             return;
         }
+        // An analysis with a restriction of its own is judged by it, as a
+        // sample is by its own.
+        if (!toldAccess(storedRecordAccess(m_ctx.ActiveProject->GetLabResultList().Database(), GatedKind::Analysis,
+                                           line.ID, {m_ctx.PersonnelID, m_ctx.AccessLevel}),
+                        gatedRecordWord(GatedKind::Analysis)))
+            return;
         form.IsNew = false;
         form.LabResult = analysis;
     }
@@ -310,7 +318,7 @@ void TSampleLabPage::DeleteLabAnalysisActionExecute()
     // A line naming no analysis (a request) has nothing stored to delete; a
     // failed delete has been shown and keeps its line.
     if (!line.ID.isEmpty() && project && project->GetLabResultList().FindLabResult(line.ID) &&
-        !deleteListedAnalysis(*project, line.ID))
+        !deleteListedAnalysis(*project, line.ID, {m_ctx.PersonnelID, m_ctx.AccessLevel}))
         return;
     std::vector<LabLine> rest = lines();
     rest.erase(rest.begin() + row);

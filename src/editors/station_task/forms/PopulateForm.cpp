@@ -123,6 +123,7 @@ void TTAVOPopulateForm::OkBtnClick()
     rq.Naming = options();
     rq.PersonnelID = Context.PersonnelID;
     rq.AccessLevel = Context.AccessLevel;
+    rq.MainDatabase = &Context.Database;
     PopulateResult r;
     {
         WaitCursor wait;
@@ -130,7 +131,7 @@ void TTAVOPopulateForm::OkBtnClick()
                             nowDayNumber());
     }
     if (!r.Ok) {
-        Prompt::current().message(r.Problem, "Samples Not Made", Prompt::Icon::Error);
+        Prompt::current().message(r.Problem, r.ProblemCaption, Prompt::Icon::Error);
         return;
     }
     NewUSIDs = r.USIDs;

@@ -327,32 +327,18 @@ bool TTAVOStationForm::SaveData()
         // The station and the samples linked to it while it was new are
         // stored together, or neither; so is the list of the task that
         // creates it.
-        std::optional<TaskListEdit> task;
-        bool stored = false;
-        try {
-            db::JointTransaction whole(Context.Database, {&Context.ProjectDatabase});
-            stored = station->Save() && storeLinksOfNewStation(Context.ProjectDatabase,
-                                                               Context.ActiveProject->Header.ProjectID, NewStationID,
-                                                               d.USIDs, m_linksWhileNew);
-            if (stored && TaskScheduleID != 0 &&
-                std::find(d.ScheduleIDs.begin(), d.ScheduleIDs.end(), TaskScheduleID) != d.ScheduleIDs.end()) {
-                task.emplace(Context.TaskSchedule ? &Context.TaskSchedule->GetTaskList() : nullptr, TaskScheduleID);
-                // The task as stored now: it may have been closed to its user
-                // since it opened this editor.
-                stored = mayWriteTask() && task->add(taskEntryOf(*station));
-            }
-            if (stored) whole.commit();
-        } catch (const db::DbError& e) {
-            ShowClassErrorMessage("SaveStation()", e);
-            stored = false;
-        }
+        const bool stored =
+            (TaskScheduleID == 0 || mayWriteTask()) &&
+            storeNewStation(Context.ProjectDatabase, Context.Database,
+                            Context.TaskSchedule ? &Context.TaskSchedule->GetTaskList() : nullptr,
+                            Context.ActiveProject->Header.ProjectID, *station, m_linksWhileNew, TaskScheduleID,
+                            writer());
         if (!stored) {
             // The failed station leaves the list again and stays new here;
             // nothing of it reached the database.
             stations.ForgetStation(NewStationID);
             return false;
         }
-        if (task) task->keep();
         CurrentStation = station;
         IsNew = false;
         showLinksOfNewStation(*Context.ActiveProject, NewStationID, d.USIDs, m_linksWhileNew);
@@ -360,7 +346,7 @@ bool TTAVOStationForm::SaveData()
         if (!CurrentStation) return false;
         if (!storeStationEdit(Context.ProjectDatabase, Context.Database,
                               Context.TaskSchedule ? &Context.TaskSchedule->GetTaskList() : nullptr,
-                              Context.ActiveProject->Header.ProjectID, *CurrentStation, d))
+                              Context.ActiveProject->Header.ProjectID, *CurrentStation, d, writer()))
             return false;
     }
     StationData = d;
@@ -402,6 +388,8 @@ void TTAVOStationForm::AddEquipmentBtnClick()
 }
 
 // ------------------------------------------------------------ samples
+
+Writer TTAVOStationForm::writer() const { return {Context.PersonnelID, Context.AccessLevel}; }
 
 bool TTAVOStationForm::mayWriteTask() const { return !MayWriteTask || MayWriteTask(); }
 
@@ -456,9 +444,9 @@ void TTAVOStationForm::AddSampleBtnClick()
     // have been closed to the user while the sample editor was open.
     editor.LinkSide = [this, projectID](const Sample& made) {
         return Frame.mayWrite() && (TaskScheduleID == 0 || mayWriteTask()) &&
-               relinkStoredSample(Context.ProjectDatabase, projectID, made.GetUSID(), NewStationID, "0") &&
-               listNewSampleOfTask(Context.TaskSchedule ? &Context.TaskSchedule->GetTaskList() : nullptr,
-                                   TaskScheduleID, made);
+               linkNewSampleOfStation(Context.ProjectDatabase, projectID,
+                                      Context.TaskSchedule ? &Context.TaskSchedule->GetTaskList() : nullptr,
+                                      NewStationID, TaskScheduleID, made);
     };
     // Only a sample that was stored joins the list; the link is stored with
     // it, so nothing is left unsaved here.
@@ -509,7 +497,7 @@ void TTAVOStationForm::LinkSampleBtnClick()
     // stores it with the station.
     if (IsNew)
         m_linksWhileNew.add(usid, from);
-    else if (!relinkSample(*Context.ActiveProject, Context.ProjectDatabase, usid, NewStationID, from))
+    else if (!relinkSample(*Context.ActiveProject, Context.ProjectDatabase, usid, NewStationID, from, writer()))
         return;
     addUSID(StationData.USIDs, usid);
     showSamples();
@@ -528,7 +516,7 @@ void TTAVOStationForm::UnlinkSampleExecute()
     // In a station not stored yet the link was never written: it is forgotten.
     if (IsNew)
         m_linksWhileNew.forget(usid);
-    else if (!relinkSample(*Context.ActiveProject, Context.ProjectDatabase, usid, "0", NewStationID))
+    else if (!relinkSample(*Context.ActiveProject, Context.ProjectDatabase, usid, "0", NewStationID, writer()))
         return;
     removeUSID(StationData.USIDs, usid);
     showSamples();

@@ -162,6 +162,8 @@ private:
     void linksEdited();
     void updateActions();
     bool userMayEdit() const;
+    // Who writes: the user logged in.
+    Writer writer() const;
     bool mayWriteTask() const;
     bool ensureSaved();
     void showSamples();

@@ -489,6 +489,8 @@ void TTAVOTaskForm::listChanged()
     showItems();
 }
 
+Writer TTAVOTaskForm::writer() const { return {Context.PersonnelID, Context.AccessLevel}; }
+
 TaskList* TTAVOTaskForm::taskList() const
 {
     return Context.TaskSchedule ? &Context.TaskSchedule->GetTaskList() : nullptr;
@@ -512,7 +514,7 @@ bool TTAVOTaskForm::SaveData()
         updateActions();
         return true;
     }
-    switch (saveTaskList(Context.TaskSchedule->GetTaskList(), ScheduleID, Items)) {
+    switch (saveTaskList(Context.TaskSchedule->GetTaskList(), ScheduleID, Items, writer())) {
     case TaskListSave::Saved:
         break;
     case TaskListSave::TaskGone:
@@ -717,7 +719,7 @@ void TTAVOTaskForm::LinkStationBtnClick()
     if (!mayOpenStation(*station, Context.PersonnelID, Context.AccessLevel)) return;
     // The station and the task's list, at once.
     if (!taskStillThere() ||
-        !linkStationToTask(Context.ProjectDatabase, Context.Database, *station, *taskList(), ScheduleID))
+        !linkStationToTask(Context.ProjectDatabase, Context.Database, *station, *taskList(), ScheduleID, writer()))
         return;
     Items.Stations.push_back(stationRowOf(*station));
     addStationSampleRows(Items, station->GetData(), Context.ActiveProject->GetSampleList());
@@ -734,9 +736,10 @@ void TTAVOTaskForm::UnlickStationExecute()
     if (!taskList()) return;
     if (const std::shared_ptr<Station> station = Context.ActiveProject->GetStationList().FindStation(id)) {
         if (!mayOpenStation(*station, Context.PersonnelID, Context.AccessLevel) ||
-            !unlinkStationFromTask(Context.ProjectDatabase, Context.Database, *station, *taskList(), ScheduleID))
+            !unlinkStationFromTask(Context.ProjectDatabase, Context.Database, *station, *taskList(), ScheduleID,
+                                   writer()))
             return;
-    } else if (!unlistFromTask(Context.Database, *taskList(), ScheduleID, 0, id)) {
+    } else if (!unlistFromTask(Context.Database, *taskList(), ScheduleID, 0, id, writer())) {
         return;
     }
     removeStationRows(Items, id);
@@ -764,7 +767,7 @@ void TTAVOTaskForm::LinkSampleBtnClick()
         return;
     // The sample, the task's list and the list of the task it leaves, at once.
     if (!taskStillThere() ||
-        !assignSampleToTask(Context.ProjectDatabase, Context.Database, *sample, ScheduleID, taskList()))
+        !assignSampleToTask(Context.ProjectDatabase, Context.Database, *sample, ScheduleID, taskList(), writer()))
         return;
     samplePointFollows(*sample);
     Items.Samples.push_back(ownSampleRowOf(*sample));
@@ -793,9 +796,9 @@ void TTAVOTaskForm::UnlickSampleExecute()
     const std::shared_ptr<Sample> sample = Context.ActiveProject->GetSampleList().FindSample(usid);
     if (sample && !mayOpenSample(*sample, Context.PersonnelID, Context.AccessLevel)) return;
     if (sample && sample->GetScheduleID() == ScheduleID) {
-        if (!assignSampleToTask(Context.ProjectDatabase, Context.Database, *sample, 0, taskList())) return;
+        if (!assignSampleToTask(Context.ProjectDatabase, Context.Database, *sample, 0, taskList(), writer())) return;
         samplePointFollows(*sample);
-    } else if (!unlistFromTask(Context.Database, *taskList(), ScheduleID, 1, usid)) {
+    } else if (!unlistFromTask(Context.Database, *taskList(), ScheduleID, 1, usid, writer())) {
         return;
     }
     removeOwnSampleRow(Items, usid);

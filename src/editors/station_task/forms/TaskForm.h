@@ -180,6 +180,8 @@ private:
     bool userMayEdit() const;
     void listChanged();
     TaskList* taskList() const;
+    // Who writes: the user logged in.
+    Writer writer() const;
     // The task is still in the schedule; told when not.
     bool taskStillThere() const;
     QString selectedStationID() const;

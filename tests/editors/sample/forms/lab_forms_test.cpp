@@ -995,6 +995,7 @@ TEST_F(LabFormsTest, AnAnalysisMadeFromARequestStartsWithItsLaboratory)
     rq.StationIDs = {"4_9"};
     rq.PersonnelID = 4;
     rq.AccessLevel = 1;
+    rq.MainDatabase = &ctx.Database;
     rq.Naming.SamplePrefix = "P-";
     rq.Naming.SamplesPerStation = 1;
     const PopulateResult made = populateSamples(*ctx.ActiveProject, ctx.ProjectDatabase, dir.path(), rq, 46000);

@@ -27,6 +27,8 @@ protected:
         ctx.Prefs.Database = dir.path();
         prepareMapLayers(dir.path());
         ctx.ProjectDatabase.open(test::makeDatabase(dir, db::SchemaKind::Project));
+        // The main database, where the run asks the task's rights.
+        ctx.Database.open(test::makeDatabase(dir, db::SchemaKind::Main));
         ctx.CurrentHeader.ProjectID = "P-1";
         ctx.ActiveProject = std::make_unique<Project>(ctx.ProjectDatabase, dir.path(), ctx.CurrentHeader);
         ctx.ProjectOpen = true;

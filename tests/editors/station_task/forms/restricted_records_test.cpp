@@ -272,6 +272,7 @@ const std::vector<Command>& commands()
              rq.Naming.SamplePrefix = "P-";
              rq.PersonnelID = f.ctx.PersonnelID;
              rq.AccessLevel = f.ctx.AccessLevel;
+             rq.MainDatabase = &f.ctx.Database;
              const PopulateResult r = populateSamples(*f.ctx.ActiveProject, f.ctx.ProjectDatabase, f.dir.path(), rq, 46000);
              if (!r.Ok) Prompt::current().message(r.Problem, "Samples Not Made");
          }},

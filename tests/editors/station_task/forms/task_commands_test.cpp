@@ -360,7 +360,7 @@ TEST_F(TaskCommandsTest, AWaitingEditorComesBackWithItsListsAsStored)
     const std::shared_ptr<Sample> sample = ctx().ActiveProject->Samples.AddSample(sa);
     ASSERT_TRUE(sample->Save());
     ASSERT_TRUE(assignSampleToTask(ctx().ProjectDatabase, ctx().Database, *sample, 5,
-                                   &ctx().TaskSchedule->GetTaskList()));
+                                   &ctx().TaskSchedule->GetTaskList(), {ctx().PersonnelID, ctx().AccessLevel}));
 
     QList<QStringList> firstShows;  // the sample grid of task 5 at each show
     onEditor = [&](TTAVOTaskForm& e) {
