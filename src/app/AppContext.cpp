@@ -67,10 +67,11 @@ void AppContext::Start()
     const bool open = OpenMainDatabase();
     if (open) ReportInterruptedProjectWork();
     // What polls and sends of a run that was killed left in the data store:
-    // no poll or send runs yet.
+    // no poll or send runs yet. The temporaries first (a download cut short
+    // among them), then what the polls fetched.
     if (open) {
-        sweepIncomingLeftovers(IncomingFolders::of(Prefs.Datastore));
         removeSendLeftovers(Prefs.Datastore);
+        sweepIncomingLeftovers(IncomingFolders::of(Prefs.Datastore));
     }
     Lists = std::make_unique<TAVOLists>(Database);
     if (open) LoadLists();

@@ -12,9 +12,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <algorithm>
+#include <tuple>
 #include <cstdio>
 
 namespace tavo {
@@ -61,8 +61,11 @@ namespace {
 // never followed.
 KeptFolder pollFolder(const QString& path, bool make)
 {
+    // The data store itself is made (and claimed) only by the start and the
+    // polls' start (claimDataFolder), never here: a store made again behind
+    // the program's back would be no one's.
     const QFileInfo info(path);
-    return KeptFolder::at(info.absolutePath(), make).sub(info.fileName(), make);
+    return KeptFolder::at(info.absolutePath(), false).sub(info.fileName(), make);
 }
 
 }  // namespace
@@ -79,6 +82,83 @@ QString reserveIncomingFile(const QString& folder, const QString& name)
     const KeptFolder f = pollFolder(folder, true);
     const auto made = f.create(QString(), "-" + name, nullptr);
     return made ? f.filePath(made->name) : QString();
+}
+
+namespace {
+
+// The register of what the polls fetch into Incoming, beside it in the data
+// store: a mark per poll, naming each file the poll put there.
+const char* const kFetchMarks = ".fetched";
+
+KeptFolder fetchMarks(const IncomingFolders& folders, bool make)
+{
+    return KeptFolder::at(QFileInfo(folders.incoming).absolutePath(), false).sub(kFetchMarks, make);
+}
+
+}  // namespace
+
+IncomingFetch::IncomingFetch(const IncomingFolders& folders) : m_folders(folders)
+{
+    if (m_problem = incomingFoldersProblem(folders); !m_problem.isEmpty()) return;
+    m_incoming = pollFolder(folders.incoming, false);
+    QString why;
+    const KeptFolder marks = fetchMarks(folders, true);
+    if (m_incoming) m_mark = OwnMark::make(marks, &why);
+    if (!m_incoming) m_problem = m_incoming.problem();
+    else if (!m_mark) m_problem = "what is fetched cannot be marked as the program's own: " + why;
+}
+
+IncomingFetch::~IncomingFetch() = default;
+
+bool IncomingFetch::made(const QString& path, const FileIdentity& identity)
+{
+    if (!m_mark || !m_mark->add(path, identity)) return false;
+    m_fetched[path] = identity;
+    return true;
+}
+
+QString IncomingFetch::reserve(const QString& name)
+{
+    if (!m_mark) return {};
+    const auto made = m_incoming.create(QString(), "-" + name, nullptr);
+    if (!made) return {};
+    const QString path = m_incoming.filePath(made->name);
+    if (!this->made(path, made->identity)) {
+        m_incoming.remove(*made);
+        return {};
+    }
+    return path;
+}
+
+SavedAttachment IncomingFetch::saveAttachment(const QString& fileName, const QByteArray& body)
+{
+    if (!m_mark) {
+        SavedAttachment r;
+        r.Handled = isXmlAttachmentName(fileName);
+        r.Error = "Nothing was saved: " + m_problem;
+        return r;
+    }
+    return saveXmlAttachment(m_incoming, fileName, body,
+                             [this](const QString& path, const FileIdentity& id) { return made(path, id); });
+}
+
+net::FtpResult IncomingFetch::download(const net::FtpAccount& account, const QStringList& folder,
+                                       const QString& name, const QString& local, const net::FtpProgress& progress)
+{
+    if (!m_mark) return {net::FtpResult::Failure::Local, "Nothing can be fetched: " + m_problem};
+    return net::ftpDownload(account, folder, name, m_incoming, QFileInfo(local).fileName(),
+                            [this](const QString& path, const FileIdentity& id) { return made(path, id); },
+                            progress);
+}
+
+void IncomingFetch::remove(const QString& path)
+{
+    const auto it = m_fetched.find(path);
+    if (it == m_fetched.end()) return;
+    const QString name = QFileInfo(path).fileName();
+    if (const auto now = m_incoming.entry(name); now && now->identity == it->second) m_incoming.remove(*now);
+    m_fetched.erase(it);
+    if (m_mark) m_mark->drop(path);
 }
 
 QString keepAside(const QString& path, const IncomingFolders& folders)
@@ -178,6 +258,10 @@ int sweepIncomingLeftovers(const IncomingFolders& folders)
         appendIncomingLog(folders.log, "At start: " + incoming.problem() + " Nothing in it was looked at.");
         return 0;
     }
+    const KeptFolder marks = store.exists(kFetchMarks) ? store.sub(kFetchMarks, false) : KeptFolder();
+    if (store.exists(kFetchMarks) && !marks)
+        appendIncomingLog(folders.log, "At start: " + marks.problem() + " What a run that ended left in " +
+                                           folders.incoming + " is left there.");
     // Only a journal read whole tells what was imported; without it every
     // file is kept.
     std::set<QString> imported;
@@ -187,18 +271,21 @@ int sweepIncomingLeftovers(const IncomingFolders& folders)
     // Made before anything is recorded, so that it is not taken for lost.
     if (journal.read().state == JournalRead::State::Missing) journal.check();
     int recorded = 0;
-    for (const KeptEntry& f : incoming.files()) {
+    std::set<FileIdentity, bool (*)(const FileIdentity&, const FileIdentity&)> handled(
+        [](const FileIdentity& a, const FileIdentity& b) {
+            return std::tie(a.device, a.inode) < std::tie(b.device, b.inode);
+        });
+    // Only what a poll of a run that ended marked as fetched, and still is
+    // that file in Incoming.
+    handleMarkedLeftovers(marks, [&](const KeptFolder& folder, const KeptEntry& f) {
+        if (folder.identity() != incoming.identity()) return false;
+        handled.insert(f.identity);
         const QString path = incoming.filePath(f.name);
-        // Incoming is the polls' own folder, made by the program and never
-        // a link: what is in it the polls put there. A download cut short
-        // (hidden) or a name reserved for one (empty) holds nothing that its
-        // server does not still hold.
-        if (f.name.startsWith('.') || f.size == 0) {
-            incoming.remove(f);
-            continue;
-        }
+        // A name reserved for a download holds nothing that its server does
+        // not still hold.
+        if (f.size == 0) return incoming.remove(f);
         if (imported.count(fileChecksum(path))) {
-            if (!incoming.remove(f)) continue;
+            if (!incoming.remove(f)) return false;
             appendIncomingLog(folders.log, QString("At start: %1 was left in %2 by a run of the program that ended "
                                                    "before it was done with it; it had been imported, so it was removed.")
                                                .arg(f.name, folders.incoming));
@@ -211,6 +298,30 @@ int sweepIncomingLeftovers(const IncomingFolders& folders)
                                   .arg(f.name, folders.incoming, keptAsText(kept)));
         }
         ++recorded;
+        return true;
+    });
+    // Anything else in Incoming was not fetched by the program: it stays,
+    // and is told once (the files told are remembered beside the marks).
+    const char* const kTold = "strangers";
+    QByteArray told;
+    QByteArray toldBefore;
+    if (marks) toldBefore = marks.read(kTold, 1 << 20, nullptr).value_or(QByteArray());
+    const QList<QByteArray> before = toldBefore.split('\n');
+    QStringList names;
+    for (const KeptEntry& f : incoming.files()) {
+        if (handled.count(f.identity)) continue;
+        const QByteArray key = QByteArray::number(quint64(f.identity.device)) + ' ' +
+                               QByteArray::number(quint64(f.identity.inode));
+        told += key + '\n';
+        if (!before.contains(key)) names << f.name;
+    }
+    if (!names.isEmpty())
+        appendIncomingLog(folders.log, QString("At start: %1 in %2 %3 not fetched by the program; left where %4.")
+                                           .arg(names.join(", "), folders.incoming,
+                                                names.size() == 1 ? "was" : "were",
+                                                names.size() == 1 ? "it is" : "they are"));
+    if (told != toldBefore) {
+        if (const KeptFolder kept = store.sub(kFetchMarks, true)) kept.write(kTold, told, nullptr);
     }
     return recorded;
 }
@@ -219,7 +330,7 @@ QString appendIncomingLog(const QString& logPath, const QString& line, qint64 ma
 {
     if (logPath.isEmpty()) return {};
     const QFileInfo info(logPath);
-    const KeptFolder store = KeptFolder::at(info.absolutePath(), true);
+    const KeptFolder store = KeptFolder::at(info.absolutePath(), false);
     const QString name = info.fileName();
     QString problem;
     // A full record becomes the previous one, which it replaces while that
@@ -333,7 +444,8 @@ PollOutcome pollMailbox(const net::Pop3Account& account, const QString& serviceE
     const auto stopped = [&] { return going && !going(0, 0); };
     PollJournal journal(folders, memory, record);
     if (!journal.lets("Mail poll")) return out;
-    if (const QString refused = incomingFoldersProblem(folders); !refused.isEmpty()) {
+    IncomingFetch fetch(folders);
+    if (const QString refused = fetch.problem(); !refused.isEmpty()) {
         tellOnce(memory, "folders", "Mail poll: nothing is fetched: " + refused, record);
         return out;
     }
@@ -446,7 +558,7 @@ PollOutcome pollMailbox(const net::Pop3Account& account, const QString& serviceE
                        " file; nothing was imported and it stays in the mailbox.");
                 continue;
             }
-            const SavedAttachment saved = saveXmlAttachment(folders.incoming, file->fileName, file->body);
+            const SavedAttachment saved = fetch.saveAttachment(file->fileName, file->body);
             if (!saved.saved()) {
                 tellOnce(memory, m.uid, "Mail poll: " + what + ": " + saved.Error + " It stays in the mailbox.",
                          record);
@@ -459,7 +571,7 @@ PollOutcome pollMailbox(const net::Pop3Account& account, const QString& serviceE
             pending.pending = true;
             if (!journal.told(journal->add(pending), "Nothing is imported while it cannot be written: " + what +
                                                          " stays in the mailbox for the next poll.")) {
-                QFile::remove(saved.Path);
+                fetch.remove(saved.Path);
                 break;
             }
             // Nobody waits on the mailbox while the import (and what it
@@ -471,7 +583,7 @@ PollOutcome pollMailbox(const net::Pop3Account& account, const QString& serviceE
                              "Its entry for an import that did not happen stays; it counts for nothing.");
             if (!r && r.cancelled) {
                 // Not imported now: the mail waits in the mailbox for the next poll.
-                QFile::remove(saved.Path);
+                fetch.remove(saved.Path);
                 return out;
             }
             const QString named =
@@ -480,7 +592,7 @@ PollOutcome pollMailbox(const net::Pop3Account& account, const QString& serviceE
                 // This installation could not import it now: nothing is
                 // written down, and the mail is fetched again at the next
                 // poll; the rest of the mailbox waits for it.
-                QFile::remove(saved.Path);
+                fetch.remove(saved.Path);
                 const QString why = sentence(QString(r.text).replace(saved.Path, quotedOutsideText(file->fileName)));
                 const QString next = "The mail stays in the mailbox and is fetched again at the next poll.";
                 if (tellOnce(memory, m.uid, "Mail poll: " + named + " was not imported: " + why + " " + next, record,
@@ -505,7 +617,7 @@ PollOutcome pollMailbox(const net::Pop3Account& account, const QString& serviceE
             ++out.imported;
             const bool written = journal.told(
                 journal->add(done), "Should the deletion of the imported mail fail, the next poll imports it again.");
-            QFile::remove(saved.Path);
+            fetch.remove(saved.Path);
             memory.told.erase(m.uid);
             note("Mail poll: " + named + " was imported.");
             // The deletion and the QUIT that makes it hold go on when the
@@ -552,7 +664,8 @@ PollOutcome pollFtpFolder(const net::FtpAccount& account, FtpPoll poll, int pers
     const QString where = folder.mid(1).join('/');
     PollJournal journal(folders, memory, record);
     if (!journal.lets("FTP poll of " + where)) return out;
-    if (const QString refused = incomingFoldersProblem(folders); !refused.isEmpty()) {
+    IncomingFetch fetch(folders);
+    if (const QString refused = fetch.problem(); !refused.isEmpty()) {
         tellOnce(memory, "folders", "FTP poll of " + where + ": nothing is fetched: " + refused, record);
         return out;
     }
@@ -582,13 +695,13 @@ PollOutcome pollFtpFolder(const net::FtpAccount& account, FtpPoll poll, int pers
             if (!net::ftpStamp(account, folder, name, stamp, going)) stamp.clear();
             if (!stamp.isEmpty() && stamp == before->stamp) continue;
         }
-        const QString local = reserveIncomingFile(folders.incoming, name);
+        const QString local = fetch.reserve(name);
         if (local.isEmpty()) {
             note("FTP poll: no local file can be made in " + folders.incoming + " for " + key + ".");
             break;
         }
-        if (const net::FtpResult r = net::ftpDownload(account, folder, name, local, going); !r) {
-            QFile::remove(local);
+        if (const net::FtpResult r = fetch.download(account, folder, name, local, going); !r) {
+            fetch.remove(local);
             if (r.failure == net::FtpResult::Failure::Cancelled) break;
             tellOnce(memory, key, "FTP poll: " + key + " cannot be downloaded: " + r.error, record);
             continue;
@@ -599,7 +712,7 @@ PollOutcome pollFtpFolder(const net::FtpAccount& account, FtpPoll poll, int pers
         if (before && before->failed && before->sha256 == done.sha256) {
             // The same file that failed: told then. What the server tells
             // of it now is kept, so that it is not fetched again.
-            QFile::remove(local);
+            fetch.remove(local);
             if (!stamp.isEmpty() && stamp != before->stamp) {
                 ImportedFile f = *before;
                 f.stamp = stamp;
@@ -612,7 +725,7 @@ PollOutcome pollFtpFolder(const net::FtpAccount& account, FtpPoll poll, int pers
             // is deleted only while its entry can be crossed off after:
             // an entry left behind would have a copy that the office sends
             // again deleted unimported.
-            QFile::remove(local);
+            fetch.remove(local);
             if (!journal->check()) {
                 tellOnce(memory, "journal",
                          "FTP poll of " + where + ": The polls wait: the record of imports cannot be written: " +
@@ -648,7 +761,7 @@ PollOutcome pollFtpFolder(const net::FtpAccount& account, FtpPoll poll, int pers
         if (!journal.told(journal->add(pending),
                           "Nothing is imported while it cannot be written: " + key +
                               " stays on the server for the next poll.")) {
-            QFile::remove(local);
+            fetch.remove(local);
             break;
         }
         const ExchangeResult r = runImport(imports, route, local);
@@ -657,7 +770,7 @@ PollOutcome pollFtpFolder(const net::FtpAccount& account, FtpPoll poll, int pers
                          "Its entry for an import that did not happen stays; it counts for nothing.");
         if (!r && r.cancelled) {
             // Not imported now: the file waits on the server for the next poll.
-            QFile::remove(local);
+            fetch.remove(local);
             break;
         }
         if (!r && r.local) {
@@ -665,7 +778,7 @@ PollOutcome pollFtpFolder(const net::FtpAccount& account, FtpPoll poll, int pers
             // down, and it is fetched again at the next poll; the rest of
             // the folder waits for it.
             ++out.failed;
-            QFile::remove(local);
+            fetch.remove(local);
             const QString why = sentence(QString(r.text).replace(local, key));
             const QString next = "It stays on the FTP server and is fetched again at the next poll.";
             if (tellOnce(memory, key, "FTP poll: " + key + " was not imported: " + why + " " + next, record,
@@ -692,7 +805,7 @@ PollOutcome pollFtpFolder(const net::FtpAccount& account, FtpPoll poll, int pers
         }
         ++out.imported;
         const bool written = journal->add(done);
-        QFile::remove(local);
+        fetch.remove(local);
         note("FTP poll: " + key + " was imported.");
         if (!written) {
             // The import confirmed itself on record: the file waits on the

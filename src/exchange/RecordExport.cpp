@@ -12,7 +12,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QTemporaryFile>
 
 #include <cerrno>
 #include <cstdio>
@@ -21,6 +20,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tavo {
@@ -120,10 +120,19 @@ ExchangeResult sendExchangeFile(const SPrefs& prefs, const std::optional<Exchang
         ~Remove() { sends.removeFolder(name); }
     } remove{sends, *work};
     if (!identity || !mark->add(sends.filePath(*work), *identity, true))
-        return refused("the send cannot be marked in " + sends.path() + ".");
+        return refused("the send cannot be marked in " + sends.path() + ": " +
+                       (identity ? mark->problem() : QString("its folder is gone")) + ".");
     const auto local = pathInside(sends.filePath(*work), route->fileName);
     if (!local) return {false, QString("\"%1\" cannot be part of a file name.").arg(id)};
-    if (ExchangeResult r = write(*local); !r) return r;
+    if (ExchangeResult r = write(*local); !r) {
+        // The send's own folder goes with it: the message names the file by
+        // its name and the folder that stays.
+        r.text.replace(QDir::toNativeSeparators(*local), route->fileName)
+            .replace(*local, route->fileName)
+            .replace(QDir::toNativeSeparators(sends.filePath(*work)), QDir::toNativeSeparators(sends.path()))
+            .replace(sends.filePath(*work), sends.path());
+        return r;
+    }
     return deliverExchangeFile(prefs, *route, *local, delivery, body, progress, told);
 }
 
@@ -170,7 +179,8 @@ std::optional<ExchangeRoute> exchangeRoute(ExchangeKind kind, const QString& id,
 
 int removeExportLeftovers()
 {
-    return removeMarkedLeftovers(KeptFolder::at(exportMarksFolder(), false));
+    // A link or a file in the place of the register is not followed.
+    return removeMarkedLeftovers(temporaryMarks(false));
 }
 
 int removeSendLeftovers(const QString& datastore)
@@ -195,11 +205,11 @@ ExchangeResult writeBesideTarget(const QString& path, const std::function<bool(i
     const QFileInfo target(path);
     const KeptFolder folder = KeptFolder::at(target.absolutePath(), false);
     if (!folder) return {false, folder.problem()};
-    const KeptFolder marks = KeptFolder::at(exportMarksFolder(), true);
+    const KeptFolder marks = temporaryMarks(true);
     removeMarkedLeftovers(marks);
     QString why;
     const std::unique_ptr<OwnMark> mark = OwnMark::make(marks, &why);
-    if (!mark) return {false, QString("Can not write %1: %2").arg(path, why)};
+    if (!mark) return {false, QString("Can not write %1: its temporary file cannot be marked: %2").arg(path, why)};
     const auto temp = folder.create("." + target.fileName() + ".", QString(), &why);
     if (!temp) return {false, QString("Can not write into %1: %2").arg(target.absolutePath(), why)};
     struct Remove {
@@ -211,12 +221,16 @@ ExchangeResult writeBesideTarget(const QString& path, const std::function<bool(i
         }
     } remove{folder, temp};
     if (!mark->add(folder.filePath(temp->name), temp->identity))
-        return {false, QString("Can not write %1: its temporary file cannot be marked in %2.").arg(path, marks.path())};
-    const int fd = ::openat(folder.fd(), QFile::encodeName(temp->name).constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return {false, QString("Can not write %1.").arg(path)};
+        return {false, QString("Can not write %1: its temporary file cannot be marked in %2.").arg(path, temporaryMarksFolder())};
+    const int fd = folder.openToWrite(*temp, &why);
+    if (fd < 0) return {false, QString("Can not write %1: %2").arg(path, why)};
     errno = 0;
     bool written = write(fd);
     int err = errno;
+    // A file of the user's that it replaces keeps its mode.
+    if (struct stat st {}; written && ::fstatat(folder.fd(), QFile::encodeName(target.fileName()).constData(), &st,
+                                                AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+        ::fchmod(fd, st.st_mode & 07777);
     if (written && ::fsync(fd) != 0) written = false, err = errno;
     if (::close(fd) != 0 && written) written = false, err = errno;
     if (!written) {
