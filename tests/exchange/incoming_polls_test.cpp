@@ -4,8 +4,10 @@
 #include "exchange/IncomingJournal.h"
 #include "exchange/IncomingPolls.h"
 #include "exchange/ListImport.h"
+#include "exchange/RecordExport.h"
 #include "lists/TAVOLists.h"
 #include "platform/db/Schema.h"
+#include "platform/fs/KeptFiles.h"
 #include "support/LocalServers.h"
 #include "support/TestSupport.h"
 #include "support/Unwritable.h"
@@ -18,9 +20,11 @@
 #include <QTemporaryDir>
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <string_view>
@@ -844,6 +848,7 @@ TEST(MailPoll, AMailImportedIsNeverImportedAgainWhateverStoppedItsDeletion)
 // hold the files.
 TEST(IncomingLeftovers, AStartSortsWhatAKilledRunLeftInIncoming)
 {
+    test::TempHome home;  // the register of temporaries is the user's
     QTemporaryDir store;
     const IncomingFolders folders = IncomingFolders::of(store.path());
     ASSERT_TRUE(QDir().mkpath(folders.incoming));
@@ -860,17 +865,36 @@ TEST(IncomingLeftovers, AStartSortsWhatAKilledRunLeftInIncoming)
     const struct {
         const char* name;
         QByteArray content;
-        const char* fate;  // "removed", "failed"
         bool recorded;
     } files[] = {
-        {"Ab12Cd-1_Schedule_101.xml", imported, "removed", true},
-        {"TFlvJu-1_Project_P1.xml", "<project>P1</project>", "failed", true},
-        {"Xy98Zw-1_Schedule_103.xml", "", "removed", false},
-        {".Xy98Zw-1_Schedule_103.xml.Qq11Rr", "<sched", "removed", false},
+        {"Ab12Cd-1_Schedule_101.xml", imported, true},         // imported: removed
+        {"TFlvJu-1_Project_P1.xml", "<project>P1</project>", true},  // never imported: to Failed
+        {"Xy98Zw-1_Schedule_103.xml", "", false},                // a reserved name: removed
     };
-    for (const auto& f : files) putFile(folders.incoming + "/" + f.name, f.content);
+    // A run that fetched them and a download cut short, killed.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        IncomingFetch fetch(folders);
+        for (const auto& f : files)
+            if (f.content.isEmpty() ? fetch.reserve(QString(f.name).mid(7)).isEmpty()
+                                    : !fetch.saveAttachment(f.name, f.content).saved())
+                ::_exit(4);
+        const KeptFolder incoming = KeptFolder::at(folders.incoming, false);
+        const auto mark = OwnMark::make(temporaryMarks(true), nullptr);
+        const auto part = incoming.create(".Xy98Zw-1_Schedule_103.xml.", QString(), nullptr);
+        if (!mark || !part || !mark->add(incoming.filePath(part->name), part->identity)) ::_exit(5);
+        ::kill(::getpid(), SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << WEXITSTATUS(status);
+    // A file of the user's beside them stays, told once.
+    putFile(folders.incoming + "/.notes", "the user's");
+    // As a start does: the temporaries first, then what the polls fetched.
+    EXPECT_EQ(removeSendLeftovers(store.path()), 1);
     EXPECT_EQ(sweepIncomingLeftovers(folders), 2);
-    EXPECT_TRUE(QDir(folders.incoming).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_EQ(QDir(folders.incoming).entryList(QDir::Files | QDir::Hidden), QStringList{".notes"});
     const QStringList failed = filesIn(folders.failed);
     ASSERT_EQ(failed.size(), 1);
     EXPECT_TRUE(failed[0].endsWith("-1_Project_P1.xml")) << failed[0].toStdString();
@@ -879,8 +903,12 @@ TEST(IncomingLeftovers, AStartSortsWhatAKilledRunLeftInIncoming)
     const QString text = QString::fromUtf8(log.readAll());
     for (const auto& f : files) EXPECT_EQ(text.contains(f.name), f.recorded) << f.name;
     EXPECT_TRUE(text.contains(folders.failed + "/" + failed[0])) << text.toStdString();
-    // Nothing is left to sort at the next start.
+    EXPECT_EQ(text.count(".notes"), 1) << text.toStdString();
+    // Nothing is left to sort, or to tell, at the next start.
     EXPECT_EQ(sweepIncomingLeftovers(folders), 0);
+    log.close();
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(log.readAll()), text);
 }
 
 // One run of the program across several polls: each poll looks at every
