@@ -398,11 +398,11 @@ int KeptFolder::openToWrite(const KeptEntry& file, QString* problem) const
     return fd;
 }
 
-bool KeptFolder::fill(const KeptEntry& file, const QByteArray& bytes, QString* problem) const
+bool KeptFolder::fill(const KeptEntry& file, const QByteArray& bytes, QString* problem, bool sync) const
 {
     const int fd = openToWrite(file, problem);
     if (fd < 0) return false;
-    bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    bool written = writeAll(fd, bytes) && (!sync || ::fsync(fd) == 0);
     const int err = errno;
     if (::close(fd) != 0) written = false;
     if (!written && problem)

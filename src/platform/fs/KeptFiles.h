@@ -109,9 +109,10 @@ public:
     // still that file (never through a link): a descriptor to close, or -1
     // with problem set.
     int openToWrite(const KeptEntry& file, QString* problem) const;
-    // Writes bytes into the plain file given (opened as openToWrite does)
-    // and makes them durable.
-    bool fill(const KeptEntry& file, const QByteArray& bytes, QString* problem) const;
+    // Writes bytes into the plain file given (opened as openToWrite does),
+    // made durable unless sync is off (a temporary that its work puts in
+    // place later).
+    bool fill(const KeptEntry& file, const QByteArray& bytes, QString* problem, bool sync = true) const;
     // A new private folder named prefix + six random letters + suffix.
     std::optional<QString> createFolder(const QString& prefix, const QString& suffix, QString* problem) const;
 

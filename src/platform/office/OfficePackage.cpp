@@ -199,7 +199,9 @@ void Package::save(const QString& path) const
     QString why;
     auto file = folder.entry(info.fileName());
     if (!file) file = folder.createNamed(info.fileName(), nullptr, &why);
-    if (!file || !folder.fill(*file, data, &why))
+    // Not synced, as the library never did: a page is a temporary that its
+    // set puts in place.
+    if (!file || !folder.fill(*file, data, &why, false))
         throw OfficeError("Cannot write the document " + path.toStdString() +
                           (why.isEmpty() ? std::string() : ": " + why.toStdString()));
 }
