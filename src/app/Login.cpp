@@ -266,17 +266,10 @@ RememberResult replaceRememberedLogin(const QString& path, const AutoLoginKey& k
     if (!folder) return fail(folder.problem());
     if (const QString refused = folder.refusal(info.fileName()); !refused.isEmpty()) return fail(refused);
     QString why;
-    const std::unique_ptr<OwnMark> mark = OwnMark::make(temporaryMarks(true), &why);
-    if (!mark) return fail(why);
-    const auto fresh = folder.create("." + info.fileName() + ".", ".new", &why);
-    if (!fresh) return fail(why);
-    if (!mark->add(folder.filePath(fresh->name), fresh->identity) ||
-        !writeRememberedLogin(folder.filePath(fresh->name), key, credentials, &why) ||
-        !folder.replace(fresh->name, info.fileName(), &why)) {
-        folder.remove(*fresh);
-        return fail(why.isEmpty() ? QString("its new copy cannot be marked as the program's own") : why);
-    }
-    mark->drop(folder.filePath(fresh->name));
+    const auto fresh = KeptTemporary::make(folder, info.fileName(), ".new", &why);
+    if (!fresh || !writeRememberedLogin(fresh->path(), key, credentials, &why) ||
+        !fresh->place(info.fileName(), &why))
+        return fail(why);
     return RememberResult::Written;
 }
 

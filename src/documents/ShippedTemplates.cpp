@@ -184,15 +184,8 @@ bool takeShippedTemplate(const QString& datastore, const OutdatedTemplate& t, QS
     const QByteArray content = shippedContent(from);
     if (content.isEmpty()) return refuse("its new version cannot be read from the program");
     QString why;
-    const std::unique_ptr<OwnMark> mark = OwnMark::make(temporaryMarks(true), &why);
-    if (!mark) return refuse(why);
-    const auto fresh = folder.create("." + name + ".", ".new", &why);
-    if (!fresh) return refuse(why);
-    if (!mark->add(folder.filePath(fresh->name), fresh->identity) ||
-        !folder.fill(*fresh, content, &why)) {
-        folder.remove(*fresh);
-        return refuse(why);
-    }
+    const auto fresh = KeptTemporary::make(folder, name, ".new", &why);
+    if (!fresh || !folder.fill(fresh->entry(), content, &why)) return refuse(why);
     QString old;
     for (int n = 1; n < 1000 && old.isEmpty(); ++n) {
         const QString candidate = name + ".old" + (n == 1 ? QString() : QString::number(n));
@@ -200,12 +193,10 @@ bool takeShippedTemplate(const QString& datastore, const OutdatedTemplate& t, QS
         if (!folder.link(name, candidate, &why)) break;
         old = candidate;
     }
-    if (old.isEmpty() || !folder.replace(fresh->name, name, &why)) {
-        folder.remove(*fresh);
+    if (old.isEmpty() || !fresh->place(name, &why)) {
         if (!old.isEmpty()) folder.remove({old, current->identity, 0});  // the second name made just now
         return refuse(why);
     }
-    mark->drop(folder.filePath(fresh->name));
     if (backup) *backup = folder.filePath(old);
     return true;
 }

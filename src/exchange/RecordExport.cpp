@@ -205,24 +205,11 @@ ExchangeResult writeBesideTarget(const QString& path, const std::function<bool(i
     const QFileInfo target(path);
     const KeptFolder folder = KeptFolder::at(target.absolutePath(), false);
     if (!folder) return {false, folder.problem()};
-    const KeptFolder marks = temporaryMarks(true);
-    removeMarkedLeftovers(marks);
+    removeMarkedLeftovers(temporaryMarks(true));
     QString why;
-    const std::unique_ptr<OwnMark> mark = OwnMark::make(marks, &why);
-    if (!mark) return {false, QString("Can not write %1: its temporary file cannot be marked: %2").arg(path, why)};
-    const auto temp = folder.create("." + target.fileName() + ".", QString(), &why);
-    if (!temp) return {false, QString("Can not write into %1: %2").arg(target.absolutePath(), why)};
-    struct Remove {
-        const KeptFolder& folder;
-        std::optional<KeptEntry> temp;
-        ~Remove()
-        {
-            if (temp) folder.remove(*temp);
-        }
-    } remove{folder, temp};
-    if (!mark->add(folder.filePath(temp->name), temp->identity))
-        return {false, QString("Can not write %1: its temporary file cannot be marked in %2.").arg(path, temporaryMarksFolder())};
-    const int fd = folder.openToWrite(*temp, &why);
+    const auto temp = KeptTemporary::make(folder, target.fileName(), QString(), &why);
+    if (!temp) return {false, QString("Can not write %1: %2").arg(path, why)};
+    const int fd = folder.openToWrite(temp->entry(), &why);
     if (fd < 0) return {false, QString("Can not write %1: %2").arg(path, why)};
     errno = 0;
     bool written = write(fd);
@@ -240,14 +227,11 @@ ExchangeResult writeBesideTarget(const QString& path, const std::function<bool(i
                     false, true};
         return {false, QString("Can not write %1.").arg(path)};
     }
-    if (const auto now = folder.entry(temp->name); limit && now && now->size > *limit)
+    if (const auto now = folder.entry(temp->entry().name); limit && now && now->size > *limit)
         return {false, QString("The file would be larger than %1 MB, more than an import reads back; "
                                "nothing was written.")
                            .arg(*limit / (1024 * 1024))};
-    if (!folder.replace(temp->name, target.fileName(), &why))
-        return {false, QString("Can not write %1: %2.").arg(path, why)};
-    remove.temp.reset();
-    mark->drop(folder.filePath(temp->name));
+    if (!temp->place(target.fileName(), &why)) return {false, QString("Can not write %1: %2.").arg(path, why)};
     return {true, {}};
 }
 

@@ -509,17 +509,10 @@ bool VESKXmlParser::writeFile(const std::string& fileName, const std::function<b
     // is written, so that one a kill left goes at the next start.
     const QFileInfo target(QString::fromStdString(fileName));
     const tavo::KeptFolder folder = tavo::KeptFolder::at(target.absolutePath(), false);
-    const std::unique_ptr<tavo::OwnMark> mark = tavo::OwnMark::make(tavo::temporaryMarks(true), nullptr);
-    const auto temp = folder && mark ? folder.create("." + target.fileName() + ".", QString(), nullptr) : std::nullopt;
-    if (!temp)
+    const auto temp = tavo::KeptTemporary::make(folder, target.fileName(), QString(), nullptr);
+    const int fd = temp ? folder.openToWrite(temp->entry(), nullptr) : -1;
+    if (fd < 0)
         return false;
-    int fd = -1;
-    if (mark->add(folder.filePath(temp->name), temp->identity))
-        fd = folder.openToWrite(*temp, nullptr);
-    if (fd < 0) {
-        folder.remove(*temp);
-        return false;
-    }
     // A file it replaces keeps its mode.
     const auto existing = folder.entry(target.fileName());
     struct stat st;
@@ -534,11 +527,7 @@ bool VESKXmlParser::writeFile(const std::string& fileName, const std::function<b
     bool ok = write(out) && out.Flush();
     ok = ok && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
-    ok = ok && folder.replace(temp->name, target.fileName(), nullptr);
-    if (!ok)
-        folder.remove(*temp);
-    mark->drop(folder.filePath(temp->name));
-    return ok;
+    return ok && temp->place(target.fileName(), nullptr);
 }
 
 bool VESKXmlParser::Save(const std::string& fileName)

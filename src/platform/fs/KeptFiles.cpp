@@ -246,29 +246,13 @@ bool KeptFolder::write(const QString& name, const QByteArray& bytes, QString* pr
     const QString path = filePath(name);
     if (const QString r = refusal(name); !r.isEmpty()) return fail(r);
     QString why;
-    // The temporary is marked before it holds anything, so that a start
-    // removes one that a kill left, and no other file.
-    const std::unique_ptr<OwnMark> mark = OwnMark::make(temporaryMarks(true), &why);
-    if (!mark) return fail(QString("%1 cannot be written: %2").arg(QDir::toNativeSeparators(path), why));
-    const auto temp = create("." + name + ".", ".new", &why);
+    // Marked before it holds anything, so that a start removes one that a
+    // kill left, and no other file.
+    const auto temp = KeptTemporary::make(*this, name, ".new", &why);
     if (!temp) return fail(QString("%1 cannot be written: %2").arg(QDir::toNativeSeparators(path), why));
-    if (!mark->add(filePath(temp->name), temp->identity)) {
-        remove(*temp);
-        return fail(QString("%1 cannot be written: its temporary cannot be marked in %2.")
-                        .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(temporaryMarksFolder())));
-    }
-    const int fd = ::openat(m_fd, native(temp->name).constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-    bool written = fd >= 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
-    int err = errno;
-    if (fd >= 0) ::close(fd);
-    if (written && ::renameat(m_fd, native(temp->name).constData(), m_fd, native(name).constData()) != 0)
-        written = false, err = errno;
-    if (written && !syncFolder(m_fd)) written = false, err = errno;
-    if (!written) {
-        remove(*temp);
-        return fail(QString("%1 cannot be written: %2.").arg(QDir::toNativeSeparators(path), systemError(err)));
-    }
-    mark->drop(filePath(temp->name));
+    if (!fill(temp->entry(), bytes, &why)) return fail(why);
+    if (!temp->place(name, &why))
+        return fail(QString("%1 cannot be written: %2.").arg(QDir::toNativeSeparators(path), why));
     return true;
 }
 
@@ -541,6 +525,54 @@ bool KeptFolder::removeFolder(const QString& name) const
         else ::unlinkat(inner.fd(), native(n).constData(), 0);  // a link goes as a name
     });
     return ::unlinkat(m_fd, native(name).constData(), AT_REMOVEDIR) == 0;
+}
+
+// ---------------------------------------------------------- KeptTemporary
+
+KeptTemporary::KeptTemporary(const KeptFolder& folder, KeptEntry entry, std::unique_ptr<OwnMark> mark)
+    : m_folder(folder), m_entry(std::move(entry)), m_mark(std::move(mark))
+{
+}
+
+std::unique_ptr<KeptTemporary> KeptTemporary::make(const KeptFolder& folder, const QString& name,
+                                                   const QString& suffix, QString* problem)
+{
+    if (!folder) {
+        if (problem) *problem = folder.problem();
+        return nullptr;
+    }
+    QString why;
+    auto mark = OwnMark::make(temporaryMarks(true), &why);
+    if (!mark) {
+        if (problem) *problem = "its temporary cannot be marked: " + why;
+        return nullptr;
+    }
+    const auto made = folder.create("." + name + ".", suffix, &why);
+    if (!made) {
+        if (problem) *problem = why;
+        return nullptr;
+    }
+    if (!mark->add(folder.filePath(made->name), made->identity)) {
+        folder.remove(*made);
+        if (problem)
+            *problem = QString("its temporary cannot be marked in %1: %2")
+                           .arg(QDir::toNativeSeparators(temporaryMarksFolder()), mark->problem());
+        return nullptr;
+    }
+    return std::unique_ptr<KeptTemporary>(new KeptTemporary(folder, *made, std::move(mark)));
+}
+
+KeptTemporary::~KeptTemporary()
+{
+    if (!m_placed && m_folder.remove(m_entry)) m_mark->drop(path());
+}
+
+bool KeptTemporary::place(const QString& name, QString* problem)
+{
+    if (!m_folder.replace(m_entry.name, name, problem)) return false;
+    m_placed = true;
+    m_mark->drop(path());
+    return true;
 }
 
 // ---------------------------------------------------------------- OwnMark

@@ -190,6 +190,32 @@ private:
     QString m_problem;
 };
 
+// A temporary beside a file of a kept folder: made new and private under
+// "." + name + "." + six letters + suffix, marked in the register of
+// temporaries (see temporaryMarks) before it holds anything, and removed
+// when it goes unless it was put in place; a kill leaves it marked for the
+// next start.
+class KeptTemporary {
+public:
+    static std::unique_ptr<KeptTemporary> make(const KeptFolder& folder, const QString& name, const QString& suffix,
+                                               QString* problem);
+    ~KeptTemporary();
+    KeptTemporary(const KeptTemporary&) = delete;
+    KeptTemporary& operator=(const KeptTemporary&) = delete;
+    const KeptEntry& entry() const { return m_entry; }
+    QString path() const { return m_folder.filePath(m_entry.name); }
+    // Renames it over name in its folder, synced with the folder; false
+    // with problem set.
+    bool place(const QString& name, QString* problem);
+
+private:
+    KeptTemporary(const KeptFolder& folder, KeptEntry entry, std::unique_ptr<OwnMark> mark);
+    const KeptFolder& m_folder;
+    KeptEntry m_entry;
+    std::unique_ptr<OwnMark> m_mark;
+    bool m_placed = false;
+};
+
 // Removes what marks held by no one name (see OwnMark), and those marks.
 // Returns the count of files and folders removed.
 int removeMarkedLeftovers(const KeptFolder& registerFolder);

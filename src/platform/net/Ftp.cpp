@@ -352,22 +352,9 @@ FtpResult ftpDownload(const FtpAccount& account, const QStringList& folder, cons
     // The temporary is marked before it holds anything, so that one a kill
     // left is removed at the next start, and no other file.
     QString why;
-    const std::unique_ptr<OwnMark> mark = OwnMark::make(temporaryMarks(true), &why);
-    if (!mark) return fail(Failure::Local, QStringLiteral("Can not write %1: %2").arg(localPath, why));
-    const auto temp = into.create("." + localName + ".", QString(), &why);
-    if (!temp) return fail(Failure::Local, QStringLiteral("Can not write into %1: %2").arg(into.path(), why));
-    struct Remove {
-        const KeptFolder& folder;
-        std::optional<KeptEntry> temp;
-        ~Remove()
-        {
-            if (temp) folder.remove(*temp);
-        }
-    } remove{into, temp};
-    if (!mark->add(into.filePath(temp->name), temp->identity))
-        return fail(Failure::Local, QStringLiteral("Can not write %1: its temporary file cannot be marked in %2.")
-                                        .arg(localPath, temporaryMarksFolder()));
-    const int fd = into.openToWrite(*temp, &why);
+    const auto temp = KeptTemporary::make(into, localName, QString(), &why);
+    if (!temp) return fail(Failure::Local, QStringLiteral("Can not write %1: %2").arg(localPath, why));
+    const int fd = into.openToWrite(temp->entry(), &why);
     if (fd < 0) return fail(Failure::Local, QStringLiteral("Can not write %1: %2").arg(localPath, why));
     std::unique_ptr<std::FILE, FileCloser> out(::fdopen(fd, "wb"));
     if (!out) {
@@ -384,12 +371,10 @@ FtpResult ftpDownload(const FtpAccount& account, const QStringList& folder, cons
         return fail(Failure::Local, QStringLiteral("Can not write %1.").arg(localPath));
     out.reset();
     // Named by its fetcher before it takes its name.
-    if (placing && !placing(localPath, temp->identity))
+    if (placing && !placing(localPath, temp->entry().identity))
         return fail(Failure::Local, QStringLiteral("Can not write %1: it cannot be marked as fetched.").arg(localPath));
-    if (!into.replace(temp->name, localName, &why))
+    if (!temp->place(localName, &why))
         return fail(Failure::Local, QStringLiteral("Can not write %1: %2.").arg(localPath, why));
-    remove.temp.reset();
-    mark->drop(into.filePath(temp->name));
     return {};
 }
 
