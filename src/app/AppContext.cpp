@@ -70,8 +70,10 @@ void AppContext::Start()
     const bool open = OpenMainDatabase();
     if (open) ReportInterruptedProjectWork();
     // What polls and sends of a run that was killed left in the data store:
-    // no poll or send runs yet.
+    // no poll or send runs yet. The temporaries first (a download cut short
+    // among them), then what the polls fetched.
     if (open) {
+        removeSendLeftovers(Prefs.Datastore);
         const IncomingFolders incoming = IncomingFolders::of(Prefs.Datastore);
         // The record of imports of an earlier version is taken into the
         // database first: the sweep decides by it.
@@ -90,7 +92,6 @@ void AppContext::Start()
                 return false;
             }
         });
-        removeSendLeftovers(Prefs.Datastore);
     }
     Lists = std::make_unique<TAVOLists>(Database);
     if (open) LoadLists();

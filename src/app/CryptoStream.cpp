@@ -223,7 +223,7 @@ bool AESFile::Open(const QString& path, std::uint32_t access)
     const QByteArray name = QFile::encodeName(path);
     // O_NONBLOCK keeps a FIFO or device from hanging the open; it is cleared
     // once the file is known to be a regular one.
-    const int fd = ::open(name.constData(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    const int fd = ::open(name.constData(), (readOnly ? O_RDONLY : O_RDWR | O_NOFOLLOW) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return false;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {

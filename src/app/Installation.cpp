@@ -5,6 +5,7 @@
 #include "documents/ShippedTemplates.h"
 #include "lists/StarterLists.h"
 #include "platform/db/Schema.h"
+#include "platform/fs/KeptFiles.h"
 #include "platform/fs/Paths.h"
 #include "workspace/MapLayers.h"
 
@@ -102,12 +103,14 @@ PrepareReport prepareInstallation(const QString& settingsPath)
     try {
         if (!QFileInfo::exists(mainDb)) {
             db::createDatabase(mainDb, db::SchemaKind::Main);
+            const auto made = plainFileIdentity(mainDb);
             try {
                 db::Connection c;
                 c.open(mainDb);
                 loadStarterLists(c);
             } catch (...) {
-                QFile::remove(mainDb);  // made just now: a retry makes it again
+                // Made just now, and still that file: a retry makes it again.
+                if (made) KeptFolder::at(prefs.Database, false).remove({kMainDatabaseFile, *made, 0});
                 throw;
             }
             r.created << "main database " + mainDb;

@@ -2,6 +2,7 @@
 
 #include "app/AccessLevels.h"
 #include "app/VeskMessage.h"
+#include "platform/fs/KeptFiles.h"
 #include "platform/fs/Paths.h"
 
 #include <QDir>
@@ -217,47 +218,15 @@ QString damagedRememberedLoginText(const QString& path)
         .arg(QDir::toNativeSeparators(path));
 }
 
-RememberResult replaceRememberedLogin(const QString& path, const AutoLoginKey& key, const Credentials& credentials,
-                                      QString* error)
-{
-    // Written beside it first, then moved over it in one step: the old file
-    // stays whole until the new one is.
-    const QString fresh = path + ".new";
-    QFile::remove(fresh);  // left by an attempt that was cut short
-    const RememberResult r = rememberLogin(fresh, key, credentials, error);
-    if (r != RememberResult::Written) {
-        if (r == RememberResult::AlreadyExists && error) *error = "The file " + fresh + " is in the way.";
-        return r == RememberResult::AlreadyExists ? RememberResult::Failed : r;
-    }
-    if (::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(path).constData()) != 0) {
-        const int e = errno;
-        QFile::remove(fresh);
-        if (error) *error = QString::fromLocal8Bit(std::strerror(e));
-        return RememberResult::Failed;
-    }
-    return RememberResult::Written;
-}
+namespace {
 
-RememberResult rememberLogin(const QString& path, const AutoLoginKey& key, const Credentials& credentials,
-                             QString* error)
+// Writes the two fields into the new empty file at path (made by the
+// caller, the program's own); false with *why set when it fails.
+bool writeRememberedLogin(const QString& path, const AutoLoginKey& key, const Credentials& credentials, QString* why)
 {
-    auto fail = [&](const QString& why) {
-        if (error) *error = why;
-        return RememberResult::Failed;
-    };
-    if (!fitsLoginField(credentials.UserName) || !fitsLoginField(credentials.Password))
-        return RememberResult::TooLong;
-    const QByteArray name = QFile::encodeName(path);
-    // Create-new: an existing file, whatever it holds, is left alone.
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
-        if (errno == EEXIST) return RememberResult::AlreadyExists;
-        return fail(QString::fromLocal8Bit(std::strerror(errno)));
-    }
-    ::close(fd);
-
     std::unique_ptr<AESFile, AESFileRelease> stream(CreateAESFile());
     bool ok = false;
+    errno = 0;
     if (stream) {
         stream->SetKey(key.Key1, key.Key2);
         if (stream->Open(path, GENERIC_WRITE)) {
@@ -273,11 +242,61 @@ RememberResult rememberLogin(const QString& path, const AutoLoginKey& key, const
             ok = stream->Close() != 0 && ok;
         }
     }
-    if (!ok) {
+    if (!ok && why) *why = QString::fromLocal8Bit(std::strerror(errno ? errno : EIO));
+    return ok;
+}
+
+}  // namespace
+
+RememberResult replaceRememberedLogin(const QString& path, const AutoLoginKey& key, const Credentials& credentials,
+                                      QString* error)
+{
+    auto fail = [&](const QString& why) {
+        if (error) *error = why;
+        return RememberResult::Failed;
+    };
+    if (!fitsLoginField(credentials.UserName) || !fitsLoginField(credentials.Password))
+        return RememberResult::TooLong;
+    // Written beside it first, then moved over it in one step (synced with
+    // its folder): the old file stays whole until the new one is. The new
+    // one is marked as the program's own while it is written, so that a
+    // start removes one that a kill left.
+    const QFileInfo info(path);
+    const KeptFolder folder = KeptFolder::at(info.absolutePath(), false);
+    if (!folder) return fail(folder.problem());
+    if (const QString refused = folder.refusal(info.fileName()); !refused.isEmpty()) return fail(refused);
+    QString why;
+    const auto fresh = KeptTemporary::make(folder, info.fileName(), ".new", &why);
+    if (!fresh || !writeRememberedLogin(fresh->path(), key, credentials, &why) ||
+        !fresh->place(info.fileName(), &why))
+        return fail(why);
+    return RememberResult::Written;
+}
+
+RememberResult rememberLogin(const QString& path, const AutoLoginKey& key, const Credentials& credentials,
+                             QString* error)
+{
+    auto fail = [&](const QString& why) {
+        if (error) *error = why;
+        return RememberResult::Failed;
+    };
+    if (!fitsLoginField(credentials.UserName) || !fitsLoginField(credentials.Password))
+        return RememberResult::TooLong;
+    // Create-new: an existing file, whatever it holds (a link included), is
+    // left alone.
+    const QFileInfo info(path);
+    const KeptFolder folder = KeptFolder::at(info.absolutePath(), false);
+    bool taken = false;
+    QString why;
+    const auto made = folder.createNamed(info.fileName(), &taken, &why);
+    if (!made) {
+        if (taken) return RememberResult::AlreadyExists;
+        return fail(folder ? why : folder.problem());
+    }
+    if (!writeRememberedLogin(path, key, credentials, &why)) {
         // Ours and incomplete: remove it so that it does not block the next try.
-        const int e = errno;
-        ::unlink(name.constData());
-        return fail(QString::fromLocal8Bit(std::strerror(e ? e : EIO)));
+        folder.remove(*made);
+        return fail(why);
     }
     return RememberResult::Written;
 }

@@ -1,10 +1,9 @@
 #include "app/MailAttachment.h"
 
 #include "app/AppContext.h"
+#include "platform/fs/KeptFiles.h"
 #include "platform/fs/Paths.h"
 
-#include <QFile>
-#include <QFileInfo>
 
 namespace tavo {
 
@@ -25,6 +24,14 @@ bool isXmlAttachmentName(const QString& fileName) { return fileName.toUpper().co
 
 SavedAttachment saveXmlAttachment(const QString& folder, const QString& fileName, const QByteArray& body)
 {
+    if (!isXmlAttachmentName(fileName)) return {};
+    // The folder as named; it is made when missing.
+    return saveXmlAttachment(KeptFolder::at(folder, true), fileName, body);
+}
+
+SavedAttachment saveXmlAttachment(const KeptFolder& folder, const QString& fileName, const QByteArray& body,
+                                  const std::function<bool(const QString&, const FileIdentity&)>& made)
+{
     SavedAttachment r;
     if (!isXmlAttachmentName(fileName)) return r;
     r.Handled = true;
@@ -35,35 +42,36 @@ SavedAttachment saveXmlAttachment(const QString& folder, const QString& fileName
                       .arg(fileName.left(300));
         return r;
     }
-    if (!ensurePrivateFolder(folder)) {
-        r.Error = QString("The data-store folder %1 cannot be created; the attachment %2 was not saved.")
-                      .arg(folder, *base);
+    if (!folder) {
+        r.Error = QString("%1 The attachment %2 was not saved.").arg(folder.problem(), *base);
         return r;
     }
     for (int n = 1; n <= kMaxCopies; ++n) {
         const QString name = n == 1 ? *base : numberedName(*base, n);
         if (name.toUtf8().size() > kMaxNameBytes) break;
-        const auto path = pathInside(folder, name);
+        const auto path = pathInside(folder.path(), name);
         if (!path) break;
-        QFile file(*path);
-        // NewOnly refuses any existing entry, a dangling link included.
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            if (QFileInfo::exists(*path) || QFileInfo(*path).isSymLink()) continue;
-            r.Error = QString("The attachment %1 cannot be written to %2: %3").arg(*base, *path, file.errorString());
+        // Made new, inside the folder as opened: any existing entry, a
+        // dangling link included, is left alone, and a link put in the
+        // folder's place is never followed.
+        bool taken = false;
+        QString why;
+        const auto file = folder.createNamed(name, &taken, &why);
+        if (!file) {
+            if (taken) continue;
+            r.Error = QString("The attachment %1 cannot be written to %2: %3").arg(*base, *path, why);
             return r;
         }
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        if (file.write(body) != body.size() || !file.flush()) {
-            r.Error = QString("The attachment %1 cannot be written to %2: %3").arg(*base, *path, file.errorString());
-            file.close();
-            file.remove();
+        if ((made && !made(*path, file->identity)) || !folder.fill(*file, body, &why)) {
+            if (why.isEmpty()) why = "it cannot be marked as the program's own.";
+            r.Error = QString("The attachment %1 cannot be written to %2: %3").arg(*base, *path, why);
+            folder.remove(*file);
             return r;
         }
-        file.close();
         r.Path = *path;
         return r;
     }
-    r.Error = QString("No free file name for the attachment %1 in %2; it was not saved.").arg(*base, folder);
+    r.Error = QString("No free file name for the attachment %1 in %2; it was not saved.").arg(*base, folder.path());
     return r;
 }
 

@@ -5,9 +5,13 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 namespace tavo {
 
 class AppContext;
+class KeptFolder;
+struct FileIdentity;
 
 // True for an attachment this handler writes: its upper-cased name holds ".XML".
 bool isXmlAttachmentName(const QString& fileName);
@@ -26,6 +30,12 @@ struct SavedAttachment {
 // "<name> (3).<ext>", …. The folder is created (0700) when missing. A write
 // that fails leaves no file behind.
 SavedAttachment saveXmlAttachment(const QString& folder, const QString& fileName, const QByteArray& body);
+// The same into a folder opened before (a link put in its place since is
+// never followed). made, when given, is told each file made before anything
+// is written into it; false refuses the file.
+SavedAttachment saveXmlAttachment(const KeptFolder& folder, const QString& fileName, const QByteArray& body,
+                                  const std::function<bool(const QString& path, const FileIdentity& identity)>& made =
+                                      {});
 
 // The mail reader's attachment event: an XML attachment is written into the
 // data-store folder and LastAttachmentPath names the file written, or is

@@ -1,6 +1,7 @@
 #include "app/SingleInstance.h"
 
 #include "app/MainDatabase.h"
+#include "platform/fs/KeptFiles.h"
 #include "platform/fs/Paths.h"
 
 #include <QDir>
@@ -26,7 +27,7 @@ InstanceLock::~InstanceLock() = default;
 
 std::unique_ptr<InstanceLock> InstanceLock::claim(const QString& settingsFolder, QString* message)
 {
-    QDir().mkpath(settingsFolder);
+    ensurePrivateFolder(settingsFolder);
     auto file = std::make_unique<QLockFile>(QDir(settingsFolder).filePath("TAVO-Rurir.lock"));
     file->setStaleLockTime(0);  // only a living process holds it
     if (file->tryLock(0)) return std::unique_ptr<InstanceLock>(new InstanceLock(std::move(file)));
@@ -151,9 +152,13 @@ bool lockFolder(const QString& folder, int& fd)
 {
     fd = -1;
     const QString real = QFileInfo(folder).canonicalFilePath();
+    const KeptFolder opened = KeptFolder::at(folder, false);
+    if (!opened) return true;
+    const auto now = opened.identity();
+    // A folder of that name held before and removed since is another one.
     for (const auto& [path, held] : lockedFolders())
-        if (path == real) return true;
-    const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (path == real && KeptFolder::identityOfOpen(held) == now) return true;
+    const int dir = opened.duplicate();
     if (dir < 0) return true;
     if (::flock(dir, LOCK_EX | LOCK_NB) != 0) {
         const int err = errno;
@@ -203,9 +208,11 @@ std::unique_ptr<DataFolderLock> DataFolderLock::claim(DataFolder kind, const QSt
     // outlives the program would keep the folder claimed. Never through a
     // link, and never anything but a plain file: the lock is the program's
     // own file and is written.
-    int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
-    int err = errno;
-    if (fd < 0 && (err == EACCES || err == EPERM)) fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    const KeptFolder opened = KeptFolder::at(folder, false);
+    int fd = opened.openOwn(QFileInfo(path).fileName(), O_RDWR | O_CREAT | O_NONBLOCK, 0644);
+    int err = opened ? errno : ENOENT;
+    if (fd < 0 && (err == EACCES || err == EPERM))
+        fd = opened.openOwn(QFileInfo(path).fileName(), O_RDONLY | O_NONBLOCK, 0);
     if (fd < 0)
         return refuse(cannotClaimText(kind, folder, path, "made",
                                       err == ELOOP ? QString("a link is in its place, and a lock is never made "
@@ -233,6 +240,16 @@ std::unique_ptr<DataFolderLock> DataFolderLock::claim(DataFolder kind, const QSt
     return std::unique_ptr<DataFolderLock>(new DataFolderLock(kind, fd, folderFd, folder));
 }
 
+bool DataFolderLock::holds() const
+{
+    const KeptFolder opened = KeptFolder::at(m_folder, false);
+    struct stat held {};
+    if (!opened || ::fstat(m_fd, &held) != 0) return false;
+    const auto now = opened.identityOf(QFileInfo(dataFolderLockPath(m_kind, m_folder)).fileName());
+    if (!now || *now != FileIdentity{held.st_dev, held.st_ino}) return false;
+    return m_folderFd < 0 || KeptFolder::identityOfOpen(m_folderFd) == opened.identity();
+}
+
 namespace {
 std::vector<std::unique_ptr<DataFolderLock>>& heldFolders()
 {
@@ -248,8 +265,15 @@ bool holdDataFolder(DataFolder kind, const QString& folder, QString* message, bo
     const QFileInfo info(folder);
     if (folder.trimmed().isEmpty() || !info.isDir()) return true;
     const QString canonical = info.canonicalFilePath();
-    for (const auto& lock : held)
-        if (lock->kind() == kind && QFileInfo(lock->folder()).canonicalFilePath() == canonical) return true;
+    for (auto it = held.begin(); it != held.end(); ++it) {
+        if ((*it)->kind() != kind || QFileInfo((*it)->folder()).canonicalFilePath() != canonical) continue;
+        if ((*it)->holds()) return true;
+        // The folder or its lock file was removed (and perhaps made again)
+        // while the program used it: the lock held is on a file no other
+        // program finds. It is claimed again, as at the start.
+        held.erase(it);
+        break;
+    }
     auto lock = DataFolderLock::claim(kind, folder, message);
     if (!lock) return false;
     held.push_back(std::move(lock));

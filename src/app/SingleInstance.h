@@ -56,6 +56,10 @@ public:
     static std::unique_ptr<DataFolderLock> claim(DataFolder kind, const QString& folder, QString* message);
 
     DataFolder kind() const { return m_kind; }
+    // Whether the claim still holds the folder: its lock file (and the
+    // folder, when locked itself) are still the ones locked, not removed or
+    // made again since.
+    bool holds() const;
     const QString& folder() const { return m_folder; }
 
 private:
@@ -70,7 +74,8 @@ private:
 };
 
 // Claims a data folder for the rest of the run; a folder this program holds
-// already stays held. False, with message set, when another program holds it
+// already stays held, and one whose lock file or folder was removed (or made
+// again) since is claimed again. False, with message set, when another program holds it
 // or no lock can be made there. A folder that does not exist holds nothing to
 // overwrite: it is not claimed and gives true (the start then says that the
 // main database is missing). claimedNow tells whether this call claimed it.

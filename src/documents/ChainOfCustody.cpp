@@ -7,7 +7,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 namespace tavo::documents {
 
@@ -256,18 +255,21 @@ RunResult createCocPages(const QString& templateFile, const CocValues& v, const 
         return fail("The chain-of-custody form " + QDir::toNativeSeparators(templateFile) +
                     " is missing or cannot be read.");
     }
-    QTemporaryDir work(QDir::tempPath() + "/tavo-coc-XXXXXX");
-    if (!work.isValid()) return fail("Cannot make a temporary folder for the chain of custody.");
-    // Saved pages are written beside their places and put there together.
+    // Saved pages are written beside their places and put there together;
+    // printed ones in a working folder. Either goes before a failure is told.
     PageSetWriter set(targets, out.replacing);
+    QString workError;
+    const QString work = out.saveToFile ? QString() : set.workFolder("tavo-coc-", &workError);
+    if (!out.saveToFile && work.isEmpty())
+        return fail("Cannot make a temporary folder for the chain of custody. " + workError);
     const auto notSaved = [&](const QString& why) {
-        return fail(out.saveToFile ? nothingSavedText(out.saveFile, why) : why);
+        return fail(out.saveToFile ? nothingSavedText(out.saveFile, why) + set.discard() : why);
     };
     bool columnsWarned = false;
     QStringList toPrint;
     for (int p = 0; p < pageCount; ++p) {
         if (out.progress && !out.progress(p, pageCount)) {
-            fail(cancelledRunText(out));
+            fail(cancelledRunText(out) + set.discard());
             res.cancelled = true;
             return res;
         }
@@ -305,7 +307,7 @@ RunResult createCocPages(const QString& templateFile, const CocValues& v, const 
             page = set.temporaryFor(p, &err);
             if (page.isEmpty()) return notSaved(err);
         } else {
-            page = QDir(work.path()).filePath(QString("COCtemp%1").arg(p + 1) + kCocExtension);
+            page = QDir(work).filePath(QString("COCtemp%1").arg(p + 1) + kCocExtension);
         }
         try {
             book.save(page);

@@ -7,7 +7,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 namespace tavo::documents {
 
@@ -205,12 +204,14 @@ RunResult createLabelPagesOf(const QString& templateFile, const LabelValues& v, 
         if (const QString msg = existingPagesMessage(targets.front(), targets.mid(1), out.replacing); !msg.isEmpty())
             return fail(msg);
     }
-    QTemporaryDir work(QDir::tempPath() + "/tavo-labels-XXXXXX");
-    if (!work.isValid()) return fail("Cannot make a temporary folder for the labels.");
-    // Saved pages are written beside their places and put there together.
+    // Saved pages are written beside their places and put there together;
+    // printed ones in a working folder. Either goes before a failure is told.
     PageSetWriter set(targets, out.replacing);
+    QString workError;
+    const QString work = out.saveToFile ? QString() : set.workFolder("tavo-labels-", &workError);
+    if (!out.saveToFile && work.isEmpty()) return fail("Cannot make a temporary folder for the labels. " + workError);
     const auto notSaved = [&](const QString& why) {
-        return fail(out.saveToFile ? nothingSavedText(out.saveFile, why) : why);
+        return fail(out.saveToFile ? nothingSavedText(out.saveFile, why) + set.discard() : why);
     };
 
     const QByteArray blank = qr::blankPng(73 * kQrPixelsPerModule);
@@ -257,7 +258,7 @@ RunResult createLabelPagesOf(const QString& templateFile, const LabelValues& v, 
                 return false;
             }
         } else {
-            page = QDir(work.path()).filePath(QString("temp%1").arg(res.pages + 1) + kLabelExtension);
+            page = QDir(work).filePath(QString("temp%1").arg(res.pages + 1) + kLabelExtension);
         }
         try {
             doc.save(page);
@@ -269,7 +270,7 @@ RunResult createLabelPagesOf(const QString& templateFile, const LabelValues& v, 
         ++res.pages;
         if (!out.saveToFile) toPrint << page;
         if (out.progress && !out.progress(res.pages, pageCount)) {
-            fail(cancelledRunText(out));
+            fail(cancelledRunText(out) + set.discard());
             res.cancelled = true;
             return false;
         }

@@ -70,22 +70,26 @@ namespace {
 // The folder of a page's file, opened as the user named it.
 KeptFolder folderOf(const QString& file) { return KeptFolder::at(QFileInfo(file).absolutePath(), false); }
 
-// Removes the plain file named name in folder, whatever it holds now (a
-// page writer may have replaced the temporary with a file of its own); a
-// link or a folder in its place stays.
-void removePlainFile(const KeptFolder& folder, const QString& name)
-{
-    if (const auto now = folder.entry(name)) folder.remove(*now);
-}
-
 }  // namespace
 
 PageSetWriter::PageSetWriter(QStringList targets, QStringList replacing)
-    : m_targets(std::move(targets)), m_replacing(std::move(replacing)), m_temporaries(size_t(m_targets.size()))
+    : m_targets(std::move(targets)),
+      m_replacing(std::move(replacing)),
+      m_temporaries(size_t(m_targets.size())),
+      m_identities(size_t(m_targets.size()))
 {
 }
 
-PageSetWriter::~PageSetWriter() { removeTemporaries(); }
+PageSetWriter::~PageSetWriter() { discard(); }
+
+bool PageSetWriter::marked(QString* error)
+{
+    if (m_mark) return true;
+    QString why;
+    m_mark = OwnMark::make(temporaryMarks(true), &why);
+    if (!m_mark && error) *error = "The temporary pages cannot be marked as the program's own: " + why;
+    return m_mark != nullptr;
+}
 
 QString PageSetWriter::temporaryFor(int page, QString* error)
 {
@@ -93,31 +97,77 @@ QString PageSetWriter::temporaryFor(int page, QString* error)
         if (error) *error = "No page " + QString::number(page + 1) + " in the set.";
         return {};
     }
+    if (!marked(error)) return {};
     const QFileInfo target(m_targets[page]);
     const KeptFolder folder = folderOf(m_targets[page]);
     // Hidden, beside the target, made afresh (never an existing file or link).
     QString why;
     const auto made = folder ? folder.create("." + target.fileName() + ".", QString(), &why) : std::nullopt;
-    if (!made) {
+    if (!made || !m_mark->add(folder.filePath(made->name), made->identity)) {
+        if (made) folder.remove(*made);
         if (error)
             *error = "Cannot write in the folder " + QDir::toNativeSeparators(target.absolutePath()) + ": " +
-                     (folder ? why : folder.problem());
+                     (!folder ? folder.problem() : made ? QString("its temporary cannot be marked.") : why);
         return {};
     }
     QString& kept = m_temporaries[size_t(page)];
-    if (!kept.isEmpty()) removePlainFile(folder, kept);
+    if (!kept.isEmpty()) {
+        if (const auto now = folder.entry(kept); now && now->identity == m_identities[size_t(page)]) folder.remove(*now);
+        m_mark->drop(folder.filePath(kept));
+    }
     kept = made->name;
+    m_identities[size_t(page)] = made->identity;
     return folder.filePath(made->name);
 }
 
-void PageSetWriter::removeTemporaries()
+QString PageSetWriter::workFolder(const QString& prefix, QString* error)
 {
+    if (!m_work.isEmpty()) return m_work;
+    if (!marked(error)) return {};
+    const KeptFolder temp = KeptFolder::at(QDir::tempPath(), false);
+    QString why;
+    const auto made = temp.createFolder(prefix, QString(), &why);
+    const auto identity = made ? temp.identityOf(*made) : std::nullopt;
+    if (!made || !identity || !m_mark->add(temp.filePath(*made), *identity, true)) {
+        if (made) temp.removeFolder(*made);
+        if (error) *error = "Cannot make a temporary folder: " + (temp ? why : temp.problem());
+        return {};
+    }
+    m_work = temp.filePath(*made);
+    return m_work;
+}
+
+QStringList PageSetWriter::removeTemporaries()
+{
+    QStringList left;
     for (qsizetype p = 0; p < m_targets.size(); ++p) {
         QString& t = m_temporaries[size_t(p)];
         if (t.isEmpty()) continue;
-        if (const KeptFolder folder = folderOf(m_targets[p])) removePlainFile(folder, t);
+        const KeptFolder folder = folderOf(m_targets[p]);
+        // Only the file made for the page, while it is still that file.
+        const auto now = folder.entry(t);
+        if (now && now->identity == m_identities[size_t(p)] && !folder.remove(*now)) left << folder.filePath(t);
+        else if (m_mark) m_mark->drop(folder.filePath(t));
         t.clear();
     }
+    return left;
+}
+
+QString PageSetWriter::discard()
+{
+    QStringList left = removeTemporaries();
+    if (!m_work.isEmpty()) {
+        const QFileInfo work(m_work);
+        const KeptFolder temp = KeptFolder::at(work.absolutePath(), false);
+        if (temp && temp.exists(work.fileName()) && !temp.removeFolder(work.fileName())) left << m_work;
+        else if (m_mark) m_mark->drop(m_work);
+        m_work.clear();
+    }
+    if (left.isEmpty()) return {};
+    return QString(" %1 of its temporary files could not be removed:\n%2\nThey are removed when the program "
+                   "next starts.")
+        .arg(left.size())
+        .arg(pathListText(left));
 }
 
 bool PageSetWriter::commit(QString* error)
@@ -132,10 +182,12 @@ bool PageSetWriter::commit(QString* error)
                 *error = "The page " + QDir::toNativeSeparators(m_targets[p]) + " could not be put in place: " + why;
                 if (!error->endsWith('.')) *error += '.';
                 if (!placed.isEmpty()) *error += "\n\nThese pages were saved before it:\n" + pathListText(placed);
+                *error += discard();
             }
-            removeTemporaries();
+            discard();
             return false;
         }
+        if (m_mark) m_mark->drop(folder.filePath(t));
         t.clear();
         placed << m_targets[p];
     }
@@ -143,7 +195,8 @@ bool PageSetWriter::commit(QString* error)
     // replacing that set. Only plain files; a link or a folder stays.
     for (const QString& old : m_replacing) {
         if (m_targets.contains(old)) continue;
-        if (const KeptFolder folder = folderOf(old)) removePlainFile(folder, QFileInfo(old).fileName());
+        if (const KeptFolder folder = folderOf(old))
+            if (const auto now = folder.entry(QFileInfo(old).fileName())) folder.remove(*now);
     }
     return true;
 }

@@ -6,6 +6,9 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/fs/KeptFiles.h"
+
+#include <memory>
 #include <vector>
 
 namespace tavo::documents {
@@ -44,8 +47,18 @@ public:
     PageSetWriter& operator=(const PageSetWriter&) = delete;
 
     // A new, empty temporary beside page's target for the page to be written
-    // into; empty with *error set when none can be made.
+    // into; empty with *error set when none can be made. Each temporary is
+    // marked as the program's own before it holds anything, so that those a
+    // kill leaves are removed at the next start (see temporaryMarks).
     QString temporaryFor(int page, QString* error);
+    // A new private working folder in the system's temporary folder, named
+    // prefix + six letters, marked as the temporaries are and removed with
+    // them; empty with *error set when none can be made.
+    QString workFolder(const QString& prefix, QString* error);
+    // Removes every temporary and the working folder now, before a failure
+    // or a stop is told: empty when all are gone, or a sentence naming what
+    // could not be removed (left marked for the next start).
+    QString discard();
     // Renames every page's temporary over its target, then removes the pages
     // of the earlier set that the new one does not replace. False with
     // *error set when a page could not be put in place; the pages put in
@@ -53,10 +66,14 @@ public:
     bool commit(QString* error);
 
 private:
-    void removeTemporaries();
+    bool marked(QString* error);
+    QStringList removeTemporaries();
     QStringList m_targets;
     QStringList m_replacing;
     std::vector<QString> m_temporaries;  // by page; empty: none made
+    std::vector<FileIdentity> m_identities;  // of each temporary, as made
+    QString m_work;                          // the working folder, when made
+    std::unique_ptr<OwnMark> m_mark;
 };
 
 }  // namespace tavo::documents

@@ -1,5 +1,6 @@
 #include "documents/ShippedTemplates.h"
 
+#include "platform/fs/KeptFiles.h"
 #include "platform/fs/Paths.h"
 
 #include <QCryptographicHash>
@@ -8,8 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <cstdio>
-#include <unistd.h>
+#include <memory>
 
 namespace tavo::documents {
 
@@ -66,6 +66,15 @@ QStringList shippedBelow(const QString& top)
 
 }  // namespace
 
+namespace {
+// A shipped template's content (from the program's resources).
+QByteArray shippedContent(const QString& resource)
+{
+    QFile f(resource);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+}  // namespace
+
 QString fileHash(const QString& path)
 {
     QFile f(path);
@@ -102,11 +111,16 @@ bool installShippedTemplates(const QString& datastore, QStringList* created, QSt
                 if (error) *error = "Cannot create the folder " + folder;
                 return false;
             }
-            if (!QFile::copy(from, to)) {
-                if (error) *error = "Cannot write " + to;
+            // A new private file, never over anything that stands there.
+            QString why;
+            const QByteArray content = shippedContent(from);
+            const KeptFolder into = KeptFolder::at(folder, false);
+            const auto made = content.isEmpty() ? std::nullopt : into.createNamed(QFileInfo(to).fileName(), nullptr, &why);
+            if (!made || !into.fill(*made, content, &why)) {
+                if (made) into.remove(*made);
+                if (error) *error = "Cannot write " + to + (why.isEmpty() ? QString() : ": " + why);
                 return false;
             }
-            QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner);
             if (created) *created << "template " + to;
         }
     }
@@ -160,24 +174,39 @@ bool takeShippedTemplate(const QString& datastore, const OutdatedTemplate& t, QS
 {
     const QString from = kShipped + t.relative;
     const QString installed = joinPath(datastore, t.relative);
-    QString old = installed + ".old";
-    for (int n = 2; QFileInfo::exists(old) || QFileInfo(old).isSymLink(); ++n) old = installed + ".old" + QString::number(n);
-    // The new version is written beside the old one first, then the two
-    // names change places: the folder never lacks the template.
-    const QString fresh = installed + ".new";
-    if (QFileInfo::exists(fresh) || QFileInfo(fresh).isSymLink() || !QFile::copy(from, fresh)) {
-        if (error) *error = "Cannot write " + QDir::toNativeSeparators(fresh) + "; " +
-                            QDir::toNativeSeparators(installed) + " is kept as it was.";
+    const QFileInfo info(installed);
+    const QString name = info.fileName();
+    const auto refuse = [&](const QString& why) {
+        if (error)
+            *error = "Cannot replace " + QDir::toNativeSeparators(installed) + (why.isEmpty() ? "" : ": " + why) +
+                     "; it is kept as it was.";
         return false;
+    };
+    const KeptFolder folder = KeptFolder::at(info.absolutePath(), false);
+    if (!folder) return refuse(folder.problem());
+    const auto current = folder.entry(name);
+    if (!current) return refuse(folder.refusal(name));
+    // The new version is written beside the old one first, marked as the
+    // program's own while it is, then the old one gets a second name (its
+    // backup, taking no name in use) and the new one takes its place: the
+    // folder never lacks the template.
+    const QByteArray content = shippedContent(from);
+    if (content.isEmpty()) return refuse("its new version cannot be read from the program");
+    QString why;
+    const auto fresh = KeptTemporary::make(folder, name, ".new", &why);
+    if (!fresh || !folder.fill(fresh->entry(), content, &why)) return refuse(why);
+    QString old;
+    for (int n = 1; n < 1000 && old.isEmpty(); ++n) {
+        const QString candidate = name + ".old" + (n == 1 ? QString() : QString::number(n));
+        if (folder.exists(candidate)) continue;
+        if (!folder.link(name, candidate, &why)) break;
+        old = candidate;
     }
-    QFile::setPermissions(fresh, QFile::ReadOwner | QFile::WriteOwner);
-    if (::link(QFile::encodeName(installed).constData(), QFile::encodeName(old).constData()) != 0 ||
-        std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(installed).constData()) != 0) {
-        QFile::remove(fresh);  // made just now
-        if (error) *error = "Cannot replace " + QDir::toNativeSeparators(installed) + "; it is kept as it was.";
-        return false;
+    if (old.isEmpty() || !fresh->place(name, &why)) {
+        if (!old.isEmpty()) folder.remove({old, current->identity, 0});  // the second name made just now
+        return refuse(why);
     }
-    if (backup) *backup = old;
+    if (backup) *backup = folder.filePath(old);
     return true;
 }
 

@@ -14,11 +14,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <tuple>
 #include <cstdio>
 
 namespace tavo {
@@ -65,8 +65,11 @@ namespace {
 // never followed.
 KeptFolder pollFolder(const QString& path, bool make)
 {
+    // The data store itself is made (and claimed) only by the start and the
+    // polls' start (claimDataFolder), never here: a store made again behind
+    // the program's back would be no one's.
     const QFileInfo info(path);
-    return KeptFolder::at(info.absolutePath(), make).sub(info.fileName(), make);
+    return KeptFolder::at(info.absolutePath(), false).sub(info.fileName(), make);
 }
 
 }  // namespace
@@ -83,6 +86,83 @@ QString reserveIncomingFile(const QString& folder, const QString& name)
     const KeptFolder f = pollFolder(folder, true);
     const auto made = f.create(QString(), "-" + name, nullptr);
     return made ? f.filePath(made->name) : QString();
+}
+
+namespace {
+
+// The register of what the polls fetch into Incoming, beside it in the data
+// store: a mark per poll, naming each file the poll put there.
+const char* const kFetchMarks = ".fetched";
+
+KeptFolder fetchMarks(const IncomingFolders& folders, bool make)
+{
+    return KeptFolder::at(QFileInfo(folders.incoming).absolutePath(), false).sub(kFetchMarks, make);
+}
+
+}  // namespace
+
+IncomingFetch::IncomingFetch(const IncomingFolders& folders) : m_folders(folders)
+{
+    if (m_problem = incomingFoldersProblem(folders); !m_problem.isEmpty()) return;
+    m_incoming = pollFolder(folders.incoming, false);
+    QString why;
+    const KeptFolder marks = fetchMarks(folders, true);
+    if (m_incoming) m_mark = OwnMark::make(marks, &why);
+    if (!m_incoming) m_problem = m_incoming.problem();
+    else if (!m_mark) m_problem = "what is fetched cannot be marked as the program's own: " + why;
+}
+
+IncomingFetch::~IncomingFetch() = default;
+
+bool IncomingFetch::made(const QString& path, const FileIdentity& identity)
+{
+    if (!m_mark || !m_mark->add(path, identity)) return false;
+    m_fetched[path] = identity;
+    return true;
+}
+
+QString IncomingFetch::reserve(const QString& name)
+{
+    if (!m_mark) return {};
+    const auto made = m_incoming.create(QString(), "-" + name, nullptr);
+    if (!made) return {};
+    const QString path = m_incoming.filePath(made->name);
+    if (!this->made(path, made->identity)) {
+        m_incoming.remove(*made);
+        return {};
+    }
+    return path;
+}
+
+SavedAttachment IncomingFetch::saveAttachment(const QString& fileName, const QByteArray& body)
+{
+    if (!m_mark) {
+        SavedAttachment r;
+        r.Handled = isXmlAttachmentName(fileName);
+        r.Error = "Nothing was saved: " + m_problem;
+        return r;
+    }
+    return saveXmlAttachment(m_incoming, fileName, body,
+                             [this](const QString& path, const FileIdentity& id) { return made(path, id); });
+}
+
+net::FtpResult IncomingFetch::download(const net::FtpAccount& account, const QStringList& folder,
+                                       const QString& name, const QString& local, const net::FtpProgress& progress)
+{
+    if (!m_mark) return {net::FtpResult::Failure::Local, "Nothing can be fetched: " + m_problem};
+    return net::ftpDownload(account, folder, name, m_incoming, QFileInfo(local).fileName(),
+                            [this](const QString& path, const FileIdentity& id) { return made(path, id); },
+                            progress);
+}
+
+void IncomingFetch::remove(const QString& path)
+{
+    const auto it = m_fetched.find(path);
+    if (it == m_fetched.end()) return;
+    const QString name = QFileInfo(path).fileName();
+    if (const auto now = m_incoming.entry(name); now && now->identity == it->second) m_incoming.remove(*now);
+    m_fetched.erase(it);
+    if (m_mark) m_mark->drop(path);
 }
 
 QString keepAside(const QString& path, const IncomingFolders& folders)
@@ -186,26 +266,57 @@ int sweepIncomingLeftovers(const IncomingFolders& folders, const std::function<b
     std::set<QString> kept;
     if (const KeptFolder failed = pollFolder(folders.failed, false))
         for (const KeptEntry& f : failed.files()) kept.insert(fileChecksum(failed.filePath(f.name)));
+    const KeptFolder marks = store.exists(kFetchMarks) ? store.sub(kFetchMarks, false) : KeptFolder();
+    if (store.exists(kFetchMarks) && !marks)
+        appendIncomingLog(folders.log, "At start: " + marks.problem() + " What a run that ended left in " +
+                                           folders.incoming + " is left there.");
     int recorded = 0;
-    for (const KeptEntry& f : incoming.files()) {
+    std::set<FileIdentity, bool (*)(const FileIdentity&, const FileIdentity&)> handled(
+        [](const FileIdentity& a, const FileIdentity& b) {
+            return std::tie(a.device, a.inode) < std::tie(b.device, b.inode);
+        });
+    // Only what a poll of a run that ended marked as fetched, and still is
+    // that file in Incoming.
+    handleMarkedLeftovers(marks, [&](const KeptFolder& folder, const KeptEntry& f) {
+        if (folder.identity() != incoming.identity()) return false;
+        handled.insert(f.identity);
         const QString path = incoming.filePath(f.name);
-        // Incoming is the polls' own folder, made by the program and never
-        // a link: what is in it the polls put there. A download cut short
-        // (hidden) or a name reserved for one (empty) holds nothing; a file
-        // not refused is either on record as imported (its server's copy is
+        // A name reserved for a download (empty) holds nothing; a file not
+        // refused is either on record as imported (its server's copy is
         // deleted by the next poll) or still on its server, and decided by
         // the record of imports at the next poll.
-        const QString sum = f.name.startsWith('.') || f.size == 0 ? QString() : fileChecksum(path);
-        if (sum.isEmpty() || !refused || !refused(sum) || kept.count(sum)) {
-            incoming.remove(f);
-            continue;
-        }
+        const QString sum = f.size == 0 ? QString() : fileChecksum(path);
+        if (sum.isEmpty() || !refused || !refused(sum) || kept.count(sum)) return incoming.remove(f);
         // Refused, and the run ended before it was kept aside.
         kept.insert(sum);
         appendIncomingLog(folders.log, QString("At start: %1 was left in %2 by a run of the program that ended "
                                                "after its content was refused; it is %3.")
                                            .arg(f.name, folders.incoming, keptAsText(keepAside(path, folders))));
         ++recorded;
+        return true;
+    });
+    // Anything else in Incoming was not fetched by the program: it stays,
+    // and is told once (the files told are remembered beside the marks).
+    const char* const kTold = "strangers";
+    QByteArray told;
+    QByteArray toldBefore;
+    if (marks) toldBefore = marks.read(kTold, 1 << 20, nullptr).value_or(QByteArray());
+    const QList<QByteArray> before = toldBefore.split('\n');
+    QStringList names;
+    for (const KeptEntry& f : incoming.files()) {
+        if (handled.count(f.identity)) continue;
+        const QByteArray key = QByteArray::number(quint64(f.identity.device)) + ' ' +
+                               QByteArray::number(quint64(f.identity.inode));
+        told += key + '\n';
+        if (!before.contains(key)) names << f.name;
+    }
+    if (!names.isEmpty())
+        appendIncomingLog(folders.log, QString("At start: %1 in %2 %3 not fetched by the program; left where %4.")
+                                           .arg(names.join(", "), folders.incoming,
+                                                names.size() == 1 ? "was" : "were",
+                                                names.size() == 1 ? "it is" : "they are"));
+    if (told != toldBefore) {
+        if (const KeptFolder kept = store.sub(kFetchMarks, true)) kept.write(kTold, told, nullptr);
     }
     return recorded;
 }
@@ -214,7 +325,7 @@ QString appendIncomingLog(const QString& logPath, const QString& line, qint64 ma
 {
     if (logPath.isEmpty()) return {};
     const QFileInfo info(logPath);
-    const KeptFolder store = KeptFolder::at(info.absolutePath(), true);
+    const KeptFolder store = KeptFolder::at(info.absolutePath(), false);
     const QString name = info.fileName();
     QString problem;
     // A full record becomes the previous one, which it replaces while that
@@ -258,14 +369,6 @@ bool tellOnce(PollMemory& memory, const QString& key, const QString& line, const
 }  // namespace
 
 namespace {
-
-// A local copy the poll is done with (a download or a saved attachment in
-// Incoming): removed as the program's own file, never through a link.
-void dropLocal(const QString& path)
-{
-    const KeptFolder folder = pollFolder(QFileInfo(path).absolutePath(), false);
-    if (const auto f = folder.entry(QFileInfo(path).fileName())) folder.remove(*f);
-}
 
 // The record of imports as the polls read and write it, with each failure
 // told (once while it repeats).
@@ -355,7 +458,8 @@ PollOutcome pollMailbox(const net::Pop3Account& account, const QString& serviceE
     const ReceivedFile box{ReceivedFile::Kind::Mail, server, {}, {}};
     PollRecord received(imports, memory, record);
     if (!received.read(box, "Mail poll")) return out;
-    if (const QString refused = incomingFoldersProblem(folders); !refused.isEmpty()) {
+    IncomingFetch fetch(folders);
+    if (const QString refused = fetch.problem(); !refused.isEmpty()) {
         tellOnce(memory, "folders", "Mail poll: nothing is fetched: " + refused, record, refused);
         return out;
     }
@@ -461,7 +565,7 @@ PollOutcome pollMailbox(const net::Pop3Account& account, const QString& serviceE
                        " file; nothing was imported and it stays in the mailbox.");
                 continue;
             }
-            const SavedAttachment saved = saveXmlAttachment(folders.incoming, file->fileName, file->body);
+            const SavedAttachment saved = fetch.saveAttachment(file->fileName, file->body);
             if (!saved.saved()) {
                 tellOnce(memory, m.uid, "Mail poll: " + what + ": " + saved.Error + " It stays in the mailbox.",
                          record);
@@ -479,14 +583,14 @@ PollOutcome pollMailbox(const net::Pop3Account& account, const QString& serviceE
                 importFile(imports, route, saved.Path, done, "Mail poll: " + named + " was imported.", record);
             if (!r && r.cancelled) {
                 // Not imported now: the mail waits in the mailbox for the next poll.
-                dropLocal(saved.Path);
+                fetch.remove(saved.Path);
                 return out;
             }
             if (!r && r.local) {
                 // This installation could not import it now: nothing is
                 // recorded, and the mail is fetched again at the next poll;
                 // the rest of the mailbox waits for it.
-                dropLocal(saved.Path);
+                fetch.remove(saved.Path);
                 const QString why = sentence(QString(r.text).replace(saved.Path, quotedOutsideText(file->fileName)));
                 const QString next = "The mail stays in the mailbox and is fetched again at the next poll.";
                 if (tellOnce(memory, m.uid, "Mail poll: " + named + " was not imported: " + why + " " + next, record,
@@ -514,7 +618,7 @@ PollOutcome pollMailbox(const net::Pop3Account& account, const QString& serviceE
                 break;
             }
             ++out.imported;
-            dropLocal(saved.Path);
+            fetch.remove(saved.Path);
             memory.told.erase(m.uid);
             // The deletion and the QUIT that makes it hold go on when the
             // poll is being stopped meanwhile (following finishing).
@@ -572,7 +676,8 @@ PollOutcome pollFtpFolder(const net::FtpAccount& account, FtpPoll poll, int pers
     const QString server = accountName(account.username, account.host);
     PollRecord received(imports, memory, record);
     if (!received.read(ReceivedFile{ReceivedFile::Kind::Ftp, server, where, {}}, "FTP poll of " + where)) return out;
-    if (const QString refused = incomingFoldersProblem(folders); !refused.isEmpty()) {
+    IncomingFetch fetch(folders);
+    if (const QString refused = fetch.problem(); !refused.isEmpty()) {
         tellOnce(memory, "folders", "FTP poll of " + where + ": nothing is fetched: " + refused, record, refused);
         return out;
     }
@@ -634,13 +739,13 @@ PollOutcome pollFtpFolder(const net::FtpAccount& account, FtpPoll poll, int pers
                      " was imported before and is deleted from the server without being imported again.");
             continue;
         }
-        const QString local = reserveIncomingFile(folders.incoming, name);
+        const QString local = fetch.reserve(name);
         if (local.isEmpty()) {
             note("FTP poll: no local file can be made in " + folders.incoming + " for " + key + ".");
             break;
         }
-        if (const net::FtpResult r = net::ftpDownload(account, folder, name, local, going); !r) {
-            dropLocal(local);
+        if (const net::FtpResult r = fetch.download(account, folder, name, local, going); !r) {
+            fetch.remove(local);
             if (r.failure == net::FtpResult::Failure::Cancelled) break;
             tellOnce(memory, key, "FTP poll: " + key + " cannot be downloaded: " + r.error, record);
             continue;
@@ -651,11 +756,11 @@ PollOutcome pollFtpFolder(const net::FtpAccount& account, FtpPoll poll, int pers
         done.stamp = stamp;
         // Written while it was fetched: the next poll fetches it whole.
         if (const qint64 told = stampSize(stamp); told >= 0 && told != done.size) {
-            dropLocal(local);
+            fetch.remove(local);
             continue;
         }
         if (before && before->sha256 == done.sha256) {
-            dropLocal(local);
+            fetch.remove(local);
             if (before->imported()) {
                 // Imported by an earlier poll whose deletion did not happen.
                 if (removeImported(name, key, stamp, going))
@@ -673,7 +778,7 @@ PollOutcome pollFtpFolder(const net::FtpAccount& account, FtpPoll poll, int pers
         const ExchangeResult r = importFile(imports, route, local, done, "FTP poll: " + key + " was imported.", record);
         if (!r && r.cancelled) {
             // Not imported now: the file waits on the server for the next poll.
-            dropLocal(local);
+            fetch.remove(local);
             break;
         }
         if (!r && r.local) {
@@ -681,7 +786,7 @@ PollOutcome pollFtpFolder(const net::FtpAccount& account, FtpPoll poll, int pers
             // recorded, and it is fetched again at the next poll; the rest
             // of the folder waits for it.
             ++out.failed;
-            dropLocal(local);
+            fetch.remove(local);
             const QString why = sentence(QString(r.text).replace(local, key));
             const QString next = "It stays on the FTP server and is fetched again at the next poll.";
             if (tellOnce(memory, key, "FTP poll: " + key + " was not imported: " + why + " " + next, record,
@@ -706,7 +811,7 @@ PollOutcome pollFtpFolder(const net::FtpAccount& account, FtpPoll poll, int pers
             continue;
         }
         ++out.imported;
-        dropLocal(local);
+        fetch.remove(local);
         // Deleted also when the poll is being stopped meanwhile (bounded).
         removeImported(name, key, stamp, imports.finishing);
     }

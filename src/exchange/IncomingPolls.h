@@ -19,6 +19,8 @@
 
 #include "exchange/ExchangeMail.h"
 #include "exchange/ReceivedFiles.h"
+#include "app/MailAttachment.h"
+#include "platform/fs/KeptFiles.h"
 #include "platform/net/Ftp.h"
 #include "platform/net/Pop3.h"
 
@@ -27,6 +29,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 
 namespace tavo::db {
@@ -86,12 +89,16 @@ struct IncomingFolders {
 };
 
 // At start, before any poll: what a run that ended part-way (killed, or
-// lost its power) left in Incoming. A file whose content is on record as
-// refused and is not yet in Failed goes there, and that is recorded; any
-// other file is removed: its server still holds it unless it was imported,
-// and the record of imports decides it at the next poll. An Incoming that is
-// not the program's own folder (a link in its place) is not looked into, and
-// that is recorded. Returns the count of files kept aside.
+// lost its power) left in Incoming, as its marks name it (see
+// IncomingFetch). A file whose content is on record as refused and is not yet
+// in Failed goes there, and that is recorded; any other file it marked is
+// removed: its server still holds it unless it was imported, and the record
+// of imports decides it at the next poll. A download cut short is a
+// temporary of its own, removed with the others (see temporaryMarks). A file
+// in Incoming that the program did not fetch is left where it is and
+// recorded once. An Incoming that is not the program's own folder (a link in
+// its place) is not looked into, and that is recorded. Returns the count of
+// files kept aside.
 int sweepIncomingLeftovers(const IncomingFolders& folders, const std::function<bool(const QString& sha256)>& refused);
 
 // Why the polls cannot keep files now: a link, a dangling link or a file in
@@ -102,6 +109,43 @@ QString incomingFoldersProblem(const IncomingFolders& folders);
 // A new empty private file in folder whose name ends with name (for a
 // download or a kept copy); empty when none can be made.
 QString reserveIncomingFile(const QString& folder, const QString& name);
+
+// What one poll fetches into Incoming. Incoming is opened once, as the
+// program's own folder (never through a link), and every file goes in
+// through that opened folder, so that a link put in its place meanwhile
+// leads nowhere. Each file is marked as fetched (in the data store's
+// ".fetched") before it holds anything, and is removed only while it is
+// still the file fetched. The marks of a run that stopped are what the
+// start looks at (sweepIncomingLeftovers); nothing else in Incoming is
+// taken for the program's.
+class IncomingFetch {
+public:
+    explicit IncomingFetch(const IncomingFolders& folders);
+    ~IncomingFetch();
+    IncomingFetch(const IncomingFetch&) = delete;
+    IncomingFetch& operator=(const IncomingFetch&) = delete;
+    // Why nothing can be fetched (a link or a file in the place of
+    // Incoming, Failed or ".fetched"); empty when files can be.
+    const QString& problem() const { return m_problem; }
+    // A new empty file in Incoming whose name ends with name: its path,
+    // empty when none can be made.
+    QString reserve(const QString& name);
+    // A mail's XML attachment, saved into Incoming (see saveXmlAttachment).
+    SavedAttachment saveAttachment(const QString& fileName, const QByteArray& body);
+    // folder/name on the FTP server, fetched over the reserved path local.
+    net::FtpResult download(const net::FtpAccount& account, const QStringList& folder, const QString& name,
+                            const QString& local, const net::FtpProgress& progress);
+    // Removes the fetched file at path while it is still the file fetched.
+    void remove(const QString& path);
+
+private:
+    bool made(const QString& path, const FileIdentity& identity);
+    IncomingFolders m_folders;
+    KeptFolder m_incoming;
+    std::unique_ptr<OwnMark> m_mark;
+    std::map<QString, FileIdentity> m_fetched;
+    QString m_problem;
+};
 // Moves a failed file's local copy into the Failed folder under a unique
 // name; the new path, or the old one when it cannot be moved, or empty when
 // the file is no longer there.

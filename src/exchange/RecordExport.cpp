@@ -12,7 +12,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QTemporaryFile>
 
 #include <cerrno>
 #include <cstdio>
@@ -21,6 +20,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tavo {
@@ -120,10 +120,19 @@ ExchangeResult sendExchangeFile(const SPrefs& prefs, const std::optional<Exchang
         ~Remove() { sends.removeFolder(name); }
     } remove{sends, *work};
     if (!identity || !mark->add(sends.filePath(*work), *identity, true))
-        return refused("the send cannot be marked in " + sends.path() + ".");
+        return refused("the send cannot be marked in " + sends.path() + ": " +
+                       (identity ? mark->problem() : QString("its folder is gone")) + ".");
     const auto local = pathInside(sends.filePath(*work), route->fileName);
     if (!local) return {false, QString("\"%1\" cannot be part of a file name.").arg(id)};
-    if (ExchangeResult r = write(*local); !r) return r;
+    if (ExchangeResult r = write(*local); !r) {
+        // The send's own folder goes with it: the message names the file by
+        // its name and the folder that stays.
+        r.text.replace(QDir::toNativeSeparators(*local), route->fileName)
+            .replace(*local, route->fileName)
+            .replace(QDir::toNativeSeparators(sends.filePath(*work)), QDir::toNativeSeparators(sends.path()))
+            .replace(sends.filePath(*work), sends.path());
+        return r;
+    }
     return deliverExchangeFile(prefs, *route, *local, delivery, body, progress, told);
 }
 
@@ -170,7 +179,8 @@ std::optional<ExchangeRoute> exchangeRoute(ExchangeKind kind, const QString& id,
 
 int removeExportLeftovers()
 {
-    return removeMarkedLeftovers(KeptFolder::at(exportMarksFolder(), false));
+    // A link or a file in the place of the register is not followed.
+    return removeMarkedLeftovers(temporaryMarks(false));
 }
 
 int removeSendLeftovers(const QString& datastore)
@@ -195,28 +205,19 @@ ExchangeResult writeBesideTarget(const QString& path, const std::function<bool(i
     const QFileInfo target(path);
     const KeptFolder folder = KeptFolder::at(target.absolutePath(), false);
     if (!folder) return {false, folder.problem()};
-    const KeptFolder marks = KeptFolder::at(exportMarksFolder(), true);
-    removeMarkedLeftovers(marks);
+    removeMarkedLeftovers(temporaryMarks(true));
     QString why;
-    const std::unique_ptr<OwnMark> mark = OwnMark::make(marks, &why);
-    if (!mark) return {false, QString("Can not write %1: %2").arg(path, why)};
-    const auto temp = folder.create("." + target.fileName() + ".", QString(), &why);
-    if (!temp) return {false, QString("Can not write into %1: %2").arg(target.absolutePath(), why)};
-    struct Remove {
-        const KeptFolder& folder;
-        std::optional<KeptEntry> temp;
-        ~Remove()
-        {
-            if (temp) folder.remove(*temp);
-        }
-    } remove{folder, temp};
-    if (!mark->add(folder.filePath(temp->name), temp->identity))
-        return {false, QString("Can not write %1: its temporary file cannot be marked in %2.").arg(path, marks.path())};
-    const int fd = ::openat(folder.fd(), QFile::encodeName(temp->name).constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return {false, QString("Can not write %1.").arg(path)};
+    const auto temp = KeptTemporary::make(folder, target.fileName(), QString(), &why);
+    if (!temp) return {false, QString("Can not write %1: %2").arg(path, why)};
+    const int fd = folder.openToWrite(temp->entry(), &why);
+    if (fd < 0) return {false, QString("Can not write %1: %2").arg(path, why)};
     errno = 0;
     bool written = write(fd);
     int err = errno;
+    // A file of the user's that it replaces keeps its mode.
+    if (struct stat st {}; written && ::fstatat(folder.fd(), QFile::encodeName(target.fileName()).constData(), &st,
+                                                AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+        ::fchmod(fd, st.st_mode & 07777);
     if (written && ::fsync(fd) != 0) written = false, err = errno;
     if (::close(fd) != 0 && written) written = false, err = errno;
     if (!written) {
@@ -226,14 +227,11 @@ ExchangeResult writeBesideTarget(const QString& path, const std::function<bool(i
                     false, true};
         return {false, QString("Can not write %1.").arg(path)};
     }
-    if (const auto now = folder.entry(temp->name); limit && now && now->size > *limit)
+    if (const auto now = folder.entry(temp->entry().name); limit && now && now->size > *limit)
         return {false, QString("The file would be larger than %1 MB, more than an import reads back; "
                                "nothing was written.")
                            .arg(*limit / (1024 * 1024))};
-    if (!folder.replace(temp->name, target.fileName(), &why))
-        return {false, QString("Can not write %1: %2.").arg(path, why)};
-    remove.temp.reset();
-    mark->drop(folder.filePath(temp->name));
+    if (!temp->place(target.fileName(), &why)) return {false, QString("Can not write %1: %2.").arg(path, why)};
     return {true, {}};
 }
 

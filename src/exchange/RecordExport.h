@@ -58,9 +58,11 @@ ExchangeResult SendStation(db::Connection& projectDatabase, const SPrefs& prefs,
                            const QString& stationID, Delivery delivery, const QString& body,
                            const net::TransferProgress& progress = {});
 
-// Removes the temporary files that exports killed part-way left beside
-// their targets, found through the exports' marks: only a file that an
-// export made and that is still that file. Returns the count.
+// Removes the temporary files that work killed part-way left beside their
+// targets (exports, pages of document sets, kept files written whole,
+// downloads) and its working folders, found through their marks (see
+// temporaryMarks): only a file that the work made and that is still that
+// file. Returns the count.
 int removeExportLeftovers();
 
 // At start: what sends and exports killed part-way left, found through

@@ -1,12 +1,18 @@
 #include "exchange/XmlParserElement.h"
 
+#include "platform/fs/KeptFiles.h"
 #include "platform/text/OutsideText.h"
+
+#include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <new>
+#include <optional>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -497,14 +503,23 @@ bool VESKXmlParser::writeFile(const std::string& fileName, const std::function<b
 {
     if (fileName.empty())
         return false;
-    // Write beside the target, then rename over it: the target is either the
-    // old file or the complete new one, never a part.
-    std::string tempName = fileName + ".XXXXXX";
-    int fd = ::mkstemp(tempName.data());
+    // Written beside the target, then renamed over it (synced with its
+    // folder): the target is either the old file or the complete new one,
+    // never a part. The temporary is marked as the program's own while it
+    // is written, so that one a kill left goes at the next start.
+    const QFileInfo target(QString::fromStdString(fileName));
+    const tavo::KeptFolder folder = tavo::KeptFolder::at(target.absolutePath(), false);
+    const auto temp = tavo::KeptTemporary::make(folder, target.fileName(), QString(), nullptr);
+    const int fd = temp ? folder.openToWrite(temp->entry(), nullptr) : -1;
     if (fd < 0)
         return false;
+    // A file it replaces keeps its mode.
+    const auto existing = folder.entry(target.fileName());
     struct stat st;
-    mode_t mode = ::stat(fileName.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? (st.st_mode & 07777) : newFileMode();
+    const mode_t mode = existing && ::fstatat(folder.fd(), QFile::encodeName(target.fileName()).constData(), &st,
+                                              AT_SYMLINK_NOFOLLOW) == 0
+                            ? (st.st_mode & 07777)
+                            : newFileMode();
     ::fchmod(fd, mode);
     m_FileName = fileName;
 
@@ -512,10 +527,7 @@ bool VESKXmlParser::writeFile(const std::string& fileName, const std::function<b
     bool ok = write(out) && out.Flush();
     ok = ok && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(tempName.c_str(), fileName.c_str()) == 0;
-    if (!ok)
-        ::unlink(tempName.c_str());
-    return ok;
+    return ok && temp->place(target.fileName(), nullptr);
 }
 
 bool VESKXmlParser::Save(const std::string& fileName)

@@ -4,6 +4,7 @@
 #include "data/Project.h"
 #include "data/Sample.h"
 #include "data/Station.h"
+#include "platform/fs/KeptFiles.h"
 #include "platform/fs/Paths.h"
 #include "platform/ini/IniFile.h"
 #include "platform/text/DateText.h"
@@ -913,16 +914,23 @@ QStringList prepareMapLayers(const QString& databaseFolder)
     for (const QString& name : starters.entryList(QDir::Files)) {
         const QString target = joinPath(databaseFolder, name);
         if (QFileInfo::exists(target)) continue;
-        QFile::remove(target);  // a dangling link
-        if (!QFile::copy(starters.filePath(name), target))
-            throw std::runtime_error(("Cannot write " + target).toStdString());
-        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+        // A new private file; a dangling link in its place is not followed
+        // and stays.
+        const KeptFolder folder = KeptFolder::at(databaseFolder, false);
+        QFile starter(starters.filePath(name));
+        QString why;
+        const auto file = starter.open(QIODevice::ReadOnly) ? folder.createNamed(name, nullptr, &why) : std::nullopt;
+        if (!file || !folder.fill(*file, starter.readAll(), &why)) {
+            if (file) folder.remove(*file);
+            throw std::runtime_error(("Cannot write " + target + (why.isEmpty() ? "" : ": " + why)).toStdString());
+        }
         made << "map layer file " + target;
     }
     const QString store = joinPath(databaseFolder, kLayerStoreFile);
     if (!QFileInfo::exists(store)) {
         db::Connection c;
         c.open(store, db::Connection::Mode::ReadWriteCreate);
+        const auto storeMade = plainFileIdentity(store);
         try {
             db::Transaction t(c);
             map::gpkg::initialise(c);
@@ -935,7 +943,7 @@ QStringList prepareMapLayers(const QString& databaseFolder)
             t.commit();
         } catch (...) {
             c.close();
-            QFile::remove(store);
+            if (storeMade) KeptFolder::at(databaseFolder, false).remove({kLayerStoreFile, *storeMade, 0});
             throw;
         }
         made << "map layer storage " + store;

@@ -6,6 +6,7 @@
 #include "data/ProjectHeaders.h"
 #include "data/Task.h"
 #include "platform/db/Schema.h"
+#include "platform/fs/KeptFiles.h"
 #include "platform/fs/Paths.h"
 #include "workspace/MapLayers.h"
 
@@ -504,12 +505,16 @@ ProjectDeletionResult DeleteProjectFiles(db::Connection& mainDatabase, const QSt
     const QString backups = ProjectBackupFolder(datastoreFolder);
     const QStringList names =
         QDir(backups).entryList({"*.bak"}, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const KeptFolder backupFolder = KeptFolder::at(backups, false);
     for (const QString& name : ProjectBackupsOf(names, header.ProjectID, allProjectIDs)) {
         const auto file = pathInside(backups, name);
         if (!file) continue;
-        QFile f(*file);
-        if (f.remove()) ++r.BackupsDeleted;
-        else r.Failures << QString("The backup %1 could not be deleted: %2").arg(*file, f.errorString());
+        // A plain file only: a link is never followed nor taken for a backup.
+        const auto entry = backupFolder.entry(name);
+        if (entry && backupFolder.remove(*entry)) ++r.BackupsDeleted;
+        else
+            r.Failures << QString("The backup %1 could not be deleted: %2")
+                              .arg(*file, entry ? errnoText() : backupFolder.refusal(name));
     }
     return r;
 }

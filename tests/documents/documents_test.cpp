@@ -11,6 +11,7 @@
 #include "documents/PageSet.h"
 #include "documents/SampleNames.h"
 #include "documents/ShippedTemplates.h"
+#include "exchange/RecordExport.h"
 #include "platform/office/WordDocument.h"
 #include "platform/office/Workbook.h"
 
@@ -23,6 +24,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <csignal>
+
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace tavo;
@@ -487,6 +491,81 @@ TEST(PageSets, SavedWholeOrNotAtAll)
             EXPECT_TRUE(r.error.startsWith("Cancelled. Nothing was saved: ")) << r.error.toStdString();
             EXPECT_TRUE(r.error.contains("is kept as it was")) << r.error.toStdString();
         }
+    }
+}
+
+// A set of pages killed part-way, or told of a failure, leaves nothing of
+// its own: the failure removes its temporaries before it tells, and the
+// temporaries (and the working folder of a printed set) of a killed run are
+// removed by the next start, with no other file of the folder.
+TEST(PageSets, AKilledOrFailedSetLeavesNoTemporaryAfterTheNextStart)
+{
+    test::TempHome home;  // the register of temporaries is the user's
+    Store s;
+    // A system temporary folder of this test's own, for the working folders.
+    QTemporaryDir systemTemp;
+    const QByteArray oldTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(systemTemp.path()));
+    struct Restore {
+        QByteArray value;
+        ~Restore() { value.isEmpty() ? qunsetenv("TMPDIR") : qputenv("TMPDIR", value); }
+    } restore{oldTemp};
+    const auto workFolders = [&] { return QDir(systemTemp.path()).entryList({"tavo-*"}, QDir::Dirs | QDir::Hidden); };
+    const struct {
+        const char* what;
+        bool coc;
+        bool print;
+    } cases[] = {
+        {"labels saved", false, false},
+        {"chain of custody saved", true, false},
+        {"labels printed", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        for (const char* name : {"set.docx", ".set.docx.notes", "set.xlsx", ".hidden"}) {
+            QFile f(dir.filePath(name));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("the user's");
+        }
+        const auto before = filesIn(dir.path());
+        PageOutput out;
+        out.saveToFile = !c.print;
+        out.saveFile = dir.filePath(c.coc ? "set.xlsx" : "set.docx");
+        out.replacing = {};
+        out.print = [](const QStringList&, int, QString*) { return true; };
+        const QStringList names = QStringList(c.coc ? 45 : 40, "S");
+        const auto run = [&] {
+            return c.coc ? createCocPages(s.coc(), cocValues(), CocOptions{}, names, out)
+                         : createLabelPages(s.labels(false), labelValues(1), LabelOptions{}, names, out);
+        };
+        // Killed once three pages are written.
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            out.progress = [](int done, int) {
+                if (done >= 3) ::kill(::getpid(), SIGKILL);
+                return true;
+            };
+            run();
+            ::_exit(3);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        if (!c.print) EXPECT_GT(filesIn(dir.path()).size(), before.size());  // its temporaries
+        EXPECT_GT(removeExportLeftovers(), 0);
+        EXPECT_EQ(filesIn(dir.path()), before);
+        EXPECT_EQ(workFolders(), QStringList());
+
+        // Cancelled at its third page: nothing of its own is left, before
+        // the next start.
+        out.progress = [](int done, int) { return done < 3; };
+        const RunResult r = run();
+        EXPECT_TRUE(r.cancelled) << r.error.toStdString();
+        EXPECT_EQ(filesIn(dir.path()), before);
+        EXPECT_EQ(workFolders(), QStringList());
+        EXPECT_EQ(removeExportLeftovers(), 0);
     }
 }
 

@@ -23,6 +23,7 @@
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tavo {
@@ -165,6 +166,35 @@ TEST(ExportLeftovers, AStartRemovesOnlyTheCopiesOfKilledSends)
     EXPECT_EQ(copies(), 0);
     EXPECT_EQ(QDir(other).entryList(QDir::Files | QDir::Hidden, QDir::Name), before);
     EXPECT_EQ(removeSendLeftovers(store.path()), 0);
+}
+
+}  // namespace
+}  // namespace tavo
+
+namespace tavo {
+namespace {
+
+// An export over a file of the user's keeps that file's mode; a new file is
+// private.
+TEST(ExportLeftovers, AReplacedFileOfTheUsersKeepsItsMode)
+{
+    test::TempHome home;
+    QTemporaryDir dir;
+    const QString mine = dir.filePath("P1.xml");
+    {
+        QFile f(mine);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old");
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(mine).constData(), 0644), 0);
+    const auto write = [](int fd) { return ::write(fd, "<x/>\n", 5) == 5; };
+    ASSERT_TRUE(saveStreamedExchangeFile(mine, write));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(mine).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    ASSERT_TRUE(saveStreamedExchangeFile(dir.filePath("P2.xml"), write));
+    ASSERT_EQ(::stat(QFile::encodeName(dir.filePath("P2.xml")).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
 }  // namespace

@@ -5,8 +5,10 @@
 #include "exchange/ReceivedFiles.h"
 #include "exchange/IncomingPolls.h"
 #include "exchange/ListImport.h"
+#include "exchange/RecordExport.h"
 #include "lists/TAVOLists.h"
 #include "platform/db/Schema.h"
+#include "platform/fs/KeptFiles.h"
 #include "support/LocalServers.h"
 #include "support/TestSupport.h"
 #include "support/Unwritable.h"
@@ -22,9 +24,11 @@
 #include <QTemporaryDir>
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <string_view>
@@ -870,6 +874,7 @@ TEST(MailPoll, AMailImportedIsNeverImportedAgainWhateverStoppedItsDeletion)
 // imported, and the record of imports decides it at the next poll.
 TEST(IncomingLeftovers, AStartSortsWhatAKilledRunLeftInIncoming)
 {
+    test::TempHome home;  // the register of temporaries is the user's
     QTemporaryDir store;
     const IncomingFolders folders = IncomingFolders::of(store.path());
     ASSERT_TRUE(QDir().mkpath(folders.incoming));
@@ -885,15 +890,35 @@ TEST(IncomingLeftovers, AStartSortsWhatAKilledRunLeftInIncoming)
         {"Ab12Cd-1_Schedule_101.xml", "<schedule>imported</schedule>", false},
         {"TFlvJu-1_Project_P1.xml", refused, true},
         {"Mn34Op-1_Project_P2.xml", keptBefore, false},  // refused, and already in Failed
-        {"Xy98Zw-1_Schedule_103.xml", "", false},
-        {".Xy98Zw-1_Schedule_103.xml.Qq11Rr", "<sched", false},
+        {"Xy98Zw-1_Schedule_103.xml", "", false},        // a reserved name
     };
-    for (const auto& f : files) putFile(folders.incoming + "/" + f.name, f.content);
+    // A run that fetched them and a download cut short, killed.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        IncomingFetch fetch(folders);
+        for (const auto& f : files)
+            if (f.content.isEmpty() ? fetch.reserve(QString(f.name).mid(7)).isEmpty()
+                                    : !fetch.saveAttachment(f.name, f.content).saved())
+                ::_exit(4);
+        const KeptFolder incoming = KeptFolder::at(folders.incoming, false);
+        const auto mark = OwnMark::make(temporaryMarks(true), nullptr);
+        const auto part = incoming.create(".Xy98Zw-1_Schedule_103.xml.", QString(), nullptr);
+        if (!mark || !part || !mark->add(incoming.filePath(part->name), part->identity)) ::_exit(5);
+        ::kill(::getpid(), SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << WEXITSTATUS(status);
+    // A file of the user's beside them stays, told once.
+    putFile(folders.incoming + "/.notes", "the user's");
     const auto isRefused = [&](const QString& sum) {
         return sum == contentChecksum(refused) || sum == contentChecksum(keptBefore);
     };
+    // As a start does: the temporaries first, then what the polls fetched.
+    EXPECT_EQ(removeSendLeftovers(store.path()), 1);
     EXPECT_EQ(sweepIncomingLeftovers(folders, isRefused), 1);
-    EXPECT_TRUE(QDir(folders.incoming).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_EQ(QDir(folders.incoming).entryList(QDir::Files | QDir::Hidden), QStringList{".notes"});
     const QStringList failed = filesIn(folders.failed);
     ASSERT_EQ(failed.size(), 2);
     EXPECT_EQ(failed.filter("-1_Project_P1.xml").size(), 1) << failed.join(' ').toStdString();
@@ -901,8 +926,12 @@ TEST(IncomingLeftovers, AStartSortsWhatAKilledRunLeftInIncoming)
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(log.readAll());
     for (const auto& f : files) EXPECT_EQ(text.contains(f.name), f.kept) << f.name;
-    // Nothing is left to sort at the next start.
+    EXPECT_EQ(text.count(".notes"), 1) << text.toStdString();
+    // Nothing is left to sort, or to tell, at the next start.
     EXPECT_EQ(sweepIncomingLeftovers(folders, isRefused), 0);
+    log.close();
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(log.readAll()), text);
 }
 
 // One run of the program across several polls: each poll looks at every

@@ -14,6 +14,9 @@
 #include "exchange/RecordExport.h"
 #include "platform/db/Schema.h"
 #include "platform/fs/KeptFiles.h"
+#include "platform/fs/Paths.h"
+#include "platform/net/Ftp.h"
+#include "support/LocalServers.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -22,11 +25,14 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
 
 #include <csignal>
 #include <functional>
 #include <map>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -406,6 +412,125 @@ const Row kRows[] = {
      },
      false},
 
+    // ---- the register of temporaries
+    {"Exports (the register of temporaries)", "a link to a folder of the user's holding marks",
+     [](World& w) {
+         // A mark in the register's form, naming a file of the user's as it is.
+         const auto id = plainFileIdentity(w.outside + "/user.txt");
+         ASSERT_TRUE(id.has_value());
+         World::put(w.outside + "/x.mark", QString("{\"made\":[{\"path\":\"%1\",\"device\":\"%2\",\"inode\":\"%3\","
+                                                   "\"folder\":false}]}")
+                                               .arg(w.outside + "/user.txt")
+                                               .arg(quint64(id->device))
+                                               .arg(quint64(id->inode))
+                                               .toUtf8());
+         World::put(w.outside + "/todo.mark", "");
+         QDir().mkpath(settingsFolder());
+         World::link(w.outside, temporaryMarksFolder());
+     },
+     [](World& w) {
+         removeSendLeftovers(w.store);  // as a start does
+         QDir().mkpath(w.root.filePath("exports"));
+         const ExchangeResult r = writeExport(w.root.filePath("exports/P1.xml"));
+         EXPECT_FALSE(r);
+         EXPECT_FALSE(QFileInfo::exists(w.root.filePath("exports/P1.xml")));
+         return r.text;
+     },
+     true, {}, "is a symbolic link"},
+
+    // ---- what the polls fetch, into an Incoming replaced by a link after it was opened
+    {"Incoming", "replaced by a link before an attachment is written",
+     [](World&) {},
+     [](World& w) {
+         IncomingFetch fetch(w.folders);
+         EXPECT_TRUE(fetch.problem().isEmpty()) << fetch.problem().toStdString();
+         EXPECT_TRUE(QDir().rename(w.folders.incoming, w.store + "/Incoming.moved"));
+         World::link(w.outside, w.folders.incoming);
+         const SavedAttachment saved = fetch.saveAttachment("report.xml", "<schedule/>");
+         EXPECT_TRUE(saved.saved()) << saved.Error.toStdString();
+         EXPECT_TRUE(QFileInfo(w.store + "/Incoming.moved/report.xml").isFile());
+         fetch.remove(saved.Path);  // through the folder as opened
+         EXPECT_FALSE(QFileInfo::exists(w.store + "/Incoming.moved/report.xml"));
+         return QString();
+     },
+     false},
+    {"Incoming", "replaced by a link before a download is written",
+     [](World&) {},
+     [](World& w) {
+         QTemporaryDir server;
+         test::LocalServer ftp{"../app/ftp_server.py", {server.path(), "field", "s3cret"}};
+         EXPECT_NE(ftp.port(), 0) << ftp.errors().toStdString();
+         QDir().mkpath(server.path() + "/TAVO/Schedules");
+         World::put(server.path() + "/TAVO/Schedules/5_Schedule_a.xml", "<schedule>a</schedule>");
+         net::FtpAccount account;
+         account.host = "127.0.0.1";
+         account.port = ftp.port();
+         account.username = "field";
+         account.password = "s3cret";
+         IncomingFetch fetch(w.folders);
+         const QString local = fetch.reserve("5_Schedule_a.xml");
+         EXPECT_FALSE(local.isEmpty());
+         EXPECT_TRUE(QDir().rename(w.folders.incoming, w.store + "/Incoming.moved"));
+         World::link(w.outside, w.folders.incoming);
+         const net::FtpResult r = fetch.download(account, ftpPollFolder(FtpPoll::Schedules), "5_Schedule_a.xml", local, {});
+         EXPECT_TRUE(r) << r.error.toStdString();
+         QFile got(w.store + "/Incoming.moved/" + QFileInfo(local).fileName());
+         EXPECT_TRUE(got.open(QIODevice::ReadOnly));
+         EXPECT_EQ(got.readAll(), "<schedule>a</schedule>");
+         EXPECT_EQ(QDir(w.store + "/Incoming.moved").entryList(QDir::Files | QDir::Hidden).size(), 1);
+         return QString();
+     },
+     false},
+    {"Incoming", "holding files the program did not fetch, at two starts",
+     [](World& w) {
+         QDir().mkpath(w.folders.incoming);
+         for (const char* name : {".notes", "empty.txt", "report.xml"})
+             QFile::copy(w.outside + "/" + name, w.folders.incoming + "/" + name);
+     },
+     [](World& w) {
+         EXPECT_EQ(sweepIncomingLeftovers(w.folders, [](const QString&) { return true; }), 0);
+         EXPECT_EQ(sweepIncomingLeftovers(w.folders, [](const QString&) { return true; }), 0);
+         return QString();
+     },
+     false,
+     [](World& w) {
+         // Left where they are, and told once.
+         EXPECT_EQ(QDir(w.folders.incoming).entryList(QDir::Files | QDir::Hidden).size(), 3);
+         EXPECT_TRUE(QDir(w.folders.failed).entryList(QDir::Files | QDir::Hidden).isEmpty());
+         QFile log(w.folders.log);
+         ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+         const QString text = QString::fromUtf8(log.readAll());
+         EXPECT_EQ(text.count("not fetched by the program"), 1) << text.toStdString();
+         for (const char* name : {".notes", "empty.txt", "report.xml"}) EXPECT_TRUE(text.contains(name)) << name;
+     }},
+
+    // ---- a kept file written whole, killed part-way
+    {"Incoming.journal", "killed while written whole, the user's lookalike beside it",
+     [](World& w) { World::put(w.store + "/.Incoming.journal.UzbonM.new", "the user's"); },
+     [](World& w) {
+         const pid_t child = ::fork();
+         if (child == 0) {
+             // The write outgrows the file size allowed: the system kills the
+             // program inside it.
+             const struct rlimit limit{1 << 14, 1 << 14};
+             ::setrlimit(RLIMIT_FSIZE, &limit);
+             KeptFolder::at(w.store, false).write("Incoming.journal", QByteArray(1 << 20, 'x'), nullptr);
+             ::_exit(3);
+         }
+         int status = 0;
+         ::waitpid(child, &status, 0);
+         EXPECT_TRUE(WIFSIGNALED(status));
+         EXPECT_EQ(QDir(w.store).entryList({".Incoming.journal.*.new"}, QDir::Files | QDir::Hidden).size(), 2);
+         EXPECT_EQ(removeSendLeftovers(w.store), 1);  // as a start does
+         return QString();
+     },
+     false,
+     [](World& w) {
+         EXPECT_EQ(QDir(w.store).entryList({".Incoming.journal.*.new"}, QDir::Files | QDir::Hidden),
+                   QStringList{".Incoming.journal.UzbonM.new"});
+         EXPECT_FALSE(QFileInfo::exists(w.folders.journal));
+     }},
+
     // ---- Datastore.lock
     {"Datastore.lock", "a link", [](World& w) { World::link(w.outside + "/user.txt", w.store + "/Datastore.lock"); },
      [](World& w) {
@@ -439,6 +564,24 @@ const Row kRows[] = {
          EXPECT_TRUE(claimDataFolder(DataFolder::Datastore, w.store, &m)) << m.toStdString();
          EXPECT_TRUE(QFileInfo(w.store).isDir());
          // A second program is refused now.
+         const pid_t child = ::fork();
+         if (child == 0) ::_exit(DataFolderLock::claim(DataFolder::Datastore, w.store, nullptr) ? 0 : 7);
+         int status = 0;
+         ::waitpid(child, &status, 0);
+         EXPECT_EQ(WEXITSTATUS(status), 7);
+         releaseDataFolder(DataFolder::Datastore, w.store);
+         return QString();
+     },
+     false},
+    {"Datastore", "removed while the program runs, then made again by a poll",
+     [](World&) {},
+     [](World& w) {
+         QString m;
+         EXPECT_TRUE(claimDataFolder(DataFolder::Datastore, w.store, &m)) << m.toStdString();
+         EXPECT_TRUE(QDir(w.store).removeRecursively());
+         // The next poll's start makes it again, and claims it again.
+         EXPECT_TRUE(claimDataFolder(DataFolder::Datastore, w.store, &m)) << m.toStdString();
+         EXPECT_TRUE(QFileInfo(w.store + "/Datastore.lock").isFile());
          const pid_t child = ::fork();
          if (child == 0) ::_exit(DataFolderLock::claim(DataFolder::Datastore, w.store, nullptr) ? 0 : 7);
          int status = 0;
@@ -484,6 +627,69 @@ TEST(KeptFiles, AClaimLetGoForARefusedChangeFreesTheFolder)
     int status = 0;
     ::waitpid(child, &status, 0);
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
+}  // namespace tavo
+
+namespace tavo {
+namespace {
+
+// Each rename of a kept file (a whole write, a replace, a second name, a
+// move into another kept folder) is followed by a sync of the folder that
+// got the name, before anything else is renamed: a power loss brings back
+// neither the old file nor a lost new one. Seen as the system calls of a
+// run under strace.
+TEST(KeptFiles, EachRenameIsSyncedWithItsFolder)
+{
+    if (qEnvironmentVariableIsSet("TAVO_KEPT_RENAMES")) {
+        const QString root = qEnvironmentVariable("TAVO_KEPT_RENAMES");
+        const KeptFolder folder = KeptFolder::at(root, true);
+        const KeptFolder inner = folder.sub("Failed", true);
+        ASSERT_TRUE(folder.write("Incoming.journal", "one", nullptr));
+        ASSERT_TRUE(folder.write("Incoming.journal", "two", nullptr));
+        ASSERT_TRUE(folder.append("Incoming.log", "a line\n", nullptr));
+        ASSERT_TRUE(folder.replace("Incoming.log", "Incoming.log.1", nullptr));
+        ASSERT_TRUE(folder.link("Incoming.log.1", "second", nullptr));
+        ASSERT_TRUE(folder.move(*folder.entry("second"), inner, "moved", nullptr));
+        return;
+    }
+    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+    test::TempHome home;
+    QTemporaryDir dir;
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TAVO_KEPT_RENAMES", dir.filePath("store"));
+    run.setProcessEnvironment(env);
+    const QString log = dir.filePath("calls");
+    run.start("/usr/bin/strace", {"-f", "-qq", "-e", "trace=rename,renameat,renameat2,link,linkat,fsync,fdatasync",
+                                  "-o", log, QFileInfo("/proc/self/exe").canonicalFilePath(),
+                                  "--gtest_filter=KeptFiles.EachRenameIsSyncedWithItsFolder"});
+    ASSERT_TRUE(run.waitForFinished(60000));
+    QFile f(log);
+    if (run.exitCode() != 0 || !f.open(QIODevice::ReadOnly))
+        GTEST_SKIP() << "strace cannot trace here: " << run.readAllStandardError().toStdString();
+    // "123 renameat(5, ".a.new", 5, "a") = 0", "123 renameat2(5, "x", 6, "y", RENAME_NOREPLACE) = 0",
+    // "123 linkat(5, "a", 5, "b", 0) = 0", "123 fsync(5) = 0"
+    const QRegularExpression rename(R"re(\b(renameat2?|linkat)\((\d+), "[^"]*", (\d+), "([^"]*)".*= 0$)re");
+    const QRegularExpression plain(R"re(\b(rename|link)\(")re");
+    const QRegularExpression sync(R"(\bf(data)?sync\((\d+)\)\s+= 0$)");
+    QString waiting;  // the folder descriptor whose sync is owed, and what was renamed
+    int renames = 0;
+    for (const QByteArray& raw : f.readAll().split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        EXPECT_FALSE(plain.match(line).hasMatch()) << "renamed by path: " << line.toStdString();
+        if (const auto m = rename.match(line); m.hasMatch()) {
+            EXPECT_TRUE(waiting.isEmpty()) << "not synced before the next rename: " << waiting.toStdString();
+            waiting = m.captured(3) + " " + m.captured(4);
+            ++renames;
+        } else if (const auto s = sync.match(line); s.hasMatch() && !waiting.isEmpty() &&
+                                                    waiting.section(' ', 0, 0) == s.captured(2)) {
+            waiting.clear();
+        }
+    }
+    EXPECT_TRUE(waiting.isEmpty()) << "never synced: " << waiting.toStdString();
+    EXPECT_EQ(renames, 5);
 }
 
 }  // namespace

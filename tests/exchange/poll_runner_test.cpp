@@ -165,6 +165,8 @@ TEST_F(PollRunnerTest, AStopLetsTheRemovalOfAnImportedFileFinishWhileEventsAreHa
     account.port = ftp.port();
     account.username = "field";
     account.password = "s3cret";
+    // The data store is made and claimed by the start, never by a poll.
+    ASSERT_TRUE(QDir().mkpath(store.filePath("store")));
     const IncomingFolders folders = IncomingFolders::of(store.filePath("store"));
 
     int imported = 0;

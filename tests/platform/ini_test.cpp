@@ -103,7 +103,10 @@ TEST(IniFile, UnwritableFolderThrowsAndLeavesNoFile)
         ini.save();
         FAIL();
     } catch (const tavo::IniWriteError& e) {
-        EXPECT_STREQ(e.what(), "Unable to write to /nonexistent-folder-for-tests/Settings.ini");
+        // The cause is named after the file.
+        const QString text = QString::fromUtf8(e.what());
+        EXPECT_TRUE(text.startsWith("Unable to write to /nonexistent-folder-for-tests/Settings.ini")) << e.what();
+        EXPECT_TRUE(text.contains("does not exist")) << e.what();
     }
 }
 

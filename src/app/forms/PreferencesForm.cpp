@@ -10,6 +10,7 @@
 #include "app/forms/MainForm.h"
 #include "lists/ListEditing.h"
 #include "lists/TAVOLists.h"
+#include "platform/fs/KeptFiles.h"
 #include "platform/gui/DialogKeys.h"
 #include "platform/gui/ReadOnlyLook.h"
 #include "platform/gui/grid/GridComboBox.h"
@@ -640,7 +641,10 @@ void TPreferencesForm::ClearAutoLoginBtnClick()
 {
     const QFileInfo info(m_autoLoginPath);
     if (m_autoLoginPath.isEmpty() || !info.isFile() || !info.isReadable() || !info.isWritable()) return;
-    if (!QFile::remove(m_autoLoginPath))
+    // The plain file only, never through a link.
+    const KeptFolder folder = KeptFolder::at(info.absolutePath(), false);
+    const auto file = folder.entry(info.fileName());
+    if (!file || !folder.remove(*file))
         Prompt::current().message("Could not delete auto-login data", "Error", Prompt::Icon::Error);
 }
 

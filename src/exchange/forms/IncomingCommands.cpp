@@ -104,20 +104,22 @@ void TIncomingCommands::Import_TAVOLists_FTPExecute()
             missing = true;
             return;
         }
-        const QString local = reserveIncomingFile(folders.incoming, kListFileName);
+        IncomingFetch fetch(folders);
+        const QString local = fetch.reserve(kListFileName);
         if (local.isEmpty()) {
-            failure = "No local copy of the TAVO List Data can be made in " + folders.incoming + ".";
+            failure = "No local copy of the TAVO List Data can be made" +
+                      (fetch.problem().isEmpty() ? " in " + folders.incoming + "." : ": " + fetch.problem());
             return;
         }
-        if (const net::FtpResult d = net::ftpDownload(account, kListFolder, kListFileName, local, waiting); !d) {
-            QFile::remove(local);
+        if (const net::FtpResult d = fetch.download(account, kListFolder, kListFileName, local, waiting); !d) {
+            fetch.remove(local);
             failure = stopped().isEmpty() ? "Unable to download the TAVO List Data.\n\n" + d.error : stopped();
             return;
         }
         progress->setWindowTitle("Importing TAVO List Data");
         progress->ExplanationLabel->setText("The list data is being imported.");
         r = importListFile(c.Database, *c.Lists, local, false, progress->OnProgress());
-        if (r) QFile::remove(local);
+        if (r) fetch.remove(local);
         else r.text += "\n\nThe downloaded file is " + keptAsText(keepAside(local, folders)) + ".";
     });
     if (missing) Prompt::current().message("There is no TAVO List data on the FTP server", "No Data");

@@ -1,5 +1,8 @@
 #include "platform/db/Schema.h"
 
+#include "platform/fs/KeptFiles.h"
+#include "platform/fs/Paths.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -76,14 +79,16 @@ void createDatabase(const QString& path, SchemaKind kind)
 {
     if (QFileInfo::exists(path))
         throw DbError("The file \"" + path.toStdString() + "\" already exists and is not replaced.");
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    ensurePrivateFolder(QFileInfo(path).absolutePath());
     Connection c;
     c.open(path, Connection::Mode::ReadWriteCreate);
+    // Made just now: a failure removes it, while it is still that file.
+    const auto made = plainFileIdentity(path);
     try {
         migrate(c, kind);
     } catch (...) {
         c.close();
-        QFile::remove(path);
+        if (made) KeptFolder::at(QFileInfo(path).absolutePath(), false).remove({QFileInfo(path).fileName(), *made, 0});
         throw;
     }
 }

@@ -10,6 +10,8 @@
 #include <QJsonObject>
 #include <QRandomGenerator>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -56,6 +58,11 @@ bool writeAll(int fd, const QByteArray& bytes)
     }
     return true;
 }
+
+// Makes the names in a folder durable: after a rename, a new name or a
+// removal, so that a power loss brings back neither the old file nor a lost
+// new one.
+bool syncFolder(int folderFd) { return ::fsync(folderFd) == 0 || errno == EINVAL || errno == EROFS; }
 
 // A single name inside a folder: no separator, not "." or "..".
 bool plainName(const QString& name)
@@ -151,6 +158,24 @@ KeptFolder KeptFolder::sub(const QString& name, bool make) const
 
 QString KeptFolder::filePath(const QString& name) const { return joinPath(m_path, name); }
 
+std::optional<FileIdentity> KeptFolder::identityOfOpen(int fd)
+{
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) return std::nullopt;
+    return FileIdentity{st.st_dev, st.st_ino};
+}
+
+int KeptFolder::duplicate() const { return ok() ? ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0) : -1; }
+
+int KeptFolder::openOwn(const QString& name, int flags, int mode) const
+{
+    if (!ok() || !plainName(name)) {
+        errno = ok() ? EINVAL : EBADF;
+        return -1;
+    }
+    return ::openat(m_fd, native(name).constData(), flags | O_NOFOLLOW | O_CLOEXEC, mode_t(mode));
+}
+
 bool KeptFolder::exists(const QString& name) const
 {
     struct stat st {};
@@ -221,18 +246,13 @@ bool KeptFolder::write(const QString& name, const QByteArray& bytes, QString* pr
     const QString path = filePath(name);
     if (const QString r = refusal(name); !r.isEmpty()) return fail(r);
     QString why;
-    const auto temp = create("." + name + ".", ".new", &why);
+    // Marked before it holds anything, so that a start removes one that a
+    // kill left, and no other file.
+    const auto temp = KeptTemporary::make(*this, name, ".new", &why);
     if (!temp) return fail(QString("%1 cannot be written: %2").arg(QDir::toNativeSeparators(path), why));
-    const int fd = ::openat(m_fd, native(temp->name).constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-    bool written = fd >= 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
-    int err = errno;
-    if (fd >= 0) ::close(fd);
-    if (written && ::renameat(m_fd, native(temp->name).constData(), m_fd, native(name).constData()) != 0)
-        written = false, err = errno;
-    if (!written) {
-        remove(*temp);
-        return fail(QString("%1 cannot be written: %2.").arg(QDir::toNativeSeparators(path), systemError(err)));
-    }
+    if (!fill(temp->entry(), bytes, &why)) return fail(why);
+    if (!temp->place(name, &why))
+        return fail(QString("%1 cannot be written: %2.").arg(QDir::toNativeSeparators(path), why));
     return true;
 }
 
@@ -309,6 +329,72 @@ std::optional<KeptEntry> KeptFolder::create(const QString& prefix, const QString
     return std::nullopt;
 }
 
+std::optional<KeptEntry> KeptFolder::createNamed(const QString& name, bool* taken, QString* problem) const
+{
+    if (taken) *taken = false;
+    if (!ok()) {
+        if (problem) *problem = m_problem;
+        return std::nullopt;
+    }
+    if (!plainName(name)) {
+        if (problem) *problem = QString("%1 is no name of a file.").arg(name);
+        return std::nullopt;
+    }
+    const int fd =
+        ::openat(m_fd, native(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        const int err = errno;
+        if (err == EEXIST && taken) *taken = true;
+        if (problem)
+            *problem = QString("%1 cannot be made: %2.").arg(QDir::toNativeSeparators(filePath(name)), systemError(err));
+        return std::nullopt;
+    }
+    struct stat st {};
+    ::fstat(fd, &st);
+    ::close(fd);
+    return KeptEntry{name, {st.st_dev, st.st_ino}, 0};
+}
+
+int KeptFolder::openToWrite(const KeptEntry& file, QString* problem) const
+{
+    const QString path = filePath(file.name);
+    if (!ok()) {
+        if (problem) *problem = m_problem;
+        return -1;
+    }
+    const int fd = ::openat(m_fd, native(file.name).constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int err = errno;
+        if (problem) {
+            *problem = refusal(file.name);
+            if (problem->isEmpty())
+                *problem = QString("%1 cannot be written: %2.").arg(QDir::toNativeSeparators(path), systemError(err));
+        }
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || FileIdentity{st.st_dev, st.st_ino} != file.identity ||
+        ::ftruncate(fd, 0) != 0) {
+        ::close(fd);
+        if (problem) *problem = QString("%1 is no longer the file made there.").arg(QDir::toNativeSeparators(path));
+        return -1;
+    }
+    return fd;
+}
+
+bool KeptFolder::fill(const KeptEntry& file, const QByteArray& bytes, QString* problem, bool sync) const
+{
+    const int fd = openToWrite(file, problem);
+    if (fd < 0) return false;
+    bool written = writeAll(fd, bytes) && (!sync || ::fsync(fd) == 0);
+    const int err = errno;
+    if (::close(fd) != 0) written = false;
+    if (!written && problem)
+        *problem = QString("%1 cannot be written: %2.")
+                       .arg(QDir::toNativeSeparators(filePath(file.name)), systemError(err ? err : EIO));
+    return written;
+}
+
 std::optional<QString> KeptFolder::createFolder(const QString& prefix, const QString& suffix, QString* problem) const
 {
     if (!ok()) {
@@ -380,9 +466,16 @@ bool KeptFolder::move(const KeptEntry& file, const KeptFolder& to, const QString
         if (problem) *problem = QString("%1 is no longer there.").arg(QDir::toNativeSeparators(filePath(file.name)));
         return false;
     }
+    const auto synced = [&] {
+        // The new name first: a power loss leaves the file under one name
+        // or both, never under none.
+        if (syncFolder(to.fd()) && syncFolder(m_fd)) return true;
+        if (problem) *problem = systemError(errno);
+        return false;
+    };
     // Never over a name that is taken: a link or a file of the user's there stays.
     if (::renameat2(m_fd, native(file.name).constData(), to.fd(), native(toName).constData(), RENAME_NOREPLACE) == 0)
-        return true;
+        return synced();
     if (errno != EINVAL && errno != ENOSYS) {
         if (problem) *problem = systemError(errno);
         return false;
@@ -393,12 +486,13 @@ bool KeptFolder::move(const KeptEntry& file, const KeptFolder& to, const QString
         return false;
     }
     ::unlinkat(m_fd, native(file.name).constData(), 0);
-    return true;
+    return synced();
 }
 
 bool KeptFolder::replace(const QString& name, const QString& toName, QString* problem) const
 {
-    if (::renameat(m_fd, native(name).constData(), m_fd, native(toName).constData()) == 0) return true;
+    if (::renameat(m_fd, native(name).constData(), m_fd, native(toName).constData()) == 0 && syncFolder(m_fd))
+        return true;
     if (problem) *problem = systemError(errno);
     return false;
 }
@@ -409,7 +503,8 @@ bool KeptFolder::link(const QString& name, const QString& newName, QString* prob
         if (problem) *problem = refusal(name);
         return false;
     }
-    if (::linkat(m_fd, native(name).constData(), m_fd, native(newName).constData(), 0) == 0) return true;
+    if (::linkat(m_fd, native(name).constData(), m_fd, native(newName).constData(), 0) == 0 && syncFolder(m_fd))
+        return true;
     if (problem) *problem = systemError(errno);
     return false;
 }
@@ -432,6 +527,54 @@ bool KeptFolder::removeFolder(const QString& name) const
     return ::unlinkat(m_fd, native(name).constData(), AT_REMOVEDIR) == 0;
 }
 
+// ---------------------------------------------------------- KeptTemporary
+
+KeptTemporary::KeptTemporary(const KeptFolder& folder, KeptEntry entry, std::unique_ptr<OwnMark> mark)
+    : m_folder(folder), m_entry(std::move(entry)), m_mark(std::move(mark))
+{
+}
+
+std::unique_ptr<KeptTemporary> KeptTemporary::make(const KeptFolder& folder, const QString& name,
+                                                   const QString& suffix, QString* problem)
+{
+    if (!folder) {
+        if (problem) *problem = folder.problem();
+        return nullptr;
+    }
+    QString why;
+    auto mark = OwnMark::make(temporaryMarks(true), &why);
+    if (!mark) {
+        if (problem) *problem = "its temporary cannot be marked: " + why;
+        return nullptr;
+    }
+    const auto made = folder.create("." + name + ".", suffix, &why);
+    if (!made) {
+        if (problem) *problem = why;
+        return nullptr;
+    }
+    if (!mark->add(folder.filePath(made->name), made->identity)) {
+        folder.remove(*made);
+        if (problem)
+            *problem = QString("its temporary cannot be marked in %1: %2")
+                           .arg(QDir::toNativeSeparators(temporaryMarksFolder()), mark->problem());
+        return nullptr;
+    }
+    return std::unique_ptr<KeptTemporary>(new KeptTemporary(folder, *made, std::move(mark)));
+}
+
+KeptTemporary::~KeptTemporary()
+{
+    if (!m_placed && m_folder.remove(m_entry)) m_mark->drop(path());
+}
+
+bool KeptTemporary::place(const QString& name, QString* problem)
+{
+    if (!m_folder.replace(m_entry.name, name, problem)) return false;
+    m_placed = true;
+    m_mark->drop(path());
+    return true;
+}
+
 // ---------------------------------------------------------------- OwnMark
 
 std::unique_ptr<OwnMark> OwnMark::make(const KeptFolder& registerFolder, QString* problem)
@@ -444,7 +587,7 @@ std::unique_ptr<OwnMark> OwnMark::make(const KeptFolder& registerFolder, QString
     }
     const int fd = ::openat(registerFolder.fd(), native(entry->name).constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
     const int dirFd = ::fcntl(registerFolder.fd(), F_DUPFD_CLOEXEC, 0);
-    if (fd < 0 || dirFd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (fd < 0 || dirFd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0 || !syncFolder(dirFd)) {
         if (fd >= 0) ::close(fd);
         if (dirFd >= 0) ::close(dirFd);
         registerFolder.remove(*entry);
@@ -456,9 +599,16 @@ std::unique_ptr<OwnMark> OwnMark::make(const KeptFolder& registerFolder, QString
 
 OwnMark::~OwnMark()
 {
-    // The mark goes while it is still the one made; its lock goes with it.
+    // A file that the work made and could not remove (its folder became
+    // unwritable) stays named: the mark, no longer held, lets a later start
+    // remove it. Otherwise the mark goes while it is still the one made; its
+    // lock goes with it.
+    const bool namesNothing = std::none_of(m_made.begin(), m_made.end(), [](const Made& m) {
+        struct stat st {};
+        return ::lstat(native(m.path).constData(), &st) == 0 && FileIdentity{st.st_dev, st.st_ino} == m.identity;
+    });
     struct stat st {};
-    if (::fstatat(m_registerFd, native(m_entry.name).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+    if (namesNothing && ::fstatat(m_registerFd, native(m_entry.name).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
         FileIdentity{st.st_dev, st.st_ino} == m_entry.identity)
         ::unlinkat(m_registerFd, native(m_entry.name).constData(), 0);
     ::close(m_fd);
@@ -479,6 +629,7 @@ bool OwnMark::drop(const QString& path)
 
 bool OwnMark::save()
 {
+    errno = 0;
     QJsonArray made;
     for (const Made& m : m_made)
         made.append(QJsonObject{{"path", m.path},
@@ -487,11 +638,19 @@ bool OwnMark::save()
                                 {"folder", m.folder}});
     const QByteArray data = QJsonDocument(QJsonObject{{"made", made}}).toJson(QJsonDocument::Compact);
     // Written in place: a mark cut short names less, never another file.
-    return ::ftruncate(m_fd, 0) == 0 && ::lseek(m_fd, 0, SEEK_SET) == 0 && writeAll(m_fd, data) &&
-           ::fdatasync(m_fd) == 0;
+    if (::ftruncate(m_fd, 0) == 0 && ::lseek(m_fd, 0, SEEK_SET) == 0 && writeAll(m_fd, data) &&
+        ::fdatasync(m_fd) == 0)
+        return true;
+    m_problem = systemError(errno ? errno : EIO);
+    return false;
 }
 
 int removeMarkedLeftovers(const KeptFolder& registerFolder)
+{
+    return handleMarkedLeftovers(registerFolder, {});
+}
+
+int handleMarkedLeftovers(const KeptFolder& registerFolder, const LeftoverHandler& handle)
 {
     int removed = 0;
     if (!registerFolder) return 0;
@@ -522,8 +681,9 @@ int removeMarkedLeftovers(const KeptFolder& registerFolder)
                 continue;  // gone, or another file under that name now
             if (o.value("folder").toBool()) {
                 if (S_ISDIR(st.st_mode) && folder.removeFolder(info.fileName())) ++removed;
-            } else if (S_ISREG(st.st_mode) && folder.remove({info.fileName(), id, 0})) {
-                ++removed;
+            } else if (S_ISREG(st.st_mode)) {
+                const KeptEntry file{info.fileName(), id, qint64(st.st_size)};
+                if (handle ? handle(folder, file) : folder.remove(file)) ++removed;
             }
         }
         registerFolder.remove(mark);
@@ -532,6 +692,19 @@ int removeMarkedLeftovers(const KeptFolder& registerFolder)
     return removed;
 }
 
-QString exportMarksFolder() { return joinPath(settingsFolder(), "Exports"); }
+namespace {
+// The register's name keeps the one of the first of its users, the exports,
+// so that marks an earlier release left are still found.
+const char* const kTemporaryMarks = "Exports";
+}  // namespace
+
+QString temporaryMarksFolder() { return joinPath(settingsFolder(), kTemporaryMarks); }
+
+KeptFolder temporaryMarks(bool make)
+{
+    // The settings folder is the user's (followed as named); the register in
+    // it is the program's own, never a link.
+    return KeptFolder::at(settingsFolder(), make).sub(kTemporaryMarks, make);
+}
 
 }  // namespace tavo

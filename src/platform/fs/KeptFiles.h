@@ -20,6 +20,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -69,6 +70,15 @@ public:
     const QString& path() const { return m_path; }
     int fd() const { return m_fd; }
     QString filePath(const QString& name) const;
+    // Which folder on disk it is (nullopt when not open).
+    std::optional<FileIdentity> identity() const { return identityOfOpen(m_fd); }
+    static std::optional<FileIdentity> identityOfOpen(int fd);
+    // A descriptor of its own on the folder (for a lock held on it), or -1.
+    int duplicate() const;
+    // Opens the program's own file name in it with flags (O_CREAT makes it
+    // with mode), never through a link: a descriptor, or -1 with errno set
+    // (ELOOP for a link in its place). For a lock file.
+    int openOwn(const QString& name, int flags, int mode) const;
 
     // What stands at name in this folder: nothing, a plain file, or something
     // else, told as a refusal (empty when name is missing or a plain file).
@@ -91,6 +101,18 @@ public:
     // A new empty private file named prefix + six random letters + suffix,
     // never one that exists (a dangling link counts as existing).
     std::optional<KeptEntry> create(const QString& prefix, const QString& suffix, QString* problem) const;
+    // A new empty private file under exactly name; nullopt with *taken set
+    // when something (a dangling link included) stands there already, or
+    // with problem set when nothing can be made.
+    std::optional<KeptEntry> createNamed(const QString& name, bool* taken, QString* problem) const;
+    // The plain file given, opened for writing from its start while it is
+    // still that file (never through a link): a descriptor to close, or -1
+    // with problem set.
+    int openToWrite(const KeptEntry& file, QString* problem) const;
+    // Writes bytes into the plain file given (opened as openToWrite does),
+    // made durable unless sync is off (a temporary that its work puts in
+    // place later).
+    bool fill(const KeptEntry& file, const QByteArray& bytes, QString* problem, bool sync = true) const;
     // A new private folder named prefix + six random letters + suffix.
     std::optional<QString> createFolder(const QString& prefix, const QString& suffix, QString* problem) const;
 
@@ -148,6 +170,8 @@ public:
     bool add(const QString& path, const FileIdentity& identity, bool folder = false);
     // The file is done with (renamed into place or removed): no longer named.
     bool drop(const QString& path);
+    // Why the last add or drop could not write the mark.
+    const QString& problem() const { return m_problem; }
 
 private:
     OwnMark(int registerFd, KeptEntry entry, int fd) : m_registerFd(registerFd), m_entry(std::move(entry)), m_fd(fd)
@@ -163,13 +187,53 @@ private:
     KeptEntry m_entry;
     int m_fd;
     std::vector<Made> m_made;
+    QString m_problem;
+};
+
+// A temporary beside a file of a kept folder: made new and private under
+// "." + name + "." + six letters + suffix, marked in the register of
+// temporaries (see temporaryMarks) before it holds anything, and removed
+// when it goes unless it was put in place; a kill leaves it marked for the
+// next start.
+class KeptTemporary {
+public:
+    static std::unique_ptr<KeptTemporary> make(const KeptFolder& folder, const QString& name, const QString& suffix,
+                                               QString* problem);
+    ~KeptTemporary();
+    KeptTemporary(const KeptTemporary&) = delete;
+    KeptTemporary& operator=(const KeptTemporary&) = delete;
+    const KeptEntry& entry() const { return m_entry; }
+    QString path() const { return m_folder.filePath(m_entry.name); }
+    // Renames it over name in its folder, synced with the folder; false
+    // with problem set.
+    bool place(const QString& name, QString* problem);
+
+private:
+    KeptTemporary(const KeptFolder& folder, KeptEntry entry, std::unique_ptr<OwnMark> mark);
+    const KeptFolder& m_folder;
+    KeptEntry m_entry;
+    std::unique_ptr<OwnMark> m_mark;
+    bool m_placed = false;
 };
 
 // Removes what marks held by no one name (see OwnMark), and those marks.
 // Returns the count of files and folders removed.
 int removeMarkedLeftovers(const KeptFolder& registerFolder);
 
-// The register of the exports' temporaries: "Exports" in the settings folder.
-QString exportMarksFolder();
+// What is done with a plain file that a mark held by no one names, still
+// the file made, in its folder (opened): true when it is done with.
+using LeftoverHandler = std::function<bool(const KeptFolder& folder, const KeptEntry& file)>;
+// As removeMarkedLeftovers, with each named plain file handed to handle
+// instead of removed (folders are removed); the marks go after. Returns the
+// count of files handled and folders removed.
+int handleMarkedLeftovers(const KeptFolder& registerFolder, const LeftoverHandler& handle);
+
+// The register of the temporaries that the program writes beside a file
+// (an export, a page of a document set, a kept file written whole, a
+// download) and of its working folders: "Exports" in the settings folder,
+// opened as the program's own folder (never through a link). A start
+// removes what its marks held by no one name.
+QString temporaryMarksFolder();
+KeptFolder temporaryMarks(bool make);
 
 }  // namespace tavo

@@ -1,10 +1,11 @@
 #include "platform/ini/IniFile.h"
 
+#include "platform/fs/KeptFiles.h"
+
 #include "platform/text/Numbers.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace tavo {
 
@@ -185,12 +186,13 @@ void IniFile::save() const
                                 QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
         if (old.open(QIODevice::ReadOnly) && (old.permissions() & others) == 0 && old.readAll() == data) return;
     }
-    QSaveFile f(m_path);
+    // Whole, private (0600), through a temporary renamed over it and synced
+    // with its folder; never through a link.
+    const QFileInfo info(m_path);
     const QString message = QString("Unable to write to %1").arg(m_path);
-    if (!f.open(QIODevice::WriteOnly)) throw IniWriteError(message.toStdString());
-    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (f.write(data) != data.size() || !f.commit()) throw IniWriteError(message.toStdString());
-    QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QString why;
+    if (!KeptFolder::at(info.absolutePath(), false).write(info.fileName(), data, &why))
+        throw IniWriteError((message + (why.isEmpty() ? QString() : "\n\n" + why)).toStdString());
 }
 
 }  // namespace tavo

@@ -1,5 +1,6 @@
 #include "platform/net/Ftp.h"
 
+#include "platform/fs/KeptFiles.h"
 #include "platform/fs/Paths.h"
 #include "platform/net/Curl.h"
 
@@ -8,13 +9,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QTemporaryFile>
 #include <QUrl>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include <unistd.h>
 
@@ -335,24 +336,45 @@ FtpResult ftpUpload(const FtpAccount& account, const QStringList& folder, const 
 FtpResult ftpDownload(const FtpAccount& account, const QStringList& folder, const QString& name,
                       const QString& localPath, const FtpProgress& progress)
 {
+    const QFileInfo target(localPath);
+    return ftpDownload(account, folder, name, KeptFolder::at(target.absolutePath(), false), target.fileName(), {},
+                       progress);
+}
+
+FtpResult ftpDownload(const FtpAccount& account, const QStringList& folder, const QString& name,
+                      const KeptFolder& into, const QString& localName, const DownloadPlacing& placing,
+                      const FtpProgress& progress)
+{
     if (const QString e = checkTarget(account, folder); !e.isEmpty()) return fail(Failure::Refused, e);
     if (!validName(name)) return fail(Failure::Refused, QStringLiteral("The file name \"%1\" is not valid.").arg(name));
-    const QFileInfo target(localPath);
-    QTemporaryFile temp(target.absolutePath() + "/." + target.fileName() + ".XXXXXX");
-    if (!temp.open()) return fail(Failure::Local, QStringLiteral("Can not write into %1.").arg(target.absolutePath()));
-    std::unique_ptr<std::FILE, FileCloser> out(::fdopen(::dup(temp.handle()), "wb"));
-    if (!out) return fail(Failure::Local, QStringLiteral("Can not write %1.").arg(localPath));
+    const QString localPath = into.filePath(localName);
+    if (!into) return fail(Failure::Local, QStringLiteral("Can not write %1: %2").arg(localPath, into.problem()));
+    // The temporary is marked before it holds anything, so that one a kill
+    // left is removed at the next start, and no other file.
+    QString why;
+    const auto temp = KeptTemporary::make(into, localName, QString(), &why);
+    if (!temp) return fail(Failure::Local, QStringLiteral("Can not write %1: %2").arg(localPath, why));
+    const int fd = into.openToWrite(temp->entry(), &why);
+    if (fd < 0) return fail(Failure::Local, QStringLiteral("Can not write %1: %2").arg(localPath, why));
+    std::unique_ptr<std::FILE, FileCloser> out(::fdopen(fd, "wb"));
+    if (!out) {
+        ::close(fd);
+        return fail(Failure::Local, QStringLiteral("Can not write %1.").arg(localPath));
+    }
 
     Session s;
     if (!s.start(account, urlOf(account, folder, name), progress)) return noLibrary(s);
     curl_easy_setopt(s.curl.get(), CURLOPT_WRITEFUNCTION, &writeToFile);
     curl_easy_setopt(s.curl.get(), CURLOPT_WRITEDATA, out.get());
     if (FtpResult r = s.perform(account, "Download of " + name); !r) return r;
-    if (std::fflush(out.get()) != 0) return fail(Failure::Local, QStringLiteral("Can not write %1.").arg(localPath));
-    out.reset();
-    if (std::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(localPath).constData()) != 0)
+    if (std::fflush(out.get()) != 0 || ::fsync(::fileno(out.get())) != 0)
         return fail(Failure::Local, QStringLiteral("Can not write %1.").arg(localPath));
-    temp.setAutoRemove(false);
+    out.reset();
+    // Named by its fetcher before it takes its name.
+    if (placing && !placing(localPath, temp->entry().identity))
+        return fail(Failure::Local, QStringLiteral("Can not write %1: it cannot be marked as fetched.").arg(localPath));
+    if (!temp->place(localName, &why))
+        return fail(Failure::Local, QStringLiteral("Can not write %1: %2.").arg(localPath, why));
     return {};
 }
 

@@ -14,6 +14,11 @@
 
 #include <functional>
 
+namespace tavo {
+class KeptFolder;
+struct FileIdentity;
+}  // namespace tavo
+
 namespace tavo::net {
 
 struct FtpAccount {
@@ -65,6 +70,15 @@ FtpResult ftpUpload(const FtpAccount& account, const QStringList& folder, const 
 // and renamed once complete, so a failed download leaves no partial file.
 FtpResult ftpDownload(const FtpAccount& account, const QStringList& folder, const QString& name,
                       const QString& localPath, const FtpProgress& progress = {});
+// The same into the folder into as opened before (a link put in its place
+// since is never followed), under localName. The temporary is marked as the
+// program's own while it is written (see temporaryMarks); placing, when
+// given, is told the complete file's path and identity before it takes its
+// name, and false keeps it from taking it.
+using DownloadPlacing = std::function<bool(const QString& path, const FileIdentity& identity)>;
+FtpResult ftpDownload(const FtpAccount& account, const QStringList& folder, const QString& name,
+                      const KeptFolder& into, const QString& localName, const DownloadPlacing& placing,
+                      const FtpProgress& progress = {});
 
 // The names in folder that match the wildcard pattern ("*.xml", case
 // sensitive as the server spells them), in the server's order, each once.

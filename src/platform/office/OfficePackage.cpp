@@ -1,14 +1,17 @@
 #include "platform/office/OfficePackage.h"
 
+#include "platform/fs/KeptFiles.h"
 #include "platform/lib/OnDemand.h"
 
 #include <zip.h>
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 // libzip is opened with the first document read or written (see
 // OnDemand.h).
@@ -25,7 +28,13 @@ constexpr char kZipLibrary[] = TAVO_SONAME_ZIP;
 #define zip_get_num_entries TAVO_ZIP(zip_get_num_entries)
 #define zip_open TAVO_ZIP(zip_open)
 #define zip_source_buffer TAVO_ZIP(zip_source_buffer)
+#define zip_source_buffer_create TAVO_ZIP(zip_source_buffer_create)
+#define zip_source_close TAVO_ZIP(zip_source_close)
 #define zip_source_free TAVO_ZIP(zip_source_free)
+#define zip_source_keep TAVO_ZIP(zip_source_keep)
+#define zip_source_open TAVO_ZIP(zip_source_open)
+#define zip_source_read TAVO_ZIP(zip_source_read)
+#define zip_open_from_source TAVO_ZIP(zip_open_from_source)
 #define zip_stat_index TAVO_ZIP(zip_stat_index)
 
 namespace tavo::office {
@@ -136,26 +145,65 @@ void Package::loadParts(const QString& path)
     }
 }
 
-void Package::save(const QString& path) const
+QByteArray Package::bytes() const
 {
     needZip();
-    int err = 0;
-    const QByteArray native = QFile::encodeName(path);
-    zip_t* z = zip_open(native.constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-    if (!z) throw OfficeError("Cannot write the document " + path.toStdString());
+    const auto failed = [] { return OfficeError("Cannot make the document"); };
+    // Made in memory: the file is written by the caller, through the
+    // program's one door for files, never by the library beside it.
+    zip_error_t error{};
+    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
+    if (!buffer) throw failed();
+    zip_source_keep(buffer);  // kept past the archive's close, to be read
+    const std::unique_ptr<zip_source_t, void (*)(zip_source_t*)> keep(buffer, [](zip_source_t* b) {
+        zip_source_free(b);
+    });
+    zip_t* z = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
+    if (!z) throw failed();
     for (const std::string& name : m_order) {
         const std::string& data = m_parts.at(name);
         zip_source_t* src = zip_source_buffer(z, data.data(), data.size(), 0);
         if (!src || zip_file_add(z, name.c_str(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
             if (src) zip_source_free(src);
             zip_discard(z);
-            throw OfficeError("Cannot write the document " + path.toStdString());
+            throw failed();
         }
     }
     if (zip_close(z) != 0) {
         zip_discard(z);
-        throw OfficeError("Cannot write the document " + path.toStdString());
+        throw failed();
     }
+    if (zip_source_open(buffer) != 0) throw failed();
+    QByteArray out;
+    std::vector<char> chunk(kReadChunk);
+    for (;;) {
+        const zip_int64_t got = zip_source_read(buffer, chunk.data(), chunk.size());
+        if (got < 0) {
+            zip_source_close(buffer);
+            throw failed();
+        }
+        if (got == 0) break;
+        out.append(chunk.data(), qsizetype(got));
+    }
+    zip_source_close(buffer);
+    return out;
+}
+
+void Package::save(const QString& path) const
+{
+    const QByteArray data = bytes();
+    // Into the file made for it (a page's temporary, kept under its
+    // identity), or a new one; never through a link.
+    const QFileInfo info(path);
+    const KeptFolder folder = KeptFolder::at(info.absolutePath(), false);
+    QString why;
+    auto file = folder.entry(info.fileName());
+    if (!file) file = folder.createNamed(info.fileName(), nullptr, &why);
+    // Not synced, as the library never did: a page is a temporary that its
+    // set puts in place.
+    if (!file || !folder.fill(*file, data, &why, false))
+        throw OfficeError("Cannot write the document " + path.toStdString() +
+                          (why.isEmpty() ? std::string() : ": " + why.toStdString()));
 }
 
 const std::string& Package::part(const std::string& name) const

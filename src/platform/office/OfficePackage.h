@@ -37,8 +37,13 @@ public:
     // kept then. Parts whose names would lead outside the package (an
     // absolute path, a ".." folder) are left out.
     void load(const QString& path);
-    // Writes every part to path (replacing it). Throws OfficeError.
+    // Writes every part to path: into the plain file there (a temporary made
+    // for it keeps its identity), or a new private one; never through a
+    // link. Throws OfficeError.
     void save(const QString& path) const;
+    // The archive of every part, as the file would hold it. Throws
+    // OfficeError.
+    QByteArray bytes() const;
 
     bool has(const std::string& part) const { return m_parts.count(part) != 0; }
     const std::string& part(const std::string& name) const;  // throws when missing
