@@ -1,5 +1,7 @@
 #include "documents/ShippedTemplates.h"
 
+#include "app/AccessLevels.h"
+
 #include "platform/fs/KeptFiles.h"
 #include "platform/fs/Paths.h"
 
@@ -170,7 +172,8 @@ QString outdatedTemplatesQuestion(const std::vector<OutdatedTemplate>& outdated,
                              kShippedTemplatesButton + "\" button of this dialog takes the new ones later.");
 }
 
-bool takeShippedTemplate(const QString& datastore, const OutdatedTemplate& t, QString* backup, QString* error)
+bool takeShippedTemplate(const QString& datastore, const OutdatedTemplate& t, int accessLevel, QString* backup,
+                         QString* error)
 {
     const QString from = kShipped + t.relative;
     const QString installed = joinPath(datastore, t.relative);
@@ -182,6 +185,9 @@ bool takeShippedTemplate(const QString& datastore, const OutdatedTemplate& t, QS
                      "; it is kept as it was.";
         return false;
     };
+    if (!mayChangeRecords(accessLevel))
+        return refuse("only a user who may change records replaces a template (an Administrator can take the new "
+                      "version)");
     const KeptFolder folder = KeptFolder::at(info.absolutePath(), false);
     if (!folder) return refuse(folder.problem());
     const auto current = folder.entry(name);

@@ -54,8 +54,11 @@ QString outdatedTemplatesQuestion(const std::vector<OutdatedTemplate>& outdated,
 // Puts the shipped version in place of an outdated template, the old file
 // kept beside it as a backup (its name with ".old", or ".old2", ... when
 // that exists), never listed as a form. False with *error set when it
-// cannot; the installed file is then as it was.
-bool takeShippedTemplate(const QString& datastore, const OutdatedTemplate& t, QString* backup, QString* error);
+// cannot; the installed file is then as it was. The templates are shared by
+// every user of the data store: a user of accessLevel who may change no
+// records (a Guest) replaces none.
+bool takeShippedTemplate(const QString& datastore, const OutdatedTemplate& t, int accessLevel, QString* backup,
+                         QString* error);
 
 // The SHA-256 of a file, hex; empty when it cannot be read.
 QString fileHash(const QString& path);

@@ -5,6 +5,7 @@
 #include "support/OfficeFixtures.h"
 #include "support/TestSupport.h"
 
+#include "app/AccessLevels.h"
 #include "documents/ChainOfCustody.h"
 #include "documents/DocumentFiles.h"
 #include "documents/LabelDocument.h"
@@ -1395,7 +1396,13 @@ TEST(ShippedTemplates, EarlierShippedVersionsAreToldApartFromOwnEdits)
     EXPECT_TRUE(leftAlone.join("\n").contains(letter + ": it differs from the shipped one (changed here)"));
 
     QString backup;
-    ASSERT_TRUE(takeShippedTemplate(dir.path(), outdated[0], &backup, &err)) << err.toStdString();
+    // A Guest replaces no shared template, whatever road asks.
+    EXPECT_FALSE(takeShippedTemplate(dir.path(), outdated[0], int(AccessLevel::GuestUser), &backup, &err));
+    EXPECT_TRUE(err.contains("only a user who may change records")) << err.toStdString();
+    EXPECT_EQ(fileHash(generic), oldHash);
+    EXPECT_FALSE(QFileInfo::exists(generic + ".old"));
+    ASSERT_TRUE(takeShippedTemplate(dir.path(), outdated[0], int(AccessLevel::LimitedUser), &backup, &err))
+        << err.toStdString();
     EXPECT_EQ(backup, generic + ".old");
     EXPECT_EQ(fileHash(generic), shippedHash);
     EXPECT_EQ(fileHash(backup), oldHash);
@@ -1403,7 +1410,8 @@ TEST(ShippedTemplates, EarlierShippedVersionsAreToldApartFromOwnEdits)
     EXPECT_TRUE(outdatedTemplates(dir.path(), "COCs", {}, earlier).empty());
     // A second backup does not replace the first.
     overwrite(generic, "an earlier release's workbook");
-    ASSERT_TRUE(takeShippedTemplate(dir.path(), outdatedTemplates(dir.path(), "COCs", {}, earlier).at(0), &backup, &err));
+    ASSERT_TRUE(takeShippedTemplate(dir.path(), outdatedTemplates(dir.path(), "COCs", {}, earlier).at(0),
+                                    int(AccessLevel::Administrator), &backup, &err));
     EXPECT_EQ(backup, generic + ".old2");
 
     // The program's own list holds each earlier release's Generic workbook,

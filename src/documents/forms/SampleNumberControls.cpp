@@ -184,13 +184,13 @@ bool DocumentPrintControls::chooseSaveFile(documents::PageOutput& out, const QSt
 namespace {
 // Puts the shipped versions in place; what failed is told under title.
 // The hashes of those taken.
-QStringList takeTemplates(const QString& datastore, const std::vector<documents::OutdatedTemplate>& outdated,
-                          const QString& title)
+QStringList takeTemplates(const QString& datastore, int accessLevel,
+                          const std::vector<documents::OutdatedTemplate>& outdated, const QString& title)
 {
     QStringList done, failed, taken;
     for (const auto& t : outdated) {
         QString backup, error;
-        if (documents::takeShippedTemplate(datastore, t, &backup, &error)) {
+        if (documents::takeShippedTemplate(datastore, t, accessLevel, &backup, &error)) {
             done << QDir::toNativeSeparators(t.installed) + " (the old one is " + QDir::toNativeSeparators(backup) + ")";
             taken << t.hash;
         } else {
@@ -216,7 +216,7 @@ void DocumentPrintControls::offerShippedTemplates(AppContext* context, const QSt
         documents::outdatedTemplates(prefs.Datastore, top, kept);
     if (!outdated.empty()) {
         if (Prompt::current().yesNo(documents::outdatedTemplatesQuestion(outdated), title, Prompt::Icon::Question)) {
-            takeTemplates(prefs.Datastore, outdated, title);
+            takeTemplates(prefs.Datastore, context->AccessLevel, outdated, title);
         } else {
             QStringList keep = kept;
             for (const auto& t : outdated) keep << t.hash;
@@ -234,7 +234,7 @@ void DocumentPrintControls::takeKeptTemplates(AppContext* context, const QString
     const std::vector<documents::OutdatedTemplate> outdated = documents::outdatedTemplates(prefs.Datastore, top);
     if (!outdated.empty() &&
         Prompt::current().yesNo(documents::outdatedTemplatesQuestion(outdated, true), title, Prompt::Icon::Question)) {
-        const QStringList taken = takeTemplates(prefs.Datastore, outdated, title);
+        const QStringList taken = takeTemplates(prefs.Datastore, context->AccessLevel, outdated, title);
         QStringList kept = keptTemplates(prefs);
         for (const QString& hash : taken) kept.removeAll(hash);
         if (kept != keptTemplates(prefs)) {
