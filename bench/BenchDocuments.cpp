@@ -43,7 +43,7 @@ CocValues values()
     v.companyName = "Acme Field Services";
     v.projectID = "PRJ-2026-0042";
     v.projectName = "Creek survey";
-    v.personnel = "Kim Lee, Ana Ruiz";
+    v.personnel = {"Kim Lee", "Ana Ruiz"};
     v.analyses = {"Metals", "VOC", "pH"};
     v.media = "Groundwater";
     v.sampleDate = "12/14/2026";
@@ -76,7 +76,7 @@ void BM_Labels100x3WithQr(benchmark::State& state)
     v.projectID = "PRJ-2026-0042";
     v.media = "Groundwater";
     v.sampleDate = "12/14/2026";
-    v.personnel = "Kim Lee, Ana Ruiz";
+    v.personnel = {"Kim Lee", "Ana Ruiz"};
     v.sequences = {"1", "2", "3"};
     v.analyses = {"Metals", "VOC", "pH"};
     v.preservatives = {"HNO3", "HCl", "None"};
@@ -124,7 +124,7 @@ LabelValues oneAnalysis()
     v.projectID = "PRJ-2026-0042";
     v.media = "Groundwater";
     v.sampleDate = "2026-12-14";
-    v.personnel = "Kim Lee, Ana Ruiz";
+    v.personnel = {"Kim Lee", "Ana Ruiz"};
     v.sequences = {"1"};
     v.analyses = {"Metals"};
     v.preservatives = {"HNO3"};

@@ -181,10 +181,15 @@ def workbook(path):
 W = 'xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"'
 
 
+# A label's lines are spaced exactly (1.15 of the size, in twentieths of a
+# point), whatever face the printing system sets the text in, so that the
+# program knows how many lines a label holds; the program scales them with
+# the text when it sets a label smaller.
 def para(text, bold=False, size=18):
     rpr = "<w:rPr>%s<w:sz w:val=\"%d\"/></w:rPr>" % ("<w:b/>" if bold else "", size)
-    return ('<w:p><w:pPr><w:spacing w:before="0" w:after="0"/></w:pPr>'
-            '<w:r>%s<w:t xml:space="preserve">%s</w:t></w:r></w:p>' % (rpr, escape(text)))
+    line = int(round(size * 10 * 1.15))
+    return ('<w:p><w:pPr><w:spacing w:before="0" w:after="0" w:line="%d" w:lineRule="exact"/></w:pPr>'
+            '<w:r>%s<w:t xml:space="preserve">%s</w:t></w:r></w:p>' % (line, rpr, escape(text)))
 
 
 def label_text(n):

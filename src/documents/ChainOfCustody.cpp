@@ -3,6 +3,7 @@
 #include "app/Settings.h"
 #include "documents/DocumentFiles.h"
 #include "documents/PageSet.h"
+#include "documents/People.h"
 #include "lists/TAVOLists.h"
 
 #include <QDir>
@@ -105,17 +106,15 @@ QString cocMissingColumnsWarning(const QStringList& missing)
     return "The form has no column for these analyses, which are not on it: " + missing.join(", ") + ".";
 }
 
-QString cocPagePersonnel(const CocValues& v, int page, int rows)
+QStringList cocPagePersonnel(const CocValues& v, int page, int rows)
 {
-    if (rows <= 0) return v.personnel;
+    if (rows <= 0) return distinctPeople(v.personnel);
     QStringList people;
     for (int row = 0; row < rows; ++row) {
         const size_t i = size_t(page) * kCocRowsPerPage + size_t(row);
-        const QString& own = i < v.rowPersonnel.size() && v.rowPersonnel[i] ? *v.rowPersonnel[i] : v.personnel;
-        for (const QString& person : own.split(", ", Qt::SkipEmptyParts))
-            if (!people.contains(person)) people << person;
+        people += i < v.rowPersonnel.size() && v.rowPersonnel[i] ? *v.rowPersonnel[i] : v.personnel;
     }
-    return people.join(", ");
+    return distinctPeople(people);
 }
 
 office::Replacements cocPageReplacements(const CocValues& v, const CocOptions& o, int page, int pageCount,
@@ -134,7 +133,8 @@ office::Replacements cocPageReplacements(const CocValues& v, const CocOptions& o
                            {"ProjectID1", v.projectID},
                            {"ProjectName1", v.projectName},
                            {"Location1", v.location},
-                           {"Personnel1", o.personnel ? cocPagePersonnel(v, page, std::min(int(rowNames.size()), kCocRowsPerPage))
+                           {"Personnel1", o.personnel ? peopleText(cocPagePersonnel(
+                                                                            v, page, std::min(int(rowNames.size()), kCocRowsPerPage)))
                                                       : QString()},
                            {"Page1", QString::number(page + 1)},
                            {"Page2", QString::number(pageCount)}};

@@ -52,7 +52,8 @@ struct CocMedium {
 struct CocValues {
     // Our company, from the settings.
     QString companyName, contactName, street1, street2, city, state, country, postalCode, phone, fax, email;
-    QString projectID, projectName, location, personnel;
+    QString projectID, projectName, location;
+    QStringList personnel;  // the people who sample, each "First Last", in order
     QStringList analyses;
     QString media;         // the medium as written when "Media" is ticked
     QString mediaAbbr;     // its abbreviation
@@ -67,10 +68,10 @@ struct CocValues {
     // documents write it; none for a row of the run's date.
     std::vector<std::optional<QString>> rowDates;
     // By row of the run too: the time an existing sample was collected (empty
-    // when its record holds none) and the people who sampled it ("First
-    // Last, First Last", empty for none); none for a row of the run's.
+    // when its record holds none) and the people who sampled it (empty for
+    // none); none for a row of the run's.
     std::vector<std::optional<QString>> rowTimes;
-    std::vector<std::optional<QString>> rowPersonnel;
+    std::vector<std::optional<QStringList>> rowPersonnel;
     QString sampleDate;
     QString timeText;      // the time as the dialog's time field shows it (shownTimeText)
     bool genericLab = false;  // the laboratory folder is "Generic"
@@ -92,8 +93,9 @@ QString cocMissingColumnsWarning(const QStringList& missing);
 
 // The people a page names ("Personnel1"): everyone who sampled one of its
 // rows (the run's people for a new sample's row, an existing sample's own),
-// each once, in the order of the rows; the run's people on a page without rows.
-QString cocPagePersonnel(const CocValues& v, int page, int rows);
+// each once, in the order of the rows; the run's people on a page without
+// rows. The page writes them as peopleText does.
+QStringList cocPagePersonnel(const CocValues& v, int page, int rows);
 
 // Fills the company fields from the settings.
 void setCompany(CocValues& v, const SPrefs& prefs);

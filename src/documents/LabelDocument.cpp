@@ -1,12 +1,17 @@
 #include "documents/LabelDocument.h"
 
 #include "documents/DocumentFiles.h"
+#include "documents/LabelFit.h"
 #include "documents/PageSet.h"
+#include "documents/People.h"
 #include "platform/office/WordDocument.h"
 #include "platform/qr/QrCode.h"
 
 #include <QDir>
 #include <QFile>
+
+#include <algorithm>
+#include <map>
 
 namespace tavo::documents {
 
@@ -19,12 +24,15 @@ std::vector<Label> labelList(const QStringList& sampleNames, int analysisCount)
     return out;
 }
 
-QString peopleLines(const QString& people)
+QString peopleLines(const QStringList& people)
 {
-    QStringList names = people.split(", ", Qt::SkipEmptyParts);
-    for (QString& name : names) name = name.trimmed();
-    names.removeAll(QString());
-    return names.join(",\n");
+    return people.join(peopleSeparator(people).trimmed() + u'\n');
+}
+
+QString unbrokenDate(const QString& date)
+{
+    QString out = date;
+    return out.replace(u'-', QChar(0x2011));
 }
 
 std::vector<std::pair<QString, QString>> labelPageTokens(const LabelValues& v, const LabelOptions& o)
@@ -32,7 +40,7 @@ std::vector<std::pair<QString, QString>> labelPageTokens(const LabelValues& v, c
     return {{"CompanyName", v.companyName},
             {"Project1", v.projectID.left(16)},
             {"SampleMedia1", o.media ? v.media : QString()},
-            {"Date1", o.date ? v.sampleDate : QString()},
+            {"Date1", o.date ? unbrokenDate(v.sampleDate) : QString()},
             {"Personnel1", o.personnel ? peopleLines(v.personnel) : QString()}};
 }
 
@@ -59,9 +67,10 @@ std::vector<ExistingLabelSample> existingLabelSamples(const QStringList& names, 
         return i < list.size() ? std::optional<QString>(list[i]) : std::nullopt;
     };
     for (qsizetype i = 0; i < names.size(); ++i) {
-        ExistingLabelSample e{names[i], at(lists.media, i), {}, at(lists.dates, i), at(lists.times, i),
-                              at(lists.personnel, i)};
+        ExistingLabelSample e{names[i], at(lists.media, i), {}, at(lists.dates, i), at(lists.times, i), {}, {}};
         if (size_t(i) < lists.requests.size()) e.requests = lists.requests[size_t(i)];
+        if (size_t(i) < lists.personnel.size()) e.personnel = lists.personnel[size_t(i)];
+        if (size_t(i) < lists.preservatives.size()) e.preservatives = lists.preservatives[size_t(i)];
         out.push_back(std::move(e));
     }
     return out;
@@ -75,6 +84,21 @@ QStringList requestedAnalyses(const std::vector<SAMPLESPACE::SLabResultID>& requ
     return out;
 }
 
+namespace {
+// The preservative a new label of the analysis carries: the run's for that
+// analysis, of the same sequence number first; empty when the run has none.
+QString runPreservative(const LabelValues& v, const QString& analysis, const QString& sequence)
+{
+    qsizetype found = -1;
+    for (qsizetype k = 0; k < v.analyses.size(); ++k) {
+        if (v.analyses[k] != analysis) continue;
+        if (entry(v.sequences, k) == sequence) return entry(v.preservatives, k);
+        if (found < 0) found = k;
+    }
+    return found < 0 ? QString() : entry(v.preservatives, found);
+}
+}  // namespace
+
 std::vector<Label> runLabels(const LabelValues& v, const QStringList& newNames,
                              const std::vector<ExistingLabelSample>& existing)
 {
@@ -84,21 +108,38 @@ std::vector<Label> runLabels(const LabelValues& v, const QStringList& newNames,
             return Label{e.name, 0, e.media, std::move(a), e.date, e.personnel};
         };
         bool requested = false;
-        for (const SAMPLESPACE::SLabResultID& r : e.requests) {
+        for (size_t k = 0; k < e.requests.size(); ++k) {
+            const SAMPLESPACE::SLabResultID& r = e.requests[k];
             if (r.Parameters.trimmed().isEmpty()) continue;  // a line that names no analysis
-            out.push_back(own({r.Sequence, r.Parameters, QString()}));
+            const QString stored = entry(e.preservatives, qsizetype(k));
+            out.push_back(own({r.Sequence, r.Parameters,
+                               stored.isEmpty() ? runPreservative(v, r.Parameters, r.Sequence) : stored}));
             requested = true;
         }
         if (requested) continue;
         for (qsizetype k = 0; k < v.sequences.size(); ++k)
-            out.push_back(own({v.sequences[k], entry(v.analyses, k), QString()}));
+            out.push_back(own({v.sequences[k], entry(v.analyses, k), entry(v.preservatives, k)}));
     }
     return out;
 }
 
+size_t runLabelCount(const LabelValues& v, int newSamples, const std::vector<ExistingLabelSample>& existing)
+{
+    return runLabels(v, QStringList(std::max(newSamples, 0), QString()), existing).size();
+}
+
+QString noLabelsText(bool anySample)
+{
+    if (!anySample)
+        return "There is no label to make: the run has no sample. Nothing was printed or saved.";
+    return "There is no label to make: a label is made for each analysis of each sample, and no sample of this run "
+           "has an analysis. Add the analyses to the parameters of the station or task, or include existing "
+           "samples that request analyses. Nothing was printed or saved.";
+}
+
 QString labelMedia(const LabelValues& v, const Label& l) { return l.media.value_or(v.media); }
 QString labelDate(const LabelValues& v, const Label& l) { return l.date.value_or(v.sampleDate); }
-QString labelPersonnel(const LabelValues& v, const Label& l) { return l.personnel.value_or(v.personnel); }
+QStringList labelPersonnel(const LabelValues& v, const Label& l) { return l.personnel.value_or(v.personnel); }
 
 LabelAnalysis labelAnalysis(const LabelValues& v, const Label& l)
 {
@@ -127,7 +168,7 @@ QString labelQrText(const LabelValues& v, const Label& l)
     const LabelAnalysis a = labelAnalysis(v, l);
     return "Company: " + v.companyName + "Prj: " + v.projectID + "Sample: " + l.sample + "Date: " + labelDate(v, l) +
            "Media: " + labelMedia(v, l) + "Seq: " + a.sequence + "Analyses: " + a.analysis +
-           "Pres: " + a.preservative + "Personnel: " + labelPersonnel(v, l);
+           "Pres: " + a.preservative + "Personnel: " + peopleText(labelPersonnel(v, l));
 }
 
 int labelSlots(const office::Package& templ)
@@ -150,6 +191,213 @@ RunResult createLabelPages(const QString& templateFile, const LabelValues& v, co
     return createLabelPagesOf(templateFile, v, o, labelList(sampleNames, static_cast<int>(v.sequences.size())), out);
 }
 
+
+namespace {
+
+bool isWordChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
+
+// A box's text with its tokens (whole words, exact case) replaced by their
+// values; other words stay as they stand.
+QString fillTokens(const QString& text, const std::map<QString, QString>& values)
+{
+    QString out;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (!isWordChar(text[i])) {
+            out += text[i++];
+            continue;
+        }
+        qsizetype j = i;
+        while (j < text.size() && isWordChar(text[j])) ++j;
+        const QString word = text.mid(i, j - i);
+        const auto it = values.find(word);
+        out += it == values.end() ? word : it->second;
+        i = j;
+    }
+    return out;
+}
+
+// What a run lays out before it writes anything: the template's label
+// places, the page each label goes on, and each label's text fitted into
+// its box.
+struct LabelPlan {
+    office::Package templ;
+    int places = 0;
+    // Each label has its own place for the medium, the date and the people,
+    // or the page has one.
+    bool mediaOnEachLabel = false, dateOnEachLabel = false, personnelOnEachLabel = false;
+    std::vector<bool> startsPage;
+    int pageCount = 1;
+    struct Fitted {
+        std::vector<std::pair<int, double>> scales;  // boxes whose text is set smaller
+        std::optional<QString> people;               // the people's place of the label, as fitted
+        QStringList leftOff;
+        bool textCut = false;
+    };
+    std::vector<Fitted> fitted;  // by label
+};
+
+// The values a label's box shows, the people's place marked where it is in
+// the box of its people (peopleHere).
+std::map<QString, QString> boxValues(const LabelValues& v, const LabelOptions& o, const Label& l, int slot,
+                                     bool peopleHere)
+{
+    std::map<QString, QString> values;
+    for (const auto& [token, value] : labelPageTokens(v, o)) values[token] = value;
+    values[kMediaToken] = o.media ? labelMedia(v, l) : QString();
+    values[kDateToken] = o.date ? unbrokenDate(labelDate(v, l)) : QString();
+    values[kPersonnelToken] =
+        !o.personnel ? QString() : peopleHere ? QString(QChar(kPeopleMark)) : peopleLines(labelPersonnel(v, l));
+    const QString N = QString::number(slot);
+    const LabelAnalysis a = labelAnalysis(v, l);
+    values["Sample" + N] = l.sample;
+    values["Sequence" + N] = o.sequence ? a.sequence : QString();
+    values["Analyses" + N] = o.analyses ? a.analysis : QString();
+    values["Preservative" + N] = o.preservative ? a.preservative : QString();
+    values["Barcode" + N] = QString();
+    return values;
+}
+
+// The box with the label's text in place of the tokens; a QR code drawn in
+// it stands on its line.
+office::WordDocument::TextBox filledBox(office::WordDocument::TextBox box, const std::map<QString, QString>& values,
+                                        const QString& barcodeToken, bool barcodes)
+{
+    constexpr double kQrPoints = kQrSizeMm100 / 2540.0 * 72.0;
+    for (auto& p : box.paragraphs) {
+        if (barcodes && fillTokens(p.text, {{barcodeToken, QString(QChar(0xFFFD))}}).contains(QChar(0xFFFD)))
+            p.pictures = std::max(p.pictures, kQrPoints);
+        p.text = fillTokens(p.text, values);
+    }
+    return box;
+}
+
+// Lays the run out; the message that stops it when the template cannot be
+// used.
+QString planLabels(const QString& templateFile, const LabelValues& v, const LabelOptions& o,
+                   const std::vector<Label>& labels, LabelPlan& plan)
+{
+    try {
+        plan.templ.load(templateFile);
+    } catch (const office::OfficeError&) {
+        return "The label form " + QDir::toNativeSeparators(templateFile) + " is missing or cannot be read.";
+    }
+    // The boxes of each place: its label's, and its people's where each
+    // label has a place of its own for them.
+    struct SlotBoxes {
+        std::optional<office::WordDocument::TextBox> label, people;
+    };
+    std::vector<SlotBoxes> boxes;
+    try {
+        plan.places = labelSlots(plan.templ);
+        plan.mediaOnEachLabel = plan.places > 0 && placesOf(plan.templ, kMediaToken) == plan.places;
+        plan.dateOnEachLabel = plan.places > 0 && placesOf(plan.templ, kDateToken) == plan.places;
+        plan.personnelOnEachLabel = plan.places > 0 && placesOf(plan.templ, kPersonnelToken) == plan.places;
+        office::WordDocument probe;
+        probe.load(plan.templ);
+        for (int n = 1; n <= plan.places; ++n)
+            boxes.push_back({probe.boxOf("Sample" + QString::number(n)),
+                             plan.personnelOnEachLabel ? probe.boxOf(kPersonnelToken, n - 1) : std::nullopt});
+    } catch (const office::OfficeError& e) {
+        return "The label form cannot be read: " + QString::fromUtf8(e.what());
+    }
+    if (plan.places == 0)
+        return "The label form " + QDir::toNativeSeparators(templateFile) +
+               " has no label place: the word Sample1 is not in it.";
+
+    // The page each label goes on: the next while the page has a free place
+    // and (for a medium, date or people stated once a page) the label's are
+    // the page's.
+    plan.startsPage.assign(labels.size(), false);
+    plan.fitted.assign(labels.size(), {});
+    plan.pageCount = 1;
+    int slot = 0;
+    for (size_t i = 0; i < labels.size(); ++i) {
+        if (i > 0 && (slot == plan.places ||
+                      (!plan.mediaOnEachLabel && labelMedia(v, labels[i]) != labelMedia(v, labels[i - 1])) ||
+                      (!plan.dateOnEachLabel && labelDate(v, labels[i]) != labelDate(v, labels[i - 1])) ||
+                      (!plan.personnelOnEachLabel &&
+                       labelPersonnel(v, labels[i]) != labelPersonnel(v, labels[i - 1])))) {
+            plan.startsPage[i] = true;
+            slot = 0;
+            ++plan.pageCount;
+        }
+        ++slot;
+        // The label's text fitted into its box, and its people into theirs.
+        const Label& l = labels[i];
+        const SlotBoxes& b = boxes[size_t(slot - 1)];
+        const QStringList people = o.personnel ? labelPersonnel(v, l) : QStringList();
+        const QString barcode = "Barcode" + QString::number(slot);
+        LabelPlan::Fitted& f = plan.fitted[i];
+        const auto fit = [&](const office::WordDocument::TextBox& box, bool peopleHere) {
+            const LabelFit fitted = fitLabel(filledBox(box, boxValues(v, o, l, slot, peopleHere), barcode, o.barcodes),
+                                             peopleHere ? people : QStringList());
+            if (fitted.scale < 1) f.scales.emplace_back(box.id, fitted.scale);
+            f.textCut = f.textCut || fitted.textCut;
+            if (peopleHere) {
+                f.people = fitted.people;
+                f.leftOff = fitted.leftOff;
+            }
+        };
+        const bool together = b.label && b.people && b.label->id == b.people->id;
+        if (b.label) fit(*b.label, together);
+        if (b.people && !together) fit(*b.people, true);
+    }
+    return {};
+}
+
+}  // namespace
+
+std::vector<LabelShortfall> labelShortfalls(const QString& templateFile, const LabelValues& v, const LabelOptions& o,
+                                            const std::vector<Label>& labels)
+{
+    LabelPlan plan;
+    if (!planLabels(templateFile, v, o, labels, plan).isEmpty()) return {};
+    std::vector<LabelShortfall> out;
+    for (size_t i = 0; i < labels.size(); ++i)
+        if (!plan.fitted[i].leftOff.isEmpty() || plan.fitted[i].textCut)
+            out.push_back({labelName(v, labels[i]), plan.fitted[i].leftOff, plan.fitted[i].textCut});
+    return out;
+}
+
+QString labelShortfallText(const std::vector<LabelShortfall>& shortfalls)
+{
+    constexpr qsizetype kNamed = 5;
+    // The labels that leave off the same, together.
+    std::vector<std::pair<LabelShortfall, QStringList>> groups;
+    for (const LabelShortfall& s : shortfalls) {
+        auto it = std::find_if(groups.begin(), groups.end(), [&](const auto& g) {
+            return g.first.leftOff == s.leftOff && g.first.textCut == s.textCut;
+        });
+        if (it == groups.end()) groups.push_back({s, {s.label}});
+        else it->second << s.label;
+    }
+    const auto named = [&](const QStringList& names) {
+        QString t = names.mid(0, kNamed).join(", ");
+        if (names.size() > kNamed) t += QString(" and %1 more").arg(names.size() - kNamed);
+        return t;
+    };
+    QStringList parts;
+    for (const auto& [s, labels] : groups) {
+        QString part = QString(labels.size() == 1 ? "The label %1" : "The %2 labels %1").arg(named(labels)).arg(labels.size());
+        if (!s.leftOff.isEmpty()) {
+            constexpr qsizetype kPeopleNamed = 10;
+            QString people = s.leftOff.mid(0, kPeopleNamed).join(peopleSeparator(s.leftOff));
+            if (s.leftOff.size() > kPeopleNamed) people += QString(" and %1 more").arg(s.leftOff.size() - kPeopleNamed);
+            part += QString(s.leftOff.size() == 1 ? " cannot hold this person: %1" : " cannot hold these %2 people: %1")
+                        .arg(people)
+                        .arg(s.leftOff.size());
+        }
+        if (s.textCut)
+            part += QString(s.leftOff.isEmpty() ? " cannot hold" : ", nor") + " all of the rest of the text, which is cut off";
+        parts << (part.endsWith(u'.') ? part : part + ".");
+    }
+    return QString::number(shortfalls.size()) +
+           " label(s) cannot hold all they carry, even in the smallest readable size (" +
+           QString::number(kReadableFloor) + " pt):\n\n" + parts.join("\n\n") +
+           "\n\nA label that leaves people off counts them on its last line (\"and 3 more\").";
+}
+
 RunResult createLabelPagesOf(const QString& templateFile, const LabelValues& v, const LabelOptions& o,
                              const std::vector<Label>& labels, const PageOutput& out)
 {
@@ -159,43 +407,14 @@ RunResult createLabelPagesOf(const QString& templateFile, const LabelValues& v, 
         res.error = msg;
         return res;
     };
-    office::Package templ;
-    int places = 0;
-    try {
-        templ.load(templateFile);
-    } catch (const office::OfficeError&) {
-        return fail("The label form " + QDir::toNativeSeparators(templateFile) + " is missing or cannot be read.");
-    }
-    // Each label has its own place for the medium, the date and the people,
-    // or the page has one.
-    bool mediaOnEachLabel = false, dateOnEachLabel = false, personnelOnEachLabel = false;
-    try {
-        places = labelSlots(templ);
-        mediaOnEachLabel = places > 0 && placesOf(templ, kMediaToken) == places;
-        dateOnEachLabel = places > 0 && placesOf(templ, kDateToken) == places;
-        personnelOnEachLabel = places > 0 && placesOf(templ, kPersonnelToken) == places;
-    } catch (const office::OfficeError& e) {
-        return fail("The label form cannot be read: " + QString::fromUtf8(e.what()));
-    }
-    if (places == 0)
-        return fail("The label form " + QDir::toNativeSeparators(templateFile) +
-                    " has no label place: the word Sample1 is not in it.");
+    // A run of no label writes nothing, and replaces no earlier set.
+    if (labels.empty()) return fail(noLabelsText());
+    LabelPlan plan;
+    if (const QString problem = planLabels(templateFile, v, o, labels, plan); !problem.isEmpty()) return fail(problem);
+    const office::Package& templ = plan.templ;
+    const int places = plan.places;
+    const int pageCount = plan.pageCount;
 
-    // The page each label goes on: the next while the page has a free place
-    // and (for a medium or date stated once a page) the label's medium and
-    // date are the page's.
-    std::vector<bool> startsPage(labels.size(), false);
-    int pageCount = 1;
-    for (size_t i = 0, onPage = 0; i < labels.size(); ++i, ++onPage) {
-        if (i > 0 && (onPage == size_t(places) ||
-                      (!mediaOnEachLabel && labelMedia(v, labels[i]) != labelMedia(v, labels[i - 1])) ||
-                      (!dateOnEachLabel && labelDate(v, labels[i]) != labelDate(v, labels[i - 1])) ||
-                      (!personnelOnEachLabel && labelPersonnel(v, labels[i]) != labelPersonnel(v, labels[i - 1])))) {
-            startsPage[i] = true;
-            onPage = 0;
-            ++pageCount;
-        }
-    }
     const QStringList targets = out.saveToFile ? labelPageFiles(out.saveFile, pageCount) : QStringList();
     if (out.saveToFile) {
         if (const QString problem = saveFolderProblem(out.saveFile); !problem.isEmpty()) return fail(problem);
@@ -219,17 +438,17 @@ RunResult createLabelPagesOf(const QString& templateFile, const LabelValues& v, 
     office::WordDocument doc;
     int slot = 1;
 
-    // The medium and date of a page stated once: its first label's.
-    const auto startPage = [&](const Label* first) {
+    // The medium, date and people of a page stated once: its first label's.
+    const auto startPage = [&](const Label& first) {
         doc.load(templ);
         for (const auto& [token, value] : labelPageTokens(v, o)) {
             if (token == kMediaToken) {
-                if (!mediaOnEachLabel) doc.replaceAll(token, o.media && first ? labelMedia(v, *first) : value);
+                if (!plan.mediaOnEachLabel) doc.replaceAll(token, o.media ? labelMedia(v, first) : value);
             } else if (token == kDateToken) {
-                if (!dateOnEachLabel) doc.replaceAll(token, o.date && first ? labelDate(v, *first) : value);
+                if (!plan.dateOnEachLabel) doc.replaceAll(token, o.date ? unbrokenDate(labelDate(v, first)) : value);
             } else if (token == kPersonnelToken) {
-                if (!personnelOnEachLabel)
-                    doc.replaceAll(token, o.personnel && first ? peopleLines(labelPersonnel(v, *first)) : value);
+                if (!plan.personnelOnEachLabel)
+                    doc.replaceAll(token, o.personnel ? peopleLines(labelPersonnel(v, first)) : value);
             } else {
                 doc.replaceAll(token, value);
             }
@@ -278,21 +497,25 @@ RunResult createLabelPagesOf(const QString& templateFile, const LabelValues& v, 
     };
 
     try {
-        startPage(labels.empty() ? nullptr : &labels.front());
+        startPage(labels.front());
         for (size_t i = 0; i < labels.size(); ++i) {
             const Label& l = labels[i];
-            if (startsPage[i]) {
+            const LabelPlan::Fitted& fitted = plan.fitted[i];
+            if (plan.startsPage[i]) {
                 if (!finishPage()) return res;
-                startPage(&l);
+                startPage(l);
             }
             const QString N = QString::number(slot);
             const LabelAnalysis a = labelAnalysis(v, l);
+            // A label's text that its box holds only smaller is set so.
+            for (const auto& [box, scale] : fitted.scales) doc.scaleBox(box, scale);
             doc.replaceFirst("Sample" + N, l.sample);
             // The places of the medium follow the labels' order.
-            if (mediaOnEachLabel) doc.replaceFirst(kMediaToken, o.media ? labelMedia(v, l) : QString());
-            if (dateOnEachLabel) doc.replaceFirst(kDateToken, o.date ? labelDate(v, l) : QString());
-            if (personnelOnEachLabel)
-                doc.replaceFirst(kPersonnelToken, o.personnel ? peopleLines(labelPersonnel(v, l)) : QString());
+            if (plan.mediaOnEachLabel) doc.replaceFirst(kMediaToken, o.media ? labelMedia(v, l) : QString());
+            if (plan.dateOnEachLabel) doc.replaceFirst(kDateToken, o.date ? unbrokenDate(labelDate(v, l)) : QString());
+            if (plan.personnelOnEachLabel)
+                doc.replaceFirst(kPersonnelToken,
+                                 !o.personnel ? QString() : fitted.people.value_or(peopleLines(labelPersonnel(v, l))));
             doc.replaceFirst("Sequence" + N, o.sequence ? a.sequence : QString());
             doc.replaceFirst("Analyses" + N, o.analyses ? a.analysis : QString());
             doc.replaceFirst("Preservative" + N, o.preservative ? a.preservative : QString());

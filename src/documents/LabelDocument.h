@@ -16,7 +16,8 @@
 namespace tavo::documents {
 
 struct LabelValues {
-    QString companyName, projectID, media, sampleDate, personnel;
+    QString companyName, projectID, media, sampleDate;
+    QStringList personnel;  // the people who sample, each "First Last", in order
     QStringList sequences, analyses, preservatives;  // one entry per analysis
 };
 
@@ -46,7 +47,7 @@ struct Label {
     std::optional<QString> media;
     std::optional<LabelAnalysis> requested;
     std::optional<QString> date;
-    std::optional<QString> personnel;
+    std::optional<QStringList> personnel;
 };
 
 // The labels of the sample names in order: for each sample, one per analysis.
@@ -54,18 +55,19 @@ std::vector<Label> labelList(const QStringList& sampleNames, int analysisCount);
 
 // A sample that exists already, as its labels and its chain-of-custody row
 // need it: its name, its own medium (none when it was not handed over: the
-// run's), the analyses requested for it (the lines of its lab requests), the
+// run's), the analyses requested for it (the lines of its lab requests) with
+// the preservative stored with each one's analysis (empty: none stored), the
 // date and time it was collected as the documents write them, and the people
-// who sampled it ("First Last, First Last"). A date, time or personnel handed
-// over empty stays empty (the record holds none); none: not handed over, the
-// run's.
+// who sampled it. A date, time or people handed over empty stay empty (the
+// record holds none); none: not handed over, the run's.
 struct ExistingLabelSample {
     QString name;
     std::optional<QString> media;
     std::vector<SAMPLESPACE::SLabResultID> requests;
     std::optional<QString> date;
     std::optional<QString> time;
-    std::optional<QString> personnel;
+    std::optional<QStringList> personnel;
+    QStringList preservatives;  // by request; a request past its end has none stored
 };
 
 // What the editors hand over of each existing sample, by position in the
@@ -76,7 +78,8 @@ struct ExistingSampleLists {
     std::vector<std::vector<SAMPLESPACE::SLabResultID>> requests;
     QStringList dates;
     QStringList times;
-    QStringList personnel;
+    std::vector<QStringList> personnel;
+    std::vector<QStringList> preservatives;  // by sample, then by request
 };
 std::vector<ExistingLabelSample> existingLabelSamples(const QStringList& names, const ExistingSampleLists& lists);
 
@@ -88,23 +91,33 @@ QStringList requestedAnalyses(const std::vector<SAMPLESPACE::SLabResultID>& requ
 // run; then for each existing sample one per analysis requested for it, with
 // the sequence number of the request, or one per analysis of the run when
 // none is requested. An existing sample's labels carry its own medium,
-// collection date and people; they name no preservative, which a sample's
-// request does not hold (the run's belongs to the run's new bottles).
+// collection date and people, and the preservative a new label of the same
+// analysis carries: the one stored with the request's analysis, else the
+// run's for that analysis (of the same sequence number first).
 std::vector<Label> runLabels(const LabelValues& v, const QStringList& newNames,
                              const std::vector<ExistingLabelSample>& existing);
+
+// How many labels a run makes of newSamples new samples and the existing
+// ones: none when no sample of the run has an analysis.
+size_t runLabelCount(const LabelValues& v, int newSamples, const std::vector<ExistingLabelSample>& existing);
+// What a run that would make no label tells, in place of making any: that
+// it has no sample, or (anySample) that none of its samples has an analysis.
+QString noLabelsText(bool anySample = true);
 
 // The medium, the date and the analysis a label shows.
 QString labelMedia(const LabelValues& v, const Label& label);
 QString labelDate(const LabelValues& v, const Label& label);
-QString labelPersonnel(const LabelValues& v, const Label& label);
+QStringList labelPersonnel(const LabelValues& v, const Label& label);
 LabelAnalysis labelAnalysis(const LabelValues& v, const Label& label);
 
-// People as a label prints them: each person ("First Last" of the list
-// "First Last, First Last") on a line of their own, the comma kept at the
-// end of the line before, so that no line breaks
-// inside a name that fits a label's line, and a name wider than the line
-// breaks between its words, at a blank or a hyphen as typed.
-QString peopleLines(const QString& people);
+// People as a label prints them: each person on a line of their own, the
+// separator of peopleText kept at the end of the line before, so that no
+// line breaks inside a name that fits a label's line, and a name wider than
+// the line breaks between its words, at a blank or a hyphen as typed.
+QString peopleLines(const QStringList& people);
+
+// A date as a label writes it: its hyphens hold it on one line (U+2011).
+QString unbrokenDate(const QString& date);
 
 // The page tokens with their values, in order; each replaces every place.
 std::vector<std::pair<QString, QString>> labelPageTokens(const LabelValues& v, const LabelOptions& o);
@@ -132,9 +145,29 @@ QStringList labelPageFiles(const QString& saveFile, int pageCount);
 inline constexpr int kQrSizeMm100 = 2200;
 inline constexpr int kQrPixelsPerModule = 4;
 
+// A label that cannot hold all it carries, even at the smallest readable
+// size: the people left off it, and whether its other text is cut too.
+struct LabelShortfall {
+    QString label;  // as labelName names it
+    QStringList leftOff;
+    bool textCut = false;
+};
+// The labels of a run that the template's boxes cannot hold whole, as the
+// run fits them (labels that fit say nothing). Empty when the template
+// cannot be read: the run tells that.
+std::vector<LabelShortfall> labelShortfalls(const QString& templateFile, const LabelValues& v, const LabelOptions& o,
+                                            const std::vector<Label>& labels);
+// What the user is told of them before the run: the labels (the first
+// five, "and N more") and the people each leaves off.
+QString labelShortfallText(const std::vector<LabelShortfall>& shortfalls);
+
 // A run. A saved run writes its set whole or not at all, as the chain of
-// custody does (createCocPages). The template's places are counted first: a template without
-// "Sample1" stops the run with a message. A QR text too long for a symbol of
+// custody does (createCocPages). A run of no label writes nothing and
+// replaces nothing: it stops with noLabelsText. The template's places are
+// counted first: a template without "Sample1" stops the run with a message.
+// Each label's text is fitted into its box (fitLabel): what the box cannot
+// hold even so is left off as labelShortfalls tells, which the caller asks
+// about first. A QR text too long for a symbol of
 // version 12 gets the blank picture; a warning after the run names them.
 // The medium ("SampleMedia1"), the date ("Date1") and the people
 // ("Personnel1") are each label's own where the form has one place for them

@@ -9,12 +9,16 @@
 #include "documents/ChainOfCustody.h"
 #include "documents/DocumentFiles.h"
 #include "documents/LabelDocument.h"
+#include "documents/LabelFit.h"
 #include "documents/PageSet.h"
+#include "documents/People.h"
 #include "documents/SampleNames.h"
 #include "documents/ShippedTemplates.h"
 #include "exchange/RecordExport.h"
+#include "platform/office/TextMeasure.h"
 #include "platform/office/WordDocument.h"
 #include "platform/office/Workbook.h"
+#include "platform/qr/QrCode.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +72,7 @@ CocValues cocValues()
     v.projectID = "PRJ-42";
     v.projectName = "Creek";
     v.location = "North bank";
-    v.personnel = "Kim Lee, Ana Ruiz";
+    v.personnel = {"Kim Lee", "Ana Ruiz"};
     v.analyses = {"Metals", "VOC", "pH"};
     v.media = "Groundwater";
     v.mediaAbbr = "GW";
@@ -103,7 +107,7 @@ LabelValues labelValues(int analyses)
     v.projectID = "PRJ-0123456789ABCDEF";  // 20 characters
     v.media = "Groundwater";
     v.sampleDate = "12/14/2026";
-    v.personnel = "Kim Lee";
+    v.personnel = {"Kim Lee"};
     const QStringList seq{"1", "2", "3", "4"}, an{"Metals", "VOC", "pH", "TOC"}, pres{"HNO3", "HCl", "None", "H2SO4"};
     v.sequences = seq.mid(0, analyses);
     v.analyses = an.mid(0, analyses);
@@ -322,28 +326,37 @@ TEST(ChainOfCustody, RowsOfExistingSamplesCarryTheirOwnTimeAndPeople)
     const struct {
         const char* what;
         QStringList rows;
-        std::vector<std::optional<QString>> times, people;
+        std::vector<std::optional<QString>> times;
+        std::vector<std::optional<QStringList>> people;
         QStringList expectedTimes;
         QString expectedPeople;
     } cases[] = {
         {"new and existing rows",
          {"NEW-1", "SW-2", "SO-1"},
          {std::nullopt, QString("10:30 AM"), QString()},
-         {std::nullopt, QString::fromUtf8("Zoë Straße-Öztürk"), QString("Ana Ruiz")},
+         {std::nullopt, QStringList{QString::fromUtf8("Zoë Straße-Öztürk")}, QStringList{"Ana Ruiz"}},
          {"9:05 AM", "10:30 AM", ""},
          QString::fromUtf8("Kim Lee, Ana Ruiz, Zoë Straße-Öztürk")},
         {"existing rows only, one without people",
          {"SW-2", "SO-1"},
          {QString("2:05 PM"), QString()},
-         {QString(), QString("Ana Ruiz")},
+         {QStringList(), QStringList{"Ana Ruiz"}},
          {"2:05 PM", ""},
          "Ana Ruiz"},
         {"existing rows without time or people",
          {"SW-2"},
          {QString()},
-         {QString()},
+         {QStringList()},
          {""},
          ""},
+        // A name that holds a comma stays one person: the page names both,
+        // each whole, apart by "; "; a person of two rows is named once.
+        {"names with a comma",
+         {"NEW-1", "SW-2", "SO-1"},
+         {std::nullopt, QString(), QString()},
+         {QStringList{"A B, Jr.", "C D, Jr."}, QStringList{"C D, Jr.", "Kim Lee"}, std::nullopt},
+         {"9:05 AM", "", ""},
+         "A B, Jr.; C D, Jr.; Kim Lee; Ana Ruiz"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -613,28 +626,50 @@ TEST(PageSets, FoldersRefusedAndLongListsCapped)
     EXPECT_LT(question.count('\n'), 16);
 }
 
-// On a label a line breaks between the names of the people, never inside one.
-TEST(Labels, PeopleStandAPersonALine)
+// On a label a line breaks between the people, never inside one, and a
+// date on no line at all; a name that holds a comma stays one person on the
+// label and in the QR code.
+TEST(Labels, PeopleStandAPersonALineAndDatesStayWhole)
 {
-    EXPECT_EQ(peopleLines(QString::fromUtf8("Zoë Straße-Öztürk, Kim Lee")),
-              QString::fromUtf8("Zoë Straße-Öztürk,\nKim Lee"));
-    EXPECT_EQ(peopleLines(""), "");
-    LabelValues v = labelValues(1);
-    v.personnel = "Ana Ruiz, Kim Lee";
-    const auto tokens = labelPageTokens(v, LabelOptions{});
-    EXPECT_EQ(tokens[4].second, "Ana Ruiz,\nKim Lee");
-    // The QR code carries the names as typed.
-    EXPECT_TRUE(labelQrText(v, labelList({"A"}, 1)[0]).endsWith("Personnel: Ana Ruiz, Kim Lee"));
-    // A line feed of a value is a line break of its paragraph, and the
-    // tokens around it are still found.
+    const struct {
+        QStringList people;
+        const char* lines;  // peopleLines
+        const char* text;   // peopleText, as the QR code and the chain of custody write them
+    } cases[] = {
+        {{QString::fromUtf8("Zoë Straße-Öztürk"), "Kim Lee"}, "Zoë Straße-Öztürk,\nKim Lee", "Zoë Straße-Öztürk, Kim Lee"},
+        {{"A B, Jr.", "C D, Jr."}, "A B, Jr.;\nC D, Jr.", "A B, Jr.; C D, Jr."},
+        {{"Kim Lee", "Lee, Kim"}, "Kim Lee;\nLee, Kim", "Kim Lee; Lee, Kim"},
+        {{"Kim Lee"}, "Kim Lee", "Kim Lee"},
+        {{}, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(peopleLines(c.people), QString::fromUtf8(c.lines));
+        EXPECT_EQ(peopleText(c.people), QString::fromUtf8(c.text));
+        LabelValues v = labelValues(1);
+        v.personnel = c.people;
+        EXPECT_EQ(labelPageTokens(v, LabelOptions{})[4].second, QString::fromUtf8(c.lines));
+        EXPECT_TRUE(labelQrText(v, labelList({"A"}, 1)[0]).endsWith("Personnel: " + QString::fromUtf8(c.text)));
+    }
+    // Each person once, as typed: "Jr." of a second person is no repeat.
+    EXPECT_EQ(distinctPeople({"A B, Jr.", "C D, Jr.", "A B, Jr.", "a b, jr."}),
+              (QStringList{"A B, Jr.", "C D, Jr.", "a b, jr."}));
+
+    // A line feed of a value is a line break of its paragraph, a date's
+    // hyphens hold it on one line, and the tokens around them are still
+    // found.
+    EXPECT_EQ(unbrokenDate("2026-12-16"), QString::fromUtf8("2026\u201112\u201116"));
     QTemporaryDir dir;
     const QString docx = test::makeDocx(dir.filePath("p.docx"), {"By: Personnel1 Date1 end", "Sample1"});
     office::WordDocument d;
     d.load(docx);
     EXPECT_TRUE(d.replaceFirst("Personnel1", "Ana Ruiz\nKim Lee"));
-    EXPECT_TRUE(d.replaceFirst("Date1", "2026-12-16"));
+    EXPECT_TRUE(d.replaceFirst("Date1", unbrokenDate("2026-12-16")));
     d.save(dir.filePath("q.docx"));
     EXPECT_EQ(d.text(), "By: Ana Ruiz\nKim Lee 2026-12-16 end\nSample1\n");
+    office::Package saved;
+    saved.load(dir.filePath("q.docx"));
+    EXPECT_EQ(QString::fromStdString(saved.part("word/document.xml")).count("<w:noBreakHyphen/>"), 2);
     office::WordDocument again;
     again.load(dir.filePath("q.docx"));
     EXPECT_TRUE(again.replaceFirst("Sample1", "S-1"));
@@ -852,11 +887,18 @@ SAMPLESPACE::SLabResultID request(const char* parameter, const char* sequence)
 
 // A sample that exists already is labelled as its record says: its own
 // medium and people, one label per analysis requested for it, or the run's
-// analyses when it requests none, and no preservative, which its record does
-// not hold (never the run's). The new samples' labels stay the run's.
+// analyses when it requests none; and it carries the preservative a new
+// label of the same analysis carries: the one stored with the request's
+// analysis, else the run's for that analysis (of the same sequence number
+// first). The new samples' labels stay the run's.
 TEST(Labels, ExistingSamplesAreLabelledAsTheirRecordsSay)
 {
-    const LabelValues v = labelValues(3);  // Groundwater: 1 Metals HNO3, 2 VOC HCl, 3 pH None
+    LabelValues v = labelValues(3);  // Groundwater: 1 Metals HNO3, 2 VOC HCl, 3 pH None
+    // A second Metals line of the run, preserved otherwise.
+    v.sequences << "8";
+    v.analyses << "Metals";
+    v.preservatives << "HNO3, cool";
+    const QString people = QString::fromUtf8("Zoë Straße-Öztürk");
     const struct {
         const char* what;
         ExistingLabelSample sample;
@@ -864,46 +906,54 @@ TEST(Labels, ExistingSamplesAreLabelledAsTheirRecordsSay)
     } cases[] = {
         {"requests, one the run has and one it has not",
          {"SW-1", QString("Surface water"), {request("Anions", "4"), request("Metals", "7")}},
-         {"Surface water|4|Anions||Kim Lee", "Surface water|7|Metals||Kim Lee"}},
+         {"Surface water|4|Anions||Kim Lee", "Surface water|7|Metals|HNO3|Kim Lee"}},
+        {"a request of the run's sequence number takes that line's preservative",
+         {"SW-2", QString("Surface water"), {request("Metals", "8"), request("VOC", "9")}},
+         {"Surface water|8|Metals|HNO3, cool|Kim Lee", "Surface water|9|VOC|HCl|Kim Lee"}},
+        {"the preservative stored with a request's analysis comes first",
+         {"SW-3", QString("Surface water"), {request("Metals", "1"), request("Anions", "4")}, {}, {}, {},
+          {"HNO3 to pH < 2", "cool to 4 \u00b0C"}},
+         {"Surface water|1|Metals|HNO3 to pH < 2|Kim Lee", QString::fromUtf8("Surface water|4|Anions|cool to 4 °C|Kim Lee")}},
         {"no request: the run's analyses under its own medium",
          {"SO-1", QString("Soil"), {}},
-         {"Soil|1|Metals||Kim Lee", "Soil|2|VOC||Kim Lee", "Soil|3|pH||Kim Lee"}},
+         {"Soil|1|Metals|HNO3|Kim Lee", "Soil|2|VOC|HCl|Kim Lee", "Soil|3|pH|None|Kim Lee", "Soil|8|Metals|HNO3, cool|Kim Lee"}},
         {"a line that names no analysis is no request",
          {"SO-2", QString("Soil"), {request("", "9"), request(" ", "")}},
-         {"Soil|1|Metals||Kim Lee", "Soil|2|VOC||Kim Lee", "Soil|3|pH||Kim Lee"}},
+         {"Soil|1|Metals|HNO3|Kim Lee", "Soil|2|VOC|HCl|Kim Lee", "Soil|3|pH|None|Kim Lee", "Soil|8|Metals|HNO3, cool|Kim Lee"}},
         {"a medium not handed over is the run's",
          {"GW-9", std::nullopt, {request("VOC", "2")}},
-         {"Groundwater|2|VOC||Kim Lee"}},
+         {"Groundwater|2|VOC|HCl|Kim Lee"}},
         {"a medium handed over empty (a sample the user may not open) stays empty",
          {"X-1", QString(), {}},
-         {"|1|Metals||Kim Lee", "|2|VOC||Kim Lee", "|3|pH||Kim Lee"}},
+         {"|1|Metals|HNO3|Kim Lee", "|2|VOC|HCl|Kim Lee", "|3|pH|None|Kim Lee", "|8|Metals|HNO3, cool|Kim Lee"}},
         {"its own people, not the run's",
-         {"SO-3", QString("Soil"), {request("pH", "3")}, std::nullopt, std::nullopt, QString::fromUtf8("Zoë Straße-Öztürk")},
-         {QString::fromUtf8("Soil|3|pH||Zoë Straße-Öztürk")}},
+         {"SO-3", QString("Soil"), {request("pH", "3")}, std::nullopt, std::nullopt, QStringList{people, "A B, Jr."}},
+         {"Soil|3|pH|None|" + people + "; A B, Jr."}},
         {"people handed over empty (the record names none) stay empty",
-         {"SO-4", QString("Soil"), {request("pH", "3")}, std::nullopt, std::nullopt, QString()},
-         {"Soil|3|pH||"}},
+         {"SO-4", QString("Soil"), {request("pH", "3")}, std::nullopt, std::nullopt, QStringList()},
+         {"Soil|3|pH|None|"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const std::vector<Label> labels = runLabels(v, {"NEW-1"}, {c.sample});
-        ASSERT_EQ(labels.size(), 3u + c.labels.size());
-        for (size_t k = 0; k < 3; ++k) {
+        ASSERT_EQ(labels.size(), 4u + c.labels.size());
+        for (size_t k = 0; k < 4; ++k) {
             EXPECT_EQ(labels[k].sample, "NEW-1");
             EXPECT_EQ(labelMedia(v, labels[k]), "Groundwater");
             EXPECT_EQ(labelAnalysis(v, labels[k]).analysis, v.analyses[qsizetype(k)]);
+            EXPECT_EQ(labelAnalysis(v, labels[k]).preservative, v.preservatives[qsizetype(k)]);
         }
         QStringList got;
-        for (size_t k = 3; k < labels.size(); ++k) {
+        for (size_t k = 4; k < labels.size(); ++k) {
             const Label& l = labels[k];
             EXPECT_EQ(l.sample, c.sample.name);
             const LabelAnalysis a = labelAnalysis(v, l);
             got << labelMedia(v, l) + "|" + a.sequence + "|" + a.analysis + "|" + a.preservative + "|" +
-                       labelPersonnel(v, l);
+                       peopleText(labelPersonnel(v, l));
             EXPECT_EQ(labelQrText(v, l), "Company: Acme FieldPrj: PRJ-0123456789ABCDEFSample: " + c.sample.name +
                                              "Date: 12/14/2026Media: " + labelMedia(v, l) + "Seq: " + a.sequence +
                                              "Analyses: " + a.analysis + "Pres: " + a.preservative +
-                                             "Personnel: " + labelPersonnel(v, l));
+                                             "Personnel: " + peopleText(labelPersonnel(v, l)));
         }
         EXPECT_EQ(got, c.labels);
     }
@@ -912,17 +962,20 @@ TEST(Labels, ExistingSamplesAreLabelledAsTheirRecordsSay)
                                                             .requests = {{request("pH", "3")}},
                                                             .dates = {""},
                                                             .times = {"10:30 AM"},
-                                                            .personnel = {"Ana Ruiz"}});
+                                                            .personnel = {{"Ana Ruiz", "A B, Jr."}},
+                                                            .preservatives = {{"HCl"}}});
     ASSERT_EQ(existing.size(), 2u);
     EXPECT_EQ(existing[0].media, QString("Soil"));
     EXPECT_EQ(existing[0].requests.size(), 1u);
     EXPECT_EQ(existing[0].date, QString(""));  // handed over empty: none, not the run's
     EXPECT_EQ(existing[0].time, QString("10:30 AM"));
-    EXPECT_EQ(existing[0].personnel, QString("Ana Ruiz"));
+    EXPECT_EQ(existing[0].personnel, (QStringList{"Ana Ruiz", "A B, Jr."}));
+    EXPECT_EQ(existing[0].preservatives, QStringList{"HCl"});
     EXPECT_FALSE(existing[1].media.has_value());
     EXPECT_TRUE(existing[1].requests.empty());
     EXPECT_FALSE(existing[1].date.has_value());
     EXPECT_FALSE(existing[1].personnel.has_value());
+    EXPECT_TRUE(existing[1].preservatives.isEmpty());
 }
 
 // An existing sample collected on a day of its own carries that date on its
@@ -1068,6 +1121,159 @@ TEST(Labels, SlotsFillPageByPageAndClearTheRest)
     const RunResult refused = createLabelPages(s.labels(false), labelValues(3), LabelOptions{}, names, out);
     EXPECT_FALSE(refused.ok);
     EXPECT_TRUE(refused.error.contains("labels1.docx"));
+}
+
+// A run of no label (no analysis, and no existing sample that requests
+// one) writes nothing: an earlier set under the chosen name, its further
+// pages confirmed for replacing, stays as it was, and nothing is printed.
+// The count tells the dialog so before it asks anything.
+TEST(Labels, ARunOfNoLabelWritesNothingAndReplacesNoSet)
+{
+    Store s;
+    QTemporaryDir dir;
+    const QString chosen = dir.filePath("set.docx");
+    QStringList before;
+    for (int p = 0; p < 21; ++p) {
+        before << (p == 0 ? chosen : numberedFileName(chosen, kLabelExtension, p));
+        QFile f(before.back());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("earlier page");
+    }
+    const LabelValues v = labelValues(0);
+    SAMPLESPACE::SLabResultID none;  // a request line that names no analysis
+    none.Sequence = "1";
+    const std::vector<ExistingLabelSample> existing{{"OLD-1", QString("Soil"), {none}}};
+    EXPECT_EQ(runLabelCount(v, 2, existing), 0u);
+    EXPECT_EQ(runLabelCount(labelValues(2), 2, existing), 6u);
+    EXPECT_EQ(runLabelCount(v, 2, {{"OLD-2", QString("Soil"), {request("pH", "3")}}}), 1u);
+    for (const bool save : {true, false}) {
+        SCOPED_TRACE(save);
+        int printed = 0;
+        PageOutput out;
+        out.saveToFile = save;
+        out.saveFile = chosen;
+        out.replacing = earlierSetPages(chosen, kLabelExtension);
+        out.print = [&](const QStringList&, int, QString*) { return ++printed > 0; };
+        const RunResult r = createLabelPagesOf(s.labels(false), v, LabelOptions{}, runLabels(v, {"MW-1", "MW-2"}, existing), out);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.error, noLabelsText());
+        EXPECT_EQ(r.pages, 0);
+        EXPECT_EQ(printed, 0);
+        EXPECT_TRUE(r.savedFiles.isEmpty());
+        EXPECT_TRUE(runKeepsDialogOpen(r));
+        QStringList now;
+        for (const QString& f : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name)) now << dir.filePath(f);
+        QStringList sorted = before;
+        sorted.sort();
+        EXPECT_EQ(now, sorted);
+        QFile first(chosen);
+        ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+        EXPECT_EQ(first.readAll(), "earlier page");
+    }
+    EXPECT_EQ(noLabelsText(false), "There is no label to make: the run has no sample. Nothing was printed or saved.");
+}
+
+// People on a label's lines: whole people each, one a line or as many as
+// the width holds, a line ending in the separator when another follows, and
+// those not shown counted on the last line.
+TEST(LabelFit, PeopleOnLines)
+{
+    const QStringList crew{"Kim Lee", "Ana Ruiz", "Bo Ray", "Li Wei"};
+    const double two = office::textWidth(u"Kim Lee, Ana Ruiz,", 9) + 0.01;
+    const struct {
+        const char* what;
+        QStringList people;
+        int shown;
+        bool packed;
+        double width;
+        QStringList lines;
+    } cases[] = {
+        {"one a line", crew, 4, false, 1000, {"Kim Lee,", "Ana Ruiz,", "Bo Ray,", "Li Wei"}},
+        {"packed as the width holds", crew, 4, true, two, {"Kim Lee, Ana Ruiz,", "Bo Ray, Li Wei"}},
+        {"two shown, the rest counted", crew, 2, false, 1000, {"Kim Lee,", "Ana Ruiz,", "and 2 more"}},
+        {"none shown", crew, 0, true, 1000, {"and 4 more"}},
+        {"a name with a comma", {"A B, Jr.", "C D, Jr."}, 2, true, 1000, {"A B, Jr.; C D, Jr."}},
+        {"a name wider than the line stays whole on its own", {"Kim Lee", "Maximilian von Hohenzollern"}, 2, true, 60,
+         {"Kim Lee,", "Maximilian von Hohenzollern"}},
+        {"nobody", {}, 0, false, 1000, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(peopleLabelLines(c.people, c.shown, c.packed, c.width, 9, false), c.lines) << c.what;
+    // The text before the people takes room of their first line.
+    EXPECT_EQ(peopleLabelLines(crew, 4, true, two, 9, false, "By: "),
+              (QStringList{"Kim Lee,", "Ana Ruiz, Bo Ray,", "Li Wei"}));
+}
+
+// A label's text fitted into its box: as it stands when it fits; smaller,
+// down to the readable floor, a person a line; then several on a line; then,
+// at the floor, the people the lines hold, the rest left off and counted;
+// a box too small for its other text too says so. A box that grows with its
+// text, or holds no people, keeps them as they are.
+TEST(LabelFit, SmallerThenPackedThenLeftOffAndCounted)
+{
+    using Box = office::WordDocument::TextBox;
+    const QChar mark(kPeopleMark);
+    const auto box = [&](double height, bool withPeople = true) {
+        Box b;
+        b.id = 3;
+        b.width = 200;
+        b.height = height;
+        b.paragraphs.resize(3);
+        b.paragraphs[0].text = "MW-1";
+        b.paragraphs[0].size = 11;
+        b.paragraphs[0].bold = true;
+        b.paragraphs[1].text = "Acme Field";
+        b.paragraphs[1].size = 9;
+        b.paragraphs[2].text = withPeople ? QString("By: ") + mark : QString("-");
+        b.paragraphs[2].size = 9;
+        return b;
+    };
+    // The height of the box's text at a body size with lines of people.
+    const auto needed = [](double body, int peopleLines) {
+        const double name = office::WordDocument::scaledSize(11, body / 9);
+        return office::lineHeight(name) + (1 + peopleLines) * office::lineHeight(body);
+    };
+    QStringList six;
+    for (const char* p : {"Kim Lee", "Ana Ruiz", "Bo Ray", "Li Wei", "Eva Berg", "Tom Oduya"}) six << p;
+    QStringList many;
+    for (int i = 1; i <= 60; ++i) many << QString("P%1 Q").arg(i);
+
+    const LabelFit asIs = fitLabel(box(needed(9, 6)), six);
+    EXPECT_EQ(asIs.scale, 1);
+    EXPECT_EQ(asIs.people, peopleLines(six));
+    EXPECT_TRUE(asIs.leftOff.isEmpty());
+    EXPECT_FALSE(asIs.textCut);
+
+    const LabelFit smaller = fitLabel(box(needed(8, 6)), six);
+    EXPECT_DOUBLE_EQ(smaller.scale, 8.0 / 9);
+    EXPECT_EQ(smaller.people, peopleLines(six));
+
+    // At the floor a person a line needs 60 lines; several on a line fit.
+    const LabelFit packed = fitLabel(box(needed(6, 10)), many);
+    EXPECT_TRUE(packed.leftOff.isEmpty());
+    EXPECT_LT(packed.people.count(u'\n'), 10);
+    EXPECT_EQ(packed.people.split(QRegularExpression("[,\\n] ?"), Qt::SkipEmptyParts), many);
+
+    const LabelFit cut = fitLabel(box(needed(6, 2)), many);
+    EXPECT_DOUBLE_EQ(cut.scale, 6.0 / 9);
+    ASSERT_FALSE(cut.leftOff.isEmpty());
+    EXPECT_EQ(cut.leftOff, many.mid(many.size() - cut.leftOff.size()));
+    EXPECT_TRUE(cut.people.endsWith(QString("and %1 more").arg(cut.leftOff.size()))) << cut.people.toStdString();
+    EXPECT_EQ(cut.people.count(u'\n'), 1);
+    EXPECT_FALSE(cut.textCut);
+
+    const LabelFit tiny = fitLabel(box(5), six);
+    EXPECT_TRUE(tiny.textCut);
+    EXPECT_EQ(tiny.leftOff, six);
+
+    const LabelFit grows = fitLabel(box(0), many);
+    EXPECT_EQ(grows.scale, 1);
+    EXPECT_EQ(grows.people, peopleLines(many));
+
+    const LabelFit noPeople = fitLabel(box(needed(9, 1), false), six);
+    EXPECT_EQ(noPeople.scale, 1);
+    EXPECT_TRUE(noPeople.leftOff.isEmpty());
+    EXPECT_TRUE(noPeople.people.isEmpty());
 }
 
 // Forms that would take gigabytes to fill are refused with the form's own
@@ -1231,14 +1437,15 @@ TEST(DocumentsRendered, ShippedFormsHoldTheLongestValuesOfTheLists)
     const QString company = QString::fromUtf8("Hydro & Söhne Umweltlabor GmbH");
     // A name wider than a label's line among them: it breaks between its
     // words, on every label form.
-    const QString personnel = QString::fromUtf8(
-        "Anna-Katharina Wöllenstein, Krzysztof Brzęczyszczykiewicz, "
-        "Maximilian Theodor Wilhelmina von Hohenzollern-Sigmaringen Brandenburg");
+    const QStringList people{
+        QString::fromUtf8("Anna-Katharina Wöllenstein"), QString::fromUtf8("Krzysztof Brzęczyszczykiewicz"),
+        QString::fromUtf8("Maximilian Theodor Wilhelmina von Hohenzollern-Sigmaringen Brandenburg")};
+    const QString personnel = people.join(", ");
     const QString sample = QString::fromUtf8("Bachlauf süd SW-2-KW51-1");
 
     CocValues v = cocValues();
     v.companyName = company;
-    v.personnel = personnel;
+    v.personnel = people;
     v.labName = "Hand delivery by field team";
     v.analyses = analyses;
     v.sampleDate = "2026-12-16";
@@ -1269,7 +1476,7 @@ TEST(DocumentsRendered, ShippedFormsHoldTheLongestValuesOfTheLists)
     lv.projectID = "PRJ-0123456789ABCDEF";
     lv.media = "Surface water";
     lv.sampleDate = "2026-12-16";
-    lv.personnel = personnel;
+    lv.personnel = people;
     lv.sequences = {"12"};
     lv.analyses = {analyses[0]};
     lv.preservatives = {"HCl to pH < 2, cool to 4 °C"};
@@ -1318,11 +1525,13 @@ TEST(DocumentsRendered, EveryPersonAndMediumOfAPageIsOnPaper)
     const QStringList people{"Kim Lee", "Ana Ruiz", QString::fromUtf8("Krzysztof Brzęczyszczykiewicz"),
                              QString::fromUtf8("Anna-Katharina Wöllenstein"), longName, "Tom Oduya"};
     const QStringList media{"Interstitialporewater", "Leachate from landfill cell 4 (composite)"};
+    // Two people whose last names end in ", Jr.": each stays one person.
+    const QStringList juniors{"A B, Jr.", "C D, Jr."};
 
     CocValues v = cocValues();
-    v.personnel = people.mid(0, 2).join(", ");
-    QStringList rows{"MW-1", "MW-2", "MW-3"};
-    v.rowPersonnel = {std::nullopt, people.mid(2, 2).join(", "), people.mid(4).join(", ")};
+    v.personnel = people.mid(0, 2);
+    QStringList rows{"MW-1", "MW-2", "MW-3", "MW-4"};
+    v.rowPersonnel = {std::nullopt, people.mid(2, 2), people.mid(4), juniors};
     v.rowMedia = {std::nullopt, CocMedium{media[0], {}}, CocMedium{media[1], {}}};
     PageOutput out;
     out.saveToFile = true;
@@ -1334,6 +1543,138 @@ TEST(DocumentsRendered, EveryPersonAndMediumOfAPageIsOnPaper)
     const QString text = test::pdfText(pdf);
     for (const QString& value : people + media)
         EXPECT_EQ(wordsNotWhole(text, value, true), QStringList()) << value.toStdString() << "\n" << text.toStdString();
+    // "Sampled by:" names everyone apart by "; ", the second "Jr." no repeat.
+    const QString sampledBy = test::textInBox(test::pdfWords(pdf), 0, QRectF(0, 0, 2000, 2000));
+    EXPECT_TRUE(sampledBy.simplified().contains("Tom Oduya; A B, Jr.; C D, Jr.")) << sampledBy.toStdString();
+}
+
+// Every person of every label of the six shipped label forms is on paper,
+// whole, as LibreOffice prints it, or told before the run as left off: a
+// new sample's five people (two names of 70 characters), an existing
+// sample's six (two of them "A B, Jr." and "C D, Jr."), another's 22, and
+// a crew of 150 that no label holds. A
+// person stands on a line of their own where the label holds it so, never
+// broken inside a name that fits a line; a label that leaves people off
+// counts them on its last line. Each label's date stands whole on one line
+// beside a medium long enough to break it at its hyphens, the existing
+// samples' labels carry the preservative of their analysis, and each QR code
+// carries everyone (a text too long for a code is told).
+TEST(DocumentsRendered, EveryPersonOfEveryLabelFormIsOnPaperOrTold)
+{
+    if (test::tool("soffice").isEmpty() || test::tool("pdftotext").isEmpty() || test::tool("zbarimg").isEmpty())
+        GTEST_SKIP() << "LibreOffice (soffice), pdftotext (poppler-utils) or zbarimg (zbar-tools) is missing";
+    Store s;
+    const QString l70a = QString::fromUtf8("Maximilian Theodor Wilhelmina von Hohenzollern-Sigmaringen Brandenburg");
+    const QString l70b = QString::fromUtf8("Anna-Katharina Wilhelmine Friederike von Waldburg-Zeil und Trauchbourg");
+    ASSERT_EQ(l70a.size(), 70);
+    ASSERT_EQ(l70b.size(), 70);
+    const QStringList five{"Kim Lee", "Ana Ruiz", l70a, l70b, "Tom Oduya"};
+    const QStringList six{"Kim Lee", "A B, Jr.", QString::fromUtf8("Zoë Straße-Öztürk"), "C D, Jr.", "Li Wei",
+                          "Bo Ray"};
+    QStringList twentyTwo, crew;
+    for (int i = 1; i <= 22; ++i) twentyTwo << QString::fromUtf8("Probennehmerin%1 Müller").arg(i);
+    for (int i = 1; i <= 150; ++i) crew << QString("Field Worker %1").arg(i);
+    LabelValues v;
+    v.companyName = QString::fromUtf8("Hydro & Söhne Umweltlabor GmbH");
+    v.projectID = "PRJ-2026-07";
+    // Beside it the date used to break at its hyphens ("2026-12-" / "14").
+    v.media = "Grundwasser Brunnennnn (gefiltert)";
+    v.sampleDate = "2026-12-14";
+    v.personnel = five;
+    v.sequences = {"1"};
+    v.analyses = {"Total petroleum hydrocarbons"};
+    v.preservatives = {QString::fromUtf8("HCl to pH < 2, cool to 4 °C")};
+    SAMPLESPACE::SLabResultID tph;
+    tph.Parameters = v.analyses[0];
+    tph.Sequence = "1";
+    const std::vector<Label> labels =
+        runLabels(v, {"NEW-5"},
+                  {{"OLD-6", v.media, {tph}, std::nullopt, std::nullopt, six},
+                   {"OLD-22", v.media, {tph}, std::nullopt, std::nullopt, twentyTwo},
+                   {"OLD-150", v.media, {tph}, std::nullopt, std::nullopt, crew}});
+    ASSERT_EQ(labels.size(), 4u);
+
+    const LabelForms forms = labelForms(labelsFolder(s.dir.path()));
+    int checked = 0, people = 0;
+    for (const QString& paper : kPaperSizes) {
+        for (const QString& form : forms.forPaper(paper)) {
+            for (const bool barcodes : {false, true}) {
+                SCOPED_TRACE((paper + " " + form + (barcodes ? " with codes" : "")).toStdString());
+                const QString templ = labelTemplate(labelsFolder(s.dir.path()), paper, form, barcodes, nullptr);
+                LabelOptions o;
+                o.barcodes = barcodes;
+                const std::vector<LabelShortfall> told = labelShortfalls(templ, v, o, labels);
+                QTemporaryDir dir;
+                PageOutput out;
+                out.saveToFile = true;
+                out.saveFile = dir.filePath("labels.docx");
+                const RunResult r = createLabelPagesOf(templ, v, o, labels, out);
+                ASSERT_TRUE(r.ok) << r.error.toStdString();
+                const QList<QRectF> cells = test::labelCells(templ);
+                ASSERT_FALSE(cells.isEmpty());
+                // Each label as printed, found by its sample's name.
+                QMap<QString, QPair<QString, QString>> printed;  // sample: text, its lines as they stand
+                QStringList codes;
+                for (const QString& page : r.savedFiles) {
+                    const QString pdf = test::toPdf(page, dir.path());
+                    ASSERT_FALSE(pdf.isEmpty());
+                    const QList<test::PdfWord> words = test::pdfWords(pdf);
+                    for (const QRectF& cell : cells) {
+                        const QString text = test::textInBox(words, 0, cell);
+                        const QString sample = text.section(u'\n', 0, 0);
+                        if (!sample.isEmpty()) printed[sample] = {text, test::textInBox(words, 0, cell, false)};
+                    }
+                    for (const QByteArray& code : test::documentQrCodes(page, dir.path())) codes << QString::fromUtf8(code);
+                }
+                QStringList expectedCodes;
+                for (const Label& l : labels) {
+                    SCOPED_TRACE(l.sample.toStdString());
+                    ASSERT_TRUE(printed.contains(l.sample));
+                    const auto& [text, lines] = printed[l.sample];
+                    QStringList leftOff;
+                    for (const LabelShortfall& t : told)
+                        if (t.label == labelName(v, l)) leftOff = t.leftOff;
+                    for (const QString& person : labelPersonnel(v, l)) {
+                        ++people;
+                        if (leftOff.contains(person)) {
+                            EXPECT_FALSE(test::standsWhole(text, person)) << person.toStdString() << "\n" << text.toStdString();
+                            continue;
+                        }
+                        EXPECT_TRUE(test::standsWhole(text, person)) << person.toStdString() << "\n" << text.toStdString();
+                        // A name a line holds stands on one.
+                        if (person.size() < 40) {
+                            bool oneLine = false;
+                            for (const QString& line : lines.split(u'\n')) oneLine = oneLine || test::standsWhole(line, person);
+                            EXPECT_TRUE(oneLine) << person.toStdString() << "\n" << lines.toStdString();
+                        }
+                    }
+                    if (!leftOff.isEmpty())
+                        EXPECT_TRUE(lines.contains(QString("and %1 more").arg(leftOff.size()))) << lines.toStdString();
+                    EXPECT_TRUE(lines.contains("2026-12-14")) << lines.toStdString();
+                    EXPECT_TRUE(test::standsWhole(text, v.preservatives[0])) << text.toStdString();
+                    // A text longer than a code of version 12 holds gets the
+                    // blank picture, and the run says so.
+                    if (barcodes) {
+                        const bool fits = qr::encode(labelQrText(v, l)).has_value();
+                        expectedCodes << (fits ? labelQrText(v, l) : QString());
+                        if (!fits) EXPECT_TRUE(r.warnings.join(" ").contains(labelName(v, l))) << r.warnings.join(" ").toStdString();
+                    }
+                }
+                // Five, six and 22 people are whole on every form; a crew of
+                // 150 is not, and is told.
+                ASSERT_EQ(told.size(), 1u);
+                EXPECT_EQ(told[0].label, "OLD-150 (Seq 1)");
+                EXPECT_FALSE(told[0].leftOff.isEmpty());
+                EXPECT_FALSE(told[0].textCut);
+                codes.sort();
+                expectedCodes.sort();
+                EXPECT_EQ(codes, expectedCodes);
+                ++checked;
+            }
+        }
+    }
+    EXPECT_EQ(checked, 6);
+    EXPECT_EQ(people, 6 * 183);
 }
 
 TEST(ShippedTemplates, InstalledWhereMissingAndLeftAloneOtherwise)

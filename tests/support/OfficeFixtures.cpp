@@ -5,8 +5,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
+#include <QXmlStreamReader>
+
+#include <algorithm>
+#include <pugixml.hpp>
 
 namespace tavo::test {
 
@@ -105,8 +111,15 @@ QString run(const QString& program, const QStringList& args, int timeoutMs)
 
 QString toPdf(const QString& document, const QString& outFolder)
 {
+    // On a loaded machine the renderer's listener may drop a conversion:
+    // one more try before the test is told.
     QString error;
-    return office::convertToPdf(document, outFolder, &error);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const QString pdf = office::convertToPdf(document, outFolder, &error);
+        if (!pdf.isEmpty()) return pdf;
+        fprintf(stderr, "Converting %s to PDF failed: %s\n", qPrintable(document), qPrintable(error));
+    }
+    return {};
 }
 
 QString pdfText(const QString& pdf) { return run(tool("pdftotext"), {"-layout", pdf, "-"}); }
@@ -132,6 +145,101 @@ QStringList pdfQrCodes(const QString& pdf, const QString& workFolder)
     for (const QByteArray& line : out.split('\n'))
         if (!line.isEmpty()) codes << QString::fromUtf8(line);
     return codes;
+}
+
+QList<PdfWord> pdfWords(const QString& pdf)
+{
+    QList<PdfWord> out;
+    QXmlStreamReader xml(run(tool("pdftotext"), {"-bbox", pdf, "-"}));
+    int page = -1;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+        if (xml.name() == u"page") {
+            ++page;
+        } else if (xml.name() == u"word") {
+            const auto a = xml.attributes();
+            const QPointF from(a.value("xMin").toDouble(), a.value("yMin").toDouble());
+            const QPointF to(a.value("xMax").toDouble(), a.value("yMax").toDouble());
+            out.push_back({page, QRectF(from, to), xml.readElementText()});
+        }
+    }
+    return out;
+}
+
+QList<QRectF> labelCells(const QString& docx)
+{
+    office::Package package;
+    package.load(docx);
+    pugi::xml_document doc;
+    doc.load_string(package.part("word/document.xml").c_str());
+    const pugi::xml_node body = doc.child("w:document").child("w:body");
+    const auto points = [](pugi::xml_node n, const char* a) { return n.attribute(a).as_double(0) / 20.0; };
+    const pugi::xml_node margins = body.child("w:sectPr").child("w:pgMar");
+    const pugi::xml_node table = body.child("w:tbl");
+    QList<double> grid;
+    for (pugi::xml_node g : table.child("w:tblGrid").children("w:gridCol")) grid << points(g, "w:w");
+    QMap<int, QRectF> cells;
+    double y = points(margins, "w:top");
+    for (pugi::xml_node row : table.children("w:tr")) {
+        const double height = points(row.child("w:trPr").child("w:trHeight"), "w:val");
+        int column = 0;
+        for (pugi::xml_node cell : row.children("w:tc")) {
+            const int span = std::max(1, cell.child("w:tcPr").child("w:gridSpan").attribute("w:val").as_int(1));
+            double x = points(margins, "w:left"), width = 0;
+            for (int k = 0; k < column + span && k < grid.size(); ++k) (k < column ? x : width) += grid[k];
+            QString text;
+            for (pugi::xpath_node p : cell.select_nodes(".//w:p")) {
+                for (pugi::xpath_node t : p.node().select_nodes(".//w:t")) text += QString::fromUtf8(t.node().text().get());
+                text += u'\n';
+            }
+            const QRegularExpressionMatch m = QRegularExpression("\\bSample(\\d+)\\b").match(text);
+            if (m.hasMatch()) cells[m.captured(1).toInt()] = QRectF(x, y, width, height);
+            column += span;
+        }
+        y += height;
+    }
+    return cells.values();
+}
+
+QString textInBox(const QList<PdfWord>& words, int page, const QRectF& box, bool joinHyphens)
+{
+    // A line is printed while its letters stand above the box's foot: the
+    // part of a word's box below its base line may be cut.
+    QList<PdfWord> inside;
+    for (const PdfWord& w : words) {
+        if (w.page != page || !box.contains(QPointF(w.box.center().x(), w.box.top() + 1))) continue;
+        if (w.box.bottom() - 0.2 * w.box.height() > box.bottom() + 0.5) continue;
+        inside << w;
+    }
+    std::sort(inside.begin(), inside.end(), [](const PdfWord& a, const PdfWord& b) {
+        if (std::abs(a.box.top() - b.box.top()) > 2) return a.box.top() < b.box.top();
+        return a.box.left() < b.box.left();
+    });
+    QStringList lines;
+    double lineTop = -1e9;
+    for (const PdfWord& w : inside) {
+        if (lines.isEmpty() || std::abs(w.box.top() - lineTop) > 2) {
+            lines << w.text;
+            lineTop = w.box.top();
+        } else {
+            lines.back() += " " + w.text;
+        }
+    }
+    // A line that ends in a hyphen goes on in the next without a blank.
+    QString joined;
+    for (qsizetype k = 0; k < lines.size(); ++k)
+        joined += lines[k] + (k + 1 < lines.size() && !(joinHyphens && lines[k].endsWith(u'-')) ? "\n" : "");
+    return joined;
+}
+
+bool standsWhole(const QString& text, const QString& name)
+{
+    QStringList words = name.split(u' ', Qt::SkipEmptyParts);
+    for (QString& w : words) w = QRegularExpression::escape(w);
+    // The words in order, whole, a blank or a line break between them.
+    const QRegularExpression whole("(?<![\\w])" + words.join("[ \\n]") + "(?![\\w])",
+                                   QRegularExpression::UseUnicodePropertiesOption);
+    return whole.match(text).hasMatch();
 }
 
 QList<QByteArray> documentQrCodes(const QString& docx, const QString& workFolder)

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 
@@ -23,12 +24,37 @@ QString tool(const QString& name);
 // Runs a program, returns its standard output (empty on failure).
 QString run(const QString& program, const QStringList& args, int timeoutMs = 180000);
 
-// The document as PDF in outFolder (empty on failure).
+// The document as PDF in outFolder (empty when two tries failed).
 QString toPdf(const QString& document, const QString& outFolder);
 // The text of a PDF (pdftotext -layout).
 QString pdfText(const QString& pdf);
 // Every QR code of every page of a PDF, decoded (pdftoppm at 300 dpi, then zbarimg).
 QStringList pdfQrCodes(const QString& pdf, const QString& workFolder);
+// A word of a PDF as pdftotext -bbox places it: its page (from 0) and its
+// box in points from the page's top left corner.
+struct PdfWord {
+    int page = 0;
+    QRectF box;
+    QString text;
+};
+QList<PdfWord> pdfWords(const QString& pdf);
+
+// The label places of a label sheet as the page sets them: for each "SampleN"
+// of the template (N from 1), the box of the table cell that holds it, in
+// points from the page's top left corner (the page's margins, the table's
+// grid and its rows' heights).
+QList<QRectF> labelCells(const QString& docx);
+
+// The text that stands inside a box of a page, as it is printed: the words
+// whose line lies inside it (a line cut off at the box's foot is not
+// printed), line by line, the words of a line joined by a blank, and (with
+// joinHyphens) a line ending in a hyphen joined to the next without one.
+QString textInBox(const QList<PdfWord>& words, int page, const QRectF& box, bool joinHyphens = true);
+
+// Whether a name stands whole in text: its words in order, as whole words
+// (a line's separator may follow it).
+bool standsWhole(const QString& text, const QString& name);
+
 // The bytes of each QR picture of a text document as zbarimg reads them, in
 // the order the pictures were added (word/media/tavo_picture1.png, 2, ...);
 // an empty entry for a picture that holds no code.

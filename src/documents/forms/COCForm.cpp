@@ -244,7 +244,7 @@ void TTAVOCOCForm::CreateCOC()
                                                  MainForm ? MainForm->Lists.get() : nullptr)};
     }
     const std::vector<documents::ExistingLabelSample> own = documents::existingLabelSamples(
-        existing, {ExistingMedia, ExistingRequests, ExistingDates, ExistingTimes, ExistingPersonnel});
+        existing, {ExistingMedia, ExistingRequests, ExistingDates, ExistingTimes, ExistingPersonnel, {}});
     for (size_t i = 0; i < own.size(); ++i) {
         const size_t row = size_t(firstExisting) + i;
         if (const QStringList requested = documents::requestedAnalyses(own[i].requests); !requested.isEmpty())

@@ -52,7 +52,10 @@ public:
     // its record holds none), in the same order: its row carries them, and
     // its people are named on its page.
     QStringList ExistingTimes;
-    QStringList ExistingPersonnel;
+    std::vector<QStringList> ExistingPersonnel;
+    // The preservative stored with each existing sample's requested analyses
+    // (by request), as the labels take it; the workbook names none.
+    std::vector<QStringList> ExistingPreservatives;
     QStringList Sequences;
     QStringList Analyses;
     QStringList Preservatives;
@@ -65,7 +68,9 @@ public:
     // time field then shows kNoTimeText and their rows stay without a time
     // until the user sets one; the existing samples' rows carry their own.
     bool HasSampleTime = true;
-    QString Personnel;
+    // The people who sample, each "First Last": one person each, whatever
+    // the name holds.
+    QStringList Personnel;
     QString Location;
     int LabID = -1;
     QString LabName;

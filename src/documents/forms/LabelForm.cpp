@@ -180,16 +180,6 @@ void TTAVOLabelForm::CreateLabels()
         prompt.message(bad, "Sample Numbers", Prompt::Icon::Warning);
         return;
     }
-    // New samples are named apart from every sample of the project and from
-    // one another; a numbering that had to move is told first.
-    const std::optional<QStringList> newNames = newNamesOrAsk(Stations, ExistingSamples, "Sample Labels");
-    if (!newNames) return;
-    documents::PageOutput out;
-    out.saveToFile = SaveCheckbox->isChecked();
-    out.copies = CopiesEdit->value();
-    if (out.saveToFile && !chooseSaveFile(out, "Sample Labels", "Specify file to save labels", "Label files (*.docx)",
-                                          documents::kLabelExtension, Datastore, "labels"))
-        return;
     bool withBarcodes = false;
     const QString templ = documents::labelTemplate(LabelsFolder, Paper(), FormCombo->currentText(),
                                                    BarcodeCheckbox->isChecked(), &withBarcodes);
@@ -214,12 +204,37 @@ void TTAVOLabelForm::CreateLabels()
     o.barcodes = withBarcodes;
     // The existing samples, when included, are labelled as their records
     // say.
-    const std::vector<documents::Label> labels = documents::runLabels(
-        v, *newNames,
+    const std::vector<documents::ExistingLabelSample> existing =
         IncludeSamplesCheckbox->isChecked()
-            ? documents::existingLabelSamples(ExistingSamples,
-                                              {ExistingMedia, ExistingRequests, ExistingDates, {}, ExistingPersonnel})
-            : std::vector<documents::ExistingLabelSample>{});
+            ? documents::existingLabelSamples(ExistingSamples, {ExistingMedia, ExistingRequests, ExistingDates, {},
+                                                                ExistingPersonnel, ExistingPreservatives})
+            : std::vector<documents::ExistingLabelSample>{};
+    // A run that would make no label says so, before anything is asked or
+    // written; the dialog stays open with its choices.
+    const int newSamples = static_cast<int>(Stations.size()) * SamplesPerStnEdit->value();
+    if (documents::runLabelCount(v, newSamples, existing) == 0) {
+        prompt.message(documents::noLabelsText(newSamples > 0 || !existing.empty()), "Sample Labels",
+                       Prompt::Icon::Warning);
+        return;
+    }
+    // New samples are named apart from every sample of the project and from
+    // one another; a numbering that had to move is told first.
+    const std::optional<QStringList> newNames = newNamesOrAsk(Stations, ExistingSamples, "Sample Labels");
+    if (!newNames) return;
+    const std::vector<documents::Label> labels = documents::runLabels(v, *newNames, existing);
+    // What a label cannot hold even in a smaller size is told before
+    // anything is written; the user chooses whether to go on.
+    if (const std::vector<documents::LabelShortfall> shortfalls = documents::labelShortfalls(templ, v, o, labels);
+        !shortfalls.empty() &&
+        !prompt.yesNo(documents::labelShortfallText(shortfalls) + "\n\nMake the labels without them?",
+                      "Sample Labels", Prompt::Icon::Warning))
+        return;
+    documents::PageOutput out;
+    out.saveToFile = SaveCheckbox->isChecked();
+    out.copies = CopiesEdit->value();
+    if (out.saveToFile && !chooseSaveFile(out, "Sample Labels", "Specify file to save labels", "Label files (*.docx)",
+                                          documents::kLabelExtension, Datastore, "labels"))
+        return;
     const auto progress = showRun(this, "Sample Labels", out);
     const documents::RunResult r = documents::createLabelPagesOf(templ, v, o, labels, out);
     progress->close();

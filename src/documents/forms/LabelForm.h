@@ -46,14 +46,19 @@ public:
     QStringList ExistingMedia;
     std::vector<std::vector<SAMPLESPACE::SLabResultID>> ExistingRequests;
     QStringList ExistingDates;
-    // Each existing sample's sampling people (empty: its record names none).
-    QStringList ExistingPersonnel;
+    // Each existing sample's sampling people (empty: its record names none),
+    // and the preservative stored with each of its requested analyses (by
+    // request; empty: none stored, the run's for that analysis).
+    std::vector<QStringList> ExistingPersonnel;
+    std::vector<QStringList> ExistingPreservatives;
     QStringList Sequences;
     QStringList Analyses;
     QStringList Preservatives;
     QString MediaType;
     QString SampleDate;
-    QString Personnel;
+    // The people who sample, each "First Last": one person each, whatever
+    // the name holds.
+    QStringList Personnel;
 
     void SetParameters(const std::vector<SAMPLESPACE::STaskParameter>& parameters);
 

@@ -308,12 +308,12 @@ const SCompanies* selectedLaboratory(const TLaboratories& laboratories, int labI
     return &laboratories[static_cast<std::size_t>(labIndex)];
 }
 
-QString stationPersonnelText(const std::vector<StationPersonRow>& people)
+QStringList stationPeople(const std::vector<StationPersonRow>& people)
 {
     QStringList names;
     for (const auto& p : people)
         if (const QString name = personName(p.FirstName, p.LastName); !name.isEmpty()) names << name;
-    return names.join(", ");
+    return names;
 }
 
 StationDocumentInput stationDocumentInput(const QString& stationName, const QString& mediaText,
@@ -325,7 +325,7 @@ StationDocumentInput stationDocumentInput(const QString& stationName, const QStr
     StationDocumentInput in;
     in.MediaText = mediaText;
     in.SubMediaText = subMediaText;
-    in.PersonnelText = stationPersonnelText(people);
+    in.Personnel = stationPeople(people);
     in.StationNames = {stationName};
     if (samplesEnabled)
         in.ExistingSamples = sampleNumbers;
@@ -345,7 +345,8 @@ QStringList projectSampleNames(SampleList& samples)
     return out;
 }
 
-void addExistingSampleMedia(StationDocumentInput& in, const QStringList& usids, SampleList* samples)
+void addExistingSampleMedia(StationDocumentInput& in, const QStringList& usids, SampleList* samples,
+                            LabResultList* analyses)
 {
     if (in.ExistingSamples.isEmpty()) return;
     for (qsizetype i = 0; i < in.ExistingSamples.size(); ++i) {
@@ -367,7 +368,16 @@ void addExistingSampleMedia(StationDocumentInput& in, const QStringList& usids, 
         const bool dated = s && s->GetSampleDate() >= kFirstDateDay;
         in.ExistingDates << (dated ? documents::documentDateText(dateOfDayNumber(s->GetSampleDate())) : QString());
         in.ExistingTimes << (dated && hasTimeOfDay(s->GetSampleDate()) ? shownTimeText(s->GetSampleDate()) : QString());
-        in.ExistingPersonnel << stationPersonnelText(people);
+        in.ExistingPersonnel.push_back(stationPeople(people));
+        // The preservative that each request's analysis was given.
+        QStringList preservatives;
+        for (const SAMPLESPACE::SLabResultID& r : requests) {
+            const LabResult* a = analyses && !r.LabSampleID.isEmpty() && r.LabSampleID != "0"
+                                     ? analyses->FindLabResult(r.LabSampleID)
+                                     : nullptr;
+            preservatives << (a ? a->GetData().Preservative : QString());
+        }
+        in.ExistingPreservatives.push_back(preservatives);
         in.ExistingRequests.push_back(std::move(requests));
     }
 }

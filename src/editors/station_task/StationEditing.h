@@ -20,6 +20,7 @@
 
 namespace tavo {
 
+class LabResultList;
 class SampleList;
 class Station;
 class StationList;
@@ -180,7 +181,7 @@ LinkQuestion linkQuestion(const QString& sampleStationID, const QString& station
 struct StationDocumentInput {
     QString MediaText;
     QString SubMediaText;
-    QString PersonnelText;
+    QStringList Personnel;  // each person "First Last", in the grid's order
     QStringList StationNames;
     QStringList ExistingSamples;
     // Each existing sample's own medium, its fluid or solid type, the
@@ -192,20 +193,25 @@ struct StationDocumentInput {
     std::vector<std::vector<SAMPLESPACE::SLabResultID>> ExistingRequests;
     QStringList ExistingDates;
     // Each existing sample's time of collection (as the time fields show it;
-    // empty when its record holds none) and the people who sampled it, in
-    // the same order.
+    // empty when its record holds none), the people who sampled it, and the
+    // preservative stored with each requested analysis (by request; empty
+    // while the request has no analysis or it holds none), in the same
+    // order.
     QStringList ExistingTimes;
-    QStringList ExistingPersonnel;
+    std::vector<QStringList> ExistingPersonnel;
+    std::vector<QStringList> ExistingPreservatives;
     int LabID = -1;  // -1 and an empty LabName: no laboratory selected
     QString LabName;
 };
 // Fills the existing samples' media, requested analyses, collection dates
 // and times and sampling people from the samples of usids (in the order of
 // ExistingSamples); a fluid's or solid's type, the requests and the people
-// are read from the sample's details. An empty USID (a sample the user may
-// not open) hands on no medium, request, date, time or people. Nothing while
-// no existing sample is handed over.
-void addExistingSampleMedia(StationDocumentInput& in, const QStringList& usids, SampleList* samples);
+// are read from the sample's details, the preservative of each request from
+// its analysis among analyses. An empty USID (a sample the user may not
+// open) hands on no medium, request, date, time or people. Nothing while no
+// existing sample is handed over.
+void addExistingSampleMedia(StationDocumentInput& in, const QStringList& usids, SampleList* samples,
+                            LabResultList* analyses = nullptr);
 // The name (sample number) of every sample of the project, whatever station
 // or task it belongs to, closed ones included: the names that no new sample
 // of a labels or chain-of-custody run may take. The list is read first when
@@ -219,8 +225,9 @@ struct StationPersonRow {
 // The laboratory at labIndex of laboratories; nullptr for -1 or any index
 // outside the list (an empty list included).
 const SCompanies* selectedLaboratory(const TLaboratories& laboratories, int labIndex);
-// Every person as first name, a blank and last name, joined by ", ".
-QString stationPersonnelText(const std::vector<StationPersonRow>& people);
+// Every person as first name, a blank and last name, in order; a row that
+// names no one is left out. Each stays one person, whatever it holds.
+QStringList stationPeople(const std::vector<StationPersonRow>& people);
 // The dialogs' input. The existing samples are handed over only while the
 // samples grid is enabled (a new station has none to offer).
 StationDocumentInput stationDocumentInput(const QString& stationName, const QString& mediaText,

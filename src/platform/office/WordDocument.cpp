@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <sstream>
 #include <string>
@@ -44,6 +45,84 @@ void setText(pugi::xml_node t, const QString& text)
     if (!t.attribute("xml:space")) t.append_attribute("xml:space") = "preserve";
 }
 
+bool named(pugi::xml_node n, std::string_view name) { return std::string_view(n.name()) == name; }
+
+// Twentieths of a point (a measure's w:w or w:val) in points.
+double twips(pugi::xml_attribute a) { return a.as_double(0) / 20.0; }
+
+// Whether a switch of a run's properties (w:b) is on: present, and not
+// "0", "false" or "off".
+bool switchOn(pugi::xml_node n)
+{
+    const std::string_view v = n.attribute("w:val").as_string("true");
+    return v != "0" && v != "false" && v != "off";
+}
+
+// Inside a picture or a text box drawn in the text, whose paragraphs are
+// not the cell's own lines.
+bool inDrawing(pugi::xml_node n)
+{
+    for (pugi::xml_node up = n.parent(); up; up = up.parent())
+        if (named(up, "w:drawing") || named(up, "w:pict") || named(up, "w:txbxContent") || named(up, "mc:AlternateContent"))
+            return true;
+    return false;
+}
+
+// The properties a style, the document's defaults or a paragraph sets.
+struct Props {
+    std::optional<double> size;  // points
+    std::optional<bool> bold;
+    std::optional<double> before, after;  // points
+    std::optional<double> line;           // the w:line value as written
+    std::optional<std::string> lineRule;
+    std::string basedOn;
+
+    void readRun(pugi::xml_node rPr)
+    {
+        if (!rPr) return;
+        if (auto sz = rPr.child("w:sz")) size = sz.attribute("w:val").as_double(20) / 2.0;
+        if (auto b = rPr.child("w:b")) bold = switchOn(b);
+    }
+    void readParagraph(pugi::xml_node pPr)
+    {
+        if (!pPr) return;
+        if (auto sp = pPr.child("w:spacing")) {
+            if (auto a = sp.attribute("w:before")) before = twips(a);
+            if (auto a = sp.attribute("w:after")) after = twips(a);
+            if (auto a = sp.attribute("w:line")) line = a.as_double(240);
+            if (auto a = sp.attribute("w:lineRule")) lineRule = a.as_string();
+        }
+    }
+};
+
+// The elements of a run's properties that stand after its size (w:sz), in
+// the order the format gives them.
+bool afterSize(std::string_view name)
+{
+    static const char* const after[] = {"w:szCs",     "w:highlight", "w:u",      "w:effect", "w:bdr",
+                                        "w:shd",      "w:fitText",   "w:vertAlign", "w:rtl", "w:cs",
+                                        "w:em",       "w:lang",      "w:eastAsianLayout", "w:specVanish",
+                                        "w:oMath",    "w:rPrChange"};
+    for (const char* a : after)
+        if (name == a) return true;
+    return false;
+}
+
+// Sets the size of the properties rPr (made where missing) to halfPoints.
+void setSize(pugi::xml_node rPr, int halfPoints)
+{
+    pugi::xml_node sz = rPr.child("w:sz");
+    if (!sz) {
+        pugi::xml_node before;
+        for (pugi::xml_node c = rPr.first_child(); c && !before; c = c.next_sibling())
+            if (afterSize(c.name())) before = c;
+        sz = before ? rPr.insert_child_before("w:sz", before) : rPr.append_child("w:sz");
+    }
+    pugi::xml_attribute val = sz.attribute("w:val");
+    if (!val) val = sz.append_attribute("w:val");
+    val.set_value(halfPoints);
+}
+
 }  // namespace
 
 struct WordDocument::Impl {
@@ -76,6 +155,15 @@ struct WordDocument::Impl {
     int pictures = 0;
     // Nodes (table cells or paragraphs) left blank on save.
     std::vector<pugi::xml_node> blanks;
+    // The table cells in document order, and the factors their texts are
+    // scaled by on save.
+    std::vector<pugi::xml_node> cells;
+    std::map<int, double> scales;
+    // The text properties of the styles, the document's defaults and the
+    // default paragraph style.
+    std::map<std::string, Props> styles;
+    Props defaults;
+    std::string defaultParagraphStyle;
     std::size_t textLimit = kMaxTexts;
     qsizetype filledLimit = kMaxFilledText;
     qsizetype filled = 0;  // the values' length written since the load
@@ -90,6 +178,9 @@ struct WordDocument::Impl {
         used.clear();
         edits.clear();
         blanks.clear();
+        cells.clear();
+        scales.clear();
+        readStyles();
         pictures = 0;
         filled = 0;
         doc.reset();
@@ -110,11 +201,14 @@ struct WordDocument::Impl {
             bool for_each(pugi::xml_node& n) override
             {
                 const std::string_view name = n.name();
-                if (name == "w:t" || name == "w:br") out->push_back(n);
+                if (name == "w:t" || name == "w:br" || name == "w:noBreakHyphen") out->push_back(n);
+                else if (name == "w:tc") cells->push_back(n);
                 return true;
             }
+            std::vector<pugi::xml_node>* cells;
         } walker;
         walker.out = &found;
+        walker.cells = &cells;
         pugi::xml_node walked = body;
         walked.traverse(walker);
         for (pugi::xml_node t : found) {
@@ -126,6 +220,10 @@ struct WordDocument::Impl {
             Paragraph& para = paragraphs[it->second];
             if (std::string_view(t.name()) == "w:br") {
                 para.text += u'\n';
+                continue;
+            }
+            if (std::string_view(t.name()) == "w:noBreakHyphen") {
+                para.text += u'-';
                 continue;
             }
             para.texts.push_back(t);
@@ -145,6 +243,220 @@ struct WordDocument::Impl {
                 places[s.mid(i, j - i)].push_back({pi, i});
                 i = j;
             }
+        }
+    }
+
+    void readStyles()
+    {
+        styles.clear();
+        defaults = Props{};
+        defaultParagraphStyle.clear();
+        if (!package.has("word/styles.xml")) return;
+        pugi::xml_document doc;
+        if (!doc.load_string(package.part("word/styles.xml").c_str())) return;
+        const pugi::xml_node root = doc.child("w:styles");
+        const pugi::xml_node dd = root.child("w:docDefaults");
+        defaults.readRun(dd.child("w:rPrDefault").child("w:rPr"));
+        defaults.readParagraph(dd.child("w:pPrDefault").child("w:pPr"));
+        for (pugi::xml_node st : root.children("w:style")) {
+            const std::string id = st.attribute("w:styleId").as_string();
+            Props p;
+            p.basedOn = st.child("w:basedOn").attribute("w:val").as_string();
+            p.readRun(st.child("w:rPr"));
+            p.readParagraph(st.child("w:pPr"));
+            styles[id] = p;
+            const std::string_view isDefault = st.attribute("w:default").as_string("");
+            if (std::string_view(st.attribute("w:type").as_string()) == "paragraph" &&
+                (isDefault == "1" || isDefault == "true" || isDefault == "on"))
+                defaultParagraphStyle = id;
+        }
+    }
+
+    // A property as the style id and those it is based on set it.
+    template <class T>
+    std::optional<T> fromStyle(std::string id, std::optional<T> Props::*member) const
+    {
+        for (int depth = 0; !id.empty() && depth < 20; ++depth) {
+            const auto it = styles.find(id);
+            if (it == styles.end()) break;
+            if (it->second.*member) return it->second.*member;
+            id = it->second.basedOn;
+        }
+        return std::nullopt;
+    }
+
+    std::string paragraphStyle(pugi::xml_node p) const
+    {
+        const pugi::xml_attribute id = p.child("w:pPr").child("w:pStyle").attribute("w:val");
+        return id ? std::string(id.as_string()) : defaultParagraphStyle;
+    }
+
+    // A run's property: its own, its character style's, its paragraph's
+    // style's, the document's default.
+    template <class T>
+    std::optional<T> runProperty(pugi::xml_node rPr, pugi::xml_node p, std::optional<T> Props::*member) const
+    {
+        Props own;
+        own.readRun(rPr);
+        if (own.*member) return own.*member;
+        if (auto v = fromStyle(rPr.child("w:rStyle").attribute("w:val").as_string(), member)) return v;
+        if (auto v = fromStyle(paragraphStyle(p), member)) return v;
+        return defaults.*member;
+    }
+
+    double sizeOf(pugi::xml_node rPr, pugi::xml_node p) const { return runProperty(rPr, p, &Props::size).value_or(10.0); }
+
+    template <class T>
+    std::optional<T> paragraphProperty(pugi::xml_node p, std::optional<T> Props::*member) const
+    {
+        Props own;
+        own.readParagraph(p.child("w:pPr"));
+        if (own.*member) return own.*member;
+        if (auto v = fromStyle(paragraphStyle(p), member)) return v;
+        return defaults.*member;
+    }
+
+    // The paragraphs of a cell that are its own lines, in order.
+    static std::vector<pugi::xml_node> paragraphsOf(pugi::xml_node cell)
+    {
+        std::vector<pugi::xml_node> out;
+        for (pugi::xpath_node xn : cell.select_nodes(".//w:p"))
+            if (!inDrawing(xn.node())) out.push_back(xn.node());
+        return out;
+    }
+
+    static std::vector<pugi::xml_node> runsOf(pugi::xml_node p)
+    {
+        std::vector<pugi::xml_node> out;
+        for (pugi::xpath_node xn : p.select_nodes(".//w:r"))
+            if (!inDrawing(xn.node())) out.push_back(xn.node());
+        return out;
+    }
+
+    WordDocument::TextBox::Paragraph paragraphBox(pugi::xml_node p) const
+    {
+        WordDocument::TextBox::Paragraph out;
+        out.size = sizeOf(p.child("w:pPr").child("w:rPr"), p);
+        out.bold = runProperty(p.child("w:pPr").child("w:rPr"), p, &Props::bold).value_or(false);
+        for (pugi::xml_node r : runsOf(p)) {
+            const pugi::xml_node rPr = r.child("w:rPr");
+            out.size = std::max(out.size, sizeOf(rPr, p));
+            out.bold = out.bold || runProperty(rPr, p, &Props::bold).value_or(false);
+            for (pugi::xml_node c = r.first_child(); c; c = c.next_sibling()) {
+                const std::string_view name = c.name();
+                if (name == "w:t") out.text += QString::fromUtf8(c.text().get());
+                else if (name == "w:br" || name == "w:cr") out.text += u'\n';
+                else if (name == "w:tab") out.text += u'\t';
+                else if (name == "w:noBreakHyphen") out.text += QChar(0x2011);
+                else if (name == "w:drawing")
+                    for (pugi::xpath_node e : c.select_nodes(".//wp:inline/wp:extent"))
+                        out.pictures = std::max(out.pictures, e.node().attribute("cy").as_double(0) / 12700.0);
+            }
+        }
+        const pugi::xml_node ind = p.child("w:pPr").child("w:ind");
+        const auto edge = [&](const char* a, const char* b) {
+            return ind.attribute(a) ? twips(ind.attribute(a)) : twips(ind.attribute(b));
+        };
+        out.indent = std::max(0.0, edge("w:left", "w:start")) + std::max(0.0, edge("w:right", "w:end")) +
+                     std::max(0.0, twips(ind.attribute("w:firstLine")));
+        out.before = paragraphProperty(p, &Props::before).value_or(0);
+        out.after = paragraphProperty(p, &Props::after).value_or(0);
+        const double line = paragraphProperty(p, &Props::line).value_or(240);
+        const std::string rule = paragraphProperty(p, &Props::lineRule).value_or("auto");
+        if (rule == "exact") out.exactLine = line / 20.0;
+        else if (rule == "atLeast") out.leastLine = line / 20.0;
+        else out.lineFactor = line > 0 ? line / 240.0 : 1.0;
+        return out;
+    }
+
+    std::optional<WordDocument::TextBox> box(pugi::xml_node cell) const
+    {
+        const auto at = std::find(cells.begin(), cells.end(), cell);
+        if (at == cells.end()) return std::nullopt;
+        WordDocument::TextBox b;
+        b.id = static_cast<int>(at - cells.begin());
+        const pugi::xml_node row = cell.parent();
+        const pugi::xml_node table = row.parent();
+        const pugi::xml_node tcPr = cell.child("w:tcPr");
+        // Its width as the cell states it, else its columns of the table's grid.
+        const pugi::xml_node tcW = tcPr.child("w:tcW");
+        const std::string_view type = tcW.attribute("w:type").as_string("dxa");
+        double width = type == "dxa" ? twips(tcW.attribute("w:w")) : 0;
+        if (width <= 0) {
+            int column = row.child("w:trPr").child("w:gridBefore").attribute("w:val").as_int(0);
+            for (pugi::xml_node c = row.child("w:tc"); c && c != cell; c = c.next_sibling("w:tc"))
+                column += std::max(1, c.child("w:tcPr").child("w:gridSpan").attribute("w:val").as_int(1));
+            const int span = std::max(1, tcPr.child("w:gridSpan").attribute("w:val").as_int(1));
+            int k = 0;
+            for (pugi::xml_node g : table.child("w:tblGrid").children("w:gridCol"))
+                if (k++ >= column && k <= column + span) width += twips(g.attribute("w:w"));
+        }
+        // Its margins as it states them, else as its table does.
+        const pugi::xml_node tableMargins = table.child("w:tblPr").child("w:tblCellMar");
+        const auto margin = [&](const char* side, const char* other, double fallback) {
+            for (pugi::xml_node m : {tcPr.child("w:tcMar"), tableMargins}) {
+                if (pugi::xml_node e = m.child(side)) return twips(e.attribute("w:w"));
+                if (pugi::xml_node e = m.child(other)) return twips(e.attribute("w:w"));
+            }
+            return fallback;
+        };
+        b.width = std::max(0.0, width - margin("w:left", "w:start", 5.4) - margin("w:right", "w:end", 5.4));
+        const pugi::xml_node height = row.child("w:trPr").child("w:trHeight");
+        if (std::string_view(height.attribute("w:hRule").as_string()) == "exact")
+            b.height = std::max(0.0, twips(height.attribute("w:val")) - margin("w:top", "w:top", 0) -
+                                         margin("w:bottom", "w:bottom", 0));
+        for (pugi::xml_node p : paragraphsOf(cell)) b.paragraphs.push_back(paragraphBox(p));
+        return b;
+    }
+
+    // Sets every text of the cell at its size scaled by factor, and the
+    // line heights its paragraphs set with them.
+    void scale(pugi::xml_node cell, double factor)
+    {
+        for (pugi::xml_node p : paragraphsOf(cell)) {
+            const WordDocument::TextBox::Paragraph before = paragraphBox(p);
+            const double line = before.exactLine > 0 ? before.exactLine : before.leastLine;
+            if (line > 0) {
+                pugi::xml_node pPr = p.child("w:pPr");
+                if (!pPr) pPr = p.prepend_child("w:pPr");
+                pugi::xml_node spacing = pPr.child("w:spacing");
+                if (!spacing) {
+                    static const char* const after[] = {"w:ind", "w:contextualSpacing", "w:mirrorIndents",
+                                                        "w:suppressOverlap", "w:jc", "w:textDirection",
+                                                        "w:textAlignment", "w:textboxTightWrap", "w:outlineLvl",
+                                                        "w:divId", "w:cnfStyle", "w:rPr", "w:sectPr", "w:pPrChange"};
+                    pugi::xml_node next;
+                    for (pugi::xml_node c = pPr.first_child(); c && !next; c = c.next_sibling())
+                        for (const char* a : after)
+                            if (named(c, a)) next = c;
+                    spacing = next ? pPr.insert_child_before("w:spacing", next) : pPr.append_child("w:spacing");
+                }
+                const auto set = [&](const char* name, const char* value) {
+                    pugi::xml_attribute a = spacing.attribute(name);
+                    if (!a) a = spacing.append_attribute(name);
+                    a.set_value(value);
+                };
+                const long twentieths = std::lround(WordDocument::scaledLine(line, before.size, factor) * 20);
+                set("w:line", std::to_string(twentieths).c_str());
+                set("w:lineRule", before.exactLine > 0 ? "exact" : "atLeast");
+            }
+            // The sizes as they stand, before any is set.
+            std::vector<std::pair<pugi::xml_node, double>> runs;
+            for (pugi::xml_node r : runsOf(p)) runs.emplace_back(r, sizeOf(r.child("w:rPr"), p));
+            const double mark = sizeOf(p.child("w:pPr").child("w:rPr"), p);
+            for (auto& [r, size] : runs) {
+                pugi::xml_node rPr = r.child("w:rPr");
+                if (!rPr) rPr = r.prepend_child("w:rPr");
+                setSize(rPr, static_cast<int>(std::lround(WordDocument::scaledSize(size, factor) * 2)));
+            }
+            pugi::xml_node pPr = p.child("w:pPr");
+            if (!pPr) pPr = p.prepend_child("w:pPr");
+            pugi::xml_node rPr = pPr.child("w:rPr");
+            if (!rPr) {
+                pugi::xml_node before = pPr.child("w:sectPr") ? pPr.child("w:sectPr") : pPr.child("w:pPrChange");
+                rPr = before ? pPr.insert_child_before("w:rPr", before) : pPr.append_child("w:rPr");
+            }
+            setSize(rPr, static_cast<int>(std::lround(WordDocument::scaledSize(mark, factor) * 2)));
         }
     }
 
@@ -252,14 +564,23 @@ struct WordDocument::Impl {
             }
             if (e.pictureRel.empty()) {
                 // Each line feed of the value becomes a line break of the
-                // run, the lines after it texts of their own.
-                const QStringList lines = e.value.split(u'\n');
-                setText(ta, textA.left(offA) + lines[0] + (lines.size() == 1 ? rest : QString()));
+                // run and each U+2011 the run's non-breaking hyphen, the
+                // pieces after them texts of their own.
+                QStringList pieces;
+                std::vector<const char*> marks;  // the element before each piece but the first
+                qsizetype from = 0;
+                for (qsizetype k = 0; k <= e.value.size(); ++k) {
+                    if (k < e.value.size() && e.value[k] != u'\n' && e.value[k] != QChar(0x2011)) continue;
+                    pieces << e.value.mid(from, k - from);
+                    if (k < e.value.size()) marks.push_back(e.value[k] == u'\n' ? "w:br" : "w:noBreakHyphen");
+                    from = k + 1;
+                }
+                setText(ta, textA.left(offA) + pieces[0] + (pieces.size() == 1 ? rest : QString()));
                 pugi::xml_node at = ta;
-                for (qsizetype k = 1; k < lines.size(); ++k) {
-                    at = ta.parent().insert_child_after("w:br", at);
+                for (qsizetype k = 1; k < pieces.size(); ++k) {
+                    at = ta.parent().insert_child_after(marks[size_t(k - 1)], at);
                     at = ta.parent().insert_child_after("w:t", at);
-                    setText(at, lines[k] + (k + 1 == lines.size() ? rest : QString()));
+                    setText(at, pieces[k] + (k + 1 == pieces.size() ? rest : QString()));
                 }
                 continue;
             }
@@ -323,6 +644,9 @@ void WordDocument::save(const QString& path)
     d->edits.clear();
     for (pugi::xml_node node : d->blanks) Impl::blank(node);
     d->blanks.clear();
+    for (const auto& [id, factor] : d->scales)
+        if (id >= 0 && size_t(id) < d->cells.size()) d->scale(d->cells[size_t(id)], factor);
+    d->scales.clear();
     if (anyPicture) d->ensurePngType();
     d->package.setPart(kDocumentPart, toXml(d->doc));
     d->package.save(path);
@@ -383,6 +707,29 @@ bool WordDocument::blankPlace(const QString& token, const QString& nextToken)
     const size_t end = until ? until->paragraph : d->paragraphs.size();
     for (size_t pi = first; pi < end; ++pi) d->blanks.push_back(d->paragraphs[pi].node);
     return true;
+}
+
+std::optional<WordDocument::TextBox> WordDocument::boxOf(const QString& token, int index) const
+{
+    const auto it = d->places.find(token);
+    if (it == d->places.end() || index < 0 || size_t(index) >= it->second.size()) return std::nullopt;
+    const pugi::xml_node p = d->paragraphs[it->second[size_t(index)].paragraph].node;
+    for (pugi::xml_node up = p.parent(); up; up = up.parent())
+        if (named(up, "w:tc")) return d->box(up);
+    return std::nullopt;
+}
+
+void WordDocument::scaleBox(int id, double factor) { d->scales[id] = factor; }
+
+double WordDocument::scaledLine(double line, double size, double factor)
+{
+    if (size <= 0) return line;
+    return std::round(line * scaledSize(size, factor) / size * 20.0) / 20.0;
+}
+
+double WordDocument::scaledSize(double size, double factor)
+{
+    return std::max(1.0, std::floor(size * factor * 2.0 + 1e-9) / 2.0);
 }
 
 QString WordDocument::text() const

@@ -14,6 +14,8 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace tavo::office {
 
@@ -45,7 +47,9 @@ public:
     // True while the token has a place not yet replaced.
     bool has(const QString& token) const;
     // Replaces the token's next unused place by value; false when it has none.
-    // A line feed in value is written as a line break of its paragraph.
+    // A line feed in value is written as a line break of its paragraph, a
+    // non-breaking hyphen (U+2011) as the document's own hyphen that no line
+    // breaks after.
     // Throws OfficeError (filledTextTooLarge) when the values written since
     // the load would pass the text limit; the place is then not taken.
     bool replaceFirst(const QString& token, const QString& value);
@@ -66,8 +70,44 @@ public:
 
     // The main text as read (a saved document is read again, so with the
     // replacements made), one paragraph a line, a line break inside one as
-    // a line feed (for checks).
+    // a line feed, a hyphen that holds its line together as a hyphen (for
+    // checks).
     QString text() const;
+
+    // The table cell of a label sheet that holds a place, with what laying
+    // out its text needs. Sizes in points.
+    struct TextBox {
+        int id = -1;         // the cell's number in the document, the same in every copy of it
+        double width = 0;    // inside the cell's margins
+        double height = 0;   // inside its margins; 0 when its row grows with its text
+        struct Paragraph {
+            // As read: tokens in place, a line break as a line feed, a tab
+            // as a tab, a hyphen that holds its line together as U+2011.
+            QString text;
+            double size = 10;   // its largest text (its mark's included)
+            bool bold = false;  // some of its text is bold
+            double indent = 0;  // of its left and right edges together
+            double before = 0, after = 0;
+            double lineFactor = 1;  // of a single line, when its lines are spaced by the text
+            double exactLine = 0;   // a line height set exactly, else 0
+            double leastLine = 0;   // a line height it takes at least, else 0
+            double pictures = 0;    // the height of its tallest picture
+        };
+        std::vector<Paragraph> paragraphs;
+    };
+    // The box of the index-th place of token (from 0, among its places as
+    // read); none when that place is not inside a table cell.
+    std::optional<TextBox> boxOf(const QString& token, int index = 0) const;
+    // Every text of box id is set at scaledSize(its size, factor) when the
+    // document is saved, and a line height its paragraph sets at scaledLine.
+    void scaleBox(int id, double factor);
+    // A size scaled by factor, to the half point below (the sizes a text
+    // document holds), at least one point.
+    static double scaledSize(double size, double factor);
+    // A line height set for a paragraph of size (exactly, or at least),
+    // scaled with its text: in the proportion of scaledSize, to the
+    // twentieth of a point.
+    static double scaledLine(double line, double size, double factor);
 
 private:
     struct Impl;

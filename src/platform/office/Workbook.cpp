@@ -1,5 +1,7 @@
 #include "platform/office/Workbook.h"
 
+#include "platform/office/TextMeasure.h"
+
 #include <pugixml.hpp>
 
 #include <algorithm>
@@ -45,68 +47,6 @@ std::pair<int, int> cellPosition(const char* ref)
     for (; *c >= 'A' && *c <= 'Z' && col < 100000; ++c) col = col * 26 + (*c - 'A' + 1);
     for (; *c >= '0' && *c <= '9' && row < 10000000; ++c) row = row * 10 + (*c - '0');
     return *c == '\0' ? std::pair{col, row} : std::pair{0, 0};
-}
-
-// The advance of a character in thousandths of the font size, as a
-// proportional sans-serif font of the kind the forms use sets it; a letter
-// with marks as its base letter; any other character a full size, so that a
-// text is never measured short.
-int advance(QChar ch)
-{
-    static const short ascii[95] = {
-        278, 278, 355, 556, 556, 889, 667, 191, 333, 333, 389, 584, 278, 333, 278, 278,  // space .. /
-        556, 556, 556, 556, 556, 556, 556, 556, 556, 556, 278, 278, 584, 584, 584, 556,  // 0 .. ?
-        1015, 667, 667, 722, 722, 667, 611, 778, 722, 278, 500, 667, 556, 833, 722, 778,  // @ .. O
-        667, 778, 722, 667, 611, 722, 667, 944, 667, 667, 611, 278, 278, 278, 469, 556,  // P .. _
-        333, 556, 556, 500, 556, 556, 278, 556, 556, 222, 222, 500, 222, 833, 556, 556,  // ` .. o
-        556, 556, 333, 500, 278, 556, 500, 722, 500, 500, 500, 334, 260, 334, 584};      // p .. ~
-    ushort u = ch.unicode();
-    if (u > 126 && ch.decompositionTag() == QChar::Canonical) u = ch.decomposition().at(0).unicode();
-    if (u >= 32 && u <= 126) return ascii[u - 32];
-    if (u == 0x00DF) return 611;  // sharp s
-    return 1000;
-}
-
-// How many lines a cell of the given width (points) takes for text at the
-// font size, wrapped as a spreadsheet wraps it: between words, after a
-// hyphen, at each line break; a word wider than the cell on lines of its own.
-int wrappedLines(const QString& text, double width, double size)
-{
-    // Counted a tenth wider than the regular face, so that a bold face, or
-    // another sans-serif face of the same kind, still fits.
-    const double perUnit = size * 1.1 / 1000.0;
-    int lines = 0;
-    for (const QString& paragraph : text.split(u'\n')) {
-        ++lines;
-        double x = 0;
-        qsizetype i = 0;
-        while (i < paragraph.size()) {
-            // The next piece: a word with its hyphen, or the blanks after it.
-            qsizetype j = i;
-            const bool blank = paragraph[i] == u' ';
-            while (j < paragraph.size() && (paragraph[j] == u' ') == blank) {
-                ++j;
-                if (!blank && paragraph[j - 1] == u'-') break;
-            }
-            double w = 0;
-            for (qsizetype k = i; k < j; ++k) w += advance(paragraph[k]) * perUnit;
-            i = j;
-            if (blank) {
-                x += w;  // blanks at a line's end take no room of the next
-                continue;
-            }
-            if (x > 0 && x + w > width) {
-                ++lines;
-                x = 0;
-            }
-            while (w > width && width > 0) {
-                ++lines;
-                w -= width;
-            }
-            x += w;
-        }
-    }
-    return lines;
 }
 
 }  // namespace
@@ -202,7 +142,7 @@ struct Workbook::Impl {
             // The cell's own margins take a few points of its width.
             const double width = std::max(1.0, columnsWidth(c1, c2) - 4);
             // A row as the form made it holds one line.
-            const int lines = wrappedLines(cell.text, width, size);
+            const int lines = wrappedLines(cell.text, width, size, {.breakAfterHyphen = true});
             if (lines <= 1) continue;
             const double needed = lines * size * 1.25 + 3;
             double have = 0;

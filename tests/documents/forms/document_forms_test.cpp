@@ -9,6 +9,7 @@
 #include "app/AccessLevels.h"
 #include "app/AppContext.h"
 #include "documents/DocumentFiles.h"
+#include "documents/LabelDocument.h"
 #include "documents/PageSet.h"
 #include "documents/ShippedTemplates.h"
 #include "documents/forms/COCForm.h"
@@ -35,6 +36,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QProgressDialog>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -110,7 +112,7 @@ void fillFromStation(Form& f, AppContext& ctx)
     f.SetParameters(parameters());
     f.MediaType = "Groundwater";
     f.SampleDate = "2026-12-14";
-    f.Personnel = "Kim Lee, Ana Ruiz";
+    f.Personnel = {"Kim Lee", "Ana Ruiz"};
     // Remembered options: check boxes first, then the prefix.
     f.StationCheckbox->setChecked(true);
     f.IncrementCheckbox->setChecked(true);
@@ -661,6 +663,142 @@ TEST(DocumentForms, ASetSavedOverAnEarlierOneIsReplacedWholeOrNotAtAll)
     ASSERT_FALSE(fx.prompt.texts().empty());
     EXPECT_TRUE(fx.prompt.texts().back().startsWith("Cancelled. Nothing was saved: ")) << fx.prompt.texts().back().toStdString();
     EXPECT_EQ(fx.prompt.last()->icon, Prompt::Icon::Information);
+}
+
+// A run that would make no label (the station asks for no analysis, its
+// existing samples are left out or request none) says so and does nothing
+// else: no question of names that moved, no file chosen, no question of
+// replacing the earlier set beside the chosen name, nothing printed or
+// written; the dialog stays open with its choices. Included existing
+// samples that request an analysis make labels again.
+TEST(LabelForm, ARunOfNoLabelSaysSoAndWritesAndAsksNothing)
+{
+    Fixture fx;
+    QTemporaryDir out;
+    QStringList before{"set.docx"};
+    for (int p = 1; p <= 20; ++p) before << QString("set%1.docx").arg(p);
+    for (const QString& n : before) {
+        QFile f(out.filePath(n));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old!");
+    }
+    before.sort();
+    const auto files = [&] { return QDir(out.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name); };
+    const QString none = documents::noLabelsText();
+    const struct {
+        const char* what;
+        bool save, includeExisting;
+        std::vector<std::vector<SAMPLESPACE::SLabResultID>> requests;
+    } cases[] = {
+        {"saved, existing samples left out", true, false, {}},
+        {"printed, existing samples left out", false, false, {}},
+        {"saved, the existing sample requests nothing", true, true, {{}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TTAVOLabelForm f;
+        fillFromStation(f, fx.ctx);
+        f.SetParameters({});
+        f.ExistingRequests = c.requests;
+        f.IncludeSamplesCheckbox->setChecked(c.includeExisting);
+        // New names that would move past the project's: not asked about.
+        f.ProjectSamples = {"MW-North-1"};
+        f.show();
+        fx.prompt.clear();
+        fx.prompt.answers = {true, true, true};
+        fx.prompt.fileNames = {out.filePath("set.docx")};
+        f.SaveCheckbox->setChecked(c.save);
+        (c.save ? f.SaveBtn : f.PrintBtn)->click();
+        ASSERT_EQ(fx.prompt.records.size(), 1u);
+        EXPECT_EQ(fx.prompt.records[0].kind, test::PromptRecord::Message);
+        EXPECT_EQ(fx.prompt.records[0].text, none);
+        EXPECT_EQ(fx.prompt.fileNames.size(), 1u) << "no file was chosen";
+        EXPECT_EQ(fx.prompt.answers.size(), 3u) << "no question was asked";
+        EXPECT_NE(f.result(), QDialog::Accepted);
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_EQ(files(), before);
+        EXPECT_EQ(contents(out.filePath("set.docx")), "old!");
+    }
+    EXPECT_TRUE(none.contains("no sample of this run has an analysis")) << none.toStdString();
+    EXPECT_TRUE(none.endsWith("Nothing was printed or saved.")) << none.toStdString();
+
+    // The existing sample requests an analysis: its label is made.
+    TTAVOLabelForm f;
+    fillFromStation(f, fx.ctx);
+    f.SetParameters({});
+    SAMPLESPACE::SLabResultID metals;
+    metals.Parameters = "Metals";
+    metals.Sequence = "1";
+    f.ExistingRequests = {{metals}};
+    f.show();
+    fx.prompt.clear();
+    fx.prompt.answers = {true};  // replace the whole set
+    saveAs(f, fx, out.filePath("set.docx"));
+    ASSERT_EQ(f.result(), QDialog::Accepted);
+    EXPECT_EQ(files(), QStringList{"set.docx"});
+    office::WordDocument d;
+    d.load(out.filePath("set.docx"));
+    EXPECT_EQ(d.text().count("GW-OLD-1\n"), 1);
+}
+
+// What a label cannot hold even in its smallest readable size is told
+// before anything is written, naming the labels and the people left off;
+// No keeps the dialog and writes nothing, Yes makes the labels, each
+// counting on its last line the people it leaves off.
+TEST(LabelForm, PeopleALabelCannotHoldAreToldFirst)
+{
+    Fixture fx;
+    QTemporaryDir out;
+    TTAVOLabelForm f;
+    fillFromStation(f, fx.ctx);
+    f.Stations = {"North"};
+    f.IncrementCheckbox->setChecked(false);
+    f.SamplesPerStnEdit->setValue(1);
+    f.IncludeSamplesCheckbox->setChecked(false);
+    f.SetParameters({parameters()[0]});
+    QStringList crew;
+    for (int i = 1; i <= 150; ++i) crew << QString("Field Worker %1").arg(i, 3, 10, QChar('0'));
+    crew << "A B, Jr.";
+    f.Personnel = crew;
+    f.show();
+    f.SizeGroup->button(2)->click();  // Continuous
+    f.FormCombo->setCurrentIndex(f.FormCombo->findText("1 Label"));
+    ASSERT_GE(f.FormCombo->currentIndex(), 0);
+    const QString target = out.filePath("crew.docx");
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes);
+        fx.prompt.clear();
+        fx.prompt.answers = {yes};
+        fx.prompt.fileNames = {target};
+        f.SaveCheckbox->setChecked(true);
+        f.SaveBtn->click();
+        ASSERT_FALSE(fx.prompt.records.empty());
+        const test::PromptRecord& asked = fx.prompt.records[0];
+        EXPECT_EQ(asked.kind, test::PromptRecord::YesNo);
+        EXPECT_TRUE(asked.text.startsWith("1 label(s) cannot hold all they carry")) << asked.text.toStdString();
+        // The people left off, the first of them named.
+        const QRegularExpressionMatch told =
+            QRegularExpression("The label MW-North-1 \\(Seq 1\\) cannot hold these (\\d+) people: Field Worker (\\d+); ")
+                .match(asked.text);
+        ASSERT_TRUE(told.hasMatch()) << asked.text.toStdString();
+        const int leftOff = told.captured(1).toInt(), first = told.captured(2).toInt();
+        EXPECT_EQ(leftOff, 151 - first + 1);
+        EXPECT_TRUE(asked.text.endsWith("Make the labels without them?")) << asked.text.toStdString();
+        if (!yes) {
+            EXPECT_EQ(fx.prompt.fileNames.size(), 1u) << "no file was chosen";
+            EXPECT_NE(f.result(), QDialog::Accepted);
+            EXPECT_FALSE(QFileInfo::exists(target));
+            continue;
+        }
+        ASSERT_EQ(f.result(), QDialog::Accepted);
+        office::WordDocument d;
+        d.load(target);
+        // The label holds everyone up to the first left off, and counts the rest.
+        const QString text = d.text();
+        EXPECT_TRUE(text.contains(QString("Field Worker %1;").arg(first - 1, 3, 10, QChar('0')))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QString("Field Worker %1").arg(first, 3, 10, QChar('0')))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString("and %1 more\n").arg(leftOff))) << text.toStdString();
+    }
 }
 
 // An earlier release's Generic workbook is offered the new one once: No

@@ -354,21 +354,22 @@ TEST(StationDocuments, LaboratorySelection)
 TEST(StationDocuments, PersonnelStationAndSamples)
 {
     const std::vector<StationPersonRow> two = {{"Ann", "Lee"}, {"Bo", "Ray"}};
-    EXPECT_EQ(stationPersonnelText(two), "Ann Lee, Bo Ray");
-    EXPECT_EQ(stationPersonnelText({}), "");
-    // Only the parts of a name that are there are joined: no stray blank
-    // before a comma, none at the start, no empty entry.
+    EXPECT_EQ(stationPeople(two), (QStringList{"Ann Lee", "Bo Ray"}));
+    EXPECT_TRUE(stationPeople({}).isEmpty());
+    // Only the parts of a name that are there are joined: no stray blank, no
+    // empty entry; a name that holds a comma is one person.
     const struct {
         std::vector<StationPersonRow> people;
-        const char* text;
+        QStringList names;
     } cases[] = {
-        {{{"root", ""}, {"Lena", "Müller"}}, "root, Lena Müller"},
-        {{{"", "Müller"}, {"Ann", "Lee"}}, "Müller, Ann Lee"},
-        {{{"Ann", ""}}, "Ann"},
-        {{{"", ""}, {"Bo", "Ray"}}, "Bo Ray"},
-        {{{" Ann ", " Lee "}}, "Ann Lee"},
+        {{{"root", ""}, {"Lena", "Müller"}}, {"root", "Lena Müller"}},
+        {{{"", "Müller"}, {"Ann", "Lee"}}, {"Müller", "Ann Lee"}},
+        {{{"Ann", ""}}, {"Ann"}},
+        {{{"", ""}, {"Bo", "Ray"}}, {"Bo Ray"}},
+        {{{" Ann ", " Lee "}}, {"Ann Lee"}},
+        {{{"A", "B, Jr."}, {"C", "D, Jr."}}, {"A B, Jr.", "C D, Jr."}},
     };
-    for (const auto& c : cases) EXPECT_EQ(stationPersonnelText(c.people), c.text);
+    for (const auto& c : cases) EXPECT_EQ(stationPeople(c.people), c.names);
 
     const QStringList samples = {"S-1", "S-2"};
     const auto enabled = stationDocumentInput("Well 7", "Water", "Ground", two, samples, true, {}, -1);
@@ -376,7 +377,7 @@ TEST(StationDocuments, PersonnelStationAndSamples)
     EXPECT_EQ(enabled.ExistingSamples, samples);
     EXPECT_EQ(enabled.MediaText, "Water");
     EXPECT_EQ(enabled.SubMediaText, "Ground");
-    EXPECT_EQ(enabled.PersonnelText, "Ann Lee, Bo Ray");
+    EXPECT_EQ(enabled.Personnel, (QStringList{"Ann Lee", "Bo Ray"}));
     // A new station's samples grid is disabled: nothing is handed over.
     EXPECT_TRUE(stationDocumentInput("Well 7", "Water", "", two, samples, false, {}, -1).ExistingSamples.isEmpty());
 }

@@ -7,6 +7,7 @@
 
 #include "platform/office/OfficePackage.h"
 #include "platform/office/OfficeRender.h"
+#include "platform/office/TextMeasure.h"
 #include "platform/office/WordDocument.h"
 #include "platform/office/Workbook.h"
 #include "platform/qr/QrCode.h"
@@ -338,6 +339,181 @@ TEST(WordDocument, WholeWordExactCaseFirstPlaceAcrossRuns)
     WordDocument again;
     again.load(dir.filePath("o.docx"));
     EXPECT_EQ(again.text(), "Sample10 Sample5\nsample1 B x\nSample1\nPage PRJ PRJ\n");
+}
+
+// Text is measured as LibreOffice sets it in the forms' face: a line of
+// 9 pt text as wide as the renderer makes it (89.36 pt), bold wider, a
+// hyphen that holds its line as wide as a hyphen, a character the face does
+// not hold wider than any letter; wrapped at blanks only (after a hyphen
+// only inside a word too wide for a line, or in a spreadsheet's cell), a
+// date with such hyphens never broken; a line as high as the tallest face
+// sets it, to the twentieth of a point above.
+TEST(TextMeasure, WidthsLinesAndLineHeightsAsTheRendererSetsThem)
+{
+    EXPECT_GE(textWidth(u"Line 1 person name", 9), 89.36);
+    EXPECT_LE(textWidth(u"Line 1 person name", 9), 89.36 + 0.3);
+    EXPECT_GT(textWidth(u"Line 1 person name", 9, true), textWidth(u"Line 1 person name", 9) * 1.05);
+    EXPECT_DOUBLE_EQ(textWidth(u"2026\u201112", 9), textWidth(u"2026-12", 9));
+    EXPECT_GE(textWidth(u"\u4e2d", 10), 10.0);
+    EXPECT_GE(textWidth(u"\U0001F600", 10), 10.0);
+    EXPECT_GE(textWidth(u"\u4e2d", 10), textWidth(u"W", 10));
+    EXPECT_DOUBLE_EQ(textWidth(u"", 9), 0);
+    const double date = textWidth(u"2026-12-14", 9);
+    const QString unbroken = QString::fromUtf8("2026\u201112\u201114");
+    const struct {
+        const char* what;
+        QString text;
+        double width;
+        WrapRules rules;
+        int lines;
+    } cases[] = {
+        {"empty", "", 100, {}, 1},
+        {"one line", "Kim Lee", 100, {}, 1},
+        {"each line feed", "Kim Lee\nAna Ruiz\n", 100, {}, 3},
+        {"at blanks", "aaaa bbbb cccc", textWidth(u"aaaa bbbb", 9) + 0.01, {}, 2},
+        {"blanks at a line's end take no room", "aaaa bbbb    cccc", textWidth(u"aaaa bbbb", 9) + 0.01, {}, 2},
+        {"a date that holds its hyphens", "Soil " + unbroken, date + 1, {}, 2},
+        {"and not inside a word", "Soil 2026-12-14", date + 1, {}, 2},
+        {"in a spreadsheet's cell after a hyphen", "2026-12-14", textWidth(u"2026-12-", 9) + 0.01, {.breakAfterHyphen = true}, 2},
+        {"a word too wide breaks after its hyphens", "Hohenzollern-Sigmaringen", textWidth(u"Hohenzollern-", 9) + 0.01, {}, 2},
+        {"a word too wide fills lines of its own", "x " + QString(35, u'm') + " y", textWidth(QString(10, u'm'), 9), {}, 5},
+        {"bold takes more", "Line 1 person name", textWidth(u"Line 1 person name", 9) + 0.01, {.bold = true}, 2},
+    };
+    for (const auto& c : cases) EXPECT_EQ(wrappedLines(c.text, c.width, 9, c.rules), c.lines) << c.what;
+    // As high as the tallest of the faces a form may be printed in sets it.
+    EXPECT_DOUBLE_EQ(lineHeight(9), 11);
+    EXPECT_DOUBLE_EQ(lineHeight(11), 13.45);
+    EXPECT_DOUBLE_EQ(lineHeight(6), 7.35);
+}
+
+namespace {
+
+// A label sheet of two labels side by side in one row of a fixed height,
+// with styles: the document's text 9 pt, a bold "Name" style of 11 pt that
+// one label's first paragraph takes, the other's set by its run.
+QString makeLabelSheet(const QString& path)
+{
+    const std::string w = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
+    const std::string label1 =
+        "<w:tc><w:tcPr><w:tcW w:w=\"4000\" w:type=\"dxa\"/><w:tcMar><w:left w:w=\"100\" w:type=\"dxa\"/>"
+        "<w:top w:w=\"60\" w:type=\"dxa\"/></w:tcMar></w:tcPr>"
+        "<w:p><w:pPr><w:pStyle w:val=\"Name\"/></w:pPr><w:r><w:t>Sample1</w:t></w:r></w:p>"
+        "<w:p><w:pPr><w:spacing w:after=\"40\"/><w:ind w:left=\"60\"/></w:pPr><w:r><w:t xml:space=\"preserve\">By: "
+        "</w:t></w:r><w:r><w:rPr><w:lang w:val=\"de-DE\"/></w:rPr><w:t>Personnel1</w:t></w:r>"
+        "<w:r><w:noBreakHyphen/><w:br/><w:tab/><w:t>x</w:t></w:r></w:p>"
+        "<w:p/></w:tc>";
+    // No width of its own: the grid's second column. The table's margins.
+    const std::string label2 =
+        "<w:tc><w:p><w:r><w:rPr><w:b/><w:sz w:val=\"22\"/></w:rPr><w:t>Sample2</w:t></w:r></w:p>"
+        "<w:p><w:pPr><w:spacing w:line=\"300\" w:lineRule=\"exact\"/></w:pPr><w:r><w:t>Personnel1</w:t></w:r></w:p></w:tc>";
+    const std::string body =
+        "<w:tbl><w:tblPr><w:tblCellMar><w:left w:w=\"0\" w:type=\"dxa\"/><w:right w:w=\"40\" w:type=\"dxa\"/>"
+        "</w:tblCellMar></w:tblPr><w:tblGrid><w:gridCol w:w=\"4000\"/><w:gridCol w:w=\"3000\"/></w:tblGrid>"
+        "<w:tr><w:trPr><w:trHeight w:val=\"2880\" w:hRule=\"exact\"/></w:trPr>" +
+        label1 + label2 + "</w:tr></w:tbl><w:tbl><w:tr><w:tc><w:p><w:r><w:t>Sample3</w:t></w:r></w:p></w:tc></w:tr></w:tbl>"
+        "<w:p><w:r><w:t>Outside1</w:t></w:r></w:p>";
+    Package p;
+    p.setPart("[Content_Types].xml",
+              "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+              "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+              "<Default Extension=\"xml\" ContentType=\"application/xml\"/></Types>");
+    p.setPart("_rels/.rels",
+              "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+              "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+              "officeDocument\" Target=\"word/document.xml\"/></Relationships>");
+    p.setPart("word/document.xml", "<w:document " + w + "><w:body>" + body + "</w:body></w:document>");
+    p.setPart("word/styles.xml",
+              "<w:styles " + w +
+                  "><w:docDefaults><w:rPrDefault><w:rPr><w:sz w:val=\"18\"/></w:rPr></w:rPrDefault></w:docDefaults>"
+                  "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"/>"
+                  "<w:style w:type=\"paragraph\" w:styleId=\"Heading\"><w:rPr><w:b/><w:sz w:val=\"22\"/></w:rPr></w:style>"
+                  "<w:style w:type=\"paragraph\" w:styleId=\"Name\"><w:basedOn w:val=\"Heading\"/></w:style></w:styles>");
+    p.save(path);
+    return path;
+}
+
+QString documentXml(const QString& path)
+{
+    Package p;
+    p.load(path);
+    return QString::fromStdString(p.part("word/document.xml"));
+}
+
+}  // namespace
+
+// The table cell of a label place, as laying its text out needs it: its
+// width and height inside its margins (its own, else its table's), the
+// sizes its styles and runs give each paragraph, their spacing; a place
+// outside a table, or past the token's places, has none. A box set smaller
+// holds every text at its size scaled, to the half point below, written
+// where the format puts a run's size; the other boxes keep theirs.
+TEST(WordDocument, BoxesOfALabelSheetAndTheirTextSetSmaller)
+{
+    QTemporaryDir dir;
+    const QString sheet = makeLabelSheet(dir.filePath("sheet.docx"));
+    WordDocument d;
+    d.load(sheet);
+    const auto one = d.boxOf("Sample1");
+    ASSERT_TRUE(one);
+    EXPECT_EQ(one->id, 0);
+    EXPECT_DOUBLE_EQ(one->width, (4000 - 100 - 40) / 20.0);
+    EXPECT_DOUBLE_EQ(one->height, (2880 - 60) / 20.0);
+    ASSERT_EQ(one->paragraphs.size(), 3u);
+    EXPECT_EQ(one->paragraphs[0].text, "Sample1");
+    EXPECT_DOUBLE_EQ(one->paragraphs[0].size, 11);
+    EXPECT_TRUE(one->paragraphs[0].bold);
+    EXPECT_EQ(one->paragraphs[1].text, QString::fromUtf8("By: Personnel1\u2011\n\tx"));
+    EXPECT_DOUBLE_EQ(one->paragraphs[1].size, 9);
+    EXPECT_FALSE(one->paragraphs[1].bold);
+    EXPECT_DOUBLE_EQ(one->paragraphs[1].after, 2);
+    EXPECT_DOUBLE_EQ(one->paragraphs[1].indent, 3);
+    EXPECT_EQ(one->paragraphs[2].text, "");
+    const auto two = d.boxOf("Personnel1", 1);
+    ASSERT_TRUE(two);
+    EXPECT_EQ(two->id, 1);
+    EXPECT_DOUBLE_EQ(two->width, (3000 - 40) / 20.0);
+    EXPECT_DOUBLE_EQ(two->height, 144);
+    EXPECT_DOUBLE_EQ(two->paragraphs[0].size, 11);
+    EXPECT_DOUBLE_EQ(two->paragraphs[1].exactLine, 15);
+    // A cell whose row grows with its text has no height; none outside a table.
+    const auto three = d.boxOf("Sample3");
+    ASSERT_TRUE(three);
+    EXPECT_EQ(three->height, 0);
+    EXPECT_FALSE(d.boxOf("Outside1"));
+    EXPECT_FALSE(d.boxOf("Personnel1", 2));
+    EXPECT_FALSE(d.boxOf("Missing"));
+
+    const struct {
+        double size, factor, scaled;
+    } sizes[] = {{9, 1, 9}, {9, 6.0 / 9, 6}, {11, 6.0 / 9, 7}, {11, 8.5 / 9, 10}, {9, 0.01, 1}};
+    for (const auto& c : sizes) EXPECT_DOUBLE_EQ(WordDocument::scaledSize(c.size, c.factor), c.scaled) << c.size;
+
+    d.scaleBox(one->id, 6.0 / 9);
+    EXPECT_TRUE(d.replaceFirst("Personnel1", "Kim Lee\nAna Ruiz"));
+    d.save(dir.filePath("small.docx"));
+    WordDocument small;
+    small.load(dir.filePath("small.docx"));
+    const auto shrunk = small.boxOf("Sample1");
+    ASSERT_TRUE(shrunk);
+    EXPECT_DOUBLE_EQ(shrunk->paragraphs[0].size, 7);
+    EXPECT_DOUBLE_EQ(shrunk->paragraphs[1].size, 6);
+    EXPECT_EQ(shrunk->paragraphs[1].text, QString::fromUtf8("By: Kim Lee\nAna Ruiz\u2011\n\tx"));
+    EXPECT_DOUBLE_EQ(small.boxOf("Sample2")->paragraphs[0].size, 11);
+    // A run's size stands before its language, as the format orders them.
+    EXPECT_TRUE(documentXml(dir.filePath("small.docx")).contains("<w:rPr><w:sz w:val=\"12\"/><w:lang w:val=\"de-DE\"/></w:rPr>"));
+    // A line height the paragraph sets goes with its text.
+    EXPECT_DOUBLE_EQ(WordDocument::scaledLine(15, 9, 6.0 / 9), 10);
+    EXPECT_DOUBLE_EQ(WordDocument::scaledLine(10.35, 9, 7.0 / 9), 8.05);
+    small.scaleBox(two->id, 6.0 / 9);
+    small.save(dir.filePath("smaller.docx"));
+    WordDocument smaller;
+    smaller.load(dir.filePath("smaller.docx"));
+    const auto second = smaller.boxOf("Sample2");
+    ASSERT_TRUE(second);
+    EXPECT_DOUBLE_EQ(second->paragraphs[0].size, 7);
+    EXPECT_DOUBLE_EQ(second->paragraphs[1].size, 6);
+    EXPECT_DOUBLE_EQ(second->paragraphs[1].exactLine, 10);
+    EXPECT_DOUBLE_EQ(smaller.boxOf("Sample1")->paragraphs[0].size, 7) << "scaled once";
 }
 
 TEST(WordDocument, PictureTakesTheTokenPlaceInline)

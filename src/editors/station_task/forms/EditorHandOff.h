@@ -56,8 +56,9 @@ void handDocumentInput(Dialog& dialog, AppContext& context, const StationDocumen
     dialog.ExistingRequests = input.ExistingRequests;
     dialog.ExistingDates = input.ExistingDates;
     dialog.ExistingPersonnel = input.ExistingPersonnel;
+    dialog.ExistingPreservatives = input.ExistingPreservatives;
     dialog.MediaType = input.MediaText;
-    dialog.Personnel = input.PersonnelText;
+    dialog.Personnel = input.Personnel;
     dialog.SetParameters(parameters);
     dialog.IncludeSamplesCheckbox->setChecked(naming.IncludeExistingSamples);
     dialog.StationCheckbox->setChecked(naming.AddStationName);

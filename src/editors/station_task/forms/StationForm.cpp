@@ -584,7 +584,8 @@ StationDocumentInput TTAVOStationForm::DocumentInput() const
         for (QString& usid : usids)
             if (std::find(closed.begin(), closed.end(), usid) != closed.end()) usid.clear();
     }
-    addExistingSampleMedia(in, usids, Context.ActiveProject ? &Context.ActiveProject->GetSampleList() : nullptr);
+    addExistingSampleMedia(in, usids, Context.ActiveProject ? &Context.ActiveProject->GetSampleList() : nullptr,
+                           Context.ActiveProject ? &Context.ActiveProject->GetLabResultList() : nullptr);
     return in;
 }
 

@@ -846,7 +846,8 @@ StationDocumentInput TTAVOTaskForm::DocumentInput() const
     const ClosedRecords closed = readClosedRecordsOrTell(Context);
     QStringList usids;
     for (const TaskSampleRow& r : Items.Samples) usids << (closed.sample(r.USID) ? QString() : r.USID);
-    addExistingSampleMedia(in, usids, Context.ActiveProject ? &Context.ActiveProject->GetSampleList() : nullptr);
+    addExistingSampleMedia(in, usids, Context.ActiveProject ? &Context.ActiveProject->GetSampleList() : nullptr,
+                           Context.ActiveProject ? &Context.ActiveProject->GetLabResultList() : nullptr);
     return in;
 }
 

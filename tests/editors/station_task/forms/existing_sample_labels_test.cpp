@@ -4,9 +4,11 @@
 // and the workbook's cells.
 
 #include "app/AppContext.h"
+#include "data/LabResult.h"
 #include "data/Task.h"
 #include "documents/DocumentDates.h"
 #include "documents/LabelDocument.h"
+#include "documents/People.h"
 #include "documents/ShippedTemplates.h"
 #include "documents/forms/COCForm.h"
 #include "documents/forms/LabelForm.h"
@@ -45,10 +47,10 @@ namespace {
 
 SAMPLESPACE::STaskParameter metals() { return {.Parameter = "Metals", .Sequence = "1", .Preservative = "HNO3"}; }
 
-SAMPLESPACE::SLabResultID request(const char* parameter, const char* sequence)
+SAMPLESPACE::SLabResultID request(const char* parameter, const char* sequence, const char* analysis = "0")
 {
     SAMPLESPACE::SLabResultID r;
-    r.LabSampleID = "0";
+    r.LabSampleID = analysis;
     r.Parameters = parameter;
     r.Sequence = sequence;
     return r;
@@ -57,7 +59,8 @@ SAMPLESPACE::SLabResultID request(const char* parameter, const char* sequence)
 // What one sample should read on its labels, its QR codes and its row of the
 // chain of custody.
 struct Expected {
-    QString sample, media, date, time, people;
+    QString sample, media, date, time;
+    QStringList people;
     // "sequence|analysis|preservative", one per label; the analyses are
     // those marked on the row.
     QStringList analyses;
@@ -67,9 +70,9 @@ struct Expected {
 // due on 16 December at 9:00 with Kim Lee, whose three samples are of other
 // media: a surface-water sample collected on 15 December at 10:30 by Zoë
 // Straße-Öztürk that requests anions, a soil sample collected the same day at
-// 14:05 by Ana Ruiz that requests metals and VOCs, and a rock sample named
-// GW-1 without a date or people that requests nothing. No request holds a
-// preservative.
+// 14:05 by Ana Ruiz and Bo Ray, Jr. that requests metals and VOCs (whose
+// analysis was made, preserved with HCl), and a rock sample named GW-1
+// without a date or people that requests nothing.
 class ExistingSampleLabelsTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { test::ensureApplication(); }
@@ -90,7 +93,16 @@ protected:
         addSample("4_1", surfaceSample, "Surface water", toDayNumber(QDate(2026, 12, 15), QTime(10, 30)),
                   {request("Anions", "2")}, {{7, QString::fromUtf8("Zoë"), QString::fromUtf8("Straße-Öztürk")}});
         addSample("4_2", "Acker B-1", "Soil", toDayNumber(QDate(2026, 12, 15), QTime(14, 5)),
-                  {request("Metals", "3"), request("VOCs", "4")}, {{8, "Ana", "Ruiz"}});
+                  {request("Metals", "3"), request("VOCs", "4", "-4_1")}, {{8, "Ana", "Ruiz"}, {9, "Bo", "Ray, Jr."}});
+        TLabData voc;
+        voc.LabSampleID = "-4_1";
+        voc.ProjectID = "P-1";
+        voc.USID = "4_2";
+        voc.SampleNumber = "Acker B-1";
+        voc.Parameters = "VOCs";
+        voc.Sequence = "4";
+        voc.Preservative = "HCl";
+        ASSERT_TRUE(ctx.ActiveProject->GetLabResultList().AddLabResult(voc)->Save());
         addSample("4_3", "GW-1", "Rock", 0, {}, {});
         SAMPLESPACE::TStationData st;
         st.StationID = "4_10";
@@ -220,7 +232,8 @@ protected:
     {
         const QStringList a = analysis.split('|');
         return "Company: " + ctx.Prefs.CompanyName + "Prj: P-1Sample: " + e.sample + "Date: " + e.date +
-               "Media: " + e.media + "Seq: " + a[0] + "Analyses: " + a[1] + "Pres: " + a[2] + "Personnel: " + e.people;
+               "Media: " + e.media + "Seq: " + a[0] + "Analyses: " + a[1] + "Pres: " + a[2] + "Personnel: " +
+               documents::peopleText(e.people);
     }
 
     // The two documents of one run read back side by side: each sample's
@@ -237,18 +250,18 @@ protected:
                 marked << a.section('|', 1, 1);
             }
             rows << e.sample + "|" + e.media + "|" + e.date + "|" + e.time + "|" + marked.join(",");
-            for (const QString& p : e.people.split(", ", Qt::SkipEmptyParts))
-                if (!people.contains(p)) people << p;
+            people += e.people;
         }
         EXPECT_EQ(labelTexts(labels), texts);
         // The people stand on each label, a person a line.
         office::WordDocument d;
         d.load(labels);
         for (const Expected& e : expected)
-            if (!e.people.isEmpty()) EXPECT_TRUE(d.text().contains(documents::peopleLines(e.people))) << e.people.toStdString();
+            if (!e.people.isEmpty())
+                EXPECT_TRUE(d.text().contains(documents::peopleLines(e.people))) << e.people.join('|').toStdString();
         if (!coc.isEmpty()) {
             EXPECT_EQ(cocRows(coc), rows);
-            EXPECT_EQ(cocPeople(coc), "Sampled by: " + people.join(", "));
+            EXPECT_EQ(cocPeople(coc), "Sampled by: " + documents::peopleText(documents::distinctPeople(people)));
         }
         if (test::tool("zbarimg").isEmpty()) GTEST_SKIP() << "zbarimg (zbar-tools) is not installed";
         QTemporaryDir work;
@@ -258,14 +271,17 @@ protected:
 
     // The run's new sample, numbered past the existing GW-1, then the
     // existing samples as their records say: their own dates, times and
-    // people, or none; never the run's, nor the run's preservative.
-    std::vector<Expected> expected(const QString& runDate, const QString& runTime, const QString& runPeople) const
+    // people, or none, never the run's; and the preservative a new label of
+    // the analysis carries: the one stored with its analysis, else the run's
+    // for that analysis (none for one the run has not).
+    std::vector<Expected> expected(const QString& runDate, const QString& runTime, const QStringList& runPeople) const
     {
         return {{"GW-2", "Groundwater", runDate, runTime, runPeople, {"1|Metals|HNO3"}},
                 {surfaceSample, "Surface water", "2026-12-15", shownTimeText(QTime(10, 30)),
-                 QString::fromUtf8("Zoë Straße-Öztürk"), {"2|Anions|"}},
-                {"Acker B-1", "Soil", "2026-12-15", shownTimeText(QTime(14, 5)), "Ana Ruiz", {"3|Metals|", "4|VOCs|"}},
-                {"GW-1", "Rock", "", "", "", {"1|Metals|"}}};
+                 {QString::fromUtf8("Zoë Straße-Öztürk")}, {"2|Anions|"}},
+                {"Acker B-1", "Soil", "2026-12-15", shownTimeText(QTime(14, 5)), {"Ana Ruiz", "Bo Ray, Jr."},
+                 {"3|Metals|HNO3", "4|VOCs|HCl"}},
+                {"GW-1", "Rock", "", "", {}, {"1|Metals|HNO3"}}};
     }
 
     // The station, opened in its editor.
@@ -298,7 +314,7 @@ TEST_F(ExistingSampleLabelsTest, TheTaskDocumentsTellTheSameOfEachExistingSample
     f.show();
     const QString labels = save<TTAVOLabelForm>("labels.docx", true, [&] { f.LabelsAction->trigger(); });
     const QString coc = save<TTAVOCOCForm>("coc.xlsx", true, [&] { f.COCAction->trigger(); });
-    expectDocuments(labels, coc, expected("2026-12-16", shownTimeText(QTime(9, 0)), "Kim Lee"));
+    expectDocuments(labels, coc, expected("2026-12-16", shownTimeText(QTime(9, 0)), {"Kim Lee"}));
 }
 
 TEST_F(ExistingSampleLabelsTest, TheStationDocumentsTellTheSameOfEachExistingSample)
@@ -309,7 +325,7 @@ TEST_F(ExistingSampleLabelsTest, TheStationDocumentsTellTheSameOfEachExistingSam
     const QString labels = save<TTAVOLabelForm>("labels.docx", true, [&] { f.LabelsAction->trigger(); });
     const QString coc = save<TTAVOCOCForm>("coc.xlsx", true, [&] { f.COCAction->trigger(); });
     // A station has no time and no people for its new samples.
-    expectDocuments(labels, coc, expected(documents::todayDateText(), "", ""));
+    expectDocuments(labels, coc, expected(documents::todayDateText(), "", {}));
 }
 
 // The date picked in one dialog is the date of both documents of the run:
@@ -324,7 +340,7 @@ TEST_F(ExistingSampleLabelsTest, OneDateGovernsBothDocumentsOfARun)
     const QDate picked(2026, 12, 17);
     const QString coc = save<TTAVOCOCForm>("coc.xlsx", false, [&] { f.COCAction->trigger(); }, picked);
     const QString labels = save<TTAVOLabelForm>("labels.docx", false, [&] { f.LabelsAction->trigger(); });
-    expectDocuments(labels, coc, {{"GW-2", "Groundwater", "2026-12-17", shownTimeText(QTime(9, 0)), "Kim Lee",
+    expectDocuments(labels, coc, {{"GW-2", "Groundwater", "2026-12-17", shownTimeText(QTime(9, 0)), {"Kim Lee"},
                                    {"1|Metals|HNO3"}}});
 
     TTAVOStationForm sf(ctx);
@@ -333,7 +349,7 @@ TEST_F(ExistingSampleLabelsTest, OneDateGovernsBothDocumentsOfARun)
     const QDate other = QDate::currentDate().addDays(-3);
     const QString l2 = save<TTAVOLabelForm>("l2.docx", false, [&] { sf.LabelsAction->trigger(); }, other);
     const QString c2 = save<TTAVOCOCForm>("c2.xlsx", false, [&] { sf.COCAction->trigger(); });
-    expectDocuments(l2, c2, {{"GW-2", "Groundwater", documents::documentDateText(other), "", "", {"1|Metals|HNO3"}}});
+    expectDocuments(l2, c2, {{"GW-2", "Groundwater", documents::documentDateText(other), "", {}, {"1|Metals|HNO3"}}});
 }
 
 // "Include existing samples" unticked: neither document names them.
@@ -349,9 +365,10 @@ TEST_F(ExistingSampleLabelsTest, ExistingSamplesLeftOutOfBothDocumentsWhenNotInc
         QWidget* form;
         QAction* labels;
         QAction* coc;
-        QString date, time, people;
-    } editors[] = {{"task", &tf, tf.LabelsAction, tf.COCAction, "2026-12-16", shownTimeText(QTime(9, 0)), "Kim Lee"},
-                   {"station", &sf, sf.LabelsAction, sf.COCAction, documents::todayDateText(), "", ""}};
+        QString date, time;
+        QStringList people;
+    } editors[] = {{"task", &tf, tf.LabelsAction, tf.COCAction, "2026-12-16", shownTimeText(QTime(9, 0)), {"Kim Lee"}},
+                   {"station", &sf, sf.LabelsAction, sf.COCAction, documents::todayDateText(), "", {}}};
     for (const auto& e : editors) {
         SCOPED_TRACE(e.editor);
         e.form->show();

@@ -890,7 +890,7 @@ TEST_F(StationFormTest, TheDocumentDialogsAreHandedTheUnsavedScreen)
     EXPECT_EQ(in.StationNames, QStringList{"Well 9"});
     EXPECT_EQ(in.MediaText, "Fluid");
     EXPECT_EQ(in.SubMediaText, "Leachate");
-    EXPECT_EQ(in.PersonnelText, "Ana Lee, Bo Ray");
+    EXPECT_EQ(in.Personnel, (QStringList{"Ana Lee", "Bo Ray"}));
     // A new station's disabled samples grid offers no samples.
     EXPECT_TRUE(in.ExistingSamples.isEmpty());
     ASSERT_EQ(f->DocumentParameters().size(), 1u);

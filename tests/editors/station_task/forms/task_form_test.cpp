@@ -736,7 +736,7 @@ TEST_F(TaskFormTest, LabelsAndCOCGetTheTaskAndShareTheNamingOptions)
         auto* d = qobject_cast<TTAVOLabelForm*>(QApplication::activeModalWidget());
         if (!d) return;
         seen << d->Stations.join(",") + "|" + d->ExistingSamples.join(",") + "|" + d->SampleDate + "|" +
-                    d->Personnel + "|" + d->MediaType + "|" + d->SamplePrefixEdit->text();
+                    d->Personnel.join(",") + "|" + d->MediaType + "|" + d->SamplePrefixEdit->text();
         d->StationCheckbox->setChecked(true);
         d->SamplesPerStnEdit->setValue(4);
         d->StartEdit->setText("7");
