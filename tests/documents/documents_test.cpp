@@ -1594,86 +1594,105 @@ TEST(DocumentsRendered, EveryPersonOfEveryLabelFormIsOnPaperOrTold)
                    {"OLD-150", v.media, {tph}, std::nullopt, std::nullopt, crew}});
     ASSERT_EQ(labels.size(), 4u);
 
+    // Every form's run first, then all their pages through LibreOffice at
+    // once.
+    struct Run {
+        QString form, templ;
+        bool barcodes = false;
+        std::vector<LabelShortfall> told;
+        RunResult result;
+        qsizetype firstPage = 0;
+    };
+    std::vector<Run> runs;
+    QTemporaryDir dir;
+    QStringList pages;
     const LabelForms forms = labelForms(labelsFolder(s.dir.path()));
-    int checked = 0, people = 0;
-    for (const QString& paper : kPaperSizes) {
-        for (const QString& form : forms.forPaper(paper)) {
+    for (const QString& paper : kPaperSizes)
+        for (const QString& form : forms.forPaper(paper))
             for (const bool barcodes : {false, true}) {
-                SCOPED_TRACE((paper + " " + form + (barcodes ? " with codes" : "")).toStdString());
-                const QString templ = labelTemplate(labelsFolder(s.dir.path()), paper, form, barcodes, nullptr);
+                Run run{paper + " " + form + (barcodes ? " with codes" : ""),
+                        labelTemplate(labelsFolder(s.dir.path()), paper, form, barcodes, nullptr), barcodes};
                 LabelOptions o;
                 o.barcodes = barcodes;
-                const std::vector<LabelShortfall> told = labelShortfalls(templ, v, o, labels);
-                QTemporaryDir dir;
+                run.told = labelShortfalls(run.templ, v, o, labels);
                 PageOutput out;
                 out.saveToFile = true;
-                out.saveFile = dir.filePath("labels.docx");
-                const RunResult r = createLabelPagesOf(templ, v, o, labels, out);
-                ASSERT_TRUE(r.ok) << r.error.toStdString();
-                const QList<QRectF> cells = test::labelCells(templ);
-                ASSERT_FALSE(cells.isEmpty());
-                // Each label as printed, found by its sample's name.
-                QMap<QString, QPair<QString, QString>> printed;  // sample: text, its lines as they stand
-                QStringList codes;
-                for (const QString& page : r.savedFiles) {
-                    const QString pdf = test::toPdf(page, dir.path());
-                    ASSERT_FALSE(pdf.isEmpty());
-                    const QList<test::PdfWord> words = test::pdfWords(pdf);
-                    for (const QRectF& cell : cells) {
-                        const QString text = test::textInBox(words, 0, cell);
-                        const QString sample = text.section(u'\n', 0, 0);
-                        if (!sample.isEmpty()) printed[sample] = {text, test::textInBox(words, 0, cell, false)};
-                    }
-                    for (const QByteArray& code : test::documentQrCodes(page, dir.path())) codes << QString::fromUtf8(code);
+                out.saveFile = dir.filePath(QString("run%1.docx").arg(runs.size()));
+                run.result = createLabelPagesOf(run.templ, v, o, labels, out);
+                ASSERT_TRUE(run.result.ok) << run.form.toStdString() << ": " << run.result.error.toStdString();
+                run.firstPage = pages.size();
+                pages += run.result.savedFiles;
+                runs.push_back(run);
+            }
+    ASSERT_EQ(runs.size(), 6u);
+    const QStringList pdfs = test::toPdfs(pages, dir.path());
+    ASSERT_EQ(pdfs.size(), pages.size());
+
+    int people = 0;
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.form.toStdString());
+        const RunResult& r = run.result;
+        const QList<QRectF> cells = test::labelCells(run.templ);
+        ASSERT_FALSE(cells.isEmpty());
+        // Each label as printed, found by its sample's name.
+        QMap<QString, QPair<QString, QString>> printed;  // sample: text, its lines as they stand
+        QStringList codes;
+        for (qsizetype p = 0; p < r.savedFiles.size(); ++p) {
+            const QList<test::PdfWord> words = test::pdfWords(pdfs[run.firstPage + p]);
+            for (const QRectF& cell : cells) {
+                const QString text = test::textInBox(words, 0, cell);
+                const QString sample = text.section(u'\n', 0, 0);
+                if (!sample.isEmpty()) printed[sample] = {text, test::textInBox(words, 0, cell, false)};
+            }
+            QTemporaryDir work;
+            for (const QByteArray& code : test::documentQrCodes(r.savedFiles[p], work.path()))
+                codes << QString::fromUtf8(code);
+        }
+        QStringList expectedCodes;
+        for (const Label& l : labels) {
+            SCOPED_TRACE(l.sample.toStdString());
+            ASSERT_TRUE(printed.contains(l.sample));
+            const auto& [text, lines] = printed[l.sample];
+            QStringList leftOff;
+            for (const LabelShortfall& t : run.told)
+                if (t.label == labelName(v, l)) leftOff = t.leftOff;
+            for (const QString& person : labelPersonnel(v, l)) {
+                ++people;
+                if (leftOff.contains(person)) {
+                    EXPECT_FALSE(test::standsWhole(text, person)) << person.toStdString() << "\n" << text.toStdString();
+                    continue;
                 }
-                QStringList expectedCodes;
-                for (const Label& l : labels) {
-                    SCOPED_TRACE(l.sample.toStdString());
-                    ASSERT_TRUE(printed.contains(l.sample));
-                    const auto& [text, lines] = printed[l.sample];
-                    QStringList leftOff;
-                    for (const LabelShortfall& t : told)
-                        if (t.label == labelName(v, l)) leftOff = t.leftOff;
-                    for (const QString& person : labelPersonnel(v, l)) {
-                        ++people;
-                        if (leftOff.contains(person)) {
-                            EXPECT_FALSE(test::standsWhole(text, person)) << person.toStdString() << "\n" << text.toStdString();
-                            continue;
-                        }
-                        EXPECT_TRUE(test::standsWhole(text, person)) << person.toStdString() << "\n" << text.toStdString();
-                        // A name a line holds stands on one.
-                        if (person.size() < 40) {
-                            bool oneLine = false;
-                            for (const QString& line : lines.split(u'\n')) oneLine = oneLine || test::standsWhole(line, person);
-                            EXPECT_TRUE(oneLine) << person.toStdString() << "\n" << lines.toStdString();
-                        }
-                    }
-                    if (!leftOff.isEmpty())
-                        EXPECT_TRUE(lines.contains(QString("and %1 more").arg(leftOff.size()))) << lines.toStdString();
-                    EXPECT_TRUE(lines.contains("2026-12-14")) << lines.toStdString();
-                    EXPECT_TRUE(test::standsWhole(text, v.preservatives[0])) << text.toStdString();
-                    // A text longer than a code of version 12 holds gets the
-                    // blank picture, and the run says so.
-                    if (barcodes) {
-                        const bool fits = qr::encode(labelQrText(v, l)).has_value();
-                        expectedCodes << (fits ? labelQrText(v, l) : QString());
-                        if (!fits) EXPECT_TRUE(r.warnings.join(" ").contains(labelName(v, l))) << r.warnings.join(" ").toStdString();
-                    }
+                EXPECT_TRUE(test::standsWhole(text, person)) << person.toStdString() << "\n" << text.toStdString();
+                // A name a line holds stands on one.
+                if (person.size() < 40) {
+                    bool oneLine = false;
+                    for (const QString& line : lines.split(u'\n')) oneLine = oneLine || test::standsWhole(line, person);
+                    EXPECT_TRUE(oneLine) << person.toStdString() << "\n" << lines.toStdString();
                 }
-                // Five, six and 22 people are whole on every form; a crew of
-                // 150 is not, and is told.
-                ASSERT_EQ(told.size(), 1u);
-                EXPECT_EQ(told[0].label, "OLD-150 (Seq 1)");
-                EXPECT_FALSE(told[0].leftOff.isEmpty());
-                EXPECT_FALSE(told[0].textCut);
-                codes.sort();
-                expectedCodes.sort();
-                EXPECT_EQ(codes, expectedCodes);
-                ++checked;
+            }
+            if (!leftOff.isEmpty())
+                EXPECT_TRUE(lines.contains(QString("and %1 more").arg(leftOff.size()))) << lines.toStdString();
+            EXPECT_TRUE(lines.contains("2026-12-14")) << lines.toStdString();
+            EXPECT_TRUE(test::standsWhole(text, v.preservatives[0])) << text.toStdString();
+            // A text longer than a code of version 12 holds gets the blank
+            // picture, and the run says so.
+            if (run.barcodes) {
+                const bool fits = qr::encode(labelQrText(v, l)).has_value();
+                expectedCodes << (fits ? labelQrText(v, l) : QString());
+                if (!fits)
+                    EXPECT_TRUE(r.warnings.join(" ").contains(labelName(v, l))) << r.warnings.join(" ").toStdString();
             }
         }
+        // Five, six and 22 people are whole on every form; a crew of 150 is
+        // not, and is told.
+        ASSERT_EQ(run.told.size(), 1u);
+        EXPECT_EQ(run.told[0].label, "OLD-150 (Seq 1)");
+        EXPECT_FALSE(run.told[0].leftOff.isEmpty());
+        EXPECT_FALSE(run.told[0].textCut);
+        codes.sort();
+        expectedCodes.sort();
+        EXPECT_EQ(codes, expectedCodes);
     }
-    EXPECT_EQ(checked, 6);
     EXPECT_EQ(people, 6 * 183);
 }
 

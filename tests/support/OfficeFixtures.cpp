@@ -122,6 +122,22 @@ QString toPdf(const QString& document, const QString& outFolder)
     return {};
 }
 
+QStringList toPdfs(const QStringList& documents, const QString& outFolder)
+{
+    const office::RenderResult r = office::convertToPdfs(documents, outFolder);
+    if (r.ok) return r.pdfs;
+    fprintf(stderr, "Converting %lld documents to PDF failed: %s\n", static_cast<long long>(documents.size()),
+            qPrintable(r.error));
+    // Then each on its own, tried twice.
+    QStringList pdfs;
+    for (const QString& document : documents) {
+        const QString pdf = toPdf(document, outFolder);
+        if (pdf.isEmpty()) return {};
+        pdfs << pdf;
+    }
+    return pdfs;
+}
+
 QString pdfText(const QString& pdf) { return run(tool("pdftotext"), {"-layout", pdf, "-"}); }
 
 QStringList pdfQrCodes(const QString& pdf, const QString& workFolder)

@@ -26,6 +26,10 @@ QString run(const QString& program, const QStringList& args, int timeoutMs = 180
 
 // The document as PDF in outFolder (empty when two tries failed).
 QString toPdf(const QString& document, const QString& outFolder);
+// The documents (of different base names) as PDFs in outFolder, in their
+// order, converted by one call (or, when that fails, one by one); empty when
+// that failed too.
+QStringList toPdfs(const QStringList& documents, const QString& outFolder);
 // The text of a PDF (pdftotext -layout).
 QString pdfText(const QString& pdf);
 // Every QR code of every page of a PDF, decoded (pdftoppm at 300 dpi, then zbarimg).
