@@ -120,6 +120,7 @@ QStringList cocPagePersonnel(const CocValues& v, int page, int rows)
 office::Replacements cocPageReplacements(const CocValues& v, const CocOptions& o, int page, int pageCount,
                                          const QStringList& rowNames)
 {
+    const int pageRows = std::min(static_cast<int>(rowNames.size()), kCocRowsPerPage);
     office::Replacements r{{"CompanyName", v.companyName},
                            {"ContactName1", v.contactName},
                            {"Street1", street(v.street1, v.street2)},
@@ -133,9 +134,7 @@ office::Replacements cocPageReplacements(const CocValues& v, const CocOptions& o
                            {"ProjectID1", v.projectID},
                            {"ProjectName1", v.projectName},
                            {"Location1", v.location},
-                           {"Personnel1", o.personnel ? peopleText(cocPagePersonnel(
-                                                                            v, page, std::min(int(rowNames.size()), kCocRowsPerPage)))
-                                                      : QString()},
+                           {"Personnel1", o.personnel ? peopleText(cocPagePersonnel(v, page, pageRows)) : QString()},
                            {"Page1", QString::number(page + 1)},
                            {"Page2", QString::number(pageCount)}};
     const QStringList captions = cocColumns(v);

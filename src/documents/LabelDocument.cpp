@@ -191,14 +191,14 @@ RunResult createLabelPages(const QString& templateFile, const LabelValues& v, co
     return createLabelPagesOf(templateFile, v, o, labelList(sampleNames, static_cast<int>(v.sequences.size())), out);
 }
 
-
 namespace {
 
 bool isWordChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
 
-// A box's text with its tokens (whole words, exact case) replaced by their
-// values; other words stay as they stand.
-QString fillTokens(const QString& text, const std::map<QString, QString>& values)
+// A box's text with its tokens (whole words, exact case, as the document
+// finds them) replaced by their values; other words stay as they stand.
+// found tells whether one of them stood in it.
+QString fillTokens(const QString& text, const std::map<QString, QString>& values, bool* found = nullptr)
 {
     QString out;
     qsizetype i = 0;
@@ -212,6 +212,7 @@ QString fillTokens(const QString& text, const std::map<QString, QString>& values
         const QString word = text.mid(i, j - i);
         const auto it = values.find(word);
         out += it == values.end() ? word : it->second;
+        if (found && it != values.end()) *found = true;
         i = j;
     }
     return out;
@@ -265,8 +266,9 @@ office::WordDocument::TextBox filledBox(office::WordDocument::TextBox box, const
 {
     constexpr double kQrPoints = kQrSizeMm100 / 2540.0 * 72.0;
     for (auto& p : box.paragraphs) {
-        if (barcodes && fillTokens(p.text, {{barcodeToken, QString(QChar(0xFFFD))}}).contains(QChar(0xFFFD)))
-            p.pictures = std::max(p.pictures, kQrPoints);
+        bool code = false;
+        if (barcodes) fillTokens(p.text, {{barcodeToken, QString()}}, &code);
+        if (code) p.pictures = std::max(p.pictures, kQrPoints);
         p.text = fillTokens(p.text, values);
     }
     return box;
@@ -379,17 +381,20 @@ QString labelShortfallText(const std::vector<LabelShortfall>& shortfalls)
     };
     QStringList parts;
     for (const auto& [s, labels] : groups) {
-        QString part = QString(labels.size() == 1 ? "The label %1" : "The %2 labels %1").arg(named(labels)).arg(labels.size());
+        QString part =
+            QString(labels.size() == 1 ? "The label %1" : "The %2 labels %1").arg(named(labels)).arg(labels.size());
         if (!s.leftOff.isEmpty()) {
             constexpr qsizetype kPeopleNamed = 10;
             QString people = s.leftOff.mid(0, kPeopleNamed).join(peopleSeparator(s.leftOff));
-            if (s.leftOff.size() > kPeopleNamed) people += QString(" and %1 more").arg(s.leftOff.size() - kPeopleNamed);
+            if (s.leftOff.size() > kPeopleNamed)
+                people += QString(" and %1 more").arg(s.leftOff.size() - kPeopleNamed);
             part += QString(s.leftOff.size() == 1 ? " cannot hold this person: %1" : " cannot hold these %2 people: %1")
                         .arg(people)
                         .arg(s.leftOff.size());
         }
         if (s.textCut)
-            part += QString(s.leftOff.isEmpty() ? " cannot hold" : ", nor") + " all of the rest of the text, which is cut off";
+            part += QString(s.leftOff.isEmpty() ? " cannot hold" : ", nor") +
+                    " all of the rest of the text, which is cut off";
         parts << (part.endsWith(u'.') ? part : part + ".");
     }
     return QString::number(shortfalls.size()) +

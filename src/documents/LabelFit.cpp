@@ -100,7 +100,8 @@ LabelFit fitLabel(const Box& box, const QStringList& givenPeople)
     for (const Box::Paragraph& p : box.paragraphs)
         if (hasText(p.text) && (smallest == 0 || p.size < smallest)) smallest = p.size;
     std::vector<double> scales{1.0};
-    for (double s = smallest - 0.5; smallest > 0 && s >= kReadableFloor - 1e-9; s -= 0.5) scales.push_back(s / smallest);
+    for (double s = smallest - 0.5; smallest > 0 && s >= kReadableFloor - 1e-9; s -= 0.5)
+        scales.push_back(s / smallest);
 
     const auto tryFit = [&](double scale, bool packed, int shown) -> std::optional<QString> {
         const QString text = linesAt(scale, packed, shown).join(u'\n');

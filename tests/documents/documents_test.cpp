@@ -1276,6 +1276,39 @@ TEST(LabelFit, SmallerThenPackedThenLeftOffAndCounted)
     EXPECT_TRUE(noPeople.people.isEmpty());
 }
 
+// What labels leave off is told label by label, labels that leave off the
+// same people together: the first five labels named, the first ten people,
+// each group counted.
+TEST(Labels, ShortfallsAreToldByLabelAndPerson)
+{
+    QStringList crew;
+    for (int i = 1; i <= 14; ++i) crew << QString("W%1").arg(i);
+    std::vector<LabelShortfall> same;
+    for (int i = 1; i <= 7; ++i) same.push_back({QString("MW-%1 (Seq 1)").arg(i), crew.mid(2), false});
+    const struct {
+        const char* what;
+        std::vector<LabelShortfall> shortfalls;
+        const char* told;  // between the heading and the closing line
+    } cases[] = {
+        {"one label, one person with a comma", {{"MW-1 (Seq 1)", {"A B, Jr."}, false}},
+         "The label MW-1 (Seq 1) cannot hold this person: A B, Jr."},
+        {"labels leaving off the same, together", same,
+         "The 7 labels MW-1 (Seq 1), MW-2 (Seq 1), MW-3 (Seq 1), MW-4 (Seq 1), MW-5 (Seq 1) and 2 more cannot hold "
+         "these 12 people: W3, W4, W5, W6, W7, W8, W9, W10, W11, W12 and 2 more."},
+        {"text cut, with and without people",
+         {{"S-1", {"Kim Lee", "Ana Ruiz"}, true}, {"S-2", {}, true}},
+         "The label S-1 cannot hold these 2 people: Kim Lee, Ana Ruiz, nor all of the rest of the text, which is cut "
+         "off.\n\nThe label S-2 cannot hold all of the rest of the text, which is cut off."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(labelShortfallText(c.shortfalls),
+                  QString::number(c.shortfalls.size()) +
+                      " label(s) cannot hold all they carry, even in the smallest readable size (6 pt):\n\n" + c.told +
+                      "\n\nA label that leaves people off counts them on its last line (\"and 3 more\").");
+    }
+}
+
 // Forms that would take gigabytes to fill are refused with the form's own
 // message, and nothing is written: a label form of more texts than a form
 // holds (100,001 runs of "Sample1"), and a workbook whose one shared text
