@@ -52,10 +52,12 @@ QString walKeptText(const db::DbError& e, const QString& reopen)
 {
     const QString file = e.file().isEmpty() ? QString("The database") : QDir::toNativeSeparators(e.file());
     return QString("%1 keeps a write-ahead log (journal mode WAL), which another program set. Until it keeps a "
-                   "rollback journal again, deletions of samples, stations and tasks and the links of a task to "
-                   "stations and samples cannot be written, because they change it together with another "
-                   "database.\n\nClose every other program that uses the file, make sure you may write it and its "
-                   "folder, then %2: the program switches it back.")
+                   "rollback journal again, the writes that change it together with another database cannot be "
+                   "made: deleting a sample, a station, a task or a project; linking stations and samples to a "
+                   "task; saving a new station or a renamed one; and saving a sample that marks its task "
+                   "collected, is renamed, or is new from a station or task editor.\n\nClose every other program "
+                   "that uses the file, make sure you may write it and its folder, then %2: the program switches "
+                   "it back.")
         .arg(file, reopen);
 }
 

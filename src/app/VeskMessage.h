@@ -47,6 +47,9 @@ private:
     FailureWords* m_outer;
 };
 
+// What a refused link or unlink did: nothing (FailureWords of the links).
+inline const QString kLinkNotChanged = QStringLiteral("Nothing was linked or unlinked; the records are as they were.");
+
 // What a database that another program switched to WAL, and that could not
 // be switched back, means for the user and what to do; reopen says how the
 // program comes to switch it back ("open the project again").

@@ -864,10 +864,20 @@ MapResult addImportedProjectShapes(const QString& databaseFolder, const TAVO_Pro
     return addProjectShapes(databaseFolder, header, project);
 }
 
-MapResult removeProjectShapes(const QString& databaseFolder, const QString& projectID)
+struct LayerStores::Store {
+    QString Path;
+    db::Connection Db;
+    std::vector<LayerSource> Sources;
+};
+
+LayerStores::LayerStores() = default;
+
+LayerStores::~LayerStores() = default;
+
+void LayerStores::open(const QString& databaseFolder)
 {
-    QStringList unreachable;
-    bool refused = false;
+    m_stores.clear();
+    m_skipped.clear();
     std::map<QString, std::vector<LayerSource>> byFile;
     for (bool local : {false, true})
         for (MapLayerKind kind : kAllMapLayers) {
@@ -875,33 +885,63 @@ MapResult removeProjectShapes(const QString& databaseFolder, const QString& proj
             if (const auto src = readLayerFile(mapLayerFilePath(databaseFolder, kind, local), &why))
                 byFile[src->StoragePath].push_back(*src);
             else
-                unreachable << why.Text;
+                m_skipped << why.Text;
         }
-    for (const auto& [path, sources] : byFile) {
-        db::Connection c;
-        if (MapResult r = openStorage(path, c); !r.Ok) {
-            unreachable << r.Text;
+    for (auto& [path, sources] : byFile) {
+        auto store = std::make_unique<Store>();
+        if (MapResult r = openStorage(path, store->Db); !r.Ok) {
+            m_skipped << r.Text;
             continue;
         }
+        store->Path = path;
+        store->Sources = std::move(sources);
+        m_stores.push_back(std::move(store));
+    }
+}
+
+std::vector<db::Connection*> LayerStores::connections() const
+{
+    std::vector<db::Connection*> out;
+    for (const auto& s : m_stores) out.push_back(&s->Db);
+    return out;
+}
+
+void LayerStores::removeFrom(Store& store, const QString& projectID)
+{
+    db::Connection& c = store.Db;
+    for (const LayerSource& s : store.Sources)
+        if (c.hasTable(s.Table)) {
+            c.execute("DELETE FROM " + c.qualified(s.Table) + " WHERE \"ProjectID\" = ?1", {projectID});
+            map::gpkg::touchContents(c, s.Table, std::nullopt, c.schema());
+        } else {
+            m_skipped << s.LayerFile + ": the layer table " + s.Table + " does not exist.";
+        }
+}
+
+void LayerStores::removeProject(const QString& projectID)
+{
+    for (const auto& s : m_stores) removeFrom(*s, projectID);
+}
+
+MapResult removeProjectShapes(const QString& databaseFolder, const QString& projectID)
+{
+    LayerStores stores;
+    stores.open(databaseFolder);
+    bool refused = false;
+    for (const auto& store : stores.m_stores) {
         try {
-            db::Transaction t(c);
-            for (const LayerSource& s : sources)
-                if (c.hasTable(s.Table)) {
-                    c.execute("DELETE FROM " + db::quoteIdent(s.Table) + " WHERE \"ProjectID\" = ?1", {projectID});
-                    map::gpkg::touchContents(c, s.Table, std::nullopt);
-                } else {
-                    unreachable << s.LayerFile + ": the layer table " + s.Table + " does not exist.";
-                }
+            db::Transaction t(store->Db);
+            stores.removeFrom(*store, projectID);
             t.commit();
         } catch (const db::DbError& e) {
-            unreachable << path + ": " + QString::fromUtf8(e.what());
+            stores.m_skipped << store->Path + ": " + QString::fromUtf8(e.what());
             refused = true;
         }
     }
-    if (unreachable.isEmpty()) return {};
-    MapResult r = MapResult::failure("The map shapes of the project " + projectID + " could not be removed from every layer:\n" +
-                                  unreachable.join('\n'),
-                              "Map Layers");
+    if (stores.skipped().isEmpty()) return {};
+    MapResult r = MapResult::failure("The map shapes of the project " + projectID +
+                                         " could not be removed from every layer:\n" + stores.skipped().join('\n'),
+                                     "Map Layers");
     r.WriteRefused = refused;
     return r;
 }

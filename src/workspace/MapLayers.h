@@ -12,6 +12,7 @@
 #include "workspace/NewProject.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -222,11 +223,43 @@ MapResult addProjectShapes(const QString& databaseFolder, const TAVO_Project& he
 MapResult addImportedProjectShapes(const QString& databaseFolder, const TAVO_Project& header,
                                    db::Connection& projectDatabase);
 
-// For project deletion: removes the project's shapes from every layer, the
-// referenced and the local ones, one transaction per storage file. Layers
-// that cannot be reached are named in the result; the others are cleaned.
-// WriteRefused tells a store that refused the delete.
+// Removes the project's shapes from every layer, the referenced and the
+// local ones, one transaction per storage file. Layers that cannot be
+// reached are named in the result; the others are cleaned. WriteRefused
+// tells a store that refused the delete.
 MapResult removeProjectShapes(const QString& databaseFolder, const QString& projectID);
+
+// The storage files of every layer, the referenced and the local ones, each
+// opened once, to be written in the transaction of another database that
+// they join (db::JointTransaction with connections()): what is written there
+// is kept or dropped with that database's own writes, also when the process
+// is killed part-way. Project deletion removes the project's shapes so, in
+// the transaction that removes its rows, so that a refused deletion leaves
+// every layer as it was.
+class LayerStores {
+public:
+    LayerStores();
+    ~LayerStores();
+    LayerStores(const LayerStores&) = delete;
+    LayerStores& operator=(const LayerStores&) = delete;
+    // Opens the storage file of each layer file in databaseFolder. A layer
+    // file that is missing or damaged, or a store that cannot be opened,
+    // holds nothing to change: it is passed over and named in skipped().
+    void open(const QString& databaseFolder);
+    // The stores' connections, to join to the write's transaction.
+    std::vector<db::Connection*> connections() const;
+    // Inside the joint transaction: removes the project's shapes from every
+    // layer of every store. Throws db::DbError as the store refuses.
+    void removeProject(const QString& projectID);
+    const QStringList& skipped() const { return m_skipped; }
+
+private:
+    friend MapResult removeProjectShapes(const QString& databaseFolder, const QString& projectID);
+    struct Store;
+    void removeFrom(Store& store, const QString& projectID);
+    std::vector<std::unique_ptr<Store>> m_stores;
+    QStringList m_skipped;
+};
 
 // For a new installation: the starter layer files and their companions
 // that are missing, and the storage file with its six tables when missing.

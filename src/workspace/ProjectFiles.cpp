@@ -5,6 +5,7 @@
 #include "data/Project.h"
 #include "data/ProjectHeaders.h"
 #include "data/Task.h"
+#include "platform/db/LockHolder.h"
 #include "platform/db/Schema.h"
 #include "platform/fs/KeptFiles.h"
 #include "platform/fs/Paths.h"
@@ -192,6 +193,59 @@ QString creationFailureText(const std::exception& e, const QString& folder)
     if (!full) return QString::fromUtf8(e.what());
     return diskFullText(dbError && !dbError->file().isEmpty() ? failedFolderText(*dbError) : folder,
                         "Nothing of the project was kept.", "try again");
+}
+
+// Why a project database could not be set aside: its folder or the file
+// itself cannot be changed, named as such, or the system's own words.
+QString notRemovedText(const QString& path)
+{
+    const int error = errno;
+    const QString folder = QFileInfo(path).absolutePath();
+    if (::access(QFile::encodeName(folder).constData(), W_OK) != 0)
+        return QString("The folder %1 cannot be written, so the project database %2 cannot be removed from it. "
+                       "Make the folder writable and delete the project again.")
+            .arg(QDir::toNativeSeparators(folder), QFileInfo(path).fileName());
+    if (::access(QFile::encodeName(path).constData(), W_OK) != 0)
+        return QString("%1 is read-only: make it writable and delete the project again.")
+            .arg(QDir::toNativeSeparators(path));
+    return QString("The project database %1 could not be deleted: %2")
+        .arg(path, QString::fromLocal8Bit(std::strerror(error)));
+}
+
+// Holds a project's database for this program alone (held), so that no
+// other program reads or writes it while it is deleted; what to tell when it
+// cannot be held, or nothing. A file that cannot be written is not deleted
+// either, as its owner made it so; a file that is no database is let go
+// when no other program holds a lock on it.
+QString holdProjectDatabase(const QString& path, std::optional<db::ExclusiveHold>& held)
+{
+    if (::access(QFile::encodeName(path).constData(), W_OK) != 0 && errno != ENOENT)
+        return QString("%1 is read-only: make it writable and delete the project again.")
+            .arg(QDir::toNativeSeparators(path));
+    try {
+        held.emplace(path);
+        return {};
+    } catch (const db::DbError& e) {
+        if (e.isNotADatabase()) {
+            // No connection can hold it: the system is asked whether another
+            // program holds a lock on it.
+            const db::LockHolder holder = db::lockHolder(path);
+            if (holder.free()) return {};
+            if (holder.answer == db::LockHolder::Answer::Unsure)
+                return QString("%1 was not deleted: whether another program uses it cannot be told (%2).")
+                    .arg(QDir::toNativeSeparators(path), holder.why);
+            return QString("%1 is in use by another program, which holds it locked. Close that program (or wait "
+                           "until it is done) and delete the project again.")
+                .arg(QDir::toNativeSeparators(path));
+        }
+        if (e.keepsNoRollbackJournal()) return walKeptText(e, QString("delete the project again"));
+        FailureWords words(QString(), QString("delete the project again"));
+        if (const QString plain = writeFailureText(QStringLiteral("DeleteProject()"), e).trimmed(); !plain.isEmpty())
+            return plain;
+        return QString("The project database %1 could not be opened to make sure that no other program uses it: "
+                       "%2")
+            .arg(QDir::toNativeSeparators(path), QString::fromUtf8(e.what()));
+    }
 }
 
 }  // namespace
@@ -393,7 +447,7 @@ QStringList RecoverInterruptedProjectWork(db::Connection& mainDatabase, const QS
             }
             if (!addLink(aside, *original)) continue;
             dropName(aside);
-            rewriteProjectShapes(databaseFolder, *h, *original);
+            // Its map points never left: they go only with its rows.
             told << QString("The deletion of the project %1 was interrupted; the project is kept as it was.")
                         .arg(h->ProjectID);
         } else {
@@ -430,44 +484,58 @@ QStringList ProjectBackupsOf(const QStringList& fileNames, const QString& projec
 
 ProjectDeletionResult DeleteProjectFiles(db::Connection& mainDatabase, const QString& databaseFolder,
                                          const QString& datastoreFolder, const TAVO_Project& header,
-                                         const QStringList& allProjectIDs, const DeleteShapes& deleteShapes)
+                                         const QStringList& allProjectIDs, const DeletionStep& alsoStep)
 {
     ProjectDeletionResult r;
-    // 1. The database file is set aside, so that it can go back when the
-    // rows stay. A header whose ID or name cannot name a file never had one.
     const QString folder = ProjectsFolder(databaseFolder);
     const auto path = ProjectDatabasePath(databaseFolder, header.ProjectID, header.ProjectName);
+    // 0. No other program reads or writes the project's database while it
+    // goes: it is held for this program alone until it is gone or back in
+    // place (a refusal changes nothing).
+    std::optional<db::ExclusiveHold> held;
+    if (path && existsOrLink(*path)) {
+        if (const QString refused = holdProjectDatabase(*path, held); !refused.isEmpty()) {
+            r.Failures << refused;
+            r.NothingChanged = true;
+            return r;
+        }
+    }
+    // Its shapes leave the map layers in the transaction of its rows: the
+    // layer stores join it.
+    LayerStores layers;
+    layers.open(databaseFolder);
+    // 1. The database file is set aside, so that it can go back when the
+    // rows stay. A header whose ID or name cannot name a file never had one.
     QString aside;
     if (path && existsOrLink(*path)) {
         aside = joinPath(folder, kAsidePrefix + QFileInfo(*path).fileName());
         // What an earlier deletion killed while the file had both names left.
         if (existsOrLink(aside) && fileId(aside) && fileId(aside) == fileId(*path)) dropName(aside);
         if (!addLink(*path, aside)) {
-            r.Failures << QString("The project database %1 could not be deleted: %2").arg(*path, errnoText());
+            r.Failures << notRemovedText(*path);
             r.NothingChanged = true;
             return r;
         }
         if (!dropName(*path)) {
-            r.Failures << QString("The project database %1 could not be deleted: %2").arg(*path, errnoText());
+            r.Failures << notRemovedText(*path);
             r.NothingChanged = dropName(aside);
             return r;
         }
     }
-    // 2. The Projects rows, the tasks and the shapes.
-    bool shapesGone = false;
+    // 2. The Projects rows, the tasks and the shapes, in one transaction over
+    // the main database and the layer stores.
     try {
-        db::Transaction tx(mainDatabase);
+        db::JointTransaction tx(mainDatabase, layers.connections());
         deleteProjectHeaders(mainDatabase, header.ProjectID);
         // Its tasks go with it: a later project of the same number starts
         // without them.
         r.TasksDeleted = deleteProjectTasks(mainDatabase, header.ProjectID);
-        if (deleteShapes) {
-            deleteShapes(header);
-            shapesGone = true;
-        }
+        layers.removeProject(header.ProjectID);
+        if (alsoStep) alsoStep(header);
         tx.commit();
         r.RowsDeleted = true;
     } catch (const std::exception& e) {
+        r.TasksDeleted.clear();
         // A cause the user can mend (a busy or read-only file) is told in its
         // words, naming the file.
         const auto* failure = dynamic_cast<const db::DbError*>(&e);
@@ -480,12 +548,10 @@ ProjectDeletionResult DeleteProjectFiles(db::Connection& mainDatabase, const QSt
                                              .arg(header.ProjectID, QString::fromUtf8(e.what()))
                                        : plain);
         r.NothingChanged = true;
+        // The project stays: its file goes back in place.
         if (!aside.isEmpty()) {
-            // The project stays: its file goes back, and its points when they
-            // were already gone.
             if (addLink(aside, *path)) {
                 dropName(aside);
-                if (shapesGone) r.NothingChanged = rewriteProjectShapes(databaseFolder, header, *path).Ok;
             } else {
                 r.NothingChanged = false;
                 r.Failures << QString("The project database could not be put back at %1: %2; it is put back at "
@@ -499,8 +565,10 @@ ProjectDeletionResult DeleteProjectFiles(db::Connection& mainDatabase, const QSt
     // removes it.
     if (!aside.isEmpty()) {
         removeDatabaseFile(aside);
+        // Held until now, so no other program's journal can be among these.
         for (const char* suffix : {"-journal", "-wal", "-shm"}) dropName(*path + suffix);
     }
+    if (held) held->release();
     // 3. The backups.
     const QString backups = ProjectBackupFolder(datastoreFolder);
     const QStringList names =

@@ -72,9 +72,10 @@ ProjectFileResult CreateProjectDatabase(db::Connection& mainDatabase, const QStr
 // Projects table cannot be read.
 QStringList RecoverInterruptedProjectWork(db::Connection& mainDatabase, const QString& databaseFolder);
 
-// Removes a project's point shapes from the map layers; throws to refuse
-// (the Projects rows then stay too).
-using DeleteShapes = std::function<void(const TAVO_Project& header)>;
+// A further step of a project's deletion, run in its transaction once its
+// rows and its map points are removed there; throws to refuse, and nothing
+// is then changed.
+using DeletionStep = std::function<void(const TAVO_Project& header)>;
 
 struct ProjectDeletionResult {
     bool RowsDeleted = false;  // the Projects rows, the project's tasks and the shapes are gone
@@ -98,20 +99,27 @@ QStringList ProjectBackupsOf(const QStringList& fileNames, const QString& projec
 
 // Deletes a project, in this order, each step only after the one before it
 // succeeded:
+//  0. its database file is held for this program alone (db::ExclusiveHold)
+//     until it is gone or back in place: while another program reads or
+//     writes it (its journal beside it), or it is read-only, the deletion is
+//     refused with nothing touched;
 //  1. its database file inside the Projects folder is set aside under a
 //     hidden name (a missing file is fine; one that cannot be moved stops
 //     here with nothing else touched);
 //  2. every Projects row of its ProjectID, its tasks with their lists and
-//     rights (deleteProjectTasks) and its shapes (deleteShapes), in one
-//     transaction; when that fails, the file goes back in place (and the
-//     shapes are written again when they were already gone);
+//     rights (deleteProjectTasks), its shapes in every map layer and
+//     alsoStep, in one transaction over the main database and the layer
+//     stores (LayerStores); when that fails (another program holds one of
+//     them, one is read-only, its folder cannot take a journal), every one of
+//     them is as it was and the file goes back in place;
 //  3. the set-aside file is removed;
 //  4. its backups (each one that cannot be removed is a failure).
 // A run killed between 1 and 3 is settled by RecoverInterruptedProjectWork.
-// Nothing outside the Projects folder and the backup folder is touched.
+// Nothing outside the Projects folder and the backup folder is touched but
+// the main database and the layer stores, in their transaction.
 // allProjectIDs: every ProjectID known, for the backup rule. Shows nothing.
 ProjectDeletionResult DeleteProjectFiles(db::Connection& mainDatabase, const QString& databaseFolder,
                                          const QString& datastoreFolder, const TAVO_Project& header,
-                                         const QStringList& allProjectIDs, const DeleteShapes& deleteShapes);
+                                         const QStringList& allProjectIDs, const DeletionStep& alsoStep = {});
 
 }  // namespace tavo

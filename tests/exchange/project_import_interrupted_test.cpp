@@ -131,11 +131,8 @@ protected:
         h.ProjectID = kID;
         h.ProjectName = kName;
         h.Status = "Active";
-        const ProjectDeletionResult r =
-            DeleteProjectFiles(mainDb, dir.path(), dir.path(), h, {kID}, [this](const TAVO_Project& p) {
-                const MapResult m = removeProjectShapes(dir.path(), p.ProjectID);
-                if (m.WriteRefused) throw std::runtime_error(m.Text.toStdString());
-            });
+        // Its map points go in the transaction of its rows.
+        const ProjectDeletionResult r = DeleteProjectFiles(mainDb, dir.path(), dir.path(), h, {kID});
         ASSERT_TRUE(r.Ok()) << r.Failures.join('\n').toStdString();
         EXPECT_FALSE(wholeOrAbsent("after the deletion"));
         EXPECT_TRUE(hiddenFiles().isEmpty()) << hiddenFiles().join(", ").toStdString();

@@ -16,9 +16,13 @@ struct DyingFile {
 };
 sqlite3_vfs* g_realVfs = nullptr;
 int g_stepsLeft = 0;
+int g_told = -1, g_resume = -1;
 void step()
 {
-    if (--g_stepsLeft == 0) ::_exit(9);
+    if (--g_stepsLeft != 0) return;
+    if (g_told < 0) ::_exit(9);
+    char c = 1;
+    if (::write(g_told, &c, 1) != 1 || ::read(g_resume, &c, 1) != 1) ::_exit(9);
 }
 sqlite3_file* realOf(sqlite3_file* f) { return reinterpret_cast<DyingFile*>(f)->real; }
 int dClose(sqlite3_file* f)
@@ -75,7 +79,18 @@ int dError(sqlite3_vfs*, int n, char* out) { return g_realVfs->xGetLastError(g_r
 
 }  // namespace
 
-void dieAtStep(int steps) { g_stepsLeft = steps; }
+void dieAtStep(int steps)
+{
+    g_stepsLeft = steps;
+    g_told = g_resume = -1;
+}
+
+void pauseAtStep(int steps, int told, int resume)
+{
+    g_stepsLeft = steps;
+    g_told = told;
+    g_resume = resume;
+}
 
 void installDyingVfs(int steps)
 {

@@ -7,6 +7,7 @@
 #include "workspace/ProjectFiles.h"
 
 #include "app/Installation.h"
+#include "app/VeskMessage.h"
 #include "exchange/ProjectExchange.h"
 #include "platform/db/Schema.h"
 #include "support/TestSupport.h"
@@ -147,6 +148,44 @@ TEST(FullDisk, ACreatedOrExportedProjectOnAFullDiskIsToldAsSuchAndLeavesNothingB
         EXPECT_TRUE(told->contains("The disk holding " + k.fullFolder + " is full.")) << told->toStdString();
         EXPECT_FALSE(told->contains("Unknown error")) << told->toStdString();
         EXPECT_TRUE(told->endsWith("|rows 0|left ")) << told->toStdString();
+    }
+}
+
+// A write over two databases whose files lie on two disks, one of them
+// full: the message names the folder on the disk that is full, whichever of
+// the two it is.
+TEST(FullDisk, AWriteOverTwoDatabasesNamesTheFolderOfTheFullDisk)
+{
+    for (const bool projectFull : {true, false}) {
+        SCOPED_TRACE(projectFull ? "the project's disk full" : "the main database's disk full");
+        QTemporaryDir top;
+        const QString mainFolder = top.filePath("Database"), projectFolder = top.filePath("Projects");
+        QDir().mkpath(mainFolder);
+        QDir().mkpath(projectFolder);
+        const QString full = projectFull ? projectFolder : mainFolder;
+        const auto told = onSmallDisk(full, [&] {
+            const QString mainPath = mainFolder + "/tavo_field.db", projectPath = projectFolder + "/P1_PN_North.db";
+            db::createDatabase(mainPath, db::SchemaKind::Main);
+            db::createDatabase(projectPath, db::SchemaKind::Project);
+            db::Connection main, project;
+            main.open(mainPath);
+            project.open(projectPath);
+            for (db::Connection* c : {&main, &project}) c->execScript("CREATE TABLE Filler (B BLOB)");
+            fillUp(full);
+            try {
+                db::JointTransaction tx(main, {&project});
+                for (db::Connection* c : {&main, &project})
+                    c->execute("INSERT INTO " + c->qualified("Filler") + " (B) VALUES (zeroblob(262144))");
+                tx.commit();
+            } catch (const db::DbError& e) {
+                const QString told = writeFailureText("SaveSample()", e);
+                return told.isEmpty() ? QString("not told: %1 (%2, %3)").arg(e.what()).arg(e.code()).arg(e.file())
+                                      : told;
+            }
+            return QString("written");
+        });
+        if (!told) GTEST_SKIP() << "this system mounts no small file system for a test";
+        EXPECT_TRUE(told->startsWith("The disk holding " + full + " is full.")) << told->toStdString();
     }
 }
 

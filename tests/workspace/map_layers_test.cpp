@@ -7,7 +7,6 @@
 #include "platform/ini/IniFile.h"
 #include "platform/map/GeoPackage.h"
 #include "support/TestSupport.h"
-#include "workspace/ProjectShapeRemoval.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -292,16 +291,38 @@ TEST_F(MapFolderTest, AnImportReplacesTheProjectsShapesAndDeletionRemovesThemEve
     EXPECT_TRUE(partial.Text.contains("unreferencedsamples.ttkls file does not exist.")) << partial.Text.toStdString();
     EXPECT_FALSE(partial.WriteRefused);
     EXPECT_EQ(rows("stations", "P2"), 0);
-    EXPECT_NO_THROW(DeleteProjectShapes(folder, other.header()));
 
-    // Project deletion stops when the store refuses: nothing is removed.
+    // Joined to another database's write, the stores that can be reached are
+    // written with it and a missing layer is passed over, named.
+    const QString mainPath = file("main.db");
+    db::createDatabase(mainPath, db::SchemaKind::Main);
+    db::Connection mainDb;
+    mainDb.open(mainPath);
     ASSERT_TRUE(addProjectShapes(folder, other.header(), other.shapes()).Ok);
+    {
+        LayerStores stores;
+        stores.open(folder);
+        EXPECT_TRUE(stores.skipped().join('\n').contains("unreferencedsamples.ttkls")) << stores.skipped().join('\n').toStdString();
+        ASSERT_EQ(stores.connections().size(), 1u);
+        db::JointTransaction tx(mainDb, stores.connections());
+        stores.removeProject("P2");
+        // Dropped with the write it joined.
+    }
+    EXPECT_EQ(rows("stations", "P2"), 1);
+
+    // A store that refuses the delete refuses the write it joined: nothing is
+    // removed.
     {
         db::Connection c;
         c.open(file("layers.gpkg"));
         c.execScript("CREATE TRIGGER keep BEFORE DELETE ON stations BEGIN SELECT RAISE(ABORT, 'kept'); END;");
     }
-    EXPECT_THROW(DeleteProjectShapes(folder, other.header()), std::exception);
+    {
+        LayerStores stores;
+        stores.open(folder);
+        db::JointTransaction tx(mainDb, stores.connections());
+        EXPECT_THROW(stores.removeProject("P2"), db::DbError);
+    }
     EXPECT_TRUE(removeProjectShapes(folder, "P2").WriteRefused);
     EXPECT_EQ(rows("stations", "P2"), 1);
 }

@@ -481,10 +481,8 @@ protected:
                 h = header("60")] {
             db::Connection m;
             m.open(mainPath);
-            const ProjectDeletionResult r =
-                DeleteProjectFiles(m, folder, store, h, {"60"}, [&](const TAVO_Project& p) {
-                    if (removeProjectShapes(folder, p.ProjectID).WriteRefused) throw std::runtime_error("refused");
-                });
+            // Its map points go in the transaction of its rows.
+            const ProjectDeletionResult r = DeleteProjectFiles(m, folder, store, h, {"60"});
             if (!r.Ok()) throw std::runtime_error(r.Failures.join('\n').toStdString());
         };
     }

@@ -3,6 +3,7 @@
 
 #include "data/DataFixture.h"
 #include "app/AppContext.h"
+#include "app/VeskMessage.h"
 #include "data/LabResult.h"
 #include "data/Project.h"
 #include "data/Schedule.h"
@@ -15,13 +16,16 @@
 #include "support/TestSupport.h"
 #include "support/Unwritable.h"
 #include "data/ProjectHeaders.h"
+#include "platform/fs/Paths.h"
 #include "editors/sample/SampleSave.h"
 #include "editors/station_task/TaskEditing.h"
+#include "workspace/MapLayers.h"
 #include "workspace/ProjectFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QFileInfo>
 #include <QSet>
@@ -836,7 +840,16 @@ TEST(BothDatabases, ARefusalNamesTheFileAndItsCauseAndOnlyWhatHappened)
             EXPECT_TRUE(shown.contains(cause)) << shown.toStdString();
             EXPECT_FALSE(shown.contains("Error in method")) << shown.toStdString();
             EXPECT_FALSE(shown.contains("not deleted completely")) << shown.toStdString();
-            if (isDelete(road)) EXPECT_FALSE(shown.contains("still in the editor")) << shown.toStdString();
+            if (road != Road::SampleSave) EXPECT_FALSE(shown.contains("still in the editor")) << shown.toStdString();
+            // The WAL words name what the road was doing among what WAL stops.
+            if (cause.contains("WAL"))
+                EXPECT_TRUE(shown.contains(road == Road::SampleSave ? "saving a sample that marks its task collected"
+                                           : isDelete(road)        ? "deleting a sample, a station, a task or a project"
+                                                                   : "linking stations and samples to a task"))
+                    << shown.toStdString();
+            // A link refused is told as a link, not as an editor's save.
+            if (road == Road::StationLink || road == Road::TaskLink)
+                EXPECT_TRUE(shown.contains(kLinkNotChanged)) << shown.toStdString();
         }
     }
 }
@@ -892,4 +905,122 @@ TEST(BothDatabases, ADeletedProjectLeavesNoTaskToANewProjectOfItsNumber)
     ASSERT_TRUE(fresh.LoadTasks());
     for (int i = 0; i < fresh.GetTaskList().GetCount(); ++i)
         EXPECT_NE(fresh.GetTaskList().GetTask(i)->GetData().ProjectID, "P-2");
+}
+
+namespace {
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("no file");
+}
+
+}  // namespace
+
+// Delete Project while another program reads or writes one of the project's
+// files, or one of them or their folders cannot be written: refused, told
+// with the file (or folder) and its cause, and the main database, the
+// project's database and the map layers' store byte for byte as they were
+// (the project's points keep their numbers and dates); another program's
+// write goes on to commit. Once the hindrance is gone, the same deletion goes
+// through.
+TEST(DeleteProject, RefusedWhileAFileIsHeldOrCannotBeWrittenAndThenChangesNothing)
+{
+    enum class File { Main, Project, Layers, ProjectsFolder, DatabaseFolder };
+    enum class How { Reads, Writes, ReadOnly };
+    struct Case {
+        const char* name;
+        File file;
+        How how;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"another program reads the main database", File::Main, How::Reads, "in use by another program"},
+        {"another program writes the main database", File::Main, How::Writes, "in use by another program"},
+        {"another program reads the project's database", File::Project, How::Reads, "in use by another program"},
+        {"another program writes the project's database", File::Project, How::Writes, "in use by another program"},
+        {"another program reads the layer store", File::Layers, How::Reads, "in use by another program"},
+        {"another program writes the layer store", File::Layers, How::Writes, "in use by another program"},
+        {"the main database read-only", File::Main, How::ReadOnly, "is read-only"},
+        {"the project's database read-only", File::Project, How::ReadOnly, "is read-only"},
+        {"the layer store read-only", File::Layers, How::ReadOnly, "is read-only"},
+        {"the Projects folder read-only", File::ProjectsFolder, How::ReadOnly, "cannot be written"},
+        {"the Database folder read-only", File::DatabaseFolder, How::ReadOnly, "cannot be written"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        LinkedRecords w;
+        ASSERT_NO_FATAL_FAILURE(buildRegistered(w));
+        AppContext& ctx = w.ctx;
+        w.other.close();  // nothing of this program holds the project's file
+        ASSERT_FALSE(prepareMapLayers(ctx.Prefs.Database).isEmpty());
+        // Both projects' points, with their dates, as their saves wrote them.
+        for (const auto& [header, database] :
+             {std::pair(ctx.ProjectHeaders[0], w.ctx.ProjectDatabase.path()), std::pair(ctx.ProjectHeaders[1], w.otherPath)}) {
+            db::Connection c;
+            c.open(database);
+            Project p(c, ctx.Prefs.Database, header);
+            ASSERT_TRUE(p.Stations.Load());
+            ASSERT_TRUE(p.Samples.Load());
+            for (int i = 0; i < p.Stations.GetCount(); ++i)
+                ASSERT_TRUE(addShape(ctx.Prefs.Database, header, MapLayerKind::Stations,
+                                     stationShape(*p.Stations.GetStation(i), header.ProjectID), 45000.25 + i)
+                                .Ok);
+        }
+        const QString mainPath = ctx.Database.path(), layersPath = joinPath(ctx.Prefs.Database, kLayerStoreFile);
+        const QString projectPath = w.otherPath;
+        const QString target = k.file == File::Main             ? mainPath
+                               : k.file == File::Project        ? projectPath
+                               : k.file == File::Layers         ? layersPath
+                               : k.file == File::ProjectsFolder ? QFileInfo(projectPath).absolutePath()
+                                                                : QFileInfo(mainPath).absolutePath();
+        const QByteArray mainBefore = fileBytes(mainPath), projectBefore = fileBytes(projectPath),
+                         layersBefore = fileBytes(layersPath);
+        const auto run = [&] {
+            return DeleteProjectFiles(ctx.Database, ctx.Prefs.Database, ctx.Prefs.Datastore, ctx.ProjectHeaders[1],
+                                      {"P-1", "P-2"});
+        };
+        ProjectDeletionResult r;
+        bool theirsCommitted = true;
+        {
+            std::optional<test::OtherReader> reader;
+            std::optional<test::OtherWriter> writer;
+            std::optional<test::Unwritable> unwritable;
+            if (k.how == How::Reads) reader.emplace(target);
+            if (k.how == How::Writes) writer.emplace(target, "CREATE TABLE theirs (x)");
+            if (k.how == How::ReadOnly) unwritable.emplace(target);
+            ASSERT_TRUE(reader ? reader->held() : writer ? writer->held() : unwritable->made());
+            r = run();
+            EXPECT_EQ(fileBytes(mainPath), mainBefore) << "main database changed";
+            EXPECT_EQ(fileBytes(projectPath), projectBefore) << "project database changed";
+            EXPECT_EQ(fileBytes(layersPath), layersBefore) << "layer store changed";
+            if (writer) {
+                // Its journal is still beside its file, and its write commits.
+                EXPECT_TRUE(QFileInfo::exists(target + "-journal"));
+                theirsCommitted = writer->commit();
+            }
+        }
+        EXPECT_FALSE(r.Ok());
+        EXPECT_FALSE(r.RowsDeleted);
+        EXPECT_TRUE(r.NothingChanged);
+        EXPECT_TRUE(theirsCommitted) << "the other program's write was broken";
+        const QString told = r.Failures.join("\n");
+        const QString named = k.file == File::ProjectsFolder || k.file == File::DatabaseFolder
+                                  ? QDir::toNativeSeparators(target)
+                                  : QFileInfo(target).fileName();
+        EXPECT_TRUE(told.contains(named)) << told.toStdString();
+        EXPECT_TRUE(told.contains(k.cause)) << told.toStdString();
+        EXPECT_FALSE(told.contains("Error deleting")) << told.toStdString();
+        EXPECT_FALSE(told.contains("Operation not permitted")) << told.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(projectPath));
+        // Nothing of it stays in the way: the deletion goes through now.
+        const ProjectDeletionResult again = run();
+        EXPECT_TRUE(again.Ok()) << again.Failures.join("\n").toStdString();
+        EXPECT_FALSE(QFileInfo::exists(projectPath));
+        std::vector<StoredShape> gone, kept;
+        ASSERT_TRUE(readProjectShapes(ctx.Prefs.Database, ctx.ProjectHeaders[1], MapLayerKind::Stations, gone).Ok);
+        EXPECT_TRUE(gone.empty());
+        ASSERT_TRUE(readProjectShapes(ctx.Prefs.Database, ctx.ProjectHeaders[0], MapLayerKind::Stations, kept).Ok);
+        EXPECT_EQ(kept.size(), 3u);
+    }
 }

@@ -126,8 +126,8 @@ void TMainForm::buildWindows()
     new TProjectCommands(*this);
     new TaskCommands(*this);
     Records = new RecordCommands(*this);
-    Records->RemoveSampleShape = [this](const QString& usid) { ProjectMapForm->DeleteSampleShape(usid); };
-    Records->RemoveStationShape = [this](const QString& id) { ProjectMapForm->DeleteStationShape(id); };
+    Records->RemoveSampleShape = [this](const QString& usid) { return ProjectMapForm->DeleteSampleShape(usid); };
+    Records->RemoveStationShape = [this](const QString& id) { return ProjectMapForm->DeleteStationShape(id); };
     new TExchangeCommands(*this);
     new TIncomingCommands(*this);
     updateActions();

@@ -143,13 +143,14 @@ PopulateResult populateSamples(Project& project, db::Connection& c, const QStrin
     std::vector<StationUpdate> stations;
     // The shapes are written in the project database's own transaction (the
     // layer store joins it), so a run ends, or is killed, with all of its
-    // samples and shapes or none.
+    // samples and shapes or none. Inside a transaction already under way the
+    // store cannot join: its batch is kept only after the project's write
+    // committed, never before a refusal.
     ShapeBatch shapes;
     const MapResult layer = c.transactionDepth() == 0
                                 ? shapes.open(databaseFolder, project.Header, MapLayerKind::Samples, c)
                                 : shapes.open(databaseFolder, project.Header, MapLayerKind::Samples);
     if (!layer.Ok) r.MapProblem = layer.Text;
-    bool shapesCommitted = false;
     try {
         db::Transaction tx(c);
         // The task the samples name and the stations whose lists gain them,
@@ -193,10 +194,6 @@ PopulateResult populateSamples(Project& project, db::Connection& c, const QStrin
             stations.push_back({station, std::move(data)});
             ++served;
         }
-        if (layer.Ok) {
-            if (const MapResult m = shapes.commit(); !m.Ok) throw RunFailure{m.Text};
-            shapesCommitted = !shapes.joined();
-        }
         tx.commit();
     } catch (const Refused& refused) {
         // Asked before anything was written.
@@ -209,13 +206,15 @@ PopulateResult populateSamples(Project& project, db::Connection& c, const QStrin
         r.Problem = QString::fromUtf8(e.what());
     }
     if (!r.Problem.isEmpty()) {
-        // The project's writes are undone; shapes already kept go again.
-        if (shapesCommitted)
-            for (const QString& usid : r.USIDs) deleteShape(databaseFolder, project.Header, MapLayerKind::Samples, usid);
+        // The project's writes are undone, and the shapes with them.
         r.Problem = "The samples could not be made: " + r.Problem + ". Nothing of this run was stored.";
         r.USIDs.clear();
         return r;
     }
+    // A batch of its own is kept now; should it fail, the samples stay made
+    // and the map is mended when the project is opened next.
+    if (layer.Ok && !shapes.joined())
+        if (const MapResult m = shapes.commit(); !m.Ok) r.MapProblem = m.Text;
     for (TSampleData& s : made) project.Samples.AddSample(std::move(s));
     for (StationUpdate& u : stations) u.station->SetData(std::move(u.data));
     r.Ok = true;

@@ -459,6 +459,8 @@ bool relinkSample(Project& project, db::Connection& c, const QString& usid, cons
                   const QString& fromStationID, const Writer& writer)
 {
     if (!project.Samples.FindSample(usid)) return false;
+    // No editor's save: the link alone was not made (or not undone).
+    FailureWords words(kLinkNotChanged, QStringLiteral("try again"));
     try {
         db::Transaction tx(c);
         std::vector<GatedRecord> changes;

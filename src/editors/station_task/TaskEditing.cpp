@@ -261,6 +261,8 @@ bool bothSides(db::Connection& projectDatabase, db::Connection& mainDatabase, co
                const std::function<void()>& undo)
 {
     bool ok = false;
+    // No editor's save: the link alone was not made (or not undone).
+    FailureWords words(kLinkNotChanged, QStringLiteral("try again"));
     try {
         db::JointTransaction tx(mainDatabase, {&projectDatabase});
         ok = write();

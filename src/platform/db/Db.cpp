@@ -1,5 +1,7 @@
 #include "platform/db/Db.h"
 
+#include "platform/db/LockHolder.h"
+
 #include <sqlite3.h>
 
 #include <QFileInfo>
@@ -7,12 +9,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace tavo::db {
@@ -24,55 +25,57 @@ QString fromUtf8(const unsigned char* s) { return s ? QString::fromUtf8(reinterp
 // text is prepared for each use.
 constexpr std::size_t kMaxCachedStatements = 512;
 
-// Another process that holds a lock of SQLite's on the file (at and above
-// its pending byte, 0x40000000, where readers and writers lock): its process
-// id, or 0. Read from the system's table of locks, because asking through a
-// descriptor of our own would drop this process's locks on the file when it
-// is closed.
-long lockHolderOf(const char* file)
-{
-    struct stat st {};
-    if (!file || !*file || ::stat(file, &st) != 0) return 0;
-    FILE* locks = std::fopen("/proc/locks", "re");
-    if (!locks) return 0;
-    long holder = 0;
-    char line[512];
-    while (holder == 0 && std::fgets(line, sizeof line, locks)) {
-        if (std::strstr(line, "->")) continue;  // a waiter, not a holder
-        long pid = 0;
-        unsigned maj = 0, min = 0;
-        unsigned long long ino = 0;
-        long long start = 0;
-        if (std::sscanf(line, "%*d: %*s %*s %*s %ld %x:%x:%llu %lld", &pid, &maj, &min, &ino, &start) != 5) continue;
-        if (maj == major(st.st_dev) && min == minor(st.st_dev) && ino == st.st_ino && pid > 0 && pid != ::getpid() &&
-            start >= 0x40000000LL)
-            holder = pid;
-    }
-    std::fclose(locks);
-    return holder;
-}
-
 bool folderUnwritable(const char* file)
 {
     return ::access(QFileInfo(QString::fromUtf8(file)).absolutePath().toUtf8().constData(), W_OK) != 0;
+}
+
+// Of the files attached to db, the one on the file system with the least
+// room left, where they lie on more than one (a disk that filled up holds
+// it); own when they share one.
+const char* fullestFile(sqlite3* db, const char* own)
+{
+    const char* fullest = own;
+    unsigned long long least = 0;
+    bool first = true, apart = false;
+    dev_t device = 0;
+    for (int i = 0; const char* name = sqlite3_db_name(db, i); ++i) {
+        const char* file = sqlite3_db_filename(db, name);
+        if (i == 1 || !file || !*file) continue;
+        struct stat st {};
+        struct statvfs fs {};
+        if (::stat(file, &st) != 0 || ::statvfs(file, &fs) != 0) continue;
+        const unsigned long long room = static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize;
+        if (!first && st.st_dev != device) apart = true;
+        if (first || room < least) {
+            least = room;
+            fullest = file;
+        }
+        if (first) device = st.st_dev;
+        first = false;
+    }
+    return apart ? fullest : own;
 }
 
 // The file a failure on db concerns: its own, or, with other files attached
 // for a joint write, the one the failure lies with, so that the message
 // names the right file: for a failure of writing the first that cannot be
 // written (or whose folder cannot take its journal), for a busy file the
-// first that another program holds.
-const char* failedFile(sqlite3* db, int primary)
+// first that another program holds, for a full disk the one on the disk
+// that filled up.
+const char* failedFile(sqlite3* db, int primary, bool diskFull)
 {
     const char* own = sqlite3_db_filename(db, "main");
+    if (sqlite3_db_name(db, 2) == nullptr) return own;
+    if (diskFull) return fullestFile(db, own);
     const bool ofWriting = primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN || primary == SQLITE_READONLY;
     const bool busy = primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
-    if (!(ofWriting || busy) || sqlite3_db_name(db, 2) == nullptr) return own;
+    if (!(ofWriting || busy)) return own;
     for (int i = 0; const char* name = sqlite3_db_name(db, i); ++i) {
         if (i == 1) continue;  // temp
         const char* file = sqlite3_db_filename(db, name);
         if (!file || !*file) continue;
-        if (busy && lockHolderOf(file) != 0) return file;
+        if (busy && lockHolder(QString::fromUtf8(file)).answer == LockHolder::Answer::Held) return file;
         if (ofWriting && (sqlite3_db_readonly(db, name) == 1 || ::access(file, W_OK) != 0)) return file;
     }
     if (primary == SQLITE_CANTOPEN)
@@ -87,10 +90,11 @@ DbError failure(sqlite3* db, int rc, const std::string& message)
     // The system's error belongs to a failure of the file only; any other
     // failure (a constraint, a busy file) may find an old one there.
     const int primary = rc & 0xff;
-    const char* file = db ? failedFile(db, primary) : nullptr;
     const bool ofTheFile = primary == SQLITE_IOERR || primary == SQLITE_FULL || primary == SQLITE_CANTOPEN ||
                            primary == SQLITE_READONLY;
     int systemError = db && ofTheFile ? sqlite3_system_errno(db) : 0;
+    const bool diskFull = primary == SQLITE_FULL || (ofTheFile && (systemError == ENOSPC || systemError == EDQUOT));
+    const char* file = db ? failedFile(db, primary, diskFull) : nullptr;
     // A write to a file that became unwritable while open comes back as an
     // I/O error without its cause: the file itself tells it.
     const bool ofAWrite = primary == SQLITE_IOERR && rc != SQLITE_IOERR_READ && rc != SQLITE_IOERR_SHORT_READ;
@@ -140,6 +144,8 @@ bool DbError::isFolderReadOnly() const
     const QFileInfo file(m_file);
     return file.isFile() && ::access(file.absolutePath().toUtf8().constData(), W_OK) != 0;
 }
+
+bool DbError::isNotADatabase() const { return primaryCode() == SQLITE_NOTADB; }
 
 bool DbError::isBusy() const { return primaryCode() == SQLITE_BUSY || primaryCode() == SQLITE_LOCKED; }
 
@@ -256,8 +262,6 @@ bool isIntegerKind(FieldKind k)
 }
 bool isFloatKind(FieldKind k) { return k == FieldKind::Double || k == FieldKind::Currency || k == FieldKind::DateTime; }
 bool isTextKind(FieldKind k) { return k == FieldKind::Text || k == FieldKind::Memo || k == FieldKind::Unknown; }
-
-long lockHolder(const QString& path) { return lockHolderOf(path.toUtf8().constData()); }
 
 QString quoteIdent(const QString& name)
 {

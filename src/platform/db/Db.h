@@ -47,6 +47,8 @@ public:
     // Another connection (another program, as a rule) holds the file: file()
     // names the one held, where a lock of another program shows which.
     bool isBusy() const;
+    // The file is no database (or is damaged beyond its header).
+    bool isNotADatabase() const;
     // The file keeps no rollback journal (another program switched it to
     // WAL), so it cannot be written together with another file.
     bool keepsNoRollbackJournal() const { return m_code == kNoRollbackJournal; }
@@ -271,10 +273,6 @@ private:
     // transaction may overlook.
     std::vector<std::pair<QString, QString>> m_strays;
 };
-
-// Another process that holds a lock of SQLite's on the database file at
-// path (a reader or a writer of another program): its process id, or 0.
-long lockHolder(const QString& path);
 
 // Quotes an identifier for SQL ("Group" -> "\"Group\"").
 QString quoteIdent(const QString& name);

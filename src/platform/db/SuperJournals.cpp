@@ -1,6 +1,6 @@
 #include "platform/db/SuperJournals.h"
 
-#include "platform/db/Db.h"
+#include "platform/db/LockHolder.h"
 #include "platform/fs/KeptFiles.h"
 
 #include <QRegularExpression>
@@ -8,6 +8,7 @@
 #include <array>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -78,6 +79,32 @@ Naming journalNames(const QByteArray& journal, const QByteArray& superJournal, c
     return out;
 }
 
+constexpr const char* kJournalSuffix = "-journal";
+// A super-journal lists the journals of the files of one commit; far fewer
+// than this many bytes.
+constexpr qint64 kMaxSuperJournalBytes = 1 << 20;
+
+// The journals a super-journal lists, or nullopt when the content is not one.
+// SQLite writes the full path of each file's rollback journal
+// ("<file>-journal"), each ended by a zero byte and written whole at once, so
+// that a kill while it writes them leaves a shorter list, never a part of a
+// name. Anything else (a file of the user's that only bears such a name, an
+// empty file) is no super-journal.
+std::optional<std::vector<QByteArray>> listedJournals(const QByteArray& content)
+{
+    if (content.isEmpty() || !content.endsWith('\0')) return std::nullopt;
+    std::vector<QByteArray> out;
+    for (const QByteArray& name : content.chopped(1).split('\0')) {
+        if (!name.startsWith('/') || !name.endsWith(kJournalSuffix) ||
+            name.size() <= qsizetype(std::strlen(kJournalSuffix)) + 1)
+            return std::nullopt;
+        for (char c : name)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return std::nullopt;
+        out.push_back(name);
+    }
+    return out;
+}
+
 }  // namespace
 
 QStringList removeStaleSuperJournals(const QString& folder)
@@ -87,27 +114,21 @@ QStringList removeStaleSuperJournals(const QString& folder)
     if (!kept) return removed;
     for (const KeptEntry& entry : kept.files()) {
         if (!isSuperJournalName(entry.name)) continue;
-        // It lists the journals, each name ended by a zero byte.
-        const std::optional<QByteArray> content = kept.read(entry.name, 1 << 20, nullptr);
+        const std::optional<QByteArray> content = kept.read(entry.name, kMaxSuperJournalBytes, nullptr);
         if (!content) continue;
+        // Known by what it holds: the journals of the files of a commit.
+        const std::optional<std::vector<QByteArray>> journals = listedJournals(*content);
+        if (!journals) continue;
         const QByteArray self = kept.filePath(entry.name).toUtf8();
-        // A commit of another program over the file it belongs to may be
-        // writing it now.
-        bool stale = lockHolder(kept.filePath(entry.name.left(entry.name.lastIndexOf("-mj")))) == 0;
-        for (const QByteArray& journal : content->split('\0')) {
+        // A commit of another program over the file it is named after, or
+        // over a file it lists, may be under way: it holds that file's locks
+        // until it ends. A lock that cannot be asked for counts as held.
+        bool stale = lockHolder(kept.filePath(entry.name.left(entry.name.lastIndexOf("-mj")))).free();
+        for (const QByteArray& journal : *journals) {
             if (!stale) break;
-            if (journal.isEmpty()) continue;
-            if (journalNames(journal, self, entry.identity) != Naming::None) {
+            if (journalNames(journal, self, entry.identity) != Naming::None ||
+                !lockHolder(QString::fromUtf8(journal.chopped(int(std::strlen(kJournalSuffix))))).free())
                 stale = false;
-                break;
-            }
-            // A commit of another program over the same files may not have
-            // named it yet.
-            if (journal.endsWith("-journal") &&
-                lockHolder(QString::fromUtf8(journal.chopped(int(std::strlen("-journal"))))) != 0) {
-                stale = false;
-                break;
-            }
         }
         if (stale && kept.remove(entry)) removed << kept.filePath(entry.name);
     }

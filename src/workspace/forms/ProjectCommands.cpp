@@ -9,7 +9,6 @@
 #include "platform/text/DayNumber.h"
 #include "platform/ui/Prompt.h"
 #include "workspace/ProjectCommandRules.h"
-#include "workspace/ProjectShapeRemoval.h"
 #include "workspace/forms/MainListForm.h"
 #include "workspace/forms/MainShell.h"
 #include "workspace/forms/NewProjectForm.h"
@@ -23,7 +22,6 @@ namespace tavo {
 
 TProjectCommands::TProjectCommands(MainShell& mainForm) : QObject(mainForm.dialogParent()), m_main(mainForm)
 {
-    DeleteProjectShapes = [this](const TAVO_Project& h) { tavo::DeleteProjectShapes(ctx().Prefs.Database, h); };
     const auto rule = [](ProjectCommand c) {
         return [c](const CommandState& s) { return projectCommandAvailability(c, s); };
     };
@@ -162,7 +160,7 @@ bool TProjectCommands::DeleteProject(const QString& projectID)
     QStringList ids;
     for (const TAVO_Project& h : c.ProjectHeaders) ids << h.ProjectID;
     const ProjectDeletionResult r =
-        DeleteProjectFiles(c.Database, c.Prefs.Database, c.Prefs.Datastore, header, ids, DeleteProjectShapes);
+        DeleteProjectFiles(c.Database, c.Prefs.Database, c.Prefs.Datastore, header, ids, AlsoWhenDeleting);
     if (r.RowsDeleted) {
         // The last header takes the deleted one's place.
         c.ProjectHeaders[size_t(index)] = c.ProjectHeaders.back();

@@ -18,8 +18,9 @@ public:
     // Binds the commands on the main window; lives as its child.
     explicit TProjectCommands(MainShell& mainForm);
 
-    // Removes a deleted project's map shapes; the map's layer store.
-    DeleteShapes DeleteProjectShapes;
+    // A further step of each project deletion, in its transaction (none
+    // unless set).
+    DeletionStep AlsoWhenDeleting;
 
     void CreateProject(bool localProject);
     void OpenProjectExecute();

@@ -753,17 +753,20 @@ bool TProjectMapForm::UpdateSampleShape(const QString& usid)
                                     sampleShape(*s, m_ctx.CurrentHeader.ProjectID), nowDayNumber()));
 }
 
-bool TProjectMapForm::DeleteStationShape(const QString& stationID)
+QString TProjectMapForm::removeShape(MapLayerKind kind, const QString& key)
 {
-    return shapeWritten(MapLayerKind::Stations, stationID,
-                        deleteShape(m_ctx.Prefs.Database, m_ctx.CurrentHeader, MapLayerKind::Stations, stationID));
+    const MapResult r = deleteShape(m_ctx.Prefs.Database, m_ctx.CurrentHeader, kind, key);
+    if (!r.Ok) return r.Text;
+    ShowStoredPoint(kind, key);
+    return {};
 }
 
-bool TProjectMapForm::DeleteSampleShape(const QString& usid)
+QString TProjectMapForm::DeleteStationShape(const QString& stationID)
 {
-    return shapeWritten(MapLayerKind::Samples, usid,
-                        deleteShape(m_ctx.Prefs.Database, m_ctx.CurrentHeader, MapLayerKind::Samples, usid));
+    return removeShape(MapLayerKind::Stations, stationID);
 }
+
+QString TProjectMapForm::DeleteSampleShape(const QString& usid) { return removeShape(MapLayerKind::Samples, usid); }
 
 bool TProjectMapForm::AddProjectShapes(const TAVO_Project& header)
 {

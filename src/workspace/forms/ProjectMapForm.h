@@ -93,8 +93,11 @@ public:
     bool AddSampleShape(const QString& usid);
     bool UpdateStationShape(const QString& stationID);
     bool UpdateSampleShape(const QString& usid);
-    bool DeleteStationShape(const QString& stationID);
-    bool DeleteSampleShape(const QString& usid);
+    // A deleted record's point leaves the layer store and the map; not
+    // shown here: the deletion, which happened, tells both. Why the point
+    // could not be removed, or nothing.
+    QString DeleteStationShape(const QString& stationID);
+    QString DeleteSampleShape(const QString& usid);
     // A save wrote the point of a record of the project shown: its layer
     // and its entry in the tree show it at once.
     void ShowStoredPoint(MapLayerKind kind, const QString& key);
@@ -177,6 +180,7 @@ private:
     void placeViewer();
     void report(const MapResult& r);
     bool shapeWritten(MapLayerKind kind, const QString& key, const MapResult& r);
+    QString removeShape(MapLayerKind kind, const QString& key);
     void setPrompt(const QString& text);
     void setCrossCursor(bool cross);
     // The records of the open project that the user may not open, as the

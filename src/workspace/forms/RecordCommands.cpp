@@ -11,6 +11,19 @@
 
 namespace tavo {
 
+namespace {
+
+// A record deleted whose point could not leave the map: both are told.
+void tellPointKept(const QString& what, const QString& why, const QString& caption)
+{
+    if (why.isEmpty()) return;
+    Prompt::current().message(what + " was deleted. Its point stays on the map until the map layer can be written: " +
+                                  why + "\n\nThe map is mended when the project is opened next.",
+                              caption, Prompt::Icon::Warning);
+}
+
+}  // namespace
+
 RecordCommands::RecordCommands(MainShell& main) : QObject(main.dialogParent()), m_main(main)
 {
     const auto picker = [this](int kind) {
@@ -48,7 +61,7 @@ void RecordCommands::DeleteSampleActionExecute()
         return prompt.yesNo("Delete sample " + number + "? All sample data will be lost.", "Delete Sample");
     };
     if (!toldOutcome(deleteSampleRecord(c, usid, confirm), "Sample " + number, "Delete Sample")) return;
-    if (RemoveSampleShape) RemoveSampleShape(usid);
+    if (RemoveSampleShape) tellPointKept("Sample " + number, RemoveSampleShape(usid), "Delete Sample");
     m_main.listWindow()->ReloadIfShowing(kListSamples);
 }
 
@@ -73,7 +86,7 @@ void RecordCommands::DeleteStationActionExecute()
         return prompt.yesNo("Delete Station " + name + "? All Station data will be lost.", "Delete Station");
     };
     if (!toldOutcome(deleteStationRecord(c, stationID, confirm), "Station " + name, "Delete Station")) return;
-    if (RemoveStationShape) RemoveStationShape(stationID);
+    if (RemoveStationShape) tellPointKept("Station " + name, RemoveStationShape(stationID), "Delete Station");
     m_main.listWindow()->ReloadIfShowing(kListStations);
     m_main.listWindow()->ReloadIfShowing(kListSamples);
 }

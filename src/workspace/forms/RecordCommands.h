@@ -27,9 +27,10 @@ public:
     std::function<QString(const QString& caption)> PickSample;
     std::function<QString(const QString& caption)> PickStation;
     // Taking a deleted record's point off the map; the map fills them. Run
-    // only after the delete has succeeded.
-    std::function<void(const QString& usid)> RemoveSampleShape;
-    std::function<void(const QString& stationID)> RemoveStationShape;
+    // only after the delete has succeeded; why the point could not be
+    // removed, or nothing.
+    std::function<QString(const QString& usid)> RemoveSampleShape;
+    std::function<QString(const QString& stationID)> RemoveStationShape;
 
 private:
     AppContext& ctx();

@@ -1,9 +1,13 @@
 #include "editors/station_task/StationEditing.h"
 
+#include "app/VeskMessage.h"
+#include "data/Project.h"
+
 #include "data/SampleList.h"
 #include "data/TAVO_Project.h"
 #include "data/Station.h"
 #include "platform/text/DayNumber.h"
+#include "support/OtherProgram.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -406,3 +410,39 @@ TEST(StationDocuments, SampleNamingReadBack)
         EXPECT_EQ(n.SamplePrefix, QString(c.wantPrefix));
     }
 }
+
+namespace {
+
+// A Link or Unlink of the station editor that another program's write holds
+// up is told as a link that was not made, never as an editor's save.
+TEST_F(StationStoreTest, ARefusedLinkSaysTheLinkWasNotMade)
+{
+    test::RecordingPrompt prompt;
+    TAVO_Project header;
+    header.ProjectID = projectID;
+    Project project(db, dir.path(), header);
+    SAMPLESPACE::TStationData st;
+    st.StationID = "3_1";
+    ASSERT_TRUE(project.Stations.AddStation(st)->Save());
+    SAMPLESPACE::TSampleData s;
+    s.USID = "3_5";
+    s.StationID = "0";
+    ASSERT_TRUE(project.Samples.AddSample(s)->Save());
+    for (const auto& [to, from] : {std::pair("3_1", "0"), std::pair("0", "3_1")}) {
+        SCOPED_TRACE(to);
+        prompt.clear();
+        test::OtherWriter other(db.path(), "CREATE TABLE \"theirs" + QString(to) + "\" (x)");
+        ASSERT_TRUE(other.held());
+        EXPECT_FALSE(relinkSample(project, db, "3_5", to, from, {4, 0}));
+        ASSERT_EQ(prompt.texts().size(), 1u);
+        const QString told = prompt.texts().front();
+        EXPECT_TRUE(told.contains("in use by another program")) << told.toStdString();
+        EXPECT_TRUE(told.contains(kLinkNotChanged)) << told.toStdString();
+        EXPECT_FALSE(told.contains("still in the editor")) << told.toStdString();
+        EXPECT_TRUE(other.commit());
+        // Linked now, so that the next row unlinks it.
+        if (QString(to) != "0") ASSERT_TRUE(relinkSample(project, db, "3_5", to, from, {4, 0}));
+    }
+}
+
+}  // namespace

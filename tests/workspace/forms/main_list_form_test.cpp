@@ -12,15 +12,20 @@
 #include "platform/grid/GridModel.h"
 #include "platform/gui/grid/GridView.h"
 #include "support/FirstDates.h"
+#include "support/OtherProgram.h"
 #include "support/TestSupport.h"
 #include "support/WidgetTestSupport.h"
 #include "workspace/forms/FilterEntryForm.h"
 #include "workspace/forms/RecordCommands.h"
+#include "workspace/MapLayers.h"
+#include "workspace/RecordPoints.h"
 #include "platform/text/DateText.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
+
+#include <algorithm>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMouseEvent>
@@ -612,7 +617,10 @@ TEST_F(DeleteCommandsTest, ASampleIsPickedCheckedAskedForDeletedAndLeavesTheMapA
         captions << caption;
         return pick;
     };
-    r.RemoveSampleShape = [&](const QString& usid) { removed << usid; };
+    r.RemoveSampleShape = [&](const QString& usid) {
+        removed << usid;
+        return QString();
+    };
     Project& p = *form->Context().ActiveProject;
     QAction* action = form->Actions["DeleteSampleAction"];
     EXPECT_TRUE(action->isVisible());
@@ -700,7 +708,10 @@ TEST_F(DeleteCommandsTest, AStationIsDeletedByNameAndAnEmptyProjectSaysSo)
     RecordCommands& r = *form->Records;
     QStringList removed;
     r.PickStation = [&](const QString&) { return QString("1_2"); };
-    r.RemoveStationShape = [&](const QString& id) { removed << id; };
+    r.RemoveStationShape = [&](const QString& id) {
+        removed << id;
+        return QString();
+    };
     form->View_StationsExecute();
     prompt.answers = {true};
     form->Actions["DeleteStationAction"]->trigger();
@@ -721,6 +732,51 @@ TEST_F(DeleteCommandsTest, AStationIsDeletedByNameAndAnEmptyProjectSaysSo)
     form->Actions["DeleteStationAction"]->trigger();
     EXPECT_EQ(prompt.texts(), std::vector<QString>{"There are no Stations to delete."});
     EXPECT_EQ(prompt.last()->caption, "No Stations");
+}
+
+// A sample deleted while another program reads the map layers' store: the
+// deletion stands, and the one box tells both, that it was deleted and that
+// its point stays on the map for now; opening the project again mends the map.
+TEST_F(DeleteCommandsTest, ADeletedSampleWhosePointCannotLeaveTheMapIsToldBoth)
+{
+    AppContext& c = form->Context();
+    Project& p = *c.ActiveProject;
+    const std::shared_ptr<Sample> sample = p.Samples.FindSample("1_2");
+    ASSERT_TRUE(sample->LoadDetails());
+    SAMPLESPACE::TSampleData d = sample->GetData();
+    d.XCoord = -75.5;
+    d.YCoord = 45.5;
+    sample->SetData(d);
+    ASSERT_TRUE(sample->Save());
+    ASSERT_EQ(storeSamplePoint(c, *sample), QString());
+    const auto pointOf = [&](const QString& usid) {
+        std::vector<ShapePoint> points;
+        EXPECT_TRUE(readProjectPoints(c.Prefs.Database, c.CurrentHeader, MapLayerKind::Samples, points).Ok);
+        return std::any_of(points.begin(), points.end(), [&](const ShapePoint& s) { return s.Key == usid; });
+    };
+    ASSERT_TRUE(pointOf("1_2"));
+
+    form->Records->PickSample = [](const QString&) { return QString("1_2"); };
+    prompt.clear();
+    {
+        test::OtherReader reader(joinPath(c.Prefs.Database, kLayerStoreFile));
+        ASSERT_TRUE(reader.held());
+        prompt.answers = {true};
+        form->Actions["DeleteSampleAction"]->trigger();
+    }
+    EXPECT_EQ(p.Samples.FindSample("1_2"), nullptr);
+    ASSERT_EQ(prompt.records.size(), 2u) << prompt.texts().back().toStdString();  // the question, then one box
+    const QString told = prompt.last()->text;
+    EXPECT_TRUE(told.startsWith("Sample MW-1_2 was deleted. Its point stays on the map until the map layer can be "
+                                "written: "))
+        << told.toStdString();
+    EXPECT_TRUE(told.contains(kLayerStoreFile)) << told.toStdString();
+    EXPECT_EQ(prompt.last()->caption, "Delete Sample");
+    EXPECT_TRUE(pointOf("1_2"));
+
+    form->Actions["CloseProject"]->trigger();
+    ASSERT_TRUE(form->OpenProject(0));
+    EXPECT_FALSE(pointOf("1_2"));
 }
 
 }  // namespace

@@ -664,7 +664,7 @@ TEST_F(ProjectCommandsTest, AFailedDeletionIsToldAndTheProjectStaysListed)
     form->Actions["CloseProject"]->trigger();
     prompt.clear();
     form->Context().AccessLevel = 0;  // deleting a project is an Administrator's command
-    commands->DeleteProjectShapes = [](const TAVO_Project&) { throw std::runtime_error("layer file locked"); };
+    commands->AlsoWhenDeleting = [](const TAVO_Project&) { throw std::runtime_error("layer file locked"); };
     EXPECT_FALSE(commands->DeleteProject("L1"));
     ASSERT_EQ(prompt.records.size(), 1u);
     EXPECT_TRUE(prompt.records[0].text.contains("layer file locked"));

@@ -451,7 +451,7 @@ TEST_F(MapFormTest, NewAndEditedShapesShowAtOnceAndDeletedOnesGo)
     ASSERT_TRUE(hit);
     EXPECT_EQ(form.MapControl->layer("Stations")->Features[size_t(hit->Feature)].Key, "4_3");
 
-    ASSERT_TRUE(form.DeleteSampleShape("4_1"));
+    ASSERT_EQ(form.DeleteSampleShape("4_1"), QString());
     EXPECT_TRUE(form.MapControl->layer("Samples")->Features.empty());
     EXPECT_EQ(rows("stations", "P1"), 3);
 
@@ -555,7 +555,7 @@ TEST_F(MapFormTest, ASavedRecordMovesItsOwnEntryAndTheOpenedEntriesStayOpen)
 
     // Deleted with its record: the entry goes.
     ASSERT_TRUE(ctx.ActiveProject->Stations.DeleteStation("4_3"));
-    ASSERT_TRUE(form.DeleteStationShape("4_3"));
+    ASSERT_EQ(form.DeleteStationShape("4_3"), QString());
     EXPECT_EQ(textsUnder(stations), (std::vector<QString>{"4_1", "Station 4_2"}));
 
     // The entry opened before the changes is still open, under its text.
