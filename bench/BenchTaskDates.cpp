@@ -10,6 +10,7 @@
 #include "platform/recurrence/Recurrence.h"
 #include "platform/text/DayNumber.h"
 #include "workspace/MapLayers.h"
+#include "data/WriteGate.h"
 
 #include <benchmark/benchmark.h>
 
@@ -143,7 +144,8 @@ struct PopulateFixture {
             d.LabID = 2;
             for (int p = 0; p < kParameters; ++p)
                 d.Parameters.push_back({.Parameter = QString("Analyte %1").arg(p), .Sequence = QString::number(p + 1)});
-            project->Stations.AddStation(d)->Save();
+            const auto admitted = WriteGate::admit(tx, bench::kBenchWriter, &c, nullptr, {gatedStation(d.StationID)});
+            if (admitted) project->Stations.AddStation(d)->Save(*admitted);
         }
         tx.commit();
     }

@@ -3,6 +3,7 @@
 #include "data/KeyedRows.h"
 #include "data/LabTables.h"
 #include "data/OwnedList.h"
+#include "data/WriteGate.h"
 #include "platform/text/OutsideText.h"
 
 #include <QStringList>
@@ -130,46 +131,61 @@ void LabResult::appendAccessRightsSteps(std::vector<store::SaveStep>& steps)
                      }});
 }
 
-bool LabResult::Save()
+store::SaveStep LabResult::admittedStep(const WriteAdmission& admission) const
 {
-    std::vector<store::SaveStep> steps{labStep()};
+    return {"SaveLab()", [this, &admission] { admission.require(database(), GatedKind::Analysis, m_LabSampleID); }};
+}
+
+bool LabResult::Save(const WriteAdmission& admission, LabWrite parts)
+{
+    std::vector<store::SaveStep> steps{admittedStep(admission)};
+    if (parts.Row) steps.push_back(labStep());
     if (m_DetailsLoaded) {
-        steps.push_back(trackingStep());
-        appendAccessRightsSteps(steps);
+        if (parts.Tracking) steps.push_back(trackingStep());
+        if (parts.Rights) appendAccessRightsSteps(steps);
     }
     return store::runSaveChain(database(), steps);
 }
 
-bool LabResult::SaveLab() { return store::runSaveChain(database(), {labStep()}); }
-
-bool LabResult::SaveLabTracking()
+bool LabResult::SaveLab(const WriteAdmission& admission)
 {
-    if (!m_DetailsLoaded) return true;  // never read: left as it is
-    return store::runSaveChain(database(), {trackingStep()});
+    return store::runSaveChain(database(), {admittedStep(admission), labStep()});
 }
 
-bool LabResult::SaveLabAccessRights()
+bool LabResult::SaveLabTracking(const WriteAdmission& admission)
+{
+    if (!m_DetailsLoaded) return true;  // never read: left as it is
+    return store::runSaveChain(database(), {admittedStep(admission), trackingStep()});
+}
+
+bool LabResult::SaveLabAccessRights(const WriteAdmission& admission)
 {
     if (!m_DetailsLoaded) return true;
-    std::vector<store::SaveStep> steps;
+    std::vector<store::SaveStep> steps{admittedStep(admission)};
     appendAccessRightsSteps(steps);
     return store::runSaveChain(database(), steps);
 }
 
-bool LabResult::deleteRows(const std::vector<QString>& tables)
+bool LabResult::deleteRows(const WriteAdmission& admission, const std::vector<QString>& tables)
 {
+    try {
+        admission.require(database(), GatedKind::Analysis, m_LabSampleID);
+    } catch (const db::DbError& e) {
+        ShowClassErrorMessage("DeleteLabResult()", e);
+        return false;
+    }
     return store::deleteKeyRowsOrTell(database(), tables, kKey, m_LabSampleID, [this](const QString& table) {
         return "Error deleting " + table + " WHERE LabSampleID  = '" + m_LabSampleID + "'";
     });
 }
 
-bool LabResult::DeleteFromDatabase() { return deleteRows(store::labTables()); }
+bool LabResult::DeleteFromDatabase(const WriteAdmission& admission) { return deleteRows(admission, store::labTables()); }
 
-bool LabResult::DeleteTableRows(const QString& table)
+bool LabResult::DeleteTableRows(const WriteAdmission& admission, const QString& table)
 {
     const auto& tables = store::labTables();
     if (std::find(tables.begin(), tables.end(), table) == tables.end()) return false;
-    return deleteRows({table});
+    return deleteRows(admission, {table});
 }
 
 // ------------------------------------------------------------------ StoredAnalysis
@@ -248,21 +264,21 @@ LabResult* LabResultList::AddLabResult(TLabData data)
     }
 }
 
-bool LabResultList::DeleteLabResult(const QString& labSampleID)
+bool LabResultList::DeleteLabResult(const WriteAdmission& admission, const QString& labSampleID)
 {
     const int i = IndexOf(labSampleID);
     if (i < 0) return false;
-    if (!m_LabResults.at(i)->DeleteFromDatabase()) return false;
+    if (!m_LabResults.at(i)->DeleteFromDatabase(admission)) return false;
     m_LabResults.removeAt(i);
     return true;
 }
 
-bool LabResultList::DeleteLabResults(const std::vector<QString>& labSampleIDs)
+bool LabResultList::DeleteLabResults(const WriteAdmission& admission, const std::vector<QString>& labSampleIDs)
 {
     try {
         // Each analysis' own chain joins this transaction: all go or none.
         db::Transaction tx(m_db);
-        if (!DeleteLabRows(labSampleIDs)) return false;
+        if (!DeleteLabRows(admission, labSampleIDs)) return false;
         tx.commit();
     } catch (const db::DbError& e) {
         ShowClassErrorMessage("DeleteLabResults()", e);
@@ -272,10 +288,17 @@ bool LabResultList::DeleteLabResults(const std::vector<QString>& labSampleIDs)
     return true;
 }
 
-bool LabResultList::DeleteLabRows(const std::vector<QString>& labSampleIDs)
+bool LabResultList::DeleteLabRows(const WriteAdmission& admission, const std::vector<QString>& labSampleIDs)
 {
-    for (const QString& id : labSampleIDs)
+    for (const QString& id : labSampleIDs) {
+        try {
+            admission.require(m_db, GatedKind::Analysis, id);
+        } catch (const db::DbError& e) {
+            ShowClassErrorMessage("DeleteLabResult()", e);
+            return false;
+        }
         if (!store::deleteKeyRowsOrTell(m_db, store::labTables(), kKey, id, "'" + id + "'")) return false;
+    }
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "data/Identifiers.h"
 #include "data/OwnedList.h"
 #include "data/StationTaskRows.h"
+#include "data/WriteGate.h"
 
 #include <new>
 
@@ -255,27 +256,38 @@ void Station::SaveStationAccessPersonnel()
                 {m_projectID, Data.StationID}, Data.AccessRights.Personnel, personnelFields());
 }
 
-bool Station::Save()
+bool Station::Save(const WriteAdmission& admission, StationWrite parts)
 {
-    if (!m_DetailsLoaded) return store::runSaveChain(*m_db, {{"SaveStation()", [this] { SaveStation(); }}});
-    return store::runSaveChain(*m_db, {
-                                   {"SaveStation()", [this] { SaveStation(); }},
-                                   // the lists
-                                   {"SaveStationPersonnel()", [this] { SaveStationPersonnel(); }},
-                                   {"SaveStationParameters()", [this] { SaveStationParameters(); }},
-                                   {"SaveStationEquipment()", [this] { SaveStationEquipment(); }},
-                                   {"SaveStationUSIDs()", [this] { SaveStationUSIDs(); }},
-                                   {"SaveStationScheduleIDs()", [this] { SaveStationScheduleIDs(); }},
-                                   // the access rights
-                                   {"SaveStationAccessRights()", [this] { SaveStationAccessRights(); }},
-                                   {"SaveStationAccessPersonnel()", [this] { SaveStationAccessPersonnel(); }},
-                               });
+    std::vector<store::SaveStep> steps{
+        {"SaveStation()", [&] { admission.require(*m_db, GatedKind::Station, m_StationID); }}};
+    if (parts.Row) steps.push_back({"SaveStation()", [this] { SaveStation(); }});
+    // A station whose details were never read writes its row alone.
+    if (m_DetailsLoaded) {
+        if (parts.Lists) {
+            steps.push_back({"SaveStationPersonnel()", [this] { SaveStationPersonnel(); }});
+            steps.push_back({"SaveStationParameters()", [this] { SaveStationParameters(); }});
+            steps.push_back({"SaveStationEquipment()", [this] { SaveStationEquipment(); }});
+        }
+        if (parts.USIDs) steps.push_back({"SaveStationUSIDs()", [this] { SaveStationUSIDs(); }});
+        if (parts.ScheduleIDs) steps.push_back({"SaveStationScheduleIDs()", [this] { SaveStationScheduleIDs(); }});
+        if (parts.Rights) {
+            steps.push_back({"SaveStationAccessRights()", [this] { SaveStationAccessRights(); }});
+            steps.push_back({"SaveStationAccessPersonnel()", [this] { SaveStationAccessPersonnel(); }});
+        }
+    }
+    return store::runSaveChain(*m_db, steps);
 }
 
 // ------------------------------------------------------------------ deleting
 
-bool Station::DeleteFromDatabase()
+bool Station::DeleteFromDatabase(const WriteAdmission& admission)
 {
+    try {
+        admission.require(*m_db, GatedKind::Station, m_StationID);
+    } catch (const db::DbError& e) {
+        ShowClassErrorMessage("DeleteStation()", e);
+        return false;
+    }
     return store::deleteKeyRowsOrTell(*m_db, kStationTables, kKey, m_StationID, m_StationID);
 }
 
@@ -332,11 +344,11 @@ std::shared_ptr<Station> StationList::AddStation(TStationData data)
     }
 }
 
-bool StationList::DeleteStation(const QString& stationID)
+bool StationList::DeleteStation(const WriteAdmission& admission, const QString& stationID)
 {
     const int i = IndexOf(stationID);
     if (i < 0) return false;
-    if (!m_Stations.at(i)->DeleteFromDatabase()) return false;
+    if (!m_Stations.at(i)->DeleteFromDatabase(admission)) return false;
     m_Stations.removeAt(i);
     return true;
 }

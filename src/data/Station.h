@@ -14,6 +14,21 @@
 
 namespace tavo {
 
+class WriteAdmission;
+
+// The parts of a station that a save writes: a write changes what its user
+// changed. The row (TA_Station), its people, analyses and equipment, its
+// list of samples (TA_StationUSIDs), its list of tasks
+// (TA_StationScheduleIDs) and its access rights.
+struct StationWrite {
+    bool Row = true;
+    bool Lists = true;
+    bool USIDs = true;
+    bool ScheduleIDs = true;
+    bool Rights = true;
+    static StationWrite only(bool usids, bool scheduleIDs) { return {false, false, usids, scheduleIDs, false}; }
+};
+
 class Station {
 public:
     // projectDatabase must outlive the station (the open project provides it);
@@ -50,15 +65,18 @@ public:
     // detail rows. A database error is shown and gives false; the record then
     // keeps what it held, and the caller must not go on as if it had read.
     bool LoadDetails();
-    // Writes the main row and rewrites the detail rows in one transaction. A
-    // failing step rolls everything back, shows the error box naming the step
-    // and gives false.
-    bool Save();
+    // Writes the main row and rewrites the detail rows (those of parts) in
+    // one transaction. A failing step rolls everything back, shows the error
+    // box naming the step and gives false. Every write takes the write
+    // gate's admission of this station (WriteGate.h).
+    bool Save(const WriteAdmission& admission, StationWrite parts = {});
     // Deletes the station's rows from the eight station tables in one
     // transaction. A failing table rolls everything back, is shown
     // ("Error deleting <table> WHERE StationID  = <id>;") and gives false.
     // The object itself stays.
-    bool DeleteFromDatabase();
+    bool DeleteFromDatabase(const WriteAdmission& admission);
+    // The project database the station is stored in.
+    db::Connection& Database() const { return *m_db; }
 
 private:
     friend class StationList;
@@ -121,7 +139,7 @@ public:
     std::shared_ptr<Station> AddStation(SAMPLESPACE::TStationData data);
     // Deletes the station's rows and then the object; false when no station has
     // that StationID or the delete failed (the station then stays).
-    bool DeleteStation(const QString& stationID);
+    bool DeleteStation(const WriteAdmission& admission, const QString& stationID);
     // Takes a station out of the list without touching the database: one
     // whose first save failed has no rows there (the save was undone whole),
     // and the file may still refuse every write.

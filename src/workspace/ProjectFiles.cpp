@@ -430,7 +430,8 @@ QStringList ProjectBackupsOf(const QStringList& fileNames, const QString& projec
 
 ProjectDeletionResult DeleteProjectFiles(db::Connection& mainDatabase, const QString& databaseFolder,
                                          const QString& datastoreFolder, const TAVO_Project& header,
-                                         const QStringList& allProjectIDs, const DeleteShapes& deleteShapes)
+                                         const QStringList& allProjectIDs, const DeleteShapes& deleteShapes,
+                                         const Writer& deleter)
 {
     ProjectDeletionResult r;
     // 1. The database file is set aside, so that it can go back when the
@@ -457,10 +458,14 @@ ProjectDeletionResult DeleteProjectFiles(db::Connection& mainDatabase, const QSt
     bool shapesGone = false;
     try {
         db::Transaction tx(mainDatabase);
+        WriteRefusal refused;
+        const std::optional<WriteAdmission> admitted =
+            WriteGate::admitProjectDeletion(tx, deleter, mainDatabase, header.ProjectID, &refused);
+        if (!admitted) throw db::DbError(refused.Text.toStdString());
         deleteProjectHeaders(mainDatabase, header.ProjectID);
         // Its tasks go with it: a later project of the same number starts
         // without them.
-        r.TasksDeleted = deleteProjectTasks(mainDatabase, header.ProjectID);
+        r.TasksDeleted = deleteProjectTasks(*admitted, mainDatabase, header.ProjectID);
         if (deleteShapes) {
             deleteShapes(header);
             shapesGone = true;

@@ -4,13 +4,14 @@
 #include "app/AppContext.h"
 #include "app/VeskMessage.h"
 #include "data/AccessRule.h"
-#include "data/WriteGate.h"
 #include "data/LabResult.h"
 #include "data/Project.h"
+#include "data/RecordLinks.h"
 #include "data/SampleList.h"
 #include "data/Schedule.h"
 #include "data/Station.h"
 #include "data/Task.h"
+#include "data/WriteGate.h"
 #include "platform/ui/Prompt.h"
 
 #include <QFileInfo>
@@ -42,8 +43,6 @@ Project* openProject(AppContext& ctx) { return ctx.ProjectOpen ? ctx.ActiveProje
 
 TaskList* taskListOf(AppContext& ctx) { return ctx.TaskSchedule ? &ctx.TaskSchedule->GetTaskList() : nullptr; }
 
-db::Value idValue(int scheduleID) { return std::int64_t(scheduleID); }
-
 // The texts of the first column of a query's rows, each once, in row order.
 QStringList texts(db::Connection& c, const QString& sql, const std::vector<db::Value>& params)
 {
@@ -61,38 +60,23 @@ QString firstText(db::Connection& c, const QString& sql, const QString& key)
     return found.isEmpty() ? QString() : found.front();
 }
 
-// The rows of the tasks' lists (main database) that name a station (Type 0)
-// or a sample (any other Type) of a project: those written by the project's
-// tasks, and those of the tasks that the record itself names.
+// The tasks that list a record of a project (its own tasks', and those of
+// the tasks that the record names).
 struct ListRows {
-    QString where;
-    std::vector<db::Value> params;
+    QString ProjectID;
+    bool Station = false;
+    QString ID;
+    std::vector<int> AlsoTasks;
 };
 
 ListRows listRowsNaming(const QString& projectID, bool station, const QString& id, const std::vector<int>& alsoTasks)
 {
-    ListRows r;
-    r.where = QString(" WHERE \"ID\" = ?1 AND (COALESCE(\"Type\", 0) = 0) = ?2 AND (\"ProjectID\" = ?3");
-    r.params = {id, std::int64_t(station ? 1 : 0), projectID};
-    for (int t : alsoTasks) {
-        if (t == 0) continue;
-        r.params.push_back(idValue(t));
-        r.where += " OR \"ScheduleID\" = ?" + QString::number(r.params.size());
-    }
-    r.where += ")";
-    return r;
+    return {projectID, station, id, alsoTasks};
 }
 
 std::vector<int> tasksListing(db::Connection& mainDatabase, const ListRows& rows)
 {
-    std::vector<int> out;
-    for (const QString& t : texts(mainDatabase, "SELECT \"ScheduleID\" FROM \"TA_ScheduleStations\"" + rows.where,
-                                  rows.params)) {
-        bool ok = false;
-        const int id = t.toInt(&ok);
-        if (ok) out.push_back(id);
-    }
-    return out;
+    return tasksListingRecord(mainDatabase, rows.ProjectID, rows.Station, rows.ID, rows.AlsoTasks);
 }
 
 // The tasks' objects lose the entries whose rows the delete removed.
@@ -158,14 +142,14 @@ private:
 // false has told its own failure. Either way every database is as it was
 // and the result is false.
 bool allOrNothing(db::Connection& mainDatabase, const std::vector<db::Connection*>& projects, const QString& method,
-                  const std::function<bool()>& write)
+                  const std::function<bool(db::JointTransaction&)>& write)
 {
     // A save inside the delete (a station's list) that fails is told as the
     // delete's failure: no editor is open.
     FailureWords words(QStringLiteral("Nothing was deleted."), QStringLiteral("try again"));
     try {
         db::JointTransaction tx(mainDatabase, projects);
-        if (!write()) return false;
+        if (!write(tx)) return false;
         tx.commit();
     } catch (const db::DbError& e) {
         ShowClassErrorMessage(method, e);
@@ -217,8 +201,7 @@ ClosedAtWrite sampleClosedAtWrite(AppContext& ctx, Project& project, const QStri
     const ClosedRecords& closed = project.closedRecords(ctx.PersonnelID, ctx.AccessLevel);
     if (closed.sample(usid)) return refusedAsClosed("sample");
     Blockers blockers;
-    for (const QString& id :
-         texts(c, "SELECT \"StationID\" FROM \"TA_StationUSIDs\" WHERE \"USID\" = ?1 ORDER BY rowid", {usid}))
+    for (const QString& id : stationsListingSample(c, usid))
         if (closed.station(id)) blockers.add("station", firstText(c, kStationNameOf, id));
     return blockedAtWrite(blockers, taskListOf(ctx), tasksListing(ctx.Database, listRows), ctx, what);
 }
@@ -230,8 +213,7 @@ ClosedAtWrite stationClosedAtWrite(AppContext& ctx, Project& project, const QStr
     const ClosedRecords& closed = project.closedRecords(ctx.PersonnelID, ctx.AccessLevel);
     if (closed.station(stationID)) return refusedAsClosed("station");
     Blockers blockers;
-    for (const QString& usid :
-         texts(c, "SELECT \"USID\" FROM \"TA_Sample\" WHERE \"StationID\" = ?1 ORDER BY rowid", {stationID}))
+    for (const QString& usid : samplesOfStation(c, stationID))
         if (closed.sample(usid)) blockers.add("sample", firstText(c, kSampleNumberOf, usid));
     return blockedAtWrite(blockers, taskListOf(ctx), tasksListing(ctx.Database, listRows), ctx, what);
 }
@@ -286,19 +268,25 @@ RecordDeletion deleteSampleRecord(AppContext& ctx, const QString& usid, const Co
     // The stations that list the sample, with what they held before.
     std::vector<std::pair<std::shared_ptr<Station>, SAMPLESPACE::TStationData>> changed;
     ClosedAtWrite closedAtWrite;
-    const bool ok = allOrNothing(ctx.Database, {&c}, "DeleteSample()", [&] {
+    const bool ok = allOrNothing(ctx.Database, {&c}, "DeleteSample()", [&](db::JointTransaction& tx) {
         if ((closedAtWrite = sampleClosedAtWrite(ctx, *project, usid, listRows, what))) return false;
-        // The sample's analyses go with it: one with a restriction of its
-        // own is asked as the sample is.
-        std::vector<GatedRecord> ownAnalyses;
-        for (const QString& id : analyses) ownAnalyses.push_back(gatedAnalysis(id));
-        if (const auto refused = writeRefusal({ctx.PersonnelID, ctx.AccessLevel}, &c, nullptr, ownAnalyses)) {
-            closedAtWrite = refusedAsClosed(gatedRecordWord(refused->Record.Kind));
+        // The lists that name the sample as stored now.
+        stationIDs = stationsListingSample(c, usid);
+        taskIDs = tasksListing(ctx.Database, listRows);
+        // The write gate's admission of every record the delete changes: the
+        // sample, its analyses (one with a restriction of its own is asked as
+        // the sample is), the stations and tasks whose lists name it.
+        std::vector<GatedRecord> changes{gatedSample(usid)};
+        for (const QString& id : analyses) changes.push_back(gatedAnalysis(id));
+        for (const QString& id : stationIDs) changes.push_back(gatedStation(id));
+        for (int t : taskIDs) changes.push_back(gatedTask(t));
+        WriteRefusal refused;
+        const std::optional<WriteAdmission> admitted =
+            WriteGate::admit(tx, {ctx.PersonnelID, ctx.AccessLevel}, &c, &ctx.Database, changes, &refused);
+        if (!admitted) {
+            closedAtWrite = refusedAsClosed(gatedRecordWord(refused.Record.Kind));
             return false;
         }
-        // The lists that name the sample as stored now.
-        stationIDs = texts(c, "SELECT \"StationID\" FROM \"TA_StationUSIDs\" WHERE \"USID\" = ?1 ORDER BY rowid", {usid});
-        taskIDs = tasksListing(ctx.Database, listRows);
         for (const QString& id : stationIDs) {
             const std::shared_ptr<Station> station = project->Stations.FindStation(id);
             if (!station) continue;
@@ -310,12 +298,13 @@ RecordDeletion deleteSampleRecord(AppContext& ctx, const QString& usid, const Co
             if (!listed) continue;
             changed.emplace_back(station, station->GetData());
             station->SetData(std::move(d));
-            if (!station->Save()) return false;
+            if (!station->Save(*admitted, StationWrite::only(true, false))) return false;
         }
         // A list row of a station that is itself gone.
-        c.execute("DELETE FROM \"TA_StationUSIDs\" WHERE \"USID\" = ?1", {usid});
-        if (!sample->DeleteFromDatabase() || !project->LabResults.DeleteLabRows(analyses)) return false;
-        ctx.Database.execute("DELETE FROM \"TA_ScheduleStations\"" + listRows.where, listRows.params);
+        unlistSampleFromStations(*admitted, c, usid);
+        if (!sample->DeleteFromDatabase(*admitted) || !project->LabResults.DeleteLabRows(*admitted, analyses))
+            return false;
+        unlistRecordFromTasks(*admitted, ctx.Database, listRows.ProjectID, false, usid, listRows.AlsoTasks);
         return true;
     });
     if (!ok) {
@@ -324,9 +313,8 @@ RecordDeletion deleteSampleRecord(AppContext& ctx, const QString& usid, const Co
     }
     project->LabResults.Forget(analyses);
     forgetListEntries(tasks, taskIDs, false, usid);
-    // The rows are gone for good; now the object leaves the list (its second
-    // delete finds no rows).
-    project->Samples.DeleteSample(usid);
+    // The rows are gone for good; now the object leaves the list.
+    project->Samples.ForgetSample(usid);
     out.Result = RecordDeletion::Outcome::Deleted;
     return out;
 }
@@ -362,14 +350,24 @@ RecordDeletion deleteStationRecord(AppContext& ctx, const QString& stationID, co
     if (confirm && !confirm()) return cancelled();
 
     ClosedAtWrite closedAtWrite;
-    const bool ok = allOrNothing(ctx.Database, {&c}, "DeleteStation()", [&] {
+    const bool ok = allOrNothing(ctx.Database, {&c}, "DeleteStation()", [&](db::JointTransaction& tx) {
         if ((closedAtWrite = stationClosedAtWrite(ctx, *project, stationID, listRows, what))) return false;
         // The samples that name the station as stored now lose it.
-        naming = texts(c, "SELECT \"USID\" FROM \"TA_Sample\" WHERE \"StationID\" = ?1 ORDER BY rowid", {stationID});
+        naming = samplesOfStation(c, stationID);
         taskIDs = tasksListing(ctx.Database, listRows);
-        c.execute("UPDATE \"TA_Sample\" SET \"StationID\" = '0' WHERE \"StationID\" = ?1", {stationID});
-        if (!station->DeleteFromDatabase()) return false;
-        ctx.Database.execute("DELETE FROM \"TA_ScheduleStations\"" + listRows.where, listRows.params);
+        std::vector<GatedRecord> changes{gatedStation(stationID)};
+        for (const QString& usid : naming) changes.push_back(gatedSample(usid));
+        for (int t : taskIDs) changes.push_back(gatedTask(t));
+        WriteRefusal refused;
+        const std::optional<WriteAdmission> admitted =
+            WriteGate::admit(tx, {ctx.PersonnelID, ctx.AccessLevel}, &c, &ctx.Database, changes, &refused);
+        if (!admitted) {
+            closedAtWrite = refusedAsClosed(gatedRecordWord(refused.Record.Kind));
+            return false;
+        }
+        unlinkSamplesFromStation(*admitted, c, stationID);
+        if (!station->DeleteFromDatabase(*admitted)) return false;
+        unlistRecordFromTasks(*admitted, ctx.Database, listRows.ProjectID, true, stationID, listRows.AlsoTasks);
         return true;
     });
     if (!ok) return closedAtWrite.value_or(out);
@@ -443,12 +441,8 @@ void addSideBlockers(AppContext& ctx, int scheduleID, std::vector<ProjectSide>& 
         db::Connection& c = *s.Db;
         // Named by file: while the delete writes, two project files can be
         // attached to one handle.
-        s.Stations = texts(c,
-                           "SELECT \"StationID\" FROM " + c.qualified("TA_StationScheduleIDs") +
-                               " WHERE \"ScheduleID\" = ?1 ORDER BY rowid",
-                           {idValue(scheduleID)});
-        s.Samples = texts(c, "SELECT \"USID\" FROM " + c.qualified("TA_Sample") + " WHERE \"ScheduleID\" = ?1 ORDER BY rowid",
-                          {idValue(scheduleID)});
+        s.Stations = stationsOfTask(c, scheduleID);
+        s.Samples = samplesOfTask(c, scheduleID);
         if (s.Stations.isEmpty() && s.Samples.isEmpty()) continue;
         ClosedRecords other;
         if (!s.Open) other = readClosedRecords(c, ctx.PersonnelID, ctx.AccessLevel);
@@ -512,16 +506,33 @@ RecordDeletion deleteTaskRecord(AppContext& ctx, int scheduleID, const ConfirmDe
     std::vector<db::Connection*> projects;
     for (const ProjectSide& s : sides) projects.push_back(s.Db);
     ClosedAtWrite closedAtWrite;
-    const bool ok = allOrNothing(ctx.Database, projects, "DeleteTask()", [&] {
+    const bool ok = allOrNothing(ctx.Database, projects, "DeleteTask()", [&](db::JointTransaction& tx) {
         if ((closedAtWrite = taskClosedAtWrite(ctx, *task, scheduleID, sides, "Task " + data.TaskName))) return false;
-        // Two project databases hold the same tables: each names its own.
-        for (const ProjectSide& s : sides) {
-            s.Db->execute("DELETE FROM " + s.Db->qualified("TA_StationScheduleIDs") + " WHERE \"ScheduleID\" = ?1",
-                          {idValue(scheduleID)});
-            s.Db->execute("UPDATE " + s.Db->qualified("TA_Sample") + " SET \"ScheduleID\" = 0 WHERE \"ScheduleID\" = ?1",
-                          {idValue(scheduleID)});
+        // The write gate's admission of the task and of every station and
+        // sample that names it, one for each project database (the open
+        // project's, and the task's own project's when that is another).
+        const Writer writer{ctx.PersonnelID, ctx.AccessLevel};
+        WriteRefusal refused;
+        const auto records = [&](const ProjectSide& s) {
+            std::vector<GatedRecord> changes{gatedTask(scheduleID)};
+            for (const QString& id : s.Stations) changes.push_back(gatedStation(id));
+            for (const QString& usid : s.Samples) changes.push_back(gatedSample(usid));
+            return changes;
+        };
+        const std::optional<WriteAdmission> first =
+            sides.empty() ? WriteGate::admit(tx, writer, nullptr, &ctx.Database, {gatedTask(scheduleID)}, &refused)
+                          : WriteGate::admit(tx, writer, sides[0].Db, &ctx.Database, records(sides[0]), &refused);
+        const std::optional<WriteAdmission> second =
+            first && sides.size() > 1
+                ? WriteGate::admit(tx, writer, sides[1].Db, &ctx.Database, records(sides[1]), &refused)
+                : std::optional<WriteAdmission>();
+        if (!first || (sides.size() > 1 && !second)) {
+            closedAtWrite = refusedAsClosed(gatedRecordWord(refused.Record.Kind));
+            return false;
         }
-        return task->DeleteFromTables();
+        if (!sides.empty()) untaskRecords(*first, *sides[0].Db, scheduleID);
+        if (second) untaskRecords(*second, *sides[1].Db, scheduleID);
+        return task->DeleteFromTables(*first);
     });
     if (!ok) return closedAtWrite.value_or(out);
     for (const ProjectSide& s : sides) {
@@ -539,8 +550,8 @@ RecordDeletion deleteTaskRecord(AppContext& ctx, int scheduleID, const ConfirmDe
             out.ChangedSamples << usid;
         }
     }
-    // The rows are gone; the task leaves the list (its second delete finds none).
-    tasks->DeleteTask(QString::number(scheduleID));
+    // The rows are gone; the task leaves the list.
+    tasks->ForgetTasks({scheduleID});
     out.Result = RecordDeletion::Outcome::Deleted;
     return out;
 }

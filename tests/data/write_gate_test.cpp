@@ -25,6 +25,7 @@
 #include "support/ProjectContext.h"
 #include "support/TestSupport.h"
 #include "workspace/RecordDeletion.h"
+#include "support/GatedWrites.h"
 
 #include <gtest/gtest.h>
 
@@ -59,14 +60,14 @@ struct GateFixture {
         s.ScheduleID = 6;
         s.MediaType = "Soil";
         s.LabResultIDs = {{.LabID = 1, .LabSampleID = "-4_1", .Parameters = "Lead"}};
-        if (!p.Samples.AddSample(s)->Save()) throw std::runtime_error("sample");
+        if (!test::save(*p.Samples.AddSample(s))) throw std::runtime_error("sample");
         TLabData a;
         a.ProjectID = "P-1";
         a.LabSampleID = "-4_1";
         a.USID = "4_10";
         a.Parameters = "Lead";
         LabResult* analysis = p.LabResults.AddLabResult(a);
-        if (!analysis || !analysis->Save()) throw std::runtime_error("analysis");
+        if (!analysis || !test::save(*analysis)) throw std::runtime_error("analysis");
         addTask(5, "T1", {{0, "4_2", "ST-B", 0, 0, "Soil", 0}});
         addTask(6, "T2", {{1, "4_10", "SA-1", 0, 0, "Soil", 0}});
         if (!ctx.TaskSchedule->LoadTasks()) throw std::runtime_error("tasks");
@@ -82,7 +83,7 @@ struct GateFixture {
         d.Name = name;
         d.USIDs = std::move(usids);
         d.ScheduleIDs = std::move(taskIDs);
-        if (!ctx.ActiveProject->Stations.AddStation(d)->Save()) throw std::runtime_error("station");
+        if (!test::save(*ctx.ActiveProject->Stations.AddStation(d))) throw std::runtime_error("station");
     }
     void addTask(int id, const QString& name, std::vector<STaskStation> list)
     {
@@ -93,7 +94,7 @@ struct GateFixture {
         d.Status = "Open";
         d.Stations = std::move(list);
         Task t(ctx.Database, d);
-        if (!t.Save()) throw std::runtime_error("task");
+        if (!test::save(t)) throw std::runtime_error("task");
     }
     // Closes a record to user 4 as stored, behind the objects' backs.
     void close(GatedKind kind, const QString& key)

@@ -18,6 +18,7 @@
 #include "editors/sample/SampleSave.h"
 #include "editors/station_task/TaskEditing.h"
 #include "workspace/ProjectFiles.h"
+#include "support/GatedWrites.h"
 
 #include <gtest/gtest.h>
 
@@ -106,7 +107,7 @@ protected:
         l.LabSampleID = labSampleID;
         l.USID = usid;
         l.Parameters = "Metals";
-        ASSERT_TRUE(list.AddLabResult(l)->Save());
+        ASSERT_TRUE(test::save(*list.AddLabResult(l)));
     }
     void station(const QString& id, std::vector<QString> usids, bool restricted = false)
     {
@@ -119,7 +120,7 @@ protected:
         d.AccessRights.RestrictionType = "Level";
         d.AccessRights.RestrictionLevel = "Administrator";
         Station s(db, header.ProjectID, d);
-        ASSERT_TRUE(s.Save());
+        ASSERT_TRUE(test::save(s));
     }
     void sample(const QString& usid, const QString& stationID)
     {
@@ -132,7 +133,7 @@ protected:
         d.AccessRights.Restricted = usid == "F";
         d.AccessRights.RestrictionType = "Level";
         d.AccessRights.RestrictionLevel = "Power User";
-        ASSERT_TRUE(list.AddSample(d)->Save());
+        ASSERT_TRUE(test::save(*list.AddSample(d)));
     }
     QStringList stored(const QString& table, const QString& column, const QString& key, const QString& value)
     {
@@ -340,7 +341,7 @@ public:
         d.Name = name;
         d.USIDs = std::move(usids);
         d.ScheduleIDs = std::move(tasks);
-        ASSERT_TRUE(list.AddStation(d)->Save());
+        ASSERT_TRUE(test::save(*list.AddStation(d)));
     }
     void sample(SampleList& list, const QString& usid, const QString& number, const QString& stationID,
                 int scheduleID, SAMPLESPACE::SAccessRights rights = {})
@@ -352,7 +353,7 @@ public:
         d.ScheduleID = scheduleID;
         d.MediaType = "Soil";
         d.AccessRights = rights;
-        ASSERT_TRUE(list.AddSample(d)->Save());
+        ASSERT_TRUE(test::save(*list.AddSample(d)));
     }
     void task(int id, const QString& projectID, const QString& name, const QString& status,
               std::vector<STaskStation> list, SAMPLESPACE::SAccessRights rights = {})
@@ -364,7 +365,7 @@ public:
         d.Status = status;
         d.Stations = std::move(list);
         Task t(ctx.Database, d);
-        ASSERT_TRUE(t.Save());
+        ASSERT_TRUE(test::save(t));
         if (rights.Restricted)
             ctx.Database.execute("INSERT INTO TA_ScheduleAccessRights (ScheduleID, Restricted, RestrictionType, "
                                  "RestrictionLevel) VALUES (?1, 1, ?2, ?3)",
@@ -519,7 +520,7 @@ TEST(CompletedTasksDeletion, EachTaskIsTestedOnceAndTheAccessRuleHolds)
         d.ProjectID = "P-1";
         d.TaskName = "Task " + QString::number(r.id);
         d.Status = r.status;
-        ASSERT_TRUE(Task(ctx.Database, d).Save());
+        ASSERT_TRUE(test::save(Task(ctx.Database, d)));
         if (r.restricted)
             ctx.Database.execute("INSERT INTO TA_ScheduleAccessRights (ScheduleID, Restricted, RestrictionType, "
                                  "RestrictionLevel) VALUES (?1, 1, 'Level', 'Administrator')",

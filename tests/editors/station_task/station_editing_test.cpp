@@ -5,6 +5,7 @@
 #include "data/Station.h"
 #include "platform/text/DayNumber.h"
 #include "support/TestSupport.h"
+#include "support/GatedWrites.h"
 
 #include <gtest/gtest.h>
 
@@ -287,11 +288,11 @@ TEST_F(StationStoreTest, RelinkMovesTheSampleOffTheOtherStationInOneStep)
     SAMPLESPACE::TStationData other;
     other.StationID = "3_1";
     other.USIDs = {"3_5", "3_6"};
-    ASSERT_TRUE(stations.AddStation(other)->Save());
+    ASSERT_TRUE(test::save(*stations.AddStation(other)));
     SAMPLESPACE::TSampleData s;
     s.USID = "3_5";
     s.StationID = "3_1";
-    ASSERT_TRUE(samples.AddSample(s)->Save());
+    ASSERT_TRUE(test::save(*samples.AddSample(s)));
 
     const auto listed = [&](const char* station) {
         return std::get<std::int64_t>(
@@ -319,7 +320,7 @@ TEST_F(StationStoreTest, FailedRelinkChangesNothing)
     SAMPLESPACE::TStationData other;
     other.StationID = "3_1";
     other.USIDs = {"3_5"};
-    ASSERT_TRUE(stations.AddStation(other)->Save());
+    ASSERT_TRUE(test::save(*stations.AddStation(other)));
     db.execScript("DROP TABLE TA_Sample");
     EXPECT_FALSE(relinkStoredSample(db, projectID, "3_5", "3_2", "3_1"));
     EXPECT_EQ(std::get<std::int64_t>(*db.scalar("SELECT count(*) FROM TA_StationUSIDs WHERE StationID = '3_1'")), 1);

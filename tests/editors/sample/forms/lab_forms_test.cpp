@@ -25,6 +25,7 @@
 #include "support/TestSupport.h"
 #include "support/Unwritable.h"
 #include "support/WidgetTestSupport.h"
+#include "support/GatedWrites.h"
 
 #include <gtest/gtest.h>
 
@@ -915,7 +916,7 @@ TEST_F(LabFormsTest, ARequestedLineKeepsItsContainerDetailsOnceStored)
     station.StationID = "4_9";
     station.Name = "East";
     station.Parameters = {{"Metals", "1", "Amber glass", 500, "mL", "HNO3"}, {"VOC", "2", "Vial", 40, "mL", ""}};
-    ASSERT_TRUE(ctx.ActiveProject->GetStationList().AddStation(station)->Save());
+    ASSERT_TRUE(test::save(*ctx.ActiveProject->GetStationList().AddStation(station)));
     {
         TTAVOSampleForm f(ctx);
         presetNewSample(f, sampleDefaultsFromStation(station, ctx.Lists->Laboratories));
@@ -990,7 +991,7 @@ TEST_F(LabFormsTest, AnAnalysisMadeFromARequestStartsWithItsLaboratory)
     station.Name = "East";
     station.LabID = 8;
     station.Parameters = {{"Metals", "1", "", 0, "", ""}};
-    ASSERT_TRUE(ctx.ActiveProject->GetStationList().AddStation(station)->Save());
+    ASSERT_TRUE(test::save(*ctx.ActiveProject->GetStationList().AddStation(station)));
     PopulateRequest rq;
     rq.StationIDs = {"4_9"};
     rq.PersonnelID = 4;
@@ -1024,7 +1025,7 @@ TEST_F(LabFormsTest, AnAnalysisMadeFromARequestStartsWithItsLaboratory)
     d.LabID = 9;
     for (const auto& c : cases)
         d.LabResultIDs.push_back({.LabID = c.requestLabID, .LabSampleID = "0", .Parameters = "Lead"});
-    ASSERT_TRUE(ctx.ActiveProject->GetSampleList().AddSample(d)->Save());
+    ASSERT_TRUE(test::save(*ctx.ActiveProject->GetSampleList().AddSample(d)));
     TTAVOSampleForm f(ctx);
     f.CurrentSample = ctx.ActiveProject->GetSampleList().FindSample("4_20");
     ASSERT_TRUE(f.CurrentSample->LoadDetails());

@@ -22,6 +22,7 @@
 #include "support/TestSupport.h"
 #include "support/WidgetTestSupport.h"
 #include "workspace/MapLayers.h"
+#include "support/GatedWrites.h"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +68,7 @@ struct Fixture {
         t.Status = "Open";
         t.Stations = {{0, "9_2", "Listed", 0, 0, "", 0}, {1, "9_5", "S-5", 0, 0, "", 0}};
         Task task(ctx.Database, t);
-        EXPECT_TRUE(task.Save());
+        EXPECT_TRUE(test::save(task));
         EXPECT_TRUE(ctx.TaskSchedule->LoadTasks());
     }
 
@@ -83,7 +84,7 @@ struct Fixture {
         s.XCoord = 12.5;
         s.YCoord = 7.25;
         s.AccessRights = rights;
-        EXPECT_TRUE(ctx.ActiveProject->Samples.AddSample(s)->Save());
+        EXPECT_TRUE(test::save(*ctx.ActiveProject->Samples.AddSample(s)));
     }
 
     void station(const QString& id, const QString& name, std::vector<QString> usids, std::vector<int> tasks,
@@ -96,7 +97,7 @@ struct Fixture {
         s.USIDs = std::move(usids);
         s.ScheduleIDs = std::move(tasks);
         s.AccessRights = rights;
-        EXPECT_TRUE(ctx.ActiveProject->Stations.AddStation(s)->Save());
+        EXPECT_TRUE(test::save(*ctx.ActiveProject->Stations.AddStation(s)));
     }
 
     std::unique_ptr<TTAVOStationForm> stationEditor()
@@ -149,7 +150,7 @@ void closedTask(Fixture& f, const test::AccessCase& c)
     t.Priority = "High";
     t.StartDate = 46000;
     Task task(f.ctx.Database, t);
-    EXPECT_TRUE(task.Save());
+    EXPECT_TRUE(test::save(task));
     const SAMPLESPACE::SAccessRights r = test::rightsOf(c);
     f.ctx.Database.execute("INSERT INTO TA_ScheduleAccessRights (ScheduleID, Restricted, RestrictionType, "
                            "RestrictionLevel) VALUES (6, ?1, ?2, ?3)",
@@ -258,7 +259,7 @@ const std::vector<Command>& commands()
              SAMPLESPACE::TTaskData d = task->GetData();
              d.Stations.push_back({1, "9_9", "S-9", 0, 0, "", 0});
              task->SetData(d);
-             ASSERT_TRUE(task->Save());
+             ASSERT_TRUE(test::save(*task));
          }},
         {"schedule import: a file that replaces the task", "task", importHijackingFile,
          [](Fixture& f, const test::AccessCase& c) { closedTask(f, c); }},

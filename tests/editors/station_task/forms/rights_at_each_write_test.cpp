@@ -31,6 +31,7 @@
 #include "workspace/MapLayers.h"
 #include "workspace/RecordDeletion.h"
 #include "workspace/forms/MainListForm.h"
+#include "support/GatedWrites.h"
 
 #include <gtest/gtest.h>
 
@@ -84,7 +85,7 @@ struct Fixture {
         t.StartDate = 46000;
         t.Stations = {{0, "4_1", "ST-A", 0, 0, "", 0}, {1, "4_5", "S-5", 0, 0, "", 0}};
         Task task(ctx.Database, t);
-        EXPECT_TRUE(task.Save());
+        EXPECT_TRUE(test::save(task));
         EXPECT_TRUE(ctx.TaskSchedule->LoadTasks());
     }
 
@@ -98,7 +99,7 @@ struct Fixture {
         s.MediaType = "Soil";
         s.XCoord = 12.5;
         s.YCoord = 7.25;
-        EXPECT_TRUE(ctx.ActiveProject->Samples.AddSample(s)->Save());
+        EXPECT_TRUE(test::save(*ctx.ActiveProject->Samples.AddSample(s)));
     }
 
     void station(const QString& id, const QString& name, std::vector<QString> usids, std::vector<int> tasks)
@@ -111,7 +112,7 @@ struct Fixture {
         s.YCoord = 4;
         s.USIDs = std::move(usids);
         s.ScheduleIDs = std::move(tasks);
-        EXPECT_TRUE(ctx.ActiveProject->Stations.AddStation(s)->Save());
+        EXPECT_TRUE(test::save(*ctx.ActiveProject->Stations.AddStation(s)));
     }
 
     // The editors as File > Open gives them.
