@@ -4,13 +4,13 @@
 // station-list rows ("vs_raw").
 
 #include "data/Project.h"
+#include "data/WriteGate.h"
 #include "editors/station_task/Populate.h"
 #include "editors/station_task/TaskDates.h"
 #include "platform/db/Schema.h"
 #include "platform/recurrence/Recurrence.h"
 #include "platform/text/DayNumber.h"
 #include "workspace/MapLayers.h"
-#include "data/WriteGate.h"
 
 #include <benchmark/benchmark.h>
 
@@ -144,7 +144,7 @@ struct PopulateFixture {
             d.LabID = 2;
             for (int p = 0; p < kParameters; ++p)
                 d.Parameters.push_back({.Parameter = QString("Analyte %1").arg(p), .Sequence = QString::number(p + 1)});
-            const auto admitted = WriteGate::admit(tx, bench::kBenchWriter, &c, nullptr, {gatedStation(d.StationID)});
+            const auto admitted = WriteGate::admit(tx, Writer{7, 0}, &c, nullptr, {gatedStation(d.StationID)});
             if (admitted) project->Stations.AddStation(d)->Save(*admitted);
         }
         tx.commit();

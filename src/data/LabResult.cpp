@@ -102,74 +102,76 @@ bool LabResult::LoadDetails()
     });
 }
 
-store::SaveStep LabResult::labStep()
+void LabResult::admitted(const WriteAdmission& admission) const
 {
-    return {"SaveLab()",
-            [this]() { db::upsertFirst(database(), "TA_Lab", kKey, m_LabSampleID, data(), store::labFields()); }};
+    admission.require(database(), GatedKind::Analysis, m_LabSampleID);
 }
 
-store::SaveStep LabResult::trackingStep()
+store::SaveStep LabResult::labStep(const WriteAdmission& admission)
 {
-    return {"SaveLabTracking()", [this]() {
+    return {"SaveLab()", [this, &admission]() {
+                admitted(admission);
+                db::upsertFirst(database(), "TA_Lab", kKey, m_LabSampleID, data(), store::labFields());
+            }};
+}
+
+store::SaveStep LabResult::trackingStep(const WriteAdmission& admission)
+{
+    return {"SaveLabTracking()", [this, &admission]() {
+                admitted(admission);
                 store::rewriteByKey(database(), "TA_LabTracking", kKey, m_LabSampleID, kProjectAndKey,
                                     {data().ProjectID, data().LabSampleID}, std::vector{data().Tracking},
                                     store::labTrackingFields());
             }};
 }
 
-void LabResult::appendAccessRightsSteps(std::vector<store::SaveStep>& steps)
+void LabResult::appendAccessRightsSteps(const WriteAdmission& admission, std::vector<store::SaveStep>& steps)
 {
-    steps.push_back({"SaveLabAccessRights()", [this]() {
+    steps.push_back({"SaveLabAccessRights()", [this, &admission]() {
+                         admitted(admission);
                          store::rewriteByKey(database(), "TA_LabAccessRights", kKey, m_LabSampleID, kProjectAndKey,
                                              {data().ProjectID, data().LabSampleID}, std::vector{data().AccessRights},
                                              store::labAccessRightsFields());
                      }});
-    steps.push_back({"SaveLabAccessPersonnel()", [this]() {
+    steps.push_back({"SaveLabAccessPersonnel()", [this, &admission]() {
+                         admitted(admission);
                          store::rewriteByKey(database(), "TA_LabAccessPersonnel", kKey, m_LabSampleID, kProjectAndKey,
                                              {data().ProjectID, data().LabSampleID}, data().AccessRights.Personnel,
                                              store::labPersonFields());
                      }});
 }
 
-store::SaveStep LabResult::admittedStep(const WriteAdmission& admission) const
-{
-    return {"SaveLab()", [this, &admission] { admission.require(database(), GatedKind::Analysis, m_LabSampleID); }};
-}
-
 bool LabResult::Save(const WriteAdmission& admission, LabWrite parts)
 {
-    std::vector<store::SaveStep> steps{admittedStep(admission)};
-    if (parts.Row) steps.push_back(labStep());
+    std::vector<store::SaveStep> steps{{"SaveLab()", [&] { admitted(admission); }}};
+    if (parts.Row) steps.push_back(labStep(admission));
     if (m_DetailsLoaded) {
-        if (parts.Tracking) steps.push_back(trackingStep());
-        if (parts.Rights) appendAccessRightsSteps(steps);
+        if (parts.Tracking) steps.push_back(trackingStep(admission));
+        if (parts.Rights) appendAccessRightsSteps(admission, steps);
     }
     return store::runSaveChain(database(), steps);
 }
 
-bool LabResult::SaveLab(const WriteAdmission& admission)
-{
-    return store::runSaveChain(database(), {admittedStep(admission), labStep()});
-}
+bool LabResult::SaveLab(const WriteAdmission& admission) { return store::runSaveChain(database(), {labStep(admission)}); }
 
 bool LabResult::SaveLabTracking(const WriteAdmission& admission)
 {
     if (!m_DetailsLoaded) return true;  // never read: left as it is
-    return store::runSaveChain(database(), {admittedStep(admission), trackingStep()});
+    return store::runSaveChain(database(), {trackingStep(admission)});
 }
 
 bool LabResult::SaveLabAccessRights(const WriteAdmission& admission)
 {
     if (!m_DetailsLoaded) return true;
-    std::vector<store::SaveStep> steps{admittedStep(admission)};
-    appendAccessRightsSteps(steps);
+    std::vector<store::SaveStep> steps;
+    appendAccessRightsSteps(admission, steps);
     return store::runSaveChain(database(), steps);
 }
 
 bool LabResult::deleteRows(const WriteAdmission& admission, const std::vector<QString>& tables)
 {
     try {
-        admission.require(database(), GatedKind::Analysis, m_LabSampleID);
+        admitted(admission);
     } catch (const db::DbError& e) {
         ShowClassErrorMessage("DeleteLabResult()", e);
         return false;

@@ -92,11 +92,12 @@ private:
     struct ListRow {};
     LabResult(LabResultList* owner, ListRow);
 
-    store::SaveStep labStep();
-    store::SaveStep trackingStep();
-    void appendAccessRightsSteps(std::vector<store::SaveStep>& steps);
+    store::SaveStep labStep(const WriteAdmission& admission);
+    store::SaveStep trackingStep(const WriteAdmission& admission);
+    void appendAccessRightsSteps(const WriteAdmission& admission, std::vector<store::SaveStep>& steps);
+    // The write gate's admission covers this analysis (throws db::DbError).
+    void admitted(const WriteAdmission& admission) const;
     bool deleteRows(const WriteAdmission& admission, const std::vector<QString>& tables);
-    store::SaveStep admittedStep(const WriteAdmission& admission) const;
     STracking readTracking() const;
     SLabAccessRights readAccessRights() const;
     db::Connection& database() const;

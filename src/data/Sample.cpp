@@ -400,9 +400,10 @@ bool Sample::LoadDetails()
 // ------------------------------------------------------------------ saving
 
 template <class R>
-store::SaveStep Sample::mediaStep(const store::MediaTable<R>& table)
+store::SaveStep Sample::mediaStep(const WriteAdmission& admission, const store::MediaTable<R>& table)
 {
-    return {table.saverMethod, [this, &table]() {
+    return {table.saverMethod, [this, &table, &admission]() {
+                admitted(admission);
                 const R& r = media<R>();
                 QStringList columns = kProjectAndUSID;
                 std::vector<db::Value> values = {m_projectID, m_USID};
@@ -424,7 +425,7 @@ template <class R>
 bool Sample::saveMedia(const WriteAdmission& admission, const store::MediaTable<R>& table)
 {
     if (!m_DetailsLoaded) return true;  // never read: left as it is
-    return store::runSaveChain(m_db, {{"SaveSample()", [&] { admitted(admission); }}, mediaStep(table)});
+    return store::runSaveChain(m_db, {mediaStep(admission, table)});
 }
 
 bool Sample::SaveSampleSoil(const WriteAdmission& a) { return saveMedia(a, store::soilTable()); }
@@ -436,35 +437,40 @@ bool Sample::SaveSampleBiological(const WriteAdmission& a) { return saveMedia(a,
 bool Sample::SaveSampleAir(const WriteAdmission& a) { return saveMedia(a, store::airTable()); }
 bool Sample::SaveSampleOther(const WriteAdmission& a) { return saveMedia(a, store::otherTable()); }
 
-void Sample::appendDescriptionSteps(std::vector<store::SaveStep>& steps)
+void Sample::appendDescriptionSteps(const WriteAdmission& admission, std::vector<store::SaveStep>& steps)
 {
-    steps.push_back({"SaveSampleDescriptor()", [this]() {
+    steps.push_back({"SaveSampleDescriptor()", [this, &admission]() {
+                         admitted(admission);
                          store::rewriteByKey(m_db, "TA_SampleDescriptors", kUSID, m_USID, kProjectAndUSID,
                                              {m_projectID, m_USID}, details().Description.Descriptors,
                                              store::sampleDescriptorFields());
                      }});
-    steps.push_back({"SaveSamplePhotos()", [this]() {
+    steps.push_back({"SaveSamplePhotos()", [this, &admission]() {
+                         admitted(admission);
                          std::vector<store::PhotoRow> rows;
                          int id = 0;
                          for (const QString& name : details().Description.Photos) rows.push_back({++id, name});
                          store::rewriteByKey(m_db, "TA_SamplePhotos", kUSID, m_USID, kProjectAndUSID,
                                              {m_projectID, m_USID}, rows, store::samplePhotoFields());
                      }});
-    steps.push_back({"SaveSamplePersonnel()", [this]() {
+    steps.push_back({"SaveSamplePersonnel()", [this, &admission]() {
+                         admitted(admission);
                          store::rewriteByKey(m_db, "TA_SamplePersonnel", kUSID, m_USID, kProjectAndUSID,
                                              {m_projectID, m_USID}, details().Description.Personnel,
                                              store::samplePersonFields());
                      }});
 }
 
-void Sample::appendAccessRightsSteps(std::vector<store::SaveStep>& steps)
+void Sample::appendAccessRightsSteps(const WriteAdmission& admission, std::vector<store::SaveStep>& steps)
 {
-    steps.push_back({"SaveSampleAccessRights()", [this]() {
+    steps.push_back({"SaveSampleAccessRights()", [this, &admission]() {
+                         admitted(admission);
                          store::rewriteByKey(m_db, "TA_SampleAccessRights", kUSID, m_USID, kProjectAndUSID,
                                              {m_projectID, m_USID}, std::vector{details().AccessRights},
                                              store::sampleAccessRightsFields());
                      }});
-    steps.push_back({"SaveSampleAccessPersonnel()", [this]() {
+    steps.push_back({"SaveSampleAccessPersonnel()", [this, &admission]() {
+                         admitted(admission);
                          store::rewriteByKey(m_db, "TA_SampleAccessPersonnel", kUSID, m_USID, kProjectAndUSID,
                                              {m_projectID, m_USID}, details().AccessRights.Personnel,
                                              store::samplePersonFields());
@@ -475,7 +481,7 @@ bool Sample::SaveDescription(const WriteAdmission& admission)
 {
     if (!m_DetailsLoaded) return true;
     std::vector<store::SaveStep> steps{{"SaveSample()", [&] { admitted(admission); }}};
-    appendDescriptionSteps(steps);
+    appendDescriptionSteps(admission, steps);
     return store::runSaveChain(m_db, steps);
 }
 
@@ -483,7 +489,7 @@ bool Sample::SaveAccessRights(const WriteAdmission& admission)
 {
     if (!m_DetailsLoaded) return true;
     std::vector<store::SaveStep> steps{{"SaveSample()", [&] { admitted(admission); }}};
-    appendAccessRightsSteps(steps);
+    appendAccessRightsSteps(admission, steps);
     return store::runSaveChain(m_db, steps);
 }
 
@@ -491,22 +497,24 @@ bool Sample::Save(const WriteAdmission& admission, SampleWrite parts)
 {
     std::vector<store::SaveStep> steps{{"SaveSample()", [&] { admitted(admission); }}};
     if (parts.Row)
-        steps.push_back({"SaveSample()", [this]() {
+        steps.push_back({"SaveSample()", [this, &admission]() {
+                             admitted(admission);
                              db::upsertFirst(m_db, "TA_Sample", kUSID, m_USID, row(), store::sampleFields(),
                                              {QStringLiteral("ProjectID")}, {m_projectID});
                          }});
     if (m_DetailsLoaded) {
         if (parts.Analyses)
-            steps.push_back({"SaveSampleLabResult()", [this]() {
+            steps.push_back({"SaveSampleLabResult()", [this, &admission]() {
+                                 admitted(admission);
                                  store::rewriteByKey(m_db, "TA_SampleLabResultID", kUSID, m_USID, kProjectAndUSID,
                                                      {m_projectID, m_USID}, details().LabResultIDs,
                                                      store::sampleLabResultFields());
                              }});
-        if (parts.Description) appendDescriptionSteps(steps);
-        if (parts.Rights) appendAccessRightsSteps(steps);
+        if (parts.Description) appendDescriptionSteps(admission, steps);
+        if (parts.Rights) appendAccessRightsSteps(admission, steps);
         // The media table is chosen by the data's MediaType, not the kept copy.
         if (parts.Media)
-            withMediaTable(store::mediumOf(m_MediaType), [&](const auto& table) { steps.push_back(mediaStep(table)); });
+            withMediaTable(store::mediumOf(m_MediaType), [&](const auto& table) { steps.push_back(mediaStep(admission, table)); });
     }
     return store::runSaveChain(m_db, steps);
 }

@@ -152,10 +152,10 @@ private:
     SAMPLESPACE::TSampleRow row() const;
 
     bool deleteRows(const WriteAdmission& admission, const std::vector<QString>& tables);
-    void appendDescriptionSteps(std::vector<store::SaveStep>& steps);
-    void appendAccessRightsSteps(std::vector<store::SaveStep>& steps);
+    void appendDescriptionSteps(const WriteAdmission& admission, std::vector<store::SaveStep>& steps);
+    void appendAccessRightsSteps(const WriteAdmission& admission, std::vector<store::SaveStep>& steps);
     template <class R>
-    store::SaveStep mediaStep(const store::MediaTable<R>& table);
+    store::SaveStep mediaStep(const WriteAdmission& admission, const store::MediaTable<R>& table);
     template <class R>
     bool saveMedia(const WriteAdmission& admission, const store::MediaTable<R>& table);
     // The write gate's admission covers this sample (throws db::DbError).

@@ -50,6 +50,8 @@ public:
     // rows are gone already, deleted in the caller's transaction).
     void ForgetSample(const QString& usid) { m_Samples.removeAt(IndexOf(usid)); }
     void Clear();
+    // The project database the samples are stored in.
+    db::Connection& Database() const { return m_db; }
     // Empties the list and marks it unloaded: the next Load reads the table.
     void Reset() { m_Samples.reset(); }
 

@@ -201,32 +201,37 @@ bool Station::LoadDetails()
 
 // ------------------------------------------------------------------ saving
 
-void Station::SaveStation()
+void Station::SaveStation(const WriteAdmission& admission)
 {
+    admitted(admission);
     db::upsertFirst(*m_db, "TA_Station", kKey, m_StationID, Data, m_DetailsLoaded ? stationFields() : listFields(),
                     {"ProjectID"}, {m_projectID});
 }
 
-void Station::SaveStationPersonnel()
+void Station::SaveStationPersonnel(const WriteAdmission& admission)
 {
+    admitted(admission);
     store::rewriteByKey(*m_db, "TA_StationPersonnel", kKey, m_StationID, {"ProjectID", kKey}, {m_projectID, Data.StationID},
                 Data.Personnel, personnelFields());
 }
 
-void Station::SaveStationParameters()
+void Station::SaveStationParameters(const WriteAdmission& admission)
 {
+    admitted(admission);
     store::rewriteByKey(*m_db, "TA_StationParameters", kKey, m_StationID, {"ProjectID", kKey}, {m_projectID, Data.StationID},
                 Data.Parameters, parameterFields());
 }
 
-void Station::SaveStationEquipment()
+void Station::SaveStationEquipment(const WriteAdmission& admission)
 {
+    admitted(admission);
     store::rewriteByKey(*m_db, "TA_StationEquipment", kKey, m_StationID, {"ProjectID", kKey}, {m_projectID, Data.StationID},
                 Data.Equipment, equipmentFields());
 }
 
-void Station::SaveStationUSIDs()
+void Station::SaveStationUSIDs(const WriteAdmission& admission)
 {
+    admitted(admission);
     std::vector<USIDRow> rows;
     rows.reserve(Data.USIDs.size());
     for (const QString& u : Data.USIDs) rows.push_back({u});
@@ -234,8 +239,9 @@ void Station::SaveStationUSIDs()
                 usidFields());
 }
 
-void Station::SaveStationScheduleIDs()
+void Station::SaveStationScheduleIDs(const WriteAdmission& admission)
 {
+    admitted(admission);
     std::vector<ScheduleIDRow> rows;
     rows.reserve(Data.ScheduleIDs.size());
     for (int id : Data.ScheduleIDs) rows.push_back({Data.StationID, id});
@@ -243,36 +249,42 @@ void Station::SaveStationScheduleIDs()
                 scheduleIDFields());
 }
 
-void Station::SaveStationAccessRights()
+void Station::SaveStationAccessRights(const WriteAdmission& admission)
 {
+    admitted(admission);
     // Exactly one row, restricted or not.
     store::rewriteByKey(*m_db, "TA_StationAccessRights", kKey, m_StationID, {"ProjectID", kKey}, {m_projectID, Data.StationID},
                 std::vector<SAMPLESPACE::SAccessRights>{Data.AccessRights}, accessRightsFields());
 }
 
-void Station::SaveStationAccessPersonnel()
+void Station::SaveStationAccessPersonnel(const WriteAdmission& admission)
 {
+    admitted(admission);
     store::rewriteByKey(*m_db, "TA_StationAccessPersonnel", kKey, m_StationID, {"ProjectID", kKey},
                 {m_projectID, Data.StationID}, Data.AccessRights.Personnel, personnelFields());
 }
 
+void Station::admitted(const WriteAdmission& admission) const
+{
+    admission.require(*m_db, GatedKind::Station, m_StationID);
+}
+
 bool Station::Save(const WriteAdmission& admission, StationWrite parts)
 {
-    std::vector<store::SaveStep> steps{
-        {"SaveStation()", [&] { admission.require(*m_db, GatedKind::Station, m_StationID); }}};
-    if (parts.Row) steps.push_back({"SaveStation()", [this] { SaveStation(); }});
+    std::vector<store::SaveStep> steps{{"SaveStation()", [&] { admitted(admission); }}};
+    if (parts.Row) steps.push_back({"SaveStation()", [&] { SaveStation(admission); }});
     // A station whose details were never read writes its row alone.
     if (m_DetailsLoaded) {
         if (parts.Lists) {
-            steps.push_back({"SaveStationPersonnel()", [this] { SaveStationPersonnel(); }});
-            steps.push_back({"SaveStationParameters()", [this] { SaveStationParameters(); }});
-            steps.push_back({"SaveStationEquipment()", [this] { SaveStationEquipment(); }});
+            steps.push_back({"SaveStationPersonnel()", [&] { SaveStationPersonnel(admission); }});
+            steps.push_back({"SaveStationParameters()", [&] { SaveStationParameters(admission); }});
+            steps.push_back({"SaveStationEquipment()", [&] { SaveStationEquipment(admission); }});
         }
-        if (parts.USIDs) steps.push_back({"SaveStationUSIDs()", [this] { SaveStationUSIDs(); }});
-        if (parts.ScheduleIDs) steps.push_back({"SaveStationScheduleIDs()", [this] { SaveStationScheduleIDs(); }});
+        if (parts.USIDs) steps.push_back({"SaveStationUSIDs()", [&] { SaveStationUSIDs(admission); }});
+        if (parts.ScheduleIDs) steps.push_back({"SaveStationScheduleIDs()", [&] { SaveStationScheduleIDs(admission); }});
         if (parts.Rights) {
-            steps.push_back({"SaveStationAccessRights()", [this] { SaveStationAccessRights(); }});
-            steps.push_back({"SaveStationAccessPersonnel()", [this] { SaveStationAccessPersonnel(); }});
+            steps.push_back({"SaveStationAccessRights()", [&] { SaveStationAccessRights(admission); }});
+            steps.push_back({"SaveStationAccessPersonnel()", [&] { SaveStationAccessPersonnel(admission); }});
         }
     }
     return store::runSaveChain(*m_db, steps);
@@ -283,7 +295,7 @@ bool Station::Save(const WriteAdmission& admission, StationWrite parts)
 bool Station::DeleteFromDatabase(const WriteAdmission& admission)
 {
     try {
-        admission.require(*m_db, GatedKind::Station, m_StationID);
+        admitted(admission);
     } catch (const db::DbError& e) {
         ShowClassErrorMessage("DeleteStation()", e);
         return false;

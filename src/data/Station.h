@@ -84,19 +84,21 @@ private:
     Station(db::Connection& projectDatabase, const QString& projectID, SAMPLESPACE::TStationData data, ListRow);
 
     void setKeys();
+    // The write gate's admission covers this station (throws db::DbError).
+    void admitted(const WriteAdmission& admission) const;
     void LoadStationRow(SAMPLESPACE::TStationData& d);
     void LoadLists(SAMPLESPACE::TStationData& d);
     void LoadUSIDs(SAMPLESPACE::TStationData& d);
     void LoadScheduleIDs(SAMPLESPACE::TStationData& d);
     void LoadAccessRights(SAMPLESPACE::TStationData& d);
-    void SaveStation();
-    void SaveStationPersonnel();
-    void SaveStationParameters();
-    void SaveStationEquipment();
-    void SaveStationUSIDs();
-    void SaveStationScheduleIDs();
-    void SaveStationAccessRights();
-    void SaveStationAccessPersonnel();
+    void SaveStation(const WriteAdmission& admission);
+    void SaveStationPersonnel(const WriteAdmission& admission);
+    void SaveStationParameters(const WriteAdmission& admission);
+    void SaveStationEquipment(const WriteAdmission& admission);
+    void SaveStationUSIDs(const WriteAdmission& admission);
+    void SaveStationScheduleIDs(const WriteAdmission& admission);
+    void SaveStationAccessRights(const WriteAdmission& admission);
+    void SaveStationAccessPersonnel(const WriteAdmission& admission);
 
     SAMPLESPACE::TStationData Data;
     QString m_StationID;
@@ -147,6 +149,8 @@ public:
     void Clear();
     // Empties the list and marks it unloaded: the next Load reads the table.
     void Reset() { m_Stations.reset(); }
+    // The project database the stations are stored in.
+    db::Connection& Database() const { return m_db; }
 
 private:
     store::SharedList<Station> m_Stations;

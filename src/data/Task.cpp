@@ -137,13 +137,20 @@ bool Task::LoadDetails()
     return ok;
 }
 
-void Task::SaveTask()
+void Task::admitted(const WriteAdmission& admission) const
 {
+    admission.require(*m_db, GatedKind::Task, QString::number(m_ScheduleID));
+}
+
+void Task::SaveTask(const WriteAdmission& admission)
+{
+    admitted(admission);
     db::upsertFirst(*m_db, "TA_Schedule", kKey, keyValue(m_ScheduleID), Data, scheduleFields(), {}, {});
 }
 
-void Task::SaveTaskStations()
+void Task::SaveTaskStations(const WriteAdmission& admission)
 {
+    admitted(admission);
     store::rewriteByKey(*m_db, "TA_ScheduleStations", kKey, keyValue(m_ScheduleID), {"ProjectID", kKey}, {Data.ProjectID, keyValue(Data.ScheduleID)},
                 Data.Stations, taskStationFields());
 }
@@ -151,17 +158,17 @@ void Task::SaveTaskStations()
 bool Task::Save(const WriteAdmission& admission, TaskWrite parts)
 {
     std::vector<store::SaveStep> steps{
-        {"SaveTask()", [&] { admission.require(*m_db, GatedKind::Task, QString::number(m_ScheduleID)); }}};
-    if (parts.Row) steps.push_back({"SaveTask()", [this] { SaveTask(); }});
+        {"SaveTask()", [&] { admitted(admission); }}};
+    if (parts.Row) steps.push_back({"SaveTask()", [&] { SaveTask(admission); }});
     // A task whose details were never read writes its row alone.
-    if (parts.List && m_DetailsLoaded) steps.push_back({"SaveTaskStations()", [this] { SaveTaskStations(); }});
+    if (parts.List && m_DetailsLoaded) steps.push_back({"SaveTaskStations()", [&] { SaveTaskStations(admission); }});
     return store::runSaveChain(*m_db, steps);
 }
 
 bool Task::SaveStatus(const WriteAdmission& admission, const QString& status)
 {
     return store::runSaveChain(*m_db, {{"SaveTask()", [&] {
-                                            admission.require(*m_db, GatedKind::Task, QString::number(m_ScheduleID));
+                                            admitted(admission);
                                             const int changed = m_db->execute(
                                                 "UPDATE \"TA_Schedule\" SET \"Status\" = ?1 WHERE rowid = (SELECT "
                                                 "rowid FROM \"TA_Schedule\" WHERE \"ScheduleID\" = ?2 ORDER BY rowid "
@@ -176,7 +183,7 @@ bool Task::SaveStatus(const WriteAdmission& admission, const QString& status)
 bool Task::DeleteFromTables(const WriteAdmission& admission)
 {
     try {
-        admission.require(*m_db, GatedKind::Task, QString::number(m_ScheduleID));
+        admitted(admission);
     } catch (const db::DbError& e) {
         ShowClassErrorMessage("DeleteTask()", e);
         return false;

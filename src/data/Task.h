@@ -80,8 +80,10 @@ private:
     void LoadStationsEtc(SAMPLESPACE::TTaskData& d);
     void LoadNotifications(SAMPLESPACE::TTaskData& d);
     void LoadAccessRights(SAMPLESPACE::TTaskData& d);
-    void SaveTask();
-    void SaveTaskStations();
+    void SaveTask(const WriteAdmission& admission);
+    void SaveTaskStations(const WriteAdmission& admission);
+    // The write gate's admission covers this task (throws db::DbError).
+    void admitted(const WriteAdmission& admission) const;
 
     SAMPLESPACE::TTaskData Data;
     int m_ScheduleID = 0;

@@ -260,18 +260,18 @@ TEST_F(LabResultTest, DeleteRemovesOnlyThatAnalysisAndAFailureKeepsEverything)
     db.execute("INSERT INTO TA_SampleLabResultID (USID, LabSampleID) VALUES ('U_1', '-1_1''')");
     LabResultList list(db);
     ASSERT_TRUE(list.Load());
-    ASSERT_TRUE(list.DeleteLabResult("-1_1'"));
+    ASSERT_TRUE(test::deleteFrom(list, "-1_1'"));
     EXPECT_EQ(list.GetCount(), 2);
     for (const QString& t : kLabTables) {
         EXPECT_EQ(count(t, "LabSampleID", "-1_1'"), 0) << t.toStdString();
         EXPECT_EQ(count(t, "LabSampleID", "-1_1"), t == "TA_LabAccessPersonnel" ? 2 : 1) << t.toStdString();
     }
     EXPECT_EQ(count("TA_SampleLabResultID", "LabSampleID", "-1_1'"), 1);  // the sample's request stays
-    EXPECT_FALSE(list.DeleteLabResult("-1_1'"));
+    EXPECT_FALSE(test::deleteFrom(list, "-1_1'"));
 
     const QStringList before = dump(kLabTables);
     refuse("TA_LabAccessRights", "DELETE");
-    EXPECT_FALSE(list.DeleteLabResult("-1_1"));
+    EXPECT_FALSE(test::deleteFrom(list, "-1_1"));
     ASSERT_EQ(prompt.records.size(), 1u);
     EXPECT_EQ(prompt.records[0].text, "Error deleting TA_LabAccessRights WHERE LabSampleID  = '-1_1'");
     EXPECT_EQ(prompt.records[0].icon, Prompt::Icon::Error);

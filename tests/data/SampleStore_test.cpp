@@ -479,7 +479,7 @@ TEST_F(SampleStoreTest, DeleteRemovesOnlyThatSamplesRows)
     SampleList list(db, header);
     ASSERT_TRUE(list.Load());
     ASSERT_EQ(list.GetCount(), 4);
-    EXPECT_TRUE(list.DeleteSample("A'1"));
+    EXPECT_TRUE(test::deleteFrom(list, "A'1"));
     EXPECT_EQ(list.GetCount(), 3);
     EXPECT_EQ(list.IndexOf("A'1"), -1);
     EXPECT_TRUE(prompt.records.empty());
@@ -492,7 +492,7 @@ TEST_F(SampleStoreTest, DeleteRemovesOnlyThatSamplesRows)
         EXPECT_EQ(count("TA_SampleAccessPersonnel", "USID", u), 2);
     }
     EXPECT_EQ(count("TA_SampleOther", "USID", "A'1' OR '1'='1"), 1);
-    EXPECT_FALSE(list.DeleteSample("nobody"));
+    EXPECT_FALSE(test::deleteFrom(list, "nobody"));
     EXPECT_EQ(list.GetCount(), 3);
 }
 
@@ -546,7 +546,7 @@ TEST_F(SampleStoreTest, FailedDeleteKeepsEveryRowAndTheSample)
 
     SampleList list(db, header);
     ASSERT_TRUE(list.Load());
-    EXPECT_FALSE(list.DeleteSample("U'1"));
+    EXPECT_FALSE(test::deleteFrom(list, "U'1"));
     ASSERT_EQ(prompt.records.size(), 1u);
     EXPECT_EQ(prompt.records[0].text, "Error deleting TA_SampleAir WHERE USID  = U'1;");
     EXPECT_EQ(prompt.records[0].icon, Prompt::Icon::Error);
@@ -573,7 +573,7 @@ TEST_F(SampleStoreTest, ListFindsAddsAndLoadsOnce)
     EXPECT_EQ(list.FindSample("x_1"), nullptr);
     EXPECT_EQ(list.GetSample(2), nullptr);
     EXPECT_EQ(list.GetSample(-1), nullptr);
-    ASSERT_TRUE(list.DeleteSample("X_1"));
+    ASSERT_TRUE(test::deleteFrom(list, "X_1"));
     ASSERT_EQ(list.GetCount(), 1);
     EXPECT_EQ(list.GetSample(0)->GetSampleNumber(), "second");
 

@@ -310,7 +310,7 @@ TEST_F(StationTest, ListLoadsOnceFindsExactlyAndRefusesUnknownDeletes)
     list.AddStation(lower);
     EXPECT_EQ(list.FindStation("ABC"), nullptr);
     EXPECT_NE(list.FindStation("abc"), nullptr);
-    EXPECT_FALSE(list.DeleteStation("7_9"));
+    EXPECT_FALSE(test::deleteFrom(list, "7_9"));
     EXPECT_EQ(list.GetCount(), 3);
     EXPECT_TRUE(prompt.records.empty());
 }
@@ -321,7 +321,7 @@ TEST_F(StationTest, DeleteTouchesOnlyItsOwnKey)
     const QString tricky = "7_1' OR '1'='1";
     for (const QString& id : {QString("7_1"), QString("7'1"), tricky}) ASSERT_TRUE(test::save(*list.AddStation(fullStation(id))));
 
-    ASSERT_TRUE(list.DeleteStation("7'1"));
+    ASSERT_TRUE(test::deleteFrom(list, "7'1"));
     EXPECT_EQ(list.GetCount(), 2);
     EXPECT_EQ(list.FindStation("7'1"), nullptr);
     for (const char* t : kAllTables) {
@@ -329,7 +329,7 @@ TEST_F(StationTest, DeleteTouchesOnlyItsOwnKey)
         EXPECT_GT(count(t, "7_1"), 0) << t;
         EXPECT_GT(count(t, tricky), 0) << t;
     }
-    ASSERT_TRUE(list.DeleteStation(tricky));
+    ASSERT_TRUE(test::deleteFrom(list, tricky));
     for (const char* t : kAllTables) EXPECT_GT(count(t, "7_1"), 0) << t;
     EXPECT_TRUE(prompt.records.empty());
 }
@@ -367,7 +367,7 @@ TEST_F(StationTest, FailingDeleteRollsBackAndKeepsTheStation)
     db.execScript("CREATE TRIGGER keep_rights BEFORE DELETE ON TA_StationAccessRights "
                   "BEGIN SELECT RAISE(ABORT, 'kept'); END;");
 
-    EXPECT_FALSE(list.DeleteStation("7_1"));
+    EXPECT_FALSE(test::deleteFrom(list, "7_1"));
     ASSERT_EQ(prompt.records.size(), 1u);
     EXPECT_EQ(prompt.records[0].text, "Error deleting TA_StationAccessRights WHERE StationID  = 7_1;");
     EXPECT_EQ(prompt.records[0].icon, Prompt::Icon::Error);

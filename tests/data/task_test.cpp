@@ -169,13 +169,13 @@ TEST_F(TaskTest, DeleteTaskComparesTheKeyAsANumber)
     ASSERT_NE(held, nullptr);
 
     for (const char* bad : {"x", "", "12x", "1.2"}) {
-        EXPECT_FALSE(list.DeleteTask(bad)) << bad;
+        EXPECT_FALSE(test::deleteFrom(list, bad)) << bad;
         EXPECT_EQ(list.FindTask(bad), nullptr) << bad;
     }
     EXPECT_EQ(list.GetCount(), 3);
     for (const char* t : kTaskTables) EXPECT_EQ(count(t, 12), 1) << t;
 
-    ASSERT_TRUE(list.DeleteTask("12"));
+    ASSERT_TRUE(test::deleteFrom(list, "12"));
     EXPECT_EQ(list.GetCount(), 2);
     EXPECT_EQ(list.FindTask("12"), nullptr);
     for (const char* t : kTaskTables) {
@@ -215,7 +215,7 @@ TEST_F(TaskTest, FailuresRollBackAndAreTold)
     db.execScript("CREATE TRIGGER keep_equipment BEFORE DELETE ON TA_ScheduleEquipment "
                   "BEGIN SELECT RAISE(ABORT, 'kept'); END;");
     prompt.clear();
-    EXPECT_FALSE(list.DeleteTask("12"));
+    EXPECT_FALSE(test::deleteFrom(list, "12"));
     ASSERT_EQ(prompt.records.size(), 1u);
     EXPECT_EQ(prompt.records[0].text, "Error deleting TA_ScheduleEquipment WHERE ScheduleID  = 12;");
     EXPECT_EQ(prompt.records[0].icon, Prompt::Icon::Error);

@@ -135,7 +135,7 @@ protected:
             DeleteProjectFiles(mainDb, dir.path(), dir.path(), h, {kID}, [this](const TAVO_Project& p) {
                 const MapResult m = removeProjectShapes(dir.path(), p.ProjectID);
                 if (m.WriteRefused) throw std::runtime_error(m.Text.toStdString());
-            });
+            }, {1, 0});
         ASSERT_TRUE(r.Ok()) << r.Failures.join('\n').toStdString();
         EXPECT_FALSE(wholeOrAbsent("after the deletion"));
         EXPECT_TRUE(hiddenFiles().isEmpty()) << hiddenFiles().join(", ").toStdString();

@@ -115,4 +115,28 @@ bool deleteRows(LabResult& analysis)
                  [&](const WriteAdmission& a) { return analysis.DeleteFromDatabase(a); });
 }
 
+bool deleteFrom(SampleList& list, const QString& usid)
+{
+    return gated(&list.Database(), nullptr, {gatedSample(usid)},
+                 [&](const WriteAdmission& a) { return list.DeleteSample(a, usid); });
+}
+
+bool deleteFrom(StationList& list, const QString& stationID)
+{
+    return gated(&list.Database(), nullptr, {gatedStation(stationID)},
+                 [&](const WriteAdmission& a) { return list.DeleteStation(a, stationID); });
+}
+
+bool deleteFrom(TaskList& list, const QString& scheduleID)
+{
+    return gated(nullptr, &list.Database(), {gatedTask(scheduleIDFromText(scheduleID).value_or(0))},
+                 [&](const WriteAdmission& a) { return list.DeleteTask(a, scheduleID); });
+}
+
+bool deleteFrom(LabResultList& list, const QString& labSampleID)
+{
+    return gated(&list.Database(), nullptr, {gatedAnalysis(labSampleID)},
+                 [&](const WriteAdmission& a) { return list.DeleteLabResult(a, labSampleID); });
+}
+
 }  // namespace tavo::test

@@ -8,6 +8,7 @@
 
 #include "data/LabResult.h"
 #include "data/Sample.h"
+#include "data/SampleList.h"
 #include "data/Station.h"
 #include "data/Task.h"
 #include "data/WriteGate.h"
@@ -45,5 +46,11 @@ bool deleteRows(Sample& sample);
 bool deleteRows(Station& station);
 bool deleteRows(Task& task);
 bool deleteRows(LabResult& analysis);
+
+// The lists' deletes of one record, through the gate.
+bool deleteFrom(SampleList& list, const QString& usid);
+bool deleteFrom(StationList& list, const QString& stationID);
+bool deleteFrom(TaskList& list, const QString& scheduleID);
+bool deleteFrom(LabResultList& list, const QString& labSampleID);
 
 }  // namespace tavo::test

@@ -646,7 +646,7 @@ bool runRoadOnce(LinkedRecords& w, Road road)
     }
     case Road::DeleteProject:
         return DeleteProjectFiles(ctx.Database, ctx.Prefs.Database, ctx.Prefs.Datastore, ctx.ProjectHeaders[1],
-                                  {"P-1", "P-2"}, {})
+                                  {"P-1", "P-2"}, {}, {1, 0})
             .Ok();
     }
     return false;
@@ -801,7 +801,7 @@ TEST(BothDatabases, ARefusalNamesTheFileAndItsCauseAndOnlyWhatHappened)
             const auto run = [&] {
                 if (road != Road::DeleteProject) return runRoad(w, road);
                 const ProjectDeletionResult r = DeleteProjectFiles(
-                    w.ctx.Database, w.ctx.Prefs.Database, w.ctx.Prefs.Datastore, w.ctx.ProjectHeaders[1], {"P-1", "P-2"}, {});
+                    w.ctx.Database, w.ctx.Prefs.Database, w.ctx.Prefs.Datastore, w.ctx.ProjectHeaders[1], {"P-1", "P-2"}, {}, {1, 0});
                 failures = r.Failures;
                 nothingChanged = r.NothingChanged;
                 return r.Ok();
@@ -868,7 +868,7 @@ TEST(BothDatabases, ADeletedProjectLeavesNoTaskToANewProjectOfItsNumber)
     ctx.Database.execute("INSERT INTO TA_ScheduleAccessRights (ScheduleID, Restricted, RestrictionType, "
                          "RestrictionLevel) VALUES (104, 1, 'Level', 'Power User')");
     const ProjectDeletionResult r = DeleteProjectFiles(ctx.Database, ctx.Prefs.Database, ctx.Prefs.Datastore,
-                                                       ctx.ProjectHeaders[1], {"P-1", "P-2"}, {});
+                                                       ctx.ProjectHeaders[1], {"P-1", "P-2"}, {}, {1, 0});
     ASSERT_TRUE(r.Ok()) << r.Failures.join("\n").toStdString();
     EXPECT_EQ(r.TasksDeleted, std::vector<int>{104});
     for (const char* sql : {"SELECT count(*) FROM TA_Schedule WHERE ProjectID = 'P-2'",

@@ -1,6 +1,9 @@
 #include "FormsFixture.h"
 #include "app/AccessLevels.h"
 #include "app/Login.h"
+#include "data/Project.h"
+#include "data/ProjectHeaders.h"
+#include "platform/db/Schema.h"
 #include "lists/forms/CountryCodeForm.h"
 #include "lists/forms/PersonnelForm.h"
 #include "platform/gui/ScreenFit.h"
@@ -9,6 +12,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -119,6 +123,35 @@ TEST_F(PersonnelFormTest, AddStoresTheShownPersonAndNumbersAfterTheLargest)
     EXPECT_TRUE(rows[2].startsWith("LKP_Personnel: 6|ng|"));
     // No password given: the new person cannot log in.
     EXPECT_FALSE(matchLogin(ctx.Lists->Personnel, "ng", "").has_value());
+    EXPECT_TRUE(prompt.records.empty());
+}
+
+// A new person's ID goes past every ID that a record names: a station of a
+// project file from the office restricted to person 6, who is not on file
+// here, is never opened to the person added next.
+TEST_F(PersonnelFormTest, AddGivesAnIDThatNoRecordNames)
+{
+    ctx.Prefs.Database = dir.path();
+    TAVO_Project header;
+    header.ProjectID = "P9";
+    header.ProjectName = "North";
+    saveProjectHeader(ctx.Database, header);
+    const auto file = ProjectDatabasePath(dir.path(), "P9", "North");
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(QDir().mkpath(ProjectsFolder(dir.path())));
+    db::createDatabase(*file, db::SchemaKind::Project);
+    {
+        db::Connection project;
+        project.open(*file);
+        project.execute("INSERT INTO TA_StationAccessRights (StationID, Restricted, RestrictionType) VALUES "
+                        "('9_1', 1, 'Personnel')");
+        project.execute("INSERT INTO TA_StationAccessPersonnel (StationID, ID) VALUES ('9_1', 6)");
+    }
+    TTAVOPersonnelForm f(ctx);
+    f.IsEditMode = true;
+    f.show();
+    f.AddBtn->click();
+    EXPECT_EQ(f.SelectedPersonnelID, 7);
     EXPECT_TRUE(prompt.records.empty());
 }
 

@@ -717,7 +717,7 @@ TEST_F(DeleteCommandsTest, AStationIsDeletedByNameAndAnEmptyProjectSaysSo)
                   "SELECT StationID FROM TA_Sample WHERE USID = '1_3'")),
               "0");
 
-    while (p.Stations.GetCount() > 0) ASSERT_TRUE(p.Stations.DeleteStation(p.Stations.GetStation(0)->GetStationID()));
+    while (p.Stations.GetCount() > 0) ASSERT_TRUE(test::deleteFrom(p.Stations, p.Stations.GetStation(0)->GetStationID()));
     prompt.clear();
     form->Actions["DeleteStationAction"]->trigger();
     EXPECT_EQ(prompt.texts(), std::vector<QString>{"There are no Stations to delete."});

@@ -800,7 +800,7 @@ TEST_F(LabFormsTest, AnalysesAddedToAStoredSampleGoWhenItIsClosedWithoutSaving)
     EXPECT_EQ(unlisted, (std::vector<QString>{"-4_2", labIDs().back()}));
     prompt.clear();
     prompt.answers = {true};
-    ctx.ActiveProject->CheckAnalysesWithoutSample(ctx.AccessLevel);
+    ctx.ActiveProject->CheckAnalysesWithoutSample(ctx.PersonnelID, ctx.AccessLevel);
     ASSERT_EQ(prompt.records.size(), 1u);
     EXPECT_TRUE(prompt.records[0].text.startsWith("2 lab analyses of this project are listed by no saved sample: "
                                                   "Zinc (lab reference R-9) of sample S-1, Copper (lab reference "

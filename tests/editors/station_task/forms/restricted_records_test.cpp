@@ -10,7 +10,11 @@
 #include "data/Project.h"
 #include "data/Schedule.h"
 #include "data/Task.h"
+#include "data/WriteGate.h"
+#include "editors/sample/forms/SampleForm.h"
+#include "editors/sample/forms/SampleInfoPage.h"
 #include "editors/station_task/Populate.h"
+#include "editors/station_task/forms/EditorHandOff.h"
 #include "editors/station_task/forms/OpenStationForm.h"
 #include "editors/station_task/forms/StationForm.h"
 #include "editors/station_task/forms/StationPages.h"
@@ -21,6 +25,7 @@
 #include "support/AccessCases.h"
 #include "support/TestSupport.h"
 #include "support/WidgetTestSupport.h"
+#include "workspace/MainLists.h"
 #include "workspace/MapLayers.h"
 #include "support/GatedWrites.h"
 
@@ -178,8 +183,9 @@ void importHijackingFile(Fixture& f)
     QString why;
     const ScheduleImportResult r = importScheduleFile(
         f.ctx.Database, *f.ctx.TaskSchedule, file.fileName(), {f.ctx.PersonnelID, f.ctx.AccessLevel},
-        [&](QString* error, bool* cancelled) {
+        [&](const WriteAdmission& admission, QString* error, bool* cancelled) {
             TableImport tables(f.ctx.Database, f.ctx.ProjectDatabase, {});
+            tables.Admit(&admission);
             const bool ok =
                 tables.ImportTableData(QFile::encodeName(file.fileName()).toStdString(), ImportKind::Schedule, 3);
             if (!ok) *error = tables.ErrorText(), *cancelled = tables.Cancelled();
@@ -412,5 +418,65 @@ TEST(RestrictedRecords, TheTasksTabNamesAClosedTaskOnly)
             EXPECT_TRUE(row[0] == "Closed wells" && row[1] == "Open" && row[2] == "High" && !row[3].isEmpty()) << c.Note;
         else
             EXPECT_EQ(row, (QStringList{"Closed wells (restricted)", "", "", "", "", "6"})) << c.Note;
+    }
+}
+
+// A station that the user may not open is named "(restricted)" wherever an
+// open sample shows the station it belongs to, as the Stations grid names it:
+// the task editor's Samples grid, the Samples list, the sample editor's
+// Station field, and Populate's refusal.
+TEST(RestrictedRecords, AClosedStationIsNamedRestrictedWhereverAnOpenSampleShowsIt)
+{
+    test::ensureApplication();
+    for (const test::AccessCase& c : test::accessCases()) {
+        if (!c.Change) continue;
+        test::RecordingPrompt prompt;
+        Fixture f(c);
+        // The open sample S-7 of the station "Away" is the task's own too.
+        f.ctx.ProjectDatabase.execute("UPDATE TA_Sample SET ScheduleID = 5 WHERE USID = '9_7'");
+        f.ctx.ActiveProject->Samples.FindSample("9_7")->SetScheduleID(5);
+        auto task = f.ctx.TaskSchedule->GetTaskList().FindTask("5");
+        ASSERT_TRUE(task && task->LoadDetails());
+        SAMPLESPACE::TTaskData d = task->GetData();
+        d.Stations.push_back({1, "9_7", "S-7", 0, 0, "", 0});
+        task->SetData(d);
+        ASSERT_TRUE(test::save(*task));
+        const QString away = c.Open ? QString("Away") : QString("Away (restricted)");
+
+        auto e = f.taskEditor();
+        QString shown;
+        for (int r = 0; r < e->SampleGrid->rowCount(); ++r)
+            if (e->SampleGrid->model()->text(r, 6) == "9_7") shown = e->SampleGrid->model()->text(r, 1);
+        EXPECT_EQ(shown, away) << c.Note;
+
+        bool listed = false;
+        for (const auto& row : listRowsOrTell(kListSamples, f.ctx)) {
+            QStringList cells;
+            for (const QVariant& v : row) cells << v.toString();
+            if (!cells.contains("S-7")) continue;
+            listed = true;
+            EXPECT_TRUE(cells.contains(away)) << c.Note << ": " << cells.join("|").toStdString();
+            EXPECT_FALSE(!c.Open && cells.contains("Away")) << c.Note;
+        }
+        EXPECT_TRUE(listed) << c.Note;
+
+        TTAVOSampleForm editor(f.ctx);
+        presetOpenedSample(editor, f.ctx.ActiveProject->Samples.FindSample("9_7"));
+        editor.show();
+        EXPECT_EQ(editor.InfoTab->StationEdit->text(), away) << c.Note;
+
+        PopulateRequest rq;
+        rq.StationIDs = {"9_4"};
+        rq.ScheduleID = 5;
+        rq.TaskDate = 46000;
+        rq.Naming.SamplesPerStation = 1;
+        rq.PersonnelID = f.ctx.PersonnelID;
+        rq.AccessLevel = f.ctx.AccessLevel;
+        rq.MainDatabase = &f.ctx.Database;
+        const PopulateResult r = populateSamples(*f.ctx.ActiveProject, f.ctx.ProjectDatabase, f.dir.path(), rq, 46000);
+        EXPECT_EQ(r.Ok, c.Open) << c.Note;
+        if (!c.Open)
+            EXPECT_EQ(r.Problem, "You do not have access rights to the station Away (restricted): no samples were made.")
+                << c.Note;
     }
 }

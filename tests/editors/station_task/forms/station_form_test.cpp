@@ -1775,7 +1775,7 @@ TEST_F(StationFormTest, ASampleMadeForATaskIsTheTasksOwnOnEveryRoad)
     EXPECT_EQ(held, named());
 
     // A task gone meanwhile: nothing is stored naming it.
-    ASSERT_TRUE(ctx.TaskSchedule->GetTaskList().DeleteTask("7"));
+    ASSERT_TRUE(test::deleteFrom(ctx.TaskSchedule->GetTaskList(), "7"));
     prompt.clear();
     const std::int64_t before = count(ctx.ProjectDatabase, "SELECT count(*) FROM TA_Sample");
     EXPECT_TRUE(create(*opened, "NS-3").isEmpty());

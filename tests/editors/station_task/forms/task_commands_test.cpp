@@ -109,7 +109,7 @@ TEST_F(TaskCommandsTest, OpeningFindsTheTaskAndChecksTheAccessRule)
     EXPECT_EQ(opened, (QList<int>{5, 5}));
 
     // With a project open that has no task: nothing to open.
-    for (const char* id : {"5", "6"}) ASSERT_TRUE(ctx().TaskSchedule->GetTaskList().DeleteTask(id));
+    for (const char* id : {"5", "6"}) ASSERT_TRUE(test::deleteFrom(ctx().TaskSchedule->GetTaskList(), id));
     addTask(9, "Open", "P2");
     ASSERT_TRUE(form->OpenProject(0));
     prompt.clear();
@@ -168,7 +168,7 @@ TEST_F(TaskCommandsTest, AWaitingEditorHoldsThePollsAndFindsItsTaskGone)
     EXPECT_TRUE(form->TasksForm->PickPending());
 
     // The task goes while the editor waits: the click creates nothing.
-    ASSERT_TRUE(ctx().TaskSchedule->GetTaskList().DeleteTask("5"));
+    ASSERT_TRUE(test::deleteFrom(ctx().TaskSchedule->GetTaskList(), "5"));
     prompt.clear();
     onEditor = nullptr;
     form->ResumeTaskStationLocation(10, 20);

@@ -786,7 +786,7 @@ TEST_F(TaskFormTest, OpeningAListedRecordKeepsTheAccessRule)
     EXPECT_TRUE(ran);
 
     // A listed station the project no longer holds is told.
-    ASSERT_TRUE(ctx.ActiveProject->Stations.DeleteStation("4_10"));
+    ASSERT_TRUE(test::deleteFrom(ctx.ActiveProject->Stations, "4_10"));
     f->StationGrid->setCurrentRow(0);
     f->OpenStationBtn->click();
     EXPECT_EQ(prompt.last()->caption, "No Station");
