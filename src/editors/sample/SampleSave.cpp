@@ -25,6 +25,9 @@ SampleStoreResult storeSample(Project& project, db::Connection& projectDatabase,
 {
     SampleStoreResult result;
     SAMPLESPACE::TSampleData data = std::move(request.Data);
+    // What the editor read is of this sample only.
+    if (request.AsRead && (request.AsRead->Kind != GatedKind::Sample || request.AsRead->Key != data.USID))
+        request.AsRead = nullptr;
     const bool collectedNow = marksCollected(data, request.CollectedTicked);
     data.Collected = request.CollectedTicked;
 

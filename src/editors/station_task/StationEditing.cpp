@@ -570,6 +570,8 @@ bool storeStationEdit(db::Connection& projectDatabase, db::Connection& mainDatab
     const SAMPLESPACE::TStationData before = station.GetData();
     const bool renamed = before.Name != changed.Name;
     const QString id = changed.StationID, name = changed.Name;
+    // What the editor read is of this station only.
+    if (asRead && (asRead->Kind != GatedKind::Station || asRead->Key != id)) asRead = nullptr;
     // What the user changed: the rights are written only then, judged
     // against what the editor read (else the station's object). The lists of
     // samples and tasks are the links' own writes.

@@ -169,7 +169,7 @@ TEST_F(LabAnalysisTest, AFailedWriteLeavesListAndDatabaseAsTheyWereAndRaisesNoth
     EXPECT_EQ(labRows("TA_LabTracking"), 0);
     EXPECT_TRUE(schedule->Notifier()->Records.Events.empty());
     ASSERT_FALSE(prompt.records.empty());
-    EXPECT_TRUE(prompt.records.back().text.contains("SaveLabAccessPersonnel()"));
+    EXPECT_TRUE(prompt.records.back().text.contains("TA_LabAccessPersonnel")) << prompt.records.back().text.toStdString();
 }
 
 TEST_F(LabAnalysisTest, AShippedAnalysisOfATaskSampleMailsTheNotificationAfterTheWrite)

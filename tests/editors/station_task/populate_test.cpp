@@ -307,7 +307,7 @@ TEST_F(PopulateStoreTest, AStationTheUserMayNotOpenStopsTheWholeRun)
         request.AccessLevel = level;
         const PopulateResult r = populateSamples(*project, db, folder, request, 46000);
         EXPECT_FALSE(r.Ok);
-        EXPECT_EQ(r.Problem, "You do not have access rights to the station A: no samples were made.");
+        EXPECT_EQ(r.Problem, "You do not have access rights to the station A (restricted): no samples were made.");
         EXPECT_EQ(storedState(), before);
         EXPECT_EQ(shapes(), 0);
     }

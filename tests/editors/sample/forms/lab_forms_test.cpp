@@ -665,7 +665,7 @@ TEST_F(LabFormsTest, ANewSamplesAnalysesGoWithItAndTheirUSIDIsNeverGivenAgain)
     EXPECT_FALSE(f->isVisible());
     ASSERT_EQ(prompt.records.size(), 2u);
     EXPECT_EQ(prompt.records[1].text, "The data has not been saved. Save it now?\n\nNo also deletes the lab "
-                                      "analysis Metals saved for this new sample.");
+                                      "analysis saved for this new sample: Metals.");
     for (const char* t : {"TA_Lab", "TA_LabTracking", "TA_LabAccessRights"}) EXPECT_EQ(rows(t), 0) << t;
     EXPECT_FALSE(ctx.ActiveProject->GetLabResultList().FindLabResult("-4_1"));
     EXPECT_FALSE(samples.FindSample("4_1"));
@@ -691,7 +691,7 @@ TEST_F(LabFormsTest, ANewSamplesAnalysesGoWithItAndTheirUSIDIsNeverGivenAgain)
     EXPECT_FALSE(f->isVisible());
     ASSERT_TRUE(samples.FindSample("4_2"));
     EXPECT_EQ(rows("TA_Lab"), 2);
-    EXPECT_TRUE(prompt.records.front().text.contains("lab analysis Metals saved for this new sample"));
+    EXPECT_TRUE(prompt.records.front().text.contains("lab analysis saved for this new sample: Metals"));
     EXPECT_EQ(labUSIDs(), (std::vector<QString>{"4_1", "4_2"}));
 }
 
@@ -752,8 +752,8 @@ TEST_F(LabFormsTest, AnalysesAddedToAStoredSampleGoWhenItIsClosedWithoutSaving)
     EXPECT_FALSE(g->isVisible());
     ASSERT_EQ(prompt.records.size(), 2u);
     EXPECT_EQ(prompt.records[1].text, "The data has not been saved. Save it now?\n\nNo also deletes the lab "
-                                      "analysis VOC (lab reference R-2) added to this sample since it was last "
-                                      "saved.");
+                                      "analysis added to this sample since it was last saved: VOC (lab reference "
+                                      "R-2).");
     for (const char* t : {"TA_Lab", "TA_LabTracking", "TA_LabAccessRights", "TA_LabAccessPersonnel"})
         EXPECT_EQ(rowsOf(t, "-4_3"), 0) << t;
     EXPECT_FALSE(analyses.FindLabResult("-4_3"));
