@@ -312,12 +312,13 @@ CloseDiscard analysesAddedInEditing(LabResultList& analyses, const QString& usid
     if (!closed.empty()) {
         QStringList names;
         for (const StoredAnalysis& a : closed) names << restrictedRecordText(namedAnalyses({a}));
-        kept = (closed.size() == 1 ? "The lab analysis " + names.front() + " " + where +
-                                         " is kept: you no longer have access rights to it."
-                                   : QString("The %1 lab analyses %2 %3 are kept: you no longer have access rights to "
-                                             "them.")
-                                         .arg(closed.size())
-                                         .arg(names.join(", "), where));
+        kept = closed.size() == 1 ? "The lab analysis " + where +
+                                        " is kept, because you no longer have access rights to it: " +
+                                        names.front() + "."
+                                  : QString("The %1 lab analyses %2 are kept, because you no longer have access "
+                                            "rights to them: %3.")
+                                        .arg(closed.size())
+                                        .arg(where, names.join(", "));
         d.What = d.What.isEmpty() ? kept : d.What + "\n\n" + kept;
     }
     d.Discard = [&analyses, ids, changes, writer, kept] {
