@@ -300,8 +300,7 @@ QString changedMeanwhileText(db::Connection& c, const RecordStamp& asRead, const
                                     : parts.value(0);
     return "The " + word + " " + name + " was changed in the database since it was read here (by another user or " +
            "another program): " + what +
-           ". Nothing was changed. Close it and open it again to see it as it is stored now, then make your change "
-           "again.";
+           ". Nothing was changed. Open it again to see it as it is stored now, then make your change again.";
 }
 
 // ------------------------------------------------------------------ the admission
