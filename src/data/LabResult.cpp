@@ -170,12 +170,7 @@ bool LabResult::SaveLabAccessRights(const WriteAdmission& admission)
 
 bool LabResult::deleteRows(const WriteAdmission& admission, const std::vector<QString>& tables)
 {
-    try {
-        admitted(admission);
-    } catch (const db::DbError& e) {
-        ShowClassErrorMessage("DeleteLabResult()", e);
-        return false;
-    }
+    if (!store::readOrTell("DeleteLabResult()", [&] { admitted(admission); })) return false;
     return store::deleteKeyRowsOrTell(database(), tables, kKey, m_LabSampleID, [this](const QString& table) {
         return "Error deleting " + table + " WHERE LabSampleID  = '" + m_LabSampleID + "'";
     });
@@ -293,12 +288,8 @@ bool LabResultList::DeleteLabResults(const WriteAdmission& admission, const std:
 bool LabResultList::DeleteLabRows(const WriteAdmission& admission, const std::vector<QString>& labSampleIDs)
 {
     for (const QString& id : labSampleIDs) {
-        try {
-            admission.require(m_db, GatedKind::Analysis, id);
-        } catch (const db::DbError& e) {
-            ShowClassErrorMessage("DeleteLabResult()", e);
+        if (!store::readOrTell("DeleteLabResult()", [&] { admission.require(m_db, GatedKind::Analysis, id); }))
             return false;
-        }
         if (!store::deleteKeyRowsOrTell(m_db, store::labTables(), kKey, id, "'" + id + "'")) return false;
     }
     return true;

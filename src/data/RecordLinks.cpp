@@ -6,10 +6,7 @@
 
 namespace tavo {
 
-namespace {
-
-// The texts of the first column of a query's rows, each once, in row order.
-QStringList texts(db::Connection& c, const QString& sql, const std::vector<db::Value>& params)
+QStringList distinctTexts(db::Connection& c, const QString& sql, const std::vector<db::Value>& params)
 {
     QStringList out;
     db::Statement st = c.prepare(sql);
@@ -18,6 +15,8 @@ QStringList texts(db::Connection& c, const QString& sql, const std::vector<db::V
         if (const QString t = st.text(0); !out.contains(t)) out << t;
     return out;
 }
+
+namespace {
 
 bool isStation(const QString& stationID) { return !stationID.isEmpty() && stationID != "0"; }
 
@@ -73,7 +72,7 @@ bool relinkStoredSample(const WriteAdmission& admission, db::Connection& c, cons
 
 QStringList stationsListingSample(db::Connection& c, const QString& usid)
 {
-    return texts(c, "SELECT \"StationID\" FROM \"TA_StationUSIDs\" WHERE \"USID\" = ?1 ORDER BY rowid", {usid});
+    return distinctTexts(c, "SELECT \"StationID\" FROM \"TA_StationUSIDs\" WHERE \"USID\" = ?1 ORDER BY rowid", {usid});
 }
 
 void unlistSampleFromStations(const WriteAdmission& admission, db::Connection& c, const QString& usid)
@@ -85,7 +84,7 @@ void unlistSampleFromStations(const WriteAdmission& admission, db::Connection& c
 
 QStringList samplesOfStation(db::Connection& c, const QString& stationID)
 {
-    return texts(c, "SELECT \"USID\" FROM \"TA_Sample\" WHERE \"StationID\" = ?1 ORDER BY rowid", {stationID});
+    return distinctTexts(c, "SELECT \"USID\" FROM \"TA_Sample\" WHERE \"StationID\" = ?1 ORDER BY rowid", {stationID});
 }
 
 void unlinkSamplesFromStation(const WriteAdmission& admission, db::Connection& c, const QString& stationID)
@@ -97,7 +96,7 @@ void unlinkSamplesFromStation(const WriteAdmission& admission, db::Connection& c
 
 QStringList stationsOfTask(db::Connection& c, int scheduleID)
 {
-    return texts(c,
+    return distinctTexts(c,
                  "SELECT \"StationID\" FROM " + c.qualified("TA_StationScheduleIDs") +
                      " WHERE \"ScheduleID\" = ?1 ORDER BY rowid",
                  {std::int64_t(scheduleID)});
@@ -105,7 +104,7 @@ QStringList stationsOfTask(db::Connection& c, int scheduleID)
 
 QStringList samplesOfTask(db::Connection& c, int scheduleID)
 {
-    return texts(c, "SELECT \"USID\" FROM " + c.qualified("TA_Sample") + " WHERE \"ScheduleID\" = ?1 ORDER BY rowid",
+    return distinctTexts(c, "SELECT \"USID\" FROM " + c.qualified("TA_Sample") + " WHERE \"ScheduleID\" = ?1 ORDER BY rowid",
                  {std::int64_t(scheduleID)});
 }
 
@@ -128,7 +127,7 @@ std::vector<int> tasksListingRecord(db::Connection& mainDatabase, const QString&
 {
     const ListRows rows = listRowsNaming(projectID, station, id, alsoTasks);
     std::vector<int> out;
-    for (const QString& t : texts(mainDatabase, "SELECT \"ScheduleID\" FROM \"TA_ScheduleStations\"" + rows.where,
+    for (const QString& t : distinctTexts(mainDatabase, "SELECT \"ScheduleID\" FROM \"TA_ScheduleStations\"" + rows.where,
                                   rows.params)) {
         bool ok = false;
         const int n = t.toInt(&ok);
@@ -148,20 +147,18 @@ void unlistRecordFromTasks(const WriteAdmission& admission, db::Connection& main
 
 QStringList samplesListingAnalysis(db::Connection& c, const QString& labSampleID)
 {
-    return texts(c, "SELECT \"USID\" FROM \"TA_SampleLabResultID\" WHERE \"LabSampleID\" = ?1 ORDER BY rowid",
+    return distinctTexts(c, "SELECT \"USID\" FROM \"TA_SampleLabResultID\" WHERE \"LabSampleID\" = ?1 ORDER BY rowid",
                  {labSampleID});
 }
 
 bool unlistAnalysis(const WriteAdmission& admission, db::Connection& c, const QString& labSampleID)
 {
-    try {
+    const bool admitted = store::readOrTell("DeleteLabResult()", [&] {
         admission.require(c, GatedKind::Analysis, labSampleID);
         for (const QString& usid : samplesListingAnalysis(c, labSampleID))
             admission.require(c, GatedKind::Sample, usid);
-    } catch (const db::DbError& e) {
-        ShowClassErrorMessage("DeleteLabResult()", e);
-        return false;
-    }
+    });
+    if (!admitted) return false;
     return store::deleteKeyRowsOrTell(c, {QStringLiteral("TA_SampleLabResultID")}, QStringLiteral("LabSampleID"),
                                       labSampleID, "'" + labSampleID + "'");
 }

@@ -20,6 +20,9 @@ namespace tavo {
 
 class WriteAdmission;
 
+// The texts of the first column of a query's rows, each once, in row order.
+QStringList distinctTexts(db::Connection& c, const QString& sql, const std::vector<db::Value>& params);
+
 // Gives the stored sample usid the StationID stationID ("0": none) and moves
 // it between the stored station lists: off the list of fromStationID (when
 // that is neither empty, "0" nor stationID) and onto the end of stationID's

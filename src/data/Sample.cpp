@@ -535,12 +535,7 @@ bool Sample::SaveScheduleID(const WriteAdmission& admission, int scheduleID)
 
 bool Sample::deleteRows(const WriteAdmission& admission, const std::vector<QString>& tables)
 {
-    try {
-        admitted(admission);
-    } catch (const db::DbError& e) {
-        ShowClassErrorMessage("DeleteSample()", e);
-        return false;
-    }
+    if (!store::readOrTell("DeleteSample()", [&] { admitted(admission); })) return false;
     return store::deleteKeyRowsOrTell(m_db, tables, kUSID, m_USID, m_USID);
 }
 

@@ -294,12 +294,7 @@ bool Station::Save(const WriteAdmission& admission, StationWrite parts)
 
 bool Station::DeleteFromDatabase(const WriteAdmission& admission)
 {
-    try {
-        admitted(admission);
-    } catch (const db::DbError& e) {
-        ShowClassErrorMessage("DeleteStation()", e);
-        return false;
-    }
+    if (!store::readOrTell("DeleteStation()", [&] { admitted(admission); })) return false;
     return store::deleteKeyRowsOrTell(*m_db, kStationTables, kKey, m_StationID, m_StationID);
 }
 

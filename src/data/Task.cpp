@@ -182,12 +182,7 @@ bool Task::SaveStatus(const WriteAdmission& admission, const QString& status)
 
 bool Task::DeleteFromTables(const WriteAdmission& admission)
 {
-    try {
-        admitted(admission);
-    } catch (const db::DbError& e) {
-        ShowClassErrorMessage("DeleteTask()", e);
-        return false;
-    }
+    if (!store::readOrTell("DeleteTask()", [&] { admitted(admission); })) return false;
     return store::deleteKeyRowsOrTell(*m_db, kTaskTables, kKey, keyValue(m_ScheduleID), QString::number(m_ScheduleID));
 }
 

@@ -43,20 +43,9 @@ Project* openProject(AppContext& ctx) { return ctx.ProjectOpen ? ctx.ActiveProje
 
 TaskList* taskListOf(AppContext& ctx) { return ctx.TaskSchedule ? &ctx.TaskSchedule->GetTaskList() : nullptr; }
 
-// The texts of the first column of a query's rows, each once, in row order.
-QStringList texts(db::Connection& c, const QString& sql, const std::vector<db::Value>& params)
-{
-    QStringList out;
-    db::Statement st = c.prepare(sql);
-    for (size_t i = 0; i < params.size(); ++i) st.bind(int(i) + 1, params[i]);
-    while (st.step())
-        if (const QString t = st.text(0); !out.contains(t)) out << t;
-    return out;
-}
-
 QString firstText(db::Connection& c, const QString& sql, const QString& key)
 {
-    const QStringList found = texts(c, sql, {key});
+    const QStringList found = distinctTexts(c, sql, {key});
     return found.isEmpty() ? QString() : found.front();
 }
 
@@ -186,6 +175,23 @@ RecordDeletion refusedAsClosed(const QString& record)
     return out;
 }
 
+// The write gate's admission of the records a delete changes, asked inside
+// its transaction and handed to write; a refusal is kept as what the delete
+// comes to, and nothing is written.
+bool admittedDelete(db::JointTransaction& tx, AppContext& ctx, db::Connection* projectDatabase,
+                    const std::vector<GatedRecord>& changes, ClosedAtWrite& closedAtWrite,
+                    const std::function<bool(const WriteAdmission&)>& write)
+{
+    WriteRefusal refused;
+    const std::optional<WriteAdmission> admitted =
+        WriteGate::admit(tx, {ctx.PersonnelID, ctx.AccessLevel}, projectDatabase, &ctx.Database, changes, &refused);
+    if (!admitted) {
+        closedAtWrite = refusedAsClosed(gatedRecordWord(refused.Record.Kind));
+        return false;
+    }
+    return write(*admitted);
+}
+
 ClosedAtWrite blockedAtWrite(Blockers& blockers, TaskList* tasks, const std::vector<int>& taskIDs, AppContext& ctx,
                              const QString& what)
 {
@@ -280,32 +286,27 @@ RecordDeletion deleteSampleRecord(AppContext& ctx, const QString& usid, const Co
         for (const QString& id : analyses) changes.push_back(gatedAnalysis(id));
         for (const QString& id : stationIDs) changes.push_back(gatedStation(id));
         for (int t : taskIDs) changes.push_back(gatedTask(t));
-        WriteRefusal refused;
-        const std::optional<WriteAdmission> admitted =
-            WriteGate::admit(tx, {ctx.PersonnelID, ctx.AccessLevel}, &c, &ctx.Database, changes, &refused);
-        if (!admitted) {
-            closedAtWrite = refusedAsClosed(gatedRecordWord(refused.Record.Kind));
-            return false;
-        }
-        for (const QString& id : stationIDs) {
-            const std::shared_ptr<Station> station = project->Stations.FindStation(id);
-            if (!station) continue;
-            // The station's list as stored, not as it was last read.
-            if (!station->LoadDetails()) return false;
-            SAMPLESPACE::TStationData d = station->GetData();
-            bool listed = false;
-            while (removeStationUSID(d.USIDs, usid)) listed = true;
-            if (!listed) continue;
-            changed.emplace_back(station, station->GetData());
-            station->SetData(std::move(d));
-            if (!station->Save(*admitted, StationWrite::only(true, false))) return false;
-        }
-        // A list row of a station that is itself gone.
-        unlistSampleFromStations(*admitted, c, usid);
-        if (!sample->DeleteFromDatabase(*admitted) || !project->LabResults.DeleteLabRows(*admitted, analyses))
-            return false;
-        unlistRecordFromTasks(*admitted, ctx.Database, listRows.ProjectID, false, usid, listRows.AlsoTasks);
-        return true;
+        return admittedDelete(tx, ctx, &c, changes, closedAtWrite, [&](const WriteAdmission& admitted) {
+            for (const QString& id : stationIDs) {
+                const std::shared_ptr<Station> station = project->Stations.FindStation(id);
+                if (!station) continue;
+                // The station's list as stored, not as it was last read.
+                if (!station->LoadDetails()) return false;
+                SAMPLESPACE::TStationData d = station->GetData();
+                bool listed = false;
+                while (removeStationUSID(d.USIDs, usid)) listed = true;
+                if (!listed) continue;
+                changed.emplace_back(station, station->GetData());
+                station->SetData(std::move(d));
+                if (!station->Save(admitted, StationWrite::only(true, false))) return false;
+            }
+            // A list row of a station that is itself gone.
+            unlistSampleFromStations(admitted, c, usid);
+            if (!sample->DeleteFromDatabase(admitted) || !project->LabResults.DeleteLabRows(admitted, analyses))
+                return false;
+            unlistRecordFromTasks(admitted, ctx.Database, listRows.ProjectID, false, usid, listRows.AlsoTasks);
+            return true;
+        });
     });
     if (!ok) {
         for (auto& [station, before] : changed) station->SetData(before);
@@ -336,7 +337,7 @@ RecordDeletion deleteStationRecord(AppContext& ctx, const QString& stationID, co
     const QString what = "Station " + station->GetData().Name;
     try {
         std::vector<int> ownTasks;
-        for (const QString& t : texts(c, "SELECT \"ScheduleID\" FROM \"TA_StationScheduleIDs\" WHERE \"StationID\" = ?1",
+        for (const QString& t : distinctTexts(c, "SELECT \"ScheduleID\" FROM \"TA_StationScheduleIDs\" WHERE \"StationID\" = ?1",
                                       {stationID}))
             ownTasks.push_back(t.toInt());
         listRows = listRowsNaming(project->Header.ProjectID, true, stationID, ownTasks);
@@ -358,17 +359,12 @@ RecordDeletion deleteStationRecord(AppContext& ctx, const QString& stationID, co
         std::vector<GatedRecord> changes{gatedStation(stationID)};
         for (const QString& usid : naming) changes.push_back(gatedSample(usid));
         for (int t : taskIDs) changes.push_back(gatedTask(t));
-        WriteRefusal refused;
-        const std::optional<WriteAdmission> admitted =
-            WriteGate::admit(tx, {ctx.PersonnelID, ctx.AccessLevel}, &c, &ctx.Database, changes, &refused);
-        if (!admitted) {
-            closedAtWrite = refusedAsClosed(gatedRecordWord(refused.Record.Kind));
-            return false;
-        }
-        unlinkSamplesFromStation(*admitted, c, stationID);
-        if (!station->DeleteFromDatabase(*admitted)) return false;
-        unlistRecordFromTasks(*admitted, ctx.Database, listRows.ProjectID, true, stationID, listRows.AlsoTasks);
-        return true;
+        return admittedDelete(tx, ctx, &c, changes, closedAtWrite, [&](const WriteAdmission& admitted) {
+            unlinkSamplesFromStation(admitted, c, stationID);
+            if (!station->DeleteFromDatabase(admitted)) return false;
+            unlistRecordFromTasks(admitted, ctx.Database, listRows.ProjectID, true, stationID, listRows.AlsoTasks);
+            return true;
+        });
     });
     if (!ok) return closedAtWrite.value_or(out);
     for (const QString& usid : naming)
@@ -511,28 +507,23 @@ RecordDeletion deleteTaskRecord(AppContext& ctx, int scheduleID, const ConfirmDe
         // The write gate's admission of the task and of every station and
         // sample that names it, one for each project database (the open
         // project's, and the task's own project's when that is another).
-        const Writer writer{ctx.PersonnelID, ctx.AccessLevel};
-        WriteRefusal refused;
-        const auto records = [&](const ProjectSide& s) {
+        const auto records = [&](const ProjectSide& side) {
             std::vector<GatedRecord> changes{gatedTask(scheduleID)};
-            for (const QString& id : s.Stations) changes.push_back(gatedStation(id));
-            for (const QString& usid : s.Samples) changes.push_back(gatedSample(usid));
+            for (const QString& id : side.Stations) changes.push_back(gatedStation(id));
+            for (const QString& usid : side.Samples) changes.push_back(gatedSample(usid));
             return changes;
         };
-        const std::optional<WriteAdmission> first =
-            sides.empty() ? WriteGate::admit(tx, writer, nullptr, &ctx.Database, {gatedTask(scheduleID)}, &refused)
-                          : WriteGate::admit(tx, writer, sides[0].Db, &ctx.Database, records(sides[0]), &refused);
-        const std::optional<WriteAdmission> second =
-            first && sides.size() > 1
-                ? WriteGate::admit(tx, writer, sides[1].Db, &ctx.Database, records(sides[1]), &refused)
-                : std::optional<WriteAdmission>();
-        if (!first || (sides.size() > 1 && !second)) {
-            closedAtWrite = refusedAsClosed(gatedRecordWord(refused.Record.Kind));
-            return false;
-        }
-        if (!sides.empty()) untaskRecords(*first, *sides[0].Db, scheduleID);
-        if (second) untaskRecords(*second, *sides[1].Db, scheduleID);
-        return task->DeleteFromTables(*first);
+        const std::function<bool(size_t, const WriteAdmission*)> write = [&](size_t i, const WriteAdmission* first) {
+            if (i == sides.size()) return first && task->DeleteFromTables(*first);
+            return admittedDelete(tx, ctx, sides[i].Db, records(sides[i]), closedAtWrite,
+                                  [&](const WriteAdmission& admitted) {
+                                      untaskRecords(admitted, *sides[i].Db, scheduleID);
+                                      return write(i + 1, first ? first : &admitted);
+                                  });
+        };
+        if (!sides.empty()) return write(0, nullptr);
+        return admittedDelete(tx, ctx, nullptr, {gatedTask(scheduleID)}, closedAtWrite,
+                              [&](const WriteAdmission& admitted) { return task->DeleteFromTables(admitted); });
     });
     if (!ok) return closedAtWrite.value_or(out);
     for (const ProjectSide& s : sides) {

@@ -1,7 +1,5 @@
 #include "app/Installation.h"
 #include "app/Login.h"
-#include "data/Project.h"
-#include "data/ProjectHeaders.h"
 #include "platform/db/Schema.h"
 #include "platform/fs/Paths.h"
 #include "support/TestSupport.h"
@@ -10,7 +8,6 @@
 
 #include <functional>
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -324,17 +321,11 @@ TEST_F(FirstAdministrator, TakesAnIDThatNoRecordNames)
     addRow(7, "old", "", 0);
     db.execute("INSERT INTO \"RetiredPersonnelIDs\" (\"PersonnelID\") VALUES (9)");
     db.execute("INSERT INTO \"TA_ScheduleAccessPersonnel\" (\"ScheduleID\", \"ID\") VALUES (3, 11)");
-    TAVO_Project header;
-    header.ProjectID = "P9";
-    header.ProjectName = "North";
-    saveProjectHeader(db, header);
-    const auto file = ProjectDatabasePath(dir.path(), "P9", "North");
-    ASSERT_TRUE(file);
-    ASSERT_TRUE(QDir().mkpath(ProjectsFolder(dir.path())));
-    db::createDatabase(*file, db::SchemaKind::Project);
+    const QString file = test::makeListedProject(db, dir.path(), "P9", "North");
+    ASSERT_FALSE(file.isEmpty());
     {
         db::Connection project;
-        project.open(*file);
+        project.open(file);
         project.execute("INSERT INTO \"TA_StationAccessPersonnel\" (\"StationID\", \"ID\") VALUES ('9_1', 14)");
         project.execute("INSERT INTO \"TA_LabAccessPersonnel\" (\"LabSampleID\", \"ID\") VALUES ('-9_1', 12)");
     }

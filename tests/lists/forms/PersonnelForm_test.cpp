@@ -1,9 +1,6 @@
 #include "FormsFixture.h"
 #include "app/AccessLevels.h"
 #include "app/Login.h"
-#include "data/Project.h"
-#include "data/ProjectHeaders.h"
-#include "platform/db/Schema.h"
 #include "lists/forms/CountryCodeForm.h"
 #include "lists/forms/PersonnelForm.h"
 #include "platform/gui/ScreenFit.h"
@@ -12,7 +9,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -132,17 +128,11 @@ TEST_F(PersonnelFormTest, AddStoresTheShownPersonAndNumbersAfterTheLargest)
 TEST_F(PersonnelFormTest, AddGivesAnIDThatNoRecordNames)
 {
     ctx.Prefs.Database = dir.path();
-    TAVO_Project header;
-    header.ProjectID = "P9";
-    header.ProjectName = "North";
-    saveProjectHeader(ctx.Database, header);
-    const auto file = ProjectDatabasePath(dir.path(), "P9", "North");
-    ASSERT_TRUE(file);
-    ASSERT_TRUE(QDir().mkpath(ProjectsFolder(dir.path())));
-    db::createDatabase(*file, db::SchemaKind::Project);
+    const QString file = test::makeListedProject(ctx.Database, dir.path(), "P9", "North");
+    ASSERT_FALSE(file.isEmpty());
     {
         db::Connection project;
-        project.open(*file);
+        project.open(file);
         project.execute("INSERT INTO TA_StationAccessRights (StationID, Restricted, RestrictionType) VALUES "
                         "('9_1', 1, 'Personnel')");
         project.execute("INSERT INTO TA_StationAccessPersonnel (StationID, ID) VALUES ('9_1', 6)");
