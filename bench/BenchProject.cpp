@@ -3,6 +3,7 @@
 #include "data/LabResult.h"
 #include "data/SampleList.h"
 #include "platform/db/Schema.h"
+#include "data/WriteGate.h"
 
 #include <QStringList>
 #include <benchmark/benchmark.h>
@@ -133,7 +134,10 @@ void fillSamples(db::Connection& c, const TAVO_Project& header, int count)
     db::Transaction tx(c);
     for (int n = 0; n < count; ++n) {
         auto s = list.AddSample(benchSample(n));
-        if (!s || !s->Save()) throw std::runtime_error("could not write the benchmark samples");
+        // Each sample through the write gate, as every road writes one.
+        const auto admitted = s ? WriteGate::admit(tx, kBenchWriter, &c, nullptr, {gatedSample(s->GetUSID())})
+                                : std::optional<WriteAdmission>();
+        if (!admitted || !s->Save(*admitted)) throw std::runtime_error("could not write the benchmark samples");
     }
     tx.commit();
 }
@@ -174,7 +178,10 @@ void fillLabAnalyses(db::Connection& c, const TAVO_Project& header, int count)
         p.LastName = "Nordmann";
         l.AccessRights.Personnel.push_back(p);
         LabResult* r = list.AddLabResult(l);
-        if (!r || !r->Save()) throw std::runtime_error("could not write the benchmark lab analyses");
+        const auto admitted = r ? WriteGate::admit(tx, kBenchWriter, &c, nullptr, {gatedAnalysis(l.LabSampleID)})
+                                : std::optional<WriteAdmission>();
+        if (!admitted || !r->Save(*admitted))
+            throw std::runtime_error("could not write the benchmark lab analyses");
     }
     tx.commit();
 }

@@ -6,6 +6,7 @@
 
 #include "data/SampleData.h"
 #include "data/TAVO_Project.h"
+#include "data/WriteGate.h"
 #include "platform/db/Db.h"
 
 #include <QString>
@@ -17,6 +18,10 @@
 struct sqlite3_stmt;
 
 namespace tavo::bench {
+
+// Who writes the benchmarks' records through the write gate: an
+// Administrator.
+inline const Writer kBenchWriter{7, 0};
 
 struct BenchProjectSize {
     int samples = 10000;

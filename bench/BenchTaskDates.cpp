@@ -4,6 +4,7 @@
 // station-list rows ("vs_raw").
 
 #include "data/Project.h"
+#include "data/WriteGate.h"
 #include "editors/station_task/Populate.h"
 #include "editors/station_task/TaskDates.h"
 #include "platform/db/Schema.h"
@@ -143,7 +144,8 @@ struct PopulateFixture {
             d.LabID = 2;
             for (int p = 0; p < kParameters; ++p)
                 d.Parameters.push_back({.Parameter = QString("Analyte %1").arg(p), .Sequence = QString::number(p + 1)});
-            project->Stations.AddStation(d)->Save();
+            const auto admitted = WriteGate::admit(tx, Writer{7, 0}, &c, nullptr, {gatedStation(d.StationID)});
+            if (admitted) project->Stations.AddStation(d)->Save(*admitted);
         }
         tx.commit();
     }

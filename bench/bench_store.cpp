@@ -168,8 +168,17 @@ void BM_Sample_Save(benchmark::State& state)
         state.SkipWithError("no sample");
         return;
     }
-    for (auto _ : state)
-        if (!s->Save()) state.SkipWithError("save failed");
+    // A save as the program makes it: in its transaction, through the write
+    // gate, which reads the sample's rights as stored.
+    for (auto _ : state) {
+        db::Transaction tx(c);
+        const auto admitted = WriteGate::admit(tx, bench::kBenchWriter, &c, nullptr, {gatedSample(kSavedUSID)});
+        if (!admitted || !s->Save(*admitted)) {
+            state.SkipWithError("save failed");
+            continue;
+        }
+        tx.commit();
+    }
 }
 
 // The same rows written with the C API: the TA_Sample row updated in place,

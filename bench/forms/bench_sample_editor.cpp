@@ -12,6 +12,7 @@
 #include "data/Sample.h"
 #include "editors/sample/forms/SampleForm.h"
 #include "platform/db/Schema.h"
+#include "data/WriteGate.h"
 
 #include <benchmark/benchmark.h>
 
@@ -52,7 +53,10 @@ struct EditorContext {
             d.LabResultIDs.clear();
             for (int k = 0; k < 50; ++k)
                 d.LabResultIDs.push_back({3, QString("-7_9%1").arg(k), "Metals; PAH", "Ref", "A", 45010.0});
-            Sample(ctx.ProjectDatabase, ctx.ActiveProject->Header, d).Save();
+            db::Transaction tx(ctx.ProjectDatabase);
+            const auto admitted =
+                WriteGate::admit(tx, {ctx.PersonnelID, ctx.AccessLevel}, &ctx.ProjectDatabase, nullptr, {gatedSample(kUSID)});
+            if (admitted && Sample(ctx.ProjectDatabase, ctx.ActiveProject->Header, d).Save(*admitted)) tx.commit();
         }
         list.Load();
         sample = list.FindSample(kUSID);

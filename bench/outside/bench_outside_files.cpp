@@ -18,6 +18,7 @@
 
 #include "app/ScheduleImport.h"
 #include "data/Schedule.h"
+#include "data/WriteGate.h"
 #include "documents/ChainOfCustody.h"
 #include "documents/LabelDocument.h"
 #include "exchange/ListImport.h"
@@ -124,7 +125,7 @@ int main(int argc, char** argv)
         Schedule s(c);
         QString error;
         const ScheduleImportResult r = importScheduleFile(
-            c, s, schedule, {1, 0}, [](QString*, bool*) { return true; }, &error);  // the checks alone
+            c, s, schedule, {1, 0}, [](const WriteAdmission&, QString*, bool*) { return true; }, &error);  // the checks alone
         return r == ScheduleImportResult::Imported ? QString("imported") : "refused: " + error;
     });
     QFile::remove(schedule);

@@ -130,7 +130,7 @@ PrepareReport prepareInstallation(const QString& settingsPath)
             r.messages << opened.message;
             return r;
         }
-        if (const auto admin = createFirstAdministrator(database)) {
+        if (const auto admin = createFirstAdministrator(database, prefs.Database)) {
             r.created << "administrator " + admin->UserName;
             r.messages << "First administrator: user name \"" + admin->UserName + "\", password \"" +
                               admin->Password + "\"";

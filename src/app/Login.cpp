@@ -1,5 +1,7 @@
 #include "app/Login.h"
 
+#include "data/PersonnelIDs.h"
+
 #include "app/AccessLevels.h"
 #include "app/VeskMessage.h"
 #include "platform/fs/KeptFiles.h"
@@ -341,7 +343,7 @@ QString generatePassword()
     return pw;
 }
 
-std::optional<Credentials> createFirstAdministrator(db::Connection& database)
+std::optional<Credentials> createFirstAdministrator(db::Connection& database, const QString& databaseFolder)
 {
     db::Transaction tx(database);
     for (const SPersonnel& p : readLoginRows(database))
@@ -350,9 +352,8 @@ std::optional<Credentials> createFirstAdministrator(db::Connection& database)
     c.UserName = systemUserName();
     if (c.UserName.isEmpty() || !fitsLoginField(c.UserName)) c.UserName = "admin";
     c.Password = generatePassword();
-    const auto maxId = database.scalar("SELECT max(\"PersonnelID\") FROM \"LKP_Personnel\"");
-    std::int64_t id = 1;
-    if (maxId && std::holds_alternative<std::int64_t>(*maxId)) id = std::get<std::int64_t>(*maxId) + 1;
+    // Past every ID on file, retired, or named by a record's access rights.
+    const std::int64_t id = nextUnusedPersonnelID(database, databaseFolder);
     database.execute(
         "INSERT INTO \"LKP_Personnel\" (\"PersonnelID\", \"Username\", \"Password\", \"Type\", \"FirstName\") "
         "VALUES (?1, ?2, ?3, ?4, ?5)",

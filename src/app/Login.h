@@ -127,7 +127,9 @@ QString generatePassword();
 
 // Adds one Administrator named after the system user with a generated
 // password when LKP_Personnel holds no login account; nullopt when there is
-// one already. Throws db::DbError.
-std::optional<Credentials> createFirstAdministrator(db::Connection& database);
+// one already. Its PersonnelID goes past every ID on file, retired, or named
+// by an access table of the main database or of a project file in
+// databaseFolder (personnelIDsInUse). Throws db::DbError.
+std::optional<Credentials> createFirstAdministrator(db::Connection& database, const QString& databaseFolder);
 
 }  // namespace tavo

@@ -1,6 +1,7 @@
 #include "app/ScheduleImport.h"
 
 #include "data/AccessRule.h"
+#include "data/WriteGate.h"
 #include "data/Schedule.h"
 #include "editors/station_task/TaskDates.h"
 #include "exchange/TableExchange.h"
@@ -151,7 +152,8 @@ std::optional<int> scheduleRowsOfTask(const QString& fileName, int scheduleID, Q
 
 ScheduleImportResult importScheduleFile(db::Connection& mainDatabase, Schedule& schedule, const QString& fileName,
                                         const ScheduleImporter& importer,
-                                        const std::function<bool(QString* error, bool* cancelled)>& importTables,
+                                        const std::function<bool(const WriteAdmission& admission, QString* error,
+                                                                 bool* cancelled)>& importTables,
                                         QString* error, bool* local, const RecordWithImport& record)
 {
     if (local) *local = false;
@@ -192,38 +194,35 @@ ScheduleImportResult importScheduleFile(db::Connection& mainDatabase, Schedule& 
         return refuse(QString::fromUtf8(e.what()));
     }
 
-    // The task the file replaces, as stored: one its user may not open is
-    // neither replaced nor freed of its restriction. A new task is open.
-    {
-        SAMPLESPACE::TTaskData held;
-        held.ScheduleID = *id;
-        Task stored(mainDatabase, held);
-        switch (taskAccess(stored, importer.PersonnelID, importer.AccessLevel)) {
-        case RecordAccess::Open: break;
-        case RecordAccess::Closed:
-            if (error) *error = "You do not have access rights to this task.";
-            return ScheduleImportResult::NoAccess;
-        case RecordAccess::Unreadable:
-            return fail("The task " + QString::number(*id) + " could not be read. Nothing was changed.");
-        }
-    }
-
     bool ok = false;
     bool cancelled = false;
     QString why;
+    bool refused = false;
     try {
         db::Transaction tx(mainDatabase);
-        // Every row of the task goes, also when the list does not hold it
-        // (a failed load, a task added since): the file's rows replace them.
-        SAMPLESPACE::TTaskData old;
-        old.ScheduleID = *id;
-        Task replaced(mainDatabase, old);
-        if (!replaced.DeleteFromTables()) {
-            why = "The task " + QString::number(*id) + " could not be replaced.";
-            if (local) *local = true;
+        // The task the file replaces, as stored now: one its user may not
+        // open is neither replaced nor freed of its restriction. A new task
+        // is open.
+        WriteRefusal refusal;
+        const std::optional<WriteAdmission> admitted =
+            WriteGate::admit(tx, {importer.PersonnelID, importer.AccessLevel}, nullptr, &mainDatabase,
+                             {gatedTask(*id)}, &refusal);
+        if (!admitted) {
+            refused = true;
+            why = refusal.Text;
+        } else {
+            // Every row of the task goes, also when the list does not hold it
+            // (a failed load, a task added since): the file's rows replace them.
+            SAMPLESPACE::TTaskData old;
+            old.ScheduleID = *id;
+            Task replaced(mainDatabase, old);
+            if (!replaced.DeleteFromTables(*admitted)) {
+                why = "The task " + QString::number(*id) + " could not be replaced.";
+                if (local) *local = true;
+            }
+            else if (importTables(*admitted, &why, &cancelled))
+                ok = true;
         }
-        else if (importTables(&why, &cancelled))
-            ok = true;
         // The task as it now stands must be one the program can date.
         if (ok) {
             TaskList imported(mainDatabase);
@@ -246,6 +245,10 @@ ScheduleImportResult importScheduleFile(db::Connection& mainDatabase, Schedule& 
     } catch (const VESKXmlParserError& e) {
         ok = false;
         why = QString::fromUtf8(e.what());
+    }
+    if (refused) {
+        if (error) *error = why;
+        return ScheduleImportResult::NoAccess;
     }
     schedule.LoadTasks();
     if (ok) return ScheduleImportResult::Imported;

@@ -10,6 +10,8 @@
 
 namespace tavo {
 
+class WriteAdmission;
+
 class Schedule;
 namespace db {
 class Connection;
@@ -42,10 +44,13 @@ struct ScheduleImporter {
 
 // Imports a schedule file, all or nothing, in one transaction of the main
 // database. The file must name its task and carry exactly one TA_Schedule row
-// of it; otherwise it is refused before anything changes. Every row of that
-// task is deleted from the task tables (whether or not the task list holds
-// it), then importTables writes the file's rows (false with its reason, and
-// cancelled set when the user stopped it). The task as imported is then
+// of it; otherwise it is refused before anything changes. Inside the
+// transaction the write gate is asked about the task as stored: one the
+// importer may not open is refused (NoAccess, error holding the refusal).
+// Every row of that task is deleted from the task tables (whether or not the
+// task list holds it), then importTables writes the file's rows with the
+// gate's admission (false with its reason, and cancelled set when the user
+// stopped it). The task as imported is then
 // checked: a recurring task whose rule cannot be expanded is refused, with
 // the rule quoted and the reason. On success the transaction is
 // committed; on any failure it is undone. The tasks are reloaded in both
@@ -57,9 +62,9 @@ struct ScheduleImporter {
 // with the file; a failure of importTables is the caller's to judge. record,
 // when given, is written in the import's transaction (a poll's record of
 // imports).
-ScheduleImportResult importScheduleFile(db::Connection& mainDatabase, Schedule& schedule, const QString& fileName,
-                                        const ScheduleImporter& importer,
-                                        const std::function<bool(QString* error, bool* cancelled)>& importTables,
-                                        QString* error, bool* local = nullptr, const RecordWithImport& record = {});
+ScheduleImportResult importScheduleFile(
+    db::Connection& mainDatabase, Schedule& schedule, const QString& fileName, const ScheduleImporter& importer,
+    const std::function<bool(const WriteAdmission& admission, QString* error, bool* cancelled)>& importTables,
+    QString* error, bool* local = nullptr, const RecordWithImport& record = {});
 
 }  // namespace tavo

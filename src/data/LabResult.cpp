@@ -3,6 +3,7 @@
 #include "data/KeyedRows.h"
 #include "data/LabTables.h"
 #include "data/OwnedList.h"
+#include "data/WriteGate.h"
 #include "platform/text/OutsideText.h"
 
 #include <QStringList>
@@ -101,75 +102,87 @@ bool LabResult::LoadDetails()
     });
 }
 
-store::SaveStep LabResult::labStep()
+void LabResult::admitted(const WriteAdmission& admission) const
 {
-    return {"SaveLab()",
-            [this]() { db::upsertFirst(database(), "TA_Lab", kKey, m_LabSampleID, data(), store::labFields()); }};
+    admission.require(database(), GatedKind::Analysis, m_LabSampleID);
 }
 
-store::SaveStep LabResult::trackingStep()
+store::SaveStep LabResult::labStep(const WriteAdmission& admission)
 {
-    return {"SaveLabTracking()", [this]() {
+    return {"SaveLab()", [this, &admission]() {
+                admitted(admission);
+                db::upsertFirst(database(), "TA_Lab", kKey, m_LabSampleID, data(), store::labFields());
+            }};
+}
+
+store::SaveStep LabResult::trackingStep(const WriteAdmission& admission)
+{
+    return {"SaveLabTracking()", [this, &admission]() {
+                admitted(admission);
                 store::rewriteByKey(database(), "TA_LabTracking", kKey, m_LabSampleID, kProjectAndKey,
                                     {data().ProjectID, data().LabSampleID}, std::vector{data().Tracking},
                                     store::labTrackingFields());
             }};
 }
 
-void LabResult::appendAccessRightsSteps(std::vector<store::SaveStep>& steps)
+void LabResult::appendAccessRightsSteps(const WriteAdmission& admission, std::vector<store::SaveStep>& steps)
 {
-    steps.push_back({"SaveLabAccessRights()", [this]() {
+    steps.push_back({"SaveLabAccessRights()", [this, &admission]() {
+                         admitted(admission);
                          store::rewriteByKey(database(), "TA_LabAccessRights", kKey, m_LabSampleID, kProjectAndKey,
                                              {data().ProjectID, data().LabSampleID}, std::vector{data().AccessRights},
                                              store::labAccessRightsFields());
                      }});
-    steps.push_back({"SaveLabAccessPersonnel()", [this]() {
+    steps.push_back({"SaveLabAccessPersonnel()", [this, &admission]() {
+                         admitted(admission);
                          store::rewriteByKey(database(), "TA_LabAccessPersonnel", kKey, m_LabSampleID, kProjectAndKey,
                                              {data().ProjectID, data().LabSampleID}, data().AccessRights.Personnel,
                                              store::labPersonFields());
                      }});
 }
 
-bool LabResult::Save()
+bool LabResult::Save(const WriteAdmission& admission, LabWrite parts)
 {
-    std::vector<store::SaveStep> steps{labStep()};
+    std::vector<store::SaveStep> steps{{"SaveLab()", [&] { admitted(admission); }}};
+    if (parts.Row) steps.push_back(labStep(admission));
     if (m_DetailsLoaded) {
-        steps.push_back(trackingStep());
-        appendAccessRightsSteps(steps);
+        if (parts.Tracking) steps.push_back(trackingStep(admission));
+        if (parts.Rights) appendAccessRightsSteps(admission, steps);
     }
     return store::runSaveChain(database(), steps);
 }
 
-bool LabResult::SaveLab() { return store::runSaveChain(database(), {labStep()}); }
+bool LabResult::SaveLab(const WriteAdmission& admission) { return store::runSaveChain(database(), {labStep(admission)}); }
 
-bool LabResult::SaveLabTracking()
+bool LabResult::SaveLabTracking(const WriteAdmission& admission)
 {
     if (!m_DetailsLoaded) return true;  // never read: left as it is
-    return store::runSaveChain(database(), {trackingStep()});
+    return store::runSaveChain(database(), {trackingStep(admission)});
 }
 
-bool LabResult::SaveLabAccessRights()
+bool LabResult::SaveLabAccessRights(const WriteAdmission& admission)
 {
     if (!m_DetailsLoaded) return true;
     std::vector<store::SaveStep> steps;
-    appendAccessRightsSteps(steps);
+    appendAccessRightsSteps(admission, steps);
     return store::runSaveChain(database(), steps);
 }
 
-bool LabResult::deleteRows(const std::vector<QString>& tables)
+bool LabResult::deleteRows(const WriteAdmission& admission, const std::vector<QString>& tables)
 {
+    if (!store::readOrTell("DeleteLabResult()", [&] { admitted(admission); })) return false;
     return store::deleteKeyRowsOrTell(database(), tables, kKey, m_LabSampleID, [this](const QString& table) {
         return "Error deleting " + table + " WHERE LabSampleID  = '" + m_LabSampleID + "'";
     });
 }
 
-bool LabResult::DeleteFromDatabase() { return deleteRows(store::labTables()); }
+bool LabResult::DeleteFromDatabase(const WriteAdmission& admission) { return deleteRows(admission, store::labTables()); }
 
-bool LabResult::DeleteTableRows(const QString& table)
+bool LabResult::DeleteTableRows(const WriteAdmission& admission, const QString& table)
 {
     const auto& tables = store::labTables();
     if (std::find(tables.begin(), tables.end(), table) == tables.end()) return false;
-    return deleteRows({table});
+    return deleteRows(admission, {table});
 }
 
 // ------------------------------------------------------------------ StoredAnalysis
@@ -248,21 +261,21 @@ LabResult* LabResultList::AddLabResult(TLabData data)
     }
 }
 
-bool LabResultList::DeleteLabResult(const QString& labSampleID)
+bool LabResultList::DeleteLabResult(const WriteAdmission& admission, const QString& labSampleID)
 {
     const int i = IndexOf(labSampleID);
     if (i < 0) return false;
-    if (!m_LabResults.at(i)->DeleteFromDatabase()) return false;
+    if (!m_LabResults.at(i)->DeleteFromDatabase(admission)) return false;
     m_LabResults.removeAt(i);
     return true;
 }
 
-bool LabResultList::DeleteLabResults(const std::vector<QString>& labSampleIDs)
+bool LabResultList::DeleteLabResults(const WriteAdmission& admission, const std::vector<QString>& labSampleIDs)
 {
     try {
         // Each analysis' own chain joins this transaction: all go or none.
         db::Transaction tx(m_db);
-        if (!DeleteLabRows(labSampleIDs)) return false;
+        if (!DeleteLabRows(admission, labSampleIDs)) return false;
         tx.commit();
     } catch (const db::DbError& e) {
         ShowClassErrorMessage("DeleteLabResults()", e);
@@ -272,10 +285,13 @@ bool LabResultList::DeleteLabResults(const std::vector<QString>& labSampleIDs)
     return true;
 }
 
-bool LabResultList::DeleteLabRows(const std::vector<QString>& labSampleIDs)
+bool LabResultList::DeleteLabRows(const WriteAdmission& admission, const std::vector<QString>& labSampleIDs)
 {
-    for (const QString& id : labSampleIDs)
+    for (const QString& id : labSampleIDs) {
+        if (!store::readOrTell("DeleteLabResult()", [&] { admission.require(m_db, GatedKind::Analysis, id); }))
+            return false;
         if (!store::deleteKeyRowsOrTell(m_db, store::labTables(), kKey, id, "'" + id + "'")) return false;
+    }
     return true;
 }
 

@@ -15,6 +15,15 @@
 namespace tavo {
 
 class LabResultList;
+class WriteAdmission;
+
+// The parts of an analysis that a save writes: its row (TA_Lab), its tracking
+// and its access rights.
+struct LabWrite {
+    bool Row = true;
+    bool Tracking = true;
+    bool Rights = true;
+};
 
 // An analysis as its TA_Lab row names it, for a question about stored rows.
 // SampleNumber is the number of the stored sample of the USID, or, without
@@ -65,26 +74,30 @@ public:
     // Writes TA_Lab, TA_LabTracking, TA_LabAccessRights and
     // TA_LabAccessPersonnel in one transaction. A failing step rolls
     // everything back, shows the error box naming the step and returns false.
-    bool Save();
-    bool SaveLab();
-    bool SaveLabTracking();
-    bool SaveLabAccessRights();
+    // Every write takes the write gate's admission of this analysis
+    // (WriteGate.h).
+    bool Save(const WriteAdmission& admission, LabWrite parts = {});
+    bool SaveLab(const WriteAdmission& admission);
+    bool SaveLabTracking(const WriteAdmission& admission);
+    bool SaveLabAccessRights(const WriteAdmission& admission);
 
     // Deletes the analysis' rows from the four tables in one transaction; a
     // failure rolls back, names the table in an error message and returns false.
-    bool DeleteFromDatabase();
+    bool DeleteFromDatabase(const WriteAdmission& admission);
     // Deletes its rows from one of the four tables; false for any other name.
-    bool DeleteTableRows(const QString& table);
+    bool DeleteTableRows(const WriteAdmission& admission, const QString& table);
 
 private:
     friend class LabResultList;
     struct ListRow {};
     LabResult(LabResultList* owner, ListRow);
 
-    store::SaveStep labStep();
-    store::SaveStep trackingStep();
-    void appendAccessRightsSteps(std::vector<store::SaveStep>& steps);
-    bool deleteRows(const std::vector<QString>& tables);
+    store::SaveStep labStep(const WriteAdmission& admission);
+    store::SaveStep trackingStep(const WriteAdmission& admission);
+    void appendAccessRightsSteps(const WriteAdmission& admission, std::vector<store::SaveStep>& steps);
+    // The write gate's admission covers this analysis (throws db::DbError).
+    void admitted(const WriteAdmission& admission) const;
+    bool deleteRows(const WriteAdmission& admission, const std::vector<QString>& tables);
     STracking readTracking() const;
     SLabAccessRights readAccessRights() const;
     db::Connection& database() const;
@@ -119,17 +132,18 @@ public:
     LabResult* AddLabResult(TLabData data);
     // Deletes the first analysis of the key from the database, then from the
     // list; false when there is none or the database delete failed.
-    bool DeleteLabResult(const QString& labSampleID);
+    bool DeleteLabResult(const WriteAdmission& admission, const QString& labSampleID);
     // Deletes the analyses' rows from the four tables, all of them in one
     // transaction, then the analyses from the list (an id the list lacks is
     // deleted from the tables all the same). A failure rolls everything back,
     // is shown as the delete error naming its table and analysis, keeps the
     // list and gives false.
-    bool DeleteLabResults(const std::vector<QString>& labSampleIDs);
+    bool DeleteLabResults(const WriteAdmission& admission, const std::vector<QString>& labSampleIDs);
     // The same rows deleted inside the caller's transaction, the list left
     // as it is until the caller has committed and calls Forget. A failure is
-    // shown as the delete error and gives false.
-    bool DeleteLabRows(const std::vector<QString>& labSampleIDs);
+    // shown as the delete error and gives false. Each analysis must be one
+    // the write gate's admission covers.
+    bool DeleteLabRows(const WriteAdmission& admission, const std::vector<QString>& labSampleIDs);
     // Takes those analyses out of the list (their rows are gone already).
     void Forget(const std::vector<QString>& labSampleIDs);
 

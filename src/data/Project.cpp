@@ -1,5 +1,7 @@
 #include "data/Project.h"
 
+#include "data/WriteGate.h"
+
 #include "app/AccessLevels.h"
 #include "app/VeskMessage.h"
 #include "platform/db/RowMap.h"
@@ -137,12 +139,19 @@ bool Project::Load()
     return true;
 }
 
-void Project::CheckAnalysesWithoutSample(int accessLevel)
+void Project::CheckAnalysesWithoutSample(int personnelID, int accessLevel)
 {
     if (!mayChangeRecords(accessLevel)) return;
+    const Writer writer{personnelID, accessLevel};
     std::vector<StoredAnalysis> left;
     try {
-        left = LabResults.StoredUnlisted();
+        db::ReadTransaction read(m_db);
+        for (StoredAnalysis& a : LabResults.StoredUnlisted()) {
+            // Only what the user may change is named or changed.
+            std::vector<GatedRecord> changes{gatedAnalysis(a.LabSampleID)};
+            if (!a.USID.isEmpty()) changes.push_back(gatedSample(a.USID));
+            if (!WriteGate::refusal(writer, &m_db, nullptr, changes)) left.push_back(std::move(a));
+        }
     } catch (const db::DbError& e) {
         ShowClassErrorMessage("CheckAnalysesWithoutSample()", e);
         return;
@@ -162,8 +171,25 @@ void Project::CheckAnalysesWithoutSample(int accessLevel)
                   "them now? No keeps them; no other sample will take them.";
     if (!Prompt::current().yesNo(question, "Lab Analyses Without Sample", Prompt::Icon::Warning)) return;
     std::vector<QString> ids;
-    for (const StoredAnalysis& a : left) ids.push_back(a.LabSampleID);
-    LabResults.DeleteLabResults(ids);  // a failure has been told; everything stays
+    std::vector<GatedRecord> changes;
+    for (const StoredAnalysis& a : left) {
+        ids.push_back(a.LabSampleID);
+        changes.push_back(gatedAnalysis(a.LabSampleID));
+        if (!a.USID.isEmpty()) changes.push_back(gatedSample(a.USID));
+    }
+    // Asked again where the rows are deleted: one closed while the question
+    // waited refuses the whole delete (told), and everything stays.
+    try {
+        db::Transaction tx(m_db);
+        const std::optional<WriteAdmission> admitted = WriteGate::admit(tx, writer, &m_db, nullptr, changes);
+        if (!admitted) return;
+        if (!LabResults.DeleteLabRows(*admitted, ids)) return;  // told; everything stays
+        tx.commit();
+    } catch (const db::DbError& e) {
+        ShowClassErrorMessage("DeleteLabResults()", e);
+        return;
+    }
+    LabResults.Forget(ids);
 }
 
 namespace {

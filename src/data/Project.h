@@ -60,13 +60,16 @@ public:
     bool Load();
     // Lab analyses that no saved sample lists (LabResultList::StoredUnlisted):
     // left when the program ended while a sample's editor held analyses added
-    // in it, a new sample's or an existing one's, or by a deleted sample. Asked
-    // once, in one question naming them: Yes deletes them all in one
-    // transaction, No keeps them as they are (no new sample is ever given
-    // their USID). None: nothing is asked. A table that cannot be read is
-    // told. Run as the project opens, after Load. A user who may not change
-    // records (a guest) is asked nothing: the rows stay for one who may.
-    void CheckAnalysesWithoutSample(int accessLevel);
+    // in it, a new sample's or an existing one's, or by a deleted sample. Of
+    // those, the ones the user may change (the write gate finds the analysis
+    // and its sample open to personnelID at accessLevel as stored) are asked
+    // about once, in one question naming them: Yes deletes them all in one
+    // transaction through the gate, No keeps them as they are (no new sample
+    // is ever given their USID). The others are neither named nor changed:
+    // they stay for one who may. None: nothing is asked. A table that cannot
+    // be read is told. Run as the project opens, after Load. A user who may
+    // not change records (a guest) is asked nothing.
+    void CheckAnalysesWithoutSample(int personnelID, int accessLevel);
     // Inserts or updates the project's PRJ_Attributes row from the header.
     // A failure is shown in the error box and gives false.
     bool SaveProjectAttributes();

@@ -3,6 +3,7 @@
 #include "data/KeyedRows.h"
 #include "data/SaveChain.h"
 #include "data/SampleTables.h"
+#include "data/WriteGate.h"
 
 #include <algorithm>
 #include <tuple>
@@ -399,9 +400,10 @@ bool Sample::LoadDetails()
 // ------------------------------------------------------------------ saving
 
 template <class R>
-store::SaveStep Sample::mediaStep(const store::MediaTable<R>& table)
+store::SaveStep Sample::mediaStep(const WriteAdmission& admission, const store::MediaTable<R>& table)
 {
-    return {table.saverMethod, [this, &table]() {
+    return {table.saverMethod, [this, &table, &admission]() {
+                admitted(admission);
                 const R& r = media<R>();
                 QStringList columns = kProjectAndUSID;
                 std::vector<db::Value> values = {m_projectID, m_USID};
@@ -414,108 +416,136 @@ store::SaveStep Sample::mediaStep(const store::MediaTable<R>& table)
             }};
 }
 
-template <class R>
-bool Sample::saveMedia(const store::MediaTable<R>& table)
+void Sample::admitted(const WriteAdmission& admission) const
 {
-    if (!m_DetailsLoaded) return true;  // never read: left as it is
-    return store::runSaveChain(m_db, {mediaStep(table)});
+    admission.require(m_db, GatedKind::Sample, m_USID);
 }
 
-bool Sample::SaveSampleSoil() { return saveMedia(store::soilTable()); }
-bool Sample::SaveSampleRock() { return saveMedia(store::rockTable()); }
-bool Sample::SaveSampleSurfaceWater() { return saveMedia(store::surfaceWaterTable()); }
-bool Sample::SaveSampleGroundWater() { return saveMedia(store::groundWaterTable()); }
-bool Sample::SaveSampleSolid() { return saveMedia(store::solidTable()); }
-bool Sample::SaveSampleBiological() { return saveMedia(store::biologicalTable()); }
-bool Sample::SaveSampleAir() { return saveMedia(store::airTable()); }
-bool Sample::SaveSampleOther() { return saveMedia(store::otherTable()); }
-
-void Sample::appendDescriptionSteps(std::vector<store::SaveStep>& steps)
+template <class R>
+bool Sample::saveMedia(const WriteAdmission& admission, const store::MediaTable<R>& table)
 {
-    steps.push_back({"SaveSampleDescriptor()", [this]() {
+    if (!m_DetailsLoaded) return true;  // never read: left as it is
+    return store::runSaveChain(m_db, {mediaStep(admission, table)});
+}
+
+bool Sample::SaveSampleSoil(const WriteAdmission& a) { return saveMedia(a, store::soilTable()); }
+bool Sample::SaveSampleRock(const WriteAdmission& a) { return saveMedia(a, store::rockTable()); }
+bool Sample::SaveSampleSurfaceWater(const WriteAdmission& a) { return saveMedia(a, store::surfaceWaterTable()); }
+bool Sample::SaveSampleGroundWater(const WriteAdmission& a) { return saveMedia(a, store::groundWaterTable()); }
+bool Sample::SaveSampleSolid(const WriteAdmission& a) { return saveMedia(a, store::solidTable()); }
+bool Sample::SaveSampleBiological(const WriteAdmission& a) { return saveMedia(a, store::biologicalTable()); }
+bool Sample::SaveSampleAir(const WriteAdmission& a) { return saveMedia(a, store::airTable()); }
+bool Sample::SaveSampleOther(const WriteAdmission& a) { return saveMedia(a, store::otherTable()); }
+
+void Sample::appendDescriptionSteps(const WriteAdmission& admission, std::vector<store::SaveStep>& steps)
+{
+    steps.push_back({"SaveSampleDescriptor()", [this, &admission]() {
+                         admitted(admission);
                          store::rewriteByKey(m_db, "TA_SampleDescriptors", kUSID, m_USID, kProjectAndUSID,
                                              {m_projectID, m_USID}, details().Description.Descriptors,
                                              store::sampleDescriptorFields());
                      }});
-    steps.push_back({"SaveSamplePhotos()", [this]() {
+    steps.push_back({"SaveSamplePhotos()", [this, &admission]() {
+                         admitted(admission);
                          std::vector<store::PhotoRow> rows;
                          int id = 0;
                          for (const QString& name : details().Description.Photos) rows.push_back({++id, name});
                          store::rewriteByKey(m_db, "TA_SamplePhotos", kUSID, m_USID, kProjectAndUSID,
                                              {m_projectID, m_USID}, rows, store::samplePhotoFields());
                      }});
-    steps.push_back({"SaveSamplePersonnel()", [this]() {
+    steps.push_back({"SaveSamplePersonnel()", [this, &admission]() {
+                         admitted(admission);
                          store::rewriteByKey(m_db, "TA_SamplePersonnel", kUSID, m_USID, kProjectAndUSID,
                                              {m_projectID, m_USID}, details().Description.Personnel,
                                              store::samplePersonFields());
                      }});
 }
 
-void Sample::appendAccessRightsSteps(std::vector<store::SaveStep>& steps)
+void Sample::appendAccessRightsSteps(const WriteAdmission& admission, std::vector<store::SaveStep>& steps)
 {
-    steps.push_back({"SaveSampleAccessRights()", [this]() {
+    steps.push_back({"SaveSampleAccessRights()", [this, &admission]() {
+                         admitted(admission);
                          store::rewriteByKey(m_db, "TA_SampleAccessRights", kUSID, m_USID, kProjectAndUSID,
                                              {m_projectID, m_USID}, std::vector{details().AccessRights},
                                              store::sampleAccessRightsFields());
                      }});
-    steps.push_back({"SaveSampleAccessPersonnel()", [this]() {
+    steps.push_back({"SaveSampleAccessPersonnel()", [this, &admission]() {
+                         admitted(admission);
                          store::rewriteByKey(m_db, "TA_SampleAccessPersonnel", kUSID, m_USID, kProjectAndUSID,
                                              {m_projectID, m_USID}, details().AccessRights.Personnel,
                                              store::samplePersonFields());
                      }});
 }
 
-bool Sample::SaveDescription()
+bool Sample::SaveDescription(const WriteAdmission& admission)
 {
     if (!m_DetailsLoaded) return true;
-    std::vector<store::SaveStep> steps;
-    appendDescriptionSteps(steps);
+    std::vector<store::SaveStep> steps{{"SaveSample()", [&] { admitted(admission); }}};
+    appendDescriptionSteps(admission, steps);
     return store::runSaveChain(m_db, steps);
 }
 
-bool Sample::SaveAccessRights()
+bool Sample::SaveAccessRights(const WriteAdmission& admission)
 {
     if (!m_DetailsLoaded) return true;
-    std::vector<store::SaveStep> steps;
-    appendAccessRightsSteps(steps);
+    std::vector<store::SaveStep> steps{{"SaveSample()", [&] { admitted(admission); }}};
+    appendAccessRightsSteps(admission, steps);
     return store::runSaveChain(m_db, steps);
 }
 
-bool Sample::Save()
+bool Sample::Save(const WriteAdmission& admission, SampleWrite parts)
 {
-    std::vector<store::SaveStep> steps;
-    steps.push_back({"SaveSample()", [this]() {
-                         db::upsertFirst(m_db, "TA_Sample", kUSID, m_USID, row(), store::sampleFields(),
-                                         {QStringLiteral("ProjectID")}, {m_projectID});
-                     }});
-    if (m_DetailsLoaded) {
-        steps.push_back({"SaveSampleLabResult()", [this]() {
-                             store::rewriteByKey(m_db, "TA_SampleLabResultID", kUSID, m_USID, kProjectAndUSID,
-                                                 {m_projectID, m_USID}, details().LabResultIDs,
-                                                 store::sampleLabResultFields());
+    std::vector<store::SaveStep> steps{{"SaveSample()", [&] { admitted(admission); }}};
+    if (parts.Row)
+        steps.push_back({"SaveSample()", [this, &admission]() {
+                             admitted(admission);
+                             db::upsertFirst(m_db, "TA_Sample", kUSID, m_USID, row(), store::sampleFields(),
+                                             {QStringLiteral("ProjectID")}, {m_projectID});
                          }});
-        appendDescriptionSteps(steps);
-        appendAccessRightsSteps(steps);
+    if (m_DetailsLoaded) {
+        if (parts.Analyses)
+            steps.push_back({"SaveSampleLabResult()", [this, &admission]() {
+                                 admitted(admission);
+                                 store::rewriteByKey(m_db, "TA_SampleLabResultID", kUSID, m_USID, kProjectAndUSID,
+                                                     {m_projectID, m_USID}, details().LabResultIDs,
+                                                     store::sampleLabResultFields());
+                             }});
+        if (parts.Description) appendDescriptionSteps(admission, steps);
+        if (parts.Rights) appendAccessRightsSteps(admission, steps);
         // The media table is chosen by the data's MediaType, not the kept copy.
-        withMediaTable(store::mediumOf(m_MediaType), [&](const auto& table) { steps.push_back(mediaStep(table)); });
+        if (parts.Media)
+            withMediaTable(store::mediumOf(m_MediaType), [&](const auto& table) { steps.push_back(mediaStep(admission, table)); });
     }
     return store::runSaveChain(m_db, steps);
 }
 
+bool Sample::SaveScheduleID(const WriteAdmission& admission, int scheduleID)
+{
+    return store::runSaveChain(m_db, {{"SaveSample()", [&] {
+                                           admitted(admission);
+                                           if (m_db.execute("UPDATE \"TA_Sample\" SET \"ScheduleID\" = ?1 WHERE "
+                                                            "\"USID\" = ?2",
+                                                            {std::int64_t(scheduleID), m_USID}) == 0)
+                                               throw db::DbError("The sample " + m_USID.toStdString() +
+                                                                 " is no longer stored.");
+                                       }}});
+}
+
 // ------------------------------------------------------------------ deleting
 
-bool Sample::deleteRows(const std::vector<QString>& tables)
+bool Sample::deleteRows(const WriteAdmission& admission, const std::vector<QString>& tables)
 {
+    if (!store::readOrTell("DeleteSample()", [&] { admitted(admission); })) return false;
     return store::deleteKeyRowsOrTell(m_db, tables, kUSID, m_USID, m_USID);
 }
 
-bool Sample::DeleteFromDatabase() { return deleteRows(store::sampleTables()); }
+bool Sample::DeleteFromDatabase(const WriteAdmission& admission) { return deleteRows(admission, store::sampleTables()); }
 
-bool Sample::DeleteTableRows(const QString& table)
+bool Sample::DeleteTableRows(const WriteAdmission& admission, const QString& table)
 {
     const auto& tables = store::sampleTables();
     if (std::find(tables.begin(), tables.end(), table) == tables.end()) return false;
-    return deleteRows({table});
+    return deleteRows(admission, {table});
 }
 
 }  // namespace tavo

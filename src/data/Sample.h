@@ -21,6 +21,21 @@
 
 namespace tavo {
 
+class WriteAdmission;
+
+// The parts of a sample that a save writes: a write changes what its user
+// changed. The row (TA_Sample), the list of requested analyses, the
+// description (descriptors, photos, people), the access rights and the media
+// record of its MediaType.
+struct SampleWrite {
+    bool Row = true;
+    bool Analyses = true;
+    bool Description = true;
+    bool Rights = true;
+    bool Media = true;
+    static SampleWrite rowOnly() { return {true, false, false, false, false}; }
+};
+
 namespace store {
 template <class R>
 struct MediaTable;
@@ -84,25 +99,36 @@ public:
     bool LoadOtherData();
 
     // Writes the TA_Sample row, the detail tables and the media table that the
-    // data's MediaType names, all in one transaction. A failing step rolls
-    // everything back, shows the error box naming the step, and returns false.
-    bool Save();
-    bool SaveDescription();
-    bool SaveAccessRights();
-    bool SaveSampleSoil();
-    bool SaveSampleRock();
-    bool SaveSampleSurfaceWater();
-    bool SaveSampleGroundWater();
-    bool SaveSampleSolid();
-    bool SaveSampleBiological();
-    bool SaveSampleAir();
-    bool SaveSampleOther();
+    // data's MediaType names (those of parts), all in one transaction. A
+    // failing step rolls everything back, shows the error box naming the step,
+    // and returns false. Every write takes the write gate's admission of this
+    // sample (WriteGate.h): a sample it does not cover is refused so.
+    bool Save(const WriteAdmission& admission, SampleWrite parts = {});
+    bool SaveDescription(const WriteAdmission& admission);
+    bool SaveAccessRights(const WriteAdmission& admission);
+    bool SaveSampleSoil(const WriteAdmission& admission);
+    bool SaveSampleRock(const WriteAdmission& admission);
+    bool SaveSampleSurfaceWater(const WriteAdmission& admission);
+    bool SaveSampleGroundWater(const WriteAdmission& admission);
+    bool SaveSampleSolid(const WriteAdmission& admission);
+    bool SaveSampleBiological(const WriteAdmission& admission);
+    bool SaveSampleAir(const WriteAdmission& admission);
+    bool SaveSampleOther(const WriteAdmission& admission);
+
+    // Writes the sample's ScheduleID column alone (a link to a task made or
+    // undone), its other columns left as they are stored; the object is left
+    // as it is. False, shown in the error box, when the write failed or the
+    // sample is no longer stored.
+    bool SaveScheduleID(const WriteAdmission& admission, int scheduleID);
 
     // Deletes the sample's rows from all fifteen tables in one transaction. A
     // failure rolls back, names the table in an error message and returns false.
-    bool DeleteFromDatabase();
+    bool DeleteFromDatabase(const WriteAdmission& admission);
     // Deletes the sample's rows from one of its tables; false for any other name.
-    bool DeleteTableRows(const QString& table);
+    bool DeleteTableRows(const WriteAdmission& admission, const QString& table);
+
+    // The project database the sample is stored in.
+    db::Connection& Database() const { return m_db; }
 
     // A list of texts as one text, every item followed by CR LF; and back.
     static QString JoinStringList(std::vector<QString> list);
@@ -125,13 +151,15 @@ private:
     // The TA_Sample row: as set, or unpacked from what the list load read.
     SAMPLESPACE::TSampleRow row() const;
 
-    bool deleteRows(const std::vector<QString>& tables);
-    void appendDescriptionSteps(std::vector<store::SaveStep>& steps);
-    void appendAccessRightsSteps(std::vector<store::SaveStep>& steps);
+    bool deleteRows(const WriteAdmission& admission, const std::vector<QString>& tables);
+    void appendDescriptionSteps(const WriteAdmission& admission, std::vector<store::SaveStep>& steps);
+    void appendAccessRightsSteps(const WriteAdmission& admission, std::vector<store::SaveStep>& steps);
     template <class R>
-    store::SaveStep mediaStep(const store::MediaTable<R>& table);
+    store::SaveStep mediaStep(const WriteAdmission& admission, const store::MediaTable<R>& table);
     template <class R>
-    bool saveMedia(const store::MediaTable<R>& table);
+    bool saveMedia(const WriteAdmission& admission, const store::MediaTable<R>& table);
+    // The write gate's admission covers this sample (throws db::DbError).
+    void admitted(const WriteAdmission& admission) const;
     template <class R>
     R readMedia(const store::MediaTable<R>& table, const store::TextKey& key) const;
     template <class R>

@@ -60,11 +60,11 @@ std::shared_ptr<Sample> SampleList::AddSample(SAMPLESPACE::TSampleData data)
     }
 }
 
-bool SampleList::DeleteSample(const QString& usid)
+bool SampleList::DeleteSample(const WriteAdmission& admission, const QString& usid)
 {
     const int i = IndexOf(usid);
     if (i < 0) return false;
-    if (!m_Samples.at(i)->DeleteFromDatabase()) return false;
+    if (!m_Samples.at(i)->DeleteFromDatabase(admission)) return false;
     m_Samples.removeAt(i);
     return true;
 }

@@ -9,6 +9,8 @@
 
 namespace tavo {
 
+class WriteAdmission;
+
 class SampleList {
 public:
     // The header gives the ProjectID of written rows (kept as a copy).
@@ -40,10 +42,16 @@ public:
     QString NewUSID(int personnelID) const;
     // Appends a new sample (memory only); null when memory runs out.
     std::shared_ptr<Sample> AddSample(SAMPLESPACE::TSampleData data);
-    // Deletes the first sample of the USID from the database, then from the
-    // list; false when there is none or the database delete failed.
-    bool DeleteSample(const QString& usid);
+    // Deletes the first sample of the USID from the database (through the
+    // write gate's admission of it), then from the list; false when there is
+    // none or the database delete failed.
+    bool DeleteSample(const WriteAdmission& admission, const QString& usid);
+    // Takes the sample out of the list without touching the database (its
+    // rows are gone already, deleted in the caller's transaction).
+    void ForgetSample(const QString& usid) { m_Samples.removeAt(IndexOf(usid)); }
     void Clear();
+    // The project database the samples are stored in.
+    db::Connection& Database() const { return m_db; }
     // Empties the list and marks it unloaded: the next Load reads the table.
     void Reset() { m_Samples.reset(); }
 

@@ -4,6 +4,7 @@
 #include "data/Identifiers.h"
 #include "data/OwnedList.h"
 #include "data/StationTaskRows.h"
+#include "data/WriteGate.h"
 
 #include <new>
 
@@ -200,32 +201,37 @@ bool Station::LoadDetails()
 
 // ------------------------------------------------------------------ saving
 
-void Station::SaveStation()
+void Station::SaveStation(const WriteAdmission& admission)
 {
+    admitted(admission);
     db::upsertFirst(*m_db, "TA_Station", kKey, m_StationID, Data, m_DetailsLoaded ? stationFields() : listFields(),
                     {"ProjectID"}, {m_projectID});
 }
 
-void Station::SaveStationPersonnel()
+void Station::SaveStationPersonnel(const WriteAdmission& admission)
 {
+    admitted(admission);
     store::rewriteByKey(*m_db, "TA_StationPersonnel", kKey, m_StationID, {"ProjectID", kKey}, {m_projectID, Data.StationID},
                 Data.Personnel, personnelFields());
 }
 
-void Station::SaveStationParameters()
+void Station::SaveStationParameters(const WriteAdmission& admission)
 {
+    admitted(admission);
     store::rewriteByKey(*m_db, "TA_StationParameters", kKey, m_StationID, {"ProjectID", kKey}, {m_projectID, Data.StationID},
                 Data.Parameters, parameterFields());
 }
 
-void Station::SaveStationEquipment()
+void Station::SaveStationEquipment(const WriteAdmission& admission)
 {
+    admitted(admission);
     store::rewriteByKey(*m_db, "TA_StationEquipment", kKey, m_StationID, {"ProjectID", kKey}, {m_projectID, Data.StationID},
                 Data.Equipment, equipmentFields());
 }
 
-void Station::SaveStationUSIDs()
+void Station::SaveStationUSIDs(const WriteAdmission& admission)
 {
+    admitted(admission);
     std::vector<USIDRow> rows;
     rows.reserve(Data.USIDs.size());
     for (const QString& u : Data.USIDs) rows.push_back({u});
@@ -233,8 +239,9 @@ void Station::SaveStationUSIDs()
                 usidFields());
 }
 
-void Station::SaveStationScheduleIDs()
+void Station::SaveStationScheduleIDs(const WriteAdmission& admission)
 {
+    admitted(admission);
     std::vector<ScheduleIDRow> rows;
     rows.reserve(Data.ScheduleIDs.size());
     for (int id : Data.ScheduleIDs) rows.push_back({Data.StationID, id});
@@ -242,40 +249,52 @@ void Station::SaveStationScheduleIDs()
                 scheduleIDFields());
 }
 
-void Station::SaveStationAccessRights()
+void Station::SaveStationAccessRights(const WriteAdmission& admission)
 {
+    admitted(admission);
     // Exactly one row, restricted or not.
     store::rewriteByKey(*m_db, "TA_StationAccessRights", kKey, m_StationID, {"ProjectID", kKey}, {m_projectID, Data.StationID},
                 std::vector<SAMPLESPACE::SAccessRights>{Data.AccessRights}, accessRightsFields());
 }
 
-void Station::SaveStationAccessPersonnel()
+void Station::SaveStationAccessPersonnel(const WriteAdmission& admission)
 {
+    admitted(admission);
     store::rewriteByKey(*m_db, "TA_StationAccessPersonnel", kKey, m_StationID, {"ProjectID", kKey},
                 {m_projectID, Data.StationID}, Data.AccessRights.Personnel, personnelFields());
 }
 
-bool Station::Save()
+void Station::admitted(const WriteAdmission& admission) const
 {
-    if (!m_DetailsLoaded) return store::runSaveChain(*m_db, {{"SaveStation()", [this] { SaveStation(); }}});
-    return store::runSaveChain(*m_db, {
-                                   {"SaveStation()", [this] { SaveStation(); }},
-                                   // the lists
-                                   {"SaveStationPersonnel()", [this] { SaveStationPersonnel(); }},
-                                   {"SaveStationParameters()", [this] { SaveStationParameters(); }},
-                                   {"SaveStationEquipment()", [this] { SaveStationEquipment(); }},
-                                   {"SaveStationUSIDs()", [this] { SaveStationUSIDs(); }},
-                                   {"SaveStationScheduleIDs()", [this] { SaveStationScheduleIDs(); }},
-                                   // the access rights
-                                   {"SaveStationAccessRights()", [this] { SaveStationAccessRights(); }},
-                                   {"SaveStationAccessPersonnel()", [this] { SaveStationAccessPersonnel(); }},
-                               });
+    admission.require(*m_db, GatedKind::Station, m_StationID);
+}
+
+bool Station::Save(const WriteAdmission& admission, StationWrite parts)
+{
+    std::vector<store::SaveStep> steps{{"SaveStation()", [&] { admitted(admission); }}};
+    if (parts.Row) steps.push_back({"SaveStation()", [&] { SaveStation(admission); }});
+    // A station whose details were never read writes its row alone.
+    if (m_DetailsLoaded) {
+        if (parts.Lists) {
+            steps.push_back({"SaveStationPersonnel()", [&] { SaveStationPersonnel(admission); }});
+            steps.push_back({"SaveStationParameters()", [&] { SaveStationParameters(admission); }});
+            steps.push_back({"SaveStationEquipment()", [&] { SaveStationEquipment(admission); }});
+        }
+        if (parts.USIDs) steps.push_back({"SaveStationUSIDs()", [&] { SaveStationUSIDs(admission); }});
+        if (parts.ScheduleIDs) steps.push_back({"SaveStationScheduleIDs()", [&] { SaveStationScheduleIDs(admission); }});
+        if (parts.Rights) {
+            steps.push_back({"SaveStationAccessRights()", [&] { SaveStationAccessRights(admission); }});
+            steps.push_back({"SaveStationAccessPersonnel()", [&] { SaveStationAccessPersonnel(admission); }});
+        }
+    }
+    return store::runSaveChain(*m_db, steps);
 }
 
 // ------------------------------------------------------------------ deleting
 
-bool Station::DeleteFromDatabase()
+bool Station::DeleteFromDatabase(const WriteAdmission& admission)
 {
+    if (!store::readOrTell("DeleteStation()", [&] { admitted(admission); })) return false;
     return store::deleteKeyRowsOrTell(*m_db, kStationTables, kKey, m_StationID, m_StationID);
 }
 
@@ -332,11 +351,11 @@ std::shared_ptr<Station> StationList::AddStation(TStationData data)
     }
 }
 
-bool StationList::DeleteStation(const QString& stationID)
+bool StationList::DeleteStation(const WriteAdmission& admission, const QString& stationID)
 {
     const int i = IndexOf(stationID);
     if (i < 0) return false;
-    if (!m_Stations.at(i)->DeleteFromDatabase()) return false;
+    if (!m_Stations.at(i)->DeleteFromDatabase(admission)) return false;
     m_Stations.removeAt(i);
     return true;
 }

@@ -14,6 +14,21 @@
 
 namespace tavo {
 
+class WriteAdmission;
+
+// The parts of a station that a save writes: a write changes what its user
+// changed. The row (TA_Station), its people, analyses and equipment, its
+// list of samples (TA_StationUSIDs), its list of tasks
+// (TA_StationScheduleIDs) and its access rights.
+struct StationWrite {
+    bool Row = true;
+    bool Lists = true;
+    bool USIDs = true;
+    bool ScheduleIDs = true;
+    bool Rights = true;
+    static StationWrite only(bool usids, bool scheduleIDs) { return {false, false, usids, scheduleIDs, false}; }
+};
+
 class Station {
 public:
     // projectDatabase must outlive the station (the open project provides it);
@@ -50,15 +65,18 @@ public:
     // detail rows. A database error is shown and gives false; the record then
     // keeps what it held, and the caller must not go on as if it had read.
     bool LoadDetails();
-    // Writes the main row and rewrites the detail rows in one transaction. A
-    // failing step rolls everything back, shows the error box naming the step
-    // and gives false.
-    bool Save();
+    // Writes the main row and rewrites the detail rows (those of parts) in
+    // one transaction. A failing step rolls everything back, shows the error
+    // box naming the step and gives false. Every write takes the write
+    // gate's admission of this station (WriteGate.h).
+    bool Save(const WriteAdmission& admission, StationWrite parts = {});
     // Deletes the station's rows from the eight station tables in one
     // transaction. A failing table rolls everything back, is shown
     // ("Error deleting <table> WHERE StationID  = <id>;") and gives false.
     // The object itself stays.
-    bool DeleteFromDatabase();
+    bool DeleteFromDatabase(const WriteAdmission& admission);
+    // The project database the station is stored in.
+    db::Connection& Database() const { return *m_db; }
 
 private:
     friend class StationList;
@@ -66,19 +84,21 @@ private:
     Station(db::Connection& projectDatabase, const QString& projectID, SAMPLESPACE::TStationData data, ListRow);
 
     void setKeys();
+    // The write gate's admission covers this station (throws db::DbError).
+    void admitted(const WriteAdmission& admission) const;
     void LoadStationRow(SAMPLESPACE::TStationData& d);
     void LoadLists(SAMPLESPACE::TStationData& d);
     void LoadUSIDs(SAMPLESPACE::TStationData& d);
     void LoadScheduleIDs(SAMPLESPACE::TStationData& d);
     void LoadAccessRights(SAMPLESPACE::TStationData& d);
-    void SaveStation();
-    void SaveStationPersonnel();
-    void SaveStationParameters();
-    void SaveStationEquipment();
-    void SaveStationUSIDs();
-    void SaveStationScheduleIDs();
-    void SaveStationAccessRights();
-    void SaveStationAccessPersonnel();
+    void SaveStation(const WriteAdmission& admission);
+    void SaveStationPersonnel(const WriteAdmission& admission);
+    void SaveStationParameters(const WriteAdmission& admission);
+    void SaveStationEquipment(const WriteAdmission& admission);
+    void SaveStationUSIDs(const WriteAdmission& admission);
+    void SaveStationScheduleIDs(const WriteAdmission& admission);
+    void SaveStationAccessRights(const WriteAdmission& admission);
+    void SaveStationAccessPersonnel(const WriteAdmission& admission);
 
     SAMPLESPACE::TStationData Data;
     QString m_StationID;
@@ -121,7 +141,7 @@ public:
     std::shared_ptr<Station> AddStation(SAMPLESPACE::TStationData data);
     // Deletes the station's rows and then the object; false when no station has
     // that StationID or the delete failed (the station then stays).
-    bool DeleteStation(const QString& stationID);
+    bool DeleteStation(const WriteAdmission& admission, const QString& stationID);
     // Takes a station out of the list without touching the database: one
     // whose first save failed has no rows there (the save was undone whole),
     // and the file may still refuse every write.
@@ -129,6 +149,8 @@ public:
     void Clear();
     // Empties the list and marks it unloaded: the next Load reads the table.
     void Reset() { m_Stations.reset(); }
+    // The project database the stations are stored in.
+    db::Connection& Database() const { return m_db; }
 
 private:
     store::SharedList<Station> m_Stations;

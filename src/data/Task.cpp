@@ -2,6 +2,7 @@
 
 #include "app/VeskMessage.h"
 #include "data/SaveChain.h"
+#include "data/WriteGate.h"
 #include "data/StationTaskRows.h"
 
 #include <optional>
@@ -136,28 +137,52 @@ bool Task::LoadDetails()
     return ok;
 }
 
-void Task::SaveTask()
+void Task::admitted(const WriteAdmission& admission) const
 {
+    admission.require(*m_db, GatedKind::Task, QString::number(m_ScheduleID));
+}
+
+void Task::SaveTask(const WriteAdmission& admission)
+{
+    admitted(admission);
     db::upsertFirst(*m_db, "TA_Schedule", kKey, keyValue(m_ScheduleID), Data, scheduleFields(), {}, {});
 }
 
-void Task::SaveTaskStations()
+void Task::SaveTaskStations(const WriteAdmission& admission)
 {
+    admitted(admission);
     store::rewriteByKey(*m_db, "TA_ScheduleStations", kKey, keyValue(m_ScheduleID), {"ProjectID", kKey}, {Data.ProjectID, keyValue(Data.ScheduleID)},
                 Data.Stations, taskStationFields());
 }
 
-bool Task::Save()
+bool Task::Save(const WriteAdmission& admission, TaskWrite parts)
 {
-    if (!m_DetailsLoaded) return store::runSaveChain(*m_db, {{"SaveTask()", [this] { SaveTask(); }}});
-    return store::runSaveChain(*m_db, {
-                                   {"SaveTask()", [this] { SaveTask(); }},
-                                   {"SaveTaskStations()", [this] { SaveTaskStations(); }},
-                               });
+    std::vector<store::SaveStep> steps{
+        {"SaveTask()", [&] { admitted(admission); }}};
+    if (parts.Row) steps.push_back({"SaveTask()", [&] { SaveTask(admission); }});
+    // A task whose details were never read writes its row alone.
+    if (parts.List && m_DetailsLoaded) steps.push_back({"SaveTaskStations()", [&] { SaveTaskStations(admission); }});
+    return store::runSaveChain(*m_db, steps);
 }
 
-bool Task::DeleteFromTables()
+bool Task::SaveStatus(const WriteAdmission& admission, const QString& status)
 {
+    return store::runSaveChain(*m_db, {{"SaveTask()", [&] {
+                                            admitted(admission);
+                                            const int changed = m_db->execute(
+                                                "UPDATE \"TA_Schedule\" SET \"Status\" = ?1 WHERE rowid = (SELECT "
+                                                "rowid FROM \"TA_Schedule\" WHERE \"ScheduleID\" = ?2 ORDER BY rowid "
+                                                "LIMIT 1)",
+                                                {status, keyValue(m_ScheduleID)});
+                                            if (changed == 0)
+                                                throw db::DbError("The task " + std::to_string(m_ScheduleID) +
+                                                                  " is no longer in the schedule.");
+                                        }}});
+}
+
+bool Task::DeleteFromTables(const WriteAdmission& admission)
+{
+    if (!store::readOrTell("DeleteTask()", [&] { admitted(admission); })) return false;
     return store::deleteKeyRowsOrTell(*m_db, kTaskTables, kKey, keyValue(m_ScheduleID), QString::number(m_ScheduleID));
 }
 
@@ -310,11 +335,11 @@ int TaskList::IndexOf(const QString& scheduleID) const
 
 std::shared_ptr<Task> TaskList::FindTask(const QString& scheduleID) const { return m_Tasks.at(IndexOf(scheduleID)); }
 
-bool TaskList::DeleteTask(const QString& scheduleID)
+bool TaskList::DeleteTask(const WriteAdmission& admission, const QString& scheduleID)
 {
     const int i = IndexOf(scheduleID);
     if (i < 0) return false;
-    if (!m_Tasks.at(i)->DeleteFromTables()) return false;
+    if (!m_Tasks.at(i)->DeleteFromTables(admission)) return false;
     m_Tasks.removeAt(i);
     return true;
 }
@@ -327,7 +352,8 @@ void TaskList::ForgetTasks(const std::vector<int>& scheduleIDs)
 
 void TaskList::Clear() { m_Tasks.clear(); }
 
-std::vector<int> deleteProjectTasks(db::Connection& mainDatabase, const QString& projectID)
+std::vector<int> deleteProjectTasks(const WriteAdmission& admission, db::Connection& mainDatabase,
+                                    const QString& projectID)
 {
     std::vector<int> ids;
     db::Transaction tx(mainDatabase);
@@ -337,6 +363,7 @@ std::vector<int> deleteProjectTasks(db::Connection& mainDatabase, const QString&
         st.bind(1, projectID);
         while (st.step()) ids.push_back(st.integer(0));
     }
+    for (int id : ids) admission.require(mainDatabase, GatedKind::Task, QString::number(id));
     // The tasks' own rows in every table, TA_Schedule last.
     const QString ofTheProject =
         " WHERE \"ScheduleID\" IN (SELECT \"ScheduleID\" FROM \"TA_Schedule\" WHERE \"ProjectID\" = ?1)";
@@ -351,9 +378,17 @@ std::vector<int> deleteProjectTasks(db::Connection& mainDatabase, const QString&
 
 namespace tavo {
 
-void renameListedRecord(db::Connection& mainDatabase, const QString& projectID, bool station, const QString& id,
-                        const QString& name)
+void renameListedRecord(const WriteAdmission& admission, db::Connection& mainDatabase, const QString& projectID,
+                        bool station, const QString& id, const QString& name)
 {
+    // The copies are part of the renamed record's own write.
+    if (admission.mainDatabase() != &mainDatabase)
+        throw db::DbError("The tasks' lists are written through a connection the write gate did not admit; "
+                          "nothing was written.");
+    if (admission.projectDatabase())
+        admission.require(*admission.projectDatabase(), station ? GatedKind::Station : GatedKind::Sample, id);
+    else if (!admission.covers(station ? GatedKind::Station : GatedKind::Sample, id))
+        throw db::DbError("The renamed record was not admitted by the write gate; nothing was written.");
     mainDatabase.execute("UPDATE \"TA_ScheduleStations\" SET \"StationName\" = ?1 WHERE \"ID\" = ?2 AND "
                          "(COALESCE(\"Type\", 0) = 0) = ?3 AND \"ProjectID\" = ?4",
                          {name, id, std::int64_t(station ? 1 : 0), projectID});

@@ -17,6 +17,16 @@ namespace tavo {
 
 class Schedule;
 class TaskList;
+class WriteAdmission;
+
+// The parts of a task that a save writes: its row (TA_Schedule) and its list
+// of stations and samples (TA_ScheduleStations).
+struct TaskWrite {
+    bool Row = true;
+    bool List = true;
+    static TaskWrite rowOnly() { return {true, false}; }
+    static TaskWrite listOnly() { return {false, true}; }
+};
 
 class Task {
 public:
@@ -45,14 +55,22 @@ public:
     // false; the record then keeps what it held, and the caller must not go
     // on as if it had read.
     bool LoadDetails();
-    // Writes the TA_Schedule row and rewrites the TA_ScheduleStations rows in
-    // one transaction; the other detail tables belong to the schedule import
-    // and are left as they are. A failing step rolls back, is shown and gives
-    // false.
-    bool Save();
+    // Writes the TA_Schedule row and rewrites the TA_ScheduleStations rows
+    // (those of parts) in one transaction; the other detail tables belong to
+    // the schedule import and are left as they are. A failing step rolls
+    // back, is shown and gives false. Every write takes the write gate's
+    // admission of this task (WriteGate.h).
+    bool Save(const WriteAdmission& admission, TaskWrite parts = {});
     // Deletes the task's rows from the eight task tables in one transaction;
     // a failing table rolls back, is shown and gives false.
-    bool DeleteFromTables();
+    bool DeleteFromTables(const WriteAdmission& admission);
+    // Writes the task's Status alone (a sample of it collected), its other
+    // columns left as they are stored; the object is left as it is. False,
+    // shown in the error box, when the write failed or the task is no longer
+    // stored.
+    bool SaveStatus(const WriteAdmission& admission, const QString& status);
+    // The main database the task is stored in.
+    db::Connection& Database() const { return *m_db; }
 
 private:
     friend class TaskList;
@@ -62,8 +80,10 @@ private:
     void LoadStationsEtc(SAMPLESPACE::TTaskData& d);
     void LoadNotifications(SAMPLESPACE::TTaskData& d);
     void LoadAccessRights(SAMPLESPACE::TTaskData& d);
-    void SaveTask();
-    void SaveTaskStations();
+    void SaveTask(const WriteAdmission& admission);
+    void SaveTaskStations(const WriteAdmission& admission);
+    // The write gate's admission covers this task (throws db::DbError).
+    void admitted(const WriteAdmission& admission) const;
 
     SAMPLESPACE::TTaskData Data;
     int m_ScheduleID = 0;
@@ -79,16 +99,18 @@ std::optional<int> scheduleIDFromText(const QString& key);
 // Deletes every task of a project from every task table (its list, people,
 // rights, notifications), and any list row that names a record of the
 // project; gives the ScheduleIDs of the tasks deleted. It runs inside the
-// caller's transaction, and a database error passes to the caller.
-std::vector<int> deleteProjectTasks(db::Connection& mainDatabase, const QString& projectID);
+// caller's transaction, with the write gate's admission of the project's
+// deletion, and a database error passes to the caller.
+std::vector<int> deleteProjectTasks(const WriteAdmission& admission, db::Connection& mainDatabase,
+                                    const QString& projectID);
 
 // The tasks' lists keep a copy of each record's name (a station's Name, a
 // sample's SampleNumber): a renamed record's copies in the lists of the
 // project's tasks follow it in the main database (inside the caller's
 // transaction; a database error passes to the caller), and, once that is
 // committed, in the tasks of the list (renameListedInTasks).
-void renameListedRecord(db::Connection& mainDatabase, const QString& projectID, bool station, const QString& id,
-                        const QString& name);
+void renameListedRecord(const WriteAdmission& admission, db::Connection& mainDatabase, const QString& projectID,
+                        bool station, const QString& id, const QString& name);
 void renameListedInTasks(TaskList* tasks, const QString& projectID, bool station, const QString& id,
                          const QString& name);
 
@@ -120,7 +142,7 @@ public:
     // Deletes the task's rows from every task table, then removes it from the
     // list. False when no task has that ScheduleID (nothing shown) or when the
     // delete failed (the task stays).
-    bool DeleteTask(const QString& scheduleID);
+    bool DeleteTask(const WriteAdmission& admission, const QString& scheduleID);
     // Takes the tasks of these ScheduleIDs out of the list, their rows gone
     // already (deleteProjectTasks).
     void ForgetTasks(const std::vector<int>& scheduleIDs);

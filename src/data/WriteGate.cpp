@@ -3,7 +3,10 @@
 #include "app/AccessLevels.h"
 #include "app/VeskMessage.h"
 #include "data/AccessRule.h"
+#include "platform/text/OutsideText.h"
 #include "platform/ui/Prompt.h"
+
+#include <algorithm>
 
 namespace tavo {
 
@@ -30,6 +33,22 @@ RightsTables tablesOf(GatedKind kind)
     return {"TA_SampleAccessRights", "TA_SampleAccessPersonnel", "USID"};
 }
 
+// The record's own table.
+const char* recordTableOf(GatedKind kind)
+{
+    switch (kind) {
+    case GatedKind::Station:
+        return "TA_Station";
+    case GatedKind::Task:
+        return "TA_Schedule";
+    case GatedKind::Analysis:
+        return "TA_Lab";
+    case GatedKind::Sample:
+        break;
+    }
+    return "TA_Sample";
+}
+
 // A task's key is its number, as its tables store it.
 db::Value keyValue(GatedKind kind, const QString& key)
 {
@@ -37,31 +56,60 @@ db::Value keyValue(GatedKind kind, const QString& key)
     return key;
 }
 
+QString keyColumn(GatedKind kind) { return db::quoteIdent(QString::fromLatin1(tablesOf(kind).Key)); }
+
+// The rights row and people of the key, as stored, into the stamp.
+void readRightsInto(db::Connection& c, GatedKind kind, const QString& key, RecordStamp& s)
+{
+    const RightsTables t = tablesOf(kind);
+    const QString k = keyColumn(kind);
+    const db::Value v = keyValue(kind, key);
+    const QString inherit = kind == GatedKind::Analysis ? QStringLiteral(", \"InheritFromSample\"") : QString();
+    db::Statement r = c.cached("SELECT \"Restricted\", \"RestrictionType\", \"RestrictionLevel\"" + inherit +
+                                " FROM " + c.qualified(QString::fromLatin1(t.Rights)) + " WHERE " + k +
+                                " = ?1 ORDER BY rowid DESC LIMIT 1");
+    r.bind(1, v);
+    if (r.step()) {
+        s.RightsRow = true;
+        s.Restricted = r.boolean(0);
+        s.RestrictionType = r.text(1);
+        s.RestrictionLevel = r.text(2);
+        if (kind == GatedKind::Analysis) s.InheritFromSample = r.boolean(3);
+    }
+    r.reset();
+    db::Statement p = c.cached("SELECT \"ID\" FROM " + c.qualified(QString::fromLatin1(t.People)) + " WHERE " + k +
+                                " = ?1 ORDER BY rowid");
+    p.bind(1, v);
+    while (p.step()) s.People.push_back(p.integer(0));
+}
+
+SAMPLESPACE::SAccessRights rightsOfRow(const RecordStamp& s)
+{
+    SAMPLESPACE::SAccessRights a;
+    if (!s.RightsRow) return a;
+    a.Restricted = s.Restricted;
+    a.RestrictionType = s.RestrictionType;
+    a.RestrictionLevel = s.RestrictionLevel;
+    for (int id : s.People) a.Personnel.push_back({id, {}, {}});
+    return a;
+}
+
 // The rights of the key as stored; for an analysis also whether it inherits
 // from its sample (true without a rights row).
 SAMPLESPACE::SAccessRights readRights(db::Connection& c, GatedKind kind, const QString& key, bool* inherits)
 {
-    const RightsTables t = tablesOf(kind);
-    const QString k = db::quoteIdent(QString::fromLatin1(t.Key));
-    const db::Value v = keyValue(kind, key);
-    SAMPLESPACE::SAccessRights a;
-    const QString inherit = kind == GatedKind::Analysis ? QStringLiteral(", \"InheritFromSample\"") : QString();
-    db::Statement r = c.prepare("SELECT \"Restricted\", \"RestrictionType\", \"RestrictionLevel\"" + inherit +
-                                " FROM " + c.qualified(QString::fromLatin1(t.Rights)) + " WHERE " + k +
-                                " = ?1 ORDER BY rowid DESC LIMIT 1");
-    r.bind(1, v);
-    if (inherits) *inherits = true;
-    if (!r.step()) return a;  // not stored, or never restricted
-    a.Restricted = r.boolean(0);
-    a.RestrictionType = r.text(1);
-    a.RestrictionLevel = r.text(2);
-    if (inherits) *inherits = r.boolean(3);
-    r.reset();
-    db::Statement p = c.prepare("SELECT \"ID\" FROM " + c.qualified(QString::fromLatin1(t.People)) + " WHERE " + k +
-                                " = ?1 ORDER BY rowid");
-    p.bind(1, v);
-    while (p.step()) a.Personnel.push_back({p.integer(0), {}, {}});
-    return a;
+    RecordStamp s;
+    readRightsInto(c, kind, key, s);
+    if (inherits) *inherits = !s.RightsRow || s.InheritFromSample;
+    return rightsOfRow(s);
+}
+
+std::optional<QString> firstText(db::Connection& c, const QString& sql, const db::Value& key)
+{
+    db::Statement st = c.prepare(sql);
+    st.bind(1, key);
+    if (!st.step()) return std::nullopt;
+    return st.text(0);
 }
 
 }  // namespace
@@ -81,6 +129,91 @@ QString gatedRecordWord(GatedKind kind)
     return QStringLiteral("sample");
 }
 
+// ------------------------------------------------------------------ stamps
+
+RecordStamp readRecordStamp(db::Connection& c, GatedKind kind, const QString& key)
+{
+    RecordStamp s;
+    s.Kind = kind;
+    s.Key = key;
+    const db::Value v = keyValue(kind, key);
+    const QString k = keyColumn(kind);
+    const QString table = c.qualified(QString::fromLatin1(recordTableOf(kind)));
+    switch (kind) {
+    case GatedKind::Sample: {
+        db::Statement st = c.prepare("SELECT \"StationID\", \"ScheduleID\" FROM " + table + " WHERE " + k +
+                                     " = ?1 ORDER BY rowid LIMIT 1");
+        st.bind(1, v);
+        if (st.step()) {
+            s.Stored = true;
+            s.StationID = st.text(0);
+            s.ScheduleID = st.integer(1);
+        }
+        break;
+    }
+    case GatedKind::Station: {
+        s.Stored = firstText(c, "SELECT 1 FROM " + table + " WHERE " + k + " = ?1 LIMIT 1", v).has_value();
+        db::Statement u = c.prepare("SELECT \"USID\" FROM " + c.qualified("TA_StationUSIDs") + " WHERE " + k +
+                                    " = ?1 ORDER BY rowid");
+        u.bind(1, v);
+        while (u.step()) s.USIDs.push_back(u.text(0));
+        db::Statement t = c.prepare("SELECT \"ScheduleID\" FROM " + c.qualified("TA_StationScheduleIDs") + " WHERE " +
+                                    k + " = ?1 ORDER BY rowid");
+        t.bind(1, v);
+        while (t.step()) s.ScheduleIDs.push_back(t.integer(0));
+        break;
+    }
+    case GatedKind::Task: {
+        s.Stored = firstText(c, "SELECT 1 FROM " + table + " WHERE " + k + " = ?1 LIMIT 1", v).has_value();
+        db::Statement l = c.prepare("SELECT COALESCE(\"Type\", 0), \"ID\" FROM " + c.qualified("TA_ScheduleStations") +
+                                    " WHERE " + k + " = ?1 ORDER BY rowid");
+        l.bind(1, v);
+        while (l.step()) s.Listed.emplace_back(l.integer(0) == 0 ? 0 : 1, l.text(1));
+        break;
+    }
+    case GatedKind::Analysis: {
+        if (const auto usid = firstText(c, "SELECT \"USID\" FROM " + table + " WHERE " + k + " = ?1 ORDER BY rowid LIMIT 1", v)) {
+            s.Stored = true;
+            s.USID = *usid;
+        }
+        break;
+    }
+    }
+    readRightsInto(c, kind, key, s);
+    return s;
+}
+
+std::optional<RecordStamp> pickedRecordStamp(db::Connection& c, GatedKind kind, const QString& key)
+{
+    if (!c.isOpen()) return std::nullopt;
+    try {
+        db::ReadTransaction read(c);
+        return readRecordStamp(c, kind, key);
+    } catch (const db::DbError& e) {
+        ShowClassErrorMessage("Load()", e);
+        return std::nullopt;
+    }
+}
+
+SAMPLESPACE::SAccessRights stampRights(const RecordStamp& stamp) { return rightsOfRow(stamp); }
+
+bool sameRestriction(const SAMPLESPACE::SAccessRights& a, const SAMPLESPACE::SAccessRights& b)
+{
+    if (!a.Restricted && !b.Restricted) return true;
+    if (a.Restricted != b.Restricted || a.RestrictionType != b.RestrictionType) return false;
+    if (a.RestrictionType != "Personnel") return a.RestrictionLevel == b.RestrictionLevel;
+    const auto ids = [](const SAMPLESPACE::SAccessRights& r) {
+        std::vector<int> out;
+        for (const auto& p : r.Personnel) out.push_back(p.ID);
+        std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+        return out;
+    };
+    return ids(a) == ids(b);
+}
+
+// ------------------------------------------------------------------ rights as stored
+
 SAMPLESPACE::SAccessRights storedAccessRights(db::Connection& c, GatedKind kind, const QString& key)
 {
     if (kind == GatedKind::Analysis) return storedAnalysisRights(c, key);
@@ -92,27 +225,242 @@ SAMPLESPACE::SAccessRights storedAnalysisRights(db::Connection& c, const QString
     bool inherits = true;
     SAMPLESPACE::SAccessRights own = readRights(c, GatedKind::Analysis, labSampleID, &inherits);
     if (!inherits) return own;
-    db::Statement s = c.prepare("SELECT \"USID\" FROM " + c.qualified("TA_Lab") +
-                                " WHERE \"LabSampleID\" = ?1 ORDER BY rowid LIMIT 1");
-    s.bind(1, labSampleID);
-    if (!s.step()) return {};  // not stored yet: judged by its sample's write
-    const QString usid = s.text(0);
-    s.reset();
-    return readRights(c, GatedKind::Sample, usid, nullptr);
+    const auto usid = firstText(c,
+                                "SELECT \"USID\" FROM " + c.qualified("TA_Lab") +
+                                    " WHERE \"LabSampleID\" = ?1 ORDER BY rowid LIMIT 1",
+                                labSampleID);
+    if (!usid) return {};  // not stored yet: judged by its sample's write
+    return readRights(c, GatedKind::Sample, *usid, nullptr);
 }
 
-std::optional<WriteRefusal> writeRefusal(const Writer& writer, db::Connection* projectDatabase,
-                                         db::Connection* mainDatabase, const std::vector<GatedRecord>& records)
+QString shownRecordName(db::Connection& c, GatedKind kind, const QString& key, const Writer& writer)
 {
+    const db::Value v = keyValue(kind, key);
+    const QString k = keyColumn(kind);
+    const QString table = c.qualified(QString::fromLatin1(recordTableOf(kind)));
+    std::optional<QString> name;
+    switch (kind) {
+    case GatedKind::Sample:
+        name = firstText(c, "SELECT \"SampleNumber\" FROM " + table + " WHERE " + k + " = ?1 ORDER BY rowid LIMIT 1", v);
+        break;
+    case GatedKind::Station:
+        name = firstText(c, "SELECT \"Name\" FROM " + table + " WHERE " + k + " = ?1 ORDER BY rowid LIMIT 1", v);
+        break;
+    case GatedKind::Task:
+        name = firstText(c, "SELECT \"TaskName\" FROM " + table + " WHERE " + k + " = ?1 ORDER BY rowid LIMIT 1", v);
+        break;
+    case GatedKind::Analysis:
+        name = firstText(c, "SELECT \"Parameters\" FROM " + table + " WHERE " + k + " = ?1 ORDER BY rowid LIMIT 1", v);
+        break;
+    }
+    QString shown = name && !name->trimmed().isEmpty() ? quotedOutsideText(*name) : key;
+    if (!accessAllowed(storedAccessRights(c, kind, key), writer.PersonnelID, writer.AccessLevel))
+        shown = restrictedRecordText(shown);
+    return shown;
+}
+
+// ------------------------------------------------------------------ changed since read
+
+QString changedMeanwhileText(db::Connection& c, const RecordStamp& asRead, const RecordStamp& now,
+                             const Writer& writer, db::Connection* stationNames, db::Connection* taskNames)
+{
+    const QString word = gatedRecordWord(asRead.Kind);
+    const QString name = now.Stored ? shownRecordName(c, asRead.Kind, asRead.Key, writer) : asRead.Key;
+    db::Connection& stations = stationNames ? *stationNames : c;
+    QStringList parts;
+    if (asRead.Stored && !now.Stored) parts << "it was deleted";
+    else if (!asRead.Stored && now.Stored) parts << "a " + word + " of the same identifier was stored";
+    if (asRead.Stored && now.Stored) {
+        const bool rightsChanged = asRead.RightsRow != now.RightsRow || asRead.Restricted != now.Restricted ||
+                                   asRead.InheritFromSample != now.InheritFromSample ||
+                                   asRead.RestrictionType != now.RestrictionType ||
+                                   asRead.RestrictionLevel != now.RestrictionLevel || asRead.People != now.People;
+        if (rightsChanged) parts << "its access rights";
+        if (asRead.StationID != now.StationID) {
+            const bool none = now.StationID.isEmpty() || now.StationID == "0";
+            parts << "its station (now " +
+                         (none ? QStringLiteral("none")
+                               : shownRecordName(stations, GatedKind::Station, now.StationID, writer)) +
+                         ")";
+        }
+        if (asRead.ScheduleID != now.ScheduleID) {
+            QString task = QStringLiteral("none");
+            if (now.ScheduleID != 0)
+                task = taskNames && taskNames->isOpen()
+                           ? shownRecordName(*taskNames, GatedKind::Task, QString::number(now.ScheduleID), writer)
+                           : QString::number(now.ScheduleID);
+            parts << "its task (now " + task + ")";
+        }
+        if (asRead.USID != now.USID) parts << "its sample";
+        if (asRead.USIDs != now.USIDs) parts << "its list of samples";
+        if (asRead.ScheduleIDs != now.ScheduleIDs) parts << "its list of tasks";
+        if (asRead.Listed != now.Listed) parts << "its list of stations and samples";
+    }
+    QString what = parts.size() > 1 ? parts.mid(0, parts.size() - 1).join(", ") + " and " + parts.back()
+                                    : parts.value(0);
+    return "The " + word + " " + name + " was changed in the database since it was read here (by another user or " +
+           "another program): " + what +
+           ". Nothing was changed. Open it again to see it as it is stored now, then make your change again.";
+}
+
+// ------------------------------------------------------------------ the admission
+
+namespace {
+QString admittedKey(GatedKind kind, const QString& key) { return QString::number(int(kind)) + u':' + key; }
+}  // namespace
+
+WriteAdmission::WriteAdmission(Key, const Writer& writer, db::Connection* projectDatabase,
+                               db::Connection* mainDatabase, std::vector<GatedRecord> records)
+    : m_writer(writer), m_project(projectDatabase), m_main(mainDatabase)
+{
+    m_records.reserve(qsizetype(records.size()));
+    for (const GatedRecord& r : records) add(r);
+}
+
+void WriteAdmission::add(const GatedRecord& record) { m_records.insert(admittedKey(record.Kind, record.Key)); }
+
+bool WriteAdmission::covers(GatedKind kind, const QString& key) const
+{
+    return m_records.contains(admittedKey(kind, key));
+}
+
+void WriteAdmission::require(const db::Connection& c, GatedKind kind, const QString& key) const
+{
+    const db::Connection* through = kind == GatedKind::Task ? m_main : m_project;
+    const char* why = nullptr;
+    if (!covers(kind, key)) why = "was not admitted by the write gate";
+    else if (through != &c) why = "is written through a connection the write gate did not admit";
+    else if (c.transactionDepth() == 0) why = "is written after the transaction of its admission ended";
+    if (!why) return;
+    throw db::DbError(("The " + gatedRecordWord(kind) + " " + key + " " + QString::fromLatin1(why) +
+                       "; nothing was written.")
+                          .toStdString());
+}
+
+WriteAdmission::Restamp WriteAdmission::restamp(const std::vector<RecordStamp*>& follow) const
+{
+    Restamp out;
+    for (RecordStamp* s : follow) {
+        if (!s) continue;
+        db::Connection* c = s->Kind == GatedKind::Task ? m_main : m_project;
+        if (!c) continue;
+        out.m_fresh.emplace_back(s, readRecordStamp(*c, s->Kind, s->Key));
+    }
+    return out;
+}
+
+void WriteAdmission::Restamp::apply() const
+{
+    for (const auto& [to, fresh] : m_fresh) *to = fresh;
+}
+
+// ------------------------------------------------------------------ the gate
+
+std::optional<WriteRefusal> WriteGate::refusal(const Writer& writer, db::Connection* projectDatabase,
+                                               db::Connection* mainDatabase, const std::vector<GatedRecord>& records)
+{
+    // The access rule first, over every record; then what changed since it
+    // was read.
     for (const GatedRecord& record : records) {
         const QString text = "You do not have access rights to this " + gatedRecordWord(record.Kind) + ".";
-        if (!mayChangeRecords(writer.AccessLevel) || writer.PersonnelID < 0) return WriteRefusal{record, text};
+        if (!mayChangeRecords(writer.AccessLevel) || writer.PersonnelID < 0)
+            return WriteRefusal{record, text, kNoAccessRights};
         db::Connection* c = record.Kind == GatedKind::Task ? mainDatabase : projectDatabase;
-        if (!c || !c->isOpen()) return WriteRefusal{record, text};
+        if (!c || !c->isOpen()) return WriteRefusal{record, text, kNoAccessRights};
         if (!accessAllowed(storedAccessRights(*c, record.Kind, record.Key), writer.PersonnelID, writer.AccessLevel))
-            return WriteRefusal{record, text};
+            return WriteRefusal{record, text, kNoAccessRights};
+    }
+    for (const GatedRecord& record : records) {
+        if (!record.AsRead) continue;
+        db::Connection* c = record.Kind == GatedKind::Task ? mainDatabase : projectDatabase;
+        RecordStamp now = readRecordStamp(*c, record.Kind, record.Key);
+        if (now == *record.AsRead) continue;
+        return WriteRefusal{record,
+                            changedMeanwhileText(*c, *record.AsRead, now, writer, projectDatabase, mainDatabase),
+                            kChangedMeanwhile};
     }
     return std::nullopt;
+}
+
+std::optional<WriteAdmission> WriteGate::admitIn(const Writer& writer, db::Connection* projectDatabase,
+                                                 db::Connection* mainDatabase, std::vector<GatedRecord> records,
+                                                 WriteRefusal* refusal)
+{
+    for (db::Connection* c : {projectDatabase, mainDatabase})
+        if (c && c->isOpen() && c->transactionDepth() == 0)
+            throw db::DbError("The write gate was asked outside the write's transaction; nothing was written.");
+    if (const std::optional<WriteRefusal> refused = WriteGate::refusal(writer, projectDatabase, mainDatabase, records)) {
+        if (refusal)
+            *refusal = *refused;
+        else
+            Prompt::current().message(refused->Text, refused->Caption);
+        return std::nullopt;
+    }
+    return std::optional<WriteAdmission>(std::in_place, WriteAdmission::Key{}, writer, projectDatabase, mainDatabase,
+                                         std::move(records));
+}
+
+std::optional<WriteAdmission> WriteGate::admit(db::Transaction&, const Writer& writer, db::Connection* projectDatabase,
+                                               db::Connection* mainDatabase, std::vector<GatedRecord> records,
+                                               WriteRefusal* refusal)
+{
+    return admitIn(writer, projectDatabase, mainDatabase, std::move(records), refusal);
+}
+
+std::optional<WriteAdmission> WriteGate::admit(db::JointTransaction&, const Writer& writer,
+                                               db::Connection* projectDatabase, db::Connection* mainDatabase,
+                                               std::vector<GatedRecord> records, WriteRefusal* refusal)
+{
+    return admitIn(writer, projectDatabase, mainDatabase, std::move(records), refusal);
+}
+
+std::optional<WriteAdmission> WriteGate::admitProjectDeletion(db::Transaction&, const Writer& writer,
+                                                              db::Connection& mainDatabase, const QString& projectID,
+                                                              WriteRefusal* refusal)
+{
+    return admitProjectDeletionIn(writer, mainDatabase, projectID, refusal);
+}
+
+std::optional<WriteAdmission> WriteGate::admitProjectDeletion(db::JointTransaction&, const Writer& writer,
+                                                              db::Connection& mainDatabase, const QString& projectID,
+                                                              WriteRefusal* refusal)
+{
+    return admitProjectDeletionIn(writer, mainDatabase, projectID, refusal);
+}
+
+std::optional<WriteAdmission> WriteGate::admitProjectDeletionIn(const Writer& writer, db::Connection& mainDatabase,
+                                                                const QString& projectID, WriteRefusal* refusal)
+{
+    if (mainDatabase.transactionDepth() == 0)
+        throw db::DbError("The write gate was asked outside the write's transaction; nothing was written.");
+    if (!mayDeleteProjects(writer.AccessLevel) || writer.PersonnelID < 0) {
+        const WriteRefusal refused{{}, kProjectDeletionRefused, kNoAccessRights};
+        if (refusal)
+            *refusal = refused;
+        else
+            Prompt::current().message(refused.Text, refused.Caption);
+        return std::nullopt;
+    }
+    std::vector<GatedRecord> tasks;
+    db::Statement st = mainDatabase.prepare("SELECT \"ScheduleID\" FROM \"TA_Schedule\" WHERE \"ProjectID\" = ?1");
+    st.bind(1, projectID);
+    while (st.step()) tasks.push_back(gatedTask(st.integer(0)));
+    return std::optional<WriteAdmission>(std::in_place, WriteAdmission::Key{}, writer, nullptr, &mainDatabase,
+                                         std::move(tasks));
+}
+
+bool WriteGate::admitAlso(WriteAdmission& admission, const std::vector<GatedRecord>& records, WriteRefusal* refusal)
+{
+    if (const std::optional<WriteRefusal> refused =
+            WriteGate::refusal(admission.m_writer, admission.m_project, admission.m_main, records)) {
+        if (refusal)
+            *refusal = *refused;
+        else
+            Prompt::current().message(refused->Text, refused->Caption);
+        return false;
+    }
+    for (const GatedRecord& r : records) admission.add(r);
+    return true;
 }
 
 RecordAccess storedRecordAccess(db::Connection& c, GatedKind kind, const QString& key, const Writer& writer)
@@ -125,15 +473,6 @@ RecordAccess storedRecordAccess(db::Connection& c, GatedKind kind, const QString
         ShowClassErrorMessage("Load()", e);
         return RecordAccess::Unreadable;
     }
-}
-
-bool admitWrite(const Writer& writer, db::Connection* projectDatabase, db::Connection* mainDatabase,
-                const std::vector<GatedRecord>& records)
-{
-    const std::optional<WriteRefusal> refused = writeRefusal(writer, projectDatabase, mainDatabase, records);
-    if (!refused) return true;
-    Prompt::current().message(refused->Text, kNoAccessRights);
-    return false;
 }
 
 }  // namespace tavo

@@ -1,5 +1,7 @@
 #include "exchange/TableExchange.h"
 
+#include "data/WriteGate.h"
+
 #include "app/VeskMessage.h"
 #include "exchange/VESKException.h"
 #include "lists/TAVOLists.h"
@@ -733,6 +735,11 @@ private:
             return fault(taskNotANumberText(id->GetText()));
         if (!value) return fault("The schedule file " + m_Run.file + " does not name its task.");
         m_Run.scheduleID = *value;
+        // The rows of a task are written only with the write gate's
+        // admission of that task, made inside the import's transaction.
+        if (!m_Import.m_Admission || !m_Import.m_Admission->covers(GatedKind::Task, QString::number(*value)))
+            return fault("The task " + QString::number(*value) +
+                         " of the schedule file was not admitted by the write gate: nothing was imported.");
     }
 
     void openTable(const Element& table)

@@ -23,6 +23,8 @@
 
 namespace tavo {
 
+class WriteAdmission;
+
 // Appends a "table" element with every row of the table (in database order)
 // to parent; a table without rows adds nothing. False, with nothing added,
 // when the table does not exist or cannot be read; error then says why.
@@ -122,6 +124,12 @@ public:
     bool ImportDocument(const VESKXmlParser& document, ImportKind kind, int mode,
                         TableImportProgress* progress = nullptr);
 
+    // The write gate's admission (WriteGate.h) that a schedule file's import
+    // needs: the rows of its task are written only while it covers that
+    // task; without it a schedule file is refused. It must outlive the
+    // import.
+    void Admit(const WriteAdmission* admission) { m_Admission = admission; }
+
     const QString& ErrorText() const { return m_Error; }
     bool Cancelled() const { return m_Cancelled; }
     // The last import failed for a reason of this installation (the
@@ -159,6 +167,7 @@ private:
 
     db::Connection& m_Database;
     db::Connection& m_ProjectDatabase;
+    const WriteAdmission* m_Admission = nullptr;
     QString m_ProjectID;
     std::string m_ProjectIDBytes;
     QString m_Error;

@@ -379,14 +379,16 @@ std::vector<std::vector<QVariant>> allRows(const ListRowSource& source)
     return rows;
 }
 
-// Station names by StationID, the first station of an ID winning.
-QHash<QString, QString> stationNames(const StationList& stations)
+// Station names by StationID, the first station of an ID winning; a station
+// closed to the user named as the stations list names it.
+QHash<QString, QString> stationNames(const StationList& stations, const QSet<QString>& closed)
 {
     QHash<QString, QString> names;
     names.reserve(stations.GetCount());
     for (int i = stations.GetCount() - 1; i >= 0; --i) {
         const std::shared_ptr<Station> s = stations.GetStation(i);
-        names.insert(s->GetStationID(), s->GetName());
+        names.insert(s->GetStationID(),
+                     closed.contains(s->GetStationID()) ? restrictedRecordText(s->GetName()) : s->GetName());
     }
     return names;
 }
@@ -426,10 +428,11 @@ ListRowSource sampleListSource(const SampleList& samples, const StationList& sta
         if (opens(details, s->GetUSID(), personnelID, accessLevel)) shared->Open.push_back(std::move(s));
     }
     shared->Open.shrink_to_fit();
+    shared->Names = stationNames(stations, details.ClosedStations);
     details.Access.clear();
     details.Closed.reset();
+    details.ClosedStations.clear();
     shared->Details = std::move(details);
-    shared->Names = stationNames(stations);
     ListRowSource source;
     source.Count = int(shared->Open.size());
     source.Make = [shared](int i) {
@@ -462,7 +465,8 @@ std::optional<std::vector<QVariant>> sampleListRowOf(const SampleList& samples, 
     for (int i = 0; i < stations.GetCount(); ++i) {
         const std::shared_ptr<Station> st = stations.GetStation(i);
         if (st->GetStationID() == s->GetStationID()) {
-            stationName = st->GetName();
+            stationName = details.ClosedStations.contains(st->GetStationID()) ? restrictedRecordText(st->GetName())
+                                                                               : st->GetName();
             break;
         }
     }
@@ -493,6 +497,7 @@ ListRowSource listSourceOrTell(int kind, AppContext& ctx)
         }
         if (kind == kListSamples) {
             details.Closed = closed.Samples;
+            details.ClosedStations = closed.Stations;
             readDepths(ctx.ProjectDatabase, details);
             return sampleListSource(project->Samples, project->Stations, std::move(details), ctx.PersonnelID,
                                     ctx.AccessLevel);

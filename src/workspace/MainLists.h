@@ -68,6 +68,9 @@ struct ListDetails {
     // When set, the keys that the user may not open, decided already for the
     // user the rows are made for (ClosedRecords); Access is then not asked.
     std::optional<QSet<QString>> Closed;
+    // For the samples list: the stations the user may not open, whose names
+    // the Station column shows marked "(restricted)" as the stations list does.
+    QSet<QString> ClosedStations;
     QHash<QString, std::optional<double>> SoilDepth, RockDepth, GroundWaterDepth;
     // The depth a sample's Depth cell shows: nullopt for a medium without
     // one, a missing depth row, a depth never entered, or the depth -1.

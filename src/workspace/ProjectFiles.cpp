@@ -484,7 +484,8 @@ QStringList ProjectBackupsOf(const QStringList& fileNames, const QString& projec
 
 ProjectDeletionResult DeleteProjectFiles(db::Connection& mainDatabase, const QString& databaseFolder,
                                          const QString& datastoreFolder, const TAVO_Project& header,
-                                         const QStringList& allProjectIDs, const DeletionStep& alsoStep)
+                                         const QStringList& allProjectIDs, const Writer& deleter,
+                                         const DeletionStep& alsoStep)
 {
     ProjectDeletionResult r;
     const QString folder = ProjectsFolder(databaseFolder);
@@ -526,10 +527,14 @@ ProjectDeletionResult DeleteProjectFiles(db::Connection& mainDatabase, const QSt
     // the main database and the layer stores.
     try {
         db::JointTransaction tx(mainDatabase, layers.connections());
+        WriteRefusal refused;
+        const std::optional<WriteAdmission> admitted =
+            WriteGate::admitProjectDeletion(tx, deleter, mainDatabase, header.ProjectID, &refused);
+        if (!admitted) throw db::DbError(refused.Text.toStdString());
         deleteProjectHeaders(mainDatabase, header.ProjectID);
         // Its tasks go with it: a later project of the same number starts
         // without them.
-        r.TasksDeleted = deleteProjectTasks(mainDatabase, header.ProjectID);
+        r.TasksDeleted = deleteProjectTasks(*admitted, mainDatabase, header.ProjectID);
         layers.removeProject(header.ProjectID);
         if (alsoStep) alsoStep(header);
         tx.commit();

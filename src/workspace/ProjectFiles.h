@@ -4,6 +4,7 @@
 // Delete Project.
 
 #include "data/TAVO_Project.h"
+#include "data/WriteGate.h"
 #include "platform/db/Db.h"
 
 #include <QString>
@@ -118,8 +119,11 @@ QStringList ProjectBackupsOf(const QStringList& fileNames, const QString& projec
 // Nothing outside the Projects folder and the backup folder is touched but
 // the main database and the layer stores, in their transaction.
 // allProjectIDs: every ProjectID known, for the backup rule. Shows nothing.
+// The rows go through the write gate's admission of the project's deletion
+// (an Administrator's, deleter); anyone else changes nothing.
 ProjectDeletionResult DeleteProjectFiles(db::Connection& mainDatabase, const QString& databaseFolder,
                                          const QString& datastoreFolder, const TAVO_Project& header,
-                                         const QStringList& allProjectIDs, const DeletionStep& alsoStep = {});
+                                         const QStringList& allProjectIDs, const Writer& deleter,
+                                         const DeletionStep& alsoStep = {});
 
 }  // namespace tavo

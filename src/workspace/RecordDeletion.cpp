@@ -4,13 +4,14 @@
 #include "app/AppContext.h"
 #include "app/VeskMessage.h"
 #include "data/AccessRule.h"
-#include "data/WriteGate.h"
 #include "data/LabResult.h"
 #include "data/Project.h"
+#include "data/RecordLinks.h"
 #include "data/SampleList.h"
 #include "data/Schedule.h"
 #include "data/Station.h"
 #include "data/Task.h"
+#include "data/WriteGate.h"
 #include "platform/ui/Prompt.h"
 
 #include <QFileInfo>
@@ -42,57 +43,29 @@ Project* openProject(AppContext& ctx) { return ctx.ProjectOpen ? ctx.ActiveProje
 
 TaskList* taskListOf(AppContext& ctx) { return ctx.TaskSchedule ? &ctx.TaskSchedule->GetTaskList() : nullptr; }
 
-db::Value idValue(int scheduleID) { return std::int64_t(scheduleID); }
-
-// The texts of the first column of a query's rows, each once, in row order.
-QStringList texts(db::Connection& c, const QString& sql, const std::vector<db::Value>& params)
-{
-    QStringList out;
-    db::Statement st = c.prepare(sql);
-    for (size_t i = 0; i < params.size(); ++i) st.bind(int(i) + 1, params[i]);
-    while (st.step())
-        if (const QString t = st.text(0); !out.contains(t)) out << t;
-    return out;
-}
-
 QString firstText(db::Connection& c, const QString& sql, const QString& key)
 {
-    const QStringList found = texts(c, sql, {key});
+    const QStringList found = distinctTexts(c, sql, {key});
     return found.isEmpty() ? QString() : found.front();
 }
 
-// The rows of the tasks' lists (main database) that name a station (Type 0)
-// or a sample (any other Type) of a project: those written by the project's
-// tasks, and those of the tasks that the record itself names.
+// The tasks that list a record of a project (its own tasks', and those of
+// the tasks that the record names).
 struct ListRows {
-    QString where;
-    std::vector<db::Value> params;
+    QString ProjectID;
+    bool Station = false;
+    QString ID;
+    std::vector<int> AlsoTasks;
 };
 
 ListRows listRowsNaming(const QString& projectID, bool station, const QString& id, const std::vector<int>& alsoTasks)
 {
-    ListRows r;
-    r.where = QString(" WHERE \"ID\" = ?1 AND (COALESCE(\"Type\", 0) = 0) = ?2 AND (\"ProjectID\" = ?3");
-    r.params = {id, std::int64_t(station ? 1 : 0), projectID};
-    for (int t : alsoTasks) {
-        if (t == 0) continue;
-        r.params.push_back(idValue(t));
-        r.where += " OR \"ScheduleID\" = ?" + QString::number(r.params.size());
-    }
-    r.where += ")";
-    return r;
+    return {projectID, station, id, alsoTasks};
 }
 
 std::vector<int> tasksListing(db::Connection& mainDatabase, const ListRows& rows)
 {
-    std::vector<int> out;
-    for (const QString& t : texts(mainDatabase, "SELECT \"ScheduleID\" FROM \"TA_ScheduleStations\"" + rows.where,
-                                  rows.params)) {
-        bool ok = false;
-        const int id = t.toInt(&ok);
-        if (ok) out.push_back(id);
-    }
-    return out;
+    return tasksListingRecord(mainDatabase, rows.ProjectID, rows.Station, rows.ID, rows.AlsoTasks);
 }
 
 // The tasks' objects lose the entries whose rows the delete removed.
@@ -158,14 +131,14 @@ private:
 // false has told its own failure. Either way every database is as it was
 // and the result is false.
 bool allOrNothing(db::Connection& mainDatabase, const std::vector<db::Connection*>& projects, const QString& method,
-                  const std::function<bool()>& write)
+                  const std::function<bool(db::JointTransaction&)>& write)
 {
     // A save inside the delete (a station's list) that fails is told as the
     // delete's failure: no editor is open.
     FailureWords words(QStringLiteral("Nothing was deleted."), QStringLiteral("try again"));
     try {
         db::JointTransaction tx(mainDatabase, projects);
-        if (!write()) return false;
+        if (!write(tx)) return false;
         tx.commit();
     } catch (const db::DbError& e) {
         ShowClassErrorMessage(method, e);
@@ -202,6 +175,23 @@ RecordDeletion refusedAsClosed(const QString& record)
     return out;
 }
 
+// The write gate's admission of the records a delete changes, asked inside
+// its transaction and handed to write; a refusal is kept as what the delete
+// comes to, and nothing is written.
+bool admittedDelete(db::JointTransaction& tx, AppContext& ctx, db::Connection* projectDatabase,
+                    const std::vector<GatedRecord>& changes, ClosedAtWrite& closedAtWrite,
+                    const std::function<bool(const WriteAdmission&)>& write)
+{
+    WriteRefusal refused;
+    const std::optional<WriteAdmission> admitted =
+        WriteGate::admit(tx, {ctx.PersonnelID, ctx.AccessLevel}, projectDatabase, &ctx.Database, changes, &refused);
+    if (!admitted) {
+        closedAtWrite = refusedAsClosed(gatedRecordWord(refused.Record.Kind));
+        return false;
+    }
+    return write(*admitted);
+}
+
 ClosedAtWrite blockedAtWrite(Blockers& blockers, TaskList* tasks, const std::vector<int>& taskIDs, AppContext& ctx,
                              const QString& what)
 {
@@ -217,8 +207,7 @@ ClosedAtWrite sampleClosedAtWrite(AppContext& ctx, Project& project, const QStri
     const ClosedRecords& closed = project.closedRecords(ctx.PersonnelID, ctx.AccessLevel);
     if (closed.sample(usid)) return refusedAsClosed("sample");
     Blockers blockers;
-    for (const QString& id :
-         texts(c, "SELECT \"StationID\" FROM \"TA_StationUSIDs\" WHERE \"USID\" = ?1 ORDER BY rowid", {usid}))
+    for (const QString& id : stationsListingSample(c, usid))
         if (closed.station(id)) blockers.add("station", firstText(c, kStationNameOf, id));
     return blockedAtWrite(blockers, taskListOf(ctx), tasksListing(ctx.Database, listRows), ctx, what);
 }
@@ -230,8 +219,7 @@ ClosedAtWrite stationClosedAtWrite(AppContext& ctx, Project& project, const QStr
     const ClosedRecords& closed = project.closedRecords(ctx.PersonnelID, ctx.AccessLevel);
     if (closed.station(stationID)) return refusedAsClosed("station");
     Blockers blockers;
-    for (const QString& usid :
-         texts(c, "SELECT \"USID\" FROM \"TA_Sample\" WHERE \"StationID\" = ?1 ORDER BY rowid", {stationID}))
+    for (const QString& usid : samplesOfStation(c, stationID))
         if (closed.sample(usid)) blockers.add("sample", firstText(c, kSampleNumberOf, usid));
     return blockedAtWrite(blockers, taskListOf(ctx), tasksListing(ctx.Database, listRows), ctx, what);
 }
@@ -286,37 +274,39 @@ RecordDeletion deleteSampleRecord(AppContext& ctx, const QString& usid, const Co
     // The stations that list the sample, with what they held before.
     std::vector<std::pair<std::shared_ptr<Station>, SAMPLESPACE::TStationData>> changed;
     ClosedAtWrite closedAtWrite;
-    const bool ok = allOrNothing(ctx.Database, {&c}, "DeleteSample()", [&] {
+    const bool ok = allOrNothing(ctx.Database, {&c}, "DeleteSample()", [&](db::JointTransaction& tx) {
         if ((closedAtWrite = sampleClosedAtWrite(ctx, *project, usid, listRows, what))) return false;
-        // The sample's analyses go with it: one with a restriction of its
-        // own is asked as the sample is.
-        std::vector<GatedRecord> ownAnalyses;
-        for (const QString& id : analyses) ownAnalyses.push_back(gatedAnalysis(id));
-        if (const auto refused = writeRefusal({ctx.PersonnelID, ctx.AccessLevel}, &c, nullptr, ownAnalyses)) {
-            closedAtWrite = refusedAsClosed(gatedRecordWord(refused->Record.Kind));
-            return false;
-        }
         // The lists that name the sample as stored now.
-        stationIDs = texts(c, "SELECT \"StationID\" FROM \"TA_StationUSIDs\" WHERE \"USID\" = ?1 ORDER BY rowid", {usid});
+        stationIDs = stationsListingSample(c, usid);
         taskIDs = tasksListing(ctx.Database, listRows);
-        for (const QString& id : stationIDs) {
-            const std::shared_ptr<Station> station = project->Stations.FindStation(id);
-            if (!station) continue;
-            // The station's list as stored, not as it was last read.
-            if (!station->LoadDetails()) return false;
-            SAMPLESPACE::TStationData d = station->GetData();
-            bool listed = false;
-            while (removeStationUSID(d.USIDs, usid)) listed = true;
-            if (!listed) continue;
-            changed.emplace_back(station, station->GetData());
-            station->SetData(std::move(d));
-            if (!station->Save()) return false;
-        }
-        // A list row of a station that is itself gone.
-        c.execute("DELETE FROM \"TA_StationUSIDs\" WHERE \"USID\" = ?1", {usid});
-        if (!sample->DeleteFromDatabase() || !project->LabResults.DeleteLabRows(analyses)) return false;
-        ctx.Database.execute("DELETE FROM \"TA_ScheduleStations\"" + listRows.where, listRows.params);
-        return true;
+        // The write gate's admission of every record the delete changes: the
+        // sample, its analyses (one with a restriction of its own is asked as
+        // the sample is), the stations and tasks whose lists name it.
+        std::vector<GatedRecord> changes{gatedSample(usid)};
+        for (const QString& id : analyses) changes.push_back(gatedAnalysis(id));
+        for (const QString& id : stationIDs) changes.push_back(gatedStation(id));
+        for (int t : taskIDs) changes.push_back(gatedTask(t));
+        return admittedDelete(tx, ctx, &c, changes, closedAtWrite, [&](const WriteAdmission& admitted) {
+            for (const QString& id : stationIDs) {
+                const std::shared_ptr<Station> station = project->Stations.FindStation(id);
+                if (!station) continue;
+                // The station's list as stored, not as it was last read.
+                if (!station->LoadDetails()) return false;
+                SAMPLESPACE::TStationData d = station->GetData();
+                bool listed = false;
+                while (removeStationUSID(d.USIDs, usid)) listed = true;
+                if (!listed) continue;
+                changed.emplace_back(station, station->GetData());
+                station->SetData(std::move(d));
+                if (!station->Save(admitted, StationWrite::only(true, false))) return false;
+            }
+            // A list row of a station that is itself gone.
+            unlistSampleFromStations(admitted, c, usid);
+            if (!sample->DeleteFromDatabase(admitted) || !project->LabResults.DeleteLabRows(admitted, analyses))
+                return false;
+            unlistRecordFromTasks(admitted, ctx.Database, listRows.ProjectID, false, usid, listRows.AlsoTasks);
+            return true;
+        });
     });
     if (!ok) {
         for (auto& [station, before] : changed) station->SetData(before);
@@ -324,9 +314,8 @@ RecordDeletion deleteSampleRecord(AppContext& ctx, const QString& usid, const Co
     }
     project->LabResults.Forget(analyses);
     forgetListEntries(tasks, taskIDs, false, usid);
-    // The rows are gone for good; now the object leaves the list (its second
-    // delete finds no rows).
-    project->Samples.DeleteSample(usid);
+    // The rows are gone for good; now the object leaves the list.
+    project->Samples.ForgetSample(usid);
     out.Result = RecordDeletion::Outcome::Deleted;
     return out;
 }
@@ -348,7 +337,7 @@ RecordDeletion deleteStationRecord(AppContext& ctx, const QString& stationID, co
     const QString what = "Station " + station->GetData().Name;
     try {
         std::vector<int> ownTasks;
-        for (const QString& t : texts(c, "SELECT \"ScheduleID\" FROM \"TA_StationScheduleIDs\" WHERE \"StationID\" = ?1",
+        for (const QString& t : distinctTexts(c, "SELECT \"ScheduleID\" FROM \"TA_StationScheduleIDs\" WHERE \"StationID\" = ?1",
                                       {stationID}))
             ownTasks.push_back(t.toInt());
         listRows = listRowsNaming(project->Header.ProjectID, true, stationID, ownTasks);
@@ -362,15 +351,20 @@ RecordDeletion deleteStationRecord(AppContext& ctx, const QString& stationID, co
     if (confirm && !confirm()) return cancelled();
 
     ClosedAtWrite closedAtWrite;
-    const bool ok = allOrNothing(ctx.Database, {&c}, "DeleteStation()", [&] {
+    const bool ok = allOrNothing(ctx.Database, {&c}, "DeleteStation()", [&](db::JointTransaction& tx) {
         if ((closedAtWrite = stationClosedAtWrite(ctx, *project, stationID, listRows, what))) return false;
         // The samples that name the station as stored now lose it.
-        naming = texts(c, "SELECT \"USID\" FROM \"TA_Sample\" WHERE \"StationID\" = ?1 ORDER BY rowid", {stationID});
+        naming = samplesOfStation(c, stationID);
         taskIDs = tasksListing(ctx.Database, listRows);
-        c.execute("UPDATE \"TA_Sample\" SET \"StationID\" = '0' WHERE \"StationID\" = ?1", {stationID});
-        if (!station->DeleteFromDatabase()) return false;
-        ctx.Database.execute("DELETE FROM \"TA_ScheduleStations\"" + listRows.where, listRows.params);
-        return true;
+        std::vector<GatedRecord> changes{gatedStation(stationID)};
+        for (const QString& usid : naming) changes.push_back(gatedSample(usid));
+        for (int t : taskIDs) changes.push_back(gatedTask(t));
+        return admittedDelete(tx, ctx, &c, changes, closedAtWrite, [&](const WriteAdmission& admitted) {
+            unlinkSamplesFromStation(admitted, c, stationID);
+            if (!station->DeleteFromDatabase(admitted)) return false;
+            unlistRecordFromTasks(admitted, ctx.Database, listRows.ProjectID, true, stationID, listRows.AlsoTasks);
+            return true;
+        });
     });
     if (!ok) return closedAtWrite.value_or(out);
     for (const QString& usid : naming)
@@ -443,12 +437,8 @@ void addSideBlockers(AppContext& ctx, int scheduleID, std::vector<ProjectSide>& 
         db::Connection& c = *s.Db;
         // Named by file: while the delete writes, two project files can be
         // attached to one handle.
-        s.Stations = texts(c,
-                           "SELECT \"StationID\" FROM " + c.qualified("TA_StationScheduleIDs") +
-                               " WHERE \"ScheduleID\" = ?1 ORDER BY rowid",
-                           {idValue(scheduleID)});
-        s.Samples = texts(c, "SELECT \"USID\" FROM " + c.qualified("TA_Sample") + " WHERE \"ScheduleID\" = ?1 ORDER BY rowid",
-                          {idValue(scheduleID)});
+        s.Stations = stationsOfTask(c, scheduleID);
+        s.Samples = samplesOfTask(c, scheduleID);
         if (s.Stations.isEmpty() && s.Samples.isEmpty()) continue;
         ClosedRecords other;
         if (!s.Open) other = readClosedRecords(c, ctx.PersonnelID, ctx.AccessLevel);
@@ -512,16 +502,28 @@ RecordDeletion deleteTaskRecord(AppContext& ctx, int scheduleID, const ConfirmDe
     std::vector<db::Connection*> projects;
     for (const ProjectSide& s : sides) projects.push_back(s.Db);
     ClosedAtWrite closedAtWrite;
-    const bool ok = allOrNothing(ctx.Database, projects, "DeleteTask()", [&] {
+    const bool ok = allOrNothing(ctx.Database, projects, "DeleteTask()", [&](db::JointTransaction& tx) {
         if ((closedAtWrite = taskClosedAtWrite(ctx, *task, scheduleID, sides, "Task " + data.TaskName))) return false;
-        // Two project databases hold the same tables: each names its own.
-        for (const ProjectSide& s : sides) {
-            s.Db->execute("DELETE FROM " + s.Db->qualified("TA_StationScheduleIDs") + " WHERE \"ScheduleID\" = ?1",
-                          {idValue(scheduleID)});
-            s.Db->execute("UPDATE " + s.Db->qualified("TA_Sample") + " SET \"ScheduleID\" = 0 WHERE \"ScheduleID\" = ?1",
-                          {idValue(scheduleID)});
-        }
-        return task->DeleteFromTables();
+        // The write gate's admission of the task and of every station and
+        // sample that names it, one for each project database (the open
+        // project's, and the task's own project's when that is another).
+        const auto records = [&](const ProjectSide& side) {
+            std::vector<GatedRecord> changes{gatedTask(scheduleID)};
+            for (const QString& id : side.Stations) changes.push_back(gatedStation(id));
+            for (const QString& usid : side.Samples) changes.push_back(gatedSample(usid));
+            return changes;
+        };
+        const std::function<bool(size_t, const WriteAdmission*)> write = [&](size_t i, const WriteAdmission* first) {
+            if (i == sides.size()) return first && task->DeleteFromTables(*first);
+            return admittedDelete(tx, ctx, sides[i].Db, records(sides[i]), closedAtWrite,
+                                  [&](const WriteAdmission& admitted) {
+                                      untaskRecords(admitted, *sides[i].Db, scheduleID);
+                                      return write(i + 1, first ? first : &admitted);
+                                  });
+        };
+        if (!sides.empty()) return write(0, nullptr);
+        return admittedDelete(tx, ctx, nullptr, {gatedTask(scheduleID)}, closedAtWrite,
+                              [&](const WriteAdmission& admitted) { return task->DeleteFromTables(admitted); });
     });
     if (!ok) return closedAtWrite.value_or(out);
     for (const ProjectSide& s : sides) {
@@ -539,8 +541,8 @@ RecordDeletion deleteTaskRecord(AppContext& ctx, int scheduleID, const ConfirmDe
             out.ChangedSamples << usid;
         }
     }
-    // The rows are gone; the task leaves the list (its second delete finds none).
-    tasks->DeleteTask(QString::number(scheduleID));
+    // The rows are gone; the task leaves the list.
+    tasks->ForgetTasks({scheduleID});
     out.Result = RecordDeletion::Outcome::Deleted;
     return out;
 }

@@ -296,7 +296,7 @@ TEST_F(FirstAdministrator, MadeOnlyWhileNoOneCanLogIn)
 {
     addRow(7, "old", "", 0);          // no password: cannot log in
     addRow(2, "clear", "secret", 0);  // a password in the clear: cannot log in
-    const auto admin = createFirstAdministrator(db);
+    const auto admin = createFirstAdministrator(db, dir.path());
     ASSERT_TRUE(admin);
     EXPECT_EQ(admin->UserName, systemUserName().isEmpty() ? QString("admin") : systemUserName());
     EXPECT_GE(admin->Password.size(), 12);
@@ -309,14 +309,37 @@ TEST_F(FirstAdministrator, MadeOnlyWhileNoOneCanLogIn)
     EXPECT_EQ(m->PersonnelID, 8);
     EXPECT_EQ(m->AccessLevel, 0);
 
-    EXPECT_FALSE(createFirstAdministrator(db));
+    EXPECT_FALSE(createFirstAdministrator(db, dir.path()));
     EXPECT_EQ(loadLoginAccounts(db).size(), 3u);
+}
+
+// The first administrator's PersonnelID goes past every ID given before: on
+// file, retired, or named by the access rights of a task or of a record in a
+// project file (a person the office knows and this installation does not).
+TEST_F(FirstAdministrator, TakesAnIDThatNoRecordNames)
+{
+    addRow(7, "old", "", 0);
+    db.execute("INSERT INTO \"RetiredPersonnelIDs\" (\"PersonnelID\") VALUES (9)");
+    db.execute("INSERT INTO \"TA_ScheduleAccessPersonnel\" (\"ScheduleID\", \"ID\") VALUES (3, 11)");
+    const QString file = test::makeListedProject(db, dir.path(), "P9", "North");
+    ASSERT_FALSE(file.isEmpty());
+    {
+        db::Connection project;
+        project.open(file);
+        project.execute("INSERT INTO \"TA_StationAccessPersonnel\" (\"StationID\", \"ID\") VALUES ('9_1', 14)");
+        project.execute("INSERT INTO \"TA_LabAccessPersonnel\" (\"LabSampleID\", \"ID\") VALUES ('-9_1', 12)");
+    }
+    const auto admin = createFirstAdministrator(db, dir.path());
+    ASSERT_TRUE(admin);
+    const auto rows = loadLoginAccounts(db);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].PersonnelID, 15);
 }
 
 TEST_F(FirstAdministrator, NotMadeWhenAnAccountExists)
 {
     addRow(3, "guest", cheapHash("g"), 3);
-    EXPECT_FALSE(createFirstAdministrator(db));
+    EXPECT_FALSE(createFirstAdministrator(db, dir.path()));
     EXPECT_EQ(loadLoginAccounts(db).size(), 1u);
 }
 

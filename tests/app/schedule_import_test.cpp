@@ -2,6 +2,7 @@
 
 #include "app/ScheduleImport.h"
 #include "data/Schedule.h"
+#include "data/WriteGate.h"
 #include "exchange/TableExchange.h"
 #include "exchange/XmlParserElement.h"
 #include "support/TestSupport.h"
@@ -49,8 +50,9 @@ protected:
     {
         return importScheduleFile(
             main, schedule, file, who,
-            [&](QString* why, bool* cancelled) {
+            [&](const WriteAdmission& admission, QString* why, bool* cancelled) {
                 TableImport tables(main, project, {});
+                tables.Admit(&admission);
                 const bool ok = tables.ImportTableData(QFile::encodeName(file).toStdString(), ImportKind::Schedule, 3);
                 if (!ok) *why = tables.ErrorText(), *cancelled = tables.Cancelled();
                 return ok;
@@ -270,8 +272,9 @@ TEST_F(ScheduleImportTest, ATaskTheListDoesNotHoldIsStillReplacedWhole)
         QString error;
         ASSERT_EQ(importScheduleFile(
                       main, unloaded, file, {1, 0},
-                      [&](QString* why, bool*) {
+                      [&](const WriteAdmission& admission, QString* why, bool*) {
                           TableImport tables(main, project, {});
+                          tables.Admit(&admission);
                           const bool ok =
                               tables.ImportTableData(QFile::encodeName(file).toStdString(), ImportKind::Schedule, 3);
                           if (!ok) *why = tables.ErrorText();
@@ -296,8 +299,9 @@ TEST_F(ScheduleImportTest, ACancelledImportSaysSoAndChangesNothing)
     QString error;
     const auto r = importScheduleFile(
         main, schedule, file, {1, 0},
-        [&](QString* why, bool* cancelled) {
+        [&](const WriteAdmission& admission, QString* why, bool* cancelled) {
             TableImport tables(main, project, {});
+            tables.Admit(&admission);
             const bool ok =
                 tables.ImportTableData(QFile::encodeName(file).toStdString(), ImportKind::Schedule, 3, &stop);
             if (!ok) *why = tables.ErrorText(), *cancelled = tables.Cancelled();
@@ -375,8 +379,9 @@ TEST_F(ScheduleImportTest, AFileOfMillionsOfSmallElementsImportsInLittleMemory)
         QString error;
         const ScheduleImportResult r = importScheduleFile(
             own, ownSchedule, path, {1, 0},
-            [&](QString* why, bool* cancelled) {
+            [&](const WriteAdmission& admission, QString* why, bool* cancelled) {
                 TableImport tables(own, ownProject, {});
+                tables.Admit(&admission);
                 const bool ok = tables.ImportTableData(QFile::encodeName(path).toStdString(), ImportKind::Schedule, 3);
                 if (!ok) *why = tables.ErrorText(), *cancelled = tables.Cancelled();
                 return ok;

@@ -2,6 +2,7 @@
 
 #include "data/LabResult.h"
 #include "data/SampleList.h"
+#include "support/GatedWrites.h"
 
 #include <gtest/gtest.h>
 
@@ -74,7 +75,7 @@ protected:
     {
         LabResultList list(db);
         LabResult* r = list.AddLabResult(l);
-        return r && r->Save();
+        return r && test::save(*r);
     }
 };
 
@@ -152,11 +153,11 @@ TEST_F(LabResultTest, SavingAgainKeepsOneRowPerTable)
     LabResultList list(db);
     TLabData l = fullLab("-3_1", 1);
     LabResult* r = list.AddLabResult(l);
-    ASSERT_TRUE(r->Save());
+    ASSERT_TRUE(test::save(*r));
     l.Matrix = "water";
     l.AccessRights.Personnel.clear();
     r->SetData(l);
-    ASSERT_TRUE(r->Save());
+    ASSERT_TRUE(test::save(*r));
     EXPECT_EQ(count("TA_Lab", "LabSampleID", "-3_1"), 1);
     EXPECT_EQ(count("TA_LabTracking", "LabSampleID", "-3_1"), 1);
     EXPECT_EQ(count("TA_LabAccessRights", "LabSampleID", "-3_1"), 1);
@@ -174,7 +175,7 @@ TEST_F(LabResultTest, AnalysisFromTheListSavesOnlyWhatItLoaded)
     TLabData l = r->GetData();
     l.COC = "COC-9";
     r->SetData(l);
-    ASSERT_TRUE(r->Save());
+    ASSERT_TRUE(test::save(*r));
     EXPECT_EQ(std::get<QString>(*db.scalar("SELECT COC FROM TA_Lab")), "COC-9");
     EXPECT_EQ(dump({"TA_LabTracking", "TA_LabAccessRights", "TA_LabAccessPersonnel"}), details);
 }
@@ -244,7 +245,7 @@ TEST_F(LabResultTest, FailedSaveStepRollsBackTheWholeSaveAndNamesTheStep)
         l.Matrix = "changed";
         l.Tracking.StorageLocation = "changed";
         r->SetData(l);
-        EXPECT_FALSE(r->Save());
+        EXPECT_FALSE(test::save(*r));
         ASSERT_EQ(prompt.records.size(), 1u);
         EXPECT_EQ(prompt.records[0].text, "Error in method " + method + "\n\n MESSAGE: refused by the test");
         EXPECT_EQ(prompt.records[0].caption, "Transecta Class Error");
@@ -259,18 +260,18 @@ TEST_F(LabResultTest, DeleteRemovesOnlyThatAnalysisAndAFailureKeepsEverything)
     db.execute("INSERT INTO TA_SampleLabResultID (USID, LabSampleID) VALUES ('U_1', '-1_1''')");
     LabResultList list(db);
     ASSERT_TRUE(list.Load());
-    ASSERT_TRUE(list.DeleteLabResult("-1_1'"));
+    ASSERT_TRUE(test::deleteFrom(list, "-1_1'"));
     EXPECT_EQ(list.GetCount(), 2);
     for (const QString& t : kLabTables) {
         EXPECT_EQ(count(t, "LabSampleID", "-1_1'"), 0) << t.toStdString();
         EXPECT_EQ(count(t, "LabSampleID", "-1_1"), t == "TA_LabAccessPersonnel" ? 2 : 1) << t.toStdString();
     }
     EXPECT_EQ(count("TA_SampleLabResultID", "LabSampleID", "-1_1'"), 1);  // the sample's request stays
-    EXPECT_FALSE(list.DeleteLabResult("-1_1'"));
+    EXPECT_FALSE(test::deleteFrom(list, "-1_1'"));
 
     const QStringList before = dump(kLabTables);
     refuse("TA_LabAccessRights", "DELETE");
-    EXPECT_FALSE(list.DeleteLabResult("-1_1"));
+    EXPECT_FALSE(test::deleteFrom(list, "-1_1"));
     ASSERT_EQ(prompt.records.size(), 1u);
     EXPECT_EQ(prompt.records[0].text, "Error deleting TA_LabAccessRights WHERE LabSampleID  = '-1_1'");
     EXPECT_EQ(prompt.records[0].icon, Prompt::Icon::Error);

@@ -3,6 +3,7 @@
 
 #include "data/Sample.h"
 #include "data/SampleList.h"
+#include "support/GatedWrites.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,7 @@ protected:
     {
         SampleList list(db, header);
         auto s = list.AddSample(d);
-        return s && s->Save();
+        return s && test::save(*s);
     }
     // Reads the sample back through a fresh list load and its details.
     TSampleData reload(const QString& usid, bool details = true)
@@ -369,13 +370,13 @@ TEST_F(SampleStoreTest, SavingAgainUpdatesInPlaceAndKeepsOneRowPerRecord)
     SampleList list(db, header);
     TSampleData d = fullSample("U_1", "Fluid", 1);
     auto s = list.AddSample(d);
-    ASSERT_TRUE(s->Save());
+    ASSERT_TRUE(test::save(*s));
     const auto rowid = std::get<std::int64_t>(*db.scalar("SELECT rowid FROM TA_Sample WHERE USID = 'U_1'"));
     d.Location = "moved";
     d.Description.Photos = {};
     d.SurfaceWater.FluidType = "leachate";
     s->SetData(d);
-    ASSERT_TRUE(s->Save());
+    ASSERT_TRUE(test::save(*s));
     EXPECT_EQ(count("TA_Sample", "USID", "U_1"), 1);
     EXPECT_EQ(std::get<std::int64_t>(*db.scalar("SELECT rowid FROM TA_Sample WHERE USID = 'U_1'")), rowid);
     EXPECT_EQ(count("TA_SampleSurfaceWater", "USID", "U_1"), 1);
@@ -387,7 +388,7 @@ TEST_F(SampleStoreTest, SavingAgainUpdatesInPlaceAndKeepsOneRowPerRecord)
     // A changed MediaType writes the new medium's table and leaves the old row.
     d.MediaType = "Rock";
     s->SetData(d);
-    ASSERT_TRUE(s->Save());
+    ASSERT_TRUE(test::save(*s));
     EXPECT_EQ(count("TA_SampleRock", "USID", "U_1"), 1);
     EXPECT_EQ(count("TA_SampleSurfaceWater", "USID", "U_1"), 1);
 }
@@ -410,7 +411,7 @@ TEST_F(SampleStoreTest, SampleFromTheListSavesOnlyWhatItLoaded)
     TSampleData linked = s->GetData();
     linked.StationID = "S_9";
     s->SetData(linked);
-    ASSERT_TRUE(s->Save());
+    ASSERT_TRUE(test::save(*s));
     EXPECT_EQ(std::get<QString>(*db.scalar("SELECT StationID FROM TA_Sample WHERE USID = 'U_1'")), "S_9");
     EXPECT_EQ(dump({"TA_SampleLabResultID", "TA_SampleDescriptors", "TA_SamplePhotos", "TA_SamplePersonnel",
                     "TA_SampleAccessRights", "TA_SampleAccessPersonnel", "TA_SampleSoil"}),
@@ -422,7 +423,7 @@ TEST_F(SampleStoreTest, SampleFromTheListSavesOnlyWhatItLoaded)
     TSampleData edited = s->GetData();
     edited.Description.Photos.push_back("four.jpg");
     s->SetData(edited);
-    ASSERT_TRUE(s->Save());
+    ASSERT_TRUE(test::save(*s));
     EXPECT_EQ(count("TA_SamplePhotos", "USID", "U_1"), 4);
     EXPECT_EQ(count("TA_SampleSoil", "USID", "U_1"), 1);
 }
@@ -463,7 +464,7 @@ TEST_F(SampleStoreTest, ListLoadedSampleHoldsItsRowOnlyUntilDetailsAreLoadedOrSe
     // A new sample made from full data saves all of it, as before.
     SampleList fresh(db, header);
     auto added = fresh.AddSample(fullSample("U_2", "Air", 2));
-    ASSERT_TRUE(added && added->Save());
+    ASSERT_TRUE(added && test::save(*added));
     EXPECT_EQ(reload("U_2"), storedPart(fullSample("U_2", "Air", 2)));
 }
 
@@ -478,7 +479,7 @@ TEST_F(SampleStoreTest, DeleteRemovesOnlyThatSamplesRows)
     SampleList list(db, header);
     ASSERT_TRUE(list.Load());
     ASSERT_EQ(list.GetCount(), 4);
-    EXPECT_TRUE(list.DeleteSample("A'1"));
+    EXPECT_TRUE(test::deleteFrom(list, "A'1"));
     EXPECT_EQ(list.GetCount(), 3);
     EXPECT_EQ(list.IndexOf("A'1"), -1);
     EXPECT_TRUE(prompt.records.empty());
@@ -491,7 +492,7 @@ TEST_F(SampleStoreTest, DeleteRemovesOnlyThatSamplesRows)
         EXPECT_EQ(count("TA_SampleAccessPersonnel", "USID", u), 2);
     }
     EXPECT_EQ(count("TA_SampleOther", "USID", "A'1' OR '1'='1"), 1);
-    EXPECT_FALSE(list.DeleteSample("nobody"));
+    EXPECT_FALSE(test::deleteFrom(list, "nobody"));
     EXPECT_EQ(list.GetCount(), 3);
 }
 
@@ -526,7 +527,7 @@ TEST_F(SampleStoreTest, FailedSaveStepRollsBackTheWholeSaveAndNamesTheStep)
         d.LabResultIDs.push_back({9, "-9_1", "p", "r", "s", 1.0});
         d.Description.Photos.push_back("new.jpg");
         s->SetData(d);
-        EXPECT_FALSE(s->Save());
+        EXPECT_FALSE(test::save(*s));
 
         ASSERT_EQ(prompt.records.size(), 1u);
         EXPECT_EQ(prompt.records[0].text, "Error in method " + method + "\n\n MESSAGE: refused by the test");
@@ -545,7 +546,7 @@ TEST_F(SampleStoreTest, FailedDeleteKeepsEveryRowAndTheSample)
 
     SampleList list(db, header);
     ASSERT_TRUE(list.Load());
-    EXPECT_FALSE(list.DeleteSample("U'1"));
+    EXPECT_FALSE(test::deleteFrom(list, "U'1"));
     ASSERT_EQ(prompt.records.size(), 1u);
     EXPECT_EQ(prompt.records[0].text, "Error deleting TA_SampleAir WHERE USID  = U'1;");
     EXPECT_EQ(prompt.records[0].icon, Prompt::Icon::Error);
@@ -572,7 +573,7 @@ TEST_F(SampleStoreTest, ListFindsAddsAndLoadsOnce)
     EXPECT_EQ(list.FindSample("x_1"), nullptr);
     EXPECT_EQ(list.GetSample(2), nullptr);
     EXPECT_EQ(list.GetSample(-1), nullptr);
-    ASSERT_TRUE(list.DeleteSample("X_1"));
+    ASSERT_TRUE(test::deleteFrom(list, "X_1"));
     ASSERT_EQ(list.GetCount(), 1);
     EXPECT_EQ(list.GetSample(0)->GetSampleNumber(), "second");
 
@@ -618,7 +619,7 @@ TEST_F(SampleStoreTest, LoadingTakesTheLastRowAndKeepsValuesWithoutOne)
     EXPECT_EQ(back.GroundWater.WaterDepth, std::nullopt);  // NULL number: none, not 0
     EXPECT_FALSE(back.AccessRights.Restricted);
     EXPECT_EQ(back.AccessRights.RestrictionLevel, "Guest User");
-    ASSERT_TRUE(s->Save());
+    ASSERT_TRUE(test::save(*s));
     EXPECT_EQ(count("TA_SampleGroundWater", "USID", "W_1"), 1);
     EXPECT_EQ(count("TA_SampleAccessRights", "USID", "W_1"), 1);
 
@@ -684,11 +685,11 @@ TEST(SampleMissingColumn, LoadIsRefusedAndNamesTableAndColumn)
         RecordingPrompt prompt;
         {
             SampleList writer(db, header);
-            ASSERT_TRUE(writer.AddSample(fullSample("U_1", c.medium, 1))->Save());
+            ASSERT_TRUE(test::save(*writer.AddSample(fullSample("U_1", c.medium, 1))));
             TSampleData bare;
             bare.USID = "U_2";
             bare.MediaType = c.medium;
-            ASSERT_TRUE(writer.AddSample(bare)->Save());
+            ASSERT_TRUE(test::save(*writer.AddSample(bare)));
         }
         db.execScript(QString("ALTER TABLE \"%1\" DROP COLUMN \"%2\"").arg(c.table, c.column));
         const QStringList before = dumpTables(db, kSampleTables);
@@ -705,7 +706,7 @@ TEST(SampleMissingColumn, LoadIsRefusedAndNamesTableAndColumn)
             ASSERT_TRUE(prompt.last());
             EXPECT_TRUE(prompt.last()->text.contains(told)) << prompt.last()->text.toStdString();
             // Saved as it stands: its main row only.
-            EXPECT_TRUE(s->Save());
+            EXPECT_TRUE(test::save(*s));
         }
         if (QString(c.table) == "TA_SampleSoil") {
             auto s = list.FindSample("U_1");

@@ -7,6 +7,7 @@
 #include "data/ClosedRecords.h"
 #include "data/Station.h"
 #include "support/AccessCases.h"
+#include "support/GatedWrites.h"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +68,7 @@ protected:
             d.StationID = stationID(i);
             d.Name = cases()[i].What;
             Station s(db, header.ProjectID, d);
-            ASSERT_TRUE(s.Save());
+            ASSERT_TRUE(test::save(s));
         }
         db.execute("DELETE FROM TA_StationAccessRights");
         db.execute("DELETE FROM TA_StationAccessPersonnel");
@@ -190,7 +191,7 @@ TEST_F(ClosedRecordsTest, TheKeptAnswerFollowsTheDatabaseAndTheUser)
         SAMPLESPACE::TStationData d = s.GetData();
         d.AccessRights.Personnel.push_back({4, "F", "L"});
         s.SetData(d);
-        ASSERT_TRUE(s.Save());
+        ASSERT_TRUE(test::save(s));
     }
     EXPECT_FALSE(cache.get(db, 4, 1).station(personNine));
 

@@ -333,11 +333,11 @@ TEST_F(ProjectTest, AnalysesOfNoSampleAreNamedOnceAndRemovedOrKept)
         ASSERT_TRUE(project.Load());
         // A guest, who may change nothing, is asked nothing.
         prompt.clear();
-        project.CheckAnalysesWithoutSample(3);
+        project.CheckAnalysesWithoutSample(1, 3);
         EXPECT_TRUE(prompt.records.empty());
         EXPECT_EQ(project.LabResults.GetCount(), 5);
         prompt.answers = {c.answer};
-        project.CheckAnalysesWithoutSample(0);
+        project.CheckAnalysesWithoutSample(1, 0);
         ASSERT_GE(prompt.records.size(), 1u);
         const test::PromptRecord& asked = prompt.records[0];
         EXPECT_EQ(asked.kind, test::PromptRecord::YesNo);
@@ -363,7 +363,7 @@ TEST_F(ProjectTest, AnalysesOfNoSampleAreNamedOnceAndRemovedOrKept)
 
         // Asked again only while some are left.
         prompt.clear();
-        project.CheckAnalysesWithoutSample(0);
+        project.CheckAnalysesWithoutSample(1, 0);
         EXPECT_EQ(prompt.records.size(), c.labRowsAfter == 1 ? 0u : 1u);
         conn.close();
     }

@@ -14,6 +14,7 @@
 
 #include "support/TestSupport.h"
 #include "support/Unwritable.h"
+#include "support/GatedWrites.h"
 
 #include <gtest/gtest.h>
 
@@ -116,10 +117,10 @@ TEST(SaveFailures, AFolderThatCannotBeWrittenIsNamedWithWhatToDoByEverySaveAndTh
         const char* saver;
         std::function<bool()> save;
     } cases[] = {
-        {"sample", [&] { return Sample(project, header, sampleData).Save(); }},
-        {"station", [&] { return Station(project, "P1", stationData).Save(); }},
-        {"lab analysis", [&] { return LabResult(&labs, labData).Save(); }},
-        {"task", [&] { return Task(ctx.Database, taskData).Save(); }},
+        {"sample", [&] { return test::save(Sample(project, header, sampleData)); }},
+        {"station", [&] { return test::save(Station(project, "P1", stationData)); }},
+        {"lab analysis", [&] { return test::save(LabResult(&labs, labData)); }},
+        {"task", [&] { return test::save(Task(ctx.Database, taskData)); }},
         {"list", [&] { return lists.SaveShippingMethods(); }},
         {"personnel", [&] { return lists.SavePersonnel(); }},
         {"project header", [&] { return ctx.SaveProject(header); }},

@@ -1,6 +1,7 @@
 #include "data/Station.h"
 
 #include "support/TestSupport.h"
+#include "support/GatedWrites.h"
 
 #include <gtest/gtest.h>
 
@@ -110,7 +111,7 @@ TEST_F(StationTest, SaveWritesEveryColumnAndLoadDetailsReadsItBack)
 {
     const auto d = fullStation("7_1");
     StationList list(db, projectID);
-    ASSERT_TRUE(list.AddStation(d)->Save());
+    ASSERT_TRUE(test::save(*list.AddStation(d)));
     EXPECT_TRUE(prompt.records.empty());
 
     // The main row, column by column, with plain SQL.
@@ -231,7 +232,7 @@ TEST_F(StationTest, ValuesLeftEmptyAreNullAndStayEmpty)
             d.StationID = c.id;
             d.Elevation = d.AltXCoord = d.AltYCoord = d.HorzAccuracy = c.number;
             d.PermitRequired = d.WithinBoundary = c.flag;
-            ASSERT_TRUE(list.AddStation(d)->Save()) << c.id;
+            ASSERT_TRUE(test::save(*list.AddStation(d))) << c.id;
         }
     }
     StationList reread(db, projectID);
@@ -259,8 +260,8 @@ TEST_F(StationTest, SavingAgainRewritesDetailsAndKeepsOneAccessRightsRow)
     StationList list(db, projectID);
     auto d = fullStation("7_1");
     auto s = list.AddStation(d);
-    ASSERT_TRUE(s->Save());
-    ASSERT_TRUE(s->Save());
+    ASSERT_TRUE(test::save(*s));
+    ASSERT_TRUE(test::save(*s));
     EXPECT_EQ(count("TA_Station", "7_1"), 1);
     EXPECT_EQ(count("TA_StationUSIDs", "7_1"), 3);
     EXPECT_EQ(count("TA_StationAccessRights", "7_1"), 1);
@@ -276,7 +277,7 @@ TEST_F(StationTest, SavingAgainRewritesDetailsAndKeepsOneAccessRightsRow)
     d.Name = "renamed";
     s->SetData(d);
     EXPECT_EQ(s->GetName(), "renamed");
-    ASSERT_TRUE(s->Save());
+    ASSERT_TRUE(test::save(*s));
     for (const char* t : {"TA_StationPersonnel", "TA_StationParameters", "TA_StationEquipment", "TA_StationUSIDs",
                           "TA_StationScheduleIDs", "TA_StationAccessPersonnel"})
         EXPECT_EQ(count(t, "7_1"), 0) << t;
@@ -290,8 +291,8 @@ TEST_F(StationTest, ListLoadsOnceFindsExactlyAndRefusesUnknownDeletes)
 {
     {
         StationList writer(db, projectID);
-        ASSERT_TRUE(writer.AddStation(fullStation("7_1"))->Save());
-        ASSERT_TRUE(writer.AddStation(fullStation("7_2"))->Save());
+        ASSERT_TRUE(test::save(*writer.AddStation(fullStation("7_1"))));
+        ASSERT_TRUE(test::save(*writer.AddStation(fullStation("7_2"))));
     }
     StationList list(db, projectID);
     ASSERT_TRUE(list.Load());
@@ -309,7 +310,7 @@ TEST_F(StationTest, ListLoadsOnceFindsExactlyAndRefusesUnknownDeletes)
     list.AddStation(lower);
     EXPECT_EQ(list.FindStation("ABC"), nullptr);
     EXPECT_NE(list.FindStation("abc"), nullptr);
-    EXPECT_FALSE(list.DeleteStation("7_9"));
+    EXPECT_FALSE(test::deleteFrom(list, "7_9"));
     EXPECT_EQ(list.GetCount(), 3);
     EXPECT_TRUE(prompt.records.empty());
 }
@@ -318,9 +319,9 @@ TEST_F(StationTest, DeleteTouchesOnlyItsOwnKey)
 {
     StationList list(db, projectID);
     const QString tricky = "7_1' OR '1'='1";
-    for (const QString& id : {QString("7_1"), QString("7'1"), tricky}) ASSERT_TRUE(list.AddStation(fullStation(id))->Save());
+    for (const QString& id : {QString("7_1"), QString("7'1"), tricky}) ASSERT_TRUE(test::save(*list.AddStation(fullStation(id))));
 
-    ASSERT_TRUE(list.DeleteStation("7'1"));
+    ASSERT_TRUE(test::deleteFrom(list, "7'1"));
     EXPECT_EQ(list.GetCount(), 2);
     EXPECT_EQ(list.FindStation("7'1"), nullptr);
     for (const char* t : kAllTables) {
@@ -328,7 +329,7 @@ TEST_F(StationTest, DeleteTouchesOnlyItsOwnKey)
         EXPECT_GT(count(t, "7_1"), 0) << t;
         EXPECT_GT(count(t, tricky), 0) << t;
     }
-    ASSERT_TRUE(list.DeleteStation(tricky));
+    ASSERT_TRUE(test::deleteFrom(list, tricky));
     for (const char* t : kAllTables) EXPECT_GT(count(t, "7_1"), 0) << t;
     EXPECT_TRUE(prompt.records.empty());
 }
@@ -338,7 +339,7 @@ TEST_F(StationTest, FailingSaveStepRollsBackTheWholeSave)
     StationList list(db, projectID);
     auto d = fullStation("7_1");
     auto s = list.AddStation(d);
-    ASSERT_TRUE(s->Save());
+    ASSERT_TRUE(test::save(*s));
 
     db.execScript("CREATE TRIGGER refuse_usid BEFORE INSERT ON TA_StationUSIDs "
                   "BEGIN SELECT RAISE(ABORT, 'usid refused'); END;");
@@ -347,7 +348,7 @@ TEST_F(StationTest, FailingSaveStepRollsBackTheWholeSave)
     changed.Personnel = {{9, "Dee", "Dogwood"}};
     changed.USIDs = {"7_9"};
     s->SetData(changed);
-    EXPECT_FALSE(s->Save());
+    EXPECT_FALSE(test::save(*s));
 
     ASSERT_EQ(prompt.records.size(), 1u);
     EXPECT_EQ(prompt.records[0].text, "Error in method SaveStationUSIDs()\n\n MESSAGE: usid refused");
@@ -362,11 +363,11 @@ TEST_F(StationTest, FailingSaveStepRollsBackTheWholeSave)
 TEST_F(StationTest, FailingDeleteRollsBackAndKeepsTheStation)
 {
     StationList list(db, projectID);
-    ASSERT_TRUE(list.AddStation(fullStation("7_1"))->Save());
+    ASSERT_TRUE(test::save(*list.AddStation(fullStation("7_1"))));
     db.execScript("CREATE TRIGGER keep_rights BEFORE DELETE ON TA_StationAccessRights "
                   "BEGIN SELECT RAISE(ABORT, 'kept'); END;");
 
-    EXPECT_FALSE(list.DeleteStation("7_1"));
+    EXPECT_FALSE(test::deleteFrom(list, "7_1"));
     ASSERT_EQ(prompt.records.size(), 1u);
     EXPECT_EQ(prompt.records[0].text, "Error deleting TA_StationAccessRights WHERE StationID  = 7_1;");
     EXPECT_EQ(prompt.records[0].icon, Prompt::Icon::Error);
@@ -405,7 +406,7 @@ TEST_F(StationTest, ADetailTableThatLacksAColumnIsToldAndKeepsItsRows)
 {
     {
         StationList writer(db, projectID);
-        ASSERT_TRUE(writer.AddStation(fullStation("7_1"))->Save());
+        ASSERT_TRUE(test::save(*writer.AddStation(fullStation("7_1"))));
     }
     db.execScript("ALTER TABLE TA_StationPersonnel DROP COLUMN LastName");
     const QStringList before = test::dumpTables(db, {std::begin(kAllTables), std::end(kAllTables)});
@@ -417,7 +418,7 @@ TEST_F(StationTest, ADetailTableThatLacksAColumnIsToldAndKeepsItsRows)
     ASSERT_EQ(prompt.records.size(), 1u);
     EXPECT_TRUE(prompt.records[0].text.contains("The table TA_StationPersonnel has no column \"LastName\"."))
         << prompt.records[0].text.toStdString();
-    EXPECT_TRUE(s->Save());
+    EXPECT_TRUE(test::save(*s));
     EXPECT_EQ(test::dumpTables(db, {std::begin(kAllTables), std::end(kAllTables)}), before);
 }
 
@@ -427,7 +428,7 @@ TEST_F(StationTest, ADetailTableThatLacksAColumnIsToldAndKeepsItsRows)
 TEST_F(StationTest, AListLoadedStationSavedUnreadKeepsItsDetailRows)
 {
     StationList writer(db, projectID);
-    ASSERT_TRUE(writer.AddStation(fullStation("7_1"))->Save());
+    ASSERT_TRUE(test::save(*writer.AddStation(fullStation("7_1"))));
     const std::vector<QString> tables(std::begin(kAllTables), std::end(kAllTables));
     const QStringList before = test::dumpTables(db, tables);
 
@@ -437,13 +438,13 @@ TEST_F(StationTest, AListLoadedStationSavedUnreadKeepsItsDetailRows)
     ASSERT_TRUE(s);
     EXPECT_FALSE(s->DetailsLoaded());
     s->SetData(s->GetData());
-    ASSERT_TRUE(s->Save());
+    ASSERT_TRUE(test::save(*s));
     EXPECT_EQ(test::dumpTables(db, tables), before);
 
     auto d = s->GetData();
     d.Name = "renamed";
     s->SetData(d);
-    ASSERT_TRUE(s->Save());
+    ASSERT_TRUE(test::save(*s));
     EXPECT_EQ(column("TA_Station", "Name", "7_1"), Value(QString("renamed")));
     EXPECT_EQ(column("TA_Station", "SubMediaType", "7_1"), Value(QString("Clay")));
     EXPECT_EQ(count("TA_StationUSIDs", "7_1"), 3);
@@ -455,7 +456,7 @@ TEST_F(StationTest, AListLoadedStationSavedUnreadKeepsItsDetailRows)
     d = s->GetData();
     d.USIDs.clear();
     s->SetData(d);
-    ASSERT_TRUE(s->Save());
+    ASSERT_TRUE(test::save(*s));
     EXPECT_EQ(count("TA_StationUSIDs", "7_1"), 0);
     EXPECT_TRUE(prompt.records.empty());
 }

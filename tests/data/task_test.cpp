@@ -1,6 +1,7 @@
 #include "data/Schedule.h"
 
 #include "support/TestSupport.h"
+#include "support/GatedWrites.h"
 
 #include <gtest/gtest.h>
 
@@ -94,7 +95,7 @@ TEST_F(TaskTest, SaveWritesItsTwoTablesAndLoadDetailsReadsAllSeven)
     ASSERT_TRUE(task->LoadDetails());  // as an editor does before it edits
     const auto d = fullTask(12);
     task->SetData(d);
-    ASSERT_TRUE(task->Save());
+    ASSERT_TRUE(test::save(*task));
     EXPECT_TRUE(prompt.records.empty());
 
     const std::vector<std::pair<const char*, Value>> expected = {
@@ -168,13 +169,13 @@ TEST_F(TaskTest, DeleteTaskComparesTheKeyAsANumber)
     ASSERT_NE(held, nullptr);
 
     for (const char* bad : {"x", "", "12x", "1.2"}) {
-        EXPECT_FALSE(list.DeleteTask(bad)) << bad;
+        EXPECT_FALSE(test::deleteFrom(list, bad)) << bad;
         EXPECT_EQ(list.FindTask(bad), nullptr) << bad;
     }
     EXPECT_EQ(list.GetCount(), 3);
     for (const char* t : kTaskTables) EXPECT_EQ(count(t, 12), 1) << t;
 
-    ASSERT_TRUE(list.DeleteTask("12"));
+    ASSERT_TRUE(test::deleteFrom(list, "12"));
     EXPECT_EQ(list.GetCount(), 2);
     EXPECT_EQ(list.FindTask("12"), nullptr);
     for (const char* t : kTaskTables) {
@@ -186,7 +187,7 @@ TEST_F(TaskTest, DeleteTaskComparesTheKeyAsANumber)
 
     // The editor's task is still a whole object, and saving it writes its own rows.
     EXPECT_EQ(held->GetScheduleID(), 12);
-    ASSERT_TRUE(held->Save());
+    ASSERT_TRUE(test::save(*held));
     EXPECT_EQ(count("TA_Schedule", 12), 1);
     EXPECT_EQ(count("TA_Schedule", 120), 1);
 }
@@ -204,7 +205,7 @@ TEST_F(TaskTest, FailuresRollBackAndAreTold)
     db.execScript("CREATE TRIGGER refuse_station BEFORE INSERT ON TA_ScheduleStations "
                   "BEGIN SELECT RAISE(ABORT, 'station refused'); END;");
     task->SetData(fullTask(12));
-    EXPECT_FALSE(task->Save());
+    EXPECT_FALSE(test::save(*task));
     ASSERT_EQ(prompt.records.size(), 1u);
     EXPECT_EQ(prompt.records[0].text, "Error in method SaveTaskStations()\n\n MESSAGE: station refused");
     EXPECT_EQ(prompt.records[0].caption, "Transecta Class Error");
@@ -214,7 +215,7 @@ TEST_F(TaskTest, FailuresRollBackAndAreTold)
     db.execScript("CREATE TRIGGER keep_equipment BEFORE DELETE ON TA_ScheduleEquipment "
                   "BEGIN SELECT RAISE(ABORT, 'kept'); END;");
     prompt.clear();
-    EXPECT_FALSE(list.DeleteTask("12"));
+    EXPECT_FALSE(test::deleteFrom(list, "12"));
     ASSERT_EQ(prompt.records.size(), 1u);
     EXPECT_EQ(prompt.records[0].text, "Error deleting TA_ScheduleEquipment WHERE ScheduleID  = 12;");
     EXPECT_EQ(prompt.records[0].icon, Prompt::Icon::Error);
@@ -346,13 +347,13 @@ TEST_F(TaskTest, AListLoadedTaskSavedUnreadKeepsItsDetailRows)
     ASSERT_TRUE(task);
     EXPECT_FALSE(task->DetailsLoaded());
     task->SetData(task->GetData());
-    ASSERT_TRUE(task->Save());
+    ASSERT_TRUE(test::save(*task));
     EXPECT_EQ(test::dumpTables(db, tables), before);
 
     auto d = task->GetData();
     d.Status = "Collected";
     task->SetData(d);
-    ASSERT_TRUE(task->Save());
+    ASSERT_TRUE(test::save(*task));
     EXPECT_EQ(column("TA_Schedule", "Status", 12), Value(QString("Collected")));
     EXPECT_EQ(count("TA_ScheduleStations", 12), 1);
     EXPECT_TRUE(prompt.records.empty());
@@ -361,7 +362,7 @@ TEST_F(TaskTest, AListLoadedTaskSavedUnreadKeepsItsDetailRows)
     EXPECT_FALSE(task->LoadDetails());
     EXPECT_FALSE(task->DetailsLoaded());
     ASSERT_EQ(prompt.records.size(), 1u);
-    ASSERT_TRUE(task->Save());  // still the main row only
+    ASSERT_TRUE(test::save(*task));  // still the main row only
     db.execute("ALTER TABLE TA_ScheduleNotification_gone RENAME TO TA_ScheduleNotification");
     EXPECT_EQ(count("TA_ScheduleStations", 12), 1);
 }

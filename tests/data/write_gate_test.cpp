@@ -1,17 +1,23 @@
 // The write gate: every write of a sample, station, task or lab analysis asks
 // the access rule of each record it changes, as stored inside its own
-// transaction, and a record closed there refuses the whole write. The table
-// below runs each entry point of the data layer with one record it changes
-// closed after its objects were read (as another window, another program or
-// a change of rights would close it while a question or a picker is open);
-// the source check below it fails when a new road writes these records
-// without passing the gate.
+// transaction, and a record closed there refuses the whole write; a record
+// that its editor read, and that the database holds otherwise now, refuses
+// it too, with words naming what changed. The first table runs each entry
+// point of the data layer (the open-time clean-up and the sample editor's
+// discard among them) with one record it changes closed after its objects
+// were read (as another window, another program or a change of rights would
+// close it while a question or a picker is open); the second runs the roads
+// of the editors with what they read changed in the database since. The
+// source check below them fails when SQL that the compiler cannot see writes
+// these records outside the data layer's primitives, which take the gate's
+// admission (write_admission_test.cpp holds the compiler to that).
 
 #include "data/WriteGate.h"
 
 #include "app/AppContext.h"
 #include "data/LabResult.h"
 #include "data/Project.h"
+#include "data/RecordLinks.h"
 #include "data/SampleList.h"
 #include "data/Schedule.h"
 #include "data/Station.h"
@@ -22,6 +28,7 @@
 #include "editors/station_task/StationEditing.h"
 #include "editors/station_task/TaskEditing.h"
 #include "lists/TAVOLists.h"
+#include "support/GatedWrites.h"
 #include "support/ProjectContext.h"
 #include "support/TestSupport.h"
 #include "workspace/RecordDeletion.h"
@@ -42,9 +49,11 @@ using SAMPLESPACE::STaskStation;
 namespace {
 
 // A project open for user 4, a Power User: stations ST-A (4_1, listing the
-// sample SA-1) and ST-B (4_2, linked to task T1); the sample SA-1 (4_10) at
-// ST-A, of task T2; its lab analysis -4_1 with a restriction of its own
-// (none yet); the tasks T1 (5, listing ST-B) and T2 (6, listing SA-1).
+// sample SA-1), ST-B (4_2, linked to task T1) and ST-C (4_3); the sample
+// SA-1 (4_10) at ST-A, of task T2; its lab analysis -4_1 (listed, with a
+// restriction of its own: none yet) and -4_2 (saved while an editor of SA-1
+// was open, listed by no sample); the tasks T1 (5, listing ST-B), T2 (6,
+// listing SA-1) and T3 (7).
 struct GateFixture {
     GateFixture()
     {
@@ -52,6 +61,7 @@ struct GateFixture {
         Project& p = *ctx.ActiveProject;
         addStation("4_1", "ST-A", {"4_10"}, {});
         addStation("4_2", "ST-B", {}, {5});
+        addStation("4_3", "ST-C", {}, {});
         SAMPLESPACE::TSampleData s;
         s.USID = "4_10";
         s.SampleNumber = "SA-1";
@@ -59,19 +69,15 @@ struct GateFixture {
         s.ScheduleID = 6;
         s.MediaType = "Soil";
         s.LabResultIDs = {{.LabID = 1, .LabSampleID = "-4_1", .Parameters = "Lead"}};
-        if (!p.Samples.AddSample(s)->Save()) throw std::runtime_error("sample");
-        TLabData a;
-        a.ProjectID = "P-1";
-        a.LabSampleID = "-4_1";
-        a.USID = "4_10";
-        a.Parameters = "Lead";
-        LabResult* analysis = p.LabResults.AddLabResult(a);
-        if (!analysis || !analysis->Save()) throw std::runtime_error("analysis");
+        if (!test::save(*p.Samples.AddSample(s))) throw std::runtime_error("sample");
+        addAnalysis("-4_1", "Lead", "REF-1");
+        addAnalysis("-4_2", "Dioxins", "REF-SECRET-A");
         addTask(5, "T1", {{0, "4_2", "ST-B", 0, 0, "Soil", 0}});
         addTask(6, "T2", {{1, "4_10", "SA-1", 0, 0, "Soil", 0}});
+        addTask(7, "T3", {});
         if (!ctx.TaskSchedule->LoadTasks()) throw std::runtime_error("tasks");
         // Every record as its editor read it.
-        for (const char* id : {"4_1", "4_2"}) p.Stations.FindStation(id)->LoadDetails();
+        for (const char* id : {"4_1", "4_2", "4_3"}) p.Stations.FindStation(id)->LoadDetails();
         p.Samples.FindSample("4_10")->LoadDetails();
         for (int i = 0; i < tasks().GetCount(); ++i) tasks().GetTask(i)->LoadDetails();
     }
@@ -82,7 +88,18 @@ struct GateFixture {
         d.Name = name;
         d.USIDs = std::move(usids);
         d.ScheduleIDs = std::move(taskIDs);
-        if (!ctx.ActiveProject->Stations.AddStation(d)->Save()) throw std::runtime_error("station");
+        if (!test::save(*ctx.ActiveProject->Stations.AddStation(d))) throw std::runtime_error("station");
+    }
+    void addAnalysis(const QString& id, const QString& parameters, const QString& reference)
+    {
+        TLabData a;
+        a.ProjectID = "P-1";
+        a.LabSampleID = id;
+        a.USID = "4_10";
+        a.Parameters = parameters;
+        a.LabReferenceID = reference;
+        LabResult* analysis = project().LabResults.AddLabResult(a);
+        if (!analysis || !test::save(*analysis)) throw std::runtime_error("analysis");
     }
     void addTask(int id, const QString& name, std::vector<STaskStation> list)
     {
@@ -92,38 +109,51 @@ struct GateFixture {
         d.TaskName = name;
         d.Status = "Open";
         d.Stations = std::move(list);
-        Task t(ctx.Database, d);
-        if (!t.Save()) throw std::runtime_error("task");
+        if (!test::save(Task(ctx.Database, d))) throw std::runtime_error("task");
     }
-    // Closes a record to user 4 as stored, behind the objects' backs.
-    void close(GatedKind kind, const QString& key)
+    // Restricts a record as stored, behind the objects' backs (another
+    // program's commit): to a level, or to one person.
+    void restrict(GatedKind kind, const QString& key, const QString& level, int person = 0)
     {
+        const QString type = person ? QStringLiteral("Personnel") : QStringLiteral("Level");
+        const db::Value k = kind == GatedKind::Task ? db::Value(std::int64_t(key.toInt())) : db::Value(key);
         switch (kind) {
         case GatedKind::Sample:
             ctx.ProjectDatabase.execute("INSERT INTO TA_SampleAccessRights (ProjectID, USID, Restricted, "
-                                        "RestrictionType, RestrictionLevel) VALUES ('P-1', ?1, 1, 'Level', "
-                                        "'Administrator')",
-                                        {key});
+                                        "RestrictionType, RestrictionLevel) VALUES ('P-1', ?1, 1, ?2, ?3)",
+                                        {k, type, level});
+            if (person)
+                ctx.ProjectDatabase.execute("INSERT INTO TA_SampleAccessPersonnel (ProjectID, USID, ID) VALUES "
+                                            "('P-1', ?1, ?2)",
+                                            {k, std::int64_t(person)});
             break;
         case GatedKind::Station:
             ctx.ProjectDatabase.execute("INSERT INTO TA_StationAccessRights (ProjectID, StationID, Restricted, "
-                                        "RestrictionType, RestrictionLevel) VALUES ('P-1', ?1, 1, 'Level', "
-                                        "'Administrator')",
-                                        {key});
+                                        "RestrictionType, RestrictionLevel) VALUES ('P-1', ?1, 1, ?2, ?3)",
+                                        {k, type, level});
+            if (person)
+                ctx.ProjectDatabase.execute("INSERT INTO TA_StationAccessPersonnel (ProjectID, StationID, ID) "
+                                            "VALUES ('P-1', ?1, ?2)",
+                                            {k, std::int64_t(person)});
             break;
         case GatedKind::Task:
             ctx.Database.execute("INSERT INTO TA_ScheduleAccessRights (ScheduleID, Restricted, RestrictionType, "
-                                 "RestrictionLevel) VALUES (?1, 1, 'Level', 'Administrator')",
-                                 {std::int64_t(key.toInt())});
+                                 "RestrictionLevel) VALUES (?1, 1, ?2, ?3)",
+                                 {k, type, level});
+            if (person)
+                ctx.Database.execute("INSERT INTO TA_ScheduleAccessPersonnel (ScheduleID, ID) VALUES (?1, ?2)",
+                                     {k, std::int64_t(person)});
             break;
         case GatedKind::Analysis:
             ctx.ProjectDatabase.execute("INSERT INTO TA_LabAccessRights (ProjectID, LabSampleID, Restricted, "
                                         "InheritFromSample, RestrictionType, RestrictionLevel) VALUES ('P-1', ?1, "
-                                        "1, 0, 'Level', 'Administrator')",
-                                        {key});
+                                        "1, 0, ?2, ?3)",
+                                        {k, type, level});
             break;
         }
     }
+    // Closes a record to user 4 as stored.
+    void close(GatedKind kind, const QString& key) { restrict(kind, key, "Administrator"); }
     QStringList stored()
     {
         QStringList out;
@@ -132,6 +162,13 @@ struct GateFixture {
             out << test::dumpTables(*c, tables);
         }
         return out;
+    }
+    // What an editor reads of a record when it opens it (or a command when it
+    // picks it).
+    RecordStamp read(GatedKind kind, const QString& key)
+    {
+        db::Connection& c = kind == GatedKind::Task ? ctx.Database : ctx.ProjectDatabase;
+        return readRecordStamp(c, kind, key);
     }
     TaskList& tasks() { return ctx.TaskSchedule->GetTaskList(); }
     Project& project() { return *ctx.ActiveProject; }
@@ -144,21 +181,21 @@ struct GateFixture {
     AppContext ctx;
 };
 
-// What a road came to: whether it wrote, and the caption it was refused under.
+// What a road came to: whether it wrote, and the caption and words of the
+// last message (a question or a refusal).
 struct Outcome {
     bool Written = false;
     QString Caption;
+    QString Text;
 };
 
 Outcome told(GateFixture& f, bool written)
 {
-    return {written, f.prompt.last() ? f.prompt.last()->caption : QString()};
+    const test::PromptRecord* last = f.prompt.last();
+    return {written, last ? last->caption : QString(), last ? last->text : QString()};
 }
 
-Outcome deletion(const RecordDeletion& r)
-{
-    return {r.Result == RecordDeletion::Outcome::Deleted, r.RefusalCaption};
-}
+Outcome deletion(const RecordDeletion& r) { return {r.Result == RecordDeletion::Outcome::Deleted, r.RefusalCaption, r.Refusal}; }
 
 SampleStoreRequest sampleRequest(GateFixture& f, SAMPLESPACE::TSampleData data)
 {
@@ -180,6 +217,20 @@ SAMPLESPACE::TSampleData newSample(const QString& stationID, int scheduleID)
     return d;
 }
 
+bool storeIn(GateFixture& f, SampleStoreRequest rq)
+{
+    return storeSample(f.project(), f.ctx.ProjectDatabase, f.ctx.Database, f.ctx.TaskSchedule.get(), std::move(rq)).Ok;
+}
+
+// The sample editor of SA-1 closing with No: the analysis -4_2 was added in
+// this editing.
+Outcome discardOf(GateFixture& f)
+{
+    const CloseDiscard d = analysesAddedInEditing(f.project().LabResults, "4_10", {"-4_2"}, false, f.writer());
+    const bool written = d && d.Discard() && !f.project().LabResults.FindLabResult("-4_2");
+    return told(f, written);
+}
+
 struct Road {
     const char* Name;
     std::function<Outcome(GateFixture&)> Run;
@@ -194,36 +245,30 @@ const std::vector<Road>& roads()
              d.SampleNumber = "SA-1b";
              SampleStoreRequest rq = sampleRequest(f, d);
              rq.Current = f.sa1();
-             return told(f, storeSample(f.project(), f.ctx.ProjectDatabase, f.ctx.Database, f.ctx.TaskSchedule.get(),
-                                        std::move(rq))
-                                .Ok);
+             return told(f, storeIn(f, std::move(rq)));
          }},
         {"sample save marking its task's sample collected",
          [](GateFixture& f) {
              SampleStoreRequest rq = sampleRequest(f, f.sa1()->GetData());
              rq.CollectedTicked = true;
              rq.Current = f.sa1();
-             return told(f, storeSample(f.project(), f.ctx.ProjectDatabase, f.ctx.Database, f.ctx.TaskSchedule.get(),
-                                        std::move(rq))
-                                .Ok);
+             return told(f, storeIn(f, std::move(rq)));
          }},
         {"Create in a station editor",
          [](GateFixture& f) {
              SampleStoreRequest rq = sampleRequest(f, newSample("4_2", 0));
-             rq.LinkSide = [&f](const Sample& made) {
-                 return linkNewSampleOfStation(f.ctx.ProjectDatabase, "P-1", &f.tasks(), "4_2", 0, made);
+             rq.LinkSide = [&f](const WriteAdmission& a, const Sample& made) {
+                 return linkNewSampleOfStation(a, f.ctx.ProjectDatabase, "P-1", &f.tasks(), "4_2", 0, made);
              };
-             return told(f, storeSample(f.project(), f.ctx.ProjectDatabase, f.ctx.Database, f.ctx.TaskSchedule.get(),
-                                        std::move(rq))
-                                .Ok);
+             return told(f, storeIn(f, std::move(rq)));
          }},
         {"Create in a task editor",
          [](GateFixture& f) {
              SampleStoreRequest rq = sampleRequest(f, newSample("0", 5));
-             rq.LinkSide = [&f](const Sample& made) { return listNewSampleOfTask(&f.tasks(), 5, made); };
-             return told(f, storeSample(f.project(), f.ctx.ProjectDatabase, f.ctx.Database, f.ctx.TaskSchedule.get(),
-                                        std::move(rq))
-                                .Ok);
+             rq.LinkSide = [&f](const WriteAdmission& a, const Sample& made) {
+                 return listNewSampleOfTask(a, &f.tasks(), 5, made);
+             };
+             return told(f, storeIn(f, std::move(rq)));
          }},
         {"station save",
          [](GateFixture& f) {
@@ -243,8 +288,8 @@ const std::vector<Road>& roads()
         {"a new station's save with a sample linked and its task",
          [](GateFixture& f) {
              SAMPLESPACE::TStationData d;
-             d.StationID = "4_3";
-             d.Name = "ST-C";
+             d.StationID = "4_4";
+             d.Name = "ST-D";
              d.USIDs = {"4_10"};
              d.ScheduleIDs = {5};
              const std::shared_ptr<Station> made = f.project().Stations.AddStation(d);
@@ -252,7 +297,7 @@ const std::vector<Road>& roads()
              links.add("4_10", "4_1");
              const bool stored = storeNewStation(f.ctx.ProjectDatabase, f.ctx.Database, &f.tasks(), "P-1", *made,
                                                  links, 5, f.writer());
-             if (!stored) f.project().Stations.ForgetStation("4_3");
+             if (!stored) f.project().Stations.ForgetStation("4_4");
              return told(f, stored);
          }},
         {"task editor Link station",
@@ -276,9 +321,7 @@ const std::vector<Road>& roads()
                                                f.writer()));
          }},
         {"task editor Unlink of a station the project lacks",
-         [](GateFixture& f) {
-             return told(f, unlistFromTask(f.ctx.Database, f.tasks(), 5, 0, "4_2", f.writer()));
-         }},
+         [](GateFixture& f) { return told(f, unlistFromTask(f.ctx.Database, f.tasks(), 5, 0, "4_2", f.writer())); }},
         {"task editor save",
          [](GateFixture& f) {
              return told(f, saveTaskList(f.tasks(), 5, TaskItems{}, f.writer()) == TaskListSave::Saved);
@@ -295,7 +338,7 @@ const std::vector<Road>& roads()
              rq.AccessLevel = f.ctx.AccessLevel;
              rq.MainDatabase = &f.ctx.Database;
              const PopulateResult r = populateSamples(f.project(), f.ctx.ProjectDatabase, f.dir.path(), rq, 46000);
-             return Outcome{r.Ok, r.Ok ? QString() : r.ProblemCaption};
+             return Outcome{r.Ok, r.Ok ? QString() : r.ProblemCaption, r.Problem};
          }},
         {"lab analysis save",
          [](GateFixture& f) {
@@ -313,6 +356,13 @@ const std::vector<Road>& roads()
         {"sample delete", [](GateFixture& f) { return deletion(deleteSampleRecord(f.ctx, "4_10")); }},
         {"station delete", [](GateFixture& f) { return deletion(deleteStationRecord(f.ctx, "4_1")); }},
         {"task delete", [](GateFixture& f) { return deletion(deleteTaskRecord(f.ctx, 5)); }},
+        {"the open-time clean-up of analyses no sample lists",
+         [](GateFixture& f) {
+             f.prompt.answers.push_back(true);
+             f.project().CheckAnalysesWithoutSample(f.ctx.PersonnelID, f.ctx.AccessLevel);
+             return told(f, !f.project().LabResults.FindLabResult("-4_2"));
+         }},
+        {"the sample editor's discard at No", [](GateFixture& f) { return discardOf(f); }},
     };
     return all;
 }
@@ -328,6 +378,9 @@ struct ClosedCase {
     const char* Road;
     GatedKind Kind;
     const char* Key;
+    // The caption the road ends with: a refusal's, the discard's note of
+    // what it kept, or none (the clean-up names nothing it may not change).
+    const char* Caption = "No Access Rights";
 };
 
 // Each entry point with each record it changes closed in turn.
@@ -370,6 +423,10 @@ const std::vector<ClosedCase>& closedCases()
         {"station delete", GatedKind::Station, "4_1"},
         {"station delete", GatedKind::Sample, "4_10"},
         {"task delete", GatedKind::Task, "5"},
+        {"the open-time clean-up of analyses no sample lists", GatedKind::Analysis, "-4_2", ""},
+        {"the open-time clean-up of analyses no sample lists", GatedKind::Sample, "4_10", ""},
+        {"the sample editor's discard at No", GatedKind::Analysis, "-4_2", "Not Deleted"},
+        {"the sample editor's discard at No", GatedKind::Sample, "4_10", "Not Deleted"},
     };
     return all;
 }
@@ -384,8 +441,14 @@ TEST(WriteGate, EveryRoadWithARecordItChangesClosedAsStoredIsRefusedWholly)
         f.prompt.clear();
         const Outcome o = road(c.Road).Run(f);
         EXPECT_FALSE(o.Written);
-        EXPECT_EQ(o.Caption, kNoAccessRights);
+        EXPECT_EQ(o.Caption, QString::fromLatin1(c.Caption));
         EXPECT_EQ(f.stored(), before);
+        // A record closed to the user is never named in a question, and is
+        // named "(restricted)" wherever a message names it.
+        for (const test::PromptRecord& r : f.prompt.records) {
+            EXPECT_FALSE(r.text.contains("REF-SECRET-A") && !r.text.contains("(restricted)")) << r.text.toStdString();
+            EXPECT_NE(r.kind, test::PromptRecord::YesNo) << r.text.toStdString();
+        }
     }
 }
 
@@ -398,9 +461,269 @@ TEST(WriteGate, EveryRoadWritesWhileItsRecordsAreOpen)
         GateFixture f;
         const QStringList before = f.stored();
         const Outcome o = r.Run(f);
-        EXPECT_TRUE(o.Written) << o.Caption.toStdString();
+        EXPECT_TRUE(o.Written) << o.Caption.toStdString() << ": " << o.Text.toStdString();
         EXPECT_NE(f.stored(), before);
     }
+}
+
+// ------------------------------------------------------------ judged on what is stored
+
+// What the roads' editors read (or the commands picked), before another
+// program changed the database.
+struct AsRead {
+    RecordStamp Station;  // the editor's station
+    RecordStamp Sample;   // SA-1, as its editor read it or a Link picked it
+    RecordStamp Task;     // T1, as its editor read it
+    RecordStamp Analysis; // -4_1, as its form read it
+};
+
+struct ChangedCase {
+    const char* Name;
+    const char* EditorsStation;          // the station editor's station
+    std::function<void(GateFixture&)> Change;  // another program's commit
+    std::function<Outcome(GateFixture&, AsRead&)> Run;
+    const char* Named;  // what the refusal names
+};
+
+void moveSA1To(GateFixture& f, const char* stationID)
+{
+    f.ctx.ProjectDatabase.execute("UPDATE TA_Sample SET StationID = ?1 WHERE USID = '4_10'", {QString(stationID)});
+    f.ctx.ProjectDatabase.execute("UPDATE TA_StationUSIDs SET StationID = ?1 WHERE USID = '4_10'", {QString(stationID)});
+}
+
+bool saveStation(GateFixture& f, const char* id, AsRead& read)
+{
+    SAMPLESPACE::TStationData d = f.station(id)->GetData();
+    d.Description = "typed while it was open";
+    return storeStationEdit(f.ctx.ProjectDatabase, f.ctx.Database, &f.tasks(), "P-1", *f.station(id), d, f.writer(),
+                            &read.Station);
+}
+
+bool saveSA1(GateFixture& f, AsRead& read)
+{
+    SAMPLESPACE::TSampleData d = f.sa1()->GetData();
+    d.Variances = "typed while it was open";
+    SampleStoreRequest rq = sampleRequest(f, d);
+    rq.Current = f.sa1();
+    rq.AsRead = &read.Sample;
+    return storeIn(f, std::move(rq));
+}
+
+const std::vector<ChangedCase>& changedCases()
+{
+    static const std::vector<ChangedCase> all = {
+        {"station save: restricted to Power Users since read", "4_1",
+         [](GateFixture& f) { f.restrict(GatedKind::Station, "4_1", "Power User"); },
+         [](GateFixture& f, AsRead& r) { return told(f, saveStation(f, "4_1", r)); }, "its access rights"},
+        {"station save: restricted to its editor's own user since read", "4_1",
+         [](GateFixture& f) { f.restrict(GatedKind::Station, "4_1", {}, 4); },
+         [](GateFixture& f, AsRead& r) { return told(f, saveStation(f, "4_1", r)); }, "its access rights"},
+        {"station save: its list of samples changed since read", "4_1",
+         [](GateFixture& f) {
+             f.ctx.ProjectDatabase.execute("INSERT INTO TA_StationUSIDs (ProjectID, StationID, USID) VALUES ('P-1', "
+                                           "'4_1', '4_99')");
+         },
+         [](GateFixture& f, AsRead& r) { return told(f, saveStation(f, "4_1", r)); }, "its list of samples"},
+        {"station save: its list of tasks changed since read", "4_2",
+         [](GateFixture& f) { f.ctx.ProjectDatabase.execute("DELETE FROM TA_StationScheduleIDs WHERE StationID = '4_2'"); },
+         [](GateFixture& f, AsRead& r) { return told(f, saveStation(f, "4_2", r)); }, "its list of tasks"},
+        {"sample save: restricted to Power Users since read", "4_1",
+         [](GateFixture& f) { f.restrict(GatedKind::Sample, "4_10", "Power User"); },
+         [](GateFixture& f, AsRead& r) { return told(f, saveSA1(f, r)); }, "its access rights"},
+        {"sample save: moved to ST-C since read", "4_1", [](GateFixture& f) { moveSA1To(f, "4_3"); },
+         [](GateFixture& f, AsRead& r) { return told(f, saveSA1(f, r)); }, "its station (now ST-C)"},
+        {"station editor Link: SA-1 moved to ST-C while the question waited", "4_2",
+         [](GateFixture& f) { moveSA1To(f, "4_3"); },
+         [](GateFixture& f, AsRead& r) {
+             return told(f, relinkSample(f.project(), f.ctx.ProjectDatabase, "4_10", "4_2", r.Sample.StationID,
+                                         f.writer(), &r.Sample, &r.Station));
+         },
+         "its station (now ST-C)"},
+        {"station editor Link: SA-1 moved to ST-C, closed to the user, while the question waited", "4_2",
+         [](GateFixture& f) {
+             moveSA1To(f, "4_3");
+             f.close(GatedKind::Station, "4_3");
+         },
+         [](GateFixture& f, AsRead& r) {
+             return told(f, relinkSample(f.project(), f.ctx.ProjectDatabase, "4_10", "4_2", r.Sample.StationID,
+                                         f.writer(), &r.Sample, &r.Station));
+         },
+         "its station (now ST-C (restricted))"},
+        {"station editor Link: its station restricted to Power Users since read", "4_2",
+         [](GateFixture& f) { f.restrict(GatedKind::Station, "4_2", "Power User"); },
+         [](GateFixture& f, AsRead& r) {
+             return told(f, relinkSample(f.project(), f.ctx.ProjectDatabase, "4_10", "4_2", "4_1", f.writer(),
+                                         &r.Sample, &r.Station));
+         },
+         "its access rights"},
+        {"station editor Unlink: SA-1 moved to ST-C since ST-A was read", "4_1",
+         [](GateFixture& f) { moveSA1To(f, "4_3"); },
+         [](GateFixture& f, AsRead& r) {
+             return told(f, relinkSample(f.project(), f.ctx.ProjectDatabase, "4_10", "0", "4_1", f.writer(), nullptr,
+                                         &r.Station));
+         },
+         "its station (now ST-C)"},
+        {"Create in a station editor: its station restricted to Power Users since read", "4_2",
+         [](GateFixture& f) { f.restrict(GatedKind::Station, "4_2", "Power User"); },
+         [](GateFixture& f, AsRead& r) {
+             SampleStoreRequest rq = sampleRequest(f, newSample("4_2", 0));
+             rq.LinkSide = [&f](const WriteAdmission& a, const Sample& made) {
+                 return linkNewSampleOfStation(a, f.ctx.ProjectDatabase, "P-1", &f.tasks(), "4_2", 0, made);
+             };
+             rq.LinkAsRead = {&r.Station};
+             return told(f, storeIn(f, std::move(rq)));
+         },
+         "its access rights"},
+        {"a new station's save: SA-1 moved to ST-C since it was linked", "4_1",
+         [](GateFixture& f) { moveSA1To(f, "4_3"); },
+         [](GateFixture& f, AsRead& r) {
+             SAMPLESPACE::TStationData d;
+             d.StationID = "4_4";
+             d.Name = "ST-D";
+             d.USIDs = {"4_10"};
+             const std::shared_ptr<Station> made = f.project().Stations.AddStation(d);
+             LinksWhileNew links;
+             links.add("4_10", r.Sample.StationID, r.Sample);
+             const bool stored = storeNewStation(f.ctx.ProjectDatabase, f.ctx.Database, &f.tasks(), "P-1", *made,
+                                                 links, 0, f.writer());
+             if (!stored) f.project().Stations.ForgetStation("4_4");
+             return told(f, stored);
+         },
+         "its station (now ST-C)"},
+        {"task editor Link sample: SA-1 moved to T3 while the question waited", "4_1",
+         [](GateFixture& f) { f.ctx.ProjectDatabase.execute("UPDATE TA_Sample SET ScheduleID = 7 WHERE USID = '4_10'"); },
+         [](GateFixture& f, AsRead& r) {
+             return told(f, assignSampleToTask(f.ctx.ProjectDatabase, f.ctx.Database, *f.sa1(), 5, &f.tasks(),
+                                               f.writer(), &r.Sample, &r.Task));
+         },
+         "its task (now T3)"},
+        {"task editor Link station: its list changed since read", "4_1",
+         [](GateFixture& f) {
+             f.ctx.Database.execute("INSERT INTO TA_ScheduleStations (ProjectID, ScheduleID, Type, ID, StationName) "
+                                    "VALUES ('P-1', 5, 0, '4_3', 'ST-C')");
+         },
+         [](GateFixture& f, AsRead& r) {
+             return told(f, linkStationToTask(f.ctx.ProjectDatabase, f.ctx.Database, *f.station("4_1"), f.tasks(), 5,
+                                              f.writer(), &r.Task));
+         },
+         "its list of stations and samples"},
+        {"task editor save: its list changed since read", "4_1",
+         [](GateFixture& f) {
+             f.ctx.Database.execute("INSERT INTO TA_ScheduleStations (ProjectID, ScheduleID, Type, ID, StationName) "
+                                    "VALUES ('P-1', 5, 0, '4_3', 'ST-C')");
+         },
+         [](GateFixture& f, AsRead& r) {
+             TaskItems mine;
+             mine.Stations.push_back({"ST-B", 0, 0, "Soil", "4_2"});
+             return told(f, saveTaskList(f.tasks(), 5, mine, f.writer(), &r.Task) == TaskListSave::Saved);
+         },
+         "its list of stations and samples"},
+        {"task editor save: restricted to Power Users since read", "4_1",
+         [](GateFixture& f) { f.restrict(GatedKind::Task, "5", "Power User"); },
+         [](GateFixture& f, AsRead& r) {
+             return told(f, saveTaskList(f.tasks(), 5, TaskItems{}, f.writer(), &r.Task) == TaskListSave::Saved);
+         },
+         "its access rights"},
+        {"lab analysis save: restricted to Power Users since read", "4_1",
+         [](GateFixture& f) { f.restrict(GatedKind::Analysis, "-4_1", "Power User"); },
+         [](GateFixture& f, AsRead& r) {
+             LabResult* a = f.project().LabResults.FindLabResult("-4_1");
+             LabSaveRequest rq;
+             rq.Current = a;
+             rq.Data = a->GetData();
+             rq.Data.LabReferenceID = "R-2";
+             rq.PersonnelID = f.ctx.PersonnelID;
+             rq.AccessLevel = f.ctx.AccessLevel;
+             rq.AsRead = &r.Analysis;
+             return told(f, saveLabAnalysis(f.project(), f.ctx.TaskSchedule.get(), rq).Ok);
+         },
+         "its access rights"},
+    };
+    return all;
+}
+
+// A write decides on what is stored, not on what its editor read: a record
+// changed in the database since (its rights, to a level the writer still
+// passes; its links; the station or task a sample leaves) refuses the write
+// with words that name what changed, and both databases stay as they were.
+TEST(WriteGate, EveryRoadWhoseRecordChangedSinceItWasReadIsRefusedWithWhatChanged)
+{
+    for (const ChangedCase& c : changedCases()) {
+        SCOPED_TRACE(c.Name);
+        GateFixture f;
+        AsRead read{f.read(GatedKind::Station, c.EditorsStation), f.read(GatedKind::Sample, "4_10"),
+                    f.read(GatedKind::Task, "5"), f.read(GatedKind::Analysis, "-4_1")};
+        c.Change(f);
+        const QStringList before = f.stored();
+        f.prompt.clear();
+        const Outcome o = c.Run(f, read);
+        EXPECT_FALSE(o.Written);
+        EXPECT_EQ(o.Caption, kChangedMeanwhile);
+        EXPECT_TRUE(o.Text.contains(QString::fromLatin1(c.Named))) << o.Text.toStdString();
+        EXPECT_TRUE(o.Text.contains("Nothing was changed")) << o.Text.toStdString();
+        EXPECT_EQ(f.stored(), before);
+    }
+}
+
+// Unchanged since read, the same roads write, and the stamps follow their
+// own writes: a second write through the same editor is not refused.
+TEST(WriteGate, TheStampsFollowTheirEditorsOwnWrites)
+{
+    GateFixture f;
+    AsRead read{f.read(GatedKind::Station, "4_2"), f.read(GatedKind::Sample, "4_10"), f.read(GatedKind::Task, "5"),
+                f.read(GatedKind::Analysis, "-4_1")};
+    // Link SA-1 into ST-B, then save ST-B: its list of samples changed by
+    // the editor's own Link.
+    ASSERT_TRUE(relinkSample(f.project(), f.ctx.ProjectDatabase, "4_10", "4_2", "4_1", f.writer(), &read.Sample,
+                             &read.Station));
+    EXPECT_EQ(read.Station.USIDs, std::vector<QString>{"4_10"});
+    ASSERT_TRUE(saveStation(f, "4_2", read));
+    ASSERT_TRUE(saveStation(f, "4_2", read));
+    // The task editor: Link a station, then save its list.
+    ASSERT_TRUE(linkStationToTask(f.ctx.ProjectDatabase, f.ctx.Database, *f.station("4_1"), f.tasks(), 5,
+                                  f.writer(), &read.Task));
+    EXPECT_EQ(read.Task.Listed.size(), 2u);
+    ASSERT_EQ(saveTaskList(f.tasks(), 5, taskItemsFromList(f.tasks().FindTask("5")->GetData().Stations), f.writer(),
+                           &read.Task),
+              TaskListSave::Saved);
+    // The sample editor saves twice.
+    read.Sample = f.read(GatedKind::Sample, "4_10");
+    ASSERT_TRUE(saveSA1(f, read));
+    ASSERT_TRUE(saveSA1(f, read));
+}
+
+// A record's access rights are written only when the user changed them in
+// this editing: a save of other fields leaves the rights rows as stored (not
+// rewritten); a change of rights writes them.
+TEST(WriteGate, RightsAreWrittenOnlyWhenTheUserChangedThem)
+{
+    GateFixture f;
+    const auto rightsRows = [&](const char* table, const char* key, const char* value) {
+        QStringList rows;
+        db::Statement st = f.ctx.ProjectDatabase.prepare(QString("SELECT rowid, Restricted, RestrictionType, "
+                                                                 "RestrictionLevel FROM %1 WHERE %2 = ?1")
+                                                             .arg(table, key));
+        st.bind(1, QString(value));
+        while (st.step()) rows << st.text(0) + "|" + st.text(1) + "|" + st.text(2) + "|" + st.text(3);
+        return rows;
+    };
+    AsRead read{f.read(GatedKind::Station, "4_1"), f.read(GatedKind::Sample, "4_10"), {}, {}};
+    const QStringList station = rightsRows("TA_StationAccessRights", "StationID", "4_1");
+    const QStringList sample = rightsRows("TA_SampleAccessRights", "USID", "4_10");
+    ASSERT_FALSE(station.isEmpty());
+    ASSERT_TRUE(saveStation(f, "4_1", read));
+    ASSERT_TRUE(saveSA1(f, read));
+    EXPECT_EQ(rightsRows("TA_StationAccessRights", "StationID", "4_1"), station);
+    EXPECT_EQ(rightsRows("TA_SampleAccessRights", "USID", "4_10"), sample);
+
+    // The user restricts the station to Limited Users: written.
+    SAMPLESPACE::TStationData d = f.station("4_1")->GetData();
+    d.AccessRights = {true, "Level", "Limited User", {}};
+    ASSERT_TRUE(storeStationEdit(f.ctx.ProjectDatabase, f.ctx.Database, &f.tasks(), "P-1", *f.station("4_1"), d,
+                                 f.writer(), &read.Station));
+    const QStringList now = rightsRows("TA_StationAccessRights", "StationID", "4_1");
+    ASSERT_EQ(now.size(), 1);
+    EXPECT_TRUE(now.front().endsWith("|1|Level|Limited User")) << now.front().toStdString();
 }
 
 // A guest changes nothing, whatever the record; an analysis with its own
@@ -409,189 +732,221 @@ TEST(WriteGate, GuestsAreRefusedAndAnAnalysisIsJudgedByItsOwnRestriction)
 {
     GateFixture f;
     db::Connection& p = f.ctx.ProjectDatabase;
-    EXPECT_TRUE(writeRefusal({4, 3}, &p, &f.ctx.Database, {gatedSample("4_10")}).has_value());
-    EXPECT_TRUE(writeRefusal({-1, -1}, &p, &f.ctx.Database, {gatedSample("4_10")}).has_value());
-    EXPECT_FALSE(writeRefusal({4, 1}, &p, &f.ctx.Database, {gatedSample("4_10"), gatedTask(5)}).has_value());
-    EXPECT_TRUE(writeRefusal({4, 1}, &p, nullptr, {gatedTask(5)}).has_value()) << "no main database handed";
+    const auto refusal = [&](const Writer& w, db::Connection* main, std::vector<GatedRecord> r) {
+        return WriteGate::refusal(w, &p, main, r);
+    };
+    EXPECT_TRUE(refusal({4, 3}, &f.ctx.Database, {gatedSample("4_10")}).has_value());
+    EXPECT_TRUE(refusal({-1, -1}, &f.ctx.Database, {gatedSample("4_10")}).has_value());
+    EXPECT_FALSE(refusal({4, 1}, &f.ctx.Database, {gatedSample("4_10"), gatedTask(5)}).has_value());
+    EXPECT_TRUE(refusal({4, 1}, nullptr, {gatedTask(5)}).has_value()) << "no main database handed";
 
     f.close(GatedKind::Analysis, "-4_1");
-    EXPECT_TRUE(writeRefusal({4, 1}, &p, nullptr, {gatedAnalysis("-4_1")}).has_value());
-    EXPECT_FALSE(writeRefusal({1, 0}, &p, nullptr, {gatedAnalysis("-4_1")}).has_value()) << "an administrator";
+    EXPECT_TRUE(refusal({4, 1}, nullptr, {gatedAnalysis("-4_1")}).has_value());
+    EXPECT_FALSE(refusal({1, 0}, nullptr, {gatedAnalysis("-4_1")}).has_value()) << "an administrator";
     // Inheriting again, the analysis follows its sample (open).
     p.execute("INSERT INTO TA_LabAccessRights (ProjectID, LabSampleID, Restricted, InheritFromSample) "
               "VALUES ('P-1', '-4_1', 1, 1)");
-    EXPECT_FALSE(writeRefusal({4, 1}, &p, nullptr, {gatedAnalysis("-4_1")}).has_value());
+    EXPECT_FALSE(refusal({4, 1}, nullptr, {gatedAnalysis("-4_1")}).has_value());
     f.close(GatedKind::Sample, "4_10");
-    const auto refused = writeRefusal({4, 1}, &p, nullptr, {gatedAnalysis("-4_1")});
+    const auto refused = refusal({4, 1}, nullptr, {gatedAnalysis("-4_1")});
     ASSERT_TRUE(refused.has_value());
     EXPECT_EQ(refused->Text, "You do not have access rights to this lab analysis.");
 }
 
-// ------------------------------------------------------------ the only door
-
-// The calls that write a sample, station, task or lab analysis: the records'
-// own saves and deletes, the relinks and list edits that write one side of
-// a link, and SQL that changes their tables.
-const QRegularExpression& recordWrite()
+// The admission covers the records the gate found open, through the
+// connections it was made for: a primitive handed it for another record, or
+// through another connection, writes nothing; the gate is asked inside a
+// transaction only.
+TEST(WriteGate, AnAdmissionWritesOnlyTheRecordsItCovers)
 {
-    static const QRegularExpression re(
-        R"((\.|->)(Save|DeleteFromDatabase|DeleteFromTables)\(\))"
-        R"(|\b(relinkStoredSample|storeLinksOfNewStation|linkNewSampleOfStation|listNewSampleOfTask|TaskListEdit)"
-        R"(|DeleteLabRows|DeleteLabResults|DeleteLabResult|DeleteSample|DeleteStation|DeleteTask)"
-        R"(|renameListedRecord|deleteProjectTasks)\b)"
-        R"(|(INSERT INTO|UPDATE|DELETE FROM) \\"(TA_Sample|TA_Station|TA_Schedule|TA_Lab))");
+    GateFixture f;
+    const QStringList before = f.stored();
+    ASSERT_TRUE(test::gatedAs(f.writer(), &f.ctx.ProjectDatabase, nullptr, {gatedSample("4_10")},
+                              [&](const WriteAdmission& a) {
+                                  EXPECT_FALSE(f.station("4_1")->Save(a)) << "a station the admission lacks";
+                                  EXPECT_FALSE(f.project().LabResults.DeleteLabRows(a, {"-4_1"}));
+                                  EXPECT_THROW(unlistSampleFromStations(a, f.ctx.ProjectDatabase, "4_10"),
+                                               db::DbError)
+                                      << "ST-A lists it and is not admitted";
+                                  return true;
+                              }));
+    EXPECT_EQ(f.stored(), before);
+    // A task's list through the project's connection: not the one admitted.
+    Task other(f.ctx.ProjectDatabase, f.tasks().FindTask("5")->GetData());
+    EXPECT_FALSE(test::gatedAs(f.writer(), &f.ctx.ProjectDatabase, &f.ctx.Database, {gatedTask(5)},
+                               [&](const WriteAdmission& a) { return other.Save(a); }));
+    EXPECT_EQ(f.stored(), before);
+    // Asked outside a transaction, the gate admits nothing.
+    db::Transaction tx(f.ctx.ProjectDatabase);
+    tx.rollback();
+    EXPECT_THROW(WriteGate::admit(tx, f.writer(), &f.ctx.ProjectDatabase, nullptr, {gatedSample("4_10")}),
+                 db::DbError);
+}
+
+// ------------------------------------------------------------ the source check
+
+// The compiler holds every write primitive of these records to the gate's
+// admission. What it cannot see is SQL: a text that writes one of their
+// tables runs through any connection. Such a text (INSERT, UPDATE, DELETE,
+// REPLACE; over several lines; a table named plainly or through
+// qualified()), and the generic row writers handed such a table, may appear
+// only in the data layer (src/data), and there only in a function that takes
+// the admission. No place beside that is allowed.
+
+// The gated tables, as a text names them.
+const QRegularExpression& gatedTable()
+{
+    static const QRegularExpression re(R"(\bTA_(Sample|Station|Schedule|Lab)\w*)");
     return re;
 }
 
-// How a function that writes these records passes the gate: the call its
-// body must hold, or why it needs none (a step that runs only inside a gated
-// write named, a record's own primitive, or the office's delivery).
-struct Door {
-    const char* Function;
-    const char* Passes;  // a call its body holds, or nullptr for a step
-    const char* Why;     // for a step: the gated write it runs in
-};
-
-const std::vector<Door>& doors()
+// A statement that writes: SQL's verbs in a text, or a generic writer.
+const QRegularExpression& writes()
 {
-    static const std::vector<Door> all = {
-        // The entry points: each asks the gate in its transaction.
-        {"storeSample", "admitWrite", ""},
-        {"storeStationEdit", "admitWrite", ""},
-        {"relinkSample", "admitWrite", ""},
-        {"storeNewStation", "admitWrite", ""},
-        {"relinkStation", "admitWrite", "linkStationToTask, unlinkStationFromTask"},
-        {"assignSampleToTask", "admitWrite", ""},
-        {"unlistFromTask", "admitWrite", ""},
-        {"saveTaskList", "admitWrite", ""},
-        {"populateSamples", "writeRefusal", ""},
-        {"saveLabAnalysis", "admitWrite", ""},
-        {"deleteListedAnalysis", "admitWrite", ""},
-        // The deletes ask the same rule of every record they change, inside
-        // their transaction, with their own refusal listing the records.
-        {"deleteSampleRecord", "sampleClosedAtWrite", ""},
-        {"deleteStationRecord", "stationClosedAtWrite", ""},
-        {"deleteTaskRecord", "taskClosedAtWrite", ""},
-        // Steps that run only inside a gated write.
-        {"relinkStoredSample", nullptr, "relinkSample, storeNewStation, storeSample (Create)"},
-        {"storeLinksOfNewStation", nullptr, "storeNewStation"},
-        {"linkNewSampleOfStation", nullptr, "storeSample (Create in a station editor)"},
-        {"listNewSampleOfTask", nullptr, "storeSample (Create)"},
-        {"TTAVOStationForm::AddSampleBtnClick", nullptr, "storeSample (its LinkSide)"},
-        {"TTAVOTaskForm::CreateSample", nullptr, "storeSample (its LinkSide)"},
-        {"storeStation", nullptr, "relinkStation"},
-        {"TaskListEdit::write", nullptr, "the list edits of the gated writes"},
-        {"TaskListEdit::TaskListEdit", nullptr, "the list edits of the gated writes"},
-        {"TaskListEdit::add", nullptr, "the list edits of the gated writes"},
-        {"TaskListEdit::remove", nullptr, "the list edits of the gated writes"},
-        {"TaskListEdit::~TaskListEdit", nullptr, "the list edits of the gated writes (undone in memory)"},
-        // Discarding what this very editing stored for a sample never saved.
-        {"analysesAddedInEditing", nullptr, "the close of a sample editor (its own new analyses)"},
-        // The project's own housekeeping and its deletion (an Administrator's).
-        {"Project::CheckAnalysesWithoutSample", nullptr, "analyses no stored sample lists"},
-        {"DeleteProjectFiles", nullptr, "deleting a project: an Administrator's command"},
-    };
-    return all;
+    static const QRegularExpression re(
+        R"("[^"]*\b(INSERT|UPDATE|DELETE|REPLACE)\b|\b(upsertFirst|rewriteByKey|deleteWhere|deleteKeyRows|deleteKeyRowsOrTell|insertSql|updateByRowIdSql)\s*\()",
+        QRegularExpression::CaseInsensitiveOption);
+    return re;
 }
 
-// The function a line of a source file belongs to: the last definition that
-// starts at the left margin above it ("bool relinkSample(", "void
-// TTAVOTaskForm::LinkSampleBtnClick(").
-QString enclosingFunction(const QStringList& lines, int at)
+// The source without comments; string literals kept.
+QString withoutComments(const QString& text)
 {
-    static const QRegularExpression head(R"(^[A-Za-z_][\w:<>,\*& ]*?\s[\*&]?([A-Za-z_][\w:~]*)\()");
-    static const QRegularExpression ctor(R"(^([A-Za-z_]\w*::~?[A-Za-z_]\w*)\()");
-    for (int i = at; i >= 0; --i) {
-        const QString& l = lines[i];
-        if (const auto m = ctor.match(l); m.hasMatch()) return m.captured(1);
-        if (const auto m = head.match(l); m.hasMatch()) return m.captured(1);
-    }
-    return {};
-}
-
-// The body of the function whose head is at line i: to the first closing
-// brace at the left margin.
-QString bodyFrom(const QStringList& lines, int i)
-{
-    QString body;
-    for (; i < lines.size(); ++i) {
-        body += lines[i] + "\n";
-        if (lines[i].startsWith('}')) break;
-    }
-    return body;
-}
-
-struct Writing {
-    QString Function, Where;
-    int HeadLine = 0;
-    QStringList Lines;
-};
-
-// The files of the primitives themselves and of the office's delivery.
-bool primitiveOrDelivery(const QString& path)
-{
-    static const QStringList own = {"/src/data/Sample.cpp",     "/src/data/Station.cpp",   "/src/data/Task.cpp",
-                                    "/src/data/LabResult.cpp",  "/src/data/SampleList.cpp", "/src/data/SaveChain.cpp"};
-    for (const QString& o : own)
-        if (path.endsWith(o)) return true;
-    return path.contains("/src/exchange/") || path.endsWith("/src/app/ScheduleImport.cpp");
-}
-
-std::map<QString, Writing> functionsThatWriteRecords()
-{
-    std::map<QString, Writing> out;
-    QDirIterator it(QStringLiteral(TAVO_SOURCE_DIR) + "/src", {"*.cpp"}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        if (primitiveOrDelivery(path)) continue;
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly)) continue;
-        const QStringList lines = QString::fromUtf8(f.readAll()).split('\n');
-        for (int i = 0; i < lines.size(); ++i) {
-            const QString trimmed = lines[i].trimmed();
-            if (trimmed.startsWith("//") || !recordWrite().match(lines[i]).hasMatch()) continue;
-            const QString fn = enclosingFunction(lines, i);
-            Writing& w = out[fn];
-            if (w.Function.isEmpty()) {
-                w.Function = fn;
-                w.Where = path.mid(QString(TAVO_SOURCE_DIR).size() + 1) + ":" + QString::number(i + 1);
-                for (int h = i; h >= 0; --h)
-                    if (enclosingFunction(lines, h) == fn && (h == 0 || enclosingFunction(lines, h - 1) != fn)) {
-                        w.HeadLine = h;
-                        break;
-                    }
-                w.Lines = lines;
-            }
+    QString out;
+    out.reserve(text.size());
+    bool inString = false, inChar = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        const QChar next = i + 1 < text.size() ? text[i + 1] : QChar();
+        if (!inString && !inChar && c == '/' && next == '/') {
+            while (i < text.size() && text[i] != '\n') ++i;
+            out += '\n';
+            continue;
         }
+        if (!inString && !inChar && c == '/' && next == '*') {
+            i += 2;
+            while (i + 1 < text.size() && !(text[i] == '*' && text[i + 1] == '/')) {
+                if (text[i] == '\n') out += '\n';
+                ++i;
+            }
+            ++i;
+            continue;
+        }
+        if (!inChar && c == '"' && (i == 0 || text[i - 1] != '\\')) inString = !inString;
+        if (!inString && c == '\'' && (i == 0 || text[i - 1] != '\\')) inChar = !inChar;
+        out += c;
     }
     return out;
 }
 
-TEST(WriteGate, NoRoadWritesARecordAroundTheGate)
+struct Found {
+    QString Where;     // file:line
+    QString Function;  // the function it is in
+    bool TakesAdmission = false;
+};
+
+// The function whose body holds position at: the last definition at the
+// left margin above it, with whether its head (to its opening brace) names
+// WriteAdmission.
+void enclosing(const QString& text, qsizetype at, Found& found)
 {
-    const std::map<QString, Writing> writing = functionsThatWriteRecords();
-    std::set<QString> listed;
-    for (const Door& d : doors()) listed.insert(QString::fromLatin1(d.Function));
-    // Every function that writes one of the records is a door of the table.
-    for (const auto& [fn, w] : writing)
-        EXPECT_TRUE(listed.count(fn) > 0) << w.Where.toStdString() << ": " << fn.toStdString()
-                                           << " writes a sample, station, task or lab analysis without the gate";
-    // Every door still writes, and an entry point's body asks the gate.
-    for (const Door& d : doors()) {
-        const auto it = writing.find(QString::fromLatin1(d.Function));
-        if (it == writing.end()) {
-            ADD_FAILURE() << d.Function << " is listed but writes no record any more";
-            continue;
+    static const QRegularExpression head(R"(^[A-Za-z_][\w:<>,\*& ]*?\s[\*&]?([A-Za-z_][\w:~]*)\()",
+                                         QRegularExpression::MultilineOption);
+    static const QRegularExpression ctor(R"(^([A-Za-z_]\w*::~?[A-Za-z_]\w*)\()", QRegularExpression::MultilineOption);
+    qsizetype best = -1;
+    QString name;
+    for (const QRegularExpression* re : {&head, &ctor}) {
+        auto it = re->globalMatch(text.left(at));
+        while (it.hasNext()) {
+            const auto m = it.next();
+            if (m.capturedStart() > best) {
+                best = m.capturedStart();
+                name = m.captured(1);
+            }
         }
-        if (!d.Passes) continue;
-        EXPECT_TRUE(bodyFrom(it->second.Lines, it->second.HeadLine).contains(QString::fromLatin1(d.Passes) + "("))
-            << it->second.Where.toStdString() << ": " << d.Function << " does not ask " << d.Passes;
     }
+    found.Function = name;
+    if (best < 0) return;
+    const qsizetype brace = text.indexOf('{', best);
+    found.TakesAdmission = text.mid(best, brace - best).contains("WriteAdmission");
 }
 
-}  // namespace
+std::vector<Found> writesOfGatedTables(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    const QString text = withoutComments(QString::fromUtf8(f.readAll()));
+    std::vector<Found> out;
+    // Statements end at ";" or "{" or "}" outside strings.
+    qsizetype start = 0;
+    bool inString = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == '"' && (i == 0 || text[i - 1] != '\\')) inString = !inString;
+        if (inString || (c != ';' && c != '{' && c != '}')) continue;
+        const QString statement = text.mid(start, i - start);
+        if (writes().match(statement).hasMatch() && gatedTable().match(statement).hasMatch()) {
+            Found found;
+            const qsizetype at = start + statement.indexOf(gatedTable());
+            found.Where = QString(path).remove(QString(TAVO_SOURCE_DIR) + "/") + ":" +
+                          QString::number(text.left(at).count('\n') + 1);
+            enclosing(text, at, found);
+            out.push_back(found);
+        }
+        start = i + 1;
+    }
+    return out;
+}
 
-namespace {
+TEST(WriteGate, NoSqlWritesARecordOutsideTheDataLayersPrimitives)
+{
+    int found = 0;
+    QDirIterator it(QStringLiteral(TAVO_SOURCE_DIR) + "/src", {"*.cpp", "*.h"}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const bool dataLayer = path.contains("/src/data/");
+        for (const Found& w : writesOfGatedTables(path)) {
+            ++found;
+            EXPECT_TRUE(dataLayer) << w.Where.toStdString() << ": " << w.Function.toStdString()
+                                   << " writes a sample, station, task or lab analysis outside the data layer";
+            EXPECT_TRUE(w.TakesAdmission) << w.Where.toStdString() << ": " << w.Function.toStdString()
+                                          << " writes a sample, station, task or lab analysis without the admission";
+        }
+    }
+    // The primitives themselves are found: the check sees what it looks for.
+    EXPECT_GT(found, 10);
+}
+
+// The check finds each kind of road it looks for (a check that finds nothing
+// proves nothing).
+TEST(WriteGate, TheSourceCheckFindsEachKindOfWrite)
+{
+    QTemporaryDir dir;
+    const std::vector<std::pair<const char*, bool>> cases = {
+        {"void f(db::Connection& c) { c.execute(\"UPDATE \\\"TA_Sample\\\" SET x = 1\"); }", true},
+        {"void f(db::Connection& c) { c.execute(\"INSERT OR REPLACE INTO TA_Station (a) VALUES (1)\"); }", true},
+        {"void f(db::Connection& c) {\n  c.execute(\"DELETE \"\n            \"FROM \" + c.qualified(\"TA_ScheduleStations\")); }",
+         true},
+        {"void f(db::Connection& c) { db::upsertFirst(c, \"TA_Station\", k, v, d, fields); }", true},
+        {"void f(db::Connection& c) { store::rewriteByKey(c, \"TA_LabTracking\", k, v, {}, {}, rows, fields); }", true},
+        {"void f(db::Connection& c) { c.execute(\"DELETE FROM LKP_Colors\"); }", false},
+        {"void f(db::Connection& c) { c.prepare(\"SELECT * FROM TA_Sample\"); }", false},
+        {"// c.execute(\"DELETE FROM TA_Sample\");\nvoid f() {}", false},
+        {"void f(const WriteAdmission& a, db::Connection& c) { c.execute(\"DELETE FROM TA_Sample\"); }", true},
+    };
+    for (const auto& [source, found] : cases) {
+        SCOPED_TRACE(source);
+        const QString path = dir.filePath("probe.cpp");
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QByteArray(source));
+        f.close();
+        const std::vector<Found> w = writesOfGatedTables(path);
+        EXPECT_EQ(!w.empty(), found);
+        if (!w.empty()) EXPECT_EQ(w.front().TakesAdmission, QByteArray(source).contains("WriteAdmission"));
+    }
+}
 
 // A task's restriction lifted elsewhere (a schedule file that brings the task
 // without one replaces its rows) is followed by every read of the task list,

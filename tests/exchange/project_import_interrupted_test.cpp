@@ -132,7 +132,7 @@ protected:
         h.ProjectName = kName;
         h.Status = "Active";
         // Its map points go in the transaction of its rows.
-        const ProjectDeletionResult r = DeleteProjectFiles(mainDb, dir.path(), dir.path(), h, {kID});
+        const ProjectDeletionResult r = DeleteProjectFiles(mainDb, dir.path(), dir.path(), h, {kID}, {1, 0});
         ASSERT_TRUE(r.Ok()) << r.Failures.join('\n').toStdString();
         EXPECT_FALSE(wholeOrAbsent("after the deletion"));
         EXPECT_TRUE(hiddenFiles().isEmpty()) << hiddenFiles().join(", ").toStdString();

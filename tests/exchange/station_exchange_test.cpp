@@ -8,6 +8,7 @@
 #include "data/SampleList.h"
 #include "data/Station.h"
 #include "support/TestSupport.h"
+#include "support/GatedWrites.h"
 
 #include <gtest/gtest.h>
 
@@ -59,7 +60,7 @@ TEST(StationExchange, EmptyValuesTravelAsTheFormatWritesThemAndEnteredOnesUnchan
     };
     {
         StationList list(source, "PRJ-A");
-        for (const Case& c : cases) ASSERT_TRUE(list.AddStation(station(c.id, c.number, c.flag))->Save());
+        for (const Case& c : cases) ASSERT_TRUE(test::save(*list.AddStation(station(c.id, c.number, c.flag))));
     }
     for (const Case& c : cases) {
         const QString path = office.filePath("Station_" + c.id + ".xml");
@@ -116,7 +117,7 @@ TEST(SampleExchange, EmptyNumbersAreWrittenAsTheStationsAreAndEnteredOnesUnchang
         d.USID = c.usid;
         d.MediaType = "Soil";
         d.XCoord = d.YCoord = d.Elevation = d.FilterSize = c.number;
-        ASSERT_TRUE(list.AddSample(d)->Save());
+        ASSERT_TRUE(test::save(*list.AddSample(d)));
     }
     for (const auto& c : cases) {
         const QString path = dir.filePath("Sample_" + c.usid + ".xml");

@@ -1,6 +1,8 @@
 // Reading the table block of an exchange file into the databases.
 
 #include "exchange/TableExchange.h"
+
+#include "data/WriteGate.h"
 #include "exchange/VESKException.h"
 #include "exchange/XmlParserElement.h"
 #include "support/TestSupport.h"
@@ -70,7 +72,17 @@ protected:
 
     bool run(ImportKind kind, int mode, const std::string& bytes, TableImportProgress* progress = nullptr)
     {
-        return import.ImportTableData(write(bytes), kind, mode, progress);
+        if (kind != ImportKind::Schedule) return import.ImportTableData(write(bytes), kind, mode, progress);
+        // A schedule file's rows are written only with the write gate's
+        // admission of its task, inside the import's transaction.
+        db::Transaction tx(main);
+        const std::optional<WriteAdmission> admitted =
+            WriteGate::admit(tx, {1, 0}, nullptr, &main, {gatedTask(3), gatedTask(12)});
+        import.Admit(admitted ? &*admitted : nullptr);
+        const bool ok = import.ImportTableData(write(bytes), kind, mode, progress);
+        import.Admit(nullptr);
+        if (ok) tx.commit();
+        return ok;
     }
 
     // Every row of every table of both databases.
@@ -135,6 +147,31 @@ TEST_F(TableImportTest, ProjectIdIsTheOpenProjectsInTheProjectDatabaseOnly)
     ASSERT_TRUE(run(ImportKind::Schedule, 3, file("schedule", schedule, "<id>12</id>")))
         << import.ErrorText().toStdString();
     EXPECT_EQ(rows(main, "SELECT ProjectID, ScheduleID, ID FROM TA_ScheduleStations"), QStringList({"P-OLD|12|7_1"}));
+}
+
+// A schedule file replaces its task's rows: it is written only with the
+// write gate's admission of that task (importScheduleFile asks for it inside
+// the import's transaction). Without one, or with one of another task, the
+// file is refused and nothing is written.
+TEST_F(TableImportTest, AScheduleFileIsWrittenOnlyWithTheWriteGatesAdmissionOfItsTask)
+{
+    const std::string schedule =
+        file("schedule", table("TA_Schedule", entry(column("ScheduleID", "12") + column("TaskName", "Wells"))),
+             "<id>12</id>");
+    const QStringList before = dump();
+    EXPECT_FALSE(import.ImportTableData(write(schedule), ImportKind::Schedule, 3));
+    EXPECT_EQ(import.ErrorText(),
+              "The task 12 of the schedule file was not admitted by the write gate: nothing was imported.");
+    {
+        db::Transaction tx(main);
+        const std::optional<WriteAdmission> other = WriteGate::admit(tx, {1, 0}, nullptr, &main, {gatedTask(3)});
+        ASSERT_TRUE(other);
+        import.Admit(&*other);
+        EXPECT_FALSE(import.ImportTableData(write(schedule), ImportKind::Schedule, 3));
+        import.Admit(nullptr);
+    }
+    EXPECT_EQ(dump(), before);
+    EXPECT_TRUE(run(ImportKind::Schedule, 3, schedule)) << import.ErrorText().toStdString();
 }
 
 // Files that are refused as a whole: nothing of them is written, also not

@@ -4,8 +4,11 @@
 #include "app/Installation.h"
 #include "app/Login.h"
 #include "app/Settings.h"
+#include "data/Project.h"
+#include "data/ProjectHeaders.h"
 #include "platform/fs/Paths.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 
@@ -116,6 +119,19 @@ QString makeDatabase(const QTemporaryDir& dir, db::SchemaKind kind, const QStrin
     const QString path = dir.filePath(name.isEmpty() ? db::schemaFolderName(kind) + ".db" : name);
     db::createDatabase(path, kind);
     return path;
+}
+
+QString makeListedProject(db::Connection& mainDatabase, const QString& databaseFolder, const QString& projectID,
+                          const QString& projectName)
+{
+    TAVO_Project header;
+    header.ProjectID = projectID;
+    header.ProjectName = projectName;
+    saveProjectHeader(mainDatabase, header);
+    const auto path = ProjectDatabasePath(databaseFolder, projectID, projectName);
+    if (!path || !QDir().mkpath(ProjectsFolder(databaseFolder))) return {};
+    db::createDatabase(*path, db::SchemaKind::Project);
+    return *path;
 }
 
 bool prepareRememberedUser(int level)

@@ -98,6 +98,12 @@ bool prepareRememberedUser(int level);
 // A new database file made from a schema ("main" or "project") in dir.
 QString makeDatabase(const QTemporaryDir& dir, db::SchemaKind kind, const QString& name = {});
 
+// A project of the main database's Projects table with its database file in
+// the Projects folder of databaseFolder, as the program keeps one; the file's
+// path.
+QString makeListedProject(db::Connection& mainDatabase, const QString& databaseFolder, const QString& projectID,
+                          const QString& projectName);
+
 // Every column of rows rows of the table filled by its kind (ProjectID,
 // USID "7_<n>", StationID "S7_<n>"); texts carry markup, line breaks and
 // non-ASCII letters.

@@ -4,6 +4,7 @@
 #include "data/DataFixture.h"
 #include "data/SampleList.h"
 #include "data/Station.h"
+#include "support/GatedWrites.h"
 
 #include <gtest/gtest.h>
 
@@ -214,7 +215,7 @@ protected:
         d.AccessRights.RestrictionLevel = level;
         for (int p : people) d.AccessRights.Personnel.push_back({p, "F", "L"});
         Station s(db, header.ProjectID, d);
-        ASSERT_TRUE(s.Save());
+        ASSERT_TRUE(test::save(s));
     }
     // A depth of none is never entered (its medium's row holds NULL).
     void addSample(const QString& usid, const QString& station, const QString& media, std::optional<double> depth,
@@ -232,7 +233,7 @@ protected:
         d.AccessRights.Restricted = restricted;
         d.AccessRights.RestrictionType = "Level";
         d.AccessRights.RestrictionLevel = level;
-        ASSERT_TRUE(list.AddSample(d)->Save());
+        ASSERT_TRUE(test::save(*list.AddSample(d)));
     }
     // The key column of each row, in order.
     static QStringList keys(const std::vector<std::vector<QVariant>>& rows)
@@ -400,14 +401,14 @@ TEST_F(ListRowsTest, EveryNumberColumnIsEmptyUntilEntered)
         SAMPLESPACE::TStationData d;
         d.StationID = "1_2";
         d.Name = "Nothing entered";
-        ASSERT_TRUE(Station(db, header.ProjectID, d).Save());
+        ASSERT_TRUE(test::save(Station(db, header.ProjectID, d)));
     }
     {
         SAMPLESPACE::TStationData d;
         d.StationID = "1_3";
         d.Name = "Zero entered";
         d.Elevation = 0;
-        ASSERT_TRUE(Station(db, header.ProjectID, d).Save());
+        ASSERT_TRUE(test::save(Station(db, header.ProjectID, d)));
     }
     addSample("1_1", "0", "Soil", std::nullopt);
     addSample("1_2", "0", "Rock", std::nullopt);
@@ -422,7 +423,7 @@ TEST_F(ListRowsTest, EveryNumberColumnIsEmptyUntilEntered)
         d.Elevation = 0;
         d.XCoord = 0;
         d.YCoord = -3.25;
-        ASSERT_TRUE(list.AddSample(d)->Save());
+        ASSERT_TRUE(test::save(*list.AddSample(d)));
     }
     StationList stations(db, header.ProjectID);
     SampleList samples(db, header);

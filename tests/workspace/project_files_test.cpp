@@ -278,7 +278,7 @@ TEST_F(ProjectFilesTest, DeletionRemovesTheFileRowsAndBackupsOfThatProjectOnly)
 
     int shapeCalls = 0;
     const ProjectDeletionResult r =
-        DeleteProjectFiles(main, databaseFolder, datastoreFolder, header("12"), {"12", "12_A", "112"},
+        DeleteProjectFiles(main, databaseFolder, datastoreFolder, header("12"), {"12", "12_A", "112"}, {1, 0},
                            [&](const TAVO_Project& h) {
                                EXPECT_EQ(h.ProjectID, "12");
                                ++shapeCalls;
@@ -298,7 +298,7 @@ TEST_F(ProjectFilesTest, DeletionStopsAtTheFirstFailureAndSaysWhich)
 {
     ASSERT_TRUE(CreateProjectDatabase(main, databaseFolder, header("40")).Ok);
     // The shapes cannot be removed: the rows stay with them.
-    ProjectDeletionResult r = DeleteProjectFiles(main, databaseFolder, datastoreFolder, header("40"), {"40"},
+    ProjectDeletionResult r = DeleteProjectFiles(main, databaseFolder, datastoreFolder, header("40"), {"40"}, {1, 0},
                                                  [](const TAVO_Project&) { throw std::runtime_error("layer locked"); });
     EXPECT_FALSE(r.Ok());
     EXPECT_FALSE(r.RowsDeleted);
@@ -307,7 +307,7 @@ TEST_F(ProjectFilesTest, DeletionStopsAtTheFirstFailureAndSaysWhich)
     EXPECT_TRUE(projectHeaderExists(main, "40"));
     EXPECT_EQ(projectFiles(), QStringList{"40_PN_Pit.db"});  // the file is back in place, nothing set aside
 
-    r = DeleteProjectFiles(main, databaseFolder, datastoreFolder, header("40"), {"40"}, {});
+    r = DeleteProjectFiles(main, databaseFolder, datastoreFolder, header("40"), {"40"}, {1, 0});
     EXPECT_TRUE(r.Ok());
     EXPECT_FALSE(projectHeaderExists(main, "40"));
 
@@ -316,7 +316,7 @@ TEST_F(ProjectFilesTest, DeletionStopsAtTheFirstFailureAndSaysWhich)
     ASSERT_TRUE(CreateProjectDatabase(main, databaseFolder, header("41")).Ok);
     QFile::remove(databaseFolder + "/Projects/41_PN_Pit.db");
     QDir().mkpath(databaseFolder + "/Projects/41_PN_Pit.db/inside");
-    r = DeleteProjectFiles(main, databaseFolder, datastoreFolder, header("41"), {"41"}, {});
+    r = DeleteProjectFiles(main, databaseFolder, datastoreFolder, header("41"), {"41"}, {1, 0});
     EXPECT_FALSE(r.Ok());
     EXPECT_FALSE(r.RowsDeleted);
     EXPECT_TRUE(projectHeaderExists(main, "41"));
@@ -482,7 +482,7 @@ protected:
             db::Connection m;
             m.open(mainPath);
             // Its map points go in the transaction of its rows.
-            const ProjectDeletionResult r = DeleteProjectFiles(m, folder, store, h, {"60"});
+            const ProjectDeletionResult r = DeleteProjectFiles(m, folder, store, h, {"60"}, {1, 0});
             if (!r.Ok()) throw std::runtime_error(r.Failures.join('\n').toStdString());
         };
     }

@@ -21,6 +21,7 @@
 #include "editors/station_task/TaskEditing.h"
 #include "workspace/MapLayers.h"
 #include "workspace/ProjectFiles.h"
+#include "support/GatedWrites.h"
 
 #include <gtest/gtest.h>
 
@@ -110,7 +111,7 @@ protected:
         l.LabSampleID = labSampleID;
         l.USID = usid;
         l.Parameters = "Metals";
-        ASSERT_TRUE(list.AddLabResult(l)->Save());
+        ASSERT_TRUE(test::save(*list.AddLabResult(l)));
     }
     void station(const QString& id, std::vector<QString> usids, bool restricted = false)
     {
@@ -123,7 +124,7 @@ protected:
         d.AccessRights.RestrictionType = "Level";
         d.AccessRights.RestrictionLevel = "Administrator";
         Station s(db, header.ProjectID, d);
-        ASSERT_TRUE(s.Save());
+        ASSERT_TRUE(test::save(s));
     }
     void sample(const QString& usid, const QString& stationID)
     {
@@ -136,7 +137,7 @@ protected:
         d.AccessRights.Restricted = usid == "F";
         d.AccessRights.RestrictionType = "Level";
         d.AccessRights.RestrictionLevel = "Power User";
-        ASSERT_TRUE(list.AddSample(d)->Save());
+        ASSERT_TRUE(test::save(*list.AddSample(d)));
     }
     QStringList stored(const QString& table, const QString& column, const QString& key, const QString& value)
     {
@@ -344,7 +345,7 @@ public:
         d.Name = name;
         d.USIDs = std::move(usids);
         d.ScheduleIDs = std::move(tasks);
-        ASSERT_TRUE(list.AddStation(d)->Save());
+        ASSERT_TRUE(test::save(*list.AddStation(d)));
     }
     void sample(SampleList& list, const QString& usid, const QString& number, const QString& stationID,
                 int scheduleID, SAMPLESPACE::SAccessRights rights = {})
@@ -356,7 +357,7 @@ public:
         d.ScheduleID = scheduleID;
         d.MediaType = "Soil";
         d.AccessRights = rights;
-        ASSERT_TRUE(list.AddSample(d)->Save());
+        ASSERT_TRUE(test::save(*list.AddSample(d)));
     }
     void task(int id, const QString& projectID, const QString& name, const QString& status,
               std::vector<STaskStation> list, SAMPLESPACE::SAccessRights rights = {})
@@ -368,7 +369,7 @@ public:
         d.Status = status;
         d.Stations = std::move(list);
         Task t(ctx.Database, d);
-        ASSERT_TRUE(t.Save());
+        ASSERT_TRUE(test::save(t));
         if (rights.Restricted)
             ctx.Database.execute("INSERT INTO TA_ScheduleAccessRights (ScheduleID, Restricted, RestrictionType, "
                                  "RestrictionLevel) VALUES (?1, 1, ?2, ?3)",
@@ -523,7 +524,7 @@ TEST(CompletedTasksDeletion, EachTaskIsTestedOnceAndTheAccessRuleHolds)
         d.ProjectID = "P-1";
         d.TaskName = "Task " + QString::number(r.id);
         d.Status = r.status;
-        ASSERT_TRUE(Task(ctx.Database, d).Save());
+        ASSERT_TRUE(test::save(Task(ctx.Database, d)));
         if (r.restricted)
             ctx.Database.execute("INSERT INTO TA_ScheduleAccessRights (ScheduleID, Restricted, RestrictionType, "
                                  "RestrictionLevel) VALUES (?1, 1, 'Level', 'Administrator')",
@@ -649,7 +650,7 @@ bool runRoadOnce(LinkedRecords& w, Road road)
     }
     case Road::DeleteProject:
         return DeleteProjectFiles(ctx.Database, ctx.Prefs.Database, ctx.Prefs.Datastore, ctx.ProjectHeaders[1],
-                                  {"P-1", "P-2"}, {})
+                                  {"P-1", "P-2"}, {1, 0})
             .Ok();
     }
     return false;
@@ -804,7 +805,7 @@ TEST(BothDatabases, ARefusalNamesTheFileAndItsCauseAndOnlyWhatHappened)
             const auto run = [&] {
                 if (road != Road::DeleteProject) return runRoad(w, road);
                 const ProjectDeletionResult r = DeleteProjectFiles(
-                    w.ctx.Database, w.ctx.Prefs.Database, w.ctx.Prefs.Datastore, w.ctx.ProjectHeaders[1], {"P-1", "P-2"}, {});
+                    w.ctx.Database, w.ctx.Prefs.Database, w.ctx.Prefs.Datastore, w.ctx.ProjectHeaders[1], {"P-1", "P-2"}, {1, 0});
                 failures = r.Failures;
                 nothingChanged = r.NothingChanged;
                 return r.Ok();
@@ -880,7 +881,7 @@ TEST(BothDatabases, ADeletedProjectLeavesNoTaskToANewProjectOfItsNumber)
     ctx.Database.execute("INSERT INTO TA_ScheduleAccessRights (ScheduleID, Restricted, RestrictionType, "
                          "RestrictionLevel) VALUES (104, 1, 'Level', 'Power User')");
     const ProjectDeletionResult r = DeleteProjectFiles(ctx.Database, ctx.Prefs.Database, ctx.Prefs.Datastore,
-                                                       ctx.ProjectHeaders[1], {"P-1", "P-2"}, {});
+                                                       ctx.ProjectHeaders[1], {"P-1", "P-2"}, {1, 0});
     ASSERT_TRUE(r.Ok()) << r.Failures.join("\n").toStdString();
     EXPECT_EQ(r.TasksDeleted, std::vector<int>{104});
     for (const char* sql : {"SELECT count(*) FROM TA_Schedule WHERE ProjectID = 'P-2'",
@@ -978,7 +979,7 @@ TEST(DeleteProject, RefusedWhileAFileIsHeldOrCannotBeWrittenAndThenChangesNothin
                          layersBefore = fileBytes(layersPath);
         const auto run = [&] {
             return DeleteProjectFiles(ctx.Database, ctx.Prefs.Database, ctx.Prefs.Datastore, ctx.ProjectHeaders[1],
-                                      {"P-1", "P-2"});
+                                      {"P-1", "P-2"}, {1, 0});
         };
         ProjectDeletionResult r;
         bool theirsCommitted = true;

@@ -698,10 +698,12 @@ void TMainForm::TaskTimerTimer()
 }
 
 TableImportOutcome TMainForm::ImportTableData(const QString& fileName, ImportKind kind, int mode,
-                                              const QString& caption, const QString& explanation)
+                                              const QString& caption, const QString& explanation,
+                                              const WriteAdmission* admission)
 {
     const ImportInProgress running(*m_ctx);
     TableImport import(m_ctx->Database, m_ctx->ProjectDatabase, m_ctx->CurrentHeader.ProjectID);
+    import.Admit(admission);
     std::unique_ptr<TExportProjectForm> progress;
     if (!caption.isEmpty()) {
         progress = std::make_unique<TExportProjectForm>(this);
@@ -770,7 +772,7 @@ void TMainForm::showLoadedProject(bool rememberAsLast)
     View_MapExecute();
     // Asked only now that the project is on screen (at start, after the
     // login): analyses that no saved sample lists.
-    if (m_ctx->ActiveProject) m_ctx->ActiveProject->CheckAnalysesWithoutSample(m_ctx->AccessLevel);
+    if (m_ctx->ActiveProject) m_ctx->ActiveProject->CheckAnalysesWithoutSample(m_ctx->PersonnelID, m_ctx->AccessLevel);
     if (!rememberAsLast) return;
     m_ctx->Prefs.LastProjectID = m_ctx->CurrentHeader.ProjectID;
     SaveSettings();
@@ -949,9 +951,9 @@ void TMainForm::Import_TaskXMLExecute()
     QString why;
     const ScheduleImportResult r = importScheduleFile(
         m_ctx->Database, *m_ctx->TaskSchedule, file, {m_ctx->PersonnelID, m_ctx->AccessLevel},
-        [&](QString* error, bool* cancelled) {
+        [&](const WriteAdmission& admission, QString* error, bool* cancelled) {
             const TableImportOutcome imported = ImportTableData(file, ImportKind::Schedule, 3, "Import Task",
-                                                                "The task of the file is being imported.");
+                                                                "The task of the file is being imported.", &admission);
             if (!imported) *error = imported.error, *cancelled = imported.cancelled;
             return imported.ok;
         },

@@ -127,7 +127,8 @@ public:
     // and explanation, and its Cancel stops the import. The outcome says
     // why nothing was imported, and whether the user stopped it.
     TableImportOutcome ImportTableData(const QString& fileName, ImportKind kind, int mode,
-                                       const QString& caption = {}, const QString& explanation = {}) override;
+                                       const QString& caption = {}, const QString& explanation = {},
+                                       const WriteAdmission* admission = nullptr) override;
 
     // Exchange mail, the sample and station files (the editors' send
     // commands) and the project import (the polls); the work is in the

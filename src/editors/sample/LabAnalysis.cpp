@@ -4,6 +4,7 @@
 #include "data/Identifiers.h"
 #include "data/LabResult.h"
 #include "data/Project.h"
+#include "data/RecordLinks.h"
 #include "data/WriteGate.h"
 #include "data/SaveChain.h"
 #include "data/Schedule.h"
@@ -201,21 +202,31 @@ LabSaveResult saveLabAnalysis(Project& project, Schedule* schedule, LabSaveReque
     }
     if (!request.IsNew && !request.Current) return result;
     const TLabData before = request.IsNew ? TLabData{} : request.Current->GetData();
+    // The rights are written only when the user changed them.
+    LabWrite parts;
+    parts.Rights = request.IsNew || !sameLabRestriction(d.AccessRights, before.AccessRights);
     bool written = false;
     try {
         db::Transaction tx(list.Database());
-        if (admitWrite({request.PersonnelID, request.AccessLevel}, &list.Database(), nullptr,
-                       {gatedSample(d.USID), gatedAnalysis(d.LabSampleID)})) {
+        GatedRecord analysis = gatedAnalysis(d.LabSampleID);
+        if (request.AsRead && request.AsRead->Key == d.LabSampleID) analysis = gatedAsRead(*request.AsRead);
+        const std::optional<WriteAdmission> admitted = WriteGate::admit(
+            tx, {request.PersonnelID, request.AccessLevel}, &list.Database(), nullptr, {gatedSample(d.USID), analysis});
+        if (admitted) {
             if (request.IsNew) {
                 // Written first; only a written analysis joins the list.
                 LabResult pending(&list, d);
-                written = pending.Save();
+                written = pending.Save(*admitted);
             } else {
                 request.Current->SetData(d);
-                written = request.Current->Save();
+                written = request.Current->Save(*admitted, parts);
             }
         }
-        if (written) tx.commit();
+        if (written) {
+            const WriteAdmission::Restamp followed = admitted->restamp({request.AsRead});
+            tx.commit();
+            followed.apply();
+        }
     } catch (const db::DbError& e) {
         ShowClassErrorMessage("SaveLab()", e);
         written = false;
@@ -248,37 +259,98 @@ LabSaveResult saveLabAnalysis(Project& project, Schedule* schedule, LabSaveReque
 
 // ------------------------------------------------------------ analyses the sample was never saved with
 
+bool sameLabRestriction(const SLabAccessRights& a, const SLabAccessRights& b)
+{
+    if (a.InheritFromSample != b.InheritFromSample) return false;
+    if (a.InheritFromSample) return true;
+    const auto own = [](const SLabAccessRights& r) {
+        SAMPLESPACE::SAccessRights o;
+        o.Restricted = r.Restricted;
+        o.RestrictionType = r.RestrictionType;
+        o.RestrictionLevel = r.RestrictionLevel;
+        for (const SPersonnel& p : r.Personnel) o.Personnel.push_back({p.PersonnelID, p.FirstName, p.LastName});
+        return o;
+    };
+    return sameRestriction(own(a), own(b));
+}
+
 CloseDiscard analysesAddedInEditing(LabResultList& analyses, const QString& usid, const std::vector<QString>& added,
-                                    bool newSample)
+                                    bool newSample, const Writer& writer)
 {
     if (added.empty()) return {};
-    std::vector<StoredAnalysis> stored;
+    std::vector<StoredAnalysis> open, closed;
+    db::Connection& c = analyses.Database();
     try {
-        stored = analyses.StoredUnlisted(usid);
+        db::ReadTransaction read(c);
+        for (StoredAnalysis& a : analyses.StoredUnlisted(usid)) {
+            // Only those added in this editing: an unlisted analysis left from
+            // an earlier one is the opening's question, not this editor's.
+            if (std::find(added.begin(), added.end(), a.LabSampleID) == added.end()) continue;
+            const bool mayChange =
+                !WriteGate::refusal(writer, &c, nullptr, {gatedSample(usid), gatedAnalysis(a.LabSampleID)});
+            (mayChange ? open : closed).push_back(std::move(a));
+        }
     } catch (const db::DbError&) {
         return {};
     }
-    // Only those added in this editing: an unlisted analysis left from an
-    // earlier one is the opening's question, not this editor's.
-    std::erase_if(stored, [&added](const StoredAnalysis& a) {
-        return std::find(added.begin(), added.end(), a.LabSampleID) == added.end();
-    });
-    if (stored.empty()) return {};
+    if (open.empty() && closed.empty()) return {};
     std::vector<QString> ids;
-    for (const StoredAnalysis& a : stored) ids.push_back(a.LabSampleID);
+    std::vector<GatedRecord> changes{gatedSample(usid)};
+    for (const StoredAnalysis& a : open) {
+        ids.push_back(a.LabSampleID);
+        changes.push_back(gatedAnalysis(a.LabSampleID));
+    }
     const QString where = newSample ? QStringLiteral("saved for this new sample")
                                     : QStringLiteral("added to this sample since it was last saved");
     CloseDiscard d;
-    d.What = stored.size() == 1 ? "No also deletes the lab analysis " + namedAnalyses(stored) + " " + where + "."
-                                : QString("No also deletes the %1 lab analyses %2: %3.")
-                                      .arg(stored.size())
-                                      .arg(where, namedAnalyses(stored));
-    d.Discard = [&analyses, ids] {
-        if (analyses.DeleteLabResults(ids)) return true;
-        Prompt::current().message("The lab analyses of this sample stay in the project; the next time the project "
-                                  "is opened you are asked about them again.",
-                                  "Not Deleted", Prompt::Icon::Warning);
-        return false;
+    if (open.size() == 1)
+        d.What = "No also deletes the lab analysis " + where + ": " + namedAnalyses(open) + ".";
+    else if (!open.empty())
+        d.What = QString("No also deletes the %1 lab analyses %2: %3.").arg(open.size()).arg(where, namedAnalyses(open));
+    // One closed to the user since it was saved is kept, and said so.
+    QString kept;
+    if (!closed.empty()) {
+        QStringList names;
+        for (const StoredAnalysis& a : closed) names << restrictedRecordText(namedAnalyses({a}));
+        kept = closed.size() == 1 ? "The lab analysis " + where +
+                                        " is kept, because you no longer have access rights to it: " +
+                                        names.front() + "."
+                                  : QString("The %1 lab analyses %2 are kept, because you no longer have access "
+                                            "rights to them: %3.")
+                                        .arg(closed.size())
+                                        .arg(where, names.join(", "));
+        d.What = d.What.isEmpty() ? kept : d.What + "\n\n" + kept;
+    }
+    d.Discard = [&analyses, ids, changes, writer, kept] {
+        bool deleted = true;
+        if (!ids.empty()) {
+            deleted = false;
+            db::Connection& db = analyses.Database();
+            WriteRefusal refused;
+            try {
+                // Asked again where the rows go: one closed meanwhile keeps
+                // them all.
+                db::Transaction tx(db);
+                const std::optional<WriteAdmission> admitted =
+                    WriteGate::admit(tx, writer, &db, nullptr, changes, &refused);
+                if (admitted && analyses.DeleteLabRows(*admitted, ids)) {
+                    tx.commit();
+                    deleted = true;
+                }
+            } catch (const db::DbError& e) {
+                ShowClassErrorMessage("DeleteLabResults()", e);
+            }
+            if (deleted)
+                analyses.Forget(ids);
+            else
+                Prompt::current().message(
+                    (refused.Text.isEmpty() ? QString() : refused.Text + "\n\n") +
+                        "The lab analyses of this sample stay in the project; the next time the project is opened "
+                        "you are asked about them again.",
+                    "Not Deleted", Prompt::Icon::Warning);
+        }
+        if (!kept.isEmpty()) Prompt::current().message(kept, "Not Deleted", Prompt::Icon::Information);
+        return deleted && kept.isEmpty();
     };
     return d;
 }
@@ -464,11 +536,15 @@ bool deleteListedAnalysis(Project& project, const QString& labSampleID, const Wr
     db::Connection& c = analyses.Database();
     try {
         db::Transaction tx(c);
-        if (!admitWrite(writer, &c, nullptr, {gatedSample(usid), gatedAnalysis(labSampleID)})) return false;
-        if (!analyses.DeleteLabRows({labSampleID})) return false;
-        if (!store::deleteKeyRowsOrTell(c, {QStringLiteral("TA_SampleLabResultID")}, QStringLiteral("LabSampleID"),
-                                        labSampleID, "'" + labSampleID + "'"))
-            return false;
+        // The analysis, and the samples whose lists name it (its own, as a
+        // rule) as stored now.
+        std::vector<GatedRecord> changes{gatedSample(usid), gatedAnalysis(labSampleID)};
+        for (const QString& listing : samplesListingAnalysis(c, labSampleID))
+            if (listing != usid) changes.push_back(gatedSample(listing));
+        const std::optional<WriteAdmission> admitted = WriteGate::admit(tx, writer, &c, nullptr, changes);
+        if (!admitted) return false;
+        if (!analyses.DeleteLabRows(*admitted, {labSampleID})) return false;
+        if (!unlistAnalysis(*admitted, c, labSampleID)) return false;
         tx.commit();
     } catch (const db::DbError& e) {
         ShowClassErrorMessage("DeleteLabResult()", e);

@@ -151,6 +151,11 @@ struct LabSaveRequest {
     // stored at the save.
     int PersonnelID = -1;
     int AccessLevel = -1;
+    // What the form read of the analysis (its rights and sample as stored
+    // then): an analysis stored otherwise now refuses the save with words
+    // naming what changed; the stamp follows the save. Null: judged as
+    // stored only.
+    RecordStamp* AsRead = nullptr;
     // The shipping date was changed through its picker since the last raise,
     // and the cell is not empty: the save raises "Shipped to Lab".
     bool RaiseShipped = false;
@@ -167,11 +172,16 @@ struct LabSaveResult {
 // joining the project's list only once written), through the write gate: its
 // sample and the analysis itself (its own restriction, or its sample's while
 // it inherits) as stored then must be open to the user, or nothing is
-// written ("No Access Rights"). A failure has been shown by
+// written ("No Access Rights"). Its access rights are written only when the
+// user changed them (sameLabRestriction). A failure has been shown by
 // the store and leaves list and database as they were. Only after the write,
 // and when asked to, the "Shipped to Lab" event of the sample's task is
 // raised; a sample without a task (or not stored yet) raises nothing.
 LabSaveResult saveLabAnalysis(Project& project, Schedule* schedule, LabSaveRequest request);
+// Whether two analyses' rights open them to the same users: both inherit
+// from their sample, or neither does and their own restrictions are the same
+// (sameRestriction).
+bool sameLabRestriction(const SLabAccessRights& a, const SLabAccessRights& b);
 
 // ------------------------------------------------------------ analyses the sample was never saved with
 
@@ -179,14 +189,18 @@ LabSaveResult saveLabAnalysis(Project& project, Schedule* schedule, LabSaveReque
 // added in this editing (added: their LabSampleIDs; the lab analysis form
 // writes each at once) that the sample, stored or not, does not list yet.
 // Without the sample's save nothing would show them again, so they go with
-// the unsaved edits. What names them for the close question, as saved for
-// a new sample (newSample) or added to a stored one; Discard deletes them
-// all in one transaction (a failure told, with the note that the next
-// opening of the project asks about them). Nothing when every added analysis
-// is listed (the sample was saved with it) or deleted; nothing either when
-// the tables cannot be read (the opening's check finds them).
+// the unsaved edits, through the write gate like every other write: only
+// those that writer may change (the analysis and its sample open to writer
+// as stored). What names them for the close question, as saved for a new
+// sample (newSample) or added to a stored one, and tells that any closed to
+// the writer since is kept (named "(restricted)"); Discard deletes the others
+// in one transaction, asking the gate again (a refusal or a failure told,
+// with the note that the next opening of the project asks about them), and
+// tells what it kept. Nothing when every added analysis is listed (the
+// sample was saved with it) or deleted; nothing either when the tables
+// cannot be read (the opening's check finds them).
 CloseDiscard analysesAddedInEditing(LabResultList& analyses, const QString& usid, const std::vector<QString>& added,
-                                    bool newSample);
+                                    bool newSample, const Writer& writer);
 
 // ------------------------------------------------------------ the sample editor's lab analyses list
 

@@ -25,6 +25,9 @@ SampleStoreResult storeSample(Project& project, db::Connection& projectDatabase,
 {
     SampleStoreResult result;
     SAMPLESPACE::TSampleData data = std::move(request.Data);
+    // What the editor read is of this sample only.
+    if (request.AsRead && (request.AsRead->Kind != GatedKind::Sample || request.AsRead->Key != data.USID))
+        request.AsRead = nullptr;
     const bool collectedNow = marksCollected(data, request.CollectedTicked);
     data.Collected = request.CollectedTicked;
 
@@ -35,18 +38,21 @@ SampleStoreResult storeSample(Project& project, db::Connection& projectDatabase,
     // or a new sample is linked, the main database too: the task, the sample
     // and the link are stored together or not at all.
     const bool linking = !request.Current && request.LinkSide;
-    if (task) {
-        if (!mayOpenTask(*task, request.PersonnelID, request.AccessLevel)) return result;
-        // The whole task, so that its save rewrites its stations as they are.
-        if (!task->LoadDetails()) return result;
-    }
-    const SAMPLESPACE::TTaskData taskBefore = task ? task->GetData() : SAMPLESPACE::TTaskData{};
     std::optional<SAMPLESPACE::TSampleData> sampleBefore;
     if (request.Current) sampleBefore = request.Current->GetData();
     // A new number follows into the tasks' lists that copy it.
     const bool renamed = sampleBefore && sampleBefore->SampleNumber != data.SampleNumber;
     const bool bothDatabases = task || linking || renamed;
+    // The rights are written only when the user changed them: judged against
+    // what the editor read, else against the sample's object.
+    const bool rightsChanged =
+        !request.Current ||
+        !sameRestriction(data.AccessRights,
+                         request.AsRead ? stampRights(*request.AsRead) : sampleBefore->AccessRights);
+    SampleWrite parts;
+    parts.Rights = rightsChanged;
     bool written = false;
+    std::optional<WriteAdmission::Restamp> followed;
     try {
         std::vector<db::Connection*> projectSide{&projectDatabase};
         db::JointTransaction tx(bothDatabases ? mainDatabase : projectDatabase,
@@ -56,43 +62,53 @@ SampleStoreResult storeSample(Project& project, db::Connection& projectDatabase,
         // new sample linked where it was made the station and the task
         // whose lists gain it. A renamed sample's number in the tasks'
         // lists is part of its own write.
-        std::vector<GatedRecord> changes{gatedSample(data.USID)};
+        std::vector<GatedRecord> changes{request.AsRead ? gatedAsRead(*request.AsRead) : gatedSample(data.USID)};
         if (task) changes.push_back(gatedTask(data.ScheduleID));
         if (linking) {
             if (!data.StationID.isEmpty() && data.StationID != "0") changes.push_back(gatedStation(data.StationID));
             if (data.ScheduleID != 0) changes.push_back(gatedTask(data.ScheduleID));
+            for (RecordStamp* s : request.LinkAsRead)
+                if (s) changes.push_back(gatedAsRead(*s));
         }
-        if (!admitWrite({request.PersonnelID, request.AccessLevel}, &projectDatabase,
-                        bothDatabases ? &mainDatabase : nullptr, changes)) {
-            written = false;
-        } else if (task) {
-            SAMPLESPACE::TTaskData changed = taskBefore;
-            changed.Status = "Sample Collected";
-            task->SetData(changed);
-            written = task->Save();
+        const std::optional<WriteAdmission> admitted =
+            WriteGate::admit(tx, {request.PersonnelID, request.AccessLevel}, &projectDatabase,
+                             bothDatabases ? &mainDatabase : nullptr, changes);
+        if (admitted && task) {
+            written = task->SaveStatus(*admitted, "Sample Collected");
         } else {
-            written = true;
+            written = admitted.has_value();
         }
         // The new sample is written from a copy and joins the list only once
         // it is stored; an existing one gets its old data back on failure.
         if (written && request.Current) {
             request.Current->SetData(data);
-            written = request.Current->Save();
+            written = request.Current->Save(*admitted, parts);
         } else if (written) {
             Sample fresh(projectDatabase, project.Header, data);
-            written = fresh.Save() && (!linking || request.LinkSide(fresh));
+            written = fresh.Save(*admitted) && (!linking || request.LinkSide(*admitted, fresh));
         }
         if (written && renamed)
-            renameListedRecord(mainDatabase, project.Header.ProjectID, false, data.USID, data.SampleNumber);
-        if (written) tx.commit();
+            renameListedRecord(*admitted, mainDatabase, project.Header.ProjectID, false, data.USID,
+                               data.SampleNumber);
+        if (written) {
+            std::vector<RecordStamp*> follow{request.AsRead};
+            if (linking) follow.insert(follow.end(), request.LinkAsRead.begin(), request.LinkAsRead.end());
+            followed.emplace(admitted->restamp(follow));
+            tx.commit();
+        }
     } catch (const std::exception& e) {
         ShowClassErrorMessage("SaveSample()", e);
         written = false;
     }
     if (!written) {
-        if (task) task->SetData(taskBefore);
         if (sampleBefore) request.Current->SetData(*sampleBefore);
         return result;
+    }
+    if (followed) followed->apply();
+    if (task) {
+        SAMPLESPACE::TTaskData d = task->GetData();
+        d.Status = "Sample Collected";
+        task->SetData(std::move(d));
     }
 
     if (renamed && schedule)
@@ -106,6 +122,9 @@ SampleStoreResult storeSample(Project& project, db::Connection& projectDatabase,
     result.Ok = true;
 
     if (task && schedule) {
+        // The people of the task are told: its details are read when they
+        // were not yet.
+        if (!task->DetailsLoaded()) task->LoadDetails();
         const auto texts = collectionEventTexts(data, request.SubMediaType, task->GetData().Personnel);
         result.Failures = schedule->RaiseTaskEvent(data.ScheduleID, data.SampleDate, "Sample Collected",
                                                    texts.ShortText, texts.Details);

@@ -10,12 +10,15 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace tavo {
 
 class Project;
 class Sample;
 class Schedule;
+class WriteAdmission;
+struct RecordStamp;
 namespace db {
 class Connection;
 }
@@ -33,11 +36,20 @@ struct SampleStoreRequest {
     // the user must be allowed to open.
     int PersonnelID = -1;
     int AccessLevel = -1;
+    // What the editor read of the sample (its rights and links as stored
+    // then; a new sample's: not stored). The save is refused when the sample
+    // as stored differs, and the stamp follows the save. Null: the sample is
+    // judged as it is stored only, and its rights are written when they
+    // differ from the sample's object.
+    RecordStamp* AsRead = nullptr;
     // For a new sample made in a station's or task's editor: the other side
     // of its link to that record (the station's list of samples, the task's
     // list), written after the sample inside the same transaction over both
-    // databases; false (told) rolls the sample back too.
-    std::function<bool(const Sample& made)> LinkSide;
+    // databases, with the same admission; false (told) rolls the sample back
+    // too. LinkAsRead: what that editor read of its station or task, judged
+    // and followed as AsRead is.
+    std::function<bool(const WriteAdmission& admission, const Sample& made)> LinkSide;
+    std::vector<RecordStamp*> LinkAsRead;
 };
 
 struct SampleStoreResult {
@@ -58,9 +70,12 @@ bool marksCollected(const SAMPLESPACE::TSampleData& data, bool collectedTicked);
 // succeeded. Then a new sample joins the project's list and the event is
 // raised with the texts of collectionEventTexts. A failure has been shown by
 // the store (error box), leaves list, task and database as they were, and
-// gives Ok false. A task that the saving user may not open is not changed:
-// the save is refused as Open refuses the task, before anything is written.
-// A new sample's LinkSide is written with it, in the same transaction.
+// gives Ok false. Everything is asked of the write gate inside the write's
+// transaction: the sample, the task it marks collected (whose Status alone
+// is written), the station and task a new sample is linked to; one closed to
+// the user, or changed since its editor read it, refuses the whole save. The
+// sample's access rights are written only when the user changed them. A new
+// sample's LinkSide is written with it, in the same transaction.
 SampleStoreResult storeSample(Project& project, db::Connection& projectDatabase, db::Connection& mainDatabase,
                               Schedule* schedule,
                               SampleStoreRequest request);

@@ -121,24 +121,6 @@ PopulateResult populateSamples(Project& project, db::Connection& c, const QStrin
         return r;
     }
 
-    // Each station served gains samples in its list: a run that would write
-    // a station the user may not open makes nothing.
-    for (const QString& stationID : rq.StationIDs) {
-        const std::shared_ptr<Station> station = project.Stations.FindStation(stationID);
-        if (!station) continue;
-        const RecordAccess access = stationAccess(*station, rq.PersonnelID, rq.AccessLevel);
-        if (access == RecordAccess::Unreadable) {
-            r.Problem = "The station " + stationID + " could not be read: no samples were made.";
-            return r;
-        }
-        if (access == RecordAccess::Closed) {
-            const QString name = station->GetName().isEmpty() ? stationID : station->GetName();
-            r.Problem = "You do not have access rights to the station " + name + ": no samples were made.";
-            r.ProblemCaption = kNoAccessRights;
-            return r;
-        }
-    }
-
     std::vector<TSampleData> made;
     std::vector<StationUpdate> stations;
     // The shapes are written in the project database's own transaction (the
@@ -153,35 +135,59 @@ PopulateResult populateSamples(Project& project, db::Connection& c, const QStrin
     if (!layer.Ok) r.MapProblem = layer.Text;
     try {
         db::Transaction tx(c);
-        // The task the samples name and the stations whose lists gain them,
-        // as stored now: either may have been closed while the dialog was
-        // open.
-        std::vector<GatedRecord> changes;
-        if (rq.ScheduleID != 0) changes.push_back(gatedTask(rq.ScheduleID));
-        for (const QString& stationID : rq.StationIDs)
-            if (project.Stations.FindStation(stationID)) changes.push_back(gatedStation(stationID));
-        if (const auto refused = writeRefusal({rq.PersonnelID, rq.AccessLevel}, &c, rq.MainDatabase, changes))
-            throw Refused{refused->Text};
+        // The task is read where it is stored, in the same moment.
+        std::optional<db::ReadTransaction> taskRead;
+        if (rq.MainDatabase && rq.MainDatabase->isOpen()) taskRead.emplace(*rq.MainDatabase);
+        // The stations served and the samples each gains, planned first.
         IdentifierRun ids(rq.PersonnelID, project.Samples.USIDsInUse());
-
-        int served = 0;
+        std::vector<std::pair<std::shared_ptr<Station>, std::vector<QString>>> plan;
         for (const QString& stationID : rq.StationIDs) {
             const std::shared_ptr<Station> station = project.Stations.FindStation(stationID);
             if (!station) {
                 r.SkippedStations.push_back(stationID);
                 continue;
             }
+            std::vector<QString> usids;
+            for (int j = 0; j < perStation; ++j) usids.push_back(ids.nextUSID());
+            plan.emplace_back(station, std::move(usids));
+        }
+        // The task the samples name, the stations whose lists gain them and
+        // the new samples, as stored now: the task or a station may have been
+        // closed while the dialog was open.
+        std::vector<GatedRecord> changes;
+        if (rq.ScheduleID != 0) changes.push_back(gatedTask(rq.ScheduleID));
+        for (const auto& [station, usids] : plan) changes.push_back(gatedStation(station->GetStationID()));
+        for (const auto& [station, usids] : plan)
+            for (const QString& usid : usids) changes.push_back(gatedSample(usid));
+        WriteRefusal refused;
+        const std::optional<WriteAdmission> admitted =
+            WriteGate::admit(tx, {rq.PersonnelID, rq.AccessLevel}, &c, rq.MainDatabase, changes, &refused);
+        if (!admitted) {
+            // Named as the user may see it: a closed record "(restricted)".
+            db::Connection* names = refused.Record.Kind == GatedKind::Task ? rq.MainDatabase : &c;
+            QString name = refused.Record.Key;
+            if (names && names->isOpen())
+                name = shownRecordName(*names, refused.Record.Kind, refused.Record.Key,
+                                       {rq.PersonnelID, rq.AccessLevel});
+            throw Refused{"You do not have access rights to the " + gatedRecordWord(refused.Record.Kind) + " " + name +
+                          ":"};
+        }
+
+        int served = 0;
+        for (const auto& [station, usids] : plan) {
+            const QString stationID = station->GetStationID();
+            // The station's lists as stored now.
             if (!station->LoadDetails()) throw RunFailure{"the station " + stationID + " could not be read"};
             TStationData data = station->GetData();
             for (int j = 0; j < perStation; ++j) {
-                TSampleData s = plannedSample(data, ids.nextUSID(), populateSampleName(rq.Naming, data.Name, served, j),
+                TSampleData s = plannedSample(data, usids[size_t(j)], populateSampleName(rq.Naming, data.Name, served, j),
                                               rq.ScheduleID, rq.TaskDate);
                 // Stored as the sample editor stores the requested lines of
                 // a new sample: each waits for its analysis, asked of the
                 // station's laboratory.
                 s.LabResultIDs = storedRequests(data.Parameters, data.LabID);
                 Sample sample(c, project.Header, s);
-                if (!sample.Save()) throw RunFailure{"the sample " + s.SampleNumber + " could not be saved"};
+                if (!sample.Save(*admitted)) throw RunFailure{"the sample " + s.SampleNumber + " could not be saved"};
                 if (layer.Ok)
                     if (const MapResult m = shapes.add(sampleShape(sample, project.Header.ProjectID), now); !m.Ok)
                         throw RunFailure{m.Text};
@@ -189,15 +195,17 @@ PopulateResult populateSamples(Project& project, db::Connection& c, const QStrin
                 r.USIDs.push_back(s.USID);
                 made.push_back(std::move(s));
             }
+            // Only the station's list of samples is written.
             Station stored(c, project.Header.ProjectID, data);
-            if (!stored.Save()) throw RunFailure{"the station " + stationID + " could not be saved"};
+            if (!stored.Save(*admitted, StationWrite::only(true, false)))
+                throw RunFailure{"the station " + stationID + " could not be saved"};
             stations.push_back({station, std::move(data)});
             ++served;
         }
         tx.commit();
     } catch (const Refused& refused) {
         // Asked before anything was written.
-        r.Problem = refused.why + " No samples were made.";
+        r.Problem = refused.why + " no samples were made.";
         r.ProblemCaption = kNoAccessRights;
         return r;
     } catch (const RunFailure& f) {

@@ -404,27 +404,6 @@ StationSampleNaming readBackSampleNaming(const StationSampleNaming& old, bool in
 
 namespace tavo {
 
-bool relinkStoredSample(db::Connection& c, const QString& projectID, const QString& usid, const QString& stationID,
-                        const QString& fromStationID)
-{
-    std::vector<store::SaveStep> steps{{"SaveSample()", [&] {
-        c.execute("UPDATE \"TA_Sample\" SET \"StationID\" = ?1 WHERE \"USID\" = ?2", {stationID, usid});
-    }}};
-    if (linkQuestion(fromStationID, stationID) == LinkQuestion::MoveFromOtherStation)
-        steps.push_back({"SaveStationUSIDs()", [&] {
-            c.execute("DELETE FROM \"TA_StationUSIDs\" WHERE \"StationID\" = ?1 AND \"USID\" = ?2", {fromStationID, usid});
-        }});
-    if (!stationID.isEmpty() && stationID != "0")
-        steps.push_back({"SaveStationUSIDs()", [&] {
-            const auto listed = c.scalar(
-                "SELECT count(*) FROM \"TA_StationUSIDs\" WHERE \"StationID\" = ?1 AND \"USID\" = ?2", {stationID, usid});
-            if (listed && std::get<std::int64_t>(*listed) > 0) return;
-            c.execute("INSERT INTO \"TA_StationUSIDs\" (\"ProjectID\", \"StationID\", \"USID\") VALUES (?1, ?2, ?3)",
-                      {projectID, stationID, usid});
-        }});
-    return store::runSaveChain(c, steps);
-}
-
 void relistSample(Project& project, const QString& usid, const QString& stationID, const QString& fromStationID)
 {
     if (const std::shared_ptr<Sample> sample = project.Samples.FindSample(usid)) sample->SetStationID(stationID);
@@ -456,51 +435,74 @@ void addRelinked(std::vector<GatedRecord>& changes, const QString& usid, const Q
 }  // namespace
 
 bool relinkSample(Project& project, db::Connection& c, const QString& usid, const QString& stationID,
-                  const QString& fromStationID, const Writer& writer)
+                  const QString& fromStationID, const Writer& writer, const RecordStamp* sampleAsRead,
+                  RecordStamp* stationAsRead)
 {
     if (!project.Samples.FindSample(usid)) return false;
     // No editor's save: the link alone was not made (or not undone).
     FailureWords words(kLinkNotChanged, QStringLiteral("try again"));
+    const QString from = sampleAsRead ? sampleAsRead->StationID : fromStationID;
     try {
         db::Transaction tx(c);
+        // The sample as the user was shown it: what was read of it when it
+        // was picked, or as stored now at the station the user was shown.
+        RecordStamp shown = sampleAsRead ? *sampleAsRead : readRecordStamp(c, GatedKind::Sample, usid);
+        if (!sampleAsRead) shown.StationID = from;
         std::vector<GatedRecord> changes;
-        addRelinked(changes, usid, stationID, fromStationID);
-        if (!admitWrite(writer, &c, nullptr, changes)) return false;
-        if (!relinkStoredSample(c, project.Header.ProjectID, usid, stationID, fromStationID)) return false;
+        addRelinked(changes, usid, stationID, from);
+        changes.front().AsRead = &shown;
+        // The editor's own station, judged on what it read.
+        if (stationAsRead)
+            for (GatedRecord& r : changes)
+                if (r.Kind == GatedKind::Station && r.Key == stationAsRead->Key) r.AsRead = stationAsRead;
+        const std::optional<WriteAdmission> admitted = WriteGate::admit(tx, writer, &c, nullptr, changes);
+        if (!admitted) return false;
+        if (!relinkStoredSample(*admitted, c, project.Header.ProjectID, usid, stationID, from)) return false;
+        const WriteAdmission::Restamp followed = admitted->restamp({stationAsRead});
         tx.commit();
+        followed.apply();
     } catch (const db::DbError& e) {
         ShowClassErrorMessage("SaveSample()", e);
         return false;
     }
-    relistSample(project, usid, stationID, fromStationID);
+    relistSample(project, usid, stationID, from);
     return true;
 }
 
-void LinksWhileNew::add(const QString& usid, const QString& earlier)
+void LinksWhileNew::add(const QString& usid, const QString& earlier, std::optional<RecordStamp> read)
 {
     for (const auto& e : Earlier)
         if (e.first == usid) return;
     Earlier.emplace_back(usid, earlier);
+    if (read) AsRead.push_back(std::move(*read));
 }
 
 void LinksWhileNew::forget(const QString& usid)
 {
     std::erase_if(Earlier, [&](const auto& e) { return e.first == usid; });
+    std::erase_if(AsRead, [&](const RecordStamp& s) { return s.Key == usid; });
 }
 
-bool storeLinksOfNewStation(db::Connection& c, const QString& projectID, const QString& stationID,
-                            const std::vector<QString>& listed, const LinksWhileNew& links)
+const RecordStamp* LinksWhileNew::asRead(const QString& usid) const
+{
+    for (const RecordStamp& s : AsRead)
+        if (s.Key == usid) return &s;
+    return nullptr;
+}
+
+bool storeLinksOfNewStation(const WriteAdmission& admission, db::Connection& c, const QString& projectID,
+                            const QString& stationID, const std::vector<QString>& listed, const LinksWhileNew& links)
 {
     for (const auto& [usid, earlier] : links.Earlier)
         if (std::find(listed.begin(), listed.end(), usid) != listed.end() &&
-            !relinkStoredSample(c, projectID, usid, stationID, earlier))
+            !relinkStoredSample(admission, c, projectID, usid, stationID, earlier))
             return false;
     return true;
 }
 
 bool storeNewStation(db::Connection& projectDatabase, db::Connection& mainDatabase, TaskList* tasks,
                      const QString& projectID, Station& station, const LinksWhileNew& links, int scheduleID,
-                     const Writer& writer)
+                     const Writer& writer, std::optional<RecordStamp>* asRead, RecordStamp* taskAsRead)
 {
     const SAMPLESPACE::TStationData d = station.GetData();
     const bool listsTask =
@@ -510,17 +512,40 @@ bool storeNewStation(db::Connection& projectDatabase, db::Connection& mainDataba
     try {
         db::JointTransaction whole(mainDatabase, {&projectDatabase});
         std::vector<GatedRecord> changes{gatedStation(d.StationID)};
+        // Each linked sample as it was when it was picked: one moved or
+        // changed since is refused with the words that name it.
+        std::vector<RecordStamp> shown;
+        shown.reserve(links.Earlier.size());
         for (const auto& [usid, earlier] : links.Earlier)
-            if (std::find(d.USIDs.begin(), d.USIDs.end(), usid) != d.USIDs.end())
+            if (std::find(d.USIDs.begin(), d.USIDs.end(), usid) != d.USIDs.end()) {
+                const std::size_t first = changes.size();
                 addRelinked(changes, usid, d.StationID, earlier);
-        if (listsTask) changes.push_back(gatedTask(scheduleID));
-        stored = admitWrite(writer, &projectDatabase, &mainDatabase, changes) && station.Save() &&
-                 storeLinksOfNewStation(projectDatabase, projectID, d.StationID, d.USIDs, links);
+                if (const RecordStamp* read = links.asRead(usid)) shown.push_back(*read);
+                else {
+                    shown.push_back(readRecordStamp(projectDatabase, GatedKind::Sample, usid));
+                    shown.back().StationID = earlier;
+                }
+                changes[first].AsRead = &shown.back();
+            }
+        if (listsTask)
+            changes.push_back(taskAsRead && taskAsRead->Key == QString::number(scheduleID) ? gatedAsRead(*taskAsRead)
+                                                                                       : gatedTask(scheduleID));
+        const std::optional<WriteAdmission> admitted =
+            WriteGate::admit(whole, writer, &projectDatabase, &mainDatabase, changes);
+        stored = admitted && station.Save(*admitted) &&
+                 storeLinksOfNewStation(*admitted, projectDatabase, projectID, d.StationID, d.USIDs, links);
         if (stored && listsTask) {
-            task.emplace(tasks, scheduleID);
+            task.emplace(*admitted, tasks, scheduleID);
             stored = task->add(taskEntryOf(station));
         }
-        if (stored) whole.commit();
+        if (stored) {
+            std::optional<RecordStamp> fresh;
+            if (asRead) fresh = readRecordStamp(projectDatabase, GatedKind::Station, d.StationID);
+            const WriteAdmission::Restamp followed = admitted->restamp({listsTask ? taskAsRead : nullptr});
+            whole.commit();
+            followed.apply();
+            if (asRead) *asRead = std::move(fresh);
+        }
     } catch (const db::DbError& e) {
         ShowClassErrorMessage("SaveStation()", e);
         stored = false;
@@ -529,11 +554,12 @@ bool storeNewStation(db::Connection& projectDatabase, db::Connection& mainDataba
     return stored;
 }
 
-bool linkNewSampleOfStation(db::Connection& projectDatabase, const QString& projectID, TaskList* tasks,
-                            const QString& stationID, int scheduleID, const Sample& made)
+bool linkNewSampleOfStation(const WriteAdmission& admission, db::Connection& projectDatabase,
+                            const QString& projectID, TaskList* tasks, const QString& stationID, int scheduleID,
+                            const Sample& made)
 {
-    return relinkStoredSample(projectDatabase, projectID, made.GetUSID(), stationID, "0") &&
-           listNewSampleOfTask(tasks, scheduleID, made);
+    return relinkStoredSample(admission, projectDatabase, projectID, made.GetUSID(), stationID, "0") &&
+           listNewSampleOfTask(admission, tasks, scheduleID, made);
 }
 
 void showLinksOfNewStation(Project& project, const QString& stationID, const std::vector<QString>& listed,
@@ -551,22 +577,41 @@ namespace tavo {
 
 bool storeStationEdit(db::Connection& projectDatabase, db::Connection& mainDatabase, TaskList* tasks,
                       const QString& projectID, Station& station, SAMPLESPACE::TStationData changed,
-                      const Writer& writer)
+                      const Writer& writer, RecordStamp* asRead)
 {
     const SAMPLESPACE::TStationData before = station.GetData();
     const bool renamed = before.Name != changed.Name;
     const QString id = changed.StationID, name = changed.Name;
+    // What the editor read is of this station only.
+    if (asRead && (asRead->Kind != GatedKind::Station || asRead->Key != id)) asRead = nullptr;
+    // What the user changed: the rights are written only then, judged
+    // against what the editor read (else the station's object). The lists of
+    // samples and tasks are the links' own writes.
+    StationWrite parts;
+    parts.USIDs = false;
+    parts.ScheduleIDs = false;
+    parts.Rights = !sameRestriction(changed.AccessRights, asRead ? stampRights(*asRead) : before.AccessRights);
+    // The object keeps the links as stored.
+    changed.USIDs = before.USIDs;
+    changed.ScheduleIDs = before.ScheduleIDs;
     station.SetData(std::move(changed));
     bool saved = false;
+    std::optional<WriteAdmission::Restamp> followed;
     try {
         std::vector<db::Connection*> projectSide{&projectDatabase};
         db::JointTransaction tx(renamed ? mainDatabase : projectDatabase,
                                 renamed ? projectSide : std::vector<db::Connection*>{});
         // The renamed station's own name in the tasks' lists is part of
         // its write: only the station is asked.
-        saved = admitWrite(writer, &projectDatabase, nullptr, {gatedStation(id)}) && station.Save();
-        if (saved && renamed) renameListedRecord(mainDatabase, projectID, true, id, name);
-        if (saved) tx.commit();
+        const std::optional<WriteAdmission> admitted =
+            WriteGate::admit(tx, writer, &projectDatabase, renamed ? &mainDatabase : nullptr,
+                             {asRead ? gatedAsRead(*asRead) : gatedStation(id)});
+        saved = admitted && station.Save(*admitted, parts);
+        if (saved && renamed) renameListedRecord(*admitted, mainDatabase, projectID, true, id, name);
+        if (saved) {
+            followed.emplace(admitted->restamp({asRead}));
+            tx.commit();
+        }
     } catch (const db::DbError& e) {
         ShowClassErrorMessage("SaveStation()", e);
         saved = false;
@@ -575,6 +620,7 @@ bool storeStationEdit(db::Connection& projectDatabase, db::Connection& mainDatab
         station.SetData(before);
         return false;
     }
+    if (followed) followed->apply();
     if (renamed) renameListedInTasks(tasks, projectID, true, id, name);
     return true;
 }

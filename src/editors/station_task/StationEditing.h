@@ -4,6 +4,7 @@
 // station, what a sample created from a station starts with, and which samples
 // a station lists.
 
+#include "data/RecordLinks.h"
 #include "data/SampleData.h"
 #include "data/StationTaskRecords.h"
 #include "data/WriteGate.h"
@@ -34,10 +35,15 @@ class Connection;
 // the copies that the project's tasks keep in their lists, in one
 // transaction over both databases. A failure (told) leaves the station with
 // its earlier data and both databases as they were; so does a station closed
-// to the writer as stored at the save (the write gate's refusal).
+// to the writer as stored at the save, or changed in the database since its
+// editor read it (asRead: its rights and links as stored then; followed by
+// the save), the write gate's refusals. The station's access rights are
+// written only when the user changed them; its lists of samples and tasks,
+// which Link, Unlink and Create store at once on both sides, are not written
+// by the save.
 bool storeStationEdit(db::Connection& projectDatabase, db::Connection& mainDatabase, TaskList* tasks,
                       const QString& projectID, Station& station, SAMPLESPACE::TStationData changed,
-                      const Writer& writer);
+                      const Writer& writer, RecordStamp* asRead = nullptr);
 
 // The twenty rows of the Information tab, in their order on the tab.
 inline constexpr int kStationInfoRows = 20;
@@ -262,20 +268,21 @@ class Connection;
 namespace tavo {
 class Project;
 class Sample;
-// Gives the stored sample usid the StationID stationID ("0": none) and moves
-// it between the stored station lists: off the list of fromStationID (when
-// that is neither empty, "0" nor stationID) and onto the end of stationID's
-// list (when not "0" and not listed there yet), in one transaction. A failure
-// is shown and rolls everything back; the result tells.
-bool relinkStoredSample(db::Connection& projectDatabase, const QString& projectID, const QString& usid,
-                        const QString& stationID, const QString& fromStationID);
 // The same as a Link or Unlink of a station editor, through the write gate
 // (the sample, the station it leaves and the one it joins, each open to the
 // writer as stored inside the write's transaction, or nothing is written),
 // and then the project's objects agree with what was stored: the sample's
-// data (as GetData returns it) and the lists of both stations.
+// data (as GetData returns it) and the lists of both stations. The station
+// the sample leaves is the one the user was shown, fromStationID (the
+// sample's as sampleAsRead holds it, when given: what was read of the sample
+// when it was picked): when the sample is stored at another station now, or
+// changed since it was read, the relink is refused with words naming what
+// changed. stationAsRead: what the editor read of its own station, judged
+// and followed likewise.
 bool relinkSample(Project& project, db::Connection& projectDatabase, const QString& usid, const QString& stationID,
-                  const QString& fromStationID, const Writer& writer);
+                  const QString& fromStationID, const Writer& writer, const RecordStamp* sampleAsRead = nullptr,
+                  RecordStamp* stationAsRead = nullptr);
+
 
 // The project's objects after a sample left fromStationID for stationID
 // (what relinkSample does after the stored lists were written).
@@ -289,30 +296,39 @@ void relistSample(Project& project, const QString& usid, const QString& stationI
 // every sample as it was.
 struct LinksWhileNew {
     std::vector<std::pair<QString, QString>> Earlier;  // USID, earlier StationID; first link kept
-    void add(const QString& usid, const QString& earlier);
+    // What was read of each linked sample when it was picked (by USID); its
+    // link is refused at the save when the sample changed since.
+    std::vector<RecordStamp> AsRead;
+    void add(const QString& usid, const QString& earlier, std::optional<RecordStamp> asRead = std::nullopt);
     void forget(const QString& usid);
+    const RecordStamp* asRead(const QString& usid) const;
 };
 // Each linked sample the new station lists takes its StationID and leaves the
 // stored list of the station it had before, as a link in a stored station
 // does; false (the failure shown) when a write failed. Links of samples the
 // station no longer lists are passed by.
-bool storeLinksOfNewStation(db::Connection& projectDatabase, const QString& projectID, const QString& stationID,
-                            const std::vector<QString>& listed, const LinksWhileNew& links);
+bool storeLinksOfNewStation(const WriteAdmission& admission, db::Connection& projectDatabase, const QString& projectID,
+                            const QString& stationID, const std::vector<QString>& listed, const LinksWhileNew& links);
 // A new station's first save: the station, the samples linked to it while it
 // was new (storeLinksOfNewStation) and, when the station names the task
 // that made it (scheduleID, 0: none), that task's list, in one transaction
 // over both databases, through the write gate (every linked sample, the
 // station it leaves and the task, as stored then). The station must be in
 // the project's list already; a failure (told) stores nothing of it.
+// asRead, when given, receives what is stored of the station once it is
+// (its stamp, read inside the write); taskAsRead, what the editor of the task
+// read of it, is judged and followed.
 bool storeNewStation(db::Connection& projectDatabase, db::Connection& mainDatabase, TaskList* tasks,
                      const QString& projectID, Station& station, const LinksWhileNew& links, int scheduleID,
-                     const Writer& writer);
+                     const Writer& writer, std::optional<RecordStamp>* asRead = nullptr,
+                     RecordStamp* taskAsRead = nullptr);
 // What a sample made in a station's editor stores with its first save
 // (SampleStoreRequest::LinkSide, inside the sample's gated transaction): the
 // station's stored list names it, and the task that opened the editor
 // (scheduleID, 0: none) lists it.
-bool linkNewSampleOfStation(db::Connection& projectDatabase, const QString& projectID, TaskList* tasks,
-                            const QString& stationID, int scheduleID, const Sample& made);
+bool linkNewSampleOfStation(const WriteAdmission& admission, db::Connection& projectDatabase,
+                            const QString& projectID, TaskList* tasks, const QString& stationID, int scheduleID,
+                            const Sample& made);
 // After the station and its links were stored: the project's objects follow,
 // and the links are forgotten.
 void showLinksOfNewStation(Project& project, const QString& stationID, const std::vector<QString>& listed,

@@ -238,13 +238,13 @@ bool linkSampleAsks(int sampleScheduleID, int taskScheduleID)
 
 namespace {
 
-// Hands the changed copy to the station and writes it; a failed write puts
-// the old record back.
-bool storeStation(Station& station, SAMPLESPACE::TStationData changed)
+// Hands the changed copy to the station and writes its list of tasks alone;
+// a failed write puts the old record back.
+bool storeStationTasks(const WriteAdmission& admission, Station& station, SAMPLESPACE::TStationData changed)
 {
     const SAMPLESPACE::TStationData before = station.GetData();
     station.SetData(std::move(changed));
-    if (station.Save()) return true;
+    if (station.Save(admission, StationWrite::only(false, true))) return true;
     station.SetData(before);
     return false;
 }
@@ -254,18 +254,18 @@ bool sameEntry(const STaskStation& e, int type, const QString& id)
     return (type == 0) == (e.Type == 0) && e.ID == id;
 }
 
-// Both sides of a link in the two databases, in one transaction over both.
-// A failure (told) rolls both back and the objects take their earlier data
-// again (undo).
-bool bothSides(db::Connection& projectDatabase, db::Connection& mainDatabase, const std::function<bool()>& write,
-               const std::function<void()>& undo)
+// Both sides of a link in the two databases, in one transaction over both,
+// which write is handed. A failure (told) rolls both back and the objects
+// take their earlier data again (undo).
+bool bothSides(db::Connection& projectDatabase, db::Connection& mainDatabase,
+               const std::function<bool(db::JointTransaction&)>& write, const std::function<void()>& undo)
 {
     bool ok = false;
     // No editor's save: the link alone was not made (or not undone).
     FailureWords words(kLinkNotChanged, QStringLiteral("try again"));
     try {
         db::JointTransaction tx(mainDatabase, {&projectDatabase});
-        ok = write();
+        ok = write(tx);
         if (ok) tx.commit();
     } catch (const db::DbError& e) {
         ShowClassErrorMessage("SaveLink()", e);
@@ -275,7 +275,20 @@ bool bothSides(db::Connection& projectDatabase, db::Connection& mainDatabase, co
     return ok;
 }
 
+// The record of the task, judged on what its editor read when given.
+GatedRecord taskRecord(int scheduleID, const RecordStamp* asRead)
+{
+    return asRead && asRead->Key == QString::number(scheduleID) ? gatedAsRead(*asRead) : gatedTask(scheduleID);
+}
+
 }  // namespace
+
+QString sampleRowStationID(const TaskSampleRow& row, const SampleList& samples)
+{
+    if (!row.ownSample()) return row.Marker;
+    const std::shared_ptr<Sample> sample = samples.FindSample(row.USID);
+    return sample ? sample->GetStationID() : QString();
+}
 
 STaskStation taskEntryOf(const Station& station)
 {
@@ -291,15 +304,17 @@ STaskStation taskEntryOf(const Sample& sample)
     return taskStationsFromItems(items).front();
 }
 
-TaskListEdit::TaskListEdit(TaskList* tasks, int scheduleID)
+TaskListEdit::TaskListEdit(const WriteAdmission& admission, TaskList* tasks, int scheduleID) : m_admission(admission)
 {
     if (!tasks || scheduleID == 0) return;
     m_task = tasks->FindTask(QString::number(scheduleID));
-    if (m_task && !m_task->DetailsLoaded() && !m_task->LoadDetails()) {
+    if (!m_task) return;
+    m_before = m_task->GetData();
+    // The list as stored, read inside the write's transaction.
+    if (!m_task->LoadDetails()) {
         m_failed = true;
         m_task.reset();
     }
-    if (m_task) m_before = m_task->GetData();
 }
 
 TaskListEdit::~TaskListEdit()
@@ -314,7 +329,7 @@ bool TaskListEdit::write(const std::function<bool(std::vector<STaskStation>&)>& 
     SAMPLESPACE::TTaskData d = m_task->GetData();
     if (!change(d.Stations)) return true;
     m_task->SetData(d);
-    return m_task->Save();
+    return m_task->Save(m_admission, TaskWrite::listOnly());
 }
 
 bool TaskListEdit::add(const STaskStation& entry)
@@ -338,7 +353,7 @@ bool TaskListEdit::remove(int type, const QString& id)
     });
 }
 
-bool listNewSampleOfTask(TaskList* tasks, int scheduleID, const Sample& made)
+bool listNewSampleOfTask(const WriteAdmission& admission, TaskList* tasks, int scheduleID, const Sample& made)
 {
     if (scheduleID == 0) return true;
     if (!tasks || !tasks->FindTask(QString::number(scheduleID))) {
@@ -347,7 +362,7 @@ bool listNewSampleOfTask(TaskList* tasks, int scheduleID, const Sample& made)
                                   "Not Saved", Prompt::Icon::Error);
         return false;
     }
-    TaskListEdit list(tasks, scheduleID);
+    TaskListEdit list(admission, tasks, scheduleID);
     if (!list.add(taskEntryOf(made))) return false;
     list.keep();
     return true;
@@ -356,54 +371,64 @@ bool listNewSampleOfTask(TaskList* tasks, int scheduleID, const Sample& made)
 namespace {
 
 // The station gains (link) or loses one entry of the task, and the task's
-// list the station, in one write of both databases.
+// list the station, in one write of both databases. The station's list of
+// tasks is read as stored inside the write, and written alone.
 bool relinkStation(db::Connection& projectDatabase, db::Connection& mainDatabase, Station& station, TaskList& tasks,
-                   int scheduleID, bool link, const Writer& writer)
+                   int scheduleID, bool link, const Writer& writer, RecordStamp* taskAsRead)
 {
-    if (!station.LoadDetails()) return false;
     const SAMPLESPACE::TStationData before = station.GetData();
     std::optional<TaskListEdit> list;
-    return bothSides(
+    std::optional<WriteAdmission::Restamp> followed;
+    const bool ok = bothSides(
         projectDatabase, mainDatabase,
-        [&] {
-            if (!admitWrite(writer, &projectDatabase, &mainDatabase,
-                            {gatedStation(station.GetStationID()), gatedTask(scheduleID)}))
-                return false;
-            SAMPLESPACE::TStationData d = before;
+        [&](db::JointTransaction& tx) {
+            const std::optional<WriteAdmission> admitted =
+                WriteGate::admit(tx, writer, &projectDatabase, &mainDatabase,
+                                 {gatedStation(station.GetStationID()), taskRecord(scheduleID, taskAsRead)});
+            if (!admitted) return false;
+            if (!station.LoadDetails()) return false;
+            SAMPLESPACE::TStationData d = station.GetData();
             const bool changed = link ? addScheduleID(d.ScheduleIDs, scheduleID) : removeScheduleID(d.ScheduleIDs, scheduleID);
-            if (changed && !storeStation(station, std::move(d))) return false;
-            list.emplace(&tasks, scheduleID);
+            if (changed && !storeStationTasks(*admitted, station, std::move(d))) return false;
+            list.emplace(*admitted, &tasks, scheduleID);
             if (!(link ? list->add(taskEntryOf(station)) : list->remove(0, station.GetStationID()))) return false;
+            followed.emplace(admitted->restamp({taskAsRead}));
             list->keep();
             return true;
         },
         [&] { station.SetData(before); });
+    if (ok && followed) followed->apply();
+    return ok;
 }
 
 }  // namespace
 
 bool linkStationToTask(db::Connection& projectDatabase, db::Connection& mainDatabase, Station& station,
-                       TaskList& tasks, int scheduleID, const Writer& writer)
+                       TaskList& tasks, int scheduleID, const Writer& writer, RecordStamp* taskAsRead)
 {
-    return relinkStation(projectDatabase, mainDatabase, station, tasks, scheduleID, true, writer);
+    return relinkStation(projectDatabase, mainDatabase, station, tasks, scheduleID, true, writer, taskAsRead);
 }
 
 bool unlinkStationFromTask(db::Connection& projectDatabase, db::Connection& mainDatabase, Station& station,
-                           TaskList& tasks, int scheduleID, const Writer& writer)
+                           TaskList& tasks, int scheduleID, const Writer& writer, RecordStamp* taskAsRead)
 {
-    return relinkStation(projectDatabase, mainDatabase, station, tasks, scheduleID, false, writer);
+    return relinkStation(projectDatabase, mainDatabase, station, tasks, scheduleID, false, writer, taskAsRead);
 }
 
 bool unlistFromTask(db::Connection& mainDatabase, TaskList& tasks, int scheduleID, int type, const QString& id,
-                    const Writer& writer)
+                    const Writer& writer, RecordStamp* taskAsRead)
 {
     try {
-        TaskListEdit list(&tasks, scheduleID);
         db::Transaction onMain(mainDatabase);
-        if (!admitWrite(writer, nullptr, &mainDatabase, {gatedTask(scheduleID)})) return false;
+        const std::optional<WriteAdmission> admitted =
+            WriteGate::admit(onMain, writer, nullptr, &mainDatabase, {taskRecord(scheduleID, taskAsRead)});
+        if (!admitted) return false;
+        TaskListEdit list(*admitted, &tasks, scheduleID);
         if (!list.remove(type, id)) return false;
+        const WriteAdmission::Restamp followed = admitted->restamp({taskAsRead});
         onMain.commit();
         list.keep();
+        followed.apply();
         return true;
     } catch (const db::DbError& e) {
         ShowClassErrorMessage("SaveLink()", e);
@@ -412,59 +437,73 @@ bool unlistFromTask(db::Connection& mainDatabase, TaskList& tasks, int scheduleI
 }
 
 bool assignSampleToTask(db::Connection& projectDatabase, db::Connection& mainDatabase, Sample& sample,
-                        int scheduleID, TaskList* tasks, const Writer& writer)
+                        int scheduleID, TaskList* tasks, const Writer& writer, const RecordStamp* sampleAsRead,
+                        RecordStamp* taskAsRead)
 {
-    if (!sample.LoadDetails()) return false;
     const SAMPLESPACE::TSampleData before = sample.GetData();
-    const int from = before.ScheduleID;
     const QString usid = sample.GetUSID();
     // The task the sample leaves, and the one it joins.
     std::optional<TaskListEdit> left, joined;
-    return bothSides(
+    std::optional<WriteAdmission::Restamp> followed;
+    int from = 0;
+    const bool ok = bothSides(
         projectDatabase, mainDatabase,
-        [&] {
+        [&](db::JointTransaction& tx) {
+            // The sample as the user was shown it (what was read when it was
+            // picked), else as stored now: the task it leaves is read here.
+            RecordStamp shown = sampleAsRead ? *sampleAsRead : readRecordStamp(projectDatabase, GatedKind::Sample, usid);
+            from = shown.ScheduleID;
             // The sample, the task it leaves and the task it joins.
-            std::vector<GatedRecord> changes{gatedSample(usid)};
-            if (from != 0 && from != scheduleID) changes.push_back(gatedTask(from));
-            if (scheduleID != 0) changes.push_back(gatedTask(scheduleID));
-            if (!admitWrite(writer, &projectDatabase, &mainDatabase, changes)) return false;
-            SAMPLESPACE::TSampleData changed = before;
-            changed.ScheduleID = scheduleID;
-            sample.SetData(changed);
-            if (!sample.Save()) return false;
+            std::vector<GatedRecord> changes{gatedAsRead(shown)};
+            if (from != 0 && from != scheduleID) changes.push_back(taskRecord(from, taskAsRead));
+            if (scheduleID != 0) changes.push_back(taskRecord(scheduleID, taskAsRead));
+            const std::optional<WriteAdmission> admitted =
+                WriteGate::admit(tx, writer, &projectDatabase, &mainDatabase, changes);
+            if (!admitted) return false;
+            if (!sample.SaveScheduleID(*admitted, scheduleID)) return false;
+            sample.SetScheduleID(scheduleID);
             if (from != 0 && from != scheduleID) {
-                left.emplace(tasks, from);
+                left.emplace(*admitted, tasks, from);
                 if (!left->remove(1, usid)) return false;
             }
             if (scheduleID != 0) {
-                joined.emplace(tasks, scheduleID);
+                joined.emplace(*admitted, tasks, scheduleID);
                 if (!joined->add(taskEntryOf(sample))) return false;
             }
+            followed.emplace(admitted->restamp({taskAsRead}));
             if (left) left->keep();
             if (joined) joined->keep();
             return true;
         },
         [&] { sample.SetData(before); });
+    if (ok && followed) followed->apply();
+    return ok;
 }
 
-TaskListSave saveTaskList(TaskList& tasks, int scheduleID, const TaskItems& items, const Writer& writer)
+TaskListSave saveTaskList(TaskList& tasks, int scheduleID, const TaskItems& items, const Writer& writer,
+                          RecordStamp* asRead)
 {
     const std::shared_ptr<Task> task = tasks.FindTask(QString::number(scheduleID));
     if (!task) return TaskListSave::TaskGone;
-    // A task read by the list load has not read its list yet; without it the
-    // save would leave the stored list alone.
-    if (!task->DetailsLoaded() && !task->LoadDetails()) return TaskListSave::Failed;
     const SAMPLESPACE::TTaskData before = task->GetData();
-    SAMPLESPACE::TTaskData current = before;
-    current.Stations = taskStationsFromItems(items);
     bool saved = false;
     try {
         db::Transaction tx(tasks.Database());
-        if (admitWrite(writer, nullptr, &tasks.Database(), {gatedTask(scheduleID)})) {
+        const std::optional<WriteAdmission> admitted =
+            WriteGate::admit(tx, writer, nullptr, &tasks.Database(), {taskRecord(scheduleID, asRead)});
+        // The task as stored, its list replaced by the editor's: only the
+        // list is written.
+        if (admitted && task->LoadDetails()) {
+            SAMPLESPACE::TTaskData current = task->GetData();
+            current.Stations = taskStationsFromItems(items);
             task->SetData(current);
-            saved = task->Save();
+            saved = task->Save(*admitted, TaskWrite::listOnly());
         }
-        if (saved) tx.commit();
+        if (saved) {
+            const WriteAdmission::Restamp followed = admitted->restamp({asRead});
+            tx.commit();
+            followed.apply();
+        }
     } catch (const db::DbError& e) {
         ShowClassErrorMessage("SaveTask()", e);
         saved = false;

@@ -91,6 +91,10 @@ struct TaskItems {
     bool operator==(const TaskItems&) const = default;
 };
 
+// The station a sample row names: the one it is listed through, or, for a
+// sample of the task itself, the one the sample names ("0" or empty: none).
+QString sampleRowStationID(const TaskSampleRow& row, const SampleList& samples);
+
 // The rows of the task's own list: its stations in list order, and its own
 // samples (marker "-1"). An entry without an ID is left out.
 TaskItems taskItemsFromList(const std::vector<SAMPLESPACE::STaskStation>& list);
@@ -168,7 +172,9 @@ SAMPLESPACE::STaskStation taskEntryOf(const Sample& sample);
 // caller's transaction rolled back).
 class TaskListEdit {
 public:
-    TaskListEdit(TaskList* tasks, int scheduleID);
+    // The task's list as stored is read here (its details loaded again),
+    // inside the caller's transaction; it is written with the admission.
+    TaskListEdit(const WriteAdmission& admission, TaskList* tasks, int scheduleID);
     ~TaskListEdit();
     TaskListEdit(const TaskListEdit&) = delete;
     TaskListEdit& operator=(const TaskListEdit&) = delete;
@@ -181,6 +187,7 @@ public:
 
 private:
     bool write(const std::function<bool(std::vector<SAMPLESPACE::STaskStation>&)>& change);
+    const WriteAdmission& m_admission;
     std::shared_ptr<Task> m_task;
     SAMPLESPACE::TTaskData m_before;
     bool m_failed = false;
@@ -191,30 +198,39 @@ private:
 // it inside the caller's transaction of the main database (the sample's
 // first save). ScheduleID 0 writes nothing. A task no longer in the schedule
 // is told and gives false, so that no sample is stored naming it.
-bool listNewSampleOfTask(TaskList* tasks, int scheduleID, const Sample& made);
+bool listNewSampleOfTask(const WriteAdmission& admission, TaskList* tasks, int scheduleID, const Sample& made);
 
+// taskAsRead, in each of these: what the task's editor read of its task
+// (its rights and list as stored then). A task stored otherwise now refuses
+// the write with words naming what changed; the stamp follows the write.
+//
 // The station gains the task in its ScheduleIDs (written only when it lacked
 // it) and the task's list gains the station.
 bool linkStationToTask(db::Connection& projectDatabase, db::Connection& mainDatabase, Station& station,
-                       TaskList& tasks, int scheduleID, const Writer& writer);
+                       TaskList& tasks, int scheduleID, const Writer& writer, RecordStamp* taskAsRead = nullptr);
 // The station loses one entry of the task and the task's list the station.
 bool unlinkStationFromTask(db::Connection& projectDatabase, db::Connection& mainDatabase, Station& station,
-                           TaskList& tasks, int scheduleID, const Writer& writer);
-// The sample's ScheduleID becomes scheduleID (0: no task): the task it
-// belonged to loses it from its list, the task it joins lists it.
+                           TaskList& tasks, int scheduleID, const Writer& writer, RecordStamp* taskAsRead = nullptr);
+// The sample's ScheduleID becomes scheduleID (0: no task; its column alone
+// is written): the task it belonged to, as stored (as sampleAsRead holds it,
+// when given: what was read of the sample when it was picked; one changed
+// since refuses the write), loses it from its list, the task it joins lists
+// it.
 bool assignSampleToTask(db::Connection& projectDatabase, db::Connection& mainDatabase, Sample& sample,
-                        int scheduleID, TaskList* tasks, const Writer& writer);
+                        int scheduleID, TaskList* tasks, const Writer& writer,
+                        const RecordStamp* sampleAsRead = nullptr, RecordStamp* taskAsRead = nullptr);
 // The task's list loses an entry whose record does not name the task (or is
 // gone): only the list is written.
 bool unlistFromTask(db::Connection& mainDatabase, TaskList& tasks, int scheduleID, int type, const QString& id,
-                    const Writer& writer);
+                    const Writer& writer, RecordStamp* taskAsRead = nullptr);
 
-// Storing the editor's list. The task is found again by its ScheduleID, and
-// its present data (a Status set meanwhile by a sample's editor included)
-// is stored with only its list replaced, once the write gate has found the
-// task open to the writer as stored (a refusal is told, Failed).
+// Storing the editor's list. The task is found again by its ScheduleID and
+// read as stored, and only its list is replaced, once the write gate has
+// found the task open to the writer as stored and unchanged since asRead (a
+// refusal is told, Failed).
 enum class TaskListSave { Saved, TaskGone, Failed };
-TaskListSave saveTaskList(TaskList& tasks, int scheduleID, const TaskItems& items, const Writer& writer);
+TaskListSave saveTaskList(TaskList& tasks, int scheduleID, const TaskItems& items, const Writer& writer,
+                          RecordStamp* asRead = nullptr);
 
 // ------------------------------------------------------------ task commands
 

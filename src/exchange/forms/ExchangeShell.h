@@ -14,6 +14,8 @@
 
 namespace tavo {
 
+class WriteAdmission;
+
 // What an import of an exchange file's table block came to.
 struct TableImportOutcome {
     bool ok = false;
@@ -44,8 +46,11 @@ public:
     // database), mode 0 replacing and mode 3 appending rows, all or nothing.
     // With a caption, the progress window shows meanwhile with that caption
     // and explanation, and its Cancel stops the import.
+    // A schedule file is imported only with the write gate's admission of
+    // its task (admission), made inside the import's transaction.
     virtual TableImportOutcome ImportTableData(const QString& fileName, ImportKind kind, int mode,
-                                               const QString& caption = {}, const QString& explanation = {}) = 0;
+                                               const QString& caption = {}, const QString& explanation = {},
+                                               const WriteAdmission* admission = nullptr) = 0;
     // File > Import > Project's import without its messages (the polls'),
     // writing record with the project's registration.
     virtual ExchangeResult ImportProject(const QString& path, const RecordWithImport& record) = 0;

@@ -317,8 +317,9 @@ ExchangeResult TIncomingCommands::importSchedule(const IncomingFile& file)
     bool local = false, tablesLocal = false;
     const bool ok = importScheduleFile(
                         c.Database, *c.TaskSchedule, path, {c.PersonnelID, c.AccessLevel},
-                        [&](QString* error, bool* cancelled) {
-                            const TableImportOutcome imported = m_main.ImportTableData(path, ImportKind::Schedule, 3);
+                        [&](const WriteAdmission& admission, QString* error, bool* cancelled) {
+                            const TableImportOutcome imported =
+                                m_main.ImportTableData(path, ImportKind::Schedule, 3, {}, {}, &admission);
                             if (!imported) *error = imported.error, *cancelled = imported.cancelled;
                             tablesLocal = imported.local;
                             return imported.ok;

@@ -1,5 +1,7 @@
 #include "lists/forms/PersonnelForm.h"
 
+#include "data/PersonnelIDs.h"
+
 #include "app/AccessLevels.h"
 #include "app/AppContext.h"
 #include "app/VeskMessage.h"
@@ -263,7 +265,15 @@ void TTAVOPersonnelForm::AddBtnClick()
     }
     CountryCodeEdit->clear();
     TypeCombo->setCurrentIndex(int(AccessLevel::LimitedUser));
-    SelectedPersonnelID = nextPersonnelID(lists().Personnel, lists().GivenPersonnelIDs);
+    // Past every ID given so far, and every ID a record names: those of
+    // people not on file here included (a project file from the office).
+    QSet<int> given = lists().GivenPersonnelIDs;
+    try {
+        given += personnelIDsInUse(Context.Database, Context.Prefs.Database);
+    } catch (const db::DbError& e) {
+        ShowClassErrorMessage("AddPersonnel()", e);
+    }
+    SelectedPersonnelID = nextPersonnelID(lists().Personnel, given);
     FirstNameEdit->setFocus();
 }
 

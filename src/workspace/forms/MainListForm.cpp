@@ -110,8 +110,10 @@ void TMainListForm::RefreshSampleIfShowing(const QString& usid)
     if (!project) return;
     std::optional<std::vector<QVariant>> values;
     try {
-        values = sampleListRowOf(project->Samples, project->Stations, readSampleListDetails(m_ctx.ProjectDatabase, usid),
-                                 usid, m_ctx.PersonnelID, m_ctx.AccessLevel);
+        ListDetails details = readSampleListDetails(m_ctx.ProjectDatabase, usid);
+        details.ClosedStations = m_ctx.ActiveProject->closedRecords(m_ctx.PersonnelID, m_ctx.AccessLevel).Stations;
+        values = sampleListRowOf(project->Samples, project->Stations, details, usid, m_ctx.PersonnelID,
+                                 m_ctx.AccessLevel);
     } catch (const db::DbError&) {
         // The rule cannot be asked: the whole list is read again, and tells.
         Load(kSamples);

@@ -160,7 +160,8 @@ bool TProjectCommands::DeleteProject(const QString& projectID)
     QStringList ids;
     for (const TAVO_Project& h : c.ProjectHeaders) ids << h.ProjectID;
     const ProjectDeletionResult r =
-        DeleteProjectFiles(c.Database, c.Prefs.Database, c.Prefs.Datastore, header, ids, AlsoWhenDeleting);
+        DeleteProjectFiles(c.Database, c.Prefs.Database, c.Prefs.Datastore, header, ids,
+                           {c.PersonnelID, c.AccessLevel}, AlsoWhenDeleting);
     if (r.RowsDeleted) {
         // The last header takes the deleted one's place.
         c.ProjectHeaders[size_t(index)] = c.ProjectHeaders.back();

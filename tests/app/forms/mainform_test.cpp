@@ -25,6 +25,7 @@
 #include "workspace/forms/MainListForm.h"
 #include "workspace/MapLayers.h"
 #include "workspace/forms/ProjectMapForm.h"
+#include "support/GatedWrites.h"
 
 #include <gtest/gtest.h>
 #include <functional>
@@ -430,7 +431,7 @@ TEST_F(MainCommandsTest, OpeningAProjectMendsTheMapPointsThatDisagreeWithTheStor
             d.MediaType = "Soil";
             d.XCoord = x;
             d.YCoord = y;
-            ASSERT_TRUE(Sample(project, header, d).Save());
+            ASSERT_TRUE(test::save(Sample(project, header, d)));
         };
         sample("99_1", "S-001", 800, 300);
         sample("99_4", "S-004", 500, 100);
@@ -440,7 +441,7 @@ TEST_F(MainCommandsTest, OpeningAProjectMendsTheMapPointsThatDisagreeWithTheStor
         st.Name = "Creek";
         st.XCoord = 200;
         st.YCoord = 400;
-        ASSERT_TRUE(Station(project, "P1", st).Save());
+        ASSERT_TRUE(test::save(Station(project, "P1", st)));
     }
     // The layer as the failed runs left it: S-001 where it was before it
     // moved, S-004 and the station never drawn, a point for S-005 from before
@@ -491,14 +492,14 @@ TEST_F(MainCommandsTest, AnEditorsRefusedMapWriteIsToldOnceBySaveAndNotAgainAtIt
         d.MediaType = "Soil";
         d.XCoord = 800;
         d.YCoord = 300;
-        ASSERT_TRUE(Sample(project, header, d).Save());
+        ASSERT_TRUE(test::save(Sample(project, header, d)));
         SAMPLESPACE::TStationData st;
         st.StationID = "99_1";
         st.Name = "Creek";
         st.MediaType = "Soil";
         st.XCoord = 200;
         st.YCoord = 400;
-        ASSERT_TRUE(Station(project, "P1", st).Save());
+        ASSERT_TRUE(test::save(Station(project, "P1", st)));
     }
     ASSERT_TRUE(form->OpenProject(0));
     struct Case {

@@ -34,6 +34,7 @@
 #include "workspace/MainLists.h"
 #include "workspace/MapLayers.h"
 #include "workspace/forms/FilterEntryForm.h"
+#include "support/GatedWrites.h"
 
 #include <gtest/gtest.h>
 
@@ -97,7 +98,7 @@ public:
         d.AltXCoord = 250;
         d.HorzAccuracy = 0.5;
         StationList& list = ctx.ActiveProject->GetStationList();
-        EXPECT_TRUE(list.AddStation(d)->Save());
+        EXPECT_TRUE(test::save(*list.AddStation(d)));
         list.Reset();
         EXPECT_TRUE(list.Load());
         auto s = list.FindStation("4_1");
@@ -119,7 +120,7 @@ public:
         d.YCoord = 400;
         d.Elevation = 1612.25;
         if (d.MediaType.isEmpty()) d.MediaType = "Soil";
-        EXPECT_TRUE(ctx.ActiveProject->GetSampleList().AddSample(d)->Save());
+        EXPECT_TRUE(test::save(*ctx.ActiveProject->GetSampleList().AddSample(d)));
         return openSample();
     }
     // The stored sample, read again from the database, in an editor.
@@ -436,7 +437,7 @@ std::vector<NumberField> numberFields()
              st.StationID = "4_1";
              st.Name = "North Well";
              st.MediaType = "Groundwater";
-             EXPECT_TRUE(x.ctx.ActiveProject->Stations.AddStation(st)->Save());
+             EXPECT_TRUE(test::save(*x.ctx.ActiveProject->Stations.AddStation(st)));
              TTAVOPopulateForm f(x.ctx);
              f.StationIDs = {"4_1"};
              f.TaskDate = 45000;

@@ -14,6 +14,7 @@
 #include "support/FirstDates.h"
 #include "support/LocalServers.h"
 #include "support/TestSupport.h"
+#include "support/GatedWrites.h"
 
 #include <gtest/gtest.h>
 
@@ -123,7 +124,7 @@ TEST_F(LabAnalysisTest, ANewLabSampleIDFollowsTheUsersLargestNumberAmongAnalyses
     } cases[] = {{7, "-7_5"}, {3, "-3_13"}, {1, "-1_1"}, {17, "-17_31"}};
     for (const auto& c : cases) EXPECT_EQ(newLabSampleID(c.user, list, projectDb), c.next) << c.user;
     // A deleted largest number is given again; a gap below it is not filled.
-    EXPECT_TRUE(list.DeleteLabResult("-7_4"));
+    EXPECT_TRUE(test::deleteFrom(list, "-7_4"));
     EXPECT_EQ(newLabSampleID(7, list, projectDb), "-7_2");
 }
 
@@ -168,7 +169,7 @@ TEST_F(LabAnalysisTest, AFailedWriteLeavesListAndDatabaseAsTheyWereAndRaisesNoth
     EXPECT_EQ(labRows("TA_LabTracking"), 0);
     EXPECT_TRUE(schedule->Notifier()->Records.Events.empty());
     ASSERT_FALSE(prompt.records.empty());
-    EXPECT_TRUE(prompt.records.back().text.contains("SaveLabAccessPersonnel()"));
+    EXPECT_TRUE(prompt.records.back().text.contains("TA_LabAccessPersonnel")) << prompt.records.back().text.toStdString();
 }
 
 TEST_F(LabAnalysisTest, AShippedAnalysisOfATaskSampleMailsTheNotificationAfterTheWrite)

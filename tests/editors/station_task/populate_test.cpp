@@ -5,6 +5,7 @@
 #include "editors/station_task/Populate.h"
 #include "support/TestSupport.h"
 #include "workspace/MapLayers.h"
+#include "support/GatedWrites.h"
 
 #include <gtest/gtest.h>
 
@@ -125,16 +126,16 @@ protected:
         a.Parameters = {{.Parameter = "Lead", .Sequence = "1"}, {.Parameter = "Zinc", .Sequence = "2"},
                         {.Parameter = "pH", .Sequence = "3"}};
         a.USIDs = {"7_12"};
-        ASSERT_TRUE(project->Stations.AddStation(a)->Save());
+        ASSERT_TRUE(test::save(*project->Stations.AddStation(a)));
         TStationData b = station("5_2", "B", "Soil", "");
         b.AccessRights.Personnel.push_back({5, "Bo", "Lind"});
-        ASSERT_TRUE(project->Stations.AddStation(b)->Save());
+        ASSERT_TRUE(test::save(*project->Stations.AddStation(b)));
         TSampleData s;
         s.USID = "7_12";
         s.StationID = "5_1";
         s.MediaType = "Soil";
         s.LabResultIDs = {{.LabID = 12, .LabSampleID = "-5_9", .Parameters = "Lead"}};
-        ASSERT_TRUE(project->Samples.AddSample(s)->Save());
+        ASSERT_TRUE(test::save(*project->Samples.AddSample(s)));
         for (const char* id : {"-5_3", "-1_40"}) {
             TLabData l;
             l.LabSampleID = id;
@@ -306,7 +307,7 @@ TEST_F(PopulateStoreTest, AStationTheUserMayNotOpenStopsTheWholeRun)
         request.AccessLevel = level;
         const PopulateResult r = populateSamples(*project, db, folder, request, 46000);
         EXPECT_FALSE(r.Ok);
-        EXPECT_EQ(r.Problem, "You do not have access rights to the station A: no samples were made.");
+        EXPECT_EQ(r.Problem, "You do not have access rights to the station A (restricted): no samples were made.");
         EXPECT_EQ(storedState(), before);
         EXPECT_EQ(shapes(), 0);
     }

@@ -9,6 +9,7 @@
 #include "platform/text/DayNumber.h"
 #include "support/OtherProgram.h"
 #include "support/TestSupport.h"
+#include "support/GatedWrites.h"
 
 #include <gtest/gtest.h>
 
@@ -282,6 +283,13 @@ TEST(StationMail, BodyNamesTheStation)
 
 namespace {
 
+// A relink through the write gate, as the editors make it.
+bool relink(db::Connection& db, const QString& projectID, const QString& usid, const QString& to, const QString& from)
+{
+    return test::gated(&db, nullptr, {gatedSample(usid), gatedStation(to), gatedStation(from)},
+                       [&](const WriteAdmission& a) { return relinkStoredSample(a, db, projectID, usid, to, from); });
+}
+
 TEST_F(StationStoreTest, RelinkMovesTheSampleOffTheOtherStationInOneStep)
 {
     StationList stations(db, projectID);
@@ -291,26 +299,26 @@ TEST_F(StationStoreTest, RelinkMovesTheSampleOffTheOtherStationInOneStep)
     SAMPLESPACE::TStationData other;
     other.StationID = "3_1";
     other.USIDs = {"3_5", "3_6"};
-    ASSERT_TRUE(stations.AddStation(other)->Save());
+    ASSERT_TRUE(test::save(*stations.AddStation(other)));
     SAMPLESPACE::TSampleData s;
     s.USID = "3_5";
     s.StationID = "3_1";
-    ASSERT_TRUE(samples.AddSample(s)->Save());
+    ASSERT_TRUE(test::save(*samples.AddSample(s)));
 
     const auto listed = [&](const char* station) {
         return std::get<std::int64_t>(
             *db.scalar("SELECT count(*) FROM TA_StationUSIDs WHERE StationID = ?1 AND USID = '3_5'", {QString(station)}));
     };
-    ASSERT_TRUE(relinkStoredSample(db, projectID, "3_5", "3_2", "3_1"));
+    ASSERT_TRUE(relink(db, projectID, "3_5", "3_2", "3_1"));
     EXPECT_EQ(std::get<QString>(*db.scalar("SELECT StationID FROM TA_Sample WHERE USID = '3_5'")), "3_2");
     EXPECT_EQ(std::get<std::int64_t>(*db.scalar("SELECT count(*) FROM TA_StationUSIDs WHERE StationID = '3_1'")), 1);
     EXPECT_EQ(listed("3_1"), 0);
     EXPECT_EQ(listed("3_2"), 1);  // the station it joins lists it at once
-    ASSERT_TRUE(relinkStoredSample(db, projectID, "3_5", "3_2", "3_2"));
+    ASSERT_TRUE(relink(db, projectID, "3_5", "3_2", "3_2"));
     EXPECT_EQ(listed("3_2"), 1);  // never twice
 
     // Unlinking (to "0") takes it off the station it leaves only.
-    ASSERT_TRUE(relinkStoredSample(db, projectID, "3_5", "0", "3_2"));
+    ASSERT_TRUE(relink(db, projectID, "3_5", "0", "3_2"));
     EXPECT_EQ(std::get<QString>(*db.scalar("SELECT StationID FROM TA_Sample WHERE USID = '3_5'")), "0");
     EXPECT_EQ(std::get<std::int64_t>(*db.scalar("SELECT count(*) FROM TA_StationUSIDs WHERE StationID = '3_1'")), 1);
     EXPECT_EQ(listed("3_2"), 0);
@@ -323,9 +331,9 @@ TEST_F(StationStoreTest, FailedRelinkChangesNothing)
     SAMPLESPACE::TStationData other;
     other.StationID = "3_1";
     other.USIDs = {"3_5"};
-    ASSERT_TRUE(stations.AddStation(other)->Save());
+    ASSERT_TRUE(test::save(*stations.AddStation(other)));
     db.execScript("DROP TABLE TA_Sample");
-    EXPECT_FALSE(relinkStoredSample(db, projectID, "3_5", "3_2", "3_1"));
+    EXPECT_FALSE(relink(db, projectID, "3_5", "3_2", "3_1"));
     EXPECT_EQ(std::get<std::int64_t>(*db.scalar("SELECT count(*) FROM TA_StationUSIDs WHERE StationID = '3_1'")), 1);
     EXPECT_FALSE(prompt.texts().empty());
 }

@@ -7,6 +7,7 @@
 #include "editors/station_task/StationEditing.h"
 #include "platform/text/DayNumber.h"
 #include "support/TestSupport.h"
+#include "support/GatedWrites.h"
 
 #include <gtest/gtest.h>
 
@@ -114,7 +115,7 @@ protected:
         s.StationID = station;
         s.MediaType = "Soil";
         s.XCoord = 1.5;
-        ASSERT_TRUE(samples->AddSample(s)->Save());
+        ASSERT_TRUE(test::save(*samples->AddSample(s)));
     }
     void addStation(const QString& id, const QString& name, std::vector<QString> usids, std::vector<int> tasksOf = {})
     {
@@ -123,7 +124,7 @@ protected:
         d.Name = name;
         d.USIDs = std::move(usids);
         d.ScheduleIDs = std::move(tasksOf);
-        ASSERT_TRUE(stations->AddStation(d)->Save());
+        ASSERT_TRUE(test::save(*stations->AddStation(d)));
     }
     void addTask(int id, const QString& status, std::vector<STaskStation> list = {},
                  SAMPLESPACE::SAccessRights rights = {})
@@ -136,7 +137,7 @@ protected:
         d.Stations = std::move(list);
         d.AccessRights = rights;
         Task t(mainDb, d);
-        ASSERT_TRUE(t.Save());
+        ASSERT_TRUE(test::save(t));
         // The restriction arrives with the schedule import.
         if (rights.Restricted)
             mainDb.execute("INSERT INTO TA_ScheduleAccessRights (ScheduleID, Restricted, RestrictionType, "
@@ -251,12 +252,12 @@ TEST_F(TaskStoreTest, TheGridFollowsWhatAStationEditorStoredMeanwhile)
     d.USIDs = {"4_1"};
     d.Name = "North 2";
     north->SetData(d);
-    ASSERT_TRUE(north->Save());
+    ASSERT_TRUE(test::save(*north));
     const std::shared_ptr<Sample> s1 = samples->FindSample("4_1");
     SAMPLESPACE::TSampleData s = s1->GetData();
     s.SampleNumber = "S-1b";
     s1->SetData(s);
-    ASSERT_TRUE(s1->Save());
+    ASSERT_TRUE(test::save(*s1));
 
     refreshStationSamples(items, *stations, *samples);
     QStringList shown;
@@ -463,7 +464,7 @@ TEST_F(TaskStoreTest, SavingTheListKeepsTheStatusSetMeanwhile)
         SAMPLESPACE::TTaskData d = t->GetData();
         d.Status = "Sample Collected";
         t->SetData(d);
-        ASSERT_TRUE(t->Save());
+        ASSERT_TRUE(test::save(*t));
     }
     // ... and a reload by the Tasks window replaces the object.
     ASSERT_TRUE(tasks->Load());

@@ -17,6 +17,7 @@
 #include "support/TestSupport.h"
 #include "support/TickGaps.h"
 #include "support/WidgetTestSupport.h"
+#include "support/GatedWrites.h"
 
 #include <gtest/gtest.h>
 
@@ -639,7 +640,7 @@ TEST_F(IncomingCommandsTest, AScheduleFileForATaskItsUserMayNotOpenIsRefusedByTh
     t.TaskName = "Wells";
     t.Status = "Scheduled";
     Task task(c.Database, t);
-    ASSERT_TRUE(task.Save());
+    ASSERT_TRUE(test::save(task));
     c.Database.execute("INSERT INTO TA_ScheduleAccessRights (ScheduleID, Restricted, RestrictionType, "
                        "RestrictionLevel) VALUES (12, 1, 'Personnel', '')");
     c.Database.execute("INSERT INTO TA_ScheduleAccessPersonnel (ScheduleID, ID) VALUES (12, 5)");

@@ -122,6 +122,29 @@ TEST_F(PersonnelFormTest, AddStoresTheShownPersonAndNumbersAfterTheLargest)
     EXPECT_TRUE(prompt.records.empty());
 }
 
+// A new person's ID goes past every ID that a record names: a station of a
+// project file from the office restricted to person 6, who is not on file
+// here, is never opened to the person added next.
+TEST_F(PersonnelFormTest, AddGivesAnIDThatNoRecordNames)
+{
+    ctx.Prefs.Database = dir.path();
+    const QString file = test::makeListedProject(ctx.Database, dir.path(), "P9", "North");
+    ASSERT_FALSE(file.isEmpty());
+    {
+        db::Connection project;
+        project.open(file);
+        project.execute("INSERT INTO TA_StationAccessRights (StationID, Restricted, RestrictionType) VALUES "
+                        "('9_1', 1, 'Personnel')");
+        project.execute("INSERT INTO TA_StationAccessPersonnel (StationID, ID) VALUES ('9_1', 6)");
+    }
+    TTAVOPersonnelForm f(ctx);
+    f.IsEditMode = true;
+    f.show();
+    f.AddBtn->click();
+    EXPECT_EQ(f.SelectedPersonnelID, 7);
+    EXPECT_TRUE(prompt.records.empty());
+}
+
 TEST_F(PersonnelFormTest, RemoveThenCancelReadsTheListAgain)
 {
     TTAVOPersonnelForm f(ctx);

@@ -20,6 +20,7 @@
 #include "workspace/MapLayers.h"
 #include "workspace/RecordPoints.h"
 #include "platform/text/DateText.h"
+#include "support/GatedWrites.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +58,7 @@ void fillProject(db::Connection& c, const TAVO_Project& header)
         d.AccessRights.RestrictionLevel = s.level;
         if (QString(s.id) == "1_1") d.USIDs = {"1_1", "1_2"};
         Station st(c, header.ProjectID, d);
-        ASSERT_TRUE(st.Save());
+        ASSERT_TRUE(test::save(st));
     }
     struct SampleRow {
         const char* usid;
@@ -78,7 +79,7 @@ void fillProject(db::Connection& c, const TAVO_Project& header)
         d.Soil.Depth = s.depth;
         d.Rock.Depth = s.depth;
         d.SampleDate = s.date;
-        ASSERT_TRUE(list.AddSample(d)->Save());
+        ASSERT_TRUE(test::save(*list.AddSample(d)));
     }
 }
 
@@ -174,7 +175,7 @@ TEST_F(ListFormTest, AnEditedSampleRefreshesItsOwnRowAndLeavesTheRestAsItWas)
     d.SampleNumber = "MW-edited";
     d.Soil.Depth = 4.25;
     p.Samples.FindSample("1_2")->SetData(d);
-    ASSERT_TRUE(p.Samples.FindSample("1_2")->Save());
+    ASSERT_TRUE(test::save(*p.Samples.FindSample("1_2")));
     form->RefreshSampleIfShowing("1_2");
     EXPECT_EQ(shownKeys(), QStringList({"1_3", "1_2", "1_1"}));  // in its place, filter kept
     EXPECT_EQ(m->text(2, column("Sample Number")), "MW-edited");
@@ -188,7 +189,7 @@ TEST_F(ListFormTest, AnEditedSampleRefreshesItsOwnRowAndLeavesTheRestAsItWas)
     d.AccessRights.RestrictionType = "Level";
     d.AccessRights.RestrictionLevel = "Administrator";
     p.Samples.FindSample("1_2")->SetData(d);
-    ASSERT_TRUE(p.Samples.FindSample("1_2")->Save());
+    ASSERT_TRUE(test::save(*p.Samples.FindSample("1_2")));
     form->RefreshSampleIfShowing("1_2");
     EXPECT_EQ(m->rowCount(), 3);
     EXPECT_EQ(shownKeys(), QStringList({"1_3", "1_1"}));
@@ -198,7 +199,7 @@ TEST_F(ListFormTest, AnEditedSampleRefreshesItsOwnRowAndLeavesTheRestAsItWas)
     n.USID = "1_9";
     n.SampleNumber = "MW-new";
     n.MediaType = "Soil";
-    ASSERT_TRUE(p.Samples.AddSample(n)->Save());
+    ASSERT_TRUE(test::save(*p.Samples.AddSample(n)));
     form->RefreshSampleIfShowing("1_9");
     ASSERT_EQ(m->rowCount(), 4);
     EXPECT_EQ(m->text(3, column("Sample Number")), "MW-new");
@@ -236,7 +237,7 @@ TEST_F(ListFormTest, ARefreshFindsItsRowMadeOrNotSortedOrNot)
         SAMPLESPACE::TSampleData d = sample->GetData();
         d.SampleNumber = QString("MW-edited-") + c.usid;
         sample->SetData(d);
-        ASSERT_TRUE(sample->Save());
+        ASSERT_TRUE(test::save(*sample));
         form->RefreshSampleIfShowing(c.usid);
         EXPECT_EQ(shownKeys(), c.keys) << c.usid;
         ASSERT_EQ(m->rowCount(), int(before.size()));
@@ -651,7 +652,7 @@ TEST_F(DeleteCommandsTest, ASampleIsPickedCheckedAskedForDeletedAndLeavesTheMapA
     SAMPLESPACE::TSampleData d = s->GetData();
     d.AccessRights = {true, "Level", "Administrator", {}};
     s->SetData(d);
-    ASSERT_TRUE(s->Save());
+    ASSERT_TRUE(test::save(*s));
     prompt.clear();
     pick = "1_3";
     action->trigger();
@@ -672,13 +673,13 @@ TEST_F(DeleteCommandsTest, ASampleOfAStationTheUserMayNotOpenIsNotDeleted)
     SAMPLESPACE::TStationData d = admins->GetData();
     d.USIDs = {"1_4"};
     admins->SetData(d);
-    ASSERT_TRUE(admins->Save());
+    ASSERT_TRUE(test::save(*admins));
     const auto sample = p.Samples.FindSample("1_4");
     ASSERT_TRUE(sample->LoadDetails());
     SAMPLESPACE::TSampleData sd = sample->GetData();
     sd.StationID = "1_3";
     sample->SetData(sd);
-    ASSERT_TRUE(sample->Save());
+    ASSERT_TRUE(test::save(*sample));
 
     prompt.answers = {true};
     form->Actions["DeleteSampleAction"]->trigger();
@@ -727,7 +728,7 @@ TEST_F(DeleteCommandsTest, AStationIsDeletedByNameAndAnEmptyProjectSaysSo)
                   "SELECT StationID FROM TA_Sample WHERE USID = '1_3'")),
               "0");
 
-    while (p.Stations.GetCount() > 0) ASSERT_TRUE(p.Stations.DeleteStation(p.Stations.GetStation(0)->GetStationID()));
+    while (p.Stations.GetCount() > 0) ASSERT_TRUE(test::deleteFrom(p.Stations, p.Stations.GetStation(0)->GetStationID()));
     prompt.clear();
     form->Actions["DeleteStationAction"]->trigger();
     EXPECT_EQ(prompt.texts(), std::vector<QString>{"There are no Stations to delete."});

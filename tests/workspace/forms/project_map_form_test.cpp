@@ -14,6 +14,7 @@
 #include "workspace/forms/InfoForm.h"
 #include "platform/db/Schema.h"
 #include "platform/ini/IniFile.h"
+#include "support/GatedWrites.h"
 
 #include <QApplication>
 #include <QRegularExpression>
@@ -554,7 +555,7 @@ TEST_F(MapFormTest, ASavedRecordMovesItsOwnEntryAndTheOpenedEntriesStayOpen)
     EXPECT_EQ(textsUnder(entry({1, 0})), (std::vector<QString>{"Station ID: 4_1", "Type: Soil"}));
 
     // Deleted with its record: the entry goes.
-    ASSERT_TRUE(ctx.ActiveProject->Stations.DeleteStation("4_3"));
+    ASSERT_TRUE(test::deleteFrom(ctx.ActiveProject->Stations, "4_3"));
     ASSERT_EQ(form.DeleteStationShape("4_3"), QString());
     EXPECT_EQ(textsUnder(stations), (std::vector<QString>{"4_1", "Station 4_2"}));
 

@@ -352,6 +352,7 @@ void TTAVOLabForm::ShowAnalysis()
 {
     if (!LabResult) return;
     Data = LabResult->GetData();
+    m_read = pickedRecordStamp(LabResult->Owner->Database(), GatedKind::Analysis, LabResult->GetLabSampleID());
     ShippedDateTold = Data.Tracking.DateShippedToLab;
     SampleNumberEdit->setText(Data.SampleNumber);
     LabSampleID = Data.LabSampleID;
@@ -471,6 +472,7 @@ bool TTAVOLabForm::SaveLabAnalysis()
     request.Current = LabResult;
     request.PersonnelID = Context.PersonnelID;
     request.AccessLevel = Context.AccessLevel;
+    request.AsRead = IsNew || !m_read ? nullptr : &*m_read;
     const QString shipped = TrackingGrid->value(kShippedRow);
     // Told only when the stored date really changes: a date picked and put
     // back, or committed again unchanged, ships nothing.
@@ -494,6 +496,8 @@ bool TTAVOLabForm::SaveLabAnalysis()
     if (!saved.Ok) return false;  // told by the store
     d.LabSampleID = saved.LabSampleID;
     Data = d;
+    // A new analysis is judged from its first save on.
+    if (!m_read && saved.Stored) m_read = pickedRecordStamp(saved.Stored->Owner->Database(), GatedKind::Analysis, saved.LabSampleID);
     LabSampleID = saved.LabSampleID;
     LabResult = saved.Stored;
     IsNew = false;

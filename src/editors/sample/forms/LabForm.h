@@ -7,6 +7,7 @@
 // reads LabSampleID and Data. Each save writes the analysis at once.
 
 #include "data/LabData.h"
+#include "data/WriteGate.h"
 #include "editors/sample/forms/LabPickers.h"
 #include "editors/sample/forms/SampleDescriptionPage.h"
 
@@ -131,6 +132,9 @@ protected:
     void reject() override { close(); }
 
 private:
+    // What the form read of its stored analysis (its rights and sample as
+    // stored then), followed by its saves: each save is judged on it.
+    std::optional<RecordStamp> m_read;
     void buildInfoSheet();
     void buildTrackingSheet();
     void buildAccessSheet();

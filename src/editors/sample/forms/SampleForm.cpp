@@ -132,7 +132,8 @@ void TTAVOSampleForm::buildToolbar()
     Frame.setDiscard([this] {
         return !USID.isEmpty() && Context.ActiveProject
                    ? analysesAddedInEditing(Context.ActiveProject->GetLabResultList(), USID,
-                                            AdditionalSheet->addedAnalyses(), IsNew)
+                                            AdditionalSheet->addedAnalyses(), IsNew,
+                                            {Context.PersonnelID, Context.AccessLevel})
                    : CloseDiscard{};
     });
 }
@@ -209,6 +210,8 @@ void TTAVOSampleForm::FormActivate()
     if (IsNew) PrepareNewSample();
     else ShowSample();
     m_filling = false;
+    // What is stored of the sample now: its saves are judged on it.
+    if (Context.ActiveProject) m_read = pickedRecordStamp(Context.ProjectDatabase, GatedKind::Sample, USID);
     Activated = true;
     Saved = true;
     updateActions();
@@ -430,6 +433,8 @@ bool TTAVOSampleForm::SaveSampleData()
     request.PersonnelID = Context.PersonnelID;
     request.AccessLevel = Context.AccessLevel;
     request.LinkSide = LinkSide;
+    request.LinkAsRead = LinkAsRead;
+    request.AsRead = m_read ? &*m_read : nullptr;
     request.SubMediaType = d.MediaType == "Fluid" ? d.SurfaceWater.FluidType
                            : d.MediaType == "Solid" ? d.Solid.SolidType
                                                     : QString();

@@ -13,6 +13,7 @@
 #include "editors/BoreholeLink.h"
 #include "editors/sample/MediaSheet.h"
 #include "data/StationTaskRecords.h"
+#include "data/WriteGate.h"
 #include "editors/sample/forms/SampleDescriptionPage.h"
 #include "lists/SPersonnel.h"
 
@@ -61,8 +62,11 @@ public:
     bool FromStation = false;
     bool FromTask = false;
     // A new sample made in a station's or task's editor: the other side of
-    // its link to that record, written with the sample's first save.
-    std::function<bool(const Sample& made)> LinkSide;
+    // its link to that record, written with the sample's first save (with
+    // its admission), and what that editor read of its record (judged and
+    // followed by the save).
+    std::function<bool(const WriteAdmission& admission, const Sample& made)> LinkSide;
+    std::vector<RecordStamp*> LinkAsRead;
     // The point the sample is placed at; empty: none yet.
     std::optional<double> XCoord;
     std::optional<double> YCoord;
@@ -165,6 +169,10 @@ protected:
     void reject() override { close(); }
 
 private:
+    // What the editor read of its sample (its rights and links as stored
+    // then; a new one's: not stored), followed by its saves: every save is
+    // judged on it.
+    std::optional<RecordStamp> m_read;
     void buildToolbar();
     void buildPages();
     void edited();

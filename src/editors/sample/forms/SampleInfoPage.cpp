@@ -234,16 +234,20 @@ void TSampleInfoPage::showStation(AppContext& ctx, const QString& stationID)
     if (!ctx.ActiveProject) return;
     const auto station = ctx.ActiveProject->GetStationList().FindStation(stationID);
     if (!station) return;
-    station->LoadDetails();
+    // A station or task closed to the user is named as the station editor
+    // names it.
+    const bool stationOpen =
+        station->LoadDetails() && accessAllowed(station->GetData().AccessRights, ctx.PersonnelID, ctx.AccessLevel);
     const SAMPLESPACE::TStationData s = station->GetData();
     StationEdit->setEnabled(true);
-    StationEdit->setText(s.Name);
+    StationEdit->setText(stationOpen ? s.Name : restrictedRecordText(s.Name));
     if (s.ScheduleIDs.empty() || !ctx.TaskSchedule) return;
     QStringList names;
     for (int id : s.ScheduleIDs)
         if (auto task = ctx.TaskSchedule->GetTaskList().FindTask(QString::number(id))) {
-            task->LoadDetails();
-            names << task->GetData().TaskName;
+            const bool open =
+                task->LoadDetails() && accessAllowed(task->GetData().AccessRights, ctx.PersonnelID, ctx.AccessLevel);
+            names << (open ? task->GetData().TaskName : restrictedRecordText(task->GetData().TaskName));
         }
     setTaskItems(names, s.ScheduleIDs.size() < 2);
 }

@@ -226,7 +226,12 @@ void TTAVOStationForm::InitializeForm()
 
 void TTAVOStationForm::ShowStation()
 {
-    if (!IsNew && CurrentStation) StationData = CurrentStation->GetData();
+    if (!IsNew && CurrentStation) {
+        // What is shown, and what is stored of its rights and links now.
+        if (!CurrentStation->DetailsLoaded()) CurrentStation->LoadDetails();
+        StationData = CurrentStation->GetData();
+        m_read = pickedRecordStamp(Context.ProjectDatabase, GatedKind::Station, NewStationID);
+    }
     LinkedUWID = StationData.UWID;
     NameEdit->setText(StationData.Name);
     XCoordEdit->setText(coordinateText(StationData.XCoord));
@@ -332,7 +337,7 @@ bool TTAVOStationForm::SaveData()
             storeNewStation(Context.ProjectDatabase, Context.Database,
                             Context.TaskSchedule ? &Context.TaskSchedule->GetTaskList() : nullptr,
                             Context.ActiveProject->Header.ProjectID, *station, m_linksWhileNew, TaskScheduleID,
-                            writer());
+                            writer(), &m_read, TaskAsRead);
         if (!stored) {
             // The failed station leaves the list again and stays new here;
             // nothing of it reached the database.
@@ -346,7 +351,7 @@ bool TTAVOStationForm::SaveData()
         if (!CurrentStation) return false;
         if (!storeStationEdit(Context.ProjectDatabase, Context.Database,
                               Context.TaskSchedule ? &Context.TaskSchedule->GetTaskList() : nullptr,
-                              Context.ActiveProject->Header.ProjectID, *CurrentStation, d, writer()))
+                              Context.ActiveProject->Header.ProjectID, *CurrentStation, d, writer(), asRead()))
             return false;
     }
     StationData = d;
@@ -442,12 +447,15 @@ void TTAVOStationForm::AddSampleBtnClick()
     // task's list names the sample from the same first save.
     // The station (and the task) as stored at the sample's save: either may
     // have been closed to the user while the sample editor was open.
-    editor.LinkSide = [this, projectID](const Sample& made) {
+    editor.LinkSide = [this, projectID](const WriteAdmission& admission, const Sample& made) {
         return Frame.mayWrite() && (TaskScheduleID == 0 || mayWriteTask()) &&
-               linkNewSampleOfStation(Context.ProjectDatabase, projectID,
+               linkNewSampleOfStation(admission, Context.ProjectDatabase, projectID,
                                       Context.TaskSchedule ? &Context.TaskSchedule->GetTaskList() : nullptr,
                                       NewStationID, TaskScheduleID, made);
     };
+    // The station as this editor read it, and the task as its editor did:
+    // judged at the sample's save and followed by it.
+    editor.LinkAsRead = {asRead(), TaskScheduleID != 0 ? TaskAsRead : nullptr};
     // Only a sample that was stored joins the list; the link is stored with
     // it, so nothing is left unsaved here.
     if (!RunSampleEditor(editor) || !samples.FindSample(usid)) return;
@@ -485,7 +493,11 @@ void TTAVOStationForm::LinkSampleBtnClick()
     // Linking writes the sample and the station it leaves: the user must be
     // able to open both.
     if (!mayOpenSample(*sample, Context.PersonnelID, Context.AccessLevel)) return;
-    const QString from = sample->GetStationID();
+    // The sample as stored now: the question names its station, and the
+    // link is refused when it moved before Yes.
+    const std::optional<RecordStamp> picked = pickedRecordStamp(Context.ProjectDatabase, GatedKind::Sample, usid);
+    if (!picked) return;
+    const QString from = picked->Stored ? picked->StationID : sample->GetStationID();
     if (from != "0" && !from.isEmpty() && from != NewStationID)
         if (const auto left = Context.ActiveProject->GetStationList().FindStation(from))
             if (!mayOpenStation(*left, Context.PersonnelID, Context.AccessLevel)) return;
@@ -496,8 +508,9 @@ void TTAVOStationForm::LinkSampleBtnClick()
     // A link in a station not stored yet writes nothing: the station's save
     // stores it with the station.
     if (IsNew)
-        m_linksWhileNew.add(usid, from);
-    else if (!relinkSample(*Context.ActiveProject, Context.ProjectDatabase, usid, NewStationID, from, writer()))
+        m_linksWhileNew.add(usid, from, picked);
+    else if (!relinkSample(*Context.ActiveProject, Context.ProjectDatabase, usid, NewStationID, from, writer(),
+                           &*picked, asRead()))
         return;
     addUSID(StationData.USIDs, usid);
     showSamples();
@@ -516,7 +529,8 @@ void TTAVOStationForm::UnlinkSampleExecute()
     // In a station not stored yet the link was never written: it is forgotten.
     if (IsNew)
         m_linksWhileNew.forget(usid);
-    else if (!relinkSample(*Context.ActiveProject, Context.ProjectDatabase, usid, "0", NewStationID, writer()))
+    else if (!relinkSample(*Context.ActiveProject, Context.ProjectDatabase, usid, "0", NewStationID, writer(),
+                           nullptr, asRead()))
         return;
     removeUSID(StationData.USIDs, usid);
     showSamples();

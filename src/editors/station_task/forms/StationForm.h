@@ -63,6 +63,9 @@ public:
     // (a refusal is told). Set by the task editor that opened this one; not
     // given: always.
     std::function<bool()> MayWriteTask;
+    // What the task editor that opened this one read of its task: a write
+    // here that lists a record on that task is judged on it and follows it.
+    RecordStamp* TaskAsRead = nullptr;
     // A new station made for a task starts from the task's defaults.
     bool FromTask = false;
     SAMPLESPACE::TStationData TaskDefaults;
@@ -171,6 +174,10 @@ private:
     bool m_filling = false;
     // Samples linked while the station is not stored yet.
     LinksWhileNew m_linksWhileNew;
+    // What the editor read of its stored station (its rights and links as
+    // stored then), followed by its own writes: every write is judged on it.
+    std::optional<RecordStamp> m_read;
+    RecordStamp* asRead() { return m_read ? &*m_read : nullptr; }
 };
 
 }  // namespace tavo

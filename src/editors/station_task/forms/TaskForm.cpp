@@ -301,9 +301,15 @@ void TTAVOTaskForm::InitializeForm()
     }
 }
 
+void TTAVOTaskForm::readTask()
+{
+    m_read = pickedRecordStamp(Context.Database, GatedKind::Task, QString::number(CurrentTask->GetScheduleID()));
+}
+
 void TTAVOTaskForm::ShowTask()
 {
     if (!CurrentTask) return;
+    readTask();
     TaskData = CurrentTask->GetData();
     ScheduleID = TaskData.ScheduleID;
     StatusEdit->setText(TaskData.Status);
@@ -392,6 +398,7 @@ void TTAVOTaskForm::ShowStationsAndSamples()
 void TTAVOTaskForm::ShowStoredLists()
 {
     if (!CurrentTask || !CurrentTask->LoadDetails()) return;  // a failed read has been told
+    readTask();
     TaskData = CurrentTask->GetData();
     StatusEdit->setText(TaskData.Status);
     ShowStationsAndSamples();
@@ -422,12 +429,19 @@ void TTAVOTaskForm::showItems()
 
     auto* am = SampleGrid->model();
     am->setRowCount(0);
+    const SampleList* samples = Context.ActiveProject ? &Context.ActiveProject->GetSampleList() : nullptr;
     for (const TaskSampleRow& r : Items.Samples) {
+        // The station's name as the Stations grid shows it: a closed one
+        // marked.
+        const QString stationID = samples ? sampleRowStationID(r, *samples) : QString();
+        const QString shownStation =
+            !r.Station.isEmpty() && closed.station(stationID) ? restrictedRecordText(r.Station) : r.Station;
         if (closed.sample(r.USID))
-            am->setRowTexts(am->appendRow(), {restrictedRecordText(r.Name), r.Station, {}, {}, {}, {}, r.USID, r.Marker});
+            am->setRowTexts(am->appendRow(), {restrictedRecordText(r.Name), shownStation, {}, {}, {}, {}, r.USID, r.Marker});
         else
-            am->setRowTexts(am->appendRow(), {r.Name, r.Station, fixedText(r.XCoord, digits), fixedText(r.YCoord, digits),
-                                              r.Media, storedDateText(r.DateCollected), r.USID, r.Marker});
+            am->setRowTexts(am->appendRow(), {r.Name, shownStation, fixedText(r.XCoord, digits),
+                                              fixedText(r.YCoord, digits), r.Media, storedDateText(r.DateCollected),
+                                              r.USID, r.Marker});
     }
     if (am->rowCount() == 0) am->setRowCount(1);
     SampleGrid->setEnabled(!Items.Samples.empty());
@@ -514,7 +528,7 @@ bool TTAVOTaskForm::SaveData()
         updateActions();
         return true;
     }
-    switch (saveTaskList(Context.TaskSchedule->GetTaskList(), ScheduleID, Items, writer())) {
+    switch (saveTaskList(Context.TaskSchedule->GetTaskList(), ScheduleID, Items, writer(), asRead())) {
     case TaskListSave::Saved:
         break;
     case TaskListSave::TaskGone:
@@ -586,6 +600,7 @@ void TTAVOTaskForm::CreateStation()
     editor->PointY = PointY;
     editor->TaskScheduleID = ScheduleID;
     editor->MayWriteTask = [this] { return Frame.mayWrite(); };
+    editor->TaskAsRead = asRead();
     editor->FromTask = true;
     editor->TaskDefaults = ShownDefaults();
     editor->NewStationID = newStationID(Context.PersonnelID, stations);
@@ -624,9 +639,10 @@ void TTAVOTaskForm::CreateSample()
     // sample's first save on, both in its transactions.
     // The task as stored at the sample's save: it may have been closed to
     // the user while the sample editor was open.
-    editor.LinkSide = [this](const Sample& made) {
-        return Frame.mayWrite() && listNewSampleOfTask(taskList(), ScheduleID, made);
+    editor.LinkSide = [this](const WriteAdmission& admission, const Sample& made) {
+        return Frame.mayWrite() && listNewSampleOfTask(admission, taskList(), ScheduleID, made);
     };
+    editor.LinkAsRead = {asRead()};
     if (!RunSampleEditor(editor)) return;
     const std::shared_ptr<Sample> sample = samples.FindSample(usid);
     if (!sample) return;
@@ -662,6 +678,7 @@ void TTAVOTaskForm::OpenStationExecute()
     editor->NewStationID = id;
     editor->TaskScheduleID = ScheduleID;
     editor->MayWriteTask = [this] { return Frame.mayWrite(); };
+    editor->TaskAsRead = asRead();
     if (!RunStationEditor(*editor)) return;
     for (TaskStationRow& r : Items.Stations)
         if (r.StationID == id) r = stationRowOf(*station);
@@ -719,7 +736,8 @@ void TTAVOTaskForm::LinkStationBtnClick()
     if (!mayOpenStation(*station, Context.PersonnelID, Context.AccessLevel)) return;
     // The station and the task's list, at once.
     if (!taskStillThere() ||
-        !linkStationToTask(Context.ProjectDatabase, Context.Database, *station, *taskList(), ScheduleID, writer()))
+        !linkStationToTask(Context.ProjectDatabase, Context.Database, *station, *taskList(), ScheduleID, writer(),
+                           asRead()))
         return;
     Items.Stations.push_back(stationRowOf(*station));
     addStationSampleRows(Items, station->GetData(), Context.ActiveProject->GetSampleList());
@@ -737,9 +755,9 @@ void TTAVOTaskForm::UnlickStationExecute()
     if (const std::shared_ptr<Station> station = Context.ActiveProject->GetStationList().FindStation(id)) {
         if (!mayOpenStation(*station, Context.PersonnelID, Context.AccessLevel) ||
             !unlinkStationFromTask(Context.ProjectDatabase, Context.Database, *station, *taskList(), ScheduleID,
-                                   writer()))
+                                   writer(), asRead()))
             return;
-    } else if (!unlistFromTask(Context.Database, *taskList(), ScheduleID, 0, id, writer())) {
+    } else if (!unlistFromTask(Context.Database, *taskList(), ScheduleID, 0, id, writer(), asRead())) {
         return;
     }
     removeStationRows(Items, id);
@@ -758,16 +776,22 @@ void TTAVOTaskForm::LinkSampleBtnClick()
     // Linking writes the sample, and the task it leaves: the user must be
     // able to open both.
     if (!mayOpenSample(*sample, Context.PersonnelID, Context.AccessLevel)) return;
-    if (const int from = sample->GetScheduleID(); from != 0 && from != ScheduleID && Context.TaskSchedule)
+    // The sample as stored now: the question names its task, and the link is
+    // refused when it moved before Yes.
+    const std::optional<RecordStamp> picked = pickedRecordStamp(Context.ProjectDatabase, GatedKind::Sample, usid);
+    if (!picked) return;
+    const int from = picked->Stored ? picked->ScheduleID : sample->GetScheduleID();
+    if (from != 0 && from != ScheduleID && Context.TaskSchedule)
         if (const auto left = Context.TaskSchedule->GetTaskList().FindTask(QString::number(from)))
             if (!mayOpenTask(*left, Context.PersonnelID, Context.AccessLevel)) return;
-    if (linkSampleAsks(sample->GetScheduleID(), ScheduleID) &&
+    if (linkSampleAsks(from, ScheduleID) &&
         !Prompt::current().yesNo("The sample is assigned to a different task. Do you want to assign it to this task?",
                                  kSampleAlreadyAssigned, Prompt::Icon::None))
         return;
     // The sample, the task's list and the list of the task it leaves, at once.
     if (!taskStillThere() ||
-        !assignSampleToTask(Context.ProjectDatabase, Context.Database, *sample, ScheduleID, taskList(), writer()))
+        !assignSampleToTask(Context.ProjectDatabase, Context.Database, *sample, ScheduleID, taskList(), writer(),
+                            picked->Stored ? &*picked : nullptr, asRead()))
         return;
     samplePointFollows(*sample);
     Items.Samples.push_back(ownSampleRowOf(*sample));
@@ -796,9 +820,16 @@ void TTAVOTaskForm::UnlickSampleExecute()
     const std::shared_ptr<Sample> sample = Context.ActiveProject->GetSampleList().FindSample(usid);
     if (sample && !mayOpenSample(*sample, Context.PersonnelID, Context.AccessLevel)) return;
     if (sample && sample->GetScheduleID() == ScheduleID) {
-        if (!assignSampleToTask(Context.ProjectDatabase, Context.Database, *sample, 0, taskList(), writer())) return;
+        // As the user sees it: a sample of this task. One that another
+        // program moved since is refused, naming where it is now.
+        std::optional<RecordStamp> shown = pickedRecordStamp(Context.ProjectDatabase, GatedKind::Sample, usid);
+        if (!shown) return;
+        shown->ScheduleID = ScheduleID;
+        if (!assignSampleToTask(Context.ProjectDatabase, Context.Database, *sample, 0, taskList(), writer(),
+                                shown->Stored ? &*shown : nullptr, asRead()))
+            return;
         samplePointFollows(*sample);
-    } else if (!unlistFromTask(Context.Database, *taskList(), ScheduleID, 1, usid, writer())) {
+    } else if (!unlistFromTask(Context.Database, *taskList(), ScheduleID, 1, usid, writer(), asRead())) {
         return;
     }
     removeOwnSampleRow(Items, usid);

@@ -182,6 +182,12 @@ private:
     TaskList* taskList() const;
     // Who writes: the user logged in.
     Writer writer() const;
+    // What the editor read of its task (its rights and list as stored then),
+    // followed by its own writes and those of the editors it opens: every
+    // write of its list is judged on it.
+    std::optional<RecordStamp> m_read;
+    RecordStamp* asRead() { return m_read ? &*m_read : nullptr; }
+    void readTask();
     // The task is still in the schedule; told when not.
     bool taskStillThere() const;
     QString selectedStationID() const;

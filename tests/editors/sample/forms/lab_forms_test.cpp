@@ -25,6 +25,7 @@
 #include "support/TestSupport.h"
 #include "support/Unwritable.h"
 #include "support/WidgetTestSupport.h"
+#include "support/GatedWrites.h"
 
 #include <gtest/gtest.h>
 
@@ -664,7 +665,7 @@ TEST_F(LabFormsTest, ANewSamplesAnalysesGoWithItAndTheirUSIDIsNeverGivenAgain)
     EXPECT_FALSE(f->isVisible());
     ASSERT_EQ(prompt.records.size(), 2u);
     EXPECT_EQ(prompt.records[1].text, "The data has not been saved. Save it now?\n\nNo also deletes the lab "
-                                      "analysis Metals saved for this new sample.");
+                                      "analysis saved for this new sample: Metals.");
     for (const char* t : {"TA_Lab", "TA_LabTracking", "TA_LabAccessRights"}) EXPECT_EQ(rows(t), 0) << t;
     EXPECT_FALSE(ctx.ActiveProject->GetLabResultList().FindLabResult("-4_1"));
     EXPECT_FALSE(samples.FindSample("4_1"));
@@ -690,7 +691,7 @@ TEST_F(LabFormsTest, ANewSamplesAnalysesGoWithItAndTheirUSIDIsNeverGivenAgain)
     EXPECT_FALSE(f->isVisible());
     ASSERT_TRUE(samples.FindSample("4_2"));
     EXPECT_EQ(rows("TA_Lab"), 2);
-    EXPECT_TRUE(prompt.records.front().text.contains("lab analysis Metals saved for this new sample"));
+    EXPECT_TRUE(prompt.records.front().text.contains("lab analysis saved for this new sample: Metals"));
     EXPECT_EQ(labUSIDs(), (std::vector<QString>{"4_1", "4_2"}));
 }
 
@@ -751,8 +752,8 @@ TEST_F(LabFormsTest, AnalysesAddedToAStoredSampleGoWhenItIsClosedWithoutSaving)
     EXPECT_FALSE(g->isVisible());
     ASSERT_EQ(prompt.records.size(), 2u);
     EXPECT_EQ(prompt.records[1].text, "The data has not been saved. Save it now?\n\nNo also deletes the lab "
-                                      "analysis VOC (lab reference R-2) added to this sample since it was last "
-                                      "saved.");
+                                      "analysis added to this sample since it was last saved: VOC (lab reference "
+                                      "R-2).");
     for (const char* t : {"TA_Lab", "TA_LabTracking", "TA_LabAccessRights", "TA_LabAccessPersonnel"})
         EXPECT_EQ(rowsOf(t, "-4_3"), 0) << t;
     EXPECT_FALSE(analyses.FindLabResult("-4_3"));
@@ -799,7 +800,7 @@ TEST_F(LabFormsTest, AnalysesAddedToAStoredSampleGoWhenItIsClosedWithoutSaving)
     EXPECT_EQ(unlisted, (std::vector<QString>{"-4_2", labIDs().back()}));
     prompt.clear();
     prompt.answers = {true};
-    ctx.ActiveProject->CheckAnalysesWithoutSample(ctx.AccessLevel);
+    ctx.ActiveProject->CheckAnalysesWithoutSample(ctx.PersonnelID, ctx.AccessLevel);
     ASSERT_EQ(prompt.records.size(), 1u);
     EXPECT_TRUE(prompt.records[0].text.startsWith("2 lab analyses of this project are listed by no saved sample: "
                                                   "Zinc (lab reference R-9) of sample S-1, Copper (lab reference "
@@ -915,7 +916,7 @@ TEST_F(LabFormsTest, ARequestedLineKeepsItsContainerDetailsOnceStored)
     station.StationID = "4_9";
     station.Name = "East";
     station.Parameters = {{"Metals", "1", "Amber glass", 500, "mL", "HNO3"}, {"VOC", "2", "Vial", 40, "mL", ""}};
-    ASSERT_TRUE(ctx.ActiveProject->GetStationList().AddStation(station)->Save());
+    ASSERT_TRUE(test::save(*ctx.ActiveProject->GetStationList().AddStation(station)));
     {
         TTAVOSampleForm f(ctx);
         presetNewSample(f, sampleDefaultsFromStation(station, ctx.Lists->Laboratories));
@@ -990,7 +991,7 @@ TEST_F(LabFormsTest, AnAnalysisMadeFromARequestStartsWithItsLaboratory)
     station.Name = "East";
     station.LabID = 8;
     station.Parameters = {{"Metals", "1", "", 0, "", ""}};
-    ASSERT_TRUE(ctx.ActiveProject->GetStationList().AddStation(station)->Save());
+    ASSERT_TRUE(test::save(*ctx.ActiveProject->GetStationList().AddStation(station)));
     PopulateRequest rq;
     rq.StationIDs = {"4_9"};
     rq.PersonnelID = 4;
@@ -1024,7 +1025,7 @@ TEST_F(LabFormsTest, AnAnalysisMadeFromARequestStartsWithItsLaboratory)
     d.LabID = 9;
     for (const auto& c : cases)
         d.LabResultIDs.push_back({.LabID = c.requestLabID, .LabSampleID = "0", .Parameters = "Lead"});
-    ASSERT_TRUE(ctx.ActiveProject->GetSampleList().AddSample(d)->Save());
+    ASSERT_TRUE(test::save(*ctx.ActiveProject->GetSampleList().AddSample(d)));
     TTAVOSampleForm f(ctx);
     f.CurrentSample = ctx.ActiveProject->GetSampleList().FindSample("4_20");
     ASSERT_TRUE(f.CurrentSample->LoadDetails());

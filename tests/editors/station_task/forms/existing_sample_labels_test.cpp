@@ -23,6 +23,7 @@
 #include "support/TestSupport.h"
 #include "support/WidgetTestSupport.h"
 #include "workspace/MapLayers.h"
+#include "support/GatedWrites.h"
 
 #include <gtest/gtest.h>
 
@@ -110,7 +111,7 @@ protected:
         st.MediaType = "Groundwater";
         st.Parameters = {metals()};
         st.USIDs = {"4_1", "4_2", "4_3"};
-        ASSERT_TRUE(ctx.ActiveProject->Stations.AddStation(st)->Save());
+        ASSERT_TRUE(test::save(*ctx.ActiveProject->Stations.AddStation(st)));
 
         SAMPLESPACE::TTaskData t;
         t.ScheduleID = 5;
@@ -121,7 +122,7 @@ protected:
         t.StartDate = toDayNumber(QDate(2026, 12, 16), QTime(9, 0));
         t.Stations = {{0, "4_10", "Brunnen Nord", 1, 2, "Groundwater", 0}};
         Task task(ctx.Database, t);
-        ASSERT_TRUE(task.Save());
+        ASSERT_TRUE(test::save(task));
         // The analyses and people arrive with the schedule import.
         ctx.Database.execute("INSERT INTO TA_ScheduleParameters (ScheduleID, Parameter, Sequence, Preservative) "
                              "VALUES (5, 'Metals', '1', 'HNO3')");
@@ -144,7 +145,7 @@ protected:
         s.Collected = collected > 0;
         s.LabResultIDs = std::move(requests);
         s.Description.Personnel = std::move(people);
-        ASSERT_TRUE(ctx.ActiveProject->Samples.AddSample(s)->Save());
+        ASSERT_TRUE(test::save(*ctx.ActiveProject->Samples.AddSample(s)));
     }
 
     // Saves a document from the dialog of type Dialog that opens while run()

@@ -6,6 +6,7 @@
 #include "support/TestSupport.h"
 #include "support/WidgetTestSupport.h"
 #include "workspace/MapLayers.h"
+#include "support/GatedWrites.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +40,7 @@ protected:
         s.Name = "North Well";
         s.MediaType = "Groundwater";
         s.Parameters = {{.Parameter = "Lead", .Sequence = "1"}};
-        ASSERT_TRUE(ctx.ActiveProject->Stations.AddStation(s)->Save());
+        ASSERT_TRUE(test::save(*ctx.ActiveProject->Stations.AddStation(s)));
     }
 
     std::unique_ptr<TTAVOPopulateForm> form()

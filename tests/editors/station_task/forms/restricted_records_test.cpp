@@ -10,7 +10,11 @@
 #include "data/Project.h"
 #include "data/Schedule.h"
 #include "data/Task.h"
+#include "data/WriteGate.h"
+#include "editors/sample/forms/SampleForm.h"
+#include "editors/sample/forms/SampleInfoPage.h"
 #include "editors/station_task/Populate.h"
+#include "editors/station_task/forms/EditorHandOff.h"
 #include "editors/station_task/forms/OpenStationForm.h"
 #include "editors/station_task/forms/StationForm.h"
 #include "editors/station_task/forms/StationPages.h"
@@ -21,7 +25,9 @@
 #include "support/AccessCases.h"
 #include "support/TestSupport.h"
 #include "support/WidgetTestSupport.h"
+#include "workspace/MainLists.h"
 #include "workspace/MapLayers.h"
+#include "support/GatedWrites.h"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +73,7 @@ struct Fixture {
         t.Status = "Open";
         t.Stations = {{0, "9_2", "Listed", 0, 0, "", 0}, {1, "9_5", "S-5", 0, 0, "", 0}};
         Task task(ctx.Database, t);
-        EXPECT_TRUE(task.Save());
+        EXPECT_TRUE(test::save(task));
         EXPECT_TRUE(ctx.TaskSchedule->LoadTasks());
     }
 
@@ -83,7 +89,7 @@ struct Fixture {
         s.XCoord = 12.5;
         s.YCoord = 7.25;
         s.AccessRights = rights;
-        EXPECT_TRUE(ctx.ActiveProject->Samples.AddSample(s)->Save());
+        EXPECT_TRUE(test::save(*ctx.ActiveProject->Samples.AddSample(s)));
     }
 
     void station(const QString& id, const QString& name, std::vector<QString> usids, std::vector<int> tasks,
@@ -96,7 +102,7 @@ struct Fixture {
         s.USIDs = std::move(usids);
         s.ScheduleIDs = std::move(tasks);
         s.AccessRights = rights;
-        EXPECT_TRUE(ctx.ActiveProject->Stations.AddStation(s)->Save());
+        EXPECT_TRUE(test::save(*ctx.ActiveProject->Stations.AddStation(s)));
     }
 
     std::unique_ptr<TTAVOStationForm> stationEditor()
@@ -149,7 +155,7 @@ void closedTask(Fixture& f, const test::AccessCase& c)
     t.Priority = "High";
     t.StartDate = 46000;
     Task task(f.ctx.Database, t);
-    EXPECT_TRUE(task.Save());
+    EXPECT_TRUE(test::save(task));
     const SAMPLESPACE::SAccessRights r = test::rightsOf(c);
     f.ctx.Database.execute("INSERT INTO TA_ScheduleAccessRights (ScheduleID, Restricted, RestrictionType, "
                            "RestrictionLevel) VALUES (6, ?1, ?2, ?3)",
@@ -177,8 +183,9 @@ void importHijackingFile(Fixture& f)
     QString why;
     const ScheduleImportResult r = importScheduleFile(
         f.ctx.Database, *f.ctx.TaskSchedule, file.fileName(), {f.ctx.PersonnelID, f.ctx.AccessLevel},
-        [&](QString* error, bool* cancelled) {
+        [&](const WriteAdmission& admission, QString* error, bool* cancelled) {
             TableImport tables(f.ctx.Database, f.ctx.ProjectDatabase, {});
+            tables.Admit(&admission);
             const bool ok =
                 tables.ImportTableData(QFile::encodeName(file.fileName()).toStdString(), ImportKind::Schedule, 3);
             if (!ok) *error = tables.ErrorText(), *cancelled = tables.Cancelled();
@@ -258,7 +265,7 @@ const std::vector<Command>& commands()
              SAMPLESPACE::TTaskData d = task->GetData();
              d.Stations.push_back({1, "9_9", "S-9", 0, 0, "", 0});
              task->SetData(d);
-             ASSERT_TRUE(task->Save());
+             ASSERT_TRUE(test::save(*task));
          }},
         {"schedule import: a file that replaces the task", "task", importHijackingFile,
          [](Fixture& f, const test::AccessCase& c) { closedTask(f, c); }},
@@ -411,5 +418,65 @@ TEST(RestrictedRecords, TheTasksTabNamesAClosedTaskOnly)
             EXPECT_TRUE(row[0] == "Closed wells" && row[1] == "Open" && row[2] == "High" && !row[3].isEmpty()) << c.Note;
         else
             EXPECT_EQ(row, (QStringList{"Closed wells (restricted)", "", "", "", "", "6"})) << c.Note;
+    }
+}
+
+// A station that the user may not open is named "(restricted)" wherever an
+// open sample shows the station it belongs to, as the Stations grid names it:
+// the task editor's Samples grid, the Samples list, the sample editor's
+// Station field, and Populate's refusal.
+TEST(RestrictedRecords, AClosedStationIsNamedRestrictedWhereverAnOpenSampleShowsIt)
+{
+    test::ensureApplication();
+    for (const test::AccessCase& c : test::accessCases()) {
+        if (!c.Change) continue;
+        test::RecordingPrompt prompt;
+        Fixture f(c);
+        // The open sample S-7 of the station "Away" is the task's own too.
+        f.ctx.ProjectDatabase.execute("UPDATE TA_Sample SET ScheduleID = 5 WHERE USID = '9_7'");
+        f.ctx.ActiveProject->Samples.FindSample("9_7")->SetScheduleID(5);
+        auto task = f.ctx.TaskSchedule->GetTaskList().FindTask("5");
+        ASSERT_TRUE(task && task->LoadDetails());
+        SAMPLESPACE::TTaskData d = task->GetData();
+        d.Stations.push_back({1, "9_7", "S-7", 0, 0, "", 0});
+        task->SetData(d);
+        ASSERT_TRUE(test::save(*task));
+        const QString away = c.Open ? QString("Away") : QString("Away (restricted)");
+
+        auto e = f.taskEditor();
+        QString shown;
+        for (int r = 0; r < e->SampleGrid->rowCount(); ++r)
+            if (e->SampleGrid->model()->text(r, 6) == "9_7") shown = e->SampleGrid->model()->text(r, 1);
+        EXPECT_EQ(shown, away) << c.Note;
+
+        bool listed = false;
+        for (const auto& row : listRowsOrTell(kListSamples, f.ctx)) {
+            QStringList cells;
+            for (const QVariant& v : row) cells << v.toString();
+            if (!cells.contains("S-7")) continue;
+            listed = true;
+            EXPECT_TRUE(cells.contains(away)) << c.Note << ": " << cells.join("|").toStdString();
+            EXPECT_FALSE(!c.Open && cells.contains("Away")) << c.Note;
+        }
+        EXPECT_TRUE(listed) << c.Note;
+
+        TTAVOSampleForm editor(f.ctx);
+        presetOpenedSample(editor, f.ctx.ActiveProject->Samples.FindSample("9_7"));
+        editor.show();
+        EXPECT_EQ(editor.InfoTab->StationEdit->text(), away) << c.Note;
+
+        PopulateRequest rq;
+        rq.StationIDs = {"9_4"};
+        rq.ScheduleID = 5;
+        rq.TaskDate = 46000;
+        rq.Naming.SamplesPerStation = 1;
+        rq.PersonnelID = f.ctx.PersonnelID;
+        rq.AccessLevel = f.ctx.AccessLevel;
+        rq.MainDatabase = &f.ctx.Database;
+        const PopulateResult r = populateSamples(*f.ctx.ActiveProject, f.ctx.ProjectDatabase, f.dir.path(), rq, 46000);
+        EXPECT_EQ(r.Ok, c.Open) << c.Note;
+        if (!c.Open)
+            EXPECT_EQ(r.Problem, "You do not have access rights to the station Away (restricted): no samples were made.")
+                << c.Note;
     }
 }

@@ -11,6 +11,7 @@
 #include "data/Schedule.h"
 #include "data/Station.h"
 #include "data/Task.h"
+#include "data/WriteGate.h"
 #include "editors/sample/LabAnalysis.h"
 #include "editors/sample/forms/LabForm.h"
 #include "editors/sample/forms/MediaGrid.h"
@@ -31,6 +32,7 @@
 #include "workspace/MapLayers.h"
 #include "workspace/RecordDeletion.h"
 #include "workspace/forms/MainListForm.h"
+#include "support/GatedWrites.h"
 
 #include <gtest/gtest.h>
 
@@ -84,7 +86,7 @@ struct Fixture {
         t.StartDate = 46000;
         t.Stations = {{0, "4_1", "ST-A", 0, 0, "", 0}, {1, "4_5", "S-5", 0, 0, "", 0}};
         Task task(ctx.Database, t);
-        EXPECT_TRUE(task.Save());
+        EXPECT_TRUE(test::save(task));
         EXPECT_TRUE(ctx.TaskSchedule->LoadTasks());
     }
 
@@ -98,7 +100,7 @@ struct Fixture {
         s.MediaType = "Soil";
         s.XCoord = 12.5;
         s.YCoord = 7.25;
-        EXPECT_TRUE(ctx.ActiveProject->Samples.AddSample(s)->Save());
+        EXPECT_TRUE(test::save(*ctx.ActiveProject->Samples.AddSample(s)));
     }
 
     void station(const QString& id, const QString& name, std::vector<QString> usids, std::vector<int> tasks)
@@ -111,7 +113,7 @@ struct Fixture {
         s.YCoord = 4;
         s.USIDs = std::move(usids);
         s.ScheduleIDs = std::move(tasks);
-        EXPECT_TRUE(ctx.ActiveProject->Stations.AddStation(s)->Save());
+        EXPECT_TRUE(test::save(*ctx.ActiveProject->Stations.AddStation(s)));
     }
 
     // The editors as File > Open gives them.
@@ -780,4 +782,153 @@ TEST(RightsAtEachWrite, ARecordLeftToNobodyOnFileIsOpenToAdministrators)
     ASSERT_TRUE(e->SaveSampleData());
     EXPECT_FALSE(project.closedRecords(4, 1).sample("4_3"));
     EXPECT_TRUE(prompt.records.empty()) << prompt.last()->text.toStdString();
+}
+
+namespace {
+
+// Another program's commit that changes what an editor read, while the
+// editor is open (or its question is shown): the rights to a level its user
+// still passes, or the record's links.
+void otherProgram(Fixture& f, db::SchemaKind kind, const QString& sql)
+{
+    db::Connection other;
+    other.open((kind == db::SchemaKind::Main ? f.ctx.Database : f.ctx.ProjectDatabase).path());
+    other.execScript(sql);
+}
+
+struct ReadCase {
+    const char* Name;
+    // Opens the editor, lets another program change the record, tries the write.
+    std::function<void(Fixture&, TablePrompt&)> Run;
+    const char* Named;  // what the refusal names
+};
+
+const std::vector<ReadCase>& readCases()
+{
+    static const std::vector<ReadCase> all = {
+        {"station editor: restricted to Power Users while open, then Save",
+         [](Fixture& f, TablePrompt&) {
+             auto e = f.stationEditor("4_2");
+             e->NameEdit->setText("ST-B typed");
+             otherProgram(f, db::SchemaKind::Project,
+                          "INSERT INTO TA_StationAccessRights (StationID, Restricted, RestrictionType, "
+                          "RestrictionLevel) VALUES ('4_2', 1, 'Level', 'Power User')");
+             f.snapshot();
+             e->SaveData();
+         },
+         "its access rights"},
+        {"station editor: restricted to its own user while open, then Save",
+         [](Fixture& f, TablePrompt&) {
+             auto e = f.stationEditor("4_2");
+             e->NameEdit->setText("ST-B typed");
+             otherProgram(f, db::SchemaKind::Project,
+                          "INSERT INTO TA_StationAccessRights (StationID, Restricted, RestrictionType) VALUES "
+                          "('4_2', 1, 'Personnel'); INSERT INTO TA_StationAccessPersonnel (StationID, ID) VALUES "
+                          "('4_2', 4)");
+             f.snapshot();
+             e->SaveData();
+         },
+         "its access rights"},
+        {"sample editor: restricted to Power Users while open, then Save",
+         [](Fixture& f, TablePrompt&) {
+             auto e = f.sampleEditor("4_3");
+             e->SampleNumberEdit->setText("S-3 typed");
+             otherProgram(f, db::SchemaKind::Project,
+                          "INSERT INTO TA_SampleAccessRights (USID, Restricted, RestrictionType, RestrictionLevel) "
+                          "VALUES ('4_3', 1, 'Level', 'Power User')");
+             f.snapshot();
+             e->SaveSampleData();
+         },
+         "its access rights"},
+        {"station editor: Link, the sample moved to a closed station while the question was shown",
+         [](Fixture& f, TablePrompt& prompt) {
+             f.station("4_4", "ST-C", {}, {});
+             auto e = f.stationEditor("4_2");
+             e->PickSample = [] { return QString("4_3"); };
+             prompt.DuringQuestion = [&f] {
+                 otherProgram(f, db::SchemaKind::Project,
+                              "UPDATE TA_Sample SET StationID = '4_4' WHERE USID = '4_3'; UPDATE TA_StationUSIDs SET "
+                              "StationID = '4_4' WHERE USID = '4_3'; INSERT INTO TA_StationAccessRights (StationID, "
+                              "Restricted, RestrictionType, RestrictionLevel) VALUES ('4_4', 1, 'Level', "
+                              "'Administrator')");
+                 f.snapshot();
+             };
+             e->LinkSampleBtnClick();
+         },
+         "its station (now ST-C (restricted))"},
+        {"task editor: its list changed while open, then Save",
+         [](Fixture& f, TablePrompt&) {
+             auto e = f.taskEditor();
+             otherProgram(f, db::SchemaKind::Main,
+                          "INSERT INTO TA_ScheduleStations (ProjectID, ScheduleID, Type, ID, StationName) VALUES "
+                          "('P-1', 5, 0, '4_2', 'ST-B')");
+             f.snapshot();
+             e->SaveData();
+         },
+         "its list of stations and samples"},
+    };
+    return all;
+}
+
+}  // namespace
+
+// An editor's write changes what its user changed, judged on what is stored:
+// what the editor read and the database now holds otherwise refuses the
+// write, with words that name what changed, and nothing is written.
+TEST(RightsAtEachWrite, AnEditorsWriteIsRefusedWhenWhatItReadChangedMeanwhile)
+{
+    test::ensureApplication();
+    for (const ReadCase& c : readCases()) {
+        TablePrompt prompt;
+        prompt.answers = {true};
+        Fixture f;
+        f.prompt = &prompt;
+        c.Run(f, prompt);
+        ASSERT_FALSE(f.before.isEmpty()) << c.Name;
+        EXPECT_EQ(f.stored(), f.before) << c.Name;
+        ASSERT_TRUE(prompt.last()) << c.Name;
+        EXPECT_EQ(prompt.last()->caption, kChangedMeanwhile) << c.Name;
+        EXPECT_TRUE(prompt.last()->text.contains(QString::fromLatin1(c.Named))) << c.Name << ": "
+                                                                                << prompt.last()->text.toStdString();
+    }
+}
+
+// The sample editor's No at its close passes the write gate like every other
+// write: an analysis added in this editing whose sample was closed to the
+// user since is kept, and the user is told; one still open goes.
+TEST(RightsAtEachWrite, TheSampleEditorsDiscardKeepsAnAnalysisClosedMeanwhile)
+{
+    test::ensureApplication();
+    for (const bool closed : {false, true}) {
+        test::RecordingPrompt prompt;
+        Fixture f;
+        auto e = f.sampleEditor("4_3");
+        answerLabForm(*e->AdditionalSheet, [](TTAVOLabForm& form) {
+            form.InfoGrid->model()->setText(kLabReferenceRow, grid::kSheetValueColumn, "LAB-PU-1");
+            return form.SaveLabAnalysis();
+        });
+        e->AdditionalSheet->AddBtnClick();
+        const auto analyses = [&] {
+            return std::get<std::int64_t>(
+                *f.ctx.ProjectDatabase.scalar("SELECT count(*) FROM TA_Lab WHERE LabReferenceID = 'LAB-PU-1'"));
+        };
+        ASSERT_EQ(analyses(), 1) << closed;
+        if (closed) f.otherProgramCloses(db::SchemaKind::Project, "TA_SampleAccessRights", "USID", QString("4_3"));
+        prompt.clear();
+        prompt.choices = {Prompt::Answer::No};
+        e->close();
+        EXPECT_FALSE(e->isVisible()) << closed;
+        EXPECT_EQ(analyses(), closed ? 1 : 0) << closed;
+        ASSERT_FALSE(prompt.records.empty()) << closed;
+        const QString question = prompt.records.front().text;
+        if (closed) {
+            EXPECT_FALSE(question.contains("No also deletes")) << question.toStdString();
+            EXPECT_TRUE(question.contains("(restricted)") && question.contains("is kept")) << question.toStdString();
+            EXPECT_EQ(prompt.last()->caption, "Not Deleted");
+        } else {
+            EXPECT_TRUE(question.contains("No also deletes the lab analysis added to this sample since it was last "
+                                          "saved: an analysis without parameter (lab reference LAB-PU-1)."))
+                << question.toStdString();
+        }
+    }
 }

@@ -24,6 +24,7 @@
 #include "support/Unwritable.h"
 #include "support/WidgetTestSupport.h"
 #include "workspace/MapLayers.h"
+#include "support/GatedWrites.h"
 
 #include <gtest/gtest.h>
 
@@ -125,7 +126,7 @@ protected:
         s.USID = usid;
         s.SampleNumber = number;
         s.MediaType = "Soil";
-        ASSERT_TRUE(ctx.ActiveProject->GetSampleList().AddSample(s)->Save());
+        ASSERT_TRUE(test::save(*ctx.ActiveProject->GetSampleList().AddSample(s)));
     }
     // A task of the project in the schedule.
     void storeTask(int scheduleID)
@@ -134,7 +135,7 @@ protected:
         t.ScheduleID = scheduleID;
         t.ProjectID = "P-1";
         t.TaskName = "Task " + QString::number(scheduleID);
-        ASSERT_TRUE(Task(ctx.Database, t).Save());
+        ASSERT_TRUE(test::save(Task(ctx.Database, t)));
         ASSERT_TRUE(ctx.TaskSchedule->LoadTasks());
     }
     QString sampleStation(const QString& usid)
@@ -513,7 +514,7 @@ TEST_F(StationFormTest, AnUnchangedSaveKeepsTimesAndDigits)
     d.AltXCoord = 1.0 / 3.0;
     d.MediaType = "Fluid";
     d.SubMediaType = "Brine";
-    ASSERT_TRUE(ctx.ActiveProject->GetStationList().AddStation(d)->Save());
+    ASSERT_TRUE(test::save(*ctx.ActiveProject->GetStationList().AddStation(d)));
     auto f = openForm("4_1");
     const SAMPLESPACE::TStationData before = f->StationData;
     // Opening a cell's editor and leaving it unchanged changes nothing either.
@@ -648,7 +649,7 @@ TEST_F(StationFormTest, LinksInANewStationGoWithItsFate)
         s.USID = usid;
         s.SampleNumber = QString("S-") + usid;
         s.StationID = "0";
-        ASSERT_TRUE(ctx.ActiveProject->GetSampleList().AddSample(s)->Save());
+        ASSERT_TRUE(test::save(*ctx.ActiveProject->GetSampleList().AddSample(s)));
     }
     {
         auto a = openForm("4_1");
@@ -734,7 +735,7 @@ TEST_F(StationFormTest, LinkAndUnlinkKeepBothSidesConsistent)
     s.USID = "4_9";
     s.SampleNumber = "S-9";
     auto sample = ctx.ActiveProject->GetSampleList().AddSample(s);
-    ASSERT_TRUE(sample->Save());
+    ASSERT_TRUE(test::save(*sample));
 
     {
         auto a = openForm("4_1");
@@ -941,12 +942,12 @@ TEST_F(StationFormTest, TheCOCGetsEachExistingSamplesOwnMedium)
     s.USID = "4_9";
     s.SampleNumber = "S-9";
     s.MediaType = "Soil";
-    ASSERT_TRUE(ctx.ActiveProject->GetSampleList().AddSample(s)->Save());
+    ASSERT_TRUE(test::save(*ctx.ActiveProject->GetSampleList().AddSample(s)));
     s.USID = "4_10";
     s.SampleNumber = "S-10";
     s.MediaType = "Fluid";
     s.SurfaceWater.FluidType = "Leachate";
-    ASSERT_TRUE(ctx.ActiveProject->GetSampleList().AddSample(s)->Save());
+    ASSERT_TRUE(test::save(*ctx.ActiveProject->GetSampleList().AddSample(s)));
     // Read back as the program reads a project: list rows only.
     ctx.ActiveProject->GetSampleList().Reset();
     ASSERT_TRUE(ctx.ActiveProject->GetSampleList().Load());
@@ -996,7 +997,7 @@ TEST_F(StationFormTest, TheSamplesTabHintsAndWordsAndALinkOfAStoredStationLeaves
     s.USID = "4_9";
     s.SampleNumber = "S-9";
     s.StationID = "4_2";
-    ASSERT_TRUE(ctx.ActiveProject->GetSampleList().AddSample(s)->Save());
+    ASSERT_TRUE(test::save(*ctx.ActiveProject->GetSampleList().AddSample(s)));
     prompt.clear();
     prompt.answers = {true};
     a->LinkSampleBtnClick();
@@ -1167,14 +1168,14 @@ TEST_F(StationFormTest, TheTasksTabShowsATaskWithoutAStartDateWithNoDate)
         t.ProjectID = "P-1";
         t.TaskName = "Task " + QString::number(id);
         t.StartDate = start;
-        ASSERT_TRUE(Task(ctx.Database, t).Save());
+        ASSERT_TRUE(test::save(Task(ctx.Database, t)));
     }
     ASSERT_TRUE(ctx.TaskSchedule->LoadTasks());
     SAMPLESPACE::TStationData d;
     d.StationID = "4_1";
     d.Name = "Well";
     d.ScheduleIDs = {7, 8};
-    ASSERT_TRUE(ctx.ActiveProject->Stations.AddStation(d)->Save());
+    ASSERT_TRUE(test::save(*ctx.ActiveProject->Stations.AddStation(d)));
     auto f = openForm("4_1");
     const auto* m = f->TaskSheet->TaskGrid->model();
     ASSERT_EQ(f->TaskSheet->TaskGrid->rowCount(), 2);
@@ -1391,13 +1392,13 @@ TEST_F(StationFormTest, ThePageListsTakeTheGridKeys)
     SAMPLESPACE::TSampleData sample;
     sample.USID = "4_9";
     sample.SampleNumber = "S-9";
-    ASSERT_TRUE(ctx.ActiveProject->GetSampleList().AddSample(sample)->Save());
+    ASSERT_TRUE(test::save(*ctx.ActiveProject->GetSampleList().AddSample(sample)));
     SAMPLESPACE::TStationData d;
     d.StationID = "4_1";
     d.Name = "Well 7";
     d.Equipment = {{"Pump", 1}};
     d.USIDs = {"4_9"};
-    ASSERT_TRUE(ctx.ActiveProject->GetStationList().AddStation(d)->Save());
+    ASSERT_TRUE(test::save(*ctx.ActiveProject->GetStationList().AddStation(d)));
     auto f = openForm("4_1");
     ASSERT_TRUE(test::activate(f.get()));
     f->PageControl1->setCurrentWidget(f->DefaultsSheet);
@@ -1465,7 +1466,7 @@ TEST_F(StationFormTest, LinkAndUnlinkAgreeInTheStoredRowTheDataAndTheListAfterAn
     s.USID = "4_9";
     s.SampleNumber = "S-9";
     s.MediaType = "Soil";
-    ASSERT_TRUE(ctx.ActiveProject->GetSampleList().AddSample(s)->Save());
+    ASSERT_TRUE(test::save(*ctx.ActiveProject->GetSampleList().AddSample(s)));
     // Read back as the program reads a project: list rows only.
     ctx.ActiveProject->GetSampleList().Reset();
     ASSERT_TRUE(ctx.ActiveProject->GetSampleList().Load());
@@ -1774,7 +1775,7 @@ TEST_F(StationFormTest, ASampleMadeForATaskIsTheTasksOwnOnEveryRoad)
     EXPECT_EQ(held, named());
 
     // A task gone meanwhile: nothing is stored naming it.
-    ASSERT_TRUE(ctx.TaskSchedule->GetTaskList().DeleteTask("7"));
+    ASSERT_TRUE(test::deleteFrom(ctx.TaskSchedule->GetTaskList(), "7"));
     prompt.clear();
     const std::int64_t before = count(ctx.ProjectDatabase, "SELECT count(*) FROM TA_Sample");
     EXPECT_TRUE(create(*opened, "NS-3").isEmpty());

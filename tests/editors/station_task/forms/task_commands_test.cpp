@@ -14,6 +14,7 @@
 #include "workspace/forms/ProjectMapForm.h"
 #include "data/Project.h"
 #include "data/Sample.h"
+#include "support/GatedWrites.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +63,7 @@ protected:
         d.ProjectID = project;
         d.TaskName = "Task " + QString::number(id);
         d.Status = status;
-        ASSERT_TRUE(Task(ctx().Database, d).Save());
+        ASSERT_TRUE(test::save(Task(ctx().Database, d)));
         if (restricted)
             ctx().Database.execute("INSERT INTO TA_ScheduleAccessRights (ScheduleID, Restricted, RestrictionType, "
                                    "RestrictionLevel) VALUES (?1, 1, 'Personnel', '')",
@@ -108,7 +109,7 @@ TEST_F(TaskCommandsTest, OpeningFindsTheTaskAndChecksTheAccessRule)
     EXPECT_EQ(opened, (QList<int>{5, 5}));
 
     // With a project open that has no task: nothing to open.
-    for (const char* id : {"5", "6"}) ASSERT_TRUE(ctx().TaskSchedule->GetTaskList().DeleteTask(id));
+    for (const char* id : {"5", "6"}) ASSERT_TRUE(test::deleteFrom(ctx().TaskSchedule->GetTaskList(), id));
     addTask(9, "Open", "P2");
     ASSERT_TRUE(form->OpenProject(0));
     prompt.clear();
@@ -167,7 +168,7 @@ TEST_F(TaskCommandsTest, AWaitingEditorHoldsThePollsAndFindsItsTaskGone)
     EXPECT_TRUE(form->TasksForm->PickPending());
 
     // The task goes while the editor waits: the click creates nothing.
-    ASSERT_TRUE(ctx().TaskSchedule->GetTaskList().DeleteTask("5"));
+    ASSERT_TRUE(test::deleteFrom(ctx().TaskSchedule->GetTaskList(), "5"));
     prompt.clear();
     onEditor = nullptr;
     form->ResumeTaskStationLocation(10, 20);
@@ -211,11 +212,11 @@ TEST_F(TaskCommandsTest, ARecordOpenInAnEditorIsBroughtToTheFrontNotOpenedAgain)
     SAMPLESPACE::TStationData st;
     st.StationID = "99_1";
     st.Name = "North";
-    ASSERT_TRUE(ctx().ActiveProject->Stations.AddStation(st)->Save());
+    ASSERT_TRUE(test::save(*ctx().ActiveProject->Stations.AddStation(st)));
     SAMPLESPACE::TSampleData sa;
     sa.USID = "99_2";
     sa.SampleNumber = "S-2";
-    ASSERT_TRUE(ctx().ActiveProject->Samples.AddSample(sa)->Save());
+    ASSERT_TRUE(test::save(*ctx().ActiveProject->Samples.AddSample(sa)));
     int fronted = 0;
     const auto station = ctx().Editors.hold(RecordKind::Station, "99_1", [&] { ++fronted; });
     const auto sample = ctx().Editors.hold(RecordKind::Sample, "99_2", [&] { ++fronted; });
@@ -358,7 +359,7 @@ TEST_F(TaskCommandsTest, AWaitingEditorComesBackWithItsListsAsStored)
     sa.USID = "99_3";
     sa.SampleNumber = "S-3";
     const std::shared_ptr<Sample> sample = ctx().ActiveProject->Samples.AddSample(sa);
-    ASSERT_TRUE(sample->Save());
+    ASSERT_TRUE(test::save(*sample));
     ASSERT_TRUE(assignSampleToTask(ctx().ProjectDatabase, ctx().Database, *sample, 5,
                                    &ctx().TaskSchedule->GetTaskList(), {ctx().PersonnelID, ctx().AccessLevel}));
 

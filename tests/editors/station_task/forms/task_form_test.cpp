@@ -25,6 +25,7 @@
 #include "support/TestSupport.h"
 #include "support/WidgetTestSupport.h"
 #include "workspace/MapLayers.h"
+#include "support/GatedWrites.h"
 
 #include <gtest/gtest.h>
 
@@ -85,11 +86,11 @@ protected:
         st.MediaType = "Groundwater";
         st.USIDs = {"4_1", "4_2"};
         st.ScheduleIDs = {5};
-        ASSERT_TRUE(ctx.ActiveProject->Stations.AddStation(st)->Save());
+        ASSERT_TRUE(test::save(*ctx.ActiveProject->Stations.AddStation(st)));
         st = {};
         st.StationID = "4_11";
         st.Name = "South Well";
-        ASSERT_TRUE(ctx.ActiveProject->Stations.AddStation(st)->Save());
+        ASSERT_TRUE(test::save(*ctx.ActiveProject->Stations.AddStation(st)));
 
         SAMPLESPACE::TTaskData t;
         t.ScheduleID = 5;
@@ -103,7 +104,7 @@ protected:
         t.StartDate = toDayNumber(QDate(2026, 3, 4), QTime(9, 30));
         t.Stations = {{0, "4_10", "North Well", 1, 2, "Groundwater", 0}, {1, "4_2", "S-2", 0, 0, "Soil", 0}};
         Task task(ctx.Database, t);
-        ASSERT_TRUE(task.Save());
+        ASSERT_TRUE(test::save(task));
         // Notifications arrive with the schedule import.
         ctx.Database.execute("INSERT INTO TA_ScheduleNotification (ScheduleID, NotificationID, Type, Event, Timing, "
                              "Personnel) VALUES (5, 1, 'Email', 'Sample Collected', '1 days after', "
@@ -119,7 +120,7 @@ protected:
         s.USID = usid;
         s.SampleNumber = number;
         s.MediaType = "Soil";
-        ASSERT_TRUE(ctx.ActiveProject->Samples.AddSample(s)->Save());
+        ASSERT_TRUE(test::save(*ctx.ActiveProject->Samples.AddSample(s)));
     }
 
     std::unique_ptr<TTAVOTaskForm> open()
@@ -293,7 +294,7 @@ TEST_F(TaskFormTest, LinkUnlinkSaveAndReopenGiveTheSameList)
         auto d = t->GetData();
         d.Status = "Sample Collected";
         t->SetData(d);
-        ASSERT_TRUE(t->Save());
+        ASSERT_TRUE(test::save(*t));
     }
     ASSERT_TRUE(f->SaveData());
     EXPECT_TRUE(f->DataSaved);
@@ -356,7 +357,7 @@ TEST_F(TaskFormTest, LinkingASampleOfAnotherTaskAsksAndMovesIt)
     SAMPLESPACE::TTaskData other;
     other.ScheduleID = 8;
     other.Stations = {{1, "4_1", "S-1", 0, 0, "Soil", 0}};
-    ASSERT_TRUE(Task(ctx.Database, other).Save());
+    ASSERT_TRUE(test::save(Task(ctx.Database, other)));
     ASSERT_TRUE(ctx.TaskSchedule->LoadTasks());
     auto s = ctx.ActiveProject->Samples.FindSample("4_1");
     auto d = s->GetData();
@@ -364,7 +365,7 @@ TEST_F(TaskFormTest, LinkingASampleOfAnotherTaskAsksAndMovesIt)
     d.XCoord = 10;
     d.YCoord = 20;
     s->SetData(d);
-    ASSERT_TRUE(s->Save());
+    ASSERT_TRUE(test::save(*s));
     // The task the sample's map point carries.
     const auto pointTask = [this] {
         std::vector<ShapePoint> points;
@@ -771,7 +772,7 @@ TEST_F(TaskFormTest, OpeningAListedRecordKeepsTheAccessRule)
     d.AccessRights.RestrictionType = "Personnel";
     d.AccessRights.Personnel = {{7, "Cy", "Dee"}};
     s->SetData(d);
-    ASSERT_TRUE(s->Save());
+    ASSERT_TRUE(test::save(*s));
 
     auto f = open();
     bool ran = false;
@@ -785,7 +786,7 @@ TEST_F(TaskFormTest, OpeningAListedRecordKeepsTheAccessRule)
     EXPECT_TRUE(ran);
 
     // A listed station the project no longer holds is told.
-    ASSERT_TRUE(ctx.ActiveProject->Stations.DeleteStation("4_10"));
+    ASSERT_TRUE(test::deleteFrom(ctx.ActiveProject->Stations, "4_10"));
     f->StationGrid->setCurrentRow(0);
     f->OpenStationBtn->click();
     EXPECT_EQ(prompt.last()->caption, "No Station");
@@ -849,7 +850,7 @@ TEST_F(TaskFormTest, AStationOpenedHereAddsAnalysesAndItsNewSamplesReachTheMapAt
     d.XCoord = -106.505952380952;
     d.YCoord = 35.1304761904762;
     station->SetData(d);
-    ASSERT_TRUE(station->Save());
+    ASSERT_TRUE(test::save(*station));
 
     // The sample's save writes its point to the layer store.
     auto f = open();
@@ -892,7 +893,7 @@ TEST_F(TaskFormTest, EveryAnalysisLineOfAPopulatedSampleOpens)
     d.LabID = 5;
     d.Parameters = {{"Metals", "1", "Amber glass", 500, "mL", "HNO3"}, {"VOC", "2", "Vial", 40, "mL", ""}};
     station->SetData(d);
-    ASSERT_TRUE(station->Save());
+    ASSERT_TRUE(test::save(*station));
     // An analysis of somebody else's already in the project.
     ctx.ProjectDatabase.execute("INSERT INTO TA_SampleLabResultID (USID, LabSampleID, Parameters) "
                                 "VALUES ('4_1', '-4_1', 'Lead')");
