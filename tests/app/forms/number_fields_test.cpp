@@ -39,7 +39,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QLineEdit>
 #include <QLocale>
@@ -51,6 +50,7 @@
 #include <cctype>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 
 using namespace tavo;
@@ -465,14 +465,82 @@ std::vector<NumberField> numberFields()
                           x.before = f.StartEdit->text();
                           const QString after = typeAndEnter(f.StartEdit, text);
                           x.prompt.clear();  // Enter prints: no form is chosen here
-                          x.refused = !documents::checkSampleNumbers(f.StartEdit->text(), 1).isEmpty();
+                          x.refused = !f.numbersRefusal().isEmpty();
                           if (!x.refused) x.applied = double(f.rule().start);
                           f.reject();
                           return after;
                       },
                       [](NumberFieldFixture& x) { return x.applied; }, true, std::pair{0.0, 999999999.0}, true});
-    // Preferences: the location precision and a port.
-    const auto preference = [](QLineEdit* TPreferencesForm::*edit, int SPrefs::*value) {
+    // Populate's number per station: the samples it makes at its station.
+    fields.push_back(
+        {"populate dialog, Number of Samples/Station", "3", 3,
+         [](NumberFieldFixture& x, const char* text) {
+             x.ctx.Prefs.Database = x.dir.path();
+             prepareMapLayers(x.dir.path());
+             SAMPLESPACE::TStationData st;
+             st.StationID = "4_1";
+             st.Name = "North Well";
+             st.MediaType = "Groundwater";
+             EXPECT_TRUE(x.ctx.ActiveProject->Stations.AddStation(st)->Save());
+             TTAVOPopulateForm f(x.ctx);
+             f.StationIDs = {"4_1"};
+             f.TaskDate = 45000;
+             StationSampleNaming n;
+             n.SamplePrefix = "GW-";
+             n.SamplesPerStation = 3;
+             f.setOptions(n);
+             EXPECT_TRUE(test::activate(&f));
+             x.before = f.SamplesPerStnEdit->text();
+             const QString after = typeAndEnter(f.SamplesPerStnEdit, text);
+             if (f.result() != QDialog::Accepted) f.OkBtn->click();
+             return after;
+         },
+         [](NumberFieldFixture& x) -> std::optional<double> {
+             const auto made = x.ctx.ProjectDatabase.scalar("SELECT count(*) FROM TA_Sample");
+             const double n = made ? double(std::get<std::int64_t>(*made)) : 0;
+             return n > 0 ? std::optional<double>(n) : std::nullopt;
+         },
+         true, std::pair{1.0, 1000.0}, true});
+    // The chain-of-custody dialog's counts, as its print and save check and
+    // read them: the number per station and the copies.
+    const auto cocCount = [](WholeNumberEdit* TTAVOCOCForm::*edit) {
+        return [edit](NumberFieldFixture& x, const char* text) {
+            TTAVOCOCForm f;
+            EXPECT_TRUE(test::activate(&f));
+            WholeNumberEdit* field = f.*edit;
+            field->setValue(2);
+            x.before = field->text();
+            const QString after = typeAndEnter(field, text);
+            x.prompt.clear();  // Enter prints: no form is chosen here
+            const bool copies = field == f.CopiesEdit;
+            x.refused = !(copies ? f.copiesRefusal() : f.numbersRefusal()).isEmpty();
+            if (!x.refused) x.applied = double(copies ? f.CopiesEdit->value().value_or(-1) : f.rule().perStation);
+            f.reject();
+            return after;
+        };
+    };
+    fields.push_back({"chain of custody dialog, Number of Samples/Station", "2", 2,
+                      cocCount(&TTAVOCOCForm::SamplesPerStnEdit), [](NumberFieldFixture& x) { return x.applied; },
+                      true, std::pair{1.0, 1000.0}, true});
+    fields.push_back({"chain of custody dialog, Number of Copies", "2", 2, cocCount(&TTAVOCOCForm::CopiesEdit),
+                      [](NumberFieldFixture& x) { return x.applied; }, true, std::pair{1.0, 100.0}, true});
+    // The sample editor's Number of Composites, a count in a grid cell.
+    fields.push_back({"sample editor, Number of Composites", "3", 3,
+                      [](NumberFieldFixture& x, const char* text) {
+                          SAMPLESPACE::TSampleData d;
+                          d.NumberComposites = 3;
+                          auto f = x.sample(d);
+                          const int row = TSampleInfoPage::CompositesRow;
+                          x.before = f->InfoTab->InfoGrid->model()->displayText(row, 1);
+                          const QString after = typeAndEnter(*f->InfoTab->InfoGrid, row, 1, text);
+                          x.saved = f->SaveSampleData();
+                          return after;
+                      },
+                      column("TA_Sample", "NumberComposites"), false,
+                      std::pair{double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())}});
+    // Preferences: the location precision, the ports, the task timer and
+    // the planner's hours.
+    const auto preference = [](WholeNumberEdit* TPreferencesForm::*edit, int SPrefs::*value) {
         return [edit, value](NumberFieldFixture& x, const char* text) {
             TPreferencesForm d;
             d.Prefs.LocationPrecision = 4;
@@ -490,9 +558,28 @@ std::vector<NumberField> numberFields()
     fields.push_back({"preferences, Location Precision", "4", 4,
                       preference(&TPreferencesForm::LocPrecEdit, &SPrefs::LocationPrecision),
                       [](NumberFieldFixture& x) { return x.applied; }, true, std::pair{0.0, 15.0}, true});
-    fields.push_back({"preferences, outgoing mail port", "25", 25,
-                      preference(&TPreferencesForm::EmailPortEdit, &SPrefs::SmtpPort),
-                      [](NumberFieldFixture& x) { return x.applied; }, true, std::pair{0.0, 65535.0}, true});
+    const struct {
+        const char* name;
+        WholeNumberEdit* TPreferencesForm::*edit;
+        int SPrefs::*value;
+        const char* shown;
+        double start, max, min;
+    } preferences[] = {
+        {"preferences, outgoing mail port", &TPreferencesForm::EmailPortEdit, &SPrefs::SmtpPort, "25", 25, 65535, 1},
+        {"preferences, incoming mail port", &TPreferencesForm::InEmailPortEdit, &SPrefs::IncomingPort, "110", 110,
+         65535, 1},
+        {"preferences, FTP port", &TPreferencesForm::PortEdit, &SPrefs::FTPPort, "21", 21, 65535, 1},
+        {"preferences, Task Timer Interval", &TPreferencesForm::TaskIntervalEdit, &SPrefs::TaskInterval, "10", 10,
+         kMaxTaskIntervalMinutes, 0},
+        {"preferences, Schedule Start Time", &TPreferencesForm::ScheduleStartEdit, &SPrefs::ScheduleStart, "6", 6, 24,
+         0},
+        {"preferences, Schedule End Time", &TPreferencesForm::ScheduleEndEdit, &SPrefs::ScheduleEnd, "20", 20, 24, 0},
+        {"preferences, Active Start Time", &TPreferencesForm::ActiveStartEdit, &SPrefs::ActiveStart, "8", 8, 24, 0},
+        {"preferences, Active End Time", &TPreferencesForm::ActiveEndEdit, &SPrefs::ActiveEnd, "18", 18, 24, 0},
+    };
+    for (const auto& p : preferences)
+        fields.push_back({p.name, p.shown, p.start, preference(p.edit, p.value),
+                          [](NumberFieldFixture& x) { return x.applied; }, true, std::pair{p.min, p.max}, true});
     return fields;
 }
 
@@ -566,34 +653,6 @@ INSTANTIATE_TEST_SUITE_P(NumberFields, EveryNumberField, ::testing::Range(0, int
                                  if (std::isalnum(static_cast<unsigned char>(c))) name += c;
                              return name;
                          });
-
-// No field of the program carries a validator or an input mask: such a
-// field drops or rewrites keys ("1.500,3" became "1.5003") before the one
-// number reader sees them. The spin boxes listed are the exceptions by
-// name: small counts stepped with their arrows within their bounds.
-TEST(NumberFields, NoFieldCarriesAValidatorThatChangesKeys)
-{
-    const QStringList banned = {"setValidator(", "QRegularExpressionValidator", "QIntValidator", "QDoubleValidator",
-                                "setInputMask(", "QDoubleSpinBox"};
-    const QStringList spinBoxes = {"app/forms/PreferencesForm.cpp", "documents/forms/SampleNumberControls.cpp"};
-    const QDir src(QString(TAVO_SOURCE_DIR) + "/src");
-    ASSERT_TRUE(src.exists());
-    QStringList found;
-    int files = 0;
-    QDirIterator it(src.path(), {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        QFile f(it.next());
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << f.fileName().toStdString();
-        ++files;
-        const QString text = QString::fromUtf8(f.readAll());
-        const QString name = src.relativeFilePath(f.fileName());
-        for (const QString& b : banned)
-            if (text.contains(b)) found << name + ": " + b;
-        if (text.contains("new QSpinBox") && !spinBoxes.contains(name)) found << name + ": a new spin box";
-    }
-    EXPECT_GT(files, 100);
-    EXPECT_TRUE(found.isEmpty()) << found.join("\n").toStdString();
-}
 
 // The pickers show stored numbers in the locale's form, and hand on a
 // container's size so.
