@@ -23,6 +23,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QTextCharFormat>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -336,6 +337,12 @@ void TTasksForm::FormActivate()
     PlannerPanel->setVisible(m_ctx.Prefs.ShowTaskSchedule);
     const Qt::DayOfWeek firstDay = QLocale().firstDayOfWeek();
     MonthCalendar->setFirstDayOfWeek(firstDay);
+    // Today stays marked in the calendar when the week starts before it.
+    QTextCharFormat todayFormat;
+    todayFormat.setFontWeight(QFont::Bold);
+    todayFormat.setFontUnderline(true);
+    MonthCalendar->setDateTextFormat(QDate(), {});
+    MonthCalendar->setDateTextFormat(QDate::currentDate(), todayFormat);
     FillWeekPlanner(weekStartOf(QDate::currentDate(), firstDay));
 }
 
