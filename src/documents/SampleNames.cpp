@@ -115,9 +115,9 @@ QString checkSampleNumbers(const QString& startText, const QString& perStationTe
 {
     // Typed as the user's locale writes numbers: "1.500" is 1500 under de_DE.
     if (!readWholeNumberIn(startText, 0, kMaxStartingSampleNumber))
-        return refusedWholeNumberText("Starting Sample Number", startText, 0, kMaxStartingSampleNumber);
+        return refusedWholeNumberText(kStartingSampleNumberField, startText, 0, kMaxStartingSampleNumber);
     if (!readWholeNumberIn(perStationText, 1, kMaxSamplesPerStation))
-        return refusedWholeNumberText("Number of Samples/Station", perStationText, 1, kMaxSamplesPerStation);
+        return refusedWholeNumberText(kSamplesPerStationField, perStationText, 1, kMaxSamplesPerStation);
     return {};
 }
 

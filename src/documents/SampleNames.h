@@ -1,6 +1,7 @@
 #pragma once
-// Sample names of the chain-of-custody and label runs: a prefix with an
-// optional station marker, then a number.
+// The names of new samples, whether a chain-of-custody or label run prints
+// them or Populate stores them: a prefix with an optional station marker,
+// then a number.
 
 #include "data/StationTaskRecords.h"
 
@@ -13,8 +14,10 @@
 namespace tavo::documents {
 
 inline constexpr const char* kStationMarker = "[Stn]";
-// The bounds of "Starting Sample Number" and "Number of Samples/Station".
+// The two number fields of the rule, with their bounds.
+inline constexpr const char* kStartingSampleNumberField = "Starting Sample Number";
 inline constexpr int kMaxStartingSampleNumber = 999999999;
+inline constexpr const char* kSamplesPerStationField = "Number of Samples/Station";
 inline constexpr int kMaxSamplesPerStation = 1000;
 
 struct SampleNameRule {

@@ -41,9 +41,10 @@ void SampleNumberControls::build(QWidget* parent)
     auto* f = new QFormLayout;
     SamplePrefixEdit = new QLineEdit(Group);
     SamplesPerStnEdit =
-        new WholeNumberEdit("Number of Samples/Station", 1, documents::kMaxSamplesPerStation, Group);
+        new WholeNumberEdit(documents::kSamplesPerStationField, 1, documents::kMaxSamplesPerStation, Group);
     SamplesPerStnEdit->setValue(1);
-    StartEdit = new WholeNumberEdit("Starting Sample Number", 0, documents::kMaxStartingSampleNumber, Group);
+    StartEdit =
+        new WholeNumberEdit(documents::kStartingSampleNumberField, 0, documents::kMaxStartingSampleNumber, Group);
     StartEdit->setValue(1);
     f->addRow("Prefix:", SamplePrefixEdit);
     f->addRow("Number of Samples/Station:", SamplesPerStnEdit);
@@ -60,10 +61,9 @@ void SampleNumberControls::StationCheckboxClick()
 
 QString SampleNumberControls::numbersRefusal() const
 {
-    WholeNumberEdit* refused = WholeNumberEdit::firstRefused({StartEdit, SamplesPerStnEdit});
-    if (!refused) return {};
-    refused->setFocus();
-    return refused->refusal();
+    const QString refusal = documents::checkSampleNumbers(StartEdit->text(), SamplesPerStnEdit->text());
+    if (!refusal.isEmpty()) (StartEdit->value() ? SamplesPerStnEdit : StartEdit)->setFocus();
+    return refusal;
 }
 
 documents::SampleNameRule SampleNumberControls::rule() const

@@ -426,32 +426,38 @@ std::vector<NumberField> numberFields()
                       [](NumberFieldFixture& x) { return x.applied; }, false, std::nullopt, true});
     fields.push_back({"list filter, Between (Less than)", "", 0, filter("Between", true),
                       [](NumberFieldFixture& x) { return x.applied; }, false, std::nullopt, true});
-    // Populate's starting number: the number of the sample it makes.
+    // Populate, on one station, with the field typed into (start 5, three a
+    // station, as shown); OK makes the samples.
+    const auto populate = [](WholeNumberEdit* TTAVOPopulateForm::*edit) {
+        return [edit](NumberFieldFixture& x, const char* text) {
+            x.ctx.Prefs.Database = x.dir.path();
+            prepareMapLayers(x.dir.path());
+            SAMPLESPACE::TStationData st;
+            st.StationID = "4_1";
+            st.Name = "North Well";
+            st.MediaType = "Groundwater";
+            EXPECT_TRUE(x.ctx.ActiveProject->Stations.AddStation(st)->Save());
+            TTAVOPopulateForm f(x.ctx);
+            f.StationIDs = {"4_1"};
+            f.TaskDate = 45000;
+            StationSampleNaming n;
+            n.SamplePrefix = "GW-";
+            n.StartingSampleNumber = 5;
+            n.SamplesPerStation = 3;
+            f.setOptions(n);
+            EXPECT_TRUE(test::activate(&f));
+            x.before = (f.*edit)->text();
+            const QString after = typeAndEnter(f.*edit, text);
+            if (f.result() != QDialog::Accepted) f.OkBtn->click();
+            return after;
+        };
+    };
+    // Populate's starting number: the number of its first sample.
     fields.push_back(
-        {"populate dialog, Starting Sample Number", "5", 5,
-         [](NumberFieldFixture& x, const char* text) {
-             x.ctx.Prefs.Database = x.dir.path();
-             prepareMapLayers(x.dir.path());
-             SAMPLESPACE::TStationData st;
-             st.StationID = "4_1";
-             st.Name = "North Well";
-             st.MediaType = "Groundwater";
-             EXPECT_TRUE(x.ctx.ActiveProject->Stations.AddStation(st)->Save());
-             TTAVOPopulateForm f(x.ctx);
-             f.StationIDs = {"4_1"};
-             f.TaskDate = 45000;
-             StationSampleNaming n;
-             n.SamplePrefix = "GW-";
-             n.StartingSampleNumber = 5;
-             f.setOptions(n);
-             EXPECT_TRUE(test::activate(&f));
-             x.before = f.StartEdit->text();
-             const QString after = typeAndEnter(f.StartEdit, text);
-             if (f.result() != QDialog::Accepted) f.OkBtn->click();
-             return after;
-         },
+        {"populate dialog, Starting Sample Number", "5", 5, populate(&TTAVOPopulateForm::StartEdit),
          [](NumberFieldFixture& x) -> std::optional<double> {
-             const std::optional<db::Value> name = x.ctx.ProjectDatabase.scalar("SELECT SampleNumber FROM TA_Sample");
+             const std::optional<db::Value> name =
+                 x.ctx.ProjectDatabase.scalar("SELECT SampleNumber FROM TA_Sample ORDER BY rowid");
              if (!name || !std::holds_alternative<QString>(*name)) return std::nullopt;
              return std::get<QString>(*name).mid(3).toDouble();
          },
@@ -473,28 +479,7 @@ std::vector<NumberField> numberFields()
                       [](NumberFieldFixture& x) { return x.applied; }, true, std::pair{0.0, 999999999.0}, true});
     // Populate's number per station: the samples it makes at its station.
     fields.push_back(
-        {"populate dialog, Number of Samples/Station", "3", 3,
-         [](NumberFieldFixture& x, const char* text) {
-             x.ctx.Prefs.Database = x.dir.path();
-             prepareMapLayers(x.dir.path());
-             SAMPLESPACE::TStationData st;
-             st.StationID = "4_1";
-             st.Name = "North Well";
-             st.MediaType = "Groundwater";
-             EXPECT_TRUE(x.ctx.ActiveProject->Stations.AddStation(st)->Save());
-             TTAVOPopulateForm f(x.ctx);
-             f.StationIDs = {"4_1"};
-             f.TaskDate = 45000;
-             StationSampleNaming n;
-             n.SamplePrefix = "GW-";
-             n.SamplesPerStation = 3;
-             f.setOptions(n);
-             EXPECT_TRUE(test::activate(&f));
-             x.before = f.SamplesPerStnEdit->text();
-             const QString after = typeAndEnter(f.SamplesPerStnEdit, text);
-             if (f.result() != QDialog::Accepted) f.OkBtn->click();
-             return after;
-         },
+        {"populate dialog, Number of Samples/Station", "3", 3, populate(&TTAVOPopulateForm::SamplesPerStnEdit),
          [](NumberFieldFixture& x) -> std::optional<double> {
              const auto made = x.ctx.ProjectDatabase.scalar("SELECT count(*) FROM TA_Sample");
              const double n = made ? double(std::get<std::int64_t>(*made)) : 0;

@@ -132,7 +132,7 @@ void TTAVOPopulateForm::OkBtnClick()
         // to since: the user is asked, as the document dialogs ask, and No
         // makes nothing and keeps the dialog open.
         if (!r.MovedNames) break;
-        if (!askMovedNames(*r.MovedNames, r.ServedStations, "Populate Samples")) return;
+        if (r.MovedNames->moved && !askMovedNames(*r.MovedNames, r.ServedStations, "Populate Samples")) return;
         rq.AcceptedNames = r.MovedNames->names;
     }
     if (!r.Ok) {
