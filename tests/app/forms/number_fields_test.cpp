@@ -28,6 +28,7 @@
 #include "app/forms/PreferencesForm.h"
 #include "documents/SampleNames.h"
 #include "documents/forms/COCForm.h"
+#include "documents/forms/LabelForm.h"
 #include "editors/station_task/forms/PopulateForm.h"
 #include "platform/grid/FilterCondition.h"
 #include "support/TypedNumbers.h"
@@ -462,21 +463,6 @@ std::vector<NumberField> numberFields()
              return std::get<QString>(*name).mid(3).toDouble();
          },
          true, std::pair{0.0, 999999999.0}, true});
-    // The chain-of-custody dialog's starting number, as its print and save
-    // check and read it.
-    fields.push_back({"chain of custody dialog, Starting Sample Number", "1", 1,
-                      [](NumberFieldFixture& x, const char* text) {
-                          TTAVOCOCForm f;
-                          EXPECT_TRUE(test::activate(&f));
-                          x.before = f.StartEdit->text();
-                          const QString after = typeAndEnter(f.StartEdit, text);
-                          x.prompt.clear();  // Enter prints: no form is chosen here
-                          x.refused = !f.numbersRefusal().isEmpty();
-                          if (!x.refused) x.applied = double(f.rule().start);
-                          f.reject();
-                          return after;
-                      },
-                      [](NumberFieldFixture& x) { return x.applied; }, true, std::pair{0.0, 999999999.0}, true});
     // Populate's number per station: the samples it makes at its station.
     fields.push_back(
         {"populate dialog, Number of Samples/Station", "3", 3, populate(&TTAVOPopulateForm::SamplesPerStnEdit),
@@ -486,29 +472,51 @@ std::vector<NumberField> numberFields()
              return n > 0 ? std::optional<double>(n) : std::nullopt;
          },
          true, std::pair{1.0, 1000.0}, true});
-    // The chain-of-custody dialog's counts, as its print and save check and
-    // read them: the number per station and the copies.
-    const auto cocCount = [](WholeNumberEdit* TTAVOCOCForm::*edit) {
-        return [edit](NumberFieldFixture& x, const char* text) {
-            TTAVOCOCForm f;
+    // The document dialogs' numbers, as their print and save check and read
+    // them: the starting number, the number per station and the copies, of
+    // the chain-of-custody and the labels dialog alike.
+    enum class DocumentNumber { Start, PerStation, Copies };
+    const auto documentNumber = []<class Form>(Form*, DocumentNumber which, int shown) {
+        return [which, shown](NumberFieldFixture& x, const char* text) {
+            Form f;
             EXPECT_TRUE(test::activate(&f));
-            WholeNumberEdit* field = f.*edit;
-            field->setValue(2);
+            WholeNumberEdit* field = which == DocumentNumber::Start        ? f.StartEdit
+                                     : which == DocumentNumber::PerStation ? f.SamplesPerStnEdit
+                                                                           : f.CopiesEdit;
+            field->setValue(shown);
             x.before = field->text();
             const QString after = typeAndEnter(field, text);
             x.prompt.clear();  // Enter prints: no form is chosen here
-            const bool copies = field == f.CopiesEdit;
+            const bool copies = which == DocumentNumber::Copies;
             x.refused = !(copies ? f.copiesRefusal() : f.numbersRefusal()).isEmpty();
-            if (!x.refused) x.applied = double(copies ? f.CopiesEdit->value().value_or(-1) : f.rule().perStation);
+            if (!x.refused)
+                x.applied = copies                               ? double(f.CopiesEdit->value().value_or(-1))
+                            : which == DocumentNumber::PerStation ? double(f.rule().perStation)
+                                                                  : double(f.rule().start);
             f.reject();
             return after;
         };
     };
-    fields.push_back({"chain of custody dialog, Number of Samples/Station", "2", 2,
-                      cocCount(&TTAVOCOCForm::SamplesPerStnEdit), [](NumberFieldFixture& x) { return x.applied; },
-                      true, std::pair{1.0, 1000.0}, true});
-    fields.push_back({"chain of custody dialog, Number of Copies", "2", 2, cocCount(&TTAVOCOCForm::CopiesEdit),
-                      [](NumberFieldFixture& x) { return x.applied; }, true, std::pair{1.0, 100.0}, true});
+    struct DocumentField {
+        const char* name;
+        DocumentNumber which;
+        const char* shown;
+        int value;
+        double min, max;
+    };
+    const DocumentField documentFields[] = {
+        {"Starting Sample Number", DocumentNumber::Start, "1", 1, 0, 999999999},
+        {"Number of Samples/Station", DocumentNumber::PerStation, "2", 2, 1, 1000},
+        {"Number of Copies", DocumentNumber::Copies, "2", 2, 1, 100},
+    };
+    for (const DocumentField& d : documentFields) {
+        fields.push_back({std::string("chain of custody dialog, ") + d.name, d.shown, double(d.value),
+                          documentNumber(static_cast<TTAVOCOCForm*>(nullptr), d.which, d.value),
+                          [](NumberFieldFixture& x) { return x.applied; }, true, std::pair{d.min, d.max}, true});
+        fields.push_back({std::string("labels dialog, ") + d.name, d.shown, double(d.value),
+                          documentNumber(static_cast<TTAVOLabelForm*>(nullptr), d.which, d.value),
+                          [](NumberFieldFixture& x) { return x.applied; }, true, std::pair{d.min, d.max}, true});
+    }
     // The sample editor's Number of Composites, a count in a grid cell.
     fields.push_back({"sample editor, Number of Composites", "3", 3,
                       [](NumberFieldFixture& x, const char* text) {
