@@ -20,7 +20,9 @@ struct SPrefs {
     QString DefaultLabName;
     int DefaultLabID = 0;
     QString DefaultLabelForm;
-    QString DefaultLabelSize = "Letter";
+    // Empty until the user chooses a paper: the user's locale's is used
+    // (documents::labelPaperSize).
+    QString DefaultLabelSize;
     QString DefaultCOC;
     int DefaultLocalUnits = 1;
     int LocationPrecision = 6;

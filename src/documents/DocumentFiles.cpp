@@ -98,6 +98,40 @@ LabelForms labelForms(const QString& folder)
     return out;
 }
 
+QString paperSizeOf(const QLocale& locale)
+{
+    switch (locale.territory()) {
+    case QLocale::UnitedStates:
+    case QLocale::Canada:
+    case QLocale::Mexico:
+    case QLocale::Belize:
+    case QLocale::Chile:
+    case QLocale::Colombia:
+    case QLocale::CostaRica:
+    case QLocale::ElSalvador:
+    case QLocale::Guatemala:
+    case QLocale::Nicaragua:
+    case QLocale::Panama:
+    case QLocale::Philippines:
+    case QLocale::PuertoRico:
+    case QLocale::Venezuela: return "Letter";
+    default: return "A4";
+    }
+}
+
+QString userPaperSize()
+{
+    const QByteArray paper = qgetenv("LC_PAPER");
+    if (qgetenv("LC_ALL").isEmpty() && !paper.isEmpty()) {
+        // "de_DE.UTF-8", "de_DE@euro": the name before the code set and modifier.
+        const QString name = QString::fromLocal8Bit(paper).section('.', 0, 0).section('@', 0, 0);
+        if (name != "C" && name != "POSIX") return paperSizeOf(QLocale(name));
+    }
+    return paperSizeOf(QLocale());
+}
+
+QString labelPaperSize(const QString& stored) { return stored.isEmpty() ? userPaperSize() : stored; }
+
 int formAfterPaperChange(const QStringList& forms, const QString& chosen, const QString& defaultForm)
 {
     if (!chosen.isEmpty())

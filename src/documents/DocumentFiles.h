@@ -3,6 +3,7 @@
 // and the names under which filled pages are saved.
 
 #include <QString>
+#include <QLocale>
 #include <QStringList>
 
 namespace tavo::documents {
@@ -43,6 +44,18 @@ struct LabelForms {
 };
 LabelForms labelForms(const QString& labelsFolder);
 inline const QStringList kPaperSizes{"Letter", "A4", "Continuous"};
+
+// The paper a locale's country prints on: "Letter" in the Americas' Letter
+// countries (the United States, Canada, Mexico and their neighbours that use
+// it, the Philippines), "A4" everywhere else, a locale of no country too.
+QString paperSizeOf(const QLocale& locale);
+// The user's paper: LC_PAPER's locale when it is set and LC_ALL is not,
+// else the locale the program runs in (QLocale()).
+QString userPaperSize();
+// The paper of the label dialogs and Preferences: the stored DefaultLabelSize
+// when the user chose one of kPaperSizes, else (none chosen: empty) the
+// user's paper. Any other stored text is kept as it is (no paper matches it).
+QString labelPaperSize(const QString& stored);
 
 // The form chosen in a paper's list when the paper changes: the one chosen
 // before when the list has a form of that name, else the default form, else

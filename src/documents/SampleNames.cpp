@@ -14,20 +14,32 @@ QString namePrefix(const SampleNameRule& rule, const QString& station)
 {
     QString prefix = rule.prefix;
     if (rule.addStation) {
+        // The station's name goes only where the marker stands.
         const qsizetype at = prefix.indexOf(QLatin1String(kStationMarker));
-        if (at < 0) prefix += station;
-        else prefix.replace(at, QLatin1String(kStationMarker).size(), station);
+        if (at >= 0) prefix.replace(at, QLatin1String(kStationMarker).size(), station);
     }
     return prefix;
+}
+
+// The first number of station i's names as the rule gives them.
+qint64 ruleBase(const SampleNameRule& rule, int i)
+{
+    return rule.start + (rule.increment ? static_cast<qint64>(i) * rule.perStation : 0);
+}
+
+// "A", "A and B", "A, B and C", "A, B, C, D, E and 7 more".
+QString joinedNames(const QStringList& names)
+{
+    constexpr qsizetype kShown = 5;
+    if (names.size() <= 1) return names.value(0);
+    if (names.size() <= kShown) return names.mid(0, names.size() - 1).join(", ") + " and " + names.last();
+    return names.mid(0, kShown).join(", ") + " and " + QString::number(names.size() - kShown) + " more";
 }
 }  // namespace
 
 QString sampleName(const SampleNameRule& rule, const QString& station, int i, int j)
 {
-    const QString prefix = namePrefix(rule, station);
-    qint64 number = rule.start + j;
-    if (rule.increment) number += static_cast<qint64>(i) * rule.perStation;
-    return prefix + QString::number(number);
+    return namePrefix(rule, station) + QString::number(ruleBase(rule, i) + j);
 }
 
 QStringList runSampleNames(const SampleNameRule& rule, const QStringList& stations, const QStringList& existing)
@@ -39,73 +51,55 @@ QStringList runSampleNames(const SampleNameRule& rule, const QStringList& statio
     return out;
 }
 
-namespace {
-// The number of a name as the rule writes it after prefix: digits, no sign,
-// no leading zero; none for any other name.
-std::optional<qint64> numberAfter(const QString& prefix, const QString& name)
-{
-    if (!name.startsWith(prefix)) return std::nullopt;
-    const QString digits = name.mid(prefix.size());
-    if (digits.isEmpty() || digits.size() > 18 || (digits.size() > 1 && digits[0] == u'0')) return std::nullopt;
-    if (!std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
-        return std::nullopt;
-    return digits.toLongLong();
-}
-
-// The largest number at or above from that names among names carry after prefix.
-template <class Names>
-std::optional<qint64> largestNumber(const QString& prefix, const Names& names, qint64 from)
-{
-    std::optional<qint64> largest;
-    for (const QString& name : names)
-        if (const auto n = numberAfter(prefix, name); n && *n >= from && (!largest || *n > *largest)) largest = n;
-    return largest;
-}
-}  // namespace
-
-SampleNameRule pastExistingNames(const SampleNameRule& rule, const QStringList& stations, const QStringList& taken)
-{
-    std::optional<qint64> largest;
-    for (const QString& station : stations)
-        if (const auto n = largestNumber(namePrefix(rule, station), taken, rule.start); n && (!largest || *n > *largest))
-            largest = n;
-    SampleNameRule out = rule;
-    if (largest) out.start = *largest + 1;
-    return out;
-}
-
 NewSampleNames newSampleNames(const SampleNameRule& rule, const QStringList& stations, const QStringList& taken)
 {
-    const SampleNameRule past = pastExistingNames(rule, stations, taken);
-    QSet<QString> used(taken.begin(), taken.end());
+    const QSet<QString> project(taken.begin(), taken.end());
+    QSet<QString> used = project;  // the project's names and the run's so far
+    QSet<QString> told;
     NewSampleNames out;
+    out.perStation = std::max(rule.perStation, 0);
     for (int i = 0; i < stations.size(); ++i) {
-        const QString prefix = namePrefix(past, stations[i]);
-        qint64 base = past.start + (past.increment ? static_cast<qint64>(i) * past.perStation : 0);
-        QStringList names;
-        for (;;) {
-            names.clear();
-            for (int j = 0; j < past.perStation; ++j) names << prefix + QString::number(base + j);
-            if (std::none_of(names.begin(), names.end(), [&](const QString& n) { return used.contains(n); })) break;
-            // Past every name of this prefix that is in use from here on; a
-            // name of another prefix that happens to equal one moves it by one.
-            base = std::max(base + 1, largestNumber(prefix, used, base).value_or(base) + 1);
+        const QString prefix = namePrefix(rule, stations[i]);
+        const qint64 base = ruleBase(rule, i);
+        for (qint64 n = base; n < base + out.perStation; ++n) {
+            const QString name = prefix + QString::number(n);
+            if (told.contains(name) || !used.contains(name)) continue;
+            told.insert(name);
+            (project.contains(name) ? out.takenNames : out.repeatedNames) << name;
         }
-        for (const QString& n : names) used.insert(n);
-        out.names += names;
+        // The first perStation free numbers in a row from the rule's own:
+        // each number is looked at once.
+        qint64 first = base;
+        for (qint64 n = base; n - first < out.perStation; ++n)
+            if (used.contains(prefix + QString::number(n))) first = n + 1;
+        for (qint64 n = first; n < first + out.perStation; ++n) {
+            const QString name = prefix + QString::number(n);
+            used.insert(name);
+            out.names << name;
+        }
+        if (first != base) out.moved = true;
     }
-    out.moved = out.names != runSampleNames(rule, stations, {});
     return out;
 }
 
-QString numberingMovedText(const QStringList& names)
+QString numberingMovedText(const NewSampleNames& names, const QStringList& stations)
 {
-    const QString shown = names.size() <= 4 ? names.join(", ")
-                                            : names.first() + ", " + names[1] + " ... " + names.last() + " (" +
-                                                  QString::number(names.size()) + " names)";
-    return "The sample numbers were moved: from the starting number on, the names would repeat names that samples "
-           "of the project have already, or one another. The new samples are named " +
-           shown + ".";
+    QStringList why;
+    if (!names.takenNames.isEmpty())
+        why << joinedNames(names.takenNames) +
+                   (names.takenNames.size() == 1 ? " is the name of a sample of the project"
+                                                 : " are names of samples of the project");
+    if (!names.repeatedNames.isEmpty())
+        why << joinedNames(names.repeatedNames) + " would be given to two stations of this run";
+    QStringList lines;
+    const int k = names.perStation;
+    for (int i = 0; i < stations.size() && k > 0 && (i + 1) * k <= names.names.size(); ++i) {
+        const QString first = names.names[i * k], last = names.names[(i + 1) * k - 1];
+        const QString station = stations[i].trimmed().isEmpty() ? QString("(no name)") : stations[i];
+        lines << station + ": " + (k == 1 ? first : first + " to " + last);
+    }
+    return "Not every name that the starting number gives is free: " + why.join("; ") +
+           ". The numbers move on only as far as needed, and the new samples are named:\n" + lines.join("\n");
 }
 
 QString toggleStationMarker(const QString& prefix, bool ticked)
@@ -117,25 +111,13 @@ QString toggleStationMarker(const QString& prefix, bool ticked)
     return out;
 }
 
-std::optional<qint64> parseWholeNumber(const QString& text)
-{
-    const QString t = text.trimmed();
-    if (t.isEmpty()) return std::nullopt;
-    for (qsizetype k = 0; k < t.size(); ++k)
-        if (!t[k].isDigit() && !(k == 0 && (t[k] == u'-' || t[k] == u'+'))) return std::nullopt;
-    bool ok = false;
-    const qint64 v = t.toLongLong(&ok);
-    if (!ok) return std::nullopt;
-    return v;
-}
-
-QString checkSampleNumbers(const QString& startText, int perStation)
+QString checkSampleNumbers(const QString& startText, const QString& perStationText)
 {
     // Typed as the user's locale writes numbers: "1.500" is 1500 under de_DE.
-    const std::optional<int> start = readWholeNumber(startText);
-    if (!start || *start < 0 || *start > 999999999)
-        return "The starting sample number \"" + startText + "\" is not a whole number from 0 to 999999999.";
-    if (perStation < 1 || perStation > 1000) return "The number of samples per station must be from 1 to 1000.";
+    if (!readWholeNumberIn(startText, 0, kMaxStartingSampleNumber))
+        return refusedWholeNumberText(kStartingSampleNumberField, startText, 0, kMaxStartingSampleNumber);
+    if (!readWholeNumberIn(perStationText, 1, kMaxSamplesPerStation))
+        return refusedWholeNumberText(kSamplesPerStationField, perStationText, 1, kMaxSamplesPerStation);
     return {};
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// Sample names of the chain-of-custody and label runs: a prefix with an
-// optional station marker, then a number.
+// The names of new samples, whether a chain-of-custody or label run prints
+// them or Populate stores them: a prefix with an optional station marker,
+// then a number.
 
 #include "data/StationTaskRecords.h"
 
@@ -13,6 +14,11 @@
 namespace tavo::documents {
 
 inline constexpr const char* kStationMarker = "[Stn]";
+// The two number fields of the rule, with their bounds.
+inline constexpr const char* kStartingSampleNumberField = "Starting Sample Number";
+inline constexpr int kMaxStartingSampleNumber = 999999999;
+inline constexpr const char* kSamplesPerStationField = "Number of Samples/Station";
+inline constexpr int kMaxSamplesPerStation = 1000;
 
 struct SampleNameRule {
     QString prefix;
@@ -22,49 +28,47 @@ struct SampleNameRule {
     int perStation = 1;       // "Number of Samples/Station"
 };
 
-// The name of sample j (from 0) of station i (from 0). With "Add station
-// name", the first marker of the prefix becomes the station name; a prefix
-// without a marker takes the station name at its end.
+// The name of sample j (from 0) of station i (from 0) as the rule gives it.
+// With "Add station name", the first marker of the prefix becomes the
+// station name; a prefix without a marker stays as it is. The number is the
+// start + j, and + i * perStation more with "Increment".
 QString sampleName(const SampleNameRule& rule, const QString& station, int i, int j);
 
-// Every name of a run in order: perStation names for each station, then the
-// existing samples.
+// Every name of a run as the rule gives it, in order: perStation names for
+// each station, then the existing samples.
 QStringList runSampleNames(const SampleNameRule& rule, const QStringList& stations, const QStringList& existing);
 
-// The rule with its start moved past the existing names: when a name among
-// taken is one that the rule makes for a station of the run (its prefix,
-// then a whole number at or above the start), the new samples are numbered
-// from one past the largest such number, so that no new name equals an
-// existing one. Otherwise the rule as it is.
-SampleNameRule pastExistingNames(const SampleNameRule& rule, const QStringList& stations, const QStringList& taken);
-
-// The names of a run's new samples, perStation for each station in order.
-// None equals a name among taken (every sample of the project, whatever
-// station or task it belongs to, or none) nor another name of the run: the
-// start moves past the taken names as pastExistingNames does, and a station
-// whose names the run has made already (two stations without their names in
-// the prefix, numbered from the same start) numbers on past them. moved
-// tells that the names are not the ones the rule gives as it stands.
+// The names of a run's new samples: the one naming rule of every new sample,
+// whether a chain-of-custody or label run prints it or Populate stores it.
+// perStation names for each station in order, each station's numbers one
+// after another. None equals a name among taken (every sample of the
+// project, whatever station or task it belongs to, or none, closed ones
+// included) nor another name of the run. A station whose names are free
+// keeps the names the rule gives; one whose names are not moves its numbers
+// on only as far as needed, to the first run of perStation free numbers.
 struct NewSampleNames {
     QStringList names;
+    int perStation = 1;
+    // The names are not the ones the rule gives as it stands.
     bool moved = false;
+    // The rule's names that samples of the project have already, and those
+    // that it gives to two stations of the run, in the order met.
+    QStringList takenNames;
+    QStringList repeatedNames;
 };
 NewSampleNames newSampleNames(const SampleNameRule& rule, const QStringList& stations, const QStringList& taken);
 
-// What the dialogs say before a run whose numbering moved: the names the
-// rule would have given are taken, and the names the new samples get
-// instead (all of a short list, the first two and the last of a long one).
-QString numberingMovedText(const QStringList& names);
+// What is said before a run whose numbering moved: which of the rule's
+// names collided, and each station's first and last new name.
+QString numberingMovedText(const NewSampleNames& names, const QStringList& stations);
 
 // The prefix after "Add station name" is ticked (marker appended) or
 // unticked (first marker removed).
 QString toggleStationMarker(const QString& prefix, bool ticked);
 
-// A whole number written in plain decimal (blanks around it allowed), or nothing.
-std::optional<qint64> parseWholeNumber(const QString& text);
-
-// Checks the sample-number options before a run: the message to show, or empty.
-QString checkSampleNumbers(const QString& startText, int perStation);
+// Checks the sample-number options before a run, as typed: the refusal to
+// show (the field named), or empty.
+QString checkSampleNumbers(const QString& startText, const QString& perStationText);
 
 // The three columns a run prints of a station's or task's parameters, one
 // entry per parameter: sequence numbers, analyses and preservatives.

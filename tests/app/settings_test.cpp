@@ -18,7 +18,7 @@ TEST(Settings, MissingFileGivesEveryDefault)
     const SPrefs p = LoadSettingsFile(settingsFilePath());
     EXPECT_EQ(p.Database, defaultDatabaseFolder());
     EXPECT_EQ(p.Datastore, defaultDatastoreFolder());
-    EXPECT_EQ(p.DefaultLabelSize, "Letter");
+    EXPECT_EQ(p.DefaultLabelSize, "");  // none chosen: the locale's paper
     EXPECT_EQ(p.CountryCode, "1");
     EXPECT_EQ(p.TaskInterval, 10);
     EXPECT_EQ(p.SmtpPort, 25);

@@ -3,6 +3,7 @@
 // LibreOffice, pdftotext and zbarimg.
 
 #include "support/OfficeFixtures.h"
+#include "support/SampleNamingCases.h"
 #include "support/TestSupport.h"
 
 #include "app/AccessLevels.h"
@@ -127,7 +128,7 @@ TEST(SampleNames, RuleTable)
     } cases[] = {
         {"MW-[Stn]-", true, true, 0, 1, "MW-North-2"},  {"MW-[Stn]-", true, true, 1, 0, "MW-South-3"},
         {"MW-[Stn]-", true, false, 1, 1, "MW-South-2"}, {"MW-", false, false, 1, 0, "MW-1"},
-        {"MW-", true, false, 1, 0, "MW-South1"},         // no marker: the station name goes at the end
+        {"MW-", true, false, 1, 0, "MW-1"},              // no marker: no place for the station name
         {"[Stn][Stn]-", true, false, 0, 0, "North[Stn]-1"},  // only the first marker
         {"S", false, true, 1, 1, "S4"},
     };
@@ -142,10 +143,33 @@ TEST(SampleNames, RuleTable)
     EXPECT_EQ(toggleStationMarker("MW-", true), "MW-[Stn]");
     EXPECT_EQ(toggleStationMarker("A[Stn]B[Stn]", false), "AB[Stn]");
     EXPECT_EQ(toggleStationMarker("MW-", false), "MW-");
-    EXPECT_EQ(checkSampleNumbers("12", 3), "");
-    EXPECT_NE(checkSampleNumbers("1.5", 3), "");
-    EXPECT_NE(checkSampleNumbers("", 3), "");
-    EXPECT_NE(checkSampleNumbers("1", 0), "");
+}
+
+// The starting number and the number per station as typed, read by the one
+// number reader; a refusal names the field and its range in the locale's
+// form.
+TEST(SampleNames, NumbersAreReadAsTypedAndRefusedByName)
+{
+    const test::DefaultLocale german("de_DE");
+    const struct {
+        const char* start;
+        const char* perStation;
+        const char* refusal;  // empty: taken
+    } cases[] = {
+        {"12", "3", ""},
+        {"1.500", "1.000", ""},
+        {"1,5", "3", "\"1,5\" is not a whole number. Enter a whole number from 0 to 999.999.999 in \"Starting "
+                     "Sample Number\"."},
+        {"1000000000", "3", "\"1000000000\" is too large. Enter a whole number from 0 to 999.999.999 in "
+                            "\"Starting Sample Number\"."},
+        {"", "3", "\"Starting Sample Number\" is empty. Enter a whole number from 0 to 999.999.999 in it."},
+        {"1", "0", "\"0\" is too small. Enter a whole number from 1 to 1.000 in \"Number of Samples/Station\"."},
+        {"1", "1,5", "\"1,5\" is not a whole number. Enter a whole number from 1 to 1.000 in \"Number of "
+                     "Samples/Station\"."},
+        {"1", "zwei", "\"zwei\" is not a number. Enter a whole number from 1 to 1.000 in \"Number of "
+                      "Samples/Station\"."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(checkSampleNumbers(c.start, c.perStation), c.refusal) << c.start << " " << c.perStation;
 }
 
 TEST(DocumentFiles, PagesNamesAndExtensions)
@@ -375,52 +399,61 @@ TEST(ChainOfCustody, RowsOfExistingSamplesCarryTheirOwnTimeAndPeople)
     EXPECT_EQ(value(bare, "Time01"), "");
 }
 
-// New samples are numbered past the names the station or task has already:
-// no new name equals an existing one.
 // No new name of a run equals a name the project has (the station's own
-// samples, a task's, one linked to nothing) or another name of the run; the
-// run tells when the numbering moved.
-TEST(SampleNames, NewNamesNumberedPastExistingOnes)
+// samples, a task's, one linked to nothing, a closed one) or another name of
+// the run; names move only as far as needed, and the run tells when they
+// moved.
+TEST(SampleNames, NewNamesTakeNoNameOfTheProjectNorOfTheRun)
 {
-    const struct {
-        const char* what;
-        SampleNameRule rule;
-        QStringList stations, taken, expected;
-        bool moved;
-    } cases[] = {
-        {"start 1 meets GW-1", {"GW-", false, false, 1, 2}, {"A"}, {"GW-1"}, {"GW-2", "GW-3"}, true},
-        {"past the largest", {"GW-", false, false, 1, 1}, {"A"}, {"GW-3", "GW-1", "other-9"}, {"GW-4"}, true},
-        {"a start past them stays", {"GW-", false, false, 10, 1}, {"A"}, {"GW-3"}, {"GW-10"}, false},
-        {"names of another form do not count", {"GW-", false, false, 1, 1}, {"A"}, {"GW-01", "GW-1a", "GW--2"},
-         {"GW-1"}, false},
-        {"station names", {"[Stn]-", true, false, 1, 1}, {"N", "S"}, {"S-1"}, {"N-2", "S-2"}, true},
-        {"across stations", {"MW", false, true, 1, 2}, {"N", "S"}, {"MW2"}, {"MW3", "MW4", "MW5", "MW6"}, true},
-        // The station's list is empty; the project holds a task's sample S-3
-        // and one linked to nothing, S-4.
-        {"the project's other samples", {"S-", false, false, 1, 4}, {"ST-A"}, {"S-3", "S-4"},
-         {"S-5", "S-6", "S-7", "S-8"}, true},
-        {"two stations, one prefix", {"GW-", false, false, 4, 1}, {"ST-A", "ST-B"}, {}, {"GW-4", "GW-5"}, true},
-        {"two stations, one prefix, a taken name", {"GW-", false, false, 4, 2}, {"ST-A", "ST-B"}, {"GW-5"},
-         {"GW-6", "GW-7", "GW-8", "GW-9"}, true},
-        {"two stations of one name", {"[Stn]-", true, false, 1, 1}, {"N", "N"}, {}, {"N-1", "N-2"}, true},
-        {"increment keeps them apart", {"GW-", false, true, 4, 1}, {"ST-A", "ST-B"}, {}, {"GW-4", "GW-5"}, false},
-        {"prefixes that meet", {"[Stn]", true, false, 1, 11}, {"A1", "A"}, {},
-         {"A11", "A12", "A13", "A14", "A15", "A16", "A17", "A18", "A19", "A110", "A111", "A112", "A113", "A114",
-          "A115", "A116", "A117", "A118", "A119", "A120", "A121", "A122"},
-         true},
-    };
-    for (const auto& c : cases) {
+    for (const test::SampleNamingCase& c : test::sampleNamingCases()) {
         SCOPED_TRACE(c.what);
         const NewSampleNames names = newSampleNames(c.rule, c.stations, c.taken);
         EXPECT_EQ(names.names, c.expected);
         EXPECT_EQ(names.moved, c.moved);
+        EXPECT_EQ(names.moved, !names.takenNames.isEmpty() || !names.repeatedNames.isEmpty());
         for (const QString& n : names.names) {
             EXPECT_FALSE(c.taken.contains(n)) << n.toStdString();
             EXPECT_EQ(names.names.count(n), 1) << n.toStdString();
         }
     }
-    EXPECT_TRUE(numberingMovedText({"S-5", "S-6"}).endsWith("are named S-5, S-6."));
-    EXPECT_TRUE(numberingMovedText({"S-5", "S-6", "S-7", "S-8", "S-9"}).endsWith("S-5, S-6 ... S-9 (5 names)."));
+}
+
+// The question before a run whose names moved: which of the rule's names
+// collided (with the project's or within the run), and each station's first
+// and last new name, a long run included.
+TEST(SampleNames, TheQuestionNamesTheCollisionsAndEachStationsNewNames)
+{
+    const struct {
+        const char* what;
+        SampleNameRule rule;
+        QStringList stations, taken;
+        QString text;
+    } cases[] = {
+        {"taken by the project", {"S-", false, false, 1, 4}, {"ST-A"}, {"S-3", "S-4"},
+         "Not every name that the starting number gives is free: S-3 and S-4 are names of samples of the project. "
+         "The numbers move on only as far as needed, and the new samples are named:\nST-A: S-5 to S-8"},
+        {"given twice in the run", {"GW-", false, false, 4, 1}, {"ST-A", "ST-B"}, {},
+         "Not every name that the starting number gives is free: GW-4 would be given to two stations of this run. "
+         "The numbers move on only as far as needed, and the new samples are named:\nST-A: GW-4\nST-B: GW-5"},
+        {"both", {"GW-", false, false, 1, 3}, {"ST-A", "ST-B", ""}, {"GW-1", "GW-2"},
+         "Not every name that the starting number gives is free: GW-1 and GW-2 are names of samples of the "
+         "project; GW-3 would be given to two stations of this run. The numbers move on only as far as needed, and "
+         "the new samples are named:\nST-A: GW-3 to GW-5\nST-B: GW-6 to GW-8\n(no name): GW-9 to GW-11"},
+        {"many taken", {"GW-", false, false, 1, 7}, {"ST-A"}, {"GW-7", "GW-6", "GW-5", "GW-4", "GW-3", "GW-2", "GW-1"},
+         "Not every name that the starting number gives is free: GW-1, GW-2, GW-3, GW-4, GW-5 and 2 more are names "
+         "of samples of the project. The numbers move on only as far as needed, and the new samples are "
+         "named:\nST-A: GW-8 to GW-14"},
+        {"a long run whose prefixes meet", {"[Stn]", true, false, 3, 101}, {"A1", "A"}, {},
+         "Not every name that the starting number gives is free: A13, A14, A15, A16, A17 and 2 more would be given "
+         "to two stations of this run. The numbers move on only as far as needed, and the new samples are "
+         "named:\nA1: A13 to A1103\nA: A200 to A300"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const NewSampleNames names = newSampleNames(c.rule, c.stations, c.taken);
+        EXPECT_TRUE(names.moved);
+        EXPECT_EQ(numberingMovedText(names, c.stations), c.text);
+    }
 }
 
 namespace {

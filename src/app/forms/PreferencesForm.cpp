@@ -16,6 +16,7 @@
 #include "platform/gui/grid/GridComboBox.h"
 #include "platform/gui/TransferWindow.h"
 #include "platform/net/Smtp.h"
+#include "documents/DocumentFiles.h"
 #include "platform/text/Numbers.h"
 #include "platform/ui/Help.h"
 #include "platform/ui/Prompt.h"
@@ -35,7 +36,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -51,9 +51,9 @@ namespace {
 constexpr int kHelpContext = 80;
 constexpr int kMaxTaskInterval = kMaxTaskIntervalMinutes;
 
-// A whole number's field: what is typed stays as typed, and OK reads it as
-// the user's locale writes numbers.
-QLineEdit* digitsEdit(QWidget* parent) { return new QLineEdit(parent); }
+// The lowest and highest port.
+constexpr int kFirstPort = 1;
+constexpr int kLastPort = 65535;
 
 QLineEdit* passwordEdit(QWidget* parent)
 {
@@ -62,12 +62,6 @@ QLineEdit* passwordEdit(QWidget* parent)
     return e;
 }
 
-QSpinBox* spin(QWidget* parent, int max)
-{
-    auto* s = new QSpinBox(parent);
-    s->setRange(0, max);
-    return s;
-}
 
 // Windows colour values are 0x00BBGGRR.
 QColor fromColorRef(int c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
@@ -155,7 +149,7 @@ void TPreferencesForm::buildBasicPage()
     DefaultLabelFormCombo = new QComboBox(defs);
     DefaultLocalUnitsCombo = new QComboBox(defs);
     DefaultLocalUnitsCombo->addItems({"Feet", "Meters"});
-    LocPrecEdit = digitsEdit(defs);
+    LocPrecEdit = new WholeNumberEdit("Location Precision", 0, kMaxDecimals, defs);
     connect(LabCombo, &QComboBox::activated, this, [this](int i) { guarded([this, i] { LabComboSelect(i); }); });
     connect(DefaultLabelCombo, &QComboBox::activated, this,
             [this] { guarded([this] { DefaultLabelComboChange(); }); });
@@ -200,7 +194,7 @@ void TPreferencesForm::buildInternetPage()
 
     auto* in = new QGroupBox("Incoming Email Settings", page);
     InEmailHostEdit = new QLineEdit(in);
-    InEmailPortEdit = digitsEdit(in);
+    InEmailPortEdit = new WholeNumberEdit("Port (Incoming Email Settings)", kFirstPort, kLastPort, in);
     InEmailUsernameEdit = new QLineEdit(in);
     InEmailPasswordEdit = passwordEdit(in);
     InEmailUseTLSCheckbox = new QCheckBox("Use TLS / SSL", in);
@@ -215,7 +209,7 @@ void TPreferencesForm::buildInternetPage()
 
     auto* out = new QGroupBox("Outgoing Email Settings", page);
     EmailHostEdit = new QLineEdit(out);
-    EmailPortEdit = digitsEdit(out);
+    EmailPortEdit = new WholeNumberEdit("Port (Outgoing Email Settings)", kFirstPort, kLastPort, out);
     EmailUsernameEdit = new QLineEdit(out);
     EmailPasswordEdit = passwordEdit(out);
     EmailUseTLSCheckbox = new QCheckBox("Use TLS / SSL", out);
@@ -230,7 +224,7 @@ void TPreferencesForm::buildInternetPage()
 
     auto* ftp = new QGroupBox("FTP Settings", page);
     ServerEdit = new QLineEdit(ftp);
-    PortEdit = digitsEdit(ftp);
+    PortEdit = new WholeNumberEdit("Port (FTP Settings)", kFirstPort, kLastPort, ftp);
     UsernameEdit = new QLineEdit(ftp);
     FTPPasswordEdit = passwordEdit(ftp);
     FTPTestBtn = new QPushButton("Test Settings", ftp);
@@ -255,13 +249,13 @@ void TPreferencesForm::buildTasksPage()
 {
     auto* page = new QWidget;
     auto* box = new QGroupBox("Tasks", page);
-    TaskIntervalEdit = spin(box, kMaxTaskInterval);
+    TaskIntervalEdit = new WholeNumberEdit("Task Timer Interval (mins)", 0, kMaxTaskInterval, box);
     ShowTasksCheckBox = new QCheckBox("Show Tasks on Startup", box);
     ShowTaskScheduleCheckbox = new QCheckBox("Show Task Schedule", box);
-    ScheduleStartEdit = spin(box, 24);
-    ScheduleEndEdit = spin(box, 24);
-    ActiveStartEdit = spin(box, 24);
-    ActiveEndEdit = spin(box, 24);
+    ScheduleStartEdit = new WholeNumberEdit("Schedule Start Time", 0, 24, box);
+    ScheduleEndEdit = new WholeNumberEdit("Schedule End Time", 0, 24, box);
+    ActiveStartEdit = new WholeNumberEdit("Active Start Time", 0, 24, box);
+    ActiveEndEdit = new WholeNumberEdit("Active End Time", 0, 24, box);
     NonCompliantBtn = new QPushButton("Non-compliant", box);
     NonCompliantColor = new QLabel(box);
     NonCompliantColor->setFixedSize(48, 22);
@@ -413,7 +407,10 @@ void TPreferencesForm::FormActivate()
     PasswordEdit->setText(p.Password);
     m_savedCoc = p.DefaultCOC;
     m_savedLabelForm = p.DefaultLabelForm;
-    DefaultLabelCombo->setCurrentIndex(QStringList{"Letter", "A4", "Continuous"}.indexOf(p.DefaultLabelSize));
+    // No paper chosen yet: the one of the user's locale is shown, and kept
+    // unchosen unless the user picks another.
+    m_shownPaper = documents::labelPaperSize(p.DefaultLabelSize);
+    DefaultLabelCombo->setCurrentIndex(int(documents::kPaperSizes.indexOf(m_shownPaper)));
 
     LabCombo->clearRows();
     int selected = -1;
@@ -429,7 +426,7 @@ void TPreferencesForm::FormActivate()
 
     OpenLastProjectCheckbox->setChecked(p.OpenLastProject);
     DisplayPromptCheckbox->setChecked(p.DisplayPrompts);
-    LocPrecEdit->setText(QString::number(p.LocationPrecision));
+    LocPrecEdit->setValue(p.LocationPrecision);
     DefaultLocalUnitsCombo->setCurrentIndex(p.DefaultLocalUnits != 0 ? 1 : 0);
 
     m_labelForms = listLabelForms(p.Datastore);
@@ -437,17 +434,17 @@ void TPreferencesForm::FormActivate()
 
     ServiceEmailEdit->setText(p.ServiceEmail);
     EmailHostEdit->setText(p.SmtpHost);
-    EmailPortEdit->setText(QString::number(p.SmtpPort));
+    EmailPortEdit->setValue(p.SmtpPort);
     EmailUsernameEdit->setText(p.SmtpUsername);
     EmailPasswordEdit->setText(p.SmtpPassword);
     EmailUseTLSCheckbox->setChecked(p.SmtpUseTLS);
     InEmailHostEdit->setText(p.IncomingHost);
-    InEmailPortEdit->setText(QString::number(p.IncomingPort));
+    InEmailPortEdit->setValue(p.IncomingPort);
     InEmailUsernameEdit->setText(p.IncomingUsername);
     InEmailPasswordEdit->setText(p.IncomingPassword);
     InEmailUseTLSCheckbox->setChecked(p.IncomingUseTLS);
     ServerEdit->setText(p.FTPServer);
-    PortEdit->setText(QString::number(p.FTPPort));
+    PortEdit->setValue(p.FTPPort);
     UsernameEdit->setText(p.FTPUsername);
     FTPPasswordEdit->setText(p.FTPPassword);
     CompanyEdit->setText(p.CompanyName);
@@ -476,13 +473,16 @@ void TPreferencesForm::FormActivate()
     const QFileInfo autoLogin(m_autoLoginPath);
     ClearAutoLoginBtn->setEnabled(autoLogin.isFile() && autoLogin.isReadable() && autoLogin.isWritable());
 
-    TaskIntervalEdit->setValue(p.TaskInterval);
+    // A stored value beyond what the field takes shows the value OK stores
+    // instead, and the note below says so.
+    const auto show = [](WholeNumberEdit* e, int v) { e->setValue(std::clamp(v, e->minimum(), e->maximum())); };
+    show(TaskIntervalEdit, p.TaskInterval);
     ShowTasksCheckBox->setChecked(p.ShowTasks);
     ShowTaskScheduleCheckbox->setChecked(p.ShowTaskSchedule);
-    ScheduleStartEdit->setValue(p.ScheduleStart);
-    ScheduleEndEdit->setValue(p.ScheduleEnd);
-    ActiveStartEdit->setValue(p.ActiveStart);
-    ActiveEndEdit->setValue(p.ActiveEnd);
+    show(ScheduleStartEdit, p.ScheduleStart);
+    show(ScheduleEndEdit, p.ScheduleEnd);
+    show(ActiveStartEdit, p.ActiveStart);
+    show(ActiveEndEdit, p.ActiveEnd);
     setSwatch(p.NonCompliantColor);
     // A stored value the controls cannot hold is not changed silently.
     if (const QStringList notes = prefsBeyondControls(p); !notes.isEmpty())
@@ -518,26 +518,16 @@ void TPreferencesForm::OkBtnClick()
         reject();  // nothing is taken back
         return;
     }
-    // Every number first, so a bad one changes nothing and keeps the dialog open.
-    struct Number {
-        QLineEdit* edit;
-        const char* what;
-        int max;
-        int value = 0;
-    };
-    Number numbers[] = {{LocPrecEdit, "Location Precision", kMaxDecimals},
-                        {EmailPortEdit, "outgoing mail port", 65535},
-                        {InEmailPortEdit, "incoming mail port", 65535},
-                        {PortEdit, "FTP port", 65535}};
-    for (Number& n : numbers) {
-        const auto v = readWholeNumber(n.edit->text());
-        if (!v || *v < 0 || *v > n.max) {
-            Prompt::current().message(QString("The %1 must be a whole number from 0 to %2.").arg(n.what).arg(n.max),
-                                      "Preferences", Prompt::Icon::Warning);
-            n.edit->setFocus();
-            return;
-        }
-        n.value = int(*v);
+    // Every number first, so a bad one changes nothing and keeps the dialog
+    // open on the field, which the refusal names.
+    if (WholeNumberEdit* refused = WholeNumberEdit::firstRefused(
+            {LocPrecEdit, EmailPortEdit, InEmailPortEdit, PortEdit, TaskIntervalEdit, ScheduleStartEdit,
+             ScheduleEndEdit, ActiveStartEdit, ActiveEndEdit})) {
+        for (int i = 0; i < PageControl->count(); ++i)
+            if (PageControl->widget(i)->isAncestorOf(refused)) PageControl->setCurrentIndex(i);
+        refused->setFocus();
+        Prompt::current().message(refused->refusal(), "Preferences", Prompt::Icon::Warning);
+        return;
     }
     // A folder that cannot serve is not taken over: the next start would
     // find no data there.
@@ -580,27 +570,28 @@ void TPreferencesForm::OkBtnClick()
         }
     }
     p.DefaultCOC = FormCombo->currentText();
-    p.DefaultLabelSize = DefaultLabelCombo->currentText();
+    if (!(p.DefaultLabelSize.isEmpty() && DefaultLabelCombo->currentText() == m_shownPaper))
+        p.DefaultLabelSize = DefaultLabelCombo->currentText();
     p.DefaultLabelForm = DefaultLabelFormCombo->currentText();
     p.OpenLastProject = OpenLastProjectCheckbox->isChecked();
     p.DisplayPrompts = DisplayPromptCheckbox->isChecked();
-    p.LocationPrecision = numbers[0].value;
+    p.LocationPrecision = *LocPrecEdit->value();
     p.DefaultLocalUnits = DefaultLocalUnitsCombo->currentIndex() == 1 ? 1 : 0;
     p.ServiceEmail = ServiceEmailEdit->text();
     // A server name of blanks is no name: it is stored empty, which is what
     // switches the polls off, rather than kept to fail at every tick.
     p.SmtpHost = EmailHostEdit->text().trimmed();
-    p.SmtpPort = numbers[1].value;
+    p.SmtpPort = *EmailPortEdit->value();
     p.SmtpUsername = EmailUsernameEdit->text();
     p.SmtpPassword = EmailPasswordEdit->text();
     p.SmtpUseTLS = EmailUseTLSCheckbox->isChecked();
     p.IncomingHost = InEmailHostEdit->text().trimmed();
-    p.IncomingPort = numbers[2].value;
+    p.IncomingPort = *InEmailPortEdit->value();
     p.IncomingUsername = InEmailUsernameEdit->text();
     p.IncomingPassword = InEmailPasswordEdit->text();
     p.IncomingUseTLS = InEmailUseTLSCheckbox->isChecked();
     p.FTPServer = ServerEdit->text().trimmed();
-    p.FTPPort = numbers[3].value;
+    p.FTPPort = *PortEdit->value();
     p.FTPUsername = UsernameEdit->text();
     p.FTPPassword = FTPPasswordEdit->text();
     p.CompanyName = CompanyEdit->text();
@@ -615,13 +606,13 @@ void TPreferencesForm::OkBtnClick()
     p.State = StateEdit->text();
     p.Country = CountryEdit->text();
     p.PostalCode = PostalEdit->text();
-    p.TaskInterval = TaskIntervalEdit->value();
+    p.TaskInterval = *TaskIntervalEdit->value();
     p.ShowTasks = ShowTasksCheckBox->isChecked();
     p.ShowTaskSchedule = ShowTaskScheduleCheckbox->isChecked();
-    p.ScheduleStart = ScheduleStartEdit->value();
-    p.ScheduleEnd = ScheduleEndEdit->value();
-    p.ActiveStart = ActiveStartEdit->value();
-    p.ActiveEnd = ActiveEndEdit->value();
+    p.ScheduleStart = *ScheduleStartEdit->value();
+    p.ScheduleEnd = *ScheduleEndEdit->value();
+    p.ActiveStart = *ActiveStartEdit->value();
+    p.ActiveEnd = *ActiveEndEdit->value();
     p.NonCompliantColor = m_swatchColor;
     p.NotificationSender = NotificationSenderEdit->text();
     p.SmsGateway = SmsGatewayEdit->text();
@@ -649,11 +640,7 @@ void TPreferencesForm::ClearAutoLoginBtnClick()
 }
 
 namespace {
-int portOf(const QLineEdit* edit)
-{
-    const auto v = readWholeNumber(edit->text());
-    return v && *v > 0 && *v <= 65535 ? int(*v) : 0;
-}
+int portOf(const WholeNumberEdit* edit) { return edit->value().value_or(0); }
 }  // namespace
 
 void TPreferencesForm::EmailTestBtnClick()

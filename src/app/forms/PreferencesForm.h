@@ -5,6 +5,7 @@
 
 #include "app/PreferenceLists.h"
 #include "app/Settings.h"
+#include "platform/gui/WholeNumberEdit.h"
 
 #include <QDialog>
 
@@ -13,7 +14,6 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QSpinBox;
 class QTabWidget;
 
 namespace tavo {
@@ -69,37 +69,37 @@ public:
     QComboBox* DefaultLabelCombo = nullptr;
     QComboBox* DefaultLabelFormCombo = nullptr;
     QComboBox* DefaultLocalUnitsCombo = nullptr;
-    QLineEdit* LocPrecEdit = nullptr;
+    WholeNumberEdit* LocPrecEdit = nullptr;
     QCheckBox* OpenLastProjectCheckbox = nullptr;
     QCheckBox* DisplayPromptCheckbox = nullptr;
     QPushButton* ClearAutoLoginBtn = nullptr;
     // Internet
     QLineEdit* ServiceEmailEdit = nullptr;
     QLineEdit* InEmailHostEdit = nullptr;
-    QLineEdit* InEmailPortEdit = nullptr;
+    WholeNumberEdit* InEmailPortEdit = nullptr;
     QLineEdit* InEmailUsernameEdit = nullptr;
     QLineEdit* InEmailPasswordEdit = nullptr;
     QCheckBox* InEmailUseTLSCheckbox = nullptr;
     QPushButton* InEmailTestBtn = nullptr;
     QLineEdit* EmailHostEdit = nullptr;
-    QLineEdit* EmailPortEdit = nullptr;
+    WholeNumberEdit* EmailPortEdit = nullptr;
     QLineEdit* EmailUsernameEdit = nullptr;
     QLineEdit* EmailPasswordEdit = nullptr;
     QCheckBox* EmailUseTLSCheckbox = nullptr;
     QPushButton* EmailTestBtn = nullptr;
     QLineEdit* ServerEdit = nullptr;
-    QLineEdit* PortEdit = nullptr;
+    WholeNumberEdit* PortEdit = nullptr;
     QLineEdit* UsernameEdit = nullptr;
     QLineEdit* FTPPasswordEdit = nullptr;
     QPushButton* FTPTestBtn = nullptr;
     // Tasks
-    QSpinBox* TaskIntervalEdit = nullptr;
+    WholeNumberEdit* TaskIntervalEdit = nullptr;
     QCheckBox* ShowTasksCheckBox = nullptr;
     QCheckBox* ShowTaskScheduleCheckbox = nullptr;
-    QSpinBox* ScheduleStartEdit = nullptr;
-    QSpinBox* ScheduleEndEdit = nullptr;
-    QSpinBox* ActiveStartEdit = nullptr;
-    QSpinBox* ActiveEndEdit = nullptr;
+    WholeNumberEdit* ScheduleStartEdit = nullptr;
+    WholeNumberEdit* ScheduleEndEdit = nullptr;
+    WholeNumberEdit* ActiveStartEdit = nullptr;
+    WholeNumberEdit* ActiveEndEdit = nullptr;
     QPushButton* NonCompliantBtn = nullptr;
     QLabel* NonCompliantColor = nullptr;
     // Company Info
@@ -151,6 +151,9 @@ private:
     LabelFormLists m_labelForms;
     QString m_savedLabelForm;
     QString m_savedCoc;
+    // The paper shown at the first activation: the stored one, or the
+    // user's locale's while none was chosen.
+    QString m_shownPaper;
     QString m_autoLoginPath;
     int m_swatchColor = 0;
     bool m_activated = false;

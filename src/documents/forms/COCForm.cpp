@@ -23,7 +23,6 @@
 #include <cmath>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
@@ -189,9 +188,12 @@ void TTAVOCOCForm::CreateCOC()
         prompt.message("A form has not been selected.", "No Form Selected", Prompt::Icon::Warning);
         return;
     }
-    if (const QString bad = documents::checkSampleNumbers(StartEdit->text(), SamplesPerStnEdit->value());
-        !bad.isEmpty()) {
+    if (const QString bad = numbersRefusal(); !bad.isEmpty()) {
         prompt.message(bad, "Sample Numbers", Prompt::Icon::Warning);
+        return;
+    }
+    if (const QString bad = copiesRefusal(); !bad.isEmpty()) {
+        prompt.message(bad, "Print Options", Prompt::Icon::Warning);
         return;
     }
 
@@ -270,7 +272,7 @@ void TTAVOCOCForm::CreateCOC()
 
     documents::PageOutput out;
     out.saveToFile = SaveCheckbox->isChecked();
-    out.copies = CopiesEdit->value();
+    out.copies = CopiesEdit->value().value_or(1);
     if (out.saveToFile && !chooseSaveFile(out, "Chain of Custody", "Specify file to save COC", "COC files (*.xlsx)",
                                           documents::kCocExtension, Datastore, "chain of custody"))
         return;

@@ -19,7 +19,6 @@ class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QPushButton;
-class QSpinBox;
 class QTimeEdit;
 
 namespace tavo {

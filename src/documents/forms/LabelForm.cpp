@@ -21,7 +21,6 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSpinBox>
 #include <QVBoxLayout>
 
 namespace tavo {
@@ -132,8 +131,11 @@ void TTAVOLabelForm::InitializeForm()
     }
     // Templates of an earlier release are offered their new versions once.
     offerShippedTemplates(MainForm, "Sample Labels", "Sample Labels");
-    const qsizetype size = documents::kPaperSizes.indexOf(defaultSize);
-    SizeGroup->button(size < 0 ? 0 : static_cast<int>(size))->setChecked(true);
+    // The paper the user chose in Preferences, else the one of the user's
+    // locale (A4 under de_DE).
+    qsizetype size = documents::kPaperSizes.indexOf(documents::labelPaperSize(defaultSize));
+    if (size < 0) size = documents::kPaperSizes.indexOf(documents::userPaperSize());
+    SizeGroup->button(static_cast<int>(size))->setChecked(true);
     const documents::LabelForms forms = documents::labelForms(LabelsFolder);
     LetterForms = forms.letter;
     A4Forms = forms.a4;
@@ -175,9 +177,12 @@ void TTAVOLabelForm::CreateLabels()
         prompt.message("A label form has not been selected.", "No Form Selected", Prompt::Icon::Warning);
         return;
     }
-    if (const QString bad = documents::checkSampleNumbers(StartEdit->text(), SamplesPerStnEdit->value());
-        !bad.isEmpty()) {
+    if (const QString bad = numbersRefusal(); !bad.isEmpty()) {
         prompt.message(bad, "Sample Numbers", Prompt::Icon::Warning);
+        return;
+    }
+    if (const QString bad = copiesRefusal(); !bad.isEmpty()) {
+        prompt.message(bad, "Print Options", Prompt::Icon::Warning);
         return;
     }
     bool withBarcodes = false;
@@ -211,7 +216,7 @@ void TTAVOLabelForm::CreateLabels()
             : std::vector<documents::ExistingLabelSample>{};
     // A run that would make no label says so, before anything is asked or
     // written; the dialog stays open with its choices.
-    const int newSamples = static_cast<int>(Stations.size()) * SamplesPerStnEdit->value();
+    const int newSamples = static_cast<int>(Stations.size()) * SamplesPerStnEdit->value().value_or(1);
     if (documents::runLabelCount(v, newSamples, existing) == 0) {
         prompt.message(documents::noLabelsText(newSamples > 0 || !existing.empty()), "Sample Labels",
                        Prompt::Icon::Warning);
@@ -231,7 +236,7 @@ void TTAVOLabelForm::CreateLabels()
         return;
     documents::PageOutput out;
     out.saveToFile = SaveCheckbox->isChecked();
-    out.copies = CopiesEdit->value();
+    out.copies = CopiesEdit->value().value_or(1);
     if (out.saveToFile && !chooseSaveFile(out, "Sample Labels", "Specify file to save labels", "Label files (*.docx)",
                                           documents::kLabelExtension, Datastore, "labels"))
         return;

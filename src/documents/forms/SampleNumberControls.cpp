@@ -22,7 +22,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -41,10 +40,12 @@ void SampleNumberControls::build(QWidget* parent)
     v->addWidget(IncrementCheckbox);
     auto* f = new QFormLayout;
     SamplePrefixEdit = new QLineEdit(Group);
-    SamplesPerStnEdit = new QSpinBox(Group);
-    SamplesPerStnEdit->setRange(1, 1000);
+    SamplesPerStnEdit =
+        new WholeNumberEdit(documents::kSamplesPerStationField, 1, documents::kMaxSamplesPerStation, Group);
     SamplesPerStnEdit->setValue(1);
-    StartEdit = new QLineEdit("1", Group);
+    StartEdit =
+        new WholeNumberEdit(documents::kStartingSampleNumberField, 0, documents::kMaxStartingSampleNumber, Group);
+    StartEdit->setValue(1);
     f->addRow("Prefix:", SamplePrefixEdit);
     f->addRow("Number of Samples/Station:", SamplesPerStnEdit);
     f->addRow("Starting Sample Number:", StartEdit);
@@ -58,15 +59,29 @@ void SampleNumberControls::StationCheckboxClick()
     SamplePrefixEdit->setText(documents::toggleStationMarker(SamplePrefixEdit->text(), StationCheckbox->isChecked()));
 }
 
+QString SampleNumberControls::numbersRefusal() const
+{
+    const QString refusal = documents::checkSampleNumbers(StartEdit->text(), SamplesPerStnEdit->text());
+    if (!refusal.isEmpty()) (StartEdit->value() ? SamplesPerStnEdit : StartEdit)->setFocus();
+    return refusal;
+}
+
 documents::SampleNameRule SampleNumberControls::rule() const
 {
     documents::SampleNameRule r;
     r.prefix = SamplePrefixEdit->text();
     r.addStation = StationCheckbox->isChecked();
     r.increment = IncrementCheckbox->isChecked();
-    r.start = readWholeNumber(StartEdit->text()).value_or(1);
-    r.perStation = SamplesPerStnEdit->value();
+    r.start = StartEdit->value().value_or(1);
+    r.perStation = SamplesPerStnEdit->value().value_or(1);
     return r;
+}
+
+bool SampleNumberControls::askMovedNames(const documents::NewSampleNames& names, const QStringList& stations,
+                                         const QString& title)
+{
+    return Prompt::current().yesNo(documents::numberingMovedText(names, stations) + "\n\nMake them with these names?",
+                                   title, Prompt::Icon::Question);
 }
 
 std::optional<QStringList> SampleNumberControls::newNamesOrAsk(const QStringList& stations,
@@ -74,10 +89,7 @@ std::optional<QStringList> SampleNumberControls::newNamesOrAsk(const QStringList
                                                                const QString& title) const
 {
     const documents::NewSampleNames names = documents::newSampleNames(rule(), stations, ProjectSamples + existing);
-    if (names.moved && !Prompt::current().yesNo(documents::numberingMovedText(names.names) +
-                                                    "\n\nMake them with these names?",
-                                                title, Prompt::Icon::Question))
-        return std::nullopt;
+    if (names.moved && !askMovedNames(names, stations, title)) return std::nullopt;
     return names.names;
 }
 
@@ -86,11 +98,18 @@ QGroupBox* DocumentPrintControls::buildPrintGroup(QWidget* parent)
     auto* print = new QGroupBox("Print Options", parent);
     auto* pf = new QFormLayout(print);
     SaveCheckbox = new QCheckBox("Save to file", print);
-    CopiesEdit = new QSpinBox(print);
-    CopiesEdit->setRange(1, 100);
+    CopiesEdit = new WholeNumberEdit("Number of Copies", 1, 100, print);
+    CopiesEdit->setValue(1);
     pf->addRow(SaveCheckbox);
     pf->addRow("Number of Copies:", CopiesEdit);
     return print;
+}
+
+QString DocumentPrintControls::copiesRefusal() const
+{
+    if (SaveCheckbox->isChecked() || CopiesEdit->value()) return {};
+    CopiesEdit->setFocus();
+    return CopiesEdit->refusal();
 }
 
 QDateEdit* DocumentPrintControls::addDateField(QWidget* parent, QBoxLayout* layout)

@@ -5,6 +5,7 @@
 
 #include "documents/PageOutput.h"
 #include "documents/SampleNames.h"
+#include "platform/gui/WholeNumberEdit.h"
 
 #include <QObject>
 
@@ -19,7 +20,6 @@ class QHBoxLayout;
 class QLineEdit;
 class QProgressDialog;
 class QPushButton;
-class QSpinBox;
 class QWidget;
 
 namespace tavo {
@@ -32,8 +32,8 @@ struct SampleNumberControls {
     QCheckBox* StationCheckbox = nullptr;
     QCheckBox* IncrementCheckbox = nullptr;
     QLineEdit* SamplePrefixEdit = nullptr;
-    QSpinBox* SamplesPerStnEdit = nullptr;
-    QLineEdit* StartEdit = nullptr;
+    WholeNumberEdit* SamplesPerStnEdit = nullptr;
+    WholeNumberEdit* StartEdit = nullptr;
     // The names of every sample of the project, set by the caller: no new
     // sample of a run is named as one of them.
     QStringList ProjectSamples;
@@ -42,7 +42,11 @@ struct SampleNumberControls {
     // marker to the prefix, unticking removes the first one.
     void build(QWidget* parent);
     void StationCheckboxClick();
-    // The rule the controls describe (start read by the caller's check first).
+    // The refusal of the starting number or the number per station as
+    // typed, the field refused given the focus; empty when both hold one.
+    QString numbersRefusal() const;
+    // The rule the controls describe (the fields checked by numbersRefusal
+    // first).
     documents::SampleNameRule rule() const;
     // The new samples' names of a run (newSampleNames, past ProjectSamples
     // and the station's or task's own samples). When the numbering had to
@@ -50,6 +54,10 @@ struct SampleNumberControls {
     // go on; none when the user stops.
     std::optional<QStringList> newNamesOrAsk(const QStringList& stations, const QStringList& existing,
                                              const QString& title) const;
+    // Asks (under title) whether a run whose numbering moved goes on with
+    // the names it moved to.
+    static bool askMovedNames(const documents::NewSampleNames& names, const QStringList& stations,
+                              const QString& title);
 };
 
 // The "Print Options" group and the Print/Save/Cancel/Help row that both
@@ -57,7 +65,7 @@ struct SampleNumberControls {
 // "Save to file" is ticked.
 struct DocumentPrintControls {
     QCheckBox* SaveCheckbox = nullptr;
-    QSpinBox* CopiesEdit = nullptr;
+    WholeNumberEdit* CopiesEdit = nullptr;
     QPushButton* PrintBtn = nullptr;
     QPushButton* SaveBtn = nullptr;
     QPushButton* CancelBtn = nullptr;
@@ -67,6 +75,9 @@ struct DocumentPrintControls {
     QPushButton* TemplatesBtn = nullptr;
 
     QGroupBox* buildPrintGroup(QWidget* parent);
+    // The copies to print as typed; a refusal (the field given the focus)
+    // when it holds no number of copies. None is asked while saving.
+    QString copiesRefusal() const;
     // The "Date:" field of the documents' date, in the user's short date
     // form with a calendar, added to layout.
     static QDateEdit* addDateField(QWidget* parent, QBoxLayout* layout);

@@ -5,7 +5,6 @@
 #include "data/Identifiers.h"
 #include "data/Project.h"
 #include "data/WriteGate.h"
-#include "documents/SampleNames.h"
 #include "editors/sample/LabAnalysis.h"
 #include "platform/db/Db.h"
 #include "platform/text/PersonName.h"
@@ -16,17 +15,15 @@ namespace tavo {
 using SAMPLESPACE::TSampleData;
 using SAMPLESPACE::TStationData;
 
-QString populateSampleName(const StationSampleNaming& naming, const QString& stationName, int i, int j)
+documents::SampleNameRule sampleNameRule(const StationSampleNaming& naming)
 {
     documents::SampleNameRule rule;
     rule.prefix = naming.SamplePrefix;
-    // The station's name goes only where the marker stands: a prefix without
-    // one keeps its text.
-    rule.addStation = naming.AddStationName && naming.SamplePrefix.contains(QLatin1String(documents::kStationMarker));
+    rule.addStation = naming.AddStationName;
     rule.increment = naming.IncrementAcrossStations;
     rule.start = naming.StartingSampleNumber;
     rule.perStation = naming.SamplesPerStation;
-    return documents::sampleName(rule, stationName, i, j);
+    return rule;
 }
 
 TSampleData plannedSample(const TStationData& station, const QString& usid, const QString& sampleNumber,
@@ -78,6 +75,20 @@ struct Refused {
 struct RunFailure {
     QString why;
 };
+// The names are not the ones agreed to: nothing is written.
+struct NamesMoved {
+    documents::NewSampleNames names;
+    QStringList stations;
+};
+
+// Every sample name stored in the project, closed samples' included.
+QStringList storedSampleNames(db::Connection& c)
+{
+    QStringList out;
+    db::Statement st = c.prepare("SELECT SampleNumber FROM TA_Sample WHERE SampleNumber IS NOT NULL ORDER BY rowid");
+    while (st.step()) out << st.text(0);
+    return out;
+}
 
 // USIDs of one run: the first from everything in use, each next one more
 // than the last (which is then the largest).
@@ -164,14 +175,23 @@ PopulateResult populateSamples(Project& project, db::Connection& c, const QStrin
             WriteGate::admit(tx, {rq.PersonnelID, rq.AccessLevel}, &c, rq.MainDatabase, changes, &refused);
         if (!admitted) {
             // Named as the user may see it: a closed record "(restricted)".
-            db::Connection* names = refused.Record.Kind == GatedKind::Task ? rq.MainDatabase : &c;
+            db::Connection* where = refused.Record.Kind == GatedKind::Task ? rq.MainDatabase : &c;
             QString name = refused.Record.Key;
-            if (names && names->isOpen())
-                name = shownRecordName(*names, refused.Record.Kind, refused.Record.Key,
+            if (where && where->isOpen())
+                name = shownRecordName(*where, refused.Record.Kind, refused.Record.Key,
                                        {rq.PersonnelID, rq.AccessLevel});
             throw Refused{"You do not have access rights to the " + gatedRecordWord(refused.Record.Kind) + " " + name +
                           ":"};
         }
+
+        // The names, from what the project holds now: the one rule of every
+        // new sample's name, as the user agreed to it.
+        QStringList servedNames;
+        for (const auto& [station, usids] : plan) servedNames << station->GetName();
+        const documents::SampleNameRule rule = sampleNameRule(rq.Naming);
+        const documents::NewSampleNames names = documents::newSampleNames(rule, servedNames, storedSampleNames(c));
+        if (names.names != rq.AcceptedNames.value_or(documents::runSampleNames(rule, servedNames, {})))
+            throw NamesMoved{names, servedNames};
 
         int served = 0;
         for (const auto& [station, usids] : plan) {
@@ -180,7 +200,7 @@ PopulateResult populateSamples(Project& project, db::Connection& c, const QStrin
             if (!station->LoadDetails()) throw RunFailure{"the station " + stationID + " could not be read"};
             TStationData data = station->GetData();
             for (int j = 0; j < perStation; ++j) {
-                TSampleData s = plannedSample(data, usids[size_t(j)], populateSampleName(rq.Naming, data.Name, served, j),
+                TSampleData s = plannedSample(data, usids[size_t(j)], names.names[served * perStation + j],
                                               rq.ScheduleID, rq.TaskDate);
                 // Stored as the sample editor stores the requested lines of
                 // a new sample: each waits for its analysis, asked of the
@@ -203,6 +223,13 @@ PopulateResult populateSamples(Project& project, db::Connection& c, const QStrin
             ++served;
         }
         tx.commit();
+    } catch (const NamesMoved& moved) {
+        // Decided before anything was written.
+        r.MovedNames = moved.names;
+        r.ServedStations = moved.stations;
+        r.Problem = documents::numberingMovedText(moved.names, moved.stations) + "\n\nNo samples were made.";
+        r.ProblemCaption = "Sample Names Moved";
+        return r;
     } catch (const Refused& refused) {
         // Asked before anything was written.
         r.Problem = refused.why + " no samples were made.";

@@ -14,6 +14,7 @@
 #include "editors/sample/MediaSheetRows.h"
 #include "editors/sample/SampleEditing.h"
 #include "documents/DocumentDates.h"
+#include "documents/SampleNames.h"
 #include "lists/TAVOLists.h"
 #include "platform/text/Numbers.h"
 #include "platform/text/DateText.h"
@@ -62,12 +63,6 @@ const char* subMediaList(const QString& media)
     if (media == "Solid") return "SampleSolidTypes";
     if (media == "Other") return "SampleOtherTypes";
     return nullptr;
-}
-
-QString notANumber(const grid::GridModel& model, int row)
-{
-    return "'" + model.text(row, grid::kSheetValueColumn) + "' is not a valid number (" +
-           model.text(row, grid::kSheetCaptionColumn).chopped(1) + ").";
 }
 
 }  // namespace
@@ -154,7 +149,7 @@ void fillStationDefaults(grid::GridModel& model, const TStationData& d)
 StationGatherResult gatherStationInfo(const grid::GridModel& model, TStationData& data)
 {
     TStationData d = data;
-    if (const auto e = grid::gatherSheet(model, stationInfoSheet(), d)) return {false, notANumber(model, e->Row), e->Row};
+    if (const auto e = grid::gatherSheet(model, stationInfoSheet(), d)) return {false, e->Message, e->Row};
     const QVariant contractor = model.choice(kInfoContractor, grid::kSheetValueColumn);
     d.ContractorID = contractor.isNull() ? 0 : contractor.toInt();
     data = std::move(d);
@@ -164,7 +159,7 @@ StationGatherResult gatherStationInfo(const grid::GridModel& model, TStationData
 StationGatherResult gatherStationDefaults(const grid::GridModel& model, TStationData& data)
 {
     TStationData d = data;
-    if (const auto e = grid::gatherSheet(model, stationDefaultsSheet(), d)) return {false, notANumber(model, e->Row), e->Row};
+    if (const auto e = grid::gatherSheet(model, stationDefaultsSheet(), d)) return {false, e->Message, e->Row};
     data = std::move(d);
     return {true, {}};
 }
@@ -383,16 +378,19 @@ void addExistingSampleMedia(StationDocumentInput& in, const QStringList& usids, 
 }
 
 StationSampleNaming readBackSampleNaming(const StationSampleNaming& old, bool includeExisting,
-                                         bool addStationName, bool incrementAcross, int samplesPerStation,
-                                         const QString& startText, const QString& prefix)
+                                         bool addStationName, bool incrementAcross,
+                                         const QString& samplesPerStationText, const QString& startText,
+                                         const QString& prefix)
 {
-    const std::optional<int> start = readWholeNumber(startText);
-    if (!start) return old;
+    const std::optional<int> start = readWholeNumberIn(startText, 0, documents::kMaxStartingSampleNumber);
+    const std::optional<int> samplesPerStation =
+        readWholeNumberIn(samplesPerStationText, 1, documents::kMaxSamplesPerStation);
+    if (!start || !samplesPerStation) return old;
     StationSampleNaming n;
     n.IncludeExistingSamples = includeExisting;
     n.AddStationName = addStationName;
     n.IncrementAcrossStations = incrementAcross;
-    n.SamplesPerStation = samplesPerStation;
+    n.SamplesPerStation = *samplesPerStation;
     n.StartingSampleNumber = *start;
     n.SamplePrefix = prefix;
     return n;

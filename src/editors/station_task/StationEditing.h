@@ -251,11 +251,13 @@ struct StationSampleNaming {
     int StartingSampleNumber = 1;
     QString SamplePrefix;
 };
-// Reads the options back after OK, all or nothing: a starting number that is
-// no whole number keeps every old option.
+// Reads the options back after OK, all or nothing: a starting number or a
+// number per station that the one number reader does not read as a whole
+// number within its bounds keeps every old option.
 StationSampleNaming readBackSampleNaming(const StationSampleNaming& old, bool includeExisting,
-                                         bool addStationName, bool incrementAcross, int samplesPerStation,
-                                         const QString& startText, const QString& prefix);
+                                         bool addStationName, bool incrementAcross,
+                                         const QString& samplesPerStationText, const QString& startText,
+                                         const QString& prefix);
 
 // The notice text sent with a station.
 QString stationMailBody(const QString& projectID, const SAMPLESPACE::TStationData& data);

@@ -93,6 +93,11 @@ QString plannerIncompleteNote(const std::vector<int>& scheduleIDs)
            ids.join(", ") + " could not be worked out in full for this week: some of its occurrences may be missing.";
 }
 
+QDate weekStartOf(QDate day, Qt::DayOfWeek firstDay)
+{
+    return day.addDays(-((day.dayOfWeek() - int(firstDay) + 7) % 7));
+}
+
 QString plannerTitle(QDate firstDay) { return " Schedule: " + dayRangeText(firstDay, firstDay.addDays(6)); }
 
 }  // namespace tavo

@@ -58,6 +58,10 @@ std::vector<TaskPlannerItem> weekPlannerItems(const std::vector<SAMPLESPACE::TTa
 // full; empty when there are none.
 QString plannerIncompleteNote(const std::vector<int>& scheduleIDs);
 
+// The first day of the week that holds day, the week starting on firstDay
+// of the week (the locale's: Monday under de_DE, Sunday under en_US).
+QDate weekStartOf(QDate day, Qt::DayOfWeek firstDay);
+
 // " Schedule: " and the seven days from firstDay in the locale's long date
 // form (dayRangeText): " Schedule: June 28 - July 4, 2013", or
 // " Schedule: June 3 - 9, 2013" within a month.

@@ -6,6 +6,8 @@
 #include "platform/text/DayNumber.h"
 #include "platform/text/PersonName.h"
 
+#include <QStringList>
+
 #include <cmath>
 
 namespace tavo {
@@ -63,6 +65,15 @@ QString firstAndMore(const std::vector<T>& list, F name)
     return name(list.front()) + (list.size() > 1 ? " ..." : "");
 }
 
+// The task's people: a row whose every part of the name is blank is no one.
+std::vector<SAMPLESPACE::SPersonnel> peopleOf(const TTaskData& t)
+{
+    std::vector<SAMPLESPACE::SPersonnel> out;
+    for (const auto& p : t.Personnel)
+        if (namesPerson(p.FirstName, p.LastName)) out.push_back(p);
+    return out;
+}
+
 }  // namespace
 
 std::vector<QVariant> taskRowValues(const TTaskData& t, double today)
@@ -78,7 +89,7 @@ std::vector<QVariant> taskRowValues(const TTaskData& t, double today)
     v[kTaskReoccurring] = t.Reoccurring ? QString("Yes") : QString("No");
     v[kTaskMediaType] = t.MediaType;
     v[kTaskParameters] = firstAndMore(t.Parameters, [](const auto& p) { return p.Parameter; });
-    v[kTaskPersonnel] = firstAndMore(t.Personnel, [](const auto& p) { return personName(p.FirstName, p.LastName); });
+    v[kTaskPersonnel] = firstAndMore(peopleOf(t), [](const auto& p) { return personName(p.FirstName, p.LastName); });
     v[kTaskID] = t.ScheduleID;
     return v;
 }
@@ -108,12 +119,17 @@ QString taskCellHint(const TTaskData& t, int column)
         hint = colon < 0 ? t.Reoccurrence : t.Reoccurrence.mid(colon + 1);
         return hint.replace(";", " \n");
     }
-    case kTaskParameters:
-        for (const auto& p : t.Parameters) hint += p.Parameter + " \n";
-        return hint;
-    case kTaskPersonnel:
-        for (const auto& p : t.Personnel) hint += personName(p.FirstName, p.LastName) + " \n";
-        return hint;
+    // One line each, with no empty line before, between or after them.
+    case kTaskParameters: {
+        QStringList lines;
+        for (const auto& p : t.Parameters) lines << p.Parameter;
+        return lines.join('\n');
+    }
+    case kTaskPersonnel: {
+        QStringList lines;
+        for (const auto& p : peopleOf(t)) lines << personName(p.FirstName, p.LastName);
+        return lines.join('\n');
+    }
     default: return {};
     }
 }

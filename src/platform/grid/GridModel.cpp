@@ -9,6 +9,7 @@
 #include <QTime>
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
 #include <utility>
 
@@ -72,11 +73,9 @@ std::optional<std::optional<QVariant>> typedNumber(CellKind kind, const QVariant
         const std::optional<double> v = readNumber(text);
         return v ? std::optional<QVariant>(QVariant(*v)) : std::optional<QVariant>();
     }
+    // Only what the one reader reads: "1.500" under de_DE is 1500, "1,5" no
+    // whole number.
     if (const std::optional<int> v = readWholeNumber(text)) return std::optional<QVariant>(QVariant(*v));
-    // A whole number in hex ("$1F", "0x1F") as before; a text with two
-    // readings never.
-    if (readNumberText(text).Result == NumberReading::Outcome::NotANumber)
-        if (const std::optional<int> v = parseInteger(text)) return std::optional<QVariant>(QVariant(*v));
     return std::optional<QVariant>();
 }
 
@@ -187,12 +186,8 @@ QString refusedTextMessage(CellKind kind, const QString& name, const QString& te
     const QString shown = quotedInput(text);
     switch (kind) {
     case CellKind::Integer:
-        if (readNumberText(text).Result == NumberReading::Outcome::TwoWays) return refusedNumberText(name, text);
-        if (integerTooLarge(text))
-            return QString("\"%1\" is too large. Enter a whole number from -2147483648 to 2147483647 in \"%2\", or "
-                           "leave it empty.")
-                .arg(shown, name);
-        return QString("\"%1\" is not a whole number. Enter a whole number in \"%2\", or leave it empty.").arg(shown, name);
+        return refusedWholeNumberText(name, text, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(),
+                                      true);
     case CellKind::Float: return refusedNumberText(name, text);
     case CellKind::Date:
         // The same words for an impossible date and for one before the first

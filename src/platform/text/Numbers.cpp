@@ -290,6 +290,56 @@ std::optional<int> readWholeNumber(const QString& text, const QLocale& locale)
     return int(*v);
 }
 
+std::optional<int> readWholeNumberIn(const QString& text, int minimum, int maximum, const QLocale& locale)
+{
+    const std::optional<int> v = readWholeNumber(text, locale);
+    if (!v || *v < minimum || *v > maximum) return std::nullopt;
+    return v;
+}
+
+QString wholeNumberRangeText(int minimum, int maximum)
+{
+    if (minimum == std::numeric_limits<int>::min() && maximum == std::numeric_limits<int>::max()) return {};
+    const QLocale locale;
+    return QString("from %1 to %2").arg(locale.toString(minimum), locale.toString(maximum));
+}
+
+QString refusedWholeNumberText(const QString& fieldName, const QString& text, int minimum, int maximum,
+                               bool mayBeEmpty)
+{
+    using Outcome = NumberReading::Outcome;
+    const QString shown = quotedOutsideText(text.trimmed(), 40);
+    const QString range = wholeNumberRangeText(minimum, maximum);
+    const QString wanted = range.isEmpty() ? QString("a whole number") : "a whole number " + range;
+    const QString orEmpty = mayBeEmpty ? ", or leave it empty." : ".";
+    const NumberReading r = readNumberText(text);
+    switch (r.Result) {
+    case Outcome::Empty:
+        if (mayBeEmpty) return {};
+        return QString("\"%1\" is empty. Enter %2 in it.").arg(fieldName, wanted);
+    case Outcome::TwoWays:
+        return QString("\"%1\" could mean two numbers, %2 or %3. Enter the one meant in \"%4\" without grouping "
+                       "marks%5")
+            .arg(shown, shownNumberText(r.Value), shownNumberText(r.Other), fieldName, orEmpty);
+    case Outcome::TooLarge:
+        return QString("\"%1\" is too large to be held as a number. Enter %2 in \"%3\"%4")
+            .arg(shown, wanted, fieldName, orEmpty);
+    case Outcome::NotANumber:
+        return QString("\"%1\" is not a number. Enter %2 in \"%3\"%4").arg(shown, wanted, fieldName, orEmpty);
+    case Outcome::TooSmall:
+    case Outcome::Number: break;
+    }
+    if (r.Result == Outcome::TooSmall || r.Value != std::floor(r.Value))
+        return QString("\"%1\" is not a whole number. Enter %2 in \"%3\"%4").arg(shown, wanted, fieldName, orEmpty);
+    if (r.Value < minimum || r.Value > maximum) {
+        const QLocale locale;
+        return QString("\"%1\" is too %2. Enter a whole number from %3 to %4 in \"%5\"%6")
+            .arg(shown, r.Value > maximum ? "large" : "small", locale.toString(minimum), locale.toString(maximum),
+                 fieldName, orEmpty);
+    }
+    return {};
+}
+
 namespace {
 
 // A number text written with "." as the screen shows it.

@@ -77,6 +77,24 @@ std::optional<double> readNumber(const QString& text, const QLocale& locale = QL
 // is no number.
 std::optional<int> readWholeNumber(const QString& text, const QLocale& locale = QLocale());
 
+// A whole number that a user typed into a field whose numbers run from
+// minimum to maximum (a count, an hour, a port), read by readNumberText: the
+// number, or nullopt for every text refusedWholeNumberText refuses ("1,5"
+// is no whole number; "1.500" is 1500 under de_DE).
+std::optional<int> readWholeNumberIn(const QString& text, int minimum, int maximum,
+                                     const QLocale& locale = QLocale());
+// The range as a field's words give it, the numbers in the locale's form:
+// "from 1 to 1.000" under de_DE; empty for the whole range of an int.
+QString wholeNumberRangeText(int minimum, int maximum);
+// What a whole-number field named fieldName says when text, typed into it,
+// holds no whole number of its range: the text quoted, the field named, and
+// what to enter instead. A fraction is "not a whole number"; a text that is
+// no number, reads two ways or is too large is told in the reader's words.
+// An empty text is refused unless mayBeEmpty. Empty when the text holds a
+// whole number of the range (or is empty and mayBeEmpty).
+QString refusedWholeNumberText(const QString& fieldName, const QString& text, int minimum, int maximum,
+                               bool mayBeEmpty = false);
+
 // Whether a text is written as a number that no value can hold: a float as
 // parseFloat reads it beyond the largest double ("1e400", 400 digits), a
 // whole number (optional sign, decimal digits) beyond 32 bits. Such a text is

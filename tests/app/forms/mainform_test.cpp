@@ -16,6 +16,7 @@
 #include "platform/fs/Paths.h"
 #include "platform/gui/HelpWindow.h"
 #include "platform/gui/map/MapCanvas.h"
+#include "platform/text/Numbers.h"
 #include "platform/ui/Help.h"
 #include "support/TestSupport.h"
 #include "support/WidgetTestSupport.h"
@@ -920,7 +921,7 @@ TEST_F(MainCommandsTest, PreferencesOkWritesTheWholeFileAndCancelNothing)
         d.OkBtn->click();
         EXPECT_TRUE(d.isVisible());
         ASSERT_NE(prompt.last(), nullptr);
-        EXPECT_EQ(prompt.last()->text, "The outgoing mail port must be a whole number from 0 to 65535.");
+        EXPECT_EQ(prompt.last()->text, refusedWholeNumberText("Port (Outgoing Email Settings)", "", 1, 65535));
         d.CancelBtn->click();
     });
     form->FilePreferencesExecute();
@@ -942,14 +943,14 @@ TEST_F(MainCommandsTest, PreferencesOkWritesTheWholeFileAndCancelNothing)
 }
 
 // The location precision is a number of decimals: no more than a double
-// holds. A precision beyond them is refused, naming the field, and nothing
-// of the dialog is stored.
+// holds. A precision beyond them is refused, naming the field and quoting
+// what was typed, and nothing of the dialog is stored.
 TEST_F(MainCommandsTest, PreferencesTakeALocationPrecisionFromZeroToFifteen)
 {
     struct Case {
         const char* text;
         bool taken;
-    } cases[] = {{"63", false}, {"16", false}, {"15", true}, {"0", true}};
+    } cases[] = {{"63", false}, {"16", false}, {"15", true}, {"0", true}, {"2,5", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         const int expected = c.taken ? QString(c.text).toInt() : saved().LocationPrecision;
@@ -960,7 +961,8 @@ TEST_F(MainCommandsTest, PreferencesTakeALocationPrecisionFromZeroToFifteen)
             EXPECT_EQ(d.isVisible(), !c.taken);
             if (!c.taken) {
                 ASSERT_NE(prompt.last(), nullptr);
-                EXPECT_EQ(prompt.last()->text, "The Location Precision must be a whole number from 0 to 15.");
+                EXPECT_EQ(prompt.last()->text, refusedWholeNumberText("Location Precision", c.text, 0, 15));
+                EXPECT_TRUE(prompt.last()->text.startsWith(QString("\"") + c.text + "\""));
                 d.CancelBtn->click();
             }
         });
@@ -1012,6 +1014,39 @@ TEST_F(MainCommandsTest, PreferencesShowsAndStoresValuesAsTheDialogDefines)
     EXPECT_EQ(d.Prefs.DefaultLocalUnits, 1);
     EXPECT_EQ(d.Prefs.DefaultLabelSize, "");
     EXPECT_EQ(d.Prefs.DefaultLabelForm, "");
+}
+
+// Until the user chooses a paper, Preferences shows the paper of the user's
+// locale (A4 under de_DE, Letter under en_US) and OK stores no choice the
+// user did not make, so that another locale later shows its own; a paper
+// the user picks is stored and kept.
+TEST_F(MainCommandsTest, PreferencesShowTheLocalesPaperUntilTheUserChooses)
+{
+    const struct {
+        const char* locale;
+        const char* paper;
+    } cases[] = {{"de_DE", "A4"}, {"en_US", "Letter"}, {"de_CH", "A4"}, {"en_CA", "Letter"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        const test::DefaultLocale locale(c.locale);
+        TPreferencesForm d(form.get());
+        d.MainForm = form.get();
+        d.Prefs = form->Context().Prefs;
+        d.Prefs.DefaultLabelSize.clear();
+        d.FormActivate();
+        EXPECT_EQ(d.DefaultLabelCombo->currentText(), c.paper);
+        d.OkBtnClick();
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+        EXPECT_EQ(d.Prefs.DefaultLabelSize, "");
+
+        TPreferencesForm chosen(form.get());
+        chosen.MainForm = form.get();
+        chosen.Prefs = d.Prefs;
+        chosen.FormActivate();
+        chosen.DefaultLabelCombo->setCurrentIndex(chosen.DefaultLabelCombo->findText("Continuous"));
+        chosen.OkBtnClick();
+        EXPECT_EQ(chosen.Prefs.DefaultLabelSize, "Continuous");
+    }
 }
 
 TEST_F(MainCommandsTest, ClearAutoLoginDeletesTheRememberedLoginAtOnce)

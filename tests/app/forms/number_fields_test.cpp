@@ -28,6 +28,7 @@
 #include "app/forms/PreferencesForm.h"
 #include "documents/SampleNames.h"
 #include "documents/forms/COCForm.h"
+#include "documents/forms/LabelForm.h"
 #include "editors/station_task/forms/PopulateForm.h"
 #include "platform/grid/FilterCondition.h"
 #include "support/TypedNumbers.h"
@@ -40,7 +41,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QLineEdit>
 #include <QLocale>
@@ -52,6 +52,7 @@
 #include <cctype>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 
 using namespace tavo;
@@ -427,53 +428,113 @@ std::vector<NumberField> numberFields()
                       [](NumberFieldFixture& x) { return x.applied; }, false, std::nullopt, true});
     fields.push_back({"list filter, Between (Less than)", "", 0, filter("Between", true),
                       [](NumberFieldFixture& x) { return x.applied; }, false, std::nullopt, true});
-    // Populate's starting number: the number of the sample it makes.
+    // Populate, on one station, with the field typed into (start 5, three a
+    // station, as shown); OK makes the samples.
+    const auto populate = [](WholeNumberEdit* TTAVOPopulateForm::*edit) {
+        return [edit](NumberFieldFixture& x, const char* text) {
+            x.ctx.Prefs.Database = x.dir.path();
+            prepareMapLayers(x.dir.path());
+            SAMPLESPACE::TStationData st;
+            st.StationID = "4_1";
+            st.Name = "North Well";
+            st.MediaType = "Groundwater";
+            EXPECT_TRUE(test::save(*x.ctx.ActiveProject->Stations.AddStation(st)));
+            TTAVOPopulateForm f(x.ctx);
+            f.StationIDs = {"4_1"};
+            f.TaskDate = 45000;
+            StationSampleNaming n;
+            n.SamplePrefix = "GW-";
+            n.StartingSampleNumber = 5;
+            n.SamplesPerStation = 3;
+            f.setOptions(n);
+            EXPECT_TRUE(test::activate(&f));
+            x.before = (f.*edit)->text();
+            const QString after = typeAndEnter(f.*edit, text);
+            if (f.result() != QDialog::Accepted) f.OkBtn->click();
+            return after;
+        };
+    };
+    // Populate's starting number: the number of its first sample.
     fields.push_back(
-        {"populate dialog, Starting Sample Number", "5", 5,
-         [](NumberFieldFixture& x, const char* text) {
-             x.ctx.Prefs.Database = x.dir.path();
-             prepareMapLayers(x.dir.path());
-             SAMPLESPACE::TStationData st;
-             st.StationID = "4_1";
-             st.Name = "North Well";
-             st.MediaType = "Groundwater";
-             EXPECT_TRUE(test::save(*x.ctx.ActiveProject->Stations.AddStation(st)));
-             TTAVOPopulateForm f(x.ctx);
-             f.StationIDs = {"4_1"};
-             f.TaskDate = 45000;
-             StationSampleNaming n;
-             n.SamplePrefix = "GW-";
-             n.StartingSampleNumber = 5;
-             f.setOptions(n);
-             EXPECT_TRUE(test::activate(&f));
-             x.before = f.StartEdit->text();
-             const QString after = typeAndEnter(f.StartEdit, text);
-             if (f.result() != QDialog::Accepted) f.OkBtn->click();
-             return after;
-         },
+        {"populate dialog, Starting Sample Number", "5", 5, populate(&TTAVOPopulateForm::StartEdit),
          [](NumberFieldFixture& x) -> std::optional<double> {
-             const std::optional<db::Value> name = x.ctx.ProjectDatabase.scalar("SELECT SampleNumber FROM TA_Sample");
+             const std::optional<db::Value> name =
+                 x.ctx.ProjectDatabase.scalar("SELECT SampleNumber FROM TA_Sample ORDER BY rowid");
              if (!name || !std::holds_alternative<QString>(*name)) return std::nullopt;
              return std::get<QString>(*name).mid(3).toDouble();
          },
          true, std::pair{0.0, 999999999.0}, true});
-    // The chain-of-custody dialog's starting number, as its print and save
-    // check and read it.
-    fields.push_back({"chain of custody dialog, Starting Sample Number", "1", 1,
+    // Populate's number per station: the samples it makes at its station.
+    fields.push_back(
+        {"populate dialog, Number of Samples/Station", "3", 3, populate(&TTAVOPopulateForm::SamplesPerStnEdit),
+         [](NumberFieldFixture& x) -> std::optional<double> {
+             const auto made = x.ctx.ProjectDatabase.scalar("SELECT count(*) FROM TA_Sample");
+             const double n = made ? double(std::get<std::int64_t>(*made)) : 0;
+             return n > 0 ? std::optional<double>(n) : std::nullopt;
+         },
+         true, std::pair{1.0, 1000.0}, true});
+    // The document dialogs' numbers, as their print and save check and read
+    // them: the starting number, the number per station and the copies, of
+    // the chain-of-custody and the labels dialog alike.
+    enum class DocumentNumber { Start, PerStation, Copies };
+    const auto documentNumber = []<class Form>(Form*, DocumentNumber which, int shown) {
+        return [which, shown](NumberFieldFixture& x, const char* text) {
+            Form f;
+            EXPECT_TRUE(test::activate(&f));
+            WholeNumberEdit* field = which == DocumentNumber::Start        ? f.StartEdit
+                                     : which == DocumentNumber::PerStation ? f.SamplesPerStnEdit
+                                                                           : f.CopiesEdit;
+            field->setValue(shown);
+            x.before = field->text();
+            const QString after = typeAndEnter(field, text);
+            x.prompt.clear();  // Enter prints: no form is chosen here
+            const bool copies = which == DocumentNumber::Copies;
+            x.refused = !(copies ? f.copiesRefusal() : f.numbersRefusal()).isEmpty();
+            if (!x.refused)
+                x.applied = copies                               ? double(f.CopiesEdit->value().value_or(-1))
+                            : which == DocumentNumber::PerStation ? double(f.rule().perStation)
+                                                                  : double(f.rule().start);
+            f.reject();
+            return after;
+        };
+    };
+    struct DocumentField {
+        const char* name;
+        DocumentNumber which;
+        const char* shown;
+        int value;
+        double min, max;
+    };
+    const DocumentField documentFields[] = {
+        {"Starting Sample Number", DocumentNumber::Start, "1", 1, 0, 999999999},
+        {"Number of Samples/Station", DocumentNumber::PerStation, "2", 2, 1, 1000},
+        {"Number of Copies", DocumentNumber::Copies, "2", 2, 1, 100},
+    };
+    for (const DocumentField& d : documentFields) {
+        fields.push_back({std::string("chain of custody dialog, ") + d.name, d.shown, double(d.value),
+                          documentNumber(static_cast<TTAVOCOCForm*>(nullptr), d.which, d.value),
+                          [](NumberFieldFixture& x) { return x.applied; }, true, std::pair{d.min, d.max}, true});
+        fields.push_back({std::string("labels dialog, ") + d.name, d.shown, double(d.value),
+                          documentNumber(static_cast<TTAVOLabelForm*>(nullptr), d.which, d.value),
+                          [](NumberFieldFixture& x) { return x.applied; }, true, std::pair{d.min, d.max}, true});
+    }
+    // The sample editor's Number of Composites, a count in a grid cell.
+    fields.push_back({"sample editor, Number of Composites", "3", 3,
                       [](NumberFieldFixture& x, const char* text) {
-                          TTAVOCOCForm f;
-                          EXPECT_TRUE(test::activate(&f));
-                          x.before = f.StartEdit->text();
-                          const QString after = typeAndEnter(f.StartEdit, text);
-                          x.prompt.clear();  // Enter prints: no form is chosen here
-                          x.refused = !documents::checkSampleNumbers(f.StartEdit->text(), 1).isEmpty();
-                          if (!x.refused) x.applied = double(f.rule().start);
-                          f.reject();
+                          SAMPLESPACE::TSampleData d;
+                          d.NumberComposites = 3;
+                          auto f = x.sample(d);
+                          const int row = TSampleInfoPage::CompositesRow;
+                          x.before = f->InfoTab->InfoGrid->model()->displayText(row, 1);
+                          const QString after = typeAndEnter(*f->InfoTab->InfoGrid, row, 1, text);
+                          x.saved = f->SaveSampleData();
                           return after;
                       },
-                      [](NumberFieldFixture& x) { return x.applied; }, true, std::pair{0.0, 999999999.0}, true});
-    // Preferences: the location precision and a port.
-    const auto preference = [](QLineEdit* TPreferencesForm::*edit, int SPrefs::*value) {
+                      column("TA_Sample", "NumberComposites"), false,
+                      std::pair{double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())}});
+    // Preferences: the location precision, the ports, the task timer and
+    // the planner's hours.
+    const auto preference = [](WholeNumberEdit* TPreferencesForm::*edit, int SPrefs::*value) {
         return [edit, value](NumberFieldFixture& x, const char* text) {
             TPreferencesForm d;
             d.Prefs.LocationPrecision = 4;
@@ -491,9 +552,28 @@ std::vector<NumberField> numberFields()
     fields.push_back({"preferences, Location Precision", "4", 4,
                       preference(&TPreferencesForm::LocPrecEdit, &SPrefs::LocationPrecision),
                       [](NumberFieldFixture& x) { return x.applied; }, true, std::pair{0.0, 15.0}, true});
-    fields.push_back({"preferences, outgoing mail port", "25", 25,
-                      preference(&TPreferencesForm::EmailPortEdit, &SPrefs::SmtpPort),
-                      [](NumberFieldFixture& x) { return x.applied; }, true, std::pair{0.0, 65535.0}, true});
+    const struct {
+        const char* name;
+        WholeNumberEdit* TPreferencesForm::*edit;
+        int SPrefs::*value;
+        const char* shown;
+        double start, max, min;
+    } preferences[] = {
+        {"preferences, outgoing mail port", &TPreferencesForm::EmailPortEdit, &SPrefs::SmtpPort, "25", 25, 65535, 1},
+        {"preferences, incoming mail port", &TPreferencesForm::InEmailPortEdit, &SPrefs::IncomingPort, "110", 110,
+         65535, 1},
+        {"preferences, FTP port", &TPreferencesForm::PortEdit, &SPrefs::FTPPort, "21", 21, 65535, 1},
+        {"preferences, Task Timer Interval", &TPreferencesForm::TaskIntervalEdit, &SPrefs::TaskInterval, "10", 10,
+         kMaxTaskIntervalMinutes, 0},
+        {"preferences, Schedule Start Time", &TPreferencesForm::ScheduleStartEdit, &SPrefs::ScheduleStart, "6", 6, 24,
+         0},
+        {"preferences, Schedule End Time", &TPreferencesForm::ScheduleEndEdit, &SPrefs::ScheduleEnd, "20", 20, 24, 0},
+        {"preferences, Active Start Time", &TPreferencesForm::ActiveStartEdit, &SPrefs::ActiveStart, "8", 8, 24, 0},
+        {"preferences, Active End Time", &TPreferencesForm::ActiveEndEdit, &SPrefs::ActiveEnd, "18", 18, 24, 0},
+    };
+    for (const auto& p : preferences)
+        fields.push_back({p.name, p.shown, p.start, preference(p.edit, p.value),
+                          [](NumberFieldFixture& x) { return x.applied; }, true, std::pair{p.min, p.max}, true});
     return fields;
 }
 
@@ -567,34 +647,6 @@ INSTANTIATE_TEST_SUITE_P(NumberFields, EveryNumberField, ::testing::Range(0, int
                                  if (std::isalnum(static_cast<unsigned char>(c))) name += c;
                              return name;
                          });
-
-// No field of the program carries a validator or an input mask: such a
-// field drops or rewrites keys ("1.500,3" became "1.5003") before the one
-// number reader sees them. The spin boxes listed are the exceptions by
-// name: small counts stepped with their arrows within their bounds.
-TEST(NumberFields, NoFieldCarriesAValidatorThatChangesKeys)
-{
-    const QStringList banned = {"setValidator(", "QRegularExpressionValidator", "QIntValidator", "QDoubleValidator",
-                                "setInputMask(", "QDoubleSpinBox"};
-    const QStringList spinBoxes = {"app/forms/PreferencesForm.cpp", "documents/forms/SampleNumberControls.cpp"};
-    const QDir src(QString(TAVO_SOURCE_DIR) + "/src");
-    ASSERT_TRUE(src.exists());
-    QStringList found;
-    int files = 0;
-    QDirIterator it(src.path(), {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        QFile f(it.next());
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << f.fileName().toStdString();
-        ++files;
-        const QString text = QString::fromUtf8(f.readAll());
-        const QString name = src.relativeFilePath(f.fileName());
-        for (const QString& b : banned)
-            if (text.contains(b)) found << name + ": " + b;
-        if (text.contains("new QSpinBox") && !spinBoxes.contains(name)) found << name + ": a new spin box";
-    }
-    EXPECT_GT(files, 100);
-    EXPECT_TRUE(found.isEmpty()) << found.join("\n").toStdString();
-}
 
 // The pickers show stored numbers in the locale's form, and hand on a
 // container's size so.

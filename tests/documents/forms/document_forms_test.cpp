@@ -38,11 +38,11 @@
 #include <QProgressDialog>
 #include <QRegularExpression>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <optional>
+#include <tuple>
 
 using namespace tavo;
 
@@ -381,8 +381,9 @@ TEST(DocumentForms, NewSamplesTakeNoNameOfTheProjectNorOfTheRun)
     f.SaveBtn->click();
     EXPECT_NE(f.result(), QDialog::Accepted);
     ASSERT_EQ(fx.prompt.texts().size(), 1u);
-    EXPECT_TRUE(fx.prompt.texts()[0].contains("The new samples are named S-5, S-6, S-7, S-8."))
+    EXPECT_TRUE(fx.prompt.texts()[0].contains("S-3 and S-4 are names of samples of the project"))
         << fx.prompt.texts()[0].toStdString();
+    EXPECT_TRUE(fx.prompt.texts()[0].contains("named:\nST-A: S-5 to S-8")) << fx.prompt.texts()[0].toStdString();
     EXPECT_FALSE(QFileInfo::exists(target));
     fx.prompt.answers.push_back(true);
     saveAs(f, fx, target);
@@ -413,11 +414,90 @@ TEST(DocumentForms, NewSamplesTakeNoNameOfTheProjectNorOfTheRun)
     saveAs(l, fx, labels);
     ASSERT_EQ(l.result(), QDialog::Accepted);
     ASSERT_FALSE(fx.prompt.texts().empty());
-    EXPECT_TRUE(fx.prompt.texts()[0].contains("are named GW-4, GW-5.")) << fx.prompt.texts()[0].toStdString();
+    EXPECT_TRUE(fx.prompt.texts()[0].contains("GW-4 would be given to two stations of this run"))
+        << fx.prompt.texts()[0].toStdString();
+    EXPECT_TRUE(fx.prompt.texts()[0].contains("named:\nST-A: GW-4\nST-B: GW-5")) << fx.prompt.texts()[0].toStdString();
     office::WordDocument d;
     d.load(labels);
     EXPECT_EQ(d.text().count("GW-4\n"), 1);
     EXPECT_EQ(d.text().count("GW-5\n"), 1);
+}
+
+// A run whose names are all free keeps them and asks nothing, though the
+// project holds larger numbers of the same prefix; a count typed as a
+// fraction is refused by name and makes nothing.
+TEST(DocumentForms, FreeNamesStayAndCountsAreWholeNumbers)
+{
+    Fixture fx;
+    const test::DefaultLocale german("de_DE");
+    TTAVOCOCForm f;
+    fillFromStation(f, fx.ctx);
+    f.Stations = {"ST-A"};
+    f.ExistingSamples = {};
+    f.ProjectSamples = {"S-9", "S-10"};
+    f.StationCheckbox->setChecked(false);
+    f.IncludeSamplesCheckbox->setChecked(false);
+    f.SamplePrefixEdit->setText("S-");
+    f.SamplesPerStnEdit->setValue(1);
+    f.show();
+    const QString target = fx.out("free-coc.xlsx");
+    QFile::remove(target);
+    for (const auto& [field, text, refusal] :
+         {std::tuple{f.SamplesPerStnEdit, "1,5", "\"1,5\" is not a whole number. Enter a whole number from 1 to 1.000 "
+                                               "in \"Number of Samples/Station\"."},
+          std::tuple{f.StartEdit, "0,5", "\"0,5\" is not a whole number. Enter a whole number from 0 to 999.999.999 "
+                                         "in \"Starting Sample Number\"."}}) {
+        fx.prompt.clear();
+        const QString was = field->text();
+        field->setText(text);
+        f.SaveCheckbox->setChecked(true);
+        f.SaveBtn->click();
+        EXPECT_NE(f.result(), QDialog::Accepted);
+        ASSERT_EQ(fx.prompt.texts().size(), 1u);
+        EXPECT_EQ(fx.prompt.texts()[0], refusal);
+        EXPECT_FALSE(QFileInfo::exists(target));
+        field->setText(was);
+    }
+    // Printing: the copies are read the same way.
+    fx.prompt.clear();
+    f.SaveCheckbox->setChecked(false);
+    f.CopiesEdit->setText("2,5");
+    f.PrintBtn->click();
+    ASSERT_EQ(fx.prompt.texts().size(), 1u);
+    EXPECT_EQ(fx.prompt.texts()[0],
+              "\"2,5\" is not a whole number. Enter a whole number from 1 to 100 in \"Number of Copies\".");
+    f.CopiesEdit->setText("1");
+
+    fx.prompt.clear();
+    saveAs(f, fx, target);
+    ASSERT_EQ(f.result(), QDialog::Accepted);
+    EXPECT_TRUE(fx.prompt.texts().empty()) << (fx.prompt.texts().empty() ? "" : fx.prompt.texts()[0].toStdString());
+    office::Workbook book;
+    book.load(target);
+    EXPECT_TRUE(book.cellTexts().contains("S-1"));
+}
+
+// Until the user chooses a paper, the labels dialog starts on the paper of
+// the user's locale; a paper chosen in Preferences is kept whatever the
+// locale.
+TEST(LabelForm, ThePaperFollowsTheLocaleUntilTheUserChooses)
+{
+    Fixture fx;
+    const struct {
+        const char* locale;
+        const char* stored;
+        const char* paper;
+    } cases[] = {{"de_DE", "", "A4"}, {"en_US", "", "Letter"}, {"de_CH", "", "A4"}, {"es_MX", "", "Letter"},
+                 {"de_DE", "Letter", "Letter"}, {"en_US", "Continuous", "Continuous"}, {"en_US", "a4", "Letter"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " " + c.stored);
+        const test::DefaultLocale locale(c.locale);
+        fx.ctx.Prefs.DefaultLabelSize = c.stored;
+        TTAVOLabelForm f;
+        fillFromStation(f, fx.ctx);
+        f.show();
+        EXPECT_EQ(f.Paper(), c.paper);
+    }
 }
 
 // Saved workbooks and labels start in the Documents folder of the data

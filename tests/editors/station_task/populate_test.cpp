@@ -3,6 +3,7 @@
 
 #include "data/Project.h"
 #include "editors/station_task/Populate.h"
+#include "support/SampleNamingCases.h"
 #include "support/TestSupport.h"
 #include "workspace/MapLayers.h"
 #include "support/GatedWrites.h"
@@ -18,41 +19,6 @@ using SAMPLESPACE::TSampleData;
 using SAMPLESPACE::TStationData;
 
 namespace {
-
-TEST(Populate, SampleNames)
-{
-    const auto naming = [](const char* prefix, bool addStation, bool increment, int start = 1) {
-        StationSampleNaming n;
-        n.SamplePrefix = prefix;
-        n.AddStationName = addStation;
-        n.IncrementAcrossStations = increment;
-        n.StartingSampleNumber = start;
-        n.SamplesPerStation = 2;
-        return n;
-    };
-    const auto run = [](const StationSampleNaming& n) {
-        QStringList out;
-        int i = 0;
-        for (const char* station : {"A", "B"}) {
-            for (int j = 0; j < n.SamplesPerStation; ++j) out << populateSampleName(n, station, i, j);
-            ++i;
-        }
-        return out.join(" ");
-    };
-    const struct {
-        const char* what;
-        StationSampleNaming naming;
-        const char* names;
-    } cases[] = {
-        {"station name, each station from the start", naming("MW-[Stn]-", true, false), "MW-A-1 MW-A-2 MW-B-1 MW-B-2"},
-        {"station name, numbers run on", naming("MW-[Stn]-", true, true), "MW-A-1 MW-A-2 MW-B-3 MW-B-4"},
-        {"box ticked, prefix without marker", naming("MW-", true, false), "MW-1 MW-2 MW-1 MW-2"},
-        {"box unticked, the marker is plain text", naming("MW-[Stn]-", false, true), "MW-[Stn]-1 MW-[Stn]-2 MW-[Stn]-3 MW-[Stn]-4"},
-        {"only the first marker", naming("[Stn]/[Stn]-", true, false, 10), "A/[Stn]-10 A/[Stn]-11 B/[Stn]-10 B/[Stn]-11"},
-        {"empty prefix", naming("", false, false, 0), "0 1 0 1"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(run(c.naming), c.names) << c.what;
-}
 
 TStationData station(const QString& id, const QString& name, const QString& media, const QString& subMedia)
 {
@@ -213,12 +179,18 @@ TEST_F(PopulateStoreTest, MakesStoresListsAndDrawsTheSamples)
               (std::vector<QString>{"7_12", "5_13", "5_14"}));
     EXPECT_TRUE(prompt.records.empty());
 
-    // A second run numbers on from the first.
+    // A second run numbers on from the first: its USID, and its name, which
+    // the first run took, once the user agreed to the moved name.
     request.StationIDs = {"5_2"};
     request.Naming.SamplesPerStation = 1;
+    const PopulateResult asked = populateSamples(*project, db, folder, request, 46000);
+    ASSERT_TRUE(asked.MovedNames);
+    EXPECT_EQ(asked.MovedNames->takenNames, (QStringList{"MW-B-1"}));
+    request.AcceptedNames = asked.MovedNames->names;
     const PopulateResult again = populateSamples(*project, db, folder, request, 46000);
     ASSERT_TRUE(again.Ok);
     EXPECT_EQ(again.USIDs, (std::vector<QString>{"5_17"}));
+    EXPECT_EQ(project->Samples.FindSample("5_17")->GetSampleNumber(), "MW-B-3");
 }
 
 TEST_F(PopulateStoreTest, AStationNotInTheProjectIsSkipped)
@@ -338,7 +310,12 @@ TEST_F(PopulateStoreTest, AKilledRunLeavesAllOfItOrNothing)
         Project p(c, folder);
         p.Header = header;
         if (!p.Stations.Load() || !p.Samples.Load()) throw std::runtime_error("not loaded");
-        const PopulateResult r = populateSamples(p, c, folder, rq, 46000);
+        PopulateResult r = populateSamples(p, c, folder, rq, 46000);
+        if (r.MovedNames) {
+            // The names of the runs before: agreed to, as the dialog asks.
+            rq.AcceptedNames = r.MovedNames->names;
+            r = populateSamples(p, c, folder, rq, 46000);
+        }
         if (!r.Ok) throw std::runtime_error(r.Problem.toStdString());
     };
     const auto made = [&] { return count("SELECT count(*) FROM TA_Sample WHERE USID <> '7_12'"); };
@@ -379,6 +356,104 @@ TEST_F(PopulateStoreTest, AKilledRunLeavesAllOfItOrNothing)
         EXPECT_TRUE(after == before || after == before + 1) << before << " -> " << after;
         check(after);
     }
+}
+
+// Populate takes its names from the one naming rule of the document dialogs:
+// every case of their table, through Populate's own entry point, on a
+// project that stores the taken names (closed samples among them). A run
+// whose names moved makes nothing until the moved names are agreed to, and
+// then makes exactly those.
+TEST(PopulateNames, EveryCaseOfTheNamingTableThroughPopulate)
+{
+    for (const test::SampleNamingCase& c : test::sampleNamingCases()) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        prepareMapLayers(dir.path());
+        db::Connection db, mainDb;
+        db.open(test::makeDatabase(dir, db::SchemaKind::Project), db::Connection::Mode::ReadWrite);
+        mainDb.open(test::makeDatabase(dir, db::SchemaKind::Main), db::Connection::Mode::ReadWrite);
+        Project project(db, dir.path());
+        project.Header.ProjectID = "P-1";
+        PopulateRequest rq;
+        for (int i = 0; i < c.stations.size(); ++i) {
+            TStationData st = station("9_" + QString::number(i + 1), c.stations[i], "Soil", "");
+            st.AccessRights = {};
+            ASSERT_TRUE(test::save(*project.Stations.AddStation(st)));
+            rq.StationIDs.push_back(st.StationID);
+        }
+        int n = 0;
+        for (const QString& name : c.taken) {
+            TSampleData s;
+            s.USID = "8_" + QString::number(++n);
+            s.SampleNumber = name;
+            s.MediaType = "Soil";
+            if (c.closed.contains(name)) {
+                // Open to another person only.
+                s.AccessRights.Restricted = true;
+                s.AccessRights.RestrictionType = "Personnel";
+                s.AccessRights.Personnel = {{3, "Ana", "Ruiz"}};
+            }
+            ASSERT_TRUE(test::save(*project.Samples.AddSample(s)));
+        }
+        rq.PersonnelID = 5;
+        rq.AccessLevel = 2;
+        rq.MainDatabase = &mainDb;
+        rq.Naming.SamplePrefix = c.rule.prefix;
+        rq.Naming.AddStationName = c.rule.addStation;
+        rq.Naming.IncrementAcrossStations = c.rule.increment;
+        rq.Naming.StartingSampleNumber = int(c.rule.start);
+        rq.Naming.SamplesPerStation = c.rule.perStation;
+        const auto stored = [&db] {
+            QStringList out;
+            db::Statement st = db.prepare("SELECT SampleNumber FROM TA_Sample WHERE USID LIKE '5\\_%' ESCAPE '\\' "
+                                          "ORDER BY rowid");
+            while (st.step()) out << st.text(0);
+            return out;
+        };
+
+        PopulateResult r = populateSamples(project, db, dir.path(), rq, 46000);
+        if (c.moved) {
+            // Asked first: nothing is made, and the question has the names.
+            EXPECT_FALSE(r.Ok);
+            ASSERT_TRUE(r.MovedNames);
+            EXPECT_EQ(r.MovedNames->names, c.expected);
+            EXPECT_EQ(r.ServedStations, c.stations);
+            EXPECT_TRUE(stored().isEmpty());
+            rq.AcceptedNames = r.MovedNames->names;
+            r = populateSamples(project, db, dir.path(), rq, 46000);
+        }
+        ASSERT_TRUE(r.Ok) << r.Problem.toStdString();
+        EXPECT_FALSE(r.MovedNames);
+        EXPECT_EQ(stored(), c.expected);
+    }
+}
+
+// The names are judged on what the project holds when the run is written: a
+// name taken since the user agreed to the moved names stops the run, which
+// makes nothing and tells the names it would make now.
+TEST_F(PopulateStoreTest, ANameTakenSinceTheQuestionStopsTheRun)
+{
+    request.Naming.SamplePrefix = "GW-";
+    request.Naming.AddStationName = false;
+    request.Naming.SamplesPerStation = 1;
+    PopulateResult r = populateSamples(*project, db, folder, request, 46000);
+    ASSERT_TRUE(r.MovedNames);  // both stations would be GW-1
+    EXPECT_EQ(r.MovedNames->names, (QStringList{"GW-1", "GW-2"}));
+    EXPECT_EQ(r.ProblemCaption, "Sample Names Moved");
+    request.AcceptedNames = r.MovedNames->names;
+    db.execute("UPDATE TA_Sample SET SampleNumber = 'GW-2' WHERE USID = '7_12'");
+    const QStringList before = storedState();
+    r = populateSamples(*project, db, folder, request, 46000);
+    EXPECT_FALSE(r.Ok);
+    ASSERT_TRUE(r.MovedNames);
+    EXPECT_EQ(r.MovedNames->names, (QStringList{"GW-1", "GW-3"}));
+    EXPECT_EQ(r.MovedNames->takenNames, (QStringList{}));
+    EXPECT_EQ(storedState(), before);
+    EXPECT_EQ(shapes(), 0);
+    request.AcceptedNames = r.MovedNames->names;
+    r = populateSamples(*project, db, folder, request, 46000);
+    ASSERT_TRUE(r.Ok) << r.Problem.toStdString();
+    EXPECT_EQ(project->Samples.FindSample(r.USIDs[1])->GetSampleNumber(), "GW-3");
 }
 
 }  // namespace

@@ -404,10 +404,11 @@ TEST(StationDocuments, SampleNamingReadBack)
         int wantStart;
         const char* wantPrefix;
     };
-    const Case cases[] = {{"12", 12, "B-"}, {" 7 ", 7, "B-"}, {"", 5, "A-"}, {"x3", 5, "A-"}, {"2.5", 5, "A-"}};
+    const Case cases[] = {{"12", 12, "B-"}, {" 7 ", 7, "B-"}, {"", 5, "A-"}, {"x3", 5, "A-"}, {"2.5", 5, "A-"},
+                          {"1000000000", 5, "A-"}, {"-1", 5, "A-"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.start);
-        const StationSampleNaming n = readBackSampleNaming(old, true, true, false, 3, c.start, "B-");
+        const StationSampleNaming n = readBackSampleNaming(old, true, true, false, "3", c.start, "B-");
         // All or nothing: a bad start keeps every old option.
         const bool taken = c.wantStart != 5;
         EXPECT_EQ(n.IncludeExistingSamples, taken);
@@ -417,6 +418,9 @@ TEST(StationDocuments, SampleNamingReadBack)
         EXPECT_EQ(n.StartingSampleNumber, c.wantStart);
         EXPECT_EQ(n.SamplePrefix, QString(c.wantPrefix));
     }
+    // So does a number per station that is no whole number from 1 to 1000.
+    for (const char* count : {"1,5", "0", "1001", "", "zwei"})
+        EXPECT_EQ(readBackSampleNaming(old, true, true, false, count, "12", "B-").StartingSampleNumber, 5) << count;
 }
 
 namespace {

@@ -165,13 +165,30 @@ TEST(TaskRows, RowTextsAndHints)
 
     EXPECT_EQ(taskCellHint(t, kTaskStatus), "Late; Non-compliant pH");
     EXPECT_EQ(taskCellHint(t, kTaskReoccurring), "FREQ=WEEKLY \nBYDAY=MO");
-    EXPECT_EQ(taskCellHint(t, kTaskParameters), "pH \nLead \nZinc \n");
-    EXPECT_EQ(taskCellHint(t, kTaskPersonnel), "Ana Ruiz \n");
+    EXPECT_EQ(taskCellHint(t, kTaskParameters), "pH\nLead\nZinc");
+    EXPECT_EQ(taskCellHint(t, kTaskPersonnel), "Ana Ruiz");
     // A name without its last part is joined without a stray blank.
     TTaskData lastMissing = t;
     lastMissing.Personnel = {{1, "root", ""}, {3, "Lena", "Müller"}};
     EXPECT_EQ(taskRowValues(lastMissing, 0)[kTaskPersonnel].toString(), "root ...");
-    EXPECT_EQ(taskCellHint(lastMissing, kTaskPersonnel), "root \nLena Müller \n");
+    EXPECT_EQ(taskCellHint(lastMissing, kTaskPersonnel), "root\nLena Müller");
+    // Blank rows are no one, as everywhere else: one person between two
+    // blank rows is that person alone, with no empty line in the hint.
+    const struct {
+        std::vector<SAMPLESPACE::SPersonnel> people;
+        const char* cell;
+        const char* hint;
+    } blanks[] = {
+        {{{0, "", ""}, {2, "Kim", ""}, {0, " ", ""}}, "Kim", "Kim"},
+        {{{0, "", ""}, {0, "", ""}}, "", ""},
+        {{{0, "", " "}, {2, "Kim", ""}, {3, "", "Ng"}}, "Kim ...", "Kim\nNg"},
+    };
+    for (const auto& b : blanks) {
+        TTaskData withBlanks = t;
+        withBlanks.Personnel = b.people;
+        EXPECT_EQ(taskRowValues(withBlanks, 0)[kTaskPersonnel].toString(), b.cell);
+        EXPECT_EQ(taskCellHint(withBlanks, kTaskPersonnel), b.hint);
+    }
     EXPECT_EQ(taskCellHint(t, kTaskName), "Well round");
     EXPECT_EQ(taskCellHint(t, kTaskDate), "");
     // A rule that falls too rarely to search says so on its date.

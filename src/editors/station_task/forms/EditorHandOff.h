@@ -12,7 +12,6 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QLineEdit>
-#include <QSpinBox>
 
 #include <functional>
 #include <memory>
@@ -64,7 +63,7 @@ void handDocumentInput(Dialog& dialog, AppContext& context, const StationDocumen
     dialog.StationCheckbox->setChecked(naming.AddStationName);
     dialog.IncrementCheckbox->setChecked(naming.IncrementAcrossStations);
     dialog.SamplesPerStnEdit->setValue(naming.SamplesPerStation);
-    dialog.StartEdit->setText(QString::number(naming.StartingSampleNumber));
+    dialog.StartEdit->setValue(naming.StartingSampleNumber);
     dialog.SamplePrefixEdit->setText(naming.SamplePrefix);
 }
 
@@ -81,7 +80,7 @@ template <class Dialog>
 StationSampleNaming namingChosenIn(const Dialog& d, const StationSampleNaming& old)
 {
     return readBackSampleNaming(old, d.IncludeSamplesCheckbox->isChecked(), d.StationCheckbox->isChecked(),
-                                d.IncrementCheckbox->isChecked(), d.SamplesPerStnEdit->value(), d.StartEdit->text(),
+                                d.IncrementCheckbox->isChecked(), d.SamplesPerStnEdit->text(), d.StartEdit->text(),
                                 d.SamplePrefixEdit->text());
 }
 

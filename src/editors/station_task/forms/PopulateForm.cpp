@@ -2,7 +2,6 @@
 
 #include "app/AppContext.h"
 #include "data/Project.h"
-#include "documents/SampleNames.h"
 #include "editors/station_task/Populate.h"
 #include "platform/gui/DialogKeys.h"
 #include "platform/gui/WaitCursor.h"
@@ -17,7 +16,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QSpinBox>
 #include <QVBoxLayout>
 
 namespace tavo {
@@ -93,21 +91,20 @@ void TTAVOPopulateForm::setOptions(const StationSampleNaming& n)
     StationCheckbox->setChecked(n.AddStationName);
     IncrementCheckbox->setChecked(n.IncrementAcrossStations);
     SamplesPerStnEdit->setValue(n.SamplesPerStation);
-    StartEdit->setText(QString::number(n.StartingSampleNumber));
+    StartEdit->setValue(n.StartingSampleNumber);
     SampleEdit->setText(n.SamplePrefix);
 }
 
 StationSampleNaming TTAVOPopulateForm::options(const StationSampleNaming& old) const
 {
     return readBackSampleNaming(old, old.IncludeExistingSamples, StationCheckbox->isChecked(),
-                                IncrementCheckbox->isChecked(), SamplesPerStnEdit->value(), StartEdit->text(),
+                                IncrementCheckbox->isChecked(), SamplesPerStnEdit->text(), StartEdit->text(),
                                 SampleEdit->text());
 }
 
 void TTAVOPopulateForm::OkBtnClick()
 {
-    const QString check = documents::checkSampleNumbers(StartEdit->text(), SamplesPerStnEdit->value());
-    if (!check.isEmpty()) {
+    if (const QString check = numbersRefusal(); !check.isEmpty()) {
         Prompt::current().message(check, "Populate Samples", Prompt::Icon::Error);
         return;
     }
@@ -125,10 +122,18 @@ void TTAVOPopulateForm::OkBtnClick()
     rq.AccessLevel = Context.AccessLevel;
     rq.MainDatabase = &Context.Database;
     PopulateResult r;
-    {
-        WaitCursor wait;
-        r = populateSamples(*Context.ActiveProject, Context.ProjectDatabase, Context.Prefs.Database, rq,
-                            nowDayNumber());
+    for (;;) {
+        {
+            WaitCursor wait;
+            r = populateSamples(*Context.ActiveProject, Context.ProjectDatabase, Context.Prefs.Database, rq,
+                                nowDayNumber());
+        }
+        // The names moved from the ones the rule gives, or from those agreed
+        // to since: the user is asked, as the document dialogs ask, and No
+        // makes nothing and keeps the dialog open.
+        if (!r.MovedNames) break;
+        if (r.MovedNames->moved && !askMovedNames(*r.MovedNames, r.ServedStations, "Populate Samples")) return;
+        rq.AcceptedNames = r.MovedNames->names;
     }
     if (!r.Ok) {
         Prompt::current().message(r.Problem, r.ProblemCaption, Prompt::Icon::Error);

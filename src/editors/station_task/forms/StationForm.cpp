@@ -10,7 +10,6 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
-#include <QSpinBox>
 #include "data/Schedule.h"
 #include "editors/BoreholeLink.h"
 #include "editors/sample/forms/OpenSampleForm.h"

@@ -11,6 +11,7 @@
 #include "lists/ListEditing.h"
 #include "platform/text/DateText.h"
 #include "platform/text/DayNumber.h"
+#include "platform/text/Numbers.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <limits>
 
 namespace tavo {
 
@@ -360,10 +362,12 @@ QString TStationDefaultsPage::gather(SAMPLESPACE::TStationData& data) const
     for (int r = 0; r < EquipmentGrid->rowCount(); ++r) {
         const QString name = cell(EquipmentGrid, r, 0);
         if (name.isEmpty()) continue;
-        bool ok = false;
-        const int quantity = cell(EquipmentGrid, r, 1).trimmed().toInt(&ok);
-        if (!ok) return "'" + cell(EquipmentGrid, r, 1) + "' is not a valid quantity (" + name + ").";
-        d.Equipment.push_back({name, quantity});
+        // The cell holds what the one reader took, or nothing.
+        const QVariant quantity = EquipmentGrid->model()->value(r, 1);
+        if (quantity.isNull() || !quantity.isValid())
+            return refusedWholeNumberText(EquipmentGrid->CellName(r, 1), {}, std::numeric_limits<int>::min(),
+                                          std::numeric_limits<int>::max());
+        d.Equipment.push_back({name, quantity.toInt()});
     }
     data = std::move(d);
     return {};

@@ -23,6 +23,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QTextCharFormat>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -329,9 +330,20 @@ void TTasksForm::WeekPlannerItemDblClick(int scheduleID)
 void TTasksForm::FormActivate()
 {
     // Runs each time the window becomes the active one: the settings may
-    // have changed since, and the planner starts again at today.
+    // have changed since, and the planner starts again with the week that
+    // holds today, which starts on the locale's first day of the week as the
+    // calendar's weeks do (Monday under de_DE). A day the user picks in the
+    // calendar, or Next and Previous, start it elsewhere until then.
     PlannerPanel->setVisible(m_ctx.Prefs.ShowTaskSchedule);
-    FillWeekPlanner(QDate::currentDate());
+    const Qt::DayOfWeek firstDay = QLocale().firstDayOfWeek();
+    MonthCalendar->setFirstDayOfWeek(firstDay);
+    // Today stays marked in the calendar when the week starts before it.
+    QTextCharFormat todayFormat;
+    todayFormat.setFontWeight(QFont::Bold);
+    todayFormat.setFontUnderline(true);
+    MonthCalendar->setDateTextFormat(QDate(), {});
+    MonthCalendar->setDateTextFormat(QDate::currentDate(), todayFormat);
+    FillWeekPlanner(weekStartOf(QDate::currentDate(), firstDay));
 }
 
 void TTasksForm::FillWeekPlanner(QDate start)

@@ -57,7 +57,8 @@ public:
     QDate PlannerDate;
 
     // At every activation: shows or hides the planner and calendar by the
-    // settings; the planner starts at today.
+    // settings; the planner starts with the week that holds today (from the
+    // locale's first day of the week).
     void FormActivate();
     void WeekPlannerItemDblClick(int scheduleID);
     // The planner one day later or earlier.

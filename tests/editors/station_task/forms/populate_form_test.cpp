@@ -13,7 +13,6 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSpinBox>
 
 using namespace tavo;
 
@@ -130,6 +129,7 @@ TEST_F(PopulateFormTest, RefusalsAreShownAndTheDialogStays)
         int stored;
     } cases[] = {
         {"no starting number", "", {"4_1"}, false, "Populate Samples", 0},
+        {"a fraction for the starting number", "1,5", {"4_1"}, false, "Populate Samples", 0},
         {"unknown station skipped, the rest made", "1", {"8_8", "4_1"}, true, "Station Not Found", 3},
     };
     for (const auto& c : cases) {
@@ -158,6 +158,58 @@ TEST_F(PopulateFormTest, AFailedBatchIsToldAndTheDialogStays)
     EXPECT_EQ(storedSamples(), 0);
     EXPECT_EQ(ctx.ActiveProject->Samples.GetCount(), 0);
     EXPECT_TRUE(shown.empty());
+}
+
+// A count typed as a fraction is refused by name, in the words of every
+// number field, and makes nothing: "1,5" is never 15 samples.
+TEST_F(PopulateFormTest, AFractionForTheNumberPerStationIsRefused)
+{
+    const test::DefaultLocale german("de_DE");
+    auto f = form();
+    f->SamplesPerStnEdit->setText("1,5");
+    f->OkBtn->click();
+    EXPECT_NE(f->result(), QDialog::Accepted);
+    ASSERT_NE(prompt.last(), nullptr);
+    EXPECT_EQ(prompt.last()->text, "\"1,5\" is not a whole number. Enter a whole number from 1 to 1.000 in \"Number "
+                                   "of Samples/Station\".");
+    EXPECT_EQ(storedSamples(), 0);
+    // Grouped as the locale groups: 1.000 is a thousand.
+    prompt.clear();
+    f->SamplesPerStnEdit->setText("1.001");
+    f->OkBtn->click();
+    ASSERT_NE(prompt.last(), nullptr);
+    EXPECT_EQ(prompt.last()->text, "\"1.001\" is too large. Enter a whole number from 1 to 1.000 in \"Number of "
+                                   "Samples/Station\".");
+    EXPECT_EQ(storedSamples(), 0);
+}
+
+// Populate asks as the document dialogs ask when its names moved: No makes
+// nothing and keeps the dialog open; Yes makes the names it showed.
+TEST_F(PopulateFormTest, MovedNamesAreAskedAboutFirst)
+{
+    SAMPLESPACE::TStationData s;
+    s.StationID = "4_2";
+    s.Name = "South Well";
+    s.MediaType = "Groundwater";
+    ASSERT_TRUE(test::save(*ctx.ActiveProject->Stations.AddStation(s)));
+    auto f = form();  // "GW-", three a station from 5
+    f->StationIDs = {"4_1", "4_2"};
+    f->OkBtn->click();  // No: the first answer left is none
+    EXPECT_NE(f->result(), QDialog::Accepted);
+    EXPECT_EQ(storedSamples(), 0);
+    ASSERT_EQ(prompt.records.size(), 1u);
+    EXPECT_EQ(prompt.records[0].caption, "Populate Samples");
+    EXPECT_EQ(prompt.records[0].text,
+              "Not every name that the starting number gives is free: GW-5, GW-6 and GW-7 would be given to two "
+              "stations of this run. The numbers move on only as far as needed, and the new samples are "
+              "named:\nNorth Well: GW-5 to GW-7\nSouth Well: GW-8 to GW-10\n\nMake them with these names?");
+    prompt.clear();
+    prompt.answers = {true};
+    f->OkBtn->click();
+    EXPECT_EQ(f->result(), QDialog::Accepted);
+    QStringList names;
+    for (const QString& usid : f->NewUSIDs) names << ctx.ActiveProject->Samples.FindSample(usid)->GetSampleNumber();
+    EXPECT_EQ(names, (QStringList{"GW-5", "GW-6", "GW-7", "GW-8", "GW-9", "GW-10"}));
 }
 
 }  // namespace

@@ -350,7 +350,7 @@ TEST_F(StationFormTest, RefusedSavesKeepANewStationNewAndUnlisted)
         // An emptied coordinate is refused, never stored as 0.
         {[](TTAVOStationForm& f) { f.YCoordEdit->clear(); }, refusedNumberText("Y Coordinate", "", false)},
         {[](TTAVOStationForm& f) { f.InfoSheet->setInfoText(kInfoElevation, "high"); },
-         "'high' is not a valid number (Elevation)."},
+         refusedNumberText("Elevation", "high")},
         {[](TTAVOStationForm& f) {
              // typed into the open cell and not yet entered
              f.DefaultsSheet->setEquipment({{"Pump", 1}});
@@ -358,12 +358,12 @@ TEST_F(StationFormTest, RefusedSavesKeepANewStationNewAndUnlisted)
              ASSERT_TRUE(test::activate(&f));
              ASSERT_NE(test::typeInOpenCell(*f.DefaultsSheet->EquipmentGrid, 0, 1, "two"), nullptr);
          },
-         "\"two\" is not a whole number. Enter a whole number in \"Quantity (Pump)\", or leave it empty."},
+         "\"two\" is not a number. Enter a whole number in \"Quantity (Pump)\", or leave it empty."},
         {[](TTAVOStationForm& f) {
              f.DefaultsSheet->setEquipment({{"Pump", 1}});
              f.DefaultsSheet->EquipmentGrid->model()->setValue(0, 1, QVariant());
          },
-         "'' is not a valid quantity (Pump)."},
+         "\"Quantity (Pump)\" is empty. Enter a whole number in it."},
     };
     for (const Case& c : cases) {
         prompt.clear();
@@ -1309,7 +1309,7 @@ TEST_F(StationFormTest, TheDocumentDialogsStartWithTheOptionsChosenLast)
         if (auto* coc = qobject_cast<TTAVOCOCForm*>(QApplication::activeModalWidget())) {
             seen = QString("%1 %2 %3 %4")
                        .arg(coc->IncludeSamplesCheckbox->isChecked())
-                       .arg(coc->SamplesPerStnEdit->value())
+                       .arg(coc->SamplesPerStnEdit->text())
                        .arg(coc->StartEdit->text(), coc->SamplePrefixEdit->text());
             coc->reject();
         }

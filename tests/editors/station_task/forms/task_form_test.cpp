@@ -753,7 +753,7 @@ TEST_F(TaskFormTest, LabelsAndCOCGetTheTaskAndShareTheNamingOptions)
         if (!d) return;
         seen << QString("%1|%2|%3|%4|%5|%6")
                     .arg(d->StationCheckbox->isChecked())
-                    .arg(d->SamplesPerStnEdit->value())
+                    .arg(d->SamplesPerStnEdit->text())
                     .arg(d->StartEdit->text(), d->SamplePrefixEdit->text())
                     .arg(d->ShowTime)
                     .arg(d->LabName);

@@ -2,6 +2,7 @@
 
 #include "app/AppContext.h"
 #include "data/Schedule.h"
+#include "editors/station_task/TaskPlanner.h"
 #include "editors/station_task/TaskRows.h"
 #include "editors/station_task/forms/TasksForm.h"
 #include "platform/gui/grid/ColumnMenu.h"
@@ -20,6 +21,7 @@
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QDialog>
+#include <QLocale>
 #include <QStyle>
 #include <QLabel>
 #include <QScrollBar>
@@ -437,9 +439,12 @@ TEST_F(TasksFormTest, EveryTaskThePlannerWidensToCanBeSeen)
         if (w->items()[size_t(i)].Key == 13) EXPECT_NEAR(w->itemRect(i).top(), w->timeY(QTime(23, 30)), 2);
 }
 
-TEST_F(TasksFormTest, EveryActivationAppliesTheSettingsAndStartsThePlannerAtToday)
+TEST_F(TasksFormTest, EveryActivationAppliesTheSettingsAndStartsThePlannerAtTodaysWeek)
 {
     const QDate today = QDate::currentDate();
+    // The week that holds today, from the locale's first day, as the
+    // calendar beside it shows weeks.
+    const QDate week = today.addDays(-((today.dayOfWeek() - int(QLocale().firstDayOfWeek()) + 7) % 7));
     ctx.Database.execute("UPDATE TA_Schedule SET StartDate = ?1 WHERE ScheduleID = 1",
                          {toDayNumber(today, QTime(9, 30))});
     ctx.TaskSchedule->LoadTasks();
@@ -471,19 +476,50 @@ TEST_F(TasksFormTest, EveryActivationAppliesTheSettingsAndStartsThePlannerAtToda
         EXPECT_NEAR(itemTop(), line, 2);
     }
 
-    // Back to the window after Next: the planner is at today again, and
-    // hidden once the settings say so.
+    // Back to the window after Next: the planner is at today's week again,
+    // and hidden once the settings say so.
+    EXPECT_EQ(tasks->PlannerDate, week);
+    EXPECT_EQ(tasks->MonthCalendar->firstDayOfWeek(), QLocale().firstDayOfWeek());
     tasks->WeekPlanner->NextButton->click();
-    EXPECT_EQ(tasks->PlannerDate, today.addDays(1));
+    EXPECT_EQ(tasks->PlannerDate, week.addDays(1));
     area.setActiveSubWindow(otherWindow);
     ctx.Prefs.ShowTaskSchedule = false;
     area.setActiveSubWindow(tasksWindow);
-    EXPECT_EQ(tasks->PlannerDate, today);
+    EXPECT_EQ(tasks->PlannerDate, week);
     EXPECT_TRUE(tasks->PlannerPanel->isHidden());
     area.setActiveSubWindow(otherWindow);
     ctx.Prefs.ShowTaskSchedule = true;
     area.setActiveSubWindow(tasksWindow);
     EXPECT_FALSE(tasks->PlannerPanel->isHidden());
+}
+
+// The planner's weeks start on the locale's first day of the week, as the
+// calendar's do: Monday under de_DE, Sunday under en_US, whatever day today
+// is; a day picked in the calendar starts it there.
+TEST_F(TasksFormTest, ThePlannersWeekStartsOnTheLocalesFirstDay)
+{
+    const struct {
+        const char* locale;
+        Qt::DayOfWeek first;
+    } cases[] = {{"de_DE", Qt::Monday}, {"en_US", Qt::Sunday}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        const test::DefaultLocale locale(c.locale);
+        for (const QDate day : {QDate(2026, 12, 14), QDate(2026, 12, 15), QDate(2026, 12, 20)}) {
+            const QDate start = weekStartOf(day, QLocale().firstDayOfWeek());
+            EXPECT_EQ(start.dayOfWeek(), int(c.first)) << day.toString(Qt::ISODate).toStdString();
+            EXPECT_LE(start, day);
+            EXPECT_GT(start.addDays(7), day);
+        }
+        form->show();
+        form->FormActivate();
+        EXPECT_EQ(form->PlannerDate.dayOfWeek(), int(c.first));
+        EXPECT_EQ(form->MonthCalendar->firstDayOfWeek(), c.first);
+        EXPECT_LE(form->PlannerDate, QDate::currentDate());
+        EXPECT_GT(form->PlannerDate.addDays(7), QDate::currentDate());
+        emit form->MonthCalendar->clicked(QDate(2026, 12, 16));  // a Wednesday
+        EXPECT_EQ(form->PlannerDate, QDate(2026, 12, 16));
+    }
 }
 
 // A description of 50 MB written straight into the database (as before the
