@@ -189,7 +189,7 @@ ScheduleImportResult importScheduleFile(db::Connection& mainDatabase, Schedule& 
                               .arg(*rows)
                               .arg(*id));
     } catch (const VESKXmlParserError& e) {
-        return refuse(QString::fromUtf8(e.what()));
+        return refuse(readerErrorText(e));
     }
 
     // The task the file replaces, as stored: one its user may not open is
@@ -245,7 +245,7 @@ ScheduleImportResult importScheduleFile(db::Connection& mainDatabase, Schedule& 
         if (local) *local = db::isFailureOfThisInstallation(e);
     } catch (const VESKXmlParserError& e) {
         ok = false;
-        why = QString::fromUtf8(e.what());
+        why = readerErrorText(e);
     }
     schedule.LoadTasks();
     if (ok) return ScheduleImportResult::Imported;

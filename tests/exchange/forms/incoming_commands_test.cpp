@@ -269,7 +269,9 @@ TEST_F(IncomingCommandsTest, AProjectFromFtpIsImportedUnderTheNameItsFileGivesAn
     ASSERT_EQ(c.ProjectHeaders.size(), before + 1);
     EXPECT_EQ(c.ProjectHeaders.back().ProjectID, "PRJ-Q");
     EXPECT_FALSE(QFile::exists(folder + "99_Project_Q.xml"));
-    EXPECT_TRUE(QFile::exists(folder + "99_Project_R.xml"));
+    // The broken file stays on the server, under the name the poll took it by.
+    EXPECT_EQ(QDir(folder).entryList({"99_Project_R.xml.taken-*"}, QDir::Files).size(), 1)
+        << QDir(folder).entryList(QDir::Files).join(' ').toStdString();
     EXPECT_EQ(QDir(joinPath(c.Prefs.Datastore, "Failed")).entryList(QDir::Files).size(), 1);
 }
 
@@ -408,7 +410,8 @@ TEST_F(IncomingCommandsTest, AScheduleThatMetABusyDatabaseIsFetchedAgainAtTheNex
     EXPECT_TRUE(QFile::exists(schedule));
     EXPECT_LT(c.TaskSchedule->GetTaskList().IndexOf("12"), 0);
     const QString recorded = QString::fromUtf8(fileText(log));
-    EXPECT_EQ(recorded.count("99_Schedule_12.xml was not imported"), 1) << recorded.toStdString();
+    // Not even taken from the server while its record cannot be written.
+    EXPECT_EQ(recorded.count("99_Schedule_12.xml is not fetched now"), 1) << recorded.toStdString();
     EXPECT_TRUE(recorded.contains("It stays on the FTP server and is fetched again at the next poll."))
         << recorded.toStdString();
     EXPECT_FALSE(recorded.contains("once it has changed")) << recorded.toStdString();
@@ -657,7 +660,9 @@ TEST_F(IncomingCommandsTest, AScheduleFileForATaskItsUserMayNotOpenIsRefusedByTh
     EXPECT_EQ(std::get<QString>(*c.Database.scalar("SELECT Restricted || RestrictionType FROM "
                                                    "TA_ScheduleAccessRights WHERE ScheduleID = 12")),
               "1Personnel");
-    EXPECT_TRUE(QFile::exists(schedule));
+    // Refused: it stays on the server, under the name the poll took it by.
+    EXPECT_EQ(QDir(QFileInfo(schedule).absolutePath()).entryList({"99_Schedule_12.xml.taken-*"}, QDir::Files).size(),
+              1);
     EXPECT_EQ(QDir(joinPath(c.Prefs.Datastore, "Failed")).entryList(QDir::Files).size(), 1);
     const QString log = QString::fromUtf8(fileText(joinPath(c.Prefs.Datastore, "Incoming.log")));
     EXPECT_TRUE(log.contains("You do not have access rights to this task.")) << log.toStdString();
