@@ -359,6 +359,42 @@ TEST_F(ListImportTest, AFileOfMillionsOfSmallElementsImportsInLittleMemory)
     EXPECT_EQ(colors(), QStringList({"Ochre", "Umber"}));
 }
 
+// Whether the database holds what a list file brings (asked for an import
+// an earlier version left unconfirmed): every row of every list the import
+// writes, each value as the file gives it, as the number it reads as, or
+// (empty) as no value. The people it reads past count for nothing.
+TEST_F(ListImportTest, TheDatabaseHoldsAListFileWhenItHoldsEachOfItsRows)
+{
+    database.execute("INSERT INTO LKP_Containers (ContainerID, Parameter, Volume, Container) "
+                     "VALUES (3, 'Lead', 0.5, 'Bottle')");
+    const std::string containers = "<table name=\"LKP_Containers\"><entry>" + column("ContainerID", "3") +
+                                   column("Parameter", "Lead") + column("Volume", "0,5") +
+                                   column("VolumeUnits", "") + column("Container", "Bottle") + "</entry></table>";
+    const std::string people = "<table name=\"LKP_Personnel\"><entry>" + column("PersonnelID", "9") +
+                               column("Username", "zed") + "</entry></table>";
+    const struct {
+        const char* what;
+        std::string text;
+        bool held;
+    } cases[] = {
+        {"every row held", listFile(colorTable({"Red"}) + containers), true},
+        {"a number written with another mark, an empty value", listFile(containers), true},
+        {"a row not held", listFile(colorTable({"Red", "Blue"})), false},
+        {"a value changed since", listFile(colorTable({"Rose"})), false},
+        {"the people read past", listFile(colorTable({"Red"}) + people), true},
+        {"a column the list lacks", listFile("<table name=\"LKP_Color\"><entry>" + column("ColorID", "1") +
+                                            column("Color", "Red") + column("Shade", "dark") + "</entry></table>"),
+         false},
+        {"no list at all", listFile(people), false},
+        {"another kind of file", "<schedule><id>1</id></schedule>", false},
+        {"a file cut short", listFile(colorTable({"Red"})).substr(0, 40), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(databaseHoldsFile(database, MailRoute::Lists, write("lists.xml", c.text)), c.held);
+    }
+}
+
 TEST_F(ListImportTest, APersonnelListReadPartWayStopsTheImport)
 {
     // The personnel table lost a column: its load fails and keeps no one.
@@ -957,6 +993,180 @@ TEST(IncomingLeftovers, AStartSortsWhatAKilledRunLeftInIncoming)
     log.close();
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(log.readAll()), text);
+}
+
+// A record kept by the version before this one (the account as
+// "user@host" in one column) keeps working after the update: its rows are
+// the account's under any spelling of the host's name and any port, and a
+// user name holding "@" stays whole. A row written now is its port's only.
+TEST(ReceivedFilesRecord, ARecordOfTheVersionBeforeKeepsItsRowsUnderAnySpelling)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("tavo_field.db");
+    {
+        db::Connection c;
+        c.open(path, db::Connection::Mode::ReadWriteCreate);
+        int version = 0;
+        for (const auto& [number, script] : db::schemaScripts(db::SchemaKind::Main)) {
+            if (number >= 8) break;
+            QFile f(script);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            c.execScript(QString::fromUtf8(f.readAll()));
+            version = number;
+        }
+        ASSERT_EQ(version, 7);
+        c.setUserVersion(version);
+        c.execute("INSERT INTO ReceivedFiles (Kind, Server, Folder, Name, Size, Stamp, Sha256, Outcome, Gone, Recorded) "
+                  "VALUES ('ftp', 'field@FTP.Example.org.', 'TAVO/Schedules', '1_Schedule_7.xml', 10, '10 99', 'ab', "
+                  "'imported', 0, 'then'), ('mail', 'field@example.org@Mail.Example.org', '', '00000001', 20, '', "
+                  "'cd', 'refused', 0, 'then')");
+    }
+    db::Connection c;
+    db::openAndMigrate(c, path, db::SchemaKind::Main);
+    const auto rows = [&](ReceivedFile::Kind kind, const QString& user, const QString& host, int port,
+                          const QString& folder = {}) {
+        QStringList names;
+        for (const ReceivedFile& r : receivedStillThere(c, {kind, ReceivedAccount::of(user, host, port), folder}))
+            names << r.name + " " + (r.imported() ? "imported" : "refused");
+        return names;
+    };
+    const QStringList ftp{"1_Schedule_7.xml imported"};
+    EXPECT_EQ(rows(ReceivedFile::Kind::Ftp, "field", "ftp.example.org", 21, "TAVO/Schedules"), ftp);
+    EXPECT_EQ(rows(ReceivedFile::Kind::Ftp, "field", "FTP.EXAMPLE.ORG", 990, "TAVO/Schedules"), ftp);
+    EXPECT_TRUE(rows(ReceivedFile::Kind::Ftp, "field", "other.example.org", 21, "TAVO/Schedules").isEmpty());
+    EXPECT_TRUE(rows(ReceivedFile::Kind::Ftp, "office", "ftp.example.org", 21, "TAVO/Schedules").isEmpty());
+    EXPECT_EQ(rows(ReceivedFile::Kind::Mail, "field@example.org", "mail.example.org", 110),
+              QStringList{"00000001 refused"});
+
+    ReceivedFile now{ReceivedFile::Kind::Ftp, ReceivedAccount::of("field", "ftp.example.org", 21, "192.0.2.7"),
+                     "TAVO/Schedules", "1_Schedule_8.xml"};
+    recordReceived(c, now);
+    EXPECT_EQ(rows(ReceivedFile::Kind::Ftp, "field", "ftp.example.org", 21, "TAVO/Schedules").size(), 2);
+    EXPECT_EQ(rows(ReceivedFile::Kind::Ftp, "field", "192.0.2.7", 21, "TAVO/Schedules").size(), 1);
+    EXPECT_EQ(rows(ReceivedFile::Kind::Ftp, "field", "ftp.example.org", 2121, "TAVO/Schedules"), ftp);
+}
+
+// ------------------------------------------------------------ an earlier version's record
+
+// An entry of an earlier version's record of imports ("Incoming.journal").
+QByteArray journalEntry(const QString& kind, const QString& name, const QByteArray& content, const QString& state)
+{
+    QByteArray e = "{\"kind\": \"" + kind.toUtf8() + "\", \"server\": \"field@127.0.0.1\", \"folder\": \"" +
+                   (kind == "ftp" ? QByteArray("TAVO/Schedules") : QByteArray()) + "\", \"name\": \"" + name.toUtf8() +
+                   "\", \"size\": " + QByteArray::number(content.size()) + ", \"sha256\": \"" +
+                   contentChecksum(content).toLatin1() + "\"";
+    if (!state.isEmpty()) e += ", \"" + state.toUtf8() + "\": true";
+    return e + "}";
+}
+
+// An import that the earlier version left pending (it ended right after its
+// commit, before it noted it) counts as imported where the database holds
+// what the file brought: the file is deleted from the server unimported,
+// and the user's work since is kept. Where the database does not hold it,
+// it is imported. A rewrite of the journal that a kill left unfinished holds
+// the later word, and a journal cut short gives what can be read of it.
+TEST(IncomingPolls, AnImportAnEarlierVersionLeftPendingCountsWhereTheDatabaseHoldsIt)
+{
+    QFile f(QString(TAVO_TEST_DIR) + "/app/data/schedule_12.xml");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray task = f.readAll();
+    const QByteArray entry = journalEntry("ftp", "1_Schedule_12.xml", task, "pending");
+    const struct {
+        const char* what;
+        QByteArray journal;
+        QByteArray rewrite;  // beside it, unfinished; empty when none
+        bool taskHeld;       // the database holds task 12
+        bool imported;       // the poll imports the file
+    } cases[] = {
+        {"pending, the task held", "{\"entries\": [" + entry + "]}", {}, true, false},
+        {"pending, the task not held", "{\"entries\": [" + entry + "]}", {}, false, true},
+        {"pending, in a journal cut short", "{\"entries\": [" + entry + ", {\"kind\": \"ft", {}, true, false},
+        {"pending in the journal, confirmed in its unfinished rewrite", "{\"entries\": [" + entry + "]}",
+         "{\"entries\": [" + journalEntry("ftp", "1_Schedule_12.xml", task, {}) + "]}", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir root, store;
+        const QString schedules = root.path() + "/TAVO/Schedules";
+        QDir().mkpath(schedules);
+        putFile(schedules + "/1_Schedule_12.xml", task);
+        const IncomingFolders folders = IncomingFolders::of(store.path());
+        putFile(folders.journal, c.journal);
+        if (!c.rewrite.isEmpty()) putFile(store.path() + "/.Incoming.journal.Ab12Cd.new", c.rewrite);
+        FakeImports imports;
+        if (c.taskHeld)
+            imports.record.database.execute(
+                "INSERT INTO TA_Schedule (ScheduleID, ProjectID, TaskName) VALUES (12, 'P-7', 'Changed by the user')");
+        const QStringList taken = takeEarlierRecord(imports.record.database, folders);
+        EXPECT_TRUE(taken.join('\n').contains("left pending by that version") || !c.rewrite.isEmpty())
+            << taken.join('\n').toStdString();
+        test::LocalServer ftp{"../app/ftp_server.py", {root.path(), "field", "s3cret"}};
+        ASSERT_NE(ftp.port(), 0) << ftp.errors().toStdString();
+        PollMemory memory;
+        QStringList records;
+        pollFtpFolder(ftpAccount(ftp.port()), FtpPoll::Schedules, 1, folders, imports.get(), memory,
+                      [&](const QString& l) { records << l; });
+        EXPECT_EQ(imports.schedules.size(), c.imported ? 1 : 0) << records.join('\n').toStdString();
+        EXPECT_EQ(filesIn(schedules), QStringList()) << records.join('\n').toStdString();
+        EXPECT_EQ(records.join('\n').contains("imported by an earlier version of the program"),
+                  !c.imported && c.rewrite.isEmpty())
+            << records.join('\n').toStdString();
+        if (c.taskHeld)
+            EXPECT_EQ(std::get<QString>(*imports.record.database.scalar(
+                          "SELECT TaskName FROM TA_Schedule WHERE ScheduleID = 12")),
+                      "Changed by the user");
+        EXPECT_FALSE(QFileInfo::exists(folders.journal));
+        EXPECT_EQ(QFileInfo::exists(store.path() + "/Incoming.journal.Ab12Cd.new.taken"), !c.rewrite.isEmpty());
+    }
+}
+
+// What an earlier version left in Incoming is its own where its record
+// names the content under the name that version gave it: a refused file is
+// kept in Failed once, any other removed, and both are told as that
+// version's. Any other file there stays, told once as not put there by this
+// version; a rewrite of the journal that holds no entry (a file of the
+// user's under that name) is left alone.
+TEST(IncomingLeftovers, WhatAnEarlierVersionLeftIsSortedAsItsOwn)
+{
+    test::TempHome home;
+    QTemporaryDir store;
+    const IncomingFolders folders = IncomingFolders::of(store.path());
+    ASSERT_TRUE(QDir().mkpath(folders.incoming));
+    const QByteArray imported = "<schedule>12</schedule>", refused = "<schedule>broken 13</schedule>",
+                     mailed = "<schedule>14</schedule>", mine = "<schedule>mine</schedule>";
+    putFile(folders.journal, "{\"entries\": [" + journalEntry("ftp", "1_Schedule_12.xml", imported, {}) + ", " +
+                                 journalEntry("ftp", "1_Schedule_13.xml", refused, "failed") + ", " +
+                                 journalEntry("mail", "0000000e6b218f4e", mailed, "pending") + "]}");
+    putFile(folders.incoming + "/Ab12Cd-1_Schedule_12.xml", imported);
+    putFile(folders.incoming + "/Ef34Gh-1_Schedule_13.xml", refused);
+    putFile(folders.incoming + "/Ij56Kl-14.xml", mailed);
+    putFile(folders.incoming + "/Mn78Op-1_Schedule_15.xml", mine);  // named by no entry
+    putFile(folders.incoming + "/1_Schedule_12.xml", imported);     // not a name that version gave
+    putFile(store.path() + "/.Incoming.journal.UzbonM.new", "the user's");
+    MainRecord record;
+    QStringList told = takeEarlierRecord(record.database, folders);
+    prepareIncomingAtStart(record.database, folders);
+    EXPECT_EQ(filesIn(folders.incoming), QStringList({"1_Schedule_12.xml", "Mn78Op-1_Schedule_15.xml"}));
+    const QStringList failed = filesIn(folders.failed);
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_TRUE(failed[0].endsWith("-1_Schedule_13.xml")) << failed[0].toStdString();
+    EXPECT_EQ(refusedCopy(record.database, contentChecksum(refused)).value_or("none"), failed[0]);
+    const QString all = told.join('\n');
+    EXPECT_TRUE(all.contains("Ab12Cd-1_Schedule_12.xml, Ij56Kl-14.xml in " + folders.incoming +
+                             " were fetched by an earlier version of the program"))
+        << all.toStdString();
+    EXPECT_TRUE(all.contains("Ef34Gh-1_Schedule_13.xml was left in " + folders.incoming +
+                             " by an earlier version of the program after its content was refused; it is kept as"))
+        << all.toStdString();
+    QFile log(folders.log);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString logged = QString::fromUtf8(log.readAll());
+    EXPECT_EQ(logged.count("not put there by this version of the program"), 1) << logged.toStdString();
+    EXPECT_TRUE(logged.contains("1_Schedule_12.xml, Mn78Op-1_Schedule_15.xml")) << logged.toStdString();
+    EXPECT_EQ(QFile(store.path() + "/.Incoming.journal.UzbonM.new").size(), qint64(QByteArray("the user's").size()));
+    EXPECT_TRUE(QFileInfo::exists(folders.journal + ".taken"));
+    // Taken once: nothing more at the next start.
+    EXPECT_TRUE(takeEarlierRecord(record.database, folders).isEmpty());
 }
 
 // One run of the program across several polls: each poll looks at every

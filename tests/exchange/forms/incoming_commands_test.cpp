@@ -11,6 +11,7 @@
 #include "exchange/IncomingJournal.h"
 #include "exchange/ReceivedFiles.h"
 #include "exchange/forms/IncomingCommands.h"
+#include "exchange/forms/ProjectConflictForm.h"
 #include "lists/TAVOLists.h"
 #include "platform/fs/Paths.h"
 #include "support/LocalServers.h"
@@ -272,6 +273,63 @@ TEST_F(IncomingCommandsTest, AProjectFromFtpIsImportedUnderTheNameItsFileGivesAn
     // The broken file stays on the server, under the name the poll took it by.
     EXPECT_EQ(QDir(folder).entryList({"99_Project_R.xml.taken-*"}, QDir::Files).size(), 1)
         << QDir(folder).entryList(QDir::Files).join(' ').toStdString();
+    EXPECT_EQ(QDir(joinPath(c.Prefs.Datastore, "Failed")).entryList(QDir::Files).size(), 1);
+}
+
+// The question a poll opens when a project file's ID is in use says which
+// file it is, where it came from, and which ID is in use; Cancel leaves it
+// unimported, kept in Failed.
+TEST_F(IncomingCommandsTest, TheDuplicateProjectQuestionOfAPollNamesTheFileItsServerAndTheIDInUse)
+{
+    AppContext& c = form->Context();
+    QTemporaryDir server;
+    test::LocalServer ftp{"../app/ftp_server.py", {server.path(), "field", "s3cret"}};
+    ASSERT_NE(ftp.port(), 0) << ftp.errors().toStdString();
+    useFtp(ftp.port());
+    const QString folder = server.path() + "/TAVO/Projects/Personnel/";
+    QDir().mkpath(folder);
+    QByteArray file;
+    {
+        QTemporaryDir work;
+        db::Connection source;
+        source.open(test::makeDatabase(work, db::SchemaKind::Project, "source.db"));
+        TAVO_Project h;
+        h.ProjectID = "PRJ-Q";
+        h.ProjectName = "Quay";
+        h.Status = "Active";
+        ASSERT_TRUE(ExportProject(source, h, work.filePath("q.xml")));
+        file = fileText(work.filePath("q.xml"));
+    }
+    put(folder + "99_Project_Q.xml", file);
+    commands->CheckFtpProjects();
+    waitForPolls();
+    ASSERT_EQ(c.ProjectHeaders.size(), 1u);
+
+    // The office sends it again: its ID is in use now.
+    put(folder + "99_Project_Q.xml", file);
+    QString asked;
+    bool explained = false;
+    QTimer answer;
+    answer.setInterval(20);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* d = qobject_cast<TProjectConflictForm*>(QApplication::activeModalWidget());
+        if (!d) return;
+        asked = d->ExplanationLabel->text();
+        explained = d->ExplanationLabel->isVisibleTo(d);
+        d->CancelBtn->click();
+    });
+    answer.start();
+    prompt.clear();
+    commands->CheckFtpProjects();
+    waitForPolls();
+    answer.stop();
+    EXPECT_TRUE(explained);
+    EXPECT_EQ(asked, "The project file 99_Project_Q.xml, on the FTP server 127.0.0.1 (folder TAVO/Projects/Personnel), "
+                     "holds the project ID \"PRJ-Q\", which is already in use here. Give the project a new ID and "
+                     "name to import it, or Cancel to leave it unimported.");
+    EXPECT_EQ(c.ProjectHeaders.size(), 1u);
+    ASSERT_FALSE(prompt.texts().empty());
+    EXPECT_TRUE(prompt.texts().back().startsWith("Unable to import the project file: ")) << prompt.texts().back().toStdString();
     EXPECT_EQ(QDir(joinPath(c.Prefs.Datastore, "Failed")).entryList(QDir::Files).size(), 1);
 }
 
