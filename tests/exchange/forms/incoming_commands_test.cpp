@@ -120,6 +120,19 @@ protected:
         p.IncomingPassword = "s3cret";
         p.ServiceEmail = "office@example.org";
     }
+    // A project file as the office sends it: the project id ("name") with no
+    // records, exported to path.
+    static void putProjectFile(const QString& path, const QString& id, const QString& name)
+    {
+        QTemporaryDir work;
+        db::Connection source;
+        source.open(test::makeDatabase(work, db::SchemaKind::Project, "source.db"));
+        TAVO_Project h;
+        h.ProjectID = id;
+        h.ProjectName = name;
+        h.Status = "Active";
+        ASSERT_TRUE(ExportProject(source, h, path));
+    }
     void useFtp(int port)
     {
         SPrefs& p = form->Context().Prefs;
@@ -242,16 +255,7 @@ TEST_F(IncomingCommandsTest, AProjectFromFtpIsImportedUnderTheNameItsFileGivesAn
     useFtp(ftp.port());
     const QString folder = server.path() + "/TAVO/Projects/Personnel/";
     QDir().mkpath(folder);
-    {
-        QTemporaryDir work;
-        db::Connection source;
-        source.open(test::makeDatabase(work, db::SchemaKind::Project, "source.db"));
-        TAVO_Project h;
-        h.ProjectID = "PRJ-Q";
-        h.ProjectName = "Quay";
-        h.Status = "Active";
-        ASSERT_TRUE(ExportProject(source, h, folder + "99_Project_Q.xml"));
-    }
+    putProjectFile(folder + "99_Project_Q.xml", "PRJ-Q", "Quay");
     // Whole up to its very end.
     put(folder + "99_Project_R.xml", fileText(folder + "99_Project_Q.xml") + "<");
     const std::size_t before = c.ProjectHeaders.size();
@@ -288,19 +292,8 @@ TEST_F(IncomingCommandsTest, TheDuplicateProjectQuestionOfAPollNamesTheFileItsSe
     useFtp(ftp.port());
     const QString folder = server.path() + "/TAVO/Projects/Personnel/";
     QDir().mkpath(folder);
-    QByteArray file;
-    {
-        QTemporaryDir work;
-        db::Connection source;
-        source.open(test::makeDatabase(work, db::SchemaKind::Project, "source.db"));
-        TAVO_Project h;
-        h.ProjectID = "PRJ-Q";
-        h.ProjectName = "Quay";
-        h.Status = "Active";
-        ASSERT_TRUE(ExportProject(source, h, work.filePath("q.xml")));
-        file = fileText(work.filePath("q.xml"));
-    }
-    put(folder + "99_Project_Q.xml", file);
+    putProjectFile(folder + "99_Project_Q.xml", "PRJ-Q", "Quay");
+    const QByteArray file = fileText(folder + "99_Project_Q.xml");
     commands->CheckFtpProjects();
     waitForPolls();
     ASSERT_EQ(c.ProjectHeaders.size(), 1u);
@@ -345,18 +338,8 @@ TEST_F(IncomingCommandsTest, AProjectOpenedDuringAPollLeavesTheNextProjectFileWa
     useFtp(ftp.port());
     const QString folder = server.path() + "/TAVO/Projects/Personnel/";
     QDir().mkpath(folder);
-    {
-        QTemporaryDir work;
-        db::Connection source;
-        source.open(test::makeDatabase(work, db::SchemaKind::Project, "source.db"));
-        for (const char* id : {"Q", "S"}) {
-            TAVO_Project h;
-            h.ProjectID = QString("PRJ-") + id;
-            h.ProjectName = QString("Quay ") + id;
-            h.Status = "Active";
-            ASSERT_TRUE(ExportProject(source, h, folder + "99_Project_" + id + ".xml"));
-        }
-    }
+    for (const char* id : {"Q", "S"})
+        putProjectFile(folder + "99_Project_" + id + ".xml", QString("PRJ-") + id, QString("Quay ") + id);
     // The first import's message comes while the poll runs; the user then
     // opens the project it brought.
     prompt.hook = [&] { EXPECT_TRUE(form->OpenProject(int(c.ProjectHeaders.size()) - 1)); };
@@ -386,16 +369,7 @@ TEST_F(IncomingCommandsTest, AnExitDuringAPollsImportWaitsForTheImport)
     useFtp(ftp.port());
     const QString folder = server.path() + "/TAVO/Projects/Personnel/";
     QDir().mkpath(folder);
-    {
-        QTemporaryDir work;
-        db::Connection source;
-        source.open(test::makeDatabase(work, db::SchemaKind::Project, "source.db"));
-        TAVO_Project h;
-        h.ProjectID = "PRJ-X";
-        h.ProjectName = "Exit";
-        h.Status = "Active";
-        ASSERT_TRUE(ExportProject(source, h, folder + "99_Project_X.xml"));
-    }
+    putProjectFile(folder + "99_Project_X.xml", "PRJ-X", "Exit");
     const QString log = joinPath(c.Prefs.Datastore, "Incoming.log");
     bool closedAtOnce = true, openForTheImport = false;
     prompt.hook = [&] {
