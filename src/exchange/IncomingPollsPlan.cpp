@@ -28,14 +28,6 @@ std::optional<QString> claimedName(const QString& claim)
     return claim.left(at);
 }
 
-std::vector<ReceivedFile> rowsAt(const std::vector<ReceivedFile>& rows, const ReceivedFile& file)
-{
-    std::vector<ReceivedFile> out;
-    for (const ReceivedFile& r : rows)
-        if (file.claim.isEmpty() ? r.claim.isEmpty() && r.name == file.name : r.claim == file.claim) out.push_back(r);
-    return out;
-}
-
 namespace {
 
 // The rows of the plan's folder by where their file is: claims the server

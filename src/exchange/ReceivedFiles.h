@@ -110,10 +110,6 @@ std::optional<QString> refusedCopy(db::Connection& mainDatabase, const QString& 
 // db::DbError.
 void recordRefusedCopy(db::Connection& mainDatabase, const QString& sha256, const QString& kept);
 
-// The rows of rows at the place of file (its claim, or its unclaimed name),
-// oldest first.
-std::vector<ReceivedFile> rowsAt(const std::vector<ReceivedFile>& rows, const ReceivedFile& file);
-
 // An installation's record kept by an earlier version of the program, the
 // data store's "Incoming.journal" (see IncomingJournal), with any rewrite of
 // it that a kill left beside it (".Incoming.journal.<six letters>.new"):
