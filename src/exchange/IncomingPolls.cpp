@@ -743,14 +743,17 @@ PollOutcome pollMailbox(const net::Pop3Account& account, const QString& serviceE
             // What the mailbox tells of it: its ID and size.
             ReceivedFile source = received.row(m.uid);
             source.stamp = m.size >= 0 ? QString::number(m.size) : QString();
-            // Not for this installation: left untouched, and on record so that
-            // it is told once, also across starts.
-            const auto leave = [&](const QString& why, const QString& subject) {
+            // Not for this installation: left untouched for the rest of the
+            // run. A mail that is no exchange mail by its subject is so for
+            // good: it is on record, so that it is told once, also across
+            // starts. One from another sender is looked at again at the next
+            // start (the office address may be set otherwise by then).
+            const auto leave = [&](const QString& why, const QString& subject, bool forGood) {
                 ReceivedFile f = source;
                 f.outcome = ReceivedFile::Outcome::Ignored;
                 f.size = raw.size();
                 f.subject = subject;
-                if (!received.change(RecordChange::What::Ignored, f, "The mail is told again at the next start."))
+                if (!forGood || !received.change(RecordChange::What::Ignored, f, "The mail is told again at the next start."))
                     memory.mailUids.insert(m.uid);
                 ++out.left;
                 note("Mail poll: " + why);
@@ -778,11 +781,11 @@ PollOutcome pollMailbox(const net::Pop3Account& account, const QString& serviceE
             const QString what = mailText(mail.subject, mail.fromAddress);
             const MailRoute route = mailRouteOf(mail.subject);
             if (route == MailRoute::None) {
-                leave(what + " is no exchange mail; it stays in the mailbox.", mail.subject);
+                leave(what + " is no exchange mail; it stays in the mailbox.", mail.subject, true);
                 continue;
             }
             if (!isOfficeSender(mail.fromAddress, serviceEmail)) {
-                leave(what + " is not from the office address; it stays in the mailbox.", mail.subject);
+                leave(what + " is not from the office address; it stays in the mailbox.", mail.subject, false);
                 continue;
             }
             // A project file would replace the open project, a list file the

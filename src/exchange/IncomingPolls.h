@@ -219,8 +219,8 @@ struct IncomingFile {
 using IncomingImport = std::function<ExchangeResult(const IncomingFile& file)>;
 
 // A change of the record of imports that a poll makes (see ReceivedFiles):
-// a file whose content was refused (Refused), a mail not for this
-// installation (Ignored), a file whose import an earlier version left
+// a file whose content was refused (Refused), a mail that is no exchange
+// mail (Ignored), a file whose import an earlier version left
 // unconfirmed and the database holds (Imported), a file claimed before its
 // rename (Claim) or a claim that no rename followed (Unclaim), the file at a
 // place gone from its server (Gone), a refused content's copy kept in Failed

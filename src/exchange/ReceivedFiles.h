@@ -54,7 +54,7 @@ struct ReceivedFile {
         Refused,  // its content was refused: it waits for new content
         Claimed,  // an FTP file taken for fetching (renamed to its claim), not yet imported
         Pending,  // named by an earlier version's record as being imported, never confirmed
-        Ignored,  // a mail not for this installation, left in the mailbox
+        Ignored,  // a mail that is no exchange mail (by its subject), left in the mailbox
     };
     Kind kind = Kind::Ftp;
     ReceivedAccount account;

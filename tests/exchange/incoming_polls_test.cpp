@@ -1788,6 +1788,43 @@ TEST(IncomingPolls, OneServerUnderSeveralSpellingsImportsItsFileOnce)
     EXPECT_EQ(box.count(), 0);
 }
 
+// Two installations polling one account (the same person on two machines):
+// what one has claimed is not the other's. A file taken by the first, kept
+// on the server because it refuses deletes, is neither imported nor touched
+// by the second, and the first deletes it unimported once it may.
+TEST(FtpPoll, AFileAnotherInstallationClaimedIsNotTouched)
+{
+    QTemporaryDir root, first, second;
+    const QString schedules = root.path() + "/TAVO/Schedules";
+    QDir().mkpath(schedules);
+    putFile(schedules + "/1_Schedule_7.xml", "<schedule>7</schedule>");
+    FakeImports one, other;
+    QStringList records;
+    const auto record = [&](const QString& l) { records << l; };
+    const int port = test::closedPort();
+    {
+        test::LocalServer ftp{"../app/ftp_server.py", {root.path(), "field", "s3cret", onPort("nodelete", port)}};
+        ASSERT_NE(ftp.port(), 0) << ftp.errors().toStdString();
+        PollMemory a, b;
+        pollFtpFolder(ftpAccount(port), FtpPoll::Schedules, 1, IncomingFolders::of(first.path()), one.get(), a, record);
+        const QStringList claimed = filesIn(schedules);
+        ASSERT_EQ(claimed.size(), 1);
+        pollFtpFolder(ftpAccount(port), FtpPoll::Schedules, 1, IncomingFolders::of(second.path()), other.get(), b,
+                      record);
+        EXPECT_EQ(filesIn(schedules), claimed);
+    }
+    EXPECT_EQ(one.schedules.size(), 1);
+    EXPECT_TRUE(other.schedules.isEmpty());
+    test::LocalServer ftp{"../app/ftp_server.py", {root.path(), "field", "s3cret", onPort({}, port)}};
+    ASSERT_NE(ftp.port(), 0) << ftp.errors().toStdString();
+    PollMemory b, a;
+    pollFtpFolder(ftpAccount(port), FtpPoll::Schedules, 1, IncomingFolders::of(second.path()), other.get(), b, record);
+    EXPECT_EQ(filesIn(schedules).size(), 1);
+    pollFtpFolder(ftpAccount(port), FtpPoll::Schedules, 1, IncomingFolders::of(first.path()), one.get(), a, record);
+    EXPECT_EQ(filesIn(schedules), QStringList()) << records.join('\n').toStdString();
+    EXPECT_EQ(one.schedules.size() + other.schedules.size(), 1);
+}
+
 // A mailbox rebuilt by its server while the deletion of an imported mail is
 // pending gives its unique IDs again: the mail that now bears the ID of the
 // imported one is another mail (another size), and is never deleted

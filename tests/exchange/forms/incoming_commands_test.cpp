@@ -271,6 +271,11 @@ TEST_F(IncomingCommandsTest, AProjectFromFtpIsImportedUnderTheNameItsFileGivesAn
     });
     ASSERT_NE(broken, texts.end());
     EXPECT_TRUE(broken->contains("99_Project_R.xml\n\nReading the file failed.")) << broken->toStdString();
+    // The record says it in sentences, and what the reader's words mean.
+    const QString recorded = QString::fromUtf8(fileText(joinPath(c.Prefs.Datastore, "Incoming.log")));
+    EXPECT_TRUE(recorded.contains("99_Project_R.xml was not imported: Reading the file failed. Unexpected file "
+                                  "termination: the file ends before all its elements are closed"))
+        << recorded.toStdString();
     ASSERT_EQ(c.ProjectHeaders.size(), before + 1);
     EXPECT_EQ(c.ProjectHeaders.back().ProjectID, "PRJ-Q");
     EXPECT_FALSE(QFile::exists(folder + "99_Project_Q.xml"));
