@@ -74,24 +74,7 @@ void AppContext::Start()
     // among them), then what the polls fetched.
     if (open) {
         removeSendLeftovers(Prefs.Datastore);
-        const IncomingFolders incoming = IncomingFolders::of(Prefs.Datastore);
-        // The record of imports of an earlier version is taken into the
-        // database first: the sweep decides by it.
-        try {
-            if (const QString taken = takeOldJournal(Database, incoming.journal); !taken.isEmpty())
-                appendIncomingLog(incoming.log, "At start: " + taken);
-        } catch (const db::DbError& e) {
-            appendIncomingLog(incoming.log, "At start: the earlier record of imports " + incoming.journal +
-                                                " could not be read into the database: " +
-                                                QString::fromUtf8(e.what()) + " The next poll tries again.");
-        }
-        sweepIncomingLeftovers(incoming, [this](const QString& sha256) {
-            try {
-                return refusedContent(Database, sha256);
-            } catch (const db::DbError&) {
-                return false;
-            }
-        });
+        prepareIncomingAtStart(Database, IncomingFolders::of(Prefs.Datastore));
     }
     Lists = std::make_unique<TAVOLists>(Database);
     if (open) LoadLists();

@@ -191,7 +191,7 @@ ScheduleImportResult importScheduleFile(db::Connection& mainDatabase, Schedule& 
                               .arg(*rows)
                               .arg(*id));
     } catch (const VESKXmlParserError& e) {
-        return refuse(QString::fromUtf8(e.what()));
+        return refuse(readerErrorText(e));
     }
 
     bool ok = false;
@@ -244,7 +244,7 @@ ScheduleImportResult importScheduleFile(db::Connection& mainDatabase, Schedule& 
         if (local) *local = db::isFailureOfThisInstallation(e);
     } catch (const VESKXmlParserError& e) {
         ok = false;
-        why = QString::fromUtf8(e.what());
+        why = readerErrorText(e);
     }
     if (refused) {
         if (error) *error = why;

@@ -24,8 +24,10 @@ struct ImportedFile {
     QString name;    // the FTP file name, or the mail's unique ID
     qint64 size = 0;  // of the file that was imported
     QString sha256;   // of that file, in hex
-    // Written down as its import began and never confirmed: it was never
-    // imported and counts for nothing.
+    // Written down as its import began and never confirmed: that version
+    // may have ended right after the import committed, so it counts as
+    // imported where the database holds what its file brought (see
+    // takeOldJournal).
     bool pending = false;
     // The import failed; stamp is what the server said of the FTP file
     // then (its size and time), empty when it said nothing.

@@ -6,16 +6,21 @@
 // What arrives is imported only when it is meant for this installation: mail
 // from the office address with an exchange subject, FTP files named for the
 // logged-in user. A file or message that imported is deleted from the server
-// after its import committed, while it is still the file that was imported.
+// after its import committed, while it is still the file that was imported:
+// an FTP file is claimed before it is fetched (renamed to a name of the
+// program's own) and deleted under that name, so that a file the office puts
+// under the old name meanwhile is never touched; where the server cannot
+// rename, the file is deleted only while its size and content are those
+// imported; a mail only while its unique ID and size are those fetched.
 // One whose content the import refused is left where it is, its local copy
-// kept aside, and recorded once: it is fetched again only when it has changed
-// on its server. One that this installation failed to import for a reason of
-// its own (see ExchangeResult::local: a busy or read-only database, a full
-// disk) is left on its server unrecorded and fetched again at the next poll.
-// Every connection and reader error is recorded. Each poll looks at every
-// file on its server and decides it by the record of imports alone (see
-// ReceivedFiles); while that cannot be read, a poll fetches, imports and
-// deletes nothing.
+// kept aside, and recorded once: it is fetched again only when new content
+// arrives. One that this installation failed to import for a reason of its
+// own (see ExchangeResult::local: a busy or read-only database, a full disk)
+// is left on its server unrecorded and fetched again at the next poll.
+// Every connection and reader error is recorded, each condition once while
+// it lasts. Each poll looks at every file on its server and decides it by
+// the record of imports alone (see ReceivedFiles and IncomingPollsPlan);
+// while that cannot be read, a poll fetches, imports and deletes nothing.
 
 #include "exchange/ExchangeMail.h"
 #include "exchange/ReceivedFiles.h"
@@ -30,6 +35,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 
 namespace tavo::db {
@@ -88,18 +94,41 @@ struct IncomingFolders {
     static IncomingFolders of(const QString& datastore);
 };
 
+// What the start asks the record of imports of the content of a file left
+// in Incoming: whether it is on record as refused, and the name of its copy
+// in Failed when one is recorded (refused; empty when none is); and where a
+// copy is kept now (kept).
+struct RefusedCopies {
+    std::function<std::optional<QString>(const QString& sha256)> refused;
+    std::function<void(const QString& sha256, const QString& keptName)> kept;
+};
+
 // At start, before any poll: what a run that ended part-way (killed, or
 // lost its power) left in Incoming, as its marks name it (see
-// IncomingFetch). A file whose content is on record as refused and is not yet
-// in Failed goes there, and that is recorded; any other file it marked is
-// removed: its server still holds it unless it was imported, and the record
-// of imports decides it at the next poll. A download cut short is a
-// temporary of its own, removed with the others (see temporaryMarks). A file
-// in Incoming that the program did not fetch is left where it is and
-// recorded once. An Incoming that is not the program's own folder (a link in
-// its place) is not looked into, and that is recorded. Returns the count of
+// IncomingFetch). A file whose content is on record as refused and has no
+// copy in Failed goes there, and that is recorded; any other file it marked
+// is removed: its server still holds it unless it was imported, and the
+// record of imports decides it at the next poll. Whether a copy is in
+// Failed is the record's word (the folder is not read: a start does no work
+// that grows with it). A download cut short is a temporary of its own,
+// removed with the others (see temporaryMarks). A file in Incoming that this
+// version of the program did not put there is left where it is and recorded
+// once. An Incoming that is not the program's own folder (a link in its
+// place) is not looked into, and that is recorded. Returns the count of
 // files kept aside.
-int sweepIncomingLeftovers(const IncomingFolders& folders, const std::function<bool(const QString& sha256)>& refused);
+int sweepIncomingLeftovers(const IncomingFolders& folders, const RefusedCopies& copies);
+
+// The record of imports an earlier version kept beside the data (see
+// takeOldJournal), taken into the main database, and the files that version
+// left in Incoming: those whose name has its form ("<six letters>-<name>")
+// and whose content its record names are its own, and are handled as a
+// killed run's (a refused one kept in Failed once, the others removed); any
+// other file there is left. The lines to record. Throws db::DbError.
+QStringList takeEarlierRecord(db::Connection& mainDatabase, const IncomingFolders& folders);
+
+// What a start does with the polls' folders, before any poll: the earlier
+// record taken, then what a killed run left sorted. Each line is recorded.
+void prepareIncomingAtStart(db::Connection& mainDatabase, const IncomingFolders& folders);
 
 // Why the polls cannot keep files now: a link, a dangling link or a file in
 // the place of Incoming or Failed (never followed); empty when both are the
@@ -128,8 +157,8 @@ public:
     // Incoming, Failed or ".fetched"); empty when files can be.
     const QString& problem() const { return m_problem; }
     // A new empty file in Incoming whose name ends with name: its path,
-    // empty when none can be made.
-    QString reserve(const QString& name);
+    // empty when none can be made (why then says why).
+    QString reserve(const QString& name, QString* why = nullptr);
     // A mail's XML attachment, saved into Incoming (see saveXmlAttachment).
     SavedAttachment saveAttachment(const QString& fileName, const QByteArray& body);
     // folder/name on the FTP server, fetched over the reserved path local.
@@ -141,6 +170,7 @@ public:
 private:
     bool made(const QString& path, const FileIdentity& identity);
     IncomingFolders m_folders;
+    QString m_markProblem;  // why the last file could not be marked
     KeptFolder m_incoming;
     std::unique_ptr<OwnMark> m_mark;
     std::map<QString, FileIdentity> m_fetched;
@@ -179,8 +209,27 @@ struct IncomingFile {
     // shows: the poll records then that the file was imported (an import
     // that never tells it has it recorded once it returns).
     std::function<void()> committed;
+    // The file as it came, and where from, in words: "1_Project_P1.xml" and
+    // "on the FTP server ftp.example.org (folder TAVO/Projects/Personnel)",
+    // or the attachment and "attached to the mail \"Project P1\" from
+    // office@example.org".
+    QString name;
+    QString origin;
 };
 using IncomingImport = std::function<ExchangeResult(const IncomingFile& file)>;
+
+// A change of the record of imports that a poll makes (see ReceivedFiles):
+// a file whose content was refused (Refused), a mail that is no exchange
+// mail (Ignored), a file whose import an earlier version left
+// unconfirmed and the database holds (Imported), a file claimed before its
+// rename (Claim) or a claim that no rename followed (Unclaim), the file at a
+// place gone from its server (Gone), a refused content's copy kept in Failed
+// (Kept: sha256 and kept).
+struct RecordChange {
+    enum class What { Refused, Ignored, Imported, Claim, Unclaim, Gone, Kept };
+    What what = What::Gone;
+    ReceivedFile file;
+};
 
 // What the record of imports answers: the rows of one folder whose files
 // their servers still hold, or why it cannot be read or written now.
@@ -197,9 +246,11 @@ struct IncomingImports {
     // The record's rows of the folder of that source (kind, server, folder)
     // whose files their servers still hold.
     std::function<RecordAnswer(const ReceivedFile& where)> recorded;
-    // Writes a row of a file whose content was refused (record), or marks the
-    // rows of a source as gone from their server (gone).
-    std::function<RecordAnswer(const ReceivedFile& file, bool gone)> note;
+    // Makes a change of the record.
+    std::function<RecordAnswer(const RecordChange& change)> note;
+    // Whether the database holds what the file at path (a file of that route)
+    // brings: for a file whose import an earlier version left unconfirmed.
+    std::function<bool(MailRoute route, const QString& path)> holds;
     std::function<bool()> projectWaits;
     // What the removal of a file already imported follows instead of the
     // poll's going: a stopped poll still removes it, within a bound (see
@@ -221,6 +272,11 @@ struct IncomingImports {
 // calling thread: the record's functions read and write mainDatabase.
 void recordIn(IncomingImports& imports, db::Connection& mainDatabase);
 
+// Whether mainDatabase holds what the file at path (of that route) brings: a
+// schedule file's task, a project file's project (by its ID), every row of
+// a list file's lists. False when the file cannot be read.
+bool databaseHoldsFile(db::Connection& mainDatabase, MailRoute route, const QString& path);
+
 using IncomingRecord = std::function<void(const QString& line)>;
 
 struct PollOutcome {
@@ -237,6 +293,7 @@ struct PollOutcome {
 struct PollMemory {
     std::set<QString> mailUids;
     std::map<QString, QString> told;  // "<folder>/<name>" or the mail's ID: line
+    std::set<QString> noRename;       // the FTP servers that refused to rename a file
 };
 
 // The mailbox (UIDL, RETR, DELE, QUIT). Mail of an exchange subject from the
@@ -248,9 +305,12 @@ struct PollMemory {
 // is fetched or imported, but a message already imported is still deleted
 // (following imports.finishing).
 //
-// A message on record as imported is deleted without being imported again,
-// and that is recorded; one on record as refused is left and told no more.
-// The session is ended (QUIT) before a mail's import runs, so that no
+// A message on record as imported (its unique ID and its size in the
+// mailbox those of the mail imported; for a row of an earlier version that
+// knows no size, its content that imported) is deleted without being
+// imported again, and that is recorded; one on record as refused, or as not
+// for this installation, is left and told no more. A mail is named by its
+// subject. The session is ended (QUIT) before a mail's import runs, so that no
 // session waits while the import (and any message it shows) waits for the
 // user; the deletion has a session of its own. Nothing is fetched while the
 // record of imports cannot be read. A project or list mail that waits while
@@ -265,18 +325,21 @@ enum class FtpPoll { Schedules, Projects };
 QStringList ftpPollFolder(FtpPoll poll);
 
 // One FTP folder: every file named for the user, in listing order, is
-// downloaded, imported, and deleted from the server once imported. going
-// stops it as it does the mailbox poll; the deletion of a file already
-// imported follows imports.finishing, and is made only while the server
-// tells the size and time it told as the file was fetched: a file replaced
-// since is left, and fetched as new. A file on record as imported is deleted
-// without being imported again when it is the same file (by what the server
-// tells of it, or else its checksum), and recorded; a file of that name with
-// other content is a new file and imported. A file that was refused is
-// fetched again only when the server tells another size or time for it (or
-// tells none and its content differs); one that this installation failed to
-// import is fetched again at the next poll. Nothing is fetched, and nothing
-// deleted, while the record of imports cannot be read.
+// claimed (renamed to a name of the program's own, "<name>.taken-<six
+// letters>", written in the record before the rename), downloaded under its
+// claim, imported, and deleted under its claim once imported; a claim an
+// earlier poll left is taken up first. A file the office puts under the old
+// name meanwhile is a new file. Where the server does not rename, the file
+// is fetched under its own name and deleted only while its size and content
+// are those imported (a file replaced since is left, and fetched as new).
+// going stops it as it does the mailbox poll; the deletion of a file already
+// imported follows imports.finishing. A file whose content is on record as
+// imported from there is deleted without being imported again, and that is
+// recorded; one whose content was refused is left, and told no more (under
+// its claim, or, unclaimed, until the server tells another size or time for
+// it or its content differs); one that this installation failed to import is
+// fetched again at the next poll. Nothing is fetched, and nothing deleted,
+// while the record of imports cannot be read.
 PollOutcome pollFtpFolder(const net::FtpAccount& account, FtpPoll poll, int personnelID,
                           const IncomingFolders& folders, const IncomingImports& imports, PollMemory& memory,
                           const IncomingRecord& record, const net::TransferProgress& going = {});

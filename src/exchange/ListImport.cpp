@@ -81,7 +81,7 @@ ExchangeResult importListFile(db::Connection& mainDatabase, TAVOLists& lists, co
         }
     } catch (const ListFileCheck::OtherRoot&) {
     } catch (const VESKXmlParserError& e) {
-        return {false, QString::fromUtf8(e.what())};
+        return {false, readerErrorText(e)};
     }
     if (start.root != rootNameOf(ImportKind::Lists)) return {false, "The file " + path + " is not a list file."};
     // Nothing is emptied for a file that would bring no list in its place.

@@ -99,9 +99,15 @@ bool PollRunner::start(Work work, IncomingImports imports, IncomingRecord record
                 .value_or(stoppedAnswer);
         };
     if (imports.note)
-        handed.note = [this, shared, stoppedAnswer, note = imports.note](const ReceivedFile& file, bool gone) {
-            return onOwnerThread<RecordAnswer>(this, shared, [note, file, gone] { return note(file, gone); })
+        handed.note = [this, shared, stoppedAnswer, note = imports.note](const RecordChange& change) {
+            return onOwnerThread<RecordAnswer>(this, shared, [note, change] { return note(change); })
                 .value_or(stoppedAnswer);
+        };
+    // Asked of the database on this thread; no answer (a stop) is no.
+    if (imports.holds)
+        handed.holds = [this, shared, holds = imports.holds](MailRoute route, const QString& path) {
+            return onOwnerThread<bool>(this, shared, [holds, route, path] { return holds(route, path); })
+                .value_or(false);
         };
     handed.finishing = [shared](qint64, qint64) {
         return !shared->stop || Clock::now().time_since_epoch().count() < shared->finishBy;

@@ -287,7 +287,7 @@ ExchangeResult ReadProjectFileHeader(const QString& path, TAVO_Project& header)
             return r;
         }
     } catch (const VESKXmlParserError& e) {
-        return failed("Reading the file failed.", QString::fromUtf8(e.what()));
+        return failed("Reading the file failed.", readerErrorText(e));
     } catch (const std::bad_alloc&) {
         ExchangeResult r =
             failed("Reading the file failed.", QString("There is not enough memory to read %1.").arg(path));

@@ -7,28 +7,97 @@
 #include <QDateTime>
 #include <QFileInfo>
 
+#include <map>
+
 namespace tavo {
+
+ReceivedAccount ReceivedAccount::of(const QString& user, const QString& host, int port, const QString& address)
+{
+    ReceivedAccount a;
+    a.user = user;
+    a.host = host.trimmed().toLower();
+    while (a.host.endsWith('.')) a.host.chop(1);
+    // An address in brackets (IPv6) is the address itself.
+    if (a.host.startsWith('[') && a.host.endsWith(']')) a.host = a.host.mid(1, a.host.size() - 2);
+    a.port = port;
+    a.address = address;
+    return a;
+}
+
+bool ReceivedAccount::holds(const ReceivedAccount& recorded) const
+{
+    if (recorded.user != user) return false;
+    if (recorded.port != 0 && port != 0 && recorded.port != port) return false;
+    return recorded.host == host || (!address.isEmpty() && recorded.address == address) ||
+           (!address.isEmpty() && recorded.host == address) || (!recorded.address.isEmpty() && recorded.address == host);
+}
+
+QString ReceivedAccount::text() const
+{
+    return port > 0 ? QString("%1@%2:%3").arg(user, host).arg(port) : user + "@" + host;
+}
 
 namespace {
 
 QString kindText(ReceivedFile::Kind k) { return k == ReceivedFile::Kind::Mail ? "mail" : "ftp"; }
 
-const char* const kColumns =
-    "\"Kind\", \"Server\", \"Folder\", \"Name\", \"Size\", \"Stamp\", \"Sha256\", \"Outcome\"";
+QString outcomeText(ReceivedFile::Outcome o)
+{
+    switch (o) {
+    case ReceivedFile::Outcome::Imported: return "imported";
+    case ReceivedFile::Outcome::Refused: return "refused";
+    case ReceivedFile::Outcome::Claimed: return "claimed";
+    case ReceivedFile::Outcome::Pending: return "pending";
+    case ReceivedFile::Outcome::Ignored: return "ignored";
+    }
+    return "imported";
+}
+
+ReceivedFile::Outcome outcomeOf(const QString& text)
+{
+    for (const auto o : {ReceivedFile::Outcome::Refused, ReceivedFile::Outcome::Claimed,
+                         ReceivedFile::Outcome::Pending, ReceivedFile::Outcome::Ignored})
+        if (text == outcomeText(o)) return o;
+    return ReceivedFile::Outcome::Imported;
+}
+
+const char* const kColumns = "\"Kind\", \"User\", \"Host\", \"Port\", \"Address\", \"Folder\", \"Name\", \"Claim\", "
+                             "\"Size\", \"Stamp\", \"Sha256\", \"Outcome\", \"Kept\", \"Subject\"";
 
 ReceivedFile rowOf(db::Statement& st)
 {
     ReceivedFile f;
     f.kind = st.text(0) == "mail" ? ReceivedFile::Kind::Mail : ReceivedFile::Kind::Ftp;
-    f.server = st.text(1);
-    f.folder = st.text(2);
-    f.name = st.text(3);
-    f.size = st.int64(4);
-    f.stamp = st.text(5);
-    f.sha256 = st.text(6);
-    f.outcome = st.text(7) == "refused" ? ReceivedFile::Outcome::Refused : ReceivedFile::Outcome::Imported;
+    f.account.user = st.text(1);
+    f.account.host = st.text(2);
+    f.account.port = int(st.int64(3));
+    f.account.address = st.text(4);
+    f.folder = st.text(5);
+    f.name = st.text(6);
+    f.claim = st.text(7);
+    f.size = st.int64(8);
+    f.stamp = st.text(9);
+    f.sha256 = st.text(10);
+    f.outcome = outcomeOf(st.text(11));
+    f.kept = st.text(12);
+    f.subject = st.text(13);
     return f;
 }
+
+// The rows of one account's folder, as SQL: the account's user and folder,
+// any port or its own, and its host or its address (see ReceivedAccount::holds).
+const char* const kOfAccount = "\"Kind\" = ?1 AND \"User\" = ?2 AND \"Folder\" = ?3 AND (\"Port\" = 0 OR ?4 = 0 OR "
+                               "\"Port\" = ?4) AND (\"Host\" = ?5 OR (?6 <> '' AND (\"Address\" = ?6 OR \"Host\" = "
+                               "?6)) OR (\"Address\" <> '' AND \"Address\" = ?5))";
+
+std::vector<db::Value> accountValues(const ReceivedFile& f)
+{
+    return {kindText(f.kind), f.account.user, f.folder, std::int64_t(f.account.port), f.account.host,
+            f.account.address};
+}
+
+// The rows at the place of file: its claim, or its unclaimed name.
+QString atPlace(const ReceivedFile& f) { return f.claim.isEmpty() ? "\"Name\" = ?7 AND \"Claim\" = ''" : "\"Claim\" = ?7"; }
 
 }  // namespace
 
@@ -36,10 +105,11 @@ void recordReceived(db::Connection& mainDatabase, const ReceivedFile& f)
 {
     db::Transaction tx(mainDatabase);
     mainDatabase.execute(QString("INSERT INTO \"ReceivedFiles\" (%1, \"Gone\", \"Recorded\") "
-                                 "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, 0, ?9)")
+                                 "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, 0, ?15)")
                              .arg(kColumns),
-                         {kindText(f.kind), f.server, f.folder, f.name, std::int64_t(f.size), f.stamp, f.sha256,
-                          QString(f.imported() ? "imported" : "refused"),
+                         {kindText(f.kind), f.account.user, f.account.host, std::int64_t(f.account.port),
+                          f.account.address, f.folder, f.name, f.claim, std::int64_t(f.size), f.stamp, f.sha256,
+                          outcomeText(f.outcome), f.kept, f.subject,
                           QDateTime::currentDateTimeUtc().toString(Qt::ISODate)});
     tx.commit();
 }
@@ -49,10 +119,14 @@ RecordWithImport recordWithImport(const ReceivedFile& file)
     RecordWithImport r;
     r.write = [file](db::Connection& main) { recordReceived(main, file); };
     r.undo = [file](db::Connection& main) {
-        main.execute("DELETE FROM \"ReceivedFiles\" WHERE \"ReceivedFileID\" = (SELECT max(\"ReceivedFileID\") "
-                     "FROM \"ReceivedFiles\" WHERE \"Kind\" = ?1 AND \"Server\" = ?2 AND \"Folder\" = ?3 AND "
-                     "\"Name\" = ?4 AND \"Sha256\" = ?5 AND \"Outcome\" = 'imported' AND \"Gone\" = 0)",
-                     {kindText(file.kind), file.server, file.folder, file.name, file.sha256});
+        std::vector<db::Value> values = accountValues(file);
+        values.push_back(file.place());
+        values.push_back(file.sha256);
+        main.execute(QString("DELETE FROM \"ReceivedFiles\" WHERE \"ReceivedFileID\" = (SELECT max(\"ReceivedFileID\") "
+                             "FROM \"ReceivedFiles\" WHERE %1 AND %2 AND \"Sha256\" = ?8 AND \"Outcome\" = "
+                             "'imported' AND \"Gone\" = 0)")
+                         .arg(kOfAccount, atPlace(file)),
+                     values);
     };
     return r;
 }
@@ -60,90 +134,198 @@ RecordWithImport recordWithImport(const ReceivedFile& file)
 std::vector<ReceivedFile> receivedStillThere(db::Connection& mainDatabase, const ReceivedFile& where)
 {
     std::vector<ReceivedFile> out;
-    db::Statement st = mainDatabase.prepare(QString("SELECT %1 FROM \"ReceivedFiles\" WHERE \"Kind\" = ?1 AND "
-                                                    "\"Server\" = ?2 AND \"Folder\" = ?3 AND \"Gone\" = 0 "
-                                                    "ORDER BY \"ReceivedFileID\"")
-                                                .arg(kColumns));
-    st.bind(1, kindText(where.kind));
-    st.bind(2, where.server);
-    st.bind(3, where.folder);
+    db::Statement st = mainDatabase.prepare(
+        QString("SELECT %1 FROM \"ReceivedFiles\" WHERE %2 AND \"Gone\" = 0 ORDER BY \"ReceivedFileID\"")
+            .arg(kColumns, kOfAccount));
+    st.bindAll(accountValues(where));
     while (st.step()) out.push_back(rowOf(st));
     return out;
 }
 
-void markReceivedGone(db::Connection& mainDatabase, const ReceivedFile& source)
+void markReceivedGone(db::Connection& mainDatabase, const ReceivedFile& file)
 {
     db::Transaction tx(mainDatabase);
-    mainDatabase.execute("UPDATE \"ReceivedFiles\" SET \"Gone\" = 1 WHERE \"Kind\" = ?1 AND \"Server\" = ?2 AND "
-                         "\"Folder\" = ?3 AND \"Name\" = ?4 AND \"Gone\" = 0",
-                         {kindText(source.kind), source.server, source.folder, source.name});
+    std::vector<db::Value> values = accountValues(file);
+    values.push_back(file.place());
+    mainDatabase.execute(
+        QString("UPDATE \"ReceivedFiles\" SET \"Gone\" = 1 WHERE %1 AND %2 AND \"Gone\" = 0").arg(kOfAccount, atPlace(file)),
+        values);
     tx.commit();
 }
 
-bool refusedContent(db::Connection& mainDatabase, const QString& sha256)
+void claimReceived(db::Connection& mainDatabase, const ReceivedFile& file)
 {
-    if (sha256.isEmpty()) return false;
-    return mainDatabase
-        .scalar("SELECT 1 FROM \"ReceivedFiles\" WHERE \"Sha256\" = ?1 AND \"Outcome\" = 'refused' LIMIT 1",
-                {sha256})
-        .has_value();
+    db::Transaction tx(mainDatabase);
+    std::vector<db::Value> values = accountValues(file);
+    values.push_back(file.name);
+    values.push_back(file.claim);
+    mainDatabase.execute(QString("UPDATE \"ReceivedFiles\" SET \"Claim\" = ?8 WHERE %1 AND \"Name\" = ?7 AND "
+                                 "\"Claim\" = '' AND \"Gone\" = 0")
+                             .arg(kOfAccount),
+                         values);
+    ReceivedFile claimed = file;
+    claimed.outcome = ReceivedFile::Outcome::Claimed;
+    recordReceived(mainDatabase, claimed);
+    tx.commit();
 }
 
-std::optional<ReceivedFile> latestOf(const std::vector<ReceivedFile>& rows, const ReceivedFile& source)
+void unclaimReceived(db::Connection& mainDatabase, const ReceivedFile& file)
 {
-    for (auto it = rows.rbegin(); it != rows.rend(); ++it)
-        if (it->sameSource(source)) return *it;
-    return std::nullopt;
+    db::Transaction tx(mainDatabase);
+    std::vector<db::Value> values = accountValues(file);
+    values.push_back(file.claim);
+    mainDatabase.execute(QString("UPDATE \"ReceivedFiles\" SET \"Gone\" = 1 WHERE %1 AND \"Claim\" = ?7 AND "
+                                 "\"Outcome\" = 'claimed'")
+                             .arg(kOfAccount),
+                         values);
+    mainDatabase.execute(
+        QString("UPDATE \"ReceivedFiles\" SET \"Claim\" = '' WHERE %1 AND \"Claim\" = ?7 AND \"Gone\" = 0").arg(kOfAccount),
+        values);
+    tx.commit();
 }
 
-QString takeOldJournal(db::Connection& mainDatabase, const QString& journalPath)
+std::optional<QString> refusedCopy(db::Connection& mainDatabase, const QString& sha256)
 {
+    if (sha256.isEmpty()) return std::nullopt;
+    db::Statement st = mainDatabase.prepare("SELECT \"Kept\" FROM \"ReceivedFiles\" WHERE \"Sha256\" = ?1 AND "
+                                            "\"Outcome\" = 'refused' ORDER BY \"Kept\" = '', \"ReceivedFileID\" DESC "
+                                            "LIMIT 1");
+    st.bind(1, sha256);
+    if (!st.step()) return std::nullopt;
+    return st.text(0);
+}
+
+void recordRefusedCopy(db::Connection& mainDatabase, const QString& sha256, const QString& kept)
+{
+    db::Transaction tx(mainDatabase);
+    mainDatabase.execute("UPDATE \"ReceivedFiles\" SET \"Kept\" = ?2 WHERE \"Sha256\" = ?1 AND \"Outcome\" = "
+                         "'refused'",
+                         {sha256, kept});
+    tx.commit();
+}
+
+namespace {
+
+// The rewrites of the journal that an earlier version left beside it, cut
+// short by a kill before they took its name: ".<journal>.<six letters>.new".
+std::vector<KeptEntry> journalRewrites(const KeptFolder& store, const QString& journal)
+{
+    std::vector<KeptEntry> out;
+    const QString prefix = "." + journal + ".";
+    for (const KeptEntry& e : store.files())
+        if (e.name.startsWith(prefix) && e.name.endsWith(".new") && e.name.size() == prefix.size() + 6 + 4) out.push_back(e);
+    return out;
+}
+
+ReceivedFile rowOfEntry(const ImportedFile& e)
+{
+    ReceivedFile f;
+    f.kind = e.kind == ImportedFile::Kind::Mail ? ReceivedFile::Kind::Mail : ReceivedFile::Kind::Ftp;
+    // Kept as "user@host": the user is what stands before the last "@".
+    const qsizetype at = e.server.lastIndexOf('@');
+    f.account = ReceivedAccount::of(at < 0 ? QString() : e.server.left(at), e.server.mid(at + 1), 0);
+    f.folder = e.folder;
+    f.name = e.name;
+    f.size = e.size;
+    // A mail's stamp was never its size in the mailbox.
+    f.stamp = f.kind == ReceivedFile::Kind::Ftp ? e.stamp : QString();
+    f.sha256 = e.sha256;
+    f.outcome = e.failed    ? ReceivedFile::Outcome::Refused
+                : e.pending ? ReceivedFile::Outcome::Pending
+                            : ReceivedFile::Outcome::Imported;
+    return f;
+}
+
+}  // namespace
+
+OldJournal takeOldJournal(db::Connection& mainDatabase, const QString& journalPath)
+{
+    OldJournal out;
     const QFileInfo info(journalPath);
     const KeptFolder store = KeptFolder::at(info.absolutePath(), false);
-    const auto entry = store ? store.entry(info.fileName()) : std::nullopt;
-    // Only the program's own plain file is read; a link, a folder or
-    // anything else in its place is none of its business.
-    if (!entry) return {};
-    const JournalRead j = IncomingJournal(journalPath).read();
-    if (j.state == JournalRead::State::NotAFile || j.state == JournalRead::State::Missing) return {};
-    int taken = 0;
+    if (!store) return out;
+    // Only the program's own plain files are read; a link, a folder or
+    // anything else in their place is none of its business.
+    std::vector<JournalRead> reads;
+    bool journal = false;
+    if (store.entry(info.fileName())) {
+        const JournalRead j = IncomingJournal(journalPath).read();
+        journal = j.state != JournalRead::State::NotAFile && j.state != JournalRead::State::Missing;
+        if (journal) reads.push_back(j);
+    }
+    // A rewrite is taken only when it holds entries of a record of imports:
+    // a file of that name that holds none is left alone, whoever made it.
+    std::vector<KeptEntry> rewrites;
+    for (const KeptEntry& e : journalRewrites(store, info.fileName())) {
+        JournalRead r = IncomingJournal(store.filePath(e.name)).read();
+        if (r.entries.empty()) continue;
+        reads.push_back(std::move(r));
+        rewrites.push_back(e);
+    }
+    if (!journal && rewrites.empty()) return out;
+    // One row per file and content, the surest word winning: a rewrite holds
+    // a later state than the journal, so an import it confirms counts as
+    // confirmed, whichever of them still names it pending.
+    std::map<QString, ReceivedFile> rows;
+    const auto rank = [](ReceivedFile::Outcome o) {
+        return o == ReceivedFile::Outcome::Imported ? 2 : o == ReceivedFile::Outcome::Refused ? 1 : 0;
+    };
+    for (const JournalRead& j : reads)
+        for (const ImportedFile& e : j.entries) {
+            const ReceivedFile f = rowOfEntry(e);
+            const QString key = kindText(f.kind) + "\n" + e.server + "\n" + f.folder + "\n" + f.name + "\n" + f.sha256;
+            const auto it = rows.find(key);
+            if (it == rows.end() || rank(f.outcome) > rank(it->second.outcome)) rows[key] = f;
+        }
     {
         db::Transaction tx(mainDatabase);
-        for (const ImportedFile& e : j.entries) {
-            // An entry still pending never imported: it counts for nothing.
-            if (e.pending) continue;
-            ReceivedFile f;
-            f.kind = e.kind == ImportedFile::Kind::Mail ? ReceivedFile::Kind::Mail : ReceivedFile::Kind::Ftp;
-            f.server = e.server;
-            f.folder = e.folder;
-            f.name = e.name;
-            f.size = e.size;
-            f.stamp = e.stamp;
-            f.sha256 = e.sha256;
-            f.outcome = e.failed ? ReceivedFile::Outcome::Refused : ReceivedFile::Outcome::Imported;
+        for (const auto& [key, f] : rows) {
             recordReceived(mainDatabase, f);
-            ++taken;
+            out.entries.push_back(f);
         }
         tx.commit();
     }
-    // Set aside once its entries are in the database: a run killed before
+    const auto counted = [&] {
+        int pending = 0;
+        for (const ReceivedFile& f : out.entries) pending += f.outcome == ReceivedFile::Outcome::Pending;
+        QString text = QString("%1 entries").arg(out.entries.size());
+        if (pending)
+            text += QString(", %1 of them left pending by that version: each counts as imported where the database "
+                            "holds what its file brought")
+                        .arg(pending);
+        return text;
+    };
+    // Set aside once their entries are in the database: a run killed before
     // the rename takes them again, which changes what the polls decide in
     // nothing (the same file on record twice).
     QString problem;
-    const QString aside = info.fileName() + ".taken";
-    if (!store.replace(info.fileName(), aside, &problem))
-        return QString("The earlier record of imports %1 was read into the database (%2 entries) but cannot be set "
-                       "aside: %3")
-            .arg(journalPath)
-            .arg(taken)
-            .arg(problem);
-    QString line = QString("The earlier record of imports %1 was read into the database (%2 entries) and is kept as %3.")
-                       .arg(journalPath)
-                       .arg(taken)
-                       .arg(store.filePath(aside));
-    if (j.state == JournalRead::State::Damaged)
-        line += " It was not whole: " + j.problem + " What could be read of it was taken.";
-    return line;
+    if (journal) {
+        const JournalRead& j = reads.front();
+        const QString aside = info.fileName() + ".taken";
+        if (!store.replace(info.fileName(), aside, &problem)) {
+            out.told << QString("The earlier record of imports %1 was read into the database (%2) but cannot be set "
+                                "aside: %3")
+                            .arg(journalPath, counted(), problem);
+        } else {
+            QString line = QString("The earlier record of imports %1 was read into the database (%2) and is kept as %3.")
+                               .arg(journalPath, counted(), store.filePath(aside));
+            if (j.state == JournalRead::State::Damaged)
+                line += " It was not whole: " + j.problem + " What could be read of it was taken.";
+            out.told << line;
+        }
+    }
+    for (const KeptEntry& e : rewrites) {
+        const QString aside = e.name.mid(1) + ".taken";
+        if (store.replace(e.name, aside, &problem))
+            out.told << QString("A rewrite of the earlier record of imports that its version left unfinished, %1, was "
+                                "read into the database with it and is kept as %2.")
+                            .arg(store.filePath(e.name), store.filePath(aside));
+        else
+            out.told << QString("A rewrite of the earlier record of imports that its version left unfinished, %1, was "
+                                "read into the database but cannot be set aside: %2")
+                            .arg(store.filePath(e.name), problem);
+    }
+    return out;
 }
 
 }  // namespace tavo

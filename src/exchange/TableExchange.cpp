@@ -265,6 +265,15 @@ bool ExportTable(db::Connection& database, const QString& table, XmlStreamWriter
     return ok && !out.Failed();
 }
 
+QString readerErrorText(const VESKXmlParserError& error)
+{
+    const QString text = QString::fromUtf8(error.what());
+    // Error 4: the input ended inside the document.
+    if (error.Number() != 4) return text;
+    return text + ": the file ends before all its elements are closed (it was cut short, or was still being "
+                  "written when it was read)";
+}
+
 double TextToFloat(const QString& text)
 {
     if (const auto v = parseFloat(text)) return *v;
@@ -1021,7 +1030,7 @@ bool TableImport::importWith(const QString& file, ImportKind kind, int mode, Tab
         m_Local = true;
         return fail("The file " + file + " cannot be read.");
     } catch (const VESKXmlParserError& e) {
-        return fail(QString::fromUtf8(e.what()));
+        return fail(readerErrorText(e));
     } catch (const TVESKExceptionBase& e) {
         return fail(QString::fromUtf8(e.what()));
     } catch (const db::DbError& e) {

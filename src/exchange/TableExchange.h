@@ -45,6 +45,11 @@ bool ExportTable(db::Connection& database, const QString& table, XmlStreamWriter
 // std::invalid_argument for a text that is no number.
 double TextToFloat(const QString& text);
 
+// The reader's message for a user who meets it in a refusal: the message
+// itself, and, for a file that ends with elements still open, what that
+// means.
+QString readerErrorText(const VESKXmlParserError& error);
+
 // The most bytes (UTF-8) one value read from an exchange file may hold. Free
 // text (a description, comments, notes, the observations the editors take on
 // several lines) may hold a megabyte, any other value (a name, a code, an

@@ -1,14 +1,23 @@
 #!/usr/bin/python3
 """A local FTP server for the tests: one account on a folder, 127.0.0.1 only.
 
-usage: ftp_server.py FOLDER USER PASSWORD [twice|keep|mute|nodelete|slowdelete MARK]
-With "twice" every folder listing names each entry two times, as some
-servers do; with "keep" a rename onto a file that exists is refused (550),
-as some servers do; with "mute" a rename is made and never confirmed: the
-server says nothing more on that connection; with "nodelete" every delete is
-refused (550); with "slowdelete" a delete writes the file MARK when it
-arrives and is carried out three seconds later. Prints "PORT <n>" once it
-listens; runs until killed."""
+usage: ftp_server.py FOLDER USER PASSWORD [MODES [MARK]]
+MODES is empty or a comma-separated list of:
+  twice       every folder listing names each entry two times, as some
+              servers do;
+  keep        a rename onto a file that exists is refused (550), as some
+              servers do;
+  mute        a rename is made and never confirmed: the server says nothing
+              more on that connection;
+  nodelete    every delete is refused (550);
+  slowdelete  a delete writes the file MARK when it arrives and is carried out
+              three seconds later;
+  nomdtm      the server knows no MDTM: it tells no file's time, as servers
+              without the command answer ("500 ... not understood");
+  norename    the server knows no RNFR and RNTO: nothing can be renamed;
+  port=N      it listens on port N (a server started again where it was);
+              otherwise on a free port.
+Prints "PORT <n>" once it listens; runs until killed."""
 
 import errno
 import logging
@@ -58,19 +67,38 @@ class SlowDeleteHandler(FTPHandler):
         return super().ftp_DELE(path)
 
 
+def without(handler, commands):
+    """The handler with the commands left out: the server answers them as
+    commands it does not know."""
+    known = {k: v for k, v in handler.proto_cmds.items() if k not in commands}
+    return type(handler.__name__ + "Without" + "".join(commands), (handler,), {"proto_cmds": known})
+
+
 def main():
     logging.disable(logging.CRITICAL)
     authorizer = DummyAuthorizer()
     authorizer.add_user(sys.argv[2], sys.argv[3], sys.argv[1], perm="elradfmw")
-    mode = sys.argv[4] if len(sys.argv) > 4 else ""
-    handler = {"mute": MuteHandler, "nodelete": NoDeleteHandler, "slowdelete": SlowDeleteHandler}.get(mode, FTPHandler)
+    modes = set(filter(None, (sys.argv[4] if len(sys.argv) > 4 else "").split(",")))
+    port = 0
+    for mode in [m for m in modes if m.startswith("port=")]:
+        port = int(mode[len("port="):])
+    handler = FTPHandler
+    for mode, h in (("mute", MuteHandler), ("nodelete", NoDeleteHandler), ("slowdelete", SlowDeleteHandler)):
+        if mode in modes:
+            handler = h
+    if "nomdtm" in modes:
+        handler = without(handler, ["MDTM"])
+    if "norename" in modes:
+        handler = without(handler, ["RNFR", "RNTO"])
+    if handler is FTPHandler:
+        handler = type("TestHandler", (FTPHandler,), {})
     handler.authorizer = authorizer
     handler.auth_failed_timeout = 0
-    if len(sys.argv) > 4 and sys.argv[4] == "twice":
+    if "twice" in modes:
         handler.abstracted_fs = TwiceFS
-    if len(sys.argv) > 4 and sys.argv[4] == "keep":
+    if "keep" in modes:
         handler.abstracted_fs = KeepFS
-    server = FTPServer(("127.0.0.1", 0), handler)
+    server = FTPServer(("127.0.0.1", port), handler)
     print("PORT %d" % server.address[1], flush=True)
     server.serve_forever()
 

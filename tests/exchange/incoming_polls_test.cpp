@@ -24,12 +24,14 @@
 #include <QTemporaryDir>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -357,6 +359,42 @@ TEST_F(ListImportTest, AFileOfMillionsOfSmallElementsImportsInLittleMemory)
     EXPECT_EQ(colors(), QStringList({"Ochre", "Umber"}));
 }
 
+// Whether the database holds what a list file brings (asked for an import
+// an earlier version left unconfirmed): every row of every list the import
+// writes, each value as the file gives it, as the number it reads as, or
+// (empty) as no value. The people it reads past count for nothing.
+TEST_F(ListImportTest, TheDatabaseHoldsAListFileWhenItHoldsEachOfItsRows)
+{
+    database.execute("INSERT INTO LKP_Containers (ContainerID, Parameter, Volume, Container) "
+                     "VALUES (3, 'Lead', 0.5, 'Bottle')");
+    const std::string containers = "<table name=\"LKP_Containers\"><entry>" + column("ContainerID", "3") +
+                                   column("Parameter", "Lead") + column("Volume", "0,5") +
+                                   column("VolumeUnits", "") + column("Container", "Bottle") + "</entry></table>";
+    const std::string people = "<table name=\"LKP_Personnel\"><entry>" + column("PersonnelID", "9") +
+                               column("Username", "zed") + "</entry></table>";
+    const struct {
+        const char* what;
+        std::string text;
+        bool held;
+    } cases[] = {
+        {"every row held", listFile(colorTable({"Red"}) + containers), true},
+        {"a number written with another mark, an empty value", listFile(containers), true},
+        {"a row not held", listFile(colorTable({"Red", "Blue"})), false},
+        {"a value changed since", listFile(colorTable({"Rose"})), false},
+        {"the people read past", listFile(colorTable({"Red"}) + people), true},
+        {"a column the list lacks", listFile("<table name=\"LKP_Color\"><entry>" + column("ColorID", "1") +
+                                            column("Color", "Red") + column("Shade", "dark") + "</entry></table>"),
+         false},
+        {"no list at all", listFile(people), false},
+        {"another kind of file", "<schedule><id>1</id></schedule>", false},
+        {"a file cut short", listFile(colorTable({"Red"})).substr(0, 40), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(databaseHoldsFile(database, MailRoute::Lists, write("lists.xml", c.text)), c.held);
+    }
+}
+
 TEST_F(ListImportTest, APersonnelListReadPartWayStopsTheImport)
 {
     // The personnel table lost a column: its load fails and keeps no one.
@@ -390,7 +428,7 @@ struct MainRecord {
     std::vector<ReceivedFile> rows(const QString& folder = "TAVO/Schedules",
                                    ReceivedFile::Kind kind = ReceivedFile::Kind::Ftp)
     {
-        return receivedStillThere(database, ReceivedFile{kind, "field@127.0.0.1", folder, {}});
+        return receivedStillThere(database, ReceivedFile{kind, ReceivedAccount::of("field", "127.0.0.1", 0), folder});
     }
     QTemporaryDir dir;
     db::Connection database;
@@ -621,7 +659,12 @@ TEST(FtpPoll, TakesTheUsersFilesDeletesImportedOnesAndKeepsFailures)
     EXPECT_EQ(out.imported, 1);
     EXPECT_EQ(out.failed, 1);
     EXPECT_EQ(imports.schedules, QStringList({"<schedule>a</schedule>", "<schedule>broken</schedule>"}));
-    EXPECT_EQ(filesIn(schedules), QStringList({"15_Schedule_b.xml", "5_Schedule_c.xml", "notes.txt"}));
+    // The refused file stays on the server, under the name the poll took it by.
+    const QStringList left = filesIn(schedules);
+    ASSERT_EQ(left.size(), 3) << left.join(' ').toStdString();
+    EXPECT_EQ(left[0], "15_Schedule_b.xml");
+    EXPECT_TRUE(left[1].startsWith("5_Schedule_c.xml.taken-")) << left[1].toStdString();
+    EXPECT_EQ(left[2], "notes.txt");
     EXPECT_EQ(filesIn(folders.incoming), QStringList());
     EXPECT_EQ(filesIn(folders.failed).size(), 1);
     EXPECT_TRUE(records.join('\n').contains("5_Schedule_c.xml was not imported"));
@@ -734,6 +777,14 @@ void putFile(const QString& path, const QByteArray& text)
     f.write(text);
 }
 
+// The suite's FTP server's modes (see ftp_server.py), listening on port: a
+// server started again there is the same server to the program, which knows
+// a server by its port too.
+QString onPort(const QString& modes, int port)
+{
+    return QString("%1%2port=%3").arg(modes, modes.isEmpty() ? "" : ",").arg(port);
+}
+
 net::FtpAccount ftpAccount(int port)
 {
     net::FtpAccount a;
@@ -765,7 +816,9 @@ TEST(FtpPoll, AFileImportedIsNeverImportedAgainWhateverKeptItOnTheServer)
         {"stopped after the import, no time left", "", true, false, false, false, 1, true},
         {"killed once the import had committed", "", true, true, true, false, 1, true},
         {"delete refused", "nodelete", false, false, true, false, 1, true},
-        {"delete refused, then a new file of the name", "nodelete", false, false, true, true, 2, false},
+        // The first file, kept under the name the poll took it by, is deleted
+        // unimported; the new one under the office's name is imported.
+        {"delete refused, then a new file of the name", "nodelete", false, false, true, true, 2, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -777,8 +830,9 @@ TEST(FtpPoll, AFileImportedIsNeverImportedAgainWhateverKeptItOnTheServer)
         const IncomingFolders folders = IncomingFolders::of(store.path());
         FakeImports imports;
         bool stop = false;
+        const int port = test::closedPort();
         {
-            test::LocalServer ftp{"../app/ftp_server.py", {root.path(), "field", "s3cret", c.server}};
+            test::LocalServer ftp{"../app/ftp_server.py", {root.path(), "field", "s3cret", onPort(c.server, port)}};
             ASSERT_NE(ftp.port(), 0) << ftp.errors().toStdString();
             IncomingImports first = imports.get();
             if (c.stopInImport) {
@@ -801,7 +855,7 @@ TEST(FtpPoll, AFileImportedIsNeverImportedAgainWhateverKeptItOnTheServer)
         }
         if (c.replacedMeanwhile) putFile(schedules + "/1_Schedule_101.xml", "<schedule>101 again</schedule>");
         // The next start: a new run of the program, with nothing in memory.
-        test::LocalServer ftp{"../app/ftp_server.py", {root.path(), "field", "s3cret"}};
+        test::LocalServer ftp{"../app/ftp_server.py", {root.path(), "field", "s3cret", onPort({}, port)}};
         ASSERT_NE(ftp.port(), 0) << ftp.errors().toStdString();
         PollMemory memory;
         QStringList records;
@@ -858,8 +912,9 @@ TEST(MailPoll, AMailImportedIsNeverImportedAgainWhateverStoppedItsDeletion)
         EXPECT_EQ(out.imported, 1);
         EXPECT_EQ(imports.schedules, QStringList({"<schedule>101</schedule>", "<schedule>102</schedule>"}));
         EXPECT_EQ(box.count(), 0);
-        EXPECT_EQ(records.join('\n').contains("was imported before and is deleted from the mailbox without being "
-                                              "imported again."),
+        // Named by its subject, as the user knows it, never by its ID in the mailbox.
+        EXPECT_EQ(records.join('\n').contains("the mail \"Schedule 101\" was imported before and is deleted from "
+                                              "the mailbox without being imported again."),
                   !finish)
             << records.join('\n').toStdString();
         // Seen gone by the next poll, the imports are marked gone.
@@ -912,9 +967,15 @@ TEST(IncomingLeftovers, AStartSortsWhatAKilledRunLeftInIncoming)
     ASSERT_TRUE(WIFSIGNALED(status)) << WEXITSTATUS(status);
     // A file of the user's beside them stays, told once.
     putFile(folders.incoming + "/.notes", "the user's");
-    const auto isRefused = [&](const QString& sum) {
-        return sum == contentChecksum(refused) || sum == contentChecksum(keptBefore);
-    };
+    // The record names the refused contents, and the copy kept before.
+    std::map<QString, QString> copies{{contentChecksum(refused), QString()},
+                                      {contentChecksum(keptBefore), "Qq11Rr-1_Project_P2.xml"}};
+    const RefusedCopies isRefused{[&](const QString& sum) -> std::optional<QString> {
+                                      const auto it = copies.find(sum);
+                                      if (it == copies.end()) return std::nullopt;
+                                      return it->second;
+                                  },
+                                  [&](const QString& sum, const QString& kept) { copies[sum] = kept; }};
     // As a start does: the temporaries first, then what the polls fetched.
     EXPECT_EQ(removeSendLeftovers(store.path()), 1);
     EXPECT_EQ(sweepIncomingLeftovers(folders, isRefused), 1);
@@ -932,6 +993,180 @@ TEST(IncomingLeftovers, AStartSortsWhatAKilledRunLeftInIncoming)
     log.close();
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(log.readAll()), text);
+}
+
+// A record kept by the version before this one (the account as
+// "user@host" in one column) keeps working after the update: its rows are
+// the account's under any spelling of the host's name and any port, and a
+// user name holding "@" stays whole. A row written now is its port's only.
+TEST(ReceivedFilesRecord, ARecordOfTheVersionBeforeKeepsItsRowsUnderAnySpelling)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("tavo_field.db");
+    {
+        db::Connection c;
+        c.open(path, db::Connection::Mode::ReadWriteCreate);
+        int version = 0;
+        for (const auto& [number, script] : db::schemaScripts(db::SchemaKind::Main)) {
+            if (number >= 8) break;
+            QFile f(script);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            c.execScript(QString::fromUtf8(f.readAll()));
+            version = number;
+        }
+        ASSERT_EQ(version, 7);
+        c.setUserVersion(version);
+        c.execute("INSERT INTO ReceivedFiles (Kind, Server, Folder, Name, Size, Stamp, Sha256, Outcome, Gone, Recorded) "
+                  "VALUES ('ftp', 'field@FTP.Example.org.', 'TAVO/Schedules', '1_Schedule_7.xml', 10, '10 99', 'ab', "
+                  "'imported', 0, 'then'), ('mail', 'field@example.org@Mail.Example.org', '', '00000001', 20, '', "
+                  "'cd', 'refused', 0, 'then')");
+    }
+    db::Connection c;
+    db::openAndMigrate(c, path, db::SchemaKind::Main);
+    const auto rows = [&](ReceivedFile::Kind kind, const QString& user, const QString& host, int port,
+                          const QString& folder = {}) {
+        QStringList names;
+        for (const ReceivedFile& r : receivedStillThere(c, {kind, ReceivedAccount::of(user, host, port), folder}))
+            names << r.name + " " + (r.imported() ? "imported" : "refused");
+        return names;
+    };
+    const QStringList ftp{"1_Schedule_7.xml imported"};
+    EXPECT_EQ(rows(ReceivedFile::Kind::Ftp, "field", "ftp.example.org", 21, "TAVO/Schedules"), ftp);
+    EXPECT_EQ(rows(ReceivedFile::Kind::Ftp, "field", "FTP.EXAMPLE.ORG", 990, "TAVO/Schedules"), ftp);
+    EXPECT_TRUE(rows(ReceivedFile::Kind::Ftp, "field", "other.example.org", 21, "TAVO/Schedules").isEmpty());
+    EXPECT_TRUE(rows(ReceivedFile::Kind::Ftp, "office", "ftp.example.org", 21, "TAVO/Schedules").isEmpty());
+    EXPECT_EQ(rows(ReceivedFile::Kind::Mail, "field@example.org", "mail.example.org", 110),
+              QStringList{"00000001 refused"});
+
+    ReceivedFile now{ReceivedFile::Kind::Ftp, ReceivedAccount::of("field", "ftp.example.org", 21, "192.0.2.7"),
+                     "TAVO/Schedules", "1_Schedule_8.xml"};
+    recordReceived(c, now);
+    EXPECT_EQ(rows(ReceivedFile::Kind::Ftp, "field", "ftp.example.org", 21, "TAVO/Schedules").size(), 2);
+    EXPECT_EQ(rows(ReceivedFile::Kind::Ftp, "field", "192.0.2.7", 21, "TAVO/Schedules").size(), 1);
+    EXPECT_EQ(rows(ReceivedFile::Kind::Ftp, "field", "ftp.example.org", 2121, "TAVO/Schedules"), ftp);
+}
+
+// ------------------------------------------------------------ an earlier version's record
+
+// An entry of an earlier version's record of imports ("Incoming.journal").
+QByteArray journalEntry(const QString& kind, const QString& name, const QByteArray& content, const QString& state)
+{
+    QByteArray e = "{\"kind\": \"" + kind.toUtf8() + "\", \"server\": \"field@127.0.0.1\", \"folder\": \"" +
+                   (kind == "ftp" ? QByteArray("TAVO/Schedules") : QByteArray()) + "\", \"name\": \"" + name.toUtf8() +
+                   "\", \"size\": " + QByteArray::number(content.size()) + ", \"sha256\": \"" +
+                   contentChecksum(content).toLatin1() + "\"";
+    if (!state.isEmpty()) e += ", \"" + state.toUtf8() + "\": true";
+    return e + "}";
+}
+
+// An import that the earlier version left pending (it ended right after its
+// commit, before it noted it) counts as imported where the database holds
+// what the file brought: the file is deleted from the server unimported,
+// and the user's work since is kept. Where the database does not hold it,
+// it is imported. A rewrite of the journal that a kill left unfinished holds
+// the later word, and a journal cut short gives what can be read of it.
+TEST(IncomingPolls, AnImportAnEarlierVersionLeftPendingCountsWhereTheDatabaseHoldsIt)
+{
+    QFile f(QString(TAVO_TEST_DIR) + "/app/data/schedule_12.xml");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray task = f.readAll();
+    const QByteArray entry = journalEntry("ftp", "1_Schedule_12.xml", task, "pending");
+    const struct {
+        const char* what;
+        QByteArray journal;
+        QByteArray rewrite;  // beside it, unfinished; empty when none
+        bool taskHeld;       // the database holds task 12
+        bool imported;       // the poll imports the file
+    } cases[] = {
+        {"pending, the task held", "{\"entries\": [" + entry + "]}", {}, true, false},
+        {"pending, the task not held", "{\"entries\": [" + entry + "]}", {}, false, true},
+        {"pending, in a journal cut short", "{\"entries\": [" + entry + ", {\"kind\": \"ft", {}, true, false},
+        {"pending in the journal, confirmed in its unfinished rewrite", "{\"entries\": [" + entry + "]}",
+         "{\"entries\": [" + journalEntry("ftp", "1_Schedule_12.xml", task, {}) + "]}", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir root, store;
+        const QString schedules = root.path() + "/TAVO/Schedules";
+        QDir().mkpath(schedules);
+        putFile(schedules + "/1_Schedule_12.xml", task);
+        const IncomingFolders folders = IncomingFolders::of(store.path());
+        putFile(folders.journal, c.journal);
+        if (!c.rewrite.isEmpty()) putFile(store.path() + "/.Incoming.journal.Ab12Cd.new", c.rewrite);
+        FakeImports imports;
+        if (c.taskHeld)
+            imports.record.database.execute(
+                "INSERT INTO TA_Schedule (ScheduleID, ProjectID, TaskName) VALUES (12, 'P-7', 'Changed by the user')");
+        const QStringList taken = takeEarlierRecord(imports.record.database, folders);
+        EXPECT_TRUE(taken.join('\n').contains("left pending by that version") || !c.rewrite.isEmpty())
+            << taken.join('\n').toStdString();
+        test::LocalServer ftp{"../app/ftp_server.py", {root.path(), "field", "s3cret"}};
+        ASSERT_NE(ftp.port(), 0) << ftp.errors().toStdString();
+        PollMemory memory;
+        QStringList records;
+        pollFtpFolder(ftpAccount(ftp.port()), FtpPoll::Schedules, 1, folders, imports.get(), memory,
+                      [&](const QString& l) { records << l; });
+        EXPECT_EQ(imports.schedules.size(), c.imported ? 1 : 0) << records.join('\n').toStdString();
+        EXPECT_EQ(filesIn(schedules), QStringList()) << records.join('\n').toStdString();
+        EXPECT_EQ(records.join('\n').contains("imported by an earlier version of the program"),
+                  !c.imported && c.rewrite.isEmpty())
+            << records.join('\n').toStdString();
+        if (c.taskHeld)
+            EXPECT_EQ(std::get<QString>(*imports.record.database.scalar(
+                          "SELECT TaskName FROM TA_Schedule WHERE ScheduleID = 12")),
+                      "Changed by the user");
+        EXPECT_FALSE(QFileInfo::exists(folders.journal));
+        EXPECT_EQ(QFileInfo::exists(store.path() + "/Incoming.journal.Ab12Cd.new.taken"), !c.rewrite.isEmpty());
+    }
+}
+
+// What an earlier version left in Incoming is its own where its record
+// names the content under the name that version gave it: a refused file is
+// kept in Failed once, any other removed, and both are told as that
+// version's. Any other file there stays, told once as not put there by this
+// version; a rewrite of the journal that holds no entry (a file of the
+// user's under that name) is left alone.
+TEST(IncomingLeftovers, WhatAnEarlierVersionLeftIsSortedAsItsOwn)
+{
+    test::TempHome home;
+    QTemporaryDir store;
+    const IncomingFolders folders = IncomingFolders::of(store.path());
+    ASSERT_TRUE(QDir().mkpath(folders.incoming));
+    const QByteArray imported = "<schedule>12</schedule>", refused = "<schedule>broken 13</schedule>",
+                     mailed = "<schedule>14</schedule>", mine = "<schedule>mine</schedule>";
+    putFile(folders.journal, "{\"entries\": [" + journalEntry("ftp", "1_Schedule_12.xml", imported, {}) + ", " +
+                                 journalEntry("ftp", "1_Schedule_13.xml", refused, "failed") + ", " +
+                                 journalEntry("mail", "0000000e6b218f4e", mailed, "pending") + "]}");
+    putFile(folders.incoming + "/Ab12Cd-1_Schedule_12.xml", imported);
+    putFile(folders.incoming + "/Ef34Gh-1_Schedule_13.xml", refused);
+    putFile(folders.incoming + "/Ij56Kl-14.xml", mailed);
+    putFile(folders.incoming + "/Mn78Op-1_Schedule_15.xml", mine);  // named by no entry
+    putFile(folders.incoming + "/1_Schedule_12.xml", imported);     // not a name that version gave
+    putFile(store.path() + "/.Incoming.journal.UzbonM.new", "the user's");
+    MainRecord record;
+    QStringList told = takeEarlierRecord(record.database, folders);
+    prepareIncomingAtStart(record.database, folders);
+    EXPECT_EQ(filesIn(folders.incoming), QStringList({"1_Schedule_12.xml", "Mn78Op-1_Schedule_15.xml"}));
+    const QStringList failed = filesIn(folders.failed);
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_TRUE(failed[0].endsWith("-1_Schedule_13.xml")) << failed[0].toStdString();
+    EXPECT_EQ(refusedCopy(record.database, contentChecksum(refused)).value_or("none"), failed[0]);
+    const QString all = told.join('\n');
+    EXPECT_TRUE(all.contains("Ab12Cd-1_Schedule_12.xml, Ij56Kl-14.xml in " + folders.incoming +
+                             " were fetched by an earlier version of the program"))
+        << all.toStdString();
+    EXPECT_TRUE(all.contains("Ef34Gh-1_Schedule_13.xml was left in " + folders.incoming +
+                             " by an earlier version of the program after its content was refused; it is kept as"))
+        << all.toStdString();
+    QFile log(folders.log);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString logged = QString::fromUtf8(log.readAll());
+    EXPECT_EQ(logged.count("not put there by this version of the program"), 1) << logged.toStdString();
+    EXPECT_TRUE(logged.contains("1_Schedule_12.xml, Mn78Op-1_Schedule_15.xml")) << logged.toStdString();
+    EXPECT_EQ(QFile(store.path() + "/.Incoming.journal.UzbonM.new").size(), qint64(QByteArray("the user's").size()));
+    EXPECT_TRUE(QFileInfo::exists(folders.journal + ".taken"));
+    // Taken once: nothing more at the next start.
+    EXPECT_TRUE(takeEarlierRecord(record.database, folders).isEmpty());
 }
 
 // One run of the program across several polls: each poll looks at every
@@ -954,14 +1189,16 @@ TEST(FtpPoll, EachPollDecidesEveryFileByTheRecord)
     const auto poll = [&](int port) {
         return pollFtpFolder(ftpAccount(port), FtpPoll::Schedules, 1, folders, imports.get(), memory, record);
     };
+    const int port = test::closedPort();
 
     // Killed during the deletion: the record names the file imported.
     putFile(file, "<schedule>12</schedule>");
-    ReceivedFile done{ReceivedFile::Kind::Ftp, "field@127.0.0.1", "TAVO/Schedules", "1_Schedule_12.xml"};
+    ReceivedFile done{ReceivedFile::Kind::Ftp, ReceivedAccount::of("field", "127.0.0.1", 0), "TAVO/Schedules",
+                      "1_Schedule_12.xml"};
     done.sha256 = contentChecksum("<schedule>12</schedule>");
     recordReceived(imports.record.database, done);
     {
-        test::LocalServer ftp{"../app/ftp_server.py", {root.path(), "field", "s3cret"}};
+        test::LocalServer ftp{"../app/ftp_server.py", {root.path(), "field", "s3cret", onPort({}, port)}};
         ASSERT_NE(ftp.port(), 0) << ftp.errors().toStdString();
         poll(ftp.port());
         EXPECT_TRUE(imports.schedules.isEmpty());
@@ -982,12 +1219,14 @@ TEST(FtpPoll, EachPollDecidesEveryFileByTheRecord)
     putFile(file, "<schedule>12 third</schedule>");
     records.clear();
     {
-        test::LocalServer ftp{"../app/ftp_server.py", {root.path(), "field", "s3cret", "nodelete"}};
+        test::LocalServer ftp{"../app/ftp_server.py", {root.path(), "field", "s3cret", onPort("nodelete", port)}};
         ASSERT_NE(ftp.port(), 0) << ftp.errors().toStdString();
         for (int i = 0; i < 3; ++i) poll(ftp.port());
     }
     EXPECT_EQ(imports.schedules.size(), 3);
-    EXPECT_TRUE(QFileInfo::exists(file));
+    // Left on the server under the name the poll took it by.
+    ASSERT_EQ(filesIn(schedules).size(), 1);
+    EXPECT_TRUE(filesIn(schedules).front().startsWith("1_Schedule_12.xml.taken-")) << filesIn(schedules).front().toStdString();
     const QString told = records.join('\n');
     EXPECT_EQ(told.count("could not be deleted from the server"), 1) << told.toStdString();
     EXPECT_TRUE(told.contains("550 Deleting is not allowed here.")) << told.toStdString();
@@ -996,7 +1235,7 @@ TEST(FtpPoll, EachPollDecidesEveryFileByTheRecord)
 
     // Deletions allowed again: the next poll does what it said.
     records.clear();
-    test::LocalServer ftp{"../app/ftp_server.py", {root.path(), "field", "s3cret"}};
+    test::LocalServer ftp{"../app/ftp_server.py", {root.path(), "field", "s3cret", onPort({}, port)}};
     ASSERT_NE(ftp.port(), 0) << ftp.errors().toStdString();
     poll(ftp.port());
     EXPECT_EQ(imports.schedules.size(), 3);
@@ -1046,8 +1285,7 @@ TEST(FtpPoll, AFileReplacedBeforeItsDeleteIsLeftAndImportedAsNew)
         pollFtpFolder(ftpAccount(ftp.port()), FtpPoll::Schedules, 1, folders, imports, memory, record);
         EXPECT_EQ(fake.schedules, QStringList({"<schedule>12 first</schedule>"}));
         ASSERT_TRUE(QFileInfo::exists(file));
-        EXPECT_TRUE(records.join('\n').contains("has changed on the server since it was fetched"))
-            << records.join('\n').toStdString();
+        EXPECT_FALSE(records.join('\n').contains("deleted")) << records.join('\n').toStdString();
         pollFtpFolder(ftpAccount(ftp.port()), FtpPoll::Schedules, 1, folders, fake.get(), memory, record);
         EXPECT_EQ(fake.schedules, QStringList({"<schedule>12 first</schedule>", QString::fromUtf8(corrected)}));
         EXPECT_FALSE(QFileInfo::exists(file));
@@ -1254,7 +1492,7 @@ TEST(IncomingPolls, AFailureOfThisInstallationIsTriedAgainAndRefusedContentWaits
         EXPECT_TRUE(told.file.contains(c.file)) << told.file.toStdString();
         const QString next = told.next;
         if (!c.content) EXPECT_TRUE(next.endsWith("fetched again at the next poll.")) << next.toStdString();
-        else if (ftp) EXPECT_TRUE(next.contains("fetched again once it has changed there")) << next.toStdString();
+        else if (ftp) EXPECT_TRUE(next.contains("a new file under " + QString(c.file) + " is fetched as new")) << next.toStdString();
         else EXPECT_TRUE(next.contains("not imported again")) << next.toStdString();
         EXPECT_FALSE((told.why + next).contains(folders.incoming)) << (told.why + next).toStdString();
         if (c.content) EXPECT_TRUE(next.contains(folders.failed)) << next.toStdString();
@@ -1330,6 +1568,317 @@ TEST(MailPoll, AMailThatWaitsIsNotFetchedWholeAtEachPoll)
     EXPECT_EQ(box.count(), 0);
 }
 
+// ------------------------------------------------------------ what the server offers
+
+// A file replaced on its server while its import runs (as while the
+// "imported" box is open) is never deleted unimported, whatever the server
+// offers: with or without the time of a file (MDTM), with or without
+// renames (RNFR). The replacement is of another size, or of the same size
+// and second as the file it replaces. The first version is imported once,
+// the office's new one at a later poll, and the server is left empty.
+TEST(FtpPoll, AFileReplacedDuringItsImportIsImportedLaterWhateverTheServerOffers)
+{
+    for (const char* modes : {"", "nomdtm", "norename", "nomdtm,norename"}) {
+        for (const bool sameSize : {false, true}) {
+            SCOPED_TRACE(std::string("server \"") + modes + "\", " +
+                         (sameSize ? "same size and second" : "another size"));
+            QTemporaryDir root, store;
+            const QString schedules = root.path() + "/TAVO/Schedules";
+            QDir().mkpath(schedules);
+            const QString file = schedules + "/1_Schedule_12.xml";
+            putFile(file, "<schedule>12 first</schedule>");
+            const QByteArray corrected =
+                sameSize ? "<schedule>12 again</schedule>" : "<schedule>12 corrected</schedule>";
+            test::LocalServer ftp{"../app/ftp_server.py", {root.path(), "field", "s3cret", modes}};
+            ASSERT_NE(ftp.port(), 0) << ftp.errors().toStdString();
+            const IncomingFolders folders = IncomingFolders::of(store.path());
+            FakeImports fake;
+            IncomingImports imports = fake.get();
+            imports.schedule = [&, take = imports.schedule](const IncomingFile& f) {
+                const ExchangeResult r = take(f);
+                const QDateTime time = QFileInfo(file).lastModified();
+                putFile(file, corrected);
+                if (sameSize) {
+                    // Written within the same second as the file it replaces.
+                    QFile put(file);
+                    put.open(QIODevice::ReadWrite);
+                    put.setFileTime(time, QFileDevice::FileModificationTime);
+                }
+                return r;
+            };
+            PollMemory memory;
+            QStringList records;
+            const auto record = [&](const QString& l) { records << l; };
+            pollFtpFolder(ftpAccount(ftp.port()), FtpPoll::Schedules, 1, folders, imports, memory, record);
+            EXPECT_EQ(fake.schedules, QStringList({"<schedule>12 first</schedule>"}));
+            EXPECT_TRUE(QFileInfo::exists(file)) << records.join('\n').toStdString();
+            for (int i = 0; i < 2; ++i)
+                pollFtpFolder(ftpAccount(ftp.port()), FtpPoll::Schedules, 1, folders, fake.get(), memory, record);
+            EXPECT_EQ(fake.schedules, QStringList({"<schedule>12 first</schedule>", QString::fromUtf8(corrected)}))
+                << records.join('\n').toStdString();
+            EXPECT_EQ(filesIn(schedules), QStringList()) << records.join('\n').toStdString();
+            EXPECT_EQ(filesIn(folders.incoming), QStringList());
+        }
+    }
+}
+
+// Each condition is told once while it lasts, with its cause: an Incoming
+// that cannot be written, over three polls of a run (the files stay on the
+// server, untouched); a mail that is no exchange mail, over three starts; a
+// server that cannot be reached, over three polls.
+TEST(IncomingPolls, EachConditionIsToldOnceWithItsCause)
+{
+    const struct {
+        const char* what;
+        const char* told;    // the line, as it starts or holds
+        const char* cause;   // what the line must also say
+        bool startEachTime;  // a new run of the program at each poll
+    } cases[] = {
+        {"an Incoming that cannot be written", "nothing can be fetched into", "nothing can be made in", false},
+        {"a mail that is no exchange mail", "the mail \"Lunch on Friday?\" from friend@example.org is no exchange "
+                                            "mail; it stays in the mailbox.", "", true},
+        {"an FTP server that does not answer", "FTP poll of TAVO/Schedules: ", "cannot be reached", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString what(c.what);
+        QTemporaryDir root, store;
+        const QString schedules = root.path() + "/TAVO/Schedules";
+        QDir().mkpath(schedules);
+        putFile(schedules + "/1_Schedule_1.xml", "<schedule>1</schedule>");
+        putFile(schedules + "/1_Schedule_2.xml", "<schedule>2</schedule>");
+        const IncomingFolders folders = IncomingFolders::of(store.path());
+        ASSERT_TRUE(QDir().mkpath(folders.incoming));
+        ASSERT_TRUE(QDir().mkpath(folders.failed));
+        std::unique_ptr<test::Unwritable> readOnly;
+        if (what.contains("Incoming")) {
+            readOnly = std::make_unique<test::Unwritable>(folders.incoming);
+            ASSERT_TRUE(readOnly->made());
+        }
+        test::LocalServer ftp{"../app/ftp_server.py", {root.path(), "field", "s3cret"}};
+        ASSERT_NE(ftp.port(), 0) << ftp.errors().toStdString();
+        test::Pop3Mailbox box;
+        ASSERT_NE(box.port(), 0) << box.errors().toStdString();
+        box.deliver(mail("friend@example.org", "Lunch on Friday?"));
+        const int ftpPort = what.contains("not answer") ? test::closedPort() : ftp.port();
+        FakeImports imports;
+        PollMemory memory;
+        QStringList records;
+        const auto record = [&](const QString& l) { records << l; };
+        for (int poll = 0; poll < 3; ++poll) {
+            if (c.startEachTime) memory = PollMemory{};
+            pollMailbox({"127.0.0.1", box.port(), "field", "s3cret"}, "office@example.org", folders, imports.get(),
+                        memory, record);
+            pollFtpFolder(ftpAccount(ftpPort), FtpPoll::Schedules, 1, folders, imports.get(), memory, record);
+        }
+        const QStringList told = records.filter(c.told);
+        ASSERT_EQ(told.size(), 1) << records.join('\n').toStdString();
+        EXPECT_TRUE(told[0].contains(c.cause)) << told[0].toStdString();
+        if (readOnly) {
+            // Nothing was taken from the server while nothing could be fetched.
+            EXPECT_EQ(filesIn(schedules), QStringList({"1_Schedule_1.xml", "1_Schedule_2.xml"}));
+            EXPECT_TRUE(imports.schedules.isEmpty());
+        }
+        EXPECT_EQ(box.count(), 1);
+    }
+}
+
+// A disk that is full as a mail's file is saved is told as what it is, not
+// as a file that cannot be the program's own. The program runs in a child
+// whose files may not grow past a few bytes, as on a full disk.
+TEST(MailPoll, AFullDiskIsToldAsItIs)
+{
+    test::Pop3Mailbox box;
+    ASSERT_NE(box.port(), 0) << box.errors().toStdString();
+    QTemporaryDir store;
+    const IncomingFolders folders = IncomingFolders::of(store.path());
+    ASSERT_TRUE(QDir().mkpath(folders.incoming));
+    ASSERT_TRUE(QDir().mkpath(folders.failed));
+    box.deliver(mail("office@example.org", "Schedule 9", "1_Schedule_9.xml", "<schedule>9</schedule>"));
+    FakeImports imports;
+    int lines[2];
+    ASSERT_EQ(::pipe(lines), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(lines[0]);
+        std::signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit limit{64, 64};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        PollMemory memory;
+        pollMailbox({"127.0.0.1", box.port(), "field", "s3cret"}, "office@example.org", folders, imports.get(), memory,
+                    [&](const QString& l) {
+                        const QByteArray line = l.toUtf8() + '\n';
+                        (void)!::write(lines[1], line.constData(), size_t(line.size()));
+                    });
+        ::_exit(0);
+    }
+    ::close(lines[1]);
+    QByteArray told;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(lines[0], buffer, sizeof buffer)) > 0;) told.append(buffer, int(n));
+    ::close(lines[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const QString text = QString::fromUtf8(told);
+    EXPECT_TRUE(text.contains(QString::fromLocal8Bit(std::strerror(EFBIG)))) << text.toStdString();
+    EXPECT_FALSE(text.contains("cannot be marked as the program's own")) << text.toStdString();
+    EXPECT_TRUE(text.contains("the mail \"Schedule 9\"")) << text.toStdString();
+    EXPECT_EQ(box.count(), 1);
+}
+
+// One server under several spellings of its host (its address, its name,
+// its name in capitals) is one server: a file it keeps because it refuses
+// deletes is imported once, and deleted unimported once deletes are allowed.
+// The same for a mailbox whose deletion did not happen.
+TEST(IncomingPolls, OneServerUnderSeveralSpellingsImportsItsFileOnce)
+{
+    QTemporaryDir root, store;
+    const QString schedules = root.path() + "/TAVO/Schedules";
+    QDir().mkpath(schedules);
+    putFile(schedules + "/1_Schedule_7.xml", "<schedule>7</schedule>");
+    const IncomingFolders folders = IncomingFolders::of(store.path());
+    FakeImports imports;
+    QStringList records;
+    const auto record = [&](const QString& l) { records << l; };
+    const int port = test::closedPort();
+    {
+        test::LocalServer ftp{"../app/ftp_server.py", {root.path(), "field", "s3cret", onPort("nodelete", port)}};
+        ASSERT_NE(ftp.port(), 0) << ftp.errors().toStdString();
+        for (const char* host : {"127.0.0.1", "localhost", "LOCALHOST"}) {
+            SCOPED_TRACE(host);
+            net::FtpAccount account = ftpAccount(ftp.port());
+            account.host = host;
+            PollMemory memory;  // a start each time
+            pollFtpFolder(account, FtpPoll::Schedules, 1, folders, imports.get(), memory, record);
+            EXPECT_EQ(imports.schedules, QStringList({"<schedule>7</schedule>"})) << records.join('\n').toStdString();
+        }
+    }
+    test::LocalServer ftp{"../app/ftp_server.py", {root.path(), "field", "s3cret", onPort({}, port)}};
+    ASSERT_NE(ftp.port(), 0) << ftp.errors().toStdString();
+    net::FtpAccount account = ftpAccount(ftp.port());
+    account.host = "Localhost";
+    PollMemory memory;
+    pollFtpFolder(account, FtpPoll::Schedules, 1, folders, imports.get(), memory, record);
+    EXPECT_EQ(imports.schedules.size(), 1) << records.join('\n').toStdString();
+    EXPECT_EQ(filesIn(schedules), QStringList()) << records.join('\n').toStdString();
+
+    test::Pop3Mailbox box;
+    ASSERT_NE(box.port(), 0) << box.errors().toStdString();
+    const QString office = "office@example.org";
+    box.deliver(mail(office, "Schedule 8", "1_Schedule_8.xml", "<schedule>8</schedule>"));
+    bool stop = false;
+    IncomingImports first = imports.get();
+    first.schedule = [&, take = first.schedule](const IncomingFile& file) {
+        stop = true;  // the program ends before the mail's deletion
+        return take(file);
+    };
+    first.finishing = [](qint64, qint64) { return false; };
+    {
+        PollMemory m;
+        pollMailbox({"127.0.0.1", box.port(), "field", "s3cret"}, office, folders, first, m, record,
+                    [&](qint64, qint64) { return !stop; });
+    }
+    ASSERT_EQ(box.count(), 1);
+    for (const char* host : {"localhost", "LOCALHOST"}) {
+        PollMemory m;
+        pollMailbox({host, box.port(), "field", "s3cret"}, office, folders, imports.get(), m, record);
+    }
+    EXPECT_EQ(imports.schedules.count("<schedule>8</schedule>"), 1) << records.join('\n').toStdString();
+    EXPECT_EQ(box.count(), 0);
+}
+
+// Two installations polling one account (the same person on two machines):
+// what one has claimed is not the other's. A file taken by the first, kept
+// on the server because it refuses deletes, is neither imported nor touched
+// by the second, and the first deletes it unimported once it may.
+TEST(FtpPoll, AFileAnotherInstallationClaimedIsNotTouched)
+{
+    QTemporaryDir root, first, second;
+    const QString schedules = root.path() + "/TAVO/Schedules";
+    QDir().mkpath(schedules);
+    putFile(schedules + "/1_Schedule_7.xml", "<schedule>7</schedule>");
+    FakeImports one, other;
+    QStringList records;
+    const auto record = [&](const QString& l) { records << l; };
+    const int port = test::closedPort();
+    {
+        test::LocalServer ftp{"../app/ftp_server.py", {root.path(), "field", "s3cret", onPort("nodelete", port)}};
+        ASSERT_NE(ftp.port(), 0) << ftp.errors().toStdString();
+        PollMemory a, b;
+        pollFtpFolder(ftpAccount(port), FtpPoll::Schedules, 1, IncomingFolders::of(first.path()), one.get(), a, record);
+        const QStringList claimed = filesIn(schedules);
+        ASSERT_EQ(claimed.size(), 1);
+        pollFtpFolder(ftpAccount(port), FtpPoll::Schedules, 1, IncomingFolders::of(second.path()), other.get(), b,
+                      record);
+        EXPECT_EQ(filesIn(schedules), claimed);
+    }
+    EXPECT_EQ(one.schedules.size(), 1);
+    EXPECT_TRUE(other.schedules.isEmpty());
+    test::LocalServer ftp{"../app/ftp_server.py", {root.path(), "field", "s3cret", onPort({}, port)}};
+    ASSERT_NE(ftp.port(), 0) << ftp.errors().toStdString();
+    PollMemory b, a;
+    pollFtpFolder(ftpAccount(port), FtpPoll::Schedules, 1, IncomingFolders::of(second.path()), other.get(), b, record);
+    EXPECT_EQ(filesIn(schedules).size(), 1);
+    pollFtpFolder(ftpAccount(port), FtpPoll::Schedules, 1, IncomingFolders::of(first.path()), one.get(), a, record);
+    EXPECT_EQ(filesIn(schedules), QStringList()) << records.join('\n').toStdString();
+    EXPECT_EQ(one.schedules.size() + other.schedules.size(), 1);
+}
+
+// A mailbox rebuilt by its server while the deletion of an imported mail is
+// pending gives its unique IDs again: the mail that now bears the ID of the
+// imported one is another mail (another size), and is never deleted
+// unimported: an exchange mail is imported (and then deleted), a mail of the
+// user's stays.
+TEST(MailPoll, AMailboxThatGivesItsIDsAgainDeletesNothingUnimported)
+{
+    for (const bool exchange : {true, false}) {
+        SCOPED_TRACE(exchange ? "an exchange mail takes the ID" : "a mail of the user's takes the ID");
+        test::Pop3Mailbox box("field", "s3cret", test::Pop3Mailbox::Uidl::UidOnly);
+        ASSERT_NE(box.port(), 0) << box.errors().toStdString();
+        QTemporaryDir store;
+        const IncomingFolders folders = IncomingFolders::of(store.path());
+        const QString office = "office@example.org";
+        const net::Pop3Account account{"127.0.0.1", box.port(), "field", "s3cret"};
+        box.deliver(mail(office, "Schedule 101", "1_Schedule_101.xml", "<schedule>101</schedule>"));
+        FakeImports imports;
+        bool stop = false;
+        IncomingImports first = imports.get();
+        first.schedule = [&, take = first.schedule](const IncomingFile& file) {
+            stop = true;  // the program ends before the mail's deletion
+            return take(file);
+        };
+        first.finishing = [](qint64, qint64) { return false; };
+        {
+            PollMemory memory;
+            pollMailbox(account, office, folders, first, memory, {}, [&](qint64, qint64) { return !stop; });
+        }
+        ASSERT_EQ(imports.schedules, QStringList({"<schedule>101</schedule>"}));
+        ASSERT_EQ(box.count(), 1);
+
+        box.rebuild();
+        if (exchange)
+            box.deliver(mail(office, "Schedule 102, revised", "1_Schedule_102.xml",
+                             "<schedule>102, the revised one</schedule>"));
+        else
+            box.deliver(mail("friend@example.org", "Lunch on Friday?"));
+        PollMemory memory;
+        QStringList records;
+        pollMailbox(account, office, folders, imports.get(), memory, [&](const QString& l) { records << l; });
+        if (exchange) {
+            EXPECT_EQ(imports.schedules,
+                      QStringList({"<schedule>101</schedule>", "<schedule>102, the revised one</schedule>"}))
+                << records.join('\n').toStdString();
+            EXPECT_EQ(box.count(), 0);
+        } else {
+            EXPECT_EQ(imports.schedules.size(), 1);
+            EXPECT_EQ(box.count(), 1) << records.join('\n').toStdString();
+        }
+        EXPECT_FALSE(records.join('\n').contains("deleted from the mailbox without being imported again"))
+            << records.join('\n').toStdString();
+    }
+}
+
 }  // namespace
 
 // The task help names the folder that the FTP poll of schedule files reads,
@@ -1345,11 +1894,12 @@ TEST(IncomingPollsHelp, TheHelpNamesTheScheduleFolderThePollReads)
 
 // The only doors: the record of imports is read and written by its own
 // functions alone, and a file or mail leaves its server only through the
-// polls, which remove nothing the record does not name as imported. A
-// change elsewhere that writes the table or deletes from a server fails here.
+// polls, which remove nothing the record does not name as imported, and
+// rename (claim) nothing they have not recorded first. A change elsewhere
+// that writes the table, deletes from a server or renames there fails here.
 TEST(IncomingPollsDoors, OnlyTheRecordWritesItsTableAndOnlyThePollsDeleteFromAServer)
 {
-    QStringList table, deletes;
+    QStringList table, deletes, renames;
     QDirIterator it(QString(TAVO_SOURCE_DIR) + "/src", {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
@@ -1359,10 +1909,12 @@ TEST(IncomingPollsDoors, OnlyTheRecordWritesItsTableAndOnlyThePollsDeleteFromASe
         const QString text = QString::fromUtf8(f.readAll());
         if (text.contains("\\\"ReceivedFiles\\\"")) table << rel;
         if (rel.startsWith("src/platform/net/")) continue;
+        if (text.contains("ftpRename(")) renames << rel;
         if (text.contains("ftpDelete(") || text.contains("Session.remove(") ||
             QRegularExpression("\\b(session|removal)\\.remove\\(").match(text).hasMatch())
             deletes << rel;
     }
     EXPECT_EQ(table, QStringList{"src/exchange/ReceivedFiles.cpp"});
     EXPECT_EQ(deletes, QStringList{"src/exchange/IncomingPolls.cpp"});
+    EXPECT_EQ(renames, QStringList{"src/exchange/IncomingPolls.cpp"});
 }

@@ -40,6 +40,13 @@
 namespace tavo {
 namespace {
 
+// What the record of imports answers of every file left in Incoming: its
+// content was refused, and no copy of it is on record.
+RefusedCopies refusedWithNoCopy()
+{
+    return {[](const QString&) { return std::optional<QString>(QString()); }, {}};
+}
+
 // The data store, and a folder of the user's outside it that links point to.
 struct World {
     test::TempHome home;
@@ -258,7 +265,7 @@ const Row kRows[] = {
          QTemporaryDir dir;
          db::Connection main;
          main.open(test::makeDatabase(dir, db::SchemaKind::Main));
-         EXPECT_TRUE(takeOldJournal(main, w.folders.journal).isEmpty());
+         EXPECT_TRUE(takeOldJournal(main, w.folders.journal).told.isEmpty());
          EXPECT_TRUE(QFileInfo(w.folders.journal).isSymLink());
          return QString();
      },
@@ -272,8 +279,11 @@ const Row kRows[] = {
          QTemporaryDir dir;
          db::Connection main;
          main.open(test::makeDatabase(dir, db::SchemaKind::Main));
-         const QString told = takeOldJournal(main, w.folders.journal);
-         EXPECT_EQ(receivedStillThere(main, {ReceivedFile::Kind::Ftp, "u@h", "TAVO/Schedules", {}}).size(), 1u);
+         const QString told = takeOldJournal(main, w.folders.journal).told.join('\n');
+         EXPECT_EQ(
+             receivedStillThere(main, {ReceivedFile::Kind::Ftp, ReceivedAccount::of("u", "h", 21), "TAVO/Schedules"})
+                 .size(),
+             1u);
          return told;
      },
      true,
@@ -287,7 +297,7 @@ const Row kRows[] = {
     {"Incoming", "a link",
      [](World& w) { World::link(w.outside, w.folders.incoming); },
      [](World& w) {
-         sweepIncomingLeftovers(w.folders, [](const QString&) { return true; });
+         sweepIncomingLeftovers(w.folders, refusedWithNoCopy());
          EXPECT_TRUE(reserveIncomingFile(w.folders.incoming, "1_Schedule.xml").isEmpty());
          return incomingFoldersProblem(w.folders);
      },
@@ -300,13 +310,13 @@ const Row kRows[] = {
      "is a symbolic link"},
     {"Incoming", "a dangling link", [](World& w) { World::link(w.outside + "/gone", w.folders.incoming); },
      [](World& w) {
-         sweepIncomingLeftovers(w.folders, [](const QString&) { return true; });
+         sweepIncomingLeftovers(w.folders, refusedWithNoCopy());
          return incomingFoldersProblem(w.folders);
      },
      true, [](World& w) { EXPECT_FALSE(QFileInfo::exists(w.outside + "/gone")); }},
     {"Incoming", "a file", [](World& w) { World::put(w.folders.incoming, "mine"); },
      [](World& w) {
-         sweepIncomingLeftovers(w.folders, [](const QString&) { return true; });
+         sweepIncomingLeftovers(w.folders, refusedWithNoCopy());
          return incomingFoldersProblem(w.folders);
      },
      true},
@@ -314,7 +324,7 @@ const Row kRows[] = {
      [](World& w) {
          QDir().mkpath(w.folders.incoming);
          World::put(w.folders.incoming + "/abcdef-1_Schedule.xml", "<x/>");
-         sweepIncomingLeftovers(w.folders, [](const QString&) { return true; });
+         sweepIncomingLeftovers(w.folders, refusedWithNoCopy());
          return incomingFoldersProblem(w.folders);
      },
      true, [](World& w) { EXPECT_TRUE(QFileInfo::exists(w.folders.incoming + "/abcdef-1_Schedule.xml")); }},
@@ -488,8 +498,8 @@ const Row kRows[] = {
              QFile::copy(w.outside + "/" + name, w.folders.incoming + "/" + name);
      },
      [](World& w) {
-         EXPECT_EQ(sweepIncomingLeftovers(w.folders, [](const QString&) { return true; }), 0);
-         EXPECT_EQ(sweepIncomingLeftovers(w.folders, [](const QString&) { return true; }), 0);
+         EXPECT_EQ(sweepIncomingLeftovers(w.folders, refusedWithNoCopy()), 0);
+         EXPECT_EQ(sweepIncomingLeftovers(w.folders, refusedWithNoCopy()), 0);
          return QString();
      },
      false,
@@ -500,7 +510,7 @@ const Row kRows[] = {
          QFile log(w.folders.log);
          ASSERT_TRUE(log.open(QIODevice::ReadOnly));
          const QString text = QString::fromUtf8(log.readAll());
-         EXPECT_EQ(text.count("not fetched by the program"), 1) << text.toStdString();
+         EXPECT_EQ(text.count("not put there by this version of the program"), 1) << text.toStdString();
          for (const char* name : {".notes", "empty.txt", "report.xml"}) EXPECT_TRUE(text.contains(name)) << name;
      }},
 

@@ -3,7 +3,8 @@
 // once, and what the user changed between the runs is kept. The import
 // writes its work and the record of imports in one transaction of a real
 // main database; a file system shim steps the kill through every write,
-// sync and removal of that database from the import on.
+// sync and removal of that database from the import on, and for FTP from
+// the claim of the first file on (its record, written before its rename).
 
 #include "exchange/IncomingJournal.h"
 #include "exchange/IncomingPolls.h"
@@ -27,11 +28,12 @@ using namespace tavo;
 
 namespace {
 
-enum class KillAt { AfterFetch, InsideTheImport, AfterTheCommit, BeforeTheDelete, AfterTheDelete };
+enum class KillAt { FromTheClaim, AfterFetch, InsideTheImport, AfterTheCommit, BeforeTheDelete, AfterTheDelete };
 
 const char* nameOf(KillAt k)
 {
     switch (k) {
+    case KillAt::FromTheClaim: return "from the claim on";
     case KillAt::AfterFetch: return "after the fetch";
     case KillAt::InsideTheImport: return "inside the import";
     case KillAt::AfterTheCommit: return "right after the commit";
@@ -71,6 +73,9 @@ IncomingImports killingImports(db::Connection& main, KillAt at, int step, const 
         const QString task = QString::fromUtf8(f.readAll());
         *firstFile = task == first;
         if (*firstFile && at == KillAt::AfterFetch) ::_exit(9);
+        // From the claim on, up to the first import: the kill stepped through
+        // the claim's record ends here (the import's steps are the next row's).
+        if (at == KillAt::FromTheClaim) test::dieAtStep(0);
         // The steps of the first file's handling are counted: from its
         // import to the import of the next file.
         if (at == KillAt::InsideTheImport) test::dieAtStep(*firstFile ? step : 0);
@@ -137,6 +142,7 @@ Outcome runRow(KillAt at, int step, test::Pop3Mailbox* box, const QString& root,
         db::Connection main;
         main.open(mainPath);
         PollMemory memory;
+        if (at == KillAt::FromTheClaim) test::dieAtStep(step);
         poll(killingImports(main, at, step, tasks[0]), memory);
         ::_exit(0);
     }
@@ -153,7 +159,7 @@ Outcome runRow(KillAt at, int step, test::Pop3Mailbox* box, const QString& root,
         db::Statement st = main.prepare("SELECT Name FROM Work");
         while (st.step()) changed << st.text(0);
     }
-    sweepIncomingLeftovers(folders, [&](const QString& sum) { return refusedContent(main, sum); });
+    prepareIncomingAtStart(main, folders);
     for (int i = 0; i < 4 && serverHolds() > 0; ++i) {
         PollMemory memory;
         poll(killingImports(main, KillAt::AfterFetch, 0, {}), memory);
@@ -178,21 +184,24 @@ Outcome runRow(KillAt at, int step, test::Pop3Mailbox* box, const QString& root,
 
 void runTable(test::Pop3Mailbox* box, const QString& root, int ftpPort)
 {
-    for (const KillAt at : {KillAt::AfterFetch, KillAt::InsideTheImport, KillAt::AfterTheCommit,
-                            KillAt::BeforeTheDelete, KillAt::AfterTheDelete}) {
-        // Inside the import the kill steps through every write, sync and
-        // removal of the database, from the import's first on, until the
-        // run ends by itself.
-        const int last = at == KillAt::InsideTheImport ? 200 : 1;
+    for (const KillAt at : {KillAt::FromTheClaim, KillAt::AfterFetch, KillAt::InsideTheImport,
+                            KillAt::AfterTheCommit, KillAt::BeforeTheDelete, KillAt::AfterTheDelete}) {
+        // A mailbox is claimed by its session: nothing to step through.
+        if (box && at == KillAt::FromTheClaim) continue;
+        // Inside the import (and from the claim to the import) the kill steps
+        // through every write, sync and removal of the database, from the
+        // first on, until the run ends by itself.
+        const bool stepped = at == KillAt::InsideTheImport || at == KillAt::FromTheClaim;
+        const int last = stepped ? 400 : 1;
         int steps = 0;
         for (int step = 1; step <= last; ++step) {
             SCOPED_TRACE(std::string(nameOf(at)) + ", step " + std::to_string(step));
             const Outcome o = runRow(at, step, box, root, ftpPort);
             EXPECT_EQ(o.fault, QString()) << o.fault.toStdString();
             steps = step;
-            if (o.finished || at != KillAt::InsideTheImport) break;
+            if (o.finished || !stepped) break;
         }
-        if (at == KillAt::InsideTheImport) EXPECT_GT(steps, 4);  // the commit takes several steps, each killed once
+        if (stepped) EXPECT_GT(steps, 4);  // the commit takes several steps, each killed once
     }
 }
 

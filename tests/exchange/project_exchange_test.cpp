@@ -343,7 +343,7 @@ protected:
             if (!doc.Load(QFile::encodeName(path).toStdString()))
                 return {false, "Reading the file failed.\n\nCan not read " + path + "."};
         } catch (const VESKXmlParserError& e) {
-            return {false, "Reading the file failed.\n\n" + QString::fromUtf8(e.what())};
+            return {false, "Reading the file failed.\n\n" + readerErrorText(e)};
         }
         const ExchangeResult r = ReadProjectHeader(doc, header);
         if (!r) return {false, "Reading the project header failed.\n\n" + r.text};
@@ -483,7 +483,8 @@ TEST_F(ProjectExchangeTest, AnExistingDatabaseIsNeverReplacedAndALateFailureUndo
         return mainDb.scalar("SELECT count(*) FROM \"ReceivedFiles\" WHERE \"Outcome\" = 'imported'")
             .value_or(db::Value());
     };
-    steps.record = recordWithImport({ReceivedFile::Kind::Ftp, "field@host", "TAVO/Projects/Personnel", "1_Project_A.xml"});
+    steps.record = recordWithImport(
+        {ReceivedFile::Kind::Ftp, ReceivedAccount::of("field", "host", 21), "TAVO/Projects/Personnel", "1_Project_A.xml"});
     steps.addShapes = [&](const TAVO_Project&, db::Connection& project) {
         EXPECT_EQ(project.scalar("SELECT count(*) FROM \"TA_Sample\"").value_or(db::Value()),
                   db::Value(std::int64_t(3)));

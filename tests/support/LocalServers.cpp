@@ -110,7 +110,7 @@ bool listening(int port)
 
 }  // namespace
 
-Pop3Mailbox::Pop3Mailbox(const QString& user, const QString& password)
+Pop3Mailbox::Pop3Mailbox(const QString& user, const QString& password, Uidl uidl)
 {
     const QString root = m_dir.path();
     QFile::setPermissions(root, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
@@ -131,7 +131,8 @@ Pop3Mailbox::Pop3Mailbox(const QString& user, const QString& password)
     m_port = closedPort();
     QString conf;
     conf += "protocols = pop3\nlisten = 127.0.0.1\nssl = no\ndisable_plaintext_auth = no\n";
-    conf += "auth_mechanisms = plain login\nfirst_valid_uid = 0\npop3_uidl_format = %08Xu%08Xv\n";
+    conf += "auth_mechanisms = plain login\nfirst_valid_uid = 0\npop3_uidl_format = ";
+    conf += uidl == Uidl::UidOnly ? "%08Xu\n" : "%08Xu%08Xv\n";
     conf += "base_dir = " + root + "/run\nstate_dir = " + root + "/state\n";
     conf += "log_path = " + root + "/dovecot.log\n";
     conf += "mail_location = maildir:" + root + "/mail\n";
@@ -197,6 +198,14 @@ int Pop3Mailbox::count() const
 {
     return int(QDir(m_dir.path() + "/mail/new").entryList(QDir::Files).size() +
                QDir(m_dir.path() + "/mail/cur").entryList(QDir::Files).size());
+}
+
+void Pop3Mailbox::rebuild()
+{
+    QDir mail(m_dir.path() + "/mail");
+    for (const char* sub : {"new", "cur", "tmp"})
+        for (const QString& name : QDir(mail.filePath(sub)).entryList(QDir::Files)) QFile::remove(mail.filePath(sub) + "/" + name);
+    for (const QString& name : mail.entryList({"dovecot*"}, QDir::Files)) QFile::remove(mail.filePath(name));
 }
 
 int Pop3Mailbox::fetchedWhole() const

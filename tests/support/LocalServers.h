@@ -67,7 +67,11 @@ private:
 // folder; no system service is involved.
 class Pop3Mailbox {
 public:
-    Pop3Mailbox(const QString& user = "field", const QString& password = "s3cret");
+    // How the server makes a message's unique ID: from its UID and the
+    // mailbox's UID validity (dovecot's default), or from its UID alone, as
+    // servers do that give the IDs of a rebuilt mailbox again.
+    enum class Uidl { WithValidity, UidOnly };
+    Pop3Mailbox(const QString& user = "field", const QString& password = "s3cret", Uidl uidl = Uidl::WithValidity);
     ~Pop3Mailbox();
     Pop3Mailbox(const Pop3Mailbox&) = delete;
     Pop3Mailbox& operator=(const Pop3Mailbox&) = delete;
@@ -77,6 +81,10 @@ public:
     void deliver(const QByteArray& message);
     // How many messages the mailbox holds now.
     int count() const;
+    // Empties the mailbox and drops the server's own record of it (its
+    // index and list of UIDs), as a mailbox rebuilt by its server: the next
+    // message delivered gets the first UID again.
+    void rebuild();
     // How many of them were fetched whole (RETR marks a message seen when
     // its session ends with QUIT; TOP does not).
     int fetchedWhole() const;

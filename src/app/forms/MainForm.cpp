@@ -716,9 +716,9 @@ TableImportOutcome TMainForm::ImportTableData(const QString& fileName, ImportKin
     return {ok, import.ErrorText(), import.Cancelled(), !ok && import.Local()};
 }
 
-ExchangeResult TMainForm::ImportProject(const QString& path, const RecordWithImport& record)
+ExchangeResult TMainForm::ImportProject(const QString& path, const RecordWithImport& record, const QString& from)
 {
-    return findChild<TExchangeCommands*>()->ImportProject(path, record);
+    return findChild<TExchangeCommands*>()->ImportProject(path, record, from);
 }
 
 void TMainForm::bringToFront(QWidget* child)

@@ -147,7 +147,7 @@ public:
     {
         return tavo::ExportStation(m_ctx->ProjectDatabase, path, projectID, stationID);
     }
-    ExchangeResult ImportProject(const QString& path, const RecordWithImport& record) override;
+    ExchangeResult ImportProject(const QString& path, const RecordWithImport& record, const QString& from) override;
 
     // The task timer: TaskInterval minutes; 0 stops it. Runs after login only.
     void StartTaskTimer() override;

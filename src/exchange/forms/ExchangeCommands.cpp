@@ -98,7 +98,8 @@ void TExchangeCommands::Import_ProjectExecute()
     else Prompt::current().message("Unable to import the specified file.\n\n" + r.text, "Invalid File");
 }
 
-ExchangeResult TExchangeCommands::ImportProject(const QString& path, const RecordWithImport& record)
+ExchangeResult TExchangeCommands::ImportProject(const QString& path, const RecordWithImport& record,
+                                                const QString& from)
 {
     AppContext& c = m_main.Context();
     if (c.ProjectOpen) {
@@ -122,8 +123,15 @@ ExchangeResult TExchangeCommands::ImportProject(const QString& path, const Recor
     progress->ExplanationLabel->setText("The project data is being imported.");
 
     ProjectImportSteps steps;
-    steps.resolveConflict = [this, &c](const TAVO_Project&) -> std::optional<std::pair<QString, QString>> {
+    steps.resolveConflict = [this, &c, &from](const TAVO_Project& incoming) -> std::optional<std::pair<QString, QString>> {
         TProjectConflictForm dialog(c.ProjectHeaders, m_main.dialogParent());
+        // Asked by a poll, with nobody having chosen the file: which file,
+        // from where, and why it is asked.
+        if (!from.isEmpty())
+            dialog.setExplanation(QString("The project file %1 holds the project ID \"%2\", which is already in use "
+                                          "here. Give the project a new ID and name to import it, or Cancel to leave "
+                                          "it unimported.")
+                                      .arg(from, incoming.ProjectID));
         if (dialog.exec() != QDialog::Accepted) return std::nullopt;
         return std::make_pair(dialog.GetNewProjectID(), dialog.GetNewProjectName());
     };

@@ -25,8 +25,10 @@ public:
     // Imports a project file as a new, closed project: the conflict dialog
     // when its ID is taken, the progress window meanwhile, the task timer
     // off. Shows nothing else; the result says what failed. Refused while a
-    // project is open. The timer polls call it too.
-    ExchangeResult ImportProject(const QString& path, const RecordWithImport& record = {});
+    // project is open. The timer polls call it too: from then names the file
+    // and where it came from ("1_Project_P1.xml, on the FTP server …"), and
+    // the conflict dialog says so.
+    ExchangeResult ImportProject(const QString& path, const RecordWithImport& record = {}, const QString& from = {});
 
     // Puts the imported project's points on the map layers. A layer store
     // that refuses stops the import; a missing or damaged layer file is told

@@ -52,8 +52,10 @@ public:
                                                const QString& caption = {}, const QString& explanation = {},
                                                const WriteAdmission* admission = nullptr) = 0;
     // File > Import > Project's import without its messages (the polls'),
-    // writing record with the project's registration.
-    virtual ExchangeResult ImportProject(const QString& path, const RecordWithImport& record) = 0;
+    // writing record with the project's registration. from names the file
+    // and where it came from, for the question asked when its ID is in use.
+    virtual ExchangeResult ImportProject(const QString& path, const RecordWithImport& record,
+                                         const QString& from) = 0;
 
 protected:
     ~ExchangeShell() = default;

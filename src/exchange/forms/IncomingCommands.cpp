@@ -247,9 +247,8 @@ void TIncomingCommands::startPolls(int kinds)
     // A record of imports kept beside the data by an earlier version is
     // taken into the main database before anything is polled.
     try {
-        if (const QString taken = takeOldJournal(m_main.Context().Database, IncomingFolders::of(p.Datastore).journal);
-            !taken.isEmpty())
-            record(taken);
+        for (const QString& line : takeEarlierRecord(m_main.Context().Database, IncomingFolders::of(p.Datastore)))
+            record(line);
     } catch (const db::DbError& e) {
         const QString line = "The polls wait: the earlier record of imports " + IncomingFolders::of(p.Datastore).journal +
                              " cannot be read into the database: " + QString::fromUtf8(e.what());
@@ -335,7 +334,8 @@ ExchangeResult TIncomingCommands::importSchedule(const IncomingFile& file)
 ExchangeResult TIncomingCommands::importProject(const IncomingFile& file)
 {
     const QString& path = file.path;
-    const ExchangeResult r = m_main.ImportProject(path, recordWithImport(file.record));
+    const ExchangeResult r = m_main.ImportProject(
+        path, recordWithImport(file.record), file.name.isEmpty() ? QString() : file.name + ", " + file.origin + ",");
     if (r) {
         if (file.committed) file.committed();
         // Named as the file names it, also when the import gave it a new name.

@@ -26,6 +26,11 @@ TProjectConflictForm::TProjectConflictForm(const std::vector<TAVO_Project>& head
     setToolTip("The project name already exists. Please enter a unquique ID fro the project you wish to import.");
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 
+    ExplanationLabel = new QLabel(this);
+    ExplanationLabel->setObjectName("ExplanationLabel");
+    ExplanationLabel->setTextFormat(Qt::PlainText);
+    ExplanationLabel->setWordWrap(true);
+    ExplanationLabel->hide();
     ProjectList = new QListWidget(this);
     ProjectList->setObjectName("ProjectList");
     ProjectList->setSortingEnabled(true);
@@ -74,11 +79,18 @@ TProjectConflictForm::TProjectConflictForm(const std::vector<TAVO_Project>& head
     buttons->addWidget(CancelBtn);
     buttons->addWidget(HelpBtn);
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(ExplanationLabel);
     layout->addWidget(new QLabel("Existing Projects", this));
     layout->addWidget(ProjectList);
     layout->addLayout(fields);
     layout->addLayout(buttons);
     resize(420, 360);
+}
+
+void TProjectConflictForm::setExplanation(const QString& text)
+{
+    ExplanationLabel->setText(text);
+    ExplanationLabel->setVisible(!text.isEmpty());
 }
 
 void TProjectConflictForm::showEvent(QShowEvent* e)

@@ -9,6 +9,7 @@
 #include <vector>
 
 class QAction;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -23,12 +24,16 @@ public:
 
     const QString& GetNewProjectID() const { return NewProjectID; }
     const QString& GetNewProjectName() const { return NewProjectName; }
+    // Shown above the list (as plain text) when the question comes unasked,
+    // from a poll: which file, from where, and that its ID is in use.
+    void setExplanation(const QString& text);
 
     void FormActivate();
     void ProjectIDEditExit();
     void OkBtnClick();
     void HelpBtnClick();
 
+    QLabel* ExplanationLabel = nullptr;
     QListWidget* ProjectList = nullptr;
     QLineEdit* ProjectIDEdit = nullptr;
     QLineEdit* ProjectNameEdit = nullptr;

@@ -145,6 +145,14 @@ struct Session {
 
     FtpResult perform(const FtpAccount& a, const QString& what)
     {
+        FtpResult r = performOnce(a, what);
+        char* ip = nullptr;
+        if (curl_easy_getinfo(curl.get(), CURLINFO_PRIMARY_IP, &ip) == CURLE_OK && ip) r.peer = QString::fromLatin1(ip);
+        return r;
+    }
+
+    FtpResult performOnce(const FtpAccount& a, const QString& what)
+    {
         bool allSent = false;
         const CURLcode rc = code = performTransfer(curl.get(), progress, &allSent);
         if (rc == CURLE_OK) return {};
@@ -389,7 +397,8 @@ FtpResult ftpList(const FtpAccount& account, const QStringList& folder, const QS
     curl_easy_setopt(s.curl.get(), CURLOPT_DIRLISTONLY, 1L);
     curl_easy_setopt(s.curl.get(), CURLOPT_WRITEFUNCTION, &appendToBytes);
     curl_easy_setopt(s.curl.get(), CURLOPT_WRITEDATA, &listing);
-    if (FtpResult r = s.perform(account, "Listing of " + folder.join('/')); !r) return r;
+    FtpResult done = s.perform(account, "Listing of " + folder.join('/'));
+    if (!done) return done;
 
     const QRegularExpression whole(
         QRegularExpression::wildcardToRegularExpression(pattern.isEmpty() ? QStringLiteral("*") : pattern));
@@ -403,7 +412,7 @@ FtpResult ftpList(const FtpAccount& account, const QStringList& folder, const QS
         // A name the server lists twice is one file.
         if (whole.match(entry).hasMatch() && !names.contains(entry)) names << entry;
     }
-    return {};
+    return done;
 }
 
 FtpResult ftpDelete(const FtpAccount& account, const QStringList& folder, const QString& name,
@@ -420,6 +429,40 @@ FtpResult ftpDelete(const FtpAccount& account, const QStringList& folder, const 
     FtpResult r = s.perform(account, "Delete of " + name);
     if (!r && r.failure == Failure::Transfer) r.failure = Failure::NotFound;  // the server refused the DELE
     return r;
+}
+
+FtpResult ftpRename(const FtpAccount& account, const QStringList& folder, const QString& from, const QString& to,
+                    const FtpProgress& progress)
+{
+    if (const QString e = checkTarget(account, folder); !e.isEmpty()) return fail(Failure::Refused, e);
+    for (const QString& name : {from, to})
+        if (!validName(name)) return fail(Failure::Refused, QStringLiteral("The file name \"%1\" is not valid.").arg(name));
+    Session s;
+    if (!s.start(account, urlOf(account, folder, {}), progress)) return noLibrary(s);
+    CurlSlist commands;
+    appendSlist(commands, "RNFR " + from.toUtf8());
+    appendSlist(commands, "RNTO " + to.toUtf8());
+    curl_easy_setopt(s.curl.get(), CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(s.curl.get(), CURLOPT_POSTQUOTE, commands.get());
+    FtpResult r = s.perform(account, "Rename of " + from);
+    if (!r && r.failure == Failure::Transfer) r.failure = Failure::NotFound;  // the server refused it
+    return r;
+}
+
+FtpResult ftpSize(const FtpAccount& account, const QStringList& folder, const QString& name, qint64& size,
+                  const FtpProgress& progress)
+{
+    size = -1;
+    if (const QString e = checkTarget(account, folder); !e.isEmpty()) return fail(Failure::Refused, e);
+    if (!validName(name)) return fail(Failure::Refused, QStringLiteral("The file name \"%1\" is not valid.").arg(name));
+    Session s;
+    if (!s.start(account, urlOf(account, folder, name), progress)) return noLibrary(s);
+    curl_easy_setopt(s.curl.get(), CURLOPT_NOBODY, 1L);
+    if (FtpResult r = s.perform(account, "A look at " + name); !r) return r;
+    curl_off_t told = -1;
+    curl_easy_getinfo(s.curl.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &told);
+    size = qint64(told);
+    return {};
 }
 
 FtpResult ftpStamp(const FtpAccount& account, const QStringList& folder, const QString& name, QString& stamp,

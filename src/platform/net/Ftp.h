@@ -40,6 +40,8 @@ struct FtpResult {
     // An upload that was stopped or failed left its part file (name.part)
     // on the server; error names it.
     bool partLeft = false;
+    // The address the server answered at; empty when none answered.
+    QString peer;
     bool ok() const { return failure == Failure::None; }
     explicit operator bool() const { return ok(); }
 };
@@ -89,6 +91,15 @@ FtpResult ftpList(const FtpAccount& account, const QStringList& folder, const QS
 // Deletes folder/name.
 FtpResult ftpDelete(const FtpAccount& account, const QStringList& folder, const QString& name,
                     const FtpProgress& progress = {});
+
+// Renames folder/from to folder/to (RNFR, RNTO). A server that refuses it
+// gives a failure whose error holds its own words.
+FtpResult ftpRename(const FtpAccount& account, const QStringList& folder, const QString& from, const QString& to,
+                    const FtpProgress& progress = {});
+
+// The size the server tells of folder/name (SIZE); -1 when it tells none.
+FtpResult ftpSize(const FtpAccount& account, const QStringList& folder, const QString& name, qint64& size,
+                  const FtpProgress& progress = {});
 
 // What the server tells of folder/name without sending it: "<size>
 // <modification time>", so that a file that changed there is told from one

@@ -70,6 +70,20 @@ std::vector<Pop3Message> parseUidlListing(const QByteArray& listing)
     return out;
 }
 
+void addListedSizes(std::vector<Pop3Message>& messages, const QByteArray& listing)
+{
+    for (const QByteArray& raw : listing.split('\n')) {
+        const QList<QByteArray> parts = raw.trimmed().split(' ');
+        if (parts.size() < 2) continue;
+        bool ok = false, sized = false;
+        const int n = parts[0].toInt(&ok);
+        const qint64 size = parts[1].toLongLong(&sized);
+        if (!ok || !sized || size < 0) continue;
+        for (Pop3Message& m : messages)
+            if (m.number == n) m.size = size;
+    }
+}
+
 Pop3Session::Pop3Session(Pop3Account account, TransferProgress progress) : d(std::make_unique<Impl>())
 {
     d->account = std::move(account);
@@ -146,8 +160,19 @@ Pop3Result Pop3Session::open(std::vector<Pop3Message>& messages)
     curl_easy_setopt(h, CURLOPT_PASSWORD, d->password.constData());
     QByteArray listing;
     Pop3Result r = perform(0, "UIDL", true, &listing);
-    if (r) messages = parseUidlListing(listing);
+    if (!r) return r;
+    messages = parseUidlListing(listing);
+    QByteArray sizes;
+    r = perform(0, "LIST", true, &sizes);
+    if (r) addListedSizes(messages, sizes);
     return r;
+}
+
+QString Pop3Session::peer() const
+{
+    char* ip = nullptr;
+    if (!d->curl || curl_easy_getinfo(d->curl.get(), CURLINFO_PRIMARY_IP, &ip) != CURLE_OK || !ip) return {};
+    return QString::fromLatin1(ip);
 }
 
 Pop3Result Pop3Session::retrieve(int number, QByteArray& message)

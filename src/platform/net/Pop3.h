@@ -32,10 +32,12 @@ struct Pop3Result {
     explicit operator bool() const { return ok; }
 };
 
-// One message of the mailbox: its number in this session and its unique ID.
+// One message of the mailbox: its number in this session, its unique ID,
+// and its size as the mailbox lists it (-1 when it does not tell).
 struct Pop3Message {
     int number = 0;
     QString uid;
+    qint64 size = -1;
 };
 
 class Pop3Session {
@@ -49,8 +51,11 @@ public:
     Pop3Session(const Pop3Session&) = delete;
     Pop3Session& operator=(const Pop3Session&) = delete;
 
-    // Logs in and lists the messages with their unique IDs (UIDL).
+    // Logs in and lists the messages with their unique IDs (UIDL) and sizes
+    // (LIST).
     Pop3Result open(std::vector<Pop3Message>& messages);
+    // The address the server answered at; empty before it answered.
+    QString peer() const;
     // The whole message, as the server holds it.
     Pop3Result retrieve(int number, QByteArray& message);
     // The message's header alone (TOP n 0), without fetching its body.
@@ -76,5 +81,8 @@ private:
 
 // The "n uid" lines of a UIDL answer; malformed lines are left out.
 std::vector<Pop3Message> parseUidlListing(const QByteArray& listing);
+// The sizes of a LIST answer ("n size" lines) given to the messages of those
+// numbers; malformed lines are left out.
+void addListedSizes(std::vector<Pop3Message>& messages, const QByteArray& listing);
 
 }  // namespace tavo::net

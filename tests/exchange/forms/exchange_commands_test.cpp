@@ -185,7 +185,11 @@ TEST_F(ExchangeCommandsTest, ExportToAFileThenImportItBackUnderANewId)
     const TAVO_Project current = c.CurrentHeader;
     // The ID is taken: the dialog asks; Cancel ends the import.
     prompt.fileNames.push_back(file + ".xml");
-    answerDialog<TProjectConflictForm>([](TProjectConflictForm& d) { d.CancelBtn->click(); });
+    answerDialog<TProjectConflictForm>([](TProjectConflictForm& d) {
+        // Asked of the user who chose the file: no word of where it came from.
+        EXPECT_FALSE(d.ExplanationLabel->isVisibleTo(&d));
+        d.CancelBtn->click();
+    });
     form->Actions["Import_Project"]->trigger();
     EXPECT_TRUE(prompt.last()->text.startsWith("Unable to import the specified file."));
     EXPECT_EQ(prompt.last()->caption, "Invalid File");

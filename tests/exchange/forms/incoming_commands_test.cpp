@@ -11,6 +11,7 @@
 #include "exchange/IncomingJournal.h"
 #include "exchange/ReceivedFiles.h"
 #include "exchange/forms/IncomingCommands.h"
+#include "exchange/forms/ProjectConflictForm.h"
 #include "lists/TAVOLists.h"
 #include "platform/fs/Paths.h"
 #include "support/LocalServers.h"
@@ -119,6 +120,19 @@ protected:
         p.IncomingUsername = "field";
         p.IncomingPassword = "s3cret";
         p.ServiceEmail = "office@example.org";
+    }
+    // A project file as the office sends it: the project id ("name") with no
+    // records, exported to path.
+    static void putProjectFile(const QString& path, const QString& id, const QString& name)
+    {
+        QTemporaryDir work;
+        db::Connection source;
+        source.open(test::makeDatabase(work, db::SchemaKind::Project, "source.db"));
+        TAVO_Project h;
+        h.ProjectID = id;
+        h.ProjectName = name;
+        h.Status = "Active";
+        ASSERT_TRUE(ExportProject(source, h, path));
     }
     void useFtp(int port)
     {
@@ -242,16 +256,7 @@ TEST_F(IncomingCommandsTest, AProjectFromFtpIsImportedUnderTheNameItsFileGivesAn
     useFtp(ftp.port());
     const QString folder = server.path() + "/TAVO/Projects/Personnel/";
     QDir().mkpath(folder);
-    {
-        QTemporaryDir work;
-        db::Connection source;
-        source.open(test::makeDatabase(work, db::SchemaKind::Project, "source.db"));
-        TAVO_Project h;
-        h.ProjectID = "PRJ-Q";
-        h.ProjectName = "Quay";
-        h.Status = "Active";
-        ASSERT_TRUE(ExportProject(source, h, folder + "99_Project_Q.xml"));
-    }
+    putProjectFile(folder + "99_Project_Q.xml", "PRJ-Q", "Quay");
     // Whole up to its very end.
     put(folder + "99_Project_R.xml", fileText(folder + "99_Project_Q.xml") + "<");
     const std::size_t before = c.ProjectHeaders.size();
@@ -267,10 +272,63 @@ TEST_F(IncomingCommandsTest, AProjectFromFtpIsImportedUnderTheNameItsFileGivesAn
     });
     ASSERT_NE(broken, texts.end());
     EXPECT_TRUE(broken->contains("99_Project_R.xml\n\nReading the file failed.")) << broken->toStdString();
+    // The record says it in sentences, and what the reader's words mean.
+    const QString recorded = QString::fromUtf8(fileText(joinPath(c.Prefs.Datastore, "Incoming.log")));
+    EXPECT_TRUE(recorded.contains("99_Project_R.xml was not imported: Reading the file failed. Unexpected file "
+                                  "termination: the file ends before all its elements are closed"))
+        << recorded.toStdString();
     ASSERT_EQ(c.ProjectHeaders.size(), before + 1);
     EXPECT_EQ(c.ProjectHeaders.back().ProjectID, "PRJ-Q");
     EXPECT_FALSE(QFile::exists(folder + "99_Project_Q.xml"));
-    EXPECT_TRUE(QFile::exists(folder + "99_Project_R.xml"));
+    // The broken file stays on the server, under the name the poll took it by.
+    EXPECT_EQ(QDir(folder).entryList({"99_Project_R.xml.taken-*"}, QDir::Files).size(), 1)
+        << QDir(folder).entryList(QDir::Files).join(' ').toStdString();
+    EXPECT_EQ(QDir(joinPath(c.Prefs.Datastore, "Failed")).entryList(QDir::Files).size(), 1);
+}
+
+// The question a poll opens when a project file's ID is in use says which
+// file it is, where it came from, and which ID is in use; Cancel leaves it
+// unimported, kept in Failed.
+TEST_F(IncomingCommandsTest, TheDuplicateProjectQuestionOfAPollNamesTheFileItsServerAndTheIDInUse)
+{
+    AppContext& c = form->Context();
+    QTemporaryDir server;
+    test::LocalServer ftp{"../app/ftp_server.py", {server.path(), "field", "s3cret"}};
+    ASSERT_NE(ftp.port(), 0) << ftp.errors().toStdString();
+    useFtp(ftp.port());
+    const QString folder = server.path() + "/TAVO/Projects/Personnel/";
+    QDir().mkpath(folder);
+    putProjectFile(folder + "99_Project_Q.xml", "PRJ-Q", "Quay");
+    const QByteArray file = fileText(folder + "99_Project_Q.xml");
+    commands->CheckFtpProjects();
+    waitForPolls();
+    ASSERT_EQ(c.ProjectHeaders.size(), 1u);
+
+    // The office sends it again: its ID is in use now.
+    put(folder + "99_Project_Q.xml", file);
+    QString asked;
+    bool explained = false;
+    QTimer answer;
+    answer.setInterval(20);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* d = qobject_cast<TProjectConflictForm*>(QApplication::activeModalWidget());
+        if (!d) return;
+        asked = d->ExplanationLabel->text();
+        explained = d->ExplanationLabel->isVisibleTo(d);
+        d->CancelBtn->click();
+    });
+    answer.start();
+    prompt.clear();
+    commands->CheckFtpProjects();
+    waitForPolls();
+    answer.stop();
+    EXPECT_TRUE(explained);
+    EXPECT_EQ(asked, "The project file 99_Project_Q.xml, on the FTP server 127.0.0.1 (folder TAVO/Projects/Personnel), "
+                     "holds the project ID \"PRJ-Q\", which is already in use here. Give the project a new ID and "
+                     "name to import it, or Cancel to leave it unimported.");
+    EXPECT_EQ(c.ProjectHeaders.size(), 1u);
+    ASSERT_FALSE(prompt.texts().empty());
+    EXPECT_TRUE(prompt.texts().back().startsWith("Unable to import the project file: ")) << prompt.texts().back().toStdString();
     EXPECT_EQ(QDir(joinPath(c.Prefs.Datastore, "Failed")).entryList(QDir::Files).size(), 1);
 }
 
@@ -286,18 +344,8 @@ TEST_F(IncomingCommandsTest, AProjectOpenedDuringAPollLeavesTheNextProjectFileWa
     useFtp(ftp.port());
     const QString folder = server.path() + "/TAVO/Projects/Personnel/";
     QDir().mkpath(folder);
-    {
-        QTemporaryDir work;
-        db::Connection source;
-        source.open(test::makeDatabase(work, db::SchemaKind::Project, "source.db"));
-        for (const char* id : {"Q", "S"}) {
-            TAVO_Project h;
-            h.ProjectID = QString("PRJ-") + id;
-            h.ProjectName = QString("Quay ") + id;
-            h.Status = "Active";
-            ASSERT_TRUE(ExportProject(source, h, folder + "99_Project_" + id + ".xml"));
-        }
-    }
+    for (const char* id : {"Q", "S"})
+        putProjectFile(folder + "99_Project_" + id + ".xml", QString("PRJ-") + id, QString("Quay ") + id);
     // The first import's message comes while the poll runs; the user then
     // opens the project it brought.
     prompt.hook = [&] { EXPECT_TRUE(form->OpenProject(int(c.ProjectHeaders.size()) - 1)); };
@@ -327,16 +375,7 @@ TEST_F(IncomingCommandsTest, AnExitDuringAPollsImportWaitsForTheImport)
     useFtp(ftp.port());
     const QString folder = server.path() + "/TAVO/Projects/Personnel/";
     QDir().mkpath(folder);
-    {
-        QTemporaryDir work;
-        db::Connection source;
-        source.open(test::makeDatabase(work, db::SchemaKind::Project, "source.db"));
-        TAVO_Project h;
-        h.ProjectID = "PRJ-X";
-        h.ProjectName = "Exit";
-        h.Status = "Active";
-        ASSERT_TRUE(ExportProject(source, h, folder + "99_Project_X.xml"));
-    }
+    putProjectFile(folder + "99_Project_X.xml", "PRJ-X", "Exit");
     const QString log = joinPath(c.Prefs.Datastore, "Incoming.log");
     bool closedAtOnce = true, openForTheImport = false;
     prompt.hook = [&] {
@@ -409,7 +448,8 @@ TEST_F(IncomingCommandsTest, AScheduleThatMetABusyDatabaseIsFetchedAgainAtTheNex
     EXPECT_TRUE(QFile::exists(schedule));
     EXPECT_LT(c.TaskSchedule->GetTaskList().IndexOf("12"), 0);
     const QString recorded = QString::fromUtf8(fileText(log));
-    EXPECT_EQ(recorded.count("99_Schedule_12.xml was not imported"), 1) << recorded.toStdString();
+    // Not even taken from the server while its record cannot be written.
+    EXPECT_EQ(recorded.count("99_Schedule_12.xml is not fetched now"), 1) << recorded.toStdString();
     EXPECT_TRUE(recorded.contains("It stays on the FTP server and is fetched again at the next poll."))
         << recorded.toStdString();
     EXPECT_FALSE(recorded.contains("once it has changed")) << recorded.toStdString();
@@ -658,7 +698,9 @@ TEST_F(IncomingCommandsTest, AScheduleFileForATaskItsUserMayNotOpenIsRefusedByTh
     EXPECT_EQ(std::get<QString>(*c.Database.scalar("SELECT Restricted || RestrictionType FROM "
                                                    "TA_ScheduleAccessRights WHERE ScheduleID = 12")),
               "1Personnel");
-    EXPECT_TRUE(QFile::exists(schedule));
+    // Refused: it stays on the server, under the name the poll took it by.
+    EXPECT_EQ(QDir(QFileInfo(schedule).absolutePath()).entryList({"99_Schedule_12.xml.taken-*"}, QDir::Files).size(),
+              1);
     EXPECT_EQ(QDir(joinPath(c.Prefs.Datastore, "Failed")).entryList(QDir::Files).size(), 1);
     const QString log = QString::fromUtf8(fileText(joinPath(c.Prefs.Datastore, "Incoming.log")));
     EXPECT_TRUE(log.contains("You do not have access rights to this task.")) << log.toStdString();
