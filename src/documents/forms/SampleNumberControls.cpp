@@ -10,6 +10,7 @@
 #include "platform/text/DateText.h"
 #include "platform/text/Numbers.h"
 #include "platform/ui/Prompt.h"
+#include "platform/ui/SaveFileChoice.h"
 
 #include <QCoreApplication>
 #include <QDir>

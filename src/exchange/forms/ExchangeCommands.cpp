@@ -9,6 +9,7 @@
 #include "platform/gui/TransferWindow.h"
 #include "platform/gui/WaitCursor.h"
 #include "platform/ui/Prompt.h"
+#include "platform/ui/SaveFileChoice.h"
 #include "workspace/MapLayers.h"
 #include "workspace/forms/MainListForm.h"
 

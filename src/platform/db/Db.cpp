@@ -1,5 +1,7 @@
 #include "platform/db/Db.h"
 
+#include "platform/fs/KeptFiles.h"
+
 #include <sqlite3.h>
 
 #include <QFileInfo>
@@ -33,11 +35,12 @@ long lockHolderOf(const char* file)
 {
     struct stat st {};
     if (!file || !*file || ::stat(file, &st) != 0) return 0;
-    FILE* locks = std::fopen("/proc/locks", "re");
+    const auto locks = readFile("/proc/locks", 64 << 20);
     if (!locks) return 0;
     long holder = 0;
-    char line[512];
-    while (holder == 0 && std::fgets(line, sizeof line, locks)) {
+    for (const QByteArray& text : locks->split('\n')) {
+        if (holder != 0) break;
+        const char* line = text.constData();
         if (std::strstr(line, "->")) continue;  // a waiter, not a holder
         long pid = 0;
         unsigned maj = 0, min = 0;
@@ -48,7 +51,6 @@ long lockHolderOf(const char* file)
             start >= 0x40000000LL)
             holder = pid;
     }
-    std::fclose(locks);
     return holder;
 }
 
@@ -531,8 +533,8 @@ void Connection::open(const QString& path, Mode mode)
     if (mode == Mode::ReadWriteCreate) {
         // Create the file ourselves so that it is private to the user from the
         // first byte; an existing file is opened as it is.
-        const int fd = ::open(p.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0) ::close(fd);
+        const QFileInfo file(path);
+        KeptFolder::at(file.absolutePath(), false).createNamed(file.fileName(), nullptr, nullptr);
     } else if (::access(p.constData(), F_OK) != 0) {
         throw DbError("The database file \"" + p.toStdString() + "\" does not exist.", SQLITE_CANTOPEN);
     }

@@ -272,8 +272,12 @@ FtpResult ftpUpload(const FtpAccount& account, const QStringList& folder, const 
 {
     if (const QString e = checkTarget(account, folder); !e.isEmpty()) return fail(Failure::Refused, e);
     if (!validName(name)) return fail(Failure::Refused, QStringLiteral("The file name \"%1\" is not valid.").arg(name));
-    std::unique_ptr<std::FILE, FileCloser> in(std::fopen(QFile::encodeName(localPath).constData(), "rb"));
-    if (!in) return fail(Failure::Local, QStringLiteral("Can not read %1.").arg(localPath));
+    const int fd = openToRead(localPath);
+    std::unique_ptr<std::FILE, FileCloser> in(fd >= 0 ? ::fdopen(fd, "rb") : nullptr);
+    if (!in) {
+        if (fd >= 0) ::close(fd);
+        return fail(Failure::Local, QStringLiteral("Can not read %1.").arg(localPath));
+    }
     const qint64 size = QFileInfo(localPath).size();
 
     // Sent as name.part and renamed by the server once it holds all of it

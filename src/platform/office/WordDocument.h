@@ -41,6 +41,9 @@ public:
     void load(const Package& package);
     // Writes the document with every replacement made. Throws OfficeError.
     void save(const QString& path);
+    // The document as save would write it (the edits applied, as save
+    // does), for the caller to write through its own temporary.
+    QByteArray bytes();
 
     // True while the token has a place not yet replaced.
     bool has(const QString& token) const;
@@ -70,6 +73,7 @@ public:
     QString text() const;
 
 private:
+    void writeTo(const QString& path, QByteArray* bytes = nullptr);
     struct Impl;
     std::unique_ptr<Impl> d;
 };

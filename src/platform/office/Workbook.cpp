@@ -264,7 +264,7 @@ void Workbook::load(const Package& package)
     d->read();
 }
 
-void Workbook::save(const QString& path)
+void Workbook::flush()
 {
     if (d->dirty) {
         d->fitRows();
@@ -273,7 +273,18 @@ void Workbook::save(const QString& path)
         d->package.setPart(d->sheetPart, out.str());
         d->dirty = false;
     }
+}
+
+void Workbook::save(const QString& path)
+{
+    flush();
     d->package.save(path);
+}
+
+QByteArray Workbook::bytes()
+{
+    flush();
+    return d->package.bytes();
 }
 
 void Workbook::setTextLimit(qsizetype characters) { d->textLimit = characters; }

@@ -1,0 +1,23 @@
+#pragma once
+// The name of a file to save, made final before the user is asked whether a
+// file of that name is replaced.
+
+#include "platform/ui/Prompt.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace tavo {
+
+// The file dialog's choice (the dialog itself asks nothing about a file
+// that exists) made final by finalName (an extension added), then, when
+// something stands at that name, the question replaceFileQuestion under
+// caption; No asks for a name again. Empty when the user cancels.
+QString askFileToSave(Prompt& prompt, const QString& caption, const QString& folder, const QString& filter,
+                      const std::function<QString(const QString& chosen)>& finalName);
+
+// "<path> already exists.\nDo you want to replace it?"
+QString replaceFileQuestion(const QString& path);
+
+}  // namespace tavo
