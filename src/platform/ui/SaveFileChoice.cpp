@@ -11,16 +11,21 @@ QString replaceFileQuestion(const QString& path)
 }
 
 QString askFileToSave(Prompt& prompt, const QString& caption, const QString& folder, const QString& filter,
-                      const std::function<QString(const QString& chosen)>& finalName)
+                      const std::function<QString(const QString& chosen)>& finalName,
+                      const std::function<bool(const QString& name)>& refused,
+                      const std::function<QString(const QString& name)>& question)
 {
     QString start = folder;
     for (;;) {
         const QString chosen = prompt.saveFileName(caption, start, filter);
         if (chosen.isEmpty()) return {};
         const QString name = finalName ? finalName(chosen) : chosen;
+        if (refused && refused(name)) return {};
         const QFileInfo at(name);
-        if (!at.exists() && !at.isSymLink()) return name;
-        if (prompt.yesNo(replaceFileQuestion(name), caption, Prompt::Icon::Warning)) return name;
+        const QString ask = question               ? question(name)
+                            : at.exists() || at.isSymLink() ? replaceFileQuestion(name)
+                                                            : QString();
+        if (ask.isEmpty() || prompt.yesNo(ask, caption, Prompt::Icon::Warning)) return name;
         start = name;  // No: the dialog again, at the name given
     }
 }
