@@ -1387,15 +1387,15 @@ void readHolder(int fd, KeptLock::Refusal* refusal)
     }
 }
 
-// The process of this machine that holds the system's lock on the folder
-// itself, as the system lists its locks: the holder once its lock file is
-// gone (or was never written).
-void folderHolder(const KeptFolder& folder, KeptLock::Refusal* refusal)
+// The process of this machine that holds the system's lock on the file or
+// folder of identity id, as the system lists its locks: asked of the
+// kernel, never guessed from what a lock file says. False when the system
+// names none (a holder on another machine sharing the folder).
+bool kernelHolder(const std::optional<FileIdentity>& id, KeptLock::Refusal* refusal)
 {
-    const auto id = folder.identity();
-    if (!id || !refusal) return;
+    if (!id || !refusal) return false;
     const auto locks = readFile("/proc/locks", 16 << 20);
-    if (!locks) return;
+    if (!locks) return false;
     const QString key = QString("%1:%2:%3")
                             .arg(major(id->device), 2, 16, QChar('0'))
                             .arg(minor(id->device), 2, 16, QChar('0'))
@@ -1403,11 +1403,24 @@ void folderHolder(const KeptFolder& folder, KeptLock::Refusal* refusal)
     for (const QByteArray& raw : locks->split('\n')) {
         const QStringList f = QString::fromLatin1(raw).split(' ', Qt::SkipEmptyParts);
         // "1: FLOCK  ADVISORY  WRITE 4242 08:01:1234 0 EOF"
-        if (f.size() < 6 || f[1] != "FLOCK" || f[5] != key || f[4].toLongLong() == qint64(::getpid())) continue;
+        if (f.size() < 6 || f[1] != "FLOCK" || f[5] != key || f[4].toLongLong() == qint64(::getpid()) ||
+            f[4].toLongLong() <= 0)
+            continue;
         refusal->pid = f[4];
         refusal->host = QSysInfo::machineHostName();
-        return;
+        return true;
     }
+    return false;
+}
+
+// Who holds a lock: the kernel's word where it has one, else what the
+// holder wrote into the lock file (a holder on another machine).
+void tellHolder(int lockFd, const KeptFolder& folder, KeptLock::Refusal* refusal)
+{
+    if (!refusal) return;
+    refusal->heldByOther = true;
+    if (kernelHolder(KeptFolder::identityOfOpen(lockFd), refusal) || kernelHolder(folder.identity(), refusal)) return;
+    readHolder(lockFd, refusal);
 }
 
 }  // namespace
@@ -1436,14 +1449,10 @@ std::unique_ptr<KeptLock> KeptLock::take(const QString& folderPath, const QStrin
             err = errno;
             if (dir >= 0) ::close(dir);
             if (dir >= 0 && err == EWOULDBLOCK) {
-                if (refusal) {
-                    refusal->heldByOther = true;
-                    const int fd = folder.openOwn(name, O_RDONLY | O_NONBLOCK, 0);
-                    struct stat st {};
-                    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) readHolder(fd, refusal);
-                    if (fd >= 0) ::close(fd);
-                    if (refusal->pid.isEmpty()) folderHolder(folder, refusal);
-                }
+                const int fd = folder.openOwn(name, O_RDONLY | O_NONBLOCK, 0);
+                struct stat st {};
+                tellHolder(fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? fd : -1, folder, refusal);
+                if (fd >= 0) ::close(fd);
                 return nullptr;
             }
             // A folder the system cannot lock (a network share): the lock
@@ -1476,10 +1485,7 @@ std::unique_ptr<KeptLock> KeptLock::take(const QString& folderPath, const QStrin
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         err = errno;
         if (err == EWOULDBLOCK) {
-            if (refusal) {
-                refusal->heldByOther = true;
-                readHolder(fd, refusal);
-            }
+            tellHolder(fd, folder, refusal);
             ::close(fd);
             unlockFolder(folderFd);
             return nullptr;
