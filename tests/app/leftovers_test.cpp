@@ -118,22 +118,6 @@ std::map<QString, QString> snapshot(const QString& path)
     return out;
 }
 
-// A child process that runs work and is killed (kill -9) inside it, while
-// it holds what it made.
-void killedAfter(const std::function<void()>& work)
-{
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        work();
-        ::kill(::getpid(), SIGKILL);
-        ::_exit(3);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended on its own";
-}
-
 class Leftovers : public ::testing::TestWithParam<Planted> {
 protected:
     void SetUp() override
@@ -220,28 +204,28 @@ protected:
     {
         const QString datastore = prefs.Datastore, database = prefs.Database, outFolder = out;
         // A kept write, killed while its temporary is written.
-        killedAfter([datastore] {
+        ASSERT_TRUE(test::killedInside([datastore] {
             const KeptFolder store = KeptFolder::at(datastore, false);
             const auto temp = KeptTemporary::make(store, "Incoming.journal", ".new", nullptr);
             if (temp) store.fill(temp->entry(), "half", nullptr);
             ::kill(::getpid(), SIGKILL);  // while it holds them
-        });
+        }));
         // A page set saved and printed, killed with its pages written.
-        killedAfter([outFolder] {
+        ASSERT_TRUE(test::killedInside([outFolder] {
             documents::PageSetWriter set({outFolder + "/lab.docx", outFolder + "/lab1.docx"}, {});
             set.temporaryFor(0, nullptr);
             set.temporaryFor(1, nullptr);
             set.workFolder("tavo-labels-", nullptr);
             ::kill(::getpid(), SIGKILL);
-        });
+        }));
         // A poll killed with a file fetched.
-        killedAfter([datastore] {
+        ASSERT_TRUE(test::killedInside([datastore] {
             IncomingFetch fetch(IncomingFolders::of(datastore));
             fetch.reserve("Project_P9.xml");
             ::kill(::getpid(), SIGKILL);
-        });
+        }));
         // A project creation killed while its database is filled.
-        killedAfter([database] {
+        ASSERT_TRUE(test::killedInside([database] {
             db::Connection main;
             main.open(joinPath(database, "tavo_field.db"));
             TAVO_Project h;
@@ -249,14 +233,14 @@ protected:
             h.ProjectName = "Pit";
             h.Status = "Active";
             CreateProjectDatabase(main, database, h, [](db::Connection&) { ::kill(::getpid(), SIGKILL); });
-        });
+        }));
         // A conversion that started the office program, killed.
         if (office)
-            killedAfter([outFolder] {
+            ASSERT_TRUE(test::killedInside([outFolder] {
                 test::makeDocx(outFolder + "/killed.docx", {"killed"});
                 office::convertToPdfs({outFolder + "/killed.docx"}, outFolder);
                 ::kill(::getpid(), SIGKILL);  // the office program still running
-            });
+            }));
     }
 
     // What the program's own runs left that is still there.

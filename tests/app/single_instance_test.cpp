@@ -39,6 +39,16 @@ int claimInAnotherProcess(const QString& folder)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// A link in the lock file's place, to a file of the user's elsewhere.
+void linkToAFileOfTheUsers(const QString&, const QString& lock, const QString& elsewhere)
+{
+    QFile f(elsewhere);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("the user's text\n");
+    f.close();
+    ASSERT_TRUE(QFile::link(elsewhere, lock));
+}
+
 TEST(SingleInstance, ASecondProgramOnTheSameSettingsIsRefusedUntilTheFirstEnds)
 {
     QTemporaryDir home;
@@ -84,13 +94,7 @@ TEST(SingleInstance, OnlyALivingProgramIsAlreadyRunningAndALockNotTakenIsToldWit
         {"a folder", [](const QString&, const QString& lock, const QString&) { ASSERT_TRUE(QDir().mkpath(lock)); },
          false, "Is a directory"},
         {"a link to a file elsewhere",
-         [](const QString&, const QString& lock, const QString& elsewhere) {
-             QFile f(elsewhere);
-             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-             f.write("the user's text\n");
-             f.close();
-             ASSERT_TRUE(QFile::link(elsewhere, lock));
-         },
+         linkToAFileOfTheUsers,
          false, "a link is in its place"},
     };
     for (const auto& c : cases) {
@@ -125,27 +129,13 @@ TEST(SingleInstance, OnlyALivingProgramIsAlreadyRunningAndALockNotTakenIsToldWit
     // A living holder is named by its process.
     QTemporaryDir home;
     const QString folder = home.filePath("VESK/TAVO-Rurir");
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t holder = ::fork();
-    if (holder == 0) {
-        ::close(ready[0]);
-        const auto lock = InstanceLock::claim(folder, nullptr);
-        const char held = lock ? '1' : '0';
-        if (::write(ready[1], &held, 1) != 1) _exit(1);
-        for (;;) ::pause();
-    }
-    ::close(ready[1]);
-    char held = '0';
-    ASSERT_EQ(::read(ready[0], &held, 1), 1);
-    ::close(ready[0]);
-    ASSERT_EQ(held, '1');
+    test::OtherProgram holder([folder] { return InstanceLock::claim(folder, nullptr).release() != nullptr; });
+    ASSERT_TRUE(holder.holds());
     QString message;
     EXPECT_FALSE(InstanceLock::claim(folder, &message));
     EXPECT_TRUE(message.contains("already running")) << message.toStdString();
-    EXPECT_TRUE(message.contains(QString("process %1").arg(holder))) << message.toStdString();
-    ::kill(holder, SIGKILL);
-    ::waitpid(holder, nullptr, 0);
+    EXPECT_TRUE(message.contains(QString("process %1").arg(holder.pid()))) << message.toStdString();
+    holder.end();
     EXPECT_TRUE(InstanceLock::claim(folder, &message)) << message.toStdString();
 }
 
@@ -215,13 +205,7 @@ TEST_P(DataFolderClaim, WhatIsFoundInTheLockFilesPlaceIsNeverFollowedAndNeverLet
          [kind](const QString& folder, const QString&, const QString&) { test::OtherProgram(folder, kind).end(); },
          true, ""},
         {"a link to a file elsewhere",
-         [](const QString&, const QString& lock, const QString& elsewhere) {
-             QFile f(elsewhere);
-             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-             f.write("the user's text\n");
-             f.close();
-             ASSERT_TRUE(QFile::link(elsewhere, lock));
-         },
+         linkToAFileOfTheUsers,
          false, "a link is in its place"},
         {"a link to nothing",
          [](const QString&, const QString& lock, const QString& elsewhere) {

@@ -27,22 +27,6 @@
 namespace tavo {
 namespace {
 
-// Runs work in a child process that the work kills (kill -9) while it holds
-// what it made, or that is killed right after it.
-void killedAfter(const std::function<void()>& work)
-{
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        work();
-        ::kill(::getpid(), SIGKILL);
-        ::_exit(3);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status));
-}
-
 QStringList hidden(const QString& folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
@@ -69,12 +53,12 @@ protected:
     void killedPageSet()
     {
         const QString folder = pages;
-        killedAfter([folder] {
+        ASSERT_TRUE(test::killedInside([folder] {
             documents::PageSetWriter set({folder + "/lab.docx", folder + "/lab1.docx"}, {});
             set.temporaryFor(0, nullptr);
             set.temporaryFor(1, nullptr);
             ::kill(::getpid(), SIGKILL);  // while the set holds them
-        });
+        }));
         ASSERT_EQ(hidden(pages).size(), 2);
         ASSERT_EQ(marks(), 1);
     }
@@ -136,7 +120,7 @@ TEST_F(KeptMarks, WhatAStartCannotReachKeepsItsMarkUntilAStartDoes)
 TEST_F(KeptMarks, AKillWhileAMarkIsWrittenLeavesTheWholeMarkBeforeIt)
 {
     const QString folder = pages;
-    killedAfter([folder] {
+    ASSERT_TRUE(test::killedInside([folder] {
         const KeptFolder into = KeptFolder::at(folder, false);
         const auto mark = OwnMark::make(temporaryMarks(true), nullptr);
         into.create(".first.", QString(), nullptr, mark.get());
@@ -145,7 +129,7 @@ TEST_F(KeptMarks, AKillWhileAMarkIsWrittenLeavesTheWholeMarkBeforeIt)
         ::setrlimit(RLIMIT_FSIZE, &limit);
         into.create(".second.", QString(), nullptr, mark.get());
         ::kill(::getpid(), SIGKILL);
-    });
+    }));
     ASSERT_EQ(marks(), 1);
     EXPECT_EQ(sweep(), 1);
     EXPECT_EQ(hidden(pages), QStringList());
@@ -167,12 +151,12 @@ TEST_F(KeptMarks, AFileIsNamedInItsMarkBeforeItHasAName)
     EXPECT_TRUE(folder.remove(*made));
 
     const QString where = pages;
-    killedAfter([where] {
+    ASSERT_TRUE(test::killedInside([where] {
         KeptFolder::at(where, false).createNamed("report.xml", nullptr, nullptr, [](const QString&, const FileIdentity&) {
             ::kill(::getpid(), SIGKILL);
             return true;
         });
-    });
+    }));
     EXPECT_EQ(hidden(pages), QStringList());
     EXPECT_FALSE(QFileInfo::exists(pages + "/report.xml"));
 

@@ -326,21 +326,6 @@ TEST_F(ProjectFilesTest, DeletionStopsAtTheFirstFailureAndSaysWhich)
     EXPECT_TRUE(projectHeaderExists(main, "41"));
 }
 
-// A run of the program killed inside work: work runs in a child process,
-// which kills itself where the work says (kill -9).
-void killedInside(const std::function<void()>& work)
-{
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        work();
-        ::_exit(3);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the run was not killed inside its work";
-}
-
 void killSelf() { ::kill(::getpid(), SIGKILL); }
 
 // What interrupted runs leave, and what the next start does with each: a
@@ -357,11 +342,11 @@ TEST_F(ProjectFilesTest, TheNextStartFinishesOrRemovesWhatInterruptedRunsLeft)
     const auto create = [&](const QString& id, const FillProjectDatabase& fill, const FinishProjectCreation& finish,
                             const std::function<void(db::Connection&)>& alsoRegister) {
         main.close();
-        killedInside([&] {
+        ASSERT_TRUE(test::killedInside([&] {
             db::Connection m;
             m.open(mainPath);
             CreateProjectDatabase(m, databaseFolder, header(id), fill, finish, alsoRegister);
-        });
+        }));
         main.open(mainPath);
     };
     // Killed while the template was copied and filled.
@@ -376,12 +361,12 @@ TEST_F(ProjectFilesTest, TheNextStartFinishesOrRemovesWhatInterruptedRunsLeft)
     // A deletion killed before its rows went: the file is aside.
     ASSERT_TRUE(CreateProjectDatabase(main, databaseFolder, header("52")).Ok);
     main.close();
-    killedInside([&] {
+    ASSERT_TRUE(test::killedInside([&] {
         db::Connection m;
         m.open(mainPath);
         DeleteProjectFiles(m, databaseFolder, datastoreFolder, header("52"), {"52"},
                            [](const TAVO_Project&) { killSelf(); });
-    });
+    }));
     main.open(mainPath);
     // A deletion whose file could not be removed after its rows went.
     ASSERT_TRUE(CreateProjectDatabase(main, databaseFolder, header("54")).Ok);
@@ -436,11 +421,11 @@ TEST_F(ProjectFilesTest, ACreationReplacesOnlyTheUnfinishedFileOfAnInterruptedOn
 {
     const QString projects = databaseFolder + "/Projects/";
     main.close();
-    killedInside([&] {
+    ASSERT_TRUE(test::killedInside([&] {
         db::Connection m;
         m.open(databaseFolder + "/tavo_field.db");
         CreateProjectDatabase(m, databaseFolder, header("56"), {}, {}, [](db::Connection&) { killSelf(); });
-    });
+    }));
     main.open(databaseFolder + "/tavo_field.db");
     ASSERT_TRUE(QFileInfo::exists(projects + "56_PN_Pit.db"));
     const ProjectFileResult r = CreateProjectDatabase(main, databaseFolder, header("56"));
