@@ -333,7 +333,7 @@ ProjectFileResult CreateProjectDatabase(db::Connection& mainDatabase, const QStr
         project.close();
         // Its own name, in the mark first; a link refuses an existing name,
         // so a file that appeared meanwhile is never replaced.
-        if (!mark->add({own, temp->identity, MarkedItem::Kind::File, {}}))
+        if (!mark->add({own, temp->identity, MarkedItem::Kind::File}))
             throw std::runtime_error(QString("The project database cannot be marked as the program's own: %1")
                                          .arg(mark->problem())
                                          .toStdString());
@@ -431,7 +431,7 @@ ProjectDeletionResult DeleteProjectFiles(db::Connection& mainDatabase, const QSt
         if (file && !work) why = work.problem();
         const QString own = folder.filePath(fileName);  // as the mark names it
         if (mark && (!mark->note(kProjectNote, header.ProjectID) || !mark->note(kFileNote, own) ||
-                     !mark->add({own, file->identity, MarkedItem::Kind::File, {}})))
+                     !mark->add({own, file->identity, MarkedItem::Kind::File})))
             why = mark->problem(), mark.reset();
         const auto set = mark ? folder.linkNew(*file, kAsidePrefix, ".db", *mark, &why) : std::nullopt;
         if (!set) {

@@ -352,7 +352,7 @@ std::optional<KeptEntry> KeptFolder::create(const QString& prefix, const QString
             const FileIdentity id{st.st_dev, st.st_ino};
             for (int attempt = 0; attempt < 100; ++attempt) {
                 const QString name = prefix + randomPart() + suffix;
-                if (!mark->add({filePath(name), id, MarkedItem::Kind::File, {}})) {
+                if (!mark->add({filePath(name), id, MarkedItem::Kind::File})) {
                     ::close(anon);
                     return markFailed();
                 }
@@ -376,7 +376,7 @@ std::optional<KeptEntry> KeptFolder::create(const QString& prefix, const QString
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString name = prefix + randomPart() + suffix;
         // Named before it exists (by its path alone until it has an identity).
-        if (mark && !mark->add({filePath(name), {}, MarkedItem::Kind::File, {}})) return markFailed();
+        if (mark && !mark->add({filePath(name), {}, MarkedItem::Kind::File})) return markFailed();
         const int fd = ::openat(m_fd, native(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                                 0600);
         if (fd < 0) {
@@ -389,7 +389,7 @@ std::optional<KeptEntry> KeptFolder::create(const QString& prefix, const QString
         ::fstat(fd, &st);
         ::close(fd);
         const KeptEntry made{name, {st.st_dev, st.st_ino}, 0};
-        if (mark && !mark->add({filePath(name), made.identity, MarkedItem::Kind::File, {}})) {
+        if (mark && !mark->add({filePath(name), made.identity, MarkedItem::Kind::File})) {
             remove(made);
             return markFailed();
         }
@@ -567,7 +567,7 @@ std::optional<QString> KeptFolder::createFolder(const QString& prefix, const QSt
         const QString name = prefix + randomPart() + suffix;
         // Named before it is made; a folder has no way to be made nameless,
         // so its path goes first and its identity once it exists.
-        if (mark && !mark->add({filePath(name), {}, MarkedItem::Kind::Folder, {}})) {
+        if (mark && !mark->add({filePath(name), {}, MarkedItem::Kind::Folder})) {
             if (problem)
                 *problem = QString("a folder in %1 cannot be marked as the program's own: %2")
                                .arg(QDir::toNativeSeparators(m_path), mark->problem());
@@ -576,7 +576,7 @@ std::optional<QString> KeptFolder::createFolder(const QString& prefix, const QSt
         if (::mkdirat(m_fd, native(name).constData(), 0700) == 0) {
             if (mark) {
                 const auto id = identityOf(name);
-                if (!id || !mark->add({filePath(name), *id, MarkedItem::Kind::Folder, {}})) {
+                if (!id || !mark->add({filePath(name), *id, MarkedItem::Kind::Folder})) {
                     ::unlinkat(m_fd, native(name).constData(), AT_REMOVEDIR);
                     if (problem)
                         *problem = QString("a folder in %1 cannot be marked as the program's own: %2")
@@ -757,7 +757,7 @@ std::optional<QString> KeptFolder::linkNew(const KeptEntry& file, const QString&
     int err = EEXIST;
     for (int attempt = 0; attempt < 100 && err == EEXIST; ++attempt) {
         const QString name = prefix + randomPart() + suffix;
-        if (!mark.add({filePath(name), file.identity, MarkedItem::Kind::File, {}})) {
+        if (!mark.add({filePath(name), file.identity, MarkedItem::Kind::File})) {
             if (problem) *problem = "it cannot be marked as the program's own: " + mark.problem();
             return std::nullopt;
         }
@@ -822,7 +822,6 @@ QByteArray markText(const QString& kind, const QJsonObject& notes, const std::ve
                       {"inode", QString::number(quint64(m.identity.inode))},
                       {"folder", m.kind == MarkedItem::Kind::Folder}};
         if (m.kind == MarkedItem::Kind::Other) o.insert("other", true);
-        if (!m.role.isEmpty()) o.insert("role", m.role);
         made.append(o);
     }
     QJsonObject top{{"made", made}};
@@ -849,7 +848,6 @@ std::optional<LeftMark> parseMark(const QByteArray& text)
         item.kind = o.value("folder").toBool()  ? MarkedItem::Kind::Folder
                     : o.value("other").toBool() ? MarkedItem::Kind::Other
                                                 : MarkedItem::Kind::File;
-        item.role = o.value("role").toString();
         if (QDir::isAbsolutePath(item.path)) mark.items.push_back(item);
     }
     return mark;
@@ -1003,7 +1001,7 @@ bool OwnMark::note(const QString& key, const QString& value)
 
 bool OwnMark::add(const QString& path, const FileIdentity& identity, bool folder)
 {
-    return add({path, identity, folder ? MarkedItem::Kind::Folder : MarkedItem::Kind::File, {}});
+    return add({path, identity, folder ? MarkedItem::Kind::Folder : MarkedItem::Kind::File});
 }
 
 bool OwnMark::add(const MarkedItem& item)
@@ -1012,9 +1010,7 @@ bool OwnMark::add(const MarkedItem& item)
     // earlier line.
     const auto same = std::find_if(m_made.begin(), m_made.end(), [&](const MarkedItem& m) { return m.path == item.path; });
     if (same != m_made.end()) {
-        MarkedItem kept = item;
-        if (kept.role.isEmpty()) kept.role = same->role;
-        *same = kept;
+        *same = item;
     } else {
         m_made.push_back(item);
     }
@@ -1290,7 +1286,7 @@ bool KeptWorkFolder::alsoMark(const QString& path)
     if (!m_mark || ::lstat(native(path).constData(), &st) != 0 || S_ISLNK(st.st_mode) || S_ISDIR(st.st_mode))
         return false;
     return m_mark->add({path, {st.st_dev, st.st_ino},
-                        S_ISREG(st.st_mode) ? MarkedItem::Kind::File : MarkedItem::Kind::Other, {}});
+                        S_ISREG(st.st_mode) ? MarkedItem::Kind::File : MarkedItem::Kind::Other});
 }
 
 void KeptWorkFolder::removeAlsoMarked(const QString& path)

@@ -172,10 +172,9 @@ public:
     // Removes the file only while it is still the one given (same identity,
     // a plain file).
     bool remove(const KeptEntry& file) const;
-    // Removes name only while it is still the identity given and of the
-    // kind given (a plain file, or a socket or other entry that a program
-    // the program started made), never a link or a folder. False with errno
-    // set when it stays.
+    // Removes name only while it is still the identity given (a plain file,
+    // or a socket or other entry that a program the program started made),
+    // never a link or a folder. False with errno set when it stays.
     bool removeIdentified(const QString& name, const FileIdentity& identity) const;
     // Removes the folder name made by the program: the plain files in it and
     // then the folder; links in it are removed as names, never followed.
@@ -199,16 +198,15 @@ std::optional<FileIdentity> plainFileIdentity(const QString& path);
 QString keptRefusalText(const QString& path, const QString& what);
 
 // One thing a mark names: a file, a folder, or an entry that a program the
-// program started made (a socket), by path and identity, with the role its
-// work gives it. A file is named before it exists: where the file system
-// can make a file without a name, with its identity; elsewhere by its path
-// alone (made() false) until it is made, and then with its identity.
+// program started made (a socket), by path and identity. A file is named
+// before it exists: where the file system can make a file without a name,
+// with its identity; elsewhere by its path alone (made() false) until it is
+// made, and then with its identity.
 struct MarkedItem {
     enum class Kind { File, Folder, Other };
     QString path;
     FileIdentity identity;
     Kind kind = Kind::File;
-    QString role;
     bool made() const { return identity.inode != 0; }
 };
 
