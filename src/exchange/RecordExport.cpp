@@ -208,7 +208,7 @@ ExchangeResult writeBesideTarget(const QString& path, const std::function<bool(i
     QString why;
     const auto temp = KeptTemporary::make(folder, target.fileName(), QString(), &why);
     if (!temp) return {false, QString("Can not write %1: %2").arg(path, why)};
-    const int fd = folder.openToWrite(temp->entry(), &why);
+    const int fd = temp->openToWrite(&why);
     if (fd < 0) return {false, QString("Can not write %1: %2").arg(path, why)};
     errno = 0;
     bool written = write(fd);

@@ -493,7 +493,7 @@ bool VESKXmlParser::writeFile(const std::string& fileName, const std::function<b
     const QFileInfo target(QString::fromStdString(fileName));
     const tavo::KeptFolder folder = tavo::KeptFolder::at(target.absolutePath(), false);
     const auto temp = tavo::KeptTemporary::make(folder, target.fileName(), QString(), nullptr);
-    const int fd = temp ? folder.openToWrite(temp->entry(), nullptr) : -1;
+    const int fd = temp ? temp->openToWrite(nullptr) : -1;
     if (fd < 0)
         return false;
     m_FileName = fileName;

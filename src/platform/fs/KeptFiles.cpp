@@ -1218,6 +1218,13 @@ bool KeptTemporary::fill(const QByteArray& bytes, QString* problem, bool sync) c
     return m_folder.fill(m_entry, bytes, problem, sync, target());
 }
 
+int KeptTemporary::openToWrite(QString* problem) const
+{
+    const int fd = m_folder.openToWrite(m_entry, nullptr);
+    if (fd < 0 && problem) *problem = systemError(errno ? errno : EIO);
+    return fd;
+}
+
 bool KeptTemporary::place(const QString& name, QString* problem, KeptFolder::Mode mode)
 {
     if (!m_folder.replace(m_entry.name, name, problem, mode)) return false;

@@ -317,6 +317,10 @@ public:
     QString target() const { return m_folder.filePath(m_name); }
     // Writes bytes into it; a failure names the file it stands for.
     bool fill(const QByteArray& bytes, QString* problem, bool sync = true) const;
+    // Opens it for writing from its start (a descriptor to close), or -1
+    // with problem set to the cause, for a message naming the file it stands
+    // for (never the temporary).
+    int openToWrite(QString* problem) const;
     // Renames it over name in its folder, synced with the folder; false
     // with problem set. With Mode::OfReplaced a plain file it replaces gives
     // it its mode.

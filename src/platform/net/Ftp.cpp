@@ -358,7 +358,7 @@ FtpResult ftpDownload(const FtpAccount& account, const QStringList& folder, cons
     QString why;
     const auto temp = KeptTemporary::make(into, localName, QString(), &why);
     if (!temp) return fail(Failure::Local, QStringLiteral("Can not write %1: %2").arg(localPath, why));
-    const int fd = into.openToWrite(temp->entry(), &why);
+    const int fd = temp->openToWrite(&why);
     if (fd < 0) return fail(Failure::Local, QStringLiteral("Can not write %1: %2").arg(localPath, why));
     std::unique_ptr<std::FILE, FileCloser> out(::fdopen(fd, "wb"));
     if (!out) {
