@@ -1,5 +1,7 @@
 #include "app/CryptoStream.h"
 
+#include "platform/fs/KeptFiles.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -220,19 +222,14 @@ bool AESFile::Open(const QString& path, std::uint32_t access)
 {
     Close();
     const bool readOnly = access == GENERIC_READ;
-    const QByteArray name = QFile::encodeName(path);
-    // O_NONBLOCK keeps a FIFO or device from hanging the open; it is cleared
-    // once the file is known to be a regular one.
-    const int fd = ::open(name.constData(), (readOnly ? O_RDONLY : O_RDWR | O_NOFOLLOW) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    // An existing plain file only, never made, truncated or followed
+    // through a link.
+    const int fd = openExistingFile(path, !readOnly);
     if (fd < 0) return false;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
         ::close(fd);
-        return false;
-    }
-    const int fl = ::fcntl(fd, F_GETFL);
-    if (fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) {
-        ::close(fd);
+        errno = err;
         return false;
     }
     m_fd = fd;

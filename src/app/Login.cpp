@@ -152,17 +152,46 @@ bool fitsLoginField(const QString& text) { return std::size_t(text.toUtf8().size
 
 namespace {
 // Reads the two fields of AutoLogin.dat when the file exists, may be read
-// and written, and opens; the stream is closed again afterwards.
-bool readLoginFields(AESFile& stream, const QString& path, char (&user)[kLoginFieldSize],
-                     char (&password)[kLoginFieldSize])
+// and written, and opens; the stream is closed again afterwards. Absent when
+// nothing stands there; Unusable, with problem set, when what stands there
+// cannot be used.
+enum class FieldsRead { Absent, Unusable, Read };
+FieldsRead readLoginFields(AESFile& stream, const QString& path, char (&user)[kLoginFieldSize],
+                           char (&password)[kLoginFieldSize], QString* problem)
 {
-    const QByteArray name = QFile::encodeName(path);
-    if (path.isEmpty() || ::access(name.constData(), R_OK | W_OK) != 0) return false;
-    if (!stream.Open(path, GENERIC_READ)) return false;
+    if (path.isEmpty()) return FieldsRead::Absent;
+    const QFileInfo info(path);
+    const KeptFolder folder = KeptFolder::at(info.absolutePath(), false);
+    const QString name = info.fileName();
+    const QString shown = QDir::toNativeSeparators(path);
+    if (!folder) {
+        if (!QFileInfo::exists(info.absolutePath())) return FieldsRead::Absent;
+        *problem = folder.problem();
+        return FieldsRead::Unusable;
+    }
+    if (!folder.exists(name)) return FieldsRead::Absent;
+    // Never through a link, never anything but a plain file.
+    if (const QString refused = folder.refusal(name); !refused.isEmpty()) {
+        *problem = refused;
+        return FieldsRead::Unusable;
+    }
+    // Read and written: the program replaces and removes it.
+    if (::faccessat(folder.fd(), QFile::encodeName(name).constData(), R_OK | W_OK, AT_SYMLINK_NOFOLLOW) != 0) {
+        *problem = QString("%1 cannot be read and written: %2.").arg(shown, QString::fromLocal8Bit(std::strerror(errno)));
+        return FieldsRead::Unusable;
+    }
+    errno = 0;
+    if (!stream.Open(path, GENERIC_READ)) {
+        *problem = errno == EWOULDBLOCK
+                       ? QString("%1 is in use by another program.").arg(shown)
+                       : QString("%1 cannot be opened: %2.")
+                             .arg(shown, QString::fromLocal8Bit(std::strerror(errno ? errno : EIO)));
+        return FieldsRead::Unusable;
+    }
     stream.Read(user, kLoginFieldSize);
     stream.Read(password, kLoginFieldSize);
     stream.Close();
-    return true;
+    return FieldsRead::Read;
 }
 
 // A field as rememberLogin writes it: UTF-8 text without control
@@ -185,7 +214,8 @@ std::optional<Credentials> readRememberedLogin(AESFile& stream, const QString& p
 {
     char user[kLoginFieldSize] = {};
     char password[kLoginFieldSize] = {};
-    if (!readLoginFields(stream, path, user, password)) return std::nullopt;
+    QString problem;
+    if (readLoginFields(stream, path, user, password, &problem) != FieldsRead::Read) return std::nullopt;
     Credentials c{fieldText(user, kLoginFieldSize), fieldText(password, kLoginFieldSize)};
     sodium_memzero(password, sizeof password);
     return c;
@@ -197,7 +227,11 @@ RememberedLoginCheck checkRememberedLogin(AESFile& stream, const QString& path,
     RememberedLoginCheck r;
     char user[kLoginFieldSize] = {};
     char password[kLoginFieldSize] = {};
-    if (!readLoginFields(stream, path, user, password)) return r;
+    switch (readLoginFields(stream, path, user, password, &r.Problem)) {
+    case FieldsRead::Absent: return r;
+    case FieldsRead::Unusable: r.Status = RememberedLoginCheck::Unusable; return r;
+    case FieldsRead::Read: break;
+    }
     const auto expected = qint64(2 * AESFile::recordSize(kLoginFieldSize));
     if (QFileInfo(path).size() != expected || !isTextField(user) || !isTextField(password)) {
         r.Status = RememberedLoginCheck::Damaged;
@@ -218,6 +252,34 @@ QString damagedRememberedLoginText(const QString& path)
                    "key.\n\nLog in below. Tick \"Remember credentials\" to replace the file, or delete it in "
                    "the Preferences.")
         .arg(QDir::toNativeSeparators(path));
+}
+
+QString unusableRememberedLoginText(const QString& path, const QString& problem)
+{
+    return QString("The remembered login in %1 cannot be used: %2\n\nLog in below. Once the file is a plain "
+                   "file of yours that may be read and written, or is gone, \"Remember credentials\" writes it "
+                   "again.")
+        .arg(QDir::toNativeSeparators(path), problem);
+}
+
+QString notRememberedText(const QString& path, RememberResult result, const QString& error)
+{
+    QString why;
+    switch (result) {
+    case RememberResult::Written: return {};
+    case RememberResult::TooLong:
+        why = QString("the user name or the password is longer than %1 bytes, more than the file holds.")
+                  .arg(kLoginFieldSize - 1);
+        break;
+    case RememberResult::AlreadyExists:
+        why = QString("%1 appeared meanwhile, and the program replaces no file it did not expect.")
+                  .arg(QDir::toNativeSeparators(path));
+        break;
+    case RememberResult::Failed: why = error; break;
+    }
+    return QString("The credentials could not be remembered in %1:\n\n%2\n\nYou are logged in; the login dialog "
+                   "will appear at the next start.")
+        .arg(QDir::toNativeSeparators(path), why);
 }
 
 namespace {

@@ -89,20 +89,25 @@ bool fitsLoginField(const QString& text);
 // afterwards. A short, damaged or foreign file gives text that matches nobody.
 std::optional<Credentials> readRememberedLogin(AESFile& stream, const QString& path);
 
-// What the remembered login of a start found. Absent: no file, or one that
-// may not be read and written or does not open (the dialog follows, as
-// without a file). Damaged: a file of another length than the program
-// writes, or whose fields are not text (damaged, or written under another
-// key). NoMatch: credentials that match nobody (a password changed since).
+// What the remembered login of a start found. Absent: no file (the dialog
+// follows). Unusable: something the program cannot use stands there (a
+// link, a folder, a file that may not be read and written or does not
+// open), told with Problem. Damaged: a file of another length than the
+// program writes, or whose fields are not text (damaged, or written under
+// another key). NoMatch: credentials that match nobody (a password changed
+// since).
 struct RememberedLoginCheck {
-    enum Status { Absent, Matched, NoMatch, Damaged };
+    enum Status { Absent, Matched, NoMatch, Damaged, Unusable };
     Status Status = Absent;
     LoginMatch Match;  // when Matched
+    QString Problem;   // when Unusable: what stands there and why it cannot be used
 };
 RememberedLoginCheck checkRememberedLogin(AESFile& stream, const QString& path,
                                           const std::vector<SPersonnel>& accounts);
 // The one message for a damaged file, before the login dialog.
 QString damagedRememberedLoginText(const QString& path);
+// The message for a remembered login that cannot be used, with its cause.
+QString unusableRememberedLoginText(const QString& path, const QString& problem);
 
 // Writes AutoLogin.dat only when it does not exist yet. An existing file is
 // never touched. A file that this call created but could not fill is removed
@@ -116,6 +121,10 @@ RememberResult rememberLogin(const QString& path, const AutoLoginKey& key, const
 // the result.
 RememberResult replaceRememberedLogin(const QString& path, const AutoLoginKey& key, const Credentials& credentials,
                                       QString* error = nullptr);
+
+// Why the credentials typed were not remembered, with what to do; empty
+// when they were written.
+QString notRememberedText(const QString& path, RememberResult result, const QString& error);
 
 // PersonnelID, Username, Password and Type of every row of LKP_Personnel, in
 // table order. A database error is shown in the error box and gives an empty

@@ -56,14 +56,14 @@ SavedAttachment saveXmlAttachment(const KeptFolder& folder, const QString& fileN
         // folder's place is never followed.
         bool taken = false;
         QString why;
-        const auto file = folder.createNamed(name, &taken, &why);
+        // Told to made (which marks it) before it takes its name.
+        const auto file = folder.createNamed(name, &taken, &why, made);
         if (!file) {
             if (taken) continue;
             r.Error = QString("The attachment %1 cannot be written to %2: %3").arg(*base, *path, why);
             return r;
         }
-        if ((made && !made(*path, file->identity)) || !folder.fill(*file, body, &why)) {
-            if (why.isEmpty()) why = "it cannot be marked as the program's own.";
+        if (!folder.fill(*file, body, &why)) {
             r.Error = QString("The attachment %1 cannot be written to %2: %3").arg(*base, *path, why);
             folder.remove(*file);
             return r;

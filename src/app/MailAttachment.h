@@ -31,8 +31,8 @@ struct SavedAttachment {
 // that fails leaves no file behind.
 SavedAttachment saveXmlAttachment(const QString& folder, const QString& fileName, const QByteArray& body);
 // The same into a folder opened before (a link put in its place since is
-// never followed). made, when given, is told each file made before anything
-// is written into it; false refuses the file.
+// never followed). made, when given, is told each file made before it takes
+// its name (see KeptFolder::createNamed); false refuses the file.
 SavedAttachment saveXmlAttachment(const KeptFolder& folder, const QString& fileName, const QByteArray& body,
                                   const std::function<bool(const QString& path, const FileIdentity& identity)>& made =
                                       {});

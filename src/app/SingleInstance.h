@@ -6,9 +6,9 @@
 
 #include <memory>
 
-class QLockFile;
-
 namespace tavo {
+
+class KeptLock;
 
 class InstanceLock {
 public:
@@ -16,15 +16,22 @@ public:
     InstanceLock(const InstanceLock&) = delete;
     InstanceLock& operator=(const InstanceLock&) = delete;
 
-    // Claims the settings folder for this process. Null, with message set to
-    // what to tell the user, when another running program holds it (a lock
-    // left by a program that ended is taken over).
+    // Claims the settings folder for this process: the system's lock on its
+    // lock file "TAVO-Rurir.lock" (and on the folder), which only a living
+    // program holds, so a program that ended in any way leaves no lock.
+    // Null, with message set to what to tell the user, when another running
+    // program holds it, or when no lock can be taken there (a link, a folder
+    // or anything but a plain file in the lock file's place, a folder that
+    // cannot be made or written, a full disk), told with its cause.
     static std::unique_ptr<InstanceLock> claim(const QString& settingsFolder, QString* message);
 
 private:
-    explicit InstanceLock(std::unique_ptr<QLockFile> file);
-    std::unique_ptr<QLockFile> m_file;
+    explicit InstanceLock(std::unique_ptr<KeptLock> lock);
+    std::unique_ptr<KeptLock> m_lock;
 };
+
+// The settings folder's lock file.
+inline constexpr const char* kSettingsLockFile = "TAVO-Rurir.lock";
 
 // The two data folders that the settings name, each claimed by one running
 // program: the Database folder (the main and project databases) and the
@@ -63,13 +70,9 @@ public:
     const QString& folder() const { return m_folder; }
 
 private:
-    DataFolderLock(DataFolder kind, int fd, int folderFd, QString folder)
-        : m_kind(kind), m_fd(fd), m_folderFd(folderFd), m_folder(std::move(folder))
-    {
-    }
+    DataFolderLock(DataFolder kind, std::unique_ptr<KeptLock> lock, QString folder);
     DataFolder m_kind;
-    int m_fd;
-    int m_folderFd;  // -1 when the folder itself is not locked by this claim
+    std::unique_ptr<KeptLock> m_lock;
     QString m_folder;
 };
 

@@ -300,20 +300,22 @@ RunResult createCocPages(const QString& templateFile, const CocValues& v, const 
             if (!missing.isEmpty()) res.warnings << cocMissingColumnsWarning(missing);
             columnsWarned = true;
         }
-        QString page;
-        if (out.saveToFile) {
-            QString err;
-            page = set.temporaryFor(p, &err);
-            if (page.isEmpty()) return notSaved(err);
-        } else {
-            page = QDir(work).filePath(QString("COCtemp%1").arg(p + 1) + kCocExtension);
-        }
+        // Written through the set: a saved page beside its place, a page to
+        // print in the working folder. A failure names the page's file and
+        // the cause, never a temporary.
+        QString page, err;
         try {
-            book.save(page);
+            const QByteArray bytes = book.bytes();
+            if (out.saveToFile) {
+                if (set.writePage(p, bytes, &err)) page = targets[p];
+            } else {
+                page = set.writeWorkPage(QString("COCtemp%1").arg(p + 1) + kCocExtension, bytes, &err);
+                if (page.isEmpty()) err = "Page " + QString::number(p + 1) + " cannot be printed: " + err;
+            }
         } catch (const office::OfficeError& e) {
-            return notSaved("Page " + QString::number(p + 1) + " could not be written: " +
-                            QString::fromUtf8(e.what()) + ".");
+            err = "Page " + QString::number(p + 1) + " could not be made: " + QString::fromUtf8(e.what()) + ".";
         }
+        if (page.isEmpty()) return notSaved(err);
         ++res.pages;
         if (!out.saveToFile) toPrint << page;
     }

@@ -473,22 +473,23 @@ RunResult createLabelPagesOf(const QString& templateFile, const LabelValues& v, 
         doc.replaceAll(kMediaToken, {});  // the places of labels not made
         doc.replaceAll(kDateToken, {});
         doc.replaceAll(kPersonnelToken, {});
-        QString page;
-        if (out.saveToFile) {
-            QString err;
-            page = set.temporaryFor(res.pages, &err);
-            if (page.isEmpty()) {
-                notSaved(err);
-                return false;
-            }
-        } else {
-            page = QDir(work).filePath(QString("temp%1").arg(res.pages + 1) + kLabelExtension);
-        }
+        // Written through the set: a saved page beside its place, a page to
+        // print in the working folder. A failure names the page's file and
+        // the cause, never a temporary.
+        QString page, err;
         try {
-            doc.save(page);
+            const QByteArray bytes = doc.bytes();
+            if (out.saveToFile) {
+                if (set.writePage(res.pages, bytes, &err)) page = targets[res.pages];
+            } else {
+                page = set.writeWorkPage(QString("temp%1").arg(res.pages + 1) + kLabelExtension, bytes, &err);
+                if (page.isEmpty()) err = "Page " + QString::number(res.pages + 1) + " cannot be printed: " + err;
+            }
         } catch (const office::OfficeError& e) {
-            notSaved("Page " + QString::number(res.pages + 1) + " could not be written: " +
-                     QString::fromUtf8(e.what()) + ".");
+            err = "Page " + QString::number(res.pages + 1) + " could not be made: " + QString::fromUtf8(e.what()) + ".";
+        }
+        if (page.isEmpty()) {
+            notSaved(err);
             return false;
         }
         ++res.pages;

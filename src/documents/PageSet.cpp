@@ -100,14 +100,15 @@ QString PageSetWriter::temporaryFor(int page, QString* error)
     if (!marked(error)) return {};
     const QFileInfo target(m_targets[page]);
     const KeptFolder folder = folderOf(m_targets[page]);
-    // Hidden, beside the target, made afresh (never an existing file or link).
+    // Hidden, beside the target, made afresh (never an existing file or
+    // link), and named in the mark before it exists.
     QString why;
-    const auto made = folder ? folder.create("." + target.fileName() + ".", QString(), &why) : std::nullopt;
-    if (!made || !m_mark->add(folder.filePath(made->name), made->identity)) {
-        if (made) folder.remove(*made);
+    const auto made = folder ? folder.create("." + target.fileName() + ".", QString(), &why, m_mark.get())
+                             : std::nullopt;
+    if (!made) {
         if (error)
-            *error = "Cannot write in the folder " + QDir::toNativeSeparators(target.absolutePath()) + ": " +
-                     (!folder ? folder.problem() : made ? QString("its temporary cannot be marked.") : why);
+            *error = "Nothing can be written in the folder " + QDir::toNativeSeparators(target.absolutePath()) + ": " +
+                     (!folder ? folder.problem() : why);
         return {};
     }
     QString& kept = m_temporaries[size_t(page)];
@@ -120,21 +121,37 @@ QString PageSetWriter::temporaryFor(int page, QString* error)
     return folder.filePath(made->name);
 }
 
+bool PageSetWriter::writePage(int page, const QByteArray& bytes, QString* error)
+{
+    if (temporaryFor(page, error).isEmpty()) return false;
+    // Not synced: the pages are put in place together, and a page set cut
+    // short is removed whole.
+    const KeptFolder folder = folderOf(m_targets[page]);
+    return folder.fill({m_temporaries[size_t(page)], m_identities[size_t(page)], 0}, bytes, error, false,
+                       m_targets[page]);
+}
+
 QString PageSetWriter::workFolder(const QString& prefix, QString* error)
 {
-    if (!m_work.isEmpty()) return m_work;
-    if (!marked(error)) return {};
-    const KeptFolder temp = KeptFolder::at(QDir::tempPath(), false);
-    QString why;
-    const auto made = temp.createFolder(prefix, QString(), &why);
-    const auto identity = made ? temp.identityOf(*made) : std::nullopt;
-    if (!made || !identity || !m_mark->add(temp.filePath(*made), *identity, true)) {
-        if (made) temp.removeFolder(*made);
-        if (error) *error = "Cannot make a temporary folder: " + (temp ? why : temp.problem());
+    if (!m_work) {
+        QString why;
+        m_work = KeptWorkFolder::make(prefix, &why);
+        if (!m_work) {
+            if (error) *error = "Cannot make a temporary folder: " + why;
+            return {};
+        }
+    }
+    return m_work->path();
+}
+
+QString PageSetWriter::writeWorkPage(const QString& name, const QByteArray& bytes, QString* error)
+{
+    if (!m_work) {
+        if (error) *error = "No temporary folder was made for the pages.";
         return {};
     }
-    m_work = temp.filePath(*made);
-    return m_work;
+    if (!m_work->write(name, bytes, error)) return {};
+    return m_work->folder().filePath(name);
 }
 
 QStringList PageSetWriter::removeTemporaries()
@@ -144,10 +161,10 @@ QStringList PageSetWriter::removeTemporaries()
         QString& t = m_temporaries[size_t(p)];
         if (t.isEmpty()) continue;
         const KeptFolder folder = folderOf(m_targets[p]);
-        // Only the file made for the page, while it is still that file.
+        // Only the file made for the page, while it is still that file; one
+        // that cannot be removed stays named in the mark for the next start.
         const auto now = folder.entry(t);
-        if (now && now->identity == m_identities[size_t(p)] && !folder.remove(*now)) left << folder.filePath(t);
-        else if (m_mark) m_mark->drop(folder.filePath(t));
+        if (now && now->identity == m_identities[size_t(p)] && !folder.remove(*now)) left << m_targets[p];
         t.clear();
     }
     return left;
@@ -155,19 +172,21 @@ QStringList PageSetWriter::removeTemporaries()
 
 QString PageSetWriter::discard()
 {
-    QStringList left = removeTemporaries();
-    if (!m_work.isEmpty()) {
-        const QFileInfo work(m_work);
-        const KeptFolder temp = KeptFolder::at(work.absolutePath(), false);
-        if (temp && temp.exists(work.fileName()) && !temp.removeFolder(work.fileName())) left << m_work;
-        else if (m_mark) m_mark->drop(m_work);
-        m_work.clear();
+    const QStringList left = removeTemporaries();
+    QString told;
+    if (m_work) {
+        told = m_work->remove();
+        m_work.reset();
     }
-    if (left.isEmpty()) return {};
-    return QString(" %1 of its temporary files could not be removed:\n%2\nThey are removed when the program "
-                   "next starts.")
-        .arg(left.size())
-        .arg(pathListText(left));
+    if (!left.isEmpty())
+        told = QString(" The temporary files of %1 %2 could not be removed:\n%3\nThey are removed when the "
+                       "program next starts.%4")
+                   .arg(left.size())
+                   .arg(left.size() == 1 ? "page" : "pages", pathListText(left),
+                        told.isEmpty() ? QString() : " " + told);
+    else if (!told.isEmpty())
+        told = " " + told;
+    return told;
 }
 
 bool PageSetWriter::commit(QString* error)
@@ -177,7 +196,9 @@ bool PageSetWriter::commit(QString* error)
         QString& t = m_temporaries[size_t(p)];
         const KeptFolder folder = folderOf(m_targets[p]);
         QString why = t.isEmpty() ? QString("no page was written") : folder.problem();
-        if (t.isEmpty() || !folder || !folder.replace(t, QFileInfo(m_targets[p]).fileName(), &why)) {
+        // A page that replaces a file of the user's keeps that file's mode.
+        if (t.isEmpty() || !folder ||
+            !folder.replace(t, QFileInfo(m_targets[p]).fileName(), &why, KeptFolder::Mode::OfReplaced)) {
             if (error) {
                 *error = "The page " + QDir::toNativeSeparators(m_targets[p]) + " could not be put in place: " + why;
                 if (!error->endsWith('.')) *error += '.';
@@ -187,7 +208,6 @@ bool PageSetWriter::commit(QString* error)
             discard();
             return false;
         }
-        if (m_mark) m_mark->drop(folder.filePath(t));
         t.clear();
         placed << m_targets[p];
     }

@@ -3,6 +3,7 @@
 // at all: every page goes first to a temporary of its own beside its target,
 // and only when all are written are they renamed into place.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -48,21 +49,29 @@ public:
 
     // A new, empty temporary beside page's target for the page to be written
     // into; empty with *error set when none can be made. Each temporary is
-    // marked as the program's own before it holds anything, so that those a
-    // kill leaves are removed at the next start (see temporaryMarks).
+    // named in the set's mark before it exists, so that those a kill leaves
+    // are removed at the next start (see temporaryMarks).
     QString temporaryFor(int page, QString* error);
+    // Writes the page's bytes into a new temporary beside its target; false
+    // with *error naming the target (never the temporary) and the cause.
+    bool writePage(int page, const QByteArray& bytes, QString* error);
     // A new private working folder in the system's temporary folder, named
-    // prefix + six letters, marked as the temporaries are and removed with
-    // them; empty with *error set when none can be made.
+    // prefix + six letters, marked as the program's own and removed with
+    // the set; empty with *error set when none can be made.
     QString workFolder(const QString& prefix, QString* error);
+    // Writes a page to print into the working folder under name: its path,
+    // or empty with *error naming the cause.
+    QString writeWorkPage(const QString& name, const QByteArray& bytes, QString* error);
     // Removes every temporary and the working folder now, before a failure
-    // or a stop is told: empty when all are gone, or a sentence naming what
-    // could not be removed (left marked for the next start).
+    // or a stop is told: empty when all are gone, or a sentence naming the
+    // pages whose temporaries could not be removed (left marked for the
+    // next start).
     QString discard();
-    // Renames every page's temporary over its target, then removes the pages
-    // of the earlier set that the new one does not replace. False with
-    // *error set when a page could not be put in place; the pages put in
-    // place before it are named in the error.
+    // Renames every page's temporary over its target (a file it replaces
+    // gives it its mode), then removes the pages of the earlier set that the
+    // new one does not replace. False with *error set when a page could not
+    // be put in place; the pages put in place before it are named in the
+    // error.
     bool commit(QString* error);
 
 private:
@@ -72,7 +81,7 @@ private:
     QStringList m_replacing;
     std::vector<QString> m_temporaries;  // by page; empty: none made
     std::vector<FileIdentity> m_identities;  // of each temporary, as made
-    QString m_work;                          // the working folder, when made
+    std::unique_ptr<KeptWorkFolder> m_work;  // the working folder, when made
     std::unique_ptr<OwnMark> m_mark;
 };
 

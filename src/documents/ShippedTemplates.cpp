@@ -80,18 +80,28 @@ namespace {
 // A shipped template's content (from the program's resources).
 QByteArray shippedContent(const QString& resource)
 {
-    QFile f(resource);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    return readFile(resource, 64 << 20).value_or(QByteArray());
 }
 }  // namespace
 
 QString fileHash(const QString& path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
+    const auto f = openForReading(path);
+    if (!f) return {};
     QCryptographicHash h(QCryptographicHash::Sha256);
-    if (!h.addData(&f)) return {};
+    if (!h.addData(f.get())) return {};
     return QString::fromLatin1(h.result().toHex());
+}
+
+QString templateBackupName(const QString& installed)
+{
+    const QFileInfo info(installed);
+    const KeptFolder folder = KeptFolder::at(info.absolutePath(), false);
+    for (int n = 1; n < 1000; ++n) {
+        const QString candidate = info.fileName() + ".old" + (n == 1 ? QString() : QString::number(n));
+        if (!folder.exists(candidate)) return folder.filePath(candidate);
+    }
+    return folder.filePath(info.fileName() + ".old");
 }
 
 bool installShippedTemplates(const QString& datastore, QStringList* created, QString* error, QStringList* leftAlone,
@@ -162,7 +172,7 @@ std::vector<OutdatedTemplate> outdatedTemplates(const QString& datastore, const 
         if (!info.isFile() || info.isSymLink()) continue;
         const QString hash = fileHash(installed);
         if (hash.isEmpty() || declined.contains(hash) || !isEarlierVersion(earlier, relative, hash)) continue;
-        out.push_back({relative, installed, hash});
+        out.push_back({relative, installed, hash, templateBackupName(installed)});
     }
     return out;
 }
@@ -170,11 +180,13 @@ std::vector<OutdatedTemplate> outdatedTemplates(const QString& datastore, const 
 QString outdatedTemplatesQuestion(const std::vector<OutdatedTemplate>& outdated, bool fromButton)
 {
     QStringList names;
-    for (const OutdatedTemplate& t : outdated) names << QDir::toNativeSeparators(t.installed);
+    for (const OutdatedTemplate& t : outdated)
+        names << QDir::toNativeSeparators(t.installed) + " (the old one is kept as " +
+                     QFileInfo(t.backup.isEmpty() ? templateBackupName(t.installed) : t.backup).fileName() + ")";
     return "These templates are earlier versions of the ones that ship with this program, which hold longer "
            "values without cutting them:\n" +
            names.join("\n") +
-           "\n\nTake the new versions? Each old file is kept beside its new one with \".old\" added to its name. " +
+           "\n\nTake the new versions? Each old file is kept beside its new one under the name given. " +
            (fromButton ? QString("No keeps the old ones.")
                        : QString("No keeps the old ones, and you are not asked again; the \"") +
                              kShippedTemplatesButton + "\" button of this dialog takes the new ones later.");
@@ -208,15 +220,14 @@ bool takeShippedTemplate(const QString& datastore, const OutdatedTemplate& t, in
     if (content.isEmpty()) return refuse("its new version cannot be read from the program");
     QString why;
     const auto fresh = KeptTemporary::make(folder, name, ".new", &why);
-    if (!fresh || !folder.fill(fresh->entry(), content, &why)) return refuse(why);
-    QString old;
-    for (int n = 1; n < 1000 && old.isEmpty(); ++n) {
-        const QString candidate = name + ".old" + (n == 1 ? QString() : QString::number(n));
-        if (folder.exists(candidate)) continue;
-        if (!folder.link(name, candidate, &why)) break;
-        old = candidate;
-    }
-    if (old.isEmpty() || !fresh->place(name, &why)) {
+    if (!fresh || !fresh->fill(content, &why)) return refuse(why);
+    // The backup takes the name the question named, or none.
+    const QString old = QFileInfo(t.backup.isEmpty() ? templateBackupName(installed) : t.backup).fileName();
+    if (folder.exists(old))
+        return refuse("the name " + old + " that its old version was to be kept under is taken now");
+    if (!folder.link(name, old, &why)) return refuse(why);
+    // The new version keeps the mode of the file it replaces.
+    if (!fresh->place(name, &why, KeptFolder::Mode::OfReplaced)) {
         if (!old.isEmpty()) folder.remove({old, current->identity, 0});  // the second name made just now
         return refuse(why);
     }

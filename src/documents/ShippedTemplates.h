@@ -32,6 +32,7 @@ struct OutdatedTemplate {
     QString relative;   // below the data store: "COCs/Generic/Generic COC.xlsx"
     QString installed;  // its path
     QString hash;       // SHA-256 of the installed file, hex
+    QString backup;     // the name its old version is kept under when taken (the question names it)
 };
 // Those under the data store's folder top ("COCs" or "Sample Labels"),
 // leaving out the ones whose hash is among declined (the user chose to keep
@@ -51,12 +52,18 @@ std::vector<std::pair<QString, QString>> earlierShippedVersions();
 // button takes them later), or asked again from that button.
 QString outdatedTemplatesQuestion(const std::vector<OutdatedTemplate>& outdated, bool fromButton = false);
 
+// The name an old version of the template at installed is kept under: its
+// name with ".old", or ".old2", ... when that is taken.
+QString templateBackupName(const QString& installed);
+
 // Puts the shipped version in place of an outdated template, the old file
-// kept beside it as a backup (its name with ".old", or ".old2", ... when
-// that exists), never listed as a form. False with *error set when it
-// cannot; the installed file is then as it was. The templates are shared by
-// every user of the data store: a user of accessLevel who may change no
-// records (a Guest) replaces none.
+// kept beside it as a backup under the name the question named (t.backup;
+// the first free of ".old", ".old2", ... when none was named), never listed
+// as a form; the new version keeps the old file's mode. False with *error
+// set when it cannot (the name named taken meanwhile included); the
+// installed file is then as it was. The templates are shared by every user
+// of the data store: a user of accessLevel who may change no records (a
+// Guest) replaces none.
 bool takeShippedTemplate(const QString& datastore, const OutdatedTemplate& t, int accessLevel, QString* backup,
                          QString* error);
 

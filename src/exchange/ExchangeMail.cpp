@@ -1,5 +1,7 @@
 #include "exchange/ExchangeMail.h"
 
+#include "platform/fs/KeptFiles.h"
+
 #include "app/MailSender.h"
 #include "platform/fs/Paths.h"
 
@@ -38,13 +40,13 @@ ExchangeResult SendEmail(const SPrefs& prefs, const QString& to, const QString& 
     m.subject = subject;
     m.body = body;
     if (!attachmentPath.isEmpty() && QFileInfo(attachmentPath).isFile()) {
-        QFile f(attachmentPath);
-        if (!f.open(QIODevice::ReadOnly)) return {false, QString("Can not read %1.").arg(attachmentPath)};
+        const auto data = readFile(attachmentPath, qint64(1) << 31);
+        if (!data) return {false, QString("Can not read %1.").arg(attachmentPath)};
         net::MailAttachment a;
         const auto base = safeBaseName(QFileInfo(attachmentPath).fileName());
         if (!base) return {false, QString("The attachment name of %1 is not valid.").arg(attachmentPath)};
         a.fileName = *base;
-        a.data = f.readAll();
+        a.data = *data;
         if (a.fileName.endsWith(".xml", Qt::CaseInsensitive)) a.contentType = "application/xml";
         m.attachments.push_back(std::move(a));
     }

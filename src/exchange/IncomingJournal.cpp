@@ -93,10 +93,10 @@ QString contentChecksum(const QByteArray& content)
 
 QString fileChecksum(const QString& path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
+    const auto f = openForReading(path);
+    if (!f) return {};
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&f)) return {};
+    if (!hash.addData(f.get())) return {};
     return QString::fromLatin1(hash.result().toHex());
 }
 
@@ -121,25 +121,29 @@ JournalRead IncomingJournal::read() const
                         .arg(m_path, what);
         return r;
     }
-    const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = openToRead(m_path, O_NOFOLLOW);
     if (fd < 0) {
         r.state = JournalRead::State::NotAFile;
         r.problem = QString("%1 cannot be read: %2.").arg(m_path, systemError(errno));
         return r;
     }
-    QFile f;
-    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        r.state = JournalRead::State::NotAFile;
-        r.problem = QString("%1 cannot be read.").arg(m_path);
-        return r;
-    }
+    struct stat opened {};
+    ::fstat(fd, &opened);
     r.state = JournalRead::State::Damaged;
-    if (f.size() > kMaxJournalBytes) {
-        r.problem = QString("%1 is %2 MB, far larger than a record of imports.").arg(m_path).arg(f.size() >> 20);
+    if (opened.st_size > kMaxJournalBytes) {
+        ::close(fd);
+        r.problem =
+            QString("%1 is %2 MB, far larger than a record of imports.").arg(m_path).arg(qint64(opened.st_size) >> 20);
         return r;
     }
-    const QByteArray text = f.readAll();
+    QByteArray text;
+    char block[65536];
+    for (ssize_t n; (n = ::read(fd, block, sizeof block)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        text.append(block, qsizetype(n));
+    }
+    ::close(fd);
     if (text.isEmpty()) {
         r.problem = QString("%1 is empty.").arg(m_path);
         return r;

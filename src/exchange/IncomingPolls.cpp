@@ -146,13 +146,14 @@ QString IncomingFetch::reserve(const QString& name, QString* why)
         return QString();
     };
     if (!m_mark) return tell(m_problem);
-    const auto made = m_incoming.create(QString(), "-" + name, &problem);
-    if (!made) return tell(problem);
+    // Named in the mark before it exists.
+    const auto made = m_incoming.create(QString(), "-" + name, &problem, m_mark.get());
+    if (!made)
+        return tell(m_mark->problem().isEmpty()
+                        ? problem
+                        : "the register of what the polls fetch cannot be written: " + m_mark->problem());
     const QString path = m_incoming.filePath(made->name);
-    if (!this->made(path, made->identity)) {
-        m_incoming.remove(*made);
-        return tell("the register of what the polls fetch cannot be written: " + m_markProblem);
-    }
+    m_fetched[path] = made->identity;
     return path;
 }
 
@@ -194,7 +195,10 @@ void IncomingFetch::remove(const QString& path)
     const auto it = m_fetched.find(path);
     if (it == m_fetched.end()) return;
     const QString name = QFileInfo(path).fileName();
-    if (const auto now = m_incoming.entry(name); now && now->identity == it->second) m_incoming.remove(*now);
+    // Named until it is gone: one that cannot be removed stays in the mark,
+    // for the next start to settle as the program's own.
+    const auto now = m_incoming.entry(name);
+    if (now && now->identity == it->second && !m_incoming.remove(*now)) return;
     m_fetched.erase(it);
     if (m_mark) m_mark->drop(path);
 }

@@ -111,17 +111,16 @@ ExchangeResult sendExchangeFile(const SPrefs& prefs, const std::optional<Exchang
     QString why;
     const std::unique_ptr<OwnMark> mark = OwnMark::make(sends, &why);
     if (!mark) return refused("the send cannot be marked in " + sends.path() + ": " + why);
-    const auto work = sends.createFolder(QString(), ".d", &why);
+    // Named in the mark before it is made.
+    const auto work = sends.createFolder(QString(), ".d", &why, mark.get());
     if (!work) return refused("the file cannot be written: " + why);
     const auto identity = sends.identityOf(*work);
     struct Remove {
         const KeptFolder& sends;
         QString name;
-        ~Remove() { sends.removeFolder(name); }
-    } remove{sends, *work};
-    if (!identity || !mark->add(sends.filePath(*work), *identity, true))
-        return refused("the send cannot be marked in " + sends.path() + ": " +
-                       (identity ? mark->problem() : QString("its folder is gone")) + ".");
+        std::optional<FileIdentity> identity;
+        ~Remove() { sends.removeFolder(name, identity); }
+    } remove{sends, *work, identity};
     const auto local = pathInside(sends.filePath(*work), route->fileName);
     if (!local) return {false, QString("\"%1\" cannot be part of a file name.").arg(id)};
     if (ExchangeResult r = write(*local); !r) {
@@ -209,15 +208,11 @@ ExchangeResult writeBesideTarget(const QString& path, const std::function<bool(i
     QString why;
     const auto temp = KeptTemporary::make(folder, target.fileName(), QString(), &why);
     if (!temp) return {false, QString("Can not write %1: %2").arg(path, why)};
-    const int fd = folder.openToWrite(temp->entry(), &why);
+    const int fd = temp->openToWrite(&why);
     if (fd < 0) return {false, QString("Can not write %1: %2").arg(path, why)};
     errno = 0;
     bool written = write(fd);
     int err = errno;
-    // A file of the user's that it replaces keeps its mode.
-    if (struct stat st {}; written && ::fstatat(folder.fd(), QFile::encodeName(target.fileName()).constData(), &st,
-                                                AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
-        ::fchmod(fd, st.st_mode & 07777);
     if (written && ::fsync(fd) != 0) written = false, err = errno;
     if (::close(fd) != 0 && written) written = false, err = errno;
     if (!written) {
@@ -231,7 +226,9 @@ ExchangeResult writeBesideTarget(const QString& path, const std::function<bool(i
         return {false, QString("The file would be larger than %1 MB, more than an import reads back; "
                                "nothing was written.")
                            .arg(*limit / (1024 * 1024))};
-    if (!temp->place(target.fileName(), &why)) return {false, QString("Can not write %1: %2.").arg(path, why)};
+    // A file of the user's that it replaces keeps its mode.
+    if (!temp->place(target.fileName(), &why, KeptFolder::Mode::OfReplaced))
+        return {false, QString("Can not write %1: %2.").arg(path, why)};
     return {true, {}};
 }
 

@@ -90,23 +90,6 @@ void reportProgress(const TProgressEvent* progress, TProgressInfo& info, void* s
     (*progress)(nullptr, &info);
 }
 
-// The permission bits a newly created file gets from this process.
-mode_t newFileMode()
-{
-    mode_t mask = 077;  // private when the mask cannot be read
-    if (std::FILE* f = std::fopen("/proc/self/status", "re")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, f)) {
-            if (std::strncmp(line, "Umask:", 6) == 0) {
-                mask = mode_t(std::strtoul(line + 6, nullptr, 8)) & 0777;
-                break;
-            }
-        }
-        std::fclose(f);
-    }
-    return 0666 & ~mask;
-}
-
 // Where a document's element store and the reader's copy of a file take
 // their memory. Large blocks are mapped straight from the system and asked
 // for as huge pages: the tree of a large file then costs hundreds of page
@@ -510,24 +493,17 @@ bool VESKXmlParser::writeFile(const std::string& fileName, const std::function<b
     const QFileInfo target(QString::fromStdString(fileName));
     const tavo::KeptFolder folder = tavo::KeptFolder::at(target.absolutePath(), false);
     const auto temp = tavo::KeptTemporary::make(folder, target.fileName(), QString(), nullptr);
-    const int fd = temp ? folder.openToWrite(temp->entry(), nullptr) : -1;
+    const int fd = temp ? temp->openToWrite(nullptr) : -1;
     if (fd < 0)
         return false;
-    // A file it replaces keeps its mode.
-    const auto existing = folder.entry(target.fileName());
-    struct stat st;
-    const mode_t mode = existing && ::fstatat(folder.fd(), QFile::encodeName(target.fileName()).constData(), &st,
-                                              AT_SYMLINK_NOFOLLOW) == 0
-                            ? (st.st_mode & 07777)
-                            : newFileMode();
-    ::fchmod(fd, mode);
     m_FileName = fileName;
 
     XmlOutput out(fd);
     bool ok = write(out) && out.Flush();
     ok = ok && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
-    return ok && temp->place(target.fileName(), nullptr);
+    // A file it replaces keeps its mode; a new one gets the usual mode.
+    return ok && temp->place(target.fileName(), nullptr, tavo::KeptFolder::Mode::OfReplacedOrUsual);
 }
 
 bool VESKXmlParser::Save(const std::string& fileName)
@@ -571,7 +547,7 @@ bool VESKXmlParser::SaveWithProgress(const std::string& fileName, const TProgres
 bool VESKXmlParser::Load(const std::string& fileName)
 {
     Clear();
-    int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    int fd = tavo::openToRead(QString::fromStdString(fileName), O_NONBLOCK);
     if (fd < 0)
         return false;
     struct stat st;
@@ -623,7 +599,7 @@ bool VESKXmlParser::Load(const std::string& fileName)
 bool VESKXmlParser::Stream(const std::string& fileName, StreamSink& sink)
 {
     Clear();
-    int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    int fd = tavo::openToRead(QString::fromStdString(fileName), O_NONBLOCK);
     if (fd < 0)
         return false;
     struct stat st;

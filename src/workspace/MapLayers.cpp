@@ -957,10 +957,10 @@ QStringList prepareMapLayers(const QString& databaseFolder)
         // A new private file; a dangling link in its place is not followed
         // and stays.
         const KeptFolder folder = KeptFolder::at(databaseFolder, false);
-        QFile starter(starters.filePath(name));
         QString why;
-        const auto file = starter.open(QIODevice::ReadOnly) ? folder.createNamed(name, nullptr, &why) : std::nullopt;
-        if (!file || !folder.fill(*file, starter.readAll(), &why)) {
+        const auto starter = readFile(starters.filePath(name), 64 << 20, &why);
+        const auto file = starter ? folder.createNamed(name, nullptr, &why) : std::nullopt;
+        if (!file || !folder.fill(*file, *starter, &why)) {
             if (file) folder.remove(*file);
             throw std::runtime_error(("Cannot write " + target + (why.isEmpty() ? "" : ": " + why)).toStdString());
         }

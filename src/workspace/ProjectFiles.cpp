@@ -12,115 +12,62 @@
 #include "workspace/MapLayers.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
-
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <optional>
 
 namespace tavo {
 
 namespace {
 
-bool existsOrLink(const QString& path)
-{
-    const QFileInfo fi(path);
-    return fi.exists() || fi.isSymLink();
-}
-
-// A new project database is made under a hidden name of this form in the
-// Projects folder ("XXXXXX" made unique) and keeps that name, as a second
-// link, until the creation is finished: a file of the folder that shares its
-// inode with such a name is an unfinished creation of this program.
+// The register of the program's own work on project files, in the Database
+// folder: a mark per creation, import or deletion under way, naming the
+// project's file and every name the work gives it before it gives it. A
+// start settles what a killed run's mark names, and nothing else: a file
+// of the user's in Projects, whatever its name, is never touched.
+const QString kProjectWork = QStringLiteral(".project-work");
+// Mark kinds and notes.
+const QString kCreation = QStringLiteral("project-creation");
+const QString kDeletion = QStringLiteral("project-deletion");
+const QString kFileNote = QStringLiteral("file");
+const QString kProjectNote = QStringLiteral("project");
+// The names the work gives a file beside its own ("XXXXXX" made unique):
+// hidden, and found again only through the mark.
 const QString kNewPrefix = QStringLiteral(".new-project-");
-// A deletion sets the project's file aside under this prefix followed by the
-// file's own name until its Projects rows are gone.
 const QString kAsidePrefix = QStringLiteral(".deleting-");
 
-struct FileId {
-    dev_t Device = 0;
-    ino_t Inode = 0;
-    nlink_t Links = 0;
-    bool operator==(const FileId& o) const { return Device == o.Device && Inode == o.Inode; }
-};
-
-// The identity of a regular file (not followed through a link).
-std::optional<FileId> fileId(const QString& path)
+KeptFolder projectWork(const QString& databaseFolder, bool make)
 {
-    struct stat st{};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    return FileId{st.st_dev, st.st_ino, st.st_nlink};
+    return KeptFolder::at(databaseFolder, false).sub(kProjectWork, make);
 }
 
-QString errnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }
+// The companions SQLite may keep beside a database file.
+const char* const kCompanions[] = {"-journal", "-wal", "-shm"};
 
-// Gives the file at from the name to as well; never replaces a file at to.
-bool addLink(const QString& from, const QString& to)
+// Removes the plain files SQLite keeps beside a project database that the
+// user deleted (never a link, never a folder): a journal left of it would
+// be taken for the next file of that name.
+void removeCompanions(const KeptFolder& folder, const QString& fileName)
 {
-    return ::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-}
-
-bool dropName(const QString& path) { return ::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT; }
-
-// A database file with the companions SQLite may have left beside it.
-void removeDatabaseFile(const QString& path)
-{
-    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) dropName(path + suffix);
-}
-
-QStringList hiddenFiles(const QString& folder, const QString& prefix)
-{
-    return QDir(folder).entryList({prefix + "*"}, QDir::Files | QDir::Hidden | QDir::System);
-}
-
-// The temporary names of unfinished creations in the folder.
-QStringList unfinishedCreations(const QString& folder)
-{
-    QStringList out;
-    for (const QString& name : hiddenFiles(folder, kNewPrefix))
-        if (name.endsWith(".db")) out << joinPath(folder, name);
-    return out;
-}
-
-// The unfinished creation's temporary name that shares its file with path.
-std::optional<QString> creationMarkOf(const QString& folder, const QString& path)
-{
-    const auto id = fileId(path);
-    if (!id || id->Links < 2) return std::nullopt;
-    for (const QString& temp : unfinishedCreations(folder))
-        if (fileId(temp) == id) return temp;
-    return std::nullopt;
-}
-
-// The name an unfinished creation gave its file: the other entry of the
-// folder that shares the temporary file.
-std::optional<QString> namedFileOf(const QString& folder, const QString& temp)
-{
-    const auto id = fileId(temp);
-    if (!id || id->Links < 2) return std::nullopt;
-    for (const QString& name : QDir(folder).entryList(QDir::Files))
-        if (const QString path = joinPath(folder, name); path != temp && fileId(path) == id) return path;
-    return std::nullopt;
+    for (const char* suffix : kCompanions)
+        if (const auto companion = folder.entry(fileName + suffix)) folder.remove(*companion);
 }
 
 // The listed project whose database file is path (by name or by file).
 const TAVO_Project* listedProjectAt(const std::vector<TAVO_Project>& headers, const QString& databaseFolder,
                                     const QString& path)
 {
-    const auto id = fileId(path);
+    const auto id = plainFileIdentity(path);
     for (const TAVO_Project& h : headers) {
         const auto own = ProjectDatabasePath(databaseFolder, h.ProjectID, h.ProjectName);
         if (!own) continue;
-        if (*own == path) return &h;
-        if (id && fileId(*own) == id) return &h;
+        if (QDir::cleanPath(*own) == QDir::cleanPath(path)) return &h;
+        if (id && plainFileIdentity(*own) == id) return &h;
     }
     return nullptr;
 }
@@ -139,49 +86,6 @@ MapResult rewriteProjectShapes(const QString& databaseFolder, const TAVO_Project
     return addImportedProjectShapes(databaseFolder, header, c);
 }
 
-// Copies the template into a new private file in folder; its path, or an
-// exception.
-QString copyTemplate(const QString& templatePath, const QString& folder)
-{
-    QFile source(templatePath);
-    if (!source.open(QIODevice::ReadOnly))
-        throw std::runtime_error(QString("The blank project template %1 cannot be read: %2")
-                                     .arg(templatePath, source.errorString())
-                                     .toStdString());
-    QTemporaryFile target(joinPath(folder, kNewPrefix + "XXXXXX.db"));
-    target.setAutoRemove(false);
-    if (!target.open())
-        throw std::runtime_error(
-            QString("No file can be made in %1: %2").arg(folder, target.errorString()).toStdString());
-    const QString path = target.fileName();
-    // Written past Qt's file class: a write that stops part-way (a disk that
-    // fills up) then tells its cause instead of "Unknown error".
-    const auto writeFailed = [&](int error) {
-        target.close();
-        QFile::remove(path);
-        return std::system_error(error, std::generic_category(),
-                                 QString("The new project database cannot be written in %1").arg(folder).toStdString());
-    };
-    while (!source.atEnd()) {
-        const QByteArray block = source.read(1 << 20);
-        if (block.isEmpty() && source.error() != QFileDevice::NoError) break;
-        for (qint64 done = 0; done < block.size();) {
-            const ssize_t n = ::write(target.handle(), block.constData() + done, size_t(block.size() - done));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) throw writeFailed(n < 0 ? errno : ENOSPC);
-            done += n;
-        }
-    }
-    if (::fsync(target.handle()) != 0) throw writeFailed(errno);
-    if (source.error() != QFileDevice::NoError) {
-        target.close();
-        QFile::remove(path);
-        throw std::runtime_error("The blank project template cannot be copied.");
-    }
-    target.close();
-    return path;
-}
-
 // Why a creation failed; a full disk is named as such, with the folder.
 QString creationFailureText(const std::exception& e, const QString& folder)
 {
@@ -197,7 +101,7 @@ QString creationFailureText(const std::exception& e, const QString& folder)
 
 // Why a project database could not be set aside: its folder or the file
 // itself cannot be changed, named as such, or the system's own words.
-QString notRemovedText(const QString& path)
+QString notRemovedText(const QString& path, const QString& cause = {})
 {
     const int error = errno;
     const QString folder = QFileInfo(path).absolutePath();
@@ -209,7 +113,7 @@ QString notRemovedText(const QString& path)
         return QString("%1 is read-only: make it writable and delete the project again.")
             .arg(QDir::toNativeSeparators(path));
     return QString("The project database %1 could not be deleted: %2")
-        .arg(path, QString::fromLocal8Bit(std::strerror(error)));
+        .arg(path, cause.isEmpty() ? QString::fromLocal8Bit(std::strerror(error)) : cause);
 }
 
 // Holds a project's database for this program alone (held), so that no
@@ -248,6 +152,135 @@ QString holdProjectDatabase(const QString& path, std::optional<db::ExclusiveHold
     }
 }
 
+QString errnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+// What a start (or a creation at the same place) does with the mark of an
+// interrupted run; the items left for a later start. told gets one line
+// per thing done; partial counts creations killed before their file had
+// its name.
+std::vector<MarkedItem> settleProjectMark(const LeftMark& mark, const std::vector<TAVO_Project>& listed,
+                                          const QString& databaseFolder, QStringList& told, int& partial)
+{
+    const QString file = mark.note(kFileNote);
+    const MarkedItem* own = nullptr;
+    std::vector<const MarkedItem*> others;
+    for (const MarkedItem& item : mark.items) {
+        if (item.path == file) own = &item;
+        else others.push_back(&item);
+    }
+    const auto removeAll = [&](const std::vector<const MarkedItem*>& items, std::vector<MarkedItem>& left) {
+        int removed = 0;
+        for (const MarkedItem* item : items) {
+            const MarkedOutcome o = removeMarkedItem(*item);
+            if (o == MarkedOutcome::Left) left.push_back(*item);
+            if (o == MarkedOutcome::Removed) ++removed;
+        }
+        return removed;
+    };
+    std::vector<MarkedItem> left;
+    const QString fileName = QFileInfo(file).fileName();
+    const KeptFolder folder = KeptFolder::at(QFileInfo(file).absolutePath(), false);
+    if (!folder) return mark.items;  // the Projects folder cannot be reached: later
+    const std::optional<bool> ownStands = own ? markedItemStands(*own) : std::optional<bool>(false);
+    if (!ownStands) return mark.items;
+
+    if (mark.kind == kCreation) {
+        if (*ownStands) {
+            if (const TAVO_Project* h = listedProjectAt(listed, databaseFolder, file)) {
+                // Killed after its row: finished.
+                const MapResult shapes = rewriteProjectShapes(databaseFolder, *h, file);
+                if (!shapes.Ok && shapes.WriteRefused) {
+                    told << QString("The project %1 was created or imported when the program ended; its map points "
+                                    "could not be written yet (%2). This is tried again at the next start.")
+                                .arg(h->ProjectID, shapes.Text);
+                    return mark.items;
+                }
+                removeAll(others, left);
+                told << QString("The creation or import of the project %1 was interrupted at its end; it has been "
+                                "finished.")
+                            .arg(h->ProjectID);
+                return left;
+            }
+            // Killed before its row: nothing of it was a project.
+            std::vector<const MarkedItem*> all = others;
+            all.push_back(own);
+            removeAll(all, left);
+            if (left.empty())
+                told << QString("The creation or import of the project file %1 was interrupted; the unfinished "
+                                "database has been removed, and the project can be created or imported again.")
+                            .arg(fileName);
+            return left;
+        }
+        // Killed before the file had its name.
+        if (removeAll(others, left) > 0) ++partial;
+        return left;
+    }
+
+    if (mark.kind == kDeletion) {
+        const TAVO_Project* h = nullptr;
+        for (const TAVO_Project& p : listed)
+            if (const auto own = ProjectDatabasePath(databaseFolder, p.ProjectID, p.ProjectName);
+                own && QDir::cleanPath(*own) == QDir::cleanPath(file))
+                h = &p;
+        if (h) {
+            // Killed before its rows went: the project stays.
+            if (*ownStands) {
+                removeAll(others, left);  // it never left its name
+                return left;
+            }
+            for (const MarkedItem* aside : others) {
+                if (markedItemStands(*aside) != true) continue;
+                if (!folder.link(QFileInfo(aside->path).fileName(), fileName, nullptr)) return mark.items;
+                removeAll({aside}, left);
+                // Its map points never left: they go only with its rows.
+                told << QString("The deletion of the project %1 was interrupted; the project is kept as it was.")
+                            .arg(h->ProjectID);
+                return left;
+            }
+            return left;
+        }
+        // Killed after its rows went: the file goes too.
+        std::vector<const MarkedItem*> all = others;
+        if (*ownStands) all.push_back(own);
+        if (removeAll(all, left) > 0 && left.empty()) {
+            removeCompanions(folder, fileName);
+            told << QString("The deletion of the project file %1 was interrupted after the project was removed; "
+                            "the file is now removed too.")
+                        .arg(fileName);
+        }
+        return left;
+    }
+    return mark.items;  // a kind of a later release: left as it is
+}
+
+// Settles the marks of interrupted runs that name file (all of them when
+// file is empty); the lines to tell.
+QStringList settleProjectWork(db::Connection& mainDatabase, const QString& databaseFolder, const QString& file = {})
+{
+    QStringList told;
+    const KeptFolder work = projectWork(databaseFolder, false);
+    if (!work) {
+        if (KeptFolder::at(databaseFolder, false).exists(kProjectWork)) told << work.problem();
+        return told;
+    }
+    std::vector<TAVO_Project> listed;
+    try {
+        listed = readProjectHeaders(mainDatabase);
+    } catch (const db::DbError&) {
+        return told;  // nothing can be judged without the Projects table
+    }
+    int partial = 0;
+    settleLeftMarks(work, [&](const LeftMark& mark) {
+        if (!file.isEmpty() && mark.note(kFileNote) != file) return mark.items;
+        return settleProjectMark(mark, listed, databaseFolder, told, partial);
+    });
+    if (partial > 0)
+        told << QString("%1 unfinished project %2 of an interrupted creation or import %3 removed.")
+                    .arg(partial)
+                    .arg(partial == 1 ? "database" : "databases", partial == 1 ? "was" : "were");
+    return told;
+}
+
 }  // namespace
 
 ProjectFileResult CreateProjectDatabase(db::Connection& mainDatabase, const QString& databaseFolder,
@@ -269,16 +302,14 @@ ProjectFileResult CreateProjectDatabase(db::Connection& mainDatabase, const QStr
         r.Error = "A project cannot be created while the main database is in the middle of other work.";
         return r;
     }
-    const QString folder = ProjectsFolder(databaseFolder);
+    const QString folderPath = ProjectsFolder(databaseFolder);
     const auto path = ProjectDatabasePath(databaseFolder, header.ProjectID, header.ProjectName);
     const QString templatePath = joinPath(databaseFolder, kBlankProjectFile);
-    std::vector<TAVO_Project> listed;
     try {
         if (projectHeaderExists(mainDatabase, header.ProjectID)) {
             r.Error = "The Project Number has been previously used.";
             return r;
         }
-        listed = readProjectHeaders(mainDatabase);
     } catch (const db::DbError& e) {
         r.Error = "The Projects table cannot be read.\n\n" + QString::fromUtf8(e.what());
         return r;
@@ -287,47 +318,65 @@ ProjectFileResult CreateProjectDatabase(db::Connection& mainDatabase, const QStr
         r.Error = "The project database cannot be named.";
         return r;
     }
-    if (existsOrLink(*path)) {
-        // Only a file that an interrupted creation of this program left
-        // unfinished, and that no listed project names, gives way.
-        const auto mark = creationMarkOf(folder, *path);
-        if (!mark || listedProjectAt(listed, databaseFolder, *path)) {
+    const QString fileName = QFileInfo(*path).fileName();
+    if (!ensurePrivateFolder(folderPath)) {
+        r.Error = QString("The Projects folder cannot be made:\n%1").arg(folderPath);
+        return r;
+    }
+    const KeptFolder folder = KeptFolder::at(folderPath, false);
+    if (!folder) {
+        r.Error = folder.problem();
+        return r;
+    }
+    if (folder.exists(fileName)) {
+        // Only a file that an interrupted creation of this program marked as
+        // its own, and that no listed project names, gives way.
+        const QStringList done = settleProjectWork(mainDatabase, databaseFolder, folder.filePath(fileName));
+        if (folder.exists(fileName)) {
             r.Error = QString("A project database already exists at\n%1\n\nIt is not replaced.").arg(*path);
-            return r;
-        }
-        removeDatabaseFile(*path);
-        removeDatabaseFile(*mark);
-        if (existsOrLink(*path)) {
-            r.Error = QString("An unfinished project database of an interrupted run is at\n%1\n\nIt cannot be "
-                              "removed: %2")
-                          .arg(*path, errnoText());
             return r;
         }
         r.Notice = QString("An earlier creation or import of this project was interrupted; its unfinished "
                            "database %1 has been removed.")
                        .arg(*path);
+        Q_UNUSED(done);
     }
     if (!QFileInfo(templatePath).isFile()) {
         r.Error = QString("The blank project template is missing:\n%1").arg(templatePath);
         return r;
     }
-    if (!ensurePrivateFolder(folder)) {
-        r.Error = QString("The Projects folder cannot be made:\n%1").arg(folder);
+    QString why;
+    const QString own = folder.filePath(fileName);  // as the mark names it
+    const KeptFolder work = projectWork(databaseFolder, true);
+    const auto mark = work ? OwnMark::make(work, &why, kCreation) : nullptr;
+    if (!mark || !mark->note(kProjectNote, header.ProjectID) || !mark->note(kFileNote, own)) {
+        r.Error = QString("The project could not be created: its work cannot be marked as the program's own: %1")
+                      .arg(!work ? work.problem() : mark ? mark->problem() : why);
         return r;
     }
 
     // The order makes every moment of the run safe to be killed in: the
     // database is whole under its temporary name before it gets its own
     // name; the Projects row is the point after which the project exists;
-    // the temporary name goes last. A start that finds the temporary name
-    // still there finishes the project when its row exists and removes the
-    // file otherwise.
-    QString temp;
+    // the temporary name goes last. Each name is in the mark before it is
+    // given, so the start that finds the mark finishes the project when its
+    // row exists and removes its names otherwise.
+    std::optional<KeptEntry> temp;
     bool placed = false, registered = false;
     db::Connection project;
     try {
-        temp = copyTemplate(templatePath, folder);
-        project.open(temp);
+        temp = folder.create(kNewPrefix, ".db", &why, mark.get());
+        if (!temp) throw std::runtime_error(QString("No file can be made in %1: %2").arg(folderPath, why).toStdString());
+        if (!folder.fillFrom(*temp, templatePath, &why, *path)) {
+            // Told with its cause: a full disk is named as such.
+            if (errno == ENOSPC || errno == EDQUOT)
+                throw std::system_error(errno, std::generic_category(), why.toStdString());
+            throw std::runtime_error(why.toStdString());
+        }
+        project.open(folder.filePath(temp->name));
+        // Its own journal in memory: an unfinished file is removed whole, and
+        // leaves nothing of SQLite's beside it.
+        project.scalar("PRAGMA journal_mode = MEMORY");
         db::migrate(project, db::SchemaKind::Project);
         {
             db::Transaction projectTx(project);
@@ -336,12 +385,15 @@ ProjectFileResult CreateProjectDatabase(db::Connection& mainDatabase, const QStr
             projectTx.commit();
         }
         project.close();
-        // link() refuses an existing name, so a file that appeared meanwhile
-        // is never replaced.
-        if (!addLink(temp, *path))
-            throw std::runtime_error(QString("The project database cannot be put in place at %1: %2")
-                                         .arg(*path, errnoText())
+        // Its own name, in the mark first; a link refuses an existing name,
+        // so a file that appeared meanwhile is never replaced.
+        if (!mark->add({own, temp->identity, MarkedItem::Kind::File}))
+            throw std::runtime_error(QString("The project database cannot be marked as the program's own: %1")
+                                         .arg(mark->problem())
                                          .toStdString());
+        if (!folder.link(temp->name, fileName, &why))
+            throw std::runtime_error(
+                QString("The project database cannot be put in place at %1: %2").arg(*path, why).toStdString());
         placed = true;
         {
             db::Transaction mainTx(mainDatabase);
@@ -351,10 +403,10 @@ ProjectFileResult CreateProjectDatabase(db::Connection& mainDatabase, const QStr
         }
         registered = true;
         if (finish)
-            if (const QString why = finish(*path); !why.isEmpty()) throw std::runtime_error(why.toStdString());
+            if (const QString refused = finish(*path); !refused.isEmpty()) throw std::runtime_error(refused.toStdString());
     } catch (const std::exception& e) {
         project.close();
-        r.Error = "The project could not be created.\n\n" + creationFailureText(e, folder);
+        r.Error = "The project could not be created.\n\n" + creationFailureText(e, folderPath);
         if (registered) {
             try {
                 db::Transaction undo(mainDatabase);
@@ -369,11 +421,14 @@ ProjectFileResult CreateProjectDatabase(db::Connection& mainDatabase, const QStr
                 return r;
             }
         }
-        if (placed) removeDatabaseFile(*path);
-        if (!temp.isEmpty()) removeDatabaseFile(temp);
+        // The names this run gave, while still its file; what cannot be
+        // removed stays in the mark for the next start.
+        if (placed && temp) folder.remove({fileName, temp->identity, 0});
+        if (temp) folder.remove(*temp);
         return r;
     }
-    removeDatabaseFile(temp);
+    folder.remove(*temp);
+    mark->drop(QStringList{folder.filePath(temp->name), own});
     r.Ok = true;
     r.Path = *path;
     return r;
@@ -381,83 +436,8 @@ ProjectFileResult CreateProjectDatabase(db::Connection& mainDatabase, const QStr
 
 QStringList RecoverInterruptedProjectWork(db::Connection& mainDatabase, const QString& databaseFolder)
 {
-    QStringList told;
-    if (!mainDatabase.isOpen()) return told;
-    const QString folder = ProjectsFolder(databaseFolder);
-    if (!QFileInfo(folder).isDir()) return told;
-    std::vector<TAVO_Project> listed;
-    try {
-        listed = readProjectHeaders(mainDatabase);
-    } catch (const db::DbError&) {
-        return told;  // nothing can be judged without the Projects table
-    }
-
-    // Creations and imports.
-    int partial = 0;
-    for (const QString& temp : unfinishedCreations(folder)) {
-        const auto named = namedFileOf(folder, temp);
-        if (!named) {
-            // Killed before the file had its name: nothing of it was ever a
-            // project.
-            removeDatabaseFile(temp);
-            ++partial;
-            continue;
-        }
-        const QString file = QFileInfo(*named).fileName();
-        if (const TAVO_Project* h = listedProjectAt(listed, databaseFolder, *named)) {
-            const MapResult shapes = rewriteProjectShapes(databaseFolder, *h, *named);
-            if (!shapes.Ok && shapes.WriteRefused) {
-                told << QString("The project %1 was created or imported when the program ended; its map points "
-                                "could not be written yet (%2). This is tried again at the next start.")
-                            .arg(h->ProjectID, shapes.Text);
-                continue;
-            }
-            removeDatabaseFile(temp);
-            told << QString("The creation or import of the project %1 was interrupted at its end; it has been "
-                            "finished.")
-                        .arg(h->ProjectID);
-        } else {
-            removeDatabaseFile(*named);
-            removeDatabaseFile(temp);
-            told << QString("The creation or import of the project file %1 was interrupted; the unfinished "
-                            "database has been removed, and the project can be created or imported again.")
-                        .arg(file);
-        }
-    }
-    if (partial > 0)
-        told << QString("%1 unfinished project %2 of an interrupted creation or import %3 removed.")
-                    .arg(partial)
-                    .arg(partial == 1 ? "database" : "databases", partial == 1 ? "was" : "were");
-
-    // Deletions.
-    for (const QString& name : hiddenFiles(folder, kAsidePrefix)) {
-        const QString fileName = name.mid(kAsidePrefix.size());
-        if (fileName.endsWith("-journal") || fileName.endsWith("-wal") || fileName.endsWith("-shm")) continue;
-        const QString aside = joinPath(folder, name);
-        const auto original = pathInside(folder, fileName);
-        if (!original || fileName.isEmpty()) continue;
-        const TAVO_Project* h = nullptr;
-        for (const TAVO_Project& p : listed)
-            if (ProjectDatabasePath(databaseFolder, p.ProjectID, p.ProjectName) == *original) h = &p;
-        if (h) {
-            if (existsOrLink(*original)) {
-                // Killed while the file had both names: it never left.
-                if (fileId(*original) == fileId(aside)) dropName(aside);
-                continue;
-            }
-            if (!addLink(aside, *original)) continue;
-            dropName(aside);
-            // Its map points never left: they go only with its rows.
-            told << QString("The deletion of the project %1 was interrupted; the project is kept as it was.")
-                        .arg(h->ProjectID);
-        } else {
-            removeDatabaseFile(aside);
-            told << QString("The deletion of the project file %1 was interrupted after the project was removed; "
-                            "the file is now removed too.")
-                        .arg(fileName);
-        }
-    }
-    return told;
+    if (!mainDatabase.isOpen()) return {};
+    return settleProjectWork(mainDatabase, databaseFolder);
 }
 
 QString ProjectBackupFolder(const QString& datastoreFolder)
@@ -488,13 +468,14 @@ ProjectDeletionResult DeleteProjectFiles(db::Connection& mainDatabase, const QSt
                                          const DeletionStep& alsoStep)
 {
     ProjectDeletionResult r;
-    const QString folder = ProjectsFolder(databaseFolder);
+    const KeptFolder folder = KeptFolder::at(ProjectsFolder(databaseFolder), false);
     const auto path = ProjectDatabasePath(databaseFolder, header.ProjectID, header.ProjectName);
+    const QString fileName = path ? QFileInfo(*path).fileName() : QString();
     // 0. No other program reads or writes the project's database while it
     // goes: it is held for this program alone until it is gone or back in
     // place (a refusal changes nothing).
     std::optional<db::ExclusiveHold> held;
-    if (path && existsOrLink(*path)) {
+    if (path && folder.exists(fileName)) {
         if (const QString refused = holdProjectDatabase(*path, held); !refused.isEmpty()) {
             r.Failures << refused;
             r.NothingChanged = true;
@@ -508,18 +489,30 @@ ProjectDeletionResult DeleteProjectFiles(db::Connection& mainDatabase, const QSt
     // 1. The database file is set aside, so that it can go back when the
     // rows stay. A header whose ID or name cannot name a file never had one.
     QString aside;
-    if (path && existsOrLink(*path)) {
-        aside = joinPath(folder, kAsidePrefix + QFileInfo(*path).fileName());
-        // What an earlier deletion killed while the file had both names left.
-        if (existsOrLink(aside) && fileId(aside) && fileId(aside) == fileId(*path)) dropName(aside);
-        if (!addLink(*path, aside)) {
-            r.Failures << notRemovedText(*path);
+    std::optional<KeptEntry> file;
+    std::unique_ptr<OwnMark> mark;
+    if (path && folder.exists(fileName)) {
+        QString why = folder.refusal(fileName);
+        file = folder.entry(fileName);
+        // The work is marked before it gives the file its second name, so
+        // that a start settles a run killed at any moment.
+        const KeptFolder work = file ? projectWork(databaseFolder, true) : KeptFolder();
+        if (file) mark = work ? OwnMark::make(work, &why, kDeletion) : nullptr;
+        if (file && !work) why = work.problem();
+        const QString own = folder.filePath(fileName);  // as the mark names it
+        if (mark && (!mark->note(kProjectNote, header.ProjectID) || !mark->note(kFileNote, own) ||
+                     !mark->add({own, file->identity, MarkedItem::Kind::File})))
+            why = mark->problem(), mark.reset();
+        const auto set = mark ? folder.linkNew(*file, kAsidePrefix, ".db", *mark, &why) : std::nullopt;
+        if (!set) {
+            r.Failures << notRemovedText(*path, why);
             r.NothingChanged = true;
             return r;
         }
-        if (!dropName(*path)) {
+        aside = *set;
+        if (!folder.remove(*file)) {
             r.Failures << notRemovedText(*path);
-            r.NothingChanged = dropName(aside);
+            r.NothingChanged = folder.remove({aside, file->identity, 0});
             return r;
         }
     }
@@ -555,23 +548,24 @@ ProjectDeletionResult DeleteProjectFiles(db::Connection& mainDatabase, const QSt
         r.NothingChanged = true;
         // The project stays: its file goes back in place.
         if (!aside.isEmpty()) {
-            if (addLink(aside, *path)) {
-                dropName(aside);
+            QString why;
+            if (folder.link(aside, fileName, &why)) {
+                folder.remove({aside, file->identity, 0});
             } else {
                 r.NothingChanged = false;
                 r.Failures << QString("The project database could not be put back at %1: %2; it is put back at "
                                       "the next start.")
-                                  .arg(*path, errnoText());
+                                  .arg(*path, why);
             }
         }
         return r;
     }
-    // The file set aside goes for good. Should that fail, the next start
-    // removes it.
+    // The file set aside goes for good, with what SQLite kept beside it.
+    // Should that fail, the mark stays and the next start removes it.
     if (!aside.isEmpty()) {
-        removeDatabaseFile(aside);
         // Held until now, so no other program's journal can be among these.
-        for (const char* suffix : {"-journal", "-wal", "-shm"}) dropName(*path + suffix);
+        folder.remove({aside, file->identity, 0});
+        removeCompanions(folder, fileName);
     }
     if (held) held->release();
     // 3. The backups.

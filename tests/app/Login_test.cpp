@@ -3,11 +3,13 @@
 #include "platform/db/Schema.h"
 #include "platform/fs/Paths.h"
 #include "support/TestSupport.h"
+#include "support/Unwritable.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -272,6 +274,70 @@ TEST_F(RememberedLogin, ReplacingWritesTheNewCredentialsInOneStep)
     // Too long is refused as before, and the file is left as it was.
     EXPECT_EQ(replaceRememberedLogin(path(), key, {QString(300, 'u'), "x"}), RememberResult::TooLong);
     EXPECT_EQ(read(key)->Password, "new");
+}
+
+// Whatever keeps the remembered login from being used or written is told
+// with its cause, at the start and when "Remember credentials" is ticked;
+// nothing is followed through a link.
+TEST_F(RememberedLogin, EachFailureIsToldWithItsCause)
+{
+    const std::vector<SPersonnel> list = {person(4, "field", "pw", 2)};
+    const struct {
+        const char* what;
+        std::function<void(const QString& path, const QString& elsewhere)> make;
+        const char* cause;  // part of what the start and the remembering tell
+    } cases[] = {
+        {"a folder", [](const QString& path, const QString&) { ASSERT_TRUE(QDir().mkpath(path)); }, "a folder"},
+        {"a link to the user's file",
+         [](const QString& path, const QString& elsewhere) {
+             QFile f(elsewhere);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write("the user's text\n");
+             f.close();
+             ASSERT_TRUE(QFile::link(elsewhere, path));
+         },
+         "a symbolic link"},
+        {"a file that cannot be written",
+         [this](const QString&, const QString&) {
+             ASSERT_EQ(rememberLogin(path(), key, {"field", "pw"}), RememberResult::Written);
+         },
+         "cannot be read and written"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(path()).removeRecursively();
+        QFile::remove(path());
+        const QString elsewhere = dir.filePath("elsewhere.txt");
+        c.make(path(), elsewhere);
+        test::Unwritable closed(path());
+        if (std::string(c.what) == "a file that cannot be written") ASSERT_TRUE(closed.made());
+        AESFile s;
+        s.SetKey(key.Key1, key.Key2);
+        const RememberedLoginCheck found = checkRememberedLogin(s, path(), list);
+        EXPECT_EQ(found.Status, RememberedLoginCheck::Unusable);
+        EXPECT_TRUE(found.Problem.contains(c.cause)) << found.Problem.toStdString();
+        const QString atStart = unusableRememberedLoginText(path(), found.Problem);
+        EXPECT_TRUE(atStart.contains(path()) && atStart.contains(c.cause)) << atStart.toStdString();
+
+        // Ticking "Remember credentials" then replaces it, or tells why not.
+        QString error;
+        const RememberResult r = replaceRememberedLogin(path(), key, {"field", "pw"}, &error);
+        EXPECT_EQ(r, RememberResult::Failed);
+        const QString told = notRememberedText(path(), r, error);
+        EXPECT_FALSE(told.isEmpty());
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_FALSE(told.contains(".new")) << "a temporary is named: " << told.toStdString();
+        closed.release();
+        if (QFileInfo(elsewhere).exists()) {
+            QFile f(elsewhere);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), "the user's text\n");
+        }
+    }
+    // Too long, or a file that appeared meanwhile, is told too.
+    EXPECT_TRUE(notRememberedText(path(), RememberResult::TooLong, {}).contains("259 bytes"));
+    EXPECT_TRUE(notRememberedText(path(), RememberResult::AlreadyExists, {}).contains(path()));
+    EXPECT_TRUE(notRememberedText(path(), RememberResult::Written, {}).isEmpty());
 }
 
 class FirstAdministrator : public ::testing::Test {

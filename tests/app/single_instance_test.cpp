@@ -11,6 +11,7 @@
 #include <QSysInfo>
 #include <QTemporaryDir>
 
+#include <csignal>
 #include <functional>
 
 #include <sys/stat.h>
@@ -38,6 +39,16 @@ int claimInAnotherProcess(const QString& folder)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// A link in the lock file's place, to a file of the user's elsewhere.
+void linkToAFileOfTheUsers(const QString&, const QString& lock, const QString& elsewhere)
+{
+    QFile f(elsewhere);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("the user's text\n");
+    f.close();
+    ASSERT_TRUE(QFile::link(elsewhere, lock));
+}
+
 TEST(SingleInstance, ASecondProgramOnTheSameSettingsIsRefusedUntilTheFirstEnds)
 {
     QTemporaryDir home;
@@ -60,6 +71,72 @@ TEST(SingleInstance, ASecondProgramOnTheSameSettingsIsRefusedUntilTheFirstEnds)
     // A program that ended without releasing (the child above) leaves no
     // lasting lock.
     EXPECT_TRUE(InstanceLock::claim(folder, nullptr));
+}
+
+// "Already running" only while a living program holds the settings lock,
+// as the system tells through the lock itself; a lock that cannot be taken
+// is told with its cause, and what stands in its place is never followed.
+TEST(SingleInstance, OnlyALivingProgramIsAlreadyRunningAndALockNotTakenIsToldWithItsCause)
+{
+    const struct {
+        const char* what;
+        std::function<void(const QString& folder, const QString& lock, const QString& elsewhere)> make;
+        bool claimed;
+        const char* told;  // part of the refusal
+    } cases[] = {
+        {"left by a program that was killed, in a folder that is now read-only",
+         [](const QString&, const QString& lock, const QString&) {
+             QFile f(lock);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write("16799\nTAVO Rurir\nfieldhost\n");
+         },
+         true, ""},
+        {"a folder", [](const QString&, const QString& lock, const QString&) { ASSERT_TRUE(QDir().mkpath(lock)); },
+         false, "Is a directory"},
+        {"a link to a file elsewhere",
+         linkToAFileOfTheUsers,
+         false, "a link is in its place"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir home;
+        const QString folder = home.filePath("VESK/TAVO-Rurir");
+        const QString lock = folder + "/TAVO-Rurir.lock", elsewhere = home.filePath("elsewhere.txt");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        c.make(folder, lock, elsewhere);
+        test::Unwritable readOnly(folder);
+        if (c.claimed) ASSERT_TRUE(readOnly.made());
+        QString message;
+        auto held = InstanceLock::claim(folder, &message);
+        EXPECT_EQ(bool(held), c.claimed) << message.toStdString();
+        if (c.claimed) {
+            // Held now, as a second program is told.
+            EXPECT_EQ(claimInAnotherProcess(folder), 1);
+        } else {
+            EXPECT_FALSE(message.contains("already running")) << message.toStdString();
+            EXPECT_TRUE(message.contains(lock)) << message.toStdString();
+            EXPECT_TRUE(message.contains(c.told)) << message.toStdString();
+            EXPECT_FALSE(message.contains("process 0")) << message.toStdString();
+        }
+        readOnly.release();
+        QFile after(elsewhere);
+        if (after.exists()) {
+            ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+            EXPECT_EQ(after.readAll(), "the user's text\n");
+        }
+    }
+
+    // A living holder is named by its process.
+    QTemporaryDir home;
+    const QString folder = home.filePath("VESK/TAVO-Rurir");
+    test::OtherProgram holder([folder] { return InstanceLock::claim(folder, nullptr).release() != nullptr; });
+    ASSERT_TRUE(holder.holds());
+    QString message;
+    EXPECT_FALSE(InstanceLock::claim(folder, &message));
+    EXPECT_TRUE(message.contains("already running")) << message.toStdString();
+    EXPECT_TRUE(message.contains(QString("process %1").arg(holder.pid()))) << message.toStdString();
+    holder.end();
+    EXPECT_TRUE(InstanceLock::claim(folder, &message)) << message.toStdString();
 }
 
 // Each data folder, whichever settings folder names it: the Database folder
@@ -128,13 +205,7 @@ TEST_P(DataFolderClaim, WhatIsFoundInTheLockFilesPlaceIsNeverFollowedAndNeverLet
          [kind](const QString& folder, const QString&, const QString&) { test::OtherProgram(folder, kind).end(); },
          true, ""},
         {"a link to a file elsewhere",
-         [](const QString&, const QString& lock, const QString& elsewhere) {
-             QFile f(elsewhere);
-             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-             f.write("the user's text\n");
-             f.close();
-             ASSERT_TRUE(QFile::link(elsewhere, lock));
-         },
+         linkToAFileOfTheUsers,
          false, "a link is in its place"},
         {"a link to nothing",
          [](const QString&, const QString& lock, const QString& elsewhere) {

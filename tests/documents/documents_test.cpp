@@ -32,6 +32,7 @@
 
 #include <csignal>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -1834,11 +1835,27 @@ TEST(ShippedTemplates, EarlierShippedVersionsAreToldApartFromOwnEdits)
     EXPECT_EQ(fileHash(backup), oldHash);
     EXPECT_EQ(cocForms(dir.filePath("COCs/Generic")), (QStringList{"Generic COC"})) << "the backup is no form";
     EXPECT_TRUE(outdatedTemplates(dir.path(), "COCs", {}, earlier).empty());
-    // A second backup does not replace the first.
+    // A second backup does not replace the first: the question names the
+    // name it takes, and the new version keeps the old file's mode.
     overwrite(generic, "an earlier release's workbook");
-    ASSERT_TRUE(takeShippedTemplate(dir.path(), outdatedTemplates(dir.path(), "COCs", {}, earlier).at(0),
-                                    int(AccessLevel::Administrator), &backup, &err));
+    ::chmod(QFile::encodeName(generic).constData(), 0644);
+    const auto second = outdatedTemplates(dir.path(), "COCs", {}, earlier);
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(second[0].backup, generic + ".old2");
+    EXPECT_TRUE(outdatedTemplatesQuestion(second).contains("kept as Generic COC.xlsx.old2"))
+        << outdatedTemplatesQuestion(second).toStdString();
+    ASSERT_TRUE(takeShippedTemplate(dir.path(), second.at(0), int(AccessLevel::Administrator), &backup, &err));
     EXPECT_EQ(backup, generic + ".old2");
+    EXPECT_EQ(QFileInfo(generic).permissions() & 0777, QFileInfo(backup).permissions() & 0777);
+    EXPECT_TRUE(QFileInfo(generic).permissions() & QFile::ReadOther);
+    // A name taken after the question was asked is never taken over.
+    overwrite(generic, "an earlier release's workbook");
+    const auto third = outdatedTemplates(dir.path(), "COCs", {}, earlier);
+    ASSERT_EQ(third.size(), 1u);
+    overwrite(third[0].backup, "the user's own file");
+    EXPECT_FALSE(takeShippedTemplate(dir.path(), third.at(0), int(AccessLevel::Administrator), &backup, &err));
+    EXPECT_TRUE(err.contains("is taken now")) << err.toStdString();
+    EXPECT_EQ(fileHash(generic), oldHash);
 
     // The program's own list holds each earlier release's Generic workbook,
     // read from the repository's history where it is at hand.

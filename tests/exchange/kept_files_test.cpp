@@ -699,7 +699,10 @@ TEST(KeptFiles, EachRenameIsSyncedWithItsFolder)
         }
     }
     EXPECT_TRUE(waiting.isEmpty()) << "never synced: " << waiting.toStdString();
-    EXPECT_EQ(renames, 5);
+    // Each whole write puts three files in place (its mark, the mark naming
+    // its temporary, the temporary itself); then the replace, the link and
+    // the move.
+    EXPECT_EQ(renames, 2 * 3 + 3);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include <csignal>
+#include <functional>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,16 +20,24 @@ namespace tavo::test {
 class OtherProgram {
 public:
     explicit OtherProgram(const QString& folder, DataFolder kind = DataFolder::Database)
+        : OtherProgram([folder, kind] {
+              // Held for the child's life.
+              return DataFolderLock::claim(kind, folder, nullptr).release() != nullptr;
+          })
+    {
+    }
+    // A program that makes claim (true when it holds what it claims) and
+    // holds it until it is ended.
+    explicit OtherProgram(const std::function<bool()>& claim)
     {
         int ready[2];
         if (pipe(ready) != 0) return;
         const pid_t pid = fork();
         if (pid == 0) {
             ::close(ready[0]);
-            QString message;
-            const auto lock = DataFolderLock::claim(kind, folder, &message);
-            const char held = lock ? '1' : '0';
-            if (::write(ready[1], &held, 1) != 1 || !lock) _exit(1);
+            const bool holds = claim();
+            const char held = holds ? '1' : '0';
+            if (::write(ready[1], &held, 1) != 1 || !holds) _exit(1);
             for (;;) pause();
         }
         ::close(ready[1]);

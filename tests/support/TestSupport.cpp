@@ -208,6 +208,19 @@ bool runKilledAfter(const std::function<void()>& work, std::chrono::microseconds
     return finishedWell(pid);
 }
 
+bool killedInside(const std::function<void()>& work)
+{
+    const pid_t child = ::fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        work();
+        ::kill(::getpid(), SIGKILL);
+        ::_exit(3);
+    }
+    int status = 0;
+    return ::waitpid(child, &status, 0) == child && WIFSIGNALED(status);
+}
+
 bool runKilledAtCommit(const std::function<void()>& work, const QString& database)
 {
     ReadLock reader(database);

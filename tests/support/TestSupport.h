@@ -115,6 +115,11 @@ void fillTable(db::Connection& c, const QString& table, int rows, const QString&
 // before the kill, false when it was killed or failed.
 bool runKilledAfter(const std::function<void()>& work, std::chrono::microseconds delay);
 
+// Runs work in a child process (a fork of the test) that the work kills
+// (kill -9) while it holds what it made, or that is killed right after the
+// work; true when the child was killed, not ended on its own.
+bool killedInside(const std::function<void()>& work);
+
 // Runs work in a child process (as runKilledAfter) while a ReadLock holds
 // database, and kills it once the child's commit to database waits for that
 // reader (a second after the child first wrote to it). True when the child

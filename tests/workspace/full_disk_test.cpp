@@ -8,8 +8,10 @@
 
 #include "app/Installation.h"
 #include "app/VeskMessage.h"
+#include "documents/PageSet.h"
 #include "exchange/ProjectExchange.h"
 #include "platform/db/Schema.h"
+#include "platform/fs/KeptFiles.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -186,6 +188,46 @@ TEST(FullDisk, AWriteOverTwoDatabasesNamesTheFolderOfTheFullDisk)
         });
         if (!told) GTEST_SKIP() << "this system mounts no small file system for a test";
         EXPECT_TRUE(told->startsWith("The disk holding " + full + " is full.")) << told->toStdString();
+    }
+}
+
+// A write that fails for a full disk names the user's file and the cause,
+// once, and never the hidden temporary it was written through.
+TEST(FullDisk, AFailedWriteNamesTheUsersFileAndItsCauseNeverATemporary)
+{
+    QTemporaryDir disk;
+    test::TempHome home;
+    const QByteArray large(1 << 20, 'x');
+    const struct {
+        const char* what;
+        const char* file;
+        std::function<QString()> work;
+    } cases[] = {
+        {"a page of a saved set", "lab1.docx",
+         [&] {
+             fillUp(disk.path());
+             documents::PageSetWriter set({disk.filePath("lab.docx"), disk.filePath("lab1.docx")}, {});
+             QString error;
+             if (!set.writePage(0, "small", &error)) return "the first page failed: " + error;
+             set.writePage(1, large, &error);
+             return documents::nothingSavedText(disk.filePath("lab.docx"), error);
+         }},
+        {"the settings", "Settings.ini",
+         [&] {
+             fillUp(disk.path());
+             QString why;
+             KeptFolder::at(disk.path(), false).write("Settings.ini", large, &why);
+             return why;
+         }},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        const auto told = onSmallDisk(disk.path(), k.work);
+        if (!told) GTEST_SKIP() << "this system mounts no small file system for a test";
+        EXPECT_TRUE(told->contains(disk.filePath(k.file) + " cannot be written: No space left on device."))
+            << told->toStdString();
+        EXPECT_FALSE(told->contains("/." + QString(k.file))) << told->toStdString();
+        EXPECT_FALSE(told->contains("..")) << told->toStdString();
     }
 }
 

@@ -5,6 +5,7 @@
 #include "data/ProjectHeaders.h"
 #include "platform/db/RowMap.h"
 #include "support/TestSupport.h"
+#include "support/Unwritable.h"
 #include "workspace/MapLayers.h"
 
 #include <gtest/gtest.h>
@@ -18,9 +19,12 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <csignal>
+#include <memory>
 #include <random>
 #include <stdexcept>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace tavo;
@@ -322,47 +326,80 @@ TEST_F(ProjectFilesTest, DeletionStopsAtTheFirstFailureAndSaysWhich)
     EXPECT_TRUE(projectHeaderExists(main, "41"));
 }
 
-// The marks that interrupted runs leave in the Projects folder, and what the
-// next start does with each: a creation or import killed before its row was
-// committed goes, one killed after it is finished; a deletion killed before
-// its rows went is undone, one killed after them is completed. Files without
-// such a mark, and the files of listed projects, stay as they are.
+void killSelf() { ::kill(::getpid(), SIGKILL); }
+
+// What interrupted runs leave, and what the next start does with each: a
+// creation or import killed before its row was committed goes, one killed
+// after it is finished; a deletion killed before its rows went is undone,
+// one whose file stayed after them is completed. The start knows them by
+// the marks the runs wrote, never by names: files of the user's in the
+// Projects folder, whatever their names, and the files of listed projects
+// stay as they are.
 TEST_F(ProjectFilesTest, TheNextStartFinishesOrRemovesWhatInterruptedRunsLeft)
 {
     const QString projects = databaseFolder + "/Projects/";
+    const QString mainPath = databaseFolder + "/tavo_field.db";
+    const auto create = [&](const QString& id, const FillProjectDatabase& fill, const FinishProjectCreation& finish,
+                            const std::function<void(db::Connection&)>& alsoRegister) {
+        main.close();
+        ASSERT_TRUE(test::killedInside([&] {
+            db::Connection m;
+            m.open(mainPath);
+            CreateProjectDatabase(m, databaseFolder, header(id), fill, finish, alsoRegister);
+        }));
+        main.open(mainPath);
+    };
+    // Killed while the template was copied and filled.
+    create("49", [](db::Connection&) { killSelf(); }, {}, {});
+    // Killed after the file had its name, before its row.
+    create("50", {}, {}, [](db::Connection&) { killSelf(); });
+    // Killed after the row, before its work was done.
+    create("51", {}, [](const QString&) -> QString {
+        killSelf();
+        return {};
+    }, {});
+    // A deletion killed before its rows went: the file is aside.
+    ASSERT_TRUE(CreateProjectDatabase(main, databaseFolder, header("52")).Ok);
+    main.close();
+    ASSERT_TRUE(test::killedInside([&] {
+        db::Connection m;
+        m.open(mainPath);
+        DeleteProjectFiles(m, databaseFolder, datastoreFolder, header("52"), {"52"},
+                           [](const TAVO_Project&) { killSelf(); });
+    }));
+    main.open(mainPath);
+    // A deletion whose file could not be removed after its rows went.
+    ASSERT_TRUE(CreateProjectDatabase(main, databaseFolder, header("54")).Ok);
+    {
+        std::unique_ptr<test::Unwritable> closed;
+        const ProjectDeletionResult r =
+            DeleteProjectFiles(main, databaseFolder, datastoreFolder, header("54"), {"54"},
+                               [&](const TAVO_Project&) { closed = std::make_unique<test::Unwritable>(projects); });
+        EXPECT_TRUE(r.RowsDeleted);
+    }
+    // Files of the user's, named as an earlier release named its own, and
+    // one no run of the program made, listed or not.
     const auto copyBlank = [&](const QString& name) {
         ASSERT_TRUE(QFile::copy(databaseFolder + "/" + kBlankProjectFile, projects + name));
     };
-    const auto link = [&](const QString& from, const QString& to) {
-        ASSERT_EQ(::link(QFile::encodeName(projects + from).constData(), QFile::encodeName(projects + to).constData()),
-                  0);
-    };
-    // Killed while the template was copied and filled.
-    copyBlank(".new-project-aaaaaa.db");
-    // Killed after the file had its name, before its row.
-    copyBlank(".new-project-bbbbbb.db");
-    link(".new-project-bbbbbb.db", "50_PN_Pit.db");
-    // Killed after the row, before the mark went.
-    ASSERT_TRUE(CreateProjectDatabase(main, databaseFolder, header("51")).Ok);
-    link("51_PN_Pit.db", ".new-project-cccccc.db");
-    // A deletion killed before its rows went: the file is aside.
-    ASSERT_TRUE(CreateProjectDatabase(main, databaseFolder, header("52")).Ok);
-    ASSERT_TRUE(QFile::rename(projects + "52_PN_Pit.db", projects + ".deleting-52_PN_Pit.db"));
-    // ... or while the file had both names.
-    ASSERT_TRUE(CreateProjectDatabase(main, databaseFolder, header("53")).Ok);
-    link("53_PN_Pit.db", ".deleting-53_PN_Pit.db");
-    // A deletion killed after its rows went.
-    copyBlank(".deleting-54_PN_Pit.db");
-    // A file that no run of the program marked, listed or not.
+    copyBlank(".new-project-draft.db");
+    copyBlank(".deleting-notes.txt");
+    copyBlank(".deleting-53_PN_Pit.db");
     copyBlank("55_PN_Pit.db");
+    ASSERT_TRUE(QDir().mkpath(projects + ".new-project-folder.db"));
+    ASSERT_TRUE(QFile::link(dir.path(), projects + ".deleting-55_PN_Pit.db"));
 
+    const QStringList user{".deleting-53_PN_Pit.db", ".deleting-55_PN_Pit.db", ".deleting-notes.txt",
+                           ".new-project-draft.db", ".new-project-folder.db", "55_PN_Pit.db"};
     const QStringList told = RecoverInterruptedProjectWork(main, databaseFolder);
-    EXPECT_EQ(projectFiles(), (QStringList{"51_PN_Pit.db", "52_PN_Pit.db", "53_PN_Pit.db", "55_PN_Pit.db"}));
+    QStringList expected = user + QStringList{"51_PN_Pit.db", "52_PN_Pit.db"};
+    expected.sort();
+    EXPECT_EQ(projectFiles(), expected);
     ASSERT_EQ(told.size(), 5) << told.join('\n').toStdString();
     const QString all = told.join('\n');
     for (const char* says : {"50_PN_Pit.db", "51", "52", "54_PN_Pit.db", "1 unfinished project database"})
         EXPECT_TRUE(all.contains(says)) << says << "\n" << all.toStdString();
-    EXPECT_EQ(projectRows(), 3);
+    EXPECT_EQ(projectRows(), 2);
     db::Connection back;
     back.open(projects + "52_PN_Pit.db");
     EXPECT_EQ(test::dumpTables(back, {"PRJ_Attributes"}).size(), 1);
@@ -378,15 +415,19 @@ TEST_F(ProjectFilesTest, TheNextStartFinishesOrRemovesWhatInterruptedRunsLeft)
 }
 
 // Before any restart, a new creation under the same ID and name removes the
-// unfinished file of a killed one, and says so; it never touches a file
-// that shares nothing with such a mark.
+// unfinished file of a killed one, and says so; it never touches a file of
+// the user's, whatever its name.
 TEST_F(ProjectFilesTest, ACreationReplacesOnlyTheUnfinishedFileOfAnInterruptedOne)
 {
     const QString projects = databaseFolder + "/Projects/";
-    ASSERT_TRUE(QFile::copy(databaseFolder + "/" + kBlankProjectFile, projects + ".new-project-dddddd.db"));
-    ASSERT_EQ(::link(QFile::encodeName(projects + ".new-project-dddddd.db").constData(),
-                     QFile::encodeName(projects + "56_PN_Pit.db").constData()),
-              0);
+    main.close();
+    ASSERT_TRUE(test::killedInside([&] {
+        db::Connection m;
+        m.open(databaseFolder + "/tavo_field.db");
+        CreateProjectDatabase(m, databaseFolder, header("56"), {}, {}, [](db::Connection&) { killSelf(); });
+    }));
+    main.open(databaseFolder + "/tavo_field.db");
+    ASSERT_TRUE(QFileInfo::exists(projects + "56_PN_Pit.db"));
     const ProjectFileResult r = CreateProjectDatabase(main, databaseFolder, header("56"));
     ASSERT_TRUE(r.Ok) << r.Error.toStdString();
     EXPECT_TRUE(r.Notice.contains("interrupted")) << r.Notice.toStdString();
@@ -395,12 +436,14 @@ TEST_F(ProjectFilesTest, ACreationReplacesOnlyTheUnfinishedFileOfAnInterruptedOn
     p.open(r.Path);
     EXPECT_EQ(test::dumpTables(p, {"PRJ_Attributes"}).size(), 1);
 
-    // A copy of a marked file is no leftover.
+    // A file of the user's under the project's name, beside one named as
+    // the program once named its unfinished files, is no leftover.
     ASSERT_TRUE(QFile::copy(databaseFolder + "/" + kBlankProjectFile, projects + ".new-project-eeeeee.db"));
     ASSERT_TRUE(QFile::copy(databaseFolder + "/" + kBlankProjectFile, projects + "57_PN_Pit.db"));
     const ProjectFileResult kept = CreateProjectDatabase(main, databaseFolder, header("57"));
     EXPECT_FALSE(kept.Ok);
     EXPECT_TRUE(QFileInfo::exists(projects + "57_PN_Pit.db"));
+    EXPECT_TRUE(QFileInfo::exists(projects + ".new-project-eeeeee.db"));
 }
 
 // Creation and deletion killed at random moments: after the next start the

@@ -481,6 +481,9 @@ bool TMainForm::Login()
     }
     if (remembered.Status == RememberedLoginCheck::Damaged)
         Prompt::current().message(damagedRememberedLoginText(path), kApplicationTitle, Prompt::Icon::Warning);
+    if (remembered.Status == RememberedLoginCheck::Unusable)
+        Prompt::current().message(unusableRememberedLoginText(path, remembered.Problem), kApplicationTitle,
+                                  Prompt::Icon::Warning);
 
     showStartBusy({});
     TLoginForm dialog(this);
@@ -495,12 +498,8 @@ bool TMainForm::Login()
         const bool replace = remembered.Status != RememberedLoginCheck::Absent;
         const RememberResult r = replace ? replaceRememberedLogin(path, autoLoginKey(c.Prefs), typed, &error)
                                          : rememberLogin(path, autoLoginKey(c.Prefs), typed, &error);
-        if (r == RememberResult::Failed)
-            Prompt::current().message(
-                QString("The credentials could not be remembered in %1:\n\n%2\n\nYou are logged in; the login "
-                        "dialog will appear at the next start.")
-                    .arg(path, error),
-                kApplicationTitle, Prompt::Icon::Warning);
+        if (const QString told = notRememberedText(path, r, error); !told.isEmpty())
+            Prompt::current().message(told, kApplicationTitle, Prompt::Icon::Warning);
     }
     return true;
 }

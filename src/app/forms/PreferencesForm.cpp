@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
+#include <QDir>
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
@@ -40,6 +41,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
 namespace tavo {
@@ -470,8 +473,9 @@ void TPreferencesForm::FormActivate()
     UpdatePasswordEdit->setText(p.UpdatePassword);
 
     m_autoLoginPath = autoLoginPath(p);
+    // Whatever stands there: what cannot be removed is told with its cause.
     const QFileInfo autoLogin(m_autoLoginPath);
-    ClearAutoLoginBtn->setEnabled(autoLogin.isFile() && autoLogin.isReadable() && autoLogin.isWritable());
+    ClearAutoLoginBtn->setEnabled(autoLogin.exists() || autoLogin.isSymLink());
 
     // A stored value beyond what the field takes shows the value OK stores
     // instead, and the note below says so.
@@ -631,12 +635,21 @@ void TPreferencesForm::HelpBtnClick() { showHelpTopic(kHelpContext); }
 void TPreferencesForm::ClearAutoLoginBtnClick()
 {
     const QFileInfo info(m_autoLoginPath);
-    if (m_autoLoginPath.isEmpty() || !info.isFile() || !info.isReadable() || !info.isWritable()) return;
-    // The plain file only, never through a link.
+    if (m_autoLoginPath.isEmpty()) return;
+    // The plain file only, never through a link; what keeps it is told.
     const KeptFolder folder = KeptFolder::at(info.absolutePath(), false);
+    QString why = folder ? folder.refusal(info.fileName()) : folder.problem();
     const auto file = folder.entry(info.fileName());
-    if (!file || !folder.remove(*file))
-        Prompt::current().message("Could not delete auto-login data", "Error", Prompt::Icon::Error);
+    if (why.isEmpty() && file) {
+        if (folder.remove(*file)) {
+            ClearAutoLoginBtn->setEnabled(false);
+            return;
+        }
+        why = QString("%1 cannot be removed: %2.")
+                  .arg(QDir::toNativeSeparators(m_autoLoginPath), QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    if (why.isEmpty()) return;  // gone meanwhile
+    Prompt::current().message("Could not delete auto-login data.\n\n" + why, "Error", Prompt::Icon::Error);
 }
 
 namespace {

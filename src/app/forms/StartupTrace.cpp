@@ -1,8 +1,10 @@
 #include "app/forms/StartupTrace.h"
 
+#include "platform/fs/KeptFiles.h"
+
 #include <QCoreApplication>
 #include <QEvent>
-#include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -60,9 +62,9 @@ void mark(const char* name)
     if (path.isEmpty()) return;
     const auto ns =
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch());
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) return;
-    f.write(QByteArray(name) + ' ' + QByteArray::number(qint64(ns.count())) + '\n');
+    const QFileInfo file(path);
+    KeptFolder::at(file.absolutePath(), false)
+        .append(file.fileName(), QByteArray(name) + ' ' + QByteArray::number(qint64(ns.count())) + '\n', nullptr);
 }
 
 void whenFirstPainted(QWidget* topLevel, std::function<void()> done)

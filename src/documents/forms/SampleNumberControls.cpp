@@ -10,9 +10,11 @@
 #include "platform/text/DateText.h"
 #include "platform/text/Numbers.h"
 #include "platform/ui/Prompt.h"
+#include "platform/ui/SaveFileChoice.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QProgressDialog>
 
 #include <QCheckBox>
@@ -181,21 +183,27 @@ bool DocumentPrintControls::chooseSaveFile(documents::PageOutput& out, const QSt
     // made leaves the dialog to start where it can.
     const QString folder = documents::savedDocumentsFolder(datastore);
     ensurePrivateFolder(folder);
-    const QString chosen = prompt.saveFileName(caption, folder, filter);
+    // The name is final (its extension added) before the user is asked
+    // whether a file of that name is replaced.
+    // A name among the templates is refused before anything is asked; a
+    // file under the final name, and the further pages of a set saved under
+    // it, are replaced only when the user says so, in one question.
+    QStringList earlier;  // the pages of an earlier set the question named
+    const QString chosen = askFileToSave(
+        prompt, caption, folder, filter, [&ext](const QString& c) { return documents::withExtension(c, ext); },
+        [&](const QString& name) {
+            const QString problem = documents::templateFoldersSaveProblem(name, datastore, document);
+            if (!problem.isEmpty()) prompt.message(problem, title, Prompt::Icon::Warning);
+            return !problem.isEmpty();
+        },
+        [&](const QString& name) {
+            earlier = documents::earlierSetPages(name, ext);
+            if (!earlier.isEmpty()) return documents::replaceSetQuestion(name, earlier);
+            const QFileInfo at(name);
+            return at.exists() || at.isSymLink() ? replaceFileQuestion(name) : QString();
+        });
     if (chosen.isEmpty()) return false;
-    out.saveFile = documents::withExtension(chosen, ext);
-    out.replacing.clear();
-    if (const QString problem = documents::templateFoldersSaveProblem(out.saveFile, datastore, document);
-        !problem.isEmpty()) {
-        prompt.message(problem, title, Prompt::Icon::Warning);
-        return false;
-    }
-    // The file dialog confirmed the chosen file only; the further pages of a
-    // set saved under that name are replaced only when the user says so.
-    const QStringList earlier = documents::earlierSetPages(out.saveFile, ext);
-    if (earlier.isEmpty()) return true;
-    if (!prompt.yesNo(documents::replaceSetQuestion(out.saveFile, earlier), title, Prompt::Icon::Question))
-        return false;
+    out.saveFile = chosen;
     out.replacing = earlier;
     return true;
 }

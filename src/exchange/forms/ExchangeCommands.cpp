@@ -9,6 +9,7 @@
 #include "platform/gui/TransferWindow.h"
 #include "platform/gui/WaitCursor.h"
 #include "platform/ui/Prompt.h"
+#include "platform/ui/SaveFileChoice.h"
 #include "workspace/MapLayers.h"
 #include "workspace/forms/MainListForm.h"
 
@@ -39,10 +40,13 @@ void TExchangeCommands::Export_ProjectXMLActionExecute()
 {
     AppContext& c = m_main.Context();
     if (!c.ProjectOpen) return;
-    const QString chosen = Prompt::current().saveFileName(
-        "Specify XML File", suggestedXmlPath(c.Prefs.Datastore, c.CurrentHeader.ProjectID), "XML files (*.xml)");
-    if (chosen.isEmpty()) return;
-    const QString path = withXmlExtension(chosen);
+    // The name is final (".xml" added) before the user is asked whether a
+    // file of that name is replaced.
+    const QString path =
+        askFileToSave(Prompt::current(), "Specify XML File",
+                      suggestedXmlPath(c.Prefs.Datastore, c.CurrentHeader.ProjectID), "XML files (*.xml)",
+                      withXmlExtension);
+    if (path.isEmpty()) return;
     ExchangeResult r;
     {
         WaitCursor wait;

@@ -1,6 +1,7 @@
 #include "platform/db/Db.h"
 
 #include "platform/db/LockHolder.h"
+#include "platform/fs/KeptFiles.h"
 
 #include <sqlite3.h>
 
@@ -535,8 +536,8 @@ void Connection::open(const QString& path, Mode mode)
     if (mode == Mode::ReadWriteCreate) {
         // Create the file ourselves so that it is private to the user from the
         // first byte; an existing file is opened as it is.
-        const int fd = ::open(p.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0) ::close(fd);
+        const QFileInfo file(path);
+        KeptFolder::at(file.absolutePath(), false).createNamed(file.fileName(), nullptr, nullptr);
     } else if (::access(p.constData(), F_OK) != 0) {
         throw DbError("The database file \"" + p.toStdString() + "\" does not exist.", SQLITE_CANTOPEN);
     }

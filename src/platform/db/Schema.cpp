@@ -60,9 +60,9 @@ void migrate(Connection& c, SchemaKind kind)
     const int have = c.userVersion();
     for (const auto& [number, path] : schemaScripts(kind)) {
         if (number <= have) continue;
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly)) throw DbError("Missing schema script " + path.toStdString());
-        const QString sql = QString::fromUtf8(f.readAll());
+        const auto script = readFile(path, 64 << 20);
+        if (!script) throw DbError("Missing schema script " + path.toStdString());
+        const QString sql = QString::fromUtf8(*script);
         Transaction tx(c);
         try {
             c.execScript(sql);
@@ -169,9 +169,9 @@ QStringList tablesOfScripts(SchemaKind kind, int upTo)
     };
     for (const auto& [number, path] : schemaScripts(kind)) {
         if (number > upTo) break;
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly)) throw DbError("Missing schema script " + path.toStdString());
-        const std::vector<Token> t = scriptTokens(QString::fromUtf8(f.readAll()));
+        const auto script = readFile(path, 64 << 20);
+        if (!script) throw DbError("Missing schema script " + path.toStdString());
+        const std::vector<Token> t = scriptTokens(QString::fromUtf8(*script));
         const auto keyword = [&t](std::size_t i, const char* word) {
             return i < t.size() && t[i].kind == Token::Kind::Word && t[i].text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
         };

@@ -41,7 +41,7 @@ enum class Naming { None, It, Unknown };
 // that cannot be read may.
 Naming journalNames(const QByteArray& journal, const QByteArray& superJournal, const FileIdentity& identity)
 {
-    const int fd = ::open(journal.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = openToRead(QString::fromUtf8(journal), O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) return errno == ENOENT ? Naming::None : Naming::Unknown;
     Naming out = Naming::None;
     struct stat st {};

@@ -74,7 +74,10 @@ QString MessageBoxPrompt::openFileName(const QString& caption, const QString& fo
 
 QString MessageBoxPrompt::saveFileName(const QString& caption, const QString& folder, const QString& filter)
 {
-    return QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, folder, filter);
+    // The program asks about a file that exists itself, once the name is
+    // final (see askFileToSave).
+    return QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, folder, filter, nullptr,
+                                        QFileDialog::DontConfirmOverwrite);
 }
 
 }  // namespace tavo

@@ -23,9 +23,9 @@ void IniFile::reload()
 {
     m_sections.clear();
     m_sections.push_back(Section{});
-    QFile f(m_path);
-    if (!f.open(QIODevice::ReadOnly)) return;
-    const QString all = QString::fromUtf8(f.readAll());
+    const auto f = openForReading(m_path);
+    if (!f) return;
+    const QString all = QString::fromUtf8(f->readAll());
     const QStringList lines = all.split('\n');
     for (int i = 0; i < lines.size(); ++i) {
         QString line = lines[i];
@@ -181,10 +181,12 @@ void IniFile::save() const
     {
         // A file that already holds these bytes, readable by its owner
         // alone, is left as it is: nothing changed, nothing to write.
-        QFile old(m_path);
         constexpr auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
                                 QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
-        if (old.open(QIODevice::ReadOnly) && (old.permissions() & others) == 0 && old.readAll() == data) return;
+        const QFileInfo old(m_path);
+        if (old.isFile() && !old.isSymLink() && (old.permissions() & others) == 0 &&
+            readFile(m_path, qint64(data.size()) + 1) == std::optional<QByteArray>(data))
+            return;
     }
     // Whole, private (0600), through a temporary renamed over it and synced
     // with its folder; never through a link.

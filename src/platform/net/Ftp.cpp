@@ -280,8 +280,12 @@ FtpResult ftpUpload(const FtpAccount& account, const QStringList& folder, const 
 {
     if (const QString e = checkTarget(account, folder); !e.isEmpty()) return fail(Failure::Refused, e);
     if (!validName(name)) return fail(Failure::Refused, QStringLiteral("The file name \"%1\" is not valid.").arg(name));
-    std::unique_ptr<std::FILE, FileCloser> in(std::fopen(QFile::encodeName(localPath).constData(), "rb"));
-    if (!in) return fail(Failure::Local, QStringLiteral("Can not read %1.").arg(localPath));
+    const int fd = openToRead(localPath);
+    std::unique_ptr<std::FILE, FileCloser> in(fd >= 0 ? ::fdopen(fd, "rb") : nullptr);
+    if (!in) {
+        if (fd >= 0) ::close(fd);
+        return fail(Failure::Local, QStringLiteral("Can not read %1.").arg(localPath));
+    }
     const qint64 size = QFileInfo(localPath).size();
 
     // Sent as name.part and renamed by the server once it holds all of it
@@ -362,7 +366,7 @@ FtpResult ftpDownload(const FtpAccount& account, const QStringList& folder, cons
     QString why;
     const auto temp = KeptTemporary::make(into, localName, QString(), &why);
     if (!temp) return fail(Failure::Local, QStringLiteral("Can not write %1: %2").arg(localPath, why));
-    const int fd = into.openToWrite(temp->entry(), &why);
+    const int fd = temp->openToWrite(&why);
     if (fd < 0) return fail(Failure::Local, QStringLiteral("Can not write %1: %2").arg(localPath, why));
     std::unique_ptr<std::FILE, FileCloser> out(::fdopen(fd, "wb"));
     if (!out) {

@@ -26,7 +26,6 @@ constexpr char kZipLibrary[] = TAVO_SONAME_ZIP;
 #define zip_fopen_index TAVO_ZIP(zip_fopen_index)
 #define zip_fread TAVO_ZIP(zip_fread)
 #define zip_get_num_entries TAVO_ZIP(zip_get_num_entries)
-#define zip_open TAVO_ZIP(zip_open)
 #define zip_source_buffer TAVO_ZIP(zip_source_buffer)
 #define zip_source_buffer_create TAVO_ZIP(zip_source_buffer_create)
 #define zip_source_close TAVO_ZIP(zip_source_close)
@@ -109,10 +108,23 @@ void Package::load(const QString& path)
 void Package::loadParts(const QString& path)
 {
     needZip();
-    int err = 0;
-    const QByteArray native = QFile::encodeName(path);
-    std::unique_ptr<zip_t, ZipCloser> z(zip_open(native.constData(), ZIP_RDONLY, &err));
-    if (!z) throw OfficeError("Cannot open the document " + path.toStdString());
+    // Read through the program's door for files, and opened from memory:
+    // the library never opens a file itself.
+    QString why;
+    const auto archive = readFile(path, qint64(kMaxFormBytes), &why);
+    if (!archive) {
+        if (QFileInfo(path).isFile() && QFileInfo(path).size() > qint64(kMaxFormBytes))
+            throw OfficeError("The document " + path.toStdString() + " is too large to read");
+        throw OfficeError("Cannot open the document " + path.toStdString());
+    }
+    zip_error_t error{};
+    zip_source_t* source = zip_source_buffer_create(archive->constData(), zip_uint64_t(archive->size()), 0, &error);
+    if (!source) throw OfficeError("Cannot open the document " + path.toStdString());
+    std::unique_ptr<zip_t, ZipCloser> z(zip_open_from_source(source, ZIP_RDONLY, &error));
+    if (!z) {
+        zip_source_free(source);
+        throw OfficeError("Cannot open the document " + path.toStdString());
+    }
     const auto damaged = [&path] { return OfficeError("Damaged document " + path.toStdString()); };
     const zip_int64_t n = zip_get_num_entries(z.get(), 0);
     std::uint64_t total = 0;

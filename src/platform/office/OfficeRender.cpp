@@ -1,5 +1,7 @@
 #include "platform/office/OfficeRender.h"
 
+#include "platform/fs/KeptFiles.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -7,7 +9,6 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QUrl>
 
@@ -68,11 +69,6 @@ int existing(const QStringList& files)
     return n;
 }
 
-void removeAll(const QStringList& files)
-{
-    for (const QString& f : files) QFile::remove(f);
-}
-
 // A process that converts documents, watched until it ends: the PDFs that
 // appear are the progress; a cancel or a time-out kills it.
 RenderResult watchConversion(QProcess& p, const QStringList& documents, const QStringList& pdfs,
@@ -90,7 +86,6 @@ RenderResult watchConversion(QProcess& p, const QStringList& documents, const QS
         if (!goOn || clock.elapsed() > limit) {
             p.kill();
             p.waitForFinished(5000);
-            removeAll(pdfs);
             r.cancelled = !goOn;
             if (goOn) r.error = "LibreOffice did not finish converting the documents in time.";
             return r;
@@ -101,7 +96,6 @@ RenderResult watchConversion(QProcess& p, const QStringList& documents, const QS
     for (int k = 0; k < total; ++k)
         if (!QFileInfo::exists(pdfs[k])) missing << QFileInfo(documents[k]).fileName();
     if (!missing.isEmpty()) {
-        removeAll(pdfs);
         const QString said = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
         r.error = "LibreOffice could not convert " + missing.join(", ") + (said.isEmpty() ? "." : ": " + said);
         return r;
@@ -116,7 +110,11 @@ void endWithParent()
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
 }
 
-// The LibreOffice listener kept for the program's life.
+// The LibreOffice listener kept for the program's life. Its profile is a
+// working folder of the program's own, and the pipe the office program
+// makes is named in that folder's mark once it appears: a program that was
+// killed leaves both marked, and the next start (or the next listener)
+// removes them, and nothing else.
 class Listener {
 public:
     ~Listener() { stop(); }
@@ -151,6 +149,7 @@ public:
             }
             QThread::msleep(kPollMs);
         }
+        if (m_pipeMarked.isEmpty() && m_profile && m_profile->alsoMark(socketPath())) m_pipeMarked = socketPath();
         return Wait::Ready;
     }
 
@@ -185,31 +184,13 @@ private:
 
     void clear()
     {
-        if (!m_pipe.isEmpty()) QFile::remove(socketPath());
+        // The pipe the office program left, while it is still the one it
+        // made; then the profile with everything in it.
+        if (m_profile && !m_pipeMarked.isEmpty()) m_profile->removeAlsoMarked(m_pipeMarked);
+        m_pipeMarked.clear();
         m_pid = 0;
         m_pipe.clear();
         m_profile.reset();
-    }
-
-    // A program that was killed leaves its listener's profile and pipe
-    // behind (the listener itself ends with it): those of processes that are
-    // gone are removed.
-    static void removeLeftovers()
-    {
-        const auto gone = [](const QString& pid) {
-            bool ok = false;
-            const long n = pid.toLong(&ok);
-            return ok && n > 0 && n != ::getpid() && ::kill(static_cast<pid_t>(n), 0) != 0 && errno == ESRCH;
-        };
-        QDir temp(QDir::tempPath());
-        for (const QString& d : temp.entryList({"tavo-office-*-*"}, QDir::Dirs | QDir::NoDotAndDotDot))
-            if (gone(d.section('-', 2, 2))) QDir(temp.filePath(d)).removeRecursively();
-        const QString prefix = "OSL_PIPE_" + QString::number(::getuid()) + "_tavo_";
-        for (const char* folder : {"/tmp", "/var/tmp"}) {
-            QDir pipes(folder);
-            for (const QString& f : pipes.entryList({prefix + "*"}, QDir::System | QDir::Files))
-                if (gone(f.mid(prefix.size()).section('_', 0, 0))) QFile::remove(pipes.filePath(f));
-        }
     }
 
     QString socketPath() const
@@ -222,11 +203,12 @@ private:
     bool spawn(const QString& program, QString* error)
     {
         if (!m_profile) {
-            removeLeftovers();
-            m_profile = std::make_unique<QTemporaryDir>(QDir::tempPath() + QString("/tavo-office-%1-XXXXXX").arg(::getpid()));
-            if (!m_profile->isValid()) {
-                m_profile.reset();
-                if (error) *error = "Cannot make a temporary folder for LibreOffice.";
+            // What killed programs left, by their marks only.
+            removeMarkedLeftovers(temporaryMarks(false));
+            QString why;
+            m_profile = KeptWorkFolder::make("tavo-office-", &why);
+            if (!m_profile) {
+                if (error) *error = "Cannot make a temporary folder for LibreOffice: " + why;
                 return false;
             }
             m_pipe = QString("tavo_%1_%2").arg(::getpid()).arg(QRandomGenerator::system()->generate(), 8, 16, QChar('0'));
@@ -246,16 +228,17 @@ private:
         std::vector<char*> argv;
         for (QByteArray& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
+        const int null = openNullDevice();
         const pid_t parent = ::getpid();
         const pid_t pid = ::fork();
         if (pid < 0) {
+            if (null >= 0) ::close(null);
             if (error) *error = "Cannot start LibreOffice.";
             return false;
         }
         if (pid == 0) {
             ::prctl(PR_SET_PDEATHSIG, SIGTERM);
             if (::getppid() != parent) ::_exit(127);
-            const int null = ::open("/dev/null", O_RDWR);
             if (null >= 0) {
                 ::dup2(null, 0);
                 ::dup2(null, 1);
@@ -264,6 +247,7 @@ private:
             ::execv(argv[0], argv.data());
             ::_exit(127);
         }
+        if (null >= 0) ::close(null);
         m_pid = pid;
         m_exitCode = -1;
         m_started.start();
@@ -273,7 +257,8 @@ private:
     pid_t m_pid = 0;  // > 0 running, < 0 reaped
     int m_exitCode = -1;
     QString m_pipe;
-    std::unique_ptr<QTemporaryDir> m_profile;
+    QString m_pipeMarked;  // the pipe's path once it is named in the profile's mark
+    std::unique_ptr<KeptWorkFolder> m_profile;
     QElapsedTimer m_started;
 };
 
@@ -288,15 +273,17 @@ Listener& listener()
 RenderResult convertInOneProcess(const QString& program, const QStringList& documents, const QString& outFolder,
                                  const QStringList& pdfs, const RenderProgress& progress)
 {
-    static QTemporaryDir profile(QDir::tempPath() + QString("/tavo-office-%1-XXXXXX").arg(::getpid()));
+    static std::unique_ptr<KeptWorkFolder> profile;
     RenderResult r;
-    if (!profile.isValid()) {
-        r.error = "Cannot make a temporary folder for LibreOffice.";
+    QString why;
+    if (!profile) profile = KeptWorkFolder::make("tavo-office-", &why);
+    if (!profile) {
+        r.error = "Cannot make a temporary folder for LibreOffice: " + why;
         return r;
     }
     QProcess p;
     p.setChildProcessModifier(endWithParent);
-    p.start(officeBinary(program), QStringList{"-env:UserInstallation=" + profileUrl(profile.path()), "--headless",
+    p.start(officeBinary(program), QStringList{"-env:UserInstallation=" + profileUrl(profile->path()), "--headless",
                                                "--norestore", "--nologo", "--convert-to", "pdf", "--outdir",
                                                outFolder} + documents);
     if (!p.waitForStarted(10000)) {
@@ -315,18 +302,9 @@ RenderResult convertInOneProcess(const QString& program, const QStringList& docu
     return r;
 }
 
-}  // namespace
-
-QString officeProgram()
-{
-    for (const char* name : {"soffice", "libreoffice"}) {
-        const QString p = QStandardPaths::findExecutable(QString::fromLatin1(name));
-        if (!p.isEmpty()) return p;
-    }
-    return {};
-}
-
-RenderResult convertToPdfs(const QStringList& documents, const QString& outFolder, const RenderProgress& progress)
+// Converts the documents into the working folder given (the program's own):
+// what appears there is this call's.
+RenderResult convertInto(const QStringList& documents, const KeptWorkFolder& work, const RenderProgress& progress)
 {
     RenderResult r;
     const QString program = officeProgram();
@@ -334,12 +312,8 @@ RenderResult convertToPdfs(const QStringList& documents, const QString& outFolde
         r.error = kNotInstalled;
         return r;
     }
-    if (documents.isEmpty()) {
-        r.ok = true;
-        return r;
-    }
+    const QString outFolder = work.path();
     const QStringList pdfs = pdfNames(documents, outFolder);
-    removeAll(pdfs);  // what appears is this call's
     const QStringList unoconv = unoconvCommand();
     if (unoconv.isEmpty()) return convertInOneProcess(program, documents, outFolder, pdfs, progress);
 
@@ -367,6 +341,57 @@ RenderResult convertToPdfs(const QStringList& documents, const QString& outFolde
     return r;
 }
 
+}  // namespace
+
+QString officeProgram()
+{
+    for (const char* name : {"soffice", "libreoffice"}) {
+        const QString p = QStandardPaths::findExecutable(QString::fromLatin1(name));
+        if (!p.isEmpty()) return p;
+    }
+    return {};
+}
+
+RenderResult convertToPdfs(const QStringList& documents, const QString& outFolder, const RenderProgress& progress)
+{
+    RenderResult r;
+    if (officeProgram().isEmpty()) {
+        r.error = kNotInstalled;
+        return r;
+    }
+    if (documents.isEmpty()) {
+        r.ok = true;
+        return r;
+    }
+    // Converted in a working folder of the program's own, then moved into
+    // the folder asked for: a cancelled or failed call leaves nothing there,
+    // and removes nothing of what stood there before.
+    QString why;
+    const auto work = KeptWorkFolder::make("tavo-pdf-", &why);
+    if (!work) {
+        r.error = "Cannot make a temporary folder for the conversion: " + why;
+        return r;
+    }
+    r = convertInto(documents, *work, progress);
+    if (!r.ok) return r;
+    const KeptFolder out = KeptFolder::at(outFolder, false);
+    QStringList placed;
+    for (const QString& pdf : r.pdfs) {
+        const QString name = QFileInfo(pdf).fileName();
+        const auto made = work->folder().entry(name);
+        if (!out || !made || !work->folder().move(*made, out, name, &why, true)) {
+            r.ok = false;
+            r.error = QString("The PDF %1 cannot be put in %2: %3")
+                          .arg(name, QDir::toNativeSeparators(outFolder), !out ? out.problem() : why);
+            r.pdfs.clear();
+            return r;
+        }
+        placed << out.filePath(name);
+    }
+    r.pdfs = placed;
+    return r;
+}
+
 QString convertToPdf(const QString& document, const QString& outFolder, QString* error)
 {
     const RenderResult r = convertToPdfs({document}, outFolder);
@@ -385,12 +410,17 @@ RenderResult printDocuments(const QStringList& documents, int copies, const Rend
         r.error = "No print client (lp) is installed: the document cannot be printed.";
         return r;
     }
-    QTemporaryDir out(QDir::tempPath() + "/tavo-print-XXXXXX");
-    if (!out.isValid()) {
-        r.error = "Cannot make a temporary folder for printing.";
+    QString why;
+    const auto out = KeptWorkFolder::make("tavo-print-", &why);
+    if (!out) {
+        r.error = "Cannot make a temporary folder for printing: " + why;
         return r;
     }
-    r = convertToPdfs(documents, out.path(), progress);
+    if (documents.isEmpty()) {
+        r.ok = true;
+        return r;
+    }
+    r = convertInto(documents, *out, progress);
     if (!r.ok) return r;
     QProcess p;
     p.start(lp, QStringList{"-n", QString::number(qMax(1, copies))} + r.pdfs);

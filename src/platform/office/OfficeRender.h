@@ -3,7 +3,8 @@
 // turns documents into PDF, and the CUPS client prints them N times.
 //
 // The first conversion starts a LibreOffice listener with a profile of its
-// own and keeps it for the program's life (it also ends with the program if
+// own (a working folder of the program's, marked, see KeptWorkFolder) and
+// keeps it for the program's life (it also ends with the program if
 // that is killed); every later call hands it all of its documents in one
 // request through unoconv, so a print run starts no LibreOffice process at
 // all. Without unoconv, each call converts all of its documents with one
@@ -31,7 +32,9 @@ struct RenderResult {
 };
 
 // Converts the documents to "<base>.pdf" in outFolder (base names must
-// differ). A cancelled call leaves no PDF of it.
+// differ), each put there whole once all are converted (replacing a file of
+// that name, as a save does). A cancelled or failed call leaves nothing in
+// outFolder and removes nothing there.
 RenderResult convertToPdfs(const QStringList& documents, const QString& outFolder,
                            const RenderProgress& progress = {});
 

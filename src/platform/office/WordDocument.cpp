@@ -633,7 +633,16 @@ void WordDocument::load(const Package& package)
     d->read();
 }
 
-void WordDocument::save(const QString& path)
+void WordDocument::save(const QString& path) { writeTo(path); }
+
+QByteArray WordDocument::bytes()
+{
+    QByteArray out;
+    writeTo({}, &out);
+    return out;
+}
+
+void WordDocument::writeTo(const QString& path, QByteArray* bytes)
 {
     int pictureId = 0;
     bool anyPicture = false;
@@ -649,7 +658,8 @@ void WordDocument::save(const QString& path)
     d->scales.clear();
     if (anyPicture) d->ensurePngType();
     d->package.setPart(kDocumentPart, toXml(d->doc));
-    d->package.save(path);
+    if (bytes) *bytes = d->package.bytes();
+    else d->package.save(path);
     d->read();  // a saved document starts a fresh index
 }
 

@@ -43,6 +43,9 @@ public:
     void load(const Package& package);
     // Writes the document with every replacement made. Throws OfficeError.
     void save(const QString& path);
+    // The document as save would write it (the edits applied, as save
+    // does), for the caller to write through its own temporary.
+    QByteArray bytes();
 
     // True while the token has a place not yet replaced.
     bool has(const QString& token) const;
@@ -110,6 +113,7 @@ public:
     static double scaledLine(double line, double size, double factor);
 
 private:
+    void writeTo(const QString& path, QByteArray* bytes = nullptr);
     struct Impl;
     std::unique_ptr<Impl> d;
 };

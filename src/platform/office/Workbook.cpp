@@ -204,7 +204,7 @@ void Workbook::load(const Package& package)
     d->read();
 }
 
-void Workbook::save(const QString& path)
+void Workbook::flush()
 {
     if (d->dirty) {
         d->fitRows();
@@ -213,7 +213,18 @@ void Workbook::save(const QString& path)
         d->package.setPart(d->sheetPart, out.str());
         d->dirty = false;
     }
+}
+
+void Workbook::save(const QString& path)
+{
+    flush();
     d->package.save(path);
+}
+
+QByteArray Workbook::bytes()
+{
+    flush();
+    return d->package.bytes();
 }
 
 void Workbook::setTextLimit(qsizetype characters) { d->textLimit = characters; }

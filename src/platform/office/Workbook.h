@@ -7,6 +7,7 @@
 
 #include "platform/office/OfficePackage.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -34,6 +35,9 @@ public:
     // wraps its text grows to the lines that text takes in the cell's width
     // (a merged cell's columns together), so that nothing written is cut.
     void save(const QString& path);
+    // The workbook as save would write it, for the caller to write through
+    // its own temporary.
+    QByteArray bytes();
 
     // The most text the replacements may write, all changed cells together
     // (kMaxFilledText unless set).
@@ -60,6 +64,7 @@ public:
     std::vector<std::pair<QString, QString>> cellsByReference() const;
 
 private:
+    void flush();
     struct Impl;
     std::unique_ptr<Impl> d;
 };

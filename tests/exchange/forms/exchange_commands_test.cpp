@@ -24,6 +24,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QLineEdit>
@@ -154,6 +155,42 @@ protected:
     test::RecordingPrompt prompt;
     std::unique_ptr<TMainForm> form;
 };
+
+// A name typed without its extension is made final before anything is
+// asked: a file of the user's under the name with ".xml" added is replaced
+// only when the user says so, and keeps its mode.
+TEST_F(ExchangeCommandsTest, ANameTypedWithoutItsExtensionIsAskedAboutBeforeTheFileIsReplaced)
+{
+    ASSERT_TRUE(form->OpenProject(0));
+    const QString typed = home.file("report"), file = typed + ".xml";
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("the user's report");
+    }
+    ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+    // No: the file dialog comes again; cancelled there, nothing is written.
+    prompt.clear();
+    prompt.fileNames = {typed};
+    prompt.answers = {false};
+    form->Actions["Export_ProjectXMLAction"]->trigger();
+    ASSERT_GE(prompt.records.size(), 3u);
+    EXPECT_EQ(prompt.records[1].text, file + " already exists.\nDo you want to replace it?");
+    EXPECT_EQ(prompt.records[2].kind, test::PromptRecord::SaveFile);
+    EXPECT_EQ(prompt.records[2].text, file) << "the dialog starts again at the name given";
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "the user's report");
+    f.close();
+    // Yes: replaced, and the user's mode kept.
+    prompt.fileNames = {typed};
+    prompt.answers = {true};
+    form->Actions["Export_ProjectXMLAction"]->trigger();
+    EXPECT_EQ(prompt.last()->text, "The project has been exported.\n\nIt was written to " + file + ".");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().startsWith("<?xml"));
+    EXPECT_TRUE(QFileInfo(file).permissions() & QFile::ReadOther);
+}
 
 TEST_F(ExchangeCommandsTest, ExportToAFileThenImportItBackUnderANewId)
 {

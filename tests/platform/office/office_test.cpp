@@ -601,12 +601,16 @@ TEST(OfficeRender, OneListenerServesEveryConversion)
     for (int i = 1; i <= 3; ++i)
         docs << test::makeDocx(dir.filePath(QString("p%1.docx").arg(i)), {QString("Page number %1").arg(i)});
     for (const char* f : {"a", "b", "c"}) QDir(dir.path()).mkdir(f);
-    // What a killed program left behind (its process is gone) is removed.
-    const QString left = QDir::temp().filePath("tavo-office-999999999-AbCdEf");
-    QDir().mkpath(left + "/user");
+    // A folder named as a profile of a program that is gone is no leftover
+    // of the program's unless its mark names it: it stays (the program's
+    // own, marked, are removed; see the leftovers test of a start).
+    const QByteArray oldTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(dir.path()));
+    const QString look = QDir::temp().filePath("tavo-office-999999999-AbCdEf");
+    QDir().mkpath(look + "/user");
     const RenderResult first = convertToPdfs(docs, dir.filePath("a"));
     ASSERT_TRUE(first.ok) << first.error.toStdString();
-    EXPECT_FALSE(QFileInfo::exists(left));
+    EXPECT_TRUE(QFileInfo::exists(look + "/user"));
     const long long pid = officeListenerProcess();
     EXPECT_GT(pid, 0);
     QStringList told;
@@ -628,6 +632,10 @@ TEST(OfficeRender, OneListenerServesEveryConversion)
     stopOfficeListener();
     EXPECT_EQ(officeListenerProcess(), 0);
     EXPECT_NE(::kill(static_cast<pid_t>(pid), 0), 0) << "the listener is gone";
+    // Its profile went with it; the look-alike stays.
+    EXPECT_EQ(QDir(dir.path()).entryList({"tavo-office-*"}, QDir::Dirs), QStringList{"tavo-office-999999999-AbCdEf"});
+    if (oldTemp.isEmpty()) qunsetenv("TMPDIR");
+    else qputenv("TMPDIR", oldTemp);
 }
 
 TEST(OfficeRender, WithoutLibreOfficeItSaysSo)

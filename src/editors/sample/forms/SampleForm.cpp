@@ -25,6 +25,7 @@
 #include "platform/gui/TransferWindow.h"
 #include "platform/ui/ModalResult.h"
 #include "platform/ui/Prompt.h"
+#include "platform/ui/SaveFileChoice.h"
 #include "workspace/RecordPoints.h"
 #include "workspace/forms/SelectBoreholeForm.h"
 
@@ -570,11 +571,13 @@ void TTAVOSampleForm::XMLActionExecute()
 {
     Prompt& prompt = Prompt::current();
     if (!mayExport()) return;
-    const QString chosen = prompt.saveFileName(
-        "Save to XML File", suggestedXmlPath(Context.Prefs.Datastore, SampleNumberEdit->text()), "XML files (*.xml)");
-    if (chosen.isEmpty()) return;
+    // The name is final (".xml" added) before the user is asked whether a
+    // file of that name is replaced.
+    const QString path = askFileToSave(prompt, "Save to XML File",
+                                       suggestedXmlPath(Context.Prefs.Datastore, SampleNumberEdit->text()),
+                                       "XML files (*.xml)", withXmlExtension);
+    if (path.isEmpty()) return;
     if (userMayEdit() && !SaveSampleData()) return;
-    const QString path = withXmlExtension(chosen);
     if (!sampleIsStored()) {
         prompt.message("The sample has not been saved yet: there is nothing to write.", "Can not send Sample",
                        Prompt::Icon::Error);

@@ -32,6 +32,7 @@
 #include "platform/gui/TabSteps.h"
 #include "platform/gui/TransferWindow.h"
 #include "platform/ui/Prompt.h"
+#include "platform/ui/SaveFileChoice.h"
 #include "workspace/RecordPoints.h"
 #include "workspace/forms/SelectBoreholeForm.h"
 
@@ -610,15 +611,12 @@ std::vector<SAMPLESPACE::STaskParameter> TTAVOStationForm::DocumentParameters() 
 void TTAVOStationForm::XMLActionExecute()
 {
     Prompt& prompt = Prompt::current();
-    const QString chosen = prompt.saveFileName(
-        "Save to XML File", suggestedXmlPath(Context.Prefs.Datastore, NameEdit->text()), "XML files (*.xml)");
-    if (chosen.isEmpty()) return;
-    // The file dialog asked about the name chosen; a file under the name
-    // with ".xml" added is asked about here.
-    const QString path = withXmlExtension(chosen);
-    if (path != chosen && QFileInfo::exists(path) &&
-        !prompt.yesNo("The file " + path + " already exists. Do you want to replace it?", "Save to XML File"))
-        return;
+    // The name is final (".xml" added) before the user is asked whether a
+    // file of that name is replaced.
+    const QString path = askFileToSave(prompt, "Save to XML File",
+                                       suggestedXmlPath(Context.Prefs.Datastore, NameEdit->text()),
+                                       "XML files (*.xml)", withXmlExtension);
+    if (path.isEmpty()) return;
     if (userMayEdit() && !SaveData()) return;
     if (IsNew || !Context.ActiveProject) {
         prompt.message("The station has not been saved yet: there is nothing to write.", "Can not send Station",
