@@ -2,6 +2,7 @@
 
 #include "platform/text/Numbers.h"
 
+#include <QLocale>
 #include <QSet>
 
 #include <algorithm>
@@ -77,6 +78,7 @@ NewSampleNames newSampleNames(const SampleNameRule& rule, const QStringList& sta
             used.insert(name);
             out.names << name;
         }
+        out.stationMoved << (first != base);
         if (first != base) out.moved = true;
     }
     return out;
@@ -91,15 +93,35 @@ QString numberingMovedText(const NewSampleNames& names, const QStringList& stati
                                                  : " are names of samples of the project");
     if (!names.repeatedNames.isEmpty())
         why << joinedNames(names.repeatedNames) + " would be given to two stations of this run";
-    QStringList lines;
     const int k = names.perStation;
-    for (int i = 0; i < stations.size() && k > 0 && (i + 1) * k <= names.names.size(); ++i) {
+    qsizetype named = 0;  // stations whose names are all there
+    while (named < stations.size() && k > 0 && (named + 1) * k <= names.names.size()) ++named;
+    // Every station while they fit in the question; else the ones that
+    // moved, as many as fit, and the others counted.
+    const bool all = named <= kMovedNamesListedStations;
+    QStringList lines;
+    qsizetype others = 0, othersMoved = 0;
+    for (qsizetype i = 0; i < named; ++i) {
+        const bool moved = names.stationMoved.value(i, true);
+        if (!all && (!moved || lines.size() >= kMovedNamesListedStations)) {
+            ++others;
+            if (moved) ++othersMoved;
+            continue;
+        }
         const QString first = names.names[i * k], last = names.names[(i + 1) * k - 1];
         const QString station = stations[i].trimmed().isEmpty() ? QString("(no name)") : stations[i];
         lines << station + ": " + (k == 1 ? first : first + " to " + last);
     }
+    if (others > 0)
+        lines << (othersMoved == 0
+                      ? QString("The other %1 stations keep the names the starting number gives them.")
+                            .arg(QLocale().toString(others))
+                      : QString("%1 more stations, %2 of them moved on as well.")
+                            .arg(QLocale().toString(others), QLocale().toString(othersMoved)));
     return "Not every name that the starting number gives is free: " + why.join("; ") +
-           ". The numbers move on only as far as needed, and the new samples are named:\n" + lines.join("\n");
+           ". The numbers move on only as far as needed, and the new samples " +
+           (all ? QString("are named:\n") : QString("of the stations whose numbers moved are named:\n")) +
+           lines.join("\n");
 }
 
 QString toggleStationMarker(const QString& prefix, bool ticked)

@@ -51,6 +51,8 @@ struct NewSampleNames {
     int perStation = 1;
     // The names are not the ones the rule gives as it stands.
     bool moved = false;
+    // For each station, in order: its names are not the rule's.
+    QList<bool> stationMoved;
     // The rule's names that samples of the project have already, and those
     // that it gives to two stations of the run, in the order met.
     QStringList takenNames;
@@ -59,7 +61,10 @@ struct NewSampleNames {
 NewSampleNames newSampleNames(const SampleNameRule& rule, const QStringList& stations, const QStringList& taken);
 
 // What is said before a run whose numbering moved: which of the rule's
-// names collided, and each station's first and last new name.
+// names collided, and each station's first and last new name. A run of
+// more stations than a question can show lists the stations whose names
+// moved (as many as it can show) and counts the others.
+inline constexpr int kMovedNamesListedStations = 15;
 QString numberingMovedText(const NewSampleNames& names, const QStringList& stations);
 
 // The prefix after "Add station name" is ticked (marker appended) or

@@ -424,6 +424,8 @@ TEST(SampleNames, NewNamesTakeNoNameOfTheProjectNorOfTheRun)
 // and last new name, a long run included.
 TEST(SampleNames, TheQuestionNamesTheCollisionsAndEachStationsNewNames)
 {
+    QStringList twenty;
+    for (int i = 1; i <= 20; ++i) twenty << QString("ST%1").arg(i, 2, 10, QChar('0'));
     const struct {
         const char* what;
         SampleNameRule rule;
@@ -448,6 +450,18 @@ TEST(SampleNames, TheQuestionNamesTheCollisionsAndEachStationsNewNames)
          "Not every name that the starting number gives is free: A13, A14, A15, A16, A17 and 2 more would be given "
          "to two stations of this run. The numbers move on only as far as needed, and the new samples are "
          "named:\nA1: A13 to A1103\nA: A200 to A300"},
+        // More stations than the question shows: the ones that moved, as
+        // many as it shows, and the others counted.
+        {"one of twenty stations moved", {"[Stn]-", true, false, 1, 1}, twenty, {"ST05-1"},
+         "Not every name that the starting number gives is free: ST05-1 is the name of a sample of the project. The "
+         "numbers move on only as far as needed, and the new samples of the stations whose numbers moved are "
+         "named:\nST05: ST05-2\nThe other 19 stations keep the names the starting number gives them."},
+        {"nineteen of twenty stations moved", {"S-", false, false, 1, 1}, twenty, {},
+         "Not every name that the starting number gives is free: S-1 would be given to two stations of this run. "
+         "The numbers move on only as far as needed, and the new samples of the stations whose numbers moved are "
+         "named:\nST02: S-2\nST03: S-3\nST04: S-4\nST05: S-5\nST06: S-6\nST07: S-7\nST08: S-8\nST09: S-9\n"
+         "ST10: S-10\nST11: S-11\nST12: S-12\nST13: S-13\nST14: S-14\nST15: S-15\nST16: S-16\n"
+         "5 more stations, 4 of them moved on as well."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
