@@ -435,11 +435,11 @@ TEST_F(StationStoreTest, ARefusedLinkSaysTheLinkWasNotMade)
     Project project(db, dir.path(), header);
     SAMPLESPACE::TStationData st;
     st.StationID = "3_1";
-    ASSERT_TRUE(project.Stations.AddStation(st)->Save());
+    ASSERT_TRUE(test::save(*project.Stations.AddStation(st)));
     SAMPLESPACE::TSampleData s;
     s.USID = "3_5";
     s.StationID = "0";
-    ASSERT_TRUE(project.Samples.AddSample(s)->Save());
+    ASSERT_TRUE(test::save(*project.Samples.AddSample(s)));
     for (const auto& [to, from] : {std::pair("3_1", "0"), std::pair("0", "3_1")}) {
         SCOPED_TRACE(to);
         prompt.clear();

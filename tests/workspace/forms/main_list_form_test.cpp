@@ -748,7 +748,7 @@ TEST_F(DeleteCommandsTest, ADeletedSampleWhosePointCannotLeaveTheMapIsToldBoth)
     d.XCoord = -75.5;
     d.YCoord = 45.5;
     sample->SetData(d);
-    ASSERT_TRUE(sample->Save());
+    ASSERT_TRUE(test::save(*sample));
     ASSERT_EQ(storeSamplePoint(c, *sample), QString());
     const auto pointOf = [&](const QString& usid) {
         std::vector<ShapePoint> points;

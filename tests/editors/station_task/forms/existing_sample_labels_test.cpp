@@ -103,7 +103,7 @@ protected:
         voc.Parameters = "VOCs";
         voc.Sequence = "4";
         voc.Preservative = "HCl";
-        ASSERT_TRUE(ctx.ActiveProject->GetLabResultList().AddLabResult(voc)->Save());
+        ASSERT_TRUE(test::save(*ctx.ActiveProject->GetLabResultList().AddLabResult(voc)));
         addSample("4_3", "GW-1", "Rock", 0, {}, {});
         SAMPLESPACE::TStationData st;
         st.StationID = "4_10";
