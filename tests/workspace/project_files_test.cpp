@@ -364,7 +364,7 @@ TEST_F(ProjectFilesTest, TheNextStartFinishesOrRemovesWhatInterruptedRunsLeft)
     ASSERT_TRUE(test::killedInside([&] {
         db::Connection m;
         m.open(mainPath);
-        DeleteProjectFiles(m, databaseFolder, datastoreFolder, header("52"), {"52"},
+        DeleteProjectFiles(m, databaseFolder, datastoreFolder, header("52"), {"52"}, {1, 0},
                            [](const TAVO_Project&) { killSelf(); });
     }));
     main.open(mainPath);
@@ -373,7 +373,7 @@ TEST_F(ProjectFilesTest, TheNextStartFinishesOrRemovesWhatInterruptedRunsLeft)
     {
         std::unique_ptr<test::Unwritable> closed;
         const ProjectDeletionResult r =
-            DeleteProjectFiles(main, databaseFolder, datastoreFolder, header("54"), {"54"},
+            DeleteProjectFiles(main, databaseFolder, datastoreFolder, header("54"), {"54"}, {1, 0},
                                [&](const TAVO_Project&) { closed = std::make_unique<test::Unwritable>(projects); });
         EXPECT_TRUE(r.RowsDeleted);
     }
