@@ -179,7 +179,7 @@ SavedAttachment IncomingFetch::saveAttachment(const QString& fileName, const QBy
 net::FtpResult IncomingFetch::download(const net::FtpAccount& account, const QStringList& folder,
                                        const QString& name, const QString& local, const net::FtpProgress& progress)
 {
-    if (!m_mark) return {net::FtpResult::Failure::Local, "Nothing can be fetched: " + m_problem};
+    if (!m_mark) return {net::FtpResult::Failure::Local, "Nothing can be fetched: " + m_problem, false, {}};
     m_markProblem.clear();
     net::FtpResult r = net::ftpDownload(account, folder, name, m_incoming, QFileInfo(local).fileName(),
                                         [this](const QString& path, const FileIdentity& id) { return made(path, id); },
@@ -682,7 +682,9 @@ PollOutcome pollMailbox(const net::Pop3Account& account, const QString& serviceE
         out.reached = true;
         const ReceivedAccount polled =
             ReceivedAccount::of(account.username, account.host, account.port, session.peer());
-        ReceivedFile box{ReceivedFile::Kind::Mail, polled};
+        ReceivedFile box;
+        box.kind = ReceivedFile::Kind::Mail;
+        box.account = polled;
         if (!received.read(box, "Mail poll")) return out;
         std::vector<MailListed> listed;
         for (const net::Pop3Message& m : messages) listed.push_back({m.number, m.uid, m.size});
@@ -974,7 +976,9 @@ PollOutcome pollFtpFolder(const net::FtpAccount& account, FtpPoll poll, int pers
     memory.told.erase("ftp " + where);
     out.reached = true;
     const ReceivedAccount polled = ReceivedAccount::of(account.username, account.host, account.port, listed.peer);
-    ReceivedFile here{ReceivedFile::Kind::Ftp, polled, where};
+    ReceivedFile here;
+    here.account = polled;
+    here.folder = where;
     PollRecord received(imports, memory, record);
     if (!received.read(here, "FTP poll of " + where)) return out;
     const QString kind = poll == FtpPoll::Schedules ? "Schedule" : "Project";
@@ -1015,7 +1019,7 @@ PollOutcome pollFtpFolder(const net::FtpAccount& account, FtpPoll poll, int pers
         if (compared) {
             QString why;
             const QString again = fetch.reserve(name, &why);
-            const net::FtpResult r = again.isEmpty() ? net::FtpResult{net::FtpResult::Failure::Local, why}
+            const net::FtpResult r = again.isEmpty() ? net::FtpResult{net::FtpResult::Failure::Local, why, false, {}}
                                                      : fetch.download(account, folder, place, again, until);
             const bool same = r && QFileInfo(again).size() == compared->size && fileChecksum(again) == compared->sha256;
             if (!again.isEmpty()) fetch.remove(again);

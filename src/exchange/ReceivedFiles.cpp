@@ -256,9 +256,13 @@ OldJournal takeOldJournal(db::Connection& mainDatabase, const QString& journalPa
     // A rewrite is taken only when it holds entries of a record of imports:
     // a file of that name that holds none is left alone, whoever made it.
     std::vector<KeptEntry> rewrites;
+    QStringList leftAlone;
     for (const KeptEntry& e : journalRewrites(store, info.fileName())) {
         JournalRead r = IncomingJournal(store.filePath(e.name)).read();
-        if (r.entries.empty()) continue;
+        if (r.entries.empty()) {
+            leftAlone << store.filePath(e.name);
+            continue;
+        }
         reads.push_back(std::move(r));
         rewrites.push_back(e);
     }
@@ -313,6 +317,13 @@ OldJournal takeOldJournal(db::Connection& mainDatabase, const QString& journalPa
                 line += " It was not whole: " + j.problem + " What could be read of it was taken.";
             out.told << line;
         }
+        // Told with the journal, once: a name of that form alone makes no
+        // file the program's.
+        if (!leftAlone.isEmpty())
+            out.told << QString("%1 beside it %2 no entry of a record of imports that can be read, and %3 left where "
+                                "%4.")
+                            .arg(leftAlone.join(", "), leftAlone.size() == 1 ? "holds" : "hold",
+                                 leftAlone.size() == 1 ? "is" : "are", leftAlone.size() == 1 ? "it is" : "they are");
     }
     for (const KeptEntry& e : rewrites) {
         const QString aside = e.name.mid(1) + ".taken";

@@ -118,8 +118,9 @@ void recordRefusedCopy(db::Connection& mainDatabase, const QString& sha256, cons
 // written as Pending, and the polls decide it by what the database holds.
 // The journal is renamed to "Incoming.journal.taken" beside it, each
 // rewrite to its own name without the leading "." and with ".taken" after
-// it. Anything but a plain file in their place is left alone. The lines to
-// record; empty when there was nothing to take.
+// it. Anything but a plain file in their place is left alone, and so is a
+// rewrite that holds no entry that can be read (told with the journal). The
+// lines to record; empty when there was nothing to take.
 struct OldJournal {
     QStringList told;
     // The checksums of the files the earlier version named, with the outcome

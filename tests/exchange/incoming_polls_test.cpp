@@ -1164,6 +1164,9 @@ TEST(IncomingLeftovers, WhatAnEarlierVersionLeftIsSortedAsItsOwn)
     EXPECT_EQ(logged.count("not put there by this version of the program"), 1) << logged.toStdString();
     EXPECT_TRUE(logged.contains("1_Schedule_12.xml, Mn78Op-1_Schedule_15.xml")) << logged.toStdString();
     EXPECT_EQ(QFile(store.path() + "/.Incoming.journal.UzbonM.new").size(), qint64(QByteArray("the user's").size()));
+    EXPECT_TRUE(all.contains(store.path() + "/.Incoming.journal.UzbonM.new beside it holds no entry of a record of "
+                                            "imports that can be read, and is left where it is."))
+        << all.toStdString();
     EXPECT_TRUE(QFileInfo::exists(folders.journal + ".taken"));
     // Taken once: nothing more at the next start.
     EXPECT_TRUE(takeEarlierRecord(record.database, folders).isEmpty());
