@@ -101,7 +101,7 @@ QString creationFailureText(const std::exception& e, const QString& folder)
 
 // Why a project database could not be set aside: its folder or the file
 // itself cannot be changed, named as such, or the system's own words.
-QString notRemovedText(const QString& path, const QString& cause = {})
+QString notRemovedText(const QString& path, const QString& cause = {}, const QString& workFolder = {})
 {
     const int error = errno;
     const QString folder = QFileInfo(path).absolutePath();
@@ -109,6 +109,12 @@ QString notRemovedText(const QString& path, const QString& cause = {})
         return QString("The folder %1 cannot be written, so the project database %2 cannot be removed from it. "
                        "Make the folder writable and delete the project again.")
             .arg(QDir::toNativeSeparators(folder), QFileInfo(path).fileName());
+    // The folder where the deletion marks its work, so that a start can
+    // settle it.
+    if (!workFolder.isEmpty() && ::access(QFile::encodeName(workFolder).constData(), W_OK) != 0)
+        return QString("The folder %1 cannot be written, so the project database %2 cannot be deleted. "
+                       "Make the folder writable and delete the project again.")
+            .arg(QDir::toNativeSeparators(workFolder), QFileInfo(path).fileName());
     if (::access(QFile::encodeName(path).constData(), W_OK) != 0)
         return QString("%1 is read-only: make it writable and delete the project again.")
             .arg(QDir::toNativeSeparators(path));
@@ -505,7 +511,7 @@ ProjectDeletionResult DeleteProjectFiles(db::Connection& mainDatabase, const QSt
             why = mark->problem(), mark.reset();
         const auto set = mark ? folder.linkNew(*file, kAsidePrefix, ".db", *mark, &why) : std::nullopt;
         if (!set) {
-            r.Failures << notRemovedText(*path, why);
+            r.Failures << notRemovedText(*path, why, file && !work ? databaseFolder : QString());
             r.NothingChanged = true;
             return r;
         }

@@ -1,5 +1,7 @@
 #include "platform/db/LockHolder.h"
 
+#include "platform/fs/KeptFiles.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -94,7 +96,7 @@ LockHolder lockHolder(const QString& path)
     if (*own >= 0) return askThrough(*own);
     // This process has no descriptor on the file, so it holds no lock there
     // that closing one of its own could drop.
-    const int fd = ::open(file.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    const int fd = openToRead(path, O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         if (errno == ENOENT) out.answer = LockHolder::Answer::None;
         else out.why = path + " cannot be opened to ask for its locks: " + errorText(errno);
