@@ -113,6 +113,20 @@ bool mayOpenTask(Task& task, int personnelID, int accessLevel)
 
 QString restrictedRecordText(const QString& number) { return number + " (restricted)"; }
 
+QString shownStationName(Station& station, int personnelID, int accessLevel)
+{
+    const bool open = stationAccess(station, personnelID, accessLevel) == RecordAccess::Open;
+    const QString name = station.GetData().Name;
+    return open ? name : restrictedRecordText(name);
+}
+
+QString shownTaskName(Task& task, int personnelID, int accessLevel)
+{
+    const bool open = taskAccess(task, personnelID, accessLevel) == RecordAccess::Open;
+    const QString name = task.GetData().TaskName;
+    return open ? name : restrictedRecordText(name);
+}
+
 QString accessRightsProblem(const SAMPLESPACE::SAccessRights& rights)
 {
     if (!rights.Restricted) return {};

@@ -62,6 +62,11 @@ RecordAccess storedSampleAccess(Project& project, const QString& usid, int perso
 // its name) only, marked so: "S-12 (restricted)". It is never dropped from a
 // list that is saved.
 QString restrictedRecordText(const QString& number);
+// A station's or a task's name as its user is shown it beside a record that
+// names it, judged on its rights as stored: marked so when it is closed to
+// the user or its rights cannot be read.
+QString shownStationName(Station& station, int personnelID, int accessLevel);
+QString shownTaskName(Task& task, int personnelID, int accessLevel);
 
 // Why a restriction cannot be stored: a level restriction without one of the
 // four level texts, or a personnel restriction that names nobody. Empty when

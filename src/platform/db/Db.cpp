@@ -1,6 +1,7 @@
 #include "platform/db/Db.h"
 
 #include "platform/db/LockHolder.h"
+#include "platform/fs/DatabaseFiles.h"
 #include "platform/fs/KeptFiles.h"
 
 #include <sqlite3.h>
@@ -107,7 +108,7 @@ DbError failure(sqlite3* db, int rc, const std::string& message)
 sqlite3* openHandle(const QByteArray& path, int flags)
 {
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(path.constData(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int rc = openDatabaseFile(path, flags | SQLITE_OPEN_NOMUTEX, &db);
     if (rc != SQLITE_OK) {
         const std::string msg = db ? sqlite3_errmsg(db) : "out of memory";
         const int err = db ? sqlite3_system_errno(db) : 0;

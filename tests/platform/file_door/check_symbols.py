@@ -70,14 +70,6 @@ ON_DEMAND_ROAD = "a library's file calls, named for an opening on demand"
 # The one door.
 DOOR = "src/platform/fs/"
 
-# Single references allowed outside the door, each with why. No object is
-# allowed whole.
-ALLOWED = {
-    ("src/platform/db/Db.cpp", "sqlite3_open_v2"):
-        "SQLite makes, writes and syncs its own database files and their journals; the file a new database "
-        "starts from is made through platform/fs.",
-}
-
 
 def source_of(obj):
     """The source an object was built from, relative to the source root."""
@@ -154,26 +146,18 @@ def check_program(nm, lists):
         sys.exit("These objects are not built (build the program first):\n  " + "\n  ".join(missing[:20]))
     if len(objects) < 100:
         sys.exit("Only %d objects were given: the program's objects were not found." % len(objects))
-    used = set()
     bad = []
     for obj, road, sym in roads_of(nm, objects):
         src = source_of(obj)
         if src.startswith(DOOR):
             continue
-        plain = sym.split("(")[0]
-        if (src, plain) in ALLOWED:
-            used.add((src, plain))
-            continue
         bad.append("%s: %s (%s)" % (src, sym, road))
-    unused = [k for k in ALLOWED if k not in used]
     if bad:
         print("These objects reference functions that write, rename, remove or open files outside "
               "platform/fs. Go through platform/fs (KeptFolder, KeptTemporary, OwnMark, KeptWorkFolder, KeptLock, "
               "readFile, openForReading, openToRead):")
         print("\n".join(sorted(set(bad))))
-    for src, sym in unused:
-        print("No object needs the allowed reference %s in %s any more: take it off the list." % (sym, src))
-    if bad or unused:
+    if bad:
         return 1
     print("%d objects checked; none outside platform/fs references a file-writing function." % len(objects))
     return 0

@@ -236,19 +236,14 @@ void TSampleInfoPage::showStation(AppContext& ctx, const QString& stationID)
     if (!station) return;
     // A station or task closed to the user is named as the station editor
     // names it.
-    const bool stationOpen =
-        station->LoadDetails() && accessAllowed(station->GetData().AccessRights, ctx.PersonnelID, ctx.AccessLevel);
-    const SAMPLESPACE::TStationData s = station->GetData();
     StationEdit->setEnabled(true);
-    StationEdit->setText(stationOpen ? s.Name : restrictedRecordText(s.Name));
+    StationEdit->setText(shownStationName(*station, ctx.PersonnelID, ctx.AccessLevel));
+    const SAMPLESPACE::TStationData s = station->GetData();
     if (s.ScheduleIDs.empty() || !ctx.TaskSchedule) return;
     QStringList names;
     for (int id : s.ScheduleIDs)
-        if (auto task = ctx.TaskSchedule->GetTaskList().FindTask(QString::number(id))) {
-            const bool open =
-                task->LoadDetails() && accessAllowed(task->GetData().AccessRights, ctx.PersonnelID, ctx.AccessLevel);
-            names << (open ? task->GetData().TaskName : restrictedRecordText(task->GetData().TaskName));
-        }
+        if (auto task = ctx.TaskSchedule->GetTaskList().FindTask(QString::number(id)))
+            names << shownTaskName(*task, ctx.PersonnelID, ctx.AccessLevel);
     setTaskItems(names, s.ScheduleIDs.size() < 2);
 }
 
@@ -258,11 +253,8 @@ void TSampleInfoPage::showTask(AppContext& ctx, int scheduleID)
     auto task = ctx.TaskSchedule->GetTaskList().FindTask(QString::number(scheduleID));
     if (!task) return;
     // A task closed to the user is named as the station editor names it.
-    const bool open = task->LoadDetails() && accessAllowed(task->GetData().AccessRights, ctx.PersonnelID,
-                                                           ctx.AccessLevel);
-    const QString name = task->GetData().TaskName;
     TaskCombo->setEnabled(true);
-    setTaskItems({open ? name : restrictedRecordText(name)}, true);
+    setTaskItems({shownTaskName(*task, ctx.PersonnelID, ctx.AccessLevel)}, true);
 }
 
 void TSampleInfoPage::prepareNew(const QString& methodology, const QString& variances, const QString& captureMethod,
