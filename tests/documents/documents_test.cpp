@@ -1333,27 +1333,41 @@ TEST(Labels, ShortfallsAreToldByLabelAndPerson)
     for (int i = 1; i <= 14; ++i) crew << QString("W%1").arg(i);
     std::vector<LabelShortfall> same;
     for (int i = 1; i <= 7; ++i) same.push_back({QString("MW-%1 (Seq 1)").arg(i), crew.mid(2), false});
+    const QString v = QString::number(kQrMaxVersion);
     const struct {
         const char* what;
         std::vector<LabelShortfall> shortfalls;
-        const char* told;  // between the heading and the closing line
+        QString told;  // after the heading
     } cases[] = {
         {"one label, one person with a comma", {{"MW-1 (Seq 1)", {"A B, Jr."}, false}},
-         "The label MW-1 (Seq 1) cannot hold this person: A B, Jr."},
+         "The label MW-1 (Seq 1) cannot hold this person: A B, Jr., even in the smallest readable size (6 pt).\n\n"
+         "A label that leaves people off counts them on its last line (MW-1 (Seq 1): \"and 1 more\")."},
         {"labels leaving off the same, together", same,
          "The 7 labels MW-1 (Seq 1), MW-2 (Seq 1), MW-3 (Seq 1), MW-4 (Seq 1), MW-5 (Seq 1) and 2 more cannot hold "
-         "these 12 people: W3, W4, W5, W6, W7, W8, W9, W10, W11, W12 and 2 more."},
+         "these 12 people: W3, W4, W5, W6, W7, W8, W9, W10, W11, W12 and 2 more, even in the smallest readable size "
+         "(6 pt).\n\nA label that leaves people off counts them on its last line (MW-1 (Seq 1): \"and 12 more\")."},
         {"text cut, with and without people",
          {{"S-1", {"Kim Lee", "Ana Ruiz"}, true}, {"S-2", {}, true}},
          "The label S-1 cannot hold these 2 people: Kim Lee, Ana Ruiz, nor all of the rest of the text, which is cut "
-         "off.\n\nThe label S-2 cannot hold all of the rest of the text, which is cut off."},
+         "off, even in the smallest readable size (6 pt).\n\nThe label S-2 cannot hold all of the rest of the text, "
+         "which is cut off, even in the smallest readable size (6 pt).\n\nA label that leaves people off counts them "
+         "on its last line (S-1: \"and 2 more\")."},
+        {"QR codes that hold fewer people, or only their count and the text cut",
+         {{"A (Seq 1)", {}, false, 9, 22, false}, {"B (Seq 1)", {}, false, 9, 22, false},
+          {"C", {"X Y"}, false, 0, 40, true}},
+         "The 2 labels A (Seq 1), B (Seq 1) have QR codes too small for all of their text (the largest that a "
+         "label's square holds read at 300 dpi, version " + v + "): each holds the first 9 of the 22 people and "
+         "counts the rest (\"and 13 more\").\n\nThe label C cannot hold this person: X Y, even in the smallest "
+         "readable size (6 pt). Its QR code is too small for all of its text (the largest that a label's square "
+         "holds read at 300 dpi, version " + v + "): it holds no name of the 40 people, only their count (\"40 people\"), and its text only "
+         "up to where the code is full.\n\nA label that leaves people off counts them on its last line (C: \"and 1 "
+         "more\")."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(labelShortfallText(c.shortfalls),
-                  QString::number(c.shortfalls.size()) +
-                      " label(s) cannot hold all they carry, even in the smallest readable size (6 pt):\n\n" + c.told +
-                      "\n\nA label that leaves people off counts them on its last line (\"and 3 more\").");
+        EXPECT_EQ(labelShortfallText(c.shortfalls).toStdString(),
+                  (QString::number(c.shortfalls.size()) + " label(s) cannot hold all they carry:\n\n" + c.told)
+                      .toStdString());
     }
 }
 
@@ -1393,36 +1407,76 @@ TEST(Documents, FormsTooLargeToFillAreRefusedWithTheFormsMessage)
     EXPECT_FALSE(QFile::exists(out.saveFile));
 }
 
-TEST(Labels, TooLongQrTextGetsTheBlankPictureAndIsCounted)
+// A label's QR code is as large as its text needs, up to the largest its
+// square carries legibly; beyond that it holds the first people and counts
+// the rest, or (a text that not even that fits) the text cut, and the run
+// tells it before anything is written. Every label has its code.
+TEST(Labels, QrCodesGrowWithTheCrewAndWhatTheyCannotHoldIsToldFirst)
 {
     Store s;
     QTemporaryDir dir;
     LabelValues v = labelValues(2);
-    v.analyses[1] = QString(300, 'x');
+    QStringList crew;
+    for (int i = 1; i <= 40; ++i) crew << QString::fromUtf8("Probennehmerin%1 Müller").arg(i);
     LabelOptions o;
     o.barcodes = true;
+    const auto codeOf = [&](const QStringList& people) {
+        v.personnel = people;
+        return labelQrCode(v, labelList({"A"}, 2)[0]);
+    };
+    // Ten people need more than version 12, which the square still carries.
+    const LabelCode ten = codeOf(crew.mid(0, 10));
+    ASSERT_TRUE(ten.whole());
+    EXPECT_EQ(ten.text, labelQrText(v, labelList({"A"}, 2)[0]));
+    EXPECT_GT(qr::encode(ten.text)->version, 12);
+    const LabelCode forty = codeOf(crew);
+    ASSERT_GT(forty.peopleShown, 0);
+    EXPECT_FALSE(forty.cut);
+    EXPECT_EQ(forty.people, 40);
+    EXPECT_TRUE(forty.text.endsWith(QString::fromUtf8("Probennehmerin%1 Müller and %2 more")
+                                        .arg(forty.peopleShown)
+                                        .arg(40 - forty.peopleShown)));
+    EXPECT_LE(qr::encode(forty.text)->version, kQrMaxVersion);
+    // One person more would not fit: the code names as many as it holds.
+    const QString more = forty.text;
+    EXPECT_FALSE(qr::encode(QString(more).replace(QString(" and %1 more").arg(40 - forty.peopleShown),
+                                                  QString::fromUtf8(", Probennehmerin%1 Müller and %2 more")
+                                                      .arg(forty.peopleShown + 1)
+                                                      .arg(39 - forty.peopleShown)),
+                            kQrMaxVersion));
+
+    // Told before the run, in the question of the people left off.
+    const std::vector<Label> labels = labelList({"A"}, 2);
+    const std::vector<LabelShortfall> told = labelShortfalls(s.labels(true), v, o, labels);
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[0].codePeopleShown, forty.peopleShown);
+    EXPECT_EQ(told[0].codePeople, 40);
+    EXPECT_TRUE(labelShortfallText(told).contains(
+        QString("holds the first %1 of the 40 people and counts the rest").arg(forty.peopleShown)));
+    EXPECT_TRUE(labelShortfalls(s.labels(false), v, LabelOptions{}, labels).empty()) << "no code, nothing told";
+
+    // A text no code holds even with the people counted: cut, and told.
+    v.analyses[1] = QString(500, 'x');
+    const LabelCode cut = labelQrCode(v, labelList({"A"}, 2)[1]);
+    EXPECT_TRUE(cut.cut);
+    EXPECT_TRUE(qr::encode(cut.text, kQrMaxVersion));
+    EXPECT_TRUE(labelQrText(v, labelList({"A"}, 2)[1]).startsWith(cut.text.left(100)));
     PageOutput out;
     out.saveToFile = true;
     out.saveFile = dir.filePath("l.docx");
     const RunResult r = createLabelPages(s.labels(true), v, o, {"A"}, out);
     ASSERT_TRUE(r.ok) << r.error.toStdString();
-    ASSERT_EQ(r.warnings.size(), 1);
-    // The warning names the label: its sample and its sequence number.
-    EXPECT_EQ(r.warnings[0].toStdString(),
-              "1 label(s) carry no QR code: their text is too long for a QR code of version 12: A (Seq 2).");
+    EXPECT_TRUE(r.warnings.isEmpty()) << r.warnings.join("\n").toStdString();
     office::WordDocument d;
     d.load(r.savedFiles[0]);
     EXPECT_FALSE(d.text().contains("Barcode"));
-
-    // Many such labels: the first five named, the rest counted; a label
-    // without a sequence number is named by its sample alone.
-    v.sequences[1].clear();
-    out.saveFile = dir.filePath("m.docx");
-    const RunResult many = createLabelPages(s.labels(true), v, o, {"MW-1", "MW-2", "MW-3", "MW-4", "MW-5", "MW-6", "MW-7"}, out);
-    ASSERT_TRUE(many.ok) << many.error.toStdString();
-    ASSERT_EQ(many.warnings.size(), 1);
-    EXPECT_EQ(many.warnings[0].toStdString(), "7 label(s) carry no QR code: their text is too long for a QR code of "
-                                              "version 12: MW-1, MW-2, MW-3, MW-4, MW-5 and 2 more.");
+    QTemporaryDir work;
+    const QList<QByteArray> codes = test::documentQrCodes(r.savedFiles[0], work.path());
+    if (!test::tool("zbarimg").isEmpty()) {
+        ASSERT_EQ(codes.size(), 2);
+        EXPECT_EQ(QString::fromUtf8(codes[0]), forty.text);
+        EXPECT_EQ(QString::fromUtf8(codes[1]), cut.text);
+    }
 }
 
 // LibreOffice opens what the program writes: the workbook's text shows every
@@ -1755,21 +1809,21 @@ TEST(DocumentsRendered, EveryPersonOfEveryLabelFormIsOnPaperOrTold)
                 EXPECT_TRUE(lines.contains(QString("and %1 more").arg(leftOff.size()))) << lines.toStdString();
             EXPECT_TRUE(lines.contains("2026-12-14")) << lines.toStdString();
             EXPECT_TRUE(test::standsWhole(text, v.preservatives[0])) << text.toStdString();
-            // A text longer than a code of version 12 holds gets the blank
-            // picture, and the run says so.
-            if (run.barcodes) {
-                const bool fits = qr::encode(labelQrText(v, l)).has_value();
-                expectedCodes << (fits ? labelQrText(v, l) : QString());
-                if (!fits)
-                    EXPECT_TRUE(r.warnings.join(" ").contains(labelName(v, l))) << r.warnings.join(" ").toStdString();
-            }
+            // Each code holds what the run told before it (labelQrCode).
+            if (run.barcodes) expectedCodes << labelQrCode(v, l).text;
         }
         // Five, six and 22 people are whole on every form; a crew of 150 is
         // not, and is told.
-        ASSERT_EQ(run.told.size(), 1u);
-        EXPECT_EQ(run.told[0].label, "OLD-150 (Seq 1)");
-        EXPECT_FALSE(run.told[0].leftOff.isEmpty());
-        EXPECT_FALSE(run.told[0].textCut);
+        std::vector<LabelShortfall> leaving;
+        for (const LabelShortfall& t : run.told) {
+            if (!t.leftOff.isEmpty() || t.textCut) leaving.push_back(t);
+            // A code told short is told on a form with codes only.
+            EXPECT_TRUE(run.barcodes || !t.codeShort()) << t.label.toStdString();
+        }
+        ASSERT_EQ(leaving.size(), 1u);
+        EXPECT_EQ(leaving[0].label, "OLD-150 (Seq 1)");
+        EXPECT_FALSE(leaving[0].leftOff.isEmpty());
+        EXPECT_FALSE(leaving[0].textCut);
         codes.sort();
         expectedCodes.sort();
         EXPECT_EQ(codes, expectedCodes);

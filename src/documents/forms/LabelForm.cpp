@@ -231,7 +231,7 @@ void TTAVOLabelForm::CreateLabels()
     // anything is written; the user chooses whether to go on.
     if (const std::vector<documents::LabelShortfall> shortfalls = documents::labelShortfalls(templ, v, o, labels);
         !shortfalls.empty() &&
-        !prompt.yesNo(documents::labelShortfallText(shortfalls) + "\n\nMake the labels without them?",
+        !prompt.yesNo(documents::labelShortfallText(shortfalls) + "\n\nMake the labels as told above?",
                       "Sample Labels", Prompt::Icon::Warning))
         return;
     documents::PageOutput out;

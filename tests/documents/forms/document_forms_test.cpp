@@ -855,7 +855,7 @@ TEST(LabelForm, PeopleALabelCannotHoldAreToldFirst)
         ASSERT_FALSE(fx.prompt.records.empty());
         const test::PromptRecord& asked = fx.prompt.records[0];
         EXPECT_EQ(asked.kind, test::PromptRecord::YesNo);
-        EXPECT_TRUE(asked.text.startsWith("1 label(s) cannot hold all they carry")) << asked.text.toStdString();
+        EXPECT_TRUE(asked.text.startsWith("1 label(s) cannot hold all they carry:")) << asked.text.toStdString();
         // The people left off, the first of them named.
         const QRegularExpressionMatch told =
             QRegularExpression("The label MW-North-1 \\(Seq 1\\) cannot hold these (\\d+) people: Field Worker (\\d+); ")
@@ -863,7 +863,7 @@ TEST(LabelForm, PeopleALabelCannotHoldAreToldFirst)
         ASSERT_TRUE(told.hasMatch()) << asked.text.toStdString();
         const int leftOff = told.captured(1).toInt(), first = told.captured(2).toInt();
         EXPECT_EQ(leftOff, 151 - first + 1);
-        EXPECT_TRUE(asked.text.endsWith("Make the labels without them?")) << asked.text.toStdString();
+        EXPECT_TRUE(asked.text.endsWith("Make the labels as told above?")) << asked.text.toStdString();
         if (!yes) {
             EXPECT_EQ(fx.prompt.fileNames.size(), 1u) << "no file was chosen";
             EXPECT_NE(f.result(), QDialog::Accepted);
