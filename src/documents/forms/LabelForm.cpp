@@ -107,6 +107,15 @@ void TTAVOLabelForm::SetParameters(const std::vector<SAMPLESPACE::STaskParameter
     documents::splitParameters(parameters, Sequences, Analyses, Preservatives);
 }
 
+void TTAVOLabelForm::setVisible(bool visible)
+{
+    // A question asked while the dialog is being shown runs its own event
+    // loop over a window laid out before its lists were filled: asked
+    // first, the dialog takes its size from its layout as it shows.
+    if (visible && !Initialized) guarded([this] { FormActivate(); });
+    QDialog::setVisible(visible);
+}
+
 void TTAVOLabelForm::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);

@@ -39,6 +39,7 @@
 #include <QRegularExpression>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QEventLoop>
 #include <QTimer>
 
 #include <optional>
@@ -987,4 +988,55 @@ TEST(DocumentForms, AnEarlierShippedTemplateIsOfferedItsNewVersionOnce)
     EXPECT_FALSE(QFileInfo::exists(generic + ".old"));
     EXPECT_EQ(contents(fx.ctx.SettingsPath), settings);
     EXPECT_TRUE(fx.ctx.Prefs.KeptTemplates.isEmpty());
+}
+
+// The labels dialog opens at the size of its layout after the question that
+// offers new template versions, answered Yes or No, as a question's own
+// event loop runs while the dialog is being shown; so does the chain of
+// custody.
+TEST(DocumentForms, TheDialogsOpenAtTheirLayoutsSizeAfterTheTemplatesQuestion)
+{
+    QProcess git;
+    git.start("git", {"-C", TAVO_SOURCE_DIR, "show", "268126b:share/data/Sample Labels/Letter 10 Labels.docx"});
+    const QByteArray old = git.waitForFinished(60000) && git.exitCode() == 0 ? git.readAllStandardOutput() : QByteArray();
+    if (old.isEmpty()) GTEST_SKIP() << "the repository's history is not at hand";
+    // A question that, as a message box does, runs events until answered.
+    struct ModalPrompt : test::RecordingPrompt {
+        bool yesNo(const QString& text, const QString& caption, Icon icon) override
+        {
+            QEventLoop loop;
+            QTimer::singleShot(100, &loop, &QEventLoop::quit);
+            loop.exec();
+            return RecordingPrompt::yesNo(text, caption, icon);
+        }
+    };
+    for (const bool yes : {true, false}) {
+        SCOPED_TRACE(yes);
+        Fixture fx;
+        ModalPrompt prompt;
+        const QString letter = documents::labelsFolder(fx.dir.path()) + "/Letter 10 Labels.docx";
+        QFile f(letter);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(old);
+        f.close();
+        prompt.answers = {yes};
+        TTAVOLabelForm l;
+        fillFromStation(l, fx.ctx);
+        l.show();
+        QApplication::processEvents();
+        ASSERT_EQ(prompt.texts().size(), 1u);
+        EXPECT_TRUE(prompt.texts()[0].startsWith("These templates are earlier versions")) << prompt.texts()[0].toStdString();
+        // As large as its layout needs, and as a dialog opened without the
+        // question (the platform keeps a window within its screen).
+        const QSize opened = l.size();
+        EXPECT_GE(opened.width(), l.minimumSizeHint().width());
+        EXPECT_GE(opened.height(), l.minimumSizeHint().height());
+        EXPECT_GE(l.FormCombo->height(), l.FormCombo->minimumSizeHint().height());
+        l.close();
+        TTAVOLabelForm again;
+        fillFromStation(again, fx.ctx);
+        again.show();
+        QApplication::processEvents();
+        EXPECT_EQ(opened, again.size());
+    }
 }
