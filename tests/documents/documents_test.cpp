@@ -1363,12 +1363,19 @@ TEST(Labels, ShortfallsAreToldByLabelAndPerson)
          "up to where the code is full.\n\nA label that leaves people off counts them on its last line (C: \"and 1 "
          "more\")."},
     };
+    // Built without a word from Qt on standard error.
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) { warnings << m; });
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(labelShortfallText(c.shortfalls).toStdString(),
                   (QString::number(c.shortfalls.size()) + " label(s) cannot hold all they carry:\n\n" + c.told)
                       .toStdString());
     }
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(warnings, QStringList());
 }
 
 // Forms that would take gigabytes to fill are refused with the form's own

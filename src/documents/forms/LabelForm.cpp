@@ -142,10 +142,13 @@ void TTAVOLabelForm::InitializeForm()
     offerShippedTemplates(MainForm, "Sample Labels", "Sample Labels");
     // The paper the user chose in Preferences, else the one of the user's
     // locale (A4 under de_DE).
-    qsizetype size = documents::kPaperSizes.indexOf(documents::labelPaperSize(defaultSize));
-    if (size < 0) size = documents::kPaperSizes.indexOf(documents::userPaperSize());
-    SizeGroup->button(static_cast<int>(size))->setChecked(true);
+    // A paper without forms gives way to the first that has some, so that
+    // the list shows the forms the folder holds.
+    QString paper = documents::labelPaperSize(defaultSize);
+    if (!documents::kPaperSizes.contains(paper)) paper = documents::userPaperSize();
     const documents::LabelForms forms = documents::labelForms(LabelsFolder);
+    const qsizetype size = documents::kPaperSizes.indexOf(documents::paperWithForms(forms, paper));
+    SizeGroup->button(static_cast<int>(std::max<qsizetype>(size, 0)))->setChecked(true);
     LetterForms = forms.letter;
     A4Forms = forms.a4;
     ContinuousForms = forms.continuous;

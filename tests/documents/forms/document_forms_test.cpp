@@ -243,7 +243,11 @@ TEST(COCForm, RefusedStartsKeepTheDialogOpen)
     f.LabName = "No such lab";
     f.LabID = 3;
     f.show();
-    EXPECT_EQ(f.LabCombo->currentIndex(), -1);
+    // A laboratory without a folder: the Generic forms are shown and chosen.
+    EXPECT_EQ(f.LabCombo->currentText(), "Generic");
+    EXPECT_EQ(f.FormCombo->currentText(), "Generic COC");
+    f.LabCombo->setCurrentIndex(f.LabCombo->findText("Zeta Lab"));
+    f.LabComboChange();
     EXPECT_EQ(f.FormCombo->count(), 0);
     f.PrintBtn->click();
     ASSERT_EQ(fx.prompt.texts().size(), 1u);
@@ -251,7 +255,7 @@ TEST(COCForm, RefusedStartsKeepTheDialogOpen)
     EXPECT_EQ(fx.prompt.last()->caption, "No Form Selected");
     EXPECT_NE(f.result(), QDialog::Accepted);
 
-    f.LabCombo->setCurrentIndex(0);
+    f.LabCombo->setCurrentIndex(f.LabCombo->findText("Generic"));
     f.LabComboChange();
     ASSERT_EQ(f.FormCombo->count(), 1);
     f.FormCombo->setCurrentIndex(0);
@@ -277,8 +281,8 @@ TEST(LabelForm, StationDataSavedAsLabelsWithCodes)
     f.show();
     EXPECT_EQ(f.FormCombo->currentText(), "10 Labels");
     f.SizeGroup->button(1)->click();
-    EXPECT_EQ(f.FormCombo->currentIndex(), -1);  // "10 Labels" is a Letter form
-    EXPECT_EQ(f.FormCombo->itemText(0), "8 Labels");
+    // "10 Labels" is a Letter form: the paper's first form is chosen.
+    EXPECT_EQ(f.FormCombo->currentText(), "8 Labels");
     f.SizeGroup->button(0)->click();
     f.BarcodeCheckbox->setChecked(true);
     f.SaveCheckbox->setChecked(true);
@@ -657,7 +661,7 @@ TEST(LabelForm, APaperChangeKeepsTheFormOfTheSameNameAndTheLayoutStill)
         {0, nullptr, "Mine"},       // and Letter
         {1, "8 Labels", "8 Labels"},
         {0, nullptr, "8 Labels"},
-        {2, nullptr, ""},           // Continuous has no "8 Labels", and the default "10 Labels" is Letter's
+        {2, nullptr, "1 Label"},    // Continuous has no "8 Labels", nor the default: its first form
         {0, nullptr, "10 Labels"},  // none chosen: the default
     };
     for (const auto& k : cases) {
@@ -1038,5 +1042,47 @@ TEST(DocumentForms, TheDialogsOpenAtTheirLayoutsSizeAfterTheTemplatesQuestion)
         again.show();
         QApplication::processEvents();
         EXPECT_EQ(opened, again.size());
+    }
+}
+
+// An installation whose template folders hold one label form (of a paper
+// other than the preferred one) and one chain-of-custody form (of a
+// laboratory other than the default): each dialog opens on it, chosen, and
+// saves with it.
+TEST(DocumentForms, TheFormListsShowTheFormsTheFoldersHold)
+{
+    Fixture fx;
+    const QString labels = documents::labelsFolder(fx.dir.path());
+    const QString cocs = documents::cocFolder(fx.dir.path());
+    ASSERT_TRUE(QFile::copy(labels + "/Continuous 1 Label.docx", fx.dir.filePath("crew.docx")));
+    ASSERT_TRUE(QFile::copy(cocs + "/Generic/Generic COC.xlsx", fx.dir.filePath("acme.xlsx")));
+    ASSERT_TRUE(QDir(labels).removeRecursively());
+    ASSERT_TRUE(QDir(cocs).removeRecursively());
+    ASSERT_TRUE(QDir().mkpath(labels));
+    ASSERT_TRUE(QDir().mkpath(cocs + "/Acme Lab"));
+    ASSERT_TRUE(QFile::copy(fx.dir.filePath("crew.docx"), labels + "/Continuous Crew Label.docx"));
+    ASSERT_TRUE(QFile::copy(fx.dir.filePath("acme.xlsx"), cocs + "/Acme Lab/Acme COC.xlsx"));
+    QTemporaryDir out;
+    {
+        TTAVOLabelForm l;
+        fillFromStation(l, fx.ctx);
+        l.show();
+        EXPECT_EQ(l.Paper(), "Continuous");
+        EXPECT_EQ(l.FormCombo->currentText(), "Crew Label");
+        l.SaveCheckbox->setChecked(true);
+        fx.prompt.fileNames.push_back(out.filePath("l.docx"));
+        l.SaveBtn->click();
+        EXPECT_EQ(l.result(), QDialog::Accepted) << (fx.prompt.texts().empty() ? "" : fx.prompt.texts()[0].toStdString());
+    }
+    {
+        TTAVOCOCForm c;
+        fillFromStation(c, fx.ctx);
+        c.show();
+        EXPECT_EQ(c.LabCombo->currentText(), "Acme Lab");
+        EXPECT_EQ(c.FormCombo->currentText(), "Acme COC");
+        c.SaveCheckbox->setChecked(true);
+        fx.prompt.fileNames.push_back(out.filePath("c.xlsx"));
+        c.SaveBtn->click();
+        EXPECT_EQ(c.result(), QDialog::Accepted) << (fx.prompt.texts().empty() ? "" : fx.prompt.texts().back().toStdString());
     }
 }
