@@ -1838,6 +1838,86 @@ TEST(DocumentsRendered, EveryPersonOfEveryLabelFormIsOnPaperOrTold)
     EXPECT_EQ(people, 6 * 183);
 }
 
+// Right-to-left and CJK names stand at their label's fitted size, as
+// LibreOffice prints every label form: crews of 2 and 10 Arabic and Hebrew
+// names and of CJK names; no word of one line overprints a word of another
+// line, and no word stands taller than the label's Latin words allow.
+TEST(DocumentsRendered, EveryScriptAtTheLabelsFittedSize)
+{
+    if (test::tool("soffice").isEmpty() || test::tool("pdftotext").isEmpty())
+        GTEST_SKIP() << "LibreOffice (soffice) or pdftotext (poppler-utils) is missing";
+    Store s;
+    const QStringList arabic{QString::fromUtf8("يوسف حداد"), QString::fromUtf8("مريم الخطيب"),
+                             QString::fromUtf8("عمر الفاروق"), QString::fromUtf8("ليلى منصور"),
+                             QString::fromUtf8("خالد بن سعيد")};
+    const QStringList hebrew{QString::fromUtf8("דוד לוי"), QString::fromUtf8("מרים כהן"),
+                             QString::fromUtf8("יוסף אברהם"), QString::fromUtf8("שרה גולדברג"),
+                             QString::fromUtf8("אליהו מזרחי")};
+    const QStringList cjk{QString::fromUtf8("王小明"), QString::fromUtf8("李华"), QString::fromUtf8("山田太郎"),
+                          QString::fromUtf8("김민준"), QString::fromUtf8("陈静")};
+    LabelValues v = labelValues(1);
+    v.media = "Groundwater";
+    v.sampleDate = "2026-12-16";
+    const std::vector<std::pair<const char*, QStringList>> crews{
+        {"2 right-to-left", {arabic[0], hebrew[0]}},
+        {"10 right-to-left", arabic + hebrew},
+        {"CJK", cjk}};
+    QTemporaryDir dir;
+    QStringList pages;
+    struct Run {
+        QString what, templ;
+        qsizetype page;
+    };
+    std::vector<Run> runs;
+    const LabelForms forms = labelForms(labelsFolder(s.dir.path()));
+    for (const auto& [what, crew] : crews)
+        for (const QString& paper : kPaperSizes)
+            for (const QString& form : forms.forPaper(paper))
+                for (const bool barcodes : {false, true}) {
+                    v.personnel = crew;
+                    LabelOptions o;
+                    o.barcodes = barcodes;
+                    const QString templ = labelTemplate(labelsFolder(s.dir.path()), paper, form, barcodes, nullptr);
+                    PageOutput out;
+                    out.saveToFile = true;
+                    out.saveFile = dir.filePath(QString("run%1.docx").arg(runs.size()));
+                    const RunResult r = createLabelPages(templ, v, o, {"MW-1"}, out);
+                    ASSERT_TRUE(r.ok) << r.error.toStdString();
+                    runs.push_back({QString(what) + ", " + paper + " " + form + (barcodes ? " with codes" : ""), templ,
+                                    pages.size()});
+                    pages << r.savedFiles[0];
+                }
+    const QStringList pdfs = test::toPdfs(pages, dir.path());
+    ASSERT_EQ(pdfs.size(), pages.size());
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.what.toStdString());
+        const QRectF cell = test::labelCells(run.templ).value(0);
+        QList<test::PdfWord> words;
+        for (const test::PdfWord& w : test::pdfWords(pdfs[run.page]))
+            if (w.page == 0 && cell.contains(w.box.center())) words << w;
+        ASSERT_FALSE(words.isEmpty());
+        double latin = 0;  // the tallest Latin word: the label's largest size
+        for (const test::PdfWord& w : words)
+            if (w.text.front().script() == QChar::Script_Latin || w.text.front().isDigit())
+                latin = std::max(latin, w.box.height());
+        for (const test::PdfWord& w : words) {
+            // A face's line is up to a third taller than another's at one size;
+            // the 13 pt of the office's own default is twice the fitted size.
+            EXPECT_LE(w.box.height(), latin * 1.35) << w.text.toStdString();
+            for (const test::PdfWord& o : words) {
+                if (&o == &w || o.box.right() <= w.box.left() || o.box.left() >= w.box.right()) continue;
+                // Words of one line stand side by side; a word of another
+                // line a line's pitch away (a face's box is about as tall
+                // as the pitch), never nearer.
+                const double apart = std::abs(w.box.center().y() - o.box.center().y());
+                const double h = std::min(w.box.height(), o.box.height());
+                EXPECT_TRUE(apart < 0.25 * h || apart > 0.8 * h)
+                    << w.text.toStdString() << " over " << o.text.toStdString() << " " << apart << " " << h;
+            }
+        }
+    }
+}
+
 TEST(ShippedTemplates, InstalledWhereMissingAndLeftAloneOtherwise)
 {
     QTemporaryDir dir;
