@@ -4,6 +4,7 @@
 #include "documents/LabelFit.h"
 #include "documents/PageSet.h"
 #include "documents/People.h"
+#include "platform/office/InstalledFaces.h"
 #include "platform/office/WordDocument.h"
 #include "platform/qr/QrCode.h"
 
@@ -480,6 +481,41 @@ QString labelShortfallText(const std::vector<LabelShortfall>& shortfalls)
         }
     return QString::number(shortfalls.size()) + " label(s) cannot hold all they carry:\n\n" + parts.join("\n\n") +
            closing;
+}
+
+std::vector<UnshownText> unshownTexts(const LabelValues& v, const std::vector<Label>& labels)
+{
+    std::vector<UnshownText> out;
+    const auto check = [&](const QString& text, bool person) {
+        if (text.isEmpty()) return;
+        for (const UnshownText& u : out)
+            if (u.text == text && u.person == person) return;
+        if (const char32_t c = office::firstUnshown(text)) out.push_back({text, person, office::scriptName(c)});
+    };
+    for (const Label& l : labels)
+        for (const QString& person : labelPersonnel(v, l)) check(person, true);
+    check(v.companyName, false);
+    check(v.projectID, false);
+    for (const Label& l : labels) {
+        check(l.sample, false);
+        check(labelMedia(v, l), false);
+        const LabelAnalysis a = labelAnalysis(v, l);
+        check(a.analysis, false);
+        check(a.preservative, false);
+    }
+    return out;
+}
+
+QString unshownTextsText(const std::vector<UnshownText>& texts)
+{
+    constexpr size_t kNamed = 10;
+    QStringList lines;
+    for (size_t k = 0; k < texts.size() && k < kNamed; ++k)
+        lines << (texts[k].person ? "The person " : "The text ") + texts[k].text + ": " + texts[k].script + " letters";
+    if (texts.size() > kNamed) lines << "and " + QString::number(texts.size() - kNamed) + " more";
+    return "No font installed on this computer holds the letters of these names and texts: the labels would show "
+           "them as empty boxes, or leave them out.\n\n" +
+           lines.join("\n") + "\n\nInstall a font for their script to print them.";
 }
 
 RunResult createLabelPagesOf(const QString& templateFile, const LabelValues& v, const LabelOptions& o,

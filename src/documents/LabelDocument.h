@@ -182,6 +182,20 @@ std::vector<LabelShortfall> labelShortfalls(const QString& templateFile, const L
 // that cannot hold its label's text holds instead.
 QString labelShortfallText(const std::vector<LabelShortfall>& shortfalls);
 
+// A person or another text of a run's labels whose letters no face
+// installed on this computer holds: the office program would print them
+// as empty boxes, or leave them out.
+struct UnshownText {
+    QString text;
+    bool person = false;  // one of the people, else another value of the labels
+    QString script;       // of its first letter no face holds
+    bool operator==(const UnshownText&) const = default;
+};
+std::vector<UnshownText> unshownTexts(const LabelValues& v, const std::vector<Label>& labels);
+// What the user is told of them before the run: each person and text, with
+// the script no installed face holds.
+QString unshownTextsText(const std::vector<UnshownText>& texts);
+
 // A run. A saved run writes its set whole or not at all, as the chain of
 // custody does (createCocPages). A run of no label writes nothing and
 // replaces nothing: it stops with noLabelsText. The template's places are

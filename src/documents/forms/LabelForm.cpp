@@ -239,6 +239,12 @@ void TTAVOLabelForm::CreateLabels()
     const std::optional<QStringList> newNames = newNamesOrAsk(Stations, ExistingSamples, "Sample Labels");
     if (!newNames) return;
     const std::vector<documents::Label> labels = documents::runLabels(v, *newNames, existing);
+    // Names and texts that no installed font can show are told before
+    // anything is written, naming each and its script.
+    if (const std::vector<documents::UnshownText> unshown = documents::unshownTexts(v, labels);
+        !unshown.empty() && !prompt.yesNo(documents::unshownTextsText(unshown) + "\n\nMake the labels anyway?",
+                                          "Sample Labels", Prompt::Icon::Warning))
+        return;
     // What a label cannot hold even in a smaller size is told before
     // anything is written; the user chooses whether to go on.
     if (const std::vector<documents::LabelShortfall> shortfalls = documents::labelShortfalls(templ, v, o, labels);

@@ -3,6 +3,7 @@
 // With TAVO_KEEP_DOCUMENTS naming a folder, the documents made and pictures
 // of the dialogs are left there to look at.
 
+#include "support/OfficeFixtures.h"
 #include "support/TestSupport.h"
 #include "support/WidgetTestSupport.h"
 
@@ -1084,5 +1085,45 @@ TEST(DocumentForms, TheFormListsShowTheFormsTheFoldersHold)
         fx.prompt.fileNames.push_back(out.filePath("c.xlsx"));
         c.SaveBtn->click();
         EXPECT_EQ(c.result(), QDialog::Accepted) << (fx.prompt.texts().empty() ? "" : fx.prompt.texts().back().toStdString());
+    }
+}
+
+// A name whose letters no installed font holds is told before anything is
+// written, naming the person and the script: No writes nothing and asks
+// for no file; Yes makes the labels.
+TEST(LabelForm, NamesNoInstalledFontShowsAreToldFirst)
+{
+    const QString thai = QString::fromUtf8("สมชาย ใจดี");
+    if (!test::run(test::tool("fc-list"), {":charset=e01", "family"}).trimmed().isEmpty())
+        GTEST_SKIP() << "a font installed here holds Thai";
+    Fixture fx;
+    QTemporaryDir out;
+    TTAVOLabelForm f;
+    fillFromStation(f, fx.ctx);
+    f.IncludeSamplesCheckbox->setChecked(false);
+    f.Personnel = {"Kim Lee", thai};
+    f.show();
+    const QString target = out.filePath("l.docx");
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes);
+        fx.prompt.clear();
+        fx.prompt.answers = {yes};
+        fx.prompt.fileNames = {target};
+        f.SaveCheckbox->setChecked(true);
+        f.SaveBtn->click();
+        ASSERT_FALSE(fx.prompt.records.empty());
+        const test::PromptRecord& asked = fx.prompt.records[0];
+        EXPECT_EQ(asked.kind, test::PromptRecord::YesNo);
+        EXPECT_TRUE(asked.text.startsWith("No font installed on this computer holds the letters"))
+            << asked.text.toStdString();
+        EXPECT_TRUE(asked.text.contains("The person " + thai + ": Thai letters\n")) << asked.text.toStdString();
+        EXPECT_FALSE(asked.text.contains("Kim Lee")) << asked.text.toStdString();
+        if (!yes) {
+            EXPECT_EQ(fx.prompt.fileNames.size(), 1u) << "no file was chosen";
+            EXPECT_FALSE(QFileInfo::exists(target));
+            continue;
+        }
+        EXPECT_EQ(f.result(), QDialog::Accepted);
+        EXPECT_TRUE(QFileInfo::exists(target));
     }
 }

@@ -7,6 +7,8 @@
 
 #include "platform/office/OfficePackage.h"
 #include "platform/office/OfficeRender.h"
+#include "platform/office/FontWidths.h"
+#include "platform/office/InstalledFaces.h"
 #include "platform/office/TextMeasure.h"
 #include "platform/office/WordDocument.h"
 #include "platform/office/Workbook.h"
@@ -562,6 +564,42 @@ TEST(WordDocument, EveryScriptAtItsRunsSizeAndDirection)
     const QString small = documentXml(dir.filePath("small.docx"));
     EXPECT_TRUE(small.contains("<w:sz w:val=\"12\"/><w:szCs w:val=\"12\"/><w:rtl/>")) << small.toStdString();
     EXPECT_FALSE(small.contains("<w:szCs w:val=\"18\"/><w:rtl/>")) << small.toStdString();
+}
+
+// The face that sets a character for the forms' face, as fontconfig
+// finds it: a letter of the face is held and has its width; a letter of
+// a script no installed face holds is named by its script, and counts
+// wider than any letter in the measure.
+TEST(InstalledFaces, TheFaceThatSetsACharacterAndWhatNoFaceHolds)
+{
+    EXPECT_TRUE(installedFaceHolds(U'A'));
+    EXPECT_GT(installedAdvance(U'W', false), 500);
+    EXPECT_GE(installedAdvance(U'W', true), installedAdvance(U'W', false));
+    // Every character at least as wide as the table and the installed face.
+    for (const char32_t c : {U'W', U'i', char32_t(0x05D0), char32_t(0x0628), char32_t(0x4E2D)})
+        EXPECT_GE(textWidth(QString::fromUcs4(&c, 1), 10) * 100, std::max(fontAdvance(c, false), installedAdvance(c, false)))
+            << int(c);
+    const struct {
+        char32_t c;
+        const char* script;
+    } scripts[] = {{0x0E01, "Thai"}, {0x1200, "Ethiopic"}, {0x13A0, "Cherokee"}, {0x0905, "Devanagari"},
+                   {0x4E2D, "Han (Chinese, Japanese kanji)"}, {0x05D0, "Hebrew"}, {0x1C5A, "Ol Chiki"},
+                   {0xE000, "U+E000"}};
+    for (const auto& k : scripts) EXPECT_EQ(scriptName(k.c), k.script);
+    const QString fcList = test::tool("fc-list");
+    if (fcList.isEmpty()) GTEST_SKIP() << "fc-list (fontconfig) is missing";
+    int unheld = 0;
+    for (const auto& k : scripts) {
+        const bool listed = !test::run(fcList, {QString(":charset=%1").arg(uint(k.c), 0, 16), "family"}).trimmed().isEmpty();
+        EXPECT_EQ(installedFaceHolds(k.c), listed) << k.script;
+        if (listed) continue;
+        ++unheld;
+        EXPECT_EQ(installedAdvance(k.c, false), -1);
+        EXPECT_EQ(firstUnshown("Kim " + QString::fromUcs4(&k.c, 1) + "x"), k.c);
+        EXPECT_GE(textWidth(QString::fromUcs4(&k.c, 1), 10), textWidth(u"W", 10));
+    }
+    EXPECT_EQ(firstUnshown("Kim Lee 2026"), 0u);
+    if (unheld == 0) GTEST_SKIP() << "every script of the cases has an installed face here";
 }
 
 TEST(WordDocument, PictureTakesTheTokenPlaceInline)
