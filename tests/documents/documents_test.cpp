@@ -16,6 +16,7 @@
 #include "documents/SampleNames.h"
 #include "documents/ShippedTemplates.h"
 #include "exchange/RecordExport.h"
+#include "platform/office/InstalledFaces.h"
 #include "platform/office/TextMeasure.h"
 #include "platform/office/WordDocument.h"
 #include "platform/office/Workbook.h"
@@ -1916,6 +1917,90 @@ TEST(DocumentsRendered, EveryScriptAtTheLabelsFittedSize)
             }
         }
     }
+}
+
+// A face wider than the table's set for the forms' face by the system's
+// settings (a monospaced face forced for Arial): the fit measures in it,
+// and every person of every label form is on paper, whole, or told before
+// the run as left off. The setting is made for this test's process, the
+// office program it starts included; a process that asked its faces
+// before skips.
+TEST(DocumentsRendered, EveryPersonIsOnPaperOrToldWhateverFaceTheSystemSetsForTheForms)
+{
+    if (test::tool("soffice").isEmpty() || test::tool("pdftotext").isEmpty() || test::tool("pdffonts").isEmpty())
+        GTEST_SKIP() << "LibreOffice (soffice) or pdftotext/pdffonts (poppler-utils) is missing";
+    QTemporaryDir conf;
+    {
+        QFile f(conf.filePath("fonts.conf"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
+                "<include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>\n"
+                "<match target=\"pattern\"><test qual=\"any\" name=\"family\"><string>Arial</string></test>"
+                "<edit name=\"family\" mode=\"prepend_first\" binding=\"strong\"><string>DejaVu Sans Mono</string>"
+                "</edit></match>\n</fontconfig>\n");
+    }
+    qputenv("FONTCONFIG_FILE", conf.filePath("fonts.conf").toLocal8Bit());
+    // DejaVu Sans Mono sets every letter 602 wide: an "i" as wide as a "W".
+    if (office::installedAdvance(U'i', false) != office::installedAdvance(U'W', false))
+        GTEST_SKIP() << "this process asked its faces before, or DejaVu Sans Mono is not installed";
+    Store s;
+    const QString l70 = QString::fromUtf8("Maximilian Theodor Wilhelmina von Hohenzollern-Sigmaringen Brandenburg");
+    QStringList crew{"Kim Lee", "Ana Ruiz", l70, "A B, Jr.", QString::fromUtf8("Zoë Straße-Öztürk"), "Tom Oduya"};
+    for (int i = 1; i <= 10; ++i) crew << QString::fromUtf8("Probennehmerin%1 Müller").arg(i);
+    LabelValues v;
+    v.companyName = QString::fromUtf8("Hydro & Söhne Umweltlabor GmbH");
+    v.projectID = "PRJ-2026-07";
+    v.media = "Groundwater";
+    v.sampleDate = "2026-12-14";
+    v.sequences = {"1"};
+    v.analyses = {"Total petroleum hydrocarbons"};
+    v.preservatives = {"HCl"};
+    struct Run {
+        QString form, templ;
+        QStringList people;
+        std::vector<LabelShortfall> told;
+        QString page;
+    };
+    std::vector<Run> runs;
+    QTemporaryDir dir;
+    const LabelForms forms = labelForms(labelsFolder(s.dir.path()));
+    for (const int size : {2, 6, 16})
+        for (const QString& paper : kPaperSizes)
+            for (const QString& form : forms.forPaper(paper)) {
+                Run run{paper + " " + form + " " + QString::number(size),
+                        labelTemplate(labelsFolder(s.dir.path()), paper, form, false, nullptr), crew.mid(0, size)};
+                v.personnel = run.people;
+                run.told = labelShortfalls(run.templ, v, LabelOptions{}, labelList({"MW-1"}, 1));
+                PageOutput out;
+                out.saveToFile = true;
+                out.saveFile = dir.filePath(QString("run%1.docx").arg(runs.size()));
+                const RunResult r = createLabelPages(run.templ, v, LabelOptions{}, {"MW-1"}, out);
+                ASSERT_TRUE(r.ok) << r.error.toStdString();
+                run.page = r.savedFiles[0];
+                runs.push_back(run);
+            }
+    QStringList pages;
+    for (const Run& r : runs) pages << r.page;
+    const QStringList pdfs = test::toPdfs(pages, dir.path());
+    ASSERT_EQ(pdfs.size(), pages.size());
+    ASSERT_TRUE(test::run(test::tool("pdffonts"), {pdfs[0]}).contains("DejaVuSansMono"))
+        << "the office program did not take the face set for Arial";
+    int onPaper = 0, told = 0;
+    for (size_t k = 0; k < runs.size(); ++k) {
+        const Run& run = runs[k];
+        SCOPED_TRACE(run.form.toStdString());
+        const QString text = test::textInBox(test::pdfWords(pdfs[qsizetype(k)]), 0, test::labelCells(run.templ).value(0));
+        const QStringList leftOff = run.told.empty() ? QStringList() : run.told[0].leftOff;
+        for (const QString& person : run.people) {
+            if (leftOff.contains(person)) {
+                ++told;
+                continue;
+            }
+            ++onPaper;
+            EXPECT_TRUE(test::standsWhole(text, person)) << person.toStdString() << "\n" << text.toStdString();
+        }
+    }
+    EXPECT_EQ(onPaper + told, 3 * (2 + 6 + 16));
 }
 
 TEST(ShippedTemplates, InstalledWhereMissingAndLeftAloneOtherwise)
