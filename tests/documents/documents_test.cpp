@@ -2003,6 +2003,62 @@ TEST(DocumentsRendered, EveryPersonIsOnPaperOrToldWhateverFaceTheSystemSetsForTh
     EXPECT_EQ(onPaper + told, 3 * (2 + 6 + 16));
 }
 
+// On each Barcodes form, crews of 1, 5, 10 and 22 people (and a name of 70
+// characters with a company of 31): every code printed and read back at
+// 300 dpi holds its label's text, or what the run told before anything was
+// written that it holds.
+TEST(DocumentsRendered, EveryQrCodeReadsAt300DpiAsItsLabelOrAsTold)
+{
+    if (test::tool("soffice").isEmpty() || test::tool("zbarimg").isEmpty() || test::tool("pdftoppm").isEmpty())
+        GTEST_SKIP() << "LibreOffice (soffice), pdftoppm (poppler-utils) or zbarimg (zbar-tools) is missing";
+    Store s;
+    QStringList crew{QString::fromUtf8("Maximilian Theodor Wilhelmina von Hohenzollern-Sigmaringen Brandenburg")};
+    for (int i = 1; i < 22; ++i) crew << QString::fromUtf8("Probennehmerin%1 Müller").arg(i);
+    LabelValues v = labelValues(1);
+    v.companyName = QString::fromUtf8("Hydro & Söhne Umweltlabor GmbH.");
+    ASSERT_EQ(v.companyName.size(), 31);
+    LabelOptions o;
+    o.barcodes = true;
+    QTemporaryDir dir;
+    struct Run {
+        QString what;
+        QStringList expected;  // by label
+        QString page;
+    };
+    std::vector<Run> runs;
+    const LabelForms forms = labelForms(labelsFolder(s.dir.path()));
+    for (const QString& paper : kPaperSizes)
+        for (const QString& form : forms.forPaper(paper))
+            for (const int size : {1, 5, 10, 22}) {
+                bool codes = false;
+                const QString templ = labelTemplate(labelsFolder(s.dir.path()), paper, form, true, &codes);
+                ASSERT_TRUE(codes);
+                v.personnel = crew.mid(0, size);
+                const std::vector<Label> labels = labelList({"MW-1"}, 1);
+                const std::vector<LabelShortfall> told = labelShortfalls(templ, v, o, labels);
+                const LabelCode code = labelQrCode(v, labels[0]);
+                // A code that does not hold the whole text was told first.
+                EXPECT_EQ(!code.whole(), !told.empty() && told[0].codeShort()) << size;
+                if (!code.whole()) EXPECT_GE(code.peopleShown, 1) << "a crew of 22 keeps some names";
+                PageOutput out;
+                out.saveToFile = true;
+                out.saveFile = dir.filePath(QString("run%1.docx").arg(runs.size()));
+                const RunResult r = createLabelPagesOf(templ, v, o, labels, out);
+                ASSERT_TRUE(r.ok) << r.error.toStdString();
+                runs.push_back({paper + " " + form + " " + QString::number(size), {code.text}, r.savedFiles[0]});
+            }
+    ASSERT_EQ(runs.size(), 12u);
+    QStringList pages;
+    for (const Run& r : runs) pages << r.page;
+    const QStringList pdfs = test::toPdfs(pages, dir.path());
+    ASSERT_EQ(pdfs.size(), pages.size());
+    for (size_t k = 0; k < runs.size(); ++k) {
+        SCOPED_TRACE(runs[k].what.toStdString());
+        QTemporaryDir work;
+        EXPECT_EQ(test::pdfQrCodes(pdfs[qsizetype(k)], work.path()), runs[k].expected);
+    }
+}
+
 TEST(ShippedTemplates, InstalledWhereMissingAndLeftAloneOtherwise)
 {
     QTemporaryDir dir;
