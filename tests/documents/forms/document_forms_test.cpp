@@ -124,6 +124,19 @@ void fillFromStation(Form& f, AppContext& ctx)
     f.StartEdit->setText("1");
 }
 
+// Saves the labels to target, the questions answered yes (or no); the
+// question asked first, a Yes/No one, or none.
+std::optional<test::PromptRecord> saveAnswering(TTAVOLabelForm& f, Fixture& fx, bool yes, const QString& target)
+{
+    fx.prompt.clear();
+    fx.prompt.answers = {yes, yes};
+    fx.prompt.fileNames = {target};
+    f.SaveCheckbox->setChecked(true);
+    f.SaveBtn->click();
+    if (fx.prompt.records.empty() || fx.prompt.records[0].kind != test::PromptRecord::YesNo) return std::nullopt;
+    return fx.prompt.records[0];
+}
+
 }  // namespace
 
 TEST(COCForm, StationDataSavedAsWorkbook)
@@ -853,14 +866,9 @@ TEST(LabelForm, PeopleALabelCannotHoldAreToldFirst)
     const QString target = out.filePath("crew.docx");
     for (const bool yes : {false, true}) {
         SCOPED_TRACE(yes);
-        fx.prompt.clear();
-        fx.prompt.answers = {yes};
-        fx.prompt.fileNames = {target};
-        f.SaveCheckbox->setChecked(true);
-        f.SaveBtn->click();
-        ASSERT_FALSE(fx.prompt.records.empty());
-        const test::PromptRecord& asked = fx.prompt.records[0];
-        EXPECT_EQ(asked.kind, test::PromptRecord::YesNo);
+        const std::optional<test::PromptRecord> question = saveAnswering(f, fx, yes, target);
+        ASSERT_TRUE(question);
+        const test::PromptRecord& asked = *question;
         EXPECT_TRUE(asked.text.startsWith("1 label(s) cannot hold all they carry:")) << asked.text.toStdString();
         // The people left off, the first of them named.
         const QRegularExpressionMatch told =
@@ -1106,14 +1114,9 @@ TEST(LabelForm, NamesNoInstalledFontShowsAreToldFirst)
     const QString target = out.filePath("l.docx");
     for (const bool yes : {false, true}) {
         SCOPED_TRACE(yes);
-        fx.prompt.clear();
-        fx.prompt.answers = {yes};
-        fx.prompt.fileNames = {target};
-        f.SaveCheckbox->setChecked(true);
-        f.SaveBtn->click();
-        ASSERT_FALSE(fx.prompt.records.empty());
-        const test::PromptRecord& asked = fx.prompt.records[0];
-        EXPECT_EQ(asked.kind, test::PromptRecord::YesNo);
+        const std::optional<test::PromptRecord> question = saveAnswering(f, fx, yes, target);
+        ASSERT_TRUE(question);
+        const test::PromptRecord& asked = *question;
         EXPECT_TRUE(asked.text.startsWith("No font installed on this computer holds the letters"))
             << asked.text.toStdString();
         EXPECT_TRUE(asked.text.contains("The person " + thai + ": Thai letters\n")) << asked.text.toStdString();
