@@ -1,22 +1,50 @@
 #!/usr/bin/env python3
-"""Writes src/platform/office/FontWidths.cpp: the advance widths of the
-sans-serif faces (regular and bold) that LibreOffice sets the forms in on the
-program's systems (DejaVu Sans, from fonts-dejavu-core, which also stands in
-for a form's Arial where that is not installed). Run from the source folder
-when the faces change; the file it writes is committed."""
+"""Writes src/platform/office/FontWidths.cpp: the advance widths that the
+label and chain-of-custody forms are measured by before they are filled.
 
+The forms name Arial. Where it is not installed the office program sets their
+text in a substitute: a face metric-compatible with it (Liberation Sans,
+Arimo, Nimbus Sans), else DejaVu Sans, and the letters those faces lack
+(Hebrew, Arabic, Chinese, Japanese, Korean) in the face the system falls
+back to for them (DejaVu Sans, Noto, Droid Sans Fallback). Each character
+is measured in every one of these faces found on the machine that runs this
+script, and the widest decides, so that a text measured to fit fits in
+whichever of them sets it. Arabic letters are measured in every joined form
+they take. Run from the source folder when the faces change; the file it
+writes is committed."""
+
+import glob
 import math
 import os
 import struct
 import sys
+import unicodedata
 
-FONTS = "/usr/share/fonts/truetype/dejavu"
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "src", "platform", "office", "FontWidths.cpp")
-# Latin with its extensions and combining marks, Greek, Cyrillic, general
-# punctuation, currency signs, letterlike symbols.
-RANGES = [(0x20, 0x24F), (0x300, 0x36F), (0x370, 0x3FF), (0x400, 0x4FF), (0x2000, 0x206F), (0x20A0, 0x20CF),
-          (0x2100, 0x214F)]
+
+# (regular, bold) file names looked for under /usr/share/fonts; the faces
+# that are found are measured. A face without a bold one is set bold by
+# the office program from its regular face, at the regular face's widths.
+LATIN = [("Arial.ttf", "Arial_Bold.ttf"), ("arial.ttf", "arialbd.ttf"),
+         ("LiberationSans-Regular.ttf", "LiberationSans-Bold.ttf"), ("Arimo-Regular.ttf", "Arimo-Bold.ttf"),
+         ("NimbusSans-Regular.otf", "NimbusSans-Bold.otf"), ("DejaVuSans.ttf", "DejaVuSans-Bold.ttf")]
+SCRIPTS = [("NotoSansHebrew-Regular.ttf", "NotoSansHebrew-Bold.ttf"),
+           ("NotoSansArabic-Regular.ttf", "NotoSansArabic-Bold.ttf"),
+           ("NotoNaskhArabic-Regular.ttf", "NotoNaskhArabic-Bold.ttf"),
+           ("DroidSansFallbackFull.ttf", None), ("DroidSansFallback.ttf", None)]
+# Latin with its extensions and combining marks, Greek, Cyrillic, Hebrew,
+# Arabic, general punctuation, currency signs, letterlike symbols, CJK
+# punctuation, kana, Hangul letters, CJK ideographs, Hangul syllables,
+# half- and full-width forms.
+RANGES = [(0x20, 0x24F), (0x300, 0x36F), (0x370, 0x3FF), (0x400, 0x4FF), (0x590, 0x5FF), (0x600, 0x6FF),
+          (0x2000, 0x206F), (0x20A0, 0x20CF), (0x2100, 0x214F), (0x3000, 0x30FF), (0x3130, 0x318F),
+          (0x3400, 0x4DBF), (0x4E00, 0x9FFF), (0xAC00, 0xD7A3), (0xFF00, 0xFFEF)]
 MISSING = 0xFFFF
+
+
+def find(name):
+    hits = glob.glob("/usr/share/fonts/**/" + name, recursive=True)
+    return sorted(hits)[0] if hits else None
 
 
 def face(path):
@@ -62,56 +90,103 @@ def face(path):
     def width(c):
         g = glyphs.get(c, 0)
         if not g:
-            return MISSING
+            return None
         # Thousandths of the size, never short.
         return int(math.ceil(advances[min(g, metrics - 1)] * 1000.0 / upem))
 
     return width, (ascent - descent + gap) / upem
 
 
+def forms_of():
+    """Each Arabic letter's joined forms (presentation forms decomposing to it)."""
+    out = {}
+    for c in list(range(0xFB50, 0xFE00)) + list(range(0xFE70, 0xFF00)):
+        d = unicodedata.decomposition(chr(c)).split()
+        if len(d) == 2 and d[0] in ("<initial>", "<medial>", "<final>", "<isolated>"):
+            out.setdefault(int(d[1], 16), []).append(c)
+    return out
+
+
 def main():
-    regular, line = face(os.path.join(FONTS, "DejaVuSans.ttf"))
-    bold, bold_line = face(os.path.join(FONTS, "DejaVuSans-Bold.ttf"))
-    out = ["// Written by scripts/make-font-widths.py from the DejaVu Sans faces; do not edit.",
+    faces = []  # (name, regular width, bold width, a substitute of the forms' face)
+    latin_lines = []
+    for regular, bold in LATIN + SCRIPTS:
+        r = find(regular)
+        if not r:
+            continue
+        b = find(bold) if bold else None
+        rw, line = face(r)
+        bw = face(b)[0] if b else rw
+        faces.append((os.path.basename(r), rw, bw, (regular, bold) in LATIN))
+        if (regular, bold) in LATIN:
+            latin_lines.append(line)
+        sys.stdout.write("measured %s%s\n" % (r, (" and " + b) if b else " (bold from it)"))
+    joined = forms_of()
+
+    def widest(c, which):
+        # The faces that stand for the forms' face set what one of them
+        # holds; the fallback faces only what none of those holds.
+        for substitutes in (True, False):
+            best = None
+            for _, rw, bw, latin in faces:
+                if latin != substitutes:
+                    continue
+                f = rw if which == 0 else bw
+                for x in [c] + joined.get(c, []):
+                    w = f(x)
+                    if w is not None and (best is None or w > best):
+                        best = w
+            if best is not None:
+                return best
+        return MISSING
+
+    # Spans of characters of equal widths, in order.
+    spans = []
+    for first, last in RANGES:
+        for c in range(first, last + 1):
+            w = (widest(c, 0), widest(c, 1))
+            if spans and spans[-1][1] == c - 1 and spans[-1][2] == w:
+                spans[-1][1] = c
+            else:
+                spans.append([c, c, w])
+    out = ["// Written by scripts/make-font-widths.py from the faces " + ", ".join(f[0] for f in faces) + ";",
+           "// do not edit.",
            "",
            '#include "platform/office/FontWidths.h"',
+           "",
+           "#include <algorithm>",
+           "#include <iterator>",
            "",
            "namespace tavo::office {",
            "",
            "namespace {",
-           ""]
-    entries = []
-    for first, last in RANGES:
-        for name, width in (("regular", regular), ("bold", bold)):
-            values = [width(c) for c in range(first, last + 1)]
-            out.append("const unsigned short %s%04X[%d] = {" % (name, first, len(values)))
-            for k in range(0, len(values), 16):
-                out.append("    " + ", ".join(str(v) for v in values[k:k + 16]) + ",")
-            out.append("};")
-        entries.append("    {0x%04X, 0x%04X, regular%04X, bold%04X}," % (first, last, first, first))
-    out += ["",
-            "struct Range {",
-            "    char32_t first, last;",
-            "    const unsigned short* regular;",
-            "    const unsigned short* bold;",
-            "};",
-            "const Range kRanges[] = {"] + entries + ["};", "", "}  // namespace", "",
+           "",
+           "// Characters first..last of the same advances (%d: no face holds them)." % MISSING,
+           "struct Span {",
+           "    char32_t first, last;",
+           "    unsigned short regular, bold;",
+           "};",
+           "const Span kSpans[] = {"]
+    for first, last, (r, b) in spans:
+        out.append("    {0x%04X, 0x%04X, %d, %d}," % (first, last, r, b))
+    out += ["};",
+            "",
+            "}  // namespace",
+            "",
             "int fontAdvance(char32_t c, bool bold)",
             "{",
-            "    for (const Range& r : kRanges)",
-            "        if (c >= r.first && c <= r.last) {",
-            "            const unsigned short w = (bold ? r.bold : r.regular)[c - r.first];",
-            "            return w == %d ? -1 : w;" % MISSING,
-            "        }",
-            "    return -1;",
+            "    const Span* s = std::upper_bound(std::begin(kSpans), std::end(kSpans), c,",
+            "                                     [](char32_t x, const Span& span) { return x < span.first; });",
+            "    if (s == std::begin(kSpans) || c > std::prev(s)->last) return -1;",
+            "    const unsigned short w = bold ? std::prev(s)->bold : std::prev(s)->regular;",
+            "    return w == %d ? -1 : w;" % MISSING,
             "}",
             "",
             "}  // namespace tavo::office",
             ""]
-    assert abs(line - bold_line) < 1e-9
     # Below the tallest line height the measures count with (FontWidths.h).
-    assert line <= 1.22
-    sys.stdout.write("line height %.6f of the size\n" % line)
+    sys.stdout.write("line heights %s of the size\n" % ", ".join("%.6f" % l for l in latin_lines))
+    assert max(latin_lines) <= 1.22
     with open(OUT, "w") as f:
         f.write("\n".join(out))
 

@@ -136,7 +136,16 @@ int formAfterPaperChange(const QStringList& forms, const QString& chosen, const 
 {
     if (!chosen.isEmpty())
         if (const qsizetype i = forms.lastIndexOf(chosen); i >= 0) return int(i);
-    return int(forms.lastIndexOf(defaultForm));
+    if (const qsizetype i = forms.lastIndexOf(defaultForm); i >= 0) return int(i);
+    return forms.isEmpty() ? -1 : 0;
+}
+
+QString paperWithForms(const LabelForms& forms, const QString& preferred)
+{
+    if (!forms.forPaper(preferred).isEmpty()) return preferred;
+    for (const QString& paper : kPaperSizes)
+        if (!forms.forPaper(paper).isEmpty()) return paper;
+    return preferred;
 }
 
 QString labelTemplate(const QString& folder, const QString& paper, const QString& form, bool barcodes,

@@ -59,11 +59,15 @@ QString labelPaperSize(const QString& stored);
 
 // The form chosen in a paper's list when the paper changes: the one chosen
 // before when the list has a form of that name, else the default form, else
-// none (-1).
+// the first of the list; none (-1) only when the list is empty.
 int formAfterPaperChange(const QStringList& forms, const QString& chosen, const QString& defaultForm);
 
 // The label template of a paper and form. With barcodes, the variant in the
 // Barcodes folder when it exists (*withBarcodes tells whether it was taken).
+// The paper a label dialog opens on: preferred when it has forms, else the
+// first of kPaperSizes that has some (preferred when none has).
+QString paperWithForms(const LabelForms& forms, const QString& preferred);
+
 QString labelTemplate(const QString& labelsFolder, const QString& paper, const QString& form, bool barcodes,
                       bool* withBarcodes);
 

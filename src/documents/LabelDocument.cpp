@@ -4,6 +4,7 @@
 #include "documents/LabelFit.h"
 #include "documents/PageSet.h"
 #include "documents/People.h"
+#include "platform/office/InstalledFaces.h"
 #include "platform/office/WordDocument.h"
 #include "platform/qr/QrCode.h"
 
@@ -153,22 +154,57 @@ QString labelName(const LabelValues& v, const Label& l)
     return seq.isEmpty() ? l.sample : l.sample + " (Seq " + seq + ")";
 }
 
-QString noQrCodeWarning(const QStringList& labelNames)
-{
-    constexpr qsizetype kNamed = 5;
-    QString text = QString::number(labelNames.size()) +
-                   " label(s) carry no QR code: their text is too long for a QR code of version 12: " +
-                   labelNames.mid(0, kNamed).join(", ");
-    if (labelNames.size() > kNamed) text += QString(" and %1 more").arg(labelNames.size() - kNamed);
-    return text + ".";
-}
-
-QString labelQrText(const LabelValues& v, const Label& l)
+namespace {
+QString qrTextWith(const LabelValues& v, const Label& l, const QString& people)
 {
     const LabelAnalysis a = labelAnalysis(v, l);
     return "Company: " + v.companyName + "Prj: " + v.projectID + "Sample: " + l.sample + "Date: " + labelDate(v, l) +
            "Media: " + labelMedia(v, l) + "Seq: " + a.sequence + "Analyses: " + a.analysis +
-           "Pres: " + a.preservative + "Personnel: " + peopleText(labelPersonnel(v, l));
+           "Pres: " + a.preservative + "Personnel: " + people;
+}
+
+bool codeHolds(const QString& text) { return qr::encode(text, kQrMaxVersion).has_value(); }
+
+// The largest n in [0, count] for which holds(n) is true, holds being true
+// up to some n and false above it; -1 when it holds for none.
+template <class F>
+qsizetype largestHeld(qsizetype count, F holds)
+{
+    qsizetype lo = -1, hi = count;
+    while (lo < hi) {
+        const qsizetype mid = (lo + hi + 1) / 2;
+        if (holds(mid)) lo = mid;
+        else hi = mid - 1;
+    }
+    return lo;
+}
+}  // namespace
+
+QString labelQrText(const LabelValues& v, const Label& l) { return qrTextWith(v, l, peopleText(labelPersonnel(v, l))); }
+
+LabelCode labelQrCode(const LabelValues& v, const Label& l)
+{
+    const QStringList people = labelPersonnel(v, l);
+    LabelCode code{labelQrText(v, l), -1, int(people.size()), false};
+    if (codeHolds(code.text)) return code;
+    const auto shown = [&](qsizetype n) {
+        if (n == 0) return QString("%1 people").arg(people.size());
+        return peopleText(people.mid(0, n)) + QString(" and %1 more").arg(people.size() - n);
+    };
+    const qsizetype n =
+        largestHeld(people.size() - 1, [&](qsizetype k) { return codeHolds(qrTextWith(v, l, shown(k))); });
+    if (n >= 0) {
+        code.text = qrTextWith(v, l, shown(n));
+        code.peopleShown = int(n);
+        return code;
+    }
+    // Not even their count: the text cut to what the code holds.
+    const QString full = qrTextWith(v, l, people.isEmpty() ? QString() : shown(0));
+    const qsizetype length = largestHeld(full.size(), [&](qsizetype k) { return codeHolds(full.left(k)); });
+    code.text = full.left(std::max<qsizetype>(length, 0));
+    code.peopleShown = people.isEmpty() ? -1 : 0;
+    code.cut = true;
+    return code;
 }
 
 int labelSlots(const office::Package& templ)
@@ -234,6 +270,7 @@ struct LabelPlan {
         std::optional<QString> people;               // the people's place of the label, as fitted
         QStringList leftOff;
         bool textCut = false;
+        std::optional<LabelCode> code;  // what its QR code holds, where it has one
     };
     std::vector<Fitted> fitted;  // by label
 };
@@ -290,6 +327,7 @@ QString planLabels(const QString& templateFile, const LabelValues& v, const Labe
         std::optional<office::WordDocument::TextBox> label, people;
     };
     std::vector<SlotBoxes> boxes;
+    bool codes = false;  // the labels carry QR codes
     try {
         plan.places = labelSlots(plan.templ);
         plan.mediaOnEachLabel = plan.places > 0 && placesOf(plan.templ, kMediaToken) == plan.places;
@@ -297,6 +335,7 @@ QString planLabels(const QString& templateFile, const LabelValues& v, const Labe
         plan.personnelOnEachLabel = plan.places > 0 && placesOf(plan.templ, kPersonnelToken) == plan.places;
         office::WordDocument probe;
         probe.load(plan.templ);
+        codes = o.barcodes && probe.has("Barcode1");
         for (int n = 1; n <= plan.places; ++n)
             boxes.push_back({probe.boxOf("Sample" + QString::number(n)),
                              plan.personnelOnEachLabel ? probe.boxOf(kPersonnelToken, n - 1) : std::nullopt});
@@ -341,6 +380,7 @@ QString planLabels(const QString& templateFile, const LabelValues& v, const Labe
                 f.leftOff = fitted.leftOff;
             }
         };
+        if (codes) f.code = labelQrCode(v, l);
         const bool together = b.label && b.people && b.label->id == b.people->id;
         if (b.label) fit(*b.label, together);
         if (b.people && !together) fit(*b.people, true);
@@ -357,8 +397,16 @@ std::vector<LabelShortfall> labelShortfalls(const QString& templateFile, const L
     if (!planLabels(templateFile, v, o, labels, plan).isEmpty()) return {};
     std::vector<LabelShortfall> out;
     for (size_t i = 0; i < labels.size(); ++i)
-        if (!plan.fitted[i].leftOff.isEmpty() || plan.fitted[i].textCut)
-            out.push_back({labelName(v, labels[i]), plan.fitted[i].leftOff, plan.fitted[i].textCut});
+    {
+        const LabelPlan::Fitted& f = plan.fitted[i];
+        LabelShortfall s{labelName(v, labels[i]), f.leftOff, f.textCut};
+        if (f.code && !f.code->whole()) {
+            s.codePeopleShown = f.code->peopleShown;
+            s.codePeople = f.code->people;
+            s.codeCut = f.code->cut;
+        }
+        if (!s.leftOff.isEmpty() || s.textCut || s.codeShort()) out.push_back(s);
+    }
     return out;
 }
 
@@ -369,38 +417,105 @@ QString labelShortfallText(const std::vector<LabelShortfall>& shortfalls)
     std::vector<std::pair<LabelShortfall, QStringList>> groups;
     for (const LabelShortfall& s : shortfalls) {
         auto it = std::find_if(groups.begin(), groups.end(), [&](const auto& g) {
-            return g.first.leftOff == s.leftOff && g.first.textCut == s.textCut;
+            return g.first.leftOff == s.leftOff && g.first.textCut == s.textCut &&
+                   g.first.codePeopleShown == s.codePeopleShown && g.first.codePeople == s.codePeople &&
+                   g.first.codeCut == s.codeCut;
         });
         if (it == groups.end()) groups.push_back({s, {s.label}});
         else it->second << s.label;
     }
     const auto named = [&](const QStringList& names) {
         QString t = names.mid(0, kNamed).join(", ");
-        if (names.size() > kNamed) t += QString(" and %1 more").arg(names.size() - kNamed);
+        if (names.size() > kNamed) t += " and " + QString::number(names.size() - kNamed) + " more";
         return t;
     };
+    const QString floor = QString::number(kReadableFloor);
     QStringList parts;
     for (const auto& [s, labels] : groups) {
-        QString part =
-            QString(labels.size() == 1 ? "The label %1" : "The %2 labels %1").arg(named(labels)).arg(labels.size());
+        const bool one = labels.size() == 1;
+        QString part = one ? "The label " + named(labels) : "The " + QString::number(labels.size()) + " labels " + named(labels);
+        QStringList cannot;
         if (!s.leftOff.isEmpty()) {
             constexpr qsizetype kPeopleNamed = 10;
             QString people = s.leftOff.mid(0, kPeopleNamed).join(peopleSeparator(s.leftOff));
             if (s.leftOff.size() > kPeopleNamed)
-                people += QString(" and %1 more").arg(s.leftOff.size() - kPeopleNamed);
-            part += QString(s.leftOff.size() == 1 ? " cannot hold this person: %1" : " cannot hold these %2 people: %1")
-                        .arg(people)
-                        .arg(s.leftOff.size());
+                people += " and " + QString::number(s.leftOff.size() - kPeopleNamed) + " more";
+            cannot << (s.leftOff.size() == 1 ? "this person: " + people
+                                             : "these " + QString::number(s.leftOff.size()) + " people: " + people);
         }
+        if (!cannot.isEmpty()) part += " cannot hold " + cannot.join(QString());
         if (s.textCut)
             part += QString(s.leftOff.isEmpty() ? " cannot hold" : ", nor") +
                     " all of the rest of the text, which is cut off";
+        if (!s.leftOff.isEmpty() || s.textCut) part += ", even in the smallest readable size (" + floor + " pt)";
+        if (s.codeShort()) {
+            const bool alone = s.leftOff.isEmpty() && !s.textCut;
+            QString code = alone ? (one ? " has a QR code too small for all of its text"
+                                        : " have QR codes too small for all of their text")
+                                 : (one ? ". Its QR code is too small for all of its text"
+                                        : ". Their QR codes are too small for all of their text");
+            code += " (the largest that a label's square holds read at 300 dpi, version " +
+                    QString::number(kQrMaxVersion) + "): " + (one ? "it holds " : "each holds ");
+            if (s.codePeopleShown > 0)
+                code += "the first " + QString::number(s.codePeopleShown) + " of the " +
+                        QString::number(s.codePeople) + " people and counts the rest (\"and " +
+                        QString::number(s.codePeople - s.codePeopleShown) + " more\")";
+            else if (s.codePeopleShown == 0)
+                code += "no name of the " + QString::number(s.codePeople) + " people, only their count (\"" +
+                        QString::number(s.codePeople) + " people\")";
+            else
+                code += "every person";
+            if (s.codeCut) code += ", and its text only up to where the code is full";
+            part += code;
+        }
         parts << (part.endsWith(u'.') ? part : part + ".");
     }
-    return QString::number(shortfalls.size()) +
-           " label(s) cannot hold all they carry, even in the smallest readable size (" +
-           QString::number(kReadableFloor) + " pt):\n\n" + parts.join("\n\n") +
-           "\n\nA label that leaves people off counts them on its last line (\"and 3 more\").";
+    // The count on a label's last line, as the first label that leaves
+    // people off shows it.
+    QString closing;
+    for (const LabelShortfall& s : shortfalls)
+        if (!s.leftOff.isEmpty()) {
+            closing = "\n\nA label that leaves people off counts them on its last line (" + s.label + ": \"and " +
+                      QString::number(s.leftOff.size()) + " more\").";
+            break;
+        }
+    return QString::number(shortfalls.size()) + " label(s) cannot hold all they carry:\n\n" + parts.join("\n\n") +
+           closing;
+}
+
+std::vector<UnshownText> unshownTexts(const LabelValues& v, const std::vector<Label>& labels)
+{
+    std::vector<UnshownText> out;
+    const auto check = [&](const QString& text, bool person) {
+        if (text.isEmpty()) return;
+        for (const UnshownText& u : out)
+            if (u.text == text && u.person == person) return;
+        if (const char32_t c = office::firstUnshown(text)) out.push_back({text, person, office::scriptName(c)});
+    };
+    for (const Label& l : labels)
+        for (const QString& person : labelPersonnel(v, l)) check(person, true);
+    check(v.companyName, false);
+    check(v.projectID, false);
+    for (const Label& l : labels) {
+        check(l.sample, false);
+        check(labelMedia(v, l), false);
+        const LabelAnalysis a = labelAnalysis(v, l);
+        check(a.analysis, false);
+        check(a.preservative, false);
+    }
+    return out;
+}
+
+QString unshownTextsText(const std::vector<UnshownText>& texts)
+{
+    constexpr size_t kNamed = 10;
+    QStringList lines;
+    for (size_t k = 0; k < texts.size() && k < kNamed; ++k)
+        lines << (texts[k].person ? "The person " : "The text ") + texts[k].text + ": " + texts[k].script + " letters";
+    if (texts.size() > kNamed) lines << "and " + QString::number(texts.size() - kNamed) + " more";
+    return "No font installed on this computer holds the letters of these names and texts: the labels would show "
+           "them as empty boxes, or leave them out.\n\n" +
+           lines.join("\n") + "\n\nInstall a font for their script to print them.";
 }
 
 RunResult createLabelPagesOf(const QString& templateFile, const LabelValues& v, const LabelOptions& o,
@@ -438,8 +553,6 @@ RunResult createLabelPagesOf(const QString& templateFile, const LabelValues& v, 
         return fail(out.saveToFile ? nothingSavedText(out.saveFile, why) + set.discard() : why);
     };
 
-    const QByteArray blank = qr::blankPng(73 * kQrPixelsPerModule);
-    QStringList withoutCode;  // the labels whose text no QR code holds
     office::WordDocument doc;
     int slot = 1;
 
@@ -526,14 +639,12 @@ RunResult createLabelPagesOf(const QString& templateFile, const LabelValues& v, 
             doc.replaceFirst("Analyses" + N, o.analyses ? a.analysis : QString());
             doc.replaceFirst("Preservative" + N, o.preservative ? a.preservative : QString());
             if (doc.has("Barcode" + N)) {
-                if (o.barcodes) {
-                    if (const auto symbol = qr::encode(labelQrText(v, l))) {
-                        doc.replaceWithPicture("Barcode" + N, qr::toPng(*symbol, kQrPixelsPerModule), kQrSizeMm100,
-                                               kQrSizeMm100);
-                    } else {
-                        withoutCode << labelName(v, l);
-                        doc.replaceWithPicture("Barcode" + N, blank, kQrSizeMm100, kQrSizeMm100);
-                    }
+                // The code holds what the plan told (labelQrCode), which a
+                // code of the label's size holds.
+                const auto symbol = fitted.code ? qr::encode(fitted.code->text, kQrMaxVersion) : std::nullopt;
+                if (symbol) {
+                    doc.replaceWithPicture("Barcode" + N, qr::toPng(*symbol, kQrPixelsPerModule), kQrSizeMm100,
+                                           kQrSizeMm100);
                 } else {
                     doc.replaceFirst("Barcode" + N, {});
                 }
@@ -553,7 +664,6 @@ RunResult createLabelPagesOf(const QString& templateFile, const LabelValues& v, 
         printPages(out, toPrint, "The labels could not be printed.", res);
         if (!res.ok) return res;
     }
-    if (!withoutCode.isEmpty()) res.warnings << noQrCodeWarning(withoutCode);
     return res;
 }
 

@@ -6,6 +6,7 @@
 #include "data/SampleData.h"
 #include "documents/PageOutput.h"
 #include "platform/office/OfficePackage.h"
+#include "platform/qr/QrCode.h"
 
 #include <QString>
 #include <QStringList>
@@ -126,12 +127,23 @@ std::vector<std::pair<QString, QString>> labelPageTokens(const LabelValues& v, c
 // without separators.
 QString labelQrText(const LabelValues& v, const Label& label);
 
+// What a label's QR code holds: its text (labelQrText) when a code the
+// label's square carries legibly holds it; else the first of its people
+// that such a code holds, the rest counted ("and 12 more"), or, when not
+// even one fits, their count ("22 people"); else, with their count, its
+// text cut to what the code holds.
+struct LabelCode {
+    QString text;
+    int peopleShown = -1;  // -1: every person named
+    int people = 0;        // the label's people
+    bool cut = false;      // the text is cut short
+    bool whole() const { return peopleShown < 0 && !cut; }
+};
+LabelCode labelQrCode(const LabelValues& v, const Label& label);
+
 // A label as a message names it: its sample, and its sequence number when
 // it has one ("MW-1 (Seq 2)").
 QString labelName(const LabelValues& v, const Label& label);
-// The warning after a run whose named labels got no QR code: their count,
-// the first five named, "and N more" for the rest.
-QString noQrCodeWarning(const QStringList& labelNames);
 
 // The label places of one page of a template: how many of "Sample1",
 // "Sample2", ... it holds, counting on until one is missing.
@@ -144,6 +156,8 @@ QStringList labelPageFiles(const QString& saveFile, int pageCount);
 // Shown size of a QR code and of the blank picture of a label without one, 1/100 mm.
 inline constexpr int kQrSizeMm100 = 2200;
 inline constexpr int kQrPixelsPerModule = 4;
+// The largest QR code version that square carries legibly at 300 dpi.
+inline constexpr int kQrMaxVersion = qr::largestLegibleVersion(kQrSizeMm100 / 100.0);
 
 // A label that cannot hold all it carries, even at the smallest readable
 // size: the people left off it, and whether its other text is cut too.
@@ -151,6 +165,12 @@ struct LabelShortfall {
     QString label;  // as labelName names it
     QStringList leftOff;
     bool textCut = false;
+    // Its QR code, when it cannot hold the label's text whole: the people
+    // it names (-1: all) of how many, and whether it holds the text cut.
+    int codePeopleShown = -1;
+    int codePeople = 0;
+    bool codeCut = false;
+    bool codeShort() const { return codePeopleShown >= 0 || codeCut; }
 };
 // The labels of a run that the template's boxes cannot hold whole, as the
 // run fits them (labels that fit say nothing). Empty when the template
@@ -158,8 +178,23 @@ struct LabelShortfall {
 std::vector<LabelShortfall> labelShortfalls(const QString& templateFile, const LabelValues& v, const LabelOptions& o,
                                             const std::vector<Label>& labels);
 // What the user is told of them before the run: the labels (the first
-// five, "and N more") and the people each leaves off.
+// five, "and N more"), the people each leaves off, and what each QR code
+// that cannot hold its label's text holds instead.
 QString labelShortfallText(const std::vector<LabelShortfall>& shortfalls);
+
+// A person or another text of a run's labels whose letters no face
+// installed on this computer holds: the office program would print them
+// as empty boxes, or leave them out.
+struct UnshownText {
+    QString text;
+    bool person = false;  // one of the people, else another value of the labels
+    QString script;       // of its first letter no face holds
+    bool operator==(const UnshownText&) const = default;
+};
+std::vector<UnshownText> unshownTexts(const LabelValues& v, const std::vector<Label>& labels);
+// What the user is told of them before the run: each person and text, with
+// the script no installed face holds.
+QString unshownTextsText(const std::vector<UnshownText>& texts);
 
 // A run. A saved run writes its set whole or not at all, as the chain of
 // custody does (createCocPages). A run of no label writes nothing and
@@ -167,8 +202,8 @@ QString labelShortfallText(const std::vector<LabelShortfall>& shortfalls);
 // counted first: a template without "Sample1" stops the run with a message.
 // Each label's text is fitted into its box (fitLabel): what the box cannot
 // hold even so is left off as labelShortfalls tells, which the caller asks
-// about first. A QR text too long for a symbol of
-// version 12 gets the blank picture; a warning after the run names them.
+// about first; so is a QR code that holds less than its label's text
+// (labelQrCode).
 // The medium ("SampleMedia1"), the date ("Date1") and the people
 // ("Personnel1") are each label's own where the form has one place for them
 // on every label; a form that states one once for its page starts a new page

@@ -16,6 +16,7 @@
 #include "documents/SampleNames.h"
 #include "documents/ShippedTemplates.h"
 #include "exchange/RecordExport.h"
+#include "platform/office/InstalledFaces.h"
 #include "platform/office/TextMeasure.h"
 #include "platform/office/WordDocument.h"
 #include "platform/office/Workbook.h"
@@ -1333,28 +1334,49 @@ TEST(Labels, ShortfallsAreToldByLabelAndPerson)
     for (int i = 1; i <= 14; ++i) crew << QString("W%1").arg(i);
     std::vector<LabelShortfall> same;
     for (int i = 1; i <= 7; ++i) same.push_back({QString("MW-%1 (Seq 1)").arg(i), crew.mid(2), false});
+    const QString v = QString::number(kQrMaxVersion);
     const struct {
         const char* what;
         std::vector<LabelShortfall> shortfalls;
-        const char* told;  // between the heading and the closing line
+        QString told;  // after the heading
     } cases[] = {
         {"one label, one person with a comma", {{"MW-1 (Seq 1)", {"A B, Jr."}, false}},
-         "The label MW-1 (Seq 1) cannot hold this person: A B, Jr."},
+         "The label MW-1 (Seq 1) cannot hold this person: A B, Jr., even in the smallest readable size (6 pt).\n\n"
+         "A label that leaves people off counts them on its last line (MW-1 (Seq 1): \"and 1 more\")."},
         {"labels leaving off the same, together", same,
          "The 7 labels MW-1 (Seq 1), MW-2 (Seq 1), MW-3 (Seq 1), MW-4 (Seq 1), MW-5 (Seq 1) and 2 more cannot hold "
-         "these 12 people: W3, W4, W5, W6, W7, W8, W9, W10, W11, W12 and 2 more."},
+         "these 12 people: W3, W4, W5, W6, W7, W8, W9, W10, W11, W12 and 2 more, even in the smallest readable size "
+         "(6 pt).\n\nA label that leaves people off counts them on its last line (MW-1 (Seq 1): \"and 12 more\")."},
         {"text cut, with and without people",
          {{"S-1", {"Kim Lee", "Ana Ruiz"}, true}, {"S-2", {}, true}},
          "The label S-1 cannot hold these 2 people: Kim Lee, Ana Ruiz, nor all of the rest of the text, which is cut "
-         "off.\n\nThe label S-2 cannot hold all of the rest of the text, which is cut off."},
+         "off, even in the smallest readable size (6 pt).\n\nThe label S-2 cannot hold all of the rest of the text, "
+         "which is cut off, even in the smallest readable size (6 pt).\n\nA label that leaves people off counts them "
+         "on its last line (S-1: \"and 2 more\")."},
+        {"QR codes that hold fewer people, or only their count and the text cut",
+         {{"A (Seq 1)", {}, false, 9, 22, false}, {"B (Seq 1)", {}, false, 9, 22, false},
+          {"C", {"X Y"}, false, 0, 40, true}},
+         "The 2 labels A (Seq 1), B (Seq 1) have QR codes too small for all of their text (the largest that a "
+         "label's square holds read at 300 dpi, version " + v + "): each holds the first 9 of the 22 people and "
+         "counts the rest (\"and 13 more\").\n\nThe label C cannot hold this person: X Y, even in the smallest "
+         "readable size (6 pt). Its QR code is too small for all of its text (the largest that a label's square "
+         "holds read at 300 dpi, version " + v + "): it holds no name of the 40 people, only their count (\"40 people\"), and its text only "
+         "up to where the code is full.\n\nA label that leaves people off counts them on its last line (C: \"and 1 "
+         "more\")."},
     };
+    // Built without a word from Qt on standard error.
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) { warnings << m; });
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(labelShortfallText(c.shortfalls),
-                  QString::number(c.shortfalls.size()) +
-                      " label(s) cannot hold all they carry, even in the smallest readable size (6 pt):\n\n" + c.told +
-                      "\n\nA label that leaves people off counts them on its last line (\"and 3 more\").");
+        EXPECT_EQ(labelShortfallText(c.shortfalls).toStdString(),
+                  (QString::number(c.shortfalls.size()) + " label(s) cannot hold all they carry:\n\n" + c.told)
+                      .toStdString());
     }
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(warnings, QStringList());
 }
 
 // Forms that would take gigabytes to fill are refused with the form's own
@@ -1393,36 +1415,76 @@ TEST(Documents, FormsTooLargeToFillAreRefusedWithTheFormsMessage)
     EXPECT_FALSE(QFile::exists(out.saveFile));
 }
 
-TEST(Labels, TooLongQrTextGetsTheBlankPictureAndIsCounted)
+// A label's QR code is as large as its text needs, up to the largest its
+// square carries legibly; beyond that it holds the first people and counts
+// the rest, or (a text that not even that fits) the text cut, and the run
+// tells it before anything is written. Every label has its code.
+TEST(Labels, QrCodesGrowWithTheCrewAndWhatTheyCannotHoldIsToldFirst)
 {
     Store s;
     QTemporaryDir dir;
     LabelValues v = labelValues(2);
-    v.analyses[1] = QString(300, 'x');
+    QStringList crew;
+    for (int i = 1; i <= 40; ++i) crew << QString::fromUtf8("Probennehmerin%1 Müller").arg(i);
     LabelOptions o;
     o.barcodes = true;
+    const auto codeOf = [&](const QStringList& people) {
+        v.personnel = people;
+        return labelQrCode(v, labelList({"A"}, 2)[0]);
+    };
+    // Ten people need more than version 12, which the square still carries.
+    const LabelCode ten = codeOf(crew.mid(0, 10));
+    ASSERT_TRUE(ten.whole());
+    EXPECT_EQ(ten.text, labelQrText(v, labelList({"A"}, 2)[0]));
+    EXPECT_GT(qr::encode(ten.text)->version, 12);
+    const LabelCode forty = codeOf(crew);
+    ASSERT_GT(forty.peopleShown, 0);
+    EXPECT_FALSE(forty.cut);
+    EXPECT_EQ(forty.people, 40);
+    EXPECT_TRUE(forty.text.endsWith(QString::fromUtf8("Probennehmerin%1 Müller and %2 more")
+                                        .arg(forty.peopleShown)
+                                        .arg(40 - forty.peopleShown)));
+    EXPECT_LE(qr::encode(forty.text)->version, kQrMaxVersion);
+    // One person more would not fit: the code names as many as it holds.
+    const QString more = forty.text;
+    EXPECT_FALSE(qr::encode(QString(more).replace(QString(" and %1 more").arg(40 - forty.peopleShown),
+                                                  QString::fromUtf8(", Probennehmerin%1 Müller and %2 more")
+                                                      .arg(forty.peopleShown + 1)
+                                                      .arg(39 - forty.peopleShown)),
+                            kQrMaxVersion));
+
+    // Told before the run, in the question of the people left off.
+    const std::vector<Label> labels = labelList({"A"}, 2);
+    const std::vector<LabelShortfall> told = labelShortfalls(s.labels(true), v, o, labels);
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[0].codePeopleShown, forty.peopleShown);
+    EXPECT_EQ(told[0].codePeople, 40);
+    EXPECT_TRUE(labelShortfallText(told).contains(
+        QString("holds the first %1 of the 40 people and counts the rest").arg(forty.peopleShown)));
+    EXPECT_TRUE(labelShortfalls(s.labels(false), v, LabelOptions{}, labels).empty()) << "no code, nothing told";
+
+    // A text no code holds even with the people counted: cut, and told.
+    v.analyses[1] = QString(500, 'x');
+    const LabelCode cut = labelQrCode(v, labelList({"A"}, 2)[1]);
+    EXPECT_TRUE(cut.cut);
+    EXPECT_TRUE(qr::encode(cut.text, kQrMaxVersion));
+    EXPECT_TRUE(labelQrText(v, labelList({"A"}, 2)[1]).startsWith(cut.text.left(100)));
     PageOutput out;
     out.saveToFile = true;
     out.saveFile = dir.filePath("l.docx");
     const RunResult r = createLabelPages(s.labels(true), v, o, {"A"}, out);
     ASSERT_TRUE(r.ok) << r.error.toStdString();
-    ASSERT_EQ(r.warnings.size(), 1);
-    // The warning names the label: its sample and its sequence number.
-    EXPECT_EQ(r.warnings[0].toStdString(),
-              "1 label(s) carry no QR code: their text is too long for a QR code of version 12: A (Seq 2).");
+    EXPECT_TRUE(r.warnings.isEmpty()) << r.warnings.join("\n").toStdString();
     office::WordDocument d;
     d.load(r.savedFiles[0]);
     EXPECT_FALSE(d.text().contains("Barcode"));
-
-    // Many such labels: the first five named, the rest counted; a label
-    // without a sequence number is named by its sample alone.
-    v.sequences[1].clear();
-    out.saveFile = dir.filePath("m.docx");
-    const RunResult many = createLabelPages(s.labels(true), v, o, {"MW-1", "MW-2", "MW-3", "MW-4", "MW-5", "MW-6", "MW-7"}, out);
-    ASSERT_TRUE(many.ok) << many.error.toStdString();
-    ASSERT_EQ(many.warnings.size(), 1);
-    EXPECT_EQ(many.warnings[0].toStdString(), "7 label(s) carry no QR code: their text is too long for a QR code of "
-                                              "version 12: MW-1, MW-2, MW-3, MW-4, MW-5 and 2 more.");
+    QTemporaryDir work;
+    const QList<QByteArray> codes = test::documentQrCodes(r.savedFiles[0], work.path());
+    if (!test::tool("zbarimg").isEmpty()) {
+        ASSERT_EQ(codes.size(), 2);
+        EXPECT_EQ(QString::fromUtf8(codes[0]), forty.text);
+        EXPECT_EQ(QString::fromUtf8(codes[1]), cut.text);
+    }
 }
 
 // LibreOffice opens what the program writes: the workbook's text shows every
@@ -1755,26 +1817,246 @@ TEST(DocumentsRendered, EveryPersonOfEveryLabelFormIsOnPaperOrTold)
                 EXPECT_TRUE(lines.contains(QString("and %1 more").arg(leftOff.size()))) << lines.toStdString();
             EXPECT_TRUE(lines.contains("2026-12-14")) << lines.toStdString();
             EXPECT_TRUE(test::standsWhole(text, v.preservatives[0])) << text.toStdString();
-            // A text longer than a code of version 12 holds gets the blank
-            // picture, and the run says so.
-            if (run.barcodes) {
-                const bool fits = qr::encode(labelQrText(v, l)).has_value();
-                expectedCodes << (fits ? labelQrText(v, l) : QString());
-                if (!fits)
-                    EXPECT_TRUE(r.warnings.join(" ").contains(labelName(v, l))) << r.warnings.join(" ").toStdString();
-            }
+            // Each code holds what the run told before it (labelQrCode).
+            if (run.barcodes) expectedCodes << labelQrCode(v, l).text;
         }
         // Five, six and 22 people are whole on every form; a crew of 150 is
         // not, and is told.
-        ASSERT_EQ(run.told.size(), 1u);
-        EXPECT_EQ(run.told[0].label, "OLD-150 (Seq 1)");
-        EXPECT_FALSE(run.told[0].leftOff.isEmpty());
-        EXPECT_FALSE(run.told[0].textCut);
+        std::vector<LabelShortfall> leaving;
+        for (const LabelShortfall& t : run.told) {
+            if (!t.leftOff.isEmpty() || t.textCut) leaving.push_back(t);
+            // A code told short is told on a form with codes only.
+            EXPECT_TRUE(run.barcodes || !t.codeShort()) << t.label.toStdString();
+        }
+        ASSERT_EQ(leaving.size(), 1u);
+        EXPECT_EQ(leaving[0].label, "OLD-150 (Seq 1)");
+        EXPECT_FALSE(leaving[0].leftOff.isEmpty());
+        EXPECT_FALSE(leaving[0].textCut);
         codes.sort();
         expectedCodes.sort();
         EXPECT_EQ(codes, expectedCodes);
     }
     EXPECT_EQ(people, 6 * 183);
+}
+
+// Right-to-left and CJK names stand at their label's fitted size, as
+// LibreOffice prints every label form: crews of 2 and 10 Arabic and Hebrew
+// names and of CJK names; no word of one line overprints a word of another
+// line, and no word stands taller than the label's Latin words allow.
+TEST(DocumentsRendered, EveryScriptAtTheLabelsFittedSize)
+{
+    if (test::tool("soffice").isEmpty() || test::tool("pdftotext").isEmpty())
+        GTEST_SKIP() << "LibreOffice (soffice) or pdftotext (poppler-utils) is missing";
+    Store s;
+    const QStringList arabic{QString::fromUtf8("يوسف حداد"), QString::fromUtf8("مريم الخطيب"),
+                             QString::fromUtf8("عمر الفاروق"), QString::fromUtf8("ليلى منصور"),
+                             QString::fromUtf8("خالد بن سعيد")};
+    const QStringList hebrew{QString::fromUtf8("דוד לוי"), QString::fromUtf8("מרים כהן"),
+                             QString::fromUtf8("יוסף אברהם"), QString::fromUtf8("שרה גולדברג"),
+                             QString::fromUtf8("אליהו מזרחי")};
+    const QStringList cjk{QString::fromUtf8("王小明"), QString::fromUtf8("李华"), QString::fromUtf8("山田太郎"),
+                          QString::fromUtf8("김민준"), QString::fromUtf8("陈静")};
+    LabelValues v = labelValues(1);
+    v.media = "Groundwater";
+    v.sampleDate = "2026-12-16";
+    const std::vector<std::pair<const char*, QStringList>> crews{
+        {"2 right-to-left", {arabic[0], hebrew[0]}},
+        {"10 right-to-left", arabic + hebrew},
+        {"CJK", cjk}};
+    QTemporaryDir dir;
+    QStringList pages;
+    struct Run {
+        QString what, templ;
+        qsizetype page;
+    };
+    std::vector<Run> runs;
+    const LabelForms forms = labelForms(labelsFolder(s.dir.path()));
+    for (const auto& [what, crew] : crews)
+        for (const QString& paper : kPaperSizes)
+            for (const QString& form : forms.forPaper(paper))
+                for (const bool barcodes : {false, true}) {
+                    v.personnel = crew;
+                    LabelOptions o;
+                    o.barcodes = barcodes;
+                    const QString templ = labelTemplate(labelsFolder(s.dir.path()), paper, form, barcodes, nullptr);
+                    PageOutput out;
+                    out.saveToFile = true;
+                    out.saveFile = dir.filePath(QString("run%1.docx").arg(runs.size()));
+                    const RunResult r = createLabelPages(templ, v, o, {"MW-1"}, out);
+                    ASSERT_TRUE(r.ok) << r.error.toStdString();
+                    runs.push_back({QString(what) + ", " + paper + " " + form + (barcodes ? " with codes" : ""), templ,
+                                    pages.size()});
+                    pages << r.savedFiles[0];
+                }
+    const QStringList pdfs = test::toPdfs(pages, dir.path());
+    ASSERT_EQ(pdfs.size(), pages.size());
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.what.toStdString());
+        const QRectF cell = test::labelCells(run.templ).value(0);
+        QList<test::PdfWord> words;
+        for (const test::PdfWord& w : test::pdfWords(pdfs[run.page]))
+            if (w.page == 0 && cell.contains(w.box.center())) words << w;
+        ASSERT_FALSE(words.isEmpty());
+        double latin = 0;  // the tallest Latin word: the label's largest size
+        for (const test::PdfWord& w : words)
+            if (w.text.front().script() == QChar::Script_Latin || w.text.front().isDigit())
+                latin = std::max(latin, w.box.height());
+        for (const test::PdfWord& w : words) {
+            // A face's line is up to a third taller than another's at one size;
+            // the 13 pt of the office's own default is twice the fitted size.
+            EXPECT_LE(w.box.height(), latin * 1.35) << w.text.toStdString();
+            for (const test::PdfWord& o : words) {
+                if (&o == &w || o.box.right() <= w.box.left() || o.box.left() >= w.box.right()) continue;
+                // Words of one line stand side by side; a word of another
+                // line a line's pitch away (a face's box is about as tall
+                // as the pitch), never nearer.
+                const double apart = std::abs(w.box.center().y() - o.box.center().y());
+                const double h = std::min(w.box.height(), o.box.height());
+                EXPECT_TRUE(apart < 0.25 * h || apart > 0.8 * h)
+                    << w.text.toStdString() << " over " << o.text.toStdString() << " " << apart << " " << h;
+            }
+        }
+    }
+}
+
+// A face wider than the table's set for the forms' face by the system's
+// settings (a monospaced face forced for Arial): the fit measures in it,
+// and every person of every label form is on paper, whole, or told before
+// the run as left off. The setting is made for this test's process, the
+// office program it starts included; a process that asked its faces
+// before skips.
+TEST(DocumentsRendered, EveryPersonIsOnPaperOrToldWhateverFaceTheSystemSetsForTheForms)
+{
+    if (test::tool("soffice").isEmpty() || test::tool("pdftotext").isEmpty() || test::tool("pdffonts").isEmpty())
+        GTEST_SKIP() << "LibreOffice (soffice) or pdftotext/pdffonts (poppler-utils) is missing";
+    QTemporaryDir conf;
+    {
+        QFile f(conf.filePath("fonts.conf"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
+                "<include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>\n"
+                "<match target=\"pattern\"><test qual=\"any\" name=\"family\"><string>Arial</string></test>"
+                "<edit name=\"family\" mode=\"prepend_first\" binding=\"strong\"><string>DejaVu Sans Mono</string>"
+                "</edit></match>\n</fontconfig>\n");
+    }
+    qputenv("FONTCONFIG_FILE", conf.filePath("fonts.conf").toLocal8Bit());
+    // DejaVu Sans Mono sets every letter 602 wide: an "i" as wide as a "W".
+    if (office::installedAdvance(U'i', false) != office::installedAdvance(U'W', false))
+        GTEST_SKIP() << "this process asked its faces before, or DejaVu Sans Mono is not installed";
+    Store s;
+    const QString l70 = QString::fromUtf8("Maximilian Theodor Wilhelmina von Hohenzollern-Sigmaringen Brandenburg");
+    QStringList crew{"Kim Lee", "Ana Ruiz", l70, "A B, Jr.", QString::fromUtf8("Zoë Straße-Öztürk"), "Tom Oduya"};
+    for (int i = 1; i <= 10; ++i) crew << QString::fromUtf8("Probennehmerin%1 Müller").arg(i);
+    LabelValues v;
+    v.companyName = QString::fromUtf8("Hydro & Söhne Umweltlabor GmbH");
+    v.projectID = "PRJ-2026-07";
+    v.media = "Groundwater";
+    v.sampleDate = "2026-12-14";
+    v.sequences = {"1"};
+    v.analyses = {"Total petroleum hydrocarbons"};
+    v.preservatives = {"HCl"};
+    struct Run {
+        QString form, templ;
+        QStringList people;
+        std::vector<LabelShortfall> told;
+        QString page;
+    };
+    std::vector<Run> runs;
+    QTemporaryDir dir;
+    const LabelForms forms = labelForms(labelsFolder(s.dir.path()));
+    for (const int size : {2, 6, 16})
+        for (const QString& paper : kPaperSizes)
+            for (const QString& form : forms.forPaper(paper)) {
+                Run run{paper + " " + form + " " + QString::number(size),
+                        labelTemplate(labelsFolder(s.dir.path()), paper, form, false, nullptr), crew.mid(0, size)};
+                v.personnel = run.people;
+                run.told = labelShortfalls(run.templ, v, LabelOptions{}, labelList({"MW-1"}, 1));
+                PageOutput out;
+                out.saveToFile = true;
+                out.saveFile = dir.filePath(QString("run%1.docx").arg(runs.size()));
+                const RunResult r = createLabelPages(run.templ, v, LabelOptions{}, {"MW-1"}, out);
+                ASSERT_TRUE(r.ok) << r.error.toStdString();
+                run.page = r.savedFiles[0];
+                runs.push_back(run);
+            }
+    QStringList pages;
+    for (const Run& r : runs) pages << r.page;
+    const QStringList pdfs = test::toPdfs(pages, dir.path());
+    ASSERT_EQ(pdfs.size(), pages.size());
+    ASSERT_TRUE(test::run(test::tool("pdffonts"), {pdfs[0]}).contains("DejaVuSansMono"))
+        << "the office program did not take the face set for Arial";
+    int onPaper = 0, told = 0;
+    for (size_t k = 0; k < runs.size(); ++k) {
+        const Run& run = runs[k];
+        SCOPED_TRACE(run.form.toStdString());
+        const QString text = test::textInBox(test::pdfWords(pdfs[qsizetype(k)]), 0, test::labelCells(run.templ).value(0));
+        const QStringList leftOff = run.told.empty() ? QStringList() : run.told[0].leftOff;
+        for (const QString& person : run.people) {
+            if (leftOff.contains(person)) {
+                ++told;
+                continue;
+            }
+            ++onPaper;
+            EXPECT_TRUE(test::standsWhole(text, person)) << person.toStdString() << "\n" << text.toStdString();
+        }
+    }
+    EXPECT_EQ(onPaper + told, 3 * (2 + 6 + 16));
+}
+
+// On each Barcodes form, crews of 1, 5, 10 and 22 people (and a name of 70
+// characters with a company of 31): every code printed and read back at
+// 300 dpi holds its label's text, or what the run told before anything was
+// written that it holds.
+TEST(DocumentsRendered, EveryQrCodeReadsAt300DpiAsItsLabelOrAsTold)
+{
+    if (test::tool("soffice").isEmpty() || test::tool("zbarimg").isEmpty() || test::tool("pdftoppm").isEmpty())
+        GTEST_SKIP() << "LibreOffice (soffice), pdftoppm (poppler-utils) or zbarimg (zbar-tools) is missing";
+    Store s;
+    QStringList crew{QString::fromUtf8("Maximilian Theodor Wilhelmina von Hohenzollern-Sigmaringen Brandenburg")};
+    for (int i = 1; i < 22; ++i) crew << QString::fromUtf8("Probennehmerin%1 Müller").arg(i);
+    LabelValues v = labelValues(1);
+    v.companyName = QString::fromUtf8("Hydro & Söhne Umweltlabor GmbH.");
+    ASSERT_EQ(v.companyName.size(), 31);
+    LabelOptions o;
+    o.barcodes = true;
+    QTemporaryDir dir;
+    struct Run {
+        QString what;
+        QStringList expected;  // by label
+        QString page;
+    };
+    std::vector<Run> runs;
+    const LabelForms forms = labelForms(labelsFolder(s.dir.path()));
+    for (const QString& paper : kPaperSizes)
+        for (const QString& form : forms.forPaper(paper))
+            for (const int size : {1, 5, 10, 22}) {
+                bool codes = false;
+                const QString templ = labelTemplate(labelsFolder(s.dir.path()), paper, form, true, &codes);
+                ASSERT_TRUE(codes);
+                v.personnel = crew.mid(0, size);
+                const std::vector<Label> labels = labelList({"MW-1"}, 1);
+                const std::vector<LabelShortfall> told = labelShortfalls(templ, v, o, labels);
+                const LabelCode code = labelQrCode(v, labels[0]);
+                // A code that does not hold the whole text was told first.
+                EXPECT_EQ(!code.whole(), !told.empty() && told[0].codeShort()) << size;
+                if (!code.whole()) EXPECT_GE(code.peopleShown, 1) << "a crew of 22 keeps some names";
+                PageOutput out;
+                out.saveToFile = true;
+                out.saveFile = dir.filePath(QString("run%1.docx").arg(runs.size()));
+                const RunResult r = createLabelPagesOf(templ, v, o, labels, out);
+                ASSERT_TRUE(r.ok) << r.error.toStdString();
+                runs.push_back({paper + " " + form + " " + QString::number(size), {code.text}, r.savedFiles[0]});
+            }
+    ASSERT_EQ(runs.size(), 12u);
+    QStringList pages;
+    for (const Run& r : runs) pages << r.page;
+    const QStringList pdfs = test::toPdfs(pages, dir.path());
+    ASSERT_EQ(pdfs.size(), pages.size());
+    for (size_t k = 0; k < runs.size(); ++k) {
+        SCOPED_TRACE(runs[k].what.toStdString());
+        QTemporaryDir work;
+        EXPECT_EQ(test::pdfQrCodes(pdfs[qsizetype(k)], work.path()), runs[k].expected);
+    }
 }
 
 TEST(ShippedTemplates, InstalledWhereMissingAndLeftAloneOtherwise)

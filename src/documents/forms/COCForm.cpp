@@ -110,6 +110,15 @@ void TTAVOCOCForm::SetParameters(const std::vector<SAMPLESPACE::STaskParameter>&
     documents::splitParameters(parameters, Sequences, Analyses, Preservatives);
 }
 
+void TTAVOCOCForm::setVisible(bool visible)
+{
+    // A question asked while the dialog is being shown runs its own event
+    // loop over a window laid out before its lists were filled: asked
+    // first, the dialog takes its size from its layout as it shows.
+    if (visible && !Initialized) guarded([this] { FormActivate(); });
+    QDialog::setVisible(visible);
+}
+
 void TTAVOCOCForm::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
@@ -138,6 +147,12 @@ void TTAVOCOCForm::InitializeForm()
     LabCombo->clear();
     LabCombo->addItems(documents::laboratoryFolders(COCFolder));
     selectLast(LabCombo, LabName);
+    // A laboratory without a folder of forms opens on the first that has
+    // one (Generic first), so that the list shows the forms the folder holds.
+    if (LabCombo->currentIndex() < 0 && LabCombo->count() > 0) {
+        selectLast(LabCombo, documents::kGenericLab);
+        if (LabCombo->currentIndex() < 0) LabCombo->setCurrentIndex(0);
+    }
     LabComboChange();
     // The field shows the date the rows will carry; a caller's date that
     // cannot be read leaves today.
@@ -166,8 +181,8 @@ void TTAVOCOCForm::LabComboChange()
     if (LabCombo->currentIndex() < 0) return;
     FormCombo->addItems(documents::cocForms(joinPath(COCFolder, LabCombo->currentText())));
     selectLast(FormCombo, DefaultCOC);
-    // The laboratory's only form leaves no choice to make.
-    if (FormCombo->currentIndex() < 0 && FormCombo->count() == 1) FormCombo->setCurrentIndex(0);
+    // Without the default form among them, the laboratory's first form.
+    if (FormCombo->currentIndex() < 0 && FormCombo->count() > 0) FormCombo->setCurrentIndex(0);
 }
 
 void TTAVOCOCForm::SaveCheckboxClick() { showSaveOrPrint(); }

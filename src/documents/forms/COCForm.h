@@ -107,6 +107,10 @@ public:
 
     QString GetMediaAbbreviation(const QString& medium) const;
 
+    // Sets the dialog up (and asks of new template versions) before it
+    // shows, so that it opens at the size of its layout as filled.
+    void setVisible(bool visible) override;
+
 protected:
     void showEvent(QShowEvent* e) override;
 };

@@ -107,6 +107,15 @@ void TTAVOLabelForm::SetParameters(const std::vector<SAMPLESPACE::STaskParameter
     documents::splitParameters(parameters, Sequences, Analyses, Preservatives);
 }
 
+void TTAVOLabelForm::setVisible(bool visible)
+{
+    // A question asked while the dialog is being shown runs its own event
+    // loop over a window laid out before its lists were filled: asked
+    // first, the dialog takes its size from its layout as it shows.
+    if (visible && !Initialized) guarded([this] { FormActivate(); });
+    QDialog::setVisible(visible);
+}
+
 void TTAVOLabelForm::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
@@ -133,10 +142,13 @@ void TTAVOLabelForm::InitializeForm()
     offerShippedTemplates(MainForm, "Sample Labels", "Sample Labels");
     // The paper the user chose in Preferences, else the one of the user's
     // locale (A4 under de_DE).
-    qsizetype size = documents::kPaperSizes.indexOf(documents::labelPaperSize(defaultSize));
-    if (size < 0) size = documents::kPaperSizes.indexOf(documents::userPaperSize());
-    SizeGroup->button(static_cast<int>(size))->setChecked(true);
+    // A paper without forms gives way to the first that has some, so that
+    // the list shows the forms the folder holds.
+    QString paper = documents::labelPaperSize(defaultSize);
+    if (!documents::kPaperSizes.contains(paper)) paper = documents::userPaperSize();
     const documents::LabelForms forms = documents::labelForms(LabelsFolder);
+    const qsizetype size = documents::kPaperSizes.indexOf(documents::paperWithForms(forms, paper));
+    SizeGroup->button(static_cast<int>(std::max<qsizetype>(size, 0)))->setChecked(true);
     LetterForms = forms.letter;
     A4Forms = forms.a4;
     ContinuousForms = forms.continuous;
@@ -227,11 +239,17 @@ void TTAVOLabelForm::CreateLabels()
     const std::optional<QStringList> newNames = newNamesOrAsk(Stations, ExistingSamples, "Sample Labels");
     if (!newNames) return;
     const std::vector<documents::Label> labels = documents::runLabels(v, *newNames, existing);
+    // Names and texts that no installed font can show are told before
+    // anything is written, naming each and its script.
+    if (const std::vector<documents::UnshownText> unshown = documents::unshownTexts(v, labels);
+        !unshown.empty() && !prompt.yesNo(documents::unshownTextsText(unshown) + "\n\nMake the labels anyway?",
+                                          "Sample Labels", Prompt::Icon::Warning))
+        return;
     // What a label cannot hold even in a smaller size is told before
     // anything is written; the user chooses whether to go on.
     if (const std::vector<documents::LabelShortfall> shortfalls = documents::labelShortfalls(templ, v, o, labels);
         !shortfalls.empty() &&
-        !prompt.yesNo(documents::labelShortfallText(shortfalls) + "\n\nMake the labels without them?",
+        !prompt.yesNo(documents::labelShortfallText(shortfalls) + "\n\nMake the labels as told above?",
                       "Sample Labels", Prompt::Icon::Warning))
         return;
     documents::PageOutput out;

@@ -92,6 +92,10 @@ public:
     void CreateLabels();
     QString Paper() const;
 
+    // Sets the dialog up (and asks of new template versions) before it
+    // shows, so that it opens at the size of its layout as filled.
+    void setVisible(bool visible) override;
+
 protected:
     void showEvent(QShowEvent* e) override;
 };

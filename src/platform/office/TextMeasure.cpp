@@ -1,9 +1,11 @@
 #include "platform/office/TextMeasure.h"
 
 #include "platform/office/FontWidths.h"
+#include "platform/office/InstalledFaces.h"
 
 #include <QList>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tavo::office {
@@ -14,10 +16,13 @@ namespace {
 // face that the renderer falls back to may set it.
 constexpr int kUnknownAdvance = 1200;
 
+// The wider of the table's (the forms' face and its usual substitutes) and
+// the installed face's that will set it (a substitute the system's settings
+// name, however wide).
 int advance(char32_t c, bool bold)
 {
     if (c == 0x2011) c = U'-';  // a hyphen that holds its line together
-    const int w = fontAdvance(c, bold);
+    const int w = std::max(fontAdvance(c, bold), installedAdvance(c, bold));
     return w >= 0 ? w : kUnknownAdvance;
 }
 

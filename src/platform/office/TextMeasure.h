@@ -1,8 +1,10 @@
 #pragma once
-// Text measured as the office renderer sets it in the forms' sans-serif
-// faces: widths, the lines a wrapped text takes, the height of a line. Never
-// measured short: a character the faces do not hold counts wider than any
-// letter, so that a text that fits here fits on paper.
+// Text measured as the office renderer sets it in the forms' face: widths,
+// the lines a wrapped text takes, the height of a line. Each character at
+// the widest of the face, its usual substitutes (FontWidths.h) and the
+// installed face that will set it (InstalledFaces.h). Never measured short:
+// a character no face holds counts wider than any letter, so that a text
+// that fits here fits on paper.
 
 #include <QString>
 #include <QStringView>

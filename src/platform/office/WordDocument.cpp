@@ -70,7 +70,8 @@ bool inDrawing(pugi::xml_node n)
 
 // The properties a style, the document's defaults or a paragraph sets.
 struct Props {
-    std::optional<double> size;  // points
+    std::optional<double> size;    // points
+    std::optional<double> sizeCs;  // of complex scripts (right-to-left ones among them), points
     std::optional<bool> bold;
     std::optional<double> before, after;  // points
     std::optional<double> line;           // the w:line value as written
@@ -81,6 +82,7 @@ struct Props {
     {
         if (!rPr) return;
         if (auto sz = rPr.child("w:sz")) size = sz.attribute("w:val").as_double(20) / 2.0;
+        if (auto sz = rPr.child("w:szCs")) sizeCs = sz.attribute("w:val").as_double(20) / 2.0;
         if (auto b = rPr.child("w:b")) bold = switchOn(b);
     }
     void readParagraph(pugi::xml_node pPr)
@@ -108,19 +110,88 @@ bool afterSize(std::string_view name)
     return false;
 }
 
-// Sets the size of the properties rPr (made where missing) to halfPoints.
-void setSize(pugi::xml_node rPr, int halfPoints)
+// The element of the run properties rPr named name (made where missing,
+// before the first of the elements that the format puts after it).
+pugi::xml_node runChild(pugi::xml_node rPr, const char* name, bool (*after)(std::string_view))
 {
-    pugi::xml_node sz = rPr.child("w:sz");
-    if (!sz) {
-        pugi::xml_node before;
-        for (pugi::xml_node c = rPr.first_child(); c && !before; c = c.next_sibling())
-            if (afterSize(c.name())) before = c;
-        sz = before ? rPr.insert_child_before("w:sz", before) : rPr.append_child("w:sz");
+    pugi::xml_node node = rPr.child(name);
+    if (node) return node;
+    pugi::xml_node before;
+    for (pugi::xml_node c = rPr.first_child(); c && !before; c = c.next_sibling())
+        if (after(c.name())) before = c;
+    return before ? rPr.insert_child_before(name, before) : rPr.append_child(name);
+}
+
+void setVal(pugi::xml_node n, int value)
+{
+    pugi::xml_attribute val = n.attribute("w:val");
+    if (!val) val = n.append_attribute("w:val");
+    val.set_value(value);
+}
+
+// Sets the size of the properties rPr (made where missing) to halfPoints.
+void setSize(pugi::xml_node rPr, int halfPoints) { setVal(runChild(rPr, "w:sz", afterSize), halfPoints); }
+
+// Sets the size of complex scripts (Arabic, Hebrew, ...) to halfPoints: the
+// office program sets them at their own size, not the text's (w:sz), and
+// at its own default where the document names none.
+void setSizeCs(pugi::xml_node rPr, int halfPoints)
+{
+    setVal(runChild(rPr, "w:szCs", [](std::string_view n) { return n != "w:szCs" && afterSize(n); }), halfPoints);
+}
+
+// The elements of a run's properties that stand after its right-to-left
+// switch (w:rtl).
+bool afterRtl(std::string_view name)
+{
+    static const char* const after[] = {"w:cs",  "w:em", "w:lang", "w:eastAsianLayout", "w:specVanish",
+                                        "w:oMath", "w:rPrChange"};
+    for (const char* a : after)
+        if (name == a) return true;
+    return false;
+}
+
+// The elements of a run's properties that stand after the bold switch of
+// complex scripts (w:bCs).
+bool afterBoldCs(std::string_view name)
+{
+    return name != "w:rStyle" && name != "w:rFonts" && name != "w:b" && name != "w:bCs";
+}
+
+// A character written right to left (Hebrew, Arabic, Syriac, Thaana, N'Ko ...).
+bool rightToLeft(char32_t c)
+{
+    const QChar::Direction d = QChar::direction(c);
+    return d == QChar::DirR || d == QChar::DirAL;
+}
+bool leftToRight(char32_t c) { return QChar::direction(c) == QChar::DirL; }
+
+// A text in pieces by direction: a right-to-left piece runs from a
+// right-to-left letter to the last one before a left-to-right letter, with
+// the blanks, marks and digits between them; the rest goes left to right.
+std::vector<std::pair<QString, bool>> directionPieces(const QString& text)
+{
+    const QList<uint> chars = text.toUcs4();
+    std::vector<int> strong(chars.size(), 0);  // 1 right to left, -1 left to right, 0 neither
+    for (qsizetype i = 0; i < chars.size(); ++i)
+        strong[size_t(i)] = rightToLeft(chars[i]) ? 1 : leftToRight(chars[i]) ? -1 : 0;
+    std::vector<std::pair<QString, bool>> out;
+    int before = 0;  // the last strong direction seen
+    for (qsizetype i = 0; i < chars.size(); ++i) {
+        bool rtl = strong[size_t(i)] == 1;
+        if (strong[size_t(i)] == 0) {
+            int next = 0;
+            for (qsizetype j = i + 1; j < chars.size() && next == 0; ++j) next = strong[size_t(j)];
+            rtl = before == 1 && next == 1;
+        } else {
+            before = strong[size_t(i)];
+        }
+        const char32_t c = chars[i];
+        const QString piece = QString::fromUcs4(&c, 1);
+        if (!out.empty() && out.back().second == rtl) out.back().first += piece;
+        else out.emplace_back(piece, rtl);
     }
-    pugi::xml_attribute val = sz.attribute("w:val");
-    if (!val) val = sz.append_attribute("w:val");
-    val.set_value(halfPoints);
+    return out;
 }
 
 }  // namespace
@@ -440,24 +511,114 @@ struct WordDocument::Impl {
                 set("w:line", std::to_string(twentieths).c_str());
                 set("w:lineRule", before.exactLine > 0 ? "exact" : "atLeast");
             }
-            // The sizes as they stand, before any is set.
-            std::vector<std::pair<pugi::xml_node, double>> runs;
-            for (pugi::xml_node r : runsOf(p)) runs.emplace_back(r, sizeOf(r.child("w:rPr"), p));
-            const double mark = sizeOf(p.child("w:pPr").child("w:rPr"), p);
-            for (auto& [r, size] : runs) {
+            // The sizes as they stand, before any is set: the text's, and
+            // its complex scripts' (the text's where nothing sets theirs).
+            struct Sized {
+                pugi::xml_node rPr;
+                double size, sizeCs;
+            };
+            std::vector<Sized> runs;
+            for (pugi::xml_node r : runsOf(p)) {
                 pugi::xml_node rPr = r.child("w:rPr");
                 if (!rPr) rPr = r.prepend_child("w:rPr");
-                setSize(rPr, static_cast<int>(std::lround(WordDocument::scaledSize(size, factor) * 2)));
+                runs.push_back({rPr, sizeOf(rPr, p), complexSizeOf(rPr, p)});
             }
-            pugi::xml_node pPr = p.child("w:pPr");
-            if (!pPr) pPr = p.prepend_child("w:pPr");
-            pugi::xml_node rPr = pPr.child("w:rPr");
-            if (!rPr) {
-                pugi::xml_node before = pPr.child("w:sectPr") ? pPr.child("w:sectPr") : pPr.child("w:pPrChange");
-                rPr = before ? pPr.insert_child_before("w:rPr", before) : pPr.append_child("w:rPr");
+            pugi::xml_node mark = paragraphMark(p);
+            runs.push_back({mark, sizeOf(mark, p), complexSizeOf(mark, p)});
+            const auto half = [&](double size) {
+                return static_cast<int>(std::lround(WordDocument::scaledSize(size, factor) * 2));
+            };
+            for (const Sized& r : runs) {
+                setSize(r.rPr, half(r.size));
+                setSizeCs(r.rPr, half(r.sizeCs));
             }
-            setSize(rPr, static_cast<int>(std::lround(WordDocument::scaledSize(mark, factor) * 2)));
         }
+    }
+
+    // The run properties of a paragraph's mark (made where missing).
+    static pugi::xml_node paragraphMark(pugi::xml_node p)
+    {
+        pugi::xml_node pPr = p.child("w:pPr");
+        if (!pPr) pPr = p.prepend_child("w:pPr");
+        pugi::xml_node rPr = pPr.child("w:rPr");
+        if (!rPr) {
+            pugi::xml_node before = pPr.child("w:sectPr") ? pPr.child("w:sectPr") : pPr.child("w:pPrChange");
+            rPr = before ? pPr.insert_child_before("w:rPr", before) : pPr.append_child("w:rPr");
+        }
+        return rPr;
+    }
+
+    // The size of a run's complex scripts: as it, its styles or the
+    // document set it, else its text's size.
+    double complexSizeOf(pugi::xml_node rPr, pugi::xml_node p) const
+    {
+        return runProperty(rPr, p, &Props::sizeCs).value_or(sizeOf(rPr, p));
+    }
+
+    // A paragraph written into, made to set every script as its text: each
+    // run's complex scripts at the run's size and bold as it is where
+    // nothing sets them otherwise, and each right-to-left piece of a run's
+    // text in a run of its own marked right to left (w:rtl), so that the
+    // office program sets it in its direction, with the sizes and face of
+    // complex scripts.
+    void settleScripts(pugi::xml_node p)
+    {
+        for (pugi::xml_node r : runsOf(p)) {
+            pugi::xml_node rPr = r.child("w:rPr");
+            if (!rPr) rPr = r.prepend_child("w:rPr");
+            if (!runProperty(rPr, p, &Props::sizeCs)) setSizeCs(rPr, static_cast<int>(std::lround(sizeOf(rPr, p) * 2)));
+            if (pugi::xml_node b = rPr.child("w:b"); b && !rPr.child("w:bCs")) {
+                pugi::xml_node bCs = runChild(rPr, "w:bCs", afterBoldCs);
+                for (pugi::xml_attribute a : b.attributes()) bCs.append_attribute(a.name()) = a.value();
+            }
+            splitByDirection(r);
+        }
+        pugi::xml_node mark = paragraphMark(p);
+        if (!runProperty(mark, p, &Props::sizeCs)) setSizeCs(mark, static_cast<int>(std::lround(sizeOf(mark, p) * 2)));
+    }
+
+    // Splits a run whose text holds right-to-left pieces into runs of one
+    // direction each, in order, the right-to-left ones marked so; line
+    // breaks, tabs and pictures go with the piece before them.
+    static void splitByDirection(pugi::xml_node run)
+    {
+        struct Item {
+            pugi::xml_node node;  // a child other than a text
+            QString text;
+            bool rtl = false;
+        };
+        std::vector<Item> items;
+        bool any = false;
+        for (pugi::xml_node c = run.first_child(); c; c = c.next_sibling()) {
+            if (named(c, "w:rPr")) continue;
+            if (!named(c, "w:t")) {
+                items.push_back({c, {}, items.empty() ? false : items.back().rtl});
+                continue;
+            }
+            for (auto& [text, rtl] : directionPieces(QString::fromUtf8(c.text().get()))) {
+                items.push_back({{}, text, rtl});
+                any = any || rtl;
+            }
+        }
+        if (!any) return;
+        pugi::xml_node parent = run.parent();
+        const pugi::xml_node rPr = run.child("w:rPr");
+        pugi::xml_node current;
+        bool currentRtl = false;
+        for (const Item& item : items) {
+            if (!current || item.rtl != currentRtl) {
+                current = parent.insert_child_before("w:r", run);
+                for (pugi::xml_attribute a : run.attributes()) current.append_attribute(a.name()) = a.value();
+                pugi::xml_node props = rPr ? current.append_copy(rPr) : current.append_child("w:rPr");
+                if (item.rtl) runChild(props, "w:rtl", afterRtl);
+                else props.remove_child("w:rtl");
+                if (!props.first_child()) current.remove_child(props);
+                currentRtl = item.rtl;
+            }
+            if (item.node) current.append_copy(item.node);
+            else setText(current.append_child("w:t"), item.text);
+        }
+        parent.remove_child(run);
     }
 
     const Place* next(const QString& token) const
@@ -650,6 +811,8 @@ void WordDocument::writeTo(const QString& path, QByteArray* bytes)
         for (const auto& e : list) anyPicture = anyPicture || !e.pictureRel.empty();
         d->apply(d->paragraphs[pi], list, pictureId);
     }
+    // What was written sets every script at its run's size and direction.
+    for (const auto& [pi, list] : d->edits) d->settleScripts(d->paragraphs[pi].node);
     d->edits.clear();
     for (pugi::xml_node node : d->blanks) Impl::blank(node);
     d->blanks.clear();

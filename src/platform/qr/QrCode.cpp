@@ -10,7 +10,7 @@ namespace tavo::qr {
 
 QByteArray textBytes(const QString& text) { return text.toUtf8(); }
 
-std::optional<Symbol> encode(const QString& text)
+std::optional<Symbol> encode(const QString& text, int maxVersion)
 {
     Symbol s;
     const QByteArray bytes = textBytes(text);
@@ -27,7 +27,7 @@ std::optional<Symbol> encode(const QString& text)
                        reinterpret_cast<const unsigned char*>(bytes.constData())) != 0)
         return std::nullopt;
     std::unique_ptr<QRcode, void (*)(QRcode*)> code(QRcode_encodeInput(input.get()), QRcode_free);
-    if (!code || code->version > kMaxVersion) return std::nullopt;
+    if (!code || code->version > maxVersion) return std::nullopt;
     s.version = code->version;
     s.width = code->width;
     s.modules.resize(s.width * s.width);
@@ -86,7 +86,7 @@ QByteArray writeGreyPng(const QByteArray& pixels, int width, int height)
 QByteArray toPng(const Symbol& symbol, int scale)
 {
     // One bit a pixel (0 black, 1 white): a small image that packs fast.
-    const int quiet = 4;
+    const int quiet = kQuietModules;
     const int side = (symbol.width + 2 * quiet) * scale;
     const int rowBytes = (side + 7) / 8;
     QByteArray raw(static_cast<qsizetype>(rowBytes + 1) * side, char(0xFF));

@@ -3,6 +3,7 @@
 // With TAVO_KEEP_DOCUMENTS naming a folder, the documents made and pictures
 // of the dialogs are left there to look at.
 
+#include "support/OfficeFixtures.h"
 #include "support/TestSupport.h"
 #include "support/WidgetTestSupport.h"
 
@@ -39,6 +40,7 @@
 #include <QRegularExpression>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QEventLoop>
 #include <QTimer>
 
 #include <optional>
@@ -120,6 +122,19 @@ void fillFromStation(Form& f, AppContext& ctx)
     f.SamplesPerStnEdit->setValue(2);
     f.SamplePrefixEdit->setText("MW-[Stn]-");
     f.StartEdit->setText("1");
+}
+
+// Saves the labels to target, the questions answered yes (or no); the
+// question asked first, a Yes/No one, or none.
+std::optional<test::PromptRecord> saveAnswering(TTAVOLabelForm& f, Fixture& fx, bool yes, const QString& target)
+{
+    fx.prompt.clear();
+    fx.prompt.answers = {yes, yes};
+    fx.prompt.fileNames = {target};
+    f.SaveCheckbox->setChecked(true);
+    f.SaveBtn->click();
+    if (fx.prompt.records.empty() || fx.prompt.records[0].kind != test::PromptRecord::YesNo) return std::nullopt;
+    return fx.prompt.records[0];
 }
 
 }  // namespace
@@ -242,7 +257,11 @@ TEST(COCForm, RefusedStartsKeepTheDialogOpen)
     f.LabName = "No such lab";
     f.LabID = 3;
     f.show();
-    EXPECT_EQ(f.LabCombo->currentIndex(), -1);
+    // A laboratory without a folder: the Generic forms are shown and chosen.
+    EXPECT_EQ(f.LabCombo->currentText(), "Generic");
+    EXPECT_EQ(f.FormCombo->currentText(), "Generic COC");
+    f.LabCombo->setCurrentIndex(f.LabCombo->findText("Zeta Lab"));
+    f.LabComboChange();
     EXPECT_EQ(f.FormCombo->count(), 0);
     f.PrintBtn->click();
     ASSERT_EQ(fx.prompt.texts().size(), 1u);
@@ -250,7 +269,7 @@ TEST(COCForm, RefusedStartsKeepTheDialogOpen)
     EXPECT_EQ(fx.prompt.last()->caption, "No Form Selected");
     EXPECT_NE(f.result(), QDialog::Accepted);
 
-    f.LabCombo->setCurrentIndex(0);
+    f.LabCombo->setCurrentIndex(f.LabCombo->findText("Generic"));
     f.LabComboChange();
     ASSERT_EQ(f.FormCombo->count(), 1);
     f.FormCombo->setCurrentIndex(0);
@@ -276,8 +295,8 @@ TEST(LabelForm, StationDataSavedAsLabelsWithCodes)
     f.show();
     EXPECT_EQ(f.FormCombo->currentText(), "10 Labels");
     f.SizeGroup->button(1)->click();
-    EXPECT_EQ(f.FormCombo->currentIndex(), -1);  // "10 Labels" is a Letter form
-    EXPECT_EQ(f.FormCombo->itemText(0), "8 Labels");
+    // "10 Labels" is a Letter form: the paper's first form is chosen.
+    EXPECT_EQ(f.FormCombo->currentText(), "8 Labels");
     f.SizeGroup->button(0)->click();
     f.BarcodeCheckbox->setChecked(true);
     f.SaveCheckbox->setChecked(true);
@@ -656,7 +675,7 @@ TEST(LabelForm, APaperChangeKeepsTheFormOfTheSameNameAndTheLayoutStill)
         {0, nullptr, "Mine"},       // and Letter
         {1, "8 Labels", "8 Labels"},
         {0, nullptr, "8 Labels"},
-        {2, nullptr, ""},           // Continuous has no "8 Labels", and the default "10 Labels" is Letter's
+        {2, nullptr, "1 Label"},    // Continuous has no "8 Labels", nor the default: its first form
         {0, nullptr, "10 Labels"},  // none chosen: the default
     };
     for (const auto& k : cases) {
@@ -847,15 +866,10 @@ TEST(LabelForm, PeopleALabelCannotHoldAreToldFirst)
     const QString target = out.filePath("crew.docx");
     for (const bool yes : {false, true}) {
         SCOPED_TRACE(yes);
-        fx.prompt.clear();
-        fx.prompt.answers = {yes};
-        fx.prompt.fileNames = {target};
-        f.SaveCheckbox->setChecked(true);
-        f.SaveBtn->click();
-        ASSERT_FALSE(fx.prompt.records.empty());
-        const test::PromptRecord& asked = fx.prompt.records[0];
-        EXPECT_EQ(asked.kind, test::PromptRecord::YesNo);
-        EXPECT_TRUE(asked.text.startsWith("1 label(s) cannot hold all they carry")) << asked.text.toStdString();
+        const std::optional<test::PromptRecord> question = saveAnswering(f, fx, yes, target);
+        ASSERT_TRUE(question);
+        const test::PromptRecord& asked = *question;
+        EXPECT_TRUE(asked.text.startsWith("1 label(s) cannot hold all they carry:")) << asked.text.toStdString();
         // The people left off, the first of them named.
         const QRegularExpressionMatch told =
             QRegularExpression("The label MW-North-1 \\(Seq 1\\) cannot hold these (\\d+) people: Field Worker (\\d+); ")
@@ -863,7 +877,7 @@ TEST(LabelForm, PeopleALabelCannotHoldAreToldFirst)
         ASSERT_TRUE(told.hasMatch()) << asked.text.toStdString();
         const int leftOff = told.captured(1).toInt(), first = told.captured(2).toInt();
         EXPECT_EQ(leftOff, 151 - first + 1);
-        EXPECT_TRUE(asked.text.endsWith("Make the labels without them?")) << asked.text.toStdString();
+        EXPECT_TRUE(asked.text.endsWith("Make the labels as told above?")) << asked.text.toStdString();
         if (!yes) {
             EXPECT_EQ(fx.prompt.fileNames.size(), 1u) << "no file was chosen";
             EXPECT_NE(f.result(), QDialog::Accepted);
@@ -987,4 +1001,132 @@ TEST(DocumentForms, AnEarlierShippedTemplateIsOfferedItsNewVersionOnce)
     EXPECT_FALSE(QFileInfo::exists(generic + ".old"));
     EXPECT_EQ(contents(fx.ctx.SettingsPath), settings);
     EXPECT_TRUE(fx.ctx.Prefs.KeptTemplates.isEmpty());
+}
+
+// The labels dialog opens at the size of its layout after the question that
+// offers new template versions, answered Yes or No, as a question's own
+// event loop runs while the dialog is being shown; so does the chain of
+// custody.
+TEST(DocumentForms, TheDialogsOpenAtTheirLayoutsSizeAfterTheTemplatesQuestion)
+{
+    QProcess git;
+    git.start("git", {"-C", TAVO_SOURCE_DIR, "show", "268126b:share/data/Sample Labels/Letter 10 Labels.docx"});
+    const QByteArray old = git.waitForFinished(60000) && git.exitCode() == 0 ? git.readAllStandardOutput() : QByteArray();
+    if (old.isEmpty()) GTEST_SKIP() << "the repository's history is not at hand";
+    // A question that, as a message box does, runs events until answered.
+    struct ModalPrompt : test::RecordingPrompt {
+        bool yesNo(const QString& text, const QString& caption, Icon icon) override
+        {
+            QEventLoop loop;
+            QTimer::singleShot(100, &loop, &QEventLoop::quit);
+            loop.exec();
+            return RecordingPrompt::yesNo(text, caption, icon);
+        }
+    };
+    for (const bool yes : {true, false}) {
+        SCOPED_TRACE(yes);
+        Fixture fx;
+        ModalPrompt prompt;
+        const QString letter = documents::labelsFolder(fx.dir.path()) + "/Letter 10 Labels.docx";
+        QFile f(letter);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(old);
+        f.close();
+        prompt.answers = {yes};
+        TTAVOLabelForm l;
+        fillFromStation(l, fx.ctx);
+        l.show();
+        QApplication::processEvents();
+        ASSERT_EQ(prompt.texts().size(), 1u);
+        EXPECT_TRUE(prompt.texts()[0].startsWith("These templates are earlier versions")) << prompt.texts()[0].toStdString();
+        // As large as its layout needs, and as a dialog opened without the
+        // question (the platform keeps a window within its screen).
+        const QSize opened = l.size();
+        EXPECT_GE(opened.width(), l.minimumSizeHint().width());
+        EXPECT_GE(opened.height(), l.minimumSizeHint().height());
+        EXPECT_GE(l.FormCombo->height(), l.FormCombo->minimumSizeHint().height());
+        l.close();
+        TTAVOLabelForm again;
+        fillFromStation(again, fx.ctx);
+        again.show();
+        QApplication::processEvents();
+        EXPECT_EQ(opened, again.size());
+    }
+}
+
+// An installation whose template folders hold one label form (of a paper
+// other than the preferred one) and one chain-of-custody form (of a
+// laboratory other than the default): each dialog opens on it, chosen, and
+// saves with it.
+TEST(DocumentForms, TheFormListsShowTheFormsTheFoldersHold)
+{
+    Fixture fx;
+    const QString labels = documents::labelsFolder(fx.dir.path());
+    const QString cocs = documents::cocFolder(fx.dir.path());
+    ASSERT_TRUE(QFile::copy(labels + "/Continuous 1 Label.docx", fx.dir.filePath("crew.docx")));
+    ASSERT_TRUE(QFile::copy(cocs + "/Generic/Generic COC.xlsx", fx.dir.filePath("acme.xlsx")));
+    ASSERT_TRUE(QDir(labels).removeRecursively());
+    ASSERT_TRUE(QDir(cocs).removeRecursively());
+    ASSERT_TRUE(QDir().mkpath(labels));
+    ASSERT_TRUE(QDir().mkpath(cocs + "/Acme Lab"));
+    ASSERT_TRUE(QFile::copy(fx.dir.filePath("crew.docx"), labels + "/Continuous Crew Label.docx"));
+    ASSERT_TRUE(QFile::copy(fx.dir.filePath("acme.xlsx"), cocs + "/Acme Lab/Acme COC.xlsx"));
+    QTemporaryDir out;
+    {
+        TTAVOLabelForm l;
+        fillFromStation(l, fx.ctx);
+        l.show();
+        EXPECT_EQ(l.Paper(), "Continuous");
+        EXPECT_EQ(l.FormCombo->currentText(), "Crew Label");
+        l.SaveCheckbox->setChecked(true);
+        fx.prompt.fileNames.push_back(out.filePath("l.docx"));
+        l.SaveBtn->click();
+        EXPECT_EQ(l.result(), QDialog::Accepted) << (fx.prompt.texts().empty() ? "" : fx.prompt.texts()[0].toStdString());
+    }
+    {
+        TTAVOCOCForm c;
+        fillFromStation(c, fx.ctx);
+        c.show();
+        EXPECT_EQ(c.LabCombo->currentText(), "Acme Lab");
+        EXPECT_EQ(c.FormCombo->currentText(), "Acme COC");
+        c.SaveCheckbox->setChecked(true);
+        fx.prompt.fileNames.push_back(out.filePath("c.xlsx"));
+        c.SaveBtn->click();
+        EXPECT_EQ(c.result(), QDialog::Accepted) << (fx.prompt.texts().empty() ? "" : fx.prompt.texts().back().toStdString());
+    }
+}
+
+// A name whose letters no installed font holds is told before anything is
+// written, naming the person and the script: No writes nothing and asks
+// for no file; Yes makes the labels.
+TEST(LabelForm, NamesNoInstalledFontShowsAreToldFirst)
+{
+    const QString thai = QString::fromUtf8("สมชาย ใจดี");
+    if (!test::run(test::tool("fc-list"), {":charset=e01", "family"}).trimmed().isEmpty())
+        GTEST_SKIP() << "a font installed here holds Thai";
+    Fixture fx;
+    QTemporaryDir out;
+    TTAVOLabelForm f;
+    fillFromStation(f, fx.ctx);
+    f.IncludeSamplesCheckbox->setChecked(false);
+    f.Personnel = {"Kim Lee", thai};
+    f.show();
+    const QString target = out.filePath("l.docx");
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes);
+        const std::optional<test::PromptRecord> question = saveAnswering(f, fx, yes, target);
+        ASSERT_TRUE(question);
+        const test::PromptRecord& asked = *question;
+        EXPECT_TRUE(asked.text.startsWith("No font installed on this computer holds the letters"))
+            << asked.text.toStdString();
+        EXPECT_TRUE(asked.text.contains("The person " + thai + ": Thai letters\n")) << asked.text.toStdString();
+        EXPECT_FALSE(asked.text.contains("Kim Lee")) << asked.text.toStdString();
+        if (!yes) {
+            EXPECT_EQ(fx.prompt.fileNames.size(), 1u) << "no file was chosen";
+            EXPECT_FALSE(QFileInfo::exists(target));
+            continue;
+        }
+        EXPECT_EQ(f.result(), QDialog::Accepted);
+        EXPECT_TRUE(QFileInfo::exists(target));
+    }
 }

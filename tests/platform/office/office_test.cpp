@@ -7,6 +7,8 @@
 
 #include "platform/office/OfficePackage.h"
 #include "platform/office/OfficeRender.h"
+#include "platform/office/FontWidths.h"
+#include "platform/office/InstalledFaces.h"
 #include "platform/office/TextMeasure.h"
 #include "platform/office/WordDocument.h"
 #include "platform/office/Workbook.h"
@@ -499,8 +501,10 @@ TEST(WordDocument, BoxesOfALabelSheetAndTheirTextSetSmaller)
     EXPECT_DOUBLE_EQ(shrunk->paragraphs[1].size, 6);
     EXPECT_EQ(shrunk->paragraphs[1].text, QString::fromUtf8("By: Kim Lee\nAna Ruiz\u2011\n\tx"));
     EXPECT_DOUBLE_EQ(small.boxOf("Sample2")->paragraphs[0].size, 11);
-    // A run's size stands before its language, as the format orders them.
-    EXPECT_TRUE(documentXml(dir.filePath("small.docx")).contains("<w:rPr><w:sz w:val=\"12\"/><w:lang w:val=\"de-DE\"/></w:rPr>"));
+    // A run's sizes stand before its language, as the format orders them:
+    // complex scripts at the size of the text.
+    EXPECT_TRUE(documentXml(dir.filePath("small.docx"))
+                    .contains("<w:rPr><w:sz w:val=\"12\"/><w:szCs w:val=\"12\"/><w:lang w:val=\"de-DE\"/></w:rPr>"));
     // A line height the paragraph sets goes with its text.
     EXPECT_DOUBLE_EQ(WordDocument::scaledLine(15, 9, 6.0 / 9), 10);
     EXPECT_DOUBLE_EQ(WordDocument::scaledLine(10.35, 9, 7.0 / 9), 8.05);
@@ -514,6 +518,88 @@ TEST(WordDocument, BoxesOfALabelSheetAndTheirTextSetSmaller)
     EXPECT_DOUBLE_EQ(second->paragraphs[1].size, 6);
     EXPECT_DOUBLE_EQ(second->paragraphs[1].exactLine, 10);
     EXPECT_DOUBLE_EQ(smaller.boxOf("Sample1")->paragraphs[0].size, 7) << "scaled once";
+}
+
+// Every script of a value stands at its run's size and in its direction:
+// the complex scripts' size (w:szCs) beside the text's, set smaller with
+// it, and each right-to-left piece in a run of its own marked so, with the
+// blanks between its words, the run's other properties kept; left-to-right
+// text keeps its run. The template's own text is left as it is.
+TEST(WordDocument, EveryScriptAtItsRunsSizeAndDirection)
+{
+    QTemporaryDir dir;
+    const QString sheet = makeLabelSheet(dir.filePath("sheet.docx"));
+    WordDocument d;
+    d.load(sheet);
+    const QString arabic = QString::fromUtf8("يوسف حداد");
+    const QString hebrew = QString::fromUtf8("דוד לוי");
+    ASSERT_TRUE(d.replaceFirst("Personnel1", "Kim Lee,\n" + arabic + ", " + hebrew + " 2"));
+    ASSERT_TRUE(d.replaceFirst("Sample2", QString::fromUtf8("王小明 ") + hebrew));
+    d.save(dir.filePath("out.docx"));
+    const QString xml = documentXml(dir.filePath("out.docx"));
+    const QString lang = "<w:lang w:val=\"de-DE\"/>";
+    EXPECT_TRUE(xml.contains("<w:rPr><w:szCs w:val=\"18\"/>" + lang + "</w:rPr><w:t xml:space=\"preserve\">Kim "
+                             "Lee,</w:t><w:br/>"))
+        << xml.toStdString();
+    EXPECT_TRUE(xml.contains("<w:rPr><w:szCs w:val=\"18\"/><w:rtl/>" + lang + "</w:rPr><w:t xml:space=\"preserve\">" +
+                             arabic + ", " + hebrew + "</w:t></w:r>"))
+        << xml.toStdString();
+    EXPECT_TRUE(xml.contains("<w:rPr><w:szCs w:val=\"18\"/>" + lang + "</w:rPr><w:t xml:space=\"preserve\"> 2</w:t>"))
+        << xml.toStdString();
+    // Bold goes with complex scripts too.
+    EXPECT_TRUE(xml.contains("<w:rPr><w:b/><w:bCs/><w:sz w:val=\"22\"/><w:szCs w:val=\"22\"/></w:rPr><w:t "
+                             "xml:space=\"preserve\">" + QString::fromUtf8("王小明 ") + "</w:t></w:r><w:r><w:rPr><w:b/>"
+                             "<w:bCs/><w:sz w:val=\"22\"/><w:szCs w:val=\"22\"/><w:rtl/></w:rPr><w:t xml:space=\""
+                             "preserve\">" + hebrew + "</w:t>"))
+        << xml.toStdString();
+    EXPECT_TRUE(xml.contains("<w:r><w:t>Sample3</w:t></w:r>")) << "a paragraph not written into stays";
+    WordDocument again;
+    again.load(dir.filePath("out.docx"));
+    EXPECT_TRUE(again.text().contains("Kim Lee,\n" + arabic + ", " + hebrew + " 2"));
+    // Set smaller, both sizes go together.
+    const auto box = again.boxOf("Sample1");
+    ASSERT_TRUE(box);
+    again.scaleBox(box->id, 6.0 / 9);
+    again.save(dir.filePath("small.docx"));
+    const QString small = documentXml(dir.filePath("small.docx"));
+    EXPECT_TRUE(small.contains("<w:sz w:val=\"12\"/><w:szCs w:val=\"12\"/><w:rtl/>")) << small.toStdString();
+    EXPECT_FALSE(small.contains("<w:szCs w:val=\"18\"/><w:rtl/>")) << small.toStdString();
+}
+
+// The face that sets a character for the forms' face, as fontconfig
+// finds it: a letter of the face is held and has its width; a letter of
+// a script no installed face holds is named by its script, and counts
+// wider than any letter in the measure.
+TEST(InstalledFaces, TheFaceThatSetsACharacterAndWhatNoFaceHolds)
+{
+    EXPECT_TRUE(installedFaceHolds(U'A'));
+    EXPECT_GT(installedAdvance(U'W', false), 500);
+    EXPECT_GE(installedAdvance(U'W', true), installedAdvance(U'W', false));
+    // Every character at least as wide as the table and the installed face.
+    for (const char32_t c : {U'W', U'i', char32_t(0x05D0), char32_t(0x0628), char32_t(0x4E2D)})
+        EXPECT_GE(textWidth(QString::fromUcs4(&c, 1), 10) * 100, std::max(fontAdvance(c, false), installedAdvance(c, false)))
+            << int(c);
+    const struct {
+        char32_t c;
+        const char* script;
+    } scripts[] = {{0x0E01, "Thai"}, {0x1200, "Ethiopic"}, {0x13A0, "Cherokee"}, {0x0905, "Devanagari"},
+                   {0x4E2D, "Han (Chinese, Japanese kanji)"}, {0x05D0, "Hebrew"}, {0x1C5A, "Ol Chiki"},
+                   {0xE000, "U+E000"}};
+    for (const auto& k : scripts) EXPECT_EQ(scriptName(k.c), k.script);
+    const QString fcList = test::tool("fc-list");
+    if (fcList.isEmpty()) GTEST_SKIP() << "fc-list (fontconfig) is missing";
+    int unheld = 0;
+    for (const auto& k : scripts) {
+        const bool listed = !test::run(fcList, {QString(":charset=%1").arg(uint(k.c), 0, 16), "family"}).trimmed().isEmpty();
+        EXPECT_EQ(installedFaceHolds(k.c), listed) << k.script;
+        if (listed) continue;
+        ++unheld;
+        EXPECT_EQ(installedAdvance(k.c, false), -1);
+        EXPECT_EQ(firstUnshown("Kim " + QString::fromUcs4(&k.c, 1) + "x"), k.c);
+        EXPECT_GE(textWidth(QString::fromUcs4(&k.c, 1), 10), textWidth(u"W", 10));
+    }
+    EXPECT_EQ(firstUnshown("Kim Lee 2026"), 0u);
+    if (unheld == 0) GTEST_SKIP() << "every script of the cases has an installed face here";
 }
 
 TEST(WordDocument, PictureTakesTheTokenPlaceInline)
@@ -547,13 +633,20 @@ TEST(QrCode, CharacterSetAndCapacity)
 
     // Version 12 at level M holds 287 bytes; text beyond ASCII gives some of
     // them to the mark of its character set (284 left).
-    const auto fits = qr::encode(QString(287, 'a'));
+    const auto fits = qr::encode(QString(287, 'a'), 12);
     ASSERT_TRUE(fits);
-    EXPECT_LE(fits->version, qr::kMaxVersion);
+    EXPECT_EQ(fits->version, 12);
     EXPECT_EQ(fits->width, 17 + 4 * fits->version);
-    EXPECT_FALSE(qr::encode(QString(288, 'a')));
-    EXPECT_TRUE(qr::encode(QString(282, 'a') + QString::fromUtf8("ü")));
-    EXPECT_FALSE(qr::encode(QString(283, 'a') + QString::fromUtf8("ü")));
+    EXPECT_FALSE(qr::encode(QString(288, 'a'), 12));
+    EXPECT_EQ(qr::encode(QString(288, 'a'))->version, 13);
+    EXPECT_TRUE(qr::encode(QString(282, 'a') + QString::fromUtf8("ü"), 12));
+    EXPECT_FALSE(qr::encode(QString(283, 'a') + QString::fromUtf8("ü"), 12));
+    // The version a square carries with every module 3 dots wide at 300
+    // dpi, its quiet zone inside: 22 mm is 259 dots, 86 modules, version 15.
+    EXPECT_EQ(qr::largestLegibleVersion(22), 15);
+    EXPECT_EQ(qr::largestLegibleVersion(22, 600), 37);
+    EXPECT_EQ(qr::largestLegibleVersion(50), 40);
+    EXPECT_EQ(qr::largestLegibleVersion(2), 0);
 }
 
 // A scanner reads every text as written: German, Polish and the euro sign,
