@@ -62,7 +62,7 @@ TSampleData plannedSample(TStationData station, const std::pair<QString, QString
     s.Methodology = d.Methodology;
     s.Variances = d.Variances;
     s.CaptureMethod = d.CaptureMethod;
-    s.PermitRequired = station.PermitRequired.value_or(false);
+    s.PermitRequired = station.PermitRequired;
     s.LabID = station.LabID;
     s.SamplingCompanyID = 0;
     s.SurfaceWater.FlowRateMethod = 0;

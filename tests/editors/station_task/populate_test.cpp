@@ -74,7 +74,7 @@ TEST(Populate, PlannedSampleTakesTheStationsDefaults)
         EXPECT_EQ(s.YCoord, 45.25);
         EXPECT_EQ(s.Methodology, "EPA 5035");
         EXPECT_EQ(s.CaptureMethod, "Grab");
-        EXPECT_TRUE(s.PermitRequired);
+        EXPECT_EQ(s.PermitRequired, true);
         EXPECT_EQ(s.LabID, 12);
         EXPECT_EQ(s.Description.Personnel, (std::vector<SAMPLESPACE::SPersonnel>{{3, "Ana", "Ruiz"}}));
         EXPECT_TRUE(s.AccessRights.Restricted);
@@ -207,21 +207,23 @@ TEST_F(PopulateStoreTest, MakesStoresListsAndDrawsTheSamples)
 
 // A station that names no medium gives its new samples the task's, as the
 // task's chain of custody and labels print them; one that names its own
-// keeps it.
-TEST_F(PopulateStoreTest, SamplesOfAStationWithoutMediumTakeTheTasksMedium)
+// keeps it. A permit the station never answered for is not answered "No".
+TEST_F(PopulateStoreTest, SamplesTakeTheTasksMediumWhereTheStationNamesNoneAndNoUnansweredPermit)
 {
     mainDb.execute("INSERT INTO \"TA_Schedule\" (\"ScheduleID\", \"ProjectID\", \"TaskName\", \"MediaType\", "
                    "\"SubMediaType\") VALUES (4, 'P-1', 'Wells', 'Groundwater', '')");
     TStationData c = station("5_3", "C", "", "");
+    c.PermitRequired.reset();  // never answered: its samples' stays unanswered too
     c.AccessRights.Personnel.push_back({5, "Bo", "Lind"});
     ASSERT_TRUE(test::save(*project->Stations.AddStation(c)));
     request.StationIDs = {"5_1", "5_3"};
     const PopulateResult r = populateSamples(*project, db, folder, request, 46000);
     ASSERT_TRUE(r.Ok) << r.Problem.toStdString();
-    db::Statement st = db.prepare("SELECT StationID, MediaType FROM TA_Sample WHERE USID <> '7_12' ORDER BY rowid");
+    db::Statement st = db.prepare("SELECT StationID, MediaType, quote(PermitRequired) FROM TA_Sample WHERE USID <> "
+                                  "'7_12' ORDER BY rowid");
     QStringList rows;
-    while (st.step()) rows << st.text(0) + " " + st.text(1);
-    EXPECT_EQ(rows, (QStringList{"5_1 Solid", "5_1 Solid", "5_3 Groundwater", "5_3 Groundwater"}));
+    while (st.step()) rows << st.text(0) + " " + st.text(1) + " " + st.text(2);
+    EXPECT_EQ(rows, (QStringList{"5_1 Solid 1", "5_1 Solid 1", "5_3 Groundwater NULL", "5_3 Groundwater NULL"}));
     for (const QString& usid : r.USIDs)
         if (project->Samples.FindSample(usid)->GetData().StationID == "5_3")
             EXPECT_EQ(project->Samples.FindSample(usid)->GetData().MediaType, "Groundwater");
