@@ -4,6 +4,7 @@
 #include "platform/text/Numbers.h"
 
 #include <QFileInfo>
+#include <QLocale>
 
 #include <algorithm>
 #include <limits>
@@ -161,6 +162,15 @@ QStringList prefsBeyondControls(const SPrefs& p)
     check("The active start", p.ActiveStart, 24, "hours");
     check("The active end", p.ActiveEnd, 24, "hours");
     return notes;
+}
+
+QString refusedHoursText(const QString& startField, int start, const QString& endField, int end)
+{
+    if (end >= start) return {};
+    const QLocale locale;
+    return QString("\"%1\" (%2) is before \"%3\" (%4): the hours run from the start to the end within one day. "
+                   "Enter an end at or after the start, or an earlier start.")
+        .arg(endField, locale.toString(end), startField, locale.toString(start));
 }
 
 }  // namespace tavo

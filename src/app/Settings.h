@@ -155,4 +155,9 @@ private:
 // 0 to 24), naming the value that OK will store instead.
 QStringList prefsBeyondControls(const SPrefs& prefs);
 
+// Hours are a range within one day: what refuses an end hour before its start
+// hour, naming both fields and their hours; empty when the end is at or after
+// the start.
+QString refusedHoursText(const QString& startField, int start, const QString& endField, int end);
+
 }  // namespace tavo

@@ -50,7 +50,7 @@ struct TSampleRow {
     int ScheduleID = 0;  // below 1: no task
     QString MediaType;
     QString SampleNumber;
-    bool PermitRequired = false;
+    std::optional<bool> PermitRequired;  // empty (NULL) until someone answers
     double SampleDate = 0;
     bool Collected = false;
     bool Uploaded = false;

@@ -55,31 +55,54 @@ QStringList runSampleNames(const SampleNameRule& rule, const QStringList& statio
 NewSampleNames newSampleNames(const SampleNameRule& rule, const QStringList& stations, const QStringList& taken)
 {
     const QSet<QString> project(taken.begin(), taken.end());
-    QSet<QString> used = project;  // the project's names and the run's so far
-    QSet<QString> told;
     NewSampleNames out;
     out.perStation = std::max(rule.perStation, 0);
-    for (int i = 0; i < stations.size(); ++i) {
+    const auto ruleNames = [&](int i) {
+        QStringList names;
         const QString prefix = namePrefix(rule, stations[i]);
         const qint64 base = ruleBase(rule, i);
-        for (qint64 n = base; n < base + out.perStation; ++n) {
-            const QString name = prefix + QString::number(n);
-            if (told.contains(name) || !used.contains(name)) continue;
+        for (qint64 n = base; n < base + out.perStation; ++n) names << prefix + QString::number(n);
+        return names;
+    };
+    // Which stations move: those of which a name the rule gives is a
+    // sample's of the project, or the rule gave to a station before (the
+    // first keeps it). Every other station keeps the rule's names, which no
+    // moved station may take.
+    QSet<QString> reserved = project, given, told;
+    out.stationMoved.reserve(stations.size());
+    for (int i = 0; i < stations.size(); ++i) {
+        bool moves = false;
+        for (const QString& name : ruleNames(i)) {
+            const bool ofProject = project.contains(name), repeated = given.contains(name);
+            if (!ofProject && !repeated) continue;
+            moves = true;
+            if (told.contains(name)) continue;
             told.insert(name);
-            (project.contains(name) ? out.takenNames : out.repeatedNames) << name;
+            (ofProject ? out.takenNames : out.repeatedNames) << name;
         }
-        // The first perStation free numbers in a row from the rule's own:
-        // each number is looked at once.
+        for (const QString& name : ruleNames(i)) given.insert(name);
+        out.stationMoved << moves;
+        if (!moves)
+            for (const QString& name : ruleNames(i)) reserved.insert(name);
+    }
+    // Each station in order; one that moves takes the first perStation free
+    // numbers in a row from the rule's own, each number looked at once.
+    for (int i = 0; i < stations.size(); ++i) {
+        if (!out.stationMoved[i]) {
+            out.names += ruleNames(i);
+            continue;
+        }
+        out.moved = true;
+        const QString prefix = namePrefix(rule, stations[i]);
+        const qint64 base = ruleBase(rule, i);
         qint64 first = base;
         for (qint64 n = base; n - first < out.perStation; ++n)
-            if (used.contains(prefix + QString::number(n))) first = n + 1;
+            if (reserved.contains(prefix + QString::number(n))) first = n + 1;
         for (qint64 n = first; n < first + out.perStation; ++n) {
             const QString name = prefix + QString::number(n);
-            used.insert(name);
+            reserved.insert(name);
             out.names << name;
         }
-        out.stationMoved << (first != base);
-        if (first != base) out.moved = true;
     }
     return out;
 }

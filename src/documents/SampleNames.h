@@ -43,9 +43,11 @@ QStringList runSampleNames(const SampleNameRule& rule, const QStringList& statio
 // perStation names for each station in order, each station's numbers one
 // after another. None equals a name among taken (every sample of the
 // project, whatever station or task it belongs to, or none, closed ones
-// included) nor another name of the run. A station whose names are free
-// keeps the names the rule gives; one whose names are not moves its numbers
-// on only as far as needed, to the first run of perStation free numbers.
+// included) nor another name of the run. A station whose names the rule
+// gives are free (no sample's, none given by the rule to a station before
+// it) keeps them; one whose names are not moves its numbers on only as far
+// as needed, to the first run of perStation numbers that are free and that
+// the rule gives to no station keeping its names.
 struct NewSampleNames {
     QStringList names;
     int perStation = 1;

@@ -106,15 +106,18 @@ std::string utf8(const QString& s)
 std::string columnText(const db::Statement& st, int i, db::FieldKind kind)
 {
     using K = db::FieldKind;
+    // A value never entered travels as an empty text, whatever the column's
+    // kind: a 0 or a "No" would be a fact nobody stated.
+    if (st.isNull(i)) return {};
     switch (kind) {
     case K::Byte:
     case K::SmallInt:
     case K::Integer:
     case K::Long: return std::to_string(st.int64(i));
     case K::YesNo: return st.boolean(i) ? "1" : "0";
-    case K::Double: return utf8(FloatToStr(st.real(i)));
+    case K::Double:
     case K::DateTime:
-    case K::Currency: return st.isNull(i) ? std::string() : utf8(FloatToStr(st.real(i)));
+    case K::Currency: return utf8(FloatToStr(st.real(i)));
     case K::Blob: {
         const QByteArray b = st.blob(i);
         return std::string(b.constData(), std::size_t(b.size()));

@@ -3,13 +3,15 @@
 // tree (tables / table / entry / column) and read back into the database.
 //
 // Column texts by the column's declared kind:
-//   Text, Memo, Blob        the value as it is; NULL gives ""
-//   Byte .. Long            decimal integer; NULL gives "0"
-//   YesNo                   "1" or "0"; NULL gives "0"
-//   Double                  FloatToStr ("." as the decimal point); NULL gives "0"
-//   DateTime, Currency      FloatToStr of the day number or amount; NULL gives ""
-// The import reads the same texts back; an empty text in a number column
-// stores NULL, numbers are read with "." or ",".
+//   Text, Memo, Blob        the value as it is
+//   Byte .. Long            decimal integer
+//   YesNo                   "1" or "0"
+//   Double                  FloatToStr ("." as the decimal point)
+//   DateTime, Currency      FloatToStr of the day number or amount
+// NULL, a value nobody entered, gives "" in every kind of column.
+// The import reads the same texts back; an empty text in a number, flag or
+// date column stores NULL (a text column keeps ""; the program reads a NULL
+// text as "" everywhere), numbers are read with "." or ",".
 
 #include "exchange/XmlParserElement.h"
 #include "platform/db/Db.h"

@@ -96,7 +96,7 @@ TEST_F(SampleStoreTest, StoredRowsCarryEachValueInTheColumnOfItsName)
     expectRow("TA_Sample", "USID", "U_1", {{"ProjectID", QString("P-7")},
                             {"USID", d.USID},
                             {"MediaType", d.MediaType},
-                            {"PermitRequired", I(d.PermitRequired)},
+                            {"PermitRequired", B(d.PermitRequired)},
                             {"SampleDate", d.SampleDate},
                             {"EndDate", d.EndDate},
                             {"Collected", I(d.Collected)},

@@ -436,6 +436,12 @@ TEST(SampleNames, TheQuestionNamesTheCollisionsAndEachStationsNewNames)
         {"taken by the project", {"S-", false, false, 1, 4}, {"ST-A"}, {"S-3", "S-4"},
          "Not every name that the starting number gives is free: S-3 and S-4 are names of samples of the project. "
          "The numbers move on only as far as needed, and the new samples are named:\nST-A: S-5 to S-8"},
+        // Increment on: the rule gives each name to one station; only the
+        // two whose names samples have move, and the reason says so.
+        {"taken under increment", {"K-", false, true, 1, 1}, {"A1", "A2", "A3", "A4", "A5", "A6"}, {"K-2", "K-3"},
+         "Not every name that the starting number gives is free: K-2 and K-3 are names of samples of the project. "
+         "The numbers move on only as far as needed, and the new samples are named:\nA1: K-1\nA2: K-7\nA3: K-8\n"
+         "A4: K-4\nA5: K-5\nA6: K-6"},
         {"given twice in the run", {"GW-", false, false, 4, 1}, {"ST-A", "ST-B"}, {},
          "Not every name that the starting number gives is free: GW-4 would be given to two stations of this run. "
          "The numbers move on only as far as needed, and the new samples are named:\nST-A: GW-4\nST-B: GW-5"},

@@ -36,7 +36,7 @@ QString columnText(const char* name, const QString& text)
     return QString("<column name=\"%1\">%2</column>").arg(name, text);
 }
 
-TEST(StationExchange, EmptyValuesTravelAsTheFormatWritesThemAndEnteredOnesUnchanged)
+TEST(StationExchange, EmptyValuesTravelEmptyAndComeBackAbsentEnteredOnesUnchanged)
 {
     QTemporaryDir dir, office;
     db::Connection mainDb, source;
@@ -49,14 +49,12 @@ TEST(StationExchange, EmptyValuesTravelAsTheFormatWritesThemAndEnteredOnesUnchan
         std::optional<double> number;
         std::optional<bool> flag;
         QString numberText, flagText;  // in the file
-        double numberBack;             // after the import
-        bool flagBack;
     } cases[] = {
-        // A NULL number or yes/no column is written as "0" (the format has
-        // no empty number), so it comes back as 0 and "No".
-        {"S_1", std::nullopt, std::nullopt, "0", "0", 0.0, false},
-        {"S_2", -2.5, true, "-2.5", "1", -2.5, true},
-        {"S_3", 0.0, false, "0", "0", 0.0, false},
+        // A value nobody entered travels as an empty text and comes back
+        // absent: never 0 or "No", which a surveyed 0 m or a "No" says.
+        {"S_1", std::nullopt, std::nullopt, "", ""},
+        {"S_2", -2.5, true, "-2.5", "1"},
+        {"S_3", 0.0, false, "0", "0"},
     };
     {
         StationList list(source, "PRJ-A");
@@ -90,9 +88,9 @@ TEST(StationExchange, EmptyValuesTravelAsTheFormatWritesThemAndEnteredOnesUnchan
         ASSERT_TRUE(s->LoadDetails());
         const SAMPLESPACE::TStationData d = s->GetData();
         for (const auto& v : {d.Elevation, d.AltXCoord, d.AltYCoord, d.HorzAccuracy})
-            EXPECT_EQ(v, std::optional<double>(c.numberBack)) << c.id.toStdString();
-        EXPECT_EQ(d.PermitRequired, std::optional<bool>(c.flagBack)) << c.id.toStdString();
-        EXPECT_EQ(d.WithinBoundary, std::optional<bool>(c.flagBack)) << c.id.toStdString();
+            EXPECT_EQ(v, c.number) << c.id.toStdString();
+        EXPECT_EQ(d.PermitRequired, c.flag) << c.id.toStdString();
+        EXPECT_EQ(d.WithinBoundary, c.flag) << c.id.toStdString();
         EXPECT_EQ(d.Name, "Station " + c.id);
     }
     EXPECT_TRUE(prompt.records.empty());
@@ -108,7 +106,7 @@ TEST(SampleExchange, EmptyNumbersAreWrittenAsTheStationsAreAndEnteredOnesUnchang
         QString usid;
         std::optional<double> number;
         QString text;  // in the file
-    } cases[] = {{"4_1", std::nullopt, "0"}, {"4_2", -2.5, "-2.5"}, {"4_3", 0.0, "0"}};
+    } cases[] = {{"4_1", std::nullopt, ""}, {"4_2", -2.5, "-2.5"}, {"4_3", 0.0, "0"}};
     TAVO_Project header;
     header.ProjectID = "PRJ-A";
     SampleList list(source, header);

@@ -66,11 +66,12 @@ TEST_F(TableExport, EveryKindAndNullMatchesTheGoldenBlock)
               column("B", "7") + column("S", "-3") + column("I", "123456") + column("L", "2147483647") +
               column("Y", "1") + column("D", "0.5") + column("C", "12.34") + column("DT", "45000.25") +
               column("O", "raw")) +
-        entry(column("USID", "") + column("Notes", "") + column("B", "0") + column("S", "0") + column("I", "0") +
-              column("L", "0") + column("Y", "0") + column("D", "0") + column("C", "") + column("DT", "") +
+        // NULL, a value nobody entered, is an empty text in every kind of column.
+        entry(column("USID", "") + column("Notes", "") + column("B", "") + column("S", "") + column("I", "") +
+              column("L", "") + column("Y", "") + column("D", "") + column("C", "") + column("DT", "") +
               column("O", "")) +
-        entry(column("USID", "7&apos;A") + column("Notes", "") + column("B", "0") + column("S", "0") +
-              column("I", "0") + column("L", "0") + column("Y", "0") + column("D", "-1.5E-7") + column("C", "") +
+        entry(column("USID", "7&apos;A") + column("Notes", "") + column("B", "") + column("S", "") +
+              column("I", "") + column("L", "") + column("Y", "0") + column("D", "-1.5E-7") + column("C", "") +
               column("DT", "0") + column("O", "")) +
         "\t\t</table>\n\t</tables>\n</Sample>\n";
     EXPECT_EQ(written(), golden);

@@ -114,6 +114,76 @@ TEST(Numbers, TypedNumbersAreReadInTheUsersLocale)
     EXPECT_FALSE(readWholeNumber("3.000.000.000", de));
 }
 
+// Every locale Qt knows: what the program shows reads back as the same
+// number, what the locale itself writes (its digits, grouping, signs and
+// marks) reads as the number it writes, and a whole number is told from its
+// digits, so that a long fraction is never rounded into one.
+TEST(Numbers, EveryLocaleReadsWhatItShowsAndWhatItWrites)
+{
+    const QList<QLocale> locales = QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
+    ASSERT_GT(locales.size(), 300);
+    const double shown[] = {0.5, -302822.883, 1234.5, 72320179.6, 1.5e-7, 123456789.125, -0.004, 1e20};
+    const double written[] = {0.5, -302822.883, 1234.5, 723201796.25, -1234567.5, 12345.678};
+    const int wholes[] = {0, 7, 1234, -12345, 723201796, -1234567, std::numeric_limits<int>::max()};
+    const char* const fractions[] = {"1%100000000000000001", "0%199999999999999999", "2%19999999999999999999",
+                                     "-3%10000000000000000001"};
+    QStringList failed;
+    for (const QLocale& locale : locales) {
+        const test::DefaultLocale shownIn(locale.name().toLatin1().constData());
+        QLocale::setDefault(locale);
+        const QString name = locale.name();
+        for (double v : shown)
+            if (const QString text = shownNumberText(v); readNumber(text) != v)
+                failed << name + " shown " + text;
+        for (double v : written) {
+            // As the locale writes it with three decimals, and in its own
+            // general form; the same digits in the C locale say the number.
+            for (const auto& [text, meant] :
+                 {std::pair(locale.toString(v, 'f', 3), QLocale::c().toString(v, 'f', 3)),
+                  std::pair(locale.toString(v), QLocale::c().toString(v))}) {
+                const std::optional<double> want = readNumber(meant, QLocale::c());
+                if (!want || readNumber(text, locale) != want) failed << name + " written " + text;
+            }
+        }
+        for (int n : wholes) {
+            const QString text = locale.toString(n);
+            if (readWholeNumber(text, locale) != n) failed << name + " whole " + text;
+            if (readWholeNumberIn(text, n, n, locale) != n) failed << name + " in range " + text;
+        }
+        for (const char* f : fractions) {
+            const QString text = QString::fromLatin1(f).replace("%1", locale.decimalPoint());
+            if (readWholeNumber(text, locale)) failed << name + " fraction " + text;
+            if (refusedWholeNumberText("Count", text, -10, 10).isEmpty()) failed << name + " fraction allowed " + text;
+        }
+    }
+    EXPECT_TRUE(failed.isEmpty()) << failed.size() << " texts not read as meant, such as:\n"
+                                  << failed.mid(0, 40).join('\n').toStdString();
+}
+
+// A count is a whole number written as one: an exponent is refused as no
+// whole number ("1e3" is not taken as 1000), as is a fraction however long.
+TEST(Numbers, WholeNumbersComeFromTheirDigits)
+{
+    const test::DefaultLocale locale("de_DE");
+    const QLocale de("de_DE");
+    for (const char* text : {"1e3", "1E3", "2e0", "1,00000000000000001", "0,99999999999999999", "2,9999999999999999999",
+                             "1.000,0000000000000000001"}) {
+        EXPECT_FALSE(readWholeNumber(QString::fromLatin1(text), de)) << text;
+        EXPECT_FALSE(readWholeNumberIn(QString::fromLatin1(text), 0, 100000, de)) << text;
+        EXPECT_EQ(refusedWholeNumberText("Count", QString::fromLatin1(text), 0, 100000),
+                  QString("\"%1\" is not a whole number. Enter a whole number from 0 to 100.000 in \"Count\".")
+                      .arg(QString::fromLatin1(text)))
+            << text;
+    }
+    EXPECT_EQ(readWholeNumber("1.000,000", de), 1000);
+    EXPECT_EQ(readWholeNumber("-0", de), 0);
+    EXPECT_EQ(readWholeNumber("2.147.483.647", de), std::numeric_limits<int>::max());
+    EXPECT_FALSE(readWholeNumber("2.147.483.648", de));
+    EXPECT_FALSE(readWholeNumber("99999999999999999999999", de));
+    EXPECT_EQ(refusedWholeNumberText("Count", "99999999999999999999999", 0, 10),
+              "\"99999999999999999999999\" is too large. Enter a whole number from 0 to 10 in \"Count\".");
+}
+
 // A refused number says why: no number (with an example in the locale's
 // form), two numbers it could mean, or too large.
 TEST(Numbers, RefusalsNameTheFieldAndTheReason)

@@ -38,7 +38,11 @@ inline const std::vector<SampleNamingCase>& sampleNamingCases()
         {"a closed sample's name", {"GW-", false, false, 1, 2}, {"A"}, {"GW-2"}, {"GW-3", "GW-4"}, true, {"GW-2"}},
         {"only the station whose name is taken moves", {"[Stn]-", true, false, 1, 1}, {"N", "S"}, {"S-1"},
          {"N-1", "S-2"}, true},
-        {"across stations", {"MW", false, true, 1, 2}, {"N", "S"}, {"MW2"}, {"MW3", "MW4", "MW5", "MW6"}, true},
+        // Only the station whose names collide moves, past the names the
+        // rule gives the stations that keep theirs.
+        {"across stations", {"MW", false, true, 1, 2}, {"N", "S"}, {"MW2"}, {"MW5", "MW6", "MW3", "MW4"}, true},
+        {"across six stations, two names taken", {"K-", false, true, 1, 1}, {"A1", "A2", "A3", "A4", "A5", "A6"},
+         {"K-2", "K-3"}, {"K-1", "K-7", "K-8", "K-4", "K-5", "K-6"}, true},
         // The station's list is empty; the project holds a task's sample S-3
         // and one linked to nothing, S-4.
         {"the project's other samples", {"S-", false, false, 1, 4}, {"ST-A"}, {"S-3", "S-4"},

@@ -533,6 +533,18 @@ void TPreferencesForm::OkBtnClick()
         Prompt::current().message(refused->refusal(), "Preferences", Prompt::Icon::Warning);
         return;
     }
+    // Each pair of hours is a range: an end before its start is refused.
+    for (const auto& [start, end] :
+         {std::pair(ScheduleStartEdit, ScheduleEndEdit), std::pair(ActiveStartEdit, ActiveEndEdit)}) {
+        const QString why =
+            refusedHoursText(start->fieldName(), *start->value(), end->fieldName(), *end->value());
+        if (why.isEmpty()) continue;
+        for (int i = 0; i < PageControl->count(); ++i)
+            if (PageControl->widget(i)->isAncestorOf(end)) PageControl->setCurrentIndex(i);
+        end->setFocus();
+        Prompt::current().message(why, "Preferences", Prompt::Icon::Warning);
+        return;
+    }
     // A folder that cannot serve is not taken over: the next start would
     // find no data there.
     if (const QString why = dataFolderProblem(Prefs, DatabaseDirectoryEdit->text(), DatastoreDirectoryEdit->text());

@@ -26,9 +26,27 @@ documents::SampleNameRule sampleNameRule(const StationSampleNaming& naming)
     return rule;
 }
 
-TSampleData plannedSample(const TStationData& station, const QString& usid, const QString& sampleNumber,
-                          int scheduleID, double sampleDate)
+// A task's medium and sub-medium as stored, read in the transaction of the
+// run; empty for no task or one that names none.
+std::pair<QString, QString> storedTaskMedium(db::Connection* mainDatabase, int scheduleID)
 {
+    if (scheduleID == 0 || !mainDatabase || !mainDatabase->isOpen()) return {};
+    db::Statement st = mainDatabase->prepare(
+        "SELECT \"MediaType\", \"SubMediaType\" FROM \"TA_Schedule\" WHERE \"ScheduleID\" = ?1 ORDER BY rowid LIMIT 1");
+    st.bind(1, std::int64_t(scheduleID));
+    if (!st.step()) return {};
+    return {st.text(0), st.text(1)};
+}
+
+// A new sample of a station that names no medium takes its task's, the one
+// the run's documents print for it.
+TSampleData plannedSample(TStationData station, const std::pair<QString, QString>& taskMedium, const QString& usid,
+                          const QString& sampleNumber, int scheduleID, double sampleDate)
+{
+    if (station.MediaType.trimmed().isEmpty()) {
+        station.MediaType = taskMedium.first;
+        station.SubMediaType = taskMedium.second;
+    }
     const StationSampleDefaults d = sampleDefaultsFromStation(station, {});
     TSampleData s;
     s.USID = usid;
@@ -44,7 +62,7 @@ TSampleData plannedSample(const TStationData& station, const QString& usid, cons
     s.Methodology = d.Methodology;
     s.Variances = d.Variances;
     s.CaptureMethod = d.CaptureMethod;
-    s.PermitRequired = station.PermitRequired.value_or(false);
+    s.PermitRequired = station.PermitRequired;
     s.LabID = station.LabID;
     s.SamplingCompanyID = 0;
     s.SurfaceWater.FlowRateMethod = 0;
@@ -149,6 +167,7 @@ PopulateResult populateSamples(Project& project, db::Connection& c, const QStrin
         // The task is read where it is stored, in the same moment.
         std::optional<db::ReadTransaction> taskRead;
         if (rq.MainDatabase && rq.MainDatabase->isOpen()) taskRead.emplace(*rq.MainDatabase);
+        const std::pair<QString, QString> taskMedium = storedTaskMedium(rq.MainDatabase, rq.ScheduleID);
         // The stations served and the samples each gains, planned first.
         IdentifierRun ids(rq.PersonnelID, project.Samples.USIDsInUse());
         std::vector<std::pair<std::shared_ptr<Station>, std::vector<QString>>> plan;
@@ -200,8 +219,8 @@ PopulateResult populateSamples(Project& project, db::Connection& c, const QStrin
             if (!station->LoadDetails()) throw RunFailure{"the station " + stationID + " could not be read"};
             TStationData data = station->GetData();
             for (int j = 0; j < perStation; ++j) {
-                TSampleData s = plannedSample(data, usids[size_t(j)], names.names[served * perStation + j],
-                                              rq.ScheduleID, rq.TaskDate);
+                TSampleData s = plannedSample(data, taskMedium, usids[size_t(j)],
+                                              names.names[served * perStation + j], rq.ScheduleID, rq.TaskDate);
                 // Stored as the sample editor stores the requested lines of
                 // a new sample: each waits for its analysis, asked of the
                 // station's laboratory.

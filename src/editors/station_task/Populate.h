@@ -32,9 +32,12 @@ documents::SampleNameRule sampleNameRule(const StationSampleNaming& naming);
 // A new planned sample of the station: its key fields, the station's
 // sampling defaults (medium with its sub-medium for "Solid" and "Fluid",
 // point, methodology, variances, capture method, permit, laboratory,
-// personnel, access rights) and no requests yet.
-SAMPLESPACE::TSampleData plannedSample(const SAMPLESPACE::TStationData& station, const QString& usid,
-                                       const QString& sampleNumber, int scheduleID, double sampleDate);
+// personnel, access rights) and no requests yet. A station that names no
+// medium gives the task's (medium, sub-medium), which the run's documents
+// print for its new samples.
+SAMPLESPACE::TSampleData plannedSample(SAMPLESPACE::TStationData station, const std::pair<QString, QString>& taskMedium,
+                                       const QString& usid, const QString& sampleNumber, int scheduleID,
+                                       double sampleDate);
 
 struct PopulateRequest {
     std::vector<QString> StationIDs;  // in the task editor's order

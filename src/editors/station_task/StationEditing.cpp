@@ -204,7 +204,7 @@ StationSampleDefaults sampleDefaultsFromStation(const SAMPLESPACE::TStationData&
     s.StationID = d.StationID;
     s.XCoord = d.XCoord;
     s.YCoord = d.YCoord;
-    s.PermitRequired = d.PermitRequired.value_or(false);
+    s.PermitRequired = d.PermitRequired;
     if (d.Elevation && (*d.Elevation != 0 || !d.ElevUnits.isEmpty())) s.Elevation = *d.Elevation;
     s.ElevUnits = d.ElevUnits;
     s.MediaType = d.MediaType;

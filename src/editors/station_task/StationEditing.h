@@ -128,7 +128,7 @@ struct StationSampleDefaults {
     int ScheduleID = 0;  // the task the sample belongs to; 0: none
     double XCoord = 0;
     double YCoord = 0;
-    bool PermitRequired = false;
+    std::optional<bool> PermitRequired;  // as the station holds it: empty when never answered
     std::optional<double> Elevation;  // none: the elevation stays empty
     QString ElevUnits;
     double StartDate = 0;  // the planned date (day number); 0: none

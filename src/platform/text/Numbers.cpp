@@ -2,6 +2,7 @@
 
 #include "platform/text/OutsideText.h"
 
+#include <QHash>
 #include <QLocale>
 
 #include <algorithm>
@@ -129,10 +130,21 @@ bool sameMark(QChar c, QChar mark)
     return c == mark || (isBlankMark(mark) && isBlankMark(c)) || (isApostropheMark(mark) && isApostropheMark(c));
 }
 
+// How a locale groups the digits of a whole part: the last group holds
+// Primary digits, those before it Secondary ("12,34,567" under en_IN: 3 and
+// 2), and the first group up to First digits (a locale that leaves a short
+// first group unmarked writes "1234 567": 4).
+struct Grouping {
+    int Primary = 3;
+    int Secondary = 3;
+    int First = 3;
+    bool operator==(const Grouping&) const = default;
+};
+
 // The digits of a number's text (no sign, no exponent) read with dec as its
-// decimal mark and grp as the mark between its groups of three (a null
-// QChar: none), as "1234.5"; nullopt when the text cannot be read so.
-std::optional<QByteArray> digitsRead(const QString& text, QChar dec, QChar grp)
+// decimal mark and grp as the mark between its groups (a null QChar: none)
+// as grouping says, as "1234.5"; nullopt when the text cannot be read so.
+std::optional<QByteArray> digitsRead(const QString& text, QChar dec, QChar grp, const Grouping& grouping = {})
 {
     QString whole = text, fraction;
     bool hasFraction = false;
@@ -158,11 +170,12 @@ std::optional<QByteArray> digitsRead(const QString& text, QChar dec, QChar grp)
         }
     }
     if (groups.size() > 1) {
-        // Grouped: one to three digits first (no leading zero), then groups
-        // of exactly three.
-        if (groups.first() < 1 || groups.first() > 3 || out.startsWith('0')) return std::nullopt;
-        for (qsizetype i = 1; i < groups.size(); ++i)
-            if (groups[i] != 3) return std::nullopt;
+        // Grouped: a first group of one digit or more (no leading zero),
+        // then groups of the locale's sizes.
+        if (groups.first() < 1 || groups.first() > grouping.First || out.startsWith('0')) return std::nullopt;
+        for (qsizetype i = 1; i + 1 < groups.size(); ++i)
+            if (groups[i] != grouping.Secondary) return std::nullopt;
+        if (groups.last() != grouping.Primary) return std::nullopt;
     }
     if (out.isEmpty() && fraction.isEmpty()) return std::nullopt;
     if (out.isEmpty()) out = "0";
@@ -191,26 +204,96 @@ NumberReading::Outcome valueOf(const QByteArray& plain, double& value)
     return NumberReading::Outcome::NotANumber;
 }
 
-}  // namespace
+// Marks that give text its direction and no meaning: a locale writes them
+// around a sign ("\u061C-" under ar_EG), and a paste may bring them anywhere.
+bool isDirectionMark(char32_t c)
+{
+    return c == 0x200E || c == 0x200F || c == 0x061C || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2066 && c <= 0x2069) || c == 0xFEFF;
+}
 
-NumberReading readNumberText(const QString& text, const QLocale& locale)
+// A text as the reader takes it: direction marks dropped, every decimal
+// digit of any script as its ASCII digit ("١٢" is "12"), the minus sign
+// U+2212 as "-".
+QString plainDigits(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const char32_t c : text.toUcs4()) {
+        if (isDirectionMark(c)) continue;
+        if (c == 0x2212) {
+            out += '-';
+        } else if (c > '9' && QChar::category(c) == QChar::Number_DecimalDigit && QChar::digitValue(c) >= 0) {
+            out += QChar('0' + QChar::digitValue(c));
+        } else {
+            out += QString::fromUcs4(&c, 1);
+        }
+    }
+    return out;
+}
+
+// How the locale groups the whole part of the numbers it writes, learnt from
+// the locale itself, once per locale and thread.
+Grouping groupingOf(const QLocale& locale)
+{
+    thread_local QHash<QString, Grouping> known;
+    const QString key = locale.name() + '|' + locale.groupSeparator();
+    if (const auto it = known.constFind(key); it != known.cend()) return *it;
+    Grouping g;
+    const QString mark = locale.groupSeparator();
+    if (mark.size() == 1) {
+        bool first = true;
+        g.First = 1;
+        for (qint64 v = 1234567890123456LL; v >= 1000; v /= 10) {
+            QList<int> sizes{0};
+            for (const QChar c : plainDigits(locale.toString(v))) {
+                if (isDigit(c)) ++sizes.last();
+                else if (c == mark[0]) sizes << 0;
+            }
+            if (sizes.size() < 2) continue;
+            if (first) {
+                g.Primary = sizes.last();
+                g.Secondary = sizes.size() > 2 ? sizes[sizes.size() - 2] : sizes.last();
+                first = false;
+            }
+            g.First = std::max(g.First, int(sizes.first()));
+        }
+        g.First = std::max(g.First, g.Secondary);
+    }
+    known.insert(key, g);
+    return g;
+}
+
+// The reading of a text, with the plain digits of the reading taken
+// ("-1234.5e3"), from which a whole number is told without a double.
+NumberReading readingOf(const QString& text, const QLocale& locale, QByteArray* plain)
 {
     using Outcome = NumberReading::Outcome;
     NumberReading out;
-    QString t = text.trimmed();
+    QString t = plainDigits(text).trimmed();
     if (t.isEmpty()) {
         out.Result = Outcome::Empty;
         return out;
     }
     QByteArray sign;
-    const QString minus = locale.negativeSign();
-    if (t.startsWith('-') || t.startsWith(QChar(0x2212)) || (!minus.isEmpty() && t.startsWith(minus))) {
+    const QString minus = plainDigits(locale.negativeSign());
+    const QString plus = plainDigits(locale.positiveSign());
+    if (!minus.isEmpty() && t.startsWith(minus)) {
         sign = "-";
-        t = t.mid(t.startsWith(minus) && !minus.isEmpty() ? minus.size() : 1);
+        t = t.mid(minus.size());
+    } else if (t.startsWith('-')) {
+        sign = "-";
+        t = t.mid(1);
+    } else if (!plus.isEmpty() && t.startsWith(plus)) {
+        t = t.mid(plus.size());
     } else if (t.startsWith('+')) {
         t = t.mid(1);
     }
-    // An exponent: "e" or "E", an optional sign and digits.
+    // An exponent: "e", "E" or the locale's own mark ("×10^", "اس"), an
+    // optional sign and digits.
+    const QString exponentMark = plainDigits(locale.exponential());
+    if (!exponentMark.isEmpty() && exponentMark.compare("e", Qt::CaseInsensitive) != 0)
+        t.replace(exponentMark, "e", Qt::CaseInsensitive);
     QByteArray exponent;
     qsizetype e = t.indexOf('e');
     if (e < 0) e = t.indexOf('E');
@@ -226,30 +309,39 @@ NumberReading readNumberText(const QString& text, const QLocale& locale)
             if (!isDigit(c)) return out;
         exponent = "e" + exponent + x.toLatin1();
     }
-    const QString decimals = locale.decimalPoint();
-    const QString groupings = locale.groupSeparator();
+    const QString decimals = plainDigits(locale.decimalPoint());
+    const QString groupings = plainDigits(locale.groupSeparator());
     const QChar localDec = decimals.size() == 1 ? decimals[0] : QChar('.');
     const QChar localGrp = groupings.size() == 1 ? groupings[0] : QChar();
-    // Every way of reading the marks: no decimal mark, "." or ","; grouping
-    // with none, the other of the two, or the locale's own grouping mark.
+    const Grouping localGrouping = groupingOf(locale);
+    // Every way of reading the marks: no decimal mark, "." or "," (and the
+    // locale's own, "٫" under ar_EG); grouping with none, the other of the
+    // two, or the locale's own grouping mark, in groups of three or as the
+    // locale groups.
     struct Way {
         double value;
         bool local;
+        QByteArray plain;
     };
     std::vector<Way> ways;
     bool tooLarge = false, tooSmall = false;
-    for (const QChar dec : {QChar(), QChar('.'), QChar(',')}) {
+    std::vector<QChar> decimalMarks{QChar(), QChar('.'), QChar(',')};
+    if (localDec != '.' && localDec != ',') decimalMarks.push_back(localDec);
+    for (const QChar dec : decimalMarks) {
         for (const QChar grp : {QChar(), QChar('.'), QChar(','), localGrp}) {
             if (!grp.isNull() && grp == dec) continue;
-            const std::optional<QByteArray> digits = digitsRead(t, dec, grp);
+            const bool local = (dec.isNull() || dec == localDec) && (grp.isNull() || sameMark(grp, localGrp));
+            std::optional<QByteArray> digits = digitsRead(t, dec, grp);
+            if (!digits && local && !grp.isNull() && !(localGrouping == Grouping{}))
+                digits = digitsRead(t, dec, grp, localGrouping);
             if (!digits) continue;
             double v = 0;
-            const Outcome o = valueOf(sign + *digits + exponent, v);
+            const QByteArray read = sign + *digits + exponent;
+            const Outcome o = valueOf(read, v);
             if (o == Outcome::TooLarge) tooLarge = true;
             if (o == Outcome::TooSmall) tooSmall = true;
             if (o != Outcome::Number) continue;
-            const bool local = (dec.isNull() || dec == localDec) && (grp.isNull() || sameMark(grp, localGrp));
-            ways.push_back({v, local});
+            ways.push_back({v, local, read});
         }
     }
     if (ways.empty()) {
@@ -267,6 +359,15 @@ NumberReading readNumberText(const QString& text, const QLocale& locale)
     if (values.size() == 1 || localValues.size() == 1) {
         out.Result = Outcome::Number;
         out.Value = values.size() == 1 ? values.front() : localValues.front();
+        if (plain) {
+            // The digits of the reading taken, the locale's first.
+            plain->clear();
+            for (const Way& w : ways)
+                if (w.value == out.Value && (w.local || plain->isEmpty())) {
+                    *plain = w.plain;
+                    if (w.local) break;
+                }
+        }
         return out;
     }
     out.Result = Outcome::TwoWays;
@@ -274,6 +375,46 @@ NumberReading readNumberText(const QString& text, const QLocale& locale)
     out.Other = values[1];
     return out;
 }
+
+// What the plain digits of a reading ("-1234.000") hold as a whole number,
+// told from the digits themselves: a fraction however small, or an
+// exponent, is none.
+struct Whole {
+    enum class Kind { Number, Fraction, Exponent } kind = Kind::Fraction;
+    long long value = 0;  // clamped to +-10^18 beyond it
+};
+
+Whole wholeOf(const QByteArray& plain)
+{
+    Whole out;
+    QByteArray t = plain;
+    const bool negative = t.startsWith('-');
+    if (negative) t = t.mid(1);
+    if (t.contains('e') || t.contains('E')) {
+        out.kind = Whole::Kind::Exponent;
+        return out;
+    }
+    const qsizetype dot = t.indexOf('.');
+    if (dot >= 0) {
+        for (const char c : t.mid(dot + 1))
+            if (c != '0') return out;  // a fraction
+        t = t.left(dot);
+    }
+    while (t.size() > 1 && t.startsWith('0')) t = t.mid(1);
+    long long v = 0;
+    if (t.size() > 18) {
+        v = 1000000000000000000LL;
+    } else {
+        for (const char c : t) v = v * 10 + (c - '0');
+    }
+    out.kind = Whole::Kind::Number;
+    out.value = negative ? -v : v;
+    return out;
+}
+
+}  // namespace
+
+NumberReading readNumberText(const QString& text, const QLocale& locale) { return readingOf(text, locale, nullptr); }
 
 std::optional<double> readNumber(const QString& text, const QLocale& locale)
 {
@@ -284,10 +425,14 @@ std::optional<double> readNumber(const QString& text, const QLocale& locale)
 
 std::optional<int> readWholeNumber(const QString& text, const QLocale& locale)
 {
-    const std::optional<double> v = readNumber(text, locale);
-    if (!v || *v != std::floor(*v) || *v < std::numeric_limits<int>::min() || *v > std::numeric_limits<int>::max())
+    QByteArray plain;
+    const NumberReading r = readingOf(text, locale, &plain);
+    if (!r) return std::nullopt;
+    const Whole w = wholeOf(plain);
+    if (w.kind != Whole::Kind::Number || w.value < std::numeric_limits<int>::min() ||
+        w.value > std::numeric_limits<int>::max())
         return std::nullopt;
-    return int(*v);
+    return int(w.value);
 }
 
 std::optional<int> readWholeNumberIn(const QString& text, int minimum, int maximum, const QLocale& locale)
@@ -312,7 +457,8 @@ QString refusedWholeNumberText(const QString& fieldName, const QString& text, in
     const QString range = wholeNumberRangeText(minimum, maximum);
     const QString wanted = range.isEmpty() ? QString("a whole number") : "a whole number " + range;
     const QString orEmpty = mayBeEmpty ? ", or leave it empty." : ".";
-    const NumberReading r = readNumberText(text);
+    QByteArray plain;
+    const NumberReading r = readingOf(text, QLocale(), &plain);
     switch (r.Result) {
     case Outcome::Empty:
         if (mayBeEmpty) return {};
@@ -329,12 +475,13 @@ QString refusedWholeNumberText(const QString& fieldName, const QString& text, in
     case Outcome::TooSmall:
     case Outcome::Number: break;
     }
-    if (r.Result == Outcome::TooSmall || r.Value != std::floor(r.Value))
+    const Whole whole = r.Result == Outcome::Number ? wholeOf(plain) : Whole{};
+    if (whole.kind != Whole::Kind::Number)
         return QString("\"%1\" is not a whole number. Enter %2 in \"%3\"%4").arg(shown, wanted, fieldName, orEmpty);
-    if (r.Value < minimum || r.Value > maximum) {
+    if (whole.value < minimum || whole.value > maximum) {
         const QLocale locale;
         return QString("\"%1\" is too %2. Enter a whole number from %3 to %4 in \"%5\"%6")
-            .arg(shown, r.Value > maximum ? "large" : "small", locale.toString(minimum), locale.toString(maximum),
+            .arg(shown, whole.value > maximum ? "large" : "small", locale.toString(minimum), locale.toString(maximum),
                  fieldName, orEmpty);
     }
     return {};

@@ -68,13 +68,19 @@ struct NumberReading {
 // de_DE, 1.5 under en_US). A text with two readings of which neither is the
 // locale's ("1.500" under a locale that groups with blanks) is TwoWays, never
 // a guess. A locale that groups with an apostrophe (U+2019 under de_CH)
-// takes the keyboard's "'" as well. Blanks around the text are allowed.
+// takes the keyboard's "'" as well. What the locale itself writes reads as
+// it means: its digits of any script ("٣" is 3), its own decimal mark ("٫"
+// under ar_EG), its signs and exponent mark, the direction marks around
+// them, and its grouping ("72,32,01,796" under en_IN; a first group of four
+// where the locale leaves a short one unmarked, "1234 567" under pl_PL).
+// Blanks around the text are allowed.
 NumberReading readNumberText(const QString& text, const QLocale& locale = QLocale());
 // The number readNumberText reads; nullopt for every other outcome.
 std::optional<double> readNumber(const QString& text, const QLocale& locale = QLocale());
 // A whole number read the same way ("1.500" is 1500 under de_DE), within 32
-// bits; nullopt for a fraction ("1,5"), a text with two readings, or one that
-// is no number.
+// bits, told from the digits themselves, never through a double; nullopt
+// for a fraction however long ("1,00000000000000001"), a text with an
+// exponent ("1e3"), a text with two readings, or one that is no number.
 std::optional<int> readWholeNumber(const QString& text, const QLocale& locale = QLocale());
 
 // A whole number that a user typed into a field whose numbers run from

@@ -541,6 +541,12 @@ std::vector<NumberField> numberFields()
             d.Prefs.SmtpPort = 25;
             d.FormActivate();
             EXPECT_TRUE(test::activate(&d));
+            // The other hours leave the whole day open, so that an hour is
+            // judged here as a number (ranges are tested apart).
+            for (WholeNumberEdit* hour : {d.ScheduleStartEdit, d.ActiveStartEdit})
+                if (hour != d.*edit) hour->setText("0");
+            for (WholeNumberEdit* hour : {d.ScheduleEndEdit, d.ActiveEndEdit})
+                if (hour != d.*edit) hour->setText("24");
             x.before = (d.*edit)->text();
             const QString after = typeAndEnter(d.*edit, text);
             if (d.result() != QDialog::Accepted) d.OkBtn->click();
@@ -626,8 +632,10 @@ TEST_P(EveryNumberField, TakesWhatTheReaderReadsAndRefusesTheRest)
         NumberFieldFixture x;
         field.enter(x, t.typed);
         bool takes = t.result == O::Number;
+        // A whole number is written as one: an exponent ("2,5e3") is none.
         if (takes && field.whole)
-            takes = t.value == std::floor(t.value) && t.value >= field.whole->first && t.value <= field.whole->second;
+            takes = t.value == std::floor(t.value) && t.value >= field.whole->first && t.value <= field.whole->second &&
+                    !QString::fromUtf8(t.typed).contains('e', Qt::CaseInsensitive);
         const bool empty = t.result == O::Empty;
         const bool refused = x.refused || !x.prompt.records.empty();
         EXPECT_EQ(refused, empty ? field.emptyRefused : !takes)
@@ -636,6 +644,52 @@ TEST_P(EveryNumberField, TakesWhatTheReaderReadsAndRefusesTheRest)
         else if (takes) EXPECT_EQ(field.stored(x), t.value);
         else EXPECT_EQ(field.stored(x), field.takesNothing ? std::nullopt : std::optional<double>(field.start));
         if (takes) EXPECT_TRUE(x.saved);
+    }
+}
+
+// The planner's and the active hours are ranges within a day: an end before
+// its start is refused with words that name both, and nothing is stored.
+TEST(NumberFields, HoursWhoseEndComesBeforeTheirStartAreRefused)
+{
+    test::ensureApplication();
+    const test::DefaultLocale locale("de_DE");
+    const struct {
+        WholeNumberEdit* TPreferencesForm::*start;
+        WholeNumberEdit* TPreferencesForm::*end;
+        const char *startText, *endText;
+        bool taken;
+    } cases[] = {
+        {&TPreferencesForm::ActiveStartEdit, &TPreferencesForm::ActiveEndEdit, "20", "3", false},
+        {&TPreferencesForm::ScheduleStartEdit, &TPreferencesForm::ScheduleEndEdit, "21", "20", false},
+        {&TPreferencesForm::ActiveStartEdit, &TPreferencesForm::ActiveEndEdit, "9", "9", true},
+        {&TPreferencesForm::ScheduleStartEdit, &TPreferencesForm::ScheduleEndEdit, "0", "24", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.startText) + " to " + c.endText);
+        test::RecordingPrompt prompt;
+        TPreferencesForm d;
+        d.FormActivate();
+        ASSERT_TRUE(test::activate(&d));
+        const SPrefs before = d.Prefs;
+        (d.*c.start)->setText(c.startText);
+        (d.*c.end)->setText(c.endText);
+        d.OkBtn->click();
+        EXPECT_EQ(d.result() == QDialog::Accepted, c.taken);
+        if (c.taken) {
+            EXPECT_TRUE(prompt.records.empty());
+        } else {
+            ASSERT_EQ(prompt.records.size(), 1u);
+            const QString endName = (d.*c.end)->fieldName(), startName = (d.*c.start)->fieldName();
+            EXPECT_EQ(prompt.records[0].text,
+                      QString("\"%1\" (%2) is before \"%3\" (%4): the hours run from the start to the end within "
+                              "one day. Enter an end at or after the start, or an earlier start.")
+                          .arg(endName, c.endText, startName, c.startText));
+            EXPECT_EQ(d.Prefs.ActiveStart, before.ActiveStart);
+            EXPECT_EQ(d.Prefs.ActiveEnd, before.ActiveEnd);
+            EXPECT_EQ(d.Prefs.ScheduleStart, before.ScheduleStart);
+            EXPECT_EQ(d.Prefs.ScheduleEnd, before.ScheduleEnd);
+        }
+        d.reject();
     }
 }
 

@@ -43,26 +43,38 @@ TStationData station(const QString& id, const QString& name, const QString& medi
 
 TEST(Populate, PlannedSampleTakesTheStationsDefaults)
 {
+    // The station's medium, or the task's where the station names none.
     const struct {
         const char* media;
+        std::pair<QString, QString> task;
+        const char* sampleMedia;
         const char* solidType;
         const char* fluidType;
-    } cases[] = {{"Solid", "Sludge", ""}, {"Fluid", "", "Sludge"}, {"Soil", "", ""}};
+    } cases[] = {{"Solid", {"Groundwater", ""}, "Solid", "Sludge", ""},
+                 {"Fluid", {}, "Fluid", "", "Sludge"},
+                 {"Soil", {"Groundwater", ""}, "Soil", "", ""},
+                 {"", {"Groundwater", ""}, "Groundwater", "", ""},
+                 {" ", {"Solid", "Slag"}, "Solid", "Slag", ""},
+                 {"", {}, "", "", ""}};
     for (const auto& c : cases) {
-        const TSampleData s = plannedSample(station("5_1", "A", c.media, "Sludge"), "5_9", "MW-1", 4, 41000.5);
+        const TSampleData s =
+            plannedSample(station("5_1", "A", c.media, c.media == std::string("Fluid") || c.media == std::string("Solid")
+                                                           ? "Sludge"
+                                                           : ""),
+                          c.task, "5_9", "MW-1", 4, 41000.5);
         EXPECT_EQ(s.USID, "5_9");
         EXPECT_EQ(s.SampleNumber, "MW-1");
         EXPECT_EQ(s.StationID, "5_1");
         EXPECT_EQ(s.ScheduleID, 4);
         EXPECT_EQ(s.SampleDate, 41000.5);
-        EXPECT_EQ(s.MediaType, c.media);
+        EXPECT_EQ(s.MediaType, c.sampleMedia) << c.media;
         EXPECT_EQ(s.Solid.SolidType, c.solidType) << c.media;
         EXPECT_EQ(s.SurfaceWater.FluidType, c.fluidType) << c.media;
         EXPECT_EQ(s.XCoord, -75.5);
         EXPECT_EQ(s.YCoord, 45.25);
         EXPECT_EQ(s.Methodology, "EPA 5035");
         EXPECT_EQ(s.CaptureMethod, "Grab");
-        EXPECT_TRUE(s.PermitRequired);
+        EXPECT_EQ(s.PermitRequired, true);
         EXPECT_EQ(s.LabID, 12);
         EXPECT_EQ(s.Description.Personnel, (std::vector<SAMPLESPACE::SPersonnel>{{3, "Ana", "Ruiz"}}));
         EXPECT_TRUE(s.AccessRights.Restricted);
@@ -191,6 +203,30 @@ TEST_F(PopulateStoreTest, MakesStoresListsAndDrawsTheSamples)
     ASSERT_TRUE(again.Ok);
     EXPECT_EQ(again.USIDs, (std::vector<QString>{"5_17"}));
     EXPECT_EQ(project->Samples.FindSample("5_17")->GetSampleNumber(), "MW-B-3");
+}
+
+// A station that names no medium gives its new samples the task's, as the
+// task's chain of custody and labels print them; one that names its own
+// keeps it. A permit the station never answered for is not answered "No".
+TEST_F(PopulateStoreTest, SamplesTakeTheTasksMediumWhereTheStationNamesNoneAndNoUnansweredPermit)
+{
+    mainDb.execute("INSERT INTO \"TA_Schedule\" (\"ScheduleID\", \"ProjectID\", \"TaskName\", \"MediaType\", "
+                   "\"SubMediaType\") VALUES (4, 'P-1', 'Wells', 'Groundwater', '')");
+    TStationData c = station("5_3", "C", "", "");
+    c.PermitRequired.reset();  // never answered: its samples' stays unanswered too
+    c.AccessRights.Personnel.push_back({5, "Bo", "Lind"});
+    ASSERT_TRUE(test::save(*project->Stations.AddStation(c)));
+    request.StationIDs = {"5_1", "5_3"};
+    const PopulateResult r = populateSamples(*project, db, folder, request, 46000);
+    ASSERT_TRUE(r.Ok) << r.Problem.toStdString();
+    db::Statement st = db.prepare("SELECT StationID, MediaType, quote(PermitRequired) FROM TA_Sample WHERE USID <> "
+                                  "'7_12' ORDER BY rowid");
+    QStringList rows;
+    while (st.step()) rows << st.text(0) + " " + st.text(1) + " " + st.text(2);
+    EXPECT_EQ(rows, (QStringList{"5_1 Solid 1", "5_1 Solid 1", "5_3 Groundwater NULL", "5_3 Groundwater NULL"}));
+    for (const QString& usid : r.USIDs)
+        if (project->Samples.FindSample(usid)->GetData().StationID == "5_3")
+            EXPECT_EQ(project->Samples.FindSample(usid)->GetData().MediaType, "Groundwater");
 }
 
 TEST_F(PopulateStoreTest, AStationNotInTheProjectIsSkipped)

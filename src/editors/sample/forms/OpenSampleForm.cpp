@@ -116,7 +116,7 @@ void TTAVOOpenSampleForm::FormActivate()
             date = *it;
         }
         return {s.GetUSID(), s.GetSampleNumber(), d.SampleType, d.QCSampleCode, d.MediaType,
-                d.PermitRequired ? yes : no, d.Collected ? yes : no, date, d.SamplingResult,
+                !d.PermitRequired ? QString() : *d.PermitRequired ? yes : no, d.Collected ? yes : no, date, d.SamplingResult,
                 d.XCoord ? shownNumberText(*d.XCoord) : QString(), d.YCoord ? shownNumberText(*d.YCoord) : QString()};
     });
     if (m->rowCount() > 0 && SampleGrid->currentRow() < 0) SampleGrid->setCurrentRow(0);

@@ -87,7 +87,7 @@ public:
     // A new sample of a task: its planned date and time, and its permit.
     double DefaultStartDate = 0;
     QString DefaultStartTime;
-    bool DefaultPermitRequired = false;
+    std::optional<bool> DefaultPermitRequired;
     // A new sample of a station: the station's elevation (none: empty) and
     // its units.
     std::optional<double> DefaultElevation;

@@ -32,7 +32,7 @@ namespace {
 
 using Member = std::variant<std::monostate, QString TSampleData::*, bool TSampleData::*, double TSampleData::*,
                             int TSampleData::*, std::optional<double> TSampleData::*,
-                            std::optional<int> TSampleData::*>;
+                            std::optional<int> TSampleData::*, std::optional<bool> TSampleData::*>;
 using ItemsOf = QStringList (*)(const TAVOLists&);
 
 QStringList yesNo(const TAVOLists&) { return {"No", "Yes"}; }
@@ -275,12 +275,13 @@ void TSampleInfoPage::prepareNew(const QString& methodology, const QString& vari
     m_filling = false;
 }
 
-void TSampleInfoPage::presetFromTask(double startDate, const QString& startTime, bool permitRequired,
+void TSampleInfoPage::presetFromTask(double startDate, const QString& startTime, std::optional<bool> permitRequired,
                                      const QString& captureMethod)
 {
     m_filling = true;
     auto* m = InfoGrid->model();
-    m->setText(PermitRow, 1, permitRequired ? "Yes" : "No");
+    // A permit nobody answered for stays unanswered.
+    m->setText(PermitRow, 1, !permitRequired ? QString() : *permitRequired ? "Yes" : "No");
     m->setText(CollectionMethodRow, 1, captureMethod);
     CollectedValues v = collectedValues();
     if (startDate > 0) v.Date = dateOfDayNumber(startDate);
@@ -316,6 +317,8 @@ void TSampleInfoPage::fill(const TSampleData& data)
                     m->setValue(r, 1, data.*member ? QVariant(*(data.*member)) : QVariant());
                 else if constexpr (std::is_same_v<M, std::optional<int> TSampleData::*>)
                     m->setValue(r, 1, data.*member ? QVariant(*(data.*member)) : QVariant());
+                else if constexpr (std::is_same_v<M, std::optional<bool> TSampleData::*>)
+                    m->setText(r, 1, !(data.*member) ? QString() : *(data.*member) ? "Yes" : "No");
             },
             infoRows()[size_t(r)].Field);
     }
@@ -368,6 +371,9 @@ QString TSampleInfoPage::gather(TSampleData& data)
                     d.*member = v.isNull() ? std::optional<double>() : std::optional<double>(v.toDouble());
                 else if constexpr (std::is_same_v<M, std::optional<int> TSampleData::*>)
                     d.*member = v.isNull() ? std::optional<int>() : std::optional<int>(v.toInt());
+                else if constexpr (std::is_same_v<M, std::optional<bool> TSampleData::*>)
+                    d.*member = m->text(r, 1).isEmpty() ? std::optional<bool>()
+                                                        : std::optional<bool>(m->text(r, 1) == "Yes");
             },
             infoRows()[size_t(r)].Field);
     }

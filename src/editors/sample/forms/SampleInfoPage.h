@@ -50,7 +50,7 @@ public:
     // What a new sample of a station or task starts with: its planned date
     // (0: none) and time (empty: none), whether it needs a permit, how it is
     // taken. Without a time "Specify Time:" is "No", so no time row shows.
-    void presetFromTask(double startDate, const QString& startTime, bool permitRequired,
+    void presetFromTask(double startDate, const QString& startTime, std::optional<bool> permitRequired,
                         const QString& captureMethod);
     // A new sample's elevation (none: the cell stays empty) and its units
     // (empty: none chosen).

@@ -291,7 +291,7 @@ TEST_F(SampleFormTest, EveryFieldOfTheThreeTabsSurvivesSaveCloseAndReopen)
     EXPECT_EQ(d.MediaType, "Soil");
     EXPECT_EQ(d.SampleType, "Composite");
     EXPECT_TRUE(d.Continuous);
-    EXPECT_TRUE(d.PermitRequired);
+    EXPECT_EQ(d.PermitRequired, true);
     EXPECT_EQ(d.Purpose, "baseline");
     EXPECT_EQ(d.Location, "north bank");
     EXPECT_DOUBLE_EQ(d.XCoord.value_or(-1), 512.25);

@@ -486,7 +486,7 @@ TEST_F(TaskFormTest, CreatingAtAPickedPointUsesTheTasksDefaults)
     EXPECT_EQ(sample.ScheduleID, 5);
     EXPECT_EQ(sample.StationID, "0");
     EXPECT_EQ(sample.XCoord, 3);
-    EXPECT_TRUE(sample.PermitRequired);
+    EXPECT_EQ(sample.PermitRequired, true);
     EXPECT_EQ(dateOfDayNumber(sample.SampleDate), QDate(2026, 3, 4));
     EXPECT_EQ(column(f->SampleGrid, 7).last(), "-1");
     // The task's list named the sample with the sample's save.
