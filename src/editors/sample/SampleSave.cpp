@@ -51,6 +51,12 @@ SampleStoreResult storeSample(Project& project, db::Connection& projectDatabase,
                          request.AsRead ? stampRights(*request.AsRead) : sampleBefore->AccessRights);
     SampleWrite parts;
     parts.Rights = rightsChanged;
+    // The list of analyses is written only when the user changed it, and
+    // then as a change of the list as read: one listed meanwhile stays.
+    if (sampleBefore) {
+        parts.Analyses = data.LabResultIDs != sampleBefore->LabResultIDs;
+        parts.AnalysesAsRead = &sampleBefore->LabResultIDs;
+    }
     bool written = false;
     std::optional<WriteAdmission::Restamp> followed;
     try {

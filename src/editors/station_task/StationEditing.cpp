@@ -603,7 +603,7 @@ bool storeStationEdit(db::Connection& projectDatabase, db::Connection& mainDatab
         // its write: only the station is asked.
         const std::optional<WriteAdmission> admitted =
             WriteGate::admit(tx, writer, &projectDatabase, renamed ? &mainDatabase : nullptr,
-                             {asRead ? gatedAsRead(*asRead) : gatedStation(id)});
+                             {asRead ? gatedAsReadButLists(*asRead) : gatedStation(id)});
         saved = admitted && station.Save(*admitted, parts);
         if (saved && renamed) renameListedRecord(*admitted, mainDatabase, projectID, true, id, name);
         if (saved) {
