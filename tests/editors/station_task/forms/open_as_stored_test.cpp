@@ -133,8 +133,7 @@ struct Fixture {
     test::RecordingPrompt prompt;
 };
 
-// A sample editor's harmless change: its Field Comments... kept simple, the
-// sample number.
+// A sample editor's harmless change (its number) and Save.
 bool harmlessSave(TTAVOSampleForm& e)
 {
     e.SampleNumberEdit->setText(e.SampleNumberEdit->text() + "b");
