@@ -452,6 +452,46 @@ TEST(WriteGate, EveryRoadWithARecordItChangesClosedAsStoredIsRefusedWholly)
     }
 }
 
+// A prompt whose every message, while shown, lets another program write to
+// both databases: its writes go through only when no transaction of the
+// road holds either of them.
+struct WritingWhileShown : test::RecordingPrompt {
+    explicit WritingWhileShown(AppContext& c) : ctx(c) {}
+    void message(const QString& text, const QString& caption, Icon icon) override
+    {
+        RecordingPrompt::message(text, caption, icon);
+        for (db::Connection* held : {&ctx.ProjectDatabase, &ctx.Database}) {
+            try {
+                db::Connection other;
+                other.open(held->path());
+                other.execScript("CREATE TABLE IF NOT EXISTS \"OtherProgram\" (x); INSERT INTO \"OtherProgram\" VALUES (1);");
+                Written.push_back(true);
+            } catch (const db::DbError& e) {
+                Written.push_back(false);
+                Why << QString::fromUtf8(e.what());
+            }
+        }
+    }
+    AppContext& ctx;
+    std::vector<bool> Written;
+    QStringList Why;
+};
+
+// No refusal is shown while its road's transaction holds a database: each
+// road refused for each record closed tells only once its transaction has
+// ended, so another program's write meanwhile succeeds.
+TEST(WriteGate, NoRefusalIsShownWhileItsTransactionHoldsADatabase)
+{
+    for (const ClosedCase& c : closedCases()) {
+        SCOPED_TRACE(std::string(c.Road) + ", closed: " + gatedRecordWord(c.Kind).toStdString() + " " + c.Key);
+        GateFixture f;
+        f.close(c.Kind, c.Key);
+        WritingWhileShown box(f.ctx);
+        road(c.Road).Run(f);
+        for (bool written : box.Written) EXPECT_TRUE(written) << box.Why.join("; ").toStdString();
+    }
+}
+
 // The same roads with nothing closed write: the gate refuses what is closed,
 // not the road.
 TEST(WriteGate, EveryRoadWritesWhileItsRecordsAreOpen)
