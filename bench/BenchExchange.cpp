@@ -243,7 +243,7 @@ const QString& commandFile()
         const QString p = f.dir.filePath("Project_command.xml");
         db::Connection c;
         c.open(f.sourcePath);
-        if (!ExportProject(c, BenchProject::instance().header(), p)) throw std::runtime_error("export failed");
+        if (!ExportProject(c, BenchProject::instance().header(), p, ProjectExporter{7, 0})) throw std::runtime_error("export failed");
         return p;
     }();
     return path;
@@ -257,7 +257,7 @@ void BM_ProjectCommand_Export(benchmark::State& state)
     c.open(f.sourcePath);
     const QString out = f.dir.filePath("command_export.xml");
     for (auto _ : state)
-        if (!ExportProject(c, BenchProject::instance().header(), out)) state.SkipWithError("export failed");
+        if (!ExportProject(c, BenchProject::instance().header(), out, ProjectExporter{7, 0})) state.SkipWithError("export failed");
     rates(state, f);
 }
 

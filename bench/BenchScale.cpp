@@ -689,7 +689,7 @@ void BM_ProjectImport(benchmark::State& state)
     {
         db::Connection c;
         c.open(p.path);
-        if (const ExchangeResult r = ExportProject(c, header, file); !r) {
+        if (const ExchangeResult r = ExportProject(c, header, file, ProjectExporter{7, 0}); !r) {
             state.SkipWithError(r.text.toStdString().c_str());
             return;
         }

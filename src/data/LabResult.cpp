@@ -102,6 +102,27 @@ bool LabResult::LoadDetails()
     });
 }
 
+bool LabResult::Reload()
+{
+    // The row and the details in one read; taken over only when every read
+    // succeeded and the analysis is stored.
+    bool stored = false;
+    const bool read = store::readOrTell("LoadDetails()", [&] {
+        db::ReadTransaction read(database());
+        std::vector<TLabData> rows = store::readByKey(database(), "TA_Lab", kKey, m_LabSampleID, store::labFields());
+        if (rows.empty()) return;
+        auto tracking = readTracking();
+        auto access = readAccessRights();
+        TLabData d = std::move(rows.front());
+        d.Tracking = std::move(tracking);
+        d.AccessRights = std::move(access);
+        SetData(std::move(d));
+        m_DetailsLoaded = true;
+        stored = true;
+    });
+    return read && stored;
+}
+
 void LabResult::admitted(const WriteAdmission& admission) const
 {
     admission.require(database(), GatedKind::Analysis, m_LabSampleID);

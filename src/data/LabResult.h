@@ -68,6 +68,10 @@ public:
     // A database error (a table that lacks a column) is shown in the error
     // box naming the method and gives false, the analysis unchanged.
     bool LoadDetails();
+    // Reads the whole analysis again as the database holds it now (its row,
+    // tracking and rights), for an editor that opens on it: false when it is
+    // no longer stored or cannot be read (told), the object left as it was.
+    bool Reload();
     bool LoadLabTracking();
     bool LoadLabAccessRights();
 

@@ -1,5 +1,7 @@
 #include "data/PersonnelIDs.h"
 
+#include "data/Notifications.h"
+
 #include "data/Project.h"
 #include "data/ProjectHeaders.h"
 
@@ -21,6 +23,16 @@ void addColumn(db::Connection& c, const char* table, const char* column, QSet<in
         if (!st.isNull(0)) into.insert(st.integer(0));
 }
 
+// The people the tasks' notifications go to ("Last*ID; First, Last*ID").
+void addRecipients(db::Connection& c, QSet<int>& into)
+{
+    if (!c.hasTable(QStringLiteral("TA_ScheduleNotification"))) return;
+    db::Statement st = c.prepare("SELECT \"Personnel\" FROM \"TA_ScheduleNotification\"");
+    while (st.step())
+        for (const RecipientItem& item : RecipientItems(st.text(0)))
+            if (item.person) into.insert(item.person->ID);
+}
+
 }  // namespace
 
 QSet<int> personnelIDsInUse(db::Connection& mainDatabase, const QString& databaseFolder)
@@ -31,6 +43,8 @@ QSet<int> personnelIDsInUse(db::Connection& mainDatabase, const QString& databas
         addColumn(mainDatabase, "LKP_Personnel", "PersonnelID", ids);
         addColumn(mainDatabase, "RetiredPersonnelIDs", "PersonnelID", ids);
         addColumn(mainDatabase, "TA_ScheduleAccessPersonnel", "ID", ids);
+        addColumn(mainDatabase, "TA_SchedulePersonnel", "ID", ids);
+        addRecipients(mainDatabase, ids);
     }
     if (!mainDatabase.hasTable("Projects")) return ids;
     for (const TAVO_Project& h : readProjectHeaders(mainDatabase)) {
@@ -39,7 +53,8 @@ QSet<int> personnelIDsInUse(db::Connection& mainDatabase, const QString& databas
         db::Connection project;
         project.open(*path, db::Connection::Mode::ReadOnly);
         db::ReadTransaction read(project);
-        for (const char* table : {"TA_SampleAccessPersonnel", "TA_StationAccessPersonnel", "TA_LabAccessPersonnel"})
+        for (const char* table : {"TA_SampleAccessPersonnel", "TA_StationAccessPersonnel", "TA_LabAccessPersonnel",
+                                  "TA_SamplePersonnel", "TA_StationPersonnel"})
             addColumn(project, table, "ID", ids);
     }
     return ids;

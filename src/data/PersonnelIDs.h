@@ -12,9 +12,10 @@
 namespace tavo {
 
 // Every PersonnelID that the personnel list holds (LKP_Personnel), that was
-// retired (RetiredPersonnelIDs), or that an access table names: the tasks'
-// (main database) and the samples', stations' and lab analyses' of each
-// project file of the Projects table found in the databaseFolder's Projects
+// retired (RetiredPersonnelIDs), or that a record names: the tasks' access
+// lists, personnel and notification recipients (main database) and the
+// samples', stations' and lab analyses' access lists and the samples' and
+// stations' personnel of each project file of the Projects table found in the databaseFolder's Projects
 // folder (read only; a file that is missing names nobody). Throws
 // db::DbError when the main database or a project file cannot be read.
 QSet<int> personnelIDsInUse(db::Connection& mainDatabase, const QString& databaseFolder);

@@ -178,15 +178,24 @@ void Project::CheckAnalysesWithoutSample(int personnelID, int accessLevel)
         if (!a.USID.isEmpty()) changes.push_back(gatedSample(a.USID));
     }
     // Asked again where the rows are deleted: one closed while the question
-    // waited refuses the whole delete (told), and everything stays.
+    // waited refuses the whole delete, everything stays, and the user is
+    // told so once the transaction has ended.
+    std::optional<WriteRefusal> refused;
     try {
         db::Transaction tx(m_db);
-        const std::optional<WriteAdmission> admitted = WriteGate::admit(tx, writer, &m_db, nullptr, changes);
-        if (!admitted) return;
-        if (!LabResults.DeleteLabRows(*admitted, ids)) return;  // told; everything stays
-        tx.commit();
+        WriteRefusal why;
+        const std::optional<WriteAdmission> admitted = WriteGate::admit(tx, writer, &m_db, nullptr, changes, &why);
+        if (!admitted) refused = why;
+        else if (!LabResults.DeleteLabRows(*admitted, ids)) return;  // told; everything stays
+        else tx.commit();
     } catch (const db::DbError& e) {
         ShowClassErrorMessage("DeleteLabResults()", e);
+        return;
+    }
+    if (refused) {
+        Prompt::current().message(refused->Text + (left.size() == 1 ? " The lab analysis was not deleted; nothing was changed."
+                                                                    : " None of the lab analyses was deleted; nothing was changed."),
+                                  refused->Caption);
         return;
     }
     LabResults.Forget(ids);

@@ -372,6 +372,31 @@ bool Sample::LoadAccessRights()
     });
 }
 
+bool Sample::Reload()
+{
+    // The row and the details in one read, so that they agree; taken over
+    // only when every read succeeded and the sample is stored.
+    bool stored = false;
+    const bool read = store::readOrTell("LoadSample()", [&] {
+        db::ReadTransaction read(m_db);
+        const store::TextKey key(m_USID);
+        std::vector<TSampleRow> rows = store::readByKey(m_db, QStringLiteral("TA_Sample"), kUSID, key,
+                                                        store::sampleFields());
+        if (rows.empty()) return;
+        TSampleData data;
+        static_cast<TSampleRow&>(data) = std::move(rows.front());
+        data.LabResultIDs = store::readByKey(m_db, kLabResultIDTable, kUSID, key, store::sampleLabResultFields());
+        data.Description = readDescription(key);
+        data.AccessRights = readAccessRights(key);
+        withMediaTable(store::mediumOf(data.MediaType),
+                       [&](const auto& table) { data.*(table.member) = readMedia(table, key); });
+        SetData(std::move(data));
+        m_DetailsLoaded = true;
+        stored = true;
+    });
+    return read && stored;
+}
+
 bool Sample::LoadDetails()
 {
     // Everything is read first, in one read transaction, and taken over only
@@ -493,6 +518,19 @@ bool Sample::SaveAccessRights(const WriteAdmission& admission)
     return store::runSaveChain(m_db, steps);
 }
 
+void Sample::keepListedMeanwhile(const std::vector<SAMPLESPACE::SLabResultID>& asRead)
+{
+    const auto listed = [](const std::vector<SAMPLESPACE::SLabResultID>& list, const SAMPLESPACE::SLabResultID& r) {
+        return std::any_of(list.begin(), list.end(), [&](const SAMPLESPACE::SLabResultID& l) {
+            return r.LabSampleID != "0" && !r.LabSampleID.isEmpty() ? l.LabSampleID == r.LabSampleID : l == r;
+        });
+    };
+    std::vector<SAMPLESPACE::SLabResultID>& mine = ownDetails().LabResultIDs;
+    for (const SAMPLESPACE::SLabResultID& stored :
+         store::readByKey(m_db, kLabResultIDTable, kUSID, store::TextKey(m_USID), store::sampleLabResultFields()))
+        if (!listed(asRead, stored) && !listed(mine, stored)) mine.push_back(stored);
+}
+
 bool Sample::Save(const WriteAdmission& admission, SampleWrite parts)
 {
     std::vector<store::SaveStep> steps{{"SaveSample()", [&] { admitted(admission); }}};
@@ -504,8 +542,9 @@ bool Sample::Save(const WriteAdmission& admission, SampleWrite parts)
                          }});
     if (m_DetailsLoaded) {
         if (parts.Analyses)
-            steps.push_back({"SaveSampleLabResult()", [this, &admission]() {
+            steps.push_back({"SaveSampleLabResult()", [this, &admission, asRead = parts.AnalysesAsRead]() {
                                  admitted(admission);
+                                 if (asRead) keepListedMeanwhile(*asRead);
                                  store::rewriteByKey(m_db, "TA_SampleLabResultID", kUSID, m_USID, kProjectAndUSID,
                                                      {m_projectID, m_USID}, details().LabResultIDs,
                                                      store::sampleLabResultFields());

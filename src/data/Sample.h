@@ -33,6 +33,11 @@ struct SampleWrite {
     bool Description = true;
     bool Rights = true;
     bool Media = true;
+    // The list of requested analyses as its editor read it, or null. When
+    // given, a row listed in the database since that read (another window's
+    // or program's analysis) is kept: the save writes its user's changes to
+    // the list, not the list over what was added meanwhile.
+    const std::vector<SAMPLESPACE::SLabResultID>* AnalysesAsRead = nullptr;
     static SampleWrite rowOnly() { return {true, false, false, false, false}; }
 };
 
@@ -87,6 +92,11 @@ public:
     // lacks a column among them) is shown in the error box and gives false;
     // the data changes only when every read succeeded.
     bool LoadDetails();
+    // Reads the whole sample again as the database holds it now (its row,
+    // details and media record), for an editor that opens on it: false when
+    // it is no longer stored or cannot be read (told in the error box), the
+    // object then left as it was.
+    bool Reload();
     bool LoadDescription();
     bool LoadAccessRights();
     bool LoadSoilData();
@@ -152,6 +162,9 @@ private:
     SAMPLESPACE::TSampleRow row() const;
 
     bool deleteRows(const WriteAdmission& admission, const std::vector<QString>& tables);
+    // Adds to the details the rows listed in the database and not in the
+    // list as read (nor already in the details): those listed meanwhile.
+    void keepListedMeanwhile(const std::vector<SAMPLESPACE::SLabResultID>& asRead);
     void appendDescriptionSteps(const WriteAdmission& admission, std::vector<store::SaveStep>& steps);
     void appendAccessRightsSteps(const WriteAdmission& admission, std::vector<store::SaveStep>& steps);
     template <class R>

@@ -129,6 +129,11 @@ bool Task::LoadDetails()
 {
     const bool ok = store::readAllOrTell("LoadDetails()", Data, [this](TTaskData& d) {
         db::ReadTransaction read(*m_db);
+        // The row as stored now too: an editor opens on the task as it is.
+        db::Statement st = m_db->cached("SELECT * FROM \"TA_Schedule\" WHERE \"ScheduleID\" = ?1 ORDER BY rowid LIMIT 1");
+        st.bind(1, keyValue(m_ScheduleID));
+        if (st.step()) db::readFields(st, d, scheduleFields(), db::keptColumnPositions(st, scheduleFields()));
+        st.reset();
         LoadStationsEtc(d);
         LoadNotifications(d);
         LoadAccessRights(d);

@@ -50,7 +50,7 @@ public:
     // never read. Such a task is shown to nobody.
     bool RightsKnown() const { return m_DetailsLoaded || m_RightsLoaded; }
 
-    // Rereads the task's personnel, stations, parameters, equipment,
+    // Rereads the task's TA_Schedule row, personnel, stations, parameters, equipment,
     // notifications and access rights. A database error is shown and gives
     // false; the record then keeps what it held, and the caller must not go
     // on as if it had read.

@@ -367,16 +367,33 @@ std::optional<WriteRefusal> WriteGate::refusal(const Writer& writer, db::Connect
             return WriteRefusal{record, text, kNoAccessRights};
         db::Connection* c = record.Kind == GatedKind::Task ? mainDatabase : projectDatabase;
         if (!c || !c->isOpen()) return WriteRefusal{record, text, kNoAccessRights};
-        if (!accessAllowed(storedAccessRights(*c, record.Kind, record.Key), writer.PersonnelID, writer.AccessLevel))
-            return WriteRefusal{record, text, kNoAccessRights};
+        if (!accessAllowed(storedAccessRights(*c, record.Kind, record.Key), writer.PersonnelID, writer.AccessLevel)) {
+            // Where the write changes two records of its kind (the station a
+            // sample leaves and the one it joins), "this" could be read as
+            // either: the record is named.
+            const auto sameKind = std::count_if(records.begin(), records.end(), [&](const GatedRecord& r) {
+                return r.Kind == record.Kind && r.Key != record.Key;
+            });
+            if (sameKind == 0) return WriteRefusal{record, text, kNoAccessRights};
+            return WriteRefusal{record,
+                                "You do not have access rights to the " + gatedRecordWord(record.Kind) + " " +
+                                    shownRecordName(*c, record.Kind, record.Key, writer) + ".",
+                                kNoAccessRights};
+        }
     }
     for (const GatedRecord& record : records) {
         if (!record.AsRead) continue;
         db::Connection* c = record.Kind == GatedKind::Task ? mainDatabase : projectDatabase;
         RecordStamp now = readRecordStamp(*c, record.Kind, record.Key);
-        if (now == *record.AsRead) continue;
-        return WriteRefusal{record,
-                            changedMeanwhileText(*c, *record.AsRead, now, writer, projectDatabase, mainDatabase),
+        RecordStamp asRead = *record.AsRead;
+        if (!record.ListsJudged)
+            for (RecordStamp* s : {&now, &asRead}) {
+                s->USIDs.clear();
+                s->ScheduleIDs.clear();
+                s->Listed.clear();
+            }
+        if (now == asRead) continue;
+        return WriteRefusal{record, changedMeanwhileText(*c, asRead, now, writer, projectDatabase, mainDatabase),
                             kChangedMeanwhile};
     }
     return std::nullopt;

@@ -100,6 +100,10 @@ struct GatedRecord {
     // decides on nothing it read earlier. The gate refuses the write when
     // the stored record differs.
     const RecordStamp* AsRead = nullptr;
+    // Whether the write decides on the record's lists (a station's samples
+    // and tasks, a task's stations and samples): a write that neither writes
+    // nor reads them is not refused for a change of them.
+    bool ListsJudged = true;
 };
 inline GatedRecord gatedSample(const QString& usid) { return {GatedKind::Sample, usid}; }
 inline GatedRecord gatedStation(const QString& stationID) { return {GatedKind::Station, stationID}; }
@@ -107,6 +111,8 @@ inline GatedRecord gatedTask(int scheduleID) { return {GatedKind::Task, QString:
 inline GatedRecord gatedAnalysis(const QString& labSampleID) { return {GatedKind::Analysis, labSampleID}; }
 // The record of a stamp, judged on it.
 inline GatedRecord gatedAsRead(const RecordStamp& stamp) { return {stamp.Kind, stamp.Key, &stamp}; }
+// The same for a write that leaves the record's lists alone.
+inline GatedRecord gatedAsReadButLists(const RecordStamp& stamp) { return {stamp.Kind, stamp.Key, &stamp, false}; }
 
 // The record's word in the refusal: "sample", "station", "task", "lab analysis".
 QString gatedRecordWord(GatedKind kind);

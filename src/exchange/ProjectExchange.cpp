@@ -1,6 +1,8 @@
 #include "exchange/ProjectExchange.h"
 
+#include "data/ClosedRecords.h"
 #include "data/Project.h"
+#include "data/WriteGate.h"
 #include "exchange/RecordExport.h"
 #include "platform/db/Schema.h"
 #include "workspace/ProjectFiles.h"
@@ -84,7 +86,53 @@ ExchangeResult failed(const QString& step, const QString& why)
 
 // ---------------------------------------------------------------- export
 
-ExchangeResult ExportProject(db::Connection& projectDatabase, const TAVO_Project& header, const QString& path)
+QString closedToExporterText(db::Connection& projectDatabase, const ProjectExporter& exporter)
+{
+    const ClosedRecords closed = readClosedRecords(projectDatabase, exporter.PersonnelID, exporter.AccessLevel);
+    qsizetype stations = closed.Stations.size(), samples = closed.Samples.size(), analyses = 0;
+    if (closed.All) {
+        stations = std::max<qsizetype>(1, stations);
+    } else if (projectDatabase.hasTable("TA_LabAccessRights")) {
+        // An analysis with rights of its own (one that inherits is closed
+        // with its sample, counted already).
+        db::Statement st = projectDatabase.prepare(
+            "SELECT DISTINCT \"LabSampleID\" FROM \"TA_LabAccessRights\" WHERE \"LabSampleID\" IS NOT NULL");
+        while (st.step()) {
+            const QString id = st.text(0);
+            bool inherits = true;
+            {
+                db::Statement r = projectDatabase.prepare("SELECT \"InheritFromSample\" FROM \"TA_LabAccessRights\" "
+                                                          "WHERE \"LabSampleID\" = ?1 ORDER BY rowid DESC LIMIT 1");
+                r.bind(1, id);
+                inherits = !r.step() || r.boolean(0);
+            }
+            if (!inherits &&
+                !accessAllowed(storedAnalysisRights(projectDatabase, id), exporter.PersonnelID, exporter.AccessLevel))
+                ++analyses;
+        }
+    }
+    const qsizetype total = stations + samples + analyses;
+    if (total == 0) return {};
+    const auto count = [](qsizetype n, const char* one, const char* many) {
+        return QString::number(n) + " " + QString::fromLatin1(n == 1 ? one : many);
+    };
+    QStringList kinds;
+    if (stations) kinds << count(stations, "station", "stations");
+    if (samples) kinds << count(samples, "sample", "samples");
+    if (analyses) kinds << count(analyses, "lab analysis", "lab analyses");
+    const QString what = closed.All ? QStringLiteral("Its records' access rights could not be read, so every record "
+                                                     "counts as closed to you")
+                                    : (total == 1 ? QStringLiteral("1 of its records (") + kinds.join(", ") +
+                                                        ") is closed to you"
+                                                  : QString::number(total) + " of its records (" + kinds.join(", ") +
+                                                        ") are closed to you");
+    return "The project cannot be exported by you. " + what +
+           ", and a project file carries every record whole. It can be exported by an Administrator, or by a user "
+           "who may open every record of the project. Nothing was written.";
+}
+
+ExchangeResult ExportProject(db::Connection& projectDatabase, const TAVO_Project& header, const QString& path,
+                             const ProjectExporter& exporter)
 {
     // The header is held; the tables go out row by row as they are read, so
     // a project of any size is written without holding it.
@@ -97,6 +145,13 @@ ExchangeResult ExportProject(db::Connection& projectDatabase, const TAVO_Project
     try {
         // One state of the database for the whole file.
         db::ReadTransaction read(projectDatabase);
+        // Refused before anything is written when a record is closed to the
+        // exporter, judged on the state the file would carry.
+        if (const QString refused = closedToExporterText(projectDatabase, exporter); !refused.isEmpty()) {
+            ExchangeResult no{false, refused};
+            no.local = true;
+            return no;
+        }
         r = saveStreamedExchangeFile(path, [&](int fd) {
             return heads.SaveStreamedTo(fd, [&](XmlStreamWriter& out) {
                 if (!out.Open(*root)) return false;
@@ -149,12 +204,13 @@ QString projectMailBody(const QString& projectID)
            "prohibited.";
 }
 
-ExchangeResult SendProject(db::Connection& projectDatabase, const TAVO_Project& header, const SPrefs& prefs,
-                           Delivery delivery, const net::TransferProgress& progress, const SendStage& told)
+ExchangeResult SendProject(db::Connection& projectDatabase, const TAVO_Project& header, const ProjectExporter& exporter,
+                           const SPrefs& prefs, Delivery delivery, const net::TransferProgress& progress,
+                           const SendStage& told)
 {
     return sendExchangeFile(prefs, exchangeRoute(ExchangeKind::Project, header.ProjectID, header.ProjectID),
                             header.ProjectID, delivery, projectMailBody(header.ProjectID),
-                            [&](const QString& path) { return ExportProject(projectDatabase, header, path); },
+                            [&](const QString& path) { return ExportProject(projectDatabase, header, path, exporter); },
                             progress, told);
 }
 

@@ -21,11 +21,25 @@ namespace tavo {
 
 // ---------------------------------------------------------------- export
 
+// Who exports a project: a project file carries every record whole, so only
+// a user who may open every record of the project exports it.
+struct ProjectExporter {
+    int PersonnelID = -1;
+    int AccessLevel = -1;
+};
+
+// The refusal of an export by a user to whom records of the project are
+// closed: how many, and who may export it. Empty when every record is open
+// to the user. Read inside the export's read transaction. Throws db::DbError.
+QString closedToExporterText(db::Connection& projectDatabase, const ProjectExporter& exporter);
+
 // Writes the project file of header with every row of the project tables of
 // projectDatabase, row by row as they are read (in one read transaction), so
 // that a project of any size is written. A file already at path is replaced
-// only when the whole document was written.
-ExchangeResult ExportProject(db::Connection& projectDatabase, const TAVO_Project& header, const QString& path);
+// only when the whole document was written. Refused (nothing written, the
+// words of closedToExporterText) when a record is closed to the exporter.
+ExchangeResult ExportProject(db::Connection& projectDatabase, const TAVO_Project& header, const QString& path,
+                             const ProjectExporter& exporter);
 
 // The chosen file name, with ".xml" appended unless it holds ".xml" or ".XML".
 QString withXmlExtension(const QString& chosen);
@@ -44,8 +58,8 @@ QString projectMailBody(const QString& projectID);
 // (FTP then notice mail, or mail attachment) and removes the local file,
 // whatever happened. progress follows (and can stop) the transfer; told
 // hears when it waits for the notice mail (see deliverExchangeFile).
-ExchangeResult SendProject(db::Connection& projectDatabase, const TAVO_Project& header, const SPrefs& prefs,
-                           Delivery delivery, const net::TransferProgress& progress = {},
+ExchangeResult SendProject(db::Connection& projectDatabase, const TAVO_Project& header, const ProjectExporter& exporter,
+                           const SPrefs& prefs, Delivery delivery, const net::TransferProgress& progress = {},
                            const SendStage& told = {});
 
 // ---------------------------------------------------------------- import

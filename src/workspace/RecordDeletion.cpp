@@ -264,7 +264,6 @@ RecordDeletion deleteSampleRecord(AppContext& ctx, const QString& usid, const Co
     // the write.
     try {
         if (const ClosedAtWrite closed = sampleClosedAtWrite(ctx, *project, usid, listRows, what)) return *closed;
-        for (const StoredAnalysis& a : project->LabResults.StoredForSample(usid)) analyses.push_back(a.LabSampleID);
     } catch (const db::DbError& e) {
         ShowClassErrorMessage("DeleteSample()", e);
         return out;
@@ -279,6 +278,10 @@ RecordDeletion deleteSampleRecord(AppContext& ctx, const QString& usid, const Co
         // The lists that name the sample as stored now.
         stationIDs = stationsListingSample(c, usid);
         taskIDs = tasksListing(ctx.Database, listRows);
+        // Its analyses as stored now: one added while the question was open
+        // goes with it (or refuses the delete when closed to the user).
+        analyses.clear();
+        for (const StoredAnalysis& a : project->LabResults.StoredForSample(usid)) analyses.push_back(a.LabSampleID);
         // The write gate's admission of every record the delete changes: the
         // sample, its analyses (one with a restriction of its own is asked as
         // the sample is), the stations and tasks whose lists name it.

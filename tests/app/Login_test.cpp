@@ -1,5 +1,6 @@
 #include "app/Installation.h"
 #include "app/Login.h"
+#include "data/PersonnelIDs.h"
 #include "platform/db/Schema.h"
 #include "platform/fs/Paths.h"
 #include "support/TestSupport.h"
@@ -400,6 +401,41 @@ TEST_F(FirstAdministrator, TakesAnIDThatNoRecordNames)
     const auto rows = loadLoginAccounts(db);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[1].PersonnelID, 15);
+}
+
+// Every record that names a person keeps that person's ID from a new one:
+// a task's personnel and its notification recipients, a sample's and a
+// station's personnel in a project file.
+TEST_F(FirstAdministrator, TakesAnIDThatNoPersonnelListNames)
+{
+    struct Case {
+        const char* what;
+        bool project;
+        const char* sql;
+        int next;
+    } cases[] = {
+        {"a task's personnel", false, "INSERT INTO \"TA_SchedulePersonnel\" (\"ScheduleID\", \"ID\") VALUES (3, 6)", 7},
+        {"a notification's recipient", false,
+         "INSERT INTO \"TA_ScheduleNotification\" (\"ScheduleID\", \"Personnel\") VALUES (3, 'Ana, Moreau*6; Bo*9')", 10},
+        {"a sample's personnel", true, "INSERT INTO \"TA_SamplePersonnel\" (\"USID\", \"ID\") VALUES ('1_1', 7)", 8},
+        {"a station's personnel", true, "INSERT INTO \"TA_StationPersonnel\" (\"StationID\", \"ID\") VALUES ('1_1', 8)", 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir folder;
+        db::Connection main;
+        main.open(test::makeDatabase(folder, db::SchemaKind::Main));
+        const QString file = test::makeListedProject(main, folder.path(), "P9", "North");
+        ASSERT_FALSE(file.isEmpty());
+        if (c.project) {
+            db::Connection project;
+            project.open(file);
+            project.execute(QString::fromLatin1(c.sql));
+        } else {
+            main.execute(QString::fromLatin1(c.sql));
+        }
+        EXPECT_EQ(nextUnusedPersonnelID(main, folder.path()), c.next);
+    }
 }
 
 TEST_F(FirstAdministrator, NotMadeWhenAnAccountExists)

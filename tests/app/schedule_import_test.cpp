@@ -99,6 +99,9 @@ TEST_F(ScheduleImportTest, TheReadmesExampleImportsAsItSays)
     EXPECT_EQ(d.Reoccurrence, "RRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=4");
     ASSERT_EQ(d.Personnel.size(), 1u);
     EXPECT_EQ(d.Personnel[0].LastName, "Moreau");
+    // Named only: the file creates nobody, so it gives no PersonnelID that a
+    // person on file (or added later) could hold.
+    EXPECT_EQ(d.Personnel[0].ID, 0);
     ASSERT_EQ(d.Parameters.size(), 1u);
     EXPECT_EQ(d.Parameters[0].Parameter, "Lead");
     EXPECT_TRUE(prompt.records.empty());

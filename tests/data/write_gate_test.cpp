@@ -452,6 +452,46 @@ TEST(WriteGate, EveryRoadWithARecordItChangesClosedAsStoredIsRefusedWholly)
     }
 }
 
+// A prompt whose every message, while shown, lets another program write to
+// both databases: its writes go through only when no transaction of the
+// road holds either of them.
+struct WritingWhileShown : test::RecordingPrompt {
+    explicit WritingWhileShown(AppContext& c) : ctx(c) {}
+    void message(const QString& text, const QString& caption, Icon icon) override
+    {
+        RecordingPrompt::message(text, caption, icon);
+        for (db::Connection* held : {&ctx.ProjectDatabase, &ctx.Database}) {
+            try {
+                db::Connection other;
+                other.open(held->path());
+                other.execScript("CREATE TABLE IF NOT EXISTS \"OtherProgram\" (x); INSERT INTO \"OtherProgram\" VALUES (1);");
+                Written.push_back(true);
+            } catch (const db::DbError& e) {
+                Written.push_back(false);
+                Why << QString::fromUtf8(e.what());
+            }
+        }
+    }
+    AppContext& ctx;
+    std::vector<bool> Written;
+    QStringList Why;
+};
+
+// No refusal is shown while its road's transaction holds a database: each
+// road refused for each record closed tells only once its transaction has
+// ended, so another program's write meanwhile succeeds.
+TEST(WriteGate, NoRefusalIsShownWhileItsTransactionHoldsADatabase)
+{
+    for (const ClosedCase& c : closedCases()) {
+        SCOPED_TRACE(std::string(c.Road) + ", closed: " + gatedRecordWord(c.Kind).toStdString() + " " + c.Key);
+        GateFixture f;
+        f.close(c.Kind, c.Key);
+        WritingWhileShown box(f.ctx);
+        road(c.Road).Run(f);
+        for (bool written : box.Written) EXPECT_TRUE(written) << box.Why.join("; ").toStdString();
+    }
+}
+
 // The same roads with nothing closed write: the gate refuses what is closed,
 // not the road.
 TEST(WriteGate, EveryRoadWritesWhileItsRecordsAreOpen)
@@ -518,15 +558,6 @@ const std::vector<ChangedCase>& changedCases()
         {"station save: restricted to its editor's own user since read", "4_1",
          [](GateFixture& f) { f.restrict(GatedKind::Station, "4_1", {}, 4); },
          [](GateFixture& f, AsRead& r) { return told(f, saveStation(f, "4_1", r)); }, "its access rights"},
-        {"station save: its list of samples changed since read", "4_1",
-         [](GateFixture& f) {
-             f.ctx.ProjectDatabase.execute("INSERT INTO TA_StationUSIDs (ProjectID, StationID, USID) VALUES ('P-1', "
-                                           "'4_1', '4_99')");
-         },
-         [](GateFixture& f, AsRead& r) { return told(f, saveStation(f, "4_1", r)); }, "its list of samples"},
-        {"station save: its list of tasks changed since read", "4_2",
-         [](GateFixture& f) { f.ctx.ProjectDatabase.execute("DELETE FROM TA_StationScheduleIDs WHERE StationID = '4_2'"); },
-         [](GateFixture& f, AsRead& r) { return told(f, saveStation(f, "4_2", r)); }, "its list of tasks"},
         {"sample save: restricted to Power Users since read", "4_1",
          [](GateFixture& f) { f.restrict(GatedKind::Sample, "4_10", "Power User"); },
          [](GateFixture& f, AsRead& r) { return told(f, saveSA1(f, r)); }, "its access rights"},
@@ -662,6 +693,39 @@ TEST(WriteGate, EveryRoadWhoseRecordChangedSinceItWasReadIsRefusedWithWhatChange
         EXPECT_TRUE(o.Text.contains(QString::fromLatin1(c.Named))) << o.Text.toStdString();
         EXPECT_TRUE(o.Text.contains("Nothing was changed")) << o.Text.toStdString();
         EXPECT_EQ(f.stored(), before);
+    }
+}
+
+// A station's save writes no list: a list changed since it was read (a
+// sample linked, a task's entry gone) does not refuse it, and stays as the
+// other writer left it.
+TEST(WriteGate, AStationsSaveIsNotRefusedForAListItDoesNotWrite)
+{
+    struct Case {
+        const char* Name;
+        const char* Station;
+        const char* Change;
+        const char* Listed;  // the list as the change left it
+        std::vector<QString> Stays;
+    } cases[] = {
+        {"its list of samples", "4_1", "INSERT INTO TA_StationUSIDs (ProjectID, StationID, USID) VALUES ('P-1', '4_1', '4_99')",
+         "SELECT USID FROM TA_StationUSIDs WHERE StationID = '4_1' ORDER BY rowid", {"4_10", "4_99"}},
+        {"its list of tasks", "4_2", "DELETE FROM TA_StationScheduleIDs WHERE StationID = '4_2'",
+         "SELECT ScheduleID FROM TA_StationScheduleIDs WHERE StationID = '4_2' ORDER BY rowid", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        GateFixture f;
+        AsRead read{f.read(GatedKind::Station, c.Station), f.read(GatedKind::Sample, "4_10"),
+                    f.read(GatedKind::Task, "5"), f.read(GatedKind::Analysis, "-4_1")};
+        f.ctx.ProjectDatabase.execute(QString::fromLatin1(c.Change));
+        f.prompt.clear();
+        const Outcome o = told(f, saveStation(f, c.Station, read));
+        EXPECT_TRUE(o.Written) << o.Text.toStdString();
+        std::vector<QString> listed;
+        db::Statement st = f.ctx.ProjectDatabase.prepare(QString::fromLatin1(c.Listed));
+        while (st.step()) listed.push_back(st.text(0));
+        EXPECT_EQ(listed, c.Stays);
     }
 }
 

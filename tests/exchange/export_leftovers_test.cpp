@@ -81,7 +81,7 @@ TEST(ExportLeftovers, AnExportRemovesOnlyTheTemporaryThatAKilledExportMade)
     ASSERT_EQ(all.size(), int(std::size(kFolder)) + 1);
 
     // The next export removes that one, and nothing of the user's.
-    ASSERT_TRUE(ExportProject(project, header, target));
+    ASSERT_TRUE(ExportProject(project, header, target, ProjectExporter{1, 0}));
     for (const FolderFile& f : kFolder) EXPECT_TRUE(QFileInfo::exists(office.filePath(f.name))) << f.name;
     all = QDir(office.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     EXPECT_EQ(all.size(), int(std::size(kFolder)) + 1) << all.join(", ").toStdString();
@@ -123,7 +123,7 @@ TEST(ExportLeftovers, AStartRemovesOnlyTheCopiesOfKilledSends)
     // The user's own files, put there while no send had ever run.
     const QString other = store.filePath("Other");
     ASSERT_TRUE(QDir().mkpath(other));
-    ASSERT_TRUE(ExportProject(project, header("Keep"), other + "/Project_Keep.xml"));
+    ASSERT_TRUE(ExportProject(project, header("Keep"), other + "/Project_Keep.xml", ProjectExporter{1, 0}));
     ASSERT_TRUE(QFile::copy(other + "/Project_Keep.xml", other + "/Project_P-9 backup.xml"));
     const FolderFile mine[] = {
         {"Sample_mine.xml", kPartial + "ect>\n"},
@@ -146,7 +146,7 @@ TEST(ExportLeftovers, AStartRemovesOnlyTheCopiesOfKilledSends)
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            SendProject(project, header(id), prefs, Delivery::Ftp, [](qint64, qint64) {
+            SendProject(project, header(id), ProjectExporter{1, 0}, prefs, Delivery::Ftp, [](qint64, qint64) {
                 ::kill(::getpid(), SIGKILL);
                 return true;
             });

@@ -75,7 +75,7 @@ protected:
     QString exported()
     {
         const QString path = office.filePath("Project_PRJ-A.xml");
-        const ExchangeResult r = ExportProject(source, header(), path);
+        const ExchangeResult r = ExportProject(source, header(), path, ProjectExporter{1, 0});
         EXPECT_TRUE(r) << r.text.toStdString();
         return path;
     }
@@ -530,14 +530,44 @@ TEST_F(ProjectExchangeTest, AFailedExportLeavesTheChosenFileAsItWas)
         f.write("older export");
     }
     source.execute("DROP TABLE \"TA_LabTracking\"");
-    const ExchangeResult r = ExportProject(source, header(), path);
+    const ExchangeResult r = ExportProject(source, header(), path, ProjectExporter{1, 0});
     EXPECT_FALSE(r);
     EXPECT_TRUE(r.text.contains("TA_LabTracking"));
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), "older export");
     EXPECT_EQ(QDir(office.path()).entryList({"*chosen*"}, QDir::Files | QDir::Hidden), QStringList{"chosen.xml"});
-    EXPECT_FALSE(ExportProject(source, header(), office.filePath("no/such/folder/x.xml")));
+    EXPECT_FALSE(ExportProject(source, header(), office.filePath("no/such/folder/x.xml"), ProjectExporter{1, 0}));
+}
+
+// A project file carries every record whole: a user to whom a record is
+// closed exports nothing, and is told how many are closed and who may.
+TEST_F(ProjectExchangeTest, AnExportIsRefusedToAUserWhoMayNotOpenEveryRecord)
+{
+    db::Connection project;
+    project.open(test::makeDatabase(office, db::SchemaKind::Project, "closed.db"));
+    project.execute("INSERT INTO \"TA_Station\" (\"ProjectID\", \"StationID\", \"Name\", \"Description\") "
+                    "VALUES ('PRJ-A', '1_9', 'Closed', 'secret words')");
+    project.execute("INSERT INTO \"TA_StationAccessRights\" (\"StationID\", \"Restricted\", \"RestrictionType\", "
+                    "\"RestrictionLevel\") VALUES ('1_9', 1, 'Level', 'Administrator')");
+    const QString path = office.filePath("closed.xml");
+    struct Case {
+        const char* who;
+        int level;
+        bool refused;
+    } cases[] = {{"Limited User", 2, true}, {"Guest User", 3, true}, {"Administrator", 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.who);
+        QFile::remove(path);
+        const ExchangeResult r = ExportProject(project, header(), path, ProjectExporter{5, c.level});
+        EXPECT_EQ(bool(r), !c.refused) << r.text.toStdString();
+        EXPECT_EQ(QFileInfo::exists(path), !c.refused);
+        if (c.refused) {
+            EXPECT_TRUE(r.text.contains("1 of its records (1 station) is closed to you")) << r.text.toStdString();
+            EXPECT_TRUE(r.text.contains("Administrator")) << r.text.toStdString();
+            EXPECT_TRUE(r.text.contains("Nothing was written")) << r.text.toStdString();
+        }
+    }
 }
 
 // The save dialog of an export starts at a file named after what is
@@ -658,7 +688,7 @@ protected:
 
 TEST_F(ProjectDeliveryTest, FtpUploadThenNoticeMailAndTheLocalFileGoes)
 {
-    const ExchangeResult r = SendProject(source, header(), prefs, Delivery::Ftp);
+    const ExchangeResult r = SendProject(source, header(), ProjectExporter{1, 0}, prefs, Delivery::Ftp);
     ASSERT_TRUE(r) << r.text.toStdString();
     const QString uploaded = ftpRoot.filePath("TAVO/Projects/Project_PRJ-A.xml");
     ASSERT_TRUE(QFile::exists(uploaded));
@@ -689,7 +719,7 @@ TEST_F(ProjectDeliveryTest, NoMailWithoutAConfirmedUpload)
          }) {
         SPrefs p = prefs;
         change(p);
-        const ExchangeResult r = SendProject(source, header(), p, Delivery::Ftp);
+        const ExchangeResult r = SendProject(source, header(), ProjectExporter{1, 0}, p, Delivery::Ftp);
         EXPECT_FALSE(r);
         EXPECT_FALSE(r.text.isEmpty());
         EXPECT_FALSE(r.text.contains("wrong"));
@@ -698,7 +728,7 @@ TEST_F(ProjectDeliveryTest, NoMailWithoutAConfirmedUpload)
     }
     // An upload that worked but a mail server that does not: a failure too.
     prefs.SmtpPort = test::closedPort();
-    EXPECT_FALSE(SendProject(source, header(), prefs, Delivery::Ftp));
+    EXPECT_FALSE(SendProject(source, header(), ProjectExporter{1, 0}, prefs, Delivery::Ftp));
     EXPECT_TRUE(leftInOther().isEmpty());
 }
 
@@ -709,7 +739,7 @@ TEST_F(ProjectDeliveryTest, WithoutASenderNothingGoesAndTheSettingIsNamed)
     for (const QString& login : {QString(), QString("  "), QString("field")}) {
         prefs.IncomingUsername = login;
         for (Delivery way : {Delivery::Ftp, Delivery::Mail}) {
-            const ExchangeResult r = SendProject(source, header(), prefs, way);
+            const ExchangeResult r = SendProject(source, header(), ProjectExporter{1, 0}, prefs, way);
             EXPECT_FALSE(r);
             EXPECT_FALSE(r.delivered);
             EXPECT_TRUE(r.text.contains("Preferences > Internet > Incoming Email Settings > Username"))
@@ -721,7 +751,7 @@ TEST_F(ProjectDeliveryTest, WithoutASenderNothingGoesAndTheSettingIsNamed)
     EXPECT_TRUE(leftInOther().isEmpty());
 
     prefs.IncomingUsername = " field@example.com ";
-    ASSERT_TRUE(SendProject(source, header(), prefs, Delivery::Ftp));
+    ASSERT_TRUE(SendProject(source, header(), ProjectExporter{1, 0}, prefs, Delivery::Ftp));
     ASSERT_EQ(mailbox.messages().size(), 1u);
     EXPECT_EQ(mailbox.messages()[0]["mail_from"].toString(), "field@example.com");
     EXPECT_EQ(mailSenderOf(prefs).address, "field@example.com");
@@ -729,7 +759,7 @@ TEST_F(ProjectDeliveryTest, WithoutASenderNothingGoesAndTheSettingIsNamed)
 
 TEST_F(ProjectDeliveryTest, MailCarriesTheProjectFileAsAttachment)
 {
-    ASSERT_TRUE(SendProject(source, header(), prefs, Delivery::Mail));
+    ASSERT_TRUE(SendProject(source, header(), ProjectExporter{1, 0}, prefs, Delivery::Mail));
     EXPECT_TRUE(leftInOther().isEmpty());
     EXPECT_FALSE(QFile::exists(ftpRoot.filePath("TAVO")));
     const auto mails = mailbox.messages();

@@ -61,7 +61,7 @@ protected:
         h.Status = "Active";
         h.MinX = -76, h.MaxX = -75, h.MinY = 45, h.MaxY = 46;
         file = office.filePath("Project_P-BIG2.xml");
-        ASSERT_TRUE(ExportProject(source, h, file));
+        ASSERT_TRUE(ExportProject(source, h, file, ProjectExporter{1, 0}));
         mainDb.open(mainPath);
     }
 

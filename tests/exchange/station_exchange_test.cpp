@@ -74,7 +74,7 @@ TEST(StationExchange, EmptyValuesTravelEmptyAndComeBackAbsentEnteredOnesUnchange
     header.ProjectID = "PRJ-A";
     header.ProjectName = "Alpha";
     const QString file = office.filePath("Project_PRJ-A.xml");
-    ASSERT_TRUE(ExportProject(source, header, file));
+    ASSERT_TRUE(ExportProject(source, header, file, ProjectExporter{1, 0}));
     std::vector<TAVO_Project> headers;
     const ExchangeResult r = ImportProject(mainDb, dir.path(), headers, file);
     ASSERT_TRUE(r) << r.text.toStdString();

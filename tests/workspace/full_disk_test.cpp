@@ -138,7 +138,7 @@ TEST(FullDisk, ACreatedOrExportedProjectOnAFullDiskIsToldAsSuchAndLeavesNothingB
              project.open(source);
              test::fillTable(project, "TA_Sample", 200, "P1");
              fillUp(disk.path());
-             const ExchangeResult r = ExportProject(project, northPit(), disk.filePath("P1.xml"));
+             const ExchangeResult r = ExportProject(project, northPit(), disk.filePath("P1.xml"), ProjectExporter{1, 0});
              return r.text + "\n|rows 0|left " +
                     QDir(disk.path()).entryList(QDir::Files | QDir::Hidden).filter("P1").join(",");
          }},

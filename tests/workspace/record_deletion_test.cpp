@@ -190,6 +190,34 @@ TEST_F(DeletionTest, ASampleGoesWithItsUsidInItsStationAndNothingElse)
     EXPECT_TRUE(prompt.records.empty());
 }
 
+// What the delete removes is read inside its transaction: an analysis added
+// to the sample while its question was open goes with it, or, closed to the
+// user, refuses the delete.
+TEST_F(DeletionTest, ASampleTakesTheAnalysesAddedWhileItsQuestionWasOpen)
+{
+    const auto addDuringQuestion = [this](bool closed) {
+        return [this, closed] {
+            db::Connection other;
+            other.open(db.path());
+            other.execute("INSERT INTO \"TA_Lab\" (\"LabSampleID\", \"USID\", \"Parameters\") VALUES ('-9_1', 'B', 'Zinc')");
+            if (closed)
+                other.execute("INSERT INTO \"TA_LabAccessRights\" (\"LabSampleID\", \"Restricted\", "
+                              "\"InheritFromSample\", \"RestrictionType\", \"RestrictionLevel\") "
+                              "VALUES ('-9_1', 1, 0, 'Level', 'Administrator')");
+            return true;
+        };
+    };
+    ASSERT_FALSE(deleteSampleRecord(ctx, "B", addDuringQuestion(true)).deleted());
+    EXPECT_EQ(stored("TA_Lab", "LabSampleID", "USID", "B"), QStringList({"-1_1", "-1_3", "-9_1"}));
+    EXPECT_EQ(count("TA_Sample", "USID", "B"), 1);
+    db.execute("DELETE FROM \"TA_Lab\" WHERE \"LabSampleID\" = '-9_1'");
+    db.execute("DELETE FROM \"TA_LabAccessRights\" WHERE \"LabSampleID\" = '-9_1'");
+    prompt.clear();
+    ASSERT_TRUE(deleteSampleRecord(ctx, "B", addDuringQuestion(false)).deleted());
+    EXPECT_EQ(stored("TA_Lab", "LabSampleID", "USID", "B"), QStringList());
+    EXPECT_EQ(count("TA_Sample", "USID", "B"), 0);
+}
+
 TEST_F(DeletionTest, ADeleteThatFailsPartWayChangesNothing)
 {
     struct Case {

@@ -1,6 +1,7 @@
 #include "editors/sample/LabAnalysis.h"
 
 #include "app/VeskMessage.h"
+#include "data/RightsChange.h"
 #include "data/Identifiers.h"
 #include "data/LabResult.h"
 #include "data/Project.h"
@@ -204,7 +205,9 @@ LabSaveResult saveLabAnalysis(Project& project, Schedule* schedule, LabSaveReque
     const TLabData before = request.IsNew ? TLabData{} : request.Current->GetData();
     // The rights are written only when the user changed them.
     LabWrite parts;
-    parts.Rights = request.IsNew || !sameLabRestriction(d.AccessRights, before.AccessRights);
+    const RecordStamp* asRead =
+        request.AsRead && request.AsRead->Key == d.LabSampleID ? request.AsRead : nullptr;
+    parts.Rights = request.IsNew || rightsChangedByUser(d.AccessRights, asRead, before.AccessRights);
     bool written = false;
     try {
         db::Transaction tx(list.Database());
@@ -259,20 +262,6 @@ LabSaveResult saveLabAnalysis(Project& project, Schedule* schedule, LabSaveReque
 
 // ------------------------------------------------------------ analyses the sample was never saved with
 
-bool sameLabRestriction(const SLabAccessRights& a, const SLabAccessRights& b)
-{
-    if (a.InheritFromSample != b.InheritFromSample) return false;
-    if (a.InheritFromSample) return true;
-    const auto own = [](const SLabAccessRights& r) {
-        SAMPLESPACE::SAccessRights o;
-        o.Restricted = r.Restricted;
-        o.RestrictionType = r.RestrictionType;
-        o.RestrictionLevel = r.RestrictionLevel;
-        for (const SPersonnel& p : r.Personnel) o.Personnel.push_back({p.PersonnelID, p.FirstName, p.LastName});
-        return o;
-    };
-    return sameRestriction(own(a), own(b));
-}
 
 CloseDiscard analysesAddedInEditing(LabResultList& analyses, const QString& usid, const std::vector<QString>& added,
                                     bool newSample, const Writer& writer)

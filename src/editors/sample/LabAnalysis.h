@@ -173,15 +173,11 @@ struct LabSaveResult {
 // sample and the analysis itself (its own restriction, or its sample's while
 // it inherits) as stored then must be open to the user, or nothing is
 // written ("No Access Rights"). Its access rights are written only when the
-// user changed them (sameLabRestriction). A failure has been shown by
+// user changed them (rightsChangedByUser). A failure has been shown by
 // the store and leaves list and database as they were. Only after the write,
 // and when asked to, the "Shipped to Lab" event of the sample's task is
 // raised; a sample without a task (or not stored yet) raises nothing.
 LabSaveResult saveLabAnalysis(Project& project, Schedule* schedule, LabSaveRequest request);
-// Whether two analyses' rights open them to the same users: both inherit
-// from their sample, or neither does and their own restrictions are the same
-// (sameRestriction).
-bool sameLabRestriction(const SLabAccessRights& a, const SLabAccessRights& b);
 
 // ------------------------------------------------------------ analyses the sample was never saved with
 

@@ -2,6 +2,7 @@
 
 #include "data/AccessRule.h"
 #include "data/Project.h"
+#include "data/RightsChange.h"
 #include "data/Sample.h"
 #include "data/Schedule.h"
 #include "data/WriteGate.h"
@@ -46,11 +47,15 @@ SampleStoreResult storeSample(Project& project, db::Connection& projectDatabase,
     // The rights are written only when the user changed them: judged against
     // what the editor read, else against the sample's object.
     const bool rightsChanged =
-        !request.Current ||
-        !sameRestriction(data.AccessRights,
-                         request.AsRead ? stampRights(*request.AsRead) : sampleBefore->AccessRights);
+        !request.Current || rightsChangedByUser(data.AccessRights, request.AsRead, sampleBefore->AccessRights);
     SampleWrite parts;
     parts.Rights = rightsChanged;
+    // The list of analyses is written only when the user changed it, and
+    // then as a change of the list as read: one listed meanwhile stays.
+    if (sampleBefore) {
+        parts.Analyses = data.LabResultIDs != sampleBefore->LabResultIDs;
+        parts.AnalysesAsRead = &sampleBefore->LabResultIDs;
+    }
     bool written = false;
     std::optional<WriteAdmission::Restamp> followed;
     try {

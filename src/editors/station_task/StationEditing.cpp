@@ -2,6 +2,7 @@
 
 #include "data/AccessRule.h"
 #include "data/Project.h"
+#include "data/RightsChange.h"
 #include "data/SaveChain.h"
 #include "data/SampleList.h"
 #include "data/Station.h"
@@ -588,7 +589,7 @@ bool storeStationEdit(db::Connection& projectDatabase, db::Connection& mainDatab
     StationWrite parts;
     parts.USIDs = false;
     parts.ScheduleIDs = false;
-    parts.Rights = !sameRestriction(changed.AccessRights, asRead ? stampRights(*asRead) : before.AccessRights);
+    parts.Rights = rightsChangedByUser(changed.AccessRights, asRead, before.AccessRights);
     // The object keeps the links as stored.
     changed.USIDs = before.USIDs;
     changed.ScheduleIDs = before.ScheduleIDs;
@@ -603,7 +604,7 @@ bool storeStationEdit(db::Connection& projectDatabase, db::Connection& mainDatab
         // its write: only the station is asked.
         const std::optional<WriteAdmission> admitted =
             WriteGate::admit(tx, writer, &projectDatabase, renamed ? &mainDatabase : nullptr,
-                             {asRead ? gatedAsRead(*asRead) : gatedStation(id)});
+                             {asRead ? gatedAsReadButLists(*asRead) : gatedStation(id)});
         saved = admitted && station.Save(*admitted, parts);
         if (saved && renamed) renameListedRecord(*admitted, mainDatabase, projectID, true, id, name);
         if (saved) {

@@ -50,7 +50,7 @@ void TExchangeCommands::Export_ProjectXMLActionExecute()
     ExchangeResult r;
     {
         WaitCursor wait;
-        r = ExportProject(c.ProjectDatabase, c.CurrentHeader, path);
+        r = ExportProject(c.ProjectDatabase, c.CurrentHeader, path, {c.PersonnelID, c.AccessLevel});
     }
     if (r)
         Prompt::current().message("The project has been exported.\n\nIt was written to " + path + ".",
@@ -69,7 +69,7 @@ void TExchangeCommands::sendProject(Delivery delivery)
         TransferWindow wait(m_main.dialogParent(), "Export Project",
                             delivery == Delivery::Ftp ? "The project is being uploaded to the FTP server."
                                                       : "The project is being sent by e-mail.");
-        r = SendProject(c.ProjectDatabase, c.CurrentHeader, c.Prefs, delivery, wait.progress(),
+        r = SendProject(c.ProjectDatabase, c.CurrentHeader, {c.PersonnelID, c.AccessLevel}, c.Prefs, delivery, wait.progress(),
                         [&wait](const QString& waitingFor) {
                             wait.TextLabel->setText(waitingFor);
                             wait.adjustSize();  // the longer text shown whole

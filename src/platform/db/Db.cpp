@@ -1,4 +1,5 @@
 #include "platform/db/Db.h"
+#include "platform/db/HeldTransactions.h"
 
 #include "platform/db/LockHolder.h"
 #include "platform/fs/DatabaseFiles.h"
@@ -752,6 +753,42 @@ std::vector<QString> Connection::tableNames()
     return names;
 }
 
+// ---------------------------------------------------------------- held transactions
+
+namespace {
+thread_local int t_held = 0;
+thread_local std::vector<std::function<void()>> t_after;
+
+void holdTransaction() { ++t_held; }
+
+void releaseTransaction() noexcept
+{
+    if (t_held > 0) --t_held;
+    // What waited for the database to be free runs once no transaction is
+    // held; each may itself hold one briefly.
+    while (t_held == 0 && !t_after.empty()) {
+        std::function<void()> f = std::move(t_after.front());
+        t_after.erase(t_after.begin());
+        try {
+            f();
+        } catch (...) {
+        }
+    }
+}
+}  // namespace
+
+int transactionsHeld() { return t_held; }
+
+void afterTransactions(std::function<void()> f)
+{
+    if (!f) return;
+    if (t_held == 0) {
+        f();
+        return;
+    }
+    t_after.push_back(std::move(f));
+}
+
 // ---------------------------------------------------------------- Transaction
 
 Transaction::Transaction(Connection& c) : m_conn(c.owner()), m_level(m_conn.m_txDepth)
@@ -762,6 +799,7 @@ Transaction::Transaction(Connection& c) : m_conn(c.owner()), m_level(m_conn.m_tx
         // of the project.
         m_conn.reopenIfWritableAgain();
         m_conn.execScript("BEGIN IMMEDIATE");
+        holdTransaction();
     } else {
         m_conn.execScript(QString("SAVEPOINT tavo_sp%1").arg(m_level));
     }
@@ -787,6 +825,7 @@ void Transaction::commit()
         m_conn.execScript(QString("RELEASE tavo_sp%1").arg(m_level));
     m_done = true;
     --m_conn.m_txDepth;
+    if (m_level == 0) releaseTransaction();
 }
 
 void Transaction::rollback()
@@ -794,6 +833,14 @@ void Transaction::rollback()
     if (m_done) return;
     m_done = true;
     --m_conn.m_txDepth;
+    // The outermost one no longer holds the file once this returns or throws.
+    struct Release {
+        bool outermost;
+        ~Release()
+        {
+            if (outermost) releaseTransaction();
+        }
+    } release{m_level == 0};
     if (!m_conn.isOpen()) return;
     if (m_level == 0) {
         m_conn.execScript("ROLLBACK");
@@ -882,6 +929,8 @@ JointTransaction::JointTransaction(Connection& first, const std::vector<Connecti
             it = detach(first.m_db, it->first) ? first.m_strays.erase(it) : std::next(it);
         throwIfStray();
     }
+    // Held from the first attachment until the files are detached again.
+    holdTransaction();
     try {
         first.reopenIfWritableAgain();
         for (Connection* c : joining) {
@@ -946,6 +995,7 @@ JointTransaction::JointTransaction(Connection& first, const std::vector<Connecti
     } catch (...) {
         m_tx.reset();  // rolls back
         leave();
+        releaseTransaction();
         throw;
     }
 }
@@ -954,6 +1004,7 @@ JointTransaction::~JointTransaction()
 {
     m_tx.reset();  // rolls back unless committed
     leave();
+    releaseTransaction();
 }
 
 void JointTransaction::throwIfStray() const
@@ -1037,17 +1088,19 @@ ReadTransaction::ReadTransaction(Connection& c) : m_conn(c.owner())
     o.execScript("BEGIN");
     ++o.m_txDepth;
     m_began = true;
+    holdTransaction();
 }
 
 ReadTransaction::~ReadTransaction()
 {
     if (!m_began) return;
     --m_conn.m_txDepth;
-    if (!m_conn.isOpen() || sqlite3_get_autocommit(m_conn.m_db)) return;
     // COMMIT keeps what savepoints inside committed; should it fail, nothing
     // may stay open.
-    if (sqlite3_exec(m_conn.m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+    if (m_conn.isOpen() && !sqlite3_get_autocommit(m_conn.m_db) &&
+        sqlite3_exec(m_conn.m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
         sqlite3_exec(m_conn.m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    releaseTransaction();
 }
 
 }  // namespace tavo::db

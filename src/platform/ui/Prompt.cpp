@@ -1,5 +1,7 @@
 #include "platform/ui/Prompt.h"
 
+#include "platform/db/HeldTransactions.h"
+
 #include <cstdio>
 #include <stdexcept>
 
@@ -21,7 +23,44 @@ SilentPrompt g_silent;
 Prompt* g_prompt = nullptr;
 }  // namespace
 
-Prompt& Prompt::current() { return g_prompt ? *g_prompt : g_silent; }
+namespace {
+// While this thread holds a transaction, a message waits until it ended: a
+// box open then would hold the database against every other program (and
+// this one's polls). Questions are put at once.
+class AfterTransactions final : public Prompt {
+public:
+    void message(const QString& text, const QString& caption, Icon icon) override
+    {
+        db::afterTransactions([text, caption, icon] { Prompt::current().message(text, caption, icon); });
+    }
+    bool yesNo(const QString& text, const QString& caption, Icon icon) override
+    {
+        return installed().yesNo(text, caption, icon);
+    }
+    Answer yesNoCancel(const QString& text, const QString& caption, Icon icon) override
+    {
+        return installed().yesNoCancel(text, caption, icon);
+    }
+    QString openFileName(const QString& caption, const QString& folder, const QString& filter) override
+    {
+        return installed().openFileName(caption, folder, filter);
+    }
+    QString saveFileName(const QString& caption, const QString& folder, const QString& filter) override
+    {
+        return installed().saveFileName(caption, folder, filter);
+    }
+    static Prompt& installed() { return g_prompt ? *g_prompt : g_silent; }
+};
+}  // namespace
+
+Prompt& Prompt::current()
+{
+    if (db::transactionsHeld() > 0) {
+        thread_local AfterTransactions waiting;
+        return waiting;
+    }
+    return g_prompt ? *g_prompt : g_silent;
+}
 void Prompt::install(Prompt* p) { g_prompt = p; }
 
 void showUncaughtException(const std::exception_ptr& e) noexcept

@@ -132,7 +132,7 @@ protected:
         h.ProjectID = id;
         h.ProjectName = name;
         h.Status = "Active";
-        ASSERT_TRUE(ExportProject(source, h, path));
+        ASSERT_TRUE(ExportProject(source, h, path, ProjectExporter{1, 0}));
     }
     void useFtp(int port)
     {

@@ -1,5 +1,7 @@
 #include "editors/sample/forms/LabForm.h"
 
+#include "data/OpenAsStored.h"
+
 #include "app/AccessLevels.h"
 #include "app/AppContext.h"
 #include "data/AccessRule.h"
@@ -351,8 +353,13 @@ void TTAVOLabForm::ShowNewAnalysis()
 void TTAVOLabForm::ShowAnalysis()
 {
     if (!LabResult) return;
+    // Read again as stored now, in one read with the stamp its saves are
+    // judged on.
+    m_read = openAsStored(LabResult->Owner->Database(), *LabResult);
     Data = LabResult->GetData();
-    m_read = pickedRecordStamp(LabResult->Owner->Database(), GatedKind::Analysis, LabResult->GetLabSampleID());
+    // Its sample as stored: one moved to another sample since the caller
+    // listed it is saved with the sample it has now.
+    if (!Data.USID.isEmpty()) USID = Data.USID;
     ShippedDateTold = Data.Tracking.DateShippedToLab;
     SampleNumberEdit->setText(Data.SampleNumber);
     LabSampleID = Data.LabSampleID;

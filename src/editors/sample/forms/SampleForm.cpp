@@ -1,5 +1,7 @@
 #include "editors/sample/forms/SampleForm.h"
 
+#include "data/OpenAsStored.h"
+
 #include "app/AccessLevels.h"
 #include "app/AppContext.h"
 #include "data/AccessRule.h"
@@ -208,11 +210,15 @@ void TTAVOSampleForm::FormActivate()
     CloseResult = mrCancel;
     m_filling = true;
     ResetControls();
+    // An opened sample is shown as stored now, read in one read with the
+    // stamp its saves are judged on; a new one is judged as not stored.
+    m_read.reset();
+    if (!IsNew && CurrentSample && Context.ActiveProject)
+        m_read = openAsStored(Context.ProjectDatabase, *CurrentSample);
     if (IsNew) PrepareNewSample();
     else ShowSample();
     m_filling = false;
-    // What is stored of the sample now: its saves are judged on it.
-    if (Context.ActiveProject) m_read = pickedRecordStamp(Context.ProjectDatabase, GatedKind::Sample, USID);
+    if (IsNew && Context.ActiveProject) m_read = pickedRecordStamp(Context.ProjectDatabase, GatedKind::Sample, USID);
     Activated = true;
     Saved = true;
     updateActions();

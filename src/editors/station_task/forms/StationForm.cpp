@@ -1,5 +1,7 @@
 #include "editors/station_task/forms/StationForm.h"
 
+#include "data/OpenAsStored.h"
+
 #include "app/AccessLevels.h"
 #include "app/AppContext.h"
 #include "app/VeskMessage.h"
@@ -228,9 +230,10 @@ void TTAVOStationForm::ShowStation()
 {
     if (!IsNew && CurrentStation) {
         // What is shown, and what is stored of its rights and links now.
-        if (!CurrentStation->DetailsLoaded()) CurrentStation->LoadDetails();
+        // Read again as stored now, in one read with the stamp its saves are
+        // judged on.
+        m_read = openAsStored(Context.ProjectDatabase, *CurrentStation);
         StationData = CurrentStation->GetData();
-        m_read = pickedRecordStamp(Context.ProjectDatabase, GatedKind::Station, NewStationID);
     }
     LinkedUWID = StationData.UWID;
     NameEdit->setText(StationData.Name);

@@ -1,5 +1,7 @@
 #include "editors/station_task/forms/TaskForm.h"
 
+#include "data/OpenAsStored.h"
+
 #include "app/AccessLevels.h"
 #include "app/AppContext.h"
 #include "data/AccessRule.h"
@@ -303,7 +305,10 @@ void TTAVOTaskForm::InitializeForm()
 
 void TTAVOTaskForm::readTask()
 {
-    m_read = pickedRecordStamp(Context.Database, GatedKind::Task, QString::number(CurrentTask->GetScheduleID()));
+    // Read again as stored now, in one read with the stamp its saves are
+    // judged on.
+    m_read = openAsStored(Context.Database, GatedKind::Task, QString::number(CurrentTask->GetScheduleID()),
+                          [this] { CurrentTask->LoadDetails(); });
 }
 
 void TTAVOTaskForm::ShowTask()
