@@ -358,7 +358,7 @@ TEST_F(ProjectFilesTest, TheNextStartFinishesOrRemovesWhatInterruptedRunsLeft)
         killSelf();
         return {};
     }, {});
-    // A deletion killed before its rows went: the file is aside.
+    // A deletion killed before its rows went: the file never left its name.
     ASSERT_TRUE(CreateProjectDatabase(main, databaseFolder, header("52")).Ok);
     main.close();
     ASSERT_TRUE(test::killedInside([&] {
@@ -397,7 +397,8 @@ TEST_F(ProjectFilesTest, TheNextStartFinishesOrRemovesWhatInterruptedRunsLeft)
     EXPECT_EQ(projectFiles(), expected);
     ASSERT_EQ(told.size(), 5) << told.join('\n').toStdString();
     const QString all = told.join('\n');
-    for (const char* says : {"50_PN_Pit.db", "51", "52", "54_PN_Pit.db", "1 unfinished project database"})
+    for (const char* says : {"50_PN_Pit.db", "51", "52", "54_PN_Pit.db", "project 49 was interrupted before its "
+                                                                            "database had its name"})
         EXPECT_TRUE(all.contains(says)) << says << "\n" << all.toStdString();
     EXPECT_EQ(projectRows(), 2);
     db::Connection back;
