@@ -101,7 +101,8 @@ const TAVO_Project* listedAt(const std::vector<TAVO_Project>& listed, const QStr
 }
 
 // The project's map points written again from its database; empty when
-// done, else why not.
+// done (or when there is no layer to write them to), else why a layer store
+// refused them.
 QString rewriteShapes(const QString& databaseFolder, const TAVO_Project& header, const QString& path)
 {
     db::Connection c;
@@ -111,7 +112,7 @@ QString rewriteShapes(const QString& databaseFolder, const TAVO_Project& header,
         return QString::fromUtf8(e.what());
     }
     const MapResult r = addImportedProjectShapes(databaseFolder, header, c);
-    return r.Ok ? QString() : r.Text;
+    return r.Ok || !r.WriteRefused ? QString() : r.Text;
 }
 
 QString shown(const KeptFolder& folder, const QString& name) { return QDir::toNativeSeparators(folder.filePath(name)); }
@@ -263,29 +264,28 @@ bool anotherProgramRuns()
     return false;
 }
 
-// Settles the office program's leftovers of the earlier release.
-void settleTemporaries(const QString& tempFolder, QStringList& told)
+}  // namespace
+
+QStringList SettleEarlierOfficeLeftovers(const QString& tempFolder, const QStringList& pipeFolders,
+                                         bool anotherProgramRuns)
 {
+    QStringList told;
     int folders = 0, pipes = 0;
     const KeptFolder temp = KeptFolder::at(tempFolder, false);
     if (temp) {
         static const QRegularExpression profile(QStringLiteral("^tavo-office-(\\d+)-[A-Za-z0-9]{6}$"));
         static const QRegularExpression work(QStringLiteral("^tavo-(print|pdf)-[A-Za-z0-9]{6}$"));
-        std::optional<bool> others;
         for (const QString& name : temp.folders()) {
             const auto m = profile.match(name);
             bool take = m.hasMatch() && processGone(m.captured(1));
-            if (!take && work.match(name).hasMatch()) {
-                if (!others) others = anotherProgramRuns();
-                take = !*others;
-            }
+            if (!take && work.match(name).hasMatch()) take = !anotherProgramRuns;
             if (!take || !ownedHere(temp.filePath(name), S_IFDIR)) continue;
             const KeptFolder inner = temp.sub(name, false);
             if (inner && temp.removeFolder(name, inner.identity())) ++folders;
         }
     }
     const QRegularExpression pipe(QString("^OSL_PIPE_%1_tavo_(\\d+)_[0-9a-f]{8}$").arg(::getuid()));
-    for (const QString& place : {QStringLiteral("/tmp"), QStringLiteral("/var/tmp")}) {
+    for (const QString& place : pipeFolders) {
         const KeptFolder folder = KeptFolder::at(place, false);
         if (!folder) continue;
         for (const QString& name : QDir(place).entryList(QDir::System | QDir::Hidden | QDir::NoDotAndDotDot)) {
@@ -302,9 +302,8 @@ void settleTemporaries(const QString& tempFolder, QStringList& told)
                     .arg(pipes)
                     .arg(pipes == 1 ? "pipe" : "pipes", QDir::toNativeSeparators(tempFolder),
                          folders + pipes == 1 ? "it has" : "they have");
+    return told;
 }
-
-}  // namespace
 
 EarlierReleaseSettlement SettleEarlierReleaseLeftovers(db::Connection& mainDatabase, const QString& databaseFolder,
                                                        const QString& tempFolder)
@@ -323,7 +322,8 @@ EarlierReleaseSettlement SettleEarlierReleaseLeftovers(db::Connection& mainDatab
         return r;  // nothing can be judged without the Projects table
     }
     const bool projectsDone = settleProjects(listed, databaseFolder, r.Told);
-    settleTemporaries(tempFolder, r.Told);
+    r.Told << SettleEarlierOfficeLeftovers(tempFolder, {QStringLiteral("/tmp"), QStringLiteral("/var/tmp")},
+                                           anotherProgramRuns());
     if (!projectsDone) return r;
     QString why;
     if (database.write(kEarlierReleaseSettledFile,

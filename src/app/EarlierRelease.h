@@ -34,4 +34,11 @@ struct EarlierReleaseSettlement {
 EarlierReleaseSettlement SettleEarlierReleaseLeftovers(db::Connection& mainDatabase, const QString& databaseFolder,
                                                        const QString& tempFolder);
 
+// The office program's part of it: the earlier release's profiles and
+// pipes (in tempFolder and pipeFolders) of processes that are gone, and its
+// print and conversion folders when no other program of this one's name of
+// this user runs (anotherProgramRuns). One sentence per kind, or none.
+QStringList SettleEarlierOfficeLeftovers(const QString& tempFolder, const QStringList& pipeFolders,
+                                         bool anotherProgramRuns);
+
 }  // namespace tavo

@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <vector>
+
 namespace tavo {
 
 QString missingDataFolderText(const QString& key, const QString& folder, const QString& settingsPath)
@@ -81,11 +83,21 @@ PrepareReport prepareInstallation(const QString& settingsPath)
 
     // A program of any release that runs on these folders holds them: what
     // it holds is neither migrated nor written here while it runs. Held
-    // until this process ends.
+    // until the preparation is done.
+    struct Claims {
+        std::vector<std::pair<DataFolder, QString>> made;
+        ~Claims()
+        {
+            for (const auto& [kind, folder] : made) releaseDataFolder(kind, folder);
+        }
+    } claims;
     for (const auto& [kind, folder] : {std::pair{DataFolder::Database, prefs.Database},
                                        std::pair{DataFolder::Datastore, prefs.Datastore}}) {
         QString why;
-        if (holdDataFolder(kind, folder, &why)) continue;
+        bool claimedNow = false;
+        const bool held = holdDataFolder(kind, folder, &why, &claimedNow);
+        if (claimedNow) claims.made.emplace_back(kind, folder);
+        if (held) continue;
         r.ok = false;
         r.messages << why + "\n\nNothing in it was changed: no database was migrated and nothing was made. End "
                             "the other program, then run \"tavo-rurir --prepare\" again.";
