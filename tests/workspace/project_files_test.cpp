@@ -415,6 +415,25 @@ TEST_F(ProjectFilesTest, TheNextStartFinishesOrRemovesWhatInterruptedRunsLeft)
     EXPECT_TRUE(refused.Error.contains("already exists")) << refused.Error.toStdString();
 }
 
+// Something else in the place of the register of project work (a link to a
+// folder of the user's): nothing is said to have been interrupted, the
+// register's place is told as a problem, and nothing is read or removed
+// through the link.
+TEST_F(ProjectFilesTest, ALinkInThePlaceOfTheWorkRegisterIsAProblemNotAnInterruption)
+{
+    QTemporaryDir elsewhere;
+    QFile mine(elsewhere.filePath("mine.mark"));
+    ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+    mine.close();
+    ASSERT_TRUE(QFile::link(elsewhere.path(), databaseFolder + "/.project-work"));
+    QStringList problems;
+    EXPECT_TRUE(RecoverInterruptedProjectWork(main, databaseFolder, &problems).isEmpty());
+    ASSERT_EQ(problems.size(), 1);
+    EXPECT_FALSE(problems[0].contains("interrupted")) << problems[0].toStdString();
+    EXPECT_TRUE(problems[0].contains(".project-work")) << problems[0].toStdString();
+    EXPECT_TRUE(mine.exists());
+}
+
 // Before any restart, a new creation under the same ID and name removes the
 // unfinished file of a killed one, and says so; it never touches a file of
 // the user's, whatever its name.
