@@ -105,13 +105,7 @@ const TAVO_Project* listedAt(const std::vector<TAVO_Project>& listed, const QStr
 // refused them.
 QString rewriteShapes(const QString& databaseFolder, const TAVO_Project& header, const QString& path)
 {
-    db::Connection c;
-    try {
-        c.open(path);
-    } catch (const db::DbError& e) {
-        return QString::fromUtf8(e.what());
-    }
-    const MapResult r = addImportedProjectShapes(databaseFolder, header, c);
+    const MapResult r = addProjectShapesFromFile(databaseFolder, header, path);
     return r.Ok || !r.WriteRefused ? QString() : r.Text;
 }
 

@@ -71,19 +71,6 @@ const TAVO_Project* listedProjectAt(const std::vector<TAVO_Project>& headers, co
     return nullptr;
 }
 
-// Writes a project's map points again from its database file.
-MapResult rewriteProjectShapes(const QString& databaseFolder, const TAVO_Project& header, const QString& path)
-{
-    db::Connection c;
-    try {
-        c.open(path);
-    } catch (const db::DbError& e) {
-        MapResult r = MapResult::failure(path + " cannot be opened: " + QString::fromUtf8(e.what()));
-        r.WriteRefused = true;
-        return r;
-    }
-    return addImportedProjectShapes(databaseFolder, header, c);
-}
 
 // Why a creation failed; a full disk is named as such, with the folder.
 QString creationFailureText(const std::exception& e, const QString& folder)
@@ -193,7 +180,7 @@ std::vector<MarkedItem> settleProjectMark(const LeftMark& mark, const std::vecto
         if (*ownStands) {
             if (const TAVO_Project* h = listedProjectAt(listed, databaseFolder, file)) {
                 // Killed after its row: finished.
-                const MapResult shapes = rewriteProjectShapes(databaseFolder, *h, file);
+                const MapResult shapes = addProjectShapesFromFile(databaseFolder, *h, file);
                 if (!shapes.Ok && shapes.WriteRefused) {
                     told << QString("The project %1 was created or imported when the program ended; its map points "
                                     "could not be written yet (%2). This is tried again at the next start.")
