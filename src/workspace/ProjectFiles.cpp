@@ -71,7 +71,6 @@ const TAVO_Project* listedProjectAt(const std::vector<TAVO_Project>& headers, co
     return nullptr;
 }
 
-
 // Why a creation failed; a full disk is named as such, with the folder.
 QString creationFailureText(const std::exception& e, const QString& folder)
 {

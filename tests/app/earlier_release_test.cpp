@@ -227,6 +227,25 @@ TEST_F(EarlierReleaseTest, AFileThatCannotGoBackIsNamedAndTriedAgainAtTheNextSta
     EXPECT_TRUE(QFileInfo::exists(projects + "/P-7_PN_Harbour.db"));
 }
 
+// What notes that the settlement was done is the program's own file: a link
+// in its place is never written through; the settlement is told with that,
+// and looked for again at the next start.
+TEST_F(EarlierReleaseTest, ALinkInThePlaceOfTheNoteIsLeftAndTheNextStartLooksAgain)
+{
+    const QString target = dir.path() + "/users-file.txt";
+    put(target, "the user's");
+    ASSERT_TRUE(QFile::link(target, database + "/" + kEarlierReleaseSettledFile));
+    projectFile(".deleting-P-8_PN_Gone.db", header("P-8", "Gone"));
+    const EarlierReleaseSettlement r = SettleEarlierReleaseLeftovers(main, database, temp);
+    EXPECT_FALSE(r.Done);
+    EXPECT_TRUE(r.Told.join('\n').contains("cannot be noted")) << r.Told.join('\n').toStdString();
+    EXPECT_TRUE(QFileInfo(database + "/" + kEarlierReleaseSettledFile).isSymLink());
+    QFile f(target);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "the user's");
+    EXPECT_FALSE(QFileInfo::exists(projects + "/.deleting-P-8_PN_Gone.db"));
+}
+
 TEST_F(EarlierReleaseTest, TheOfficeProgramsLeftoversOfGoneProcessesGoAndNothingElse)
 {
     const pid_t gone = goneProcess();
