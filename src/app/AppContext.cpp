@@ -2,6 +2,7 @@
 
 #include "lists/PeopleOnFile.h"
 
+#include "app/EarlierRelease.h"
 #include "app/Login.h"
 #include "app/MainDatabase.h"
 #include "app/VeskMessage.h"
@@ -92,7 +93,12 @@ void AppContext::Start()
 
 void AppContext::ReportInterruptedProjectWork()
 {
-    QStringList done = RecoverInterruptedProjectWork(Database, Prefs.Database);
+    // What the earlier release left, by its own rules, once; then what runs
+    // of this one left, by their marks.
+    const EarlierReleaseSettlement earlier =
+        SettleEarlierReleaseLeftovers(Database, Prefs.Database, QDir::tempPath());
+    QStringList problems;
+    QStringList done = RecoverInterruptedProjectWork(Database, Prefs.Database, &problems);
     // A write over two databases killed before it named its super-journal
     // in their journals changed neither; the super-journal alone is left.
     for (const QString& folder : {Prefs.Database, ProjectsFolder(Prefs.Database)})
@@ -100,10 +106,17 @@ void AppContext::ReportInterruptedProjectWork()
             done << QString("A write to two databases was interrupted before it changed either; the file it had "
                             "begun with, %1, is removed.")
                         .arg(QDir::toNativeSeparators(file));
+    QStringList sections;
+    if (!earlier.Told.isEmpty())
+        sections << "The earlier release of TAVO Rurir was stopped in the middle of its work when it last ran in "
+                    "this folder. What it left has been settled as that release would have settled it:\n\n" +
+                        earlier.Told.join("\n\n");
     if (!done.isEmpty())
-        Prompt::current().message("Work on projects was interrupted when the program last ended.\n\n" +
-                                      done.join("\n\n"),
-                                  kApplicationTitle, Prompt::Icon::Information);
+        sections << "Work on projects was interrupted when the program last ended.\n\n" + done.join("\n\n");
+    sections << problems;
+    if (!sections.isEmpty())
+        Prompt::current().message(sections.join("\n\n"), kApplicationTitle,
+                                  problems.isEmpty() ? Prompt::Icon::Information : Prompt::Icon::Warning);
 }
 
 void AppContext::LoadLists()

@@ -1,6 +1,8 @@
 #include "app/Installation.h"
 
+#include "app/EarlierRelease.h"
 #include "app/Login.h"
+#include "app/SingleInstance.h"
 #include "app/MainDatabase.h"
 #include "documents/ShippedTemplates.h"
 #include "lists/StarterLists.h"
@@ -12,6 +14,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <vector>
 
 namespace tavo {
 
@@ -77,6 +81,29 @@ PrepareReport prepareInstallation(const QString& settingsPath)
     }
     if (!r.ok) return r;
 
+    // A program of any release that runs on these folders holds them: what
+    // it holds is neither migrated nor written here while it runs. Held
+    // until the preparation is done.
+    struct Claims {
+        std::vector<std::pair<DataFolder, QString>> made;
+        ~Claims()
+        {
+            for (const auto& [kind, folder] : made) releaseDataFolder(kind, folder);
+        }
+    } claims;
+    for (const auto& [kind, folder] : {std::pair{DataFolder::Database, prefs.Database},
+                                       std::pair{DataFolder::Datastore, prefs.Datastore}}) {
+        QString why;
+        bool claimedNow = false;
+        const bool held = holdDataFolder(kind, folder, &why, &claimedNow);
+        if (claimedNow) claims.made.emplace_back(kind, folder);
+        if (held) continue;
+        r.ok = false;
+        r.messages << why + "\n\nNothing in it was changed: no database was migrated and nothing was made. End "
+                            "the other program, then run \"tavo-rurir --prepare\" again.";
+        return r;
+    }
+
     // The chain-of-custody and label templates that ship with the program.
     if (QString err; !documents::installShippedTemplates(prefs.Datastore, &r.created, &err, &r.leftAlone,
                                                          prefs.KeptTemplates.split(',', Qt::SkipEmptyParts))) {
@@ -130,6 +157,9 @@ PrepareReport prepareInstallation(const QString& settingsPath)
             r.messages << opened.message;
             return r;
         }
+        // What the earlier release left, settled once as it would have.
+        for (const QString& line : SettleEarlierReleaseLeftovers(database, prefs.Database, QDir::tempPath()).Told)
+            r.messages << line;
         if (const auto admin = createFirstAdministrator(database, prefs.Database)) {
             r.created << "administrator " + admin->UserName;
             r.messages << "First administrator: user name \"" + admin->UserName + "\", password \"" +

@@ -262,6 +262,13 @@ QString unusableRememberedLoginText(const QString& path, const QString& problem)
         .arg(QDir::toNativeSeparators(path), problem);
 }
 
+QString replacedRememberedLoginText(const QString& path)
+{
+    return QString("The remembered login file %1, which could not be used, has been replaced: it now holds the "
+                   "credentials you typed.")
+        .arg(QDir::toNativeSeparators(path));
+}
+
 QString notRememberedText(const QString& path, RememberResult result, const QString& error)
 {
     QString why;

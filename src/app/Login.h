@@ -122,6 +122,10 @@ RememberResult rememberLogin(const QString& path, const AutoLoginKey& key, const
 RememberResult replaceRememberedLogin(const QString& path, const AutoLoginKey& key, const Credentials& credentials,
                                       QString* error = nullptr);
 
+// What is told when "Remember credentials" replaced a remembered login file
+// that the start could not use (one that could not be read).
+QString replacedRememberedLoginText(const QString& path);
+
 // Why the credentials typed were not remembered, with what to do; empty
 // when they were written.
 QString notRememberedText(const QString& path, RememberResult result, const QString& error);

@@ -24,6 +24,20 @@ QByteArray holderText()
     return QByteArray::number(qint64(::getpid())) + '\n' + QSysInfo::machineHostName().toUtf8() + "\ntavo-rurir\n";
 }
 
+// What the settings folder's lock file holds: the lines the earlier
+// release's lock (Qt's lock file) reads, process, program and host (then the
+// machine's and the boot's identities), so that that release, started after
+// this one ended in any way, finds the process gone and takes the lock; and
+// while this one runs, finds it alive (and its system lock held).
+QByteArray settingsHolderText()
+{
+    QString program = QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()).fileName();
+    if (program.endsWith(QLatin1String(" (deleted)"))) program.chop(10);
+    return QByteArray::number(qint64(::getpid())) + '\n' + program.toUtf8() + '\n' +
+           QSysInfo::machineHostName().toUtf8() + '\n' + QSysInfo::machineUniqueId() + '\n' +
+           QSysInfo::bootUniqueId() + '\n';
+}
+
 QString holderWords(const KeptLock::Refusal& r)
 {
     return r.pid.isEmpty() ? QString() : QString(" (host %1, process %2)").arg(r.host, r.pid);
@@ -57,7 +71,7 @@ std::unique_ptr<InstanceLock> InstanceLock::claim(const QString& settingsFolder,
         return nullptr;
     }
     KeptLock::Refusal refusal;
-    if (auto lock = KeptLock::take(settingsFolder, kSettingsLockFile, holderText(), &refusal))
+    if (auto lock = KeptLock::take(settingsFolder, kSettingsLockFile, settingsHolderText(), &refusal))
         return std::unique_ptr<InstanceLock>(new InstanceLock(std::move(lock)));
     if (message)
         *message = refusal.heldByOther

@@ -10,6 +10,7 @@
 #include "platform/mem/Heap.h"
 #include "platform/ui/Prompt.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -106,6 +107,17 @@ bool Project::Load()
         Prompt::current().message(QString("The project \"%1\" cannot be opened: its ProjectID or name cannot be "
                                           "part of a file name.")
                                       .arg(Header.ProjectID),
+                                  kApplicationTitle, Prompt::Icon::Error);
+        return false;
+    }
+    if (const QFileInfo file(*path); !file.exists() && !file.isSymLink()) {
+        // A start puts back or names what a stopped deletion set aside; a
+        // file gone for another reason is told as such.
+        Unload();
+        Prompt::current().message(QString("The project %1 cannot be opened: its database is missing. No file is "
+                                          "at\n%2\n\nIf it was moved or renamed, put it back there (close the "
+                                          "program first) and open the project again.")
+                                      .arg(Header.ProjectID, QDir::toNativeSeparators(*path)),
                                   kApplicationTitle, Prompt::Icon::Error);
         return false;
     }

@@ -177,7 +177,13 @@ ExchangeResult ExportProject(db::Connection& projectDatabase, const TAVO_Project
 QString withXmlExtension(const QString& chosen)
 {
     if (chosen.contains(".xml") || chosen.contains(".XML")) return chosen;
-    return chosen + ".xml";
+    // Blanks and dots at the end of the typed name go before the extension:
+    // "new." is "new.xml", never "new..xml".
+    QString name = chosen;
+    const qsizetype base = name.lastIndexOf('/') + 1;
+    while (name.size() > base && (name.back() == ' ' || name.back() == '.')) name.chop(1);
+    if (name.size() == base) name = chosen;
+    return name + ".xml";
 }
 
 QString suggestedXmlPath(const QString& folder, const QString& name)

@@ -41,7 +41,8 @@ QString closedToExporterText(db::Connection& projectDatabase, const ProjectExpor
 ExchangeResult ExportProject(db::Connection& projectDatabase, const TAVO_Project& header, const QString& path,
                              const ProjectExporter& exporter);
 
-// The chosen file name, with ".xml" appended unless it holds ".xml" or ".XML".
+// The chosen file name, with ".xml" appended unless it holds ".xml" or ".XML";
+// blanks and dots at the end of the name go before it is appended.
 QString withXmlExtension(const QString& chosen);
 
 // Where an export's save dialog starts: folder/<name>.xml, for the name of

@@ -846,6 +846,19 @@ MapResult addProjectShapes(const QString& databaseFolder, const TAVO_Project& he
     return {};
 }
 
+MapResult addProjectShapesFromFile(const QString& databaseFolder, const TAVO_Project& header, const QString& path)
+{
+    db::Connection c;
+    try {
+        c.open(path);
+    } catch (const db::DbError& e) {
+        MapResult r = MapResult::failure(path + " cannot be opened: " + QString::fromUtf8(e.what()));
+        r.WriteRefused = true;
+        return r;
+    }
+    return addImportedProjectShapes(databaseFolder, header, c);
+}
+
 MapResult addImportedProjectShapes(const QString& databaseFolder, const TAVO_Project& header,
                                    db::Connection& projectDatabase)
 {

@@ -222,6 +222,9 @@ MapResult addProjectShapes(const QString& databaseFolder, const TAVO_Project& he
 // could not be read; a missing or damaged layer file is not.
 MapResult addImportedProjectShapes(const QString& databaseFolder, const TAVO_Project& header,
                                    db::Connection& projectDatabase);
+// The same, read from the project database file at path (a file that
+// cannot be opened counts as refused).
+MapResult addProjectShapesFromFile(const QString& databaseFolder, const TAVO_Project& header, const QString& path);
 
 // Removes the project's shapes from every layer, the referenced and the
 // local ones, one transaction per storage file. Layers that cannot be

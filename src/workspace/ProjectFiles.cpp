@@ -39,7 +39,6 @@ const QString kProjectNote = QStringLiteral("project");
 // The names the work gives a file beside its own ("XXXXXX" made unique):
 // hidden, and found again only through the mark.
 const QString kNewPrefix = QStringLiteral(".new-project-");
-const QString kAsidePrefix = QStringLiteral(".deleting-");
 
 KeptFolder projectWork(const QString& databaseFolder, bool make)
 {
@@ -70,20 +69,6 @@ const TAVO_Project* listedProjectAt(const std::vector<TAVO_Project>& headers, co
         if (id && plainFileIdentity(*own) == id) return &h;
     }
     return nullptr;
-}
-
-// Writes a project's map points again from its database file.
-MapResult rewriteProjectShapes(const QString& databaseFolder, const TAVO_Project& header, const QString& path)
-{
-    db::Connection c;
-    try {
-        c.open(path);
-    } catch (const db::DbError& e) {
-        MapResult r = MapResult::failure(path + " cannot be opened: " + QString::fromUtf8(e.what()));
-        r.WriteRefused = true;
-        return r;
-    }
-    return addImportedProjectShapes(databaseFolder, header, c);
 }
 
 // Why a creation failed; a full disk is named as such, with the folder.
@@ -162,10 +147,10 @@ QString errnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
 // What a start (or a creation at the same place) does with the mark of an
 // interrupted run; the items left for a later start. told gets one line
-// per thing done; partial counts creations killed before their file had
+// per thing done; partial one per creation killed before its file had
 // its name.
 std::vector<MarkedItem> settleProjectMark(const LeftMark& mark, const std::vector<TAVO_Project>& listed,
-                                          const QString& databaseFolder, QStringList& told, int& partial)
+                                          const QString& databaseFolder, QStringList& told, QStringList& partial)
 {
     const QString file = mark.note(kFileNote);
     const MarkedItem* own = nullptr;
@@ -194,7 +179,7 @@ std::vector<MarkedItem> settleProjectMark(const LeftMark& mark, const std::vecto
         if (*ownStands) {
             if (const TAVO_Project* h = listedProjectAt(listed, databaseFolder, file)) {
                 // Killed after its row: finished.
-                const MapResult shapes = rewriteProjectShapes(databaseFolder, *h, file);
+                const MapResult shapes = addProjectShapesFromFile(databaseFolder, *h, file);
                 if (!shapes.Ok && shapes.WriteRefused) {
                     told << QString("The project %1 was created or imported when the program ended; its map points "
                                     "could not be written yet (%2). This is tried again at the next start.")
@@ -218,7 +203,11 @@ std::vector<MarkedItem> settleProjectMark(const LeftMark& mark, const std::vecto
             return left;
         }
         // Killed before the file had its name.
-        if (removeAll(others, left) > 0) ++partial;
+        if (removeAll(others, left) > 0)
+            partial << QString("The creation or import of the project %1 was interrupted before its database had "
+                               "its name %2; the unfinished database has been removed, and the project can be "
+                               "created or imported again.")
+                           .arg(mark.note(kProjectNote), QDir::toNativeSeparators(file));
         return left;
     }
 
@@ -232,15 +221,29 @@ std::vector<MarkedItem> settleProjectMark(const LeftMark& mark, const std::vecto
             // Killed before its rows went: the project stays.
             if (*ownStands) {
                 removeAll(others, left);  // it never left its name
+                told << QString("The deletion of the project %1 was interrupted before it changed anything; the "
+                                "project is kept as it was, in %2.")
+                            .arg(h->ProjectID, QDir::toNativeSeparators(file));
                 return left;
             }
+            // A file set aside under a second name (by a run that gave it
+            // one) goes back.
             for (const MarkedItem* aside : others) {
                 if (markedItemStands(*aside) != true) continue;
-                if (!folder.link(QFileInfo(aside->path).fileName(), fileName, nullptr)) return mark.items;
+                QString why;
+                if (!folder.link(QFileInfo(aside->path).fileName(), fileName, &why)) {
+                    told << QString("The deletion of the project %1 was interrupted, and its database could not be "
+                                    "put back at %2: %3. It is kept as %4. Move aside what stands at %2 (or make "
+                                    "the folder writable) and start the program again: it is put back then.")
+                                .arg(h->ProjectID, QDir::toNativeSeparators(file), why,
+                                     QDir::toNativeSeparators(aside->path));
+                    return mark.items;
+                }
                 removeAll({aside}, left);
                 // Its map points never left: they go only with its rows.
-                told << QString("The deletion of the project %1 was interrupted; the project is kept as it was.")
-                            .arg(h->ProjectID);
+                told << QString("The deletion of the project %1 was interrupted; the project is kept as it was, in "
+                                "%2.")
+                            .arg(h->ProjectID, QDir::toNativeSeparators(file));
                 return left;
             }
             return left;
@@ -261,12 +264,19 @@ std::vector<MarkedItem> settleProjectMark(const LeftMark& mark, const std::vecto
 
 // Settles the marks of interrupted runs that name file (all of them when
 // file is empty); the lines to tell.
-QStringList settleProjectWork(db::Connection& mainDatabase, const QString& databaseFolder, const QString& file = {})
+QStringList settleProjectWork(db::Connection& mainDatabase, const QString& databaseFolder, const QString& file = {},
+                              QStringList* problems = nullptr)
 {
     QStringList told;
     const KeptFolder work = projectWork(databaseFolder, false);
     if (!work) {
-        if (KeptFolder::at(databaseFolder, false).exists(kProjectWork)) told << work.problem();
+        // Something else in the register's place: nothing was interrupted
+        // that can be told, and nothing is settled through it.
+        if (KeptFolder::at(databaseFolder, false).exists(kProjectWork))
+            (problems ? *problems : told)
+                << QString("Work on projects that a stopped run left unfinished cannot be looked for: %1 Remove what "
+                           "stands there; the program makes its own folder there.")
+                       .arg(work.problem());
         return told;
     }
     std::vector<TAVO_Project> listed;
@@ -275,15 +285,12 @@ QStringList settleProjectWork(db::Connection& mainDatabase, const QString& datab
     } catch (const db::DbError&) {
         return told;  // nothing can be judged without the Projects table
     }
-    int partial = 0;
+    QStringList partial;
     settleLeftMarks(work, [&](const LeftMark& mark) {
         if (!file.isEmpty() && mark.note(kFileNote) != file) return mark.items;
         return settleProjectMark(mark, listed, databaseFolder, told, partial);
     });
-    if (partial > 0)
-        told << QString("%1 unfinished project %2 of an interrupted creation or import %3 removed.")
-                    .arg(partial)
-                    .arg(partial == 1 ? "database" : "databases", partial == 1 ? "was" : "were");
+    for (const QString& line : partial) told << line;
     return told;
 }
 
@@ -440,10 +447,11 @@ ProjectFileResult CreateProjectDatabase(db::Connection& mainDatabase, const QStr
     return r;
 }
 
-QStringList RecoverInterruptedProjectWork(db::Connection& mainDatabase, const QString& databaseFolder)
+QStringList RecoverInterruptedProjectWork(db::Connection& mainDatabase, const QString& databaseFolder,
+                                          QStringList* problems)
 {
     if (!mainDatabase.isOpen()) return {};
-    return settleProjectWork(mainDatabase, databaseFolder);
+    return settleProjectWork(mainDatabase, databaseFolder, {}, problems);
 }
 
 QString ProjectBackupFolder(const QString& datastoreFolder)
@@ -492,16 +500,25 @@ ProjectDeletionResult DeleteProjectFiles(db::Connection& mainDatabase, const QSt
     // layer stores join it.
     LayerStores layers;
     layers.open(databaseFolder);
-    // 1. The database file is set aside, so that it can go back when the
-    // rows stay. A header whose ID or name cannot name a file never had one.
-    QString aside;
+    // 1. The work is marked before anything changes, naming the project's
+    // file as it stands, so that a start settles a run killed at any moment:
+    // while the rows stand the file is the project's, once they are gone it
+    // is removed. The file keeps its name until the rows are gone for good:
+    // a refusal (another program holds one of the databases, a check fails)
+    // moves, renames and rewrites nothing. A header whose ID or name cannot
+    // name a file never had one.
     std::optional<KeptEntry> file;
     std::unique_ptr<OwnMark> mark;
     if (path && folder.exists(fileName)) {
+        // The file must be removable once the rows are gone: a folder that
+        // cannot be written refuses now, before anything changes.
+        if (::access(QFile::encodeName(folder.path()).constData(), W_OK | X_OK) != 0) {
+            r.Failures << notRemovedText(*path);
+            r.NothingChanged = true;
+            return r;
+        }
         QString why = folder.refusal(fileName);
         file = folder.entry(fileName);
-        // The work is marked before it gives the file its second name, so
-        // that a start settles a run killed at any moment.
         const KeptFolder work = file ? projectWork(databaseFolder, true) : KeptFolder();
         if (file) mark = work ? OwnMark::make(work, &why, kDeletion) : nullptr;
         if (file && !work) why = work.problem();
@@ -509,16 +526,9 @@ ProjectDeletionResult DeleteProjectFiles(db::Connection& mainDatabase, const QSt
         if (mark && (!mark->note(kProjectNote, header.ProjectID) || !mark->note(kFileNote, own) ||
                      !mark->add({own, file->identity, MarkedItem::Kind::File})))
             why = mark->problem(), mark.reset();
-        const auto set = mark ? folder.linkNew(*file, kAsidePrefix, ".db", *mark, &why) : std::nullopt;
-        if (!set) {
+        if (!mark) {
             r.Failures << notRemovedText(*path, why, file && !work ? databaseFolder : QString());
             r.NothingChanged = true;
-            return r;
-        }
-        aside = *set;
-        if (!folder.remove(*file)) {
-            r.Failures << notRemovedText(*path);
-            r.NothingChanged = folder.remove({aside, file->identity, 0});
             return r;
         }
     }
@@ -552,26 +562,17 @@ ProjectDeletionResult DeleteProjectFiles(db::Connection& mainDatabase, const QSt
                                              .arg(header.ProjectID, QString::fromUtf8(e.what()))
                                        : plain);
         r.NothingChanged = true;
-        // The project stays: its file goes back in place.
-        if (!aside.isEmpty()) {
-            QString why;
-            if (folder.link(aside, fileName, &why)) {
-                folder.remove({aside, file->identity, 0});
-            } else {
-                r.NothingChanged = false;
-                r.Failures << QString("The project database could not be put back at %1: %2; it is put back at "
-                                      "the next start.")
-                                  .arg(*path, why);
-            }
-        }
+        // The project stays, its file never left its name: the mark names
+        // nothing more.
+        if (mark) mark->drop(folder.filePath(fileName));
         return r;
     }
-    // The file set aside goes for good, with what SQLite kept beside it.
-    // Should that fail, the mark stays and the next start removes it.
-    if (!aside.isEmpty()) {
+    // The rows are gone for good: the file goes with what SQLite kept beside
+    // it. Should that fail, the mark stays and the next start removes it.
+    if (file && folder.remove(*file)) {
         // Held until now, so no other program's journal can be among these.
-        folder.remove({aside, file->identity, 0});
         removeCompanions(folder, fileName);
+        mark->drop(folder.filePath(fileName));
     }
     if (held) held->release();
     // 3. The backups.

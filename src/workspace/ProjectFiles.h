@@ -65,13 +65,18 @@ ProjectFileResult CreateProjectDatabase(db::Connection& mainDatabase, const QStr
 //  - an unfinished creation or import whose Projects row was committed is
 //    finished (its map points written again from its database), otherwise
 //    its file is removed;
-//  - a project file set aside by a deletion goes back in place when its
-//    Projects row is still there (its map points written again), otherwise
-//    it is removed.
+//  - the file of a deletion stays when its Projects row is still there (a
+//    file that a deletion set aside under a second name goes back in place,
+//    or, when it cannot, is named with where it is and what to do), and is
+//    removed once the row is gone.
 // Only files that carry the marks of this program's own unfinished runs are
 // touched; the file of a listed project never is. Nothing is done when the
-// Projects table cannot be read.
-QStringList RecoverInterruptedProjectWork(db::Connection& mainDatabase, const QString& databaseFolder);
+// Projects table cannot be read. Each line names the project and its file.
+// When the register of that work cannot be used (something else stands in
+// its place), that is said in problems when given (else among the lines),
+// and nothing is settled.
+QStringList RecoverInterruptedProjectWork(db::Connection& mainDatabase, const QString& databaseFolder,
+                                          QStringList* problems = nullptr);
 
 // A further step of a project's deletion, run in its transaction once its
 // rows and its map points are removed there; throws to refuse, and nothing
@@ -104,18 +109,19 @@ QStringList ProjectBackupsOf(const QStringList& fileNames, const QString& projec
 //     until it is gone or back in place: while another program reads or
 //     writes it (its journal beside it), or it is read-only, the deletion is
 //     refused with nothing touched;
-//  1. its database file inside the Projects folder is set aside under a
-//     hidden name (a missing file is fine; one that cannot be moved stops
-//     here with nothing else touched);
+//  1. the work is marked (see RecoverInterruptedProjectWork) naming its
+//     database file, which keeps its name;
 //  2. every Projects row of its ProjectID, its tasks with their lists and
 //     rights (deleteProjectTasks), its shapes in every map layer and
 //     alsoStep, in one transaction over the main database and the layer
 //     stores (LayerStores); when that fails (another program holds one of
-//     them, one is read-only, its folder cannot take a journal), every one of
-//     them is as it was and the file goes back in place;
-//  3. the set-aside file is removed;
+//     them, one is read-only, its folder cannot take a journal, a check
+//     refuses), every one of them is as it was and the file never left its
+//     name: a refusal moves, renames and rewrites nothing;
+//  3. once that transaction committed, the file is removed;
 //  4. its backups (each one that cannot be removed is a failure).
-// A run killed between 1 and 3 is settled by RecoverInterruptedProjectWork.
+// A run killed between 1 and 3 is settled by RecoverInterruptedProjectWork:
+// the file stays while the rows do, and goes once they are gone.
 // Nothing outside the Projects folder and the backup folder is touched but
 // the main database and the layer stores, in their transaction.
 // allProjectIDs: every ProjectID known, for the backup rule. Shows nothing.

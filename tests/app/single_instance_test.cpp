@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
 #include <QSysInfo>
 #include <QTemporaryDir>
 
@@ -136,6 +137,59 @@ TEST(SingleInstance, OnlyALivingProgramIsAlreadyRunningAndALockNotTakenIsToldWit
     EXPECT_TRUE(message.contains("already running")) << message.toStdString();
     EXPECT_TRUE(message.contains(QString("process %1").arg(holder.pid()))) << message.toStdString();
     holder.end();
+    EXPECT_TRUE(InstanceLock::claim(folder, &message)) << message.toStdString();
+}
+
+// Going back: the earlier release claims the settings folder with Qt's lock
+// file, which reads "process, program, host" and takes a lock whose process
+// is gone. It is refused while this program runs, and starts once this one
+// has ended, normally or killed.
+TEST(SingleInstance, TheEarlierReleaseStartsOnceThisProgramHasEnded)
+{
+    QTemporaryDir home;
+    const QString folder = home.filePath("VESK/TAVO-Rurir");
+    const QString path = folder + "/" + kSettingsLockFile;
+    const auto earlierStarts = [&] {
+        QLockFile earlier(path);
+        earlier.setStaleLockTime(0);  // as that release set it
+        const bool locked = earlier.tryLock(0);
+        if (locked) earlier.unlock();  // which removes the file
+        return locked;
+    };
+    {
+        auto held = InstanceLock::claim(folder, nullptr);
+        ASSERT_TRUE(held);
+        EXPECT_FALSE(earlierStarts());
+        qint64 pid = 0;
+        QString host, program;
+        QLockFile read(path);
+        ASSERT_TRUE(read.getLockInfo(&pid, &host, &program));
+        EXPECT_EQ(pid, qint64(::getpid()));
+        EXPECT_EQ(host, QSysInfo::machineHostName());
+    }
+    // A program that ended normally.
+    const pid_t ended = fork();
+    if (ended == 0) {
+        { auto lock = InstanceLock::claim(folder, nullptr); }
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(ended, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_TRUE(earlierStarts());
+    test::OtherProgram killed([folder] { return InstanceLock::claim(folder, nullptr).release() != nullptr; });
+    ASSERT_TRUE(killed.holds());
+    EXPECT_FALSE(earlierStarts());
+    killed.end();
+    EXPECT_TRUE(earlierStarts());
+    // And this release starts after the earlier one.
+    QLockFile earlier(path);
+    earlier.setStaleLockTime(0);
+    ASSERT_TRUE(earlier.tryLock(0));
+    QString message;
+    EXPECT_FALSE(InstanceLock::claim(folder, &message));
+    EXPECT_TRUE(message.contains("already running")) << message.toStdString();
+    earlier.unlock();
     EXPECT_TRUE(InstanceLock::claim(folder, &message)) << message.toStdString();
 }
 

@@ -8,6 +8,7 @@
 
 #include "data/Project.h"
 #include "platform/fs/Paths.h"
+#include "platform/ui/SaveFileChoice.h"
 #include "support/LocalServers.h"
 #include "support/TestSupport.h"
 
@@ -587,6 +588,34 @@ TEST(ExchangeNamesTest, TheSuggestedFileIsTheRecordsNameInTheFolder)
     for (const auto& [name, path] : names) EXPECT_EQ(suggestedXmlPath("/d", name), path) << name.toStdString();
 }
 
+// The replace question of an export says what stands at the name: a folder
+// is told and the name asked again (no Yes that then fails); a link is
+// named with where it leads, and Yes replaces the link only.
+TEST(ExchangeNamesTest, TheReplaceQuestionSaysWhenTheNameIsAFolderOrALink)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("report.xml"), link = dir.filePath("linked.xml"),
+                  target = dir.filePath("kept.txt"), plain = dir.filePath("plain.xml");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile t(target), p(plain);
+    ASSERT_TRUE(t.open(QIODevice::WriteOnly) && p.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(QFile::link(target, link));
+    test::RecordingPrompt prompt;
+    prompt.fileNames = {dir.filePath("report"), link, plain};
+    prompt.answers = {false, true};
+    EXPECT_EQ(askFileToSave(prompt, "Specify XML File", dir.path(), "XML files (*.xml)", withXmlExtension), plain);
+    ASSERT_EQ(prompt.records.size(), 6u);
+    EXPECT_EQ(prompt.records[1].kind, test::PromptRecord::Message);
+    EXPECT_TRUE(prompt.records[1].text.contains(QDir::toNativeSeparators(folder) + " is a folder"))
+        << prompt.records[1].text.toStdString();
+    EXPECT_EQ(prompt.records[3].kind, test::PromptRecord::YesNo);
+    EXPECT_TRUE(prompt.records[3].text.contains("is a link to " + QDir::toNativeSeparators(target)))
+        << prompt.records[3].text.toStdString();
+    EXPECT_TRUE(prompt.records[3].text.contains("replace the link")) << prompt.records[3].text.toStdString();
+    EXPECT_EQ(prompt.records[5].text, replaceFileQuestion(plain));
+    EXPECT_TRUE(prompt.records[5].text.contains("already exists"));
+}
+
 TEST(ExchangeNamesTest, ExtensionRuleAndRoutes)
 {
     const std::pair<QString, QString> names[] = {
@@ -594,6 +623,9 @@ TEST(ExchangeNamesTest, ExtensionRuleAndRoutes)
         {"report.xml.bak", "report.xml.bak"},
         {"Data.Xml", "Data.Xml.xml"},
         {"DATA.XML", "DATA.XML"},
+        {"/d/newb.", "/d/newb.xml"},
+        {"/d/newc ", "/d/newc.xml"},
+        {"/d/new. . ", "/d/new.xml"},
     };
     for (const auto& [chosen, result] : names) EXPECT_EQ(withXmlExtension(chosen), result);
 

@@ -358,7 +358,7 @@ TEST_F(ProjectFilesTest, TheNextStartFinishesOrRemovesWhatInterruptedRunsLeft)
         killSelf();
         return {};
     }, {});
-    // A deletion killed before its rows went: the file is aside.
+    // A deletion killed before its rows went: the file never left its name.
     ASSERT_TRUE(CreateProjectDatabase(main, databaseFolder, header("52")).Ok);
     main.close();
     ASSERT_TRUE(test::killedInside([&] {
@@ -397,7 +397,8 @@ TEST_F(ProjectFilesTest, TheNextStartFinishesOrRemovesWhatInterruptedRunsLeft)
     EXPECT_EQ(projectFiles(), expected);
     ASSERT_EQ(told.size(), 5) << told.join('\n').toStdString();
     const QString all = told.join('\n');
-    for (const char* says : {"50_PN_Pit.db", "51", "52", "54_PN_Pit.db", "1 unfinished project database"})
+    for (const char* says : {"50_PN_Pit.db", "51", "52", "54_PN_Pit.db", "project 49 was interrupted before its "
+                                                                            "database had its name"})
         EXPECT_TRUE(all.contains(says)) << says << "\n" << all.toStdString();
     EXPECT_EQ(projectRows(), 2);
     db::Connection back;
@@ -412,6 +413,25 @@ TEST_F(ProjectFilesTest, TheNextStartFinishesOrRemovesWhatInterruptedRunsLeft)
     const ProjectFileResult refused = CreateProjectDatabase(main, databaseFolder, header("55"));
     EXPECT_FALSE(refused.Ok);
     EXPECT_TRUE(refused.Error.contains("already exists")) << refused.Error.toStdString();
+}
+
+// Something else in the place of the register of project work (a link to a
+// folder of the user's): nothing is said to have been interrupted, the
+// register's place is told as a problem, and nothing is read or removed
+// through the link.
+TEST_F(ProjectFilesTest, ALinkInThePlaceOfTheWorkRegisterIsAProblemNotAnInterruption)
+{
+    QTemporaryDir elsewhere;
+    QFile mine(elsewhere.filePath("mine.mark"));
+    ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+    mine.close();
+    ASSERT_TRUE(QFile::link(elsewhere.path(), databaseFolder + "/.project-work"));
+    QStringList problems;
+    EXPECT_TRUE(RecoverInterruptedProjectWork(main, databaseFolder, &problems).isEmpty());
+    ASSERT_EQ(problems.size(), 1);
+    EXPECT_FALSE(problems[0].contains("interrupted")) << problems[0].toStdString();
+    EXPECT_TRUE(problems[0].contains(".project-work")) << problems[0].toStdString();
+    EXPECT_TRUE(mine.exists());
 }
 
 // Before any restart, a new creation under the same ID and name removes the

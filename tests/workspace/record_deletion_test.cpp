@@ -31,9 +31,13 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <atomic>
+#include <chrono>
 #include <map>
 #include <optional>
 #include <stdexcept>
+#include <thread>
+#include <sys/stat.h>
 
 using namespace tavo;
 
@@ -951,8 +955,10 @@ QByteArray fileBytes(const QString& path)
 // with the file (or folder) and its cause, and the main database, the
 // project's database and the map layers' store byte for byte as they were
 // (the project's points keep their numbers and dates); another program's
-// write goes on to commit. Once the hindrance is gone, the same deletion goes
-// through.
+// write goes on to commit. The project's file never leaves its name, not
+// for a moment: a watcher looks for it every two milliseconds while the
+// deletion waits out the other program. Once the hindrance is gone, the
+// same deletion goes through.
 TEST(DeleteProject, RefusedWhileAFileIsHeldOrCannotBeWrittenAndThenChangesNothing)
 {
     enum class File { Main, Project, Layers, ProjectsFolder, DatabaseFolder };
@@ -1019,7 +1025,25 @@ TEST(DeleteProject, RefusedWhileAFileIsHeldOrCannotBeWrittenAndThenChangesNothin
             if (k.how == How::Writes) writer.emplace(target, "CREATE TABLE theirs (x)");
             if (k.how == How::ReadOnly) unwritable.emplace(target);
             ASSERT_TRUE(reader ? reader->held() : writer ? writer->held() : unwritable->made());
+            std::atomic<bool> stop{false};
+            std::atomic<int> looks{0}, missing{0};
+            std::thread watcher([&] {
+                const QByteArray name = QFile::encodeName(projectPath);
+                while (!stop) {
+                    struct stat st {};
+                    if (::lstat(name.constData(), &st) != 0) ++missing;
+                    ++looks;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                }
+            });
             r = run();
+            stop = true;
+            watcher.join();
+            EXPECT_EQ(missing, 0) << "the project's file was away from its name in " << missing << " of " << looks
+                                  << " looks";
+            EXPECT_EQ(QDir(QFileInfo(projectPath).absolutePath())
+                          .entryList({".deleting-*"}, QDir::AllEntries | QDir::Hidden | QDir::System),
+                      QStringList{});
             EXPECT_EQ(fileBytes(mainPath), mainBefore) << "main database changed";
             EXPECT_EQ(fileBytes(projectPath), projectBefore) << "project database changed";
             EXPECT_EQ(fileBytes(layersPath), layersBefore) << "layer store changed";

@@ -500,6 +500,10 @@ bool TMainForm::Login()
                                          : rememberLogin(path, autoLoginKey(c.Prefs), typed, &error);
         if (const QString told = notRememberedText(path, r, error); !told.isEmpty())
             Prompt::current().message(told, kApplicationTitle, Prompt::Icon::Warning);
+        else if (remembered.Status == RememberedLoginCheck::Unusable)
+            // The start told that the file could not be used as it stood.
+            Prompt::current().message(replacedRememberedLoginText(path), kApplicationTitle,
+                                      Prompt::Icon::Information);
     }
     return true;
 }

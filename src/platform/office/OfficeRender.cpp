@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QThread>
@@ -110,6 +111,18 @@ void endWithParent()
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
 }
 
+// The office program's own temporaries (its "lu….tmp" folders of
+// certificate databases, which it leaves when it is stopped) go inside the
+// working folder it runs with, so that they go with it: that folder is its
+// temporary folder. (Its pipes are made in /tmp whatever it is told; the
+// program's own is named in the folder's mark.)
+QProcessEnvironment officeEnvironment(const QString& work)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), work);
+    return env;
+}
+
 // The LibreOffice listener kept for the program's life. Its profile is a
 // working folder of the program's own, and the pipe the office program
 // makes is named in that folder's mark once it appears: a program that was
@@ -200,6 +213,7 @@ private:
         return QFileInfo::exists("/var/tmp/" + name) ? "/var/tmp/" + name : tmp;
     }
 
+
     bool spawn(const QString& program, QString* error)
     {
         if (!m_profile) {
@@ -213,6 +227,12 @@ private:
             }
             m_pipe = QString("tavo_%1_%2").arg(::getpid()).arg(QRandomGenerator::system()->generate(), 8, 16, QChar('0'));
         }
+        std::vector<QByteArray> environment;
+        for (const QString& line : officeEnvironment(m_profile->path()).toStringList())
+            environment.push_back(line.toLocal8Bit());
+        std::vector<char*> envp;
+        for (QByteArray& e : environment) envp.push_back(e.data());
+        envp.push_back(nullptr);
         // Everything the child needs is made before the fork.
         const QByteArray bin = QFile::encodeName(officeBinary(program));
         std::vector<QByteArray> args{bin,
@@ -244,7 +264,7 @@ private:
                 ::dup2(null, 1);
                 ::dup2(null, 2);
             }
-            ::execv(argv[0], argv.data());
+            ::execve(argv[0], argv.data(), envp.data());
             ::_exit(127);
         }
         if (null >= 0) ::close(null);
@@ -283,6 +303,7 @@ RenderResult convertInOneProcess(const QString& program, const QStringList& docu
     }
     QProcess p;
     p.setChildProcessModifier(endWithParent);
+    p.setProcessEnvironment(officeEnvironment(profile->path()));
     p.start(officeBinary(program), QStringList{"-env:UserInstallation=" + profileUrl(profile->path()), "--headless",
                                                "--norestore", "--nologo", "--convert-to", "pdf", "--outdir",
                                                outFolder} + documents);
@@ -295,6 +316,7 @@ RenderResult convertInOneProcess(const QString& program, const QStringList& docu
     if (!r.ok && !r.cancelled && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 81) {
         QProcess again;
         again.setChildProcessModifier(endWithParent);
+        again.setProcessEnvironment(p.processEnvironment());
         again.start(p.program(), p.arguments());
         if (!again.waitForStarted(10000)) return r;
         r = watchConversion(again, documents, pdfs, progress);

@@ -684,7 +684,8 @@ TEST(QrCode, ScannerReadsTheTextBack)
 
 // The program keeps one LibreOffice listener: a second conversion starts no
 // office process of its own, progress is told, and a cancelled conversion
-// leaves no PDF.
+// leaves no PDF. The office program's temporaries are made in its working
+// folder and go with it, and its pipe goes when it is stopped.
 TEST(OfficeRender, OneListenerServesEveryConversion)
 {
     if (officeProgram().isEmpty() || test::tool("unoconv").isEmpty())
@@ -706,6 +707,12 @@ TEST(OfficeRender, OneListenerServesEveryConversion)
     EXPECT_TRUE(QFileInfo::exists(look + "/user"));
     const long long pid = officeListenerProcess();
     EXPECT_GT(pid, 0);
+    const QString pipes = QString("OSL_PIPE_%1_tavo_%2_*").arg(::getuid()).arg(::getpid());
+    QStringList profiles = QDir(dir.path()).entryList({"tavo-office-*"}, QDir::Dirs);
+    profiles.removeAll("tavo-office-999999999-AbCdEf");
+    ASSERT_EQ(profiles.size(), 1);
+    // Its temporaries are made inside its working folder.
+    EXPECT_TRUE(QDir(dir.path()).entryList({"lu*.tmp"}, QDir::AllEntries | QDir::Hidden).isEmpty());
     QStringList told;
     const RenderResult second = convertToPdfs(docs, dir.filePath("b"), [&](int done, int total) {
         told << QString("%1/%2").arg(done).arg(total);
@@ -725,8 +732,11 @@ TEST(OfficeRender, OneListenerServesEveryConversion)
     stopOfficeListener();
     EXPECT_EQ(officeListenerProcess(), 0);
     EXPECT_NE(::kill(static_cast<pid_t>(pid), 0), 0) << "the listener is gone";
-    // Its profile went with it; the look-alike stays.
+    // Its profile went with it, and its temporaries with that; the
+    // look-alike stays.
     EXPECT_EQ(QDir(dir.path()).entryList({"tavo-office-*"}, QDir::Dirs), QStringList{"tavo-office-999999999-AbCdEf"});
+    EXPECT_TRUE(QDir(dir.path()).entryList({"lu*.tmp"}, QDir::AllEntries | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(QDir("/tmp").entryList({pipes}, QDir::System).isEmpty());
     if (oldTemp.isEmpty()) qunsetenv("TMPDIR");
     else qputenv("TMPDIR", oldTemp);
 }
