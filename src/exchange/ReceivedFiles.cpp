@@ -62,7 +62,7 @@ ReceivedFile::Outcome outcomeOf(const QString& text)
 }
 
 const char* const kColumns = "\"Kind\", \"User\", \"Host\", \"Port\", \"Address\", \"Folder\", \"Name\", \"Claim\", "
-                             "\"Size\", \"Stamp\", \"Sha256\", \"Outcome\", \"Kept\", \"Subject\"";
+                             "\"Size\", \"Stamp\", \"Sha256\", \"Outcome\", \"Kept\", \"Subject\", \"Whole\"";
 
 ReceivedFile rowOf(db::Statement& st)
 {
@@ -81,6 +81,7 @@ ReceivedFile rowOf(db::Statement& st)
     f.outcome = outcomeOf(st.text(11));
     f.kept = st.text(12);
     f.subject = st.text(13);
+    f.whole = st.text(14);
     return f;
 }
 
@@ -105,12 +106,12 @@ void recordReceived(db::Connection& mainDatabase, const ReceivedFile& f)
 {
     db::Transaction tx(mainDatabase);
     mainDatabase.execute(QString("INSERT INTO \"ReceivedFiles\" (%1, \"Gone\", \"Recorded\") "
-                                 "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, 0, ?15)")
+                                 "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?16, 0, ?15)")
                              .arg(kColumns),
                          {kindText(f.kind), f.account.user, f.account.host, std::int64_t(f.account.port),
                           f.account.address, f.folder, f.name, f.claim, std::int64_t(f.size), f.stamp, f.sha256,
                           outcomeText(f.outcome), f.kept, f.subject,
-                          QDateTime::currentDateTimeUtc().toString(Qt::ISODate)});
+                          QDateTime::currentDateTimeUtc().toString(Qt::ISODate), f.whole});
     tx.commit();
 }
 
@@ -138,6 +139,20 @@ std::vector<ReceivedFile> receivedStillThere(db::Connection& mainDatabase, const
         QString("SELECT %1 FROM \"ReceivedFiles\" WHERE %2 AND \"Gone\" = 0 ORDER BY \"ReceivedFileID\"")
             .arg(kColumns, kOfAccount));
     st.bindAll(accountValues(where));
+    while (st.step()) out.push_back(rowOf(st));
+    return out;
+}
+
+std::vector<ReceivedFile> receivedOfWhole(db::Connection& mainDatabase, const ReceivedFile& where)
+{
+    std::vector<ReceivedFile> out;
+    if (where.whole.isEmpty()) return out;
+    db::Statement st = mainDatabase.prepare(
+        QString("SELECT %1 FROM \"ReceivedFiles\" WHERE %2 AND \"Whole\" = ?7 ORDER BY \"ReceivedFileID\"")
+            .arg(kColumns, kOfAccount));
+    std::vector<db::Value> values = accountValues(where);
+    values.push_back(where.whole);
+    st.bindAll(values);
     while (st.step()) out.push_back(rowOf(st));
     return out;
 }

@@ -66,7 +66,10 @@ struct ReceivedFile {
     // and time ("<size> <time>"), for a mail its size in the mailbox; empty
     // when nothing (and in rows of earlier versions for mail).
     QString stamp;
-    QString sha256;   // of its content, in hex
+    QString sha256;   // of its content (for a mail, of the file it carried), in hex
+    // Of the whole of what the server held as it was fetched: a mail's full
+    // text, in hex; empty for FTP files and in rows of earlier versions.
+    QString whole;
     Outcome outcome = Outcome::Imported;
     QString kept;     // a refused file's copy in Failed (its name there); empty when none
     QString subject;  // a mail's subject; empty for FTP
@@ -92,6 +95,11 @@ void recordReceived(db::Connection& mainDatabase, const ReceivedFile& file);
 // The rows whose files their servers still hold (not Gone) of one account's
 // folder (kind, account, folder of where), oldest first. Throws db::DbError.
 std::vector<ReceivedFile> receivedStillThere(db::Connection& mainDatabase, const ReceivedFile& where);
+// The rows of one account (kind and account of where) of the content
+// where.whole, whether or not their server still holds them, oldest first:
+// a mail is known by its full text, whatever ID its mailbox gives it now.
+// Throws db::DbError.
+std::vector<ReceivedFile> receivedOfWhole(db::Connection& mainDatabase, const ReceivedFile& where);
 // Marks the rows of the file at that place (its claim when it has one, else
 // its unclaimed name) as gone from their server. Throws db::DbError.
 void markReceivedGone(db::Connection& mainDatabase, const ReceivedFile& file);

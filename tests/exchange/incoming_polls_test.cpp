@@ -417,6 +417,10 @@ TEST_F(ListImportTest, APersonnelListReadPartWayStopsTheImport)
 // ------------------------------------------------------------ the polls
 
 // The main database of an installation, holding the record of imports.
+// The polls' look at a file twice before they take it, shortened: the tests'
+// files are whole before each poll but where a test says otherwise.
+constexpr int kSettleMs = 300;
+
 struct MainRecord {
     MainRecord()
     {
@@ -454,6 +458,7 @@ struct FakeImports {
         };
         IncomingImports i{take(schedules), take(projects), take(lists)};
         i.projectWaits = [this] { return projectOpen; };
+        i.settleMs = kSettleMs;
         record.use(i);
         return i;
     }
@@ -913,8 +918,8 @@ TEST(MailPoll, AMailImportedIsNeverImportedAgainWhateverStoppedItsDeletion)
         EXPECT_EQ(imports.schedules, QStringList({"<schedule>101</schedule>", "<schedule>102</schedule>"}));
         EXPECT_EQ(box.count(), 0);
         // Named by its subject, as the user knows it, never by its ID in the mailbox.
-        EXPECT_EQ(records.join('\n').contains("the mail \"Schedule 101\" was imported before and is deleted from "
-                                              "the mailbox without being imported again."),
+        EXPECT_EQ(records.join('\n').contains("the mail \"Schedule 101\" from office@example.org was imported before "
+                                              "and is deleted from the mailbox without being imported again."),
                   !finish)
             << records.join('\n').toStdString();
         // Seen gone by the next poll, the imports are marked gone.
@@ -1231,7 +1236,7 @@ TEST(FtpPoll, EachPollDecidesEveryFileByTheRecord)
     ASSERT_EQ(filesIn(schedules).size(), 1);
     EXPECT_TRUE(filesIn(schedules).front().startsWith("1_Schedule_12.xml.taken-")) << filesIn(schedules).front().toStdString();
     const QString told = records.join('\n');
-    EXPECT_EQ(told.count("could not be deleted from the server"), 1) << told.toStdString();
+    EXPECT_EQ(told.count("was imported, but the server did not delete it"), 1) << told.toStdString();
     EXPECT_TRUE(told.contains("550 Deleting is not allowed here.")) << told.toStdString();
     EXPECT_FALSE(told.contains("QUOT string")) << told.toStdString();
     EXPECT_TRUE(told.contains("The next poll deletes it without importing it again.")) << told.toStdString();
@@ -1415,6 +1420,7 @@ struct BusyImports {
             return {true, {}};
         };
         IncomingImports i{take, take, take};
+        i.settleMs = kSettleMs;
         i.projectWaits = [] { return false; };
         record.use(i);
         i.refused = [this](MailRoute route, const QString& file, const QString& why, const QString& next) {

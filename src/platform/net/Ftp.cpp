@@ -484,6 +484,7 @@ FtpResult ftpStamp(const FtpAccount& account, const QStringList& folder, const Q
     curl_easy_getinfo(s.curl.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size);
     curl_easy_getinfo(s.curl.get(), CURLINFO_FILETIME_T, &time);
     if (size >= 0 && time >= 0) stamp = QStringLiteral("%1 %2").arg(qint64(size)).arg(qint64(time));
+    else if (size >= 0) stamp = QString::number(qint64(size));
     return {};
 }
 
