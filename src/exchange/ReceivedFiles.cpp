@@ -7,9 +7,38 @@
 #include <QDateTime>
 #include <QFileInfo>
 
+#include <cstring>
 #include <map>
 
+#include <arpa/inet.h>
+
 namespace tavo {
+
+namespace {
+
+// An address as one text whatever its spelling: IPv6 in its shortest form,
+// an IPv4 address mapped into IPv6 as IPv4, and every loopback address (this
+// machine, by any family) as 127.0.0.1. Anything else (a name) as it is.
+QString canonicalAddress(const QString& text)
+{
+    const QByteArray t = text.toLatin1();
+    in_addr v4{};
+    in6_addr v6{};
+    char out[INET6_ADDRSTRLEN] = {};
+    if (inet_pton(AF_INET, t.constData(), &v4) == 1) {
+        if ((ntohl(v4.s_addr) >> 24) == 127) return QStringLiteral("127.0.0.1");
+        return inet_ntop(AF_INET, &v4, out, sizeof out) ? QString::fromLatin1(out) : text;
+    }
+    if (inet_pton(AF_INET6, t.constData(), &v6) != 1) return text;
+    if (IN6_IS_ADDR_LOOPBACK(&v6)) return QStringLiteral("127.0.0.1");
+    if (IN6_IS_ADDR_V4MAPPED(&v6)) {
+        std::memcpy(&v4.s_addr, v6.s6_addr + 12, 4);
+        return canonicalAddress(QString::fromLatin1(inet_ntop(AF_INET, &v4, out, sizeof out)));
+    }
+    return inet_ntop(AF_INET6, &v6, out, sizeof out) ? QString::fromLatin1(out) : text;
+}
+
+}  // namespace
 
 ReceivedAccount ReceivedAccount::of(const QString& user, const QString& host, int port, const QString& address)
 {
@@ -19,8 +48,10 @@ ReceivedAccount ReceivedAccount::of(const QString& user, const QString& host, in
     while (a.host.endsWith('.')) a.host.chop(1);
     // An address in brackets (IPv6) is the address itself.
     if (a.host.startsWith('[') && a.host.endsWith(']')) a.host = a.host.mid(1, a.host.size() - 2);
+    // The machine itself by its name is its loopback address.
+    a.host = a.host == "localhost" ? QStringLiteral("127.0.0.1") : canonicalAddress(a.host);
     a.port = port;
-    a.address = address;
+    a.address = canonicalAddress(address);
     return a;
 }
 

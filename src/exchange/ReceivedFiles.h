@@ -13,7 +13,10 @@
 // the account polled now when user and port agree (a row of an earlier
 // version knows no port, and agrees with any) and either the host or the
 // address does, so that one server under another spelling of its name
-// (its address, its name in capitals) is one server.
+// (its address, its name in capitals) is one server. Addresses are kept in
+// one spelling whatever their family (an IPv4 address mapped into IPv6 is
+// IPv4; IPv6 in its shortest form), and the machine itself (localhost, any
+// loopback address of either family) is 127.0.0.1.
 //
 // A file on an FTP server is claimed before it is fetched: renamed to a name
 // of the program's own ("<name>.taken-<six letters>"), then fetched,

@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -34,6 +35,7 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -1885,6 +1887,220 @@ TEST(MailPoll, AMailboxThatGivesItsIDsAgainDeletesNothingUnimported)
         }
         EXPECT_FALSE(records.join('\n').contains("deleted from the mailbox without being imported again"))
             << records.join('\n').toStdString();
+    }
+}
+
+
+// ------------------------------------------------------------ the same file is the same content
+
+// Imports that take a schedule file only when it is whole (it ends with its
+// closing tag), as the real import refuses a file cut short.
+IncomingImports wholeFilesOnly(FakeImports& fake)
+{
+    IncomingImports i = fake.get();
+    i.schedule = [take = i.schedule](const IncomingFile& file) -> ExchangeResult {
+        QFile f(file.path);
+        if (!f.open(QIODevice::ReadOnly) || !f.readAll().trimmed().endsWith("</schedule>"))
+            return {false, "The file is cut short, or was still being written when it was read."};
+        return take(file);
+    };
+    return i;
+}
+
+// The office uploads a file in parts while the polls run: whether a poll
+// finds it empty, cut short, or changing while it looks, on a server that
+// renames, one that cannot, and one that tells no times, the file is
+// imported once, whole, after the upload ended, and removed from the server.
+TEST(FtpPoll, AFileStillBeingUploadedIsImportedOnceItIsWhole)
+{
+    const QByteArray whole = "<schedule>uploaded in three parts, some seconds apart</schedule>";
+    const struct {
+        const char* what;
+        int firstPart;     // bytes written before the first poll
+        bool duringALook;  // the second part arrives while the first poll looks
+    } starts[] = {
+        {"empty when the poll takes it", 0, false},
+        {"cut short when the poll takes it", 20, false},
+        {"growing while the poll looks", 20, true},
+    };
+    for (const char* modes : {"", "norename", "nomdtm"}) {
+        for (const auto& start : starts) {
+            SCOPED_TRACE(std::string(modes) + ": " + start.what);
+            QTemporaryDir root, store;
+            const QString schedules = root.path() + "/TAVO/Schedules";
+            QDir().mkpath(schedules);
+            test::LocalServer ftp{"../app/ftp_server.py", {root.path(), "field", "s3cret", modes}};
+            ASSERT_NE(ftp.port(), 0) << ftp.errors().toStdString();
+            const IncomingFolders folders = IncomingFolders::of(store.path());
+            FakeImports imports;
+            const IncomingImports only = wholeFilesOnly(imports);
+            QStringList records;
+            const auto record = [&](const QString& l) { records << l; };
+            PollMemory memory;
+            const auto poll = [&] { pollFtpFolder(ftpAccount(ftp.port()), FtpPoll::Schedules, 1, folders, only, memory, record); };
+            // The upload writes on through the file it opened, whatever name
+            // the file has taken since.
+            QFile upload(schedules + "/1_Schedule_21.xml");
+            ASSERT_TRUE(upload.open(QIODevice::WriteOnly));
+            upload.write(whole.left(start.firstPart));
+            upload.flush();
+            if (start.duringALook) {
+                std::thread polling(poll);
+                QThread::msleep(kSettleMs / 3);
+                upload.write(whole.mid(start.firstPart, 20));
+                upload.flush();
+                polling.join();
+            } else {
+                poll();
+            }
+            upload.write(whole.mid(upload.pos()));
+            upload.close();
+            for (int i = 0; i < 3; ++i) poll();
+            EXPECT_EQ(imports.schedules, QStringList{QString::fromUtf8(whole)}) << records.join('\n').toStdString();
+            EXPECT_EQ(filesIn(schedules), QStringList()) << records.join('\n').toStdString();
+        }
+    }
+}
+
+// A refused file that the office replaces with a good one of the same size
+// within the same second (the server tells the same size and time) is
+// imported: only its content tells it from the one refused. Where the server
+// cannot rename, the first poll says that it serves one installation, once.
+TEST(FtpPoll, ARefusedFileReplacedBySameSizeInTheSameSecondIsImported)
+{
+    const QByteArray refused = "<schedule>broken!</schedule>", good = "<schedule>fine-22</schedule>";
+    ASSERT_EQ(refused.size(), good.size());
+    for (const char* modes : {"", "norename", "norename,nomdtm"}) {
+        SCOPED_TRACE(modes);
+        QTemporaryDir root, store;
+        const QString schedules = root.path() + "/TAVO/Schedules";
+        QDir().mkpath(schedules);
+        const QString path = schedules + "/1_Schedule_22.xml";
+        putFile(path, refused);
+        const QDateTime when = QFileInfo(path).lastModified();
+        test::LocalServer ftp{"../app/ftp_server.py", {root.path(), "field", "s3cret", modes}};
+        ASSERT_NE(ftp.port(), 0) << ftp.errors().toStdString();
+        const IncomingFolders folders = IncomingFolders::of(store.path());
+        FakeImports imports;
+        QStringList records;
+        PollMemory memory;
+        const auto poll = [&] {
+            pollFtpFolder(ftpAccount(ftp.port()), FtpPoll::Schedules, 1, folders, imports.get(), memory,
+                          [&](const QString& l) { records << l; });
+        };
+        poll();
+        ASSERT_EQ(imports.schedules, QStringList{QString::fromUtf8(refused)}) << records.join('\n').toStdString();
+        poll();  // told once, and left
+        EXPECT_EQ(imports.schedules.size(), 1) << records.join('\n').toStdString();
+        putFile(path, good);
+        QFile replaced(path);
+        ASSERT_TRUE(replaced.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(replaced.setFileTime(when, QFileDevice::FileModificationTime));
+        replaced.close();
+        poll();
+        EXPECT_EQ(imports.schedules, QStringList({QString::fromUtf8(refused), QString::fromUtf8(good)}))
+            << records.join('\n').toStdString();
+        EXPECT_FALSE(QFileInfo::exists(path)) << records.join('\n').toStdString();
+        const QString told = records.join('\n');
+        EXPECT_EQ(told.count("serves one installation only"), QString(modes).contains("norename") ? 1 : 0)
+            << told.toStdString();
+        EXPECT_EQ(told.count("1_Schedule_22.xml was not imported"), 1) << told.toStdString();
+    }
+}
+
+// A mailbox rebuilt while a mail imported waits for its deletion: its IDs
+// start again, another mail of the same size takes the old ID, and the mail
+// imported comes back under a new one. The other mail is imported (never
+// deleted unimported), the mail imported before is deleted without being
+// imported again.
+TEST(MailPoll, AMailboxRebuiltWithAnotherMailOfTheSameSizeUnderTheOldIDImportsEachOnce)
+{
+    test::Pop3Mailbox box("field", "s3cret", test::Pop3Mailbox::Uidl::UidOnly);
+    ASSERT_NE(box.port(), 0) << box.errors().toStdString();
+    QTemporaryDir store;
+    const IncomingFolders folders = IncomingFolders::of(store.path());
+    const QString office = "office@example.org";
+    const net::Pop3Account account{"127.0.0.1", box.port(), "field", "s3cret"};
+    const QByteArray first = mail(office, "Schedule 101", "1_Schedule_101.xml", "<schedule>101</schedule>");
+    const QByteArray second = mail(office, "Schedule 102", "1_Schedule_102.xml", "<schedule>102</schedule>");
+    ASSERT_EQ(first.size(), second.size());
+    box.deliver(first);
+    FakeImports imports;
+    bool stop = false;
+    IncomingImports stopping = imports.get();
+    stopping.schedule = [&, take = stopping.schedule](const IncomingFile& file) {
+        stop = true;  // the program ends before the mail's deletion
+        return take(file);
+    };
+    stopping.finishing = [](qint64, qint64) { return false; };
+    {
+        PollMemory memory;
+        pollMailbox(account, office, folders, stopping, memory, {}, [&](qint64, qint64) { return !stop; });
+    }
+    ASSERT_EQ(imports.schedules, QStringList({"<schedule>101</schedule>"}));
+    ASSERT_EQ(box.count(), 1);
+
+    box.rebuild();
+    box.deliver(second);  // under the first mail's old ID
+    box.deliver(first);   // the first mail again, under a new ID
+    QStringList records;
+    for (int i = 0; i < 2; ++i) {
+        PollMemory memory;  // a start each time
+        pollMailbox(account, office, folders, imports.get(), memory, [&](const QString& l) { records << l; });
+    }
+    const QString told = records.join('\n');
+    EXPECT_EQ(imports.schedules, QStringList({"<schedule>101</schedule>", "<schedule>102</schedule>"}))
+        << told.toStdString();
+    EXPECT_EQ(box.count(), 0) << told.toStdString();
+    EXPECT_EQ(told.count("deleted from the mailbox without being imported again"), 1) << told.toStdString();
+    EXPECT_TRUE(told.contains("\"Schedule 101\" from office@example.org was imported before")) << told.toStdString();
+}
+
+// One server is one server by the address it answered at, whatever its
+// family or spelling: a file imported from 127.0.0.1, kept there by a
+// server that refuses deletes, is not imported again when the same machine
+// is polled as ::1.
+TEST(IncomingPolls, OneServerWhateverTheFamilyOrSpellingOfItsAddress)
+{
+    const struct {
+        const char* host;
+        const char* address;
+    } spellings[] = {
+        {"127.0.0.1", "127.0.0.1"}, {"::1", "::1"},         {"[::1]", "::1"},
+        {"0:0:0:0:0:0:0:1", "::1"}, {"LOCALHOST", "::1"},   {"::ffff:127.0.0.1", "::ffff:127.0.0.1"},
+        {"127.0.0.2", "127.0.0.2"},
+    };
+    const ReceivedAccount recorded = ReceivedAccount::of("field", "localhost", 21, "127.0.0.1");
+    for (const auto& s : spellings) {
+        SCOPED_TRACE(s.host);
+        EXPECT_TRUE(ReceivedAccount::of("field", s.host, 21, s.address).holds(recorded));
+    }
+    EXPECT_TRUE(ReceivedAccount::of("field", "2001:DB8:0::1", 21, "2001:db8::1")
+                    .holds(ReceivedAccount::of("field", "ftp.example.org", 21, "2001:0db8::0:1")));
+    EXPECT_TRUE(ReceivedAccount::of("field", "192.0.2.7", 21, "::ffff:192.0.2.7")
+                    .holds(ReceivedAccount::of("field", "ftp.example.org", 21, "192.0.2.7")));
+    EXPECT_FALSE(ReceivedAccount::of("field", "192.0.2.8", 21, "192.0.2.8")
+                     .holds(ReceivedAccount::of("field", "ftp.example.org", 21, "192.0.2.7")));
+
+    QTemporaryDir root, store;
+    const QString schedules = root.path() + "/TAVO/Schedules";
+    QDir().mkpath(schedules);
+    putFile(schedules + "/1_Schedule_7.xml", "<schedule>7</schedule>");
+    const IncomingFolders folders = IncomingFolders::of(store.path());
+    FakeImports imports;
+    QStringList records;
+    const int port = test::closedPort();
+    for (const char* family : {"", "ipv6"}) {
+        SCOPED_TRACE(*family ? family : "ipv4");
+        test::LocalServer ftp{"../app/ftp_server.py",
+                              {root.path(), "field", "s3cret", onPort(QString(family) + (*family ? "," : "") + "nodelete", port)}};
+        ASSERT_NE(ftp.port(), 0) << ftp.errors().toStdString();
+        net::FtpAccount account = ftpAccount(ftp.port());
+        account.host = *family ? "::1" : "127.0.0.1";
+        PollMemory memory;
+        pollFtpFolder(account, FtpPoll::Schedules, 1, folders, imports.get(), memory,
+                      [&](const QString& l) { records << l; });
+        EXPECT_EQ(imports.schedules, QStringList({"<schedule>7</schedule>"})) << records.join('\n').toStdString();
     }
 }
 
