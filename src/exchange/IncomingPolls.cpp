@@ -1262,6 +1262,9 @@ FtpFolderPoll::Next FtpFolderPoll::claimAndFetch(const FtpStep& step, const QStr
         return Next::Go;
     }
     m_memory.noRename.insert(m_polled.text());
+    // Told once, also across starts.
+    const RecordAnswer known = m_received.answer(RecordChange::What::NoRename, claiming);
+    if (known.ok && !known.rows.empty()) m_memory.told["rename " + m_polled.text()] = "rename";
     tellOnce(m_memory, "rename " + m_polled.text(),
              QString("FTP poll: the FTP server at %1 does not rename files (asked to rename %2, it answered: %3) "
                      "Such a server serves one installation only: where two installations poll the same account "
@@ -1552,6 +1555,9 @@ void recordIn(IncomingImports& imports, db::Connection& mainDatabase)
             case RecordChange::What::Unclaim: unclaimReceived(*main, change.file); break;
             case RecordChange::What::Gone: markReceivedGone(*main, change.file); break;
             case RecordChange::What::Kept: recordRefusedCopy(*main, change.file.sha256, change.file.kept); break;
+            case RecordChange::What::NoRename:
+                if (!recordWithoutRename(*main, change.file.account)) a.rows.push_back(change.file);
+                break;
             }
             a.ok = true;
         } catch (const db::DbError& e) {

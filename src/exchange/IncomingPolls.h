@@ -224,9 +224,10 @@ using IncomingImport = std::function<ExchangeResult(const IncomingFile& file)>;
 // unconfirmed and the database holds (Imported), a file claimed before its
 // rename (Claim) or a claim that no rename followed (Unclaim), the file at a
 // place gone from its server (Gone), a refused content's copy kept in Failed
-// (Kept: sha256 and kept).
+// (Kept: sha256 and kept), an FTP server of file's account that does not
+// rename (NoRename: the answer holds a row when it was on record before).
 struct RecordChange {
-    enum class What { Refused, Ignored, Imported, Claim, Unclaim, Gone, Kept };
+    enum class What { Refused, Ignored, Imported, Claim, Unclaim, Gone, Kept, NoRename };
     What what = What::Gone;
     ReceivedFile file;
 };

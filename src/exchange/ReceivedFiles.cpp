@@ -146,6 +146,28 @@ void recordReceived(db::Connection& mainDatabase, const ReceivedFile& f)
     tx.commit();
 }
 
+bool recordWithoutRename(db::Connection& mainDatabase, const ReceivedAccount& account)
+{
+    db::Transaction tx(mainDatabase);
+    db::Statement st = mainDatabase.prepare("SELECT \"User\", \"Host\", \"Port\", \"Address\" FROM "
+                                            "\"FtpServersWithoutRename\" WHERE \"User\" = ?1");
+    st.bind(1, account.user);
+    while (st.step()) {
+        ReceivedAccount known;
+        known.user = st.text(0);
+        known.host = st.text(1);
+        known.port = int(st.int64(2));
+        known.address = st.text(3);
+        if (account.holds(known)) return false;
+    }
+    mainDatabase.execute("INSERT INTO \"FtpServersWithoutRename\" (\"User\", \"Host\", \"Port\", \"Address\", "
+                         "\"Recorded\") VALUES (?1, ?2, ?3, ?4, ?5)",
+                         {account.user, account.host, std::int64_t(account.port), account.address,
+                          QDateTime::currentDateTimeUtc().toString(Qt::ISODate)});
+    tx.commit();
+    return true;
+}
+
 RecordWithImport recordWithImport(const ReceivedFile& file)
 {
     RecordWithImport r;

@@ -92,6 +92,10 @@ struct RecordWithImport {
 };
 RecordWithImport recordWithImport(const ReceivedFile& file);
 
+// Records that the FTP server of account does not rename files; false when
+// that was on record already (it was told before). Throws db::DbError.
+bool recordWithoutRename(db::Connection& mainDatabase, const ReceivedAccount& account);
+
 // Writes the row: inside the transaction under way on the connection, or in
 // one of its own. Throws db::DbError.
 void recordReceived(db::Connection& mainDatabase, const ReceivedFile& file);

@@ -2005,6 +2005,13 @@ TEST(FtpPoll, ARefusedFileReplacedBySameSizeInTheSameSecondIsImported)
         EXPECT_EQ(told.count("serves one installation only"), QString(modes).contains("norename") ? 1 : 0)
             << told.toStdString();
         EXPECT_EQ(told.count("1_Schedule_22.xml was not imported"), 1) << told.toStdString();
+        // A new start on the same server: what it cannot do is not told again.
+        putFile(schedules + "/1_Schedule_23.xml", "<schedule>23</schedule>");
+        memory = PollMemory();
+        poll();
+        EXPECT_TRUE(imports.schedules.contains("<schedule>23</schedule>")) << records.join('\n').toStdString();
+        EXPECT_EQ(records.join('\n').count("serves one installation only"), QString(modes).contains("norename") ? 1 : 0)
+            << records.join('\n').toStdString();
     }
 }
 

@@ -5,3 +5,12 @@
 -- earlier versions know no full text (''), and are matched as they were.
 ALTER TABLE "ReceivedFiles" ADD COLUMN "Whole" TEXT NOT NULL DEFAULT '';
 CREATE INDEX "ReceivedFilesByWhole" ON "ReceivedFiles" ("Kind", "User", "Whole");
+-- The FTP servers that were found not to rename files, by account as the
+-- record of imports keeps it, so that this is told once, not at every start.
+CREATE TABLE "FtpServersWithoutRename" (
+    "User" TEXT NOT NULL,
+    "Host" TEXT NOT NULL,
+    "Port" INTEGER NOT NULL DEFAULT 0,
+    "Address" TEXT NOT NULL DEFAULT '',
+    "Recorded" TEXT NOT NULL
+);
