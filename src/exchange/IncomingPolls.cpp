@@ -654,19 +654,45 @@ net::ReceivedMail headerOf(const QByteArray& message)
 
 namespace {
 
+// What every poll works with: the polls' folders, the imports and the record
+// of imports, what the polls keep from one poll to the next, where lines are
+// told, and what stops it.
+class PollSteps {
+protected:
+    PollSteps(const IncomingFolders& folders, const IncomingImports& imports, PollMemory& memory,
+              const IncomingRecord& record, const net::TransferProgress& going)
+        : m_folders(folders), m_imports(imports), m_memory(memory), m_record(record), m_going(going),
+          m_received(imports, memory, record), m_fetch(folders)
+    {
+    }
+    bool stopped() const { return m_going && !m_going(0, 0); }
+    void note(const QString& line) const
+    {
+        if (m_record) m_record(line);
+    }
+
+    const IncomingFolders& m_folders;
+    const IncomingImports& m_imports;
+    PollMemory& m_memory;
+    const IncomingRecord& m_record;
+    const net::TransferProgress& m_going;
+    PollRecord m_received;
+    IncomingFetch m_fetch;
+    PollOutcome m_out;
+};
+
 // One poll of the mailbox, in named steps. A session lists the mailbox and
 // takes each mail in turn: fetched whole and known by its full text, so that
 // a mailbox that gives its IDs again imports nothing twice and deletes
 // nothing unimported; then removed (imported before), left (refused, or not
 // for this installation) or imported. A mail imported is removed in a session
 // of its own, only while the mailbox still holds its text under its ID.
-class MailboxPoll {
+class MailboxPoll : PollSteps {
 public:
     MailboxPoll(const net::Pop3Account& account, const QString& serviceEmail, const IncomingFolders& folders,
                 const IncomingImports& imports, PollMemory& memory, const IncomingRecord& record,
                 const net::TransferProgress& going)
-        : m_account(account), m_office(serviceEmail), m_folders(folders), m_imports(imports), m_memory(memory),
-          m_record(record), m_going(going), m_received(imports, memory, record), m_fetch(folders)
+        : PollSteps(folders, imports, memory, record, going), m_account(account), m_office(serviceEmail)
     {
     }
     PollOutcome run();
@@ -682,11 +708,6 @@ private:
         ReceivedFile source;  // its row: its ID, size in the mailbox and full text
         QString what;         // its subject and sender, in words
     };
-    bool stopped() const { return m_going && !m_going(0, 0); }
-    void note(const QString& line) const
-    {
-        if (m_record) m_record(line);
-    }
     Next listAndTake(net::Pop3Session& session);
     Next take(net::Pop3Session& session, const MailStep& step);
     bool waitsForProject(net::Pop3Session& session, const MailListed& m);
@@ -701,14 +722,6 @@ private:
 
     const net::Pop3Account& m_account;
     const QString& m_office;
-    const IncomingFolders& m_folders;
-    const IncomingImports& m_imports;
-    PollMemory& m_memory;
-    const IncomingRecord& m_record;
-    const net::TransferProgress& m_going;
-    PollRecord m_received;
-    IncomingFetch m_fetch;
-    PollOutcome m_out;
 };
 
 PollOutcome MailboxPoll::run()
@@ -1061,27 +1074,20 @@ QString claimLetters()
 // has stopped changing, claimed where the server renames, fetched and
 // decided by its content; a file imported removed while it is still the
 // file imported, and what its import has to say told after that.
-class FtpFolderPoll {
+class FtpFolderPoll : PollSteps {
 public:
     FtpFolderPoll(const net::FtpAccount& account, FtpPoll poll, int personnelID, const IncomingFolders& folders,
                   const IncomingImports& imports, PollMemory& memory, const IncomingRecord& record,
                   const net::TransferProgress& going)
-        : m_account(account), m_folder(ftpPollFolder(poll)), m_where(m_folder.mid(1).join('/')),
-          m_kind(poll == FtpPoll::Schedules ? "Schedule" : "Project"),
-          m_route(poll == FtpPoll::Schedules ? MailRoute::Schedule : MailRoute::Project), m_personnelID(personnelID),
-          m_folders(folders), m_imports(imports), m_memory(memory), m_record(record), m_going(going),
-          m_received(imports, memory, record), m_fetch(folders)
+        : PollSteps(folders, imports, memory, record, going), m_account(account), m_folder(ftpPollFolder(poll)),
+          m_where(m_folder.mid(1).join('/')), m_kind(poll == FtpPoll::Schedules ? "Schedule" : "Project"),
+          m_route(poll == FtpPoll::Schedules ? MailRoute::Schedule : MailRoute::Project), m_personnelID(personnelID)
     {
     }
     PollOutcome run();
 
 private:
     enum class Next { Go, Stop };
-    bool stopped() const { return m_going && !m_going(0, 0); }
-    void note(const QString& line) const
-    {
-        if (m_record) m_record(line);
-    }
     // The file as the office named it, and where it is on the server now.
     QString keyOf(const QString& name) const { return m_where + "/" + name; }
     QString placeText(const QString& name, const QString& place) const
@@ -1107,15 +1113,7 @@ private:
     const QString m_kind;
     const MailRoute m_route;
     const int m_personnelID;
-    const IncomingFolders& m_folders;
-    const IncomingImports& m_imports;
-    PollMemory& m_memory;
-    const IncomingRecord& m_record;
-    const net::TransferProgress& m_going;
-    PollRecord m_received;
-    IncomingFetch m_fetch;
     ReceivedAccount m_polled;
-    PollOutcome m_out;
 };
 
 PollOutcome FtpFolderPoll::run()
@@ -1514,56 +1512,58 @@ PollOutcome pollFtpFolder(const net::FtpAccount& account, FtpPoll poll, int pers
     return FtpFolderPoll(account, poll, personnelID, folders, imports, memory, record, going).run();
 }
 
+namespace {
+
+// What the record of imports answers to work on it: ok, or why not.
+template <typename Work>
+RecordAnswer answered(Work&& work)
+{
+    RecordAnswer a;
+    try {
+        work(a);
+        a.ok = true;
+    } catch (const db::DbError& e) {
+        a.error = QString::fromUtf8(e.what());
+    }
+    return a;
+}
+
+void noteIn(db::Connection& main, const RecordChange& change, RecordAnswer& a)
+{
+    switch (change.what) {
+    case RecordChange::What::Refused:
+    case RecordChange::What::Ignored:
+    case RecordChange::What::Imported: {
+        ReceivedFile f = change.file;
+        f.outcome = change.what == RecordChange::What::Refused   ? ReceivedFile::Outcome::Refused
+                    : change.what == RecordChange::What::Ignored ? ReceivedFile::Outcome::Ignored
+                                                                 : ReceivedFile::Outcome::Imported;
+        recordReceived(main, f);
+        break;
+    }
+    case RecordChange::What::Claim: claimReceived(main, change.file); break;
+    case RecordChange::What::Unclaim: unclaimReceived(main, change.file); break;
+    case RecordChange::What::Gone: markReceivedGone(main, change.file); break;
+    case RecordChange::What::Kept: recordRefusedCopy(main, change.file.sha256, change.file.kept); break;
+    case RecordChange::What::NoRename:
+        if (!recordWithoutRename(main, change.file.account)) a.rows.push_back(change.file);
+        break;
+    }
+}
+
+}  // namespace
+
 void recordIn(IncomingImports& imports, db::Connection& mainDatabase)
 {
     db::Connection* main = &mainDatabase;
     imports.recorded = [main](const ReceivedFile& where) {
-        RecordAnswer a;
-        try {
-            a.rows = receivedStillThere(*main, where);
-            a.ok = true;
-        } catch (const db::DbError& e) {
-            a.error = QString::fromUtf8(e.what());
-        }
-        return a;
+        return answered([&](RecordAnswer& a) { a.rows = receivedStillThere(*main, where); });
     };
     imports.ofWhole = [main](const ReceivedFile& what) {
-        RecordAnswer a;
-        try {
-            a.rows = receivedOfWhole(*main, what);
-            a.ok = true;
-        } catch (const db::DbError& e) {
-            a.error = QString::fromUtf8(e.what());
-        }
-        return a;
+        return answered([&](RecordAnswer& a) { a.rows = receivedOfWhole(*main, what); });
     };
     imports.note = [main](const RecordChange& change) {
-        RecordAnswer a;
-        try {
-            switch (change.what) {
-            case RecordChange::What::Refused:
-            case RecordChange::What::Ignored:
-            case RecordChange::What::Imported: {
-                ReceivedFile f = change.file;
-                f.outcome = change.what == RecordChange::What::Refused   ? ReceivedFile::Outcome::Refused
-                            : change.what == RecordChange::What::Ignored ? ReceivedFile::Outcome::Ignored
-                                                                         : ReceivedFile::Outcome::Imported;
-                recordReceived(*main, f);
-                break;
-            }
-            case RecordChange::What::Claim: claimReceived(*main, change.file); break;
-            case RecordChange::What::Unclaim: unclaimReceived(*main, change.file); break;
-            case RecordChange::What::Gone: markReceivedGone(*main, change.file); break;
-            case RecordChange::What::Kept: recordRefusedCopy(*main, change.file.sha256, change.file.kept); break;
-            case RecordChange::What::NoRename:
-                if (!recordWithoutRename(*main, change.file.account)) a.rows.push_back(change.file);
-                break;
-            }
-            a.ok = true;
-        } catch (const db::DbError& e) {
-            a.error = QString::fromUtf8(e.what());
-        }
-        return a;
+        return answered([&](RecordAnswer& a) { noteIn(*main, change, a); });
     };
     imports.holds = [main](MailRoute route, const QString& path) { return databaseHoldsFile(*main, route, path); };
 }

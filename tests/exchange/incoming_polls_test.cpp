@@ -1841,6 +1841,22 @@ TEST(FtpPoll, AFileAnotherInstallationClaimedIsNotTouched)
 // imported one is another mail (another size), and is never deleted
 // unimported: an exchange mail is imported (and then deleted), a mail of the
 // user's stays.
+// A poll that imports the mailbox's mail and ends (the program stopped)
+// before its deletion, with no time left to finish it.
+void importThenStopBeforeDeletion(FakeImports& imports, const net::Pop3Account& account, const QString& office,
+                                  const IncomingFolders& folders)
+{
+    bool stop = false;
+    IncomingImports stopping = imports.get();
+    stopping.schedule = [&, take = stopping.schedule](const IncomingFile& file) {
+        stop = true;
+        return take(file);
+    };
+    stopping.finishing = [](qint64, qint64) { return false; };
+    PollMemory memory;
+    pollMailbox(account, office, folders, stopping, memory, {}, [&](qint64, qint64) { return !stop; });
+}
+
 TEST(MailPoll, AMailboxThatGivesItsIDsAgainDeletesNothingUnimported)
 {
     for (const bool exchange : {true, false}) {
@@ -1853,17 +1869,7 @@ TEST(MailPoll, AMailboxThatGivesItsIDsAgainDeletesNothingUnimported)
         const net::Pop3Account account{"127.0.0.1", box.port(), "field", "s3cret"};
         box.deliver(mail(office, "Schedule 101", "1_Schedule_101.xml", "<schedule>101</schedule>"));
         FakeImports imports;
-        bool stop = false;
-        IncomingImports first = imports.get();
-        first.schedule = [&, take = first.schedule](const IncomingFile& file) {
-            stop = true;  // the program ends before the mail's deletion
-            return take(file);
-        };
-        first.finishing = [](qint64, qint64) { return false; };
-        {
-            PollMemory memory;
-            pollMailbox(account, office, folders, first, memory, {}, [&](qint64, qint64) { return !stop; });
-        }
+        importThenStopBeforeDeletion(imports, account, office, folders);
         ASSERT_EQ(imports.schedules, QStringList({"<schedule>101</schedule>"}));
         ASSERT_EQ(box.count(), 1);
 
@@ -2033,17 +2039,7 @@ TEST(MailPoll, AMailboxRebuiltWithAnotherMailOfTheSameSizeUnderTheOldIDImportsEa
     ASSERT_EQ(first.size(), second.size());
     box.deliver(first);
     FakeImports imports;
-    bool stop = false;
-    IncomingImports stopping = imports.get();
-    stopping.schedule = [&, take = stopping.schedule](const IncomingFile& file) {
-        stop = true;  // the program ends before the mail's deletion
-        return take(file);
-    };
-    stopping.finishing = [](qint64, qint64) { return false; };
-    {
-        PollMemory memory;
-        pollMailbox(account, office, folders, stopping, memory, {}, [&](qint64, qint64) { return !stop; });
-    }
+    importThenStopBeforeDeletion(imports, account, office, folders);
     ASSERT_EQ(imports.schedules, QStringList({"<schedule>101</schedule>"}));
     ASSERT_EQ(box.count(), 1);
 
