@@ -2060,9 +2060,9 @@ TEST(MailPoll, AMailboxRebuiltWithAnotherMailOfTheSameSizeUnderTheOldIDImportsEa
 }
 
 // One server is one server by the address it answered at, whatever its
-// family or spelling: a file imported from 127.0.0.1, kept there by a
-// server that refuses deletes, is not imported again when the same machine
-// is polled as ::1.
+// family or spelling: a file imported from 127.0.0.1, kept there under its
+// own name by a server that neither renames nor deletes, is not imported
+// again when the same machine is polled as ::1.
 TEST(IncomingPolls, OneServerWhateverTheFamilyOrSpellingOfItsAddress)
 {
     const struct {
@@ -2096,7 +2096,7 @@ TEST(IncomingPolls, OneServerWhateverTheFamilyOrSpellingOfItsAddress)
     for (const char* family : {"", "ipv6"}) {
         SCOPED_TRACE(*family ? family : "ipv4");
         test::LocalServer ftp{"../app/ftp_server.py",
-                              {root.path(), "field", "s3cret", onPort(QString(family) + (*family ? "," : "") + "nodelete", port)}};
+                              {root.path(), "field", "s3cret", onPort(QString(family) + (*family ? "," : "") + "norename,nodelete", port)}};
         ASSERT_NE(ftp.port(), 0) << ftp.errors().toStdString();
         net::FtpAccount account = ftpAccount(ftp.port());
         account.host = *family ? "::1" : "127.0.0.1";
