@@ -1053,6 +1053,62 @@ TEST(ReceivedFilesRecord, ARecordOfTheVersionBeforeKeepsItsRowsUnderAnySpelling)
     EXPECT_EQ(rows(ReceivedFile::Kind::Ftp, "field", "ftp.example.org", 2121, "TAVO/Schedules"), ftp);
 }
 
+// A database of the version before (its record knows no full text of a
+// mail) is carried forward whole: its rows keep what they said, know no full
+// text, and a mail recorded now is found by its full text, also once its
+// mailbox no longer lists it under the ID it had.
+TEST(ReceivedFilesRecord, ARecordWithoutFullTextsIsCarriedForwardAndAMailIsFoundByItsText)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("tavo_field.db");
+    {
+        db::Connection c;
+        c.open(path, db::Connection::Mode::ReadWriteCreate);
+        int version = 0;
+        for (const auto& [number, script] : db::schemaScripts(db::SchemaKind::Main)) {
+            if (number >= 9) break;
+            QFile f(script);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            c.execScript(QString::fromUtf8(f.readAll()));
+            version = number;
+        }
+        ASSERT_EQ(version, 8);
+        c.setUserVersion(version);
+        c.execute("INSERT INTO ReceivedFiles (Kind, User, Host, Port, Address, Folder, Name, Size, Stamp, Sha256, "
+                  "Outcome, Subject, Gone, Recorded) VALUES ('mail', 'field', 'mail.example.org', 110, '', '', '7', "
+                  "20, '300', 'ab', 'imported', 'Schedule 7', 0, 'then')");
+    }
+    db::Connection c;
+    db::openAndMigrate(c, path, db::SchemaKind::Main);
+    ReceivedFile box{ReceivedFile::Kind::Mail, ReceivedAccount::of("field", "mail.example.org", 110)};
+    const std::vector<ReceivedFile> before = receivedStillThere(c, box);
+    ASSERT_EQ(before.size(), 1u);
+    EXPECT_EQ(before[0].sha256, "ab");
+    EXPECT_EQ(before[0].stamp, "300");
+    EXPECT_EQ(before[0].subject, "Schedule 7");
+    EXPECT_TRUE(before[0].whole.isEmpty());
+    box.whole = "w1";
+    EXPECT_TRUE(receivedOfWhole(c, box).empty());
+
+    ReceivedFile now = box;
+    now.name = "1";
+    now.sha256 = "cd";
+    recordReceived(c, now);
+    markReceivedGone(c, now);
+    ReceivedFile elsewhere = box;
+    elsewhere.account = ReceivedAccount::of("field", "::1", 110, "::1");
+    EXPECT_TRUE(receivedOfWhole(c, elsewhere).empty());
+    const std::vector<ReceivedFile> found = receivedOfWhole(c, box);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].name, "1");
+    EXPECT_EQ(found[0].sha256, "cd");
+    // A server that does not rename is told once: the record keeps it.
+    const ReceivedAccount ftp = ReceivedAccount::of("field", "localhost", 21, "127.0.0.1");
+    EXPECT_TRUE(recordWithoutRename(c, ftp));
+    EXPECT_FALSE(recordWithoutRename(c, ReceivedAccount::of("field", "::1", 21, "::1")));
+    EXPECT_TRUE(recordWithoutRename(c, ReceivedAccount::of("office", "localhost", 21, "127.0.0.1")));
+}
+
 // ------------------------------------------------------------ an earlier version's record
 
 // An entry of an earlier version's record of imports ("Incoming.journal").
