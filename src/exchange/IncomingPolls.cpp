@@ -1284,8 +1284,6 @@ QString FtpFolderPoll::reserveLocal(const QString& name)
                  "FTP poll of " + m_where + ": nothing can be fetched into " + m_folders.incoming + ": " +
                      sentence(why) + " The files stay on the server for the next poll.",
                  m_record, why);
-    else
-        m_memory.told.erase("folders");
     return local;
 }
 
@@ -1305,17 +1303,18 @@ FtpFolderPoll::Next FtpFolderPoll::fetchAndDecide(const QString& name, const QSt
         if (r.failure == net::FtpResult::Failure::Local) {
             // A condition of this installation (a full disk): told once for
             // the folder, with its cause; the files stay on the server.
-            const QString why = sentence(QString(r.error).replace(local, m_folders.incoming));
+            const QString why = sentence(r.error.contains(local) ? r.error.section(": ", -1) : r.error);
             tellOnce(m_memory, "folders",
                      "FTP poll of " + m_where + ": nothing can be fetched into " + m_folders.incoming + ": " + why +
                          " The files stay on the server for the next poll.",
-                     m_record, withoutNumbers(r.error.section(':', -1)));
+                     m_record, withoutNumbers(why));
             return Next::Stop;
         }
         tellOnce(m_memory, key, "FTP poll: " + placeText(name, place) + " cannot be downloaded: " + sentence(r.error),
                  m_record, "download: " + withoutNumbers(r.error));
         return Next::Go;
     }
+    m_memory.told.erase("folders");
     ReceivedFile done = m_received.row(name, claimed ? place : QString());
     done.size = QFileInfo(local).size();
     done.sha256 = fileChecksum(local);

@@ -1794,6 +1794,55 @@ TEST(MailPoll, AFullDiskIsToldAsItIs)
     EXPECT_EQ(box.count(), 1);
 }
 
+// A full disk met by the FTP poll is told once, with its cause, however many
+// files and polls meet it; the files stay on the server.
+TEST(FtpPoll, AFullDiskIsToldOnceWithItsCause)
+{
+    QTemporaryDir root, store;
+    const QString schedules = root.path() + "/TAVO/Schedules";
+    QDir().mkpath(schedules);
+    // Larger than what the disk has room for; the record of imports has room.
+    const QByteArray long_ = "<schedule>" + QByteArray(3 << 20, 'x') + "</schedule>";
+    putFile(schedules + "/1_Schedule_31.xml", long_);
+    putFile(schedules + "/1_Schedule_32.xml", long_);
+    test::LocalServer ftp{"../app/ftp_server.py", {root.path(), "field", "s3cret", "norename"}};
+    ASSERT_NE(ftp.port(), 0) << ftp.errors().toStdString();
+    const IncomingFolders folders = IncomingFolders::of(store.path());
+    ASSERT_TRUE(QDir().mkpath(folders.incoming));
+    ASSERT_TRUE(QDir().mkpath(folders.failed));
+    FakeImports imports;
+    int lines[2];
+    ASSERT_EQ(::pipe(lines), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(lines[0]);
+        std::signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit limit{2 << 20, 2 << 20};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        PollMemory memory;
+        for (int i = 0; i < 3; ++i)
+            pollFtpFolder(ftpAccount(ftp.port()), FtpPoll::Schedules, 1, folders, imports.get(), memory,
+                          [&](const QString& l) {
+                              const QByteArray line = l.toUtf8() + '\n';
+                              (void)!::write(lines[1], line.constData(), size_t(line.size()));
+                          });
+        ::_exit(0);
+    }
+    ::close(lines[1]);
+    QByteArray told;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(lines[0], buffer, sizeof buffer)) > 0;) told.append(buffer, int(n));
+    ::close(lines[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const QString text = QString::fromUtf8(told);
+    EXPECT_EQ(text.count(QString::fromLocal8Bit(std::strerror(EFBIG))), 1) << text.toStdString();
+    EXPECT_EQ(text.count("nothing can be fetched into"), 1) << text.toStdString();
+    EXPECT_FALSE(text.contains("cannot be downloaded")) << text.toStdString();
+    EXPECT_EQ(filesIn(schedules), QStringList({"1_Schedule_31.xml", "1_Schedule_32.xml"}));
+}
+
 // One server under several spellings of its host (its address, its name,
 // its name in capitals) is one server: a file it keeps because it refuses
 // deletes is imported once, and deleted unimported once deletes are allowed.
