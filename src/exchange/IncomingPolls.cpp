@@ -1263,12 +1263,14 @@ FtpFolderPoll::Next FtpFolderPoll::claimAndFetch(const FtpStep& step, const QStr
     // Told once, also across starts.
     const RecordAnswer known = m_received.answer(RecordChange::What::NoRename, claiming);
     if (known.ok && !known.rows.empty()) m_memory.told["rename " + m_polled.text()] = "rename";
+    // In the server's own words where it gave them.
+    const QString said = renamed.error.section(QStringLiteral("The server said: "), -1);
     tellOnce(m_memory, "rename " + m_polled.text(),
              QString("FTP poll: the FTP server at %1 does not rename files (asked to rename %2, it answered: %3) "
                      "Such a server serves one installation only: where two installations poll the same account "
                      "there, both may import a file. Its files are fetched under their own names, and each is "
                      "deleted only while its content is the one imported.")
-                 .arg(m_account.host, key, sentence(renamed.error)),
+                 .arg(m_account.host, key, sentence(said)),
              m_record, "rename");
     return fetchAndDecide(step.name, step.name, step.rows, local);
 }
