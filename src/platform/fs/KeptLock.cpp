@@ -1,0 +1,196 @@
+#include "platform/fs/KeptLock.h"
+
+#include "platform/fs/FileReading.h"
+#include "platform/fs/FsDetail.h"
+#include "platform/fs/KeptFolder.h"
+
+#include <QStringList>
+#include <QSysInfo>
+
+#include <algorithm>
+#include <vector>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+namespace tavo {
+
+using namespace fs_detail;
+
+namespace {
+
+// The folders whose own lock this program holds, by identity: a second
+// lock of the same folder (the Database folder and the Datastore may be one
+// folder) must not lock it against itself. Never destroyed: locks held for
+// the whole run let go of their folders when the program ends.
+std::vector<int>& lockedFolders()
+{
+    static auto* locked = new std::vector<int>;
+    return *locked;
+}
+
+bool heldHere(const std::optional<FileIdentity>& folder)
+{
+    for (int held : lockedFolders())
+        if (KeptFolder::identityOfOpen(held) == folder) return true;
+    return false;
+}
+
+void unlockFolder(int fd)
+{
+    if (fd < 0) return;
+    std::erase(lockedFolders(), fd);
+    ::close(fd);
+}
+
+// The holder written into a lock file: its first two lines, process and host.
+void readHolder(int fd, KeptLock::Refusal* refusal)
+{
+    char buffer[512];
+    const ssize_t n = fd >= 0 ? ::pread(fd, buffer, sizeof buffer, 0) : -1;
+    if (n <= 0 || !refusal) return;
+    const QStringList lines = QString::fromUtf8(buffer, int(n)).split('\n');
+    if (lines.size() >= 2) {
+        refusal->pid = lines[0].trimmed().left(20);
+        refusal->host = lines[1].trimmed().left(128);
+    }
+}
+
+// The process of this machine that holds the system's lock on the file or
+// folder of identity id, as the system lists its locks: asked of the
+// kernel, never guessed from what a lock file says. False when the system
+// names none (a holder on another machine sharing the folder).
+bool kernelHolder(const std::optional<FileIdentity>& id, KeptLock::Refusal* refusal)
+{
+    if (!id || !refusal) return false;
+    const auto locks = readFile("/proc/locks", 16 << 20);
+    if (!locks) return false;
+    const QString key = QString("%1:%2:%3")
+                            .arg(major(id->device), 2, 16, QChar('0'))
+                            .arg(minor(id->device), 2, 16, QChar('0'))
+                            .arg(quint64(id->inode));
+    for (const QByteArray& raw : locks->split('\n')) {
+        const QStringList f = QString::fromLatin1(raw).split(' ', Qt::SkipEmptyParts);
+        // "1: FLOCK  ADVISORY  WRITE 4242 08:01:1234 0 EOF"
+        if (f.size() < 6 || f[1] != "FLOCK" || f[5] != key || f[4].toLongLong() == qint64(::getpid()) ||
+            f[4].toLongLong() <= 0)
+            continue;
+        refusal->pid = f[4];
+        refusal->host = QSysInfo::machineHostName();
+        return true;
+    }
+    return false;
+}
+
+// Who holds a lock: the kernel's word where it has one, else what the
+// holder wrote into the lock file (a holder on another machine).
+void tellHolder(int lockFd, const KeptFolder& folder, KeptLock::Refusal* refusal)
+{
+    if (!refusal) return;
+    refusal->heldByOther = true;
+    if (kernelHolder(KeptFolder::identityOfOpen(lockFd), refusal) || kernelHolder(folder.identity(), refusal)) return;
+    readHolder(lockFd, refusal);
+}
+
+}  // namespace
+
+std::unique_ptr<KeptLock> KeptLock::take(const QString& folderPath, const QString& name, const QByteArray& holder,
+                                         Refusal* refusal)
+{
+    int err = 0;
+    const auto refuse = [&](const QString& cause) -> std::unique_ptr<KeptLock> {
+        if (refusal) {
+            refusal->cause = cause;
+            refusal->error = err;
+        }
+        return nullptr;
+    };
+    const KeptFolder folder = KeptFolder::at(folderPath, false);
+    if (!folder) return refuse(folder.problem());
+    // The folder itself, unless this program holds it already.
+    int folderFd = -1;
+    if (!heldHere(folder.identity())) {
+        const int dir = folder.duplicate();
+        if (dir >= 0 && ::flock(dir, LOCK_EX | LOCK_NB) == 0) {
+            folderFd = dir;
+            lockedFolders().push_back(dir);
+        } else {
+            err = errno;
+            if (dir >= 0) ::close(dir);
+            if (dir >= 0 && err == EWOULDBLOCK) {
+                const int fd = folder.openOwn(name, O_RDONLY | O_NONBLOCK, 0);
+                struct stat st {};
+                tellHolder(fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? fd : -1, folder, refusal);
+                if (fd >= 0) ::close(fd);
+                return nullptr;
+            }
+            // A folder the system cannot lock (a network share): the lock
+            // file stands alone.
+        }
+    }
+    const auto refuseUnlocking = [&](const QString& cause) {
+        unlockFolder(folderFd);
+        return refuse(cause);
+    };
+    // Not inherited by programs this one starts, never through a link, and
+    // never anything but a plain file.
+    int fd = folder.openOwn(name, O_RDWR | O_CREAT | O_NONBLOCK, 0644);
+    err = errno;
+    if (fd < 0 && (err == EACCES || err == EPERM || err == EROFS)) {
+        // A lock file that cannot be written is locked as it is.
+        fd = folder.openOwn(name, O_RDONLY | O_NONBLOCK, 0);
+        if (fd < 0 && errno != ENOENT) err = errno;
+    }
+    if (fd < 0) {
+        if (err == ELOOP) return refuseUnlocking("a link is in its place, and a lock is never made through a link");
+        return refuseUnlocking(systemError(err));
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        err = EINVAL;
+        return refuseUnlocking("something that is no plain file is in its place");
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        err = errno;
+        if (err == EWOULDBLOCK) {
+            tellHolder(fd, folder, refusal);
+            ::close(fd);
+            unlockFolder(folderFd);
+            return nullptr;
+        }
+        ::close(fd);
+        return refuseUnlocking(systemError(err));
+    }
+    // Who holds it, for the message of a program that is refused; the lock
+    // holds without it.
+    if (::ftruncate(fd, 0) == 0) {
+        const ssize_t written = ::pwrite(fd, holder.constData(), size_t(holder.size()), 0);
+        (void)written;
+    }
+    return std::unique_ptr<KeptLock>(new KeptLock(folder.path(), name, fd, folderFd));
+}
+
+KeptLock::~KeptLock()
+{
+    if (m_fd >= 0) ::close(m_fd);  // closing lets go of the lock
+    unlockFolder(m_folderFd);
+}
+
+bool KeptLock::holds() const
+{
+    const KeptFolder opened = KeptFolder::at(m_folder, false);
+    struct stat held {};
+    if (!opened || ::fstat(m_fd, &held) != 0) return false;
+    const auto now = opened.identityOf(m_name);
+    if (!now || *now != FileIdentity{held.st_dev, held.st_ino}) return false;
+    return m_folderFd < 0 || KeptFolder::identityOfOpen(m_folderFd) == opened.identity();
+}
+
+}  // namespace tavo
