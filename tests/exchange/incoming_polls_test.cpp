@@ -1843,6 +1843,37 @@ TEST(FtpPoll, AFullDiskIsToldOnceWithItsCause)
     EXPECT_EQ(filesIn(schedules), QStringList({"1_Schedule_31.xml", "1_Schedule_32.xml"}));
 }
 
+// On a server that cannot rename, a file that another installation removed
+// while this one imported it is simply gone: nothing is told as a failure to
+// compare, and nothing waits for a later poll to delete it.
+TEST(FtpPoll, AFileRemovedByAnotherInstallationDuringItsImportIsGone)
+{
+    QTemporaryDir root, store;
+    const QString schedules = root.path() + "/TAVO/Schedules";
+    QDir().mkpath(schedules);
+    const QString path = schedules + "/1_Schedule_41.xml";
+    putFile(path, "<schedule>41</schedule>");
+    test::LocalServer ftp{"../app/ftp_server.py", {root.path(), "field", "s3cret", "norename"}};
+    ASSERT_NE(ftp.port(), 0) << ftp.errors().toStdString();
+    const IncomingFolders folders = IncomingFolders::of(store.path());
+    FakeImports imports;
+    IncomingImports i = imports.get();
+    i.schedule = [&, take = i.schedule](const IncomingFile& file) {
+        QFile::remove(path);  // the other installation's delete
+        return take(file);
+    };
+    QStringList records;
+    PollMemory memory;
+    for (int n = 0; n < 2; ++n)
+        pollFtpFolder(ftpAccount(ftp.port()), FtpPoll::Schedules, 1, folders, i, memory,
+                      [&](const QString& l) { records << l; });
+    const QString told = records.join('\n');
+    EXPECT_EQ(imports.schedules, QStringList({"<schedule>41</schedule>"})) << told.toStdString();
+    EXPECT_FALSE(told.contains("cannot be compared")) << told.toStdString();
+    EXPECT_FALSE(told.contains("next poll deletes it")) << told.toStdString();
+    EXPECT_TRUE(imports.record.rows().empty());
+}
+
 // One server under several spellings of its host (its address, its name,
 // its name in capitals) is one server: a file it keeps because it refuses
 // deletes is imported once, and deleted unimported once deletes are allowed.
