@@ -24,6 +24,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <memory>
 #include <tuple>
 #include <cstdio>
@@ -650,282 +652,404 @@ net::ReceivedMail headerOf(const QByteArray& message)
 
 }  // namespace
 
+namespace {
+
+// What every poll works with: the polls' folders, the imports and the record
+// of imports, what the polls keep from one poll to the next, where lines are
+// told, and what stops it.
+class PollSteps {
+protected:
+    PollSteps(const IncomingFolders& folders, const IncomingImports& imports, PollMemory& memory,
+              const IncomingRecord& record, const net::TransferProgress& going)
+        : m_folders(folders), m_imports(imports), m_memory(memory), m_record(record), m_going(going),
+          m_received(imports, memory, record), m_fetch(folders)
+    {
+    }
+    bool stopped() const { return m_going && !m_going(0, 0); }
+    void note(const QString& line) const
+    {
+        if (m_record) m_record(line);
+    }
+
+    const IncomingFolders& m_folders;
+    const IncomingImports& m_imports;
+    PollMemory& m_memory;
+    const IncomingRecord& m_record;
+    const net::TransferProgress& m_going;
+    PollRecord m_received;
+    IncomingFetch m_fetch;
+    PollOutcome m_out;
+};
+
+// One poll of the mailbox, in named steps. A session lists the mailbox and
+// takes each mail in turn: fetched whole and known by its full text, so that
+// a mailbox that gives its IDs again imports nothing twice and deletes
+// nothing unimported; then removed (imported before), left (refused, or not
+// for this installation) or imported. A mail imported is removed in a session
+// of its own, only while the mailbox still holds its text under its ID.
+class MailboxPoll : PollSteps {
+public:
+    MailboxPoll(const net::Pop3Account& account, const QString& serviceEmail, const IncomingFolders& folders,
+                const IncomingImports& imports, PollMemory& memory, const IncomingRecord& record,
+                const net::TransferProgress& going)
+        : PollSteps(folders, imports, memory, record, going), m_account(account), m_office(serviceEmail)
+    {
+    }
+    PollOutcome run();
+
+private:
+    // What follows a step: the next mail of the session, a new session (the
+    // mailbox has changed), or the end of the poll.
+    enum class Next { Go, Again, Stop };
+    // A mail fetched whole in this session.
+    struct Mail {
+        MailListed listed;
+        QByteArray raw;
+        ReceivedFile source;  // its row: its ID, size in the mailbox and full text
+        QString what;         // its subject and sender, in words
+    };
+    Next listAndTake(net::Pop3Session& session);
+    Next take(net::Pop3Session& session, const MailStep& step);
+    bool waitsForProject(net::Pop3Session& session, const MailListed& m);
+    std::optional<Next> byWhatImportedBefore(net::Pop3Session& session, const Mail& mail);
+    Next decide(net::Pop3Session& session, Mail& mail, const std::vector<ReceivedFile>& earlier);
+    Next import(net::Pop3Session& session, const Mail& mail, MailRoute route, const net::ReceivedAttachment& file,
+                ReceivedFile done, FetchedAct act);
+    bool removeHere(net::Pop3Session& session, const Mail& mail, const QString& why);
+    void removeImported(const Mail& mail);
+    void leave(const Mail& mail, const QString& why, const QString& subject, bool forGood);
+    void refuse(const Mail& mail, const QString& why, const QString& subject);
+
+    const net::Pop3Account& m_account;
+    const QString& m_office;
+};
+
+PollOutcome MailboxPoll::run()
+{
+    if (const QString refused = m_fetch.problem(); !refused.isEmpty()) {
+        tellOnce(m_memory, "folders", "Mail poll: nothing is fetched: " + refused, m_record, refused);
+        return m_out;
+    }
+    // One session per imported mail: it ends (QUIT) before the import, and
+    // the removal has a session of its own, followed by QUIT at once, so
+    // that it holds however the poll ends later; the next session lists
+    // what is left.
+    while (!stopped()) {
+        net::Pop3Session session(m_account, m_going);
+        const Next next = listAndTake(session);
+        session.close();
+        if (next != Next::Again) break;
+    }
+    return m_out;
+}
+
+MailboxPoll::Next MailboxPoll::listAndTake(net::Pop3Session& session)
+{
+    std::vector<net::Pop3Message> messages;
+    if (const net::Pop3Result r = session.open(messages); !r) {
+        // Told once while it lasts (a time in it changes nothing).
+        tellOnce(m_memory, "mailbox", "Mail poll: " + sentence(r.error), m_record, withoutNumbers(r.error));
+        return Next::Stop;
+    }
+    m_memory.told.erase("mailbox");
+    m_out.reached = true;
+    ReceivedFile box;
+    box.kind = ReceivedFile::Kind::Mail;
+    box.account = ReceivedAccount::of(m_account.username, m_account.host, m_account.port, session.peer());
+    if (!m_received.read(box, "Mail poll")) return Next::Stop;
+    std::vector<MailListed> listed;
+    for (const net::Pop3Message& m : messages) listed.push_back({m.number, m.uid, m.size});
+    const MailboxPlan plan = planMailbox(listed, m_received.rows, m_memory.mailUids);
+    // A row whose mail is gone is done with.
+    for (const ReceivedFile& g : plan.gone) m_received.change(RecordChange::What::Gone, g);
+    for (const MailStep& step : plan.steps) {
+        if (stopped()) return Next::Stop;
+        if (step.act == MailStep::Act::Leave) continue;
+        if (const Next next = take(session, step); next != Next::Go) return next;
+    }
+    return Next::Stop;
+}
+
+// While a project is open a project or list mail waits: known by its header
+// alone, it is not fetched whole at every poll.
+bool MailboxPoll::waitsForProject(net::Pop3Session& session, const MailListed& m)
+{
+    if (!m_imports.projectWaits || !m_imports.projectWaits()) return false;
+    QByteArray head;
+    net::ReceivedMail peek;
+    if (!session.header(m.number, head) || !net::readMail(head, peek, nullptr)) return false;
+    const MailRoute route = mailRouteOf(peek.subject);
+    return (route == MailRoute::Project || route == MailRoute::Lists) && isOfficeSender(peek.fromAddress, m_office);
+}
+
+MailboxPoll::Next MailboxPoll::take(net::Pop3Session& session, const MailStep& step)
+{
+    if (waitsForProject(session, step.mail)) return Next::Go;
+    Mail mail{step.mail, {}, {}, {}};
+    if (const net::Pop3Result r = session.retrieve(step.mail.number, mail.raw); !r) {
+        // The session is gone; the rest waits for the next tick.
+        tellOnce(m_memory, "mailbox", "Mail poll: " + sentence(r.error), m_record, withoutNumbers(r.error));
+        return Next::Stop;
+    }
+    mail.source = m_received.row(step.mail.uid);
+    mail.source.stamp = step.mail.size >= 0 ? QString::number(step.mail.size) : QString();
+    mail.source.whole = contentChecksum(mail.raw);
+    const net::ReceivedMail head = headerOf(mail.raw);
+    mail.what = mailText(head.subject, head.fromAddress);
+    if (const std::optional<Next> known = byWhatImportedBefore(session, mail)) return *known;
+    return decide(session, mail, step.rows);
+}
+
+// A mail whose full text is on record is that mail, under whatever ID: one
+// imported is removed without being imported again, one refused or not for
+// this installation is left, told before. Nothing when its text is not on
+// record.
+std::optional<MailboxPoll::Next> MailboxPoll::byWhatImportedBefore(net::Pop3Session& session, const Mail& mail)
+{
+    const RecordAnswer known = m_imports.ofWhole ? m_imports.ofWhole(m_received.here(mail.source))
+                                                 : RecordAnswer{true, {}, {}};
+    if (!known.ok) {
+        tellOnce(m_memory, "record",
+                 "Mail poll: nothing is fetched, imported or deleted from a server: the record of imports cannot be "
+                 "read: " + sentence(known.error),
+                 m_record, "read: " + known.error);
+        return Next::Stop;
+    }
+    if (known.rows.empty()) return std::nullopt;
+    switch (known.rows.back().outcome) {
+    case ReceivedFile::Outcome::Imported:
+        return removeHere(session, mail,
+                          "was imported before and is deleted from the mailbox without being imported again.")
+                   ? Next::Go
+                   : Next::Stop;
+    case ReceivedFile::Outcome::Refused:
+    case ReceivedFile::Outcome::Ignored: m_memory.mailUids.insert(mailLeftKey(mail.listed)); return Next::Go;
+    case ReceivedFile::Outcome::Claimed:
+    case ReceivedFile::Outcome::Pending: break;
+    }
+    return std::nullopt;
+}
+
+// A mail not on record by its text: decided by what it is, and by the rows
+// an earlier version kept of its ID (which know its file's content only).
+MailboxPoll::Next MailboxPoll::decide(net::Pop3Session& session, Mail& mail, const std::vector<ReceivedFile>& earlier)
+{
+    net::ReceivedMail parsed;
+    QString error;
+    if (!net::readMail(mail.raw, parsed, &error)) {
+        const net::ReceivedMail head = headerOf(mail.raw);
+        refuse(mail, QString("%1 cannot be read (%2); it stays in the mailbox.").arg(mail.what, error), head.subject);
+        return Next::Go;
+    }
+    mail.what = mailText(parsed.subject, parsed.fromAddress);
+    const MailRoute route = mailRouteOf(parsed.subject);
+    if (route == MailRoute::None) {
+        leave(mail, mail.what + " is no exchange mail; it stays in the mailbox.", parsed.subject, true);
+        return Next::Go;
+    }
+    if (!isOfficeSender(parsed.fromAddress, m_office)) {
+        leave(mail, mail.what + " is not from the office address; it stays in the mailbox.", parsed.subject, false);
+        return Next::Go;
+    }
+    // A project file would replace the open project, a list file the lists
+    // its windows hold: both wait until it is closed.
+    if (route != MailRoute::Schedule && m_imports.projectWaits && m_imports.projectWaits()) return Next::Go;
+    // Each later file of the mail replaces the one before: the last is the mail's file.
+    const net::ReceivedAttachment* file = nullptr;
+    for (const net::ReceivedAttachment& a : parsed.attachments)
+        if (isExchangeAttachment(route, a.fileName)) file = &a;
+    if (!file) {
+        refuse(mail, mail.what + " carries no " + routeName(route) + " file; nothing was imported and it stays in the mailbox.",
+               parsed.subject);
+        return Next::Go;
+    }
+    ReceivedFile done = mail.source;
+    done.size = file->body.size();
+    done.sha256 = contentChecksum(file->body);
+    done.subject = parsed.subject;
+    const FetchedAct act = decideFetched(done.size, done.sha256, -1, earlier);
+    if (act == FetchedAct::RemoveUnimported)
+        return removeHere(session, mail,
+                          "was imported before and is deleted from the mailbox without being imported again.")
+                   ? Next::Go
+                   : Next::Stop;
+    if (act == FetchedAct::LeaveRefused) {
+        // The same content that was refused: told then. On record with its
+        // full text now, so that it is not fetched again.
+        m_received.refused(done, "It is fetched again at the next poll, and not told again.");
+        return Next::Go;
+    }
+    return import(session, mail, route, *file, done, act);
+}
+
+MailboxPoll::Next MailboxPoll::import(net::Pop3Session& session, const Mail& mail, MailRoute route,
+                                      const net::ReceivedAttachment& file, ReceivedFile done, FetchedAct act)
+{
+    const QString& uid = mail.listed.uid;
+    const SavedAttachment saved = m_fetch.saveAttachment(file.fileName, file.body);
+    if (!saved.saved()) {
+        tellOnce(m_memory, uid, "Mail poll: " + mail.what + ": " + sentence(saved.Error) + " It stays in the mailbox.",
+                 m_record, saved.Error);
+        return Next::Go;
+    }
+    if (act == FetchedAct::AskWhetherHeld && heldByDatabase(m_imports, route, saved.Path)) {
+        // Imported by an earlier version, which ended before it confirmed
+        // the import: not imported over what the user did since.
+        m_fetch.remove(saved.Path);
+        if (!m_received.change(RecordChange::What::Imported, done, "The mail is looked at again at the next poll."))
+            return Next::Go;
+        return removeHere(session, mail,
+                          "was imported by an earlier version of the program, which ended before it noted the "
+                          "import; the database holds what its file brought, so it is deleted from the mailbox "
+                          "without being imported again.")
+                   ? Next::Go
+                   : Next::Stop;
+    }
+    // Nobody waits on the mailbox while the import (and what it shows)
+    // waits for the user.
+    session.close();
+    const QString fileNamed =
+        QString("the %1 file %2 of %3").arg(routeName(route), quotedOutsideText(file.fileName), mail.what);
+    const ExchangeResult r = importFile(m_imports, route, saved.Path, done, "Mail poll: " + fileNamed + " was imported.",
+                                        m_record, quotedOutsideText(file.fileName), "attached to " + mail.what);
+    if (!r && r.cancelled) {
+        // Not imported now: the mail waits in the mailbox for the next poll.
+        m_fetch.remove(saved.Path);
+        return Next::Stop;
+    }
+    if (!r && r.local) {
+        // This installation could not import it now: nothing is recorded,
+        // and the mail is fetched again at the next poll; the rest of the
+        // mailbox waits for it.
+        m_fetch.remove(saved.Path);
+        const QString why = sentence(QString(r.text).replace(saved.Path, quotedOutsideText(file.fileName)));
+        const QString next = "The mail stays in the mailbox and is fetched again at the next poll.";
+        if (tellOnce(m_memory, uid, "Mail poll: " + fileNamed + " was not imported: " + why + " " + next, m_record,
+                     "local: " + r.text) &&
+            m_imports.refused)
+            m_imports.refused(route, quotedOutsideText(file.fileName) + " of " + mail.what, why, next);
+        return Next::Stop;
+    }
+    if (!r) {
+        // On record before its copy is kept: a run that ends between the two
+        // has the start keep it (see sweepIncomingLeftovers).
+        ++m_out.failed;
+        if (!m_received.refused(done, "The mail is fetched and told again at the next poll."))
+            m_memory.mailUids.insert(mailLeftKey(mail.listed));
+        const QString kept = keepAside(saved.Path, m_folders);
+        if (!kept.isEmpty() && kept != saved.Path) {
+            ReceivedFile copy = done;
+            copy.kept = QFileInfo(kept).fileName();
+            m_received.change(RecordChange::What::Kept, copy);
+        }
+        const QString why =
+            sentence(QString(r.text).replace(saved.Path, kept.isEmpty() ? quotedOutsideText(file.fileName) : kept));
+        note(QString("Mail poll: %1 was not imported: %2 The mail stays in the mailbox; the file is %3.")
+                 .arg(fileNamed, why, keptAsText(kept)));
+        if (m_imports.refused)
+            m_imports.refused(route, quotedOutsideText(file.fileName) + " of " + mail.what, why,
+                              "The mail stays in the mailbox and is not imported again; the file is " +
+                                  keptAsText(kept) + ".");
+        return Next::Again;
+    }
+    ++m_out.imported;
+    m_fetch.remove(saved.Path);
+    m_memory.told.erase(uid);
+    Mail imported = mail;
+    imported.source = done;
+    removeImported(imported);
+    // Told once the mail is removed: nothing the user reads holds the removal back.
+    if (m_imports.imported && !r.text.isEmpty()) m_imports.imported(route, r.text);
+    return Next::Again;
+}
+
+// Removes the mail in this session (which holds the mailbox as it listed
+// it, and the mail as fetched); false when the mailbox refused, told once
+// while it refuses.
+bool MailboxPoll::removeHere(net::Pop3Session& session, const Mail& mail, const QString& why)
+{
+    if (const net::Pop3Result d = session.remove(mail.listed.number); !d) {
+        tellOnce(m_memory, mail.listed.uid,
+                 "Mail poll: " + mail.what + " was imported before, but the mailbox did not delete it: " +
+                     sentence(d.error) + " The next poll tries again, without importing it.",
+                 m_record, "delete: " + withoutNumbers(d.error));
+        return false;
+    }
+    m_memory.told.erase(mail.listed.uid);
+    note("Mail poll: " + mail.what + " " + why);
+    return true;
+}
+
+// Removes a mail just imported in a session of its own, ended at once (QUIT)
+// so that the removal holds however the poll ends later; it goes on when the
+// poll is being stopped meanwhile (following finishing), and removes the
+// mail only while the mailbox holds its full text under its ID.
+void MailboxPoll::removeImported(const Mail& mail)
+{
+    if (m_imports.removing) m_imports.removing(mail.what);
+    net::Pop3Session removal(m_account, m_imports.finishing);
+    std::vector<net::Pop3Message> now;
+    net::Pop3Result d = removal.open(now);
+    bool another = false;
+    if (d) {
+        const auto it = std::find_if(now.begin(), now.end(), [&](const auto& n) { return n.uid == mail.listed.uid; });
+        if (it != now.end()) {
+            QByteArray raw;
+            d = removal.retrieve(it->number, raw);
+            another = d && contentChecksum(raw) != mail.source.whole;
+            if (d && !another) d = removal.remove(it->number);
+        }
+    }
+    removal.close();
+    if (m_imports.removing) m_imports.removing({});
+    if (another)
+        note("Mail poll: " + mail.what + " was imported, but the mailbox now holds another mail under its ID; "
+                                         "nothing is deleted.");
+    else if (!d)
+        // The same condition as the next poll's refused delete: told once.
+        tellOnce(m_memory, mail.listed.uid,
+                 "Mail poll: " + mail.what + " was imported, but the mailbox did not delete it: " + sentence(d.error) +
+                     " The next poll deletes it without importing it again.",
+                 m_record, "delete: " + withoutNumbers(d.error));
+}
+
+// Not for this installation: left untouched for the rest of the run. A mail
+// that is no exchange mail by its subject is so for good: it is on record,
+// so that it is told once, also across starts. One from another sender is
+// looked at again at the next start (the office address may be set
+// otherwise by then).
+void MailboxPoll::leave(const Mail& mail, const QString& why, const QString& subject, bool forGood)
+{
+    ReceivedFile f = mail.source;
+    f.outcome = ReceivedFile::Outcome::Ignored;
+    f.size = mail.raw.size();
+    f.subject = subject;
+    if (!forGood || !m_received.change(RecordChange::What::Ignored, f, "The mail is told again at the next start."))
+        m_memory.mailUids.insert(mailLeftKey(mail.listed));
+    ++m_out.left;
+    note("Mail poll: " + why);
+}
+
+// Refused: on record, so that it is told once, also across starts.
+void MailboxPoll::refuse(const Mail& mail, const QString& why, const QString& subject)
+{
+    ReceivedFile f = mail.source;
+    f.size = mail.raw.size();
+    f.sha256 = contentChecksum(mail.raw);
+    f.subject = subject;
+    if (!m_received.refused(f, "The mail is fetched and told again at the next start."))
+        m_memory.mailUids.insert(mailLeftKey(mail.listed));
+    ++m_out.failed;
+    note("Mail poll: " + why);
+}
+
+}  // namespace
+
 PollOutcome pollMailbox(const net::Pop3Account& account, const QString& serviceEmail, const IncomingFolders& folders,
                         const IncomingImports& imports, PollMemory& memory, const IncomingRecord& record,
                         const net::TransferProgress& going)
 {
-    PollOutcome out;
-    const auto note = [&](const QString& line) {
-        if (record) record(line);
-    };
-    const auto stopped = [&] { return going && !going(0, 0); };
-    PollRecord received(imports, memory, record);
-    IncomingFetch fetch(folders);
-    if (const QString refused = fetch.problem(); !refused.isEmpty()) {
-        tellOnce(memory, "folders", "Mail poll: nothing is fetched: " + refused, record, refused);
-        return out;
-    }
-    // One session per imported mail: it ends (QUIT) before the import, and
-    // the deletion has a session of its own, followed by QUIT at once, so
-    // that it holds however the poll ends later; the next session lists
-    // what is left.
-    for (bool again = true; again && !stopped();) {
-        again = false;
-        net::Pop3Session session(account, going);
-        std::vector<net::Pop3Message> messages;
-        if (const net::Pop3Result r = session.open(messages); !r) {
-            // Told once while it lasts (a time in it changes nothing).
-            tellOnce(memory, "mailbox", "Mail poll: " + r.error, record, withoutNumbers(r.error));
-            return out;
-        }
-        memory.told.erase("mailbox");
-        out.reached = true;
-        const ReceivedAccount polled =
-            ReceivedAccount::of(account.username, account.host, account.port, session.peer());
-        ReceivedFile box;
-        box.kind = ReceivedFile::Kind::Mail;
-        box.account = polled;
-        if (!received.read(box, "Mail poll")) return out;
-        std::vector<MailListed> listed;
-        for (const net::Pop3Message& m : messages) listed.push_back({m.number, m.uid, m.size});
-        const MailboxPlan plan = planMailbox(listed, received.rows, memory.mailUids);
-        // A row whose mail is gone is done with.
-        for (const ReceivedFile& g : plan.gone) received.change(RecordChange::What::Gone, g);
-        for (const MailStep& step : plan.steps) {
-            if (stopped()) break;
-            const MailListed& m = step.mail;
-            const ReceivedFile* last = step.rows.empty() ? nullptr : &step.rows.back();
-            if (step.act == MailStep::Act::Leave) continue;
-            // The mail as the record knows it, or as its header tells.
-            const auto named = [&](const QString& subject, const QString& from) {
-                if (!subject.isEmpty() || !from.isEmpty()) return mailText(subject, from);
-                QByteArray head;
-                if (session.header(m.number, head)) {
-                    const net::ReceivedMail h = headerOf(head);
-                    return mailText(h.subject, h.fromAddress);
-                }
-                return mailText({}, {});
-            };
-            // Deleted in this session, which holds the mailbox as it listed it.
-            const auto removeUnimported = [&](const QString& what, const QString& why) {
-                if (const net::Pop3Result d = session.remove(m.number); !d) {
-                    tellOnce(memory, m.uid,
-                             "Mail poll: " + what + ", imported before, could not be deleted: " + d.error +
-                                 " The next poll tries again, without importing it.",
-                             record, "delete: " + d.error);
-                    return false;
-                }
-                memory.told.erase(m.uid);
-                note("Mail poll: " + what + " " + why);
-                return true;
-            };
-            if (step.act == MailStep::Act::RemoveImported) {
-                // Imported by an earlier poll whose deletion did not hold: its
-                // ID and size are those imported.
-                if (!removeUnimported(named(last->subject, {}),
-                                      "was imported before and is deleted from the mailbox without being imported "
-                                      "again."))
-                    break;
-                continue;
-            }
-            // While a project is open a project or list mail waits: known by
-            // its header alone, it is not fetched whole at every poll.
-            if (imports.projectWaits && imports.projectWaits()) {
-                QByteArray head;
-                net::ReceivedMail peek;
-                if (session.header(m.number, head) && net::readMail(head, peek, nullptr)) {
-                    const MailRoute route = mailRouteOf(peek.subject);
-                    if ((route == MailRoute::Project || route == MailRoute::Lists) &&
-                        isOfficeSender(peek.fromAddress, serviceEmail))
-                        continue;
-                }
-            }
-            QByteArray raw;
-            if (const net::Pop3Result r = session.retrieve(m.number, raw); !r) {
-                // The session is gone; the rest waits for the next tick.
-                tellOnce(memory, "mailbox", "Mail poll: " + r.error, record, withoutNumbers(r.error));
-                break;
-            }
-            // What the mailbox tells of it: its ID and size.
-            ReceivedFile source = received.row(m.uid);
-            source.stamp = m.size >= 0 ? QString::number(m.size) : QString();
-            // Not for this installation: left untouched for the rest of the
-            // run. A mail that is no exchange mail by its subject is so for
-            // good: it is on record, so that it is told once, also across
-            // starts. One from another sender is looked at again at the next
-            // start (the office address may be set otherwise by then).
-            const auto leave = [&](const QString& why, const QString& subject, bool forGood) {
-                ReceivedFile f = source;
-                f.outcome = ReceivedFile::Outcome::Ignored;
-                f.size = raw.size();
-                f.subject = subject;
-                if (!forGood || !received.change(RecordChange::What::Ignored, f, "The mail is told again at the next start."))
-                    memory.mailUids.insert(m.uid);
-                ++out.left;
-                note("Mail poll: " + why);
-            };
-            // Refused: on record, so that it is told once, also across starts.
-            const auto failed = [&](const QString& why, const QString& subject) {
-                ReceivedFile f = source;
-                f.size = raw.size();
-                f.sha256 = contentChecksum(raw);
-                f.subject = subject;
-                if (!received.refused(f, "The mail is fetched and told again at the next start."))
-                    memory.mailUids.insert(m.uid);
-                ++out.failed;
-                note("Mail poll: " + why);
-            };
-            net::ReceivedMail mail;
-            QString error;
-            if (!net::readMail(raw, mail, &error)) {
-                const net::ReceivedMail head = headerOf(raw);
-                failed(QString("%1 cannot be read (%2); it stays in the mailbox.")
-                           .arg(mailText(head.subject, head.fromAddress), error),
-                       head.subject);
-                continue;
-            }
-            const QString what = mailText(mail.subject, mail.fromAddress);
-            const MailRoute route = mailRouteOf(mail.subject);
-            if (route == MailRoute::None) {
-                leave(what + " is no exchange mail; it stays in the mailbox.", mail.subject, true);
-                continue;
-            }
-            if (!isOfficeSender(mail.fromAddress, serviceEmail)) {
-                leave(what + " is not from the office address; it stays in the mailbox.", mail.subject, false);
-                continue;
-            }
-            // A project file would replace the open project, a list file the
-            // lists its windows hold: both wait until it is closed.
-            if (route != MailRoute::Schedule && imports.projectWaits && imports.projectWaits()) continue;
-            // Each later file of the mail replaces the one before: the last is the mail's file.
-            const net::ReceivedAttachment* file = nullptr;
-            for (const net::ReceivedAttachment& a : mail.attachments)
-                if (isExchangeAttachment(route, a.fileName)) file = &a;
-            if (!file) {
-                failed(what + " carries no " + routeName(route) +
-                           " file; nothing was imported and it stays in the mailbox.",
-                       mail.subject);
-                continue;
-            }
-            ReceivedFile done = source;
-            done.size = file->body.size();
-            done.sha256 = contentChecksum(file->body);
-            done.subject = mail.subject;
-            FetchedAct act = decideFetched(done.size, done.sha256, -1, step.rows);
-            if (act == FetchedAct::RemoveUnimported) {
-                if (!removeUnimported(what, "was imported before and is deleted from the mailbox without being "
-                                            "imported again."))
-                    break;
-                continue;
-            }
-            if (act == FetchedAct::LeaveRefused) {
-                // The same content that was refused: told then. On record with
-                // its size now, so that it is not fetched again.
-                received.refused(done, "It is fetched again at the next poll, and not told again.");
-                continue;
-            }
-            const SavedAttachment saved = fetch.saveAttachment(file->fileName, file->body);
-            if (!saved.saved()) {
-                tellOnce(memory, m.uid, "Mail poll: " + what + ": " + saved.Error + " It stays in the mailbox.",
-                         record, saved.Error);
-                continue;
-            }
-            if (act == FetchedAct::AskWhetherHeld) {
-                if (heldByDatabase(imports, route, saved.Path)) {
-                    // Imported by an earlier version, which ended before it
-                    // confirmed the import: not imported over what the user
-                    // did since.
-                    fetch.remove(saved.Path);
-                    if (!received.change(RecordChange::What::Imported, done,
-                                         "The mail is looked at again at the next poll."))
-                        continue;
-                    if (!removeUnimported(what, "was imported by an earlier version of the program, which ended "
-                                                "before it noted the import; the database holds what its file "
-                                                "brought, so it is deleted from the mailbox without being "
-                                                "imported again."))
-                        break;
-                    continue;
-                }
-                act = FetchedAct::Import;
-            }
-            // Nobody waits on the mailbox while the import (and what it
-            // shows) waits for the user.
-            session.close();
-            const QString fileNamed =
-                QString("the %1 file %2 of %3").arg(routeName(route), quotedOutsideText(file->fileName), what);
-            const ExchangeResult r = importFile(imports, route, saved.Path, done, "Mail poll: " + fileNamed + " was imported.",
-                                                record, quotedOutsideText(file->fileName), "attached to " + what);
-            if (!r && r.cancelled) {
-                // Not imported now: the mail waits in the mailbox for the next poll.
-                fetch.remove(saved.Path);
-                return out;
-            }
-            if (!r && r.local) {
-                // This installation could not import it now: nothing is
-                // recorded, and the mail is fetched again at the next poll;
-                // the rest of the mailbox waits for it.
-                fetch.remove(saved.Path);
-                const QString why = sentence(QString(r.text).replace(saved.Path, quotedOutsideText(file->fileName)));
-                const QString next = "The mail stays in the mailbox and is fetched again at the next poll.";
-                if (tellOnce(memory, m.uid, "Mail poll: " + fileNamed + " was not imported: " + why + " " + next,
-                             record, "local: " + r.text) &&
-                    imports.refused)
-                    imports.refused(route, quotedOutsideText(file->fileName) + " of " + what, why, next);
-                return out;
-            }
-            again = true;
-            if (!r) {
-                // On record before its copy is kept: a run that ends between
-                // the two has the start keep it (see sweepIncomingLeftovers).
-                ++out.failed;
-                if (!received.refused(done, "The mail is fetched and told again at the next poll."))
-                    memory.mailUids.insert(m.uid);
-                const QString kept = keepAside(saved.Path, folders);
-                if (!kept.isEmpty() && kept != saved.Path) {
-                    ReceivedFile copy = done;
-                    copy.kept = QFileInfo(kept).fileName();
-                    received.change(RecordChange::What::Kept, copy);
-                }
-                const QString why = sentence(
-                    QString(r.text).replace(saved.Path, kept.isEmpty() ? quotedOutsideText(file->fileName) : kept));
-                note(QString("Mail poll: %1 was not imported: %2 The mail stays in the mailbox; the file is %3.")
-                         .arg(fileNamed, why, keptAsText(kept)));
-                if (imports.refused)
-                    imports.refused(route, quotedOutsideText(file->fileName) + " of " + what, why,
-                                    "The mail stays in the mailbox and is not imported again; the file is " +
-                                        keptAsText(kept) + ".");
-                break;
-            }
-            ++out.imported;
-            fetch.remove(saved.Path);
-            memory.told.erase(m.uid);
-            // The deletion and the QUIT that makes it hold go on when the
-            // poll is being stopped meanwhile (following finishing), and
-            // only while the mailbox holds the mail under the ID and size
-            // it had as it was fetched.
-            if (imports.removing) imports.removing(what);
-            net::Pop3Session removal(account, imports.finishing);
-            std::vector<net::Pop3Message> now;
-            net::Pop3Result d = removal.open(now);
-            bool changed = false;
-            if (d) {
-                const auto it = std::find_if(now.begin(), now.end(), [&](const auto& n) { return n.uid == m.uid; });
-                changed = it != now.end() && m.size >= 0 && it->size >= 0 && it->size != m.size;
-                if (it != now.end() && !changed) d = removal.remove(it->number);
-            }
-            removal.close();
-            if (imports.removing) imports.removing({});
-            if (changed)
-                note("Mail poll: " + what + " was imported, but the mailbox now holds another mail under its ID; "
-                                            "nothing is deleted.");
-            else if (!d)
-                note("Mail poll: the imported " + what + " could not be deleted: " + d.error +
-                     " The next poll deletes it without importing it again.");
-            break;
-        }
-        session.close();
-    }
-    return out;
+    return MailboxPoll(account, serviceEmail, folders, imports, memory, record, going).run();
 }
 
 QStringList ftpPollFolder(FtpPoll poll)
@@ -945,350 +1069,502 @@ QString claimLetters()
     return s;
 }
 
+// One poll of one FTP folder, in named steps beside its plan (see
+// planFtpFolder): the folder listed; each of the user's files taken once it
+// has stopped changing, claimed where the server renames, fetched and
+// decided by its content; a file imported removed while it is still the
+// file imported, and what its import has to say told after that.
+class FtpFolderPoll : PollSteps {
+public:
+    FtpFolderPoll(const net::FtpAccount& account, FtpPoll poll, int personnelID, const IncomingFolders& folders,
+                  const IncomingImports& imports, PollMemory& memory, const IncomingRecord& record,
+                  const net::TransferProgress& going)
+        : PollSteps(folders, imports, memory, record, going), m_account(account), m_folder(ftpPollFolder(poll)),
+          m_where(m_folder.mid(1).join('/')), m_kind(poll == FtpPoll::Schedules ? "Schedule" : "Project"),
+          m_route(poll == FtpPoll::Schedules ? MailRoute::Schedule : MailRoute::Project), m_personnelID(personnelID)
+    {
+    }
+    PollOutcome run();
+
+private:
+    enum class Next { Go, Stop };
+    // The file as the office named it, and where it is on the server now.
+    QString keyOf(const QString& name) const { return m_where + "/" + name; }
+    QString placeText(const QString& name, const QString& place) const
+    {
+        return place == name ? keyOf(name) : QString("%1 (taken as %2)").arg(keyOf(name), place);
+    }
+    QString stampOf(const QString& place);
+    std::set<QString> stillChanging(const FtpFolderPlan& plan);
+    Next take(const FtpStep& step);
+    Next claimAndFetch(const FtpStep& step, const QString& local);
+    QString reserveLocal(const QString& name);
+    Next fetchAndDecide(const QString& name, const QString& place, const std::vector<ReceivedFile>& rows,
+                        const QString& local);
+    Next importFetched(const QString& name, const QString& place, const ReceivedFile& done, const QString& local);
+    std::optional<bool> stillTheFileImported(const QString& name, const QString& place, const ReceivedFile& compared,
+                                             const net::TransferProgress& until);
+    bool removeImported(const QString& name, const QString& place, const ReceivedFile* compared,
+                        const net::TransferProgress& until);
+
+    const net::FtpAccount& m_account;
+    const QStringList m_folder;
+    const QString m_where;
+    const QString m_kind;
+    const MailRoute m_route;
+    const int m_personnelID;
+    ReceivedAccount m_polled;
+};
+
+PollOutcome FtpFolderPoll::run()
+{
+    if (m_route == MailRoute::Project && m_imports.projectWaits && m_imports.projectWaits()) return m_out;
+    if (const QString refused = m_fetch.problem(); !refused.isEmpty()) {
+        tellOnce(m_memory, "folders", "FTP poll of " + m_where + ": nothing is fetched: " + refused, m_record, refused);
+        return m_out;
+    }
+    QStringList names;
+    const net::FtpResult listed = net::ftpList(m_account, m_folder, "*", names, m_going);
+    if (!listed) {
+        // Told once while it lasts, for each folder.
+        tellOnce(m_memory, "ftp " + m_where, "FTP poll of " + m_where + ": " + sentence(listed.error), m_record,
+                 withoutNumbers(listed.error));
+        return m_out;
+    }
+    m_memory.told.erase("ftp " + m_where);
+    m_out.reached = true;
+    m_polled = ReceivedAccount::of(m_account.username, m_account.host, m_account.port, listed.peer);
+    ReceivedFile here;
+    here.account = m_polled;
+    here.folder = m_where;
+    if (!m_received.read(here, "FTP poll of " + m_where)) return m_out;
+    // What the server tells now of a claim whose content was refused.
+    std::map<QString, QString> stamps;
+    for (const QString& claim : ftpStampsWanted(names, m_received.rows))
+        if (const QString stamp = stampOf(claim); !stamp.isEmpty()) stamps[claim] = stamp;
+    const FtpFolderPlan plan = planFtpFolder(names, m_received.rows, m_personnelID, m_kind, stamps,
+                                             !m_memory.noRename.count(m_polled.text()));
+    // A row whose file is gone is done with; a claim whose rename may never
+    // have happened is its name's again.
+    for (const ReceivedFile& g : plan.gone) m_received.change(RecordChange::What::Gone, g);
+    for (const ReceivedFile& u : plan.unclaimed) m_received.change(RecordChange::What::Unclaim, u);
+    const std::set<QString> changing = stillChanging(plan);
+    for (const FtpStep& step : plan.steps) {
+        if (stopped()) break;
+        if (step.place == step.name && changing.count(step.name)) continue;
+        if (take(step) == Next::Stop) break;
+    }
+    return m_out;
+}
+
+// What the server tells of the file at place now ("<size> <time>", or its
+// size alone); empty when it tells nothing.
+QString FtpFolderPoll::stampOf(const QString& place)
+{
+    QString stamp;
+    if (!net::ftpStamp(m_account, m_folder, place, stamp, m_going)) stamp.clear();
+    return stamp;
+}
+
+// The office's files (under their own names) that are still changing: a
+// file is taken only once the server told the same of it at two looks some
+// seconds apart (the look of an earlier poll counts). A server that tells
+// nothing of a file cannot show it changing; a file it gives cut short is
+// looked at again (see fetchAndDecide).
+std::set<QString> FtpFolderPoll::stillChanging(const FtpFolderPlan& plan)
+{
+    std::map<QString, QString> first;
+    bool wait = false;
+    for (const FtpStep& step : plan.steps) {
+        if (step.place != step.name || step.act == FtpStep::Act::Leave) continue;
+        const QString stamp = stampOf(step.name);
+        if (stamp.isEmpty()) continue;
+        first[step.name] = stamp;
+        const auto seen = m_memory.seen.find(m_polled.text() + " " + keyOf(step.name));
+        if (seen == m_memory.seen.end() || seen->second != stamp) wait = true;
+    }
+    std::set<QString> changing;
+    if (!wait) return changing;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_imports.settleMs);
+    while (std::chrono::steady_clock::now() < until && !stopped())
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (const auto& [name, stamp] : first) {
+        const QString now = stampOf(name);
+        m_memory.seen[m_polled.text() + " " + keyOf(name)] = now;
+        if (now != stamp) changing.insert(name);
+    }
+    return changing;
+}
+
+FtpFolderPoll::Next FtpFolderPoll::take(const FtpStep& step)
+{
+    switch (step.act) {
+    case FtpStep::Act::Leave: return Next::Go;
+    case FtpStep::Act::RemoveImported:
+        // Imported by an earlier poll whose deletion did not happen; the
+        // claim holds what was imported (nobody else writes it).
+        if (removeImported(step.name, step.place, nullptr, m_going))
+            note("FTP poll: " + keyOf(step.name) +
+                 " was imported before and is deleted from the server without being imported again.");
+        return Next::Go;
+    case FtpStep::Act::Fetch: {
+        // A claim of ours taken up, or a file under its own name on a server
+        // that cannot rename.
+        const QString local = reserveLocal(step.name);
+        if (local.isEmpty()) return Next::Stop;
+        return fetchAndDecide(step.name, step.place, step.rows, local);
+    }
+    case FtpStep::Act::Claim: {
+        // Nothing is taken from the server while nothing can be fetched.
+        const QString local = reserveLocal(step.name);
+        if (local.isEmpty()) return Next::Stop;
+        return claimAndFetch(step, local);
+    }
+    }
+    return Next::Go;
+}
+
+// Claimed: on record before the rename, so that a run that ends after it
+// finds the claim; the rows of the file go with it. A server that does not
+// rename has this file, and the rest of the run, fetched under their own
+// names.
+FtpFolderPoll::Next FtpFolderPoll::claimAndFetch(const FtpStep& step, const QString& local)
+{
+    const QString key = keyOf(step.name);
+    const QString claim = claimNameOf(step.name, claimLetters());
+    const ReceivedFile claiming = m_received.row(step.name, claim);
+    if (const RecordAnswer a = m_received.answer(RecordChange::What::Claim, claiming); !a.ok) {
+        // A failure of this installation (a busy or read-only database): the
+        // file is not touched, and the rest of the folder waits too.
+        m_fetch.remove(local);
+        tellOnce(m_memory, key,
+                 "FTP poll: " + key + " is not fetched now: the record of imports cannot be written: " +
+                     sentence(a.error) + " It stays on the FTP server and is fetched again at the next poll.",
+                 m_record, "claim: " + a.error);
+        return Next::Stop;
+    }
+    const net::FtpResult renamed = net::ftpRename(m_account, m_folder, step.name, claim, m_going);
+    if (renamed) return fetchAndDecide(step.name, claim, step.rows, local);
+    // What the server holds now tells whether it renamed (the next poll sees
+    // it, when it cannot be asked now).
+    QStringList now;
+    if (renamed.failure == net::FtpResult::Failure::Cancelled || !net::ftpList(m_account, m_folder, "*", now, m_going)) {
+        m_fetch.remove(local);
+        return Next::Stop;
+    }
+    // Renamed, though the server's answer was lost.
+    if (now.contains(claim)) return fetchAndDecide(step.name, claim, step.rows, local);
+    m_received.change(RecordChange::What::Unclaim, claiming);
+    if (!now.contains(step.name)) {
+        m_fetch.remove(local);  // taken away meanwhile: not ours
+        return Next::Go;
+    }
+    m_memory.noRename.insert(m_polled.text());
+    // Told once, also across starts.
+    const RecordAnswer known = m_received.answer(RecordChange::What::NoRename, claiming);
+    if (known.ok && !known.rows.empty()) m_memory.told["rename " + m_polled.text()] = "rename";
+    // In the server's own words where it gave them.
+    const QString said = renamed.error.section(QStringLiteral("The server said: "), -1);
+    tellOnce(m_memory, "rename " + m_polled.text(),
+             QString("FTP poll: the FTP server at %1 does not rename files (asked to rename %2, it answered: %3) "
+                     "Such a server serves one installation only: where two installations poll the same account "
+                     "there, both may import a file. Its files are fetched under their own names, and each is "
+                     "deleted only while its content is the one imported.")
+                 .arg(m_account.host, key, sentence(said)),
+             m_record, "rename");
+    return fetchAndDecide(step.name, step.name, step.rows, local);
+}
+
+// A local file for name in Incoming; empty when none can be made, which is
+// told once while its cause lasts (the files stay on the server).
+QString FtpFolderPoll::reserveLocal(const QString& name)
+{
+    QString why;
+    const QString local = m_fetch.reserve(name, &why);
+    if (local.isEmpty())
+        tellOnce(m_memory, "folders",
+                 "FTP poll of " + m_where + ": nothing can be fetched into " + m_folders.incoming + ": " +
+                     sentence(why) + " The files stay on the server for the next poll.",
+                 m_record, why);
+    return local;
+}
+
+// Fetches the file at place into local (reserved for it) and does what its
+// content and the record say.
+FtpFolderPoll::Next FtpFolderPoll::fetchAndDecide(const QString& name, const QString& place,
+                                                  const std::vector<ReceivedFile>& rows, const QString& local)
+{
+    const QString key = keyOf(name);
+    const bool claimed = place != name;
+    // What the server tells of it as it is fetched, kept with a refusal: a
+    // refused claim is looked at again once the server tells it changed.
+    const QString stamp = stampOf(place);
+    if (const net::FtpResult r = m_fetch.download(m_account, m_folder, place, local, m_going); !r) {
+        m_fetch.remove(local);
+        if (r.failure == net::FtpResult::Failure::Cancelled) return Next::Stop;
+        if (r.failure == net::FtpResult::Failure::Local) {
+            // A condition of this installation (a full disk): told once for
+            // the folder, with its cause; the files stay on the server.
+            const QString why = sentence(r.error.contains(local) ? r.error.section(": ", -1) : r.error);
+            tellOnce(m_memory, "folders",
+                     "FTP poll of " + m_where + ": nothing can be fetched into " + m_folders.incoming + ": " + why +
+                         " The files stay on the server for the next poll.",
+                     m_record, withoutNumbers(why));
+            return Next::Stop;
+        }
+        tellOnce(m_memory, key, "FTP poll: " + placeText(name, place) + " cannot be downloaded: " + sentence(r.error),
+                 m_record, "download: " + withoutNumbers(r.error));
+        return Next::Go;
+    }
+    m_memory.told.erase("folders");
+    ReceivedFile done = m_received.row(name, claimed ? place : QString());
+    done.size = QFileInfo(local).size();
+    done.sha256 = fileChecksum(local);
+    done.stamp = stamp;
+    // Still being written as it was fetched: empty, or the server tells
+    // another size now. Looked at again at the next poll, and imported once
+    // it reads.
+    qint64 sizeNow = -1;
+    if (!net::ftpSize(m_account, m_folder, place, sizeNow, m_going)) sizeNow = -1;
+    FetchedAct act = done.size == 0 ? FetchedAct::FetchAgainLater : decideFetched(done.size, done.sha256, sizeNow, rows);
+    switch (act) {
+    case FetchedAct::FetchAgainLater:
+        m_fetch.remove(local);
+        tellOnce(m_memory, key,
+                 "FTP poll: " + placeText(name, place) +
+                     (done.size == 0 ? QString(" is empty on the server")
+                                     : QString(" was still being written as it was fetched")) +
+                     "; it is looked at again at the next poll, and imported once it is whole.",
+                 m_record, "unfinished");
+        return Next::Go;
+    case FetchedAct::LeaveRefused: {
+        // The same content that was refused: told then. On record with what
+        // the server tells of it now, so that a claim is not fetched again
+        // until it changes.
+        m_fetch.remove(local);
+        const ReceivedFile* last = rows.empty() ? nullptr : &rows.back();
+        if (!last || last->outcome != ReceivedFile::Outcome::Refused || last->stamp != stamp ||
+            last->place() != done.place())
+            m_received.refused(done, "It is fetched again at the next poll, and not told again.");
+        return Next::Go;
+    }
+    case FetchedAct::RemoveUnimported:
+        // Imported by an earlier poll whose deletion did not happen.
+        m_fetch.remove(local);
+        if (removeImported(name, place, nullptr, m_going))
+            note("FTP poll: " + key + " was imported before and is deleted from the server without being imported "
+                                      "again.");
+        return Next::Go;
+    case FetchedAct::AskWhetherHeld:
+        if (heldByDatabase(m_imports, m_route, local)) {
+            m_fetch.remove(local);
+            if (m_received.change(RecordChange::What::Imported, done, "It is looked at again at the next poll.") &&
+                removeImported(name, place, nullptr, m_going))
+                note("FTP poll: " + key +
+                     " was imported by an earlier version of the program, which ended before it noted the import; "
+                     "the database holds what it brought, so it is deleted from the server without being imported "
+                     "again.");
+            return Next::Go;
+        }
+        act = FetchedAct::Import;
+        break;
+    case FetchedAct::Import: break;
+    }
+    return importFetched(name, place, done, local);
+}
+
+FtpFolderPoll::Next FtpFolderPoll::importFetched(const QString& name, const QString& place, const ReceivedFile& done,
+                                                 const QString& local)
+{
+    const QString key = keyOf(name);
+    const bool claimed = place != name;
+    const QString server = QString("on the FTP server %1 (folder %2)").arg(m_account.host, m_where);
+    const ExchangeResult r =
+        importFile(m_imports, m_route, local, done, "FTP poll: " + key + " was imported.", m_record, name, server);
+    if (!r && r.cancelled) {
+        // Not imported now: the file waits on the server for the next poll.
+        m_fetch.remove(local);
+        return Next::Stop;
+    }
+    if (!r && r.local) {
+        // This installation could not import it now: nothing is recorded,
+        // and it is fetched again at the next poll; the rest of the folder
+        // waits for it.
+        ++m_out.failed;
+        m_fetch.remove(local);
+        const QString why = sentence(QString(r.text).replace(local, key));
+        const QString next = claimed ? "It stays on the FTP server as " + place + " and is fetched again at the next poll."
+                                     : QString("It stays on the FTP server and is fetched again at the next poll.");
+        if (tellOnce(m_memory, key, "FTP poll: " + key + " was not imported: " + why + " " + next, m_record,
+                     "local: " + r.text) &&
+            m_imports.refused)
+            m_imports.refused(m_route, key, why, next);
+        return Next::Stop;
+    }
+    m_memory.told.erase(key);
+    if (!r) {
+        // On record before its copy is kept: a run that ends between the two
+        // has the start keep it (see sweepIncomingLeftovers).
+        ++m_out.failed;
+        m_received.refused(done, "The file is fetched and told again at the next poll.");
+        const QString kept = keepAside(local, m_folders);
+        if (!kept.isEmpty() && kept != local) {
+            ReceivedFile copy = done;
+            copy.kept = QFileInfo(kept).fileName();
+            m_received.change(RecordChange::What::Kept, copy);
+        }
+        const QString why = sentence(QString(r.text).replace(local, kept.isEmpty() ? key : kept));
+        const QString next =
+            (claimed ? "It stays on the FTP server as " + place + ", and is looked at again once it changes there; a "
+                           "new file under " + name + " is fetched as new"
+                     : QString("It stays on the FTP server and is imported once its content changes there")) +
+            "; the file is " + keptAsText(kept) + ".";
+        note(QString("FTP poll: %1 was not imported: %2 %3").arg(key, why, next));
+        if (m_imports.refused) m_imports.refused(m_route, key, why, next);
+        return Next::Go;
+    }
+    ++m_out.imported;
+    m_fetch.remove(local);
+    // Deleted also when the poll is being stopped meanwhile (bounded); a
+    // file under its own name only while it is still the one imported.
+    removeImported(name, place, claimed ? nullptr : &done, m_imports.finishing);
+    // Told once the file is off the server: nothing the user reads holds
+    // the removal back.
+    if (m_imports.imported && !r.text.isEmpty()) m_imports.imported(m_route, r.text);
+    return Next::Go;
+}
+
+// Whether the file under its own name is still the one imported: fetched
+// again and compared by its content. Nothing when it cannot be told now
+// (told once); false when it has changed (told once) or is gone.
+std::optional<bool> FtpFolderPoll::stillTheFileImported(const QString& name, const QString& place,
+                                                        const ReceivedFile& compared, const net::TransferProgress& until)
+{
+    const QString key = keyOf(name);
+    QString why;
+    const QString again = m_fetch.reserve(name, &why);
+    const net::FtpResult r = again.isEmpty() ? net::FtpResult{net::FtpResult::Failure::Local, why, false, {}}
+                                             : m_fetch.download(m_account, m_folder, place, again, until);
+    const bool same = r && fileChecksum(again) == compared.sha256;
+    if (!again.isEmpty()) m_fetch.remove(again);
+    if (!r && r.failure == net::FtpResult::Failure::NotFound) {
+        // Removed by someone else meanwhile: nothing is left to delete.
+        m_received.change(RecordChange::What::Gone, m_received.row(name));
+        return false;
+    }
+    if (!r) {
+        if (r.failure != net::FtpResult::Failure::Cancelled)
+            tellOnce(m_memory, key,
+                     "FTP poll: " + key + " was imported, but cannot be compared with the file imported before it is "
+                                          "deleted: " +
+                         sentence(r.error) + " It is left on the server; the next poll deletes it once it is the "
+                                             "file imported.",
+                     m_record, "compare: " + withoutNumbers(r.error));
+        return std::nullopt;
+    }
+    if (!same)
+        tellOnce(m_memory, key,
+                 "FTP poll: " + key +
+                     " has changed on the server since it was fetched; it is left there and fetched as a new file by "
+                     "the next poll.",
+                 m_record, "changed: " + compared.sha256);
+    return same;
+}
+
+// Deletes a file that was imported from where it is: a file under its own
+// name (on a server that cannot rename) only while it is still the one
+// imported (compared). True when it is gone.
+bool FtpFolderPoll::removeImported(const QString& name, const QString& place, const ReceivedFile* compared,
+                                   const net::TransferProgress& until)
+{
+    const QString key = keyOf(name);
+    if (m_imports.removing) m_imports.removing(key);
+    struct Ended {
+        const IncomingImports& imports;
+        ~Ended()
+        {
+            if (imports.removing) imports.removing({});
+        }
+    } ended{m_imports};
+    if (compared) {
+        const std::optional<bool> same = stillTheFileImported(name, place, *compared, until);
+        if (!same || !*same) return false;
+    }
+    const net::FtpResult d = net::ftpDelete(m_account, m_folder, place, until);
+    if (!d) {
+        if (d.failure != net::FtpResult::Failure::Cancelled)
+            tellOnce(m_memory, key,
+                     "FTP poll: " + placeText(name, place) + " was imported, but the server did not delete it: " +
+                         sentence(d.error) + " The next poll deletes it without importing it again.",
+                     m_record, "delete: " + withoutNumbers(d.error));
+        return false;
+    }
+    m_memory.told.erase(key);
+    m_received.change(RecordChange::What::Gone, m_received.row(name, place == name ? QString() : place));
+    return true;
+}
+
 }  // namespace
 
 PollOutcome pollFtpFolder(const net::FtpAccount& account, FtpPoll poll, int personnelID,
                           const IncomingFolders& folders, const IncomingImports& imports, PollMemory& memory,
                           const IncomingRecord& record, const net::TransferProgress& going)
 {
-    PollOutcome out;
-    const auto note = [&](const QString& line) {
-        if (record) record(line);
-    };
-    const auto stopped = [&] { return going && !going(0, 0); };
-    const MailRoute route = poll == FtpPoll::Schedules ? MailRoute::Schedule : MailRoute::Project;
-    if (route == MailRoute::Project && imports.projectWaits && imports.projectWaits()) return out;
-    const QStringList folder = ftpPollFolder(poll);
-    const QString where = folder.mid(1).join('/');
-    IncomingFetch fetch(folders);
-    if (const QString refused = fetch.problem(); !refused.isEmpty()) {
-        tellOnce(memory, "folders", "FTP poll of " + where + ": nothing is fetched: " + refused, record, refused);
-        return out;
-    }
-    QStringList names;
-    const net::FtpResult listed = net::ftpList(account, folder, "*", names, going);
-    if (!listed) {
-        // Told once while it lasts, for each folder.
-        tellOnce(memory, "ftp " + where, "FTP poll of " + where + ": " + listed.error, record,
-                 withoutNumbers(listed.error));
-        return out;
-    }
-    memory.told.erase("ftp " + where);
-    out.reached = true;
-    const ReceivedAccount polled = ReceivedAccount::of(account.username, account.host, account.port, listed.peer);
-    ReceivedFile here;
-    here.account = polled;
-    here.folder = where;
-    PollRecord received(imports, memory, record);
-    if (!received.read(here, "FTP poll of " + where)) return out;
-    const QString kind = poll == FtpPoll::Schedules ? "Schedule" : "Project";
-    const QString server = QString("on the FTP server %1 (folder %2)").arg(account.host, where);
-    // What the server tells now of a refused file under its own name.
-    std::map<QString, QString> stamps;
-    for (const QString& name : ftpStampsWanted(names, received.rows, personnelID, kind)) {
-        QString stamp;
-        if (net::ftpStamp(account, folder, name, stamp, going) && !stamp.isEmpty()) stamps[name] = stamp;
-    }
-    const FtpFolderPlan plan =
-        planFtpFolder(names, received.rows, personnelID, kind, stamps, !memory.noRename.count(polled.text()));
-    // A row whose file is gone is done with; a claim whose rename may never
-    // have happened is its name's again.
-    for (const ReceivedFile& g : plan.gone) received.change(RecordChange::What::Gone, g);
-    for (const ReceivedFile& u : plan.unclaimed) received.change(RecordChange::What::Unclaim, u);
-
-    // The file as the office named it, and where it is on the server now.
-    const auto keyOf = [&](const QString& name) { return where + "/" + name; };
-    const auto placeText = [&](const QString& name, const QString& place) {
-        return place == name ? keyOf(name) : QString("%1 (taken as %2)").arg(keyOf(name), place);
-    };
-    // Deletes a file that was imported from where it is. A file under its
-    // own name (on a server that cannot rename) is first fetched again and
-    // compared: one whose size or content changed since is left, and is
-    // fetched as new by the next poll. True when it is gone.
-    const auto removeImported = [&](const QString& name, const QString& place, const ReceivedFile* compared,
-                                    const net::TransferProgress& until) {
-        const QString key = keyOf(name);
-        if (imports.removing) imports.removing(key);
-        struct Ended {
-            const IncomingImports& imports;
-            ~Ended()
-            {
-                if (imports.removing) imports.removing({});
-            }
-        } ended{imports};
-        if (compared) {
-            QString why;
-            const QString again = fetch.reserve(name, &why);
-            const net::FtpResult r = again.isEmpty() ? net::FtpResult{net::FtpResult::Failure::Local, why, false, {}}
-                                                     : fetch.download(account, folder, place, again, until);
-            const bool same = r && QFileInfo(again).size() == compared->size && fileChecksum(again) == compared->sha256;
-            if (!again.isEmpty()) fetch.remove(again);
-            if (!r) {
-                if (r.failure != net::FtpResult::Failure::Cancelled)
-                    tellOnce(memory, key,
-                             "FTP poll: " + key + " cannot be compared with the file imported before it is deleted: " +
-                                 sentence(r.error) + " It is left on the server; the next poll deletes it once it "
-                                 "is the file imported.",
-                             record, "compare: " + r.error);
-                return false;
-            }
-            if (!same) {
-                tellOnce(memory, key,
-                         "FTP poll: " + key +
-                             " has changed on the server since it was fetched; it is left there and fetched as a new "
-                             "file by the next poll.",
-                         record, "changed: " + compared->sha256);
-                return false;
-            }
-        }
-        const net::FtpResult d = net::ftpDelete(account, folder, place, until);
-        if (!d) {
-            if (d.failure != net::FtpResult::Failure::Cancelled)
-                tellOnce(memory, key,
-                         "FTP poll: the imported " + placeText(name, place) +
-                             " could not be deleted from the server: " + d.error +
-                             " The next poll deletes it without importing it again.",
-                         record, "delete: " + d.error);
-            return false;
-        }
-        memory.told.erase(key);
-        received.change(RecordChange::What::Gone, received.row(name, place == name ? QString() : place));
-        return true;
-    };
-
-    enum class Next { Go, Stop };
-    // A local file for name in Incoming; empty when none can be made, which
-    // is told once while its cause lasts (the files stay on the server).
-    const auto reserveLocal = [&](const QString& name) {
-        QString why;
-        const QString local = fetch.reserve(name, &why);
-        if (local.isEmpty())
-            tellOnce(memory, "folders",
-                     "FTP poll of " + where + ": nothing can be fetched into " + folders.incoming + ": " +
-                         sentence(why) + " The files stay on the server for the next poll.",
-                     record, why);
-        else
-            memory.told.erase("folders");
-        return local;
-    };
-    // Fetches the file at place into local (reserved for it) and does what
-    // its content and the record say.
-    const auto fetchAndDecide = [&](const QString& name, const QString& place, const std::vector<ReceivedFile>& rows,
-                                    const QString& stamp, const QString& local) -> Next {
-        const QString key = keyOf(name);
-        const bool claimed = place != name;
-        if (const net::FtpResult r = fetch.download(account, folder, place, local, going); !r) {
-            fetch.remove(local);
-            if (r.failure == net::FtpResult::Failure::Cancelled) return Next::Stop;
-            tellOnce(memory, key, "FTP poll: " + placeText(name, place) + " cannot be downloaded: " + r.error, record);
-            return Next::Go;
-        }
-        ReceivedFile done = received.row(name, claimed ? place : QString());
-        done.size = QFileInfo(local).size();
-        done.sha256 = fileChecksum(local);
-        done.stamp = stamp;
-        // Still being written as it was fetched: the server tells another size now.
-        qint64 sizeNow = -1;
-        if (!net::ftpSize(account, folder, place, sizeNow, going)) sizeNow = -1;
-        FetchedAct act = decideFetched(done.size, done.sha256, sizeNow, rows);
-        switch (act) {
-        case FetchedAct::FetchAgainLater: fetch.remove(local); return Next::Go;
-        case FetchedAct::LeaveRefused:
-            // The same content that was refused: told then. On record where
-            // it is now (its claim), or with what the server tells of it now,
-            // so that it is not fetched again.
-            fetch.remove(local);
-            if (claimed || (!stamp.isEmpty() && (rows.empty() || rows.back().stamp != stamp)))
-                received.refused(done, "It is fetched again at the next poll, and not told again.");
-            return Next::Go;
-        case FetchedAct::RemoveUnimported:
-            // Imported by an earlier poll whose deletion did not happen.
-            fetch.remove(local);
-            if (removeImported(name, place, nullptr, going))
-                note("FTP poll: " + key +
-                     " was imported before and is deleted from the server without being imported again.");
-            return Next::Go;
-        case FetchedAct::AskWhetherHeld:
-            if (heldByDatabase(imports, route, local)) {
-                fetch.remove(local);
-                if (received.change(RecordChange::What::Imported, done, "It is looked at again at the next poll.") &&
-                    removeImported(name, place, nullptr, going))
-                    note("FTP poll: " + key +
-                         " was imported by an earlier version of the program, which ended before it noted the "
-                         "import; the database holds what it brought, so it is deleted from the server without "
-                         "being imported again.");
-                return Next::Go;
-            }
-            act = FetchedAct::Import;
-            break;
-        case FetchedAct::Import: break;
-        }
-        const ExchangeResult r = importFile(imports, route, local, done, "FTP poll: " + key + " was imported.", record,
-                                            name, server);
-        if (!r && r.cancelled) {
-            // Not imported now: the file waits on the server for the next poll.
-            fetch.remove(local);
-            return Next::Stop;
-        }
-        if (!r && r.local) {
-            // This installation could not import it now: nothing is
-            // recorded, and it is fetched again at the next poll; the rest
-            // of the folder waits for it.
-            ++out.failed;
-            fetch.remove(local);
-            const QString why = sentence(QString(r.text).replace(local, key));
-            const QString next = claimed ? "It stays on the FTP server as " + place +
-                                               " and is fetched again at the next poll."
-                                         : QString("It stays on the FTP server and is fetched again at the next poll.");
-            if (tellOnce(memory, key, "FTP poll: " + key + " was not imported: " + why + " " + next, record,
-                         "local: " + r.text) &&
-                imports.refused)
-                imports.refused(route, key, why, next);
-            return Next::Stop;
-        }
-        memory.told.erase(key);
-        if (!r) {
-            // On record before its copy is kept: a run that ends between
-            // the two has the start keep it (see sweepIncomingLeftovers).
-            ++out.failed;
-            received.refused(done, "The file is fetched and told again at the next poll.");
-            const QString kept = keepAside(local, folders);
-            if (!kept.isEmpty() && kept != local) {
-                ReceivedFile copy = done;
-                copy.kept = QFileInfo(kept).fileName();
-                received.change(RecordChange::What::Kept, copy);
-            }
-            const QString why = sentence(QString(r.text).replace(local, kept.isEmpty() ? key : kept));
-            const QString next =
-                (claimed ? "It stays on the FTP server as " + place + "; a new file under " + name +
-                               " is fetched as new"
-                         : QString("It stays on the FTP server and is fetched again once it has changed there")) +
-                "; the file is " + keptAsText(kept) + ".";
-            note(QString("FTP poll: %1 was not imported: %2 %3").arg(key, why, next));
-            if (imports.refused) imports.refused(route, key, why, next);
-            return Next::Go;
-        }
-        ++out.imported;
-        fetch.remove(local);
-        // Deleted also when the poll is being stopped meanwhile (bounded);
-        // a file under its own name only while it is still the one imported.
-        removeImported(name, place, claimed ? nullptr : &done, imports.finishing);
-        return Next::Go;
-    };
-
-    for (const FtpStep& step : plan.steps) {
-        if (stopped()) break;
-        if (step.act == FtpStep::Act::Leave) continue;
-        if (step.act == FtpStep::Act::RemoveImported) {
-            // Imported by an earlier poll whose deletion did not happen; the
-            // claim holds what was imported (nobody else writes it).
-            if (removeImported(step.name, step.place, nullptr, going))
-                note("FTP poll: " + keyOf(step.name) +
-                     " was imported before and is deleted from the server without being imported again.");
-            continue;
-        }
-        if (step.act == FtpStep::Act::Fetch) {
-            // A claim of ours taken up, or a file under its own name on a
-            // server that cannot rename (what it tells of it is kept with a
-            // refusal, so that an unchanged file is not fetched again).
-            const QString local = reserveLocal(step.name);
-            if (local.isEmpty()) break;
-            QString stamp;
-            if (step.place == step.name) net::ftpStamp(account, folder, step.name, stamp, going);
-            if (fetchAndDecide(step.name, step.place, step.rows, stamp, local) == Next::Stop) break;
-            continue;
-        }
-        // Nothing is taken from the server while nothing can be fetched.
-        const QString local = reserveLocal(step.name);
-        if (local.isEmpty()) break;
-        // Claimed: on record before the rename, so that a run that ends
-        // after it finds the claim; the rows of the file go with it.
-        const QString claim = claimNameOf(step.name, claimLetters());
-        ReceivedFile claiming = received.row(step.name, claim);
-        if (const RecordAnswer a = received.answer(RecordChange::What::Claim, claiming); !a.ok) {
-            // A failure of this installation (a busy or read-only database):
-            // the file is not touched, and the rest of the folder waits too.
-            fetch.remove(local);
-            tellOnce(memory, keyOf(step.name),
-                     "FTP poll: " + keyOf(step.name) + " is not fetched now: the record of imports cannot be written: " +
-                         sentence(a.error) + " It stays on the FTP server and is fetched again at the next poll.",
-                     record, "claim: " + a.error);
-            break;
-        }
-        const net::FtpResult renamed = net::ftpRename(account, folder, step.name, claim, going);
-        if (!renamed) {
-            // What the server holds now tells whether it renamed (the next
-            // poll sees it, when it cannot be asked now).
-            QStringList now;
-            if (renamed.failure == net::FtpResult::Failure::Cancelled || !net::ftpList(account, folder, "*", now, going)) {
-                fetch.remove(local);
-                break;
-            }
-            if (!now.contains(claim)) {
-                received.change(RecordChange::What::Unclaim, claiming);
-                if (!now.contains(step.name)) {
-                    fetch.remove(local);  // taken away meanwhile: not ours
-                    continue;
-                }
-                // The server does not rename: this file, and the rest of the
-                // run, are fetched under their own names and deleted only
-                // while their size and content are those imported.
-                memory.noRename.insert(polled.text());
-                tellOnce(memory, "rename " + polled.text(),
-                         "FTP poll: the FTP server at " + account.host + " does not rename " + keyOf(step.name) +
-                             " (" + sentence(renamed.error) +
-                             ") Its files are fetched under their own names, and each is deleted only while its "
-                             "size and content are those imported.",
-                         record, "rename");
-                QString stamp;
-                net::ftpStamp(account, folder, step.name, stamp, going);
-                if (fetchAndDecide(step.name, step.name, step.rows, stamp, local) == Next::Stop) break;
-                continue;
-            }
-            // Renamed, though the server's answer was lost.
-        }
-        if (fetchAndDecide(step.name, claim, step.rows, {}, local) == Next::Stop) break;
-    }
-    return out;
+    return FtpFolderPoll(account, poll, personnelID, folders, imports, memory, record, going).run();
 }
+
+namespace {
+
+// What the record of imports answers to work on it: ok, or why not.
+template <typename Work>
+RecordAnswer answered(Work&& work)
+{
+    RecordAnswer a;
+    try {
+        work(a);
+        a.ok = true;
+    } catch (const db::DbError& e) {
+        a.error = QString::fromUtf8(e.what());
+    }
+    return a;
+}
+
+void noteIn(db::Connection& main, const RecordChange& change, RecordAnswer& a)
+{
+    switch (change.what) {
+    case RecordChange::What::Refused:
+    case RecordChange::What::Ignored:
+    case RecordChange::What::Imported: {
+        ReceivedFile f = change.file;
+        f.outcome = change.what == RecordChange::What::Refused   ? ReceivedFile::Outcome::Refused
+                    : change.what == RecordChange::What::Ignored ? ReceivedFile::Outcome::Ignored
+                                                                 : ReceivedFile::Outcome::Imported;
+        recordReceived(main, f);
+        break;
+    }
+    case RecordChange::What::Claim: claimReceived(main, change.file); break;
+    case RecordChange::What::Unclaim: unclaimReceived(main, change.file); break;
+    case RecordChange::What::Gone: markReceivedGone(main, change.file); break;
+    case RecordChange::What::Kept: recordRefusedCopy(main, change.file.sha256, change.file.kept); break;
+    case RecordChange::What::NoRename:
+        if (!recordWithoutRename(main, change.file.account)) a.rows.push_back(change.file);
+        break;
+    }
+}
+
+}  // namespace
 
 void recordIn(IncomingImports& imports, db::Connection& mainDatabase)
 {
     db::Connection* main = &mainDatabase;
     imports.recorded = [main](const ReceivedFile& where) {
-        RecordAnswer a;
-        try {
-            a.rows = receivedStillThere(*main, where);
-            a.ok = true;
-        } catch (const db::DbError& e) {
-            a.error = QString::fromUtf8(e.what());
-        }
-        return a;
+        return answered([&](RecordAnswer& a) { a.rows = receivedStillThere(*main, where); });
+    };
+    imports.ofWhole = [main](const ReceivedFile& what) {
+        return answered([&](RecordAnswer& a) { a.rows = receivedOfWhole(*main, what); });
     };
     imports.note = [main](const RecordChange& change) {
-        RecordAnswer a;
-        try {
-            switch (change.what) {
-            case RecordChange::What::Refused:
-            case RecordChange::What::Ignored:
-            case RecordChange::What::Imported: {
-                ReceivedFile f = change.file;
-                f.outcome = change.what == RecordChange::What::Refused   ? ReceivedFile::Outcome::Refused
-                            : change.what == RecordChange::What::Ignored ? ReceivedFile::Outcome::Ignored
-                                                                         : ReceivedFile::Outcome::Imported;
-                recordReceived(*main, f);
-                break;
-            }
-            case RecordChange::What::Claim: claimReceived(*main, change.file); break;
-            case RecordChange::What::Unclaim: unclaimReceived(*main, change.file); break;
-            case RecordChange::What::Gone: markReceivedGone(*main, change.file); break;
-            case RecordChange::What::Kept: recordRefusedCopy(*main, change.file.sha256, change.file.kept); break;
-            }
-            a.ok = true;
-        } catch (const db::DbError& e) {
-            a.error = QString::fromUtf8(e.what());
-        }
-        return a;
+        return answered([&](RecordAnswer& a) { noteIn(*main, change, a); });
     };
     imports.holds = [main](MailRoute route, const QString& path) { return databaseHoldsFile(*main, route, path); };
 }

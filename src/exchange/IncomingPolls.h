@@ -224,9 +224,10 @@ using IncomingImport = std::function<ExchangeResult(const IncomingFile& file)>;
 // unconfirmed and the database holds (Imported), a file claimed before its
 // rename (Claim) or a claim that no rename followed (Unclaim), the file at a
 // place gone from its server (Gone), a refused content's copy kept in Failed
-// (Kept: sha256 and kept).
+// (Kept: sha256 and kept), an FTP server of file's account that does not
+// rename (NoRename: the answer holds a row when it was on record before).
 struct RecordChange {
-    enum class What { Refused, Ignored, Imported, Claim, Unclaim, Gone, Kept };
+    enum class What { Refused, Ignored, Imported, Claim, Unclaim, Gone, Kept, NoRename };
     What what = What::Gone;
     ReceivedFile file;
 };
@@ -246,6 +247,10 @@ struct IncomingImports {
     // The record's rows of the folder of that source (kind, server, folder)
     // whose files their servers still hold.
     std::function<RecordAnswer(const ReceivedFile& where)> recorded;
+    // The record's rows of the account of what whose whole text is
+    // what.whole, whether or not their server still holds them (see
+    // receivedOfWhole).
+    std::function<RecordAnswer(const ReceivedFile& what)> ofWhole;
     // Makes a change of the record.
     std::function<RecordAnswer(const RecordChange& change)> note;
     // Whether the database holds what the file at path (a file of that route)
@@ -266,6 +271,15 @@ struct IncomingImports {
     // its mail), why, and what becomes of it, as sentences that name no
     // place the file has left. The poll does not wait for it.
     std::function<void(MailRoute route, const QString& file, const QString& why, const QString& next)> refused;
+    // Told what an import that succeeded has to say to the user (its
+    // ExchangeResult's text), once the poll is done with its file: after its
+    // removal from the server, so that no box holds the removal back. The
+    // poll does not wait for it.
+    std::function<void(MailRoute route, const QString& text)> imported;
+    // How long a file on an FTP server must stay the same (its size, and its
+    // time where the server tells one) before a poll takes it: a file the
+    // office is still uploading is left for a later poll.
+    int settleMs = 3000;
 };
 
 // The imports and the record of imports taken from the main database on the
@@ -287,13 +301,18 @@ struct PollOutcome {
 };
 
 // What the polls keep from one poll to the next in a run: the mails that are
-// not for this installation (a mail never changes, so it is not fetched
-// again), and the last line told of each file, so that a failure that
-// repeats at every poll (a refused delete) is told once.
+// not for this installation, by their ID and size (see mailLeftKey; a mail
+// never changes, so it is not fetched again in the run), and the last line
+// told of each file, so that a failure that repeats at every poll (a refused
+// delete) is told once.
 struct PollMemory {
     std::set<QString> mailUids;
     std::map<QString, QString> told;  // "<folder>/<name>" or the mail's ID: line
     std::set<QString> noRename;       // the FTP servers that refused to rename a file
+    // What an FTP server told of each of the user's files at the last look
+    // ("<account> <folder>/<name>": its stamp), so that a file seen the same
+    // by an earlier poll is taken without a wait.
+    std::map<QString, QString> seen;
 };
 
 // The mailbox (UIDL, RETR, DELE, QUIT). Mail of an exchange subject from the
@@ -305,17 +324,20 @@ struct PollMemory {
 // is fetched or imported, but a message already imported is still deleted
 // (following imports.finishing).
 //
-// A message on record as imported (its unique ID and its size in the
-// mailbox those of the mail imported; for a row of an earlier version that
-// knows no size, its content that imported) is deleted without being
-// imported again, and that is recorded; one on record as refused, or as not
-// for this installation, is left and told no more. A mail is named by its
-// subject. The session is ended (QUIT) before a mail's import runs, so that no
-// session waits while the import (and any message it shows) waits for the
-// user; the deletion has a session of its own. Nothing is fetched while the
-// record of imports cannot be read. A project or list mail that waits while
-// a project is open is known by its headers alone (TOP), never fetched whole
-// until it is imported.
+// Every mail not left earlier in the run is fetched whole and known by its
+// full text, whatever unique ID the mailbox gives it: one whose text is on
+// record as imported is deleted without being imported again, and that is
+// recorded; one on record as refused, or as not for this installation, is
+// left and told no more. (A row of an earlier version, which knows the
+// content of the mail's file only, decides a mail of its ID and size by that
+// content.) A mail just imported is deleted only while the mailbox holds its
+// text under its ID. A mail is named by its subject. The session is ended
+// (QUIT) before a mail's import runs, so that no session waits while the
+// import (and any message it shows) waits for the user; the deletion has a
+// session of its own, and what the import has to tell is told after it.
+// Nothing is fetched while the record of imports cannot be read. A project
+// or list mail that waits while a project is open is known by its headers
+// alone (TOP), never fetched whole until it is imported.
 PollOutcome pollMailbox(const net::Pop3Account& account, const QString& serviceEmail, const IncomingFolders& folders,
                         const IncomingImports& imports, PollMemory& memory, const IncomingRecord& record,
                         const net::TransferProgress& going = {});

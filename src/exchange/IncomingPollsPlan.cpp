@@ -55,29 +55,27 @@ Places placesOf(const QStringList& names, const std::vector<ReceivedFile>& rows)
     return p;
 }
 
-// A refused file under its own name that the server tells unchanged since.
-bool unchangedSinceRefused(const std::vector<ReceivedFile>& rows, const QString& name,
+// A refused claim of ours that the server tells unchanged since: nobody but
+// a writer that had it open before the claim (an upload under way) changes
+// it, and that shows in its size.
+bool unchangedSinceRefused(const std::vector<ReceivedFile>& rows, const QString& place,
                            const std::map<QString, QString>& stamps)
 {
     const ReceivedFile* r = latest(rows);
     if (!r || r->outcome != ReceivedFile::Outcome::Refused || r->stamp.isEmpty()) return false;
-    const auto now = stamps.find(name);
+    const auto now = stamps.find(place);
     return now != stamps.end() && now->second == r->stamp;
 }
 
 }  // namespace
 
-QStringList ftpStampsWanted(const QStringList& names, const std::vector<ReceivedFile>& rows, int personnelID,
-                            const QString& kind)
+QStringList ftpStampsWanted(const QStringList& names, const std::vector<ReceivedFile>& rows)
 {
     const Places p = placesOf(names, rows);
     QStringList out;
-    for (const QString& name : names) {
-        if (!isPersonnelFile(name, personnelID, kind)) continue;
-        const auto it = p.names.find(name);
-        if (it == p.names.end()) continue;
-        const ReceivedFile* r = latest(it->second);
-        if (r && r->outcome == ReceivedFile::Outcome::Refused && !r->stamp.isEmpty()) out << name;
+    for (const auto& [claim, known] : p.claims) {
+        const ReceivedFile* r = latest(known);
+        if (r && r->outcome == ReceivedFile::Outcome::Refused && !r->stamp.isEmpty()) out << claim;
     }
     return out;
 }
@@ -96,19 +94,24 @@ FtpFolderPlan planFtpFolder(const QStringList& names, const std::vector<Received
         switch (last.outcome) {
         case ReceivedFile::Outcome::Imported: step.act = FtpStep::Act::RemoveImported; break;
         case ReceivedFile::Outcome::Refused:
+            // Looked at again once it has changed (an upload that went on
+            // into it after it was claimed).
+            step.act = unchangedSinceRefused(it->second, name, stamps) ? FtpStep::Act::Leave : FtpStep::Act::Fetch;
+            break;
         case ReceivedFile::Outcome::Ignored: step.act = FtpStep::Act::Leave; break;
         case ReceivedFile::Outcome::Claimed:
         case ReceivedFile::Outcome::Pending: step.act = FtpStep::Act::Fetch; break;
         }
         plan.steps.push_back(step);
     }
+    // The office's files: each is fetched and decided by its content (a
+    // refused one under its own name may have been replaced by another of
+    // any size at any time, which only its content tells).
     for (const QString& name : names) {
         if (!isPersonnelFile(name, personnelID, kind)) continue;
         const auto it = p.names.find(name);
         const std::vector<ReceivedFile> known = it == p.names.end() ? std::vector<ReceivedFile>{} : it->second;
-        FtpStep step{renames ? FtpStep::Act::Claim : FtpStep::Act::Fetch, name, name, known};
-        if (unchangedSinceRefused(known, name, stamps)) step.act = FtpStep::Act::Leave;
-        plan.steps.push_back(step);
+        plan.steps.push_back({renames ? FtpStep::Act::Claim : FtpStep::Act::Fetch, name, name, known});
     }
     // Gone: a claim no longer listed whose name is not listed either, and a
     // name not listed. A claim not listed whose name is listed again stays
@@ -128,6 +131,8 @@ FtpFolderPlan planFtpFolder(const QStringList& names, const std::vector<Received
     return plan;
 }
 
+QString mailLeftKey(const MailListed& mail) { return mail.uid + "\n" + QString::number(mail.size); }
+
 MailboxPlan planMailbox(const std::vector<MailListed>& messages, const std::vector<ReceivedFile>& rows,
                         const std::set<QString>& leftThisRun)
 {
@@ -136,23 +141,9 @@ MailboxPlan planMailbox(const std::vector<MailListed>& messages, const std::vect
         return r.name == m.uid && (r.stamp.isEmpty() || m.size < 0 || r.stamp == QString::number(m.size));
     };
     for (const MailListed& m : messages) {
-        MailStep step{MailStep::Act::Fetch, m, {}};
+        MailStep step{leftThisRun.count(mailLeftKey(m)) ? MailStep::Act::Leave : MailStep::Act::Fetch, m, {}};
         for (const ReceivedFile& r : rows)
-            if (of(r, m)) step.rows.push_back(r);
-        if (leftThisRun.count(m.uid)) {
-            step.act = MailStep::Act::Leave;
-        } else if (const ReceivedFile* r = latest(step.rows)) {
-            switch (r->outcome) {
-            case ReceivedFile::Outcome::Imported:
-                // A row of an earlier version tells no size: the content decides.
-                step.act = r->stamp.isEmpty() ? MailStep::Act::Fetch : MailStep::Act::RemoveImported;
-                break;
-            case ReceivedFile::Outcome::Refused:
-            case ReceivedFile::Outcome::Ignored: step.act = MailStep::Act::Leave; break;
-            case ReceivedFile::Outcome::Claimed:
-            case ReceivedFile::Outcome::Pending: step.act = MailStep::Act::Fetch; break;
-            }
-        }
+            if (r.whole.isEmpty() && of(r, m)) step.rows.push_back(r);
         plan.steps.push_back(step);
     }
     std::set<QString> told;

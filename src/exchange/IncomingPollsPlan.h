@@ -8,9 +8,8 @@
 // a name of the program's own), then fetched, imported and deleted under
 // that name: a file the office puts under the old name meanwhile is a new
 // file, never touched. Where the server cannot rename, the file is fetched
-// under its own name and deleted only while its size and content are those
-// fetched. A mail is deleted only while its unique ID and its size are those
-// on record.
+// under its own name and deleted only while its content is the one
+// fetched. A mail is deleted only while its full text is the one on record.
 
 #include "exchange/ReceivedFiles.h"
 
@@ -58,15 +57,16 @@ struct FtpFolderPlan {
 // The poll of one folder: names as the server lists them, in its order;
 // rows, the record's rows of that account and folder (oldest first); the
 // files named for personnelID and kind ("Schedule", "Project") are the
-// user's. stamps: what the server told now of a name ("<size> <time>"),
-// where it was asked (a file whose content was refused under that name).
+// user's. Each of them is fetched (claimed first, where the server renames)
+// and decided by its content. stamps: what the server told now of a claim
+// ("<size> <time>", or "<size>"), where it was asked (a claim whose content
+// was refused: it is fetched again once the server tells it changed).
 // renames: false once the server has refused to rename a file.
 FtpFolderPlan planFtpFolder(const QStringList& names, const std::vector<ReceivedFile>& rows, int personnelID,
                             const QString& kind, const std::map<QString, QString>& stamps, bool renames);
-// The names whose stamp the plan needs: the user's files that the record
-// holds as refused under their own name.
-QStringList ftpStampsWanted(const QStringList& names, const std::vector<ReceivedFile>& rows, int personnelID,
-                            const QString& kind);
+// The names whose stamp the plan needs: the claims of ours listed whose
+// content the record holds as refused.
+QStringList ftpStampsWanted(const QStringList& names, const std::vector<ReceivedFile>& rows);
 
 // ---------------------------------------------------------------- mail
 
@@ -78,25 +78,29 @@ struct MailListed {
 
 struct MailStep {
     enum class Act {
-        Fetch,           // fetch it and decide it by what it is (and its content)
-        RemoveImported,  // delete it without importing it again: its ID and size are those imported
-        Leave,           // refused, or not for this installation, and told before: nothing
+        Fetch,  // fetch it whole and decide it by its full text (and its file's content)
+        Leave,  // refused, or not for this installation, and told before in this run: nothing
     };
     Act act = Act::Leave;
     MailListed mail;
-    std::vector<ReceivedFile> rows;  // the record's rows of its ID (as it is now), oldest first
+    // The rows an earlier version kept of its ID and size, oldest first: they
+    // know the content of the file it carried, not its full text.
+    std::vector<ReceivedFile> rows;
 };
 
 struct MailboxPlan {
     std::vector<MailStep> steps;     // in the mailbox's order
-    std::vector<ReceivedFile> gone;  // rows whose mail the mailbox no longer holds
+    std::vector<ReceivedFile> gone;  // rows whose ID and size the mailbox no longer lists
 };
 
+// A mail left in this run, as the polls remember it: its ID and its size.
+QString mailLeftKey(const MailListed& mail);
+
 // The poll of a mailbox: its messages as listed, the record's rows of that
-// account (oldest first), and the IDs left alone earlier in this run. A row
-// is of a message when its ID is the message's and it tells the message's
-// size, or tells none (a row of an earlier version): a message under the ID
-// of an imported one but of another size is another mail.
+// account (oldest first), and the mails left alone earlier in this run (see
+// mailLeftKey). Every other mail is fetched: a mail is the one on record
+// only while its full text is, whatever its ID (a mailbox rebuilt gives its
+// IDs again, to other mails of the same size too).
 MailboxPlan planMailbox(const std::vector<MailListed>& messages, const std::vector<ReceivedFile>& rows,
                         const std::set<QString>& leftThisRun);
 

@@ -98,6 +98,11 @@ bool PollRunner::start(Work work, IncomingImports imports, IncomingRecord record
             return onOwnerThread<RecordAnswer>(this, shared, [recorded, where] { return recorded(where); })
                 .value_or(stoppedAnswer);
         };
+    if (imports.ofWhole)
+        handed.ofWhole = [this, shared, stoppedAnswer, ofWhole = imports.ofWhole](const ReceivedFile& what) {
+            return onOwnerThread<RecordAnswer>(this, shared, [ofWhole, what] { return ofWhole(what); })
+                .value_or(stoppedAnswer);
+        };
     if (imports.note)
         handed.note = [this, shared, stoppedAnswer, note = imports.note](const RecordChange& change) {
             return onOwnerThread<RecordAnswer>(this, shared, [note, change] { return note(change); })
@@ -109,6 +114,7 @@ bool PollRunner::start(Work work, IncomingImports imports, IncomingRecord record
             return onOwnerThread<bool>(this, shared, [holds, route, path] { return holds(route, path); })
                 .value_or(false);
         };
+    handed.settleMs = imports.settleMs;
     handed.finishing = [shared](qint64, qint64) {
         return !shared->stop || Clock::now().time_since_epoch().count() < shared->finishBy;
     };
@@ -122,6 +128,10 @@ bool PollRunner::start(Work work, IncomingImports imports, IncomingRecord record
                                                            const QString& next) {
             QMetaObject::invokeMethod(
                 this, [refused, route, file, why, next] { refused(route, file, why, next); }, Qt::QueuedConnection);
+        };
+    if (imports.imported)
+        handed.imported = [this, imported = imports.imported](MailRoute route, const QString& text) {
+            QMetaObject::invokeMethod(this, [imported, route, text] { imported(route, text); }, Qt::QueuedConnection);
         };
     if (imports.projectWaits)
         handed.projectWaits = [this, shared, waits = imports.projectWaits] {

@@ -7,9 +7,38 @@
 #include <QDateTime>
 #include <QFileInfo>
 
+#include <cstring>
 #include <map>
 
+#include <arpa/inet.h>
+
 namespace tavo {
+
+namespace {
+
+// An address as one text whatever its spelling: IPv6 in its shortest form,
+// an IPv4 address mapped into IPv6 as IPv4, and every loopback address (this
+// machine, by any family) as 127.0.0.1. Anything else (a name) as it is.
+QString canonicalAddress(const QString& text)
+{
+    const QByteArray t = text.toLatin1();
+    in_addr v4{};
+    in6_addr v6{};
+    char out[INET6_ADDRSTRLEN] = {};
+    if (inet_pton(AF_INET, t.constData(), &v4) == 1) {
+        if ((ntohl(v4.s_addr) >> 24) == 127) return QStringLiteral("127.0.0.1");
+        return inet_ntop(AF_INET, &v4, out, sizeof out) ? QString::fromLatin1(out) : text;
+    }
+    if (inet_pton(AF_INET6, t.constData(), &v6) != 1) return text;
+    if (IN6_IS_ADDR_LOOPBACK(&v6)) return QStringLiteral("127.0.0.1");
+    if (IN6_IS_ADDR_V4MAPPED(&v6)) {
+        std::memcpy(&v4.s_addr, v6.s6_addr + 12, 4);
+        return canonicalAddress(QString::fromLatin1(inet_ntop(AF_INET, &v4, out, sizeof out)));
+    }
+    return inet_ntop(AF_INET6, &v6, out, sizeof out) ? QString::fromLatin1(out) : text;
+}
+
+}  // namespace
 
 ReceivedAccount ReceivedAccount::of(const QString& user, const QString& host, int port, const QString& address)
 {
@@ -19,8 +48,10 @@ ReceivedAccount ReceivedAccount::of(const QString& user, const QString& host, in
     while (a.host.endsWith('.')) a.host.chop(1);
     // An address in brackets (IPv6) is the address itself.
     if (a.host.startsWith('[') && a.host.endsWith(']')) a.host = a.host.mid(1, a.host.size() - 2);
+    // The machine itself by its name is its loopback address.
+    a.host = a.host == "localhost" ? QStringLiteral("127.0.0.1") : canonicalAddress(a.host);
     a.port = port;
-    a.address = address;
+    a.address = canonicalAddress(address);
     return a;
 }
 
@@ -62,7 +93,7 @@ ReceivedFile::Outcome outcomeOf(const QString& text)
 }
 
 const char* const kColumns = "\"Kind\", \"User\", \"Host\", \"Port\", \"Address\", \"Folder\", \"Name\", \"Claim\", "
-                             "\"Size\", \"Stamp\", \"Sha256\", \"Outcome\", \"Kept\", \"Subject\"";
+                             "\"Size\", \"Stamp\", \"Sha256\", \"Outcome\", \"Kept\", \"Subject\", \"Whole\"";
 
 ReceivedFile rowOf(db::Statement& st)
 {
@@ -81,6 +112,7 @@ ReceivedFile rowOf(db::Statement& st)
     f.outcome = outcomeOf(st.text(11));
     f.kept = st.text(12);
     f.subject = st.text(13);
+    f.whole = st.text(14);
     return f;
 }
 
@@ -105,13 +137,35 @@ void recordReceived(db::Connection& mainDatabase, const ReceivedFile& f)
 {
     db::Transaction tx(mainDatabase);
     mainDatabase.execute(QString("INSERT INTO \"ReceivedFiles\" (%1, \"Gone\", \"Recorded\") "
-                                 "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, 0, ?15)")
+                                 "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?16, 0, ?15)")
                              .arg(kColumns),
                          {kindText(f.kind), f.account.user, f.account.host, std::int64_t(f.account.port),
                           f.account.address, f.folder, f.name, f.claim, std::int64_t(f.size), f.stamp, f.sha256,
                           outcomeText(f.outcome), f.kept, f.subject,
+                          QDateTime::currentDateTimeUtc().toString(Qt::ISODate), f.whole});
+    tx.commit();
+}
+
+bool recordWithoutRename(db::Connection& mainDatabase, const ReceivedAccount& account)
+{
+    db::Transaction tx(mainDatabase);
+    db::Statement st = mainDatabase.prepare("SELECT \"User\", \"Host\", \"Port\", \"Address\" FROM "
+                                            "\"FtpServersWithoutRename\" WHERE \"User\" = ?1");
+    st.bind(1, account.user);
+    while (st.step()) {
+        ReceivedAccount known;
+        known.user = st.text(0);
+        known.host = st.text(1);
+        known.port = int(st.int64(2));
+        known.address = st.text(3);
+        if (account.holds(known)) return false;
+    }
+    mainDatabase.execute("INSERT INTO \"FtpServersWithoutRename\" (\"User\", \"Host\", \"Port\", \"Address\", "
+                         "\"Recorded\") VALUES (?1, ?2, ?3, ?4, ?5)",
+                         {account.user, account.host, std::int64_t(account.port), account.address,
                           QDateTime::currentDateTimeUtc().toString(Qt::ISODate)});
     tx.commit();
+    return true;
 }
 
 RecordWithImport recordWithImport(const ReceivedFile& file)
@@ -138,6 +192,20 @@ std::vector<ReceivedFile> receivedStillThere(db::Connection& mainDatabase, const
         QString("SELECT %1 FROM \"ReceivedFiles\" WHERE %2 AND \"Gone\" = 0 ORDER BY \"ReceivedFileID\"")
             .arg(kColumns, kOfAccount));
     st.bindAll(accountValues(where));
+    while (st.step()) out.push_back(rowOf(st));
+    return out;
+}
+
+std::vector<ReceivedFile> receivedOfWhole(db::Connection& mainDatabase, const ReceivedFile& where)
+{
+    std::vector<ReceivedFile> out;
+    if (where.whole.isEmpty()) return out;
+    db::Statement st = mainDatabase.prepare(
+        QString("SELECT %1 FROM \"ReceivedFiles\" WHERE %2 AND \"Whole\" = ?7 ORDER BY \"ReceivedFileID\"")
+            .arg(kColumns, kOfAccount));
+    std::vector<db::Value> values = accountValues(where);
+    values.push_back(where.whole);
+    st.bindAll(values);
     while (st.step()) out.push_back(rowOf(st));
     return out;
 }

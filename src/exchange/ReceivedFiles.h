@@ -13,7 +13,10 @@
 // the account polled now when user and port agree (a row of an earlier
 // version knows no port, and agrees with any) and either the host or the
 // address does, so that one server under another spelling of its name
-// (its address, its name in capitals) is one server.
+// (its address, its name in capitals) is one server. Addresses are kept in
+// one spelling whatever their family (an IPv4 address mapped into IPv6 is
+// IPv4; IPv6 in its shortest form), and the machine itself (localhost, any
+// loopback address of either family) is 127.0.0.1.
 //
 // A file on an FTP server is claimed before it is fetched: renamed to a name
 // of the program's own ("<name>.taken-<six letters>"), then fetched,
@@ -66,7 +69,10 @@ struct ReceivedFile {
     // and time ("<size> <time>"), for a mail its size in the mailbox; empty
     // when nothing (and in rows of earlier versions for mail).
     QString stamp;
-    QString sha256;   // of its content, in hex
+    QString sha256;   // of its content (for a mail, of the file it carried), in hex
+    // Of the whole of what the server held as it was fetched: a mail's full
+    // text, in hex; empty for FTP files and in rows of earlier versions.
+    QString whole;
     Outcome outcome = Outcome::Imported;
     QString kept;     // a refused file's copy in Failed (its name there); empty when none
     QString subject;  // a mail's subject; empty for FTP
@@ -86,12 +92,21 @@ struct RecordWithImport {
 };
 RecordWithImport recordWithImport(const ReceivedFile& file);
 
+// Records that the FTP server of account does not rename files; false when
+// that was on record already (it was told before). Throws db::DbError.
+bool recordWithoutRename(db::Connection& mainDatabase, const ReceivedAccount& account);
+
 // Writes the row: inside the transaction under way on the connection, or in
 // one of its own. Throws db::DbError.
 void recordReceived(db::Connection& mainDatabase, const ReceivedFile& file);
 // The rows whose files their servers still hold (not Gone) of one account's
 // folder (kind, account, folder of where), oldest first. Throws db::DbError.
 std::vector<ReceivedFile> receivedStillThere(db::Connection& mainDatabase, const ReceivedFile& where);
+// The rows of one account (kind and account of where) of the content
+// where.whole, whether or not their server still holds them, oldest first:
+// a mail is known by its full text, whatever ID its mailbox gives it now.
+// Throws db::DbError.
+std::vector<ReceivedFile> receivedOfWhole(db::Connection& mainDatabase, const ReceivedFile& where);
 // Marks the rows of the file at that place (its claim when it has one, else
 // its unclaimed name) as gone from their server. Throws db::DbError.
 void markReceivedGone(db::Connection& mainDatabase, const ReceivedFile& file);

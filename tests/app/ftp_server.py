@@ -15,6 +15,8 @@ MODES is empty or a comma-separated list of:
   nomdtm      the server knows no MDTM: it tells no file's time, as servers
               without the command answer ("500 ... not understood");
   norename    the server knows no RNFR and RNTO: nothing can be renamed;
+  ipv6        it listens on ::1, the IPv6 loopback address, in place of
+              127.0.0.1;
   port=N      it listens on port N (a server started again where it was);
               otherwise on a free port.
 Prints "PORT <n>" once it listens; runs until killed."""
@@ -98,7 +100,7 @@ def main():
         handler.abstracted_fs = TwiceFS
     if "keep" in modes:
         handler.abstracted_fs = KeepFS
-    server = FTPServer(("127.0.0.1", port), handler)
+    server = FTPServer(("::1" if "ipv6" in modes else "127.0.0.1", port), handler)
     print("PORT %d" % server.address[1], flush=True)
     server.serve_forever()
 

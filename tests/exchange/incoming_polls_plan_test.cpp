@@ -94,8 +94,14 @@ TEST(PollPlan, AnFtpFolderIsDecidedByItsListingAndTheRecord)
          {"fetch " + ca, "claim " + a}, {}, {}},
         {"a claim imported whose delete did not happen is removed", {ca}, {row(a, Outcome::Claimed, {}, ca),
           row(a, Outcome::Imported, "s1", ca)}, {}, true, {"remove " + ca}, {}, {}},
-        {"a claim refused stays, told before", {ca}, {row(a, Outcome::Claimed, {}, ca),
-          row(a, Outcome::Refused, "s1", ca)}, {}, true, {"leave " + ca}, {}, {}},
+        {"a claim refused, unchanged since, stays, told before", {ca}, {row(a, Outcome::Claimed, {}, ca),
+          row(a, Outcome::Refused, "s1", ca, "10 100")}, {{ca, "10 100"}}, true, {"leave " + ca}, {}, {}},
+        {"a claim refused that has grown since (an upload went on into it) is fetched again", {ca},
+         {row(a, Outcome::Claimed, {}, ca), row(a, Outcome::Refused, "s1", ca, "10 100")}, {{ca, "390 160"}}, true,
+         {"fetch " + ca}, {}, {}},
+        {"a claim refused that the server tells nothing of is fetched again: its content decides", {ca},
+         {row(a, Outcome::Claimed, {}, ca), row(a, Outcome::Refused, "s1", ca, "10 100")}, {}, true, {"fetch " + ca},
+         {}, {}},
         {"a claim's look-alike not on record is not ours", {"1_Schedule_a.xml.taken-ZZZZZZ"}, {}, {}, true, {}, {},
          {}},
         {"a file under a claimed file's name is a new file", {a, ca},
@@ -103,12 +109,11 @@ TEST(PollPlan, AnFtpFolderIsDecidedByItsListingAndTheRecord)
          {"remove " + ca, "claim " + a}, {}, {}},
         {"an imported file of an earlier version under its own name is claimed, its content decides", {a},
          {row(a, Outcome::Imported, "s1")}, {}, true, {"claim " + a}, {}, {}},
-        {"a refused file unchanged under its own name is left", {a},
-         {row(a, Outcome::Refused, "s1", {}, "10 100")}, {{a, "10 100"}}, true, {"leave " + a}, {}, {}},
-        {"a refused file the server tells changed is claimed", {a},
-         {row(a, Outcome::Refused, "s1", {}, "10 100")}, {{a, "11 200"}}, true, {"claim " + a}, {}, {}},
-        {"a refused file the server tells nothing of is fetched to compare", {a},
-         {row(a, Outcome::Refused, "s1", {}, "10 100")}, {}, false, {"fetch " + a}, {}, {}},
+        {"a refused file under its own name is fetched again, whatever the server tells: only its content tells "
+         "another put in its place in the same second", {a},
+         {row(a, Outcome::Refused, "s1", {}, "10 100")}, {{a, "10 100"}}, false, {"fetch " + a}, {}, {}},
+        {"a refused file under its own name on a server that renames is claimed", {a},
+         {row(a, Outcome::Refused, "s1", {}, "10 100")}, {{a, "10 100"}}, true, {"claim " + a}, {}, {}},
         {"rows of files no longer listed are gone; a claim not listed goes back to its listed name", {b},
          {row(a, Outcome::Imported, "s1"), row(a, Outcome::Refused, "s2"), row(b, Outcome::Imported, "s3", cb)}, {},
          true, {"claim " + b}, {a}, {cb}},
@@ -126,28 +131,32 @@ TEST(PollPlan, AnFtpFolderIsDecidedByItsListingAndTheRecord)
         EXPECT_EQ(placesOf(plan.unclaimed), c.unclaimed);
     }
     // Only what the plan needs is asked of the server: the time and size of
-    // a refused file under its own name.
+    // a refused claim of ours.
     EXPECT_EQ(ftpStampsWanted({a, b, ca}, {row(a, Outcome::Refused, "s1", {}, "10 100"), row(b, Outcome::Imported, "s2"),
-                                        row(a, Outcome::Refused, "s3", ca, "1 1")},
-                              1, "Schedule"),
-              QStringList{a});
+                                        row(a, Outcome::Refused, "s3", ca, "1 1")}),
+              QStringList{ca});
 }
 
 QStringList stepsOf(const MailboxPlan& plan)
 {
     QStringList out;
-    for (const MailStep& s : plan.steps) {
-        const char* act = s.act == MailStep::Act::Fetch            ? "fetch"
-                          : s.act == MailStep::Act::RemoveImported ? "remove"
-                                                                   : "leave";
-        out << QString("%1 %2").arg(act, s.mail.uid);
-    }
+    for (const MailStep& s : plan.steps)
+        out << QString("%1 %2 (%3)").arg(s.act == MailStep::Act::Fetch ? "fetch" : "leave", s.mail.uid).arg(s.rows.size());
     return out;
 }
 
-// Each message by its unique ID and its size in the mailbox: a message under
-// the ID of one imported but of another size is another mail.
-TEST(PollPlan, AMailboxIsDecidedByEachMailsIDAndSize)
+ReceivedFile mailRow(const QString& uid, Outcome outcome, const QString& size, const QString& whole)
+{
+    ReceivedFile f = row(uid, outcome, "s", {}, size);
+    f.whole = whole;
+    return f;
+}
+
+// Every mail not left earlier in the run is fetched whole: its full text
+// decides, whatever its ID. A step carries the rows of an earlier version
+// (which know no full text) of its ID and size, and rows whose ID and size
+// are no longer listed are gone.
+TEST(PollPlan, AMailboxIsFetchedAndEachMailDecidedByItsText)
 {
     const struct {
         const char* what;
@@ -157,25 +166,21 @@ TEST(PollPlan, AMailboxIsDecidedByEachMailsIDAndSize)
         QStringList steps;
         QStringList gone;
     } cases[] = {
-        {"a new mail is fetched", {{1, "u1", 300}}, {}, {}, {"fetch u1"}, {}},
-        {"an imported mail of the same size is removed", {{1, "u1", 300}},
-         {row("u1", Outcome::Imported, "s", {}, "300")}, {}, {"remove u1"}, {}},
-        {"a mail under an imported mail's ID, of another size, is another mail", {{1, "u1", 301}},
-         {row("u1", Outcome::Imported, "s", {}, "300")}, {}, {"fetch u1"}, {"u1"}},
-        {"an imported mail of an earlier version (no size on record) is fetched: its content decides",
-         {{1, "u1", 300}}, {row("u1", Outcome::Imported, "s")}, {}, {"fetch u1"}, {}},
-        {"a mailbox that tells no sizes is decided by the ID", {{1, "u1", -1}},
-         {row("u1", Outcome::Imported, "s", {}, "300")}, {}, {"remove u1"}, {}},
-        {"a refused mail is left", {{1, "u1", 300}}, {row("u1", Outcome::Refused, "s", {}, "300")}, {}, {"leave u1"},
-         {}},
-        {"a mail not for this installation is left, across starts", {{1, "u1", 300}},
-         {row("u1", Outcome::Ignored, "", {}, "300")}, {}, {"leave u1"}, {}},
-        {"a mail left earlier in this run is left", {{1, "u1", 300}}, {}, {"u1"}, {"leave u1"}, {}},
-        {"an import an earlier version left unconfirmed is fetched: the database decides", {{1, "u1", 300}},
-         {row("u1", Outcome::Pending, "s")}, {}, {"fetch u1"}, {}},
+        {"a new mail is fetched", {{1, "u1", 300}}, {}, {}, {"fetch u1 (0)"}, {}},
+        {"a mail under an imported mail's ID and size is fetched: its text decides", {{1, "u1", 300}},
+         {mailRow("u1", Outcome::Imported, "300", "w1")}, {}, {"fetch u1 (0)"}, {}},
+        {"a refused mail and a mail not for this installation are fetched once in a run", {{1, "u1", 300}},
+         {mailRow("u1", Outcome::Refused, "300", "w1"), mailRow("u1", Outcome::Ignored, "300", "w2")}, {},
+         {"fetch u1 (0)"}, {}},
+        {"rows of an earlier version go with the mail of their ID and size", {{1, "u1", 300}, {2, "u2", 5}},
+         {mailRow("u1", Outcome::Imported, "300", ""), mailRow("u1", Outcome::Imported, "", ""),
+          mailRow("u2", Outcome::Imported, "6", "")},
+         {}, {"fetch u1 (2)", "fetch u2 (0)"}, {"u2"}},
+        {"a mail left earlier in this run is left, by its ID and size", {{1, "u1", 300}, {2, "u1", 301}}, {},
+         {mailLeftKey({1, "u1", 300})}, {"leave u1 (0)", "fetch u1 (0)"}, {}},
         {"the rows of mails gone are gone", {{2, "u2", 10}},
-         {row("u1", Outcome::Imported, "s", {}, "300"), row("u2", Outcome::Imported, "t", {}, "10")}, {},
-         {"remove u2"}, {"u1"}},
+         {mailRow("u1", Outcome::Imported, "300", "w1"), mailRow("u2", Outcome::Imported, "10", "w2")}, {},
+         {"fetch u2 (0)"}, {"u1"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

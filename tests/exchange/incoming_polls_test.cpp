@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -34,6 +35,7 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -417,6 +419,10 @@ TEST_F(ListImportTest, APersonnelListReadPartWayStopsTheImport)
 // ------------------------------------------------------------ the polls
 
 // The main database of an installation, holding the record of imports.
+// The polls' look at a file twice before they take it, shortened: the tests'
+// files are whole before each poll but where a test says otherwise.
+constexpr int kSettleMs = 300;
+
 struct MainRecord {
     MainRecord()
     {
@@ -454,6 +460,7 @@ struct FakeImports {
         };
         IncomingImports i{take(schedules), take(projects), take(lists)};
         i.projectWaits = [this] { return projectOpen; };
+        i.settleMs = kSettleMs;
         record.use(i);
         return i;
     }
@@ -913,8 +920,8 @@ TEST(MailPoll, AMailImportedIsNeverImportedAgainWhateverStoppedItsDeletion)
         EXPECT_EQ(imports.schedules, QStringList({"<schedule>101</schedule>", "<schedule>102</schedule>"}));
         EXPECT_EQ(box.count(), 0);
         // Named by its subject, as the user knows it, never by its ID in the mailbox.
-        EXPECT_EQ(records.join('\n').contains("the mail \"Schedule 101\" was imported before and is deleted from "
-                                              "the mailbox without being imported again."),
+        EXPECT_EQ(records.join('\n').contains("the mail \"Schedule 101\" from office@example.org was imported before "
+                                              "and is deleted from the mailbox without being imported again."),
                   !finish)
             << records.join('\n').toStdString();
         // Seen gone by the next poll, the imports are marked gone.
@@ -1044,6 +1051,62 @@ TEST(ReceivedFilesRecord, ARecordOfTheVersionBeforeKeepsItsRowsUnderAnySpelling)
     EXPECT_EQ(rows(ReceivedFile::Kind::Ftp, "field", "ftp.example.org", 21, "TAVO/Schedules").size(), 2);
     EXPECT_EQ(rows(ReceivedFile::Kind::Ftp, "field", "192.0.2.7", 21, "TAVO/Schedules").size(), 1);
     EXPECT_EQ(rows(ReceivedFile::Kind::Ftp, "field", "ftp.example.org", 2121, "TAVO/Schedules"), ftp);
+}
+
+// A database of the version before (its record knows no full text of a
+// mail) is carried forward whole: its rows keep what they said, know no full
+// text, and a mail recorded now is found by its full text, also once its
+// mailbox no longer lists it under the ID it had.
+TEST(ReceivedFilesRecord, ARecordWithoutFullTextsIsCarriedForwardAndAMailIsFoundByItsText)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("tavo_field.db");
+    {
+        db::Connection c;
+        c.open(path, db::Connection::Mode::ReadWriteCreate);
+        int version = 0;
+        for (const auto& [number, script] : db::schemaScripts(db::SchemaKind::Main)) {
+            if (number >= 9) break;
+            QFile f(script);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            c.execScript(QString::fromUtf8(f.readAll()));
+            version = number;
+        }
+        ASSERT_EQ(version, 8);
+        c.setUserVersion(version);
+        c.execute("INSERT INTO ReceivedFiles (Kind, User, Host, Port, Address, Folder, Name, Size, Stamp, Sha256, "
+                  "Outcome, Subject, Gone, Recorded) VALUES ('mail', 'field', 'mail.example.org', 110, '', '', '7', "
+                  "20, '300', 'ab', 'imported', 'Schedule 7', 0, 'then')");
+    }
+    db::Connection c;
+    db::openAndMigrate(c, path, db::SchemaKind::Main);
+    ReceivedFile box{ReceivedFile::Kind::Mail, ReceivedAccount::of("field", "mail.example.org", 110)};
+    const std::vector<ReceivedFile> before = receivedStillThere(c, box);
+    ASSERT_EQ(before.size(), 1u);
+    EXPECT_EQ(before[0].sha256, "ab");
+    EXPECT_EQ(before[0].stamp, "300");
+    EXPECT_EQ(before[0].subject, "Schedule 7");
+    EXPECT_TRUE(before[0].whole.isEmpty());
+    box.whole = "w1";
+    EXPECT_TRUE(receivedOfWhole(c, box).empty());
+
+    ReceivedFile now = box;
+    now.name = "1";
+    now.sha256 = "cd";
+    recordReceived(c, now);
+    markReceivedGone(c, now);
+    ReceivedFile elsewhere = box;
+    elsewhere.account = ReceivedAccount::of("field", "::1", 110, "::1");
+    EXPECT_TRUE(receivedOfWhole(c, elsewhere).empty());
+    const std::vector<ReceivedFile> found = receivedOfWhole(c, box);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].name, "1");
+    EXPECT_EQ(found[0].sha256, "cd");
+    // A server that does not rename is told once: the record keeps it.
+    const ReceivedAccount ftp = ReceivedAccount::of("field", "localhost", 21, "127.0.0.1");
+    EXPECT_TRUE(recordWithoutRename(c, ftp));
+    EXPECT_FALSE(recordWithoutRename(c, ReceivedAccount::of("field", "::1", 21, "::1")));
+    EXPECT_TRUE(recordWithoutRename(c, ReceivedAccount::of("office", "localhost", 21, "127.0.0.1")));
 }
 
 // ------------------------------------------------------------ an earlier version's record
@@ -1231,7 +1294,7 @@ TEST(FtpPoll, EachPollDecidesEveryFileByTheRecord)
     ASSERT_EQ(filesIn(schedules).size(), 1);
     EXPECT_TRUE(filesIn(schedules).front().startsWith("1_Schedule_12.xml.taken-")) << filesIn(schedules).front().toStdString();
     const QString told = records.join('\n');
-    EXPECT_EQ(told.count("could not be deleted from the server"), 1) << told.toStdString();
+    EXPECT_EQ(told.count("was imported, but the server did not delete it"), 1) << told.toStdString();
     EXPECT_TRUE(told.contains("550 Deleting is not allowed here.")) << told.toStdString();
     EXPECT_FALSE(told.contains("QUOT string")) << told.toStdString();
     EXPECT_TRUE(told.contains("The next poll deletes it without importing it again.")) << told.toStdString();
@@ -1415,6 +1478,7 @@ struct BusyImports {
             return {true, {}};
         };
         IncomingImports i{take, take, take};
+        i.settleMs = kSettleMs;
         i.projectWaits = [] { return false; };
         record.use(i);
         i.refused = [this](MailRoute route, const QString& file, const QString& why, const QString& next) {
@@ -1730,6 +1794,86 @@ TEST(MailPoll, AFullDiskIsToldAsItIs)
     EXPECT_EQ(box.count(), 1);
 }
 
+// A full disk met by the FTP poll is told once, with its cause, however many
+// files and polls meet it; the files stay on the server.
+TEST(FtpPoll, AFullDiskIsToldOnceWithItsCause)
+{
+    QTemporaryDir root, store;
+    const QString schedules = root.path() + "/TAVO/Schedules";
+    QDir().mkpath(schedules);
+    // Larger than what the disk has room for; the record of imports has room.
+    const QByteArray long_ = "<schedule>" + QByteArray(3 << 20, 'x') + "</schedule>";
+    putFile(schedules + "/1_Schedule_31.xml", long_);
+    putFile(schedules + "/1_Schedule_32.xml", long_);
+    test::LocalServer ftp{"../app/ftp_server.py", {root.path(), "field", "s3cret", "norename"}};
+    ASSERT_NE(ftp.port(), 0) << ftp.errors().toStdString();
+    const IncomingFolders folders = IncomingFolders::of(store.path());
+    ASSERT_TRUE(QDir().mkpath(folders.incoming));
+    ASSERT_TRUE(QDir().mkpath(folders.failed));
+    FakeImports imports;
+    int lines[2];
+    ASSERT_EQ(::pipe(lines), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(lines[0]);
+        std::signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit limit{2 << 20, 2 << 20};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        PollMemory memory;
+        for (int i = 0; i < 3; ++i)
+            pollFtpFolder(ftpAccount(ftp.port()), FtpPoll::Schedules, 1, folders, imports.get(), memory,
+                          [&](const QString& l) {
+                              const QByteArray line = l.toUtf8() + '\n';
+                              (void)!::write(lines[1], line.constData(), size_t(line.size()));
+                          });
+        ::_exit(0);
+    }
+    ::close(lines[1]);
+    QByteArray told;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(lines[0], buffer, sizeof buffer)) > 0;) told.append(buffer, int(n));
+    ::close(lines[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const QString text = QString::fromUtf8(told);
+    EXPECT_EQ(text.count(QString::fromLocal8Bit(std::strerror(EFBIG))), 1) << text.toStdString();
+    EXPECT_EQ(text.count("nothing can be fetched into"), 1) << text.toStdString();
+    EXPECT_FALSE(text.contains("cannot be downloaded")) << text.toStdString();
+    EXPECT_EQ(filesIn(schedules), QStringList({"1_Schedule_31.xml", "1_Schedule_32.xml"}));
+}
+
+// On a server that cannot rename, a file that another installation removed
+// while this one imported it is simply gone: nothing is told as a failure to
+// compare, and nothing waits for a later poll to delete it.
+TEST(FtpPoll, AFileRemovedByAnotherInstallationDuringItsImportIsGone)
+{
+    QTemporaryDir root, store;
+    const QString schedules = root.path() + "/TAVO/Schedules";
+    QDir().mkpath(schedules);
+    const QString path = schedules + "/1_Schedule_41.xml";
+    putFile(path, "<schedule>41</schedule>");
+    test::LocalServer ftp{"../app/ftp_server.py", {root.path(), "field", "s3cret", "norename"}};
+    ASSERT_NE(ftp.port(), 0) << ftp.errors().toStdString();
+    const IncomingFolders folders = IncomingFolders::of(store.path());
+    FakeImports imports;
+    IncomingImports i = imports.get();
+    i.schedule = [&, take = i.schedule](const IncomingFile& file) {
+        QFile::remove(path);  // the other installation's delete
+        return take(file);
+    };
+    QStringList records;
+    PollMemory memory;
+    for (int n = 0; n < 2; ++n)
+        pollFtpFolder(ftpAccount(ftp.port()), FtpPoll::Schedules, 1, folders, i, memory,
+                      [&](const QString& l) { records << l; });
+    const QString told = records.join('\n');
+    EXPECT_EQ(imports.schedules, QStringList({"<schedule>41</schedule>"})) << told.toStdString();
+    EXPECT_FALSE(told.contains("cannot be compared")) << told.toStdString();
+    EXPECT_FALSE(told.contains("next poll deletes it")) << told.toStdString();
+    EXPECT_TRUE(imports.record.rows().empty());
+}
+
 // One server under several spellings of its host (its address, its name,
 // its name in capitals) is one server: a file it keeps because it refuses
 // deletes is imported once, and deleted unimported once deletes are allowed.
@@ -1833,6 +1977,22 @@ TEST(FtpPoll, AFileAnotherInstallationClaimedIsNotTouched)
 // imported one is another mail (another size), and is never deleted
 // unimported: an exchange mail is imported (and then deleted), a mail of the
 // user's stays.
+// A poll that imports the mailbox's mail and ends (the program stopped)
+// before its deletion, with no time left to finish it.
+void importThenStopBeforeDeletion(FakeImports& imports, const net::Pop3Account& account, const QString& office,
+                                  const IncomingFolders& folders)
+{
+    bool stop = false;
+    IncomingImports stopping = imports.get();
+    stopping.schedule = [&, take = stopping.schedule](const IncomingFile& file) {
+        stop = true;
+        return take(file);
+    };
+    stopping.finishing = [](qint64, qint64) { return false; };
+    PollMemory memory;
+    pollMailbox(account, office, folders, stopping, memory, {}, [&](qint64, qint64) { return !stop; });
+}
+
 TEST(MailPoll, AMailboxThatGivesItsIDsAgainDeletesNothingUnimported)
 {
     for (const bool exchange : {true, false}) {
@@ -1845,17 +2005,7 @@ TEST(MailPoll, AMailboxThatGivesItsIDsAgainDeletesNothingUnimported)
         const net::Pop3Account account{"127.0.0.1", box.port(), "field", "s3cret"};
         box.deliver(mail(office, "Schedule 101", "1_Schedule_101.xml", "<schedule>101</schedule>"));
         FakeImports imports;
-        bool stop = false;
-        IncomingImports first = imports.get();
-        first.schedule = [&, take = first.schedule](const IncomingFile& file) {
-            stop = true;  // the program ends before the mail's deletion
-            return take(file);
-        };
-        first.finishing = [](qint64, qint64) { return false; };
-        {
-            PollMemory memory;
-            pollMailbox(account, office, folders, first, memory, {}, [&](qint64, qint64) { return !stop; });
-        }
+        importThenStopBeforeDeletion(imports, account, office, folders);
         ASSERT_EQ(imports.schedules, QStringList({"<schedule>101</schedule>"}));
         ASSERT_EQ(box.count(), 1);
 
@@ -1879,6 +2029,217 @@ TEST(MailPoll, AMailboxThatGivesItsIDsAgainDeletesNothingUnimported)
         }
         EXPECT_FALSE(records.join('\n').contains("deleted from the mailbox without being imported again"))
             << records.join('\n').toStdString();
+    }
+}
+
+
+// ------------------------------------------------------------ the same file is the same content
+
+// Imports that take a schedule file only when it is whole (it ends with its
+// closing tag), as the real import refuses a file cut short.
+IncomingImports wholeFilesOnly(FakeImports& fake)
+{
+    IncomingImports i = fake.get();
+    i.schedule = [take = i.schedule](const IncomingFile& file) -> ExchangeResult {
+        QFile f(file.path);
+        if (!f.open(QIODevice::ReadOnly) || !f.readAll().trimmed().endsWith("</schedule>"))
+            return {false, "The file is cut short, or was still being written when it was read."};
+        return take(file);
+    };
+    return i;
+}
+
+// The office uploads a file in parts while the polls run: whether a poll
+// finds it empty, cut short, or changing while it looks, on a server that
+// renames, one that cannot, and one that tells no times, the file is
+// imported once, whole, after the upload ended, and removed from the server.
+TEST(FtpPoll, AFileStillBeingUploadedIsImportedOnceItIsWhole)
+{
+    const QByteArray whole = "<schedule>uploaded in three parts, some seconds apart</schedule>";
+    const struct {
+        const char* what;
+        int firstPart;     // bytes written before the first poll
+        bool duringALook;  // the second part arrives while the first poll looks
+    } starts[] = {
+        {"empty when the poll takes it", 0, false},
+        {"cut short when the poll takes it", 20, false},
+        {"growing while the poll looks", 20, true},
+    };
+    for (const char* modes : {"", "norename", "nomdtm"}) {
+        for (const auto& start : starts) {
+            SCOPED_TRACE(std::string(modes) + ": " + start.what);
+            QTemporaryDir root, store;
+            const QString schedules = root.path() + "/TAVO/Schedules";
+            QDir().mkpath(schedules);
+            test::LocalServer ftp{"../app/ftp_server.py", {root.path(), "field", "s3cret", modes}};
+            ASSERT_NE(ftp.port(), 0) << ftp.errors().toStdString();
+            const IncomingFolders folders = IncomingFolders::of(store.path());
+            FakeImports imports;
+            const IncomingImports only = wholeFilesOnly(imports);
+            QStringList records;
+            const auto record = [&](const QString& l) { records << l; };
+            PollMemory memory;
+            const auto poll = [&] { pollFtpFolder(ftpAccount(ftp.port()), FtpPoll::Schedules, 1, folders, only, memory, record); };
+            // The upload writes on through the file it opened, whatever name
+            // the file has taken since.
+            QFile upload(schedules + "/1_Schedule_21.xml");
+            ASSERT_TRUE(upload.open(QIODevice::WriteOnly));
+            upload.write(whole.left(start.firstPart));
+            upload.flush();
+            if (start.duringALook) {
+                std::thread polling(poll);
+                QThread::msleep(kSettleMs / 3);
+                upload.write(whole.mid(start.firstPart, 20));
+                upload.flush();
+                polling.join();
+            } else {
+                poll();
+            }
+            upload.write(whole.mid(upload.pos()));
+            upload.close();
+            for (int i = 0; i < 3; ++i) poll();
+            EXPECT_EQ(imports.schedules, QStringList{QString::fromUtf8(whole)}) << records.join('\n').toStdString();
+            EXPECT_EQ(filesIn(schedules), QStringList()) << records.join('\n').toStdString();
+        }
+    }
+}
+
+// A refused file that the office replaces with a good one of the same size
+// within the same second (the server tells the same size and time) is
+// imported: only its content tells it from the one refused. Where the server
+// cannot rename, the first poll says that it serves one installation, once.
+TEST(FtpPoll, ARefusedFileReplacedBySameSizeInTheSameSecondIsImported)
+{
+    const QByteArray refused = "<schedule>broken!</schedule>", good = "<schedule>fine-22</schedule>";
+    ASSERT_EQ(refused.size(), good.size());
+    for (const char* modes : {"", "norename", "norename,nomdtm"}) {
+        SCOPED_TRACE(modes);
+        QTemporaryDir root, store;
+        const QString schedules = root.path() + "/TAVO/Schedules";
+        QDir().mkpath(schedules);
+        const QString path = schedules + "/1_Schedule_22.xml";
+        putFile(path, refused);
+        const QDateTime when = QFileInfo(path).lastModified();
+        test::LocalServer ftp{"../app/ftp_server.py", {root.path(), "field", "s3cret", modes}};
+        ASSERT_NE(ftp.port(), 0) << ftp.errors().toStdString();
+        const IncomingFolders folders = IncomingFolders::of(store.path());
+        FakeImports imports;
+        QStringList records;
+        PollMemory memory;
+        const auto poll = [&] {
+            pollFtpFolder(ftpAccount(ftp.port()), FtpPoll::Schedules, 1, folders, imports.get(), memory,
+                          [&](const QString& l) { records << l; });
+        };
+        poll();
+        ASSERT_EQ(imports.schedules, QStringList{QString::fromUtf8(refused)}) << records.join('\n').toStdString();
+        poll();  // told once, and left
+        EXPECT_EQ(imports.schedules.size(), 1) << records.join('\n').toStdString();
+        putFile(path, good);
+        QFile replaced(path);
+        ASSERT_TRUE(replaced.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(replaced.setFileTime(when, QFileDevice::FileModificationTime));
+        replaced.close();
+        poll();
+        EXPECT_EQ(imports.schedules, QStringList({QString::fromUtf8(refused), QString::fromUtf8(good)}))
+            << records.join('\n').toStdString();
+        EXPECT_FALSE(QFileInfo::exists(path)) << records.join('\n').toStdString();
+        const QString told = records.join('\n');
+        EXPECT_EQ(told.count("serves one installation only"), QString(modes).contains("norename") ? 1 : 0)
+            << told.toStdString();
+        EXPECT_EQ(told.count("1_Schedule_22.xml was not imported"), 1) << told.toStdString();
+        // A new start on the same server: what it cannot do is not told again.
+        putFile(schedules + "/1_Schedule_23.xml", "<schedule>23</schedule>");
+        memory = PollMemory();
+        poll();
+        EXPECT_TRUE(imports.schedules.contains("<schedule>23</schedule>")) << records.join('\n').toStdString();
+        EXPECT_EQ(records.join('\n').count("serves one installation only"), QString(modes).contains("norename") ? 1 : 0)
+            << records.join('\n').toStdString();
+    }
+}
+
+// A mailbox rebuilt while a mail imported waits for its deletion: its IDs
+// start again, another mail of the same size takes the old ID, and the mail
+// imported comes back under a new one. The other mail is imported (never
+// deleted unimported), the mail imported before is deleted without being
+// imported again.
+TEST(MailPoll, AMailboxRebuiltWithAnotherMailOfTheSameSizeUnderTheOldIDImportsEachOnce)
+{
+    test::Pop3Mailbox box("field", "s3cret", test::Pop3Mailbox::Uidl::UidOnly);
+    ASSERT_NE(box.port(), 0) << box.errors().toStdString();
+    QTemporaryDir store;
+    const IncomingFolders folders = IncomingFolders::of(store.path());
+    const QString office = "office@example.org";
+    const net::Pop3Account account{"127.0.0.1", box.port(), "field", "s3cret"};
+    const QByteArray first = mail(office, "Schedule 101", "1_Schedule_101.xml", "<schedule>101</schedule>");
+    const QByteArray second = mail(office, "Schedule 102", "1_Schedule_102.xml", "<schedule>102</schedule>");
+    ASSERT_EQ(first.size(), second.size());
+    box.deliver(first);
+    FakeImports imports;
+    importThenStopBeforeDeletion(imports, account, office, folders);
+    ASSERT_EQ(imports.schedules, QStringList({"<schedule>101</schedule>"}));
+    ASSERT_EQ(box.count(), 1);
+
+    box.rebuild();
+    box.deliver(second);  // under the first mail's old ID
+    box.deliver(first);   // the first mail again, under a new ID
+    QStringList records;
+    for (int i = 0; i < 2; ++i) {
+        PollMemory memory;  // a start each time
+        pollMailbox(account, office, folders, imports.get(), memory, [&](const QString& l) { records << l; });
+    }
+    const QString told = records.join('\n');
+    EXPECT_EQ(imports.schedules, QStringList({"<schedule>101</schedule>", "<schedule>102</schedule>"}))
+        << told.toStdString();
+    EXPECT_EQ(box.count(), 0) << told.toStdString();
+    EXPECT_EQ(told.count("deleted from the mailbox without being imported again"), 1) << told.toStdString();
+    EXPECT_TRUE(told.contains("\"Schedule 101\" from office@example.org was imported before")) << told.toStdString();
+}
+
+// One server is one server by the address it answered at, whatever its
+// family or spelling: a file imported from 127.0.0.1, kept there under its
+// own name by a server that neither renames nor deletes, is not imported
+// again when the same machine is polled as ::1.
+TEST(IncomingPolls, OneServerWhateverTheFamilyOrSpellingOfItsAddress)
+{
+    const struct {
+        const char* host;
+        const char* address;
+    } spellings[] = {
+        {"127.0.0.1", "127.0.0.1"}, {"::1", "::1"},         {"[::1]", "::1"},
+        {"0:0:0:0:0:0:0:1", "::1"}, {"LOCALHOST", "::1"},   {"::ffff:127.0.0.1", "::ffff:127.0.0.1"},
+        {"127.0.0.2", "127.0.0.2"},
+    };
+    const ReceivedAccount recorded = ReceivedAccount::of("field", "localhost", 21, "127.0.0.1");
+    for (const auto& s : spellings) {
+        SCOPED_TRACE(s.host);
+        EXPECT_TRUE(ReceivedAccount::of("field", s.host, 21, s.address).holds(recorded));
+    }
+    EXPECT_TRUE(ReceivedAccount::of("field", "2001:DB8:0::1", 21, "2001:db8::1")
+                    .holds(ReceivedAccount::of("field", "ftp.example.org", 21, "2001:0db8::0:1")));
+    EXPECT_TRUE(ReceivedAccount::of("field", "192.0.2.7", 21, "::ffff:192.0.2.7")
+                    .holds(ReceivedAccount::of("field", "ftp.example.org", 21, "192.0.2.7")));
+    EXPECT_FALSE(ReceivedAccount::of("field", "192.0.2.8", 21, "192.0.2.8")
+                     .holds(ReceivedAccount::of("field", "ftp.example.org", 21, "192.0.2.7")));
+
+    QTemporaryDir root, store;
+    const QString schedules = root.path() + "/TAVO/Schedules";
+    QDir().mkpath(schedules);
+    putFile(schedules + "/1_Schedule_7.xml", "<schedule>7</schedule>");
+    const IncomingFolders folders = IncomingFolders::of(store.path());
+    FakeImports imports;
+    QStringList records;
+    const int port = test::closedPort();
+    for (const char* family : {"", "ipv6"}) {
+        SCOPED_TRACE(*family ? family : "ipv4");
+        test::LocalServer ftp{"../app/ftp_server.py",
+                              {root.path(), "field", "s3cret", onPort(QString(family) + (*family ? "," : "") + "norename,nodelete", port)}};
+        ASSERT_NE(ftp.port(), 0) << ftp.errors().toStdString();
+        net::FtpAccount account = ftpAccount(ftp.port());
+        account.host = *family ? "::1" : "127.0.0.1";
+        PollMemory memory;
+        pollFtpFolder(account, FtpPoll::Schedules, 1, folders, imports.get(), memory,
+                      [&](const QString& l) { records << l; });
+        EXPECT_EQ(imports.schedules, QStringList({"<schedule>7</schedule>"})) << records.join('\n').toStdString();
     }
 }
 

@@ -67,6 +67,7 @@ IncomingImports killingImports(db::Connection& main, KillAt at, int step, const 
 {
     auto firstFile = std::make_shared<bool>(false);
     IncomingImports i;
+    i.settleMs = 300;
     i.schedule = [&main, at, step, first, firstFile](const IncomingFile& file) -> ExchangeResult {
         QFile f(file.path);
         if (!f.open(QIODevice::ReadOnly)) return {false, "unreadable"};

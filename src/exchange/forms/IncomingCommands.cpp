@@ -199,6 +199,13 @@ IncomingImports TIncomingCommands::imports()
             Prompt::current().message("Unable to import TAVO Lists file: " + file + "\n\n" + why + "\n\n" + next,
                                       "Invalid File");
     };
+    // What an import has to say is told once its file is off the server.
+    i.imported = [](MailRoute route, const QString& text) {
+        if (route == MailRoute::Project)
+            Prompt::current().message(text, "Project Imported", Prompt::Icon::Information);
+        else if (route == MailRoute::Lists)
+            Prompt::current().message(text, "Success", Prompt::Icon::Information);
+    };
     i.removing = [this](const QString& what) {
         m_removing = what;
         if (m_stopping && !what.isEmpty())
@@ -341,8 +348,9 @@ ExchangeResult TIncomingCommands::importProject(const IncomingFile& file)
         // Named as the file names it, also when the import gave it a new name.
         TAVO_Project header;
         ReadProjectFileHeader(path, header);
-        Prompt::current().message("The project: " + header.ProjectName + " has been imported.", "Project Imported",
-                                  Prompt::Icon::Information);
+        // Told by the poll once the file is removed from the server (see
+        // imports()): no box holds the removal back.
+        return {true, "The project: " + header.ProjectName + " has been imported."};
     }
     // A failure is told by the poll, which knows what becomes of the file.
     return r;
@@ -360,8 +368,9 @@ ExchangeResult TIncomingCommands::importMailedLists(const IncomingFile& file)
         r = importListFile(c.Database, *c.Lists, path, false, progress->OnProgress(), recordWithImport(file.record));
     }
     if (r && file.committed) file.committed();
-    // A failure is told by the poll, which knows what becomes of the file.
-    if (r) Prompt::current().message(listImportDoneText(r), "Success", Prompt::Icon::Information);
+    // A failure is told by the poll, which knows what becomes of the file;
+    // a success too, once the file is removed from the server.
+    if (r) r.text = listImportDoneText(r);
     return r;
 }
 

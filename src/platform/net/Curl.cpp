@@ -40,13 +40,14 @@ constexpr int kPollMs = 50;
 // A call into the library that lasts this long is a wait for the server.
 constexpr int kConfirmingMs = 500;
 
-// What the common reply codes of mail and FTP servers mean.
-QString replyMeaning(long code)
+// What the common reply codes of mail and FTP servers mean (files: of an
+// FTP server, whose replies are about files, not mailboxes).
+QString replyMeaning(long code, bool files)
 {
     switch (code) {
     case 421: return QStringLiteral("the service is not available now");
     case 450:
-    case 550: return QStringLiteral("the mailbox or file is not available");
+    case 550: return files ? QStringLiteral("the file is not available") : QStringLiteral("the mailbox is not available");
     case 451: return QStringLiteral("the server failed on its side");
     case 452:
     case 552: return QStringLiteral("the server has no room for it");
@@ -179,6 +180,13 @@ QString transferFailureText(CURL* h, CURLcode code, const char* errorBuffer, con
     curl_easy_getinfo(h, CURLINFO_TOTAL_TIME, &seconds);
     long reply = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &reply);
+    // A command of ours that the server refused (a rename, a delete) is
+    // told by the refusal's own reply, whatever came after it.
+    if (code == CURLE_QUOTE_ERROR && errorBuffer) {
+        bool number = false;
+        const long said = QByteArray(errorBuffer).left(3).toLong(&number);
+        if (number && said >= 400) reply = said;
+    }
     switch (code) {
     case CURLE_ABORTED_BY_CALLBACK: return QStringLiteral("The transfer was cancelled.");
     case CURLE_OPERATION_TIMEDOUT:
@@ -197,7 +205,7 @@ QString transferFailureText(CURL* h, CURLcode code, const char* errorBuffer, con
     default: break;
     }
     if (reply >= 400) {
-        const QString meaning = replyMeaning(reply);
+        const QString meaning = replyMeaning(reply, server.contains(QLatin1String("FTP server")));
         return QStringLiteral("%1 refused it with reply %2%3. The server said: %4")
             .arg(server)
             .arg(reply)

@@ -13,7 +13,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -172,9 +174,24 @@ struct Session {
     }
 };
 
-size_t writeToFile(char* data, size_t size, size_t count, void* file)
+// A download's file, and why the last write to it failed (errno; 0 while none did).
+struct FileSink {
+    std::FILE* file = nullptr;
+    int error = 0;
+};
+
+size_t writeToFile(char* data, size_t size, size_t count, void* sink)
 {
-    return std::fwrite(data, size, count, static_cast<std::FILE*>(file)) * size;
+    auto* s = static_cast<FileSink*>(sink);
+    const size_t written = std::fwrite(data, size, count, s->file);
+    if (written < count && !s->error) s->error = errno ? errno : EIO;
+    return written * size;
+}
+
+// "Can not write <path>: <cause>." for a write that failed with errno error.
+FtpResult cannotWrite(const QString& path, int error)
+{
+    return fail(Failure::Local, QStringLiteral("Can not write %1: %2.").arg(path, QString::fromLocal8Bit(std::strerror(error))));
 }
 
 size_t readFromFile(char* data, size_t size, size_t count, void* file)
@@ -370,17 +387,22 @@ FtpResult ftpDownload(const FtpAccount& account, const QStringList& folder, cons
     if (fd < 0) return fail(Failure::Local, QStringLiteral("Can not write %1: %2").arg(localPath, why));
     std::unique_ptr<std::FILE, FileCloser> out(::fdopen(fd, "wb"));
     if (!out) {
+        const int error = errno;
         ::close(fd);
-        return fail(Failure::Local, QStringLiteral("Can not write %1.").arg(localPath));
+        return cannotWrite(localPath, error);
     }
 
     Session s;
     if (!s.start(account, urlOf(account, folder, name), progress)) return noLibrary(s);
+    FileSink sink{out.get()};
     curl_easy_setopt(s.curl.get(), CURLOPT_WRITEFUNCTION, &writeToFile);
-    curl_easy_setopt(s.curl.get(), CURLOPT_WRITEDATA, out.get());
-    if (FtpResult r = s.perform(account, "Download of " + name); !r) return r;
-    if (std::fflush(out.get()) != 0 || ::fsync(::fileno(out.get())) != 0)
-        return fail(Failure::Local, QStringLiteral("Can not write %1.").arg(localPath));
+    curl_easy_setopt(s.curl.get(), CURLOPT_WRITEDATA, &sink);
+    if (FtpResult r = s.perform(account, "Download of " + name); !r) {
+        // A failure of this side (a full disk), told by its cause.
+        if (s.code == CURLE_WRITE_ERROR && sink.error) return cannotWrite(localPath, sink.error);
+        return r;
+    }
+    if (std::fflush(out.get()) != 0 || ::fsync(::fileno(out.get())) != 0) return cannotWrite(localPath, errno);
     out.reset();
     // Named by its fetcher before it takes its name.
     if (placing && !placing(localPath, temp->entry().identity))
@@ -484,6 +506,7 @@ FtpResult ftpStamp(const FtpAccount& account, const QStringList& folder, const Q
     curl_easy_getinfo(s.curl.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size);
     curl_easy_getinfo(s.curl.get(), CURLINFO_FILETIME_T, &time);
     if (size >= 0 && time >= 0) stamp = QStringLiteral("%1 %2").arg(qint64(size)).arg(qint64(time));
+    else if (size >= 0) stamp = QString::number(qint64(size));
     return {};
 }
 

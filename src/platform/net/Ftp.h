@@ -103,7 +103,8 @@ FtpResult ftpSize(const FtpAccount& account, const QStringList& folder, const QS
 
 // What the server tells of folder/name without sending it: "<size>
 // <modification time>", so that a file that changed there is told from one
-// that did not. Empty when the server tells either not.
+// that did not; "<size>" alone from a server that tells no time (no MDTM).
+// Empty when it tells no size.
 FtpResult ftpStamp(const FtpAccount& account, const QStringList& folder, const QString& name, QString& stamp,
                    const FtpProgress& progress = {});
 

@@ -24,6 +24,17 @@ size_t collect(char* data, size_t size, size_t count, void* target)
     return size * count;
 }
 
+// Keeps the server's last refusal ("-ERR ..."; curl hands a mailbox's
+// replies to the header function), so that a refusal is told in the
+// server's own words.
+size_t keepRefusal(char* data, size_t size, size_t count, void* reply)
+{
+    QByteArray line(data, qsizetype(size * count));
+    while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
+    if (line.startsWith("-ERR")) *static_cast<QByteArray*>(reply) = line.left(512);
+    return size * count;
+}
+
 }  // namespace
 
 struct Pop3Session::Impl {
@@ -36,6 +47,7 @@ struct Pop3Session::Impl {
     CurlEasy curl;
     char errorBuffer[CURL_ERROR_SIZE] = {};
     QByteArray base, user, password;
+    QByteArray refusal;  // the server's last "-ERR" reply
 
     bool going()
     {
@@ -115,6 +127,7 @@ Pop3Result Pop3Session::perform(int number, const char* command, bool body, QByt
     CURL* h = d->curl.get();
     const QByteArray url = number > 0 ? d->base + QByteArray::number(number) : d->base;
     d->errorBuffer[0] = 0;
+    d->refusal.clear();
     curl_easy_setopt(h, CURLOPT_URL, url.constData());
     curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, command);
     curl_easy_setopt(h, CURLOPT_NOBODY, body ? 0L : 1L);
@@ -124,8 +137,13 @@ Pop3Result Pop3Session::perform(int number, const char* command, bool body, QByt
     const CURLcode rc = d->run(h);
     if (rc == CURLE_OK) return {true, {}};
     if (rc == CURLE_ABORTED_BY_CALLBACK || d->stopped) return {false, at + QStringLiteral("the session was stopped."), true};
+    // A command the server refused is told in its own words.
     const QString what = rc == CURLE_LOGIN_DENIED ? QStringLiteral("the mailbox login was refused")
-                                                  : curlErrorText(rc, d->errorBuffer);
+                         : !d->refusal.isEmpty()
+                             ? QStringLiteral("the server refused %1: %2")
+                                   .arg(QString::fromLatin1(command ? command : "RETR").section(' ', 0, 0),
+                                        QString::fromUtf8(d->refusal))
+                             : curlErrorText(rc, d->errorBuffer);
     // The handle stays: when the connection is still alive, ending the
     // session sends QUIT, so the deletions made before the failure count.
     return {false, at + what};
@@ -147,6 +165,8 @@ Pop3Result Pop3Session::open(std::vector<Pop3Message>& messages)
     d->base = QString("%1://%2:%3/").arg(implicitTls ? "pop3s" : "pop3", host).arg(a.port).toUtf8();
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "pop3,pop3s");
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, d->errorBuffer);
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &keepRefusal);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &d->refusal);
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, a.connectTimeoutMs);
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, a.transferTimeoutMs);

@@ -362,10 +362,11 @@ TEST_F(IncomingCommandsTest, AProjectOpenedDuringAPollLeavesTheNextProjectFileWa
               db::Value(std::int64_t(1)));
 }
 
-// An exit that lands while a poll's import runs (here while the import shows
-// its outcome) waits for that import: the database stays open for it, the
+// An exit that lands while a poll's import runs (here while its progress
+// window is up) waits for that import: the database stays open for it, the
 // window closes once it has ended, and the imported file is removed from the
-// server, so that nothing is imported twice.
+// server, so that nothing is imported twice. The import's box comes once the
+// file is off the server: no box holds the removal back.
 TEST_F(IncomingCommandsTest, AnExitDuringAPollsImportWaitsForTheImport)
 {
     AppContext& c = form->Context();
@@ -377,15 +378,29 @@ TEST_F(IncomingCommandsTest, AnExitDuringAPollsImportWaitsForTheImport)
     QDir().mkpath(folder);
     putProjectFile(folder + "99_Project_X.xml", "PRJ-X", "Exit");
     const QString log = joinPath(c.Prefs.Datastore, "Incoming.log");
-    bool closedAtOnce = true, openForTheImport = false;
+    bool closedAtOnce = true, openForTheImport = false, exited = false, goneAtTheBox = false;
+    QTimer look;
+    look.setInterval(1);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (!exited && w->isVisible() && w->windowTitle() == "Importing Project") {
+                exited = true;
+                form->close();
+                closedAtOnce = form->isClosed();
+                openForTheImport = c.Database.isOpen();
+            }
+    });
+    look.start();
     prompt.hook = [&] {
-        form->close();
-        closedAtOnce = form->isClosed();
-        openForTheImport = c.Database.isOpen();
+        goneAtTheBox = !QFileInfo::exists(folder + "99_Project_X.xml") &&
+                       QDir(folder).entryList({"99_Project_X.xml*"}, QDir::Files).isEmpty();
     };
     commands->CheckFtpProjects();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return form->isClosed(); }, 60000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->isClosed() && !prompt.texts().empty(); }, 60000));
+    look.stop();
+    EXPECT_TRUE(exited);
     EXPECT_EQ(prompt.texts(), std::vector<QString>({"The project: Exit has been imported."}));
+    EXPECT_TRUE(goneAtTheBox);
     EXPECT_FALSE(closedAtOnce);
     EXPECT_TRUE(openForTheImport);
     EXPECT_FALSE(QFile::exists(folder + "99_Project_X.xml"));
