@@ -306,9 +306,19 @@ TEST(PrepareBesideAProgram, MigratesNothingWhileAnotherProgramHoldsTheDatabaseFo
     const SPrefs prefs = LoadSettingsFile(settingsFilePath());
     const QString mainPath = prefs.Database + "/tavo_field.db";
     {
+        // An installation of the earlier release: its main database made by
+        // the scripts of that release's schema (7) alone.
+        ASSERT_TRUE(QFile::remove(mainPath));
         db::Connection c;
-        c.open(mainPath);
-        c.setUserVersion(7);  // an installation of the earlier release
+        c.open(mainPath, db::Connection::Mode::ReadWriteCreate);
+        for (const auto& [number, path] : db::schemaScripts(db::SchemaKind::Main)) {
+            if (number > 7) break;
+            QFile script(path);
+            ASSERT_TRUE(script.open(QIODevice::ReadOnly)) << path.toStdString();
+            c.execScript(QString::fromUtf8(script.readAll()));
+            c.setUserVersion(number);
+        }
+        ASSERT_EQ(c.userVersion(), 7);
     }
     QFile::remove(prefs.Database + "/" + kBlankProjectFile);
     test::OtherProgram running(prefs.Database);
