@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -635,6 +636,13 @@ void Connection::close()
     }
     m_strays.clear();  // they went with the handle
     m_txDepth = 0;
+    m_running.clear();
+}
+
+bool Connection::runs(TransactionId id) const
+{
+    const std::vector<TransactionId>& running = m_host ? m_host->m_running : m_running;
+    return id != 0 && m_db && std::find(running.begin(), running.end(), id) != running.end();
 }
 
 QString Connection::lastErrorMessage() const { return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString(); }
@@ -766,6 +774,15 @@ Transaction::Transaction(Connection& c) : m_conn(c.owner()), m_level(m_conn.m_tx
         m_conn.execScript(QString("SAVEPOINT tavo_sp%1").arg(m_level));
     }
     ++m_conn.m_txDepth;
+    static std::atomic<TransactionId> last{0};
+    m_id = ++last;
+    m_conn.m_running.push_back(m_id);
+}
+
+void Transaction::ended()
+{
+    std::vector<TransactionId>& running = m_conn.m_running;
+    running.erase(std::find(running.begin(), running.end(), m_id), running.end());
 }
 
 Transaction::~Transaction()
@@ -787,6 +804,7 @@ void Transaction::commit()
         m_conn.execScript(QString("RELEASE tavo_sp%1").arg(m_level));
     m_done = true;
     --m_conn.m_txDepth;
+    ended();
 }
 
 void Transaction::rollback()
@@ -794,6 +812,7 @@ void Transaction::rollback()
     if (m_done) return;
     m_done = true;
     --m_conn.m_txDepth;
+    ended();
     if (!m_conn.isOpen()) return;
     if (m_level == 0) {
         m_conn.execScript("ROLLBACK");
@@ -966,6 +985,8 @@ void JointTransaction::throwIfStray() const
                       "\": a read begun in an earlier write has not ended. Nothing was written.",
                   SQLITE_MISUSE, m_first.m_strays.front().second, 0);
 }
+
+TransactionId JointTransaction::id() const { return m_tx ? m_tx->id() : 0; }
 
 void JointTransaction::commit()
 {
