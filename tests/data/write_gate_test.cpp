@@ -874,17 +874,27 @@ TEST(WriteGate, AnAdmissionWritesOnlyInsideTheTransactionThatMadeIt)
 // ------------------------------------------------------------ the source check
 
 // The compiler holds every write primitive of these records to the gate's
-// admission. What it cannot see is SQL: a text that writes one of their
-// tables runs through any connection. Such a text (INSERT, UPDATE, DELETE,
-// REPLACE; over several lines; a table named plainly or through
-// qualified()), and the generic row writers handed such a table, may appear
-// only in the data layer (src/data), and there only in a function that takes
-// the admission. No place beside that is allowed.
+// admission (the row writer of a record's rows, store::rewriteByKey, takes it
+// too). What it cannot see is SQL: a text that writes one of their tables
+// runs through any connection. Such a text (INSERT, UPDATE, DELETE, REPLACE,
+// and the DDL that changes or drops such a table: ALTER, DROP; in any case,
+// as SQLite reads names and keywords; over several lines; a table named
+// plainly or through qualified()), and the generic row writers handed such a
+// table, may appear only in the data layer (src/data), and there only in a
+// function that takes the admission. No place beside that is allowed.
+//
+// What this check cannot see: a table whose name the text does not hold,
+// built at run time from a variable or a list (the table exchange's and the
+// map layers' writes of the tables of their plan), and SQL that reaches
+// SQLite by a road other than a text in a source under src/. This check
+// does not hold those roads: the table exchange asks the admission itself
+// before it writes a task's rows, and the others write tables of their own.
 
 // The gated tables, as a text names them.
 const QRegularExpression& gatedTable()
 {
-    static const QRegularExpression re(R"(\bTA_(Sample|Station|Schedule|Lab)\w*)");
+    static const QRegularExpression re(R"(\bTA_(Sample|Station|Schedule|Lab)\w*)",
+                                       QRegularExpression::CaseInsensitiveOption);
     return re;
 }
 
@@ -892,7 +902,7 @@ const QRegularExpression& gatedTable()
 const QRegularExpression& writes()
 {
     static const QRegularExpression re(
-        R"("[^"]*\b(INSERT|UPDATE|DELETE|REPLACE)\b|\b(upsertFirst|rewriteByKey|deleteWhere|deleteKeyRows|deleteKeyRowsOrTell|insertSql|updateByRowIdSql)\s*\()",
+        R"("[^"]*\b(INSERT|UPDATE|DELETE|REPLACE|ALTER|DROP)\b|\b(upsertFirst|rewriteByKey|deleteWhere|deleteKeyRows|deleteKeyRowsOrTell|insertSql|updateByRowIdSql)\s*\()",
         QRegularExpression::CaseInsensitiveOption);
     return re;
 }
@@ -1018,6 +1028,11 @@ TEST(WriteGate, TheSourceCheckFindsEachKindOfWrite)
          true},
         {"void f(db::Connection& c) { db::upsertFirst(c, \"TA_Station\", k, v, d, fields); }", true},
         {"void f(db::Connection& c) { store::rewriteByKey(c, \"TA_LabTracking\", k, v, {}, {}, rows, fields); }", true},
+        {"void f(db::Connection& c) { c.execute(\"delete from ta_sample where usid = ?1\", {k}); }", true},
+        {"void f(db::Connection& c) { c.execute(\"Update Ta_StationUSIDs Set USID = ?1\", {k}); }", true},
+        {"void f(db::Connection& c) { c.execute(\"DROP TABLE TA_Sample\"); }", true},
+        {"void f(db::Connection& c) { c.execute(\"ALTER TABLE \\\"TA_Schedule\\\" RENAME TO Old\"); }", true},
+        {"void f(db::Connection& c) { c.execute(\"DELETE FROM LKP_Colors\"); }", false},
         {"void f(db::Connection& c) { c.execute(\"DELETE FROM LKP_Colors\"); }", false},
         {"void f(db::Connection& c) { c.prepare(\"SELECT * FROM TA_Sample\"); }", false},
         {"// c.execute(\"DELETE FROM TA_Sample\");\nvoid f() {}", false},
