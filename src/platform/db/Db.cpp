@@ -119,6 +119,10 @@ sqlite3* openHandle(const QByteArray& path, int flags)
     }
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, 2000);
+    // No SQL text makes or opens another file through the handle (ATTACH,
+    // VACUUM INTO, which attaches its target): every file goes through the
+    // file door. A joint transaction lifts the limit for its own attaching.
+    sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
     if (sqlite3_exec(db, "PRAGMA foreign_keys = OFF", nullptr, nullptr, nullptr) != SQLITE_OK) {
         const std::string msg = sqlite3_errmsg(db);
         sqlite3_close(db);
@@ -903,6 +907,12 @@ JointTransaction::JointTransaction(Connection& first, const std::vector<Connecti
     }
     try {
         first.reopenIfWritableAgain();
+        // The joined files alone may be attached, and only here.
+        sqlite3_limit(first.m_db, SQLITE_LIMIT_ATTACHED, int(joining.size() + first.m_strays.size()));
+        struct NoMoreAttaching {
+            sqlite3* db;
+            ~NoMoreAttaching() { sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0); }
+        } noMore{first.m_db};
         for (Connection* c : joining) {
             QString name;
             for (int n = 1; name.isEmpty() || attachedAs(first.m_db, name); ++n) name = QString("tavo_joint%1").arg(n);

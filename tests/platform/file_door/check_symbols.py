@@ -21,15 +21,21 @@ What the check cannot see, and so does not hold:
   QProcess::execute, QProcess::startDetached) are refused, QProcess::start
   is not;
 - a file that SQLite makes from SQL text (VACUUM INTO, ATTACH DATABASE) on a
-  connection the program opened, and a file a library is told to write by an
-  option value (libcurl's cookie jar): what the text or the option names is
-  data, not a reference;
+  connection the program opened: held instead by the connection, which
+  attaches nothing but a joint transaction's files
+  (DoorRoads.NoSqlTextMakesOrOpensAnotherFileThroughAConnection);
+- a file a library is told to write by an option value (libcurl's cookie
+  jar): what the option names is data, not a reference;
 - a function looked up by a name made at run time (the on-demand loader is
   handed names; a name of a file-writing function held as a literal is
   refused, one built from pieces is not);
-- a descriptor or device that the door hands out for reading and that a
-  caller reopens for writing (QFile::open is refused outside the door, a
-  QIODevice's own open is not).
+- a descriptor that the door hands out and that a caller writes through
+  (openExistingFile for writing, the remembered login's stream); a device
+  handed out for reading refuses to be opened again for writing
+  (DoorRoads.ADeviceHandedOutForReadingCannotBeOpenedAgainForWriting);
+- a path handed to the door's own functions that take one (KeptFolder::at
+  with make, openDatabaseFile): the door follows such a path as the user
+  named it, and only the program's own files inside it are held.
 """
 
 import argparse
