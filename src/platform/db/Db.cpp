@@ -643,6 +643,23 @@ void Connection::close()
     m_running.clear();
 }
 
+void Connection::attach(const QString& path, const QString& name)
+{
+    if (!m_db) throw DbError("The database is not open.");
+    sqlite3* db = owner().m_db;
+    const int attached = [&] {
+        int n = 0;
+        while (sqlite3_db_name(db, n + 2)) ++n;
+        return n;
+    }();
+    sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, attached + 1);
+    struct NoMoreAttaching {
+        sqlite3* db;
+        ~NoMoreAttaching() { sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0); }
+    } noMore{db};
+    execute("ATTACH DATABASE ?1 AS " + quoteIdent(name), {path});
+}
+
 bool Connection::runs(TransactionId id) const
 {
     const std::vector<TransactionId>& running = m_host ? m_host->m_running : m_running;
@@ -907,17 +924,11 @@ JointTransaction::JointTransaction(Connection& first, const std::vector<Connecti
     }
     try {
         first.reopenIfWritableAgain();
-        // The joined files alone may be attached, and only here.
-        sqlite3_limit(first.m_db, SQLITE_LIMIT_ATTACHED, int(joining.size() + first.m_strays.size()));
-        struct NoMoreAttaching {
-            sqlite3* db;
-            ~NoMoreAttaching() { sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0); }
-        } noMore{first.m_db};
         for (Connection* c : joining) {
             QString name;
             for (int n = 1; name.isEmpty() || attachedAs(first.m_db, name); ++n) name = QString("tavo_joint%1").arg(n);
             const char* file = sqlite3_db_filename(c->m_db, "main");
-            first.execute("ATTACH DATABASE ?1 AS " + quoteIdent(name), {QString::fromUtf8(file ? file : "")});
+            first.attach(QString::fromUtf8(file ? file : ""), name);
             // From here the connection runs on the first one's handle.
             c->m_ownHandle = c->m_db;
             c->m_db = first.m_db;

@@ -203,6 +203,10 @@ public:
     std::size_t cachedCount() const { return m_cache.size(); }
     // Runs one or more statements without parameters (schema scripts).
     void execScript(const QString& sql);
+    // Attaches the database file at path under name: the one road by which
+    // a connection opens another file (SQL text that attaches or vacuums
+    // into a file is refused). Throws DbError.
+    void attach(const QString& path, const QString& name);
     // Prepares, binds and runs a statement without rows; returns changed rows.
     int execute(const QString& sql, std::initializer_list<Value> params = {});
     int execute(const QString& sql, const std::vector<Value>& params);
