@@ -22,7 +22,8 @@ What the check cannot see, and so does not hold:
   is not;
 - a file that SQLite makes from SQL text (VACUUM INTO, ATTACH DATABASE) on a
   connection the program opened: held instead by the connection, which
-  attaches nothing but a joint transaction's files
+  attaches a file only through its own attach (a joint transaction's files,
+  the map layers' store), never from SQL text
   (DoorRoads.NoSqlTextMakesOrOpensAnotherFileThroughAConnection);
 - a file a library is told to write by an option value (libcurl's cookie
   jar): what the option names is data, not a reference;
