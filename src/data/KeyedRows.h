@@ -12,6 +12,10 @@
 
 #include <vector>
 
+namespace tavo {
+class WriteAdmission;
+}
+
 namespace tavo::store {
 
 // "SELECT * FROM "T" WHERE "K" = ?1 ORDER BY rowid", made once per table and
@@ -73,9 +77,11 @@ std::vector<R> readByKey(db::Connection& c, const QString& table, const QString&
 }
 
 // Replaces the rows of the key by one row per element: the extra columns
-// (project, key) first, then the fields.
+// (project, key) first, then the fields. A write of a record's rows, so it
+// takes the write gate's admission, which the caller asked for that record
+// (WriteAdmission::require) before it writes.
 template <class R>
-void rewriteByKey(db::Connection& c, const QString& table, const QString& keyColumn, const db::Value& key,
+void rewriteByKey(const WriteAdmission&, db::Connection& c, const QString& table, const QString& keyColumn, const db::Value& key,
                   const QStringList& extraColumns, const std::vector<db::Value>& extraValues,
                   const std::vector<R>& rows, const db::FieldList<R>& fields)
 {

@@ -140,7 +140,7 @@ store::SaveStep LabResult::trackingStep(const WriteAdmission& admission)
 {
     return {"SaveLabTracking()", [this, &admission]() {
                 admitted(admission);
-                store::rewriteByKey(database(), "TA_LabTracking", kKey, m_LabSampleID, kProjectAndKey,
+                store::rewriteByKey(admission, database(), "TA_LabTracking", kKey, m_LabSampleID, kProjectAndKey,
                                     {data().ProjectID, data().LabSampleID}, std::vector{data().Tracking},
                                     store::labTrackingFields());
             }};
@@ -150,13 +150,13 @@ void LabResult::appendAccessRightsSteps(const WriteAdmission& admission, std::ve
 {
     steps.push_back({"SaveLabAccessRights()", [this, &admission]() {
                          admitted(admission);
-                         store::rewriteByKey(database(), "TA_LabAccessRights", kKey, m_LabSampleID, kProjectAndKey,
+                         store::rewriteByKey(admission, database(), "TA_LabAccessRights", kKey, m_LabSampleID, kProjectAndKey,
                                              {data().ProjectID, data().LabSampleID}, std::vector{data().AccessRights},
                                              store::labAccessRightsFields());
                      }});
     steps.push_back({"SaveLabAccessPersonnel()", [this, &admission]() {
                          admitted(admission);
-                         store::rewriteByKey(database(), "TA_LabAccessPersonnel", kKey, m_LabSampleID, kProjectAndKey,
+                         store::rewriteByKey(admission, database(), "TA_LabAccessPersonnel", kKey, m_LabSampleID, kProjectAndKey,
                                              {data().ProjectID, data().LabSampleID}, data().AccessRights.Personnel,
                                              store::labPersonFields());
                      }});

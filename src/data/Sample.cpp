@@ -436,7 +436,7 @@ store::SaveStep Sample::mediaStep(const WriteAdmission& admission, const store::
                     columns << QString::fromLatin1(list.first);
                     values.emplace_back(JoinStringList(r.*(list.second)));
                 }
-                store::rewriteByKey(m_db, table.table, kUSID, m_USID, columns, values, std::vector<R>{r},
+                store::rewriteByKey(admission, m_db, table.table, kUSID, m_USID, columns, values, std::vector<R>{r},
                                     table.fields);
             }};
 }
@@ -466,7 +466,7 @@ void Sample::appendDescriptionSteps(const WriteAdmission& admission, std::vector
 {
     steps.push_back({"SaveSampleDescriptor()", [this, &admission]() {
                          admitted(admission);
-                         store::rewriteByKey(m_db, "TA_SampleDescriptors", kUSID, m_USID, kProjectAndUSID,
+                         store::rewriteByKey(admission, m_db, "TA_SampleDescriptors", kUSID, m_USID, kProjectAndUSID,
                                              {m_projectID, m_USID}, details().Description.Descriptors,
                                              store::sampleDescriptorFields());
                      }});
@@ -475,12 +475,12 @@ void Sample::appendDescriptionSteps(const WriteAdmission& admission, std::vector
                          std::vector<store::PhotoRow> rows;
                          int id = 0;
                          for (const QString& name : details().Description.Photos) rows.push_back({++id, name});
-                         store::rewriteByKey(m_db, "TA_SamplePhotos", kUSID, m_USID, kProjectAndUSID,
+                         store::rewriteByKey(admission, m_db, "TA_SamplePhotos", kUSID, m_USID, kProjectAndUSID,
                                              {m_projectID, m_USID}, rows, store::samplePhotoFields());
                      }});
     steps.push_back({"SaveSamplePersonnel()", [this, &admission]() {
                          admitted(admission);
-                         store::rewriteByKey(m_db, "TA_SamplePersonnel", kUSID, m_USID, kProjectAndUSID,
+                         store::rewriteByKey(admission, m_db, "TA_SamplePersonnel", kUSID, m_USID, kProjectAndUSID,
                                              {m_projectID, m_USID}, details().Description.Personnel,
                                              store::samplePersonFields());
                      }});
@@ -490,13 +490,13 @@ void Sample::appendAccessRightsSteps(const WriteAdmission& admission, std::vecto
 {
     steps.push_back({"SaveSampleAccessRights()", [this, &admission]() {
                          admitted(admission);
-                         store::rewriteByKey(m_db, "TA_SampleAccessRights", kUSID, m_USID, kProjectAndUSID,
+                         store::rewriteByKey(admission, m_db, "TA_SampleAccessRights", kUSID, m_USID, kProjectAndUSID,
                                              {m_projectID, m_USID}, std::vector{details().AccessRights},
                                              store::sampleAccessRightsFields());
                      }});
     steps.push_back({"SaveSampleAccessPersonnel()", [this, &admission]() {
                          admitted(admission);
-                         store::rewriteByKey(m_db, "TA_SampleAccessPersonnel", kUSID, m_USID, kProjectAndUSID,
+                         store::rewriteByKey(admission, m_db, "TA_SampleAccessPersonnel", kUSID, m_USID, kProjectAndUSID,
                                              {m_projectID, m_USID}, details().AccessRights.Personnel,
                                              store::samplePersonFields());
                      }});
@@ -545,7 +545,7 @@ bool Sample::Save(const WriteAdmission& admission, SampleWrite parts)
             steps.push_back({"SaveSampleLabResult()", [this, &admission, asRead = parts.AnalysesAsRead]() {
                                  admitted(admission);
                                  if (asRead) keepListedMeanwhile(*asRead);
-                                 store::rewriteByKey(m_db, "TA_SampleLabResultID", kUSID, m_USID, kProjectAndUSID,
+                                 store::rewriteByKey(admission, m_db, "TA_SampleLabResultID", kUSID, m_USID, kProjectAndUSID,
                                                      {m_projectID, m_USID}, details().LabResultIDs,
                                                      store::sampleLabResultFields());
                              }});

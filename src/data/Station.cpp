@@ -211,21 +211,21 @@ void Station::SaveStation(const WriteAdmission& admission)
 void Station::SaveStationPersonnel(const WriteAdmission& admission)
 {
     admitted(admission);
-    store::rewriteByKey(*m_db, "TA_StationPersonnel", kKey, m_StationID, {"ProjectID", kKey}, {m_projectID, Data.StationID},
+    store::rewriteByKey(admission, *m_db, "TA_StationPersonnel", kKey, m_StationID, {"ProjectID", kKey}, {m_projectID, Data.StationID},
                 Data.Personnel, personnelFields());
 }
 
 void Station::SaveStationParameters(const WriteAdmission& admission)
 {
     admitted(admission);
-    store::rewriteByKey(*m_db, "TA_StationParameters", kKey, m_StationID, {"ProjectID", kKey}, {m_projectID, Data.StationID},
+    store::rewriteByKey(admission, *m_db, "TA_StationParameters", kKey, m_StationID, {"ProjectID", kKey}, {m_projectID, Data.StationID},
                 Data.Parameters, parameterFields());
 }
 
 void Station::SaveStationEquipment(const WriteAdmission& admission)
 {
     admitted(admission);
-    store::rewriteByKey(*m_db, "TA_StationEquipment", kKey, m_StationID, {"ProjectID", kKey}, {m_projectID, Data.StationID},
+    store::rewriteByKey(admission, *m_db, "TA_StationEquipment", kKey, m_StationID, {"ProjectID", kKey}, {m_projectID, Data.StationID},
                 Data.Equipment, equipmentFields());
 }
 
@@ -235,7 +235,7 @@ void Station::SaveStationUSIDs(const WriteAdmission& admission)
     std::vector<USIDRow> rows;
     rows.reserve(Data.USIDs.size());
     for (const QString& u : Data.USIDs) rows.push_back({u});
-    store::rewriteByKey(*m_db, "TA_StationUSIDs", kKey, m_StationID, {"ProjectID", kKey}, {m_projectID, Data.StationID}, rows,
+    store::rewriteByKey(admission, *m_db, "TA_StationUSIDs", kKey, m_StationID, {"ProjectID", kKey}, {m_projectID, Data.StationID}, rows,
                 usidFields());
 }
 
@@ -245,7 +245,7 @@ void Station::SaveStationScheduleIDs(const WriteAdmission& admission)
     std::vector<ScheduleIDRow> rows;
     rows.reserve(Data.ScheduleIDs.size());
     for (int id : Data.ScheduleIDs) rows.push_back({Data.StationID, id});
-    store::rewriteByKey(*m_db, "TA_StationScheduleIDs", kKey, m_StationID, {"ProjectID"}, {m_projectID}, rows,
+    store::rewriteByKey(admission, *m_db, "TA_StationScheduleIDs", kKey, m_StationID, {"ProjectID"}, {m_projectID}, rows,
                 scheduleIDFields());
 }
 
@@ -253,14 +253,14 @@ void Station::SaveStationAccessRights(const WriteAdmission& admission)
 {
     admitted(admission);
     // Exactly one row, restricted or not.
-    store::rewriteByKey(*m_db, "TA_StationAccessRights", kKey, m_StationID, {"ProjectID", kKey}, {m_projectID, Data.StationID},
+    store::rewriteByKey(admission, *m_db, "TA_StationAccessRights", kKey, m_StationID, {"ProjectID", kKey}, {m_projectID, Data.StationID},
                 std::vector<SAMPLESPACE::SAccessRights>{Data.AccessRights}, accessRightsFields());
 }
 
 void Station::SaveStationAccessPersonnel(const WriteAdmission& admission)
 {
     admitted(admission);
-    store::rewriteByKey(*m_db, "TA_StationAccessPersonnel", kKey, m_StationID, {"ProjectID", kKey},
+    store::rewriteByKey(admission, *m_db, "TA_StationAccessPersonnel", kKey, m_StationID, {"ProjectID", kKey},
                 {m_projectID, Data.StationID}, Data.AccessRights.Personnel, personnelFields());
 }
 

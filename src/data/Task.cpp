@@ -156,7 +156,7 @@ void Task::SaveTask(const WriteAdmission& admission)
 void Task::SaveTaskStations(const WriteAdmission& admission)
 {
     admitted(admission);
-    store::rewriteByKey(*m_db, "TA_ScheduleStations", kKey, keyValue(m_ScheduleID), {"ProjectID", kKey}, {Data.ProjectID, keyValue(Data.ScheduleID)},
+    store::rewriteByKey(admission, *m_db, "TA_ScheduleStations", kKey, keyValue(m_ScheduleID), {"ProjectID", kKey}, {Data.ProjectID, keyValue(Data.ScheduleID)},
                 Data.Stations, taskStationFields());
 }
 

@@ -6,7 +6,11 @@
 #include "platform/text/OutsideText.h"
 #include "platform/ui/Prompt.h"
 
+#include <QRandomGenerator>
+
 #include <algorithm>
+#include <mutex>
+#include <unordered_set>
 
 namespace tavo {
 
@@ -307,15 +311,57 @@ QString changedMeanwhileText(db::Connection& c, const RecordStamp& asRead, const
 
 namespace {
 QString admittedKey(GatedKind kind, const QString& key) { return QString::number(int(kind)) + u':' + key; }
+
+// The admissions the gate handed out and that still live, by address (an
+// admission never moves): one made of anything else is none of them.
+struct HandedOut {
+    std::mutex lock;
+    std::unordered_set<const WriteAdmission*> live;
+};
+HandedOut& handedOut()
+{
+    static auto* h = new HandedOut;  // never destroyed: admissions may outlive statics
+    return *h;
+}
+// What a key the gate makes holds, drawn once a run: bytes made to look like
+// a key do not hold it.
+std::uint64_t keySecret()
+{
+    static const std::uint64_t secret = QRandomGenerator::system()->generate64() | 1;
+    return secret;
+}
+bool wasHandedOut(const WriteAdmission* a)
+{
+    HandedOut& h = handedOut();
+    const std::lock_guard<std::mutex> hold(h.lock);
+    return h.live.contains(a);
+}
 }  // namespace
 
-WriteAdmission::WriteAdmission(Key, const Writer& writer, db::Connection* projectDatabase,
-                               db::Connection* mainDatabase, std::vector<GatedRecord> records)
-    : m_writer(writer), m_project(projectDatabase), m_main(mainDatabase)
+WriteAdmission::Key::Key() : m_made(keySecret()) {}
+WriteAdmission::Key::~Key() { m_made = 0; }
+
+WriteAdmission::WriteAdmission(Key&& key, const Writer& writer, db::Connection* projectDatabase,
+                               db::Connection* mainDatabase, db::TransactionId transaction,
+                               std::vector<GatedRecord> records)
+    : m_writer(writer), m_project(projectDatabase), m_main(mainDatabase), m_transaction(transaction)
 {
     m_records.reserve(qsizetype(records.size()));
     for (const GatedRecord& r : records) add(r);
+    if (key.m_made != keySecret()) return;
+    key.m_made = 0;  // one key, one admission
+    HandedOut& h = handedOut();
+    const std::lock_guard<std::mutex> hold(h.lock);
+    h.live.insert(this);
 }
+
+WriteAdmission::~WriteAdmission()
+{
+    HandedOut& h = handedOut();
+    const std::lock_guard<std::mutex> hold(h.lock);
+    h.live.erase(this);
+}
+
 
 void WriteAdmission::add(const GatedRecord& record) { m_records.insert(admittedKey(record.Kind, record.Key)); }
 
@@ -328,9 +374,9 @@ void WriteAdmission::require(const db::Connection& c, GatedKind kind, const QStr
 {
     const db::Connection* through = kind == GatedKind::Task ? m_main : m_project;
     const char* why = nullptr;
-    if (!covers(kind, key)) why = "was not admitted by the write gate";
+    if (!wasHandedOut(this) || !covers(kind, key)) why = "was not admitted by the write gate";
     else if (through != &c) why = "is written through a connection the write gate did not admit";
-    else if (c.transactionDepth() == 0) why = "is written after the transaction of its admission ended";
+    else if (!c.runs(m_transaction)) why = "is written outside the transaction that the write gate admitted it in";
     if (!why) return;
     throw db::DbError(("The " + gatedRecordWord(kind) + " " + key + " " + QString::fromLatin1(why) +
                        "; nothing was written.")
@@ -399,9 +445,9 @@ std::optional<WriteRefusal> WriteGate::refusal(const Writer& writer, db::Connect
     return std::nullopt;
 }
 
-std::optional<WriteAdmission> WriteGate::admitIn(const Writer& writer, db::Connection* projectDatabase,
-                                                 db::Connection* mainDatabase, std::vector<GatedRecord> records,
-                                                 WriteRefusal* refusal)
+std::optional<WriteAdmission> WriteGate::admitIn(db::TransactionId transaction, const Writer& writer,
+                                                 db::Connection* projectDatabase, db::Connection* mainDatabase,
+                                                 std::vector<GatedRecord> records, WriteRefusal* refusal)
 {
     for (db::Connection* c : {projectDatabase, mainDatabase})
         if (c && c->isOpen() && c->transactionDepth() == 0)
@@ -414,39 +460,40 @@ std::optional<WriteAdmission> WriteGate::admitIn(const Writer& writer, db::Conne
         return std::nullopt;
     }
     return std::optional<WriteAdmission>(std::in_place, WriteAdmission::Key{}, writer, projectDatabase, mainDatabase,
-                                         std::move(records));
+                                         transaction, std::move(records));
 }
 
-std::optional<WriteAdmission> WriteGate::admit(db::Transaction&, const Writer& writer, db::Connection* projectDatabase,
+std::optional<WriteAdmission> WriteGate::admit(db::Transaction& tx, const Writer& writer, db::Connection* projectDatabase,
                                                db::Connection* mainDatabase, std::vector<GatedRecord> records,
                                                WriteRefusal* refusal)
 {
-    return admitIn(writer, projectDatabase, mainDatabase, std::move(records), refusal);
+    return admitIn(tx.id(), writer, projectDatabase, mainDatabase, std::move(records), refusal);
 }
 
-std::optional<WriteAdmission> WriteGate::admit(db::JointTransaction&, const Writer& writer,
+std::optional<WriteAdmission> WriteGate::admit(db::JointTransaction& tx, const Writer& writer,
                                                db::Connection* projectDatabase, db::Connection* mainDatabase,
                                                std::vector<GatedRecord> records, WriteRefusal* refusal)
 {
-    return admitIn(writer, projectDatabase, mainDatabase, std::move(records), refusal);
+    return admitIn(tx.id(), writer, projectDatabase, mainDatabase, std::move(records), refusal);
 }
 
-std::optional<WriteAdmission> WriteGate::admitProjectDeletion(db::Transaction&, const Writer& writer,
+std::optional<WriteAdmission> WriteGate::admitProjectDeletion(db::Transaction& tx, const Writer& writer,
                                                               db::Connection& mainDatabase, const QString& projectID,
                                                               WriteRefusal* refusal)
 {
-    return admitProjectDeletionIn(writer, mainDatabase, projectID, refusal);
+    return admitProjectDeletionIn(tx.id(), writer, mainDatabase, projectID, refusal);
 }
 
-std::optional<WriteAdmission> WriteGate::admitProjectDeletion(db::JointTransaction&, const Writer& writer,
+std::optional<WriteAdmission> WriteGate::admitProjectDeletion(db::JointTransaction& tx, const Writer& writer,
                                                               db::Connection& mainDatabase, const QString& projectID,
                                                               WriteRefusal* refusal)
 {
-    return admitProjectDeletionIn(writer, mainDatabase, projectID, refusal);
+    return admitProjectDeletionIn(tx.id(), writer, mainDatabase, projectID, refusal);
 }
 
-std::optional<WriteAdmission> WriteGate::admitProjectDeletionIn(const Writer& writer, db::Connection& mainDatabase,
-                                                                const QString& projectID, WriteRefusal* refusal)
+std::optional<WriteAdmission> WriteGate::admitProjectDeletionIn(db::TransactionId transaction, const Writer& writer,
+                                                                db::Connection& mainDatabase, const QString& projectID,
+                                                                WriteRefusal* refusal)
 {
     if (mainDatabase.transactionDepth() == 0)
         throw db::DbError("The write gate was asked outside the write's transaction; nothing was written.");
@@ -463,7 +510,7 @@ std::optional<WriteAdmission> WriteGate::admitProjectDeletionIn(const Writer& wr
     st.bind(1, projectID);
     while (st.step()) tasks.push_back(gatedTask(st.integer(0)));
     return std::optional<WriteAdmission>(std::in_place, WriteAdmission::Key{}, writer, nullptr, &mainDatabase,
-                                         std::move(tasks));
+                                         transaction, std::move(tasks));
 }
 
 bool WriteGate::admitAlso(WriteAdmission& admission, const std::vector<GatedRecord>& records, WriteRefusal* refusal)

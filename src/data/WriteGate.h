@@ -30,6 +30,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -160,16 +161,30 @@ class WriteGate;
 // write's transaction, for the writer and the records it found open. The
 // write primitives of samples, stations, tasks and lab analyses take it and
 // write only the records it covers, through the connections it was made for,
-// while that transaction lasts. It can be neither copied nor moved, so it
-// lives in the scope of the transaction that made it.
+// while the transaction (or savepoint) that made it lasts: it is tied to that
+// transaction by identity, so it writes nothing once that one committed or
+// rolled back, in a later transaction or a read one. It can be neither
+// copied nor moved, so it lives in the scope that asked for it, and nothing
+// but the gate can make one: its key is the gate's alone (no code outside
+// can name, make or copy one), and an admission the gate did not hand out
+// (one made of forged bytes) writes nothing.
 class WriteAdmission {
-public:
     class Key {
-        Key() = default;
+        Key();
+        ~Key();  // of its own, so that no byte copy makes one
+        Key(const Key&) = delete;
+        Key& operator=(const Key&) = delete;
         friend class WriteGate;
+        friend class WriteAdmission;
+        // What only a key the gate made holds.
+        std::uint64_t m_made;
     };
-    WriteAdmission(Key, const Writer& writer, db::Connection* projectDatabase, db::Connection* mainDatabase,
-                   std::vector<GatedRecord> records);
+
+public:
+    // For the gate's own std::optional; a Key cannot be had elsewhere.
+    WriteAdmission(Key&&, const Writer& writer, db::Connection* projectDatabase, db::Connection* mainDatabase,
+                   db::TransactionId transaction, std::vector<GatedRecord> records);
+    ~WriteAdmission();
     WriteAdmission(const WriteAdmission&) = delete;
     WriteAdmission& operator=(const WriteAdmission&) = delete;
     WriteAdmission(WriteAdmission&&) = delete;
@@ -180,12 +195,13 @@ public:
     db::Connection* mainDatabase() const { return m_main; }
     bool covers(GatedKind kind, const QString& key) const;
 
-    // Asked by each primitive before it writes: the record is one the
-    // admission covers, c is the connection it was admitted through
-    // (samples, stations and analyses the project database, tasks the main
-    // one) and the transaction is still under way. Otherwise a db::DbError
-    // naming the record: a road that got its admission for other records
-    // writes nothing.
+    // Asked by each primitive before it writes: the admission is one the
+    // gate handed out, the record is one it covers, c is the connection it
+    // was admitted through (samples, stations and analyses the project
+    // database, tasks the main one) and c runs the very transaction that
+    // made it, still under way. Otherwise a db::DbError naming the record:
+    // a road that got its admission for other records, or kept it past its
+    // transaction, writes nothing.
     void require(const db::Connection& c, GatedKind kind, const QString& key) const;
 
     // The stamps of the records handed with what their editors read, as the
@@ -209,6 +225,7 @@ private:
     Writer m_writer;
     db::Connection* m_project;
     db::Connection* m_main;
+    db::TransactionId m_transaction;
     // The records admitted, by kind and key.
     QSet<QString> m_records;
 };
@@ -258,11 +275,12 @@ public:
                                                db::Connection* mainDatabase, const std::vector<GatedRecord>& records);
 
 private:
-    static std::optional<WriteAdmission> admitProjectDeletionIn(const Writer& writer, db::Connection& mainDatabase,
-                                                                const QString& projectID, WriteRefusal* refusal);
-    static std::optional<WriteAdmission> admitIn(const Writer& writer, db::Connection* projectDatabase,
-                                                 db::Connection* mainDatabase, std::vector<GatedRecord> records,
-                                                 WriteRefusal* refusal);
+    static std::optional<WriteAdmission> admitProjectDeletionIn(db::TransactionId transaction, const Writer& writer,
+                                                                db::Connection& mainDatabase, const QString& projectID,
+                                                                WriteRefusal* refusal);
+    static std::optional<WriteAdmission> admitIn(db::TransactionId transaction, const Writer& writer,
+                                                 db::Connection* projectDatabase, db::Connection* mainDatabase,
+                                                 std::vector<GatedRecord> records, WriteRefusal* refusal);
 };
 
 // The access rule on one record's rights as stored, for a command about to

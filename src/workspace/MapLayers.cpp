@@ -763,7 +763,7 @@ MapResult ShapeBatch::open(const QString& databaseFolder, const TAVO_Project& he
         if (joined.scalar("SELECT count(*) FROM pragma_database_list WHERE name = ?1", {kJoinedStore}) !=
             std::optional<db::Value>(std::int64_t(0)))
             joined.execute("DETACH DATABASE " + db::quoteIdent(kJoinedStore));
-        joined.execute("ATTACH DATABASE ?1 AS " + db::quoteIdent(kJoinedStore), {state->Layer.Source.StoragePath});
+        joined.attach(state->Layer.Source.StoragePath, kJoinedStore);
     } catch (const db::DbError& e) {
         return writeFailure(state->Layer, e);
     }

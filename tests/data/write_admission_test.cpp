@@ -97,13 +97,25 @@ static_assert(!std::is_constructible_v<TaskListEdit, TaskList*, int>);
 static_assert(std::is_constructible_v<TaskListEdit, const WriteAdmission&, TaskList*, int>);
 
 // Only the gate makes an admission: it has no constructor that a road could
-// call without the gate's key, the key cannot be made outside the gate, and
-// an admission can be neither copied nor moved out of the scope of the
-// transaction that made it.
+// call without the gate's key, the key's type cannot be named outside the
+// gate (nor made, copied or cast from bytes there), and an admission can be
+// neither copied nor moved out of the scope of the transaction that made
+// it.
 static_assert(!std::is_default_constructible_v<WriteAdmission>);
 static_assert(!std::is_constructible_v<WriteAdmission, const Writer&, db::Connection*, db::Connection*,
-                                       std::vector<GatedRecord>>);
-static_assert(!std::is_default_constructible_v<WriteAdmission::Key>);
+                                       db::TransactionId, std::vector<GatedRecord>>);
+template <class A>
+concept NamesItsKey = requires { typename A::Key; };
+static_assert(!NamesItsKey<WriteAdmission>);
+// A key reached without its name (through a conversion that deduces it)
+// still cannot be made of bytes: it is no trivially copyable type.
+struct KeyOfBits {
+    template <class K>
+        requires std::is_trivially_copyable_v<K>
+    operator K() const;
+};
+static_assert(!std::is_constructible_v<WriteAdmission, KeyOfBits, const Writer&, db::Connection*, db::Connection*,
+                                       db::TransactionId, std::vector<GatedRecord>>);
 static_assert(!std::is_copy_constructible_v<WriteAdmission> && !std::is_move_constructible_v<WriteAdmission>);
 static_assert(!std::is_copy_assignable_v<WriteAdmission> && !std::is_move_assignable_v<WriteAdmission>);
 

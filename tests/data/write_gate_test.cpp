@@ -39,6 +39,7 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <cstring>
 #include <functional>
 #include <map>
 #include <set>
@@ -847,20 +848,117 @@ TEST(WriteGate, AnAdmissionWritesOnlyTheRecordsItCovers)
                  db::DbError);
 }
 
+// A key of the gate's reached without its name and made of zeroed bytes.
+struct ForgedKey {
+    template <class K>
+    operator K&&() const
+    {
+        alignas(16) static unsigned char raw[64] = {};
+        return std::move(*reinterpret_cast<K*>(raw));
+    }
+};
+
+// An admission lives only in the transaction that made it, and only the
+// gate makes one. Each road below would have a Power User write a sample
+// closed to Administrators as stored: an admission kept past its commit and
+// used in a later transaction, in a read transaction or in none; one made in
+// a savepoint that was rolled back; one copied byte for byte into another
+// object, or made around the gate from a key of forged bytes (what the
+// compiler cannot stop: write_admission_test.cpp and tests/data/admission
+// hold the roads it stops). None writes; the same write inside its
+// transaction does.
+TEST(WriteGate, AnAdmissionWritesOnlyInsideTheTransactionThatMadeIt)
+{
+    GateFixture f;
+    db::Connection& c = f.ctx.ProjectDatabase;
+    Sample& sample = *f.project().Samples.FindSample("4_10");
+    SAMPLESPACE::TSampleData changed = sample.GetData();
+    changed.SampleNumber = "SA-1 renamed";
+    sample.SetData(changed);
+    const std::vector<GatedRecord> records{gatedSample("4_10")};
+    const QStringList before = f.stored();
+    const auto refused = [&](const char* road, bool written) {
+        EXPECT_FALSE(written) << road;
+        EXPECT_EQ(f.stored(), before) << road;
+    };
+
+    // Made and used in one transaction, or in a savepoint of it: written.
+    {
+        db::Transaction tx(c);
+        const std::optional<WriteAdmission> a = WriteGate::admit(tx, f.writer(), &c, nullptr, records);
+        ASSERT_TRUE(a);
+        db::Transaction inner(c);
+        EXPECT_TRUE(sample.Save(*a));
+    }
+    // Made in a savepoint that was rolled back.
+    {
+        db::Transaction outer(c);
+        auto savepoint = std::make_unique<db::Transaction>(c);
+        const std::optional<WriteAdmission> a = WriteGate::admit(*savepoint, f.writer(), &c, nullptr, records);
+        ASSERT_TRUE(a);
+        savepoint->rollback();
+        refused("made in a savepoint rolled back", sample.Save(*a));
+        outer.commit();
+    }
+    // Copied byte for byte, or made from a forged key.
+    {
+        db::Transaction tx(c);
+        const std::optional<WriteAdmission> a = WriteGate::admit(tx, f.writer(), &c, nullptr, records);
+        ASSERT_TRUE(a);
+        alignas(WriteAdmission) unsigned char bytes[sizeof(WriteAdmission)];
+        std::memcpy(static_cast<void*>(bytes), static_cast<const void*>(&*a), sizeof bytes);
+        refused("copied byte for byte", sample.Save(*reinterpret_cast<const WriteAdmission*>(bytes)));
+        const WriteAdmission forged(ForgedKey{}, f.writer(), &c, nullptr, tx.id(), records);
+        refused("made from a forged key", sample.Save(forged));
+        tx.commit();
+    }
+    // Kept past its commit.
+    {
+        std::unique_ptr<db::Transaction> tx = std::make_unique<db::Transaction>(c);
+        const std::optional<WriteAdmission> kept = WriteGate::admit(*tx, f.writer(), &c, nullptr, records);
+        ASSERT_TRUE(kept);
+        tx->commit();
+        tx.reset();
+        f.close(GatedKind::Sample, "4_10");
+        const QStringList closed = f.stored();
+        {
+            db::Transaction later(c);
+            EXPECT_FALSE(sample.Save(*kept)) << "kept, used in a later transaction";
+            later.commit();
+        }
+        {
+            db::ReadTransaction read(c);
+            EXPECT_FALSE(sample.Save(*kept)) << "kept, used in a read transaction";
+        }
+        EXPECT_FALSE(sample.Save(*kept)) << "kept, used outside any transaction";
+        EXPECT_EQ(f.stored(), closed);
+    }
+}
+
 // ------------------------------------------------------------ the source check
 
 // The compiler holds every write primitive of these records to the gate's
-// admission. What it cannot see is SQL: a text that writes one of their
-// tables runs through any connection. Such a text (INSERT, UPDATE, DELETE,
-// REPLACE; over several lines; a table named plainly or through
-// qualified()), and the generic row writers handed such a table, may appear
-// only in the data layer (src/data), and there only in a function that takes
-// the admission. No place beside that is allowed.
+// admission (the row writer of a record's rows, store::rewriteByKey, takes it
+// too). What it cannot see is SQL: a text that writes one of their tables
+// runs through any connection. Such a text (INSERT, UPDATE, DELETE, REPLACE,
+// and the DDL that changes or drops such a table: ALTER, DROP; in any case,
+// as SQLite reads names and keywords; over several lines; a table named
+// plainly or through qualified()), and the generic row writers handed such a
+// table, may appear only in the data layer (src/data), and there only in a
+// function that takes the admission. No place beside that is allowed.
+//
+// What this check cannot see: a table whose name the text does not hold,
+// built at run time from a variable or a list (the table exchange's and the
+// map layers' writes of the tables of their plan), and SQL that reaches
+// SQLite by a road other than a text in a source under src/. This check
+// does not hold those roads: the table exchange asks the admission itself
+// before it writes a task's rows, and the others write tables of their own.
 
 // The gated tables, as a text names them.
 const QRegularExpression& gatedTable()
 {
-    static const QRegularExpression re(R"(\bTA_(Sample|Station|Schedule|Lab)\w*)");
+    static const QRegularExpression re(R"(\bTA_(Sample|Station|Schedule|Lab)\w*)",
+                                       QRegularExpression::CaseInsensitiveOption);
     return re;
 }
 
@@ -868,7 +966,7 @@ const QRegularExpression& gatedTable()
 const QRegularExpression& writes()
 {
     static const QRegularExpression re(
-        R"("[^"]*\b(INSERT|UPDATE|DELETE|REPLACE)\b|\b(upsertFirst|rewriteByKey|deleteWhere|deleteKeyRows|deleteKeyRowsOrTell|insertSql|updateByRowIdSql)\s*\()",
+        R"("[^"]*\b(INSERT|UPDATE|DELETE|REPLACE|ALTER|DROP)\b|\b(upsertFirst|rewriteByKey|deleteWhere|deleteKeyRows|deleteKeyRowsOrTell|insertSql|updateByRowIdSql)\s*\()",
         QRegularExpression::CaseInsensitiveOption);
     return re;
 }
@@ -994,6 +1092,11 @@ TEST(WriteGate, TheSourceCheckFindsEachKindOfWrite)
          true},
         {"void f(db::Connection& c) { db::upsertFirst(c, \"TA_Station\", k, v, d, fields); }", true},
         {"void f(db::Connection& c) { store::rewriteByKey(c, \"TA_LabTracking\", k, v, {}, {}, rows, fields); }", true},
+        {"void f(db::Connection& c) { c.execute(\"delete from ta_sample where usid = ?1\", {k}); }", true},
+        {"void f(db::Connection& c) { c.execute(\"Update Ta_StationUSIDs Set USID = ?1\", {k}); }", true},
+        {"void f(db::Connection& c) { c.execute(\"DROP TABLE TA_Sample\"); }", true},
+        {"void f(db::Connection& c) { c.execute(\"ALTER TABLE \\\"TA_Schedule\\\" RENAME TO Old\"); }", true},
+        {"void f(db::Connection& c) { c.execute(\"DELETE FROM LKP_Colors\"); }", false},
         {"void f(db::Connection& c) { c.execute(\"DELETE FROM LKP_Colors\"); }", false},
         {"void f(db::Connection& c) { c.prepare(\"SELECT * FROM TA_Sample\"); }", false},
         {"// c.execute(\"DELETE FROM TA_Sample\");\nvoid f() {}", false},

@@ -5,6 +5,7 @@
 #include "app/forms/MainForm.h"
 #include "app/forms/StartupTrace.h"
 #include "platform/fs/Paths.h"
+#include "platform/fs/ToolkitState.h"
 #include "platform/gui/TavoApplication.h"
 #include "platform/mem/Heap.h"
 
@@ -75,6 +76,8 @@ int runApplication(int argc, char** argv)
         Prompt::install(nullptr);
         return 1;
     }
+    // Qt's dialogs remember their state in a folder of the program's own.
+    keepToolkitStateInOwnFolder();
     // Another settings folder may name the same Database folder or the same
     // Datastore: that program and this one would overwrite each other's
     // records, or take each other's incoming files. Both are claimed before

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -119,6 +120,10 @@ sqlite3* openHandle(const QByteArray& path, int flags)
     }
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, 2000);
+    // No SQL text makes or opens another file through the handle (ATTACH,
+    // VACUUM INTO, which attaches its target): every file goes through the
+    // file door. A joint transaction lifts the limit for its own attaching.
+    sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
     if (sqlite3_exec(db, "PRAGMA foreign_keys = OFF", nullptr, nullptr, nullptr) != SQLITE_OK) {
         const std::string msg = sqlite3_errmsg(db);
         sqlite3_close(db);
@@ -636,6 +641,30 @@ void Connection::close()
     }
     m_strays.clear();  // they went with the handle
     m_txDepth = 0;
+    m_running.clear();
+}
+
+void Connection::attach(const QString& path, const QString& name)
+{
+    if (!m_db) throw DbError("The database is not open.");
+    sqlite3* db = owner().m_db;
+    const int attached = [&] {
+        int n = 0;
+        while (sqlite3_db_name(db, n + 2)) ++n;
+        return n;
+    }();
+    sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, attached + 1);
+    struct NoMoreAttaching {
+        sqlite3* db;
+        ~NoMoreAttaching() { sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0); }
+    } noMore{db};
+    execute("ATTACH DATABASE ?1 AS " + quoteIdent(name), {path});
+}
+
+bool Connection::runs(TransactionId id) const
+{
+    const std::vector<TransactionId>& running = m_host ? m_host->m_running : m_running;
+    return id != 0 && m_db && std::find(running.begin(), running.end(), id) != running.end();
 }
 
 QString Connection::lastErrorMessage() const { return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString(); }
@@ -804,6 +833,15 @@ Transaction::Transaction(Connection& c) : m_conn(c.owner()), m_level(m_conn.m_tx
         m_conn.execScript(QString("SAVEPOINT tavo_sp%1").arg(m_level));
     }
     ++m_conn.m_txDepth;
+    static std::atomic<TransactionId> last{0};
+    m_id = ++last;
+    m_conn.m_running.push_back(m_id);
+}
+
+void Transaction::ended()
+{
+    std::vector<TransactionId>& running = m_conn.m_running;
+    running.erase(std::find(running.begin(), running.end(), m_id), running.end());
 }
 
 Transaction::~Transaction()
@@ -825,6 +863,7 @@ void Transaction::commit()
         m_conn.execScript(QString("RELEASE tavo_sp%1").arg(m_level));
     m_done = true;
     --m_conn.m_txDepth;
+    ended();
     if (m_level == 0) releaseTransaction();
 }
 
@@ -833,6 +872,7 @@ void Transaction::rollback()
     if (m_done) return;
     m_done = true;
     --m_conn.m_txDepth;
+    ended();
     // The outermost one no longer holds the file once this returns or throws.
     struct Release {
         bool outermost;
@@ -937,7 +977,7 @@ JointTransaction::JointTransaction(Connection& first, const std::vector<Connecti
             QString name;
             for (int n = 1; name.isEmpty() || attachedAs(first.m_db, name); ++n) name = QString("tavo_joint%1").arg(n);
             const char* file = sqlite3_db_filename(c->m_db, "main");
-            first.execute("ATTACH DATABASE ?1 AS " + quoteIdent(name), {QString::fromUtf8(file ? file : "")});
+            first.attach(QString::fromUtf8(file ? file : ""), name);
             // From here the connection runs on the first one's handle.
             c->m_ownHandle = c->m_db;
             c->m_db = first.m_db;
@@ -1017,6 +1057,8 @@ void JointTransaction::throwIfStray() const
                       "\": a read begun in an earlier write has not ended. Nothing was written.",
                   SQLITE_MISUSE, m_first.m_strays.front().second, 0);
 }
+
+TransactionId JointTransaction::id() const { return m_tx ? m_tx->id() : 0; }
 
 void JointTransaction::commit()
 {

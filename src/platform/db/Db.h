@@ -83,6 +83,10 @@ struct ColumnInfo {
 };
 
 class Connection;
+
+// Which transaction or savepoint a Transaction began: a number of its own,
+// never given to another one while the process lives (0 is none).
+using TransactionId = std::uint64_t;
 struct CachedStatement;
 struct JointGuard;
 
@@ -199,6 +203,10 @@ public:
     std::size_t cachedCount() const { return m_cache.size(); }
     // Runs one or more statements without parameters (schema scripts).
     void execScript(const QString& sql);
+    // Attaches the database file at path under name: the one road by which
+    // a connection opens another file (SQL text that attaches or vacuums
+    // into a file is refused). Throws DbError.
+    void attach(const QString& path, const QString& name);
     // Prepares, binds and runs a statement without rows; returns changed rows.
     int execute(const QString& sql, std::initializer_list<Value> params = {});
     int execute(const QString& sql, const std::vector<Value>& params);
@@ -218,6 +226,10 @@ public:
     // runs on (that of the joint transaction's first connection while it
     // lends its handle).
     int transactionDepth() const { return m_host ? m_host->m_txDepth : m_txDepth; }
+    // Whether the transaction or savepoint id is under way on the handle this
+    // connection runs on now: begun, and neither it nor one around it
+    // committed or rolled back since. A read transaction is none.
+    bool runs(TransactionId id) const;
     QString lastErrorMessage() const;
     sqlite3* handle() const { return m_db; }
 
@@ -255,6 +267,9 @@ private:
     sqlite3* m_db = nullptr;
     QString m_path;
     int m_txDepth = 0;
+    // The transactions and savepoints under way on this handle, outermost
+    // first.
+    std::vector<TransactionId> m_running;
     struct TextHash {
         std::size_t operator()(const QString& s) const { return qHash(s); }
     };
@@ -288,10 +303,15 @@ public:
     Transaction& operator=(const Transaction&) = delete;
     void commit();
     void rollback();
+    // Which transaction (or savepoint) this is, for Connection::runs.
+    TransactionId id() const { return m_id; }
 
 private:
+    // Ends this one and every savepoint begun inside it.
+    void ended();
     Connection& m_conn;
     int m_level;
+    TransactionId m_id = 0;
     bool m_done = false;
 };
 
@@ -328,6 +348,9 @@ public:
     JointTransaction& operator=(const JointTransaction&) = delete;
     void commit();
     void rollback();
+    // The transaction on the first connection's handle, which every joined
+    // connection runs on while it lasts.
+    TransactionId id() const;
 
 private:
     // Ends the joining; false when a file stayed attached.

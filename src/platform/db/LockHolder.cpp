@@ -1,6 +1,7 @@
 #include "platform/db/LockHolder.h"
 
 #include "platform/fs/KeptFiles.h"
+#include "platform/fs/LockQuestion.h"
 
 #include <QFile>
 
@@ -49,25 +50,16 @@ std::optional<int> ownDescriptorOn(dev_t device, ino_t inode, int except = -1)
 }
 
 // The lock of another process on the lock bytes that fd's file holds, asked
-// as a process-owned query: the locks of this process itself do not count.
+// as every lock of the program is (LockQuestion.h).
 LockHolder askThrough(int fd)
 {
-    struct flock fl {};
-    fl.l_type = F_WRLCK;  // conflicts with any lock there, a reader's too
-    fl.l_whence = SEEK_SET;
-    fl.l_start = kPendingByte;
-    fl.l_len = kLockBytes;
+    const LockAnswer asked = askLockHolder(fd, kPendingByte, kLockBytes);
     LockHolder out;
-    if (::fcntl(fd, F_GETLK, &fl) != 0) {
-        out.why = "the lock could not be asked: " + errorText(errno);
-        return out;
-    }
-    if (fl.l_type == F_UNLCK) {
-        out.answer = LockHolder::Answer::None;
-        return out;
-    }
-    out.answer = LockHolder::Answer::Held;
-    out.pid = fl.l_pid > 0 ? long(fl.l_pid) : 0;  // a lock of an open file description names no process
+    out.answer = asked.held == LockAnswer::Held::No    ? LockHolder::Answer::None
+                 : asked.held == LockAnswer::Held::Yes ? LockHolder::Answer::Held
+                                                       : LockHolder::Answer::Unsure;
+    out.pid = asked.pid;
+    out.why = asked.why;
     return out;
 }
 

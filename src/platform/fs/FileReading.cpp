@@ -23,9 +23,28 @@ int openToRead(const QString& path, int flags)
     return ::open(native(path).constData(), O_RDONLY | O_CLOEXEC | flags);
 }
 
+namespace {
+
+// A file that opens for reading only: the device handed out by the door
+// cannot be closed and opened again for writing by whoever holds it.
+class ReadOnlyFile : public QFile {
+public:
+    using QFile::QFile;
+    bool open(OpenMode mode) override
+    {
+        if (mode & (QIODevice::WriteOnly | QIODevice::Append | QIODevice::Truncate | QIODevice::NewOnly)) {
+            setErrorString(QStringLiteral("opened by the program for reading only"));
+            return false;
+        }
+        return QFile::open(mode);
+    }
+};
+
+}  // namespace
+
 std::unique_ptr<QIODevice> openForReading(const QString& path, QString* problem)
 {
-    auto file = std::make_unique<QFile>(path);
+    auto file = std::make_unique<ReadOnlyFile>(path);
     if (!file->open(QIODevice::ReadOnly)) {
         if (problem) *problem = QString("%1 cannot be read: %2.").arg(QDir::toNativeSeparators(path), file->errorString());
         return nullptr;

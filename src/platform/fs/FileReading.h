@@ -18,7 +18,8 @@ namespace tavo {
 // maxBytes or unreadable.
 std::optional<QByteArray> readFile(const QString& path, qint64 maxBytes, QString* problem = nullptr);
 // The file at path opened for reading only (a Qt resource too); null with
-// problem set when it cannot be.
+// problem set when it cannot be. The device refuses to be opened again for
+// writing.
 std::unique_ptr<QIODevice> openForReading(const QString& path, QString* problem = nullptr);
 // A descriptor of the file at path opened for reading only; flags may add
 // O_NOFOLLOW, O_NONBLOCK, O_NOCTTY or O_DIRECTORY, nothing that writes. -1

@@ -46,6 +46,8 @@ bool plainName(const QString& name)
     return !name.isEmpty() && name != "." && name != ".." && !name.contains('/') && !name.contains(QChar(0));
 }
 
+QString asideName(const QString& name) { return ".removing." + name; }
+
 namespace {
 
 QString procPath(int fd) { return QString("/proc/self/fd/%1").arg(fd); }

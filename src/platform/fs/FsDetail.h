@@ -20,6 +20,10 @@ bool syncFolder(int folderFd);
 // A single name inside a folder: no separator, not "." or "..".
 bool plainName(const QString& name);
 
+// The name under which a file of the program's own is compared before it is
+// removed (KeptFolder::remove): its own name behind a prefix, in its folder.
+QString asideName(const QString& name);
+
 // Gives the file open at fd (made without a name) the name in the folder;
 // false with errno set.
 bool nameUnnamed(int fd, int folderFd, const QString& name);

@@ -700,33 +700,86 @@ std::optional<QString> KeptFolder::linkNew(const KeptEntry& file, const QString&
     return std::nullopt;
 }
 
+namespace {
+
+enum class Removal { Done, Other, Failed };
+
+// Removes what stands at name in the folder only while it is the entry of
+// identity (a folder with everything in it when folder is set, else anything
+// but a folder or link): it is first renamed aside under a name of the
+// program's own in the same folder, which no file renamed over the name can
+// take, compared there and removed; what proves to be another file goes
+// back under its name. Where the file system cannot rename without
+// replacing, it is compared and removed by name.
+Removal removeIfSame(const KeptFolder& in, const QString& name, const FileIdentity& identity, bool folder)
+{
+    const auto same = [&](const QString& n) {
+        struct stat st {};
+        if (::fstatat(in.fd(), native(n).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+        if (FileIdentity{st.st_dev, st.st_ino} != identity || S_ISLNK(st.st_mode)) return false;
+        return folder == S_ISDIR(st.st_mode);
+    };
+    const auto removeNamed = [&](const QString& n) {
+        if (!folder) return ::unlinkat(in.fd(), native(n).constData(), 0) == 0;
+        const KeptFolder inner = in.sub(n, false);
+        if (!inner || inner.identity() != identity) return false;
+        bool all = true;
+        eachEntry(inner.fd(), [&](const QString& e, const struct stat& st) {
+            if (S_ISDIR(st.st_mode)) all = inner.removeFolder(e) && all;
+            else if (::unlinkat(inner.fd(), native(e).constData(), 0) != 0) all = false;  // a link goes as a name
+        });
+        return ::unlinkat(in.fd(), native(n).constData(), AT_REMOVEDIR) == 0 && all;
+    };
+    if (!same(name)) {
+        if (errno != ENOENT) errno = EEXIST;
+        return Removal::Other;
+    }
+    const QString aside = asideName(name);
+    if (::renameat2(in.fd(), native(name).constData(), in.fd(), native(aside).constData(), RENAME_NOREPLACE) != 0) {
+        if (errno != EINVAL) return errno == ENOENT ? Removal::Other : Removal::Failed;
+        // No such rename here: compared and removed by name.
+        return removeNamed(name) ? Removal::Done : Removal::Failed;
+    }
+    if (same(aside)) {
+        if (removeNamed(aside)) return Removal::Done;
+        // What could not be removed goes back under its name, for a later try.
+        const int err = errno;
+        ::renameat2(in.fd(), native(aside).constData(), in.fd(), native(name).constData(), RENAME_NOREPLACE);
+        errno = err;
+        return Removal::Failed;
+    }
+    // Another file was renamed over the name meanwhile: it goes back.
+    ::renameat2(in.fd(), native(aside).constData(), in.fd(), native(name).constData(), RENAME_NOREPLACE);
+    errno = EEXIST;
+    return Removal::Other;
+}
+
+}  // namespace
+
 bool KeptFolder::remove(const KeptEntry& file) const
 {
-    const auto now = entry(file.name);
-    if (!now || now->identity != file.identity) return false;
-    return ::unlinkat(m_fd, native(file.name).constData(), 0) == 0;
+    if (!ok() || !plainName(file.name)) return false;
+    struct stat st {};
+    if (::fstatat(m_fd, native(file.name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    return removeIfSame(*this, file.name, file.identity, false) == Removal::Done;
 }
 
 bool KeptFolder::removeIdentified(const QString& name, const FileIdentity& identity) const
 {
-    struct stat st {};
     if (!ok() || !plainName(name)) {
         errno = EINVAL;
         return false;
     }
-    if (::fstatat(m_fd, native(name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
-    if (FileIdentity{st.st_dev, st.st_ino} != identity || S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode)) {
-        errno = EEXIST;
-        return false;
-    }
-    return ::unlinkat(m_fd, native(name).constData(), 0) == 0;
+    return removeIfSame(*this, name, identity, false) == Removal::Done;
 }
 
 bool KeptFolder::removeFolder(const QString& name, std::optional<FileIdentity> identity) const
 {
+    if (!ok() || !plainName(name)) return false;
+    if (identity) return removeIfSame(*this, name, *identity, true) == Removal::Done;
     const KeptFolder inner = sub(name, false);
     if (!inner) return false;
-    if (identity && inner.identity() != identity) return false;
     bool all = true;
     eachEntry(inner.fd(), [&](const QString& n, const struct stat& st) {
         if (S_ISDIR(st.st_mode)) all = inner.removeFolder(n) && all;

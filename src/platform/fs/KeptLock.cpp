@@ -1,8 +1,8 @@
 #include "platform/fs/KeptLock.h"
 
-#include "platform/fs/FileReading.h"
 #include "platform/fs/FsDetail.h"
 #include "platform/fs/KeptFolder.h"
+#include "platform/fs/LockQuestion.h"
 
 #include <QStringList>
 #include <QSysInfo>
@@ -16,7 +16,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace tavo {
@@ -62,40 +61,43 @@ void readHolder(int fd, KeptLock::Refusal* refusal)
     }
 }
 
-// The process of this machine that holds the system's lock on the file or
-// folder of identity id, as the system lists its locks: asked of the
-// kernel, never guessed from what a lock file says. False when the system
-// names none (a holder on another machine sharing the folder).
-bool kernelHolder(const std::optional<FileIdentity>& id, KeptLock::Refusal* refusal)
-{
-    if (!id || !refusal) return false;
-    const auto locks = readFile("/proc/locks", 16 << 20);
-    if (!locks) return false;
-    const QString key = QString("%1:%2:%3")
-                            .arg(major(id->device), 2, 16, QChar('0'))
-                            .arg(minor(id->device), 2, 16, QChar('0'))
-                            .arg(quint64(id->inode));
-    for (const QByteArray& raw : locks->split('\n')) {
-        const QStringList f = QString::fromLatin1(raw).split(' ', Qt::SkipEmptyParts);
-        // "1: FLOCK  ADVISORY  WRITE 4242 08:01:1234 0 EOF"
-        if (f.size() < 6 || f[1] != "FLOCK" || f[5] != key || f[4].toLongLong() == qint64(::getpid()) ||
-            f[4].toLongLong() <= 0)
-            continue;
-        refusal->pid = f[4];
-        refusal->host = QSysInfo::machineHostName();
-        return true;
-    }
-    return false;
-}
-
-// Who holds a lock: the kernel's word where it has one, else what the
-// holder wrote into the lock file (a holder on another machine).
+// Who holds a lock: the kernel's word, asked through the lock file, or the
+// folder when the file is gone, as every lock of the program is asked
+// (LockQuestion.h); else what the holder wrote into the lock file (a holder
+// on another machine, or one the kernel does not name).
 void tellHolder(int lockFd, const KeptFolder& folder, KeptLock::Refusal* refusal)
 {
     if (!refusal) return;
     refusal->heldByOther = true;
-    if (kernelHolder(KeptFolder::identityOfOpen(lockFd), refusal) || kernelHolder(folder.identity(), refusal)) return;
+    for (const int fd : {lockFd, folder.fd()}) {
+        if (fd < 0) continue;
+        const LockAnswer asked = askLockHolder(fd, 0, 0);
+        if (asked.held != LockAnswer::Held::Yes) continue;
+        const long pid = asked.pid > 0 ? asked.pid : long(asked.start);
+        if (pid <= 0) continue;
+        refusal->pid = QString::number(pid);
+        refusal->host = QSysInfo::machineHostName();
+        return;
+    }
     readHolder(lockFd, refusal);
+}
+
+// Names this process to the kernel as the holder of the lock taken through
+// fd (its lock file or its folder): a read lock of the open file (not of the
+// process, so closing another descriptor of the file does not drop it) one
+// byte long at the offset of the process's id, which the kernel reports to
+// anyone who asks (askLockHolder) and lets go with the lock. It keeps no one
+// out (the flock does); where it cannot be taken, the holder is named by
+// what it wrote into the file.
+void nameHolder(int fd)
+{
+    if (fd < 0) return;
+    struct flock fl {};
+    fl.l_type = F_RDLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = off_t(::getpid());
+    fl.l_len = 1;
+    ::fcntl(fd, F_OFD_SETLK, &fl);
 }
 
 }  // namespace
@@ -170,6 +172,8 @@ std::unique_ptr<KeptLock> KeptLock::take(const QString& folderPath, const QStrin
     }
     // Who holds it, for the message of a program that is refused; the lock
     // holds without it.
+    nameHolder(fd);
+    nameHolder(folderFd);
     if (::ftruncate(fd, 0) == 0) {
         const ssize_t written = ::pwrite(fd, holder.constData(), size_t(holder.size()), 0);
         (void)written;

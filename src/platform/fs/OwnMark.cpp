@@ -281,8 +281,16 @@ MarkedOutcome removeMarkedItem(const MarkedItem& item)
     const KeptFolder folder = KeptFolder::at(info.absolutePath(), false);
     if (!folder) return MarkedOutcome::Left;
     struct stat st {};
-    if (::fstatat(folder.fd(), native(name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno == ENOENT ? MarkedOutcome::Gone : MarkedOutcome::Left;
+    if (::fstatat(folder.fd(), native(name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT) return MarkedOutcome::Left;
+        // A removal stopped after it set the file aside to compare it: it
+        // goes now, while it is still the one made.
+        const QString aside = asideName(name);
+        if (!item.made() || folder.identityOf(aside) != item.identity) return MarkedOutcome::Gone;
+        const bool removed = item.kind == MarkedItem::Kind::Folder ? folder.removeFolder(aside, item.identity)
+                                                                   : folder.removeIdentified(aside, item.identity);
+        return removed ? MarkedOutcome::Removed : MarkedOutcome::Left;
+    }
     const FileIdentity now{st.st_dev, st.st_ino};
     if (!item.made()) {
         // Named before it was made, and killed before its identity was

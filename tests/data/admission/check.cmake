@@ -36,4 +36,8 @@ endfunction()
 
 expect_refused(road_without_admission.cpp "Save")
 expect_refused(road_making_its_own_admission.cpp "Key")
+expect_refused(road_forging_the_key_from_bits.cpp "Key")
+expect_refused(road_forging_an_unnamed_key.cpp "bit_cast")
+expect_refused(road_keeping_an_admission.cpp "emplace")
+expect_refused(road_moving_an_admission_out.cpp "deleted")
 message(STATUS "The compiler refuses the roads around the write gate.")

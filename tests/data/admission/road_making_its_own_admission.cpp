@@ -3,9 +3,10 @@
 #include "data/WriteGate.h"
 
 namespace tavo {
-bool roadWithItsOwnAdmission(Sample& sample, db::Connection& c)
+bool roadWithItsOwnAdmission(db::Transaction& tx, Sample& sample, db::Connection& c)
 {
-    const WriteAdmission mine(WriteAdmission::Key{}, Writer{1, 0}, &c, nullptr, {gatedSample(sample.GetUSID())});
+    const WriteAdmission mine(WriteAdmission::Key{}, Writer{1, 0}, &c, nullptr, tx.id(),
+                              {gatedSample(sample.GetUSID())});
     return sample.Save(mine);
 }
 }  // namespace tavo

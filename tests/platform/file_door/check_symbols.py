@@ -13,6 +13,30 @@ sources, so no way of spelling a call goes around it.
     check_symbols.py --nm NM --expect-roads LIST --expect-none LIST
         Checks the check: every kind of road is found in the first objects,
         and nothing in the second.
+
+What the check cannot see, and so does not hold:
+- a file written by another program that the program starts (QProcess,
+  which also runs the office program and the print command; a shell
+  command): the roads that start a program by a shell (popen, system,
+  QProcess::execute, QProcess::startDetached) are refused, QProcess::start
+  is not;
+- a file that SQLite makes from SQL text (VACUUM INTO, ATTACH DATABASE) on a
+  connection the program opened: held instead by the connection, which
+  attaches a file only through its own attach (a joint transaction's files,
+  the map layers' store), never from SQL text
+  (DoorRoads.NoSqlTextMakesOrOpensAnotherFileThroughAConnection);
+- a file a library is told to write by an option value (libcurl's cookie
+  jar): what the option names is data, not a reference;
+- a function looked up by a name made at run time (the on-demand loader is
+  handed names; a name of a file-writing function held as a literal is
+  refused, one built from pieces is not);
+- a descriptor that the door hands out and that a caller writes through
+  (openExistingFile for writing, the remembered login's stream); a device
+  handed out for reading refuses to be opened again for writing
+  (DoorRoads.ADeviceHandedOutForReadingCannotBeOpenedAgainForWriting);
+- a path handed to the door's own functions that take one (KeptFolder::at
+  with make, openDatabaseFile): the door follows such a path as the user
+  named it, and only the program's own files inside it are held.
 """
 
 import argparse
@@ -35,6 +59,8 @@ C_FUNCTIONS = """
     utime utimes utimensat futimens futimes lutimes
     fallocate fallocate64 posix_fallocate posix_fallocate64 copy_file_range open_by_handle_at
     sqlite3_open sqlite3_open_v2 sqlite3_open16
+    popen system syscall bind
+    setxattr lsetxattr fsetxattr removexattr lremovexattr fremovexattr
 """.split()
 
 ROADS = [
@@ -48,7 +74,8 @@ ROADS = [
                 r"QPdfWriter)::")),
     ("Qt's saves to a file", re.compile(
         r"^(QImage::save|QPixmap::save|QPicture::save|QPrinter::setOutputFileName|"
-        r"QProcess::setStandardOutputFile|QProcess::setStandardErrorFile)\(")),
+        r"QProcess::setStandardOutputFile|QProcess::setStandardErrorFile|QProcess::execute|"
+        r"QProcess::startDetached)\(")),
     ("the C++ library's file streams and file system", re.compile(
         r"^(std::basic_ofstream<|std::basic_fstream<|std::basic_filebuf<.*>::open\(|std::__basic_file<.*>::open\(|"
         r"std::filesystem::(__cxx11::)?(remove|remove_all|rename|create_directory|create_directories|"
@@ -58,7 +85,9 @@ ROADS = [
 ]
 
 # Functions of libraries opened on demand (looked up by name at run time,
-# platform/lib/OnDemand.h): found as the names an object carries.
+# platform/lib/OnDemand.h): found as the names an object carries, as are
+# the file-writing functions above in an object that looks functions up by
+# name (a lookup of "fopen").
 ON_DEMAND = """
     zip_open zip_fdopen zip_source_file zip_source_file_create zip_source_filep zip_source_filep_create
     g_mime_stream_fs_open g_mime_stream_file_open g_mime_stream_fs_new_for_path g_mime_stream_file_new_for_path
@@ -126,7 +155,11 @@ def roads_of(nm, objects):
                 if pattern.search(sym):
                     found.append((obj, road, sym))
                     break
-        for name in sorted(rodata_strings(obj) & set(ON_DEMAND)):
+        # The file-writing functions' names count in an object that looks
+        # functions up by name; elsewhere they are words ("rename").
+        looks_up = any(sym == "dlsym" or sym.startswith("tavo::ondemand::function(") for sym in symbols)
+        names = set(ON_DEMAND) | (set(C_FUNCTIONS) if looks_up else set())
+        for name in sorted(rodata_strings(obj) & names):
             found.append((obj, ON_DEMAND_ROAD, name))
     return found
 

@@ -5,12 +5,16 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QSaveFile>
 
 #include <pugixml.hpp>
 
+#include <cstdio>
 #include <fstream>
 
+#include <fcntl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -32,5 +36,8 @@ const char* fileDoorRoads(const QString& path)
     QImage(1, 1, QImage::Format_RGB32).save(path);  // Qt's saves
     std::ofstream out(path.toStdString());  // the C++ library's streams
     pugi::xml_document().save_file("x.xml");  // the XML library's save
+    if (FILE* shell = ::popen("cp a b", "r")) ::pclose(shell);  // a shell's command
+    ::syscall(SYS_unlinkat, AT_FDCWD, "x", 0);  // the system's call by number
+    QProcess::execute("cp", {"a", "b"});  // Qt's shell-less command that waits
     return kOnDemandNames[0];  // a library opened on demand
 }
