@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -57,11 +58,7 @@ struct ExchangeFixture {
         sourcePath = dir.filePath("source.db");
         mainPath = dir.filePath("main.db");
         filePath = dir.filePath("Project_BENCH.xml");
-        {
-            db::Connection bench;
-            bench.open(BenchProject::instance().path());
-            bench.execute("VACUUM INTO ?1", {sourcePath});
-        }
+        if (!QFile::copy(BenchProject::instance().path(), sourcePath)) std::abort();
         db::Connection c;
         c.open(sourcePath);
         tavo::bench::fillStations(c, BenchProject::instance().header().ProjectID, kStations);

@@ -280,11 +280,7 @@ struct ScaledProject {
         QDir().mkpath(databaseFolder + "/Projects");
         path = databaseFolder + "/Projects/" + kProjectID + "_PN_" + kProjectName + ".db";
         mainPath = (base.isEmpty() ? dir.path() : base) + "/main.db";
-        {
-            db::Connection bench;
-            bench.open(BenchProject::instance().path());
-            bench.execute("VACUUM INTO ?1", {path});
-        }
+        if (!QFile::copy(BenchProject::instance().path(), path)) std::abort();
         db::Connection c;
         c.open(path);
         tavo::bench::fillStations(c, kProjectID, kStations);
@@ -433,9 +429,7 @@ struct ExportedFile {
         source = p.path;
         if (half) {
             source = dir.filePath("half.db");
-            db::Connection c;
-            c.open(p.path);
-            c.execute("VACUUM INTO ?1", {source});
+            if (!QFile::copy(p.path, source)) std::abort();
             db::Connection h;
             h.open(source);
             for (const QString& t : projectTables(h))
@@ -487,7 +481,7 @@ std::int64_t differingRows(const QString& source, const QString& target)
 {
     db::Connection c;
     c.open(source);
-    c.execute("ATTACH DATABASE ?1 AS imported", {target});
+    c.attach(target, "imported");
     std::int64_t differing = 0;
     for (const QString& t : projectTables(c)) {
         QStringList values;
