@@ -82,7 +82,9 @@ struct TStationData {
     std::optional<double> AltXCoord;
     std::optional<double> AltYCoord;
     QString AltCoordType;
-    double DateCreated = 0;
+    // Empty (NULL) for a station from outside that came without one; a
+    // station made here is given the day it was made.
+    std::optional<double> DateCreated;
     int ContractorID = 0;
     QString SurveyMethod;
     QString DataSource;

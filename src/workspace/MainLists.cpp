@@ -23,6 +23,7 @@ QString yesNo(bool flag) { return flag ? QStringLiteral("Yes") : QStringLiteral(
 QString yesNo(std::optional<bool> flag) { return flag ? yesNo(*flag) : QString(); }
 // A date cell: empty for the day number 0 (no date kept).
 QVariant dateValue(double day) { return day == 0 ? QVariant() : QVariant(day); }
+QVariant dateValue(const std::optional<double>& day) { return day ? dateValue(*day) : QVariant(); }
 // A value the user may leave empty: an empty cell until entered.
 QVariant optionalValue(const std::optional<double>& v) { return v ? QVariant(*v) : QVariant(); }
 

@@ -289,7 +289,7 @@ QString stationMailBody(const QString& projectID, const SAMPLESPACE::TStationDat
     b += "\n   Project ID: " + projectID;
     b += "\n   Station Name: " + data.Name;
     b += "\n   Station Type: " + data.Type;
-    b += "\n   Date Created: " + shortDateText(data.DateCreated);
+    b += "\n   Date Created: " + storedDateText(data.DateCreated.value_or(0));
     b += "\n\n\nThis message contains confidential information intended for a specific individual and purpose. ";
     b += "If you are not the intended recipient, you should delete this message and are hereby notified that any "
          "disclosure, ";

@@ -161,6 +161,10 @@ inline QString shownUnits(const QStringList& choices, const QString& stored)
     return choices.contains(stored) ? stored : QString();
 }
 
+// What a date cell shows for a stored day number: its day; empty for one
+// that is no date (day 0, what an earlier save wrote for none).
+inline QVariant sheetDateCell(double day) { return dayNumberIsDate(day) ? QVariant(std::floor(day)) : QVariant(); }
+
 // Writes one row's value (and units) from the record.
 template <class R>
 void fillSheetRow(GridModel& model, const SheetRow<R>& row, int i, const R& record)
@@ -171,12 +175,12 @@ void fillSheetRow(GridModel& model, const SheetRow<R>& row, int i, const R& reco
             if constexpr (std::is_same_v<M, QString R::*>) {
                 model.setText(i, kSheetValueColumn, record.*m);
             } else if constexpr (std::is_same_v<M, double R::*>) {
-                if (row.Kind == SheetKind::Date) model.setValue(i, kSheetValueColumn, std::floor(record.*m));
+                if (row.Kind == SheetKind::Date) model.setValue(i, kSheetValueColumn, sheetDateCell(record.*m));
                 else model.setText(i, kSheetValueColumn, shownNumberText(record.*m));
             } else if constexpr (std::is_same_v<M, std::optional<double> R::*>) {
                 const std::optional<double>& v = record.*m;
                 if (!v) model.setValue(i, kSheetValueColumn, QVariant());
-                else if (row.Kind == SheetKind::Date) model.setValue(i, kSheetValueColumn, std::floor(*v));
+                else if (row.Kind == SheetKind::Date) model.setValue(i, kSheetValueColumn, sheetDateCell(*v));
                 else model.setText(i, kSheetValueColumn, shownNumberText(*v));
             } else if constexpr (std::is_same_v<M, bool R::*>) {
                 model.setText(i, kSheetValueColumn, record.*m ? "Yes" : "No");
@@ -244,8 +248,11 @@ std::optional<SheetError> gatherSheetRow(const GridModel& model, const SheetRow<
                 // time of day of a date, the digits a number text leaves out.
                 if (row.Kind == SheetKind::Date) {
                     const QVariant v = model.value(i, kSheetValueColumn);
-                    const double day = v.isNull() ? 0.0 : v.toDouble();
-                    if (day != std::floor(record.*m)) record.*m = day;
+                    if (v.isNull()) {
+                        if (dayNumberIsDate(record.*m)) record.*m = 0;
+                    } else if (v.toDouble() != std::floor(record.*m)) {
+                        record.*m = v.toDouble();
+                    }
                 } else if (shownAs(text, record.*m)) {
                     // unchanged
                 } else if (text.trimmed().isEmpty()) {
@@ -258,10 +265,12 @@ std::optional<SheetError> gatherSheetRow(const GridModel& model, const SheetRow<
             } else if constexpr (std::is_same_v<M, std::optional<double> R::*>) {
                 std::optional<double>& stored = record.*m;
                 if (row.Kind == SheetKind::Date) {
-                    // The same day keeps its time of day.
+                    // The same day keeps its time of day; an empty cell clears
+                    // a date, and one that showed empty keeps what is stored.
                     const QVariant v = model.value(i, kSheetValueColumn);
-                    if (v.isNull()) stored.reset();
-                    else if (!stored || v.toDouble() != std::floor(*stored)) stored = v.toDouble();
+                    if (v.isNull()) {
+                        if (stored && dayNumberIsDate(*stored)) stored.reset();
+                    } else if (!stored || v.toDouble() != std::floor(*stored)) stored = v.toDouble();
                 } else if (text.trimmed().isEmpty()) {
                     stored.reset();
                 } else if (stored && shownAs(text, *stored)) {

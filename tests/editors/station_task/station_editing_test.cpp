@@ -82,10 +82,10 @@ TEST(StationInfoTexts, ContractorAndDateEdits)
         QString contractor;
         QString date;
         int id;
-        double day;
+        std::optional<double> day;  // an emptied date is none, not day 0
     } cases[] = {{"North Lab", "2024-05-06", 4, sampleStation().DateCreated},
                  {"", "2024-05-07", 0, toDayNumber(QDate(2024, 5, 7))},
-                 {"Nobody", "", 0, 0}};
+                 {"Nobody", "", 0, std::nullopt}};
     for (const Case& c : cases) {
         SAMPLESPACE::TStationData d = sampleStation();
         StationInfoTexts t = stationInfoTexts(d, companies());
@@ -93,7 +93,7 @@ TEST(StationInfoTexts, ContractorAndDateEdits)
         t[kInfoDateCreated] = c.date;
         ASSERT_TRUE(gatherStationInfo(t, companies(), d).ok);
         EXPECT_EQ(d.ContractorID, c.id) << c.contractor.toStdString();
-        EXPECT_DOUBLE_EQ(d.DateCreated, c.day) << c.date.toStdString();
+        EXPECT_EQ(d.DateCreated, c.day) << c.date.toStdString();
     }
 }
 

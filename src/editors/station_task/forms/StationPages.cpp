@@ -174,7 +174,7 @@ void TStationInfoPage::showUploaded(bool uploaded, double when)
 {
     UploadedCheckBox->setChecked(uploaded);
     UploadedLabel->setVisible(uploaded);
-    UploadedLabel->setText("Date Uploaded: " + (uploaded ? shortDateText(when) : ""));
+    UploadedLabel->setText("Date Uploaded: " + (uploaded ? storedDateText(when) : ""));
 }
 
 void TStationInfoPage::setBorehole(const QString& name) { UWIDEdit->setText(name); }

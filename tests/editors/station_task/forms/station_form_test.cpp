@@ -23,6 +23,7 @@
 #include "support/TestSupport.h"
 #include "support/Unwritable.h"
 #include "support/WidgetTestSupport.h"
+#include "workspace/MainLists.h"
 #include "workspace/MapLayers.h"
 #include "support/GatedWrites.h"
 
@@ -502,6 +503,51 @@ TEST_F(StationFormTest, ANewStationSavedUntouchedStoresNullAndReopensEmpty)
     g = openForm("4_1");
     for (const auto& [row, col] : kEmptyUntilEntered)
         EXPECT_EQ(g->InfoSheet->infoText(row), row == kInfoPermit || row == kInfoWithinBoundary ? "No" : "0") << col;
+}
+
+// A station from outside (an office file) that came without a creation or
+// upload date, or one an earlier save gave day 0 for none: no date is shown
+// anywhere, and a save of another field stores what was stored.
+TEST_F(StationFormTest, AStationStoredWithoutDatesShowsNoneAndASaveKeepsThemAsStored)
+{
+    const QString dayZero = shortDateText(QDate(1899, 12, 30));
+    const auto storedCreated = [this] {
+        return ctx.ProjectDatabase.scalar("SELECT quote(DateCreated) FROM TA_Station WHERE StationID = '4_1'")
+            .value_or(db::Value());
+    };
+    storeStation("4_1", "W");
+    for (const char* stored : {"NULL", "0"}) {
+        SCOPED_TRACE(stored);
+        ctx.ProjectDatabase.execute(
+            QString("UPDATE TA_Station SET DateCreated = %1, Uploaded = 1, DateUploaded = %1").arg(stored));
+        auto f = openForm("4_1");
+        EXPECT_EQ(f->InfoSheet->infoText(kInfoDateCreated), "");
+        EXPECT_EQ(f->InfoSheet->InfoGrid->model()->displayText(kInfoDateCreated, grid::kSheetValueColumn), "");
+        EXPECT_EQ(f->InfoSheet->UploadedLabel->text(), "Date Uploaded: ");
+        EXPECT_FALSE(stationMailBody("P-1", f->StationData).contains(dayZero));
+        EXPECT_FALSE(f->SaveAction->isEnabled());
+
+        f->NameEdit->setText(QString("W-%1").arg(stored));
+        ASSERT_TRUE(f->SaveData());
+        EXPECT_EQ(storedCreated(), db::Value(QString(stored)));
+
+        // The Stations list, loaded from the file, shows an empty cell.
+        StationList& list = ctx.ActiveProject->GetStationList();
+        list.Reset();
+        list.Load();
+        const auto columns = listColumns(kListStations);
+        const auto row = stationListRow(list.FindStation("4_1")->GetData());
+        for (size_t i = 0; i < columns.size(); ++i)
+            if (columns[i].Header == "Date Created") EXPECT_EQ(grid::displayTextOfValue(columns[i].Kind, row.at(i)), "");
+    }
+    // A date the user enters is stored, and emptied again is absent.
+    auto g = openForm("4_1");
+    ASSERT_TRUE(g->InfoSheet->setInfoText(kInfoDateCreated, "2024-05-07"));
+    ASSERT_TRUE(g->SaveData());
+    EXPECT_EQ(storedCreated(), db::Value(QString::number(toDayNumber(QDate(2024, 5, 7)))));
+    ASSERT_TRUE(g->InfoSheet->setInfoText(kInfoDateCreated, ""));
+    ASSERT_TRUE(g->SaveData());
+    EXPECT_EQ(storedCreated(), db::Value(QString("NULL")));
 }
 
 TEST_F(StationFormTest, AnUnchangedSaveKeepsTimesAndDigits)
