@@ -10,14 +10,12 @@
 
 #include <QString>
 
-#include <optional>
-
 namespace tavo {
 
 // One record's rights as stored. The last rights row of the key decides;
 // Rights.Personnel holds every person listed for the key, in table order
-// (names included). Without a rights row, Row is false and the rights are
-// those of an open record.
+// (names included). Without a rights row, Row is false and the three values
+// are those of an open record (people listed for the key are still given).
 struct StoredRights {
     bool Row = false;
     SAMPLESPACE::SAccessRights Rights;
@@ -26,8 +24,9 @@ struct StoredRights {
 // key: the record's key as its tables store it (a task's is its number).
 // Load: as a record's load reads its rows, every column by its name, so a
 // table that lacks one is told (db::DbError) and the record is not loaded.
-// Judge: as the write gate and the lists judge a record, on the rights
-// columns as the statement names them.
+// Judge: as the write gate and the lists judge a record, the last row's
+// columns as the statement names them, so that a record whose load is
+// refused for a damaged table can still be saved as it stands.
 enum class RightsRead { Judge, Load };
 StoredRights readStoredRights(db::Connection& c, GatedKind kind, const db::Value& key,
                               RightsRead read = RightsRead::Judge);
