@@ -6,6 +6,7 @@
 #include "data/Sample.h"
 #include "data/Station.h"
 #include "data/Task.h"
+#include "data/WriteGate.h"
 #include "platform/ui/Prompt.h"
 
 namespace tavo {
@@ -69,31 +70,16 @@ bool toldAccess(RecordAccess access, const QString& record)
     return access == RecordAccess::Open;
 }
 
-namespace {
-
-template <class IsClosed>
-RecordAccess storedAccess(Project& project, int personnelID, int accessLevel, IsClosed isClosed)
+RecordAccess storedRecordAccess(Project& project, GatedKind kind, const QString& key, const Writer& writer)
 {
     try {
-        return isClosed(project.closedRecords(personnelID, accessLevel)) ? RecordAccess::Closed : RecordAccess::Open;
+        const ClosedRecords& closed = project.closedRecords(writer.PersonnelID, writer.AccessLevel);
+        const bool isClosed = kind == GatedKind::Station ? closed.station(key) : closed.sample(key);
+        return isClosed ? RecordAccess::Closed : RecordAccess::Open;
     } catch (const db::DbError& e) {
         ShowClassErrorMessage("Load()", e);
         return RecordAccess::Unreadable;
     }
-}
-
-}  // namespace
-
-RecordAccess storedStationAccess(Project& project, const QString& stationID, int personnelID, int accessLevel)
-{
-    return storedAccess(project, personnelID, accessLevel,
-                        [&](const ClosedRecords& closed) { return closed.station(stationID); });
-}
-
-RecordAccess storedSampleAccess(Project& project, const QString& usid, int personnelID, int accessLevel)
-{
-    return storedAccess(project, personnelID, accessLevel,
-                        [&](const ClosedRecords& closed) { return closed.sample(usid); });
 }
 
 bool mayOpenSample(Sample& sample, int personnelID, int accessLevel)

@@ -3,6 +3,7 @@
 
 #include "data/SampleSpaceCommon.h"
 #include "lists/PeopleOnFile.h"
+#include "platform/db/Db.h"
 
 namespace tavo {
 
@@ -46,17 +47,24 @@ bool mayOpenTask(Task& task, int personnelID, int accessLevel);
 // the record ("sample", "station", "task"); Unreadable was told already.
 bool toldAccess(RecordAccess access, const QString& record);
 
-// Whether the user may change a station or a sample as the project stores it
-// at this moment, on the shared answer of the records closed to the user
-// (Project::closedRecords), which is read again whenever the database changed
-// since it was last asked: a save's own change of rights, another program's
-// commit and another login all count. Every write of an existing record asks
-// here (or through the record's own access above), not only its editor's
-// opening. A record not stored yet is open. Unreadable when the rights cannot
-// be read (told in the error box).
+// What access the user has to a record as stored at this moment, quietly (a
+// closed record is not told; toldAccess tells it): Unreadable when the rights
+// cannot be read (told in the error box). Every write of an existing record
+// asks here (or through the record's own access above), not only its
+// editor's opening.
+//
+// On the project: a sample or a station (kind), judged on the shared answer
+// of the records closed to the user (Project::closedRecords), which is read
+// again whenever the database changed since it was last asked: a save's own
+// change of rights, another program's commit and another login all count. A
+// record not stored yet is open.
+// On a connection: any record, its rights read from that database now (a lab
+// analysis that inherits its sample's rights is judged by them).
 class Project;
-RecordAccess storedStationAccess(Project& project, const QString& stationID, int personnelID, int accessLevel);
-RecordAccess storedSampleAccess(Project& project, const QString& usid, int personnelID, int accessLevel);
+enum class GatedKind;
+struct Writer;
+RecordAccess storedRecordAccess(Project& project, GatedKind kind, const QString& key, const Writer& writer);
+RecordAccess storedRecordAccess(db::Connection& c, GatedKind kind, const QString& key, const Writer& writer);
 
 // A record that its user may not open is shown by its number (a station by
 // its name) only, marked so: "S-12 (restricted)". It is never dropped from a

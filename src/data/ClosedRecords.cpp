@@ -1,6 +1,7 @@
 #include "data/ClosedRecords.h"
 
 #include "data/AccessRule.h"
+#include "data/StoredRights.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -62,24 +63,23 @@ private:
 // to the user. The rights rows are read in database order, the last of a
 // key deciding; a key whose last row leaves the answer to its people waits
 // for the one read of the people table.
-QSet<QString> closedKeys(db::Connection& c, const char* rightsTable, const char* personnelTable, const char* key,
-                         int personnelID, int accessLevel)
+QSet<QString> closedKeys(db::Connection& c, GatedKind kind, int personnelID, int accessLevel)
 {
     Verdicts verdicts(personnelID, accessLevel);
     QSet<QByteArray> closed;
     QHash<QByteArray, Verdict> byPeople;  // the answer depends on who is named
-    const QString k = db::quoteIdent(QString::fromLatin1(key));
-    db::Statement r = c.prepare("SELECT " + k + ", \"Restricted\", \"RestrictionType\", \"RestrictionLevel\" FROM " +
-                                c.qualified(QString::fromLatin1(rightsTable)) + " ORDER BY rowid");
+    StoredRightsScan scan(c, kind);
+    db::Statement r = scan.rights();
     while (r.step()) {
-        const std::string_view name = r.textBytes(0);
-        if (!r.boolean(1)) {
+        const std::string_view name = r.textBytes(StoredRightsScan::RightsKey);
+        if (!r.boolean(StoredRightsScan::Restricted)) {
             // An open row opens its key, whatever came before it.
             if (!closed.isEmpty()) closed.remove(borrowed(name));
             if (!byPeople.isEmpty()) byPeople.remove(borrowed(name));
             continue;
         }
-        const Verdict v = verdicts.of(r.textBytes(2), r.textBytes(3));
+        const Verdict v =
+            verdicts.of(r.textBytes(StoredRightsScan::RestrictionType), r.textBytes(StoredRightsScan::RestrictionLevel));
         if (v.decided()) {
             if (!byPeople.isEmpty()) byPeople.remove(borrowed(name));
             if (v.Named) closed.remove(borrowed(name));
@@ -93,17 +93,16 @@ QSet<QString> closedKeys(db::Connection& c, const char* rightsTable, const char*
     // that cannot be read is told as the records' loads would tell it; its
     // rows are read when a restriction waits for them.
     QSet<QByteArray> named, onFile;
-    db::Statement p =
-        c.prepare("SELECT \"ID\", " + k + " FROM " + c.qualified(QString::fromLatin1(personnelTable)));
+    db::Statement p = scan.people();
     // Who else is named matters only where a restriction left to nobody on
     // file is judged apart (an administrator's).
     bool othersMatter = false;
     for (const Verdict& v : std::as_const(byPeople)) othersMatter = othersMatter || v.Orphaned != v.Unnamed;
     while (!byPeople.isEmpty() && p.step()) {
-        const int id = int(p.integer(0));
+        const int id = p.integer(StoredRightsScan::PersonID);
         const bool user = id == personnelID;
         if (!user && (!othersMatter || !personOnFile(id))) continue;
-        const std::string_view name = p.textBytes(1);
+        const std::string_view name = p.textBytes(StoredRightsScan::PersonKey);
         if (!byPeople.contains(borrowed(name))) continue;
         const QByteArray key(name.data(), qsizetype(name.size()));
         if (user) named.insert(key);
@@ -127,9 +126,8 @@ ClosedRecords readClosedRecords(db::Connection& c, int personnelID, int accessLe
 {
     ClosedRecords closed;
     if (!c.isOpen()) return closed;  // nothing stored, nothing restricted
-    closed.Stations =
-        closedKeys(c, "TA_StationAccessRights", "TA_StationAccessPersonnel", "StationID", personnelID, accessLevel);
-    closed.Samples = closedKeys(c, "TA_SampleAccessRights", "TA_SampleAccessPersonnel", "USID", personnelID, accessLevel);
+    closed.Stations = closedKeys(c, GatedKind::Station, personnelID, accessLevel);
+    closed.Samples = closedKeys(c, GatedKind::Sample, personnelID, accessLevel);
     return closed;
 }
 
@@ -137,27 +135,25 @@ namespace {
 
 // The keys of one rights table whose last row restricts to people, every one
 // of them named personnelID and nobody else on file after the removal.
-int keysLeftToNobody(db::Connection& c, const char* rightsTable, const char* personnelTable, const char* key,
-                     int personnelID, const QSet<int>& onFileAfter)
+int keysLeftToNobody(db::Connection& c, GatedKind kind, int personnelID, const QSet<int>& onFileAfter)
 {
-    if (!c.isOpen() || !c.hasTable(QString::fromLatin1(rightsTable)) ||
-        !c.hasTable(QString::fromLatin1(personnelTable)))
-        return 0;
-    const QString k = db::quoteIdent(QString::fromLatin1(key));
+    if (!c.isOpen() || !holdsStoredRights(c, kind)) return 0;
+    StoredRightsScan scan(c, kind);
     QSet<QString> toPeople;
-    db::Statement r = c.prepare("SELECT " + k + ", \"Restricted\", \"RestrictionType\" FROM " +
-                                c.qualified(QString::fromLatin1(rightsTable)) + " ORDER BY rowid");
+    db::Statement r = scan.rights();
     while (r.step()) {
-        if (r.boolean(1) && r.text(2) == "Personnel") toPeople.insert(r.text(0));
-        else toPeople.remove(r.text(0));
+        const QString name = r.text(StoredRightsScan::RightsKey);
+        if (r.boolean(StoredRightsScan::Restricted) && r.text(StoredRightsScan::RestrictionType) == "Personnel")
+            toPeople.insert(name);
+        else
+            toPeople.remove(name);
     }
     QSet<QString> naming, keptOpen;
-    db::Statement p =
-        c.prepare("SELECT \"ID\", " + k + " FROM " + c.qualified(QString::fromLatin1(personnelTable)));
+    db::Statement p = scan.people();
     while (p.step()) {
-        const QString name = p.text(1);
+        const QString name = p.text(StoredRightsScan::PersonKey);
         if (!toPeople.contains(name)) continue;
-        const int id = int(p.integer(0));
+        const int id = p.integer(StoredRightsScan::PersonID);
         if (id == personnelID) naming.insert(name);
         else if (onFileAfter.contains(id)) keptOpen.insert(name);
     }
@@ -171,13 +167,10 @@ RecordsLeftToNobody recordsLeftToNobody(db::Connection* projectDatabase, db::Con
 {
     RecordsLeftToNobody left;
     if (projectDatabase) {
-        left.Samples = keysLeftToNobody(*projectDatabase, "TA_SampleAccessRights", "TA_SampleAccessPersonnel", "USID",
-                                        personnelID, onFileAfter);
-        left.Stations = keysLeftToNobody(*projectDatabase, "TA_StationAccessRights", "TA_StationAccessPersonnel",
-                                         "StationID", personnelID, onFileAfter);
+        left.Samples = keysLeftToNobody(*projectDatabase, GatedKind::Sample, personnelID, onFileAfter);
+        left.Stations = keysLeftToNobody(*projectDatabase, GatedKind::Station, personnelID, onFileAfter);
     }
-    left.Tasks = keysLeftToNobody(mainDatabase, "TA_ScheduleAccessRights", "TA_ScheduleAccessPersonnel", "ScheduleID",
-                                  personnelID, onFileAfter);
+    left.Tasks = keysLeftToNobody(mainDatabase, GatedKind::Task, personnelID, onFileAfter);
     return left;
 }
 

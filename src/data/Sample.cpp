@@ -3,6 +3,7 @@
 #include "data/KeyedRows.h"
 #include "data/SaveChain.h"
 #include "data/SampleTables.h"
+#include "data/StoredRights.h"
 #include "data/WriteGate.h"
 
 #include <algorithm>
@@ -34,8 +35,6 @@ const QString kLabResultIDTable = QStringLiteral("TA_SampleLabResultID");
 const QString kDescriptorTable = QStringLiteral("TA_SampleDescriptors");
 const QString kPhotoTable = QStringLiteral("TA_SamplePhotos");
 const QString kPersonnelTable = QStringLiteral("TA_SamplePersonnel");
-const QString kAccessRightsTable = QStringLiteral("TA_SampleAccessRights");
-const QString kAccessPersonnelTable = QStringLiteral("TA_SampleAccessPersonnel");
 const QStringList kProjectAndUSID = {QStringLiteral("ProjectID"), QStringLiteral("USID")};
 
 // Calls f with the media table of the medium; false when the medium has none.
@@ -340,17 +339,10 @@ SAMPLESPACE::SDescription Sample::readDescription(const store::TextKey& key) con
     return d;
 }
 
-SAMPLESPACE::SAccessRights Sample::readAccessRights(const store::TextKey& key) const
+SAMPLESPACE::SAccessRights Sample::readAccessRights() const
 {
     SAMPLESPACE::SAccessRights a = details().AccessRights;
-    // The last row wins; without one the three values stay as they were.
-    auto rows = store::readByKey(m_db, kAccessRightsTable, kUSID, key, store::sampleAccessRightsFields());
-    if (!rows.empty()) {
-        a.Restricted = rows.back().Restricted;
-        a.RestrictionType = rows.back().RestrictionType;
-        a.RestrictionLevel = rows.back().RestrictionLevel;
-    }
-    a.Personnel = store::readByKey(m_db, kAccessPersonnelTable, kUSID, key, store::samplePersonFields());
+    loadStoredRights(m_db, GatedKind::Sample, m_USID, a);
     return a;
 }
 
@@ -367,7 +359,7 @@ bool Sample::LoadAccessRights()
 {
     return store::readOrTell("LoadAccessRights()", [&] {
         db::ReadTransaction read(m_db);
-        auto accessRights = readAccessRights(store::TextKey(m_USID));
+        auto accessRights = readAccessRights();
         ownDetails().AccessRights = std::move(accessRights);
     });
 }
@@ -387,7 +379,7 @@ bool Sample::Reload()
         static_cast<TSampleRow&>(data) = std::move(rows.front());
         data.LabResultIDs = store::readByKey(m_db, kLabResultIDTable, kUSID, key, store::sampleLabResultFields());
         data.Description = readDescription(key);
-        data.AccessRights = readAccessRights(key);
+        data.AccessRights = readAccessRights();
         withMediaTable(store::mediumOf(data.MediaType),
                        [&](const auto& table) { data.*(table.member) = readMedia(table, key); });
         SetData(std::move(data));
@@ -407,7 +399,7 @@ bool Sample::LoadDetails()
         const store::TextKey key(m_USID);
         auto labResultIDs = store::readByKey(m_db, kLabResultIDTable, kUSID, key, store::sampleLabResultFields());
         auto description = readDescription(key);
-        auto accessRights = readAccessRights(key);
+        auto accessRights = readAccessRights();
         std::function<void()> takeMedia;
         withMediaTable(store::mediumOf(m_MediaType), [&](const auto& table) {
             takeMedia = [this, record = readMedia(table, key)]() mutable { setMedia(std::move(record)); };

@@ -183,7 +183,7 @@ private:
     void setMedia(R record);
 
     SAMPLESPACE::SDescription readDescription(const store::TextKey& key) const;
-    SAMPLESPACE::SAccessRights readAccessRights(const store::TextKey& key) const;
+    SAMPLESPACE::SAccessRights readAccessRights() const;
     // The details, or empty ones when none were loaded or set.
     const Details& details() const;
     Details& ownDetails();

@@ -4,6 +4,7 @@
 #include "data/Identifiers.h"
 #include "data/OwnedList.h"
 #include "data/StationTaskRows.h"
+#include "data/StoredRights.h"
 #include "data/WriteGate.h"
 
 #include <new>
@@ -182,7 +183,7 @@ void Station::LoadScheduleIDs(TStationData& d)
 
 void Station::LoadAccessRights(TStationData& d)
 {
-    loadAccessRights(*m_db, "TA_StationAccessRights", "TA_StationAccessPersonnel", kKey, m_StationID, d.AccessRights);
+    loadStoredRights(*m_db, GatedKind::Station, m_StationID, d.AccessRights);
 }
 
 bool Station::LoadDetails()

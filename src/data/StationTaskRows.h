@@ -53,9 +53,4 @@ inline const db::FieldList<SAMPLESPACE::SAccessRights>& accessRightsFields()
     return f;
 }
 
-// Reads an access-rights table and its access-personnel table for one key.
-// The last rights row wins; without one, the three values stay as they were.
-void loadAccessRights(db::Connection& c, const QString& rightsTable, const QString& personnelTable,
-                      const QString& keyColumn, const db::Value& key, SAMPLESPACE::SAccessRights& into);
-
 }  // namespace tavo::datarows

@@ -4,6 +4,7 @@
 #include "data/SaveChain.h"
 #include "data/WriteGate.h"
 #include "data/StationTaskRows.h"
+#include "data/StoredRights.h"
 
 #include <optional>
 #include <unordered_map>
@@ -121,8 +122,7 @@ void Task::LoadAccessRights(TTaskData& d)
 {
     // As the list's read: without a rights row the stored task is open.
     d.AccessRights = {};
-    loadAccessRights(*m_db, "TA_ScheduleAccessRights", "TA_ScheduleAccessPersonnel", kKey, keyValue(m_ScheduleID),
-                     d.AccessRights);
+    loadStoredRights(*m_db, GatedKind::Task, keyValue(m_ScheduleID), d.AccessRights);
 }
 
 bool Task::LoadDetails()

@@ -3,6 +3,7 @@
 #include "app/AccessLevels.h"
 #include "app/VeskMessage.h"
 #include "data/AccessRule.h"
+#include "data/StoredRights.h"
 #include "platform/text/OutsideText.h"
 #include "platform/ui/Prompt.h"
 
@@ -15,27 +16,6 @@
 namespace tavo {
 
 namespace {
-
-struct RightsTables {
-    const char* Rights;
-    const char* People;
-    const char* Key;
-};
-
-RightsTables tablesOf(GatedKind kind)
-{
-    switch (kind) {
-    case GatedKind::Station:
-        return {"TA_StationAccessRights", "TA_StationAccessPersonnel", "StationID"};
-    case GatedKind::Task:
-        return {"TA_ScheduleAccessRights", "TA_ScheduleAccessPersonnel", "ScheduleID"};
-    case GatedKind::Analysis:
-        return {"TA_LabAccessRights", "TA_LabAccessPersonnel", "LabSampleID"};
-    case GatedKind::Sample:
-        break;
-    }
-    return {"TA_SampleAccessRights", "TA_SampleAccessPersonnel", "USID"};
-}
 
 // The record's own table.
 const char* recordTableOf(GatedKind kind)
@@ -60,31 +40,18 @@ db::Value keyValue(GatedKind kind, const QString& key)
     return key;
 }
 
-QString keyColumn(GatedKind kind) { return db::quoteIdent(QString::fromLatin1(tablesOf(kind).Key)); }
-
 // The rights row and people of the key, as stored, into the stamp.
 void readRightsInto(db::Connection& c, GatedKind kind, const QString& key, RecordStamp& s)
 {
-    const RightsTables t = tablesOf(kind);
-    const QString k = keyColumn(kind);
-    const db::Value v = keyValue(kind, key);
-    const QString inherit = kind == GatedKind::Analysis ? QStringLiteral(", \"InheritFromSample\"") : QString();
-    db::Statement r = c.cached("SELECT \"Restricted\", \"RestrictionType\", \"RestrictionLevel\"" + inherit +
-                                " FROM " + c.qualified(QString::fromLatin1(t.Rights)) + " WHERE " + k +
-                                " = ?1 ORDER BY rowid DESC LIMIT 1");
-    r.bind(1, v);
-    if (r.step()) {
+    const StoredRights stored = readStoredRights(c, kind, keyValue(kind, key));
+    if (stored.Row) {
         s.RightsRow = true;
-        s.Restricted = r.boolean(0);
-        s.RestrictionType = r.text(1);
-        s.RestrictionLevel = r.text(2);
-        if (kind == GatedKind::Analysis) s.InheritFromSample = r.boolean(3);
+        s.Restricted = stored.Rights.Restricted;
+        s.RestrictionType = stored.Rights.RestrictionType;
+        s.RestrictionLevel = stored.Rights.RestrictionLevel;
+        s.InheritFromSample = stored.InheritFromSample;
     }
-    r.reset();
-    db::Statement p = c.cached("SELECT \"ID\" FROM " + c.qualified(QString::fromLatin1(t.People)) + " WHERE " + k +
-                                " = ?1 ORDER BY rowid");
-    p.bind(1, v);
-    while (p.step()) s.People.push_back(p.integer(0));
+    for (const auto& p : stored.Rights.Personnel) s.People.push_back(p.ID);
 }
 
 SAMPLESPACE::SAccessRights rightsOfRow(const RecordStamp& s)
@@ -98,14 +65,15 @@ SAMPLESPACE::SAccessRights rightsOfRow(const RecordStamp& s)
     return a;
 }
 
-// The rights of the key as stored; for an analysis also whether it inherits
-// from its sample (true without a rights row).
+// The rights of the key as stored (those of an open record without a rights
+// row); for an analysis also whether it inherits from its sample (true
+// without a rights row).
 SAMPLESPACE::SAccessRights readRights(db::Connection& c, GatedKind kind, const QString& key, bool* inherits)
 {
-    RecordStamp s;
-    readRightsInto(c, kind, key, s);
-    if (inherits) *inherits = !s.RightsRow || s.InheritFromSample;
-    return rightsOfRow(s);
+    StoredRights stored = readStoredRights(c, kind, keyValue(kind, key));
+    if (inherits) *inherits = !stored.Row || stored.InheritFromSample;
+    if (!stored.Row) return {};
+    return std::move(stored.Rights);
 }
 
 std::optional<QString> firstText(db::Connection& c, const QString& sql, const db::Value& key)
@@ -141,7 +109,7 @@ RecordStamp readRecordStamp(db::Connection& c, GatedKind kind, const QString& ke
     s.Kind = kind;
     s.Key = key;
     const db::Value v = keyValue(kind, key);
-    const QString k = keyColumn(kind);
+    const QString k = recordKeyColumn(kind);
     const QString table = c.qualified(QString::fromLatin1(recordTableOf(kind)));
     switch (kind) {
     case GatedKind::Sample: {
@@ -240,7 +208,7 @@ SAMPLESPACE::SAccessRights storedAnalysisRights(db::Connection& c, const QString
 QString shownRecordName(db::Connection& c, GatedKind kind, const QString& key, const Writer& writer)
 {
     const db::Value v = keyValue(kind, key);
-    const QString k = keyColumn(kind);
+    const QString k = recordKeyColumn(kind);
     const QString table = c.qualified(QString::fromLatin1(recordTableOf(kind)));
     std::optional<QString> name;
     switch (kind) {

@@ -283,9 +283,4 @@ private:
                                                  std::vector<GatedRecord> records, WriteRefusal* refusal);
 };
 
-// The access rule on one record's rights as stored, for a command about to
-// open it: Open, Closed, or Unreadable when the rights cannot be read (told
-// in the error box).
-RecordAccess storedRecordAccess(db::Connection& c, GatedKind kind, const QString& key, const Writer& writer);
-
 }  // namespace tavo

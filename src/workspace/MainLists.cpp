@@ -6,6 +6,7 @@
 #include "data/Project.h"
 #include "data/SampleList.h"
 #include "data/Station.h"
+#include "data/StoredRights.h"
 
 #include <algorithm>
 
@@ -155,38 +156,39 @@ int namingColumn(const std::vector<ListColumn<Record>>& columns)
     return -1;
 }
 
-// Reads key -> rights and key -> admitted people of an access-rights table
-// pair, for the keys whose rights restrict them; the last rights row of a
-// key wins, as the records' own loads do.
-// With only, the rows of that key alone. Without, every row of both tables
-// in database order: one pass each, whatever share of the keys restrict.
-QHash<QString, SAMPLESPACE::SAccessRights> readAccess(db::Connection& c, const QString& rightsTable,
-                                                      const QString& personnelTable, const QString& keyColumn,
+// Reads key -> rights (admitted people included) of the records of a kind
+// whose stored rights restrict them; the last rights row of a key wins, as
+// the records' own loads do. With only, that key's rows alone. Without,
+// every row of both tables in database order: one pass each, whatever share
+// of the keys restrict.
+QHash<QString, SAMPLESPACE::SAccessRights> readAccess(db::Connection& c, GatedKind kind,
                                                       const std::optional<QString>& only = std::nullopt)
 {
     QHash<QString, SAMPLESPACE::SAccessRights> out;
-    const QString k = db::quoteIdent(keyColumn);
-    const QString where = only ? " WHERE " + k + " = ?1" : QString();
-    db::Statement r = c.prepare("SELECT " + k + ", \"Restricted\", \"RestrictionType\", \"RestrictionLevel\" FROM " +
-                                db::quoteIdent(rightsTable) + where + " ORDER BY rowid");
-    if (only) r.bind(1, *only);
+    if (only) {
+        StoredRights stored = readStoredRights(c, kind, *only);
+        if (stored.Row && stored.Rights.Restricted) out.insert(*only, std::move(stored.Rights));
+        return out;
+    }
+    StoredRightsScan scan(c, kind);
+    db::Statement r = scan.rights();
     while (r.step()) {
         // Rights that do not restrict open the key as no rights do: only
         // restricting ones are kept (an open last row drops the key).
-        if (!r.boolean(1)) {
-            if (!out.isEmpty()) out.remove(r.text(0));
+        if (!r.boolean(StoredRightsScan::Restricted)) {
+            if (!out.isEmpty()) out.remove(r.text(StoredRightsScan::RightsKey));
             continue;
         }
-        SAMPLESPACE::SAccessRights& a = out[r.text(0)];
-        a.Restricted = r.boolean(1);
-        a.RestrictionType = r.text(2);
-        a.RestrictionLevel = r.text(3);
+        SAMPLESPACE::SAccessRights& a = out[r.text(StoredRightsScan::RightsKey)];
+        a.Restricted = true;
+        a.RestrictionType = r.text(StoredRightsScan::RestrictionType);
+        a.RestrictionLevel = r.text(StoredRightsScan::RestrictionLevel);
     }
-    db::Statement p = c.prepare("SELECT " + k + ", \"ID\", \"FirstName\", \"LastName\" FROM " +
-                                db::quoteIdent(personnelTable) + where + " ORDER BY rowid");
-    if (only) p.bind(1, *only);
+    db::Statement p = scan.people();
     while (p.step())
-        if (const auto it = out.find(p.text(0)); it != out.end()) it->Personnel.push_back({p.integer(1), p.text(2), p.text(3)});
+        if (const auto it = out.find(p.text(StoredRightsScan::PersonKey)); it != out.end())
+            it->Personnel.push_back({p.integer(StoredRightsScan::PersonID), p.text(StoredRightsScan::FirstName),
+                                     p.text(StoredRightsScan::LastName)});
     return out;
 }
 
@@ -267,7 +269,7 @@ std::vector<QVariant> sampleListRow(const SAMPLESPACE::TSampleRow& s, const QStr
 ListDetails readStationListDetails(db::Connection& c)
 {
     ListDetails d;
-    d.Access = readAccess(c, "TA_StationAccessRights", "TA_StationAccessPersonnel", "StationID");
+    d.Access = readAccess(c, GatedKind::Station);
     return d;
 }
 
@@ -291,7 +293,7 @@ ListDetails readSampleListDetails(db::Connection& c)
 
 QHash<QString, SAMPLESPACE::SAccessRights> readSampleAccess(db::Connection& c)
 {
-    return readAccess(c, "TA_SampleAccessRights", "TA_SampleAccessPersonnel", "USID");
+    return readAccess(c, GatedKind::Sample);
 }
 
 namespace {
@@ -325,7 +327,7 @@ ClosedRecords readClosedRecordsOrTell(AppContext& ctx)
 ListDetails readSampleListDetails(db::Connection& c, const QString& usid)
 {
     ListDetails d;
-    d.Access = readAccess(c, "TA_SampleAccessRights", "TA_SampleAccessPersonnel", "USID", usid);
+    d.Access = readAccess(c, GatedKind::Sample, usid);
     d.SoilDepth = readDepths(c, "TA_SampleSoil", "Depth", usid);
     d.RockDepth = readDepths(c, "TA_SampleRock", "Depth", usid);
     d.GroundWaterDepth = readDepths(c, "TA_SampleGroundWater", "DepthCollected", usid);

@@ -5,6 +5,7 @@
 #include "app/AccessLevels.h"
 #include "app/AppContext.h"
 #include "data/AccessRule.h"
+#include "data/WriteGate.h"
 #include "data/LabResult.h"
 #include "data/Project.h"
 #include "data/Notifications.h"
@@ -95,7 +96,8 @@ TTAVOLabForm::TTAVOLabForm(AppContext& ctx, QWidget* parent) : QDialog(parent), 
     Frame.setStoredAccess(
         [this] {
             return Context.ActiveProject && !USID.isEmpty()
-                       ? storedSampleAccess(*Context.ActiveProject, USID, Context.PersonnelID, Context.AccessLevel)
+                       ? storedRecordAccess(*Context.ActiveProject, GatedKind::Sample, USID,
+                                            {Context.PersonnelID, Context.AccessLevel})
                        : RecordAccess::Open;
         },
         "sample");

@@ -5,6 +5,7 @@
 #include "app/AccessLevels.h"
 #include "app/AppContext.h"
 #include "data/AccessRule.h"
+#include "data/WriteGate.h"
 #include "data/Notifications.h"
 #include "data/Project.h"
 #include "data/Schedule.h"
@@ -123,8 +124,8 @@ void TTAVOSampleForm::buildToolbar()
     Frame.setMayEdit([this] { return userMayEdit(); });
     Frame.setStoredAccess(
         [this] {
-            return Context.ActiveProject ? storedSampleAccess(*Context.ActiveProject, USID, Context.PersonnelID,
-                                                              Context.AccessLevel)
+            return Context.ActiveProject ? storedRecordAccess(*Context.ActiveProject, GatedKind::Sample, USID,
+                                                              {Context.PersonnelID, Context.AccessLevel})
                                          : RecordAccess::Open;
         },
         "sample");
@@ -525,8 +526,8 @@ bool TTAVOSampleForm::mayExport()
     // What the user may no longer open leaves by no road: asked of the sample
     // as stored now, also when the editor cannot save (a guest's).
     if (Frame.closedToUser()) return toldAccess(RecordAccess::Closed, "sample");
-    const RecordAccess access = Context.ActiveProject ? storedSampleAccess(*Context.ActiveProject, USID,
-                                                                           Context.PersonnelID, Context.AccessLevel)
+    const RecordAccess access = Context.ActiveProject ? storedRecordAccess(*Context.ActiveProject, GatedKind::Sample, USID,
+                                                                           {Context.PersonnelID, Context.AccessLevel})
                                                       : RecordAccess::Open;
     if (access == RecordAccess::Closed) Frame.followClosedRecord();
     return toldAccess(access, "sample");

@@ -18,6 +18,7 @@
 #include "editors/sample/forms/SampleAccessPage.h"
 #include "editors/sample/forms/SampleForm.h"
 #include "data/AccessRule.h"
+#include "data/WriteGate.h"
 #include "data/Identifiers.h"
 #include "editors/station_task/StationEditing.h"
 #include "editors/station_task/TaskEditing.h"
@@ -104,8 +105,8 @@ TTAVOStationForm::TTAVOStationForm(AppContext& ctx, QWidget* owner) : QDialog(ow
     Frame.setMayEdit([this] { return userMayEdit(); });
     Frame.setStoredAccess(
         [this] {
-            return Context.ActiveProject ? storedStationAccess(*Context.ActiveProject, NewStationID,
-                                                               Context.PersonnelID, Context.AccessLevel)
+            return Context.ActiveProject ? storedRecordAccess(*Context.ActiveProject, GatedKind::Station, NewStationID,
+                                                               {Context.PersonnelID, Context.AccessLevel})
                                          : RecordAccess::Open;
         },
         "station");
