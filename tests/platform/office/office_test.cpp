@@ -17,21 +17,29 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <zip.h>
 
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -737,6 +745,107 @@ TEST(OfficeRender, OneListenerServesEveryConversion)
     EXPECT_EQ(QDir(dir.path()).entryList({"tavo-office-*"}, QDir::Dirs), QStringList{"tavo-office-999999999-AbCdEf"});
     EXPECT_TRUE(QDir(dir.path()).entryList({"lu*.tmp"}, QDir::AllEntries | QDir::Hidden).isEmpty());
     EXPECT_TRUE(QDir("/tmp").entryList({pipes}, QDir::System).isEmpty());
+    if (oldTemp.isEmpty()) qunsetenv("TMPDIR");
+    else qputenv("TMPDIR", oldTemp);
+}
+
+namespace {
+
+// The office program's single-instance pipes that process pid holds, as
+// the kernel lists them: a bound socket whose inode is one of its open
+// descriptors.
+QStringList instancePipesHeldBy(long long pid)
+{
+    const QString proc = "/proc/" + QString::number(pid);
+    QFile table(proc + "/net/unix");
+    if (!table.open(QIODevice::ReadOnly)) return {};
+    std::map<unsigned long long, QString> bound;
+    for (const QByteArray& line : table.readAll().split('\n')) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        if (f.size() >= 8 && f[7].contains("_SingleOfficeIPC_")) bound[f[6].toULongLong()] = QString::fromUtf8(f[7]);
+    }
+    QStringList held;
+    for (const QString& fd : QDir(proc + "/fd").entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(proc + "/fd/" + fd).constData(), &st) == 0 && S_ISSOCK(st.st_mode) &&
+            bound.count(st.st_ino))
+            held << bound[st.st_ino];
+    }
+    return held;
+}
+
+bool gone(long long pid)
+{
+    QFile stat("/proc/" + QString::number(pid) + "/stat");
+    if (!stat.open(QIODevice::ReadOnly)) return true;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    return close >= 0 && text.mid(close + 2, 1) == "Z";
+}
+
+}  // namespace
+
+// The office program makes its single-instance pipe in /tmp whatever it is
+// told, and leaves it when it is stopped or killed: the one it made goes
+// when the program stops it, and, after the program was killed, at the
+// next start of the office program. Someone else's look-alike stays.
+TEST(OfficeRender, ItsInstancePipeGoesAfterAnEndAndAfterAKill)
+{
+    if (officeProgram().isEmpty() || test::tool("unoconv").isEmpty())
+        GTEST_SKIP() << "LibreOffice or unoconv is missing";
+    stopOfficeListener();
+    QTemporaryDir dir;
+    const QByteArray oldTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(dir.path()));
+    // Someone else's socket, named as the office program names its pipe.
+    const QString other = QString("/tmp/OSL_PIPE_%1_SingleOfficeIPC_7a7e%2").arg(::getuid()).arg(::getpid());
+    {
+        const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un a {};
+        a.sun_family = AF_UNIX;
+        std::strncpy(a.sun_path, QFile::encodeName(other).constData(), sizeof a.sun_path - 1);
+        ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0) << std::strerror(errno);
+        ::close(s);
+    }
+    const QString doc = test::makeDocx(dir.filePath("p.docx"), {"Pipes"});
+    QDir(dir.path()).mkdir("out");
+    const QString out = dir.filePath("out");
+
+    // A normal end.
+    ASSERT_TRUE(convertToPdfs({doc}, out).ok);
+    const QStringList ended = instancePipesHeldBy(officeListenerProcess());
+    ASSERT_EQ(ended.size(), 1);
+    stopOfficeListener();
+    EXPECT_FALSE(QFileInfo::exists(ended.front())) << ended.front().toStdString();
+
+    // A kill of the program, the office program still running; it goes with
+    // the program and leaves its pipe.
+    const QString told = dir.filePath("told");
+    ASSERT_TRUE(test::killedInside([doc, out, told] {
+        convertToPdfs({doc}, out);
+        const long long pid = officeListenerProcess();
+        std::ofstream(told.toStdString()) << pid << ' ' << instancePipesHeldBy(pid).join(' ').toStdString();
+    }));
+    long long killedOffice = 0;
+    std::string killedPipe;
+    std::ifstream(told.toStdString()) >> killedOffice >> killedPipe;
+    ASSERT_GT(killedOffice, 0);
+    ASSERT_FALSE(killedPipe.empty());
+    QElapsedTimer since;
+    since.start();
+    while (!gone(killedOffice) && since.elapsed() < 120000) QThread::msleep(50);
+    ASSERT_TRUE(gone(killedOffice));
+    const QString left = QString::fromStdString(killedPipe);
+    EXPECT_TRUE(QFileInfo::exists(left)) << "the killed office program leaves its pipe";
+    // The next start of the office program removes it.
+    ASSERT_TRUE(convertToPdfs({doc}, out).ok);
+    EXPECT_FALSE(QFileInfo::exists(left)) << killedPipe;
+    const QStringList again = instancePipesHeldBy(officeListenerProcess());
+    stopOfficeListener();
+    for (const QString& p : again) EXPECT_FALSE(QFileInfo::exists(p)) << p.toStdString();
+
+    EXPECT_TRUE(QFileInfo(other).exists()) << "someone else's look-alike stays";
+    QFile::remove(other);
     if (oldTemp.isEmpty()) qunsetenv("TMPDIR");
     else qputenv("TMPDIR", oldTemp);
 }
