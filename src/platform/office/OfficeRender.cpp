@@ -209,9 +209,14 @@ public:
         if (m_pid <= 0 && !spawn(program, error)) return Wait::Failed;
         int restarts = 0;
         while (!QFileInfo::exists(socketPath())) {
+            // The single-instance pipe is made first: marked as soon as it
+            // is seen, so that a kill while the office starts leaves it marked.
+            if (m_profile && alive()) markInstancePipe(*m_profile, m_pid, m_instanceMarked);
             if (!alive()) {
-                // A fresh profile makes the office ask for a restart (81).
+                // A fresh profile makes the office ask for a restart (81);
+                // the process that follows makes its own pipe.
                 if (m_exitCode == 81 && restarts++ < 2) {
+                    forgetInstancePipe();
                     m_pid = 0;
                     if (!spawn(program, error)) return Wait::Failed;
                     continue;
@@ -229,7 +234,6 @@ public:
             QThread::msleep(kPollMs);
         }
         if (m_pipeMarked.isEmpty() && m_profile && m_profile->alsoMark(socketPath())) m_pipeMarked = socketPath();
-        // The single-instance pipe is made before the listening one.
         if (m_profile) markInstancePipe(*m_profile, m_pid, m_instanceMarked);
         return Wait::Ready;
     }
@@ -263,14 +267,21 @@ private:
         return false;
     }
 
+    // Removes the single-instance pipe of an office process that ended, while
+    // it is still the one it made.
+    void forgetInstancePipe()
+    {
+        if (m_profile && !m_instanceMarked.isEmpty()) m_profile->removeAlsoMarked(m_instanceMarked);
+        m_instanceMarked.clear();
+    }
+
     void clear()
     {
         // The pipe the office program left, while it is still the one it
         // made; then the profile with everything in it.
-        for (QString* marked : {&m_pipeMarked, &m_instanceMarked}) {
-            if (m_profile && !marked->isEmpty()) m_profile->removeAlsoMarked(*marked);
-            marked->clear();
-        }
+        if (m_profile && !m_pipeMarked.isEmpty()) m_profile->removeAlsoMarked(m_pipeMarked);
+        m_pipeMarked.clear();
+        forgetInstancePipe();
         m_pid = 0;
         m_pipe.clear();
         m_profile.reset();
@@ -367,7 +378,11 @@ RenderResult convertInOneProcess(const QString& program, const QStringList& docu
     static std::unique_ptr<KeptWorkFolder> profile;
     RenderResult r;
     QString why;
-    if (!profile) profile = KeptWorkFolder::make("tavo-office-", &why);
+    if (!profile) {
+        // What killed programs left, by their marks only, as the listener does.
+        removeMarkedLeftovers(temporaryMarks(false));
+        profile = KeptWorkFolder::make("tavo-office-", &why);
+    }
     if (!profile) {
         r.error = "Cannot make a temporary folder for LibreOffice: " + why;
         return r;
@@ -388,6 +403,9 @@ RenderResult convertInOneProcess(const QString& program, const QStringList& docu
     r = watchConversion(p, documents, pdfs, progress, [&] { markInstancePipe(*profile, p.processId(), pipe); });
     // A fresh profile makes the office restart itself (81) without converting.
     if (!r.ok && !r.cancelled && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 81) {
+        // The process that follows makes its own pipe.
+        if (!pipe.isEmpty()) profile->removeAlsoMarked(pipe);
+        pipe.clear();
         QProcess again;
         again.setChildProcessModifier(endWithParent);
         again.setProcessEnvironment(p.processEnvironment());

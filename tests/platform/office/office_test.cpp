@@ -785,17 +785,34 @@ bool gone(long long pid)
 
 }  // namespace
 
+// The office process that this process started, if any.
+long long officeChild()
+{
+    for (const QString& task : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile children("/proc/self/task/" + task + "/children");
+        if (!children.open(QIODevice::ReadOnly)) continue;
+        for (const QByteArray& pid : children.readAll().simplified().split(' ')) {
+            QFile comm("/proc/" + QString::fromLatin1(pid) + "/comm");
+            if (!pid.isEmpty() && comm.open(QIODevice::ReadOnly) && comm.readAll().startsWith("soffice"))
+                return pid.toLongLong();
+        }
+    }
+    return 0;
+}
+
 // The office program makes its single-instance pipe in /tmp whatever it is
-// told, and leaves it when it is stopped or killed: the one it made goes
-// when the program stops it, and, after the program was killed, at the
-// next start of the office program. Someone else's look-alike stays.
-TEST(OfficeRender, ItsInstancePipeGoesAfterAnEndAndAfterAKill)
+// told, and leaves it when it is stopped or killed. On both roads (the
+// listener kept for unoconv, and one office process per call without it),
+// the pipe left when the program was killed goes at the next start of the
+// office program, and the one made by a run that ended goes with it.
+// Someone else's look-alike stays.
+TEST(OfficeRender, ItsInstancePipeGoesAfterAKillAndAfterAnEnd)
 {
     if (officeProgram().isEmpty() || test::tool("unoconv").isEmpty())
         GTEST_SKIP() << "LibreOffice or unoconv is missing";
     stopOfficeListener();
     QTemporaryDir dir;
-    const QByteArray oldTemp = qgetenv("TMPDIR");
+    const QByteArray oldTemp = qgetenv("TMPDIR"), oldPath = qgetenv("PATH");
     qputenv("TMPDIR", QFile::encodeName(dir.path()));
     // Someone else's socket, named as the office program names its pipe.
     const QString other = QString("/tmp/OSL_PIPE_%1_SingleOfficeIPC_7a7e%2").arg(::getuid()).arg(::getpid());
@@ -810,40 +827,64 @@ TEST(OfficeRender, ItsInstancePipeGoesAfterAnEndAndAfterAKill)
     const QString doc = test::makeDocx(dir.filePath("p.docx"), {"Pipes"});
     QDir(dir.path()).mkdir("out");
     const QString out = dir.filePath("out");
+    // Without unoconv on the PATH, each call runs an office process of its own.
+    QDir(dir.path()).mkdir("bin");
+    QFile::link(officeProgram(), dir.filePath("bin/soffice"));
 
-    // A normal end.
-    ASSERT_TRUE(convertToPdfs({doc}, out).ok);
-    const QStringList ended = instancePipesHeldBy(officeListenerProcess());
-    ASSERT_EQ(ended.size(), 1);
-    stopOfficeListener();
-    EXPECT_FALSE(QFileInfo::exists(ended.front())) << ended.front().toStdString();
+    for (const bool listening : {true, false}) {
+        SCOPED_TRACE(listening ? "listener" : "one process per call");
+        if (!listening) qputenv("PATH", QFile::encodeName(dir.filePath("bin")));
+        // The pipes the office process holds, seen while it runs.
+        QStringList seen;
+        int sightings = 0;
+        const QString told = dir.filePath("told");
+        // Notes the pipes the office process holds; with killing, the
+        // program and its office process are killed (a while after a
+        // sighting, when the program has marked it), telling the test first
+        // what the office process held.
+        const auto look = [&](bool killing) {
+            return [&, killing](int, int) {
+                const long long pid = listening ? officeListenerProcess() : officeChild();
+                const QStringList held = pid > 0 ? instancePipesHeldBy(pid) : QStringList();
+                for (const QString& p : held)
+                    if (!seen.contains(p)) seen << p;
+                if (killing && !held.isEmpty() && ++sightings > 2) {
+                    std::ofstream(told.toStdString()) << pid << ' ' << seen.join(' ').toStdString();
+                    ::kill(static_cast<pid_t>(pid), SIGKILL);
+                    ::kill(::getpid(), SIGKILL);
+                }
+                return true;
+            };
+        };
+        // A kill of the program and of its office program (as when the
+        // session ends): the office program leaves its pipe.
+        ASSERT_TRUE(test::killedInside([&] {
+            const auto progress = look(true);
+            convertToPdfs({doc}, out, progress);
+            for (;;) progress(0, 1);  // the listener, still running
+        }));
+        long long killedOffice = 0;
+        std::string killedPipe;
+        std::ifstream(told.toStdString()) >> killedOffice >> killedPipe;
+        QFile::remove(told);
+        ASSERT_FALSE(killedPipe.empty());
+        QElapsedTimer since;
+        since.start();
+        while (!gone(killedOffice) && since.elapsed() < 120000) QThread::msleep(50);
+        ASSERT_TRUE(gone(killedOffice));
+        const QString left = QString::fromStdString(killedPipe);
+        EXPECT_TRUE(QFileInfo::exists(left)) << "the killed office program leaves its pipe";
 
-    // A kill of the program, the office program still running; it goes with
-    // the program and leaves its pipe.
-    const QString told = dir.filePath("told");
-    ASSERT_TRUE(test::killedInside([doc, out, told] {
-        convertToPdfs({doc}, out);
-        const long long pid = officeListenerProcess();
-        std::ofstream(told.toStdString()) << pid << ' ' << instancePipesHeldBy(pid).join(' ').toStdString();
-    }));
-    long long killedOffice = 0;
-    std::string killedPipe;
-    std::ifstream(told.toStdString()) >> killedOffice >> killedPipe;
-    ASSERT_GT(killedOffice, 0);
-    ASSERT_FALSE(killedPipe.empty());
-    QElapsedTimer since;
-    since.start();
-    while (!gone(killedOffice) && since.elapsed() < 120000) QThread::msleep(50);
-    ASSERT_TRUE(gone(killedOffice));
-    const QString left = QString::fromStdString(killedPipe);
-    EXPECT_TRUE(QFileInfo::exists(left)) << "the killed office program leaves its pipe";
-    // The next start of the office program removes it.
-    ASSERT_TRUE(convertToPdfs({doc}, out).ok);
-    EXPECT_FALSE(QFileInfo::exists(left)) << killedPipe;
-    const QStringList again = instancePipesHeldBy(officeListenerProcess());
-    stopOfficeListener();
-    for (const QString& p : again) EXPECT_FALSE(QFileInfo::exists(p)) << p.toStdString();
-
+        // The next start of the office program removes it; its own goes
+        // when it ends.
+        seen.clear();
+        ASSERT_TRUE(convertToPdfs({doc}, out, look(false)).ok);
+        EXPECT_FALSE(QFileInfo::exists(left)) << killedPipe;
+        stopOfficeListener();
+        ASSERT_FALSE(seen.isEmpty());
+        for (const QString& p : seen) EXPECT_FALSE(QFileInfo::exists(p)) << p.toStdString();
+    }
+    qputenv("PATH", oldPath);
     EXPECT_TRUE(QFileInfo(other).exists()) << "someone else's look-alike stays";
     QFile::remove(other);
     if (oldTemp.isEmpty()) qunsetenv("TMPDIR");
