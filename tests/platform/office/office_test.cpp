@@ -811,6 +811,7 @@ TEST(OfficeRender, ItsInstancePipeGoesAfterAKillAndAfterAnEnd)
     if (officeProgram().isEmpty() || test::tool("unoconv").isEmpty())
         GTEST_SKIP() << "LibreOffice or unoconv is missing";
     stopOfficeListener();
+    test::TempHome home;  // the program's marks, its own
     QTemporaryDir dir;
     const QByteArray oldTemp = qgetenv("TMPDIR"), oldPath = qgetenv("PATH");
     qputenv("TMPDIR", QFile::encodeName(dir.path()));
