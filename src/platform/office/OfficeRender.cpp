@@ -1,8 +1,10 @@
 #include "platform/office/OfficeRender.h"
 
+#include "platform/fs/FileReading.h"
 #include "platform/fs/KeptFiles.h"
 
 #include <QDir>
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -14,12 +16,16 @@
 #include <QUrl>
 
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -63,6 +69,65 @@ QStringList pdfNames(const QStringList& documents, const QString& outFolder)
     return out;
 }
 
+// The office program's single-instance pipe. This version makes it in /tmp
+// (in /var/tmp when /tmp cannot be written) whatever its temporary folder,
+// environment or options say, and leaves it when it is stopped by a signal.
+// Its name comes from the profile's URL: the MD5 of the URL's UTF-16 text,
+// each byte in hex without a leading zero, so a profile of the program's
+// own has a pipe that no one else makes.
+QString instancePipePath(const QString& profileFolder)
+{
+    QByteArray utf16;
+    for (const QChar c : profileUrl(profileFolder)) {
+        utf16.append(char(c.unicode() & 0xff));
+        utf16.append(char(c.unicode() >> 8));
+    }
+    QString hex;
+    for (const char b : QCryptographicHash::hash(utf16, QCryptographicHash::Md5))
+        hex += QString::number(static_cast<unsigned char>(b), 16);
+    const QString name = "OSL_PIPE_" + QString::number(::getuid()) + "_SingleOfficeIPC_" + hex;
+    return QFileInfo::exists("/var/tmp/" + name) ? "/var/tmp/" + name : "/tmp/" + name;
+}
+
+// Whether process pid holds a socket bound at path: the socket's inode that
+// the kernel lists for the path is one of the process's open descriptors.
+bool socketHeldBy(long long pid, const QString& path)
+{
+    if (pid <= 0) return false;
+    const QString proc = "/proc/" + QString::number(pid);
+    const auto table = readFile(proc + "/net/unix", 64 << 20);
+    if (!table) return false;
+    std::vector<ino_t> inodes;
+    for (const QByteArray& line : table->split('\n')) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        if (f.size() >= 8 && QFile::decodeName(f[7]) == path) inodes.push_back(f[6].toULongLong());
+    }
+    if (inodes.empty()) return false;
+    DIR* fds = ::opendir(QFile::encodeName(proc + "/fd").constData());
+    if (!fds) return false;
+    bool held = false;
+    while (const dirent* e = ::readdir(fds)) {
+        if (e->d_name[0] == '.') continue;
+        struct stat st {};
+        if (::stat(QFile::encodeName(proc + "/fd/" + QString::fromLatin1(e->d_name)).constData(), &st) == 0 &&
+            S_ISSOCK(st.st_mode) && std::find(inodes.begin(), inodes.end(), st.st_ino) != inodes.end()) {
+            held = true;
+            break;
+        }
+    }
+    ::closedir(fds);
+    return held;
+}
+
+// Names the office process's single-instance pipe in its profile's mark once
+// the process is seen holding it; marked then holds its path.
+void markInstancePipe(KeptWorkFolder& profile, long long pid, QString& marked)
+{
+    if (!marked.isEmpty()) return;
+    const QString pipe = instancePipePath(profile.path());
+    if (QFileInfo::exists(pipe) && socketHeldBy(pid, pipe) && profile.alsoMark(pipe)) marked = pipe;
+}
+
 int existing(const QStringList& files)
 {
     int n = 0;
@@ -73,7 +138,7 @@ int existing(const QStringList& files)
 // A process that converts documents, watched until it ends: the PDFs that
 // appear are the progress; a cancel or a time-out kills it.
 RenderResult watchConversion(QProcess& p, const QStringList& documents, const QStringList& pdfs,
-                             const RenderProgress& progress)
+                             const RenderProgress& progress, const std::function<void()>& meanwhile = {})
 {
     RenderResult r;
     const int total = static_cast<int>(documents.size());
@@ -82,6 +147,7 @@ RenderResult watchConversion(QProcess& p, const QStringList& documents, const QS
     const qint64 limit = 1000LL * (kStartSeconds + kPerDocumentSeconds * total);
     while (!p.waitForFinished(kPollMs)) {
         if (p.state() == QProcess::NotRunning) break;
+        if (meanwhile) meanwhile();
         const int done = std::max(0, existing(pdfs) - 1);  // the newest may still be written
         const bool goOn = !progress || progress(done, total);
         if (!goOn || clock.elapsed() > limit) {
@@ -114,8 +180,8 @@ void endWithParent()
 // The office program's own temporaries (its "lu….tmp" folders of
 // certificate databases, which it leaves when it is stopped) go inside the
 // working folder it runs with, so that they go with it: that folder is its
-// temporary folder. (Its pipes are made in /tmp whatever it is told; the
-// program's own is named in the folder's mark.)
+// temporary folder. (Its pipes are made in /tmp whatever it is told; each
+// is named in the folder's mark once it is known to be its own.)
 QProcessEnvironment officeEnvironment(const QString& work)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -143,9 +209,14 @@ public:
         if (m_pid <= 0 && !spawn(program, error)) return Wait::Failed;
         int restarts = 0;
         while (!QFileInfo::exists(socketPath())) {
+            // The single-instance pipe is made first: marked as soon as it
+            // is seen, so that a kill while the office starts leaves it marked.
+            if (m_profile && alive()) markInstancePipe(*m_profile, m_pid, m_instanceMarked);
             if (!alive()) {
-                // A fresh profile makes the office ask for a restart (81).
+                // A fresh profile makes the office ask for a restart (81);
+                // the process that follows makes its own pipe.
                 if (m_exitCode == 81 && restarts++ < 2) {
+                    forgetInstancePipe();
                     m_pid = 0;
                     if (!spawn(program, error)) return Wait::Failed;
                     continue;
@@ -163,6 +234,7 @@ public:
             QThread::msleep(kPollMs);
         }
         if (m_pipeMarked.isEmpty() && m_profile && m_profile->alsoMark(socketPath())) m_pipeMarked = socketPath();
+        if (m_profile) markInstancePipe(*m_profile, m_pid, m_instanceMarked);
         return Wait::Ready;
     }
 
@@ -195,12 +267,21 @@ private:
         return false;
     }
 
+    // Removes the single-instance pipe of an office process that ended, while
+    // it is still the one it made.
+    void forgetInstancePipe()
+    {
+        if (m_profile && !m_instanceMarked.isEmpty()) m_profile->removeAlsoMarked(m_instanceMarked);
+        m_instanceMarked.clear();
+    }
+
     void clear()
     {
         // The pipe the office program left, while it is still the one it
         // made; then the profile with everything in it.
         if (m_profile && !m_pipeMarked.isEmpty()) m_profile->removeAlsoMarked(m_pipeMarked);
         m_pipeMarked.clear();
+        forgetInstancePipe();
         m_pid = 0;
         m_pipe.clear();
         m_profile.reset();
@@ -278,6 +359,7 @@ private:
     int m_exitCode = -1;
     QString m_pipe;
     QString m_pipeMarked;  // the pipe's path once it is named in the profile's mark
+    QString m_instanceMarked;  // the single-instance pipe's, likewise
     std::unique_ptr<KeptWorkFolder> m_profile;
     QElapsedTimer m_started;
 };
@@ -296,7 +378,11 @@ RenderResult convertInOneProcess(const QString& program, const QStringList& docu
     static std::unique_ptr<KeptWorkFolder> profile;
     RenderResult r;
     QString why;
-    if (!profile) profile = KeptWorkFolder::make("tavo-office-", &why);
+    if (!profile) {
+        // What killed programs left, by their marks only, as the listener does.
+        removeMarkedLeftovers(temporaryMarks(false));
+        profile = KeptWorkFolder::make("tavo-office-", &why);
+    }
     if (!profile) {
         r.error = "Cannot make a temporary folder for LibreOffice: " + why;
         return r;
@@ -311,16 +397,24 @@ RenderResult convertInOneProcess(const QString& program, const QStringList& docu
         r.error = "Cannot start LibreOffice.";
         return r;
     }
-    r = watchConversion(p, documents, pdfs, progress);
+    // Its single-instance pipe, which it leaves when it is killed, is marked
+    // while it runs and removed when it has ended.
+    QString pipe;
+    r = watchConversion(p, documents, pdfs, progress, [&] { markInstancePipe(*profile, p.processId(), pipe); });
     // A fresh profile makes the office restart itself (81) without converting.
     if (!r.ok && !r.cancelled && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 81) {
+        // The process that follows makes its own pipe.
+        if (!pipe.isEmpty()) profile->removeAlsoMarked(pipe);
+        pipe.clear();
         QProcess again;
         again.setChildProcessModifier(endWithParent);
         again.setProcessEnvironment(p.processEnvironment());
         again.start(p.program(), p.arguments());
-        if (!again.waitForStarted(10000)) return r;
-        r = watchConversion(again, documents, pdfs, progress);
+        if (again.waitForStarted(10000))
+            r = watchConversion(again, documents, pdfs, progress,
+                                [&] { markInstancePipe(*profile, again.processId(), pipe); });
     }
+    if (!pipe.isEmpty()) profile->removeAlsoMarked(pipe);
     return r;
 }
 

@@ -17,21 +17,29 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <zip.h>
 
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -737,6 +745,149 @@ TEST(OfficeRender, OneListenerServesEveryConversion)
     EXPECT_EQ(QDir(dir.path()).entryList({"tavo-office-*"}, QDir::Dirs), QStringList{"tavo-office-999999999-AbCdEf"});
     EXPECT_TRUE(QDir(dir.path()).entryList({"lu*.tmp"}, QDir::AllEntries | QDir::Hidden).isEmpty());
     EXPECT_TRUE(QDir("/tmp").entryList({pipes}, QDir::System).isEmpty());
+    if (oldTemp.isEmpty()) qunsetenv("TMPDIR");
+    else qputenv("TMPDIR", oldTemp);
+}
+
+namespace {
+
+// The office program's single-instance pipes that process pid holds, as
+// the kernel lists them: a bound socket whose inode is one of its open
+// descriptors.
+QStringList instancePipesHeldBy(long long pid)
+{
+    const QString proc = "/proc/" + QString::number(pid);
+    QFile table(proc + "/net/unix");
+    if (!table.open(QIODevice::ReadOnly)) return {};
+    std::map<unsigned long long, QString> bound;
+    for (const QByteArray& line : table.readAll().split('\n')) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        if (f.size() >= 8 && f[7].contains("_SingleOfficeIPC_")) bound[f[6].toULongLong()] = QString::fromUtf8(f[7]);
+    }
+    QStringList held;
+    for (const QString& fd : QDir(proc + "/fd").entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(proc + "/fd/" + fd).constData(), &st) == 0 && S_ISSOCK(st.st_mode) &&
+            bound.count(st.st_ino))
+            held << bound[st.st_ino];
+    }
+    return held;
+}
+
+bool gone(long long pid)
+{
+    QFile stat("/proc/" + QString::number(pid) + "/stat");
+    if (!stat.open(QIODevice::ReadOnly)) return true;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    return close >= 0 && text.mid(close + 2, 1) == "Z";
+}
+
+}  // namespace
+
+// The office process that this process started, if any.
+long long officeChild()
+{
+    for (const QString& task : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile children("/proc/self/task/" + task + "/children");
+        if (!children.open(QIODevice::ReadOnly)) continue;
+        for (const QByteArray& pid : children.readAll().simplified().split(' ')) {
+            QFile comm("/proc/" + QString::fromLatin1(pid) + "/comm");
+            if (!pid.isEmpty() && comm.open(QIODevice::ReadOnly) && comm.readAll().startsWith("soffice"))
+                return pid.toLongLong();
+        }
+    }
+    return 0;
+}
+
+// The office program makes its single-instance pipe in /tmp whatever it is
+// told, and leaves it when it is stopped or killed. On both roads (the
+// listener kept for unoconv, and one office process per call without it),
+// the pipe left when the program was killed goes at the next start of the
+// office program, and the one made by a run that ended goes with it.
+// Someone else's look-alike stays.
+TEST(OfficeRender, ItsInstancePipeGoesAfterAKillAndAfterAnEnd)
+{
+    if (officeProgram().isEmpty() || test::tool("unoconv").isEmpty())
+        GTEST_SKIP() << "LibreOffice or unoconv is missing";
+    stopOfficeListener();
+    test::TempHome home;  // the program's marks, its own
+    QTemporaryDir dir;
+    const QByteArray oldTemp = qgetenv("TMPDIR"), oldPath = qgetenv("PATH");
+    qputenv("TMPDIR", QFile::encodeName(dir.path()));
+    // Someone else's socket, named as the office program names its pipe.
+    const QString other = QString("/tmp/OSL_PIPE_%1_SingleOfficeIPC_7a7e%2").arg(::getuid()).arg(::getpid());
+    {
+        const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un a {};
+        a.sun_family = AF_UNIX;
+        std::strncpy(a.sun_path, QFile::encodeName(other).constData(), sizeof a.sun_path - 1);
+        ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0) << std::strerror(errno);
+        ::close(s);
+    }
+    const QString doc = test::makeDocx(dir.filePath("p.docx"), {"Pipes"});
+    QDir(dir.path()).mkdir("out");
+    const QString out = dir.filePath("out");
+    // Without unoconv on the PATH, each call runs an office process of its own.
+    QDir(dir.path()).mkdir("bin");
+    QFile::link(officeProgram(), dir.filePath("bin/soffice"));
+
+    for (const bool listening : {true, false}) {
+        SCOPED_TRACE(listening ? "listener" : "one process per call");
+        if (!listening) qputenv("PATH", QFile::encodeName(dir.filePath("bin")));
+        // The pipes the office process holds, seen while it runs.
+        QStringList seen;
+        int sightings = 0;
+        const QString told = dir.filePath("told");
+        // Notes the pipes the office process holds; with killing, the
+        // program and its office process are killed (a while after a
+        // sighting, when the program has marked it), telling the test first
+        // what the office process held.
+        const auto look = [&](bool killing) {
+            return [&, killing](int, int) {
+                const long long pid = listening ? officeListenerProcess() : officeChild();
+                const QStringList held = pid > 0 ? instancePipesHeldBy(pid) : QStringList();
+                for (const QString& p : held)
+                    if (!seen.contains(p)) seen << p;
+                if (killing && !held.isEmpty() && ++sightings > 2) {
+                    std::ofstream(told.toStdString()) << pid << ' ' << seen.join(' ').toStdString();
+                    ::kill(static_cast<pid_t>(pid), SIGKILL);
+                    ::kill(::getpid(), SIGKILL);
+                }
+                return true;
+            };
+        };
+        // A kill of the program and of its office program (as when the
+        // session ends): the office program leaves its pipe.
+        ASSERT_TRUE(test::killedInside([&] {
+            const auto progress = look(true);
+            convertToPdfs({doc}, out, progress);
+            for (;;) progress(0, 1);  // the listener, still running
+        }));
+        long long killedOffice = 0;
+        std::string killedPipe;
+        std::ifstream(told.toStdString()) >> killedOffice >> killedPipe;
+        QFile::remove(told);
+        ASSERT_FALSE(killedPipe.empty());
+        QElapsedTimer since;
+        since.start();
+        while (!gone(killedOffice) && since.elapsed() < 120000) QThread::msleep(50);
+        ASSERT_TRUE(gone(killedOffice));
+        const QString left = QString::fromStdString(killedPipe);
+        EXPECT_TRUE(QFileInfo::exists(left)) << "the killed office program leaves its pipe";
+
+        // The next start of the office program removes it; its own goes
+        // when it ends.
+        seen.clear();
+        ASSERT_TRUE(convertToPdfs({doc}, out, look(false)).ok);
+        EXPECT_FALSE(QFileInfo::exists(left)) << killedPipe;
+        stopOfficeListener();
+        ASSERT_FALSE(seen.isEmpty());
+        for (const QString& p : seen) EXPECT_FALSE(QFileInfo::exists(p)) << p.toStdString();
+    }
+    qputenv("PATH", oldPath);
+    EXPECT_TRUE(QFileInfo(other).exists()) << "someone else's look-alike stays";
+    QFile::remove(other);
     if (oldTemp.isEmpty()) qunsetenv("TMPDIR");
     else qputenv("TMPDIR", oldTemp);
 }
