@@ -274,8 +274,10 @@ QStringList SettleEarlierOfficeLeftovers(const QString& tempFolder, const QStrin
             bool take = m.hasMatch() && processGone(m.captured(1));
             if (!take && work.match(name).hasMatch()) take = !anotherProgramRuns;
             if (!take || !ownedHere(temp.filePath(name), S_IFDIR)) continue;
+            // This release names its working folders the same way: one a
+            // program works in holds a lock on it.
             const KeptFolder inner = temp.sub(name, false);
-            if (inner && temp.removeFolder(name, inner.identity())) ++folders;
+            if (inner && !inner.heldByAProgram() && temp.removeFolder(name, inner.identity())) ++folders;
         }
     }
     const QRegularExpression pipe(QString("^OSL_PIPE_%1_tavo_(\\d+)_[0-9a-f]{8}$").arg(::getuid()));

@@ -9,6 +9,7 @@
 #include "data/Project.h"
 #include "data/ProjectHeaders.h"
 #include "platform/db/Schema.h"
+#include "platform/fs/KeptWorkFolder.h"
 #include "platform/fs/Paths.h"
 #include "support/OtherProgram.h"
 #include "support/TestSupport.h"
@@ -293,6 +294,45 @@ TEST_F(EarlierReleaseTest, TheOfficeProgramsLeftoversOfGoneProcessesGoAndNothing
     EXPECT_EQ(now, expected);
     ASSERT_EQ(told.size(), 1);
     EXPECT_TRUE(told[0].contains("2 working folders and 0 pipes")) << told[0].toStdString();
+}
+
+// This release names its working folders as the earlier one did: one a
+// program is working in (this process or another, whatever its name) is
+// never taken for the earlier release's leftover.
+TEST_F(EarlierReleaseTest, AWorkingFolderOfThisReleaseInUseIsNeverTakenForALeftover)
+{
+    test::TempHome home;
+    const QByteArray oldTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temp));
+    QString why;
+    auto pdf = KeptWorkFolder::make("tavo-pdf-", &why);
+    auto print = KeptWorkFolder::make("tavo-print-", &why);
+    if (oldTemp.isEmpty()) qunsetenv("TMPDIR");
+    else qputenv("TMPDIR", oldTemp);
+    ASSERT_TRUE(pdf && print) << why.toStdString();
+    ASSERT_TRUE(pdf->write("page.docx", "pages", &why)) << why.toStdString();
+    const QString printName = QFileInfo(print->path()).fileName();
+
+    // In another process, as the start of a second program would ask.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const QStringList told = SettleEarlierOfficeLeftovers(temp, {}, false);
+        ::_exit(told.isEmpty() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(SettleEarlierOfficeLeftovers(temp, {}, false).isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(pdf->path() + "/page.docx"));
+    EXPECT_TRUE(QFileInfo(print->path()).isDir());
+
+    // Done with: the program's own removal takes it; a folder of that name
+    // that nobody holds is a leftover again.
+    pdf.reset();
+    print.reset();
+    ASSERT_TRUE(QDir().mkpath(temp + "/" + printName));
+    EXPECT_EQ(SettleEarlierOfficeLeftovers(temp, {}, false).size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(temp + "/" + printName));
 }
 
 // --prepare beside a program that holds the Database folder (of any

@@ -16,6 +16,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -786,6 +787,20 @@ bool KeptFolder::removeFolder(const QString& name, std::optional<FileIdentity> i
         else if (::unlinkat(inner.fd(), native(n).constData(), 0) != 0) all = false;  // a link goes as a name
     });
     return ::unlinkat(m_fd, native(name).constData(), AT_REMOVEDIR) == 0 && all;
+}
+
+bool KeptFolder::hold() const { return m_fd >= 0 && ::flock(m_fd, LOCK_SH | LOCK_NB) == 0; }
+
+bool KeptFolder::heldByAProgram() const
+{
+    if (m_fd < 0) return false;
+    // A descriptor of its own: a lock through this one would agree with
+    // one this object already holds.
+    const int fd = ::openat(m_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return true;  // cannot be asked: taken as held
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return held;
 }
 
 }  // namespace tavo

@@ -59,6 +59,12 @@ public:
     // Which folder on disk it is (nullopt when not open).
     std::optional<FileIdentity> identity() const { return identityOfOpen(m_fd); }
     static std::optional<FileIdentity> identityOfOpen(int fd);
+    // A program's working folder is held, while the program works in it,
+    // by a lock on the folder itself (let go however the program ends):
+    // hold() takes it through this descriptor; heldByAProgram() asks the
+    // kernel whether any descriptor, of this process or another, holds it.
+    bool hold() const;
+    bool heldByAProgram() const;
     // A descriptor of its own on the folder (for a lock held on it), or -1.
     int duplicate() const;
     // Opens the program's own file name in it with flags (O_CREAT makes it

@@ -49,6 +49,9 @@ std::unique_ptr<KeptWorkFolder> KeptWorkFolder::make(const QString& prefix, QStr
         if (problem) *problem = folder.problem();
         return nullptr;
     }
+    // Held while it lives, so that no sweep of leftovers known by their
+    // names (the earlier release's) takes it for one.
+    folder.hold();
     return std::unique_ptr<KeptWorkFolder>(
         new KeptWorkFolder(std::move(parent), *name, *identity, std::move(folder), std::move(mark)));
 }
