@@ -268,10 +268,15 @@ QString changedMeanwhileText(db::Connection& c, const RecordStamp& asRead, const
         if (asRead.ScheduleIDs != now.ScheduleIDs) parts << "its list of tasks";
         if (asRead.Listed != now.Listed) parts << "its list of stations and samples";
     }
-    QString what = parts.size() > 1 ? parts.mid(0, parts.size() - 1).join(", ") + " and " + parts.back()
-                                    : parts.value(0);
-    return "The " + word + " " + name + " was changed in the database since it was read here (by another user or " +
-           "another program): " + what +
+    return changedMeanwhileSentence(asRead.Kind, name, parts);
+}
+
+QString changedMeanwhileSentence(GatedKind kind, const QString& shownName, const QStringList& what)
+{
+    const QString listed = what.size() > 1 ? what.mid(0, what.size() - 1).join(", ") + " and " + what.back()
+                                           : what.value(0);
+    return "The " + gatedRecordWord(kind) + " " + shownName +
+           " was changed in the database since it was read here (by another user or another program): " + listed +
            ". Nothing was changed. Open it again to see it as it is stored now, then make your change again.";
 }
 

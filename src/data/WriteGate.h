@@ -154,6 +154,9 @@ inline const QString kChangedMeanwhile = QStringLiteral("Changed Meanwhile");
 QString changedMeanwhileText(db::Connection& c, const RecordStamp& asRead, const RecordStamp& now,
                              const Writer& writer, db::Connection* stationNames = nullptr,
                              db::Connection* taskNames = nullptr);
+// The sentence of those words for what changed, each part named already
+// ("its access rights", "Location (now \"Hill\")").
+QString changedMeanwhileSentence(GatedKind kind, const QString& shownName, const QStringList& what);
 
 class WriteGate;
 
