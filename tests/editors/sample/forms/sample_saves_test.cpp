@@ -256,7 +256,8 @@ INSTANTIATE_TEST_SUITE_P(EveryMedium, BareSampleSaves, ::testing::ValuesIn(kMedi
 
 // An analysis with its tracking row, every column it may leave empty empty:
 // saved unchanged it writes nothing; with a tracking ID typed, that column
-// alone, and a column another program changed meanwhile stays as it stored it.
+// alone, and a column another program changed meanwhile stays as it stored it;
+// the tracking ID changed by both is refused, named as the form labels it.
 TEST_F(SampleSavesTest, AnAnalysisWritesOnlyTheTrackingIDTyped)
 {
     storeBareSample("Soil", "TA_SampleSoil");
@@ -275,6 +276,17 @@ TEST_F(SampleSavesTest, AnAnalysisWritesOnlyTheTrackingIDTyped)
     EXPECT_EQ(differing(tracking, row("TA_LabTracking", "LabSampleID", kLab)),
               QStringList{"ShippingTrackingID: <null> -> TRK-9"});
     EXPECT_EQ(dumpBut("TA_LabTracking"), others);
+
+    ctx.ProjectDatabase.execute("UPDATE TA_LabTracking SET ShippingTrackingID = 'TRK-OFFICE'");
+    const QStringList before = test::dumpTables(ctx.ProjectDatabase, allTables());
+    f->TrackingGrid->model()->setText(kTrackingIDRow, grid::kSheetValueColumn, "TRK-10");
+    prompt.clear();
+    EXPECT_FALSE(f->SaveLabAnalysis());
+    ASSERT_FALSE(prompt.records.empty());
+    EXPECT_EQ(prompt.records.back().caption, "Changed Meanwhile");
+    EXPECT_TRUE(prompt.records.back().text.contains("Tracking ID (now \"TRK-OFFICE\")")) << said(prompt);
+    EXPECT_EQ(test::dumpTables(ctx.ProjectDatabase, allTables()), before);
+    f->Saved = true;
 }
 
 // Another program changes the sample while its editor is open: a field the
@@ -327,8 +339,9 @@ TEST_F(SampleSavesTest, ExportAndMailOfAnUnchangedSampleWriteNothingOfTheirOwn)
     QFile xml(dir.filePath("sample.xml"));
     ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(xml.readAll());
-    EXPECT_FALSE(text.contains("<SampleDate>0")) << text.toStdString();
-    EXPECT_FALSE(text.contains("<LabID>0")) << text.toStdString();
+    ASSERT_TRUE(text.contains("name=\"SampleDate\"")) << text.toStdString();
+    EXPECT_FALSE(text.contains("name=\"SampleDate\">0")) << text.toStdString();
+    EXPECT_FALSE(text.contains("name=\"LabID\">0")) << text.toStdString();
 
     test::SmtpMailbox box;
     ASSERT_GT(box.port(), 0);
