@@ -751,9 +751,11 @@ Removal removeIfSame(const KeptFolder& in, const QString& name, const FileIdenti
         own = OwnMark::make(temporaryMarks(true), nullptr, QStringLiteral("removal"), {item});
         return own != nullptr;
     };
+    // Done with the aside name: out of the caller's mark, or the removal's
+    // own mark goes (it names nothing that stands any more).
     const auto unnamed = [&] {
         if (mark) mark->drop(asidePath);
-        own.reset();  // names nothing that stands: it goes
+        own.reset();
     };
     for (int attempt = 0; attempt < 100; ++attempt) {
         aside = newAsideName();
@@ -766,6 +768,8 @@ Removal removeIfSame(const KeptFolder& in, const QString& name, const FileIdenti
         if (::renameat2(in.fd(), native(name).constData(), in.fd(), native(aside).constData(), RENAME_NOREPLACE) == 0)
             break;
         const int err = errno;
+        // What stands at a taken aside name is not the removal's.
+        if (own) own->drop(asidePath);
         unnamed();
         errno = err;
         if (err == EEXIST) continue;  // an aside name taken: another is drawn

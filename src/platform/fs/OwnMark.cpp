@@ -403,7 +403,9 @@ int handleMarkedLeftovers(const KeptFolder& registerFolder, const LeftoverHandle
     settleLeftMarks(registerFolder, [&](const LeftMark& mark) {
         std::vector<MarkedItem> left;
         for (const MarkedItem& item : mark.items) {
-            if (item.kind != MarkedItem::Kind::File || !item.made()) {
+            // What a removal set aside is finished or given back, never
+            // handled as the work's file.
+            if (item.kind != MarkedItem::Kind::File || !item.made() || !item.from.isEmpty()) {
                 const MarkedOutcome o = removeMarkedItem(item);
                 if (o == MarkedOutcome::Removed) ++handled;
                 if (o == MarkedOutcome::Left) left.push_back(item);
