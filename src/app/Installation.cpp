@@ -110,31 +110,24 @@ PrepareReport prepareInstallation(const QString& settingsPath)
                                            "\"tavo-rurir --prepare\" again."));
         return false;
     };
+    const auto made = [&](const QStringList& folders) {
+        for (const QString& folder : folders) {
+            if (QFileInfo(folder).isDir()) continue;
+            if (!ensurePrivateFolder(folder)) {
+                r.ok = false;
+                r.messages << "Cannot create the folder " + folder;
+                return false;
+            }
+            r.created << "folder " + folder;
+        }
+        return true;
+    };
     for (const auto& [kind, folder] : dataFolders)
         if (QFileInfo(folder).isDir() && !claim(kind, folder)) return r;
-
-    for (const QString& folder : {QFileInfo(settingsPath).absolutePath(), prefs.Database, prefs.Datastore}) {
-        if (QFileInfo(folder).isDir()) continue;
-        if (ensurePrivateFolder(folder)) {
-            r.created << "folder " + folder;
-        } else {
-            r.ok = false;
-            r.messages << "Cannot create the folder " + folder;
-            return r;
-        }
-    }
+    if (!made({QFileInfo(settingsPath).absolutePath(), prefs.Database, prefs.Datastore})) return r;
     for (const auto& [kind, folder] : dataFolders)
         if (!claim(kind, folder)) return r;
-    for (const QString& folder : {joinPath(prefs.Database, "Projects"), joinPath(prefs.Datastore, "Other")}) {
-        if (QFileInfo(folder).isDir()) continue;
-        if (ensurePrivateFolder(folder)) {
-            r.created << "folder " + folder;
-        } else {
-            r.ok = false;
-            r.messages << "Cannot create the folder " + folder;
-        }
-    }
-    if (!r.ok) return r;
+    if (!made({joinPath(prefs.Database, "Projects"), joinPath(prefs.Datastore, "Other")})) return r;
 
     // The chain-of-custody and label templates that ship with the program.
     if (QString err; !documents::installShippedTemplates(prefs.Datastore, &r.created, &err, &r.leftAlone,

@@ -47,8 +47,8 @@ QByteArray contentOf(const QString& path)
 
 void spin(int rounds)
 {
-    for (volatile int i = 0; i < rounds; i = i + 1) {
-    }
+    static volatile int sink = 0;  // a loop the compiler keeps
+    for (int i = 0; i < rounds; ++i) sink = i;
 }
 
 // What stands hidden in a folder (a name the program gave to set something
