@@ -715,8 +715,8 @@ enum class Removal { Done, Other, Failed };
 // given (a start settling that mark finishes the removal), else a mark of
 // its own in the register of temporaries, so that a kill at any step leaves
 // nothing of it hidden for good (removeMarkedItem). Where the file system
-// cannot rename without replacing, or no mark can be written beside the
-// register of temporaries, it is compared and removed by name.
+// cannot rename without replacing, or no mark can be written (a full disk),
+// it is compared and removed by name.
 Removal removeIfSame(const KeptFolder& in, const QString& name, const FileIdentity& identity, bool folder,
                      OwnMark* mark)
 {
@@ -761,8 +761,10 @@ Removal removeIfSame(const KeptFolder& in, const QString& name, const FileIdenti
         aside = newAsideName();
         asidePath = in.filePath(aside);
         if (!named(aside)) {
-            if (mark) return Removal::Failed;  // the caller's mark cannot be written: nothing moved
-            // No mark can be made: compared and removed by name.
+            // No mark can be written (a full disk, a register that cannot
+            // be written): compared and removed by name, as nothing set
+            // aside unmarked may be left.
+            if (mark) mark->drop(asidePath);
             return removeNamed(name) ? Removal::Done : Removal::Failed;
         }
         if (::renameat2(in.fd(), native(name).constData(), in.fd(), native(aside).constData(), RENAME_NOREPLACE) == 0)

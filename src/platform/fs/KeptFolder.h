@@ -156,7 +156,8 @@ public:
     // register of temporaries (KeptTemporary.h): a kill at any step leaves
     // nothing hidden for good, as the start that settles the mark finishes
     // the removal of the program's own and puts another program's file back
-    // under its name (removeMarkedItem).
+    // under its name (removeMarkedItem). Where no mark can be written (a full
+    // disk), what is removed is compared and removed by name.
     //
     // Removes the file only while it is still the one given (same identity,
     // a plain file).
