@@ -1643,7 +1643,8 @@ private:
                 if (!text.trimmed().isEmpty()) number = TextToFloat(text);
             } catch (const std::exception&) {
             }
-            values.push_back(number ? db::Value(*number) : db::Value());
+            if (number) values.emplace_back(*number);
+            else values.emplace_back();
         }
         if (where.isEmpty()) return true;
         const QString table = "\"" + QString(m_table).replace("\"", "\"\"") + "\"";

@@ -404,7 +404,7 @@ ExchangeResult ImportProject(db::Connection& mainDatabase, const QString& databa
     bool tableLocal = false;
     const auto fill = [&](db::Connection& project) {
         TableImport import(mainDatabase, project, header.ProjectID);
-        if (!import.ImportTableData(QFile::encodeName(path).toStdString(), ImportKind::Project, 0, steps.progress)) {
+        if (!import.ImportNewProject(QFile::encodeName(path).toStdString(), steps.progress)) {
             tableError = import.ErrorText();
             tableLocal = import.Local();
             throw std::runtime_error(tableError.toStdString());

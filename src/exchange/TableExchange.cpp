@@ -1,5 +1,6 @@
 #include "exchange/TableExchange.h"
 
+#include "data/StoredRights.h"
 #include "data/WriteGate.h"
 
 #include "app/VeskMessage.h"
@@ -374,6 +375,10 @@ struct TableImport::TablePlan {
     std::vector<db::ColumnInfo> columns;
     std::unordered_map<std::string, int> byName;  // a name as the file writes it -> column
     int scheduleColumn = -1;
+    // The record's own table (TA_Sample, TA_Station, TA_Lab, TA_Schedule):
+    // its key column, and, for an append, the look for a key it holds.
+    int ownKey = -1;
+    std::optional<db::Statement> keyTaken;
     bool emptied = false;
     // A table the file may carry but whose rows have no effect (see
     // importIgnores): neither emptied nor written, its columns not looked at.
@@ -748,10 +753,16 @@ private:
         if (!value) return fault("The schedule file " + m_Run.file + " does not name its task.");
         m_Run.scheduleID = *value;
         // The rows of a task are written only with the write gate's
-        // admission of that task, made inside the import's transaction.
-        if (!m_Import.m_Admission || !m_Import.m_Admission->covers(GatedKind::Task, QString::number(*value)))
-            return fault("The task " + QString::number(*value) +
-                         " of the schedule file was not admitted by the write gate: nothing was imported.");
+        // admission of that task: live, the gate's own, made inside the
+        // transaction the import runs in, for the database it writes.
+        const QString refused = "The task " + QString::number(*value) +
+                                " of the schedule file was not admitted by the write gate: nothing was imported.";
+        if (!m_Import.m_Admission) return fault(refused);
+        try {
+            m_Import.m_Admission->require(*m_Run.target, GatedKind::Task, QString::number(*value));
+        } catch (const db::DbError&) {
+            return fault(refused);
+        }
     }
 
     void openTable(const Element& table)
@@ -787,6 +798,11 @@ private:
                 plan->bounds.push_back(valueBoundOf(c.name));
             }
             plan->scheduleColumn = plan->column("ScheduleID");
+            if (const auto kind = gatedKindOfTable(plan->name);
+                kind && plan->name.compare(gatedRecordTable(*kind), Qt::CaseInsensitive) == 0) {
+                const QString key = recordKeyColumn(*kind);
+                plan->ownKey = plan->column(key.mid(1, key.size() - 2).toStdString());
+            }
             if (m_Run.kind == ImportKind::Schedule && plan->scheduleColumn < 0)
                 return fault("The table " + name + " has no ScheduleID.");
         }
@@ -988,6 +1004,40 @@ bool TableImport::ImportDocument(const VESKXmlParser& document, ImportKind kind,
                       [&document](VESKXmlParser::StreamSink& sink) { replay(document, sink); });
 }
 
+bool TableImport::ImportNewProject(const std::string& fileName, TableImportProgress* progress)
+{
+    return importNewProject([&] { return ImportTableData(fileName, ImportKind::Project, 0, progress); });
+}
+
+bool TableImport::ImportNewProject(const VESKXmlParser& document, TableImportProgress* progress)
+{
+    return importNewProject([&] { return ImportDocument(document, ImportKind::Project, 0, progress); });
+}
+
+bool TableImport::importNewProject(const std::function<bool()>& import)
+{
+    const WriteAdmission* before = m_Admission;
+    try {
+        db::Transaction filling(m_ProjectDatabase);
+        WriteRefusal refused;
+        const std::optional<WriteAdmission> admitted = WriteGate::admitNewProject(filling, m_ProjectDatabase, &refused);
+        if (!admitted) {
+            m_Error = refused.Text;
+            m_Cancelled = m_Local = false;
+            return false;
+        }
+        m_Admission = &*admitted;
+        const bool ok = import();
+        m_Admission = before;
+        if (ok) filling.commit();
+        return ok;
+    } catch (const db::DbError& e) {
+        m_Admission = before;
+        m_Local = db::isFailureOfThisInstallation(e);
+        return fail("The import was undone; nothing was changed:\n" + QString::fromUtf8(e.what()));
+    }
+}
+
 bool TableImport::importWith(const QString& file, ImportKind kind, int mode, TableImportProgress* progress,
                              const std::function<void(VESKXmlParser::StreamSink&)>& read)
 {
@@ -1006,6 +1056,7 @@ bool TableImport::importWith(const QString& file, ImportKind kind, int mode, Tab
                 plan->lastNamed = nullptr;
                 plan->lastInsert = nullptr;
                 plan->inserts.clear();
+                plan->keyTaken.reset();
             }
         }
         ~EndStatements() { (*this)(); }
@@ -1015,6 +1066,15 @@ bool TableImport::importWith(const QString& file, ImportKind kind, int mode, Tab
         std::optional<Counting> counting;
         if (progress) counting.emplace(sizes, read);
         Reports reports(*this, run, progress ? &sizes : nullptr);
+        // A project file's rows are written only into the database of a new
+        // project that the write gate admitted whole, never into an open
+        // project's.
+        if (kind == ImportKind::Project) {
+            if (!m_Admission)
+                return fail("A project file is imported only as a new project: its records were not admitted by "
+                            "the write gate, and nothing was imported.");
+            m_Admission->requireNewProject(*run.target);
+        }
         std::optional<db::Transaction> tx;
         const EndStatements endStatements{run};
         OnePass pass(*this, run, reports, tx);
@@ -1148,6 +1208,30 @@ void TableImport::InsertEntry(TablePlan& plan, Run& run)
         }
         plan.lastNamed = &it->first;
         plan.lastInsert = &it->second;
+    }
+    // An append never makes a second row of a record's key: a sample,
+    // station, analysis or task that the database holds already is refused,
+    // and the import with it.
+    if (run.mode == 3 && plan.ownKey >= 0 && plan.cells[std::size_t(plan.ownKey)].kind != Cell::Null) {
+        const Cell& key = plan.cells[std::size_t(plan.ownKey)];
+        if (!plan.keyTaken)
+            plan.keyTaken.emplace(run.target->prepare("SELECT 1 FROM " + db::quoteIdent(plan.name) + " WHERE " +
+                                                      db::quoteIdent(plan.columns[std::size_t(plan.ownKey)].name) +
+                                                      " = ?1 LIMIT 1"));
+        db::Statement& taken = *plan.keyTaken;
+        if (key.kind == Cell::Integer) taken.bind(1, key.integer);
+        else if (key.kind == Cell::Real) taken.bind(1, key.real);
+        else taken.bindText(1, key.bytes, false);
+        const bool held = taken.step();
+        taken.reset();
+        if (held)
+            throw std::invalid_argument(
+                ("The table " + plan.name + " holds " + plan.columns[std::size_t(plan.ownKey)].name + " " +
+                  quotedOutsideBytes(key.kind == Cell::Integer ? std::to_string(key.integer)
+                                    : key.kind == Cell::Real  ? std::to_string(key.real)
+                                                              : key.bytes) +
+                 " already: an append adds no second row of it, and nothing was imported.")
+                    .toStdString());
     }
     // Every statement is left reset after its row, so it is ready to bind.
     db::Statement& st = *plan.lastInsert;

@@ -131,11 +131,21 @@ public:
     bool ImportDocument(const VESKXmlParser& document, ImportKind kind, int mode,
                         TableImportProgress* progress = nullptr);
 
-    // The write gate's admission (WriteGate.h) that a schedule file's import
-    // needs: the rows of its task are written only while it covers that
-    // task; without it a schedule file is refused. It must outlive the
-    // import.
+    // The write gate's admission (WriteGate.h) that the import of a file of
+    // records needs, asked before anything is written: a schedule file's
+    // rows are written only while it covers that task (live, the gate's
+    // own, made in the transaction the import runs in); a project file's
+    // only with the admission of a new project's filling
+    // (WriteGate::admitNewProject). Without it such a file is refused. It
+    // must outlive the import.
     void Admit(const WriteAdmission* admission) { m_Admission = admission; }
+
+    // A project file's import (mode 0) into the database of a new project,
+    // before the project is registered: in a transaction of that database,
+    // with the write gate's admission of its filling, which refuses a
+    // database that holds records already.
+    bool ImportNewProject(const std::string& fileName, TableImportProgress* progress = nullptr);
+    bool ImportNewProject(const VESKXmlParser& document, TableImportProgress* progress = nullptr);
 
     const QString& ErrorText() const { return m_Error; }
     bool Cancelled() const { return m_Cancelled; }
@@ -162,6 +172,7 @@ private:
     // called twice at once, for the counting reading).
     bool importWith(const QString& file, ImportKind kind, int mode, TableImportProgress* progress,
                     const std::function<void(VESKXmlParser::StreamSink&)>& read);
+    bool importNewProject(const std::function<bool()>& import);
     void ImportTableDataEntry(TablePlan& plan, Run& run);
     // Keeps the value of one column element of the entry being written (row:
     // the entry's place in its table, for the message of a bad number; index:

@@ -777,8 +777,9 @@ bool ShapeBatch::joined() const { return m && m->Joined; }
 MapResult ShapeBatch::add(const ShapeRecord& shape, double now)
 {
     if (!m || (!m->Tx && !m->Joined)) return MapResult::failure("The map layer is not open.", "Map Not Updated");
-    const std::optional<double> stamp =
-        m->Kind == MapLayerKind::Boreholes ? std::nullopt : std::optional<double>(now);
+    // Boreholes carry no time stamp.
+    std::optional<double> stamp;
+    if (m->Kind != MapLayerKind::Boreholes) stamp.emplace(now);
     try {
         if (m->Joined)
             insertShape(*m->Joined, m->Layer.Source.Table, m->Layer.Table.SrsId, shape, stamp, kJoinedStore);

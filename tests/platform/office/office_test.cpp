@@ -715,10 +715,11 @@ TEST(OfficeRender, OneListenerServesEveryConversion)
     EXPECT_TRUE(QFileInfo::exists(look + "/user"));
     const long long pid = officeListenerProcess();
     EXPECT_GT(pid, 0);
-    const QString pipes = QString("OSL_PIPE_%1_tavo_%2_*").arg(::getuid()).arg(::getpid());
-    QStringList profiles = QDir(dir.path()).entryList({"tavo-office-*"}, QDir::Dirs);
-    profiles.removeAll("tavo-office-999999999-AbCdEf");
+    // Its profile and its pipe are named as no earlier release named its own.
+    const QStringList profiles = QDir(dir.path()).entryList({"tavo-rurir-office-*"}, QDir::Dirs);
     ASSERT_EQ(profiles.size(), 1);
+    const QString pipe = QString("/tmp/OSL_PIPE_%1_").arg(::getuid()) + officeListenerPipe();
+    EXPECT_TRUE(officeListenerPipe().startsWith("tavorurir_")) << officeListenerPipe().toStdString();
     // Its temporaries are made inside its working folder.
     EXPECT_TRUE(QDir(dir.path()).entryList({"lu*.tmp"}, QDir::AllEntries | QDir::Hidden).isEmpty());
     QStringList told;
@@ -742,9 +743,9 @@ TEST(OfficeRender, OneListenerServesEveryConversion)
     EXPECT_NE(::kill(static_cast<pid_t>(pid), 0), 0) << "the listener is gone";
     // Its profile went with it, and its temporaries with that; the
     // look-alike stays.
-    EXPECT_EQ(QDir(dir.path()).entryList({"tavo-office-*"}, QDir::Dirs), QStringList{"tavo-office-999999999-AbCdEf"});
+    EXPECT_EQ(QDir(dir.path()).entryList({"tavo-*office-*"}, QDir::Dirs), QStringList{"tavo-office-999999999-AbCdEf"});
     EXPECT_TRUE(QDir(dir.path()).entryList({"lu*.tmp"}, QDir::AllEntries | QDir::Hidden).isEmpty());
-    EXPECT_TRUE(QDir("/tmp").entryList({pipes}, QDir::System).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(pipe)) << pipe.toStdString();
     if (oldTemp.isEmpty()) qunsetenv("TMPDIR");
     else qputenv("TMPDIR", oldTemp);
 }
