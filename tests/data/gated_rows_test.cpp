@@ -1,13 +1,15 @@
 // Every write primitive of a gated table asks a live admission of the
 // gate's own for the rows it writes: the row writer of a record's rows
 // (store::rewriteByKey), and the generic writers of the database layer
-// (db::deleteWhere, db::upsertFirst) handed such a table. Each is refused,
+// (db::deleteWhere, db::upsertFirst, and the writers of what a user changed,
+// db::writeChangedFields and db::writeChangedRows) handed such a table. Each is refused,
 // with nothing written, with an admission for another record, with one
 // whose transaction ended, and with none; the admission of the record
 // itself writes (so the refusals prove something).
 
 #include "data/KeyedRows.h"
 #include "data/WriteGate.h"
+#include "platform/db/Changes.h"
 #include "platform/db/RowMap.h"
 #include "platform/db/Schema.h"
 #include "support/TestSupport.h"
@@ -105,6 +107,17 @@ const std::vector<Primitive>& primitives()
         {"upsertFirst of a sample", false,
          [](db::Connection& c, const WriteAdmission*) {
              db::upsertFirst(c, "TA_Sample", "USID", QString("B"), Numbered{"SA-X"}, numberedFields());
+         }},
+        {"writeChangedFields of a sample", false,
+         [](db::Connection& c, const WriteAdmission*) {
+             db::writeChangedFields(c, "TA_Sample", "USID", QString("B"), Numbered{"SA-B"}, true, Numbered{"SA-X"},
+                                    numberedFields());
+         }},
+        {"writeChangedRows of a sample's rights", false,
+         [](db::Connection& c, const WriteAdmission*) {
+             db::writeChangedRows(c, "TA_SampleAccessRights", "USID", QString("B"),
+                                  std::vector<Rights>{{true, "Level", "Administrator"}}, std::vector<Rights>{},
+                                  rightsFields(), db::RowOrder::Kept);
          }},
         {"deleteWhere of a task's list", true,
          [](db::Connection& c, const WriteAdmission*) {

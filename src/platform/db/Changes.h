@@ -11,8 +11,10 @@
 // it, for the caller to refuse the whole save (its transaction rolled back).
 //
 // Values are compared as the field list reads and binds them (fieldValue),
-// so a record compares the way it is stored.
+// so a record compares the way it is stored. The rows of a guarded table
+// are written only under a licence in force for them (GuardedRows.h).
 
+#include "platform/db/GuardedRows.h"
 #include "platform/db/RowMap.h"
 
 #include <QString>
@@ -233,6 +235,7 @@ std::vector<Clash> writeChangedFields(Connection& c, const QString& table, const
 {
     const std::vector<std::size_t> changed = changedFields(asRead, edited, fields);
     if (changed.empty()) return {};
+    requireLicensedRows(c, table, keyColumn, key);
     const auto stored = detail::storedRows(c, table, keyColumn, key, fields);
     if (stored.empty()) {
         if (wasStored) return {Clash::gone(table)};
@@ -289,6 +292,7 @@ std::vector<Clash> writeChangedRows(Connection& c, const QString& table, const Q
                                     const std::function<bool(const R&, const R&)>& sameRecord = {})
 {
     if (sameRows(asRead, edited, fields)) return {};
+    requireLicensedRows(c, table, keyColumn, key);
     const int na = int(asRead.size()), nb = int(edited.size());
     const auto same = [&](const R& a, const R& b) { return sameFields(a, b, fields); };
     const std::vector<std::size_t> hashRead = detail::rowHashes(asRead, fields), hashEdited =
