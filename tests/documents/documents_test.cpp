@@ -198,33 +198,79 @@ TEST(DocumentFiles, FolderListings)
     QTemporaryDir dir;
     const QString cocs = cocFolder(dir.path());
     for (const char* lab : {"Zeta Lab", "alpha", "Generic"}) QDir().mkpath(cocs + "/" + lab);
-    const auto touch = [](const QString& p) {
+    // A file named as a form that is not one (a text, an empty file, a
+    // document of the other kind) is no form and is not listed.
+    const auto text = [](const QString& p, const QByteArray& content = "notes\n") {
         QFile f(p);
-        f.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
     };
-    touch(cocs + "/Generic/B form.xlsx");
-    touch(cocs + "/Generic/A form.XLSX");
-    touch(cocs + "/Generic/old.xls");
-    touch(cocs + "/Generic/notes.txt");
+    test::makeXlsx(cocs + "/Generic/B form.xlsx", {"Sample01"});
+    test::makeXlsx(cocs + "/Generic/A form.XLSX", {"Sample01"});
+    test::makeXlsx(cocs + "/Generic/old.xls", {"Sample01"});
+    test::makeDocx(cocs + "/Generic/Word form.xlsx", {"Sample1"});
+    text(cocs + "/Generic/notes.txt");
+    text(cocs + "/Generic/Notes.xlsx");
+    text(cocs + "/Generic/Empty.xlsx", {});
+    text(cocs + "/alpha/Notes.xlsx");
     EXPECT_EQ(laboratoryFolders(cocs), (QStringList{"alpha", "Generic", "Zeta Lab"}));
     EXPECT_EQ(cocForms(cocs + "/Generic"), (QStringList{"A form", "B form"}));
+    EXPECT_EQ(cocForms(cocs + "/alpha"), QStringList());
+    // A laboratory with no form gives way: to Generic, then the first with forms.
+    const QStringList labs = laboratoryFolders(cocs);
+    EXPECT_EQ(laboratoryWithForms(cocs, labs, "Generic"), "Generic");
+    EXPECT_EQ(laboratoryWithForms(cocs, labs, "alpha"), "Generic");
+    EXPECT_EQ(laboratoryWithForms(cocs, labs, "No such lab"), "Generic");
+    EXPECT_EQ(laboratoryWithForms(cocs, {"alpha", "Zeta Lab"}, "Zeta Lab"), "Zeta Lab") << "none has forms";
+    EXPECT_EQ(laboratoryWithForms(cocs, {}, "Generic"), "");
+    EXPECT_TRUE(noCocFormText(cocs, "alpha").contains("the folder " + QDir::toNativeSeparators(cocs + "/alpha") +
+                                                      " holds no Excel workbook (.xlsx)"));
+    EXPECT_TRUE(noCocFormText(dir.filePath("none"), {}).contains(QDir::toNativeSeparators(dir.filePath("none")) +
+                                                                " does not exist"));
 
     const QString labels = labelsFolder(dir.path());
     QDir().mkpath(labels + "/Barcodes");
-    for (const char* f : {"Letter Sheet 30.docx", "A4 Sheet 30.docx", "A4 Letterhead.docx",
-                          "Continuous Roll.docx", "Letterless.docx", "Other Form.docx", "Letter old.doc"})
-        touch(labels + "/" + f);
-    touch(labels + "/Barcodes/Letter Sheet 30 Barcodes.docx");
+    for (const char* f : {"Letter Sheet 30.docx", "A4 Sheet 30.docx", "A4 Letterhead.docx", "Continuous Roll.docx",
+                          "Letterless.docx", "Other Form.docx", "Letter old.doc"})
+        test::makeDocx(labels + "/" + f, {"Sample1"});
+    text(labels + "/A4 Notes.docx");
+    test::makeXlsx(labels + "/Continuous Book.docx", {"Sample1"});
+    test::makeDocx(labels + "/Barcodes/Letter Sheet 30 Barcodes.docx", {"Sample1 Barcode1"});
+    test::makeDocx(labels + "/Barcodes/A4 Letterhead Barcodes.docx", {"Sample1"});  // no place for a code
+    text(labels + "/Barcodes/Continuous Roll Barcodes.docx");
     const LabelForms forms = labelForms(labels);
     EXPECT_EQ(forms.letter, (QStringList{"Sheet 30"}));
     EXPECT_EQ(forms.a4, (QStringList{"Letterhead", "Sheet 30"}));  // sorted by name
     EXPECT_EQ(forms.forPaper("Continuous"), (QStringList{"Roll"}));
-    bool withCodes = false;
-    EXPECT_EQ(labelTemplate(labels, "Letter", "Sheet 30", true, &withCodes),
-              labels + "/Barcodes/Letter Sheet 30 Barcodes.docx");
-    EXPECT_TRUE(withCodes);
-    EXPECT_EQ(labelTemplate(labels, "A4", "Sheet 30", true, &withCodes), labels + "/A4 Sheet 30.docx");
-    EXPECT_FALSE(withCodes);
+    EXPECT_TRUE(noLabelFormText(labels, "Letter", {{}, forms.a4, {}}).contains("(it holds forms for A4 paper)"));
+    // Barcodes: the variant when it has a place for a code; else the plain
+    // form, and the question says why and what would be printed instead.
+    const struct {
+        const char *paper, *form;
+        bool withCodes;
+        const char* why;
+    } variants[] = {{"Letter", "Sheet 30", true, nullptr},
+                    {"A4", "Sheet 30", false, "there is no file"},
+                    {"A4", "Letterhead", false, "has no place for a code"},
+                    {"Continuous", "Roll", false, "is not a Word document that can be read"}};
+    for (const auto& k : variants) {
+        SCOPED_TRACE(std::string(k.paper) + " " + k.form);
+        bool withCodes = !k.withCodes;
+        const QString plain = labels + "/" + k.paper + " " + k.form + ".docx";
+        const QString variant = labels + "/Barcodes/" + k.paper + " " + k.form + " Barcodes.docx";
+        EXPECT_EQ(labelTemplate(labels, k.paper, k.form, true, &withCodes), k.withCodes ? variant : plain);
+        EXPECT_EQ(withCodes, k.withCodes);
+        EXPECT_EQ(labelTemplate(labels, k.paper, k.form, false, &withCodes), plain);
+        const QString question = labelCodesQuestion(labels, k.paper, k.form);
+        if (!k.why) {
+            EXPECT_EQ(question, QString());
+            continue;
+        }
+        EXPECT_TRUE(question.contains(QDir::toNativeSeparators(variant))) << question.toStdString();
+        EXPECT_TRUE(question.contains(k.why)) << question.toStdString();
+        EXPECT_TRUE(question.contains("printed from " + QDir::toNativeSeparators(plain) + " without any QR code"))
+            << question.toStdString();
+    }
 }
 
 TEST(ChainOfCustody, PageReplacements)
@@ -2115,6 +2161,14 @@ TEST(ShippedTemplates, EarlierShippedVersionsAreToldApartFromOwnEdits)
     ASSERT_EQ(outdated.size(), 1u);
     EXPECT_EQ(outdated[0].installed, generic);
     EXPECT_TRUE(outdatedTemplatesQuestion(outdated).contains(QDir::toNativeSeparators(generic)));
+    // One template is told in the singular, more in the plural.
+    for (const bool fromButton : {false, true}) {
+        const QString one = outdatedTemplatesQuestion(outdated, fromButton);
+        const QString two = outdatedTemplatesQuestion({outdated[0], outdated[0]}, fromButton);
+        EXPECT_TRUE(one.startsWith("This template is an earlier version of the one")) << one.toStdString();
+        EXPECT_TRUE(two.startsWith("These templates are earlier versions of the ones")) << two.toStdString();
+        for (const char* plural : {"templates", "versions", "ones"}) EXPECT_FALSE(one.contains(plural)) << plural;
+    }
     EXPECT_TRUE(outdatedTemplates(dir.path(), "Sample Labels", {}, earlier).empty()) << "an own edit";
     EXPECT_TRUE(outdatedTemplates(dir.path(), "COCs", {oldHash}, earlier).empty()) << "kept when asked";
 
