@@ -2055,6 +2055,176 @@ TEST(DocumentsRendered, EveryPersonIsOnPaperOrToldWhateverFaceTheSystemSetsForTh
     EXPECT_EQ(onPaper + told, 3 * (2 + 6 + 16));
 }
 
+namespace {
+// A name as the documents print it: without its variation selectors, which
+// ask for a look the forms' faces do not tell apart (faceStretches).
+QString printedName(const QString& name)
+{
+    QString out;
+    for (const char32_t c : name.toUcs4())
+        if (!office::isVariationSelector(c)) out += QString::fromUcs4(&c, 1);
+    return out;
+}
+}  // namespace
+
+// Emoji that a face holds (a heart and a plane with their selectors, faces)
+// beside ones no face holds (a wave, a parrot, a flag), in crews of 22 and
+// 40 on every label form and in the chain of custody's "Sampled by:" and
+// sample rows, as LibreOffice prints them: every person stands whole where
+// the label or the workbook names them (or is told as left off), and no
+// word is printed over another.
+TEST(DocumentsRendered, EmojiOfOtherFacesStandWithTheirNamesAndOverNoOther)
+{
+    if (test::tool("soffice").isEmpty() || test::tool("pdftotext").isEmpty())
+        GTEST_SKIP() << "LibreOffice (soffice) or pdftotext (poppler-utils) is missing";
+    Store s;
+    const QStringList names{QString::fromUtf8("Sam ❤️ Rivers"), QString::fromUtf8("Kim 😀 Rivers"),
+                            QString::fromUtf8("Ana 🌊 Rivers"), QString::fromUtf8("Lee 🦜 Rivers"),
+                            QString::fromUtf8("Jo 🇩🇪 Rivers"), QString::fromUtf8("Mo ☺ Rivers"),
+                            QString::fromUtf8("Cy ✈️ Rivers"), "Tom Oduya"};
+    QStringList crew;
+    for (int i = 0; i < 40; ++i) crew << names[i % names.size()];
+    LabelValues v = labelValues(1);
+    struct Run {
+        QString what;
+        QRectF box;  // where its people are printed
+        QStringList people;
+        QStringList leftOff;
+    };
+    std::vector<Run> runs;
+    QStringList pages;
+    QTemporaryDir dir;
+    const LabelForms forms = labelForms(labelsFolder(s.dir.path()));
+    for (const int size : {22, 40})
+        for (const QString& paper : kPaperSizes)
+            for (const QString& form : forms.forPaper(paper)) {
+                const QString templ = labelTemplate(labelsFolder(s.dir.path()), paper, form, false, nullptr);
+                v.personnel = crew.mid(0, size);
+                Run run{paper + " " + form + " " + QString::number(size), test::labelCells(templ).value(0), v.personnel};
+                for (const LabelShortfall& t : labelShortfalls(templ, v, LabelOptions{}, labelList({"MW-1"}, 1)))
+                    run.leftOff += t.leftOff;
+                PageOutput out;
+                out.saveToFile = true;
+                out.saveFile = dir.filePath(QString("run%1.docx").arg(runs.size()));
+                const RunResult r = createLabelPages(templ, v, LabelOptions{}, {"MW-1"}, out);
+                ASSERT_TRUE(r.ok) << r.error.toStdString();
+                pages << r.savedFiles[0];
+                runs.push_back(run);
+            }
+    CocValues c = cocValues();
+    c.personnel = crew.mid(0, 22);
+    PageOutput out;
+    out.saveToFile = true;
+    out.saveFile = dir.filePath("coc.xlsx");
+    const RunResult coc = createCocPages(s.coc(), c, CocOptions{}, names, out);
+    ASSERT_TRUE(coc.ok) << coc.error.toStdString();
+    pages << coc.savedFiles[0];
+    runs.push_back({"chain of custody", QRectF(0, 0, 2000, 2000), names, {}});
+    const QStringList pdfs = test::toPdfs(pages, dir.path());
+    ASSERT_EQ(pdfs.size(), pages.size());
+    for (size_t k = 0; k < runs.size(); ++k) {
+        const Run& run = runs[k];
+        SCOPED_TRACE(run.what.toStdString());
+        const QList<test::PdfWord> words = test::pdfWords(pdfs[qsizetype(k)]);
+        const QString text = test::textInBox(words, 0, run.box);
+        for (const QString& person : run.people)
+            if (!run.leftOff.contains(person))
+                EXPECT_TRUE(test::standsWhole(text, printedName(person))) << person.toStdString() << "\n" << text.toStdString();
+        EXPECT_EQ(test::overlappingWords(words), QStringList());
+    }
+}
+
+// Right-to-left names on lines of their own keep the separator at their own
+// end, the left, on every label form; right-to-left sample names stand in
+// their cells of the chain of custody clear of the Media column.
+TEST(DocumentsRendered, RightToLeftLinesKeepTheirSeparatorsAndCellsTheirText)
+{
+    if (test::tool("soffice").isEmpty() || test::tool("pdftotext").isEmpty())
+        GTEST_SKIP() << "LibreOffice (soffice) or pdftotext (poppler-utils) is missing";
+    Store s;
+    const QStringList rtl{QString::fromUtf8("يوسف حداد"), QString::fromUtf8("דוד לוי"), QString::fromUtf8("پرویز احمدی")};
+    LabelValues v = labelValues(1);
+    v.personnel = rtl + QStringList{"Kim Lee"};
+    QStringList pages, templates;
+    QTemporaryDir dir;
+    const LabelForms forms = labelForms(labelsFolder(s.dir.path()));
+    for (const QString& paper : kPaperSizes)
+        for (const QString& form : forms.forPaper(paper)) {
+            const QString templ = labelTemplate(labelsFolder(s.dir.path()), paper, form, false, nullptr);
+            PageOutput out;
+            out.saveToFile = true;
+            out.saveFile = dir.filePath(QString("run%1.docx").arg(pages.size()));
+            const RunResult r = createLabelPages(templ, v, LabelOptions{}, {"MW-1"}, out);
+            ASSERT_TRUE(r.ok) << r.error.toStdString();
+            pages << r.savedFiles[0];
+            templates << templ;
+        }
+    CocValues c = cocValues();
+    const QStringList samples{rtl[0] + "-1", rtl[1] + "-2", rtl[2] + "-3", "MW-4"};
+    PageOutput out;
+    out.saveToFile = true;
+    out.saveFile = dir.filePath("coc.xlsx");
+    const RunResult coc = createCocPages(s.coc(), c, CocOptions{}, samples, out);
+    ASSERT_TRUE(coc.ok) << coc.error.toStdString();
+    pages << coc.savedFiles[0];
+    const QStringList pdfs = test::toPdfs(pages, dir.path());
+    ASSERT_EQ(pdfs.size(), pages.size());
+    const auto rightToLeft = [](const QString& word) {
+        for (const QChar ch : word)
+            if (ch.direction() == QChar::DirR || ch.direction() == QChar::DirAL) return true;
+        return false;
+    };
+    // The words of each line of a box, left to right.
+    const auto lines = [](const QList<test::PdfWord>& words, const QRectF& box) {
+        std::vector<QList<test::PdfWord>> out;
+        for (const test::PdfWord& w : words) {
+            if (w.page != 0 || !box.contains(w.box.center())) continue;
+            auto at = std::find_if(out.begin(), out.end(), [&](const QList<test::PdfWord>& l) {
+                return std::abs(l.front().box.center().y() - w.box.center().y()) < w.box.height() / 3;
+            });
+            if (at == out.end()) out.push_back({w});
+            else at->push_back(w);
+        }
+        for (auto& l : out)
+            std::sort(l.begin(), l.end(), [](const test::PdfWord& a, const test::PdfWord& b) {
+                return a.box.left() < b.box.left();
+            });
+        return out;
+    };
+    for (qsizetype k = 0; k < templates.size(); ++k) {
+        SCOPED_TRACE(templates[k].toStdString());
+        int ended = 0;
+        for (const auto& line : lines(test::pdfWords(pdfs[k]), test::labelCells(templates[k]).value(0))) {
+            QString text;
+            for (const test::PdfWord& w : line) text += w.text + " ";
+            if (!text.contains(u',') || !std::all_of(line.begin(), line.end(), [&](const test::PdfWord& w) {
+                    return rightToLeft(w.text) || w.text == ",";
+                }))
+                continue;
+            ++ended;
+            EXPECT_TRUE(line.front().text.startsWith(u',')) << text.toStdString();
+            EXPECT_FALSE(line.back().text.endsWith(u',')) << text.toStdString();
+        }
+        EXPECT_EQ(ended, rtl.size()) << "a line a person, each ended by its separator";
+    }
+    // Each sample's words end clear of the medium's column, whose words
+    // start where the column does.
+    const QList<test::PdfWord> words = test::pdfWords(pdfs.back());
+    double mediaLeft = 1e9;
+    for (const test::PdfWord& w : words)
+        if (w.text == "Groundwater" || w.text == "Media") mediaLeft = std::min(mediaLeft, w.box.left());
+    int rows = 0;
+    for (const auto& line : lines(words, QRectF(0, 0, 2000, 2000))) {
+        const auto media = std::find_if(line.begin(), line.end(), [](const test::PdfWord& w) { return w.text == "Groundwater"; });
+        if (media == line.end() || media == line.begin()) continue;
+        ++rows;
+        const test::PdfWord& last = *(media - 1);
+        EXPECT_GE(media->box.left() - last.box.right(), 4) << last.text.toStdString();
+        EXPECT_LE(last.box.right(), mediaLeft - 4) << last.text.toStdString();
+    }
+    EXPECT_EQ(rows, samples.size());
+}
+
 // On each Barcodes form, crews of 1, 5, 10 and 22 people (and a name of 70
 // characters with a company of 31): every code printed and read back at
 // 300 dpi holds its label's text, or what the run told before anything was

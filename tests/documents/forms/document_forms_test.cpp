@@ -1171,6 +1171,64 @@ TEST(DocumentForms, TheFormListsShowTheFormsTheFoldersHold)
     }
 }
 
+// Barcodes ticked on a form whose version with QR codes is missing: before
+// anything is written, the user is told which file is missing and that the
+// labels would be printed from the plain form without codes. No writes
+// nothing and asks for no file; Yes makes the labels, which LibreOffice
+// prints with their text and no code. A form whose version has codes asks
+// nothing.
+TEST(LabelForm, BarcodesWithoutAFormThatHoldsCodesAreToldFirst)
+{
+    Fixture fx;
+    fx.ctx.Prefs.DefaultLabelSize = "A4";
+    fx.ctx.Prefs.DefaultLabelForm = "8 Labels";
+    const QString labels = documents::labelsFolder(fx.dir.path());
+    const QString variant = labels + "/Barcodes/A4 8 Labels Barcodes.docx";
+    ASSERT_TRUE(QFile::remove(variant));
+    QTemporaryDir out;
+    const QString target = out.filePath("l.docx");
+    TTAVOLabelForm f;
+    fillFromStation(f, fx.ctx);
+    f.show();
+    ASSERT_EQ(f.FormCombo->currentText(), "8 Labels");
+    f.BarcodeCheckbox->setChecked(true);
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes);
+        const std::optional<test::PromptRecord> question = saveAnswering(f, fx, yes, target);
+        ASSERT_TRUE(question);
+        EXPECT_TRUE(question->text.contains("there is no file " + QDir::toNativeSeparators(variant)))
+            << question->text.toStdString();
+        EXPECT_TRUE(question->text.contains("printed from " + QDir::toNativeSeparators(labels + "/A4 8 Labels.docx") +
+                                            " without any QR code"))
+            << question->text.toStdString();
+        if (!yes) {
+            EXPECT_EQ(fx.prompt.fileNames.size(), 1u) << "no file was chosen";
+            EXPECT_FALSE(QFileInfo::exists(target));
+            EXPECT_NE(f.result(), QDialog::Accepted);
+        }
+    }
+    ASSERT_EQ(f.result(), QDialog::Accepted);
+    office::Package made;
+    made.load(target);
+    EXPECT_FALSE(made.has("word/media/tavo_picture1.png")) << "no code";
+    if (!test::tool("soffice").isEmpty() && !test::tool("pdftotext").isEmpty() && !test::tool("zbarimg").isEmpty() &&
+        !test::tool("pdftoppm").isEmpty()) {
+        const QString pdf = test::toPdf(target, out.path());
+        ASSERT_FALSE(pdf.isEmpty());
+        EXPECT_TRUE(test::pdfText(pdf).contains("MW-North-1"));
+        EXPECT_EQ(test::pdfQrCodes(pdf, out.path()), QStringList());
+    }
+    // With its version with codes, nothing is asked first.
+    TTAVOLabelForm again;
+    fillFromStation(again, fx.ctx);
+    again.show();
+    again.SizeGroup->button(0)->click();
+    again.FormCombo->setCurrentText("10 Labels");
+    again.BarcodeCheckbox->setChecked(true);
+    EXPECT_FALSE(saveAnswering(again, fx, true, out.filePath("coded.docx")));
+    EXPECT_EQ(again.result(), QDialog::Accepted);
+}
+
 // Names whose letters no installed font holds (Tibetan, Devanagari, an emoji
 // no face has) are told by both dialogs, in the one question, before
 // anything is written: each person by their place in the crew, the script's
@@ -1231,6 +1289,20 @@ TEST(DocumentForms, NamesNoInstalledFontShowsAreToldFirstByBothDialogs)
         check(f, out.filePath("c.xlsx"), "chain of custody");
         EXPECT_TRUE(questions.back().contains(QString::fromUtf8("The sample name of row 1 (\"…-1\"): Tibetan letters\n")))
             << questions.back().toStdString();
+    }
+    // Made on Yes, as LibreOffice prints them: the people whose letters are
+    // shown stand whole, and nothing stands over another word.
+    if (!test::tool("soffice").isEmpty() && !test::tool("pdftotext").isEmpty()) {
+        const QStringList pdfs = test::toPdfs({out.filePath("l.docx"), out.filePath("c.xlsx")}, out.path());
+        ASSERT_EQ(pdfs.size(), 2);
+        for (const QString& pdf : pdfs) {
+            SCOPED_TRACE(pdf.toStdString());
+            const QList<test::PdfWord> words = test::pdfWords(pdf);
+            const QString text = test::textInBox(words, 0, QRectF(0, 0, 2000, 2000));
+            EXPECT_TRUE(test::standsWhole(text, "Kim Lee")) << text.toStdString();
+            EXPECT_TRUE(test::standsWhole(text, wave)) << text.toStdString();
+            EXPECT_EQ(test::overlappingWords(words), QStringList());
+        }
     }
     // The question in the message box the program shows.
     static QStringList warnings;
