@@ -11,6 +11,7 @@
 #include "documents/DocumentFiles.h"
 #include "documents/LabelDocument.h"
 #include "documents/LabelFit.h"
+#include "documents/Legibility.h"
 #include "documents/PageSet.h"
 #include "documents/People.h"
 #include "documents/SampleNames.h"
@@ -172,6 +173,77 @@ TEST(SampleNames, NumbersAreReadAsTypedAndRefusedByName)
                       "Samples/Station\"."},
     };
     for (const auto& c : cases) EXPECT_EQ(checkSampleNumbers(c.start, c.perStation), c.refusal) << c.start << " " << c.perStation;
+}
+
+// What no installed face holds is named as a question can show it: the
+// scripts of its letters, an emoji or symbol as such, other characters by
+// code, and the letters of the text that can be shown (words left out one
+// after another as one ellipsis). Each text is named once, people first;
+// every person is named, other texts up to ten. The chain of custody names
+// each text by where it stands, rows counted across pages.
+TEST(Legibility, TextsNoFaceHoldsAreNamedInLettersTheQuestionCanShow)
+{
+    const QString tibetan = QString::fromUtf8("བསྟན་འཛིན"), hindi = QString::fromUtf8("राम शर्मा");
+    for (const char32_t c : {char32_t(0x0F56), char32_t(0x0930), char32_t(0x1F30A), char32_t(0x1F99C), char32_t(0xE000)})
+        if (office::installedFaceHolds(c)) GTEST_SKIP() << "a face here holds U+" << std::hex << unsigned(c);
+    const QString gap = QString::fromUtf8("…");
+    const struct {
+        QString text;
+        QStringList kinds;
+        QString shown;
+    } rows[] = {
+        {"Kim Lee", {}, "Kim Lee"},
+        {tibetan, {"Tibetan letters"}, ""},
+        {"Lee " + hindi, {"Devanagari letters"}, "Lee " + gap},
+        {QString::fromUtf8("Ana 🌊 🦜 Rivers"), {"emoji or symbols (U+1F30A, U+1F99C)"}, "Ana " + gap + " Rivers"},
+        {tibetan + " " + hindi + QString::fromUtf8(" 🌊"),
+         {"Tibetan letters", "Devanagari letters", "an emoji or symbol (U+1F30A)"}, ""},
+        {QString::fromUtf8("\uE000-1"), {"the character U+E000"}, gap + "-1"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.text.toStdString());
+        const std::vector<UnshownText> u = unshownTexts({{r.text, "The text"}});
+        EXPECT_EQ(u.empty() ? QStringList() : u[0].kinds, r.kinds);
+        EXPECT_EQ(shownHere(r.text), r.shown);
+    }
+    // People first, each once; twelve people named, ten other texts.
+    std::vector<DocumentText> texts;
+    for (int i = 1; i <= 12; ++i) texts.push_back({QString("MW-%1 ").arg(i) + tibetan, QString("Sample %1").arg(i)});
+    QStringList crew;
+    for (int i = 1; i <= 12; ++i) crew << QString("Tenzin%1 ").arg(i) + tibetan;
+    addPeopleTexts(texts, crew + QStringList{crew[0]});
+    const std::vector<UnshownText> told = unshownTexts(texts);
+    ASSERT_EQ(told.size(), 24u);
+    EXPECT_EQ(told[0].what, "Person 1 of the crew");
+    EXPECT_TRUE(told[11].person);
+    const QString q = unshownTextsQuestion(told, "chain of custody");
+    EXPECT_TRUE(q.startsWith("No font installed on this computer holds the letters of these names and texts: the "
+                             "chain of custody would show them"));
+    EXPECT_TRUE(q.contains("Person 12 of the crew (\"Tenzin12 " + gap + "\"): Tibetan letters\n"));
+    EXPECT_TRUE(q.contains("Sample 10 (\"MW-10 " + gap + "\")"));
+    EXPECT_FALSE(q.contains("Sample 11"));
+    EXPECT_TRUE(q.contains("and 2 more texts"));
+    EXPECT_EQ(office::firstUnshown(q), 0u);
+    EXPECT_TRUE(unshownTextsQuestion(unshownTexts({{tibetan + " " + hindi + QString::fromUtf8(" 🌊"), "X"}}), "labels")
+                    .contains("X (none of its letters can be shown here): Tibetan letters, Devanagari letters and an "
+                              "emoji or symbol (U+1F30A)\n"));
+
+    // The chain of custody's texts by place: rows counted across pages, the
+    // people of an existing sample's row as its crew.
+    CocValues v = cocValues();
+    QStringList names;
+    for (int i = 1; i <= 12; ++i) names << QString("MW-%1").arg(i);
+    names[11] = "MW-" + tibetan;
+    v.rowPersonnel.resize(12);
+    v.rowPersonnel[11] = QStringList{"Ana Ruiz", hindi};
+    const std::vector<UnshownText> coc = unshownTexts(cocTexts(v, CocOptions{}, names));
+    ASSERT_EQ(coc.size(), 2u);
+    EXPECT_EQ(coc[0].what, "Person 2 of the crew of sample \"MW-" + gap + "\"");
+    EXPECT_EQ(coc[1].what, "The sample name of row 12");
+    CocOptions noNames;
+    noNames.analyses = false;  // no sample names written
+    noNames.personnel = false;
+    EXPECT_TRUE(unshownTexts(cocTexts(v, noNames, names)).empty());
 }
 
 TEST(DocumentFiles, PagesNamesAndExtensions)
