@@ -37,12 +37,12 @@ QString companyListCaption(int mode)
     }
 }
 
-bool saveCompanyList(TAVOLists& lists, int mode)
+bool saveCompanyList(TAVOLists& lists, int mode, const TLaboratories& asRead, const TLaboratories& edited)
 {
     switch (mode) {
-    case 0: return lists.SaveLaboratories();
-    case 1: return lists.SaveShippingCompanies();
-    case 2: return lists.SaveContractors();
+    case 0: return lists.SaveLaboratories(asRead, edited);
+    case 1: return lists.SaveShippingCompanies(asRead, edited);
+    case 2: return lists.SaveContractors(asRead, edited);
     default: return false;
     }
 }
@@ -80,6 +80,30 @@ QStringList companyComboCells(const SCompanies& c)
     return {c.CompanyName, c.City, QString::number(c.CompanyID), companyNameAndCity(c.CompanyName, c.City)};
 }
 
+// ------------------------------------------------------------ grid rows
+
+namespace {
+// For each row, the place in shown of the record it still reads as (textsOf),
+// each record taken once; -1 for a row changed or added.
+template <class R, class TextsOf>
+std::vector<int> rowsAsShown(const std::vector<QStringList>& rows, const std::vector<R>& shown, TextsOf textsOf)
+{
+    std::vector<int> of(rows.size(), -1);
+    std::vector<bool> taken(shown.size(), false);
+    std::vector<QStringList> texts;
+    texts.reserve(shown.size());
+    for (const R& r : shown) texts.push_back(textsOf(r));
+    for (size_t i = 0; i < rows.size(); ++i)
+        for (size_t k = 0; k < shown.size(); ++k)
+            if (!taken[k] && texts[k] == rows[i]) {
+                taken[k] = true;
+                of[i] = int(k);
+                break;
+            }
+    return of;
+}
+}  // namespace
+
 // ------------------------------------------------------------ containers
 
 const QStringList& containerUnits()
@@ -93,11 +117,17 @@ QStringList containerRowTexts(const SContainer& c)
     return {c.Parameter, c.Container, FloatToStr(c.Volume), c.VolumeUnits, c.Preservative, c.HoldingTime};
 }
 
-TContainers containersFromRows(const std::vector<QStringList>& rows)
+TContainers containersFromRows(const std::vector<QStringList>& rows, const TContainers& shown)
 {
     TContainers out;
-    for (const QStringList& r : rows) {
-        auto cell = [&r](int i) { return i < r.size() ? r[i] : QString(); };
+    const std::vector<int> asShown = rowsAsShown(rows, shown, containerRowTexts);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (asShown[i] >= 0) {
+            out.push_back(shown[size_t(asShown[i])]);
+            continue;
+        }
+        const QStringList& r = rows[i];
+        auto cell = [&r](int at) { return at < r.size() ? r[at] : QString(); };
         SContainer c;
         c.Parameter = cell(0);
         c.Container = cell(1);
@@ -122,11 +152,17 @@ int containerRowForParameter(const std::vector<QString>& parameters, const QStri
 
 QStringList equipmentRowTexts(const SEquipment& e) { return {e.Category, e.EquipmentName, e.Description, e.Supplier}; }
 
-TEquipment equipmentFromRows(const std::vector<QStringList>& rows)
+TEquipment equipmentFromRows(const std::vector<QStringList>& rows, const TEquipment& shown)
 {
     TEquipment out;
-    for (const QStringList& r : rows) {
-        auto cell = [&r](int i) { return i < r.size() ? r[i] : QString(); };
+    const std::vector<int> asShown = rowsAsShown(rows, shown, equipmentRowTexts);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (asShown[i] >= 0) {
+            out.push_back(shown[size_t(asShown[i])]);
+            continue;
+        }
+        const QStringList& r = rows[i];
+        auto cell = [&r](int at) { return at < r.size() ? r[at] : QString(); };
         if (cell(1).isEmpty()) continue;
         SEquipment e;
         e.Category = cell(0);
@@ -354,39 +390,39 @@ const TypesListKind* typesListKind(int kind)
 {
     using L = TAVOLists;
     static const TypesListKind kinds[] = {
-        {2, "Air Sample Types", &L::AirSampleTypes, &L::SaveAirSampleTypes},
-        {4, "Colors", &L::Color, &L::SaveColor},
-        {5, "Disposal Methods", &L::DisposalMethods, &L::SaveDisposalMethods},
-        {7, "Rock Compositions", &L::RockComposition, &L::SaveRockComposition},
-        {8, "Rock Mineralogies", &L::RockMineralogy, &L::SaveRockMineralogy},
-        {9, "Rock Types", &L::RockTypes, &L::SaveRockTypes},
-        {12, "Schedule Priorities", &L::SchedulePriority, &L::SaveSchedulePriority},
-        {13, "Shipping Methods", &L::ShippingMethods, &L::SaveShippingMethods},
-        {14, "Storage Locations", &L::StorageLocations, &L::SaveStorageLocations},
-        {15, "Water Source Types", &L::WaterSourceTypes, &L::SaveWaterSourceTypes},
-        {16, "Weathering", &L::RockWeathering, &L::SaveRockWeathering},
-        {17, "Parameter Groups", nullptr, &L::SaveParameterGroups},
-        {18, "Odours", &L::Odour, &L::SaveOdour},
-        {19, "Rock Texture", &L::RockTexture, &L::SaveRockTexture},
-        {20, "Soil Types", &L::SoilTypes, &L::SaveSoilTypes},
-        {21, "Soil Porosity", &L::SoilPorosity, &L::SaveSoilPorosity},
-        {22, "Soil Consistency", &L::SoilConsistency, &L::SaveSoilConsistency},
-        {24, "Capture Methods", &L::CaptureMethods, &L::SaveCaptureMethods},
-        {25, "Station Types", &L::StationTypes, &L::SaveStationTypes},
-        {26, "Survey Methods", &L::SurveyMethods, &L::SaveSurveyMethods},
-        {27, "Reference Points", &L::ReferencePoints, &L::SaveReferencePoints},
-        {28, "Survey Datums", &L::SurveyDatums, &L::SaveSurveyDatums},
-        {29, "Elevation Collection Methods", &L::ElevMethods, &L::SaveElevMethods},
-        {30, "Elevation Datums", &L::ElevDatums, &L::SaveElevDatums},
-        {31, "Source Scales", &L::SourceScales, &L::SaveSourceScales},
-        {32, "Sample Types", &L::SampleTypes, &L::SaveSampleTypes},
-        {33, "Filters", &L::Filters, &L::SaveFilters},
-        {34, "QC Sample Types", &L::QCSampleTypes, &L::SaveQCSampleTypes},
-        {35, "Sampling Results", &L::SamplingResults, &L::SaveSamplingResults},
-        {36, "Tissue Types", &L::TissueTypes, &L::SaveTissueTypes},
-        {37, "Life Stages", &L::LifeStages, &L::SaveLifeStages},
-        {38, "Tide States", &L::TideStates, &L::SaveTideStates},
-        {39, "Disinfectants", &L::Disinfectants, &L::SaveDisinfectants},
+        {2, "Air Sample Types", &L::AirSampleTypes, &L::LoadAirSampleTypes, &L::SaveAirSampleTypes},
+        {4, "Colors", &L::Color, &L::LoadColor, &L::SaveColor},
+        {5, "Disposal Methods", &L::DisposalMethods, &L::LoadDisposalMethods, &L::SaveDisposalMethods},
+        {7, "Rock Compositions", &L::RockComposition, &L::LoadRockComposition, &L::SaveRockComposition},
+        {8, "Rock Mineralogies", &L::RockMineralogy, &L::LoadRockMineralogy, &L::SaveRockMineralogy},
+        {9, "Rock Types", &L::RockTypes, &L::LoadRockTypes, &L::SaveRockTypes},
+        {12, "Schedule Priorities", &L::SchedulePriority, &L::LoadSchedulePriority, &L::SaveSchedulePriority},
+        {13, "Shipping Methods", &L::ShippingMethods, &L::LoadShippingMethods, &L::SaveShippingMethods},
+        {14, "Storage Locations", &L::StorageLocations, &L::LoadStorageLocations, &L::SaveStorageLocations},
+        {15, "Water Source Types", &L::WaterSourceTypes, &L::LoadWaterSourceTypes, &L::SaveWaterSourceTypes},
+        {16, "Weathering", &L::RockWeathering, &L::LoadRockWeathering, &L::SaveRockWeathering},
+        {17, "Parameter Groups", nullptr, nullptr, nullptr},
+        {18, "Odours", &L::Odour, &L::LoadOdour, &L::SaveOdour},
+        {19, "Rock Texture", &L::RockTexture, &L::LoadRockTexture, &L::SaveRockTexture},
+        {20, "Soil Types", &L::SoilTypes, &L::LoadSoilTypes, &L::SaveSoilTypes},
+        {21, "Soil Porosity", &L::SoilPorosity, &L::LoadSoilPorosity, &L::SaveSoilPorosity},
+        {22, "Soil Consistency", &L::SoilConsistency, &L::LoadSoilConsistency, &L::SaveSoilConsistency},
+        {24, "Capture Methods", &L::CaptureMethods, &L::LoadCaptureMethods, &L::SaveCaptureMethods},
+        {25, "Station Types", &L::StationTypes, &L::LoadStationTypes, &L::SaveStationTypes},
+        {26, "Survey Methods", &L::SurveyMethods, &L::LoadSurveyMethods, &L::SaveSurveyMethods},
+        {27, "Reference Points", &L::ReferencePoints, &L::LoadReferencePoints, &L::SaveReferencePoints},
+        {28, "Survey Datums", &L::SurveyDatums, &L::LoadSurveyDatums, &L::SaveSurveyDatums},
+        {29, "Elevation Collection Methods", &L::ElevMethods, &L::LoadElevMethods, &L::SaveElevMethods},
+        {30, "Elevation Datums", &L::ElevDatums, &L::LoadElevDatums, &L::SaveElevDatums},
+        {31, "Source Scales", &L::SourceScales, &L::LoadSourceScales, &L::SaveSourceScales},
+        {32, "Sample Types", &L::SampleTypes, &L::LoadSampleTypes, &L::SaveSampleTypes},
+        {33, "Filters", &L::Filters, &L::LoadFilters, &L::SaveFilters},
+        {34, "QC Sample Types", &L::QCSampleTypes, &L::LoadQCSampleTypes, &L::SaveQCSampleTypes},
+        {35, "Sampling Results", &L::SamplingResults, &L::LoadSamplingResults, &L::SaveSamplingResults},
+        {36, "Tissue Types", &L::TissueTypes, &L::LoadTissueTypes, &L::SaveTissueTypes},
+        {37, "Life Stages", &L::LifeStages, &L::LoadLifeStages, &L::SaveLifeStages},
+        {38, "Tide States", &L::TideStates, &L::LoadTideStates, &L::SaveTideStates},
+        {39, "Disinfectants", &L::Disinfectants, &L::LoadDisinfectants, &L::SaveDisinfectants},
     };
     for (const TypesListKind& k : kinds)
         if (k.Kind == kind) return &k;
@@ -412,16 +448,26 @@ QStringList typesListItems(const TAVOLists& lists, int kind)
     return out;
 }
 
-bool saveTypesList(TAVOLists& lists, int kind, const QStringList& items)
+bool loadTypesList(TAVOLists& lists, int kind)
 {
     const TypesListKind* k = typesListKind(kind);
     if (!k) return false;
-    if (!k->List) {
-        TParameterGroups groups;
-        for (const QString& s : items) groups.push_back(SParameterGroup{s, {}});
-        return replaceListAndSave(lists, &TAVOLists::ParameterGroups, std::move(groups), k->Save);
+    return k->Load ? (lists.*(k->Load))() : lists.LoadParametersAndGroups();
+}
+
+bool saveTypesList(TAVOLists& lists, int kind, const QStringList& asRead, const QStringList& items)
+{
+    const TypesListKind* k = typesListKind(kind);
+    if (!k) return false;
+    if (!k->Save) {
+        const auto groups = [](const QStringList& names) {
+            TParameterGroups out;
+            for (const QString& s : names) out.push_back(SParameterGroup{s, {}});
+            return out;
+        };
+        return lists.SaveParameterGroups(groups(asRead), groups(items));
     }
-    return replaceListAndSave(lists, k->List, TStrings(items.begin(), items.end()), k->Save);
+    return (lists.*(k->Save))(TStrings(asRead.begin(), asRead.end()), TStrings(items.begin(), items.end()));
 }
 
 }  // namespace tavo

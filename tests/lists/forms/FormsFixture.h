@@ -51,11 +51,13 @@ protected:
 
     QStringList dump(const QString& table) { return dumpTables(ctx.Database, {table}); }
 
-    // Every insert into the table fails from now on.
+    // Every insert, update and delete of the table fails from now on.
     void refuseWrites(const QString& table)
     {
-        ctx.Database.execute("CREATE TRIGGER \"refuse_" + table + "\" BEFORE INSERT ON " + db::quoteIdent(table) +
-                             " BEGIN SELECT RAISE(ABORT, 'disk refused the row'); END");
+        for (const char* write : {"INSERT", "UPDATE", "DELETE"})
+            ctx.Database.execute("CREATE TRIGGER \"refuse_" + QString(write) + "_" + table + "\" BEFORE " + write +
+                                 " ON " + db::quoteIdent(table) +
+                                 " BEGIN SELECT RAISE(ABORT, 'disk refused the row'); END");
     }
 
     // Runs answer on the next modal dialog that opens (as the user would).
