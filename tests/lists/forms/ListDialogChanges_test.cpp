@@ -5,6 +5,7 @@
 // and the lists the rest of the program reads are what is stored.
 
 #include "FormsFixture.h"
+#include "exchange/ListImport.h"
 #include "lists/ListEditing.h"
 #include "lists/forms/CompanyForm.h"
 #include "lists/forms/ContainerForm.h"
@@ -16,6 +17,7 @@
 #include "platform/gui/grid/GridView.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -360,15 +362,22 @@ protected:
 TEST_F(ListDialogChangesTest, OkWritesTheUsersChangeAndKeepsWhatAnotherProgramDidSinceLogin)
 {
     const auto all = cases();
+    // Each run has main databases of its own, copied from one made empty.
+    const QString empty = test::makeDatabase(dir, db::SchemaKind::Main, "empty.db");
+    const auto fresh = [&](const QString& name) {
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(QFile::copy(empty, path));
+        return path;
+    };
     int n = 0;
     for (const DialogCase& k : all) {
         for (const bool change : {true, false}) {
             SCOPED_TRACE(k.name + (change ? ", one row changed" : ", no change"));
-            // A fresh main database for each run: the lists read at login.
+            // The lists read at login.
             const QString name = QString("run%1").arg(++n);
             ctx.Lists.reset();
             ctx.Database.close();
-            ctx.Database.open(test::makeDatabase(dir, db::SchemaKind::Main, name + ".db"));
+            ctx.Database.open(fresh(name + ".db"));
             ctx.Lists = std::make_unique<TAVOLists>(ctx.Database);
             fillCase(ctx.Database, k);
             ctx.Lists->LoadAll();
@@ -381,7 +390,7 @@ TEST_F(ListDialogChangesTest, OkWritesTheUsersChangeAndKeepsWhatAnotherProgramDi
             }
             // What the table should hold afterwards.
             db::Connection expected;
-            expected.open(test::makeDatabase(dir, db::SchemaKind::Main, name + "-expected.db"));
+            expected.open(fresh(name + "-expected.db"));
             fillCase(expected, k);
             expected.execScript(k.otherWriter);
             if (change) expected.execScript(k.userEffect);
@@ -398,6 +407,183 @@ TEST_F(ListDialogChangesTest, OkWritesTheUsersChangeAndKeepsWhatAnotherProgramDi
             EXPECT_TRUE(k.sameCache(*ctx.Lists, stored));
         }
     }
+}
+
+// The walk of Edit > Personnel: a person another program stored after login
+// is shown, a person added beside him is stored with an ID nobody has, and
+// the other program's person is neither removed nor retired.
+TEST_F(ListDialogChangesTest, APersonAddedSinceLoginStaysWhenAnotherIsAdded)
+{
+    const DialogCase k = personnelCase();
+    fillCase(ctx.Database, k);
+    ctx.Lists->LoadAll();
+    {
+        db::Connection other;
+        other.open(ctx.Database.path());
+        other.execute("INSERT INTO LKP_Personnel (PersonnelID, Username, Type, FirstName, LastName) "
+                      "VALUES (9, 'ola', 2, 'Ola', 'Other')");
+    }
+    TTAVOPersonnelForm f(ctx);
+    f.IsEditMode = true;
+    f.show();
+    EXPECT_GE(f.PersonnelComboBox->findText("Ola Other"), 0);
+    f.AddBtn->click();
+    EXPECT_EQ(f.SelectedPersonnelID, 10);
+    f.FirstNameEdit->setText("Nia");
+    f.LastNameEdit->setText("New");
+    pressOk(f);
+    EXPECT_EQ(*ctx.Database.scalar("SELECT group_concat(PersonnelID || ' ' || FirstName, ', ') FROM "
+                                   "(SELECT * FROM LKP_Personnel ORDER BY PersonnelID)"),
+              Value(QString("1 Ada, 5 Kim, 6 Lee, 7 Max, 9 Ola, 10 Nia")));
+    EXPECT_EQ(sortedRows(ctx.Database, "RetiredPersonnelIDs"), QStringList());
+    EXPECT_EQ(ctx.Lists->Personnel.size(), 6u);
+    EXPECT_TRUE(prompt.records.empty());
+}
+
+// Another program writes while a dialog is open. Its rows are kept at OK; a
+// row the user changed that it changed (or removed) too refuses the save,
+// naming the row: nothing is written, the dialog stays open and Cancel
+// closes it.
+TEST_F(ListDialogChangesTest, AChangeOvertakenWhileTheDialogIsOpenIsRefusedByName)
+{
+    struct Case {
+        DialogCase dialog;
+        QString otherMeanwhile;  // SQL, after the dialog opened
+        QString named;           // in the refusal
+    };
+    std::vector<Case> all = {
+        {personnelCase(),
+         "UPDATE LKP_Personnel SET Title = 'Theirs' WHERE PersonnelID = 5;"
+         "INSERT INTO LKP_Personnel (PersonnelID, FirstName) VALUES (20, 'Later');",
+         "The list Personnel was changed in the database since it was read here (by another user or another "
+         "program): \"Kim Field\" was changed or removed there. Nothing was changed."},
+        {companyCase(0), "DELETE FROM LKP_Laboratories WHERE LabID = 2;", "\"Alpha Co\" was changed or removed there."},
+        {parametersCase(), "UPDATE LKP_Parameters SET CASRegistryNumber = 'theirs' WHERE ParameterID = 1;",
+         "The list Parameters was changed in the database since it was read here (by another user or another "
+         "program): \"Lead\" was changed or removed there."},
+    };
+    int n = 0;
+    for (Case& k : all) {
+        SCOPED_TRACE(k.dialog.name);
+        ctx.Lists.reset();
+        ctx.Database.close();
+        ctx.Database.open(test::makeDatabase(dir, db::SchemaKind::Main, QString("meanwhile%1.db").arg(++n)));
+        ctx.Lists = std::make_unique<TAVOLists>(ctx.Database);
+        fillCase(ctx.Database, k.dialog);
+        ctx.Lists->LoadAll();
+        prompt.clear();
+        // The user's change is made once the other program has written; the
+        // dialog read the list before it did.
+        bool refused = false;
+        const auto run = [&](AppContext& c) {
+            db::Connection other;
+            other.open(c.Database.path());
+            other.execScript(k.otherMeanwhile);
+        };
+        if (k.dialog.name == "Personnel") {
+            TTAVOPersonnelForm f(ctx);
+            f.IsEditMode = true;
+            f.show();
+            const int kim = f.PersonnelComboBox->findText("Kim Field");
+            f.PersonnelComboBox->setCurrentIndex(kim);
+            emit f.PersonnelComboBox->activated(kim);
+            f.TitleEdit->setText("Lead");
+            run(ctx);
+            const QStringList stored = sortedRows(ctx.Database, k.dialog.table);
+            f.OkBtn->click();
+            refused = f.isVisible();
+            EXPECT_EQ(sortedRows(ctx.Database, k.dialog.table), stored);
+            f.CancelBtn->click();
+        } else if (k.dialog.name == "LKP_Laboratories") {
+            TTAVOCompanyForm f(ctx);
+            f.CompanyMode = 0;
+            f.IsEditMode = true;
+            f.show();
+            f.CompanyComboBox->setCurrentIndex(0);
+            emit f.CompanyComboBox->activated(0);
+            f.ContactEdit->setText("Zed");
+            run(ctx);
+            const QStringList stored = sortedRows(ctx.Database, k.dialog.table);
+            f.OkBtn->click();
+            refused = f.isVisible();
+            EXPECT_EQ(sortedRows(ctx.Database, k.dialog.table), stored);
+            f.CancelBtn->click();
+        } else {
+            TTAVOParametersForm f(ctx);
+            f.show();
+            f.ParameterGrid->model()->setValue(0, TTAVOParametersForm::CASCol, "mine");
+            run(ctx);
+            const QStringList stored = sortedRows(ctx.Database, k.dialog.table);
+            f.OkBtn->click();
+            refused = f.isVisible();
+            EXPECT_EQ(sortedRows(ctx.Database, k.dialog.table), stored);
+            f.CancelBtn->click();
+        }
+        EXPECT_TRUE(refused);
+        ASSERT_EQ(prompt.records.size(), 1u);
+        EXPECT_TRUE(prompt.records[0].text.contains(k.named)) << prompt.records[0].text.toStdString();
+        EXPECT_EQ(prompt.records[0].caption, "Changed Meanwhile");
+        EXPECT_EQ(sortedRows(ctx.Database, "RetiredPersonnelIDs"), QStringList());
+    }
+}
+
+// A list import from the office while a list dialog is open is another
+// writer: what it brought survives the dialog's OK, beside the user's change.
+TEST_F(ListDialogChangesTest, WhatAListImportBroughtWhileADialogWasOpenSurvivesItsOk)
+{
+    insertRows(ctx.Database, "LKP_Color", {"ColorID", "Color"}, {{n(1), t("Red")}, {n(2), t("Green")}});
+    insertRows(ctx.Database, "LKP_Containers", {"ContainerID", "Parameter", "Volume", "Container"},
+               {{n(1), t("Metals"), 500.0, t("HDPE")}});
+    ctx.Lists->LoadAll();
+    const QString path = dir.filePath("tavo_lists.xml");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<?xml version=\"1.0\"?>\n<tavo_lists><tables>"
+                   "<table name=\"LKP_Color\">"
+                   "<entry><column name=\"ColorID\">1</column><column name=\"Color\">Red</column></entry>"
+                   "<entry><column name=\"ColorID\">2</column><column name=\"Color\">Green</column></entry>"
+                   "<entry><column name=\"ColorID\">3</column><column name=\"Color\">Ochre</column></entry>"
+                   "</table><table name=\"LKP_Containers\">"
+                   "<entry><column name=\"ContainerID\">1</column><column name=\"Parameter\">Metals</column>"
+                   "<column name=\"Volume\">500</column><column name=\"Container\">HDPE</column></entry>"
+                   "<entry><column name=\"ContainerID\">2</column><column name=\"Parameter\">VOC</column>"
+                   "<column name=\"Volume\">40</column><column name=\"Container\">Vial</column></entry>"
+                   "</table></tables></tavo_lists>\n");
+    }
+    {
+        TTAVOTypesListForm f(ctx);
+        f.ListKind = 4;
+        f.show();
+        f.AddBtn->click();
+        f.ListBox->currentItem()->setText("Blue");
+        const ExchangeResult r = importListFile(ctx.Database, *ctx.Lists, path, false);
+        ASSERT_TRUE(r) << r.text.toStdString();
+        pressOk(f);
+    }
+    EXPECT_EQ(sortedRows(ctx.Database, "LKP_Color"), (QStringList{"1|Red", "2|Green", "3|Ochre", "4|Blue"}));
+    EXPECT_EQ(ctx.Lists->Color, (TStrings{"Red", "Green", "Ochre", "Blue"}));
+    QString voc;
+    {
+        TTAVOContainerForm f(ctx);
+        f.show();
+        f.ContainerGrid->model()->setValue(0, TTAVOContainerForm::ContainerCol, "Glass");
+        // The file variant empties the tables first, then brings them back.
+        ASSERT_TRUE(importListFile(ctx.Database, *ctx.Lists, path, true));
+        voc = sortedRows(ctx.Database, "LKP_Containers").value(1);
+        ASSERT_TRUE(voc.startsWith("2|VOC|"));
+        pressOk(f);
+    }
+    // The import put the row the user changed back as it was read: the
+    // change is made on it (a list without a key takes the row out and puts
+    // the changed one in, numbered after the largest), and the import's other
+    // row stays as the import stored it.
+    const QStringList containers = sortedRows(ctx.Database, "LKP_Containers");
+    ASSERT_EQ(containers.size(), 2);
+    EXPECT_EQ(containers[0], voc);
+    EXPECT_TRUE(containers[1].startsWith("3|Metals|500|")) << containers[1].toStdString();
+    EXPECT_TRUE(containers[1].contains("|Glass|")) << containers[1].toStdString();
+    EXPECT_TRUE(prompt.records.empty()) << (prompt.records.empty() ? "" : prompt.records[0].text.toStdString());
 }
 
 }  // namespace
