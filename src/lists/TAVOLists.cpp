@@ -309,6 +309,8 @@ bool writeListChanges(db::Connection& c, const NotWhole& notWhole, const ListWri
                       const std::type_identity_t<std::function<void(std::vector<R>&)>>& beforeWrite = {},
                       const std::type_identity_t<std::function<void(const std::vector<R>&)>>& afterWrite = {})
 {
+    // Saved as read (a list dialog's OK with no change): nothing to write.
+    if (db::sameRows(asRead, edited, list.fields)) return true;
     if (notWhole.contains(list.table)) {
         Prompt::current().message(notWholeListText(list.table), "Not Saved", Prompt::Icon::Warning);
         return false;
@@ -353,8 +355,8 @@ bool writeListChanges(db::Connection& c, const NotWhole& notWhole, const ListWri
     return false;
 }
 
-// The PersonnelIDs (or another integer column) stored in a table of the main
-// database; none when the table is missing.
+// The IDs an integer column of a table holds (PersonnelIDs, CompanyIDs);
+// none when the table is missing.
 QSet<int> storedIDs(db::Connection& c, const QString& table, const QString& column)
 {
     QSet<int> ids;
