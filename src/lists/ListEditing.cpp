@@ -7,6 +7,7 @@
 #include "platform/text/PersonName.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace tavo {
 
@@ -83,24 +84,31 @@ QStringList companyComboCells(const SCompanies& c)
 // ------------------------------------------------------------ grid rows
 
 namespace {
-// For each row, the place in shown of the record it still reads as (textsOf),
-// each record taken once; -1 for a row changed or added.
-template <class R, class TextsOf>
-std::vector<int> rowsAsShown(const std::vector<QStringList>& rows, const std::vector<R>& shown, TextsOf textsOf)
+// The records of a grid's rows, in row order. A row that still reads as a
+// record of shown (textsOf; each record taken once) is that record as read;
+// any other row is made from its cells by fromCells (nothing: the row is
+// left out).
+template <class R, class TextsOf, class FromCells>
+std::vector<R> recordsFromRows(const std::vector<QStringList>& rows, const std::vector<R>& shown, TextsOf textsOf,
+                               FromCells fromCells)
 {
-    std::vector<int> of(rows.size(), -1);
-    std::vector<bool> taken(shown.size(), false);
     std::vector<QStringList> texts;
     texts.reserve(shown.size());
     for (const R& r : shown) texts.push_back(textsOf(r));
-    for (size_t i = 0; i < rows.size(); ++i)
-        for (size_t k = 0; k < shown.size(); ++k)
-            if (!taken[k] && texts[k] == rows[i]) {
-                taken[k] = true;
-                of[i] = int(k);
-                break;
-            }
-    return of;
+    std::vector<bool> taken(shown.size(), false);
+    std::vector<R> out;
+    for (const QStringList& row : rows) {
+        size_t at = 0;
+        while (at < texts.size() && (taken[at] || texts[at] != row)) ++at;
+        if (at < texts.size()) {
+            taken[at] = true;
+            out.push_back(shown[at]);
+            continue;
+        }
+        const auto cell = [&row](int c) { return c < row.size() ? row[c] : QString(); };
+        if (std::optional<R> made = fromCells(cell)) out.push_back(std::move(*made));
+    }
+    return out;
 }
 }  // namespace
 
@@ -119,15 +127,7 @@ QStringList containerRowTexts(const SContainer& c)
 
 TContainers containersFromRows(const std::vector<QStringList>& rows, const TContainers& shown)
 {
-    TContainers out;
-    const std::vector<int> asShown = rowsAsShown(rows, shown, containerRowTexts);
-    for (size_t i = 0; i < rows.size(); ++i) {
-        if (asShown[i] >= 0) {
-            out.push_back(shown[size_t(asShown[i])]);
-            continue;
-        }
-        const QStringList& r = rows[i];
-        auto cell = [&r](int at) { return at < r.size() ? r[at] : QString(); };
+    return recordsFromRows(rows, shown, containerRowTexts, [](const auto& cell) -> std::optional<SContainer> {
         SContainer c;
         c.Parameter = cell(0);
         c.Container = cell(1);
@@ -137,9 +137,8 @@ TContainers containersFromRows(const std::vector<QStringList>& rows, const TCont
         c.VolumeUnits = cell(3);
         c.Preservative = cell(4);
         c.HoldingTime = cell(5);
-        out.push_back(c);
-    }
-    return out;
+        return c;
+    });
 }
 
 int containerRowForParameter(const std::vector<QString>& parameters, const QString& name)
@@ -154,24 +153,15 @@ QStringList equipmentRowTexts(const SEquipment& e) { return {e.Category, e.Equip
 
 TEquipment equipmentFromRows(const std::vector<QStringList>& rows, const TEquipment& shown)
 {
-    TEquipment out;
-    const std::vector<int> asShown = rowsAsShown(rows, shown, equipmentRowTexts);
-    for (size_t i = 0; i < rows.size(); ++i) {
-        if (asShown[i] >= 0) {
-            out.push_back(shown[size_t(asShown[i])]);
-            continue;
-        }
-        const QStringList& r = rows[i];
-        auto cell = [&r](int at) { return at < r.size() ? r[at] : QString(); };
-        if (cell(1).isEmpty()) continue;
+    return recordsFromRows(rows, shown, equipmentRowTexts, [](const auto& cell) -> std::optional<SEquipment> {
+        if (cell(1).isEmpty()) return std::nullopt;
         SEquipment e;
         e.Category = cell(0);
         e.EquipmentName = cell(1);
         e.Description = cell(2);
         e.Supplier = cell(3);
-        out.push_back(e);
-    }
-    return out;
+        return e;
+    });
 }
 
 // ------------------------------------------------------------ parameters

@@ -35,13 +35,19 @@ protected:
 
     void fill(const QString& table, const QStringList& columns, const std::vector<std::vector<db::Value>>& rows)
     {
+        fill(ctx.Database, table, columns, rows);
+    }
+    // The same on another connection (another program's, or a database to compare with).
+    static void fill(db::Connection& c, const QString& table, const QStringList& columns,
+                     const std::vector<std::vector<db::Value>>& rows)
+    {
         QStringList cols, marks;
         for (int i = 0; i < columns.size(); ++i) {
             cols << db::quoteIdent(columns[i]);
             marks << QString("?%1").arg(i + 1);
         }
-        db::Statement st = ctx.Database.prepare("INSERT INTO " + db::quoteIdent(table) + " (" + cols.join(',') +
-                                                ") VALUES (" + marks.join(',') + ")");
+        db::Statement st = c.prepare("INSERT INTO " + db::quoteIdent(table) + " (" + cols.join(',') + ") VALUES (" +
+                                     marks.join(',') + ")");
         for (const auto& r : rows) {
             st.reset();
             st.bindAll(r);

@@ -47,23 +47,6 @@ QStringList sortedRows(db::Connection& c, const QString& table)
     return out;
 }
 
-void insertRows(db::Connection& c, const QString& table, const QStringList& columns,
-                const std::vector<std::vector<Value>>& rows)
-{
-    QStringList cols, marks;
-    for (int i = 0; i < columns.size(); ++i) {
-        cols << db::quoteIdent(columns[i]);
-        marks << QString("?%1").arg(i + 1);
-    }
-    db::Statement st = c.prepare("INSERT INTO " + db::quoteIdent(table) + " (" + cols.join(',') + ") VALUES (" +
-                                 marks.join(',') + ")");
-    for (const auto& r : rows) {
-        st.reset();
-        st.bindAll(r);
-        st.run();
-    }
-}
-
 // One list dialog: the rows stored at login, what another program does after
 // the lists were read, what the user's one change amounts to in the table,
 // and how the user makes it in the dialog.
@@ -167,112 +150,103 @@ DialogCase companyCase(int mode)
     return k;
 }
 
-DialogCase containersCase()
+// A list edited in a grid: the user changes one cell of the row whose key
+// cell reads keyText.
+template <class Form>
+DialogCase gridCase(std::string name, QString table, QStringList columns, std::vector<std::vector<Value>> rows,
+                    QString otherWriter, QString userEffect, grid::GridView* Form::*gridOf, int keyColumn,
+                    QString keyText, int column, QString value,
+                    std::function<bool(const TAVOLists&, const TAVOLists&)> sameCache)
 {
     DialogCase k;
-    k.name = "Containers";
-    k.table = "LKP_Containers";
-    k.columns = {"ContainerID", "Parameter", "Volume", "VolumeUnits", "Container", "Preservative", "HoldingTime"};
-    k.rows = {{n(1), t("Metals"), 500.0, t("mL"), t("HDPE"), t("HNO3"), t("6 months")},
-              {n(2), t("VOC"), 40.0, t("mL"), t("Vial"), t("HCl"), t("14 days")},
-              {n(3), t("PAH"), 1.0, t("L"), t("Amber"), t("none"), t("7 days")},
-              {n(4), t("Ions"), 250.0, t("mL"), t("HDPE"), t("none"), t("28 days")}};
-    k.otherWriter = "INSERT INTO LKP_Containers VALUES (5, 'TOC', 0.1, 'L', 'Amber', 'H2SO4', '28 days');"
-                    "UPDATE LKP_Containers SET HoldingTime = '10 days' WHERE ContainerID = 3;"
-                    "DELETE FROM LKP_Containers WHERE ContainerID = 4;";
-    // A changed row of a list without a key is the row as read taken out and
-    // the row as edited put in, numbered after the largest.
-    k.userEffect = "DELETE FROM LKP_Containers WHERE ContainerID = 2;"
-                   "INSERT INTO LKP_Containers SELECT max(ContainerID) + 1, 'VOC', 40.0, 'mL', 'Vial', 'HCl pH<2', "
-                   "'14 days' FROM LKP_Containers;";
-    k.run = [](AppContext& ctx, bool change) {
-        TTAVOContainerForm f(ctx);
+    k.name = std::move(name);
+    k.table = std::move(table);
+    k.columns = std::move(columns);
+    k.rows = std::move(rows);
+    k.otherWriter = std::move(otherWriter);
+    k.userEffect = std::move(userEffect);
+    k.run = [=](AppContext& ctx, bool change) {
+        Form f(ctx);
         f.show();
         if (change) {
-            grid::GridModel* m = f.ContainerGrid->model();
-            int voc = -1;
+            grid::GridModel* m = (f.*gridOf)->model();
+            int row = -1;
             for (int r = 0; r < m->rowCount(); ++r)
-                if (m->text(r, TTAVOContainerForm::ParameterCol) == "VOC") voc = r;
-            ASSERT_GE(voc, 0);
-            m->setValue(voc, TTAVOContainerForm::PreservativeCol, "HCl pH<2");
+                if (m->text(r, keyColumn) == keyText) row = r;
+            ASSERT_GE(row, 0);
+            m->setValue(row, column, value);
         }
         pressOk(f);
     };
-    k.sameCache = [](const TAVOLists& a, const TAVOLists& b) { return a.Containers == b.Containers; };
+    k.sameCache = std::move(sameCache);
     return k;
+}
+
+DialogCase containersCase()
+{
+    using F = TTAVOContainerForm;
+    // A changed row of a list without a key is the row as read taken out and
+    // the row as edited put in, numbered after the largest.
+    return gridCase<F>(
+        "Containers", "LKP_Containers",
+        {"ContainerID", "Parameter", "Volume", "VolumeUnits", "Container", "Preservative", "HoldingTime"},
+        {{n(1), t("Metals"), 500.0, t("mL"), t("HDPE"), t("HNO3"), t("6 months")},
+         {n(2), t("VOC"), 40.0, t("mL"), t("Vial"), t("HCl"), t("14 days")},
+         {n(3), t("PAH"), 1.0, t("L"), t("Amber"), t("none"), t("7 days")},
+         {n(4), t("Ions"), 250.0, t("mL"), t("HDPE"), t("none"), t("28 days")}},
+        "INSERT INTO LKP_Containers VALUES (5, 'TOC', 0.1, 'L', 'Amber', 'H2SO4', '28 days');"
+        "UPDATE LKP_Containers SET HoldingTime = '10 days' WHERE ContainerID = 3;"
+        "DELETE FROM LKP_Containers WHERE ContainerID = 4;",
+        "DELETE FROM LKP_Containers WHERE ContainerID = 2;"
+        "INSERT INTO LKP_Containers SELECT max(ContainerID) + 1, 'VOC', 40.0, 'mL', 'Vial', 'HCl pH<2', "
+        "'14 days' FROM LKP_Containers;",
+        &F::ContainerGrid, F::ParameterCol, "VOC", F::PreservativeCol, "HCl pH<2",
+        [](const TAVOLists& a, const TAVOLists& b) { return a.Containers == b.Containers; });
 }
 
 DialogCase equipmentCase()
 {
-    DialogCase k;
-    k.name = "Equipment";
-    k.table = "LKP_Equipment";
-    k.columns = {"EquipmentID", "EquipmentName", "Description", "Category", "Supplier"};
-    k.rows = {{n(1), t("Bailer"), t("Teflon"), t("Water"), t("Acme")},
-              {n(2), t("Pump"), t("Peristaltic"), t("Water"), t("Acme")},
-              {n(3), t("Auger"), t("Hand"), t("Soil"), t("Dig")},
-              {n(4), t("Meter"), t("pH"), t("Water"), t("Probe")}};
-    k.otherWriter = "INSERT INTO LKP_Equipment VALUES (5, 'Corer', 'Split', 'Soil', 'Dig');"
-                    "UPDATE LKP_Equipment SET Supplier = 'Other' WHERE EquipmentID = 3;"
-                    "DELETE FROM LKP_Equipment WHERE EquipmentID = 4;";
-    k.userEffect = "DELETE FROM LKP_Equipment WHERE EquipmentID = 2;"
-                   "INSERT INTO LKP_Equipment SELECT max(EquipmentID) + 1, 'Pump', 'Bladder', 'Water', 'Acme' "
-                   "FROM LKP_Equipment;";
-    k.run = [](AppContext& ctx, bool change) {
-        TTAVOEquipmentForm f(ctx);
-        f.show();
-        if (change) {
-            grid::GridModel* m = f.EquipmentGrid->model();
-            int pump = -1;
-            for (int r = 0; r < m->rowCount(); ++r)
-                if (m->text(r, TTAVOEquipmentForm::NameCol) == "Pump") pump = r;
-            ASSERT_GE(pump, 0);
-            m->setValue(pump, TTAVOEquipmentForm::DescriptionCol, "Bladder");
-        }
-        pressOk(f);
-    };
-    k.sameCache = [](const TAVOLists& a, const TAVOLists& b) { return a.Equipment == b.Equipment; };
-    return k;
+    using F = TTAVOEquipmentForm;
+    return gridCase<F>(
+        "Equipment", "LKP_Equipment", {"EquipmentID", "EquipmentName", "Description", "Category", "Supplier"},
+        {{n(1), t("Bailer"), t("Teflon"), t("Water"), t("Acme")},
+         {n(2), t("Pump"), t("Peristaltic"), t("Water"), t("Acme")},
+         {n(3), t("Auger"), t("Hand"), t("Soil"), t("Dig")},
+         {n(4), t("Meter"), t("pH"), t("Water"), t("Probe")}},
+        "INSERT INTO LKP_Equipment VALUES (5, 'Corer', 'Split', 'Soil', 'Dig');"
+        "UPDATE LKP_Equipment SET Supplier = 'Other' WHERE EquipmentID = 3;"
+        "DELETE FROM LKP_Equipment WHERE EquipmentID = 4;",
+        "DELETE FROM LKP_Equipment WHERE EquipmentID = 2;"
+        "INSERT INTO LKP_Equipment SELECT max(EquipmentID) + 1, 'Pump', 'Bladder', 'Water', 'Acme' "
+        "FROM LKP_Equipment;",
+        &F::EquipmentGrid, F::NameCol, "Pump", F::DescriptionCol, "Bladder",
+        [](const TAVOLists& a, const TAVOLists& b) { return a.Equipment == b.Equipment; });
 }
 
+// The parameters of the first group (Metals) are shown first.
 DialogCase parametersCase()
 {
-    DialogCase k;
-    k.name = "Parameters";
-    k.table = "LKP_Parameters";
-    k.columns = {"ParameterID", "Parameter", "CASRegistryNumber", "Group"};
-    k.rows = {{n(1), t("Lead"), t("7439-92-1"), t("Metals")},
-              {n(2), t("Zinc"), t("7440-66-6"), t("Metals")},
-              {n(3), t("Benzene"), t("71-43-2"), t("Organics")},
-              {n(4), t("Toluene"), t("108-88-3"), t("Organics")}};
+    using F = TTAVOParametersForm;
+    DialogCase k = gridCase<F>(
+        "Parameters", "LKP_Parameters", {"ParameterID", "Parameter", "CASRegistryNumber", "Group"},
+        {{n(1), t("Lead"), t("7439-92-1"), t("Metals")},
+         {n(2), t("Zinc"), t("7440-66-6"), t("Metals")},
+         {n(3), t("Benzene"), t("71-43-2"), t("Organics")},
+         {n(4), t("Toluene"), t("108-88-3"), t("Organics")}},
+        "INSERT INTO LKP_Parameters VALUES (9, 'Copper', '7440-50-8', 'Metals');"
+        "UPDATE LKP_Parameters SET CASRegistryNumber = '71-43-2 (b)' WHERE ParameterID = 3;"
+        "DELETE FROM LKP_Parameters WHERE ParameterID = 4;",
+        "UPDATE LKP_Parameters SET CASRegistryNumber = 'X-1' WHERE ParameterID = 1;", &F::ParameterGrid,
+        F::ParameterCol, "Lead", F::CASCol, "X-1", [](const TAVOLists& a, const TAVOLists& b) {
+            auto byID = [](TParameters l) {
+                std::sort(l.begin(), l.end(),
+                          [](const SParameters& x, const SParameters& y) { return x.ParameterID < y.ParameterID; });
+                for (SParameters& p : l) p.Position = 0;
+                return l;
+            };
+            return byID(a.Parameters) == byID(b.Parameters);
+        });
     k.moreRows = {{"LKP_ParameterGroups", {{"GroupID", "Group"}, {{n(1), t("Metals")}, {n(2), t("Organics")}}}}};
-    k.otherWriter = "INSERT INTO LKP_Parameters VALUES (9, 'Copper', '7440-50-8', 'Metals');"
-                    "UPDATE LKP_Parameters SET CASRegistryNumber = '71-43-2 (b)' WHERE ParameterID = 3;"
-                    "DELETE FROM LKP_Parameters WHERE ParameterID = 4;";
-    k.userEffect = "UPDATE LKP_Parameters SET CASRegistryNumber = 'X-1' WHERE ParameterID = 1;";
-    k.run = [](AppContext& ctx, bool change) {
-        TTAVOParametersForm f(ctx);
-        f.show();
-        if (change) {
-            ASSERT_EQ(f.CurrentGroup, "Metals");
-            grid::GridModel* m = f.ParameterGrid->model();
-            int lead = -1;
-            for (int r = 0; r < m->rowCount(); ++r)
-                if (m->text(r, TTAVOParametersForm::ParameterCol) == "Lead") lead = r;
-            ASSERT_GE(lead, 0);
-            m->setValue(lead, TTAVOParametersForm::CASCol, "X-1");
-        }
-        pressOk(f);
-    };
-    k.sameCache = [](const TAVOLists& a, const TAVOLists& b) {
-        auto byID = [](TParameters l) {
-            std::sort(l.begin(), l.end(),
-                      [](const SParameters& x, const SParameters& y) { return x.ParameterID < y.ParameterID; });
-            for (SParameters& p : l) p.Position = 0;
-            return l;
-        };
-        return byID(a.Parameters) == byID(b.Parameters);
-    };
     return k;
 }
 
@@ -348,8 +322,8 @@ protected:
     // The stored rows of the case's tables, as at login.
     static void fillCase(db::Connection& c, const DialogCase& k)
     {
-        insertRows(c, k.table, k.columns, k.rows);
-        for (const auto& [table, rows] : k.moreRows) insertRows(c, table, rows.first, rows.second);
+        fill(c, k.table, k.columns, k.rows);
+        for (const auto& [table, rows] : k.moreRows) fill(c, table, rows.first, rows.second);
     }
     static std::vector<QString> comparedTables(const DialogCase& k)
     {
@@ -531,8 +505,8 @@ TEST_F(ListDialogChangesTest, AChangeOvertakenWhileTheDialogIsOpenIsRefusedByNam
 // writer: what it brought survives the dialog's OK, beside the user's change.
 TEST_F(ListDialogChangesTest, WhatAListImportBroughtWhileADialogWasOpenSurvivesItsOk)
 {
-    insertRows(ctx.Database, "LKP_Color", {"ColorID", "Color"}, {{n(1), t("Red")}, {n(2), t("Green")}});
-    insertRows(ctx.Database, "LKP_Containers", {"ContainerID", "Parameter", "Volume", "Container"},
+    fill("LKP_Color", {"ColorID", "Color"}, {{n(1), t("Red")}, {n(2), t("Green")}});
+    fill("LKP_Containers", {"ContainerID", "Parameter", "Volume", "Container"},
                {{n(1), t("Metals"), 500.0, t("HDPE")}});
     ctx.Lists->LoadAll();
     const QString path = dir.filePath("tavo_lists.xml");
