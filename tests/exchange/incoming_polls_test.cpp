@@ -397,23 +397,19 @@ TEST_F(ListImportTest, TheDatabaseHoldsAListFileWhenItHoldsEachOfItsRows)
     }
 }
 
-TEST_F(ListImportTest, APersonnelListReadPartWayStopsTheImport)
+// A list import never writes the personnel, so a personnel list that could
+// not be read does not stop it, and the people stay as stored.
+TEST_F(ListImportTest, APersonnelListReadPartWayDoesNotStopTheImport)
 {
     // The personnel table lost a column: its load fails and keeps no one.
     database.execute("ALTER TABLE LKP_Personnel RENAME COLUMN Accreditation TO Accred");
     EXPECT_FALSE(lists.LoadPersonnel());
     const QString path = write("tavo_lists.xml", listFile(colorTable({"Ochre"})));
     const ExchangeResult r = importListFile(database, lists, path, true);
-    EXPECT_FALSE(r);
-    EXPECT_TRUE(r.text.contains("LKP_Personnel")) << r.text.toStdString();
+    ASSERT_TRUE(r) << r.text.toStdString();
     EXPECT_EQ(*database.scalar("SELECT Username FROM LKP_Personnel"), db::Value(QString("ana")));
-    EXPECT_EQ(*database.scalar("SELECT Color FROM LKP_Color"), db::Value(QString("Red")));
-
-    database.execute("ALTER TABLE LKP_Personnel RENAME COLUMN Accred TO Accreditation");
-    ASSERT_TRUE(lists.LoadPersonnel());
-    ASSERT_TRUE(importListFile(database, lists, path, true));
+    EXPECT_EQ(*database.scalar("SELECT count(*) FROM RetiredPersonnelIDs"), db::Value(std::int64_t(0)));
     EXPECT_EQ(colors(), QStringList({"Ochre"}));
-    EXPECT_EQ(*database.scalar("SELECT Username FROM LKP_Personnel"), db::Value(QString("ana")));
 }
 
 // ------------------------------------------------------------ the polls

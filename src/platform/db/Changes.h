@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -283,13 +284,17 @@ enum class RowOrder {
 // and an added one (by its key: a person's ID); without it, with an order
 // kept, the rows left over between two unchanged ones are paired by place,
 // and with a free order a changed row is removed and added. Nothing is
-// written when there is a clash; the clashes are returned.
+// written when there is a clash; the clashes are returned. extraValuesOf,
+// when given, gives the extra columns' values of each row added in place of
+// extraValues, asked once per row as it is inserted, in insertion order (a
+// number after the largest stored for a list that numbers its rows).
 template <class R>
 std::vector<Clash> writeChangedRows(Connection& c, const QString& table, const QString& keyColumn, const Value& key,
                                     const std::vector<R>& asRead, const std::vector<R>& edited,
                                     const FieldList<R>& fields, RowOrder order,
                                     const QStringList& extraColumns = {}, const std::vector<Value>& extraValues = {},
-                                    const std::function<bool(const R&, const R&)>& sameRecord = {})
+                                    const std::function<bool(const R&, const R&)>& sameRecord = {},
+                                    const std::type_identity_t<std::function<std::vector<Value>(const R&)>>& extraValuesOf = {})
 {
     if (sameRows(asRead, edited, fields)) return {};
     requireLicensedRows(c, table, keyColumn, key);
@@ -426,7 +431,10 @@ std::vector<Clash> writeChangedRows(Connection& c, const QString& table, const Q
     for (std::int64_t rowid : moved) detail::deleteRow(c, table, rowid);
     std::vector<std::size_t> all(fields.size());
     for (std::size_t k = 0; k < all.size(); ++k) all[k] = k;
-    for (int j : added) detail::insertColumns(c, table, edited[std::size_t(j)], fields, all, extraColumns, extraValues);
+    for (int j : added) {
+        const R& row = edited[std::size_t(j)];
+        detail::insertColumns(c, table, row, fields, all, extraColumns, extraValuesOf ? extraValuesOf(row) : extraValues);
+    }
     return {};
 }
 
