@@ -21,6 +21,7 @@
 #include <QRegularExpression>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -443,6 +444,7 @@ struct MainRecord {
 // Imports that record what they were given and fail for files holding "broken".
 struct FakeImports {
     QStringList schedules, projects, lists;
+    QStringList warnings;  // what the user was told in a box
     bool projectOpen = false;
     MainRecord record;
     IncomingImports get()
@@ -460,6 +462,7 @@ struct FakeImports {
         };
         IncomingImports i{take(schedules), take(projects), take(lists)};
         i.projectWaits = [this] { return projectOpen; };
+        i.warning = [this](const QString& text, const QString&) { warnings << text; };
         i.settleMs = kSettleMs;
         record.use(i);
         return i;
@@ -1605,6 +1608,8 @@ TEST(FtpPoll, ARefusedDeleteIsToldInTheServersWordsAndNothingIsPrinted)
     ::close(file);
     const QString all = records.join('\n');
     EXPECT_TRUE(all.contains("550 Deleting is not allowed here.")) << all.toStdString();
+    // No gloss of ours beside the server's reason that could say otherwise.
+    EXPECT_FALSE(all.contains("not available")) << all.toStdString();
     EXPECT_FALSE(all.contains("221")) << all.toStdString();
     QFile shown(printed);
     ASSERT_TRUE(shown.open(QIODevice::ReadOnly));
@@ -1843,35 +1848,40 @@ TEST(FtpPoll, AFullDiskIsToldOnceWithItsCause)
     EXPECT_EQ(filesIn(schedules), QStringList({"1_Schedule_31.xml", "1_Schedule_32.xml"}));
 }
 
-// On a server that cannot rename, a file that another installation removed
-// while this one imported it is simply gone: nothing is told as a failure to
-// compare, and nothing waits for a later poll to delete it.
+// A file that another installation removed while this one imported it is
+// simply gone, on a server that cannot rename (the file under its name) as
+// on one that can (its claim): it is told as gone, not as a failure to
+// compare or to delete, and nothing waits for a later poll to delete it.
 TEST(FtpPoll, AFileRemovedByAnotherInstallationDuringItsImportIsGone)
 {
-    QTemporaryDir root, store;
-    const QString schedules = root.path() + "/TAVO/Schedules";
-    QDir().mkpath(schedules);
-    const QString path = schedules + "/1_Schedule_41.xml";
-    putFile(path, "<schedule>41</schedule>");
-    test::LocalServer ftp{"../app/ftp_server.py", {root.path(), "field", "s3cret", "norename"}};
-    ASSERT_NE(ftp.port(), 0) << ftp.errors().toStdString();
-    const IncomingFolders folders = IncomingFolders::of(store.path());
-    FakeImports imports;
-    IncomingImports i = imports.get();
-    i.schedule = [&, take = i.schedule](const IncomingFile& file) {
-        QFile::remove(path);  // the other installation's delete
-        return take(file);
-    };
-    QStringList records;
-    PollMemory memory;
-    for (int n = 0; n < 2; ++n)
-        pollFtpFolder(ftpAccount(ftp.port()), FtpPoll::Schedules, 1, folders, i, memory,
-                      [&](const QString& l) { records << l; });
-    const QString told = records.join('\n');
-    EXPECT_EQ(imports.schedules, QStringList({"<schedule>41</schedule>"})) << told.toStdString();
-    EXPECT_FALSE(told.contains("cannot be compared")) << told.toStdString();
-    EXPECT_FALSE(told.contains("next poll deletes it")) << told.toStdString();
-    EXPECT_TRUE(imports.record.rows().empty());
+    for (const char* modes : {"norename", ""}) {
+        SCOPED_TRACE(modes);
+        QTemporaryDir root, store;
+        const QString schedules = root.path() + "/TAVO/Schedules";
+        QDir().mkpath(schedules);
+        putFile(schedules + "/1_Schedule_41.xml", "<schedule>41</schedule>");
+        test::LocalServer ftp{"../app/ftp_server.py", {root.path(), "field", "s3cret", modes}};
+        ASSERT_NE(ftp.port(), 0) << ftp.errors().toStdString();
+        const IncomingFolders folders = IncomingFolders::of(store.path());
+        FakeImports imports;
+        IncomingImports i = imports.get();
+        i.schedule = [&, take = i.schedule](const IncomingFile& file) {
+            for (const QString& name : filesIn(schedules)) QFile::remove(schedules + "/" + name);  // the other's delete
+            return take(file);
+        };
+        QStringList records;
+        PollMemory memory;
+        for (int n = 0; n < 2; ++n)
+            pollFtpFolder(ftpAccount(ftp.port()), FtpPoll::Schedules, 1, folders, i, memory,
+                          [&](const QString& l) { records << l; });
+        const QString told = records.join('\n');
+        EXPECT_EQ(imports.schedules, QStringList({"<schedule>41</schedule>"})) << told.toStdString();
+        EXPECT_EQ(told.count("is gone from the server: something else removed it meanwhile"), 1) << told.toStdString();
+        EXPECT_FALSE(told.contains("cannot be compared")) << told.toStdString();
+        EXPECT_FALSE(told.contains("did not delete it")) << told.toStdString();
+        EXPECT_FALSE(told.contains("next poll deletes it")) << told.toStdString();
+        EXPECT_TRUE(imports.record.rows().empty());
+    }
 }
 
 // One server under several spellings of its host (its address, its name,
@@ -2075,7 +2085,9 @@ TEST(FtpPoll, AFileStillBeingUploadedIsImportedOnceItIsWhole)
             ASSERT_NE(ftp.port(), 0) << ftp.errors().toStdString();
             const IncomingFolders folders = IncomingFolders::of(store.path());
             FakeImports imports;
-            const IncomingImports only = wholeFilesOnly(imports);
+            IncomingImports only = wholeFilesOnly(imports);
+            QStringList refused;
+            only.refused = [&](MailRoute, const QString& file, const QString&, const QString&) { refused << file; };
             QStringList records;
             const auto record = [&](const QString& l) { records << l; };
             PollMemory memory;
@@ -2100,8 +2112,110 @@ TEST(FtpPoll, AFileStillBeingUploadedIsImportedOnceItIsWhole)
             for (int i = 0; i < 3; ++i) poll();
             EXPECT_EQ(imports.schedules, QStringList{QString::fromUtf8(whole)}) << records.join('\n').toStdString();
             EXPECT_EQ(filesIn(schedules), QStringList()) << records.join('\n').toStdString();
+            // Nothing that a later poll imports is first told as refused.
+            EXPECT_EQ(refused, QStringList());
+            EXPECT_EQ(filesIn(folders.failed), QStringList());
+            EXPECT_FALSE(records.join('\n').contains("was not imported")) << records.join('\n').toStdString();
         }
     }
+}
+
+// The office's client uploads a file through the FTP server in three parts,
+// pausing longer than the polls' look at a file between them: over one
+// connection that stays open, and as an upload that stopped and was resumed
+// (STOR, then APPE into the same name). The polls run all along, on a
+// server that renames, one that cannot, and one that tells no times: the
+// file is imported once, whole, after the upload ended, nothing is told as
+// refused or kept in Failed, and the server is left empty.
+TEST(FtpPoll, ASlowOrResumedUploadIsImportedOnceWholeAndNeverToldAsRefused)
+{
+    QTemporaryDir sent;
+    const QString wholePath = sent.filePath("whole.xml");
+    QByteArray whole = "<schedule>";
+    // Parts larger than the buffers of the server's writes, so that each
+    // part reaches the file as it comes.
+    for (int i = 0; whole.size() < 90000; ++i) whole += "a task of the office, line " + QByteArray::number(i) + "\r\n";
+    whole += "</schedule>";
+    putFile(wholePath, whole);
+    for (const char* modes : {"", "norename", "nomdtm"}) {
+        for (const char* way : {"slow", "resume"}) {
+            SCOPED_TRACE(std::string(modes) + ": " + way);
+            QTemporaryDir root, store;
+            const QString schedules = root.path() + "/TAVO/Schedules";
+            QDir().mkpath(schedules);
+            test::LocalServer ftp{"../app/ftp_server.py", {root.path(), "field", "s3cret", modes}};
+            ASSERT_NE(ftp.port(), 0) << ftp.errors().toStdString();
+            const IncomingFolders folders = IncomingFolders::of(store.path());
+            FakeImports imports;
+            IncomingImports only = wholeFilesOnly(imports);
+            // Far beyond the test: no file here is judged as cut short.
+            only.arrivingMs = 10 * 60 * 1000;
+            QStringList refused;
+            only.refused = [&](MailRoute, const QString& file, const QString&, const QString&) { refused << file; };
+            QStringList records;
+            PollMemory memory;
+            const auto poll = [&] {
+                pollFtpFolder(ftpAccount(ftp.port()), FtpPoll::Schedules, 1, folders, only, memory,
+                              [&](const QString& l) { records << l; });
+            };
+            QProcess upload;
+            upload.start("/usr/bin/python3",
+                         {QString(TAVO_TEST_DIR) + "/support/ftp_upload.py", "127.0.0.1", QString::number(ftp.port()),
+                          "field", "s3cret", "TAVO/Schedules", "1_Schedule_21.xml", wholePath, "3",
+                          QString::number(3 * kSettleMs / 1000.0), way});
+            ASSERT_TRUE(upload.waitForStarted());
+            while (!upload.waitForFinished(0)) {
+                poll();
+                QThread::msleep(20);
+            }
+            ASSERT_EQ(upload.exitCode(), 0) << upload.readAllStandardError().toStdString();
+            for (int i = 0; i < 3; ++i) poll();
+            const std::string told = records.join('\n').toStdString();
+            EXPECT_EQ(imports.schedules, QStringList{QString::fromUtf8(whole)}) << told;
+            EXPECT_EQ(filesIn(schedules), QStringList()) << told;
+            EXPECT_EQ(refused, QStringList()) << told;
+            EXPECT_EQ(filesIn(folders.failed), QStringList()) << told;
+            EXPECT_FALSE(records.join('\n').contains("was not imported")) << told;
+        }
+    }
+}
+
+// A file that stays cut short (an upload that stopped for good) is left on
+// the server, told once as still arriving, until it has stayed the same for
+// the while allowed; then it is judged as it is: refused once, kept in
+// Failed once, and told no more.
+TEST(FtpPoll, AFileCutShortForGoodIsJudgedOnceItHasStayedTheSame)
+{
+    QTemporaryDir root, store;
+    const QString schedules = root.path() + "/TAVO/Schedules";
+    QDir().mkpath(schedules);
+    putFile(schedules + "/1_Schedule_22.xml", "<schedule><id>22</id><tables><table name=\"TA_Sch");
+    test::LocalServer ftp{"../app/ftp_server.py", {root.path(), "field", "s3cret", ""}};
+    ASSERT_NE(ftp.port(), 0) << ftp.errors().toStdString();
+    const IncomingFolders folders = IncomingFolders::of(store.path());
+    FakeImports imports;
+    IncomingImports only = wholeFilesOnly(imports);
+    only.arrivingMs = 1000;
+    QStringList refused;
+    only.refused = [&](MailRoute, const QString& file, const QString&, const QString&) { refused << file; };
+    QStringList records;
+    PollMemory memory;
+    const auto poll = [&] {
+        pollFtpFolder(ftpAccount(ftp.port()), FtpPoll::Schedules, 1, folders, only, memory,
+                      [&](const QString& l) { records << l; });
+    };
+    poll();
+    poll();
+    EXPECT_EQ(refused, QStringList());
+    EXPECT_EQ(filesIn(folders.failed), QStringList());
+    EXPECT_EQ(filesIn(schedules), QStringList{"1_Schedule_22.xml"});  // not claimed
+    EXPECT_EQ(records.filter("still being uploaded").size(), 1) << records.join('\n').toStdString();
+
+    QThread::msleep(only.arrivingMs + 200);
+    for (int i = 0; i < 3; ++i) poll();
+    EXPECT_EQ(refused, QStringList{"TAVO/Schedules/1_Schedule_22.xml"}) << records.join('\n').toStdString();
+    EXPECT_EQ(filesIn(folders.failed).size(), 1);
+    EXPECT_EQ(records.filter("was not imported").size(), 1) << records.join('\n').toStdString();
 }
 
 // A refused file that the office replaces with a good one of the same size
@@ -2146,6 +2260,12 @@ TEST(FtpPoll, ARefusedFileReplacedBySameSizeInTheSameSecondIsImported)
         const QString told = records.join('\n');
         EXPECT_EQ(told.count("serves one installation only"), QString(modes).contains("norename") ? 1 : 0)
             << told.toStdString();
+        // Where the user sees it, once, with what to do.
+        EXPECT_EQ(imports.warnings.size(), QString(modes).contains("norename") ? 1 : 0);
+        for (const QString& w : imports.warnings) {
+            EXPECT_TRUE(w.contains("both may import the same file")) << w.toStdString();
+            EXPECT_TRUE(w.contains("Give each installation an FTP account of its own")) << w.toStdString();
+        }
         EXPECT_EQ(told.count("1_Schedule_22.xml was not imported"), 1) << told.toStdString();
         // A new start on the same server: what it cannot do is not told again.
         putFile(schedules + "/1_Schedule_23.xml", "<schedule>23</schedule>");
@@ -2154,6 +2274,7 @@ TEST(FtpPoll, ARefusedFileReplacedBySameSizeInTheSameSecondIsImported)
         EXPECT_TRUE(imports.schedules.contains("<schedule>23</schedule>")) << records.join('\n').toStdString();
         EXPECT_EQ(records.join('\n').count("serves one installation only"), QString(modes).contains("norename") ? 1 : 0)
             << records.join('\n').toStdString();
+        EXPECT_EQ(imports.warnings.size(), QString(modes).contains("norename") ? 1 : 0);
     }
 }
 
@@ -2241,6 +2362,12 @@ TEST(IncomingPolls, OneServerWhateverTheFamilyOrSpellingOfItsAddress)
                       [&](const QString& l) { records << l; });
         EXPECT_EQ(imports.schedules, QStringList({"<schedule>7</schedule>"})) << records.join('\n').toStdString();
     }
+    // An address with its port reads one way: [::1]:21305, never ::1:21305.
+    const QString told = records.join('\n');
+    EXPECT_TRUE(told.contains(QString("at [::1]:%1").arg(port))) << told.toStdString();
+    EXPECT_FALSE(told.contains(QString(" ::1:%1").arg(port))) << told.toStdString();
+    EXPECT_EQ(ReceivedAccount::of("field", "2001:DB8::1", 21).text().toStdString(), "field@[2001:db8::1]:21");
+    EXPECT_EQ(net::hostPortText("ftp.example.org", 2121).toStdString(), "ftp.example.org:2121");
 }
 
 }  // namespace
