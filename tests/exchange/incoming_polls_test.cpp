@@ -2059,10 +2059,47 @@ IncomingImports wholeFilesOnly(FakeImports& fake)
     return i;
 }
 
+// The schedules folder of the suite's FTP server (in the modes given),
+// polled with imports that take a file only when it is whole; what the
+// polls tell, and the files whose refusal they told, are kept.
+struct PolledSchedules {
+    explicit PolledSchedules(const char* modes) : ftp{"../app/ftp_server.py", {root.path(), "field", "s3cret", modes}}
+    {
+        QDir().mkpath(folder);
+        only.refused = [this](MailRoute, const QString& file, const QString&, const QString&) { refused << file; };
+    }
+    void poll()
+    {
+        pollFtpFolder(ftpAccount(ftp.port()), FtpPoll::Schedules, 1, folders, only, memory,
+                      [this](const QString& l) { records << l; });
+    }
+    std::string told() const { return records.join('\n').toStdString(); }
+    // The whole file imported once and removed from the server, and nothing
+    // that a later poll imports first told as refused or kept in Failed.
+    void expectImportedOnceNeverRefused(const QByteArray& whole) const
+    {
+        EXPECT_EQ(imports.schedules, QStringList{QString::fromUtf8(whole)}) << told();
+        EXPECT_EQ(filesIn(folder), QStringList()) << told();
+        EXPECT_EQ(refused, QStringList()) << told();
+        EXPECT_EQ(filesIn(folders.failed), QStringList()) << told();
+        EXPECT_FALSE(records.join('\n').contains("was not imported")) << told();
+    }
+
+    QTemporaryDir root, store;
+    const QString folder = root.path() + "/TAVO/Schedules";
+    test::LocalServer ftp;
+    const IncomingFolders folders = IncomingFolders::of(store.path());
+    FakeImports imports;
+    IncomingImports only = wholeFilesOnly(imports);
+    QStringList refused, records;
+    PollMemory memory;
+};
+
 // The office uploads a file in parts while the polls run: whether a poll
 // finds it empty, cut short, or changing while it looks, on a server that
 // renames, one that cannot, and one that tells no times, the file is
-// imported once, whole, after the upload ended, and removed from the server.
+// imported once, whole, after the upload ended, and removed from the server;
+// nothing is told as refused on the way.
 TEST(FtpPoll, AFileStillBeingUploadedIsImportedOnceItIsWhole)
 {
     const QByteArray whole = "<schedule>uploaded in three parts, some seconds apart</schedule>";
@@ -2078,44 +2115,27 @@ TEST(FtpPoll, AFileStillBeingUploadedIsImportedOnceItIsWhole)
     for (const char* modes : {"", "norename", "nomdtm"}) {
         for (const auto& start : starts) {
             SCOPED_TRACE(std::string(modes) + ": " + start.what);
-            QTemporaryDir root, store;
-            const QString schedules = root.path() + "/TAVO/Schedules";
-            QDir().mkpath(schedules);
-            test::LocalServer ftp{"../app/ftp_server.py", {root.path(), "field", "s3cret", modes}};
-            ASSERT_NE(ftp.port(), 0) << ftp.errors().toStdString();
-            const IncomingFolders folders = IncomingFolders::of(store.path());
-            FakeImports imports;
-            IncomingImports only = wholeFilesOnly(imports);
-            QStringList refused;
-            only.refused = [&](MailRoute, const QString& file, const QString&, const QString&) { refused << file; };
-            QStringList records;
-            const auto record = [&](const QString& l) { records << l; };
-            PollMemory memory;
-            const auto poll = [&] { pollFtpFolder(ftpAccount(ftp.port()), FtpPoll::Schedules, 1, folders, only, memory, record); };
+            PolledSchedules p(modes);
+            ASSERT_NE(p.ftp.port(), 0) << p.ftp.errors().toStdString();
             // The upload writes on through the file it opened, whatever name
             // the file has taken since.
-            QFile upload(schedules + "/1_Schedule_21.xml");
+            QFile upload(p.folder + "/1_Schedule_21.xml");
             ASSERT_TRUE(upload.open(QIODevice::WriteOnly));
             upload.write(whole.left(start.firstPart));
             upload.flush();
             if (start.duringALook) {
-                std::thread polling(poll);
+                std::thread polling([&] { p.poll(); });
                 QThread::msleep(kSettleMs / 3);
                 upload.write(whole.mid(start.firstPart, 20));
                 upload.flush();
                 polling.join();
             } else {
-                poll();
+                p.poll();
             }
             upload.write(whole.mid(upload.pos()));
             upload.close();
-            for (int i = 0; i < 3; ++i) poll();
-            EXPECT_EQ(imports.schedules, QStringList{QString::fromUtf8(whole)}) << records.join('\n').toStdString();
-            EXPECT_EQ(filesIn(schedules), QStringList()) << records.join('\n').toStdString();
-            // Nothing that a later poll imports is first told as refused.
-            EXPECT_EQ(refused, QStringList());
-            EXPECT_EQ(filesIn(folders.failed), QStringList());
-            EXPECT_FALSE(records.join('\n').contains("was not imported")) << records.join('\n').toStdString();
+            for (int i = 0; i < 3; ++i) p.poll();
+            p.expectImportedOnceNeverRefused(whole);
         }
     }
 }
@@ -2140,42 +2160,23 @@ TEST(FtpPoll, ASlowOrResumedUploadIsImportedOnceWholeAndNeverToldAsRefused)
     for (const char* modes : {"", "norename", "nomdtm"}) {
         for (const char* way : {"slow", "resume"}) {
             SCOPED_TRACE(std::string(modes) + ": " + way);
-            QTemporaryDir root, store;
-            const QString schedules = root.path() + "/TAVO/Schedules";
-            QDir().mkpath(schedules);
-            test::LocalServer ftp{"../app/ftp_server.py", {root.path(), "field", "s3cret", modes}};
-            ASSERT_NE(ftp.port(), 0) << ftp.errors().toStdString();
-            const IncomingFolders folders = IncomingFolders::of(store.path());
-            FakeImports imports;
-            IncomingImports only = wholeFilesOnly(imports);
+            PolledSchedules p(modes);
+            ASSERT_NE(p.ftp.port(), 0) << p.ftp.errors().toStdString();
             // Far beyond the test: no file here is judged as cut short.
-            only.arrivingMs = 10 * 60 * 1000;
-            QStringList refused;
-            only.refused = [&](MailRoute, const QString& file, const QString&, const QString&) { refused << file; };
-            QStringList records;
-            PollMemory memory;
-            const auto poll = [&] {
-                pollFtpFolder(ftpAccount(ftp.port()), FtpPoll::Schedules, 1, folders, only, memory,
-                              [&](const QString& l) { records << l; });
-            };
+            p.only.arrivingMs = 10 * 60 * 1000;
             QProcess upload;
             upload.start("/usr/bin/python3",
-                         {QString(TAVO_TEST_DIR) + "/support/ftp_upload.py", "127.0.0.1", QString::number(ftp.port()),
+                         {QString(TAVO_TEST_DIR) + "/support/ftp_upload.py", "127.0.0.1", QString::number(p.ftp.port()),
                           "field", "s3cret", "TAVO/Schedules", "1_Schedule_21.xml", wholePath, "3",
                           QString::number(3 * kSettleMs / 1000.0), way});
             ASSERT_TRUE(upload.waitForStarted());
             while (!upload.waitForFinished(0)) {
-                poll();
+                p.poll();
                 QThread::msleep(20);
             }
             ASSERT_EQ(upload.exitCode(), 0) << upload.readAllStandardError().toStdString();
-            for (int i = 0; i < 3; ++i) poll();
-            const std::string told = records.join('\n').toStdString();
-            EXPECT_EQ(imports.schedules, QStringList{QString::fromUtf8(whole)}) << told;
-            EXPECT_EQ(filesIn(schedules), QStringList()) << told;
-            EXPECT_EQ(refused, QStringList()) << told;
-            EXPECT_EQ(filesIn(folders.failed), QStringList()) << told;
-            EXPECT_FALSE(records.join('\n').contains("was not imported")) << told;
+            for (int i = 0; i < 3; ++i) p.poll();
+            p.expectImportedOnceNeverRefused(whole);
         }
     }
 }
@@ -2186,36 +2187,22 @@ TEST(FtpPoll, ASlowOrResumedUploadIsImportedOnceWholeAndNeverToldAsRefused)
 // Failed once, and told no more.
 TEST(FtpPoll, AFileCutShortForGoodIsJudgedOnceItHasStayedTheSame)
 {
-    QTemporaryDir root, store;
-    const QString schedules = root.path() + "/TAVO/Schedules";
-    QDir().mkpath(schedules);
-    putFile(schedules + "/1_Schedule_22.xml", "<schedule><id>22</id><tables><table name=\"TA_Sch");
-    test::LocalServer ftp{"../app/ftp_server.py", {root.path(), "field", "s3cret", ""}};
-    ASSERT_NE(ftp.port(), 0) << ftp.errors().toStdString();
-    const IncomingFolders folders = IncomingFolders::of(store.path());
-    FakeImports imports;
-    IncomingImports only = wholeFilesOnly(imports);
-    only.arrivingMs = 1000;
-    QStringList refused;
-    only.refused = [&](MailRoute, const QString& file, const QString&, const QString&) { refused << file; };
-    QStringList records;
-    PollMemory memory;
-    const auto poll = [&] {
-        pollFtpFolder(ftpAccount(ftp.port()), FtpPoll::Schedules, 1, folders, only, memory,
-                      [&](const QString& l) { records << l; });
-    };
-    poll();
-    poll();
-    EXPECT_EQ(refused, QStringList());
-    EXPECT_EQ(filesIn(folders.failed), QStringList());
-    EXPECT_EQ(filesIn(schedules), QStringList{"1_Schedule_22.xml"});  // not claimed
-    EXPECT_EQ(records.filter("still being uploaded").size(), 1) << records.join('\n').toStdString();
+    PolledSchedules p("");
+    ASSERT_NE(p.ftp.port(), 0) << p.ftp.errors().toStdString();
+    putFile(p.folder + "/1_Schedule_22.xml", "<schedule><id>22</id><tables><table name=\"TA_Sch");
+    p.only.arrivingMs = 1000;
+    p.poll();
+    p.poll();
+    EXPECT_EQ(p.refused, QStringList());
+    EXPECT_EQ(filesIn(p.folders.failed), QStringList());
+    EXPECT_EQ(filesIn(p.folder), QStringList{"1_Schedule_22.xml"});  // not claimed
+    EXPECT_EQ(p.records.filter("still being uploaded").size(), 1) << p.told();
 
-    QThread::msleep(only.arrivingMs + 200);
-    for (int i = 0; i < 3; ++i) poll();
-    EXPECT_EQ(refused, QStringList{"TAVO/Schedules/1_Schedule_22.xml"}) << records.join('\n').toStdString();
-    EXPECT_EQ(filesIn(folders.failed).size(), 1);
-    EXPECT_EQ(records.filter("was not imported").size(), 1) << records.join('\n').toStdString();
+    QThread::msleep(p.only.arrivingMs + 200);
+    for (int i = 0; i < 3; ++i) p.poll();
+    EXPECT_EQ(p.refused, QStringList{"TAVO/Schedules/1_Schedule_22.xml"}) << p.told();
+    EXPECT_EQ(filesIn(p.folders.failed).size(), 1);
+    EXPECT_EQ(p.records.filter("was not imported").size(), 1) << p.told();
 }
 
 // A refused file that the office replaces with a good one of the same size

@@ -136,6 +136,36 @@ TEST_F(TableExport, StreamedExportWritesTheSameBytesAsTheTree)
     EXPECT_EQ(b.readAll(), tree);
 }
 
+// A value that another program stored where its column cannot hold it, and
+// that no import could read back, stops the export with the value named:
+// what an export writes, its import reads back.
+TEST_F(TableExport, AValueNoImportCouldReadBackStopsTheExport)
+{
+    const struct {
+        const char* column;
+        const char* value;  // as SQL puts it there
+        const char* says;
+    } cases[] = {
+        {"DT", "'soon'", "The value \"soon\" of column DT in row 5 of table Kinds is not a number"},
+        {"DT", "2958466.5", "The value \"2958466.5\" of column DT in row 5 of table Kinds is not a date of the calendar"},
+        {"L", "2.5", "The value \"2.5\" of column L in row 5 of table Kinds is not a whole number"},
+        {"Y", "x'00'", "of column Y in row 5 of table Kinds is not a number"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.column);
+        this->c.execute(QString("INSERT INTO Kinds (USID, %1) VALUES ('bad', %2)").arg(c.column, c.value));
+        QString error;
+        EXPECT_FALSE(ExportTable(this->c, "Kinds", tables, &error));
+        EXPECT_TRUE(error.contains(c.says)) << error.toStdString();
+        EXPECT_TRUE(error.endsWith("Nothing was exported.")) << error.toStdString();
+        EXPECT_EQ(tables->GetChildCount(), 0);
+        this->c.execute("DELETE FROM Kinds WHERE USID = 'bad'");
+    }
+    // A day before 31 Dec 1899 is a date of the calendar.
+    this->c.execute("INSERT INTO Kinds (USID, DT) VALUES ('early', -1E-7)");
+    EXPECT_TRUE(ExportTable(this->c, "Kinds", tables));
+}
+
 TEST_F(TableExport, UnknownTableOrKeyFailsAndAddsNothing)
 {
     QString error;
