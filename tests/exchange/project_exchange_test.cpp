@@ -130,28 +130,6 @@ TEST_F(ProjectExchangeTest, ExportedProjectImportsBackRowForRow)
     EXPECT_TRUE(test::dumpTables(imported, {"TA_StationScheduleIDs"}).isEmpty());
 }
 
-// Every value as SQLite holds it: its kind of storage and its exact value.
-QStringList dumpExact(db::Connection& c, const std::vector<QString>& tables)
-{
-    QStringList out;
-    for (const QString& t : tables) {
-        db::Statement st = c.prepare("SELECT * FROM " + db::quoteIdent(t) + " ORDER BY rowid");
-        while (st.step()) {
-            QStringList cells;
-            for (int i = 0; i < st.columnCount(); ++i) {
-                const db::Value v = st.value(i);
-                if (std::holds_alternative<std::monostate>(v)) cells << "null";
-                else if (const auto* n = std::get_if<std::int64_t>(&v)) cells << "int " + QString::number(*n);
-                else if (const auto* d = std::get_if<double>(&v)) cells << "real " + QString::number(*d, 'g', 17);
-                else if (const auto* s = std::get_if<QString>(&v)) cells << "text [" + *s + "]";
-                else cells << "blob";
-            }
-            out << t + ": " + cells.join('|');
-        }
-    }
-    return out;
-}
-
 // A project whose every table holds values at the edges of what its columns
 // hold (17-digit doubles, 64-bit integers, dates at both ends of the
 // calendar and just before day 0, texts with blanks at both ends, empty
@@ -192,7 +170,7 @@ TEST_F(ProjectExchangeTest, ValuesAtTheEdgesComeBackExactlyUnderEveryLocale)
         }
         tx.commit();
     }
-    const QStringList want = dumpExact(source, kProjectTables);
+    const QStringList want = test::dumpTablesExactly(source, kProjectTables);
     ASSERT_TRUE(want.join('\n').contains("int 9223372036854775807"));
 
     TAVO_Project h = header();
@@ -224,7 +202,7 @@ TEST_F(ProjectExchangeTest, ValuesAtTheEdgesComeBackExactlyUnderEveryLocale)
         EXPECT_EQ(std::tuple(got.DateCreated, got.DateModified), std::tuple(h.DateCreated, h.DateModified));
         db::Connection imported;
         imported.open(*ProjectDatabasePath(dir.path(), "PRJ-A", "Alpha"));
-        const QStringList rows = dumpExact(imported, kProjectTables);
+        const QStringList rows = test::dumpTablesExactly(imported, kProjectTables);
         ASSERT_EQ(rows.size(), want.size());
         for (qsizetype i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i], want[i]);
         imported.close();
