@@ -99,6 +99,9 @@ std::optional<std::int64_t> readInteger(const std::string& text)
     return std::nullopt;
 }
 
+// From this size on a double no longer holds every whole number (2^53).
+constexpr double kWholeInDouble = 9007199254740992.0;
+
 // A number as the writer writes it (the shortest text of the double, read
 // back to the same double), or with "," as the decimal point. The
 // infinities the writer writes for a column that holds one are read too;
@@ -1225,16 +1228,17 @@ void TableImport::ImportEntryField(TablePlan& plan, const Element& child, Run& r
     case K::DateTime:
         if (text.empty()) {
             cell.kind = Cell::Null;
-        } else if (const auto i = readWhole64(text)) {
-            // A whole number stays whole, to its last digit, in a column
-            // that keeps one (a day number with no time of day).
-            if (dates && !dayNumberInCalendar(double(*i))) notADate();
-            cell.kind = Cell::Integer;
-            cell.integer = *i;
         } else if (const auto d = readFloat(text)) {
             if (dates && !dayNumberInCalendar(*d)) notADate();
             cell.kind = Cell::Real;
             cell.real = *d;
+            // A whole number beyond what a double holds to its last digit
+            // stays whole, in full, in a column that keeps one.
+            if (std::fabs(*d) >= kWholeInDouble)
+                if (const auto i = readWhole64(text)) {
+                    cell.kind = Cell::Integer;
+                    cell.integer = *i;
+                }
         } else {
             badNumber();
         }
