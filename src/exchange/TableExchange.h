@@ -2,16 +2,24 @@
 // The table block of the exchange files: database tables written into an XML
 // tree (tables / table / entry / column) and read back into the database.
 //
-// Column texts by the column's declared kind:
-//   Text, Memo, Blob        the value as it is
-//   Byte .. Long            decimal integer
+// Column texts by the column's declared kind, each value as stored, so that
+// the import reads back exactly what the export wrote:
+//   Text, Memo, Blob        the value as it is, blanks at its ends included
+//                           (the exchange files keep their texts exactly, see
+//                           VESKXmlParser::SetExactTexts)
+//   Byte .. Long            decimal integer, 64 bits
 //   YesNo                   "1" or "0"
-//   Double                  FloatToStr ("." as the decimal point)
-//   DateTime, Currency      FloatToStr of the day number or amount
-// NULL, a value nobody entered, gives "" in every kind of column.
-// The import reads the same texts back; an empty text in a number, flag or
-// date column stores NULL (a text column keeps ""; the program reads a NULL
-// text as "" everywhere), numbers are read with "." or ",".
+//   Double, DateTime,       the shortest text that reads back to the same
+//   Currency                double (exactFloatText, "." as the decimal point);
+//                           a whole number stored as such in full
+// NULL, a value nobody entered, gives "" in every kind of column; in a text
+// column the element is marked null="1", apart from an empty text.
+// The import reads the same texts back: an empty text in a number, flag or
+// date column stores NULL, one marked null in a text column too (unmarked, as
+// the office writes it, it is an empty text); numbers are read with "." or
+// ",", whole numbers to 64 bits; a date column takes the days of the calendar
+// (years 100 to 9999). A value that the import would refuse by its column's
+// kind (written there by another program) is refused by the export too.
 
 #include "exchange/XmlParserElement.h"
 #include "platform/db/Db.h"
@@ -29,7 +37,9 @@ class WriteAdmission;
 
 // Appends a "table" element with every row of the table (in database order)
 // to parent; a table without rows adds nothing. False, with nothing added,
-// when the table does not exist or cannot be read; error then says why.
+// when the table does not exist or cannot be read, or holds a value that no
+// import could read back; error then says why. The document that carries
+// the block keeps its texts exactly (VESKXmlParser::SetExactTexts).
 bool ExportTable(db::Connection& database, const QString& table, VESKXmlParser::Element* parent,
                  QString* error = nullptr);
 // The same for the rows whose key column equals value. The key must be a

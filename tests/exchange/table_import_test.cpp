@@ -441,7 +441,8 @@ TEST_F(TableImportTest, UnreadableOrBrokenFilesWriteNothing)
     std::string truncated = file("tavo_lists", colors({{5, "Ochre"}}));
     truncated.resize(truncated.size() - 20);
     // A malformed file is an answer, not an exception: the reader's own
-    // message, and nothing written.
+    // message (saying so where the file ends inside its document), and
+    // nothing written.
     for (const std::string& broken : {truncated, file("tavo_lists", colors({{5, "Ochre"}})) + "</x>",
                                       file("tavo_lists", "<table name=\"LKP_Color\"></tabel>")}) {
         const std::string path = write(broken);
@@ -449,7 +450,7 @@ TEST_F(TableImportTest, UnreadableOrBrokenFilesWriteNothing)
         try {
             VESKXmlParser().Load(path);
         } catch (const VESKXmlParserError& e) {
-            expected = e.what();
+            expected = readerErrorText(e).toStdString();
         }
         ASSERT_FALSE(expected.empty());
         EXPECT_FALSE(import.ImportTableData(path, ImportKind::Lists, 0));
