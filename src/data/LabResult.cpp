@@ -327,15 +327,18 @@ LabResult* LabResultList::FindLabResult(const QString& labSampleID) const
     return m_LabResults.find(labSampleID, labSampleIDOf);
 }
 
-LabResult* LabResultList::FindOrReadLabResult(const QString& labSampleID)
+LabResult* LabResultList::FindOrReadLabResult(const QString& labSampleID, bool* told)
 {
+    if (told) *told = false;
     if (LabResult* r = FindLabResult(labSampleID)) return r;
     if (labSampleID.isEmpty()) return nullptr;
     std::vector<TLabData> rows;
     if (!store::readOrTell("LoadDetails()", [&] {
             rows = store::readByKey(m_db, QStringLiteral("TA_Lab"), kKey, labSampleID, store::labFields());
-        }))
+        })) {
+        if (told) *told = true;
         return nullptr;
+    }
     if (rows.empty()) return nullptr;
     LabResult* r = AddLabResult(std::move(rows.front()));
     if (r) r->m_DetailsLoaded = false;

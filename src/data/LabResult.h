@@ -145,8 +145,9 @@ public:
     // stores it now (one saved since the list was read, by another window or
     // program): read and added to the list, its tracking and rights left to
     // LoadDetails. Null when no TA_Lab row has the key, or when it cannot be
-    // read (told in the error box).
-    LabResult* FindOrReadLabResult(const QString& labSampleID);
+    // read (told in the error box, and told set, so that the caller does not
+    // give another reason).
+    LabResult* FindOrReadLabResult(const QString& labSampleID, bool* told = nullptr);
     // Appends a new analysis (memory only); null when memory runs out.
     LabResult* AddLabResult(TLabData data);
     // Deletes the first analysis of the key from the database, then from the

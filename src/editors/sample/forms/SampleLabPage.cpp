@@ -282,9 +282,12 @@ void TSampleLabPage::OpenLabBtnClick()
         form.DefaultPreservative = p.Preservative;
     } else {
         // One saved since the project opened is read as stored.
+        bool told = false;
         LabResult* analysis =
-            m_ctx.ActiveProject ? m_ctx.ActiveProject->GetLabResultList().FindOrReadLabResult(line.ID) : nullptr;
+            m_ctx.ActiveProject ? m_ctx.ActiveProject->GetLabResultList().FindOrReadLabResult(line.ID, &told) : nullptr;
         if (!analysis) {
+            // A read that failed was told as it is: the analysis may well be stored.
+            if (told) return;
             const EditorMessage m = missingAnalysisMessage(line.ID);
             Prompt::current().message(m.Text, m.Caption);
             return;

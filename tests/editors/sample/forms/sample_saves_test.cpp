@@ -451,6 +451,31 @@ TEST_F(SampleSavesTest, RecordsStoredAfterTheProjectOpenedOpenAndShow)
     EXPECT_EQ(test::dumpTables(ctx.ProjectDatabase, {"TA_Lab"}).filter("-9_1"), QStringList{});
 }
 
+// An analysis whose row cannot be read is told as a failed read, never as one
+// missing from the project (it may well be stored).
+TEST_F(SampleSavesTest, AnAnalysisThatCannotBeReadIsNotCalledMissing)
+{
+    storeBareSample("Soil", "TA_SampleSoil");
+    openProject();
+    ctx.ProjectDatabase.execute("INSERT INTO TA_SampleLabResultID (ProjectID, USID, LabSampleID, Parameters) "
+                                "VALUES ('P-1', ?1, '-9_1', 'VOC')",
+                                {kUSID});
+    auto f = openSample();
+    ASSERT_TRUE(f);
+    TSampleLabPage& lab = *f->AdditionalSheet;
+    int line = -1;
+    for (int r = 0; r < lab.LabSampleGrid->rowCount(); ++r)
+        if (lab.lines()[size_t(r)].ID == "-9_1") line = r;
+    ASSERT_GE(line, 0);
+    ctx.ProjectDatabase.execute("ALTER TABLE TA_Lab RENAME TO TA_Lab_aside");
+    lab.LabSampleGrid->setCurrentRow(line, 0);
+    prompt.clear();
+    lab.OpenLabBtnClick();
+    ASSERT_EQ(prompt.records.size(), 1u) << said(prompt);
+    EXPECT_NE(prompt.records[0].caption, "Lab Analysis Not Found") << said(prompt);
+    f->Saved = true;
+}
+
 // Absent shows as empty everywhere: the Samples list's Collected and a time
 // with no date; the editor's Continuous; the Lab Analyses tab's Extracted
 // and Filtered; the lab form's Date Collected of a sample never collected;
