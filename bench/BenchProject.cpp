@@ -87,7 +87,7 @@ TSampleData benchSample(int n)
     s.SampleType = "Primary";
     s.SamplingCompanyID = 4;
     s.SamplingResult = "Complete";
-    s.EndDate = s.SampleDate + 0.02;
+    s.EndDate = *s.SampleDate + 0.02;
     s.Elevation = 120.5;
     s.ElevUnits = "m";
     s.CoolerID = QString("C-%1").arg(n % 30);

@@ -11,21 +11,22 @@
 
 namespace tavo {
 
+// Dates (day numbers), IDs and flags stay empty (NULL) until entered.
 struct STracking {
-    double DateShippedToLab = 0;
-    double DateReceivedByLab = 0;
-    int ShippingCompanyID = 0;
+    std::optional<double> DateShippedToLab;
+    std::optional<double> DateReceivedByLab;
+    std::optional<int> ShippingCompanyID;
     QString MethodSent;
     QString ShippingTrackingID;
-    double DateAnalysisSent = 0;
-    double DateAnalysisReceived = 0;
-    double DateSampleStored = 0;
+    std::optional<double> DateAnalysisSent;
+    std::optional<double> DateAnalysisReceived;
+    std::optional<double> DateSampleStored;
     QString StorageLocation;
-    int StoragePeriodID = 0;
-    bool Disposed = false;
-    double DateSampleDisposed = 0;
+    std::optional<int> StoragePeriodID;
+    std::optional<bool> Disposed;
+    std::optional<double> DateSampleDisposed;
     QString DisposalMethod;
-    double ExtractionDate = 0;
+    std::optional<double> ExtractionDate;
     bool operator==(const STracking&) const = default;
 };
 
@@ -41,18 +42,18 @@ struct SLabAccessRights {
 
 struct TLabData {
     QString LabSampleID;
-    int LabID = 0;
-    int RegID = 0;
-    int LimitID = 0;
+    std::optional<int> LabID;
+    std::optional<int> RegID;
+    std::optional<int> LimitID;
     QString ProjectID;
     QString SampleNumber;
     QString USID;
     QString LabReferenceID;
-    double DateAnalysed = 0;
+    std::optional<double> DateAnalysed;
     QString Parameters;
     QString Sequence;
     QString Container;
-    // Measurements stay empty (NULL) until entered.
+    // Measurements, like the IDs and the date above, stay empty (NULL) until entered.
     std::optional<double> ContainerVolume;
     QString ContainerVolumeUnits;
     QString Preservative;

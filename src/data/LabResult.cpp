@@ -3,6 +3,7 @@
 #include "data/KeyedRows.h"
 #include "data/LabTables.h"
 #include "data/OwnedList.h"
+#include "data/SavedChanges.h"
 #include "data/WriteGate.h"
 #include "platform/text/OutsideText.h"
 
@@ -49,15 +50,17 @@ void LabResult::SetData(TLabData data)
 
 STracking LabResult::readTracking() const
 {
-    // The first row only; without one the tracking stays as it was.
+    // The first row only; without one the tracking is empty (nothing of an
+    // earlier read stays).
     auto rows = store::readByKey(database(), "TA_LabTracking", kKey, m_LabSampleID, store::labTrackingFields());
-    return rows.empty() ? data().Tracking : rows.front();
+    return rows.empty() ? STracking{} : rows.front();
 }
 
 SLabAccessRights LabResult::readAccessRights() const
 {
-    SLabAccessRights a = data().AccessRights;
-    // The last row wins; without one the four values stay as they were.
+    SLabAccessRights a;
+    // The last row wins; without one the four values are those of no row
+    // (nothing of an earlier read stays).
     auto rows =
         store::readByKey(database(), "TA_LabAccessRights", kKey, m_LabSampleID, store::labAccessRightsFields());
     if (!rows.empty()) {
@@ -162,8 +165,59 @@ void LabResult::appendAccessRightsSteps(const WriteAdmission& admission, std::ve
                      }});
 }
 
+bool LabResult::saveChanges(const WriteAdmission& admission, const LabWrite& parts)
+{
+    const TLabData& was = *parts.AsRead;
+    const TLabData& mine = data();
+    std::vector<db::Clash> clashes;
+    const auto add = [&clashes](std::vector<db::Clash> found) {
+        clashes.insert(clashes.end(), found.begin(), found.end());
+    };
+    const QStringList keys = kProjectAndKey;
+    const std::vector<db::Value> keyValues = {mine.ProjectID, mine.LabSampleID};
+    std::vector<store::SaveStep> steps{{"SaveLab()", [&] { admitted(admission); }}};
+    if (parts.Row)
+        steps.push_back({"SaveLab()", [&] {
+                             add(store::writeChangedFields(admission, GatedKind::Analysis, m_LabSampleID, database(),
+                                                           QStringLiteral("TA_Lab"), kKey, m_LabSampleID, was, true,
+                                                           mine, store::labFields()));
+                         }});
+    if (m_DetailsLoaded) {
+        // The load reads the first tracking row and lets the last rights
+        // row decide: those are the rows written.
+        if (parts.Tracking)
+            steps.push_back({"SaveLabTracking()", [&] {
+                                 add(store::writeChangedFields(
+                                     admission, GatedKind::Analysis, m_LabSampleID, database(),
+                                     QStringLiteral("TA_LabTracking"), kKey, m_LabSampleID, was.Tracking, false,
+                                     mine.Tracking, store::labTrackingFields(), keys, keyValues));
+                             }});
+        if (parts.Rights) {
+            steps.push_back({"SaveLabAccessRights()", [&] {
+                                 add(store::writeChangedFields(
+                                     admission, GatedKind::Analysis, m_LabSampleID, database(),
+                                     QStringLiteral("TA_LabAccessRights"), kKey, m_LabSampleID, was.AccessRights, false,
+                                     mine.AccessRights, store::labAccessRightsFields(), keys, keyValues,
+                                     db::RecordRow::Last));
+                             }});
+            steps.push_back({"SaveLabAccessPersonnel()", [&] {
+                                 add(store::writeChangedRows(admission, GatedKind::Analysis, m_LabSampleID, database(),
+                                                             QStringLiteral("TA_LabAccessPersonnel"), kKey,
+                                                             m_LabSampleID, was.AccessRights.Personnel,
+                                                             mine.AccessRights.Personnel, store::labPersonFields(),
+                                                             db::RowOrder::Free, keys, keyValues));
+                             }});
+        }
+    }
+    // A change another writer overtook refuses the whole save, told by the
+    // caller once its transaction ended.
+    steps.push_back({"SaveLab()", [&] { db::throwIfClashes(std::move(clashes)); }});
+    return store::runSaveChain(database(), steps);
+}
+
 bool LabResult::Save(const WriteAdmission& admission, LabWrite parts)
 {
+    if (parts.AsRead) return saveChanges(admission, parts);
     std::vector<store::SaveStep> steps{{"SaveLab()", [&] { admitted(admission); }}};
     if (parts.Row) steps.push_back(labStep(admission));
     if (m_DetailsLoaded) {
@@ -271,6 +325,24 @@ int LabResultList::IndexOf(const QString& labSampleID) const
 LabResult* LabResultList::FindLabResult(const QString& labSampleID) const
 {
     return m_LabResults.find(labSampleID, labSampleIDOf);
+}
+
+LabResult* LabResultList::FindOrReadLabResult(const QString& labSampleID, bool* told)
+{
+    if (told) *told = false;
+    if (LabResult* r = FindLabResult(labSampleID)) return r;
+    if (labSampleID.isEmpty()) return nullptr;
+    std::vector<TLabData> rows;
+    if (!store::readOrTell("LoadDetails()", [&] {
+            rows = store::readByKey(m_db, QStringLiteral("TA_Lab"), kKey, labSampleID, store::labFields());
+        })) {
+        if (told) *told = true;
+        return nullptr;
+    }
+    if (rows.empty()) return nullptr;
+    LabResult* r = AddLabResult(std::move(rows.front()));
+    if (r) r->m_DetailsLoaded = false;
+    return r;
 }
 
 LabResult* LabResultList::AddLabResult(TLabData data)

@@ -23,6 +23,13 @@ struct LabWrite {
     bool Row = true;
     bool Tracking = true;
     bool Rights = true;
+    // The analysis as its editor read it (as stored when it opened), or
+    // null. When given, the save writes what the analysis's data changes from
+    // it and nothing else (SavedChanges.h); a change another writer overtook
+    // since refuses the whole save with db::ChangedMeanwhileError, untold,
+    // for the caller to tell once its transaction ended. Null: the analysis
+    // is written whole (one not stored yet).
+    const TLabData* AsRead = nullptr;
 };
 
 // An analysis as its TA_Lab row names it, for a question about stored rows.
@@ -96,6 +103,8 @@ private:
     struct ListRow {};
     LabResult(LabResultList* owner, ListRow);
 
+    // The save of what changed from parts.AsRead (see LabWrite).
+    bool saveChanges(const WriteAdmission& admission, const LabWrite& parts);
     store::SaveStep labStep(const WriteAdmission& admission);
     store::SaveStep trackingStep(const WriteAdmission& admission);
     void appendAccessRightsSteps(const WriteAdmission& admission, std::vector<store::SaveStep>& steps);
@@ -132,6 +141,13 @@ public:
     LabResult* GetLabResult(int index) const { return m_LabResults.at(index); }
     int IndexOf(const QString& labSampleID) const;
     LabResult* FindLabResult(const QString& labSampleID) const;
+    // The same, or, when the list lacks it, the analysis as the database
+    // stores it now (one saved since the list was read, by another window or
+    // program): read and added to the list, its tracking and rights left to
+    // LoadDetails. Null when no TA_Lab row has the key, or when it cannot be
+    // read (told in the error box, and told set, so that the caller does not
+    // give another reason).
+    LabResult* FindOrReadLabResult(const QString& labSampleID, bool* told = nullptr);
     // Appends a new analysis (memory only); null when memory runs out.
     LabResult* AddLabResult(TLabData data);
     // Deletes the first analysis of the key from the database, then from the

@@ -45,7 +45,7 @@ struct SSurfaceWaterData {
     QString SourceType;
     QString SourceName;
     QString DrainageBasin;
-    int FlowRateMethod = 0;  // 0 stream or ditch, 1 pipe
+    std::optional<int> FlowRateMethod;  // 0 stream or ditch, 1 pipe
     std::optional<double> PipeDiameter;
     QString PipeDiameterUnits;
     std::optional<double> Width;
@@ -132,7 +132,7 @@ struct SSolidData {
 };
 
 struct SBiologicalData {
-    int Type = 0;  // 0 plant, 1 animal
+    std::optional<int> Type;  // 0 plant, 1 animal
     QString Class;
     QString Order;
     QString Family;

@@ -3,6 +3,7 @@
 #include "data/KeyedRows.h"
 #include "data/SaveChain.h"
 #include "data/SampleTables.h"
+#include "data/SavedChanges.h"
 #include "data/StoredRights.h"
 #include "data/WriteGate.h"
 
@@ -94,8 +95,8 @@ void Sample::refreshKeptCopies()
     m_XCoord = r.XCoord;
     m_YCoord = r.YCoord;
     m_SampleNumber = r.SampleNumber;
-    m_SampleDate = r.SampleDate;
-    m_Collected = r.Collected;
+    m_SampleDate = r.SampleDate.value_or(0);
+    m_Collected = r.Collected.value_or(false);
     m_UWID = r.UWID;
     m_ScheduleID = r.ScheduleID;
     m_StationID = r.StationID;
@@ -292,8 +293,9 @@ std::vector<QString> Sample::SplitStringList(QString text)
 template <class R>
 R Sample::readMedia(const store::MediaTable<R>& table, const store::TextKey& key) const
 {
-    // With no row the record keeps what it held; with several the last wins.
-    R r = media<R>();
+    // As stored: with no row the record is empty (nothing of an earlier
+    // read stays); with several the last wins.
+    R r{};
     db::Statement st = store::selectByKey(m_db, table.table, kUSID, key);
     const std::vector<int>* pos = nullptr;
     std::vector<int> listPos;
@@ -341,7 +343,9 @@ SAMPLESPACE::SDescription Sample::readDescription(const store::TextKey& key) con
 
 SAMPLESPACE::SAccessRights Sample::readAccessRights() const
 {
-    SAMPLESPACE::SAccessRights a = details().AccessRights;
+    // As stored: without a rights row the sample is open (nothing of an
+    // earlier read stays).
+    SAMPLESPACE::SAccessRights a;
     loadStoredRights(m_db, GatedKind::Sample, m_USID, a);
     return a;
 }
@@ -510,21 +514,139 @@ bool Sample::SaveAccessRights(const WriteAdmission& admission)
     return store::runSaveChain(m_db, steps);
 }
 
-void Sample::keepListedMeanwhile(const std::vector<SAMPLESPACE::SLabResultID>& asRead)
+namespace {
+// The list fields of a media record, each as the one text its column holds.
+struct JoinedLists {
+    QString First;
+    QString Second;
+};
+template <class R>
+JoinedLists joinedLists(const store::MediaTable<R>& table, const R& r)
 {
-    const auto listed = [](const std::vector<SAMPLESPACE::SLabResultID>& list, const SAMPLESPACE::SLabResultID& r) {
-        return std::any_of(list.begin(), list.end(), [&](const SAMPLESPACE::SLabResultID& l) {
-            return r.LabSampleID != "0" && !r.LabSampleID.isEmpty() ? l.LabSampleID == r.LabSampleID : l == r;
-        });
+    JoinedLists j;
+    if (table.lists.size() > 0) j.First = Sample::JoinStringList(r.*(table.lists[0].second));
+    if (table.lists.size() > 1) j.Second = Sample::JoinStringList(r.*(table.lists[1].second));
+    return j;
+}
+template <class R>
+const db::FieldList<JoinedLists>& joinedListFields(const store::MediaTable<R>& table)
+{
+    static const db::FieldList<JoinedLists> f = [&] {
+        db::FieldList<JoinedLists> out;
+        if (table.lists.size() > 0) out.push_back({table.lists[0].first, &JoinedLists::First});
+        if (table.lists.size() > 1) out.push_back({table.lists[1].first, &JoinedLists::Second});
+        return out;
+    }();
+    return f;
+}
+}  // namespace
+
+template <class R>
+store::SaveStep Sample::mediaChangeStep(const WriteAdmission& admission, const store::MediaTable<R>& table,
+                                        const TSampleData& asRead, std::vector<db::Clash>& clashes)
+{
+    return {table.saverMethod, [this, &table, &admission, &asRead, &clashes]() {
+                // A medium chosen in this editing was never read: its row is
+                // judged on what is stored now.
+                const bool read = store::mediumOf(asRead.MediaType) == store::mediumOf(m_MediaType);
+                const R was = read ? asRead.*(table.member) : readMedia(table, store::TextKey(m_USID));
+                const R& mine = media<R>();
+                const QStringList keys = kProjectAndUSID;
+                const std::vector<db::Value> keyValues = {m_projectID, m_USID};
+                const auto add = [&](std::vector<db::Clash> found) {
+                    clashes.insert(clashes.end(), found.begin(), found.end());
+                };
+                // With no row stored, one is made with the columns changed.
+                add(store::writeChangedFields(admission, GatedKind::Sample, m_USID, m_db, table.table, kUSID, m_USID,
+                                              was, false, mine, table.fields, keys, keyValues, db::RecordRow::Last));
+                if (!table.lists.empty())
+                    add(store::writeChangedFields(admission, GatedKind::Sample, m_USID, m_db, table.table, kUSID,
+                                                  m_USID, joinedLists(table, was), false, joinedLists(table, mine),
+                                                  joinedListFields(table), keys, keyValues, db::RecordRow::Last));
+            }};
+}
+
+bool Sample::saveChanges(const WriteAdmission& admission, const SampleWrite& parts)
+{
+    const TSampleData& was = *parts.AsRead;
+    std::vector<db::Clash> clashes;
+    const auto add = [&clashes](std::vector<db::Clash> found) {
+        clashes.insert(clashes.end(), found.begin(), found.end());
     };
-    std::vector<SAMPLESPACE::SLabResultID>& mine = ownDetails().LabResultIDs;
-    for (const SAMPLESPACE::SLabResultID& stored :
-         store::readByKey(m_db, kLabResultIDTable, kUSID, store::TextKey(m_USID), store::sampleLabResultFields()))
-        if (!listed(asRead, stored) && !listed(mine, stored)) mine.push_back(stored);
+    const QStringList keys = kProjectAndUSID;
+    const std::vector<db::Value> keyValues = {m_projectID, m_USID};
+    // A detail table's rows: those the user added, changed or removed.
+    const auto rows = [&](const QString& table, const auto& asRead, const auto& edited, const auto& fields,
+                          db::RowOrder order) {
+        add(store::writeChangedRows(admission, GatedKind::Sample, m_USID, m_db, table, kUSID, m_USID, asRead, edited,
+                                    fields, order, keys, keyValues));
+    };
+    const auto photoRows = [](const std::vector<QString>& photos) {
+        std::vector<store::PhotoRow> out;
+        int id = 0;
+        for (const QString& name : photos) out.push_back({++id, name});
+        return out;
+    };
+
+    std::vector<store::SaveStep> steps{{"SaveSample()", [&] { admitted(admission); }}};
+    if (parts.Row)
+        steps.push_back({"SaveSample()", [&] {
+                             add(store::writeChangedFields(admission, GatedKind::Sample, m_USID, m_db,
+                                                           QStringLiteral("TA_Sample"), kUSID, m_USID,
+                                                           static_cast<const TSampleRow&>(was), true, row(),
+                                                           store::sampleFields(), {QStringLiteral("ProjectID")},
+                                                           {m_projectID}));
+                         }});
+    if (m_DetailsLoaded) {
+        const Details& d = details();
+        if (parts.Analyses)
+            steps.push_back({"SaveSampleLabResult()", [&] {
+                                 rows(kLabResultIDTable, was.LabResultIDs, d.LabResultIDs,
+                                      store::sampleLabResultFields(), db::RowOrder::Kept);
+                             }});
+        if (parts.Description) {
+            steps.push_back({"SaveSampleDescriptor()", [&] {
+                                 rows(kDescriptorTable, was.Description.Descriptors, d.Description.Descriptors,
+                                      store::sampleDescriptorFields(), db::RowOrder::Kept);
+                             }});
+            steps.push_back({"SaveSamplePhotos()", [&] {
+                                 rows(kPhotoTable, photoRows(was.Description.Photos), photoRows(d.Description.Photos),
+                                      store::samplePhotoFields(), db::RowOrder::Kept);
+                             }});
+            steps.push_back({"SaveSamplePersonnel()", [&] {
+                                 rows(kPersonnelTable, was.Description.Personnel, d.Description.Personnel,
+                                      store::samplePersonFields(), db::RowOrder::Kept);
+                             }});
+        }
+        if (parts.Rights) {
+            // The load lets the last rights row decide: that is the one written.
+            steps.push_back({"SaveSampleAccessRights()", [&] {
+                                 add(store::writeChangedFields(admission, GatedKind::Sample, m_USID, m_db,
+                                                               QStringLiteral("TA_SampleAccessRights"), kUSID, m_USID,
+                                                               was.AccessRights, false, d.AccessRights,
+                                                               store::sampleAccessRightsFields(), keys, keyValues,
+                                                               db::RecordRow::Last));
+                             }});
+            steps.push_back({"SaveSampleAccessPersonnel()", [&] {
+                                 rows(QStringLiteral("TA_SampleAccessPersonnel"), was.AccessRights.Personnel,
+                                      d.AccessRights.Personnel, store::samplePersonFields(), db::RowOrder::Free);
+                             }});
+        }
+        // The media table is chosen by the data's MediaType, not the kept copy.
+        if (parts.Media)
+            withMediaTable(store::mediumOf(m_MediaType), [&](const auto& table) {
+                steps.push_back(mediaChangeStep(admission, table, was, clashes));
+            });
+    }
+    // A change another writer overtook refuses the whole save: the caller's
+    // transaction rolls back, and the caller tells it once it ended.
+    steps.push_back({"SaveSample()", [&] { db::throwIfClashes(std::move(clashes)); }});
+    return store::runSaveChain(m_db, steps);
 }
 
 bool Sample::Save(const WriteAdmission& admission, SampleWrite parts)
 {
+    if (parts.AsRead) return saveChanges(admission, parts);
     std::vector<store::SaveStep> steps{{"SaveSample()", [&] { admitted(admission); }}};
     if (parts.Row)
         steps.push_back({"SaveSample()", [this, &admission]() {
@@ -534,9 +656,8 @@ bool Sample::Save(const WriteAdmission& admission, SampleWrite parts)
                          }});
     if (m_DetailsLoaded) {
         if (parts.Analyses)
-            steps.push_back({"SaveSampleLabResult()", [this, &admission, asRead = parts.AnalysesAsRead]() {
+            steps.push_back({"SaveSampleLabResult()", [this, &admission]() {
                                  admitted(admission);
-                                 if (asRead) keepListedMeanwhile(*asRead);
                                  store::rewriteByKey(admission, m_db, "TA_SampleLabResultID", kUSID, m_USID, kProjectAndUSID,
                                                      {m_projectID, m_USID}, details().LabResultIDs,
                                                      store::sampleLabResultFields());

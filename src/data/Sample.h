@@ -10,6 +10,7 @@
 #include "data/SampleData.h"
 #include "data/SaveChain.h"
 #include "data/TAVO_Project.h"
+#include "platform/db/Changes.h"
 #include "platform/db/Db.h"
 #include "platform/db/RowMap.h"
 
@@ -33,11 +34,15 @@ struct SampleWrite {
     bool Description = true;
     bool Rights = true;
     bool Media = true;
-    // The list of requested analyses as its editor read it, or null. When
-    // given, a row listed in the database since that read (another window's
-    // or program's analysis) is kept: the save writes its user's changes to
-    // the list, not the list over what was added meanwhile.
-    const std::vector<SAMPLESPACE::SLabResultID>* AnalysesAsRead = nullptr;
+    // The sample as its editor read it (as stored when it opened), or null.
+    // When given, the save writes what the sample's data changes from it and
+    // nothing else: the changed columns of each row and the changed rows of
+    // each detail table (SavedChanges.h). A change that another writer
+    // overtook since that read refuses the whole save with
+    // db::ChangedMeanwhileError, untold, for the caller to tell once its
+    // transaction ended. Null: the sample is written whole (one not stored
+    // yet).
+    const SAMPLESPACE::TSampleData* AsRead = nullptr;
     static SampleWrite rowOnly() { return {true, false, false, false, false}; }
 };
 
@@ -75,6 +80,8 @@ public:
     // Empty until entered.
     std::optional<double> GetXCoord() const { return m_XCoord; }
     std::optional<double> GetYCoord() const { return m_YCoord; }
+    // The kept copies for lists and the map: no date stored reads 0 (no
+    // date), no answer stored reads not collected.
     double GetSampleDate() const { return m_SampleDate; }
     bool GetCollected() const { return m_Collected; }
     // Change the row as GetData returns it and the kept copy alike; nothing
@@ -162,9 +169,11 @@ private:
     SAMPLESPACE::TSampleRow row() const;
 
     bool deleteRows(const WriteAdmission& admission, const std::vector<QString>& tables);
-    // Adds to the details the rows listed in the database and not in the
-    // list as read (nor already in the details): those listed meanwhile.
-    void keepListedMeanwhile(const std::vector<SAMPLESPACE::SLabResultID>& asRead);
+    // The save of what changed from parts.AsRead (see SampleWrite).
+    bool saveChanges(const WriteAdmission& admission, const SampleWrite& parts);
+    template <class R>
+    store::SaveStep mediaChangeStep(const WriteAdmission& admission, const store::MediaTable<R>& table,
+                                    const SAMPLESPACE::TSampleData& asRead, std::vector<db::Clash>& clashes);
     void appendDescriptionSteps(const WriteAdmission& admission, std::vector<store::SaveStep>& steps);
     void appendAccessRightsSteps(const WriteAdmission& admission, std::vector<store::SaveStep>& steps);
     template <class R>

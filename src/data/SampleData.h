@@ -15,12 +15,12 @@ namespace SAMPLESPACE {
 
 // One analysis requested for the sample (a TA_SampleLabResultID row).
 struct SLabResultID {
-    int LabID = 0;            // CompanyID of the laboratory
-    QString LabSampleID;      // the analysis made for the request; "0" while none
+    std::optional<int> LabID;  // CompanyID of the laboratory
+    QString LabSampleID;       // the analysis made for the request; "0" while none
     QString Parameters;
     QString LabReferenceID;
     QString Sequence;
-    double DateAnalysed = 0;  // day number
+    std::optional<double> DateAnalysed;  // day number
     bool operator==(const SLabResultID&) const = default;
 };
 
@@ -41,20 +41,21 @@ struct SDescription {
 };
 
 // The columns of a sample's TA_Sample row: all that a list of samples holds
-// of each sample until its details are loaded. Measurements and coordinates
-// stay empty (NULL in the table) until the user enters them.
+// of each sample until its details are loaded. A column the user (or the
+// office) may leave empty is held empty (NULL in the table) until someone
+// enters it: never a 0, a "No" or a date of day 0 standing for none.
 struct TSampleRow {
     QString USID;
     QString StationID;
-    int LabID = 0;
-    int ScheduleID = 0;  // below 1: no task
+    std::optional<int> LabID;
+    int ScheduleID = 0;  // below 1 (an empty column too): no task
     QString MediaType;
     QString SampleNumber;
     std::optional<bool> PermitRequired;  // empty (NULL) until someone answers
-    double SampleDate = 0;
-    bool Collected = false;
-    bool Uploaded = false;
-    double DateUploaded = 0;
+    std::optional<double> SampleDate;
+    std::optional<bool> Collected;  // empty: not collected
+    std::optional<bool> Uploaded;
+    std::optional<double> DateUploaded;
     std::optional<double> XCoord;
     std::optional<double> YCoord;
     QString Location;
@@ -68,15 +69,15 @@ struct TSampleRow {
     QString LabName;
     QString Purpose;
     QString SampleType;
-    int SamplingCompanyID = 0;
+    std::optional<int> SamplingCompanyID;
     QString SamplingResult;
-    double EndDate = 0;
+    std::optional<double> EndDate;
     std::optional<double> Elevation;
     QString ElevUnits;
-    bool Extracted = false;
+    std::optional<bool> Extracted;
     QString CoolerID;
     QString COC;
-    bool Filtered = false;
+    std::optional<bool> Filtered;
     QString Filter;
     std::optional<double> FilterSize;
     QString FilterUnits;
@@ -84,7 +85,7 @@ struct TSampleRow {
     QString QCSampleCode;
     std::optional<int> NumberComposites;
     QString FieldComments;
-    bool Continuous = false;
+    std::optional<bool> Continuous;
     QString Variances;
     bool operator==(const TSampleRow&) const = default;
 };

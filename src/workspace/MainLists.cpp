@@ -7,6 +7,7 @@
 #include "data/SampleList.h"
 #include "data/Station.h"
 #include "data/StoredRights.h"
+#include "platform/text/DayNumber.h"
 
 #include <algorithm>
 
@@ -22,8 +23,8 @@ constexpr Qt::Alignment kCentred = Qt::AlignCenter;
 QString yesNo(bool flag) { return flag ? QStringLiteral("Yes") : QStringLiteral("No"); }
 // An answer not given shows empty.
 QString yesNo(std::optional<bool> flag) { return flag ? yesNo(*flag) : QString(); }
-// A date cell: empty for the day number 0 (no date kept).
-QVariant dateValue(double day) { return day == 0 ? QVariant() : QVariant(day); }
+// A date cell: empty where no date is kept (day 0, a time of day alone).
+QVariant dateValue(double day) { return dayNumberIsDate(day) ? QVariant(day) : QVariant(); }
 QVariant dateValue(const std::optional<double>& day) { return day ? dateValue(*day) : QVariant(); }
 // A value the user may leave empty: an empty cell until entered.
 QVariant optionalValue(const std::optional<double>& v) { return v ? QVariant(*v) : QVariant(); }
@@ -365,9 +366,8 @@ bool opens(const ListDetails& details, const QString& key, int personnelID, int 
 std::vector<QVariant> sampleRow(const Sample& s, const QString& stationName, const ListDetails& details)
 {
     SAMPLESPACE::TSampleRow d = s.GetRow();
-    // The kept copies are what the list shows for the number and the date.
+    // The kept copy is what the list shows for the number.
     d.SampleNumber = s.GetSampleNumber();
-    d.SampleDate = s.GetSampleDate();
     return sampleListRow(d, stationName, details.depthOf(d.MediaType, s.GetUSID()));
 }
 }  // namespace

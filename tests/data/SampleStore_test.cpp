@@ -26,6 +26,7 @@ using I = std::int64_t;
 // An answer or a measurement as stored: NULL while empty.
 db::Value B(const std::optional<bool>& b) { return b ? db::Value(I(*b ? 1 : 0)) : db::Value(); }
 db::Value V(const std::optional<double>& v) { return v ? db::Value(*v) : db::Value(); }
+db::Value N(const std::optional<int>& v) { return v ? db::Value(I(*v)) : db::Value(); }
 using Columns = std::vector<std::pair<QString, db::Value>>;
 
 class SampleStoreTest : public ProjectDbTest {
@@ -97,9 +98,9 @@ TEST_F(SampleStoreTest, StoredRowsCarryEachValueInTheColumnOfItsName)
                             {"USID", d.USID},
                             {"MediaType", d.MediaType},
                             {"PermitRequired", B(d.PermitRequired)},
-                            {"SampleDate", d.SampleDate},
-                            {"EndDate", d.EndDate},
-                            {"Collected", I(d.Collected)},
+                            {"SampleDate", V(d.SampleDate)},
+                            {"EndDate", V(d.EndDate)},
+                            {"Collected", B(d.Collected)},
                             {"SampleNumber", QString("007")},
                             {"Elevation", *d.Elevation},
                             {"ElevUnits", d.ElevUnits},
@@ -116,16 +117,16 @@ TEST_F(SampleStoreTest, StoredRowsCarryEachValueInTheColumnOfItsName)
                             {"Weather", d.Weather},
                             {"Additional", QString("1.50")},
                             {"LabName", d.LabName},
-                            {"LabID", I(d.LabID)},
+                            {"LabID", N(d.LabID)},
                             {"Purpose", d.Purpose},
                             {"SampleType", d.SampleType},
-                            {"SamplingCompanyID", I(d.SamplingCompanyID)},
+                            {"SamplingCompanyID", N(d.SamplingCompanyID)},
                             {"SamplingResult", d.SamplingResult},
-                            {"Continuous", I(d.Continuous)},
+                            {"Continuous", B(d.Continuous)},
                             {"Variances", d.Variances},
                             {"FieldComments", d.FieldComments},
-                            {"Extracted", I(d.Extracted)},
-                            {"Filtered", I(d.Filtered)},
+                            {"Extracted", B(d.Extracted)},
+                            {"Filtered", B(d.Filtered)},
                             {"Filter", d.Filter},
                             {"FilterSize", *d.FilterSize},
                             {"FilterUnits", d.FilterUnits},
@@ -134,8 +135,8 @@ TEST_F(SampleStoreTest, StoredRowsCarryEachValueInTheColumnOfItsName)
                             {"QCSequenceID", d.QCSequenceID},
                             {"QCSampleCode", d.QCSampleCode},
                             {"NumberComposites", I(*d.NumberComposites)},
-                            {"DateUploaded", d.DateUploaded},
-                            {"Uploaded", I(d.Uploaded)}});
+                            {"DateUploaded", V(d.DateUploaded)},
+                            {"Uploaded", B(d.Uploaded)}});
     const auto& so = d.Soil;
     expectRow("TA_SampleSoil", "USID", "U_1", {{"ProjectID", QString("P-7")},
                                 {"USID", d.USID},
@@ -208,7 +209,7 @@ TEST_F(SampleStoreTest, MediaRowsCarryEachValueInTheColumnOfItsName)
                    {"SourceType", m.SourceType},
                    {"SourceName", m.SourceName},
                    {"DrainageBasin", m.DrainageBasin},
-                   {"FlowRateMethod", I(m.FlowRateMethod)},
+                   {"FlowRateMethod", N(m.FlowRateMethod)},
                    {"PipeDiameter", V(m.PipeDiameter)},
                    {"PipeDiameterUnits", m.PipeDiameterUnits},
                    {"Width", V(m.Width)},
@@ -307,7 +308,7 @@ TEST_F(SampleStoreTest, MediaRowsCarryEachValueInTheColumnOfItsName)
         expectRow("TA_SampleBiological", "USID", d.USID,
                   {{"ProjectID", P},
                    {"USID", d.USID},
-                   {"Type", I(m.Type)},
+                   {"Type", N(m.Type)},
                    {"Class", m.Class},
                    {"Order", m.Order},
                    {"Family", m.Family},
@@ -598,7 +599,7 @@ TEST_F(SampleStoreTest, ListFindsAddsAndLoadsOnce)
     EXPECT_EQ(s->GetData().Soil.Mineralogy, second.Soil.Mineralogy);
 }
 
-TEST_F(SampleStoreTest, LoadingTakesTheLastRowAndKeepsValuesWithoutOne)
+TEST_F(SampleStoreTest, LoadingTakesTheLastRowAndReadsNoRowAsNone)
 {
     TSampleData d = fullSample("W_1", "Groundwater", 1);
     d.AccessRights.RestrictionLevel = "Power User";
@@ -623,16 +624,20 @@ TEST_F(SampleStoreTest, LoadingTakesTheLastRowAndKeepsValuesWithoutOne)
     EXPECT_EQ(count("TA_SampleGroundWater", "USID", "W_1"), 1);
     EXPECT_EQ(count("TA_SampleAccessRights", "USID", "W_1"), 1);
 
-    // Without rows the access-right values and the media record stay as they were.
+    // Without rows the access rights and the media record are read as none:
+    // nothing of an earlier read (or of the object) stays.
     db.execute("DELETE FROM TA_SampleAccessRights");
     db.execute("DELETE FROM TA_SampleGroundWater");
     TSampleData held = s->GetData();
+    held.AccessRights.Restricted = true;
     held.AccessRights.RestrictionType = "Personnel";
     held.GroundWater.Odour = "none";
     s->SetData(held);
     ASSERT_TRUE(s->LoadDetails());
-    EXPECT_EQ(s->GetData().AccessRights.RestrictionType, "Personnel");
-    EXPECT_EQ(s->GetData().GroundWater.Odour, "none");
+    EXPECT_FALSE(s->GetData().AccessRights.Restricted);
+    EXPECT_EQ(s->GetData().AccessRights.RestrictionType, "");
+    EXPECT_EQ(s->GetData().AccessRights.RestrictionLevel, "");
+    EXPECT_EQ(s->GetData().GroundWater, SAMPLESPACE::SGroundWaterData{});
 }
 
 TEST(SampleStringList, JoinsAndSplitsLines)

@@ -8,6 +8,8 @@
 #include "data/RecordLinks.h"
 #include "data/WriteGate.h"
 #include "data/SaveChain.h"
+#include "data/ChangedMeanwhileRefusal.h"
+#include "data/LabTables.h"
 #include "data/Schedule.h"
 #include "data/Task.h"
 #include "lists/ListEditing.h"
@@ -75,15 +77,15 @@ QString matrixForMedia(const QString& mediaType)
     return "Water";
 }
 
-QString laboratoryNote(const TLaboratories& laboratories, int selectedIndex, int storedLabID)
+QString laboratoryNote(const TLaboratories& laboratories, int selectedIndex, std::optional<int> storedLabID)
 {
     if (laboratories.empty())
         return "The laboratories list is empty: add laboratories to the list to choose one.";
     if (selectedIndex >= 0 && size_t(selectedIndex) < laboratories.size()) return {};
-    if (storedLabID != 0 && lastCompanyWithID(laboratories, storedLabID) < 0)
+    if (storedLabID && lastCompanyWithID(laboratories, *storedLabID) < 0)
         return QString("The laboratory stored here (ID %1) is not in the laboratories list; it is kept until "
                        "you choose another.")
-            .arg(storedLabID);
+            .arg(*storedLabID);
     return "No laboratory is chosen.";
 }
 
@@ -140,15 +142,23 @@ const grid::SheetRows<SAMPLESPACE::TSampleData>& sampleLabRows()
     return rows;
 }
 
+namespace {
+// The shipping company as the Tracking grid shows it: by name, empty for none
+// and for an ID the list lacks.
+QString shippingCompanyText(const TLaboratories& shippingCompanies, const STracking& tracking)
+{
+    const std::optional<int>& id = tracking.ShippingCompanyID;
+    const int ship = id ? lastCompanyWithID(shippingCompanies, *id) : -1;
+    return ship < 0 ? QString() : shippingCompanies[size_t(ship)].CompanyName;
+}
+}  // namespace
+
 void fillLabGrids(grid::GridModel& info, grid::GridModel& tracking, const TLabData& data,
                   const TLaboratories& shippingCompanies)
 {
     grid::fillSheet(info, labInfoRows(), data);
     grid::fillSheet(tracking, labTrackingRows(), data.Tracking);
-    if (data.Tracking.DateShippedToLab <= 0) tracking.setText(kShippedRow, kSheetValueColumn, {});
-    const int ship = lastCompanyWithID(shippingCompanies, data.Tracking.ShippingCompanyID);
-    tracking.setText(kShippingCompanyRow, kSheetValueColumn,
-                     ship < 0 ? QString() : shippingCompanies[size_t(ship)].CompanyName);
+    tracking.setText(kShippingCompanyRow, kSheetValueColumn, shippingCompanyText(shippingCompanies, data.Tracking));
 }
 
 std::optional<LabGridError> gatherLabGrids(const grid::GridModel& info, const grid::GridModel& tracking,
@@ -159,8 +169,14 @@ std::optional<LabGridError> gatherLabGrids(const grid::GridModel& info, const gr
     if (auto e = grid::gatherSheet(info, labInfoRows(), out)) return LabGridError{false, *e};
     if (auto e = grid::gatherSheet(tracking, labTrackingRows(), out.Tracking)) return LabGridError{true, *e};
     if (empty(tracking, kShippedRow)) out.Tracking.DateShippedToLab = data.Tracking.DateShippedToLab;
-    const int ship = lastCompanyNamed(shippingCompanies, tracking.text(kShippingCompanyRow, kSheetValueColumn));
-    out.Tracking.ShippingCompanyID = ship < 0 ? 0 : shippingCompanies[size_t(ship)].CompanyID;
+    // The company is written only when another one is shown than the fill
+    // showed: a stored ID the list lacks stays, and none stays none.
+    const QString company = tracking.text(kShippingCompanyRow, kSheetValueColumn);
+    if (company != shippingCompanyText(shippingCompanies, data.Tracking)) {
+        const int ship = lastCompanyNamed(shippingCompanies, company);
+        out.Tracking.ShippingCompanyID =
+            ship < 0 ? std::optional<int>() : std::optional<int>(shippingCompanies[size_t(ship)].CompanyID);
+    }
     data = std::move(out);
     return std::nullopt;
 }
@@ -188,6 +204,37 @@ EventTexts shippedToLabTexts(const ShippedToLabFacts& f)
     return t;
 }
 
+QString labChangeCaption(const QString& table, const QString& column)
+{
+    static const std::pair<const char*, const char*> kColumns[] = {
+        {"LabID", "Laboratory"},           {"Parameters", "Parameters"},
+        {"ShippingCompanyID", "Shipping Company"}, {"Restricted", "Restricted"},
+        {"InheritFromSample", "Inherit from Sample"}, {"RestrictionType", "Restriction"},
+        {"RestrictionLevel", "Restriction"},
+    };
+    static const std::pair<const char*, const char*> kTables[] = {
+        {"TA_LabAccessPersonnel", "personnel with access"}, {"TA_LabTracking", "tracking"},
+        {"TA_LabAccessRights", "access rights"},
+    };
+    if (column.isEmpty()) {
+        for (const auto& [name, caption] : kTables)
+            if (table == QLatin1String(name)) return QString::fromLatin1(caption);
+        return table;
+    }
+    for (const auto& [name, caption] : kColumns)
+        if (column == QLatin1String(name)) return QString::fromLatin1(caption);
+    QString caption;
+    const auto among = [&](const auto& rows, const auto& fields) {
+        for (const auto& f : fields)
+            if (column == QLatin1String(f.column))
+                return std::visit([&](auto m) { return grid::sheetCaptionOfMember(rows, m); }, f.member);
+        return QString();
+    };
+    if (table == "TA_Lab") caption = among(labInfoRows(), store::labFields());
+    else if (table == "TA_LabTracking") caption = among(labTrackingRows(), store::labTrackingFields());
+    return caption.isEmpty() ? column : caption;
+}
+
 LabSaveResult saveLabAnalysis(Project& project, Schedule* schedule, LabSaveRequest request)
 {
     LabResultList& list = project.GetLabResultList();
@@ -203,12 +250,19 @@ LabSaveResult saveLabAnalysis(Project& project, Schedule* schedule, LabSaveReque
     }
     if (!request.IsNew && !request.Current) return result;
     const TLabData before = request.IsNew ? TLabData{} : request.Current->GetData();
+    // What the user changed is judged against what the form read of the
+    // analysis as stored; without such a read it is written whole.
+    const TLabData* stored =
+        request.DataAsRead && request.DataAsRead->LabSampleID == d.LabSampleID ? request.DataAsRead : nullptr;
+    const TLabData& dataAsRead = stored ? *stored : before;
     // The rights are written only when the user changed them.
     LabWrite parts;
     const RecordStamp* asRead =
         request.AsRead && request.AsRead->Key == d.LabSampleID ? request.AsRead : nullptr;
-    parts.Rights = request.IsNew || rightsChangedByUser(d.AccessRights, asRead, before.AccessRights);
+    parts.Rights = request.IsNew || rightsChangedByUser(d.AccessRights, asRead, dataAsRead.AccessRights);
+    if (!request.IsNew) parts.AsRead = stored;
     bool written = false;
+    std::vector<db::Clash> clashes;
     try {
         db::Transaction tx(list.Database());
         GatedRecord analysis = gatedAnalysis(d.LabSampleID);
@@ -230,12 +284,20 @@ LabSaveResult saveLabAnalysis(Project& project, Schedule* schedule, LabSaveReque
             tx.commit();
             followed.apply();
         }
+    } catch (const db::ChangedMeanwhileError& e) {
+        clashes = e.clashes();
+        written = false;
     } catch (const db::DbError& e) {
         ShowClassErrorMessage("SaveLab()", e);
         written = false;
     }
     if (!written) {
         if (!request.IsNew) request.Current->SetData(before);
+        // Told now that the transaction has ended.
+        if (!clashes.empty())
+            tellChangedMeanwhile(list.Database(), GatedKind::Analysis, d.LabSampleID,
+                                 d.Parameters.isEmpty() ? d.LabSampleID : d.Parameters,
+                                 {request.PersonnelID, request.AccessLevel}, std::move(clashes), labChangeCaption);
         return result;
     }
     if (request.IsNew) {
@@ -252,9 +314,9 @@ LabSaveResult saveLabAnalysis(Project& project, Schedule* schedule, LabSaveReque
     if (!sample || sample->GetScheduleID() < 1) return result;
     ShippedToLabFacts facts = request.Facts;
     facts.SampleNumber = sample->GetSampleNumber();
-    facts.DateShipped = d.Tracking.DateShippedToLab;
+    facts.DateShipped = d.Tracking.DateShippedToLab.value_or(0);
     const EventTexts texts = shippedToLabTexts(facts);
-    result.Failures = schedule->RaiseTaskEvent(sample->GetScheduleID(), d.Tracking.DateShippedToLab, "Shipped to Lab",
+    result.Failures = schedule->RaiseTaskEvent(sample->GetScheduleID(), facts.DateShipped, "Shipped to Lab",
                                                texts.ShortText, texts.Details);
     result.EventRaised = true;
     return result;
@@ -359,12 +421,20 @@ LabLine LabLine::fromTexts(const QStringList& t)
 }
 
 namespace {
-QString laboratoryName(const TLaboratories& laboratories, int labID)
+QString laboratoryName(const TLaboratories& laboratories, std::optional<int> labID)
 {
-    const int i = lastCompanyWithID(laboratories, labID);
+    const int i = labID ? lastCompanyWithID(laboratories, *labID) : -1;
     return i < 0 ? QString() : laboratories[size_t(i)].CompanyName;
 }
-QString shippedText(double day) { return day > 0 ? shortDateText(day) : QString(); }
+QString shippedText(std::optional<double> day) { return day ? storedDateText(*day) : QString(); }
+// A laboratory's ID as a line keeps it: empty for none.
+QString labIDText(std::optional<int> labID) { return labID ? QString::number(*labID) : QString(); }
+std::optional<int> labIDOfText(const QString& text)
+{
+    bool ok = false;
+    const int id = text.toInt(&ok);
+    return ok ? std::optional<int>(id) : std::nullopt;
+}
 }  // namespace
 
 namespace {
@@ -406,14 +476,14 @@ std::vector<SAMPLESPACE::STaskParameter> requestedAnalyses(Project* project, Sch
 
 std::vector<LabLine> labLinesOf(const std::vector<SAMPLESPACE::SLabResultID>& stored,
                                 const TLaboratories& laboratories,
-                                const std::function<double(const QString&)>& shippedDate,
+                                const std::function<std::optional<double>(const QString&)>& shippedDate,
                                 const std::vector<SAMPLESPACE::STaskParameter>& requested)
 {
     std::vector<LabLine> lines;
     for (const auto& s : stored) {
         LabLine l;
         l.Laboratory = laboratoryName(laboratories, s.LabID);
-        l.LabID = QString::number(s.LabID);
+        l.LabID = labIDText(s.LabID);
         l.LabReferenceID = s.LabReferenceID;
         l.Parameters = s.Parameters;
         l.Sequence = s.Sequence;
@@ -440,7 +510,7 @@ std::vector<LabLine> requestLines(const std::vector<SAMPLESPACE::STaskParameter>
 }
 
 std::vector<SAMPLESPACE::SLabResultID> storedRequests(const std::vector<SAMPLESPACE::STaskParameter>& requests,
-                                                      int labID)
+                                                      std::optional<int> labID)
 {
     std::vector<SAMPLESPACE::SLabResultID> out = storedLabResultIDs(requestLines(requests));
     for (auto& r : out) r.LabID = labID;
@@ -451,7 +521,7 @@ LabLine analysisLine(const TLabData& data, const TLaboratories& laboratories, co
 {
     LabLine l = before;
     if (const QString name = laboratoryName(laboratories, data.LabID); !name.isEmpty()) l.Laboratory = name;
-    l.LabID = QString::number(data.LabID);
+    l.LabID = labIDText(data.LabID);
     l.LabReferenceID = data.LabReferenceID;
     l.Parameters = data.Parameters;
     l.Sequence = data.Sequence;
@@ -465,17 +535,39 @@ int lineForNewAnalysis(const std::vector<LabLine>& lines)
     return !lines.empty() && lines.back().blank() ? int(lines.size()) - 1 : -1;
 }
 
-std::vector<SAMPLESPACE::SLabResultID> storedLabResultIDs(const std::vector<LabLine>& lines)
+std::vector<SAMPLESPACE::SLabResultID> storedLabResultIDs(const std::vector<LabLine>& lines,
+                                                          const std::vector<SAMPLESPACE::SLabResultID>& asRead)
 {
+    // What a line shows of a stored row.
+    const auto shows = [](const LabLine& l, const SAMPLESPACE::SLabResultID& r) {
+        return l.LabID == labIDText(r.LabID) && l.LabReferenceID == r.LabReferenceID && l.Parameters == r.Parameters &&
+               l.Sequence == r.Sequence && l.ID == (r.LabSampleID == "0" ? QString() : r.LabSampleID);
+    };
+    std::vector<bool> taken(asRead.size(), false);
     std::vector<SAMPLESPACE::SLabResultID> out;
     for (const LabLine& l : lines) {
         if (l.blank()) continue;
+        // A line left as it was read is the row as read, whole.
+        bool kept = false;
+        for (size_t i = 0; i < asRead.size() && !kept; ++i)
+            if (!taken[i] && shows(l, asRead[i])) {
+                taken[i] = kept = true;
+                out.push_back(asRead[i]);
+            }
+        if (kept) continue;
         SAMPLESPACE::SLabResultID id;
-        id.LabID = l.LabID.toInt();
+        id.LabID = labIDOfText(l.LabID);
         id.LabSampleID = l.ID.isEmpty() ? QStringLiteral("0") : l.ID;
         id.Parameters = l.Parameters;
         id.LabReferenceID = l.LabReferenceID;
         id.Sequence = l.Sequence;
+        // The line keeps no date of analysis: an analysis's stays.
+        if (!l.ID.isEmpty())
+            for (const auto& r : asRead)
+                if (r.LabSampleID == l.ID) {
+                    id.DateAnalysed = r.DateAnalysed;
+                    break;
+                }
         out.push_back(id);
     }
     return out;
@@ -520,7 +612,7 @@ QString deleteAnalysisQuestion(const LabLine& line)
 bool deleteListedAnalysis(Project& project, const QString& labSampleID, const Writer& writer)
 {
     LabResultList& analyses = project.GetLabResultList();
-    const LabResult* analysis = analyses.FindLabResult(labSampleID);
+    const LabResult* analysis = analyses.FindOrReadLabResult(labSampleID);
     const QString usid = analysis ? analysis->GetData().USID : QString();
     db::Connection& c = analyses.Database();
     try {

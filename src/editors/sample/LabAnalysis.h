@@ -59,7 +59,7 @@ QString laboratoryChoiceText(const SCompanies& laboratory);
 QString matrixForMedia(const QString& mediaType);
 // What a laboratory drop-down says beside it when nothing can be chosen or
 // the stored laboratory is not in the list; empty when all is well.
-QString laboratoryNote(const TLaboratories& laboratories, int selectedIndex, int storedLabID);
+QString laboratoryNote(const TLaboratories& laboratories, int selectedIndex, std::optional<int> storedLabID);
 
 // ------------------------------------------------------------ the lab analysis form
 
@@ -88,11 +88,11 @@ const grid::SheetRows<STracking>& labTrackingRows();
 // The two grids of the form from an analysis.
 void fillLabGrids(grid::GridModel& info, grid::GridModel& tracking, const TLabData& data,
                   const TLaboratories& shippingCompanies);
-// The two grids back into data. An empty Container Size, Arrival Temperature
-// or Date Shipped to Lab keeps the stored value; units are taken only when
-// chosen; the shipping company is the CompanyID of the last company of that
-// name (0 for none). A number that does not read leaves data unchanged and
-// gives its row and message.
+// The two grids back into data. An empty Date Shipped to Lab keeps the
+// stored value; units are taken only when chosen; the shipping company, when
+// another is shown than data's, is the CompanyID of the last company of that
+// name (empty for none). A number that does not read leaves data unchanged
+// and gives its row and message.
 struct LabGridError {
     bool Tracking = false;  // the row is one of the Tracking grid
     grid::SheetError Error;
@@ -147,6 +147,10 @@ struct LabSaveRequest {
     bool IsNew = false;
     // The analysis updated (its details loaded); null for a new one.
     LabResult* Current = nullptr;
+    // The analysis as the form read it (as stored when it opened, or as its
+    // last save left it): the save writes what Data changes from it and
+    // nothing else. Null: the analysis is written whole.
+    const TLabData* DataAsRead = nullptr;
     // Who saves: the analysis and its sample must be open to the user as
     // stored at the save.
     int PersonnelID = -1;
@@ -168,13 +172,21 @@ struct LabSaveResult {
     bool EventRaised = false;
     QStringList Failures;  // notifications that could not be sent
 };
+// What the lab analysis form calls a column of an analysis's tables, as a
+// refusal names it ("Tracking ID", "Laboratory"); the column's own name when
+// the form shows none.
+QString labChangeCaption(const QString& table, const QString& column);
+
 // Writes the analysis in one transaction (a new one with a new LabSampleID,
 // joining the project's list only once written), through the write gate: its
 // sample and the analysis itself (its own restriction, or its sample's while
 // it inherits) as stored then must be open to the user, or nothing is
 // written ("No Access Rights"). Its access rights are written only when the
 // user changed them (rightsChangedByUser). A failure has been shown by
-// the store and leaves list and database as they were. Only after the write,
+// the store and leaves list and database as they were. A stored analysis is
+// written as the change from what its form read (DataAsRead); one another
+// writer changed too refuses the save, told once it is rolled back ("Changed
+// Meanwhile", naming the field and what it holds now). Only after the write,
 // and when asked to, the "Shipped to Lab" event of the sample's task is
 // raised; a sample without a task (or not stored yet) raises nothing.
 LabSaveResult saveLabAnalysis(Project& project, Schedule* schedule, LabSaveRequest request);
@@ -224,13 +236,13 @@ struct LabLine {
 
 // The lines of a sample's stored list; a stored LabSampleID "0" is a request
 // still waiting for its analysis. shippedDate gives the date an analysis was
-// shipped (0 when not, or when the analysis is unknown). The stored list
+// shipped (none when not, or when the analysis is unknown). The stored list
 // keeps no container details: a request takes its container, size, units and
 // preservative again from the first of requested with its parameter and
 // sequence, else with its parameter (none found: the four stay empty).
 std::vector<LabLine> labLinesOf(const std::vector<SAMPLESPACE::SLabResultID>& stored,
                                 const TLaboratories& laboratories,
-                                const std::function<double(const QString& labSampleID)>& shippedDate,
+                                const std::function<std::optional<double>(const QString& labSampleID)>& shippedDate,
                                 const std::vector<SAMPLESPACE::STaskParameter>& requested = {});
 // The analyses asked for where the sample comes from: those of its station,
 // then those of its task (either may be missing). A station or task whose
@@ -241,17 +253,21 @@ std::vector<SAMPLESPACE::STaskParameter> requestedAnalyses(Project* project, Sch
 std::vector<LabLine> requestLines(const std::vector<SAMPLESPACE::STaskParameter>& requests);
 // The sample's stored list for requests not made into analyses yet, as the
 // sample editor stores its requested lines, each keeping the laboratory it
-// was asked of (labID; 0 for none).
+// was asked of (labID; empty for none).
 std::vector<SAMPLESPACE::SLabResultID> storedRequests(const std::vector<SAMPLESPACE::STaskParameter>& requests,
-                                                      int labID = 0);
+                                                      std::optional<int> labID = std::nullopt);
 // The line of an analysis (the hidden container columns of a request kept).
 LabLine analysisLine(const TLabData& data, const TLaboratories& laboratories, const LabLine& before = {});
 // Where Add puts a new analysis: the last line when it is blank, else -1
 // (a new line at the end). A request is never taken.
 int lineForNewAnalysis(const std::vector<LabLine>& lines);
 // The sample's stored list: every line that is not blank, in order, with
-// the LabID the line keeps (0 for none) and "0" for a request's LabSampleID.
-std::vector<SAMPLESPACE::SLabResultID> storedLabResultIDs(const std::vector<LabLine>& lines);
+// the LabID the line keeps (empty for none) and "0" for a request's
+// LabSampleID. A line that still shows a row of asRead (the list as read) is
+// that row whole, what the line does not show included; a changed line of an
+// analysis keeps its row's date of analysis.
+std::vector<SAMPLESPACE::SLabResultID> storedLabResultIDs(const std::vector<LabLine>& lines,
+                                                          const std::vector<SAMPLESPACE::SLabResultID>& asRead = {});
 // The presets a request gives the analysis made from it (no COC: a
 // request carries none).
 struct LabPresets {

@@ -120,9 +120,10 @@ const SheetRows<SSurfaceWaterData>& flowRows()
 {
     using R = SSurfaceWaterData;
     static const SheetRows<R> rows = {
-        // Stored: "Stream or Ditch" 0, anything else a pipe (1), an empty
-        // cell (no method chosen yet) too. Shown: 1 a pipe, any other number
-        // a stream. The stream's rows stay shown until a pipe is chosen.
+        // Stored: "Stream or Ditch" 0, anything else a pipe (1); an empty
+        // cell (no method chosen yet) stores none. Shown: 1 a pipe, any other
+        // number a stream, none empty. The stream's rows stay shown until a
+        // pipe is chosen.
         {.Caption = kCalculationMethod, .Kind = SheetKind::Choice, .Value = &R::FlowRateMethod,
          .Items = {kStreamOrDitch, kPipeDiameterMethod}, .Otherwise = 1, .ShownOtherwise = 0},
         {.Caption = kAverageWidth, .Kind = SheetKind::Number, .Value = &R::Width, .Units = &R::WidthUnits,
@@ -188,7 +189,7 @@ const SheetRows<SBiologicalData>& biologicalRows()
 {
     using R = SBiologicalData;
     static const SheetRows<R> rows = {
-        // Anything but "Plant" is an animal, an empty cell too.
+        // Anything but "Plant" is an animal; an empty cell stores none.
         {.Caption = kBioType, .Kind = SheetKind::Choice, .Value = &R::Type, .Items = {"Plant", "Animal"}, .Otherwise = 1},
         {.Caption = "Tissue Type:", .Kind = SheetKind::Choice, .Value = &R::TissueType, .Lookup = "TissueTypes"},
         {.Caption = "Life Stage:", .Kind = SheetKind::Choice, .Value = &R::LifeStage, .Lookup = "LifeStages"},

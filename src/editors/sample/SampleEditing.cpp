@@ -85,33 +85,50 @@ QDateTime combine(const QDate& date, const QTime& time) { return QDateTime(date,
 
 }  // namespace
 
-CollectedValues collectedValuesOf(double sampleDate, double endDate, bool continuous)
+CollectedValues collectedValuesOf(std::optional<double> sampleDate, std::optional<double> endDate, bool continuous)
 {
     CollectedValues v;
-    if (sampleDate > 0) v.Date = dateOfDayNumber(sampleDate);
-    v.SpecifyTime = hasTimeOfDay(sampleDate) ? "Yes" : "No";
-    if (hasTimeOfDay(sampleDate)) v.StartTime = fromDayNumber(sampleDate).time();
-    if (continuous && endDate > 0) {
-        v.EndDate = dateOfDayNumber(endDate);
-        if (hasTimeOfDay(sampleDate)) v.EndTime = fromDayNumber(endDate).time();
+    const bool timed = sampleDate && hasTimeOfDay(*sampleDate);
+    if (sampleDate && dayNumberIsDate(*sampleDate)) v.Date = dateOfDayNumber(*sampleDate);
+    v.SpecifyTime = timed ? "Yes" : "No";
+    if (timed) v.StartTime = timeOfDayNumber(*sampleDate);
+    if (continuous && endDate && dayNumberIsDate(*endDate)) {
+        v.EndDate = dateOfDayNumber(*endDate);
+        if (timed) v.EndTime = timeOfDayNumber(*endDate);
     }
     return v;
 }
 
+bool continuousSample(std::optional<bool> continuous) { return continuous.value_or(true); }
+
+namespace {
+// Two times as the grid shows them.
+bool sameShownTime(const std::optional<QTime>& a, const std::optional<QTime>& b)
+{
+    return a.has_value() == b.has_value() && (!a || timeText(*a) == timeText(*b));
+}
+}  // namespace
+
 void applyCollectedDates(SAMPLESPACE::TSampleData& data, bool continuous, const CollectedValues& v)
 {
     if (!v.Date) return;
+    const CollectedValues shown = collectedValuesOf(data.SampleDate, data.EndDate, continuous);
+    const bool startShown = v.Date == shown.Date && v.SpecifyTime == shown.SpecifyTime &&
+                            sameShownTime(v.StartTime, shown.StartTime);
+    const bool endShown = !continuous || (v.EndDate == shown.EndDate && sameShownTime(v.EndTime, shown.EndTime));
+    if (startShown && endShown) return;
     const bool noTime = v.SpecifyTime == "No";
-    if (noTime || !v.StartTime) {
+    if (!startShown) {
         // No time wanted, or none typed: the date at midnight.
-        data.SampleDate = toDayNumber(*v.Date);
+        data.SampleDate = noTime || !v.StartTime ? toDayNumber(*v.Date) : toDayNumber(combine(*v.Date, *v.StartTime));
         if (!continuous) data.EndDate = data.SampleDate;
-        else if (noTime && v.EndDate) data.EndDate = toDayNumber(*v.EndDate);
-        return;
     }
-    data.SampleDate = toDayNumber(combine(*v.Date, *v.StartTime));
-    if (!continuous) data.EndDate = data.SampleDate;
-    else if (v.EndDate && v.EndTime) data.EndDate = toDayNumber(combine(*v.EndDate, *v.EndTime));
+    if (!continuous || endShown) return;
+    if (noTime) {
+        if (v.EndDate) data.EndDate = toDayNumber(*v.EndDate);
+    } else if (v.StartTime && v.EndDate && v.EndTime) {
+        data.EndDate = toDayNumber(combine(*v.EndDate, *v.EndTime));
+    }
 }
 
 std::optional<QTime> parseTimeText(const QString& text)
@@ -172,7 +189,7 @@ CollectionEventTexts collectionEventTexts(const SAMPLESPACE::TSampleData& data, 
                                           const std::vector<SAMPLESPACE::SPersonnel>& taskPersonnel)
 {
     CollectionEventTexts t;
-    t.ShortText = "\r Sample Number: " + data.SampleNumber + "\r Date Collected: " + shortDateText(data.SampleDate);
+    t.ShortText = "\r Sample Number: " + data.SampleNumber + "\r Date Collected: " + storedDateText(data.SampleDate);
     QString d = t.ShortText;
     d += "\r X-Coordinate: " + (data.XCoord ? shownNumberText(*data.XCoord) : QString());
     d += "\r Y-Coordinate: " + (data.YCoord ? shownNumberText(*data.YCoord) : QString());
@@ -203,7 +220,9 @@ QString sampleMailBody(const QString& projectID, const SAMPLESPACE::TSampleData&
     b += "\n   Project ID: " + projectID;
     b += "\n   Sample Number: " + data.SampleNumber;
     b += "\n   Sample Media: " + data.MediaType;
-    if (data.Collected) b += "\n   Collected: Yes\n   Date Collected: " + shortDateText(data.SampleDate);
+    // A date only where one is stored: a collected sample may have none yet.
+    if (data.Collected.value_or(false))
+        b += "\n   Collected: Yes\n   Date Collected: " + storedDateText(data.SampleDate);
     else b += "\n   Collected: No";
     b += "\n\n\nThis message contains confidential information intended for a specific individual and purpose. ";
     b += "If you are not the intended recipient, you should delete this message and are hereby notified that any "

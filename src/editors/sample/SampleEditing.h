@@ -83,13 +83,18 @@ struct CollectedValues {
 // Whether a stored collection date carries a time of day: one at midnight
 // was saved without a time.
 bool hasTimeOfDay(double day);
-// The values of a sample date and end date as the grid shows them.
-CollectedValues collectedValuesOf(double sampleDate, double endDate, bool continuous);
+// The values of a sample date and end date as the grid shows them: a date
+// only where one is stored (a time with no date shows its time alone).
+CollectedValues collectedValuesOf(std::optional<double> sampleDate, std::optional<double> endDate, bool continuous);
+// Whether a sample with this Continuous is laid out and stored as a
+// continuous one: anything but "No" is, an empty answer too.
+bool continuousSample(std::optional<bool> continuous);
 
-// Writes the dates of the collected grid into SampleDate and EndDate. A
-// single sample's EndDate always follows its SampleDate; a continuous
-// sample's end needs its date (and its time when times are given); values
-// that are missing keep the fields as they were.
+// Writes the dates of the collected grid into SampleDate and EndDate. Dates
+// the grid still shows as collectedValuesOf shows them stay as stored, to
+// their last digit. A changed single sample's EndDate follows its SampleDate;
+// a continuous sample's end needs its date (and its time when times are
+// given); values that are missing keep the fields as they were.
 void applyCollectedDates(SAMPLESPACE::TSampleData& data, bool continuous, const CollectedValues& v);
 
 // A time cell's text ("10:30" or "10:30:15"); nullopt when it is not a time.

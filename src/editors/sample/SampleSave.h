@@ -25,7 +25,7 @@ class Connection;
 
 struct SampleStoreRequest {
     // The gathered record; its Collected still holds the state last stored
-    // (false for a new sample).
+    // (none for a new sample).
     SAMPLESPACE::TSampleData Data;
     bool CollectedTicked = false;
     // The fluid or solid type, named in the event's details.
@@ -50,6 +50,10 @@ struct SampleStoreRequest {
     // and followed as AsRead is.
     std::function<bool(const WriteAdmission& admission, const Sample& made)> LinkSide;
     std::vector<RecordStamp*> LinkAsRead;
+    // The record as the editor read it (as stored when it opened, or as its
+    // last save left it): the save writes what Data changes from it and
+    // nothing else. Null: the sample's object is what was read.
+    const SAMPLESPACE::TSampleData* DataAsRead = nullptr;
 };
 
 struct SampleStoreResult {
@@ -63,6 +67,11 @@ struct SampleStoreResult {
 // collected, the box is ticked and the sample belongs to a task.
 bool marksCollected(const SAMPLESPACE::TSampleData& data, bool collectedTicked);
 
+// What the sample editor calls a column of a sample's table, as a refusal
+// names it ("Weather", "Depth units"), or a table of the sample ("list of
+// lab analyses"); the column's own name when the editor shows none.
+QString sampleChangeCaption(const QString& table, const QString& column);
+
 // Writes the sample (TA_Sample and its detail tables) and, when the save marks
 // a task's sample collected and the schedule has that task, the task's status
 // "Sample Collected": the task in the main database and the sample in the
@@ -75,7 +84,11 @@ bool marksCollected(const SAMPLESPACE::TSampleData& data, bool collectedTicked);
 // is written), the station and task a new sample is linked to; one closed to
 // the user, or changed since its editor read it, refuses the whole save. The
 // sample's access rights are written only when the user changed them. A new
-// sample's LinkSide is written with it, in the same transaction.
+// sample's LinkSide is written with it, in the same transaction. An existing
+// sample is written as the change from what its editor read (DataAsRead):
+// columns and rows the user did not change are not written, and one another
+// writer changed too refuses the whole save, told once it is rolled back
+// ("Changed Meanwhile", naming the field and what it holds now).
 SampleStoreResult storeSample(Project& project, db::Connection& projectDatabase, db::Connection& mainDatabase,
                               Schedule* schedule,
                               SampleStoreRequest request);

@@ -34,7 +34,8 @@ inline constexpr int kSheetUnitsColumn = 2;
 //   Text    one line
 //   Memo    text that may span lines
 //   Choice  one of Items, or of the entries of the list named by Lookup; an
-//           int member stores the position of its text among Items
+//           int member stores the position of its text among Items (an
+//           optional one stays empty while its cell is)
 //   YesNo   "No" or "Yes" for a bool
 //   Date    a day number
 // An optional member stays empty while its cell is: an empty number, date or
@@ -45,7 +46,7 @@ enum class SheetKind { Number, Text, Memo, Choice, YesNo, Date };
 template <class R>
 struct SheetRow {
     using Member = std::variant<std::monostate, QString R::*, double R::*, bool R::*, int R::*,
-                                std::optional<double> R::*, std::optional<bool> R::*>;
+                                std::optional<double> R::*, std::optional<bool> R::*, std::optional<int> R::*>;
 
     QString Caption;
     SheetKind Kind = SheetKind::Text;
@@ -93,6 +94,33 @@ int sheetRowOf(const SheetRows<R>& rows, const QString& caption)
     for (int i = 0; i < int(rows.size()); ++i)
         if (rows[size_t(i)].Caption == caption) return i;
     return -1;
+}
+
+namespace detail {
+template <class T, class V>
+struct IsAlternative : std::false_type {};
+template <class T, class... Ts>
+struct IsAlternative<T, std::variant<Ts...>> : std::disjunction<std::is_same<T, Ts>...> {};
+}  // namespace detail
+
+// What a row calls a member of its record, as a message names it: the
+// caption of the row that shows it (without its colon), or of the row whose
+// units it holds, with " units"; empty when no row shows it.
+template <class R, class M>
+QString sheetCaptionOfMember(const SheetRows<R>& rows, M R::*member)
+{
+    const auto named = [](QString caption) {
+        if (caption.endsWith(':')) caption.chop(1);
+        return caption;
+    };
+    using P = M R::*;
+    if constexpr (detail::IsAlternative<P, typename SheetRow<R>::Member>::value)
+        for (const SheetRow<R>& row : rows)
+            if (const P* held = std::get_if<P>(&row.Value); held && *held == member) return named(row.Caption);
+    if constexpr (std::is_same_v<M, QString>)
+        for (const SheetRow<R>& row : rows)
+            if (row.Units && row.Units == member) return named(row.Caption) + " units";
+    return {};
 }
 
 // The cell editor of a row's value; lookup gives the entries of a named list.
@@ -165,6 +193,16 @@ inline QString shownUnits(const QStringList& choices, const QString& stored)
 // that is no date (day 0, what an earlier save wrote for none).
 inline QVariant sheetDateCell(double day) { return dayNumberIsDate(day) ? QVariant(std::floor(day)) : QVariant(); }
 
+// The text a Choice row shows for a stored position: its item, or, for a
+// number that is no position of Items, the item ShownOtherwise (else
+// Otherwise) names.
+template <class R>
+QString sheetChoiceText(const SheetRow<R>& row, int stored)
+{
+    const int otherwise = row.ShownOtherwise >= 0 ? row.ShownOtherwise : row.Otherwise;
+    return stored >= 0 && stored < row.Items.size() ? row.Items[stored] : row.Items.value(otherwise);
+}
+
 // Writes one row's value (and units) from the record.
 template <class R>
 void fillSheetRow(GridModel& model, const SheetRow<R>& row, int i, const R& record)
@@ -188,10 +226,10 @@ void fillSheetRow(GridModel& model, const SheetRow<R>& row, int i, const R& reco
                 const std::optional<bool>& v = record.*m;
                 model.setText(i, kSheetValueColumn, !v ? QString() : *v ? "Yes" : "No");
             } else if constexpr (std::is_same_v<M, int R::*>) {
-                const int v = record.*m;
-                const int otherwise = row.ShownOtherwise >= 0 ? row.ShownOtherwise : row.Otherwise;
-                model.setText(i, kSheetValueColumn,
-                              v >= 0 && v < row.Items.size() ? row.Items[v] : row.Items.value(otherwise));
+                model.setText(i, kSheetValueColumn, sheetChoiceText(row, record.*m));
+            } else if constexpr (std::is_same_v<M, std::optional<int> R::*>) {
+                const std::optional<int>& v = record.*m;
+                model.setText(i, kSheetValueColumn, v ? sheetChoiceText(row, *v) : QString());
             }
         },
         row.Value);
@@ -288,6 +326,18 @@ std::optional<SheetError> gatherSheetRow(const GridModel& model, const SheetRow<
             } else if constexpr (std::is_same_v<M, int R::*>) {
                 const int at = row.Items.indexOf(text);
                 record.*m = at >= 0 ? at : row.Otherwise;
+            } else if constexpr (std::is_same_v<M, std::optional<int> R::*>) {
+                // A cell still showing what is stored keeps it (a number no
+                // item stands for included); an empty one stores nothing.
+                std::optional<int>& stored = record.*m;
+                if (stored && text == sheetChoiceText(row, *stored)) {
+                    // unchanged
+                } else if (text.isEmpty()) {
+                    stored.reset();
+                } else {
+                    const int at = row.Items.indexOf(text);
+                    stored = at >= 0 ? at : row.Otherwise;
+                }
             }
         },
         row.Value);

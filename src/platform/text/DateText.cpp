@@ -33,6 +33,11 @@ QString shortDateText(double dayNumber) { return shortDateText(dateOfDayNumber(d
 
 QString storedDateText(double dayNumber) { return dayNumberIsDate(dayNumber) ? shortDateText(dayNumber) : QString(); }
 
+QString storedDateText(const std::optional<double>& dayNumber)
+{
+    return dayNumber ? storedDateText(*dayNumber) : QString();
+}
+
 QString shownDateTimeText(double dayNumber)
 {
     const QDateTime when = fromDayNumber(dayNumber);

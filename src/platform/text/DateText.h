@@ -27,6 +27,8 @@ QString shortDateText(double dayNumber);
 // number that is a date (dayNumberIsDate); empty for no date (0 or less) and
 // for a time of day alone (0 to 1), which has no day of its own.
 QString storedDateText(double dayNumber);
+// The same for a date column that may be empty: empty for none.
+QString storedDateText(const std::optional<double>& dayNumber);
 
 // A day number with its time of day as shown: the short date, then the
 // time (shownTimeText) when it is not midnight.

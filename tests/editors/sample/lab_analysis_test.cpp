@@ -305,8 +305,15 @@ TEST(LabGrids, EmptiedNumbersAreEmptyOtherEmptyCellsKeepStoredValuesAndBadNumber
     EXPECT_EQ(d.ContainerVolumeUnits, "oz-legacy");  // ... and is kept
     EXPECT_EQ(d.ArrivalTemperature, std::nullopt);
     EXPECT_EQ(d.Tracking.DateShippedToLab, 46000);
-    EXPECT_EQ(d.Tracking.ShippingCompanyID, 0);
+    EXPECT_EQ(d.Tracking.ShippingCompanyID, std::nullopt);  // a company no list has: none, not 0
     EXPECT_EQ(d.RegID, 3);
+    // A stored company the list lacks shows nothing and, left so, stays.
+    TLabData unlisted = stored;
+    unlisted.Tracking.ShippingCompanyID = 77;
+    fillLabGrids(info, tracking, unlisted, ships);
+    EXPECT_EQ(tracking.text(kShippingCompanyRow, 1), "");
+    ASSERT_FALSE(gatherLabGrids(info, tracking, ships, unlisted));
+    EXPECT_EQ(unlisted.Tracking.ShippingCompanyID, 77);
 
     info.setText(kLabSizeRow, 1, "5oo");
     TLabData bad = stored;
@@ -365,10 +372,10 @@ TEST(LabLookups, LaboratoriesAreFoundByTheirLastEntryAndAMissingOneIsSaid)
     EXPECT_EQ(laboratoryChoiceText(labs[0]), "Lab One, Springfield");
     EXPECT_EQ(laboratoryChoiceText(labs[1]), "Lab Two");  // no city: no comma
 
-    EXPECT_TRUE(laboratoryNote({}, -1, 0).contains("empty"));
+    EXPECT_TRUE(laboratoryNote({}, -1, std::nullopt).contains("empty"));
     EXPECT_TRUE(laboratoryNote(labs, -1, 9).contains("(ID 9)"));
     EXPECT_EQ(laboratoryNote(labs, 1, 9), "");
-    EXPECT_EQ(laboratoryNote(labs, -1, 0), "No laboratory is chosen.");
+    EXPECT_EQ(laboratoryNote(labs, -1, std::nullopt), "No laboratory is chosen.");
 
     for (const char* m : {"Soil", "Rock", "Solid", "Fluid"}) EXPECT_EQ(matrixForMedia(m), m);
     for (const char* m : {"Air", "Surface water", "Groundwater", "Biological", "Other", ""})
@@ -422,7 +429,7 @@ TEST(LabLines, AddNeverTakesARequestAndTheStoredListKeepsRequestsAndAnalyses)
     EXPECT_EQ(ids[1].LabSampleID, "0");
     EXPECT_EQ(ids[2].LabID, 99);  // a laboratory no longer listed keeps its ID
     EXPECT_EQ(ids[3].LabSampleID, "0");
-    EXPECT_EQ(ids[3].LabID, 0);
+    EXPECT_EQ(ids[3].LabID, std::nullopt);  // asked of no laboratory: none, not 0
     EXPECT_EQ(ids[3].Parameters, "Metals");
 }
 

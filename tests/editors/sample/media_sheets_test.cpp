@@ -164,10 +164,11 @@ TEST(MediaSheets, ChoiceOfANumberStoresItsPositionAndAnythingElseAsTheFallback)
     const auto& rows = media::biologicalRows();
     GridModel model;
     setupSheet(model, rows);
+    // Stored 7 shows as "Animal": left so, it stays 7 to its last digit.
     const struct {
         QString text;
-        int type;
-    } cases[] = {{"Plant", 0}, {"Animal", 1}, {"", 1}, {"plant", 1}};
+        std::optional<int> type;
+    } cases[] = {{"Plant", 0}, {"Animal", 7}, {"", std::nullopt}, {"plant", 1}};
     for (const auto& c : cases) {
         model.setText(0, kSheetValueColumn, c.text);
         SBiologicalData b;
@@ -175,6 +176,9 @@ TEST(MediaSheets, ChoiceOfANumberStoresItsPositionAndAnythingElseAsTheFallback)
         ASSERT_FALSE(gatherSheet(model, rows, b).has_value());
         EXPECT_EQ(b.Type, c.type) << c.text.toStdString();
     }
+    SBiologicalData none;
+    ASSERT_FALSE(gatherSheet(model, rows, none).has_value());
+    EXPECT_EQ(none.Type, 1) << "a type chosen over none is the user's";
     SBiologicalData animal;
     animal.Type = 3;  // any number but 0 is an animal
     fillSheet(model, rows, animal);
@@ -301,7 +305,7 @@ TEST(MediaSheets, HiddenRowsKeepTheirTextAndAreGatheredAsTheirRowsSay)
     EXPECT_FALSE(sheetRowShown(g, gw, 99));
 }
 
-TEST(MediaSheets, FlowLayoutsFollowTheMethodAndANewSampleStartsAsAStream)
+TEST(MediaSheets, FlowLayoutsFollowTheMethodAndNoMethodStaysNone)
 {
     const auto& rows = media::flowRows();
     GridModel model;
@@ -311,9 +315,10 @@ TEST(MediaSheets, FlowLayoutsFollowTheMethodAndANewSampleStartsAsAStream)
     EXPECT_EQ(model.text(sheetRowOf(rows, "Velocity:"), kSheetUnitsColumn), "m/hour");
     EXPECT_EQ(model.text(sheetRowOf(rows, "Flow Rate:"), kSheetUnitsColumn), "cubic m/hour");
     EXPECT_EQ(model.text(sheetRowOf(rows, "Pipe Diameter:"), kSheetUnitsColumn), "");
-    // ... a stored record without units shows none, and its method as stored.
+    // ... a stored record without units shows none, and its method as stored
+    // (none: an empty cell).
     fillSheet(model, rows, SSurfaceWaterData{});
-    EXPECT_EQ(model.text(0, kSheetValueColumn), media::kStreamOrDitch);
+    EXPECT_EQ(model.text(0, kSheetValueColumn), "");
     EXPECT_EQ(model.text(sheetRowOf(rows, "Average Width:"), kSheetUnitsColumn), "");
     EXPECT_EQ(model.text(sheetRowOf(rows, "Velocity:"), kSheetUnitsColumn), "");
     EXPECT_EQ(model.text(sheetRowOf(rows, "Average Width:"), kSheetValueColumn), "") << "nothing measured";
@@ -325,11 +330,11 @@ TEST(MediaSheets, FlowLayoutsFollowTheMethodAndANewSampleStartsAsAStream)
     };
     EXPECT_EQ(shownCaptions(), QStringList({"Calculation Method:", "Average Width:", "Average Depth:",
                                             "Roughness Factor:", "Velocity:", "Flow Rate:"}));
-    // A new sample gathered untouched is a stream, not a pipe read from the width row.
+    // Gathered untouched, no method is stored, not a pipe read from the width row.
     model.setText(sheetRowOf(rows, "Average Width:"), kSheetValueColumn, "2");
     SSurfaceWaterData out;
     ASSERT_FALSE(gatherSheet(model, rows, out).has_value());
-    EXPECT_EQ(out.FlowRateMethod, 0);
+    EXPECT_EQ(out.FlowRateMethod, std::nullopt);
     EXPECT_EQ(out.Width, 2);
     EXPECT_EQ(out.PipeDiameter, std::nullopt);
     // Switching the method keeps what the other layout's rows hold.

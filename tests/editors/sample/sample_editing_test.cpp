@@ -119,8 +119,8 @@ TEST(CollectedGrid, DatesReadBackAsTheGridHoldsThem)
         s.SampleDate = oldStart;
         s.EndDate = oldEnd;
         applyCollectedDates(s, c.continuous, c.v);
-        EXPECT_DOUBLE_EQ(s.SampleDate, c.wantStart) << c.name;
-        EXPECT_DOUBLE_EQ(s.EndDate, c.wantEnd) << c.name;
+        EXPECT_DOUBLE_EQ(s.SampleDate.value_or(0), c.wantStart) << c.name;
+        EXPECT_DOUBLE_EQ(s.EndDate.value_or(0), c.wantEnd) << c.name;
     }
 }
 
@@ -133,8 +133,8 @@ TEST(CollectedGrid, ShownValuesRoundTripThroughTheGather)
     EXPECT_EQ(v.Date->year(), 2026);  // four-digit years throughout
     TSampleData s;
     applyCollectedDates(s, true, v);
-    EXPECT_NEAR(s.SampleDate, start, 1e-9);
-    EXPECT_NEAR(s.EndDate, end, 1e-9);
+    EXPECT_NEAR(s.SampleDate.value_or(0), start, 1e-9);
+    EXPECT_NEAR(s.EndDate.value_or(0), end, 1e-9);
 
     const CollectedValues midnight = collectedValuesOf(toDayNumber(QDate(1999, 1, 2)), 0, false);
     EXPECT_EQ(midnight.SpecifyTime, "No");
@@ -247,7 +247,7 @@ TEST(EventTexts, NumbersAreWrittenInTheUsersLocale)
         s.YCoord = c.y;
         const auto t = collectionEventTexts(s, "", {});
         EXPECT_TRUE(t.Details.contains(c.coordinates)) << t.Details.toStdString();
-        EXPECT_TRUE(t.ShortText.endsWith(shortDateText(s.SampleDate)));
+        EXPECT_TRUE(t.ShortText.endsWith(storedDateText(s.SampleDate)));
     }
 }
 
@@ -408,7 +408,8 @@ TEST_F(StoreSampleTest, AFailedUpdateGivesTheSampleItsDataBack)
     ASSERT_TRUE(r.Ok);
     const auto s = r.Stored;
     const TSampleData stored = s->GetData();
-    refuse(projectDb, "TA_SamplePersonnel");
+    // The update writes the changed number alone: its row refuses it.
+    refuse(projectDb, "TA_Sample", "UPDATE");
     TSampleData changed = stored;
     changed.SampleNumber = "renamed";
     EXPECT_FALSE(store(changed, false, s).Ok);

@@ -45,7 +45,19 @@ void BiologicalPage::offerSpecies()
                                      {grid::CellKind::Combo, media::speciesChoices(tree(), p, level)});
 }
 
-void BiologicalPage::fillMore(const SBiologicalData&) { offerSpecies(); }
+void BiologicalPage::fillMore(const SBiologicalData&)
+{
+    m_filled = true;
+    offerSpecies();
+}
+
+QString BiologicalPage::gatherMore(SBiologicalData& r)
+{
+    // A new sample's type never chosen is stored as an animal; a stored
+    // sample's stays as it is stored.
+    if (!m_filled && !r.Type) r.Type = 1;
+    return {};
+}
 
 void BiologicalPage::edited(int row, int column)
 {

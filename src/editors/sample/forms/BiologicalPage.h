@@ -18,6 +18,7 @@ public:
 
 protected:
     void fillMore(const SAMPLESPACE::SBiologicalData& r) override;
+    QString gatherMore(SAMPLESPACE::SBiologicalData& r) override;
 
 private:
     void edited(int row, int column);
@@ -29,6 +30,8 @@ private:
     TAnimalSpecies m_plants;
     TAnimalSpecies m_animals;
     int m_typeRow = -1;
+    // Whether the page shows a stored record (not a new sample's).
+    bool m_filled = false;
     int m_speciesRows[4] = {-1, -1, -1, -1};
 };
 

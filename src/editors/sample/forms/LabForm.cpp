@@ -315,7 +315,7 @@ void TTAVOLabForm::InitializeForm()
     RestrictedPersonnelGrid->clear();
     applyAccessVisibility();
     SampleNumberEdit->setText(SampleNumber);
-    DateCollectedEdit->setText(DateCollected > 0 ? shortDateText(DateCollected) : QString());
+    DateCollectedEdit->setText(storedDateText(DateCollected));
 
     fillParameterChoices(ParametersCombo, {"All Parameters"}, Context);
     LabCombo->clearRows();
@@ -359,6 +359,8 @@ void TTAVOLabForm::ShowAnalysis()
     // judged on.
     m_read = openAsStored(LabResult->Owner->Database(), *LabResult);
     Data = LabResult->GetData();
+    // Saves write what the user changes from the analysis as stored.
+    if (m_read && m_read->Stored) m_asRead = Data;
     // Its sample as stored: one moved to another sample since the caller
     // listed it is saved with the sample it has now.
     if (!Data.USID.isEmpty()) USID = Data.USID;
@@ -374,7 +376,7 @@ void TTAVOLabForm::ShowAnalysis()
     // A laboratory that is not in the list leaves none selected and the
     // stored LabID as it is.
     const TLaboratories& labs = Context.Lists ? Context.Lists->Laboratories : noCompanies();
-    LabCombo->setCurrentIndex(lastCompanyWithID(labs, Data.LabID));
+    LabCombo->setCurrentIndex(Data.LabID ? lastCompanyWithID(labs, *Data.LabID) : -1);
     LabComboSelect();
     ParametersCombo->setEditText(Data.Parameters);
     FillAccessRights();
@@ -461,7 +463,8 @@ bool TTAVOLabForm::SaveLabAnalysis()
     }
     // No laboratory chosen: the stored one stays (0 for a new analysis).
     if (const int lab = labIndex(); lab >= 0) d.LabID = Context.Lists->Laboratories[size_t(lab)].CompanyID;
-    d.ProjectID = Context.CurrentHeader.ProjectID;
+    // A stored analysis keeps the project it is stored with.
+    if (IsNew) d.ProjectID = Context.CurrentHeader.ProjectID;
     d.USID = USID;
     d.LabSampleID = LabSampleID;
     if (IsNew) d.SampleNumber = SampleNumber;
@@ -474,6 +477,18 @@ bool TTAVOLabForm::SaveLabAnalysis()
     for (const auto& p : RestrictedPersonnelGrid->people()) access.Personnel.push_back(lookupPersonOf(p));
     storeLabAccessRights(access, d.AccessRights);
     if (!Frame.mayWrite()) return false;  // told; the form is read-only now
+    const QString shipped = TrackingGrid->value(kShippedRow);
+    // Told only when the stored date really changes: a date picked and put
+    // back, or committed again unchanged, ships nothing.
+    const bool raiseShipped =
+        ShippedDateChanged && !shipped.isEmpty() && d.Tracking.DateShippedToLab != ShippedDateTold;
+    // Nothing changed since the analysis was read (or last saved): nothing
+    // is written.
+    if (!IsNew && LabResult && m_asRead && d == *m_asRead && !raiseShipped) {
+        Saved = true;
+        updateActions();
+        return true;
+    }
 
     LabSaveRequest request;
     request.Data = d;
@@ -482,11 +497,8 @@ bool TTAVOLabForm::SaveLabAnalysis()
     request.PersonnelID = Context.PersonnelID;
     request.AccessLevel = Context.AccessLevel;
     request.AsRead = IsNew || !m_read ? nullptr : &*m_read;
-    const QString shipped = TrackingGrid->value(kShippedRow);
-    // Told only when the stored date really changes: a date picked and put
-    // back, or committed again unchanged, ships nothing.
-    request.RaiseShipped =
-        ShippedDateChanged && !shipped.isEmpty() && d.Tracking.DateShippedToLab != ShippedDateTold;
+    request.DataAsRead = IsNew || !m_asRead ? nullptr : &*m_asRead;
+    request.RaiseShipped = raiseShipped;
     ShippedToLabFacts& f = request.Facts;
     f.Parameters = d.Parameters;
     f.Laboratory = labIndex() >= 0 ? LabCombo->currentText() : QString();
@@ -505,6 +517,8 @@ bool TTAVOLabForm::SaveLabAnalysis()
     if (!saved.Ok) return false;  // told by the store
     d.LabSampleID = saved.LabSampleID;
     Data = d;
+    // The next save writes what changes from what this one stored.
+    m_asRead = d;
     // A new analysis is judged from its first save on.
     if (!m_read && saved.Stored) m_read = pickedRecordStamp(saved.Stored->Owner->Database(), GatedKind::Analysis, saved.LabSampleID);
     LabSampleID = saved.LabSampleID;

@@ -54,7 +54,8 @@ public:
     tavo::LabResult* LabResult = nullptr;
     QString USID;
     QString SampleNumber;
-    double DateCollected = 0;
+    // The sample's collection date; none for a sample not collected.
+    std::optional<double> DateCollected;
     QString DefaultMatrix, DefaultParameters, DefaultSequence, DefaultContainer, DefaultContainerSize,
         DefaultSizeUnits, DefaultPreservative, DefaultCOC;
     int DefaultLabIndex = -1;
@@ -70,7 +71,7 @@ public:
     // "Shipped to Lab" event was raised.
     bool ShippedDateChanged = false;
     // The shipped date the analysis was opened with, or last told as shipped.
-    double ShippedDateTold = 0;
+    std::optional<double> ShippedDateTold;
 
     // The pickers; tests answer them.
     ParameterPicker PickParameter;
@@ -135,6 +136,9 @@ private:
     // What the form read of its stored analysis (its rights and sample as
     // stored then), followed by its saves: each save is judged on it.
     std::optional<RecordStamp> m_read;
+    // The analysis as the form read it (or as its last save stored it): a
+    // save writes what the user changed from it, and nothing else.
+    std::optional<TLabData> m_asRead;
     void buildInfoSheet();
     void buildTrackingSheet();
     void buildAccessSheet();

@@ -7,6 +7,7 @@
 #include "editors/sample/SamplePicker.h"
 #include "platform/gui/DialogKeys.h"
 #include "platform/gui/grid/GridView.h"
+#include "platform/text/DayNumber.h"
 #include "platform/text/Numbers.h"
 #include "platform/ui/Help.h"
 #include "platform/ui/ModalResult.h"
@@ -110,13 +111,14 @@ void TTAVOOpenSampleForm::FormActivate()
         const SAMPLESPACE::TSampleRow d = s.GetRow();
         const QString yes = QStringLiteral("Yes"), no = QStringLiteral("No");
         QString date;
-        if (const double day = s.GetSampleDate(); day > 0) {
+        if (const double day = s.GetSampleDate(); dayNumberIsDate(day)) {
             auto it = days->constFind(day);
             if (it == days->cend()) it = days->insert(day, shortDateText(day));
             date = *it;
         }
         return {s.GetUSID(), s.GetSampleNumber(), d.SampleType, d.QCSampleCode, d.MediaType,
-                !d.PermitRequired ? QString() : *d.PermitRequired ? yes : no, d.Collected ? yes : no, date, d.SamplingResult,
+                !d.PermitRequired ? QString() : *d.PermitRequired ? yes : no,
+                !d.Collected ? QString() : *d.Collected ? yes : no, date, d.SamplingResult,
                 d.XCoord ? shownNumberText(*d.XCoord) : QString(), d.YCoord ? shownNumberText(*d.YCoord) : QString()};
     });
     if (m->rowCount() > 0 && SampleGrid->currentRow() < 0) SampleGrid->setCurrentRow(0);

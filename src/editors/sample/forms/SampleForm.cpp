@@ -155,7 +155,7 @@ void TTAVOSampleForm::buildPages()
         f.SampleNumber = SampleNumberEdit->text();
         f.MediaType = MediaCombo->currentIndex() >= 0 ? MediaCombo->currentText() : QString();
         const QVariant date = InfoTab->CollectedGrid->model()->value(InfoTab->rows().Date, 1);
-        f.DateCollected = date.isNull() ? 0 : date.toDouble();
+        if (InfoTab->collectedTicked() && !date.isNull()) f.DateCollected = date.toDouble();
         return f;
     };
     AdditionalSheet->MayWrite = [this] { return Frame.mayWrite(); };
@@ -214,10 +214,13 @@ void TTAVOSampleForm::FormActivate()
     // An opened sample is shown as stored now, read in one read with the
     // stamp its saves are judged on; a new one is judged as not stored.
     m_read.reset();
+    m_asRead.reset();
     if (!IsNew && CurrentSample && Context.ActiveProject)
         m_read = openAsStored(Context.ProjectDatabase, *CurrentSample);
     if (IsNew) PrepareNewSample();
     else ShowSample();
+    // What its saves write is what the user changes from this.
+    if (!IsNew && CurrentSample && m_read && m_read->Stored) m_asRead = Data;
     m_filling = false;
     if (IsNew && Context.ActiveProject) m_read = pickedRecordStamp(Context.ProjectDatabase, GatedKind::Sample, USID);
     Activated = true;
@@ -290,7 +293,7 @@ void TTAVOSampleForm::PrepareNewSample()
     rights.Personnel = peopleOf(DefaultRestrictedPersonnel);
     AccessTab->showRights(rights);
     Data.Uploaded = false;
-    Data.DateUploaded = 0;
+    Data.DateUploaded.reset();
 }
 
 void TTAVOSampleForm::ShowSample()
@@ -428,14 +431,29 @@ bool TTAVOSampleForm::SaveSampleData()
     }
     const bool ticked = InfoTab->collectedTicked();
     if (marksCollected(d, ticked) && Context.TaskSchedule &&
-        Context.TaskSchedule->GetTaskList().FindTask(QString::number(d.ScheduleID)) && d.SampleDate <= 0) {
+        Context.TaskSchedule->GetTaskList().FindTask(QString::number(d.ScheduleID)) &&
+        !(d.SampleDate && dayNumberIsDate(*d.SampleDate))) {
         const EditorMessage m = missingCollectionDateMessage();
         prompt.message(m.Text, m.Caption);
         return false;
     }
 
+    // A surface water sample shows no fluid type: one read as surface water
+    // and left so keeps the type it is stored with (none included).
+    if (m_asRead && d.MediaType == "Surface water" && m_asRead->MediaType == d.MediaType)
+        d.SurfaceWater.FluidType = m_asRead->SurfaceWater.FluidType;
+    // Nothing changed since the sample was read (or last saved), the box
+    // included: nothing is written, and a send that saves first sends the
+    // sample as stored.
+    if (!IsNew && m_asRead && d == *m_asRead && ticked == d.Collected.value_or(false) && CurrentSample) {
+        Saved = true;
+        updateActions();
+        return true;
+    }
+
     SampleStoreRequest request;
     request.Data = d;
+    request.DataAsRead = m_asRead ? &*m_asRead : nullptr;
     request.CollectedTicked = ticked;
     request.Current = IsNew ? nullptr : CurrentSample;
     request.PersonnelID = Context.PersonnelID;
@@ -451,8 +469,12 @@ bool TTAVOSampleForm::SaveSampleData()
                            std::move(request));
     });
     if (!result.Ok) return false;  // told by the store
-    d.Collected = ticked;
+    // As the store wrote it: the box changes what is stored only when it
+    // differs from what was shown (a new sample's is its answer).
+    if (IsNew || ticked != d.Collected.value_or(false)) d.Collected = ticked;
     Data = d;
+    // The next save writes what changes from what this one stored.
+    m_asRead = d;
     if (result.Stored) CurrentSample = result.Stored;
     CloseResult = mrOk;
     Saved = true;
@@ -570,7 +592,7 @@ void TTAVOSampleForm::sendTo(bool byFtp)
     Saved = false;
     if (!SaveSampleData()) {
         Data = before;
-        InfoTab->showUploaded(before.Uploaded, before.DateUploaded);
+        InfoTab->showUploaded(before.Uploaded.value_or(false), before.DateUploaded);
     }
 }
 

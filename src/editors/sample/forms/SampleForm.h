@@ -173,6 +173,9 @@ private:
     // then; a new one's: not stored), followed by its saves: every save is
     // judged on it.
     std::optional<RecordStamp> m_read;
+    // The sample's data as the editor read it (or as its last save stored
+    // it): a save writes what the user changed from it, and nothing else.
+    std::optional<SAMPLESPACE::TSampleData> m_asRead;
     void buildToolbar();
     void buildPages();
     void edited();

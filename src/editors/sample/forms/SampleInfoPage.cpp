@@ -5,6 +5,8 @@
 #include "app/AppContext.h"
 #include "data/Project.h"
 #include "data/Schedule.h"
+#include "data/Station.h"
+#include "app/VeskMessage.h"
 #include "lists/TAVOLists.h"
 #include "platform/gui/ReadOnlyLook.h"
 #include "platform/gui/grid/GridView.h"
@@ -229,10 +231,31 @@ void TSampleInfoPage::setTaskItems(const QStringList& names, bool readOnlyLook)
     m_taskLabel->setVisible(true);
 }
 
+namespace {
+// A station the project's list lacks (one stored since the project opened,
+// by another program or an import) as the database stores it; null when it
+// is not stored, or cannot be read (told).
+std::shared_ptr<Station> storedStation(AppContext& ctx, const QString& stationID)
+{
+    try {
+        if (!ctx.ProjectDatabase.scalar("SELECT 1 FROM \"TA_Station\" WHERE \"StationID\" = ?1 LIMIT 1", {stationID}))
+            return nullptr;
+    } catch (const db::DbError& e) {
+        ShowClassErrorMessage("LoadDetails()", e);
+        return nullptr;
+    }
+    SAMPLESPACE::TStationData d;
+    d.StationID = stationID;
+    auto station = std::make_shared<Station>(ctx.ProjectDatabase, ctx.CurrentHeader.ProjectID, std::move(d));
+    return station->LoadDetails() ? station : nullptr;
+}
+}  // namespace
+
 void TSampleInfoPage::showStation(AppContext& ctx, const QString& stationID)
 {
     if (!ctx.ActiveProject) return;
-    const auto station = ctx.ActiveProject->GetStationList().FindStation(stationID);
+    std::shared_ptr<Station> station = ctx.ActiveProject->GetStationList().FindStation(stationID);
+    if (!station) station = storedStation(ctx, stationID);
     if (!station) return;
     // A station or task closed to the user is named as the station editor
     // names it.
@@ -271,7 +294,7 @@ void TSampleInfoPage::prepareNew(const QString& methodology, const QString& vari
     setCompositeShown(true);  // every row until a sample type is chosen
     relayout(collectedLayout("No", CollectedGrid->model()->text(m_rows.SpecifyTime, 1)));
     UWIDEdit->clear();
-    showUploaded(false, 0);
+    showUploaded(false, std::nullopt);
     m_filling = false;
 }
 
@@ -322,26 +345,30 @@ void TSampleInfoPage::fill(const TSampleData& data)
             },
             infoRows()[size_t(r)].Field);
     }
-    m->setChoice(SamplingCompanyRow, 1, data.SamplingCompanyID);
-    setCompositeShown(data.SampleType == "Composite");
+    m->setChoice(SamplingCompanyRow, 1,
+                 data.SamplingCompanyID ? QVariant(*data.SamplingCompanyID) : QVariant());
+    // A stored number of composites has its row whatever the sample type.
+    setCompositeShown(data.SampleType == "Composite" || data.NumberComposites.has_value());
     ElevUnitsCombo->setCurrentIndex(ElevUnitsCombo->findText(data.ElevUnits));
     UWIDEdit->setText(data.BoreholeName);
 
     // The collected grid, in the layout it has now; the box then applies the
     // layout the cells call for.
-    writeCollected(collectedValuesOf(data.SampleDate, data.EndDate, data.Continuous));
-    CollectedCheckBox->setChecked(data.Collected);
+    const bool continuous = continuousSample(data.Continuous);
+    const bool collected = data.Collected.value_or(false);
+    writeCollected(collectedValuesOf(data.SampleDate, data.EndDate, continuous));
+    CollectedCheckBox->setChecked(collected);
     relayout(collectedLayout(m->text(ContinuousRow, 1), CollectedGrid->model()->text(m_rows.SpecifyTime, 1)));
-    CollectedGrid->setVisible(data.Collected);
-    writeCollected(collectedValuesOf(data.SampleDate, data.EndDate, data.Continuous));
-    showUploaded(data.Uploaded, data.DateUploaded);
+    CollectedGrid->setVisible(collected);
+    writeCollected(collectedValuesOf(data.SampleDate, data.EndDate, continuous));
+    showUploaded(data.Uploaded.value_or(false), data.DateUploaded);
     m_filling = false;
 }
 
-void TSampleInfoPage::showUploaded(bool uploaded, double dateUploaded)
+void TSampleInfoPage::showUploaded(bool uploaded, std::optional<double> dateUploaded)
 {
     UploadedCheckBox->setChecked(uploaded);
-    UploadedGrid->model()->setText(0, 1, uploaded && dateUploaded > 0 ? shortDateText(dateUploaded) : QString());
+    UploadedGrid->model()->setText(0, 1, uploaded ? storedDateText(dateUploaded) : QString());
     UploadedGrid->setVisible(uploaded);
 }
 
@@ -379,10 +406,10 @@ QString TSampleInfoPage::gather(TSampleData& data)
     }
     // The ID of the company chosen (the stored one while left alone).
     const QVariant company = m->choice(SamplingCompanyRow, 1);
-    d.SamplingCompanyID = company.isNull() ? 0 : company.toInt();
+    d.SamplingCompanyID = company.isNull() ? std::optional<int>() : std::optional<int>(company.toInt());
     if (ElevUnitsCombo->currentIndex() >= 0) d.ElevUnits = ElevUnitsCombo->currentText();
     d.BoreholeName = UWIDEdit->text();
-    applyCollectedDates(d, d.Continuous, collected);
+    applyCollectedDates(d, continuousSample(d.Continuous), collected);
     data = std::move(d);
     return {};
 }
@@ -395,7 +422,9 @@ void TSampleInfoPage::setCompositeShown(bool shown) { InfoGrid->table()->setRowH
 
 void TSampleInfoPage::infoCellChanged(int row)
 {
-    if (row == SampleTypeRow) setCompositeShown(InfoGrid->model()->text(row, 1) == "Composite");
+    if (row == SampleTypeRow)
+        setCompositeShown(InfoGrid->model()->text(row, 1) == "Composite" ||
+                          !InfoGrid->model()->text(CompositesRow, 1).isEmpty());
     if (row == ContinuousRow && !m_filling) {
         relayout(collectedLayout(InfoGrid->model()->text(row, 1), CollectedGrid->model()->text(m_rows.SpecifyTime, 1)));
     }

@@ -58,7 +58,7 @@ public:
     // The linked boring or well.
     void setBorehole(const QString& name);
     // The upload state (the send commands mark it).
-    void showUploaded(bool uploaded, double dateUploaded);
+    void showUploaded(bool uploaded, std::optional<double> dateUploaded);
 
     bool collectedTicked() const;
     void setCollectedTicked(bool ticked);

@@ -164,14 +164,14 @@ void TSampleLabPage::FillLabAnalysesTab(const SAMPLESPACE::TSampleData& data)
     m_filling = true;
     fillGrid(*LabGrid, sampleLabRows(), data);
     LabResultList* analyses = m_ctx.ActiveProject ? &m_ctx.ActiveProject->GetLabResultList() : nullptr;
-    const auto shipped = [analyses](const QString& id) -> double {
-        LabResult* r = analyses ? analyses->FindLabResult(id) : nullptr;
-        if (!r) return 0;
+    const auto shipped = [analyses](const QString& id) -> std::optional<double> {
+        LabResult* r = analyses ? analyses->FindOrReadLabResult(id) : nullptr;
+        if (!r) return std::nullopt;
         try {
-            if (!r->LoadDetails()) return 0;
+            if (!r->LoadDetails()) return std::nullopt;
         } catch (const db::DbError& e) {
             ShowClassErrorMessage("LoadDetails()", e);
-            return 0;
+            return std::nullopt;
         }
         return r->GetData().Tracking.DateShippedToLab;
     };
@@ -179,8 +179,9 @@ void TSampleLabPage::FillLabAnalysesTab(const SAMPLESPACE::TSampleData& data)
     setLines(labLinesOf(data.LabResultIDs, laboratories(), shipped,
                         requestedAnalyses(m_ctx.ActiveProject.get(), m_ctx.TaskSchedule.get(), data.StationID,
                                           data.ScheduleID)));
+    m_filledRows = data.LabResultIDs;
     m_storedLabID = data.LabID;
-    LabCombo->setCurrentIndex(lastCompanyWithID(laboratories(), data.LabID));
+    LabCombo->setCurrentIndex(data.LabID ? lastCompanyWithID(laboratories(), *data.LabID) : -1);
     LabComboSelect();
     m_filling = false;
 }
@@ -191,6 +192,7 @@ void TSampleLabPage::showNew(const SAMPLESPACE::TSampleData& data, int labIndex,
     m_filling = true;
     fillGrid(*LabGrid, sampleLabRows(), data);
     setLines(requestLines(requests));
+    m_filledRows.clear();
     m_storedLabID = data.LabID;
     LabCombo->setCurrentIndex(labIndex >= 0 && labIndex < LabCombo->count() ? labIndex : -1);
     LabComboSelect();
@@ -201,10 +203,11 @@ QString TSampleLabPage::GatherLabAnalysesTab(SAMPLESPACE::TSampleData& data)
 {
     SAMPLESPACE::TSampleData d = data;
     if (QString e = gatherGrid(*LabGrid, sampleLabRows(), d); !e.isEmpty()) return e;
-    d.LabResultIDs = storedLabResultIDs(lines());
-    // No laboratory chosen: the sample keeps the one it has.
+    d.LabResultIDs = storedLabResultIDs(lines(), m_filledRows);
+    // No laboratory chosen: the sample keeps the one it has; the one it has
+    // keeps its name as stored.
     const int lab = LabCombo->currentIndex();
-    if (lab >= 0 && size_t(lab) < laboratories().size()) {
+    if (lab >= 0 && size_t(lab) < laboratories().size() && d.LabID != laboratories()[size_t(lab)].CompanyID) {
         d.LabName = laboratories()[size_t(lab)].CompanyName;
         d.LabID = laboratories()[size_t(lab)].CompanyID;
     }
@@ -227,7 +230,9 @@ void TSampleLabPage::prepareForm(TTAVOLabForm& form) const
     const SampleFacts f = Facts ? Facts() : SampleFacts{};
     form.USID = f.USID;
     form.SampleNumber = f.SampleNumber;
-    form.DateCollected = f.DateCollected > 0 ? f.DateCollected : nowDayNumber();
+    // A date only for a collected sample that has one: never today's for one
+    // never collected.
+    form.DateCollected = f.DateCollected;
     form.DefaultMatrix = matrixForMedia(f.MediaType);
 }
 
@@ -276,9 +281,13 @@ void TSampleLabPage::OpenLabBtnClick()
         form.DefaultSizeUnits = p.SizeUnits;
         form.DefaultPreservative = p.Preservative;
     } else {
+        // One saved since the project opened is read as stored.
+        bool told = false;
         LabResult* analysis =
-            m_ctx.ActiveProject ? m_ctx.ActiveProject->GetLabResultList().FindLabResult(line.ID) : nullptr;
+            m_ctx.ActiveProject ? m_ctx.ActiveProject->GetLabResultList().FindOrReadLabResult(line.ID, &told) : nullptr;
         if (!analysis) {
+            // A read that failed was told as it is: the analysis may well be stored.
+            if (told) return;
             const EditorMessage m = missingAnalysisMessage(line.ID);
             Prompt::current().message(m.Text, m.Caption);
             return;
@@ -317,7 +326,7 @@ void TSampleLabPage::DeleteLabAnalysisActionExecute()
     Project* project = m_ctx.ActiveProject.get();
     // A line naming no analysis (a request) has nothing stored to delete; a
     // failed delete has been shown and keeps its line.
-    if (!line.ID.isEmpty() && project && project->GetLabResultList().FindLabResult(line.ID) &&
+    if (!line.ID.isEmpty() && project && project->GetLabResultList().FindOrReadLabResult(line.ID) &&
         !deleteListedAnalysis(*project, line.ID, {m_ctx.PersonnelID, m_ctx.AccessLevel}))
         return;
     std::vector<LabLine> rest = lines();

@@ -38,7 +38,7 @@ public:
         QString USID;
         QString SampleNumber;
         QString MediaType;
-        double DateCollected = 0;  // now when the editor has no date
+        std::optional<double> DateCollected;  // none for a sample not collected
     };
     std::function<SampleFacts()> Facts;
     // Asked before an analysis is added or opened (its editor stores it) and
@@ -96,7 +96,10 @@ private:
     const TLaboratories& laboratories() const;
 
     AppContext& m_ctx;
-    int m_storedLabID = 0;
+    std::optional<int> m_storedLabID;
+    // The list of analyses as the fill showed it: a line left alone is saved
+    // as its row was read.
+    std::vector<SAMPLESPACE::SLabResultID> m_filledRows;
     bool m_filling = false;
     std::vector<QString> m_added;
 };

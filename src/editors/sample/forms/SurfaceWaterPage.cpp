@@ -109,6 +109,7 @@ void SurfaceWaterPage::setMediaType(const QString& mediaType, const QString& sub
 void SurfaceWaterPage::fill(const TSampleData& data)
 {
     m_mediaType = data.MediaType;
+    m_filled = true;
     showFluidType(data.MediaType == "Fluid");
     MediaSheetPage::fill(data);
 }
@@ -130,7 +131,13 @@ QString SurfaceWaterPage::gatherMore(SSurfaceWaterData& r)
 {
     const QString error = gatherGrid(*SWFlowGrid, media::flowRows(), r);
     if (!error.isEmpty()) return error;
-    r.FluidType = m_gatherMedia == "Fluid" ? SWFluidTypeCombo->currentText() : QString("Surface water");
+    // A fluid's type as chosen (none chosen keeps the record's); a surface
+    // water sample's is its media.
+    if (m_gatherMedia != "Fluid") r.FluidType = QStringLiteral("Surface water");
+    else if (SWFluidTypeCombo->currentIndex() >= 0) r.FluidType = SWFluidTypeCombo->currentText();
+    // A new sample's flow with no method chosen is stored as a pipe; a
+    // stored sample's stays as it is stored.
+    if (!m_filled && !r.FlowRateMethod) r.FlowRateMethod = 1;
     return {};
 }
 

@@ -46,6 +46,8 @@ private:
     // The media the sheet shows now, and the one a gather stores for.
     QString m_mediaType;
     QString m_gatherMedia;
+    // Whether the page shows a stored record (not a new sample's).
+    bool m_filled = false;
 };
 
 }  // namespace tavo

@@ -565,7 +565,7 @@ TEST_F(LabFormsTest, ShippedToLabIsToldOnlyWhenTheStoredDateReallyChanges)
     form.InfoGrid->model()->setText(kLabReferenceRow, 1, "R-1");
     ASSERT_TRUE(form.SaveLabAnalysis());
     EXPECT_EQ(events(), 0u) << "no date, no shipment";
-    EXPECT_EQ(form.Data.Tracking.DateShippedToLab, 0);
+    EXPECT_EQ(form.Data.Tracking.DateShippedToLab, std::nullopt);
 
     ASSERT_TRUE(openAndLeave("2026-06-02"));
     ASSERT_TRUE(form.SaveLabAnalysis());
@@ -616,7 +616,7 @@ TEST_F(LabFormsTest, AnAnalysisOfAnUnlistedLaboratoryKeepsItAndSaysSo)
     empty.show();
     EXPECT_TRUE(empty.LabNote->text().contains("empty"));
     ASSERT_TRUE(empty.SaveLabAnalysis());
-    EXPECT_EQ(empty.Data.LabID, 0);
+    EXPECT_EQ(empty.Data.LabID, std::nullopt);
 }
 
 TEST_F(LabFormsTest, ASampleCreatedFromAStationListsTheStationsRequests)

@@ -290,7 +290,7 @@ TEST_F(SampleFormTest, EveryFieldOfTheThreeTabsSurvivesSaveCloseAndReopen)
     EXPECT_EQ(d.SampleNumber, "S-100");
     EXPECT_EQ(d.MediaType, "Soil");
     EXPECT_EQ(d.SampleType, "Composite");
-    EXPECT_TRUE(d.Continuous);
+    EXPECT_EQ(d.Continuous, true);
     EXPECT_EQ(d.PermitRequired, true);
     EXPECT_EQ(d.Purpose, "baseline");
     EXPECT_EQ(d.Location, "north bank");
@@ -308,9 +308,9 @@ TEST_F(SampleFormTest, EveryFieldOfTheThreeTabsSurvivesSaveCloseAndReopen)
     EXPECT_EQ(d.FieldComments, "field notes");
     EXPECT_EQ(d.Additional, "more");
     EXPECT_EQ(d.NumberComposites, 4);
-    EXPECT_TRUE(d.Collected);
-    EXPECT_NEAR(d.SampleDate, toDayNumber(QDate(2026, 4, 2), QTime(10, 30)), 1e-9);
-    EXPECT_NEAR(d.EndDate, toDayNumber(QDate(2026, 4, 3), QTime(16, 15)), 1e-9);
+    EXPECT_EQ(d.Collected, true);
+    EXPECT_NEAR(d.SampleDate.value_or(0), toDayNumber(QDate(2026, 4, 2), QTime(10, 30)), 1e-9);
+    EXPECT_NEAR(d.EndDate.value_or(0), toDayNumber(QDate(2026, 4, 3), QTime(16, 15)), 1e-9);
     EXPECT_EQ(d.QCSampleCode, "Original data");
     EXPECT_EQ(d.Description.Personnel,
               (std::vector<SAMPLESPACE::SPersonnel>{{5, "Ann", "Alder"}, {6, "Bob", "Birch"}}));
@@ -731,7 +731,7 @@ TEST_F(SampleFormTest, XmlWritesTheStoredSampleWhereTheUserChooses)
     const QByteArray xml = file.readAll();
     EXPECT_TRUE(xml.contains("<Sample"));
     EXPECT_TRUE(xml.contains("4_1"));
-    EXPECT_FALSE(f->Data.Uploaded);  // writing a file is no upload
+    EXPECT_FALSE(f->Data.Uploaded.value_or(false));  // writing a file is no upload
 
     // A refused save writes nothing.
     f->SampleNumberEdit->clear();
@@ -772,9 +772,9 @@ TEST_F(SampleFormTest, EmailMarksTheSampleUploadedOnlyAfterTheMailWasAccepted)
     f->EmailActionExecute();  // nobody listens
     EXPECT_EQ(prompt.records.back().caption, "Can not send Sample");
     EXPECT_TRUE(prompt.records.back().text.startsWith("Unable to send sample."));
-    EXPECT_FALSE(f->Data.Uploaded);
+    EXPECT_FALSE(f->Data.Uploaded.value_or(false));
     EXPECT_FALSE(f->InfoTab->UploadedCheckBox->isChecked());
-    EXPECT_FALSE(ctx.ActiveProject->GetSampleList().FindSample("4_1")->GetData().Uploaded);
+    EXPECT_FALSE(ctx.ActiveProject->GetSampleList().FindSample("4_1")->GetData().Uploaded.value_or(false));
 
     ctx.Prefs.SmtpPort = box.port();
     f->EmailActionExecute();
@@ -785,11 +785,11 @@ TEST_F(SampleFormTest, EmailMarksTheSampleUploadedOnlyAfterTheMailWasAccepted)
     EXPECT_EQ(mails[0]["subject"].toString(), "Sample attached for Project P-1");
     EXPECT_TRUE(mails[0]["plain"].toString().contains("Sample Number: S-1"));
     EXPECT_EQ(mails[0]["attachments"].toArray().size(), 1);
-    EXPECT_TRUE(f->Data.Uploaded);
+    EXPECT_EQ(f->Data.Uploaded, true);
     EXPECT_TRUE(f->Saved);
     EXPECT_TRUE(f->InfoTab->UploadedCheckBox->isChecked());
     const TSampleData stored = ctx.ActiveProject->GetSampleList().FindSample("4_1")->GetData();
-    EXPECT_TRUE(stored.Uploaded);
+    EXPECT_EQ(stored.Uploaded, true);
     EXPECT_GT(stored.DateUploaded, 0);
 }
 
@@ -818,7 +818,7 @@ TEST_F(SampleFormTest, FtpUploadsThenSendsTheNoticeAndOnlyThenMarksTheSampleUplo
     EXPECT_EQ(prompt.records.back().caption, "Can not send Sample");
     EXPECT_FALSE(prompt.records.back().text.contains("wrong"));
     EXPECT_TRUE(box.messages().empty());
-    EXPECT_FALSE(f->Data.Uploaded);
+    EXPECT_FALSE(f->Data.Uploaded.value_or(false));
     EXPECT_TRUE(f->Saved);  // the save before the send went through
 
     ctx.Prefs.FTPPassword = "s3cret";
@@ -831,7 +831,7 @@ TEST_F(SampleFormTest, FtpUploadsThenSendsTheNoticeAndOnlyThenMarksTheSampleUplo
     const QString plain = mails[0]["plain"].toString();
     EXPECT_TRUE(plain.contains("Collected: Yes")) << plain.toStdString();
     EXPECT_TRUE(plain.contains("Date Collected: " + shortDateText(QDate(2026, 6, 1)))) << plain.toStdString();
-    EXPECT_TRUE(ctx.ActiveProject->GetSampleList().FindSample("4_1")->GetData().Uploaded);
+    EXPECT_EQ(ctx.ActiveProject->GetSampleList().FindSample("4_1")->GetData().Uploaded, true);
 }
 
 TEST_F(SampleFormTest, AnUploadWhoseNoticeFailsStillMarksTheSampleAndSaysWhy)
@@ -856,8 +856,8 @@ TEST_F(SampleFormTest, AnUploadWhoseNoticeFailsStillMarksTheSampleAndSaysWhy)
     EXPECT_EQ(prompt.records.back().caption, "Notice Not Sent");
     EXPECT_TRUE(prompt.records.back().text.startsWith("Sample has been sent.")) << prompt.records.back().text.toStdString();
     EXPECT_TRUE(QFile::exists(ftpRoot.filePath("TAVO/Samples/Sample_4_1.xml")));
-    EXPECT_TRUE(f->Data.Uploaded);
-    EXPECT_TRUE(ctx.ActiveProject->GetSampleList().FindSample("4_1")->GetData().Uploaded);
+    EXPECT_EQ(f->Data.Uploaded, true);
+    EXPECT_EQ(ctx.ActiveProject->GetSampleList().FindSample("4_1")->GetData().Uploaded, true);
 }
 
 TEST_F(SampleFormTest, ANewSampleFromAStationShowsTheStationAndItsTasks)

@@ -487,7 +487,7 @@ TEST_F(TaskFormTest, CreatingAtAPickedPointUsesTheTasksDefaults)
     EXPECT_EQ(sample.StationID, "0");
     EXPECT_EQ(sample.XCoord, 3);
     EXPECT_EQ(sample.PermitRequired, true);
-    EXPECT_EQ(dateOfDayNumber(sample.SampleDate), QDate(2026, 3, 4));
+    EXPECT_EQ(dateOfDayNumber(sample.SampleDate.value_or(0)), QDate(2026, 3, 4));
     EXPECT_EQ(column(f->SampleGrid, 7).last(), "-1");
     // The task's list named the sample with the sample's save.
     EXPECT_EQ(storedList(), (QStringList{"0:4_10", "0:4_12", "1:4_2", "1:4_3"}));
