@@ -210,7 +210,7 @@ struct KeyHash {
 
 
 void insertShape(db::Connection& c, const QString& table, int srsId, const ShapeRecord& s,
-                 std::optional<double> now, const QString& schema = {})
+                 const std::optional<double>& now, const QString& schema = {})
 {
     if (!s.Placed) return;  // nothing to draw it at
     QString names = db::quoteIdent(map::gpkg::kGeometryColumn), marks = "?1";
@@ -230,7 +230,7 @@ void insertShape(db::Connection& c, const QString& table, int srsId, const Shape
     map::gpkg::touchContents(c, table, QPointF(s.X, s.Y), schema);
 }
 
-void insertShape(OpenLayer& l, const ShapeRecord& s, std::optional<double> now)
+void insertShape(OpenLayer& l, const ShapeRecord& s, const std::optional<double>& now)
 {
     insertShape(*l.Db, l.Source.Table, l.Table.SrsId, s, now);
 }
