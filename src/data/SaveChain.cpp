@@ -1,6 +1,7 @@
 #include "data/SaveChain.h"
 
 #include "app/VeskMessage.h"
+#include "platform/db/Changes.h"
 #include "platform/db/RowMap.h"
 #include "platform/ui/Prompt.h"
 
@@ -18,6 +19,9 @@ bool runSaveChain(db::Connection& c, const std::vector<SaveStep>& steps)
         }
         tx.commit();
         return true;
+    } catch (const db::ChangedMeanwhileError&) {
+        // Rolled back; the caller tells it once its own transaction ended.
+        throw;
     } catch (const db::DbError& e) {
         ShowClassErrorMessage(method, e);
     } catch (const std::exception& e) {

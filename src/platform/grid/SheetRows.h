@@ -86,6 +86,13 @@ inline const QStringList& yesNoItems()
     return items;
 }
 
+// A flag as every sheet, list and grid shows it: "Yes" or "No", and empty
+// while none is stored.
+inline QString yesNoText(std::optional<bool> flag)
+{
+    return !flag ? QString() : *flag ? QStringLiteral("Yes") : QStringLiteral("No");
+}
+
 // The position of the row with a caption; -1 when none.
 template <class R>
 int sheetRowOf(const SheetRows<R>& rows, const QString& caption)
@@ -185,8 +192,7 @@ void fillSheetRow(GridModel& model, const SheetRow<R>& row, int i, const R& reco
             } else if constexpr (std::is_same_v<M, bool R::*>) {
                 model.setText(i, kSheetValueColumn, record.*m ? "Yes" : "No");
             } else if constexpr (std::is_same_v<M, std::optional<bool> R::*>) {
-                const std::optional<bool>& v = record.*m;
-                model.setText(i, kSheetValueColumn, !v ? QString() : *v ? "Yes" : "No");
+                model.setText(i, kSheetValueColumn, yesNoText(record.*m));
             } else if constexpr (std::is_same_v<M, int R::*>) {
                 const int v = record.*m;
                 const int otherwise = row.ShownOtherwise >= 0 ? row.ShownOtherwise : row.Otherwise;

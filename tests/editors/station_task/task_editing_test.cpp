@@ -394,7 +394,8 @@ TEST_F(TaskStoreTest, EveryLinkCommandWritesBothSidesOrNeither)
     };
     const QStringList before{"0:4_11", "1:4_2"};
     const Case cases[] = {
-        {"link station", linkStation, None, "0", "7,5", {"0:4_11", "0:4_10", "1:4_2"}},
+        // A row added to the list is written after the rows stored.
+        {"link station", linkStation, None, "0", "7,5", {"0:4_11", "1:4_2", "0:4_10"}},
         {"link station, project side fails", linkStation, ProjectSide, "0", "7", before},
         {"link station, task side fails", linkStation, TaskSide, "0", "7", before},
         {"unlink station", unlinkStation, None, "0", "7", {"1:4_2"}},
@@ -432,7 +433,9 @@ TEST_F(TaskStoreTest, EveryLinkCommandWritesBothSidesOrNeither)
                 "CREATE TRIGGER no_list BEFORE INSERT ON TA_StationScheduleIDs BEGIN SELECT RAISE(ABORT, 'refused'); END;");
         if (c.broken == TaskSide)
             mainDb.execScript(
-                "CREATE TRIGGER no_list BEFORE INSERT ON TA_ScheduleStations BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+                "CREATE TRIGGER no_list BEFORE INSERT ON TA_ScheduleStations BEGIN SELECT RAISE(ABORT, 'refused'); END;"
+                "CREATE TRIGGER no_unlist BEFORE DELETE ON TA_ScheduleStations BEGIN SELECT RAISE(ABORT, 'refused'); "
+                "END;");
         EXPECT_EQ(c.run(), c.broken == None);
         EXPECT_EQ(prompt.texts().empty(), c.broken == None);
         EXPECT_EQ(scalarText(projectDb, "SELECT ScheduleID FROM TA_Sample WHERE USID = '4_1'"), c.sampleTask);
