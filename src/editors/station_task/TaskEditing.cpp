@@ -202,8 +202,12 @@ TaskItems showTaskItems(const std::vector<STaskStation>& list, StationList& stat
     // that the project does not hold.
     for (TaskStationRow& r : items.Stations)
         if (const std::shared_ptr<Station> s = stations.FindStation(r.StationID)) r.Name = s->GetName();
+    // A sample's date shows only while it is collected.
     for (TaskSampleRow& r : items.Samples)
-        if (const std::shared_ptr<Sample> s = samples.FindSample(r.USID)) r.Name = s->GetSampleNumber();
+        if (const std::shared_ptr<Sample> s = samples.FindSample(r.USID)) {
+            r.Name = s->GetSampleNumber();
+            r.DateCollected = sampleCollectedDate(*s);
+        }
     refreshStationSamples(items, stations, samples);
     return items;
 }

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include "data/Schedule.h"
 #include "editors/BoreholeLink.h"
+#include "editors/sample/LabAnalysis.h"
 #include "editors/sample/forms/OpenSampleForm.h"
 #include "editors/sample/forms/SampleAccessPage.h"
 #include "editors/sample/forms/SampleForm.h"
@@ -206,7 +207,13 @@ void TTAVOStationForm::FormActivate()
         StationData.YCoord = PointY;
         StationData.DateCreated = toDayNumber(QDate::currentDate());
         if (TaskScheduleID != 0) StationData.ScheduleIDs.push_back(TaskScheduleID);
-        if (Context.Lists) StationData.LabID = newStationLabID(Context.Lists->Laboratories, Context.Prefs.DefaultLabID);
+        if (Context.Lists) {
+            // The default laboratory, by its ID and name.
+            const TLaboratories& labs = Context.Lists->Laboratories;
+            StationData.LabID = newStationLabID(labs, Context.Prefs.DefaultLabID);
+            if (const int i = StationData.LabID ? lastCompanyWithID(labs, *StationData.LabID) : -1; i >= 0)
+                StationData.LabName = labs[size_t(i)].CompanyName;
+        }
         // Not sent yet; no date of a send.
         StationData.Uploaded = false;
         if (FromTask) applyTaskDefaults(StationData, TaskDefaults);

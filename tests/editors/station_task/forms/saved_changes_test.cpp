@@ -309,6 +309,9 @@ TEST(SavedChanges, AbsentValuesShowEmptyInTheStationAndTaskViews)
     Fixture f;
     f.other("UPDATE TA_Sample SET SampleDate = 46000.5, Collected = 0 WHERE USID = '9_5';"
             "INSERT INTO TA_StationUSIDs (ProjectID, StationID, USID) VALUES ('P-1', '9_1', '9_5');");
+    // The task's copy of the sample holds a date too (an earlier save's).
+    f.ctx.Database.execute("UPDATE TA_ScheduleStations SET DateCollected = 46000.5 WHERE ID = '9_5'");
+    ASSERT_TRUE(f.ctx.TaskSchedule->LoadTasks());
     f.ctx.ActiveProject->GetSampleList().Reset();
     ASSERT_TRUE(f.ctx.ActiveProject->GetSampleList().Load());
     {
