@@ -286,10 +286,14 @@ TEST(SavedChanges, ATaskEditorWritesTheRowItsUserAddedAndKeepsEveryEmptyValue)
     }
     {
         // Linking a station writes its row to the task's list at once, and
-        // nothing else; the save after it writes nothing more.
+        // nothing else; the save after it writes nothing more. What a
+        // schedule file changed meanwhile in the task's row and in a row of
+        // its list stays.
         Fixture f;
-        const QStringList before = f.taskRows();
         auto e = f.taskEditor();
+        f.ctx.Database.execScript("UPDATE TA_Schedule SET Status = 'Delayed' WHERE ScheduleID = 7;"
+                                  "UPDATE TA_ScheduleStations SET StationName = 'Well (office)' WHERE ID = '9_1';");
+        const QStringList before = f.taskRows();
         e->LinkStationBtnClick();
         const QStringList linked = f.taskRows();
         QStringList expected = before;
