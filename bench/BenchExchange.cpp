@@ -122,7 +122,7 @@ void BM_Exchange_Import(benchmark::State& state)
         target.open(f.freshTarget(++n));
         TableImport import(main, target, "BENCH");
         state.ResumeTiming();
-        if (!import.ImportTableData(f.filePath.toStdString(), ImportKind::Project, 0))
+        if (!import.ImportNewProject(f.filePath.toStdString()))
             state.SkipWithError(import.ErrorText().toStdString().c_str());
         state.PauseTiming();
         if (std::int64_t(import.RowsWritten()) != f.rows) state.SkipWithError("rows");
@@ -157,7 +157,7 @@ void BM_Exchange_ImportDocument(benchmark::State& state)
         target.open(f.freshTarget(++n));
         TableImport import(main, target, "BENCH");
         state.ResumeTiming();
-        if (!import.ImportDocument(doc, ImportKind::Project, 0))
+        if (!import.ImportNewProject(doc))
             state.SkipWithError(import.ErrorText().toStdString().c_str());
     }
     rates(state, f);

@@ -853,7 +853,7 @@ int runChildMode(int argc, char** argv)
         } reports;
         const bool withProgress = argc > 6 && std::string(argv[6]) == "progress";
         const auto t0 = Clock::now();
-        const bool ok = import.ImportTableData(argv[3], ImportKind::Project, 0, withProgress ? &reports : nullptr);
+        const bool ok = import.ImportNewProject(argv[3], withProgress ? &reports : nullptr);
         const auto t1 = Clock::now();
         if (!ok) std::fprintf(stderr, "%s\n", import.ErrorText().toStdString().c_str());
         if (std::getenv("TAVO_BENCH_VERBOSE")) {

@@ -23,6 +23,8 @@ int main(int argc, char* argv[])
         for (const QString& line : r.created) std::printf("Created %s\n", qPrintable(line));
         for (const QString& line : r.leftAlone) std::printf("Left alone %s\n", qPrintable(line));
         for (const QString& line : r.messages) std::printf("%s\n", qPrintable(line));
+        // Last, apart from the rest: it is shown only this once.
+        for (const QString& line : tavo::firstAdministratorLines(r)) std::printf("%s\n", qPrintable(line));
         return r.ok ? 0 : 1;
     }
     return tavo::runApplication(argc, argv);

@@ -91,32 +91,42 @@ void AppContext::Start()
     }
 }
 
-void AppContext::ReportInterruptedProjectWork()
+LeftWorkSettled SettleLeftWork(db::Connection& mainDatabase, const QString& databaseFolder)
 {
     // What the earlier release left, by its own rules, once; then what runs
     // of this one left, by their marks.
-    const EarlierReleaseSettlement earlier =
-        SettleEarlierReleaseLeftovers(Database, Prefs.Database, QDir::tempPath());
+    const EarlierReleaseSettlement earlier = SettleEarlierReleaseLeftovers(mainDatabase, databaseFolder);
+    QStringList earlierTold = earlier.Told;
     QStringList problems;
-    QStringList done = RecoverInterruptedProjectWork(Database, Prefs.Database, &problems);
+    QStringList done = RecoverInterruptedProjectWork(mainDatabase, databaseFolder, &problems);
     // A write over two databases killed before it named its super-journal
-    // in their journals changed neither; the super-journal alone is left.
-    for (const QString& folder : {Prefs.Database, ProjectsFolder(Prefs.Database)})
+    // in their journals changed neither; the super-journal alone is left. At
+    // this release's first start in the folder it is the earlier release's.
+    for (const QString& folder : {databaseFolder, ProjectsFolder(databaseFolder)})
         for (const QString& file : db::removeStaleSuperJournals(folder))
-            done << QString("A write to two databases was interrupted before it changed either; the file it had "
-                            "begun with, %1, is removed.")
-                        .arg(QDir::toNativeSeparators(file));
+            (earlier.FirstStart ? earlierTold : done)
+                << QString("A write to two databases was interrupted before it changed either; the file it had "
+                           "begun with, %1, is removed.")
+                       .arg(QDir::toNativeSeparators(file));
     QStringList sections;
-    if (!earlier.Told.isEmpty())
+    if (!earlierTold.isEmpty())
         sections << "The earlier release of TAVO Rurir was stopped in the middle of its work when it last ran in "
                     "this folder. What it left has been settled as that release would have settled it:\n\n" +
-                        earlier.Told.join("\n\n");
+                        earlierTold.join("\n\n");
     if (!done.isEmpty())
-        sections << "Work on projects was interrupted when the program last ended.\n\n" + done.join("\n\n");
+        sections << "This release of TAVO Rurir was stopped in the middle of its work on projects when it last ran "
+                    "in this folder. What it left has been settled:\n\n" +
+                        done.join("\n\n");
     sections << problems;
-    if (!sections.isEmpty())
-        Prompt::current().message(sections.join("\n\n"), kApplicationTitle,
-                                  problems.isEmpty() ? Prompt::Icon::Information : Prompt::Icon::Warning);
+    return {sections.join("\n\n"), !problems.isEmpty()};
+}
+
+void AppContext::ReportInterruptedProjectWork()
+{
+    const LeftWorkSettled settled = SettleLeftWork(Database, Prefs.Database);
+    if (!settled.Text.isEmpty())
+        Prompt::current().message(settled.Text, kApplicationTitle,
+                                  settled.Problems ? Prompt::Icon::Warning : Prompt::Icon::Information);
 }
 
 void AppContext::LoadLists()

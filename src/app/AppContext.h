@@ -105,6 +105,19 @@ private:
     int m_importsRunning = 0;
 };
 
+// What a start (and --prepare) settles in the Database folder before
+// anything else works there, and what it tells the user of it once: the
+// earlier release's leftovers (its first start on the folder), the work on
+// projects that a run of this release left unfinished (by its marks), and a
+// write over two databases killed before it changed either. Must run while
+// this program holds the Database folder, outside any transaction of
+// mainDatabase. Shows nothing.
+struct LeftWorkSettled {
+    QString Text;           // empty when nothing was left
+    bool Problems = false;  // something could not be settled, and is told
+};
+LeftWorkSettled SettleLeftWork(db::Connection& mainDatabase, const QString& databaseFolder);
+
 // Marks an import as running for as long as it lives.
 class ImportInProgress {
 public:

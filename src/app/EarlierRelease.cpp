@@ -9,12 +9,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include <cerrno>
-#include <csignal>
 #include <optional>
 
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace tavo {
 
@@ -47,21 +43,22 @@ namespace tavo {
 //      - its project listed and another file at its name: left as it is;
 //      - its project no longer listed: removed with its companions.
 //
-// In the system's temporary folder (and, for pipes, /tmp and /var/tmp):
-//  - the office program's profile "tavo-office-<pid>-XXXXXX" and its pipe
-//    "OSL_PIPE_<uid>_tavo_<pid>_<eight hex digits>": removed when the
-//    process <pid> is gone;
-//  - the folders of a print, "tavo-print-XXXXXX", and of a conversion,
-//    "tavo-pdf-XXXXXX": removed by that release only when they went out of
-//    scope, so a killed print left them for good; here they are removed
-//    when no program of this name of this user runs any more.
+// In the system's temporary folder the earlier release left, when it was
+// stopped, its office profiles "tavo-office-<pid>-XXXXXX", its office pipes
+// "OSL_PIPE_<uid>_tavo_<pid>_<eight hex digits>" and the folders of its
+// prints and conversions "tavo-print-XXXXXX" and "tavo-pdf-XXXXXX". It
+// marked none of them, and that folder is shared with every other program
+// of the user: a name alone does not tell that release's folder from
+// another program's, so none of them is touched (the README says so). This
+// release names its own working folders and pipes as no earlier release did
+// (see OfficeRender) and knows them by its marks alone.
 //
-// This release settles them once per Database folder, at its first start
-// there (or at --prepare), with these differences: only plain files (and,
-// for pipes, sockets) of this user are touched, never a link or a folder in
-// a file's place; the deletion's name must name a project file; what cannot
-// be put back is named with where it is and what to do; and every step is
-// told.
+// This release settles the Projects folder once per Database folder, at its
+// first start there (or at --prepare), with these differences: only plain
+// files of this user are touched, never a link or a folder in a file's
+// place; the deletion's name must name a project file; what cannot be put
+// back is named with where it is and what to do; and every step is told.
+// It is noted as done only once nothing is left for a later start.
 
 namespace {
 
@@ -222,87 +219,9 @@ bool settleProjects(const std::vector<TAVO_Project>& listed, const QString& data
     return done;
 }
 
-bool processGone(const QString& pid)
-{
-    bool ok = false;
-    const long n = pid.toLong(&ok);
-    return ok && n > 0 && n != ::getpid() && ::kill(static_cast<pid_t>(n), 0) != 0 && errno == ESRCH;
-}
-
-// The user and kind of what stands at path, never followed.
-std::optional<struct stat> lstatOf(const QString& path)
-{
-    struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
-    return st;
-}
-
-bool ownedHere(const QString& path, mode_t kind)
-{
-    const auto st = lstatOf(path);
-    return st && (st->st_mode & S_IFMT) == kind && st->st_uid == ::getuid();
-}
-
-// Whether another process of this user runs a program of this one's name
-// (an earlier release's included).
-bool anotherProgramRuns()
-{
-    const QString own = QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()).fileName();
-    if (own.isEmpty()) return true;  // cannot be told: nothing is taken for gone
-    const QString self = QString::number(::getpid());
-    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        if (pid == self || pid.isEmpty() || !pid.front().isDigit()) continue;
-        const QString exe = QFileInfo("/proc/" + pid + "/exe").symLinkTarget();
-        if (!exe.isEmpty() && QFileInfo(exe).fileName() == own) return true;
-    }
-    return false;
-}
-
 }  // namespace
 
-QStringList SettleEarlierOfficeLeftovers(const QString& tempFolder, const QStringList& pipeFolders,
-                                         bool anotherProgramRuns)
-{
-    QStringList told;
-    int folders = 0, pipes = 0;
-    const KeptFolder temp = KeptFolder::at(tempFolder, false);
-    if (temp) {
-        static const QRegularExpression profile(QStringLiteral("^tavo-office-(\\d+)-[A-Za-z0-9]{6}$"));
-        static const QRegularExpression work(QStringLiteral("^tavo-(print|pdf)-[A-Za-z0-9]{6}$"));
-        for (const QString& name : temp.folders()) {
-            const auto m = profile.match(name);
-            bool take = m.hasMatch() && processGone(m.captured(1));
-            if (!take && work.match(name).hasMatch()) take = !anotherProgramRuns;
-            if (!take || !ownedHere(temp.filePath(name), S_IFDIR)) continue;
-            // This release names its working folders the same way: one a
-            // program works in holds a lock on it.
-            const KeptFolder inner = temp.sub(name, false);
-            if (inner && !inner.heldByAProgram() && temp.removeFolder(name, inner.identity())) ++folders;
-        }
-    }
-    const QRegularExpression pipe(QString("^OSL_PIPE_%1_tavo_(\\d+)_[0-9a-f]{8}$").arg(::getuid()));
-    for (const QString& place : pipeFolders) {
-        const KeptFolder folder = KeptFolder::at(place, false);
-        if (!folder) continue;
-        for (const QString& name : QDir(place).entryList(QDir::System | QDir::Hidden | QDir::NoDotAndDotDot)) {
-            const auto m = pipe.match(name);
-            if (!m.hasMatch() || !processGone(m.captured(1)) || !ownedHere(folder.filePath(name), S_IFSOCK)) continue;
-            if (const auto id = folder.identityOf(name); id && folder.removeIdentified(name, *id)) ++pipes;
-        }
-    }
-    if (folders + pipes > 0)
-        told << QString("The earlier release's office program left %1 working %2 and %3 %4 in the temporary "
-                        "folder %5 when it was stopped; %6 been removed.")
-                    .arg(folders)
-                    .arg(folders == 1 ? "folder" : "folders")
-                    .arg(pipes)
-                    .arg(pipes == 1 ? "pipe" : "pipes", QDir::toNativeSeparators(tempFolder),
-                         folders + pipes == 1 ? "it has" : "they have");
-    return told;
-}
-
-EarlierReleaseSettlement SettleEarlierReleaseLeftovers(db::Connection& mainDatabase, const QString& databaseFolder,
-                                                       const QString& tempFolder)
+EarlierReleaseSettlement SettleEarlierReleaseLeftovers(db::Connection& mainDatabase, const QString& databaseFolder)
 {
     EarlierReleaseSettlement r;
     const KeptFolder database = KeptFolder::at(databaseFolder, false);
@@ -311,16 +230,14 @@ EarlierReleaseSettlement SettleEarlierReleaseLeftovers(db::Connection& mainDatab
         r.Done = true;
         return r;
     }
+    r.FirstStart = !database.exists(kEarlierReleaseSettledFile);
     std::vector<TAVO_Project> listed;
     try {
         listed = readProjectHeaders(mainDatabase);
     } catch (const db::DbError&) {
         return r;  // nothing can be judged without the Projects table
     }
-    const bool projectsDone = settleProjects(listed, databaseFolder, r.Told);
-    r.Told << SettleEarlierOfficeLeftovers(tempFolder, {QStringLiteral("/tmp"), QStringLiteral("/var/tmp")},
-                                           anotherProgramRuns());
-    if (!projectsDone) return r;
+    if (!settleProjects(listed, databaseFolder, r.Told)) return r;
     QString why;
     if (database.write(kEarlierReleaseSettledFile,
                        "The leftovers of the earlier release of TAVO Rurir in this folder were settled.\n", &why))

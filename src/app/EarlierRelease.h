@@ -23,22 +23,20 @@ struct EarlierReleaseSettlement {
     // Whether the settlement is done with for this Database folder: nothing
     // is left for a later start to try again.
     bool Done = false;
+    // Whether this is the first start of this release on the Database folder
+    // (nothing noted it as settled before): what is found left over now was
+    // left by the earlier release.
+    bool FirstStart = false;
 };
 
 // Settles the earlier release's leftovers in the Projects folder of
-// databaseFolder and in tempFolder (the system's temporary folder), unless
-// that was done already for this Database folder. Must run while this
-// program holds the Database folder, before any project is opened, and not
-// inside a transaction of mainDatabase. Nothing is done when the Projects
-// table cannot be read. Shows nothing.
-EarlierReleaseSettlement SettleEarlierReleaseLeftovers(db::Connection& mainDatabase, const QString& databaseFolder,
-                                                       const QString& tempFolder);
-
-// The office program's part of it: the earlier release's profiles and
-// pipes (in tempFolder and pipeFolders) of processes that are gone, and its
-// print and conversion folders when no other program of this one's name of
-// this user runs (anotherProgramRuns). One sentence per kind, or none.
-QStringList SettleEarlierOfficeLeftovers(const QString& tempFolder, const QStringList& pipeFolders,
-                                         bool anotherProgramRuns);
+// databaseFolder, unless that was done already for this Database folder.
+// Must run while this program holds the Database folder, before any project
+// is opened, and not inside a transaction of mainDatabase. Nothing is done
+// when the Projects table cannot be read; the settlement is noted as done
+// only when nothing is left for a later start. Nothing outside the Projects
+// folder is touched: what that release left in the system's temporary
+// folder carries no mark, and is left alone. Shows nothing.
+EarlierReleaseSettlement SettleEarlierReleaseLeftovers(db::Connection& mainDatabase, const QString& databaseFolder);
 
 }  // namespace tavo

@@ -1,6 +1,6 @@
 #include "app/Installation.h"
 
-#include "app/EarlierRelease.h"
+#include "app/AppContext.h"
 #include "app/Login.h"
 #include "app/SingleInstance.h"
 #include "app/MainDatabase.h"
@@ -48,6 +48,18 @@ QString dataFolderProblem(const SPrefs& stored, const QString& database, const Q
     return {};
 }
 
+QStringList firstAdministratorLines(const PrepareReport& r)
+{
+    if (r.adminUserName.isEmpty()) return {};
+    return {QString(),
+            "The first administrator, to log in with (the password is shown only this once; after logging in, "
+            "change it in Edit > Personnel):",
+            QString(),
+            "    user name: " + r.adminUserName,
+            "    password:  " + r.adminPassword,
+            QString()};
+}
+
 PrepareReport prepareInstallation(const QString& settingsPath)
 {
     PrepareReport r;
@@ -68,22 +80,11 @@ PrepareReport prepareInstallation(const QString& settingsPath)
         }
         if (!r.ok) return r;
     }
-    for (const QString& folder : {QFileInfo(settingsPath).absolutePath(), prefs.Database,
-                                  joinPath(prefs.Database, "Projects"), prefs.Datastore,
-                                  joinPath(prefs.Datastore, "Other")}) {
-        if (QFileInfo(folder).isDir()) continue;
-        if (ensurePrivateFolder(folder)) {
-            r.created << "folder " + folder;
-        } else {
-            r.ok = false;
-            r.messages << "Cannot create the folder " + folder;
-        }
-    }
-    if (!r.ok) return r;
-
     // A program of any release that runs on these folders holds them: what
-    // it holds is neither migrated nor written here while it runs. Held
-    // until the preparation is done.
+    // it holds is neither migrated nor written here while it runs. Each
+    // folder that exists is claimed before anything is made, so a refusal
+    // leaves everything as it was; one made now (a new installation) is
+    // claimed once it is made. Held until the preparation is done.
     struct Claims {
         std::vector<std::pair<DataFolder, QString>> made;
         ~Claims()
@@ -91,18 +92,42 @@ PrepareReport prepareInstallation(const QString& settingsPath)
             for (const auto& [kind, folder] : made) releaseDataFolder(kind, folder);
         }
     } claims;
-    for (const auto& [kind, folder] : {std::pair{DataFolder::Database, prefs.Database},
-                                       std::pair{DataFolder::Datastore, prefs.Datastore}}) {
+    const std::pair<DataFolder, QString> dataFolders[] = {{DataFolder::Database, prefs.Database},
+                                                          {DataFolder::Datastore, prefs.Datastore}};
+    const auto claim = [&](DataFolder kind, const QString& folder) {
         QString why;
         bool claimedNow = false;
         const bool held = holdDataFolder(kind, folder, &why, &claimedNow);
         if (claimedNow) claims.made.emplace_back(kind, folder);
-        if (held) continue;
+        if (held) return true;
         r.ok = false;
-        r.messages << why + "\n\nNothing in it was changed: no database was migrated and nothing was made. End "
-                            "the other program, then run \"tavo-rurir --prepare\" again.";
-        return r;
-    }
+        r.messages << why + (r.created.isEmpty()
+                                 ? QString("\n\nNothing in it was changed: no database was migrated and nothing "
+                                           "was made. End the other program, then run \"tavo-rurir --prepare\" "
+                                           "again.")
+                                 : QString("\n\nNothing in it was changed: no database was migrated. Only what "
+                                           "is listed above as created was made. End the other program, then run "
+                                           "\"tavo-rurir --prepare\" again."));
+        return false;
+    };
+    const auto made = [&](const QStringList& folders) {
+        for (const QString& folder : folders) {
+            if (QFileInfo(folder).isDir()) continue;
+            if (!ensurePrivateFolder(folder)) {
+                r.ok = false;
+                r.messages << "Cannot create the folder " + folder;
+                return false;
+            }
+            r.created << "folder " + folder;
+        }
+        return true;
+    };
+    for (const auto& [kind, folder] : dataFolders)
+        if (QFileInfo(folder).isDir() && !claim(kind, folder)) return r;
+    if (!made({QFileInfo(settingsPath).absolutePath(), prefs.Database, prefs.Datastore})) return r;
+    for (const auto& [kind, folder] : dataFolders)
+        if (!claim(kind, folder)) return r;
+    if (!made({joinPath(prefs.Database, "Projects"), joinPath(prefs.Datastore, "Other")})) return r;
 
     // The chain-of-custody and label templates that ship with the program.
     if (QString err; !documents::installShippedTemplates(prefs.Datastore, &r.created, &err, &r.leftAlone,
@@ -157,15 +182,14 @@ PrepareReport prepareInstallation(const QString& settingsPath)
             r.messages << opened.message;
             return r;
         }
-        // What the earlier release left, settled once as it would have.
-        for (const QString& line : SettleEarlierReleaseLeftovers(database, prefs.Database, QDir::tempPath()).Told)
-            r.messages << line;
+        // What a start settles: the earlier release's leftovers, once, as it
+        // would have; the work of a run of this release that was killed.
+        if (const LeftWorkSettled settled = SettleLeftWork(database, prefs.Database); !settled.Text.isEmpty())
+            r.messages << settled.Text;
         if (const auto admin = createFirstAdministrator(database, prefs.Database)) {
             r.created << "administrator " + admin->UserName;
-            r.messages << "First administrator: user name \"" + admin->UserName + "\", password \"" +
-                              admin->Password + "\"";
-            r.messages << "The password is shown only this once. After logging in, change it in the personnel "
-                          "editor (Edit > Personnel).";
+            r.adminUserName = admin->UserName;
+            r.adminPassword = admin->Password;
         }
     } catch (const std::exception& e) {
         r.ok = false;

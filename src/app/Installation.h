@@ -14,7 +14,13 @@ struct PrepareReport {
     QStringList created;   // what was made, one line each
     QStringList messages;  // what the user must be told (errors, first login)
     QStringList leftAlone; // what exists and differs from what would be made, one line each, with why
+    // The first administrator made now, when one was: told last, on lines
+    // of their own, as the password is shown only this once.
+    QString adminUserName, adminPassword;
 };
+
+// The lines that tell the first administrator made (none when none was).
+QStringList firstAdministratorLines(const PrepareReport& r);
 
 inline constexpr const char* kBlankProjectFile = "BlankVESKProject.db";
 

@@ -40,7 +40,9 @@ QByteArray settingsHolderText()
 
 QString holderWords(const KeptLock::Refusal& r)
 {
-    return r.pid.isEmpty() ? QString() : QString(" (host %1, process %2)").arg(r.host, r.pid);
+    return r.pid.isEmpty() ? QString(" (its process is not one this system shows here, as one in another "
+                                     "container would be: which one it is is unknown)")
+                           : QString(" (host %1, process %2)").arg(r.host, r.pid);
 }
 
 // What the user can do about a lock that cannot be taken, by its cause.
@@ -96,7 +98,8 @@ const char* folderWord(DataFolder kind) { return kind == DataFolder::Database ? 
 QString inUseText(DataFolder kind, const QString& folder, const KeptLock::Refusal& owner)
 {
     const QString who = owner.pid.isEmpty()
-                            ? QString("another TAVO Rurir program")
+                            ? QString("another TAVO Rurir program (its process is not one this system shows here, "
+                                      "as one in another container would be: which one it is is unknown)")
                             : QString("another TAVO Rurir program (host %1, process %2)").arg(owner.host, owner.pid);
     const QString what = kind == DataFolder::Database ? "overwrite each other's records"
                                                       : "take each other's incoming files and overwrite each "

@@ -1,5 +1,7 @@
 #include "app/UpdateCheck.h"
 
+#include "platform/net/Transfer.h"
+
 #include <QRegularExpression>
 #include <QStringList>
 #include <QUrl>
@@ -117,9 +119,8 @@ UpdateCheckResult checkForUpdates(const SPrefs& prefs, const QString& runningVer
     // come in time is told as such, not as a server that cannot be reached.
     if (reply.timedOut) {
         r.status = UpdateCheckResult::Failed;
-        r.Error = QString("The update server at %1:%2 answered, but its update description did not come within %3 s.")
-                      .arg(root.host())
-                      .arg(root.port(scheme == "https" ? 443 : 80))
+        r.Error = QString("The update server at %1 answered, but its update description did not come within %2 s.")
+                      .arg(net::hostPortText(root.host(), root.port(scheme == "https" ? 443 : 80)))
                       .arg(std::max<long>(1, (options.total->boundMs + 500) / 1000));
         return r;
     }

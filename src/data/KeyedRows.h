@@ -76,15 +76,22 @@ std::vector<R> readByKey(db::Connection& c, const QString& table, const QString&
     return db::readAll(st, fields);
 }
 
+// Throws db::DbError, with nothing written, unless admission is live, the
+// gate's own, made in the transaction c runs, and covers the record whose
+// rows of table keyColumn = key names (WriteAdmission::requireRows).
+void requireAdmittedRows(const WriteAdmission& admission, db::Connection& c, const QString& table,
+                         const QString& keyColumn, const db::Value& key);
+
 // Replaces the rows of the key by one row per element: the extra columns
 // (project, key) first, then the fields. A write of a record's rows, so it
-// takes the write gate's admission, which the caller asked for that record
-// (WriteAdmission::require) before it writes.
+// takes the write gate's admission and asks it for those rows before it
+// writes.
 template <class R>
-void rewriteByKey(const WriteAdmission&, db::Connection& c, const QString& table, const QString& keyColumn, const db::Value& key,
+void rewriteByKey(const WriteAdmission& admission, db::Connection& c, const QString& table, const QString& keyColumn, const db::Value& key,
                   const QStringList& extraColumns, const std::vector<db::Value>& extraValues,
                   const std::vector<R>& rows, const db::FieldList<R>& fields)
 {
+    requireAdmittedRows(admission, c, table, keyColumn, key);
     db::deleteWhere(c, table, keyColumn, key);
     if (rows.empty()) return;
     db::Statement ins = c.cached(db::insertSql(table, fields, extraColumns));

@@ -3,6 +3,7 @@
 #include "app/AccessLevels.h"
 #include "app/VeskMessage.h"
 #include "data/AccessRule.h"
+#include "data/KeyedRows.h"
 #include "data/StoredRights.h"
 #include "platform/text/OutsideText.h"
 #include "platform/ui/Prompt.h"
@@ -11,13 +12,14 @@
 
 #include <algorithm>
 #include <mutex>
-#include <unordered_set>
+#include <unordered_map>
+#include <variant>
 
 namespace tavo {
 
 namespace {
 
-// The record's own table.
+// The record's own table (gatedRecordTable).
 const char* recordTableOf(GatedKind kind)
 {
     switch (kind) {
@@ -100,6 +102,27 @@ QString gatedRecordWord(GatedKind kind)
     }
     return QStringLiteral("sample");
 }
+
+std::optional<GatedKind> gatedKindOfTable(const QString& table)
+{
+    const auto is = [&](const char* prefix) { return table.startsWith(QLatin1String(prefix), Qt::CaseInsensitive); };
+    if (is("TA_Sample")) return GatedKind::Sample;
+    if (is("TA_Station")) return GatedKind::Station;
+    if (is("TA_Schedule")) return GatedKind::Task;
+    if (is("TA_Lab")) return GatedKind::Analysis;
+    return std::nullopt;
+}
+
+QString gatedRecordTable(GatedKind kind) { return QString::fromLatin1(recordTableOf(kind)); }
+
+namespace {
+// The generic row writers ask the gate's admission before they write a
+// gated table's rows.
+const bool kGatedTablesGuarded = [] {
+    db::guardTables([](const QString& table) { return gatedKindOfTable(table).has_value(); });
+    return true;
+}();
+}  // namespace
 
 // ------------------------------------------------------------------ stamps
 
@@ -285,11 +308,12 @@ QString changedMeanwhileSentence(GatedKind kind, const QString& shownName, const
 namespace {
 QString admittedKey(GatedKind kind, const QString& key) { return QString::number(int(kind)) + u':' + key; }
 
-// The admissions the gate handed out and that still live, by address (an
-// admission never moves): one made of anything else is none of them.
+// The admissions the gate handed out and that still live, by the token it
+// drew for each (a number of 64 random bits, never 0, never one in use): an
+// object made of anything else, or holding another's token, is none of them.
 struct HandedOut {
     std::mutex lock;
-    std::unordered_set<const WriteAdmission*> live;
+    std::unordered_map<std::uint64_t, const WriteAdmission*> live;
 };
 HandedOut& handedOut()
 {
@@ -302,12 +326,6 @@ std::uint64_t keySecret()
 {
     static const std::uint64_t secret = QRandomGenerator::system()->generate64() | 1;
     return secret;
-}
-bool wasHandedOut(const WriteAdmission* a)
-{
-    HandedOut& h = handedOut();
-    const std::lock_guard<std::mutex> hold(h.lock);
-    return h.live.contains(a);
 }
 }  // namespace
 
@@ -323,16 +341,26 @@ WriteAdmission::WriteAdmission(Key&& key, const Writer& writer, db::Connection* 
     for (const GatedRecord& r : records) add(r);
     if (key.m_made != keySecret()) return;
     key.m_made = 0;  // one key, one admission
-    HandedOut& h = handedOut();
-    const std::lock_guard<std::mutex> hold(h.lock);
-    h.live.insert(this);
+    m_newProject = key.m_newProject;
+    {
+        HandedOut& h = handedOut();
+        const std::lock_guard<std::mutex> hold(h.lock);
+        do
+            m_token = QRandomGenerator::system()->generate64();
+        while (m_token == 0 || h.live.contains(m_token));
+        h.live.emplace(m_token, this);
+    }
+    // The generic row writers of its connections ask it.
+    inForceOn(m_project);
+    inForceOn(m_main);
 }
 
 WriteAdmission::~WriteAdmission()
 {
+    noLongerInForce();
     HandedOut& h = handedOut();
     const std::lock_guard<std::mutex> hold(h.lock);
-    h.live.erase(this);
+    if (const auto it = h.live.find(m_token); it != h.live.end() && it->second == this) h.live.erase(it);
 }
 
 
@@ -340,20 +368,76 @@ void WriteAdmission::add(const GatedRecord& record) { m_records.insert(admittedK
 
 bool WriteAdmission::covers(GatedKind kind, const QString& key) const
 {
-    return m_records.contains(admittedKey(kind, key));
+    return (m_newProject && kind != GatedKind::Task) || m_records.contains(admittedKey(kind, key));
 }
 
-void WriteAdmission::require(const db::Connection& c, GatedKind kind, const QString& key) const
+void WriteAdmission::requireLive(const db::Connection& c, GatedKind kind, const QString& key) const
 {
     const db::Connection* through = kind == GatedKind::Task ? m_main : m_project;
     const char* why = nullptr;
-    if (!wasHandedOut(this) || !covers(kind, key)) why = "was not admitted by the write gate";
+    bool live = false;
+    {
+        HandedOut& h = handedOut();
+        const std::lock_guard<std::mutex> hold(h.lock);
+        const auto it = h.live.find(m_token);
+        live = m_token != 0 && it != h.live.end() && it->second == this;
+    }
+    if (!live) why = "was not admitted by the write gate";
     else if (through != &c) why = "is written through a connection the write gate did not admit";
     else if (!c.runs(m_transaction)) why = "is written outside the transaction that the write gate admitted it in";
     if (!why) return;
     throw db::DbError(("The " + gatedRecordWord(kind) + " " + key + " " + QString::fromLatin1(why) +
                        "; nothing was written.")
                           .toStdString());
+}
+
+void WriteAdmission::require(const db::Connection& c, GatedKind kind, const QString& key) const
+{
+    requireLive(c, kind, key);
+    if (!covers(kind, key))
+        throw db::DbError(("The " + gatedRecordWord(kind) + " " + key +
+                           " was not admitted by the write gate; nothing was written.")
+                              .toStdString());
+}
+
+void WriteAdmission::requireRows(db::Connection& c, const QString& table, const QString& keyColumn,
+                                 const db::Value& key) const
+{
+    const std::optional<GatedKind> kind = gatedKindOfTable(table);
+    if (!kind) return;
+    const QString own = recordKeyColumn(*kind);  // quoted
+    if (db::quoteIdent(keyColumn).compare(own, Qt::CaseInsensitive) == 0) {
+        QString text;
+        if (const auto* i = std::get_if<std::int64_t>(&key)) text = QString::number(*i);
+        else if (const auto* t = std::get_if<QString>(&key)) text = *t;
+        else
+            throw db::DbError(("The rows of " + table + " are named by no " + gatedRecordWord(*kind) +
+                               "; nothing was written.")
+                                  .toStdString());
+        require(c, *kind, text);
+        return;
+    }
+    // Rows found by another column (the requests that name an analysis):
+    // each record they are of, as stored now.
+    requireLive(c, *kind, QString());
+    db::Statement st = c.prepare("SELECT DISTINCT " + own + " FROM " + db::quoteIdent(table) + " WHERE " +
+                                 db::quoteIdent(keyColumn) + " = ?1");
+    st.bind(1, key);
+    while (st.step()) require(c, *kind, st.text(0));
+}
+
+void store::requireAdmittedRows(const WriteAdmission& admission, db::Connection& c, const QString& table,
+                                const QString& keyColumn, const db::Value& key)
+{
+    admission.requireRows(c, table, keyColumn, key);
+}
+
+void WriteAdmission::requireNewProject(const db::Connection& c) const
+{
+    requireLive(c, GatedKind::Sample, QStringLiteral("(every record of the new project)"));
+    if (!m_newProject)
+        throw db::DbError("The project's records were not admitted by the write gate as those of a new project; "
+                          "nothing was written.");
 }
 
 WriteAdmission::Restamp WriteAdmission::restamp(const std::vector<RecordStamp*>& follow) const
@@ -484,6 +568,31 @@ std::optional<WriteAdmission> WriteGate::admitProjectDeletionIn(db::TransactionI
     while (st.step()) tasks.push_back(gatedTask(st.integer(0)));
     return std::optional<WriteAdmission>(std::in_place, WriteAdmission::Key{}, writer, nullptr, &mainDatabase,
                                          transaction, std::move(tasks));
+}
+
+std::optional<WriteAdmission> WriteGate::admitNewProject(db::Transaction& tx, db::Connection& projectDatabase,
+                                                         WriteRefusal* refusal)
+{
+    if (projectDatabase.transactionDepth() == 0)
+        throw db::DbError("The write gate was asked outside the write's transaction; nothing was written.");
+    for (const GatedKind kind : {GatedKind::Sample, GatedKind::Station, GatedKind::Analysis}) {
+        db::Statement st =
+            projectDatabase.prepare("SELECT 1 FROM " + db::quoteIdent(gatedRecordTable(kind)) + " LIMIT 1");
+        if (!st.step()) continue;
+        const WriteRefusal refused{{kind, {}},
+                                   "The project database already holds records: a project file is imported only "
+                                   "as a new project, and nothing was imported.",
+                                   kNoAccessRights};
+        if (refusal)
+            *refusal = refused;
+        else
+            Prompt::current().message(refused.Text, refused.Caption);
+        return std::nullopt;
+    }
+    WriteAdmission::Key key;
+    key.m_newProject = true;
+    return std::optional<WriteAdmission>(std::in_place, std::move(key), Writer{}, &projectDatabase, nullptr, tx.id(),
+                                         std::vector<GatedRecord>{});
 }
 
 bool WriteGate::admitAlso(WriteAdmission& admission, const std::vector<GatedRecord>& records, WriteRefusal* refusal)

@@ -25,6 +25,7 @@
 #include "data/AccessRule.h"
 #include "data/SampleSpaceCommon.h"
 #include "platform/db/Db.h"
+#include "platform/db/GuardedRows.h"
 
 #include <QSet>
 #include <QString>
@@ -118,6 +119,15 @@ inline GatedRecord gatedAsReadButLists(const RecordStamp& stamp) { return {stamp
 // The record's word in the refusal: "sample", "station", "task", "lab analysis".
 QString gatedRecordWord(GatedKind kind);
 
+// The one place that knows whose rows a table holds: the TA_Sample… tables
+// a sample's, TA_Station… a station's, TA_Lab… a lab analysis's and
+// TA_Schedule… a task's (a name in any case, as SQLite reads it); nothing
+// for any other table. Every generic row writer asks the gate's admission
+// before it writes one of them (platform/db/GuardedRows.h).
+std::optional<GatedKind> gatedKindOfTable(const QString& table);
+// The record's own table: "TA_Sample", "TA_Station", "TA_Schedule", "TA_Lab".
+QString gatedRecordTable(GatedKind kind);
+
 // The restriction of a sample, station or task as the database holds it, as
 // the record's own load reads it: the last rights row of the key decides,
 // with the people listed for the key. Unrestricted when the record has no
@@ -171,7 +181,7 @@ class WriteGate;
 // but the gate can make one: its key is the gate's alone (no code outside
 // can name, make or copy one), and an admission the gate did not hand out
 // (one made of forged bytes) writes nothing.
-class WriteAdmission {
+class WriteAdmission : private db::WriteLicence {
     class Key {
         Key();
         ~Key();  // of its own, so that no byte copy makes one
@@ -181,6 +191,8 @@ class WriteAdmission {
         friend class WriteAdmission;
         // What only a key the gate made holds.
         std::uint64_t m_made;
+        // The admission it makes is a new project's filling.
+        bool m_newProject = false;
     };
 
 public:
@@ -206,6 +218,15 @@ public:
     // a road that got its admission for other records, or kept it past its
     // transaction, writes nothing.
     void require(const db::Connection& c, GatedKind kind, const QString& key) const;
+    // The same for the rows of a table (gatedKindOfTable) whose keyColumn
+    // holds key: every record those rows are of, as the database holds them
+    // now when keyColumn is not the record's own key. Nothing for a table of
+    // no gated record. The generic row writers ask it (GuardedRows.h).
+    void requireRows(db::Connection& c, const QString& table, const QString& keyColumn,
+                     const db::Value& key) const override;
+    // The same for every record of a new project's database, which only an
+    // admission of that database's filling covers (WriteGate::admitNewProject).
+    void requireNewProject(const db::Connection& c) const;
 
     // The stamps of the records handed with what their editors read, as the
     // write leaves them, read inside its transaction before it commits; the
@@ -225,12 +246,21 @@ public:
 private:
     friend class WriteGate;
     void add(const GatedRecord& record);
+    // Throws unless it is live and the gate's, c is the connection of kind
+    // and c runs the transaction it was made in.
+    void requireLive(const db::Connection& c, GatedKind kind, const QString& key) const;
     Writer m_writer;
     db::Connection* m_project;
     db::Connection* m_main;
     db::TransactionId m_transaction;
     // The records admitted, by kind and key.
     QSet<QString> m_records;
+    // Every sample, station and analysis of m_project: the filling of a new
+    // project's database.
+    bool m_newProject = false;
+    // The gate's own name for it, drawn when it handed it out (0: it did
+    // not); the gate knows its live admissions by it.
+    std::uint64_t m_token = 0;
 };
 
 class WriteGate {
@@ -270,6 +300,15 @@ public:
     static std::optional<WriteAdmission> admitProjectDeletion(db::JointTransaction& tx, const Writer& writer,
                                                               db::Connection& mainDatabase, const QString& projectID,
                                                               WriteRefusal* refusal = nullptr);
+
+    // The admission of a new project's filling (a project file's import into
+    // the database a creation makes, before the project is registered): it
+    // covers every sample, station and analysis of projectDatabase, and is
+    // made only while that database holds none yet (read inside tx), so an
+    // open project's records are never written through it. Otherwise
+    // nothing, the refusal told or handed as admit does.
+    static std::optional<WriteAdmission> admitNewProject(db::Transaction& tx, db::Connection& projectDatabase,
+                                                         WriteRefusal* refusal = nullptr);
 
     // Why the writer may not make the write: the first record closed to the
     // writer, or changed since its stamp. Empty when none is. For a question

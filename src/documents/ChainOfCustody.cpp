@@ -194,6 +194,52 @@ office::Replacements cocPageReplacements(const CocValues& v, const CocOptions& o
     return r;
 }
 
+namespace {
+// Where a token's value stands on a page, as a message names it; empty for
+// the people (named one by one), the page numbers and the marks.
+QString tokenPlace(const QString& token, int page)
+{
+    static const std::pair<const char*, const char*> header[] = {
+        {"CompanyName", "The company name"},        {"ContactName1", "The contact name"},
+        {"Street1", "The street"},                  {"City1", "The city"},
+        {"State1", "The state"},                    {"Country1", "The country"},
+        {"PostalCode1", "The postal code"},         {"PhoneNumber1", "The phone number"},
+        {"FaxNumber1", "The fax number"},           {"Email1", "The e-mail address"},
+        {"ProjectID1", "The project ID"},           {"ProjectName1", "The project name"},
+        {"Location1", "The location"},              {"LabName", "The laboratory's name"},
+        {"LabStreet", "The laboratory's street"},   {"LabCity", "The laboratory's city"},
+        {"LabState", "The laboratory's state"},     {"LabCountry", "The laboratory's country"},
+        {"LabPostalCode", "The laboratory's postal code"}, {"LabPhoneNumber", "The laboratory's phone number"},
+        {"LabFaxNumber", "The laboratory's fax number"},   {"LabEmail", "The laboratory's e-mail address"}};
+    for (const auto& [t, place] : header)
+        if (token == QLatin1String(t)) return place;
+    if (token.startsWith("Analyses")) return "The analysis of column " + QString::number(token.mid(8).toInt());
+    static const std::pair<const char*, const char*> rows[] = {
+        {"Sample", "The sample name"}, {"Media", "The medium"}, {"Date", "The date"}, {"Time", "The time"}};
+    for (const auto& [t, what] : rows)
+        if (token.startsWith(QLatin1String(t)))
+            return QString(what) + " of row " + QString::number(page * kCocRowsPerPage + token.mid(QLatin1String(t).size()).toInt());
+    return {};
+}
+}  // namespace
+
+std::vector<DocumentText> cocTexts(const CocValues& v, const CocOptions& o, const QStringList& names)
+{
+    std::vector<DocumentText> out;
+    const int pageCount = cocPageCount(static_cast<int>(names.size()));
+    if (o.personnel) {
+        addPeopleTexts(out, v.personnel);
+        for (qsizetype i = 0; i < names.size(); ++i)
+            if (size_t(i) < v.rowPersonnel.size() && v.rowPersonnel[size_t(i)])
+                addPeopleTexts(out, *v.rowPersonnel[size_t(i)], names[i]);
+    }
+    for (int p = 0; p < pageCount; ++p)
+        for (const auto& [token, value] :
+             cocPageReplacements(v, o, p, pageCount, names.mid(p * kCocRowsPerPage, kCocRowsPerPage)))
+            if (const QString place = tokenPlace(token, p); !place.isEmpty()) out.push_back({value, place});
+    return out;
+}
+
 QStringList cocPageFiles(const QString& saveFile, int pageCount)
 {
     return pageSetFiles(saveFile, kCocExtension, pageCount);

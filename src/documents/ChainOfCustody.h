@@ -2,6 +2,7 @@
 // The chain-of-custody workbook: ten sample rows and ten analysis columns a
 // page, tokens of the laboratory's template replaced page by page.
 
+#include "documents/Legibility.h"
 #include "documents/PageOutput.h"
 #include "documents/SampleNames.h"
 #include "lists/LookupRecords.h"
@@ -105,6 +106,12 @@ void setCompany(CocValues& v, const SPrefs& prefs);
 // unticked the sample cells are cleared.
 office::Replacements cocPageReplacements(const CocValues& v, const CocOptions& o, int page, int pageCount,
                                          const QStringList& rowNames);
+
+// The texts a run's workbook writes into the rows names (in page order), as
+// the question of texts no installed face holds names them (Legibility.h):
+// the people of each crew by their place in it, then every other value by
+// where it stands (the page's header, a column, a row).
+std::vector<DocumentText> cocTexts(const CocValues& v, const CocOptions& o, const QStringList& names);
 
 // A run: every page of the rows (names) filled from the template and saved
 // or printed. Printed pages are made in a private temporary folder. A saved

@@ -31,13 +31,30 @@ QString templateFolderSaveProblem(const QString& file, const QString& templatesF
 // saved among either kind of template is refused, naming that folder.
 QString templateFoldersSaveProblem(const QString& file, const QString& datastore, const QString& document);
 
+// Whether the file at path is a form of the kind its extension names: a
+// Word document with a main text (kLabelExtension), a workbook with a
+// worksheet (kCocExtension), as a run reads them. A file of another kind
+// under such a name is no form, and is not listed.
+bool isForm(const QString& path);
+
 // The laboratory folders under the COCs folder, sorted by name.
 QStringList laboratoryFolders(const QString& cocFolder);
-// The forms of a laboratory folder: workbook names without the extension, sorted.
+// The forms of a laboratory folder: the names of its workbooks that are
+// forms (isForm), without the extension, sorted.
 QStringList cocForms(const QString& labFolder);
+// The laboratory a chain-of-custody dialog opens on, of labs (the folders
+// under cocFolder): preferred when its folder holds forms, else Generic when
+// it does, else the first that does; when none does, preferred, Generic or
+// the first of labs that is there (empty when labs is).
+QString laboratoryWithForms(const QString& cocFolder, const QStringList& labs, const QString& preferred);
+// What Print tells when there is no form to choose: the folder looked in
+// (the laboratory's, when lab names one, else the COCs folder itself) and
+// what to put there.
+QString noCocFormText(const QString& cocFolder, const QString& lab);
 
 // The label forms of the Sample Labels folder by paper size ("Letter", "A4",
-// "Continuous"): "<Paper> <Form>.docx" gives Form in that paper's list.
+// "Continuous"): "<Paper> <Form>.docx" gives Form in that paper's list when
+// it is a form (isForm).
 struct LabelForms {
     QStringList letter, a4, continuous;
     const QStringList& forPaper(const QString& paper) const;
@@ -58,18 +75,27 @@ QString userPaperSize();
 QString labelPaperSize(const QString& stored);
 
 // The form chosen in a paper's list when the paper changes: the one chosen
-// before when the list has a form of that name, else the default form, else
-// the first of the list; none (-1) only when the list is empty.
+// before when the list has a form of that name, else the default form;
+// else none (-1): a form the user did not choose is not chosen for them.
 int formAfterPaperChange(const QStringList& forms, const QString& chosen, const QString& defaultForm);
 
-// The label template of a paper and form. With barcodes, the variant in the
-// Barcodes folder when it exists (*withBarcodes tells whether it was taken).
 // The paper a label dialog opens on: preferred when it has forms, else the
 // first of kPaperSizes that has some (preferred when none has).
 QString paperWithForms(const LabelForms& forms, const QString& preferred);
+// What Print tells when the paper's list holds no form: the folder looked
+// in, the papers it holds forms for, and what to put there.
+QString noLabelFormText(const QString& labelsFolder, const QString& paper, const LabelForms& forms);
 
+// The label template of a paper and form. With barcodes, the variant in the
+// Barcodes folder when it is a form with a place for a code ("Barcode1";
+// *withBarcodes tells whether it was taken).
 QString labelTemplate(const QString& labelsFolder, const QString& paper, const QString& form, bool barcodes,
                       bool* withBarcodes);
+// The question asked when QR codes are asked for a form whose variant with
+// them cannot give them (it is missing, is no form, or has no place for a
+// code): why, and the plain form the labels would be printed from without
+// codes. Empty when the variant gives them.
+QString labelCodesQuestion(const QString& labelsFolder, const QString& paper, const QString& form);
 
 // name with ext appended unless it already ends in ext (any letter case).
 QString withExtension(const QString& name, const QString& ext);

@@ -4,7 +4,6 @@
 #include "documents/LabelFit.h"
 #include "documents/PageSet.h"
 #include "documents/People.h"
-#include "platform/office/InstalledFaces.h"
 #include "platform/office/WordDocument.h"
 #include "platform/qr/QrCode.h"
 
@@ -27,7 +26,11 @@ std::vector<Label> labelList(const QStringList& sampleNames, int analysisCount)
 
 QString peopleLines(const QStringList& people)
 {
-    return people.join(peopleSeparator(people).trimmed() + u'\n');
+    const QString end = peopleSeparator(people).trimmed();
+    QStringList lines;
+    for (qsizetype k = 0; k < people.size(); ++k)
+        lines << (k + 1 < people.size() ? lineEndedBy(people[k], end) : people[k]);
+    return lines.join(u'\n');
 }
 
 QString unbrokenDate(const QString& date)
@@ -483,39 +486,36 @@ QString labelShortfallText(const std::vector<LabelShortfall>& shortfalls)
            closing;
 }
 
-std::vector<UnshownText> unshownTexts(const LabelValues& v, const std::vector<Label>& labels)
+std::vector<DocumentText> labelTexts(const LabelValues& v, const LabelOptions& o, const std::vector<Label>& labels)
 {
-    std::vector<UnshownText> out;
-    const auto check = [&](const QString& text, bool person) {
-        if (text.isEmpty()) return;
-        for (const UnshownText& u : out)
-            if (u.text == text && u.person == person) return;
-        if (const char32_t c = office::firstUnshown(text)) out.push_back({text, person, office::scriptName(c)});
-    };
-    for (const Label& l : labels)
-        for (const QString& person : labelPersonnel(v, l)) check(person, true);
-    check(v.companyName, false);
-    check(v.projectID, false);
+    std::vector<DocumentText> out;
+    if (o.personnel) {
+        addPeopleTexts(out, v.personnel);
+        QStringList samples;  // whose own crew is named
+        for (const Label& l : labels)
+            if (l.personnel && !samples.contains(l.sample)) {
+                samples << l.sample;
+                addPeopleTexts(out, *l.personnel, l.sample);
+            }
+    }
+    out.push_back({v.companyName, "The company name"});
+    out.push_back({v.projectID.left(16), "The project ID"});
+    QStringList samples;
     for (const Label& l : labels) {
-        check(l.sample, false);
-        check(labelMedia(v, l), false);
+        if (samples.contains(l.sample)) continue;
+        samples << l.sample;
+        out.push_back({l.sample, "Sample name " + QString::number(samples.size()) + " of the run"});
+    }
+    for (const Label& l : labels) {
+        const QString of = " of sample \"" + shownHere(l.sample) + "\"";
+        if (o.media) out.push_back({labelMedia(v, l), "The medium" + of});
+        if (o.date) out.push_back({labelDate(v, l), "The date" + of});
         const LabelAnalysis a = labelAnalysis(v, l);
-        check(a.analysis, false);
-        check(a.preservative, false);
+        if (o.sequence) out.push_back({a.sequence, "A sequence number" + of});
+        if (o.analyses) out.push_back({a.analysis, "An analysis" + of});
+        if (o.preservative) out.push_back({a.preservative, "A preservative" + of});
     }
     return out;
-}
-
-QString unshownTextsText(const std::vector<UnshownText>& texts)
-{
-    constexpr size_t kNamed = 10;
-    QStringList lines;
-    for (size_t k = 0; k < texts.size() && k < kNamed; ++k)
-        lines << (texts[k].person ? "The person " : "The text ") + texts[k].text + ": " + texts[k].script + " letters";
-    if (texts.size() > kNamed) lines << "and " + QString::number(texts.size() - kNamed) + " more";
-    return "No font installed on this computer holds the letters of these names and texts: the labels would show "
-           "them as empty boxes, or leave them out.\n\n" +
-           lines.join("\n") + "\n\nInstall a font for their script to print them.";
 }
 
 RunResult createLabelPagesOf(const QString& templateFile, const LabelValues& v, const LabelOptions& o,

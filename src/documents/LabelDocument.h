@@ -4,6 +4,7 @@
 // code carrying the label's data.
 
 #include "data/SampleData.h"
+#include "documents/Legibility.h"
 #include "documents/PageOutput.h"
 #include "platform/office/OfficePackage.h"
 #include "platform/qr/QrCode.h"
@@ -182,19 +183,11 @@ std::vector<LabelShortfall> labelShortfalls(const QString& templateFile, const L
 // that cannot hold its label's text holds instead.
 QString labelShortfallText(const std::vector<LabelShortfall>& shortfalls);
 
-// A person or another text of a run's labels whose letters no face
-// installed on this computer holds: the office program would print them
-// as empty boxes, or leave them out.
-struct UnshownText {
-    QString text;
-    bool person = false;  // one of the people, else another value of the labels
-    QString script;       // of its first letter no face holds
-    bool operator==(const UnshownText&) const = default;
-};
-std::vector<UnshownText> unshownTexts(const LabelValues& v, const std::vector<Label>& labels);
-// What the user is told of them before the run: each person and text, with
-// the script no installed face holds.
-QString unshownTextsText(const std::vector<UnshownText>& texts);
+// The texts a run's labels print, as the question of texts no installed
+// face holds names them (Legibility.h): the people of each crew by their
+// place in it, then the company, the project, the sample names and what
+// the options put on each label.
+std::vector<DocumentText> labelTexts(const LabelValues& v, const LabelOptions& o, const std::vector<Label>& labels);
 
 // A run. A saved run writes its set whole or not at all, as the chain of
 // custody does (createCocPages). A run of no label writes nothing and

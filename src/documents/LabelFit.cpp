@@ -30,7 +30,7 @@ QStringList peopleLabelLines(const QStringList& people, int shown, bool packed, 
         }
         lines << item;
     }
-    for (qsizetype k = 0; k + 1 < lines.size(); ++k) lines[k] += end;
+    for (qsizetype k = 0; k + 1 < lines.size(); ++k) lines[k] = lineEndedBy(lines[k], end);
     return lines;
 }
 

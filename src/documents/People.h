@@ -13,6 +13,14 @@ namespace tavo::documents {
 QString peopleSeparator(const QStringList& people);
 // The people in one text, in their order, with that separator.
 QString peopleText(const QStringList& people);
+// Whether every letter of text reads right to left (Arabic, Hebrew,
+// Persian, ...): a line of such names is read from its right end.
+bool readsRightToLeft(const QString& text);
+// A line of people ended by end (its separator): on a line that reads right
+// to left the separator stays at that line's own end, on its left, held
+// there by a right-to-left mark; on any other line it stands at the right.
+QString lineEndedBy(const QString& line, const QString& end);
+
 // Each person once, in the order of their first place (whole names
 // compared, exactly).
 QStringList distinctPeople(const QStringList& people);

@@ -183,13 +183,18 @@ QString outdatedTemplatesQuestion(const std::vector<OutdatedTemplate>& outdated,
     for (const OutdatedTemplate& t : outdated)
         names << QDir::toNativeSeparators(t.installed) + " (the old one is kept as " +
                      QFileInfo(t.backup.isEmpty() ? templateBackupName(t.installed) : t.backup).fileName() + ")";
-    return "These templates are earlier versions of the ones that ship with this program, which hold longer "
-           "values without cutting them:\n" +
+    const bool one = outdated.size() == 1;
+    return (one ? QString("This template is an earlier version of the one that ships with this program, which holds "
+                          "longer values without cutting them:\n")
+                : QString("These templates are earlier versions of the ones that ship with this program, which hold "
+                          "longer values without cutting them:\n")) +
            names.join("\n") +
-           "\n\nTake the new versions? Each old file is kept beside its new one under the name given. " +
-           (fromButton ? QString("No keeps the old ones.")
-                       : QString("No keeps the old ones, and you are not asked again; the \"") +
-                             kShippedTemplatesButton + "\" button of this dialog takes the new ones later.");
+           (one ? "\n\nTake the new version? The old file is kept beside its new one under the name given. "
+                : "\n\nTake the new versions? Each old file is kept beside its new one under the name given. ") +
+           (fromButton ? QString(one ? "No keeps the old one." : "No keeps the old ones.")
+                       : QString(one ? "No keeps the old one" : "No keeps the old ones") +
+                             ", and you are not asked again; the \"" + kShippedTemplatesButton +
+                             "\" button of this dialog takes " + (one ? "the new one" : "the new ones") + " later.");
 }
 
 bool takeShippedTemplate(const QString& datastore, const OutdatedTemplate& t, int accessLevel, QString* backup,

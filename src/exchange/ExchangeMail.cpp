@@ -4,6 +4,7 @@
 
 #include "app/MailSender.h"
 #include "platform/fs/Paths.h"
+#include "platform/net/Transfer.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -58,10 +59,8 @@ ExchangeResult SendEmail(const SPrefs& prefs, const QString& to, const QString& 
 
 QString noticeMailWaitText(const SPrefs& prefs)
 {
-    return QString("The file is on the FTP server. Waiting for the mail server at %1:%2 to take its notice mail to %3.")
-        .arg(prefs.SmtpHost.trimmed())
-        .arg(prefs.SmtpPort)
-        .arg(prefs.ServiceEmail.trimmed());
+    return QString("The file is on the FTP server. Waiting for the mail server at %1 to take its notice mail to %2.")
+        .arg(net::hostPortText(prefs.SmtpHost.trimmed(), prefs.SmtpPort), prefs.ServiceEmail.trimmed());
 }
 
 ExchangeResult deliverExchangeFile(const SPrefs& prefs, const ExchangeRoute& route, const QString& localPath,

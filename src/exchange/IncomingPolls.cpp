@@ -1097,15 +1097,21 @@ private:
     QString stampOf(const QString& place);
     std::set<QString> stillChanging(const FtpFolderPlan& plan);
     Next take(const FtpStep& step);
+    Next lookBeforeClaim(const FtpStep& step, bool& take);
     Next claimAndFetch(const FtpStep& step, const QString& local);
     QString reserveLocal(const QString& name);
+    Next downloadFailed(const net::FtpResult& r, const QString& name, const QString& place, const QString& local);
     Next fetchAndDecide(const QString& name, const QString& place, const std::vector<ReceivedFile>& rows,
                         const QString& local);
+    bool stillArriving(const QString& name, const QString& local, const QString& sha256);
     Next importFetched(const QString& name, const QString& place, const ReceivedFile& done, const QString& local);
     std::optional<bool> stillTheFileImported(const QString& name, const QString& place, const ReceivedFile& compared,
                                              const net::TransferProgress& until);
-    bool removeImported(const QString& name, const QString& place, const ReceivedFile* compared,
-                        const net::TransferProgress& until);
+    // What became of a file imported that was to be deleted.
+    enum class Removal { Deleted, Gone, Left };
+    Removal removeImported(const QString& name, const QString& place, const ReceivedFile* compared,
+                           const net::TransferProgress& until);
+    bool goneMeanwhile(const QString& name, const QString& place, const net::TransferProgress& until);
 
     const net::FtpAccount& m_account;
     const QStringList m_folder;
@@ -1203,7 +1209,7 @@ FtpFolderPoll::Next FtpFolderPoll::take(const FtpStep& step)
     case FtpStep::Act::RemoveImported:
         // Imported by an earlier poll whose deletion did not happen; the
         // claim holds what was imported (nobody else writes it).
-        if (removeImported(step.name, step.place, nullptr, m_going))
+        if (removeImported(step.name, step.place, nullptr, m_going) == Removal::Deleted)
             note("FTP poll: " + keyOf(step.name) +
                  " was imported before and is deleted from the server without being imported again.");
         return Next::Go;
@@ -1215,12 +1221,40 @@ FtpFolderPoll::Next FtpFolderPoll::take(const FtpStep& step)
         return fetchAndDecide(step.name, step.place, step.rows, local);
     }
     case FtpStep::Act::Claim: {
+        bool whole = false;
+        if (const Next n = lookBeforeClaim(step, whole); n == Next::Stop || !whole) return n;
         // Nothing is taken from the server while nothing can be fetched.
         const QString local = reserveLocal(step.name);
         if (local.isEmpty()) return Next::Stop;
         return claimAndFetch(step, local);
     }
     }
+    return Next::Go;
+}
+
+// A file under the office's name is claimed only once it reads whole (or
+// has stayed cut short for the while the polls allow an upload): until then
+// the office's client may still be writing it, or may resume an upload that
+// stopped (APPE, appending to the name), and a claim would part the file
+// from its rest. It is fetched where it is to be read, and left there while
+// it may still be arriving; take tells whether to claim it now.
+FtpFolderPoll::Next FtpFolderPoll::lookBeforeClaim(const FtpStep& step, bool& take)
+{
+    take = false;
+    const QString look = reserveLocal(step.name);
+    if (look.isEmpty()) return Next::Stop;
+    if (const net::FtpResult r = m_fetch.download(m_account, m_folder, step.name, look, m_going); !r) {
+        // Taken away meanwhile (by another installation polling the
+        // account): not ours, and nothing to tell.
+        if (r.failure == net::FtpResult::Failure::NotFound) {
+            m_fetch.remove(look);
+            return Next::Go;
+        }
+        return downloadFailed(r, step.name, step.name, look);
+    }
+    m_memory.told.erase("folders");
+    take = !stillArriving(step.name, look, fileChecksum(look));
+    m_fetch.remove(look);
     return Next::Go;
 }
 
@@ -1265,13 +1299,26 @@ FtpFolderPoll::Next FtpFolderPoll::claimAndFetch(const FtpStep& step, const QStr
     if (known.ok && !known.rows.empty()) m_memory.told["rename " + m_polled.text()] = "rename";
     // In the server's own words where it gave them.
     const QString said = renamed.error.section(QStringLiteral("The server said: "), -1);
-    tellOnce(m_memory, "rename " + m_polled.text(),
-             QString("FTP poll: the FTP server at %1 does not rename files (asked to rename %2, it answered: %3) "
-                     "Such a server serves one installation only: where two installations poll the same account "
-                     "there, both may import a file. Its files are fetched under their own names, and each is "
-                     "deleted only while its content is the one imported.")
-                 .arg(m_account.host, key, sentence(said)),
-             m_record, "rename");
+    const QString server = net::hostPortText(m_account.host, m_account.port);
+    if (tellOnce(m_memory, "rename " + m_polled.text(),
+                 QString("FTP poll: the FTP server at %1 does not rename files (asked to rename %2, it answered: %3) "
+                         "Such a server serves one installation only: where two installations poll the same account "
+                         "there, both may import a file. Its files are fetched under their own names, and each is "
+                         "deleted only while its content is the one imported.")
+                     .arg(server, key, sentence(said)),
+                 m_record, "rename") &&
+        known.ok && m_imports.warning)
+        // Where the user sees it, once: what it means and what to do.
+        m_imports.warning(
+            QString("The FTP server at %1 does not rename files (it answered: %2)\n\nThe program takes a file from "
+                    "the server by renaming it, so that no other installation polling the same account (%3) takes "
+                    "it too. On this server it cannot: where two installations poll this account, both may import "
+                    "the same file.\n\nGive each installation an FTP account of its own, or let one installation "
+                    "alone poll this account (on every other one, empty the FTP server in Preferences), or ask "
+                    "whoever keeps the server to allow this account to rename files.\n\nThis is told once; the "
+                    "polls go on, taking the files under their own names.")
+                .arg(server, sentence(said), m_account.username),
+            "FTP Server Cannot Rename");
     return fetchAndDecide(step.name, step.name, step.rows, local);
 }
 
@@ -1289,6 +1336,88 @@ QString FtpFolderPoll::reserveLocal(const QString& name)
     return local;
 }
 
+// A download of the file at place into local that failed: local goes, and
+// why is told once while it lasts. A condition of this installation (a full
+// disk) is told for the folder and stops the poll; the files stay on the
+// server.
+FtpFolderPoll::Next FtpFolderPoll::downloadFailed(const net::FtpResult& r, const QString& name, const QString& place,
+                                                  const QString& local)
+{
+    m_fetch.remove(local);
+    if (r.failure == net::FtpResult::Failure::Cancelled) return Next::Stop;
+    if (r.failure == net::FtpResult::Failure::Local) {
+        const QString why = sentence(r.error.contains(local) ? r.error.section(": ", -1) : r.error);
+        tellOnce(m_memory, "folders",
+                 "FTP poll of " + m_where + ": nothing can be fetched into " + m_folders.incoming + ": " + why +
+                     " The files stay on the server for the next poll.",
+                 m_record, withoutNumbers(why));
+        return Next::Stop;
+    }
+    tellOnce(m_memory, keyOf(name), "FTP poll: " + placeText(name, place) + " cannot be downloaded: " + sentence(r.error),
+             m_record, "download: " + withoutNumbers(r.error));
+    return Next::Go;
+}
+
+namespace {
+
+// Whether the file ends before its document does: inside an element, a tag
+// or a text, or before its first element. Such a file may still be arriving.
+bool readsCutShort(const QString& path)
+{
+    struct Elements final : VESKXmlParser::StreamSink {
+        bool any = false;
+        bool KeepsTexts() const override { return false; }
+        void Opened(const VESKXmlParser::Element&) override { any = true; }
+        void Closed(const VESKXmlParser::Element&) override {}
+    } elements;
+    try {
+        if (!VESKXmlParser().Stream(QFile::encodeName(path).toStdString(), elements)) return false;
+    } catch (const VESKXmlParserError& e) {
+        return e.InputEnded();
+    } catch (const std::exception&) {
+        return false;
+    }
+    return !elements.any;
+}
+
+// A while in words: "10 minutes", "1 minute", "30 s".
+QString whileText(int ms)
+{
+    if (ms >= 60000) {
+        const int minutes = (ms + 30000) / 60000;
+        return QString::number(minutes) + (minutes == 1 ? " minute" : " minutes");
+    }
+    return QString::number(std::max(1, (ms + 999) / 1000)) + " s";
+}
+
+}  // namespace
+
+// Whether the file fetched into local (content sha256) may still be
+// arriving: it reads cut short, and has not stayed the same for the while
+// the polls allow an upload. Such a file is told once as still arriving and
+// left for a later poll; once it has stayed the same that long it is judged
+// as it is (false).
+bool FtpFolderPoll::stillArriving(const QString& name, const QString& local, const QString& sha256)
+{
+    const QString key = m_polled.text() + " " + keyOf(name);
+    if (!readsCutShort(local)) {
+        m_memory.arriving.erase(key);
+        return false;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    const auto [seen, first] = m_memory.arriving.try_emplace(key, PollMemory::Arriving{sha256, now});
+    if (!first && seen->second.sha256 != sha256) seen->second = {sha256, now};
+    if (now - seen->second.since >= std::chrono::milliseconds(m_imports.arrivingMs)) return false;
+    tellOnce(m_memory, keyOf(name),
+             "FTP poll: " + keyOf(name) +
+                 " ends before its document does: it is still being uploaded, or its upload stopped part-way. It is "
+                 "left on the FTP server and looked at again at the next poll: it is imported once it is whole, and "
+                 "judged as it is once it has stayed the same for " +
+                 whileText(m_imports.arrivingMs) + ".",
+             m_record, "arriving");
+    return true;
+}
+
 // Fetches the file at place into local (reserved for it) and does what its
 // content and the record say.
 FtpFolderPoll::Next FtpFolderPoll::fetchAndDecide(const QString& name, const QString& place,
@@ -1299,23 +1428,8 @@ FtpFolderPoll::Next FtpFolderPoll::fetchAndDecide(const QString& name, const QSt
     // What the server tells of it as it is fetched, kept with a refusal: a
     // refused claim is looked at again once the server tells it changed.
     const QString stamp = stampOf(place);
-    if (const net::FtpResult r = m_fetch.download(m_account, m_folder, place, local, m_going); !r) {
-        m_fetch.remove(local);
-        if (r.failure == net::FtpResult::Failure::Cancelled) return Next::Stop;
-        if (r.failure == net::FtpResult::Failure::Local) {
-            // A condition of this installation (a full disk): told once for
-            // the folder, with its cause; the files stay on the server.
-            const QString why = sentence(r.error.contains(local) ? r.error.section(": ", -1) : r.error);
-            tellOnce(m_memory, "folders",
-                     "FTP poll of " + m_where + ": nothing can be fetched into " + m_folders.incoming + ": " + why +
-                         " The files stay on the server for the next poll.",
-                     m_record, withoutNumbers(why));
-            return Next::Stop;
-        }
-        tellOnce(m_memory, key, "FTP poll: " + placeText(name, place) + " cannot be downloaded: " + sentence(r.error),
-                 m_record, "download: " + withoutNumbers(r.error));
-        return Next::Go;
-    }
+    if (const net::FtpResult r = m_fetch.download(m_account, m_folder, place, local, m_going); !r)
+        return downloadFailed(r, name, place, local);
     m_memory.told.erase("folders");
     ReceivedFile done = m_received.row(name, claimed ? place : QString());
     done.size = QFileInfo(local).size();
@@ -1351,7 +1465,7 @@ FtpFolderPoll::Next FtpFolderPoll::fetchAndDecide(const QString& name, const QSt
     case FetchedAct::RemoveUnimported:
         // Imported by an earlier poll whose deletion did not happen.
         m_fetch.remove(local);
-        if (removeImported(name, place, nullptr, m_going))
+        if (removeImported(name, place, nullptr, m_going) == Removal::Deleted)
             note("FTP poll: " + key + " was imported before and is deleted from the server without being imported "
                                       "again.");
         return Next::Go;
@@ -1359,7 +1473,7 @@ FtpFolderPoll::Next FtpFolderPoll::fetchAndDecide(const QString& name, const QSt
         if (heldByDatabase(m_imports, m_route, local)) {
             m_fetch.remove(local);
             if (m_received.change(RecordChange::What::Imported, done, "It is looked at again at the next poll.") &&
-                removeImported(name, place, nullptr, m_going))
+                removeImported(name, place, nullptr, m_going) == Removal::Deleted)
                 note("FTP poll: " + key +
                      " was imported by an earlier version of the program, which ended before it noted the import; "
                      "the database holds what it brought, so it is deleted from the server without being imported "
@@ -1369,6 +1483,11 @@ FtpFolderPoll::Next FtpFolderPoll::fetchAndDecide(const QString& name, const QSt
         act = FetchedAct::Import;
         break;
     case FetchedAct::Import: break;
+    }
+    // Cut short: the rest may still come (a claim's upload goes on into it).
+    if (stillArriving(name, local, done.sha256)) {
+        m_fetch.remove(local);
+        return Next::Go;
     }
     return importFetched(name, place, done, local);
 }
@@ -1450,6 +1569,9 @@ std::optional<bool> FtpFolderPoll::stillTheFileImported(const QString& name, con
     if (!r && r.failure == net::FtpResult::Failure::NotFound) {
         // Removed by someone else meanwhile: nothing is left to delete.
         m_received.change(RecordChange::What::Gone, m_received.row(name));
+        note("FTP poll: " + key + " was imported; it is gone from the server: something else removed it meanwhile "
+                                  "(another installation polling the same account, or the office), so nothing is "
+                                  "left to delete.");
         return false;
     }
     if (!r) {
@@ -1471,11 +1593,27 @@ std::optional<bool> FtpFolderPoll::stillTheFileImported(const QString& name, con
     return same;
 }
 
+// Whether the file at place is no longer on the server (something else
+// removed it meanwhile); told as gone when it is. False also when that
+// cannot be asked now.
+bool FtpFolderPoll::goneMeanwhile(const QString& name, const QString& place, const net::TransferProgress& until)
+{
+    QStringList now;
+    if (!net::ftpList(m_account, m_folder, "*", now, until) || now.contains(place)) return false;
+    m_memory.told.erase(keyOf(name));
+    m_received.change(RecordChange::What::Gone, m_received.row(name, place == name ? QString() : place));
+    note("FTP poll: " + placeText(name, place) +
+         " was imported; it is gone from the server: something else removed it meanwhile (another installation "
+         "polling the same account, or the office), so nothing is left to delete.");
+    return true;
+}
+
 // Deletes a file that was imported from where it is: a file under its own
 // name (on a server that cannot rename) only while it is still the one
-// imported (compared). True when it is gone.
-bool FtpFolderPoll::removeImported(const QString& name, const QString& place, const ReceivedFile* compared,
-                                   const net::TransferProgress& until)
+// imported (compared). A file that something else removed meanwhile is
+// told as gone.
+FtpFolderPoll::Removal FtpFolderPoll::removeImported(const QString& name, const QString& place,
+                                                     const ReceivedFile* compared, const net::TransferProgress& until)
 {
     const QString key = keyOf(name);
     if (m_imports.removing) m_imports.removing(key);
@@ -1488,20 +1626,21 @@ bool FtpFolderPoll::removeImported(const QString& name, const QString& place, co
     } ended{m_imports};
     if (compared) {
         const std::optional<bool> same = stillTheFileImported(name, place, *compared, until);
-        if (!same || !*same) return false;
+        if (!same || !*same) return Removal::Left;
     }
     const net::FtpResult d = net::ftpDelete(m_account, m_folder, place, until);
     if (!d) {
-        if (d.failure != net::FtpResult::Failure::Cancelled)
-            tellOnce(m_memory, key,
-                     "FTP poll: " + placeText(name, place) + " was imported, but the server did not delete it: " +
-                         sentence(d.error) + " The next poll deletes it without importing it again.",
-                     m_record, "delete: " + withoutNumbers(d.error));
-        return false;
+        if (d.failure == net::FtpResult::Failure::Cancelled) return Removal::Left;
+        if (goneMeanwhile(name, place, until)) return Removal::Gone;
+        tellOnce(m_memory, key,
+                 "FTP poll: " + placeText(name, place) + " was imported, but the server did not delete it: " +
+                     sentence(d.error) + " The next poll deletes it without importing it again.",
+                 m_record, "delete: " + withoutNumbers(d.error));
+        return Removal::Left;
     }
     m_memory.told.erase(key);
     m_received.change(RecordChange::What::Gone, m_received.row(name, place == name ? QString() : place));
-    return true;
+    return Removal::Deleted;
 }
 
 }  // namespace
@@ -1643,7 +1782,8 @@ private:
                 if (!text.trimmed().isEmpty()) number = TextToFloat(text);
             } catch (const std::exception&) {
             }
-            values.push_back(number ? db::Value(*number) : db::Value());
+            if (number) values.emplace_back(*number);
+            else values.emplace_back();
         }
         if (where.isEmpty()) return true;
         const QString table = "\"" + QString(m_table).replace("\"", "\"\"") + "\"";

@@ -32,6 +32,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -276,10 +277,21 @@ struct IncomingImports {
     // removal from the server, so that no box holds the removal back. The
     // poll does not wait for it.
     std::function<void(MailRoute route, const QString& text)> imported;
+    // Told once what the user must act on: an FTP server that cannot rename
+    // files, where two installations polling one account may both import a
+    // file (the text says what to do; caption). The poll does not wait for it.
+    std::function<void(const QString& text, const QString& caption)> warning;
     // How long a file on an FTP server must stay the same (its size, and its
     // time where the server tells one) before a poll takes it: a file the
     // office is still uploading is left for a later poll.
     int settleMs = 3000;
+    // How long a file that ends before its document does (inside an element
+    // or a tag, or before its first element) must stay the same before a
+    // poll judges it as it is: until then it may still be arriving (an
+    // upload that pauses, or that its client resumes into it), and it is left
+    // on the server, unclaimed, told once as still arriving, never as
+    // refused. Kept for the run (see PollMemory::arriving).
+    int arrivingMs = 10 * 60 * 1000;
 };
 
 // The imports and the record of imports taken from the main database on the
@@ -313,6 +325,13 @@ struct PollMemory {
     // ("<account> <folder>/<name>": its stamp), so that a file seen the same
     // by an earlier poll is taken without a wait.
     std::map<QString, QString> seen;
+    // The files that read cut short ("<account> <folder>/<name>"): their
+    // content (its checksum) and since when it has been the same.
+    struct Arriving {
+        QString sha256;
+        std::chrono::steady_clock::time_point since;
+    };
+    std::map<QString, Arriving> arriving;
 };
 
 // The mailbox (UIDL, RETR, DELE, QUIT). Mail of an exchange subject from the
@@ -350,7 +369,10 @@ QStringList ftpPollFolder(FtpPoll poll);
 // claimed (renamed to a name of the program's own, "<name>.taken-<six
 // letters>", written in the record before the rename), downloaded under its
 // claim, imported, and deleted under its claim once imported; a claim an
-// earlier poll left is taken up first. A file the office puts under the old
+// earlier poll left is taken up first. A file is claimed only once it has
+// stopped changing (settleMs) and reads whole, or has stayed cut short for
+// arrivingMs: until then its upload may go on into it. A file that something
+// else removed while it was imported is told as gone. A file the office puts under the old
 // name meanwhile is a new file. Where the server does not rename, the file
 // is fetched under its own name and deleted only while its size and content
 // are those imported (a file replaced since is left, and fetched as new).

@@ -93,16 +93,9 @@ ExchangeResult importListFile(db::Connection& mainDatabase, TAVOLists& lists, co
                            : "The list file " + path + " holds no list that this installation imports (it holds " +
                                  named.join(", ") + "); nothing was changed."};
     }
-    // The import writes the personnel list back over its table: a list read
-    // only part-way would delete the people it lacks.
-    if (!lists.IsWhole("LKP_Personnel")) {
-        ExchangeResult r{false, "The personnel list was not read completely when it was loaded, and a list import "
-                                "writes it back: nothing was imported. Mend the table LKP_Personnel, then start the "
-                                "program again."};
-        r.local = true;
-        return r;
-    }
-
+    // A list file never brings people (its personnel table is read past), so
+    // the import leaves LKP_Personnel as stored: nothing is written back from
+    // the lists in memory, and a person added since they were read stays.
     QStringList ignored;
     try {
         db::Transaction tx(mainDatabase);
@@ -114,11 +107,6 @@ ExchangeResult importListFile(db::Connection& mainDatabase, TAVOLists& lists, co
             r.local = import.Local();
             return r;
         }
-        if (!lists.SavePersonnel()) {
-            ExchangeResult r{false, "The personnel could not be written back; nothing was imported."};
-            r.local = true;
-            return r;
-        }
         if (record) record.write(mainDatabase);
         tx.commit();
         ignored = import.IgnoredTables();
@@ -127,6 +115,9 @@ ExchangeResult importListFile(db::Connection& mainDatabase, TAVOLists& lists, co
         r.local = db::isFailureOfThisInstallation(e);
         return r;
     }
+    // The lists the program reads are what is stored now. A list editor open
+    // meanwhile keeps the list it read: its OK writes its user's change only,
+    // and what the import brought stays.
     lists.LoadAll();
     ExchangeResult done{true, {}};
     if (!ignored.isEmpty())

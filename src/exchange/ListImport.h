@@ -22,10 +22,10 @@ inline constexpr const char* kListFileName = "tavo_lists.xml";
 // whole, so that its size does not decide the memory taken. It is read
 // through first: it must be well formed, its first root a list file's root
 // holding a list. Then, in one transaction of the main database, the lookup
-// tables an import replaces are emptied (only with clearFirst), the file's
-// tables replace theirs as they are read, and the personnel in memory are
-// written back over LKP_Personnel, so the installation's users survive every
-// list import. After the commit every list is reloaded. On any failure the
+// tables an import replaces are emptied (only with clearFirst) and the file's
+// tables replace theirs as they are read. LKP_Personnel is never written: the
+// installation's users, those added since the lists were read included,
+// survive every list import. After the commit every list is reloaded. On any failure the
 // transaction is undone, nothing is changed and the text says why;
 // cancelled tells that the progress receiver stopped it. The personnel rows
 // a file may carry are read past: on success text then says that the people

@@ -115,6 +115,7 @@ bool PollRunner::start(Work work, IncomingImports imports, IncomingRecord record
                 .value_or(false);
         };
     handed.settleMs = imports.settleMs;
+    handed.arrivingMs = imports.arrivingMs;
     handed.finishing = [shared](qint64, qint64) {
         return !shared->stop || Clock::now().time_since_epoch().count() < shared->finishBy;
     };
@@ -132,6 +133,11 @@ bool PollRunner::start(Work work, IncomingImports imports, IncomingRecord record
     if (imports.imported)
         handed.imported = [this, imported = imports.imported](MailRoute route, const QString& text) {
             QMetaObject::invokeMethod(this, [imported, route, text] { imported(route, text); }, Qt::QueuedConnection);
+        };
+    if (imports.warning)
+        handed.warning = [this, warning = imports.warning](const QString& text, const QString& caption) {
+            QMetaObject::invokeMethod(this, [warning, text, caption] { warning(text, caption); },
+                                      Qt::QueuedConnection);
         };
     if (imports.projectWaits)
         handed.projectWaits = [this, shared, waits = imports.projectWaits] {

@@ -39,28 +39,30 @@ const char* const kProjectTables[] = {
 std::string utf8(const QString& s) { return s.toUtf8().toStdString(); }
 QString fromUtf8(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
-// The header elements in the order the file carries them, with their texts.
+// The header elements in the order the file carries them, with their texts:
+// numbers to their last digit, as the table block carries them.
 std::vector<std::pair<const char*, QString>> headerTexts(const TAVO_Project& h)
 {
+    const auto exact = [](double v) { return QString::fromStdString(exactFloatText(v)); };
     return {
         {"name", h.ProjectName},
         {"id", h.ProjectID},
-        {"easting", FloatToStr(h.LocalMinX)},
-        {"northing", FloatToStr(h.LocalMinY)},
-        {"eastextent", FloatToStr(h.LocalMaxX)},
-        {"northextent", FloatToStr(h.LocalMaxY)},
-        {"mapeasting", FloatToStr(h.MinX)},
-        {"mapnorthing", FloatToStr(h.MinY)},
-        {"mapeastextent", FloatToStr(h.MaxX)},
-        {"mapnorthextent", FloatToStr(h.MaxY)},
+        {"easting", exact(h.LocalMinX)},
+        {"northing", exact(h.LocalMinY)},
+        {"eastextent", exact(h.LocalMaxX)},
+        {"northextent", exact(h.LocalMaxY)},
+        {"mapeasting", exact(h.MinX)},
+        {"mapnorthing", exact(h.MinY)},
+        {"mapeastextent", exact(h.MaxX)},
+        {"mapnorthextent", exact(h.MaxY)},
         {"localunits", QString::number(h.LocalUnits)},
         {"mapunits", QString::number(h.MapUnits)},
         {"client", h.Client},
         {"clientid", h.ClientID},
         {"status", h.Status},
         {"spatialreferencecode", QString::number(h.SpatialReferenceCode)},
-        {"datecreated", FloatToStr(h.DateCreated)},
-        {"datemodified", FloatToStr(h.DateModified)},
+        {"datecreated", exact(h.DateCreated)},
+        {"datemodified", exact(h.DateModified)},
         // Templates, address and parent nodes always travel empty.
         {"projecttemplate", {}},
         {"sectiontemplate", {}},
@@ -137,6 +139,7 @@ ExchangeResult ExportProject(db::Connection& projectDatabase, const TAVO_Project
     // The header is held; the tables go out row by row as they are read, so
     // a project of any size is written without holding it.
     VESKXmlParser heads;
+    heads.SetExactTexts(true);
     Element* root = heads.OpenElement("project");
     for (const auto& [name, text] : headerTexts(header)) root->AddChild(name)->SetText(utf8(text));
     Element* block = root->AddChild("tables");
@@ -279,7 +282,7 @@ ExchangeResult ReadProjectHeader(const VESKXmlParser& document, TAVO_Project& h)
     QString notDate;
     const auto date = [&](const char* name) {
         const double d = real(name);
-        if (bad.isEmpty() && missing.isEmpty() && notDate.isEmpty() && !dayNumberStorable(d)) notDate = name;
+        if (bad.isEmpty() && missing.isEmpty() && notDate.isEmpty() && !dayNumberInCalendar(d)) notDate = name;
         return d;
     };
     r.DateCreated = date("datecreated");
@@ -298,8 +301,8 @@ ExchangeResult ReadProjectHeader(const VESKXmlParser& document, TAVO_Project& h)
     if (!missing.isEmpty()) return {false, QString("The project file has no element \"%1\".").arg(missing)};
     if (!bad.isEmpty()) return {false, QString("The element \"%1\" of the project file is not a number.").arg(bad)};
     if (!notDate.isEmpty())
-        return {false, QString("The element \"%1\" of the project file is not a date of the %2.")
-                           .arg(notDate, storableRangeText())};
+        return {false, QString("The element \"%1\" of the project file is not a date of the calendar (%2).")
+                           .arg(notDate, calendarRangeText())};
     if (r.ProjectID.isEmpty()) return {false, "The project file has an empty project ID."};
     h = r;
     return {true, {}};
@@ -404,7 +407,7 @@ ExchangeResult ImportProject(db::Connection& mainDatabase, const QString& databa
     bool tableLocal = false;
     const auto fill = [&](db::Connection& project) {
         TableImport import(mainDatabase, project, header.ProjectID);
-        if (!import.ImportTableData(QFile::encodeName(path).toStdString(), ImportKind::Project, 0, steps.progress)) {
+        if (!import.ImportNewProject(QFile::encodeName(path).toStdString(), steps.progress)) {
             tableError = import.ErrorText();
             tableLocal = import.Local();
             throw std::runtime_error(tableError.toStdString());

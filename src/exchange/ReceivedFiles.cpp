@@ -3,6 +3,7 @@
 #include "exchange/IncomingJournal.h"
 #include "platform/db/Db.h"
 #include "platform/fs/KeptFiles.h"
+#include "platform/net/Transfer.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -65,7 +66,7 @@ bool ReceivedAccount::holds(const ReceivedAccount& recorded) const
 
 QString ReceivedAccount::text() const
 {
-    return port > 0 ? QString("%1@%2:%3").arg(user, host).arg(port) : user + "@" + host;
+    return port > 0 ? user + "@" + net::hostPortText(host, port) : user + "@" + host;
 }
 
 namespace {

@@ -65,6 +65,7 @@ ExchangeResult exportRecord(db::Connection& c, const QString& path, const char* 
     if (!rowExists(c, tables[0], key, value, error))
         return {false, error.isEmpty() ? QString("There is no stored %1 %2.").arg(tables[0], value) : error};
     VESKXmlParser doc;
+    doc.SetExactTexts(true);
     VESKXmlParser::Element* r = doc.OpenElement(root);
     for (const auto& [name, text] : header) r->AddChild(name)->SetText(utf8(text));
     VESKXmlParser::Element* block = r->AddChild("tables");

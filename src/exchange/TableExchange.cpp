@@ -1,5 +1,6 @@
 #include "exchange/TableExchange.h"
 
+#include "data/StoredRights.h"
 #include "data/WriteGate.h"
 
 #include "app/VeskMessage.h"
@@ -9,6 +10,8 @@
 #include "platform/text/DayNumber.h"
 #include "platform/text/Numbers.h"
 #include "platform/text/OutsideText.h"
+
+#include <algorithm>
 
 #include <atomic>
 #include <charconv>
@@ -65,27 +68,71 @@ bool holdsDates(const db::ColumnInfo& column)
             column.name.contains("Date", Qt::CaseSensitive));
 }
 
-// Whole numbers and decimals as the writer writes them are read here without
-// a detour through QString; every other form (blanks, "+", "$" or "0x", a
-// decimal comma) goes to the general readers.
-std::optional<std::int64_t> readInteger(const std::string& text)
+// The bytes 0 to 32 at either end of a text go: numbers as the office writes
+// them may stand among blanks.
+std::string_view withoutBlanks(std::string_view text)
 {
-    int v = 0;
+    while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32) text.remove_prefix(1);
+    while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32) text.remove_suffix(1);
+    return text;
+}
+
+// A whole number of 64 bits as the writer writes it, also among blanks and
+// after a "+"; nullopt for anything else.
+std::optional<std::int64_t> readWhole64(std::string_view text)
+{
+    text = withoutBlanks(text);
+    if (text.size() > 1 && text.front() == '+' && text[1] != '-' && text[1] != '+') text.remove_prefix(1);
+    std::int64_t v = 0;
     const char* end = text.data() + text.size();
     const auto r = std::from_chars(text.data(), end, v);
-    if (r.ec == std::errc() && r.ptr == end) return v;
+    if (r.ec == std::errc() && r.ptr == end && !text.empty()) return v;
+    return std::nullopt;
+}
+
+// Whole numbers of any size an integer column holds (64 bits), and the forms
+// the office has always been read in ("$1F", "0x1F"); nullopt for a text
+// that is no whole number.
+std::optional<std::int64_t> readInteger(const std::string& text)
+{
+    if (const auto v = readWhole64(text)) return v;
     if (const auto i = parseInteger(QString::fromUtf8(text.data(), qsizetype(text.size())))) return *i;
     return std::nullopt;
 }
 
+// From this size on a double no longer holds every whole number (2^53).
+constexpr double kWholeInDouble = 9007199254740992.0;
+
+// A number as the writer writes it (the shortest text of the double, read
+// back to the same double), or with "," as the decimal point. The
+// infinities the writer writes for a column that holds one are read too;
+// "NAN" is no number.
 std::optional<double> readFloat(const std::string& text)
 {
     double v = 0;
     const char* end = text.data() + text.size();
     const auto r = std::from_chars(text.data(), end, v);
-    if (r.ec == std::errc() && r.ptr == end && std::isfinite(v)) return v;
+    if (r.ec == std::errc() && r.ptr == end && !std::isnan(v)) return v;
     return parseFloat(QString::fromUtf8(text.data(), qsizetype(text.size())));
 }
+
+// How an export or an import handles one column of a table: by the
+// column's kind, whether it holds dates (see holdsDates), and whether it
+// holds text (whose NULL travels marked, apart from the empty text).
+struct ColumnWay {
+    db::FieldKind kind = db::FieldKind::Unknown;
+    bool dates = false;
+    bool text = false;
+    static ColumnWay of(const db::ColumnInfo& c)
+    {
+        return {c.kind, holdsDates(c), c.kind != db::FieldKind::Blob && db::isTextKind(c.kind)};
+    }
+};
+
+// The attribute that marks a text never entered (NULL), apart from an empty
+// text: null="1".
+const std::string kNull = "null";
+const std::string kNullMark = "1";
 
 // The table's name as the database spells it; empty when there is no such table.
 QString storedTableName(db::Connection& c, const QString& table)
@@ -102,39 +149,85 @@ std::string utf8(const QString& s)
     return std::string(b.constData(), std::size_t(b.size()));
 }
 
-// The text of one column of the current row, by the column's kind.
-std::string columnText(const db::Statement& st, int i, db::FieldKind kind)
+// The text of one column of the current row, as stored: an empty text for
+// NULL (marked as such in a text column, see nullText), a whole number in
+// full, a double in the shortest text that reads back to it (see
+// exactFloatText), a text as its bytes. A value that no import could read
+// back by the column's kind (a text in a number column, a fraction in a
+// whole-number column, a day number outside the calendar in a date column,
+// all written there by another program) gives nullopt and, in refusal,
+// the words that name it.
+std::optional<std::string> columnText(const db::Statement& st, int i, const ColumnWay& way, bool& nullText,
+                                      const QString& table, const QString& column, std::uint64_t row,
+                                      QString& refusal)
 {
     using K = db::FieldKind;
+    using S = db::Statement::Stored;
+    nullText = false;
+    const S stored = st.stored(i);
     // A value never entered travels as an empty text, whatever the column's
     // kind: a 0 or a "No" would be a fact nobody stated.
-    if (st.isNull(i)) return {};
-    switch (kind) {
+    if (stored == S::Null) {
+        nullText = way.text;
+        return std::string();
+    }
+    const auto refuse = [&](const QString& why) -> std::optional<std::string> {
+        const std::string shown = stored == S::Blob ? std::string("(binary data)")
+                                  : stored == S::Float ? exactFloatText(st.real(i))
+                                                       : std::string(st.textBytes(i));
+        refusal = "The value \"" + quotedOutsideBytes(shown) + "\" of column " + column + " in row " +
+                  QString::number(row) + " of table " + table + " " + why +
+                  ": a file carrying it could not be imported again. Nothing was exported.";
+        return std::nullopt;
+    };
+    switch (way.kind) {
     case K::Byte:
     case K::SmallInt:
     case K::Integer:
-    case K::Long: return std::to_string(st.int64(i));
-    case K::YesNo: return st.boolean(i) ? "1" : "0";
+    case K::Long:
+        if (stored == S::Integer) return std::to_string(st.int64(i));
+        return refuse(stored == S::Float ? QStringLiteral("is not a whole number") : QStringLiteral("is not a number"));
+    case K::YesNo:
+        if (stored == S::Integer || stored == S::Float) return std::string(st.boolean(i) ? "1" : "0");
+        return refuse("is not a number");
     case K::Double:
     case K::DateTime:
-    case K::Currency: return utf8(FloatToStr(st.real(i)));
+    case K::Currency:
+        if (stored == S::Integer) {
+            const std::int64_t v = st.int64(i);
+            if (way.dates && !dayNumberInCalendar(double(v)))
+                return refuse("is not a date of the calendar (" + calendarRangeText() + ")");
+            return std::to_string(v);
+        }
+        if (stored == S::Float) {
+            const double v = st.real(i);
+            if (way.dates && !dayNumberInCalendar(v))
+                return refuse("is not a date of the calendar (" + calendarRangeText() + ")");
+            return exactFloatText(v);
+        }
+        return refuse("is not a number");
     case K::Blob: {
-        const QByteArray b = st.blob(i);
-        return std::string(b.constData(), std::size_t(b.size()));
+        const std::string_view b = st.blobBytes(i);
+        return std::string(b);
     }
     case K::Text:
     case K::Memo:
     case K::Unknown: break;
     }
-    return utf8(st.text(i));
+    // A column of text that holds a number (SQLite keeps one in a column of
+    // numeric affinity) gives it in full.
+    if (stored == S::Integer) return std::to_string(st.int64(i));
+    if (stored == S::Float) return exactFloatText(st.real(i));
+    return std::string(st.textBytes(i));
 }
 
 // Reads the rows of a table (all, or those whose key column equals value) and
-// hands each to row() as the texts of its cells, after begin() with the
-// column names; begin() is called only when there is a row.
+// hands each to row() as the texts of its cells (and which of them is a text
+// never entered), after begin() with the column names; begin() is called
+// only when there is a row.
 bool readTableRows(db::Connection& database, const QString& table, const QString& key, const QString* value,
                    QString* error, const std::function<bool(const std::vector<std::string>&)>& begin,
-                   const std::function<bool(const std::vector<std::string>&)>& row)
+                   const std::function<bool(const std::vector<std::string>&, const std::vector<char>&)>& row)
 {
     auto failWith = [error](const QString& text) {
         if (error) *error = text;
@@ -160,8 +253,13 @@ bool readTableRows(db::Connection& database, const QString& table, const QString
         if (value) st.bind(1, *value);
 
         const std::size_t n = columns.size();
+        std::vector<ColumnWay> ways;
+        for (const auto& c : columns) ways.push_back(ColumnWay::of(c));
         std::vector<std::string> cells(n);
+        std::vector<char> nulls(n, 0);
         bool begun = false;
+        std::uint64_t rows = 0;
+        QString refusal;
         while (st.step()) {
             if (!begun) {
                 std::vector<std::string> names;
@@ -169,8 +267,15 @@ bool readTableRows(db::Connection& database, const QString& table, const QString
                 if (!begin(names)) return failWith("Out of memory writing the table " + table + ".");
                 begun = true;
             }
-            for (std::size_t i = 0; i < n; ++i) cells[i] = columnText(st, int(i), columns[i].kind);
-            if (!row(cells)) return failWith("The table " + table + " could not be written.");
+            ++rows;
+            for (std::size_t i = 0; i < n; ++i) {
+                bool nullText = false;
+                auto text = columnText(st, int(i), ways[i], nullText, stored, columns[i].name, rows, refusal);
+                if (!text) return failWith(refusal);
+                cells[i] = std::move(*text);
+                nulls[i] = nullText;
+            }
+            if (!row(cells, nulls)) return failWith("The table " + table + " could not be written.");
         }
         return true;
     } catch (const db::DbError& e) {
@@ -187,14 +292,16 @@ bool exportQuery(db::Connection& database, const QString& table, const QString& 
         return false;
     }
     std::vector<std::string> names, cells;
+    std::vector<char> nulls;
     const bool ok = readTableRows(
         database, table, key, value, error,
         [&](const std::vector<std::string>& columnNames) {
             names = columnNames;
             return true;
         },
-        [&](const std::vector<std::string>& row) {
+        [&](const std::vector<std::string>& row, const std::vector<char>& rowNulls) {
             cells.insert(cells.end(), row.begin(), row.end());
+            nulls.insert(nulls.end(), rowNulls.begin(), rowNulls.end());
             return true;
         });
     if (!ok || cells.empty()) return ok;
@@ -210,7 +317,8 @@ bool exportQuery(db::Connection& database, const QString& table, const QString& 
         if (!entry) return failWith("Out of memory writing the table " + table + ".");
         for (std::size_t i = 0; i < n; ++i) {
             Element* col = entry->AddChild("column");
-            if (!col || !col->AddAttribute(kName, names[i])) return failWith("Out of memory writing the table " + table + ".");
+            if (!col || !col->AddAttribute(kName, names[i]) || (nulls[r + i] && !col->AddAttribute(kNull, kNullMark)))
+                return failWith("Out of memory writing the table " + table + ".");
             col->SetText(cells[r + i]);
         }
     }
@@ -242,27 +350,44 @@ bool ExportTableRows(db::Connection& database, const QString& table, const QStri
 
 bool ExportTable(db::Connection& database, const QString& table, XmlStreamWriter& out, QString* error)
 {
-    // One table head and one entry, filled again for every row.
+    // One table head and one entry, filled again for every row; each column
+    // has a second element for a text never entered, marked as such.
     VESKXmlParser scratch;
     Element* head = scratch.OpenElement("table");
     head->AddAttribute(kName, utf8(table));
     Element* entry = scratch.OpenElement("entry");
-    std::vector<Element*> columns;
+    VESKXmlParser nullScratch;
+    Element* marked = nullScratch.OpenElement("entry");
+    std::vector<Element*> columns, nullColumns;
     bool opened = false;
     const bool ok = readTableRows(
         database, table, {}, nullptr, error,
         [&](const std::vector<std::string>& names) {
             for (const std::string& name : names) {
                 Element* c = entry->AddChild("column");
-                if (!c || !c->AddAttribute(kName, name)) return false;
+                Element* n = marked->AddChild("column");
+                if (!c || !c->AddAttribute(kName, name) || !n || !n->AddAttribute(kName, name) ||
+                    !n->AddAttribute(kNull, kNullMark))
+                    return false;
                 columns.push_back(c);
+                nullColumns.push_back(n);
             }
             opened = out.Open(*head);
             return opened;
         },
-        [&](const std::vector<std::string>& row) {
-            for (std::size_t i = 0; i < row.size(); ++i) columns[i]->SetText(row[i]);
-            return out.Write(*entry);
+        [&](const std::vector<std::string>& row, const std::vector<char>& nulls) {
+            if (std::find(nulls.begin(), nulls.end(), 1) == nulls.end()) {
+                for (std::size_t i = 0; i < row.size(); ++i) columns[i]->SetText(row[i]);
+                return out.Write(*entry);
+            }
+            if (!out.Open(*marked)) return false;
+            for (std::size_t i = 0; i < row.size(); ++i) {
+                Element* c = nulls[i] ? nullColumns[i] : columns[i];
+                c->SetText(row[i]);
+                if (!out.Write(*c)) return false;
+            }
+            out.Close();
+            return true;
         });
     if (opened) out.Close();
     return ok && !out.Failed();
@@ -271,8 +396,8 @@ bool ExportTable(db::Connection& database, const QString& table, XmlStreamWriter
 QString readerErrorText(const VESKXmlParserError& error)
 {
     const QString text = QString::fromUtf8(error.what());
-    // Error 4: the input ended inside the document.
-    if (error.Number() != 4) return text;
+    // The input ended inside the document.
+    if (!error.InputEnded()) return text;
     return text + ": the file ends before all its elements are closed (it was cut short, or was still being "
                   "written when it was read)";
 }
@@ -374,6 +499,10 @@ struct TableImport::TablePlan {
     std::vector<db::ColumnInfo> columns;
     std::unordered_map<std::string, int> byName;  // a name as the file writes it -> column
     int scheduleColumn = -1;
+    // The record's own table (TA_Sample, TA_Station, TA_Lab, TA_Schedule):
+    // its key column, and, for an append, the look for a key it holds.
+    int ownKey = -1;
+    std::optional<db::Statement> keyTaken;
     bool emptied = false;
     // A table the file may carry but whose rows have no effect (see
     // importIgnores): neither emptied nor written, its columns not looked at.
@@ -748,10 +877,16 @@ private:
         if (!value) return fault("The schedule file " + m_Run.file + " does not name its task.");
         m_Run.scheduleID = *value;
         // The rows of a task are written only with the write gate's
-        // admission of that task, made inside the import's transaction.
-        if (!m_Import.m_Admission || !m_Import.m_Admission->covers(GatedKind::Task, QString::number(*value)))
-            return fault("The task " + QString::number(*value) +
-                         " of the schedule file was not admitted by the write gate: nothing was imported.");
+        // admission of that task: live, the gate's own, made inside the
+        // transaction the import runs in, for the database it writes.
+        const QString refused = "The task " + QString::number(*value) +
+                                " of the schedule file was not admitted by the write gate: nothing was imported.";
+        if (!m_Import.m_Admission) return fault(refused);
+        try {
+            m_Import.m_Admission->require(*m_Run.target, GatedKind::Task, QString::number(*value));
+        } catch (const db::DbError&) {
+            return fault(refused);
+        }
     }
 
     void openTable(const Element& table)
@@ -787,6 +922,11 @@ private:
                 plan->bounds.push_back(valueBoundOf(c.name));
             }
             plan->scheduleColumn = plan->column("ScheduleID");
+            if (const auto kind = gatedKindOfTable(plan->name);
+                kind && plan->name.compare(gatedRecordTable(*kind), Qt::CaseInsensitive) == 0) {
+                const QString key = recordKeyColumn(*kind);
+                plan->ownKey = plan->column(key.mid(1, key.size() - 2).toStdString());
+            }
             if (m_Run.kind == ImportKind::Schedule && plan->scheduleColumn < 0)
                 return fault("The table " + name + " has no ScheduleID.");
         }
@@ -988,6 +1128,40 @@ bool TableImport::ImportDocument(const VESKXmlParser& document, ImportKind kind,
                       [&document](VESKXmlParser::StreamSink& sink) { replay(document, sink); });
 }
 
+bool TableImport::ImportNewProject(const std::string& fileName, TableImportProgress* progress)
+{
+    return importNewProject([&] { return ImportTableData(fileName, ImportKind::Project, 0, progress); });
+}
+
+bool TableImport::ImportNewProject(const VESKXmlParser& document, TableImportProgress* progress)
+{
+    return importNewProject([&] { return ImportDocument(document, ImportKind::Project, 0, progress); });
+}
+
+bool TableImport::importNewProject(const std::function<bool()>& import)
+{
+    const WriteAdmission* before = m_Admission;
+    try {
+        db::Transaction filling(m_ProjectDatabase);
+        WriteRefusal refused;
+        const std::optional<WriteAdmission> admitted = WriteGate::admitNewProject(filling, m_ProjectDatabase, &refused);
+        if (!admitted) {
+            m_Error = refused.Text;
+            m_Cancelled = m_Local = false;
+            return false;
+        }
+        m_Admission = &*admitted;
+        const bool ok = import();
+        m_Admission = before;
+        if (ok) filling.commit();
+        return ok;
+    } catch (const db::DbError& e) {
+        m_Admission = before;
+        m_Local = db::isFailureOfThisInstallation(e);
+        return fail("The import was undone; nothing was changed:\n" + QString::fromUtf8(e.what()));
+    }
+}
+
 bool TableImport::importWith(const QString& file, ImportKind kind, int mode, TableImportProgress* progress,
                              const std::function<void(VESKXmlParser::StreamSink&)>& read)
 {
@@ -1006,6 +1180,7 @@ bool TableImport::importWith(const QString& file, ImportKind kind, int mode, Tab
                 plan->lastNamed = nullptr;
                 plan->lastInsert = nullptr;
                 plan->inserts.clear();
+                plan->keyTaken.reset();
             }
         }
         ~EndStatements() { (*this)(); }
@@ -1015,6 +1190,15 @@ bool TableImport::importWith(const QString& file, ImportKind kind, int mode, Tab
         std::optional<Counting> counting;
         if (progress) counting.emplace(sizes, read);
         Reports reports(*this, run, progress ? &sizes : nullptr);
+        // A project file's rows are written only into the database of a new
+        // project that the write gate admitted whole, never into an open
+        // project's.
+        if (kind == ImportKind::Project) {
+            if (!m_Admission)
+                return fail("A project file is imported only as a new project: its records were not admitted by "
+                            "the write gate, and nothing was imported.");
+            m_Admission->requireNewProject(*run.target);
+        }
         std::optional<db::Transaction> tx;
         const EndStatements endStatements{run};
         OnePass pass(*this, run, reports, tx);
@@ -1076,6 +1260,14 @@ void TableImport::ImportEntryField(TablePlan& plan, const Element& child, Run& r
     const auto badNumber = [&] {
         throw std::invalid_argument(valueNotANumberText(plan.name, column.name, row, text).toStdString());
     };
+    const bool dates = plan.dates[std::size_t(index)] == '1';
+    const auto notADate = [&] {
+        throw std::invalid_argument(("The value \"" + quotedOutsideBytes(text) + "\" of column " + column.name +
+                                     " in entry " + QString::number(row) + " of table " + plan.name +
+                                     " is not a date of the calendar (" + calendarRangeText() +
+                                     "); nothing was imported.")
+                                        .toStdString());
+    };
     switch (column.kind) {
     case K::Byte:
     case K::SmallInt:
@@ -1097,14 +1289,16 @@ void TableImport::ImportEntryField(TablePlan& plan, const Element& child, Run& r
         if (text.empty()) {
             cell.kind = Cell::Null;
         } else if (const auto d = readFloat(text)) {
-            if (plan.dates[std::size_t(index)] == '1' && !dayNumberStorable(*d))
-                throw std::invalid_argument(("The value \"" + quotedOutsideBytes(text) + "\" of column " +
-                                             column.name + " in entry " + QString::number(row) + " of table " +
-                                             plan.name + " is not a date of the " + storableRangeText() +
-                                             "; nothing was imported.")
-                                                .toStdString());
+            if (dates && !dayNumberInCalendar(*d)) notADate();
             cell.kind = Cell::Real;
             cell.real = *d;
+            // A whole number beyond what a double holds to its last digit
+            // stays whole, in full, in a column that keeps one.
+            if (std::fabs(*d) >= kWholeInDouble)
+                if (const auto i = readWhole64(text)) {
+                    cell.kind = Cell::Integer;
+                    cell.integer = *i;
+                }
         } else {
             badNumber();
         }
@@ -1119,6 +1313,10 @@ void TableImport::ImportEntryField(TablePlan& plan, const Element& child, Run& r
         // Rows written into the project database belong to the open project.
         if (run.kind == ImportKind::Project && column.name == "ProjectID") {
             cell.kind = Cell::ProjectID;
+        } else if (const std::string* null = nullptr;
+                   text.empty() && (null = attributeValue(child, kNull)) && *null == kNullMark) {
+            // A text never entered, apart from an empty one.
+            cell.kind = Cell::Null;
         } else {
             cell.kind = Cell::Text;
             cell.bytes.assign(text);
@@ -1148,6 +1346,30 @@ void TableImport::InsertEntry(TablePlan& plan, Run& run)
         }
         plan.lastNamed = &it->first;
         plan.lastInsert = &it->second;
+    }
+    // An append never makes a second row of a record's key: a sample,
+    // station, analysis or task that the database holds already is refused,
+    // and the import with it.
+    if (run.mode == 3 && plan.ownKey >= 0 && plan.cells[std::size_t(plan.ownKey)].kind != Cell::Null) {
+        const Cell& key = plan.cells[std::size_t(plan.ownKey)];
+        if (!plan.keyTaken)
+            plan.keyTaken.emplace(run.target->prepare("SELECT 1 FROM " + db::quoteIdent(plan.name) + " WHERE " +
+                                                      db::quoteIdent(plan.columns[std::size_t(plan.ownKey)].name) +
+                                                      " = ?1 LIMIT 1"));
+        db::Statement& taken = *plan.keyTaken;
+        if (key.kind == Cell::Integer) taken.bind(1, key.integer);
+        else if (key.kind == Cell::Real) taken.bind(1, key.real);
+        else taken.bindText(1, key.bytes, false);
+        const bool held = taken.step();
+        taken.reset();
+        if (held)
+            throw std::invalid_argument(
+                ("The table " + plan.name + " holds " + plan.columns[std::size_t(plan.ownKey)].name + " " +
+                  quotedOutsideBytes(key.kind == Cell::Integer ? std::to_string(key.integer)
+                                    : key.kind == Cell::Real  ? std::to_string(key.real)
+                                                              : key.bytes) +
+                 " already: an append adds no second row of it, and nothing was imported.")
+                    .toStdString());
     }
     // Every statement is left reset after its row, so it is ready to bind.
     db::Statement& st = *plan.lastInsert;

@@ -2,16 +2,24 @@
 // The table block of the exchange files: database tables written into an XML
 // tree (tables / table / entry / column) and read back into the database.
 //
-// Column texts by the column's declared kind:
-//   Text, Memo, Blob        the value as it is
-//   Byte .. Long            decimal integer
+// Column texts by the column's declared kind, each value as stored, so that
+// the import reads back exactly what the export wrote:
+//   Text, Memo, Blob        the value as it is, blanks at its ends included
+//                           (the exchange files keep their texts exactly, see
+//                           VESKXmlParser::SetExactTexts)
+//   Byte .. Long            decimal integer, 64 bits
 //   YesNo                   "1" or "0"
-//   Double                  FloatToStr ("." as the decimal point)
-//   DateTime, Currency      FloatToStr of the day number or amount
-// NULL, a value nobody entered, gives "" in every kind of column.
-// The import reads the same texts back; an empty text in a number, flag or
-// date column stores NULL (a text column keeps ""; the program reads a NULL
-// text as "" everywhere), numbers are read with "." or ",".
+//   Double, DateTime,       the shortest text that reads back to the same
+//   Currency                double (exactFloatText, "." as the decimal point);
+//                           a whole number stored as such in full
+// NULL, a value nobody entered, gives "" in every kind of column; in a text
+// column the element is marked null="1", apart from an empty text.
+// The import reads the same texts back: an empty text in a number, flag or
+// date column stores NULL, one marked null in a text column too (unmarked, as
+// the office writes it, it is an empty text); numbers are read with "." or
+// ",", whole numbers to 64 bits; a date column takes the days of the calendar
+// (years 100 to 9999). A value that the import would refuse by its column's
+// kind (written there by another program) is refused by the export too.
 
 #include "exchange/XmlParserElement.h"
 #include "platform/db/Db.h"
@@ -29,7 +37,9 @@ class WriteAdmission;
 
 // Appends a "table" element with every row of the table (in database order)
 // to parent; a table without rows adds nothing. False, with nothing added,
-// when the table does not exist or cannot be read; error then says why.
+// when the table does not exist or cannot be read, or holds a value that no
+// import could read back; error then says why. The document that carries
+// the block keeps its texts exactly (VESKXmlParser::SetExactTexts).
 bool ExportTable(db::Connection& database, const QString& table, VESKXmlParser::Element* parent,
                  QString* error = nullptr);
 // The same for the rows whose key column equals value. The key must be a
@@ -131,11 +141,21 @@ public:
     bool ImportDocument(const VESKXmlParser& document, ImportKind kind, int mode,
                         TableImportProgress* progress = nullptr);
 
-    // The write gate's admission (WriteGate.h) that a schedule file's import
-    // needs: the rows of its task are written only while it covers that
-    // task; without it a schedule file is refused. It must outlive the
-    // import.
+    // The write gate's admission (WriteGate.h) that the import of a file of
+    // records needs, asked before anything is written: a schedule file's
+    // rows are written only while it covers that task (live, the gate's
+    // own, made in the transaction the import runs in); a project file's
+    // only with the admission of a new project's filling
+    // (WriteGate::admitNewProject). Without it such a file is refused. It
+    // must outlive the import.
     void Admit(const WriteAdmission* admission) { m_Admission = admission; }
+
+    // A project file's import (mode 0) into the database of a new project,
+    // before the project is registered: in a transaction of that database,
+    // with the write gate's admission of its filling, which refuses a
+    // database that holds records already.
+    bool ImportNewProject(const std::string& fileName, TableImportProgress* progress = nullptr);
+    bool ImportNewProject(const VESKXmlParser& document, TableImportProgress* progress = nullptr);
 
     const QString& ErrorText() const { return m_Error; }
     bool Cancelled() const { return m_Cancelled; }
@@ -162,6 +182,7 @@ private:
     // called twice at once, for the counting reading).
     bool importWith(const QString& file, ImportKind kind, int mode, TableImportProgress* progress,
                     const std::function<void(VESKXmlParser::StreamSink&)>& read);
+    bool importNewProject(const std::function<bool()>& import);
     void ImportTableDataEntry(TablePlan& plan, Run& run);
     // Keeps the value of one column element of the entry being written (row:
     // the entry's place in its table, for the message of a bad number; index:

@@ -378,6 +378,7 @@ VESKXmlParser::~VESKXmlParser()
 // safe), then give the whole store back at once.
 void VESKXmlParser::Clear()
 {
+    m_ExactTexts = false;
     m_OpenElements.clear();
     std::vector<Element*> pending(m_Elements.begin(), m_Elements.end());
     pending.insert(pending.end(), m_Spare.begin(), m_Spare.end());
@@ -459,6 +460,10 @@ unsigned VESKXmlParser::CountElements() const
 bool VESKXmlParser::writeDocument(XmlOutput& out, const TProgressEvent* progress)
 {
     out.Put(kDeclaration);
+    if (m_ExactTexts) {
+        out.Put(kExactTextsInstruction);
+        out.Put('\n');
+    }
     TProgressInfo info;
     if (progress)
         reportProgress(progress, info, this, 0, CountElements());
@@ -514,7 +519,7 @@ bool VESKXmlParser::Save(const std::string& fileName)
 bool VESKXmlParser::SaveStreamed(const std::string& fileName, const std::function<bool(XmlStreamWriter&)>& write)
 {
     return writeFile(fileName, [&](XmlOutput& out) {
-        XmlStreamWriter writer(out);
+        XmlStreamWriter writer(out, m_ExactTexts);
         return write(writer) && writer.Depth() == 0;
     });
 }
@@ -528,7 +533,7 @@ bool VESKXmlParser::SaveTo(int fd)
 bool VESKXmlParser::SaveStreamedTo(int fd, const std::function<bool(XmlStreamWriter&)>& write)
 {
     XmlOutput out(fd);
-    XmlStreamWriter writer(out);
+    XmlStreamWriter writer(out, m_ExactTexts);
     return write(writer) && writer.Depth() == 0 && out.Flush();
 }
 
@@ -760,7 +765,15 @@ void VESKXmlParser::RaiseTagMismatch(const std::string& expected, const std::str
 
 void VESKXmlParser::RaiseTermination() const
 {
-    Raise(4, "Unexpected file termination");
+    throw VESKXmlParserError(4, m_Line, "Unexpected file termination", true);
+}
+
+void VESKXmlParser::RaiseEndInEndTag() const
+{
+    const char last = m_Input.empty() ? '<' : m_Input.back();
+    throw VESKXmlParserError(1, m_Line, "[Parser Error]" + m_FileName + "(" + std::to_string(m_Line) +
+                                            "): Unexpected '" + quotedOutsideByte(last) + "' encountered.",
+                             true);
 }
 
 void VESKXmlParser::RaiseTooLarge(const std::string& why) const
@@ -792,9 +805,16 @@ void VESKXmlParser::openParsedElement(std::string_view name)
     try {
         // Make room for the children of the parent at once, as many as its
         // last sibling had.
-        if (!m_OpenElements.empty() && m_OpenElements.back()->m_Children.empty())
-            m_OpenElements.back()->m_Children.reserve(
-                std::min(m_ChildGuess[m_OpenElements.size() - 1], kMaxChildGuess));
+        if (!m_OpenElements.empty() && m_OpenElements.back()->m_Children.empty()) {
+            Element* parent = m_OpenElements.back();
+            parent->m_Children.reserve(std::min(m_ChildGuess[m_OpenElements.size() - 1], kMaxChildGuess));
+            // A text among children stands on lines of its own: the lines
+            // are no part of it.
+            if (m_ExactTexts && !parent->m_Text.empty()) {
+                const std::string_view t = trimmed(parent->m_Text);
+                if (t.size() != parent->m_Text.size()) parent->m_Text = std::string(t);
+            }
+        }
         pushElement(name);
     } catch (const std::bad_alloc&) {
         RaiseTooLarge("there is not enough memory to read it");
@@ -984,7 +1004,8 @@ VESKXmlParser::Context VESKXmlParser::ParseEmptyElementEnd()
 }
 
 // The element's text runs to the next "<", trimmed of the bytes 0 to 32 at
-// either end. A line break in the file (CR LF, or a lone LF) is one LF in the
+// either end (kept where the document keeps its texts exactly, see
+// SetExactTexts, until a child shows that the text stands among children). A line break in the file (CR LF, or a lone LF) is one LF in the
 // text, which the writer turns back into CR LF.
 VESKXmlParser::Context VESKXmlParser::ParseContent()
 {
@@ -1008,7 +1029,7 @@ VESKXmlParser::Context VESKXmlParser::ParseContent()
         if (m_OpenElements.empty())
             Raise(5, "Error: content declared outside of tag element");
         if (m_KeepTexts)
-            assignLines(m_OpenElements.back()->m_Text, trimmed(raw));
+            assignLines(m_OpenElements.back()->m_Text, m_ExactTexts ? raw : trimmed(raw));
         else
             m_OpenElements.back()->m_Text.clear();
         return Context::AfterOpen;
@@ -1024,7 +1045,7 @@ VESKXmlParser::Context VESKXmlParser::ParseContent()
         if (c == '<') {
             if (m_OpenElements.empty())
                 Raise(5, "Error: content declared outside of tag element");
-            m_OpenElements.back()->m_Text.assign(trimmed(m_Buffer));
+            m_OpenElements.back()->m_Text.assign(m_ExactTexts ? std::string_view(m_Buffer) : trimmed(m_Buffer));
             return Context::AfterOpen;
         }
         if (c == '&') {
@@ -1054,7 +1075,7 @@ VESKXmlParser::Context VESKXmlParser::ParseEndTag()
     checkNameLength(name.size());
     char c;
     if (!nextByte(c))
-        RaiseUnexpected(m_Input.back());  // the last byte of the file
+        RaiseEndInEndTag();
     if (c != '>')
         RaiseUnexpected(c);
     if (m_OpenElements.empty())
@@ -1106,23 +1127,31 @@ VESKXmlParser::Context VESKXmlParser::ParseComment()
 
 VESKXmlParser::Context VESKXmlParser::ParseProcessingInstruction()
 {
+    const std::string_view body = takeWhile([](char b) { return b != '?'; });
+    // "<?" and "?>" around it.
+    const std::string_view exact = kExactTextsInstruction.substr(2, kExactTextsInstruction.size() - 4);
+    const bool saysExact = body == exact;
     char c;
-    do {
-        if (!nextByte(c))
-            RaiseTermination();
-    } while (c != '?');
+    if (!nextByte(c))  // the "?"
+        RaiseTermination();
     if (!nextByte(c))
         RaiseTermination();
     if (c != '>')
         Raise(6, "Expected '>' got '" + quotedOutsideByte(c) + "'");
+    if (saysExact)
+        m_ExactTexts = true;
     return Context::BetweenTags;
 }
 
 // ---------------------------------------------------------------- streamed writer
 
-XmlStreamWriter::XmlStreamWriter(XmlOutput& out) : m_Out(out)
+XmlStreamWriter::XmlStreamWriter(XmlOutput& out, bool exactTexts) : m_Out(out)
 {
     m_Out.Put(kDeclaration);
+    if (exactTexts) {
+        m_Out.Put(VESKXmlParser::kExactTextsInstruction);
+        m_Out.Put('\n');
+    }
 }
 
 bool XmlStreamWriter::Open(const VESKXmlParser::Element& head)

@@ -40,17 +40,21 @@ struct TProgressInfo {
 using TProgressEvent = std::function<void(void* sender, TProgressInfo* info)>;
 
 // A malformed document. Number is the kind of fault (1 to 10, below); the
-// message is the text shown to the user.
+// message is the text shown to the user. InputEnded: the input ended inside
+// the document (an element still open, a tag or text unfinished), as a file
+// cut short, or still being written, ends; the rest of it may yet come.
 class VESKXmlParserError : public std::runtime_error {
 public:
-    VESKXmlParserError(int number, int line, const std::string& message)
-        : std::runtime_error(message), m_Number(number), m_Line(line) {}
+    VESKXmlParserError(int number, int line, const std::string& message, bool inputEnded = false)
+        : std::runtime_error(message), m_Number(number), m_Line(line), m_InputEnded(inputEnded) {}
     int Number() const { return m_Number; }
     int Line() const { return m_Line; }
+    bool InputEnded() const { return m_InputEnded; }
 
 private:
     int m_Number;
     int m_Line;
+    bool m_InputEnded;
 };
 
 class VESKXmlParserBase {
@@ -271,6 +275,17 @@ public:
     // writing (and closes): for a caller that keeps its own temporary file.
     bool SaveTo(int fd);
     bool SaveStreamedTo(int fd, const std::function<bool(class XmlStreamWriter&)>& write);
+    // Texts kept exactly, bytes 0 to 32 at their ends included. The reader
+    // trims those bytes from every element's text, as the office's files
+    // lay texts out; a document that the program writes with this set says
+    // so in its second line (kExactTextsInstruction, which other readers
+    // pass over), and from that line on the reader keeps the text of each
+    // element that has no children as it stands between its tags. The text
+    // of an element with children is trimmed still: it stands on lines of
+    // its own among them. Cleared with the tree.
+    void SetExactTexts(bool exact) { m_ExactTexts = exact; }
+    bool ExactTexts() const { return m_ExactTexts; }
+    static constexpr std::string_view kExactTextsInstruction = "<?tavo-texts exact?>";
     // The element limit of Load and LoadFromMemory (kMaxElements unless set).
     void SetElementLimit(std::size_t limit) { m_ElementLimit = limit; }
     std::size_t ElementLimit() const { return m_ElementLimit; }
@@ -300,6 +315,8 @@ private:
     [[noreturn]] void RaiseTagMismatch(const std::string& expected, const std::string& got) const;
     [[noreturn]] void Raise(int number, const std::string& message) const;
     [[noreturn]] void RaiseTermination() const;
+    // An end tag the input ended in: error 1 with the last byte read.
+    [[noreturn]] void RaiseEndInEndTag() const;
     [[noreturn]] void RaiseTooLarge(const std::string& why) const;
 
     bool nextByte(char& c);
@@ -336,6 +353,7 @@ private:
     std::map<std::string, std::string> m_Entities;
     int m_Line = 0;
     std::size_t m_ElementLimit = kMaxElements;
+    bool m_ExactTexts = false;
     std::size_t m_ElementsRead = 0;  // by the reading of a tree
 
     std::string_view m_Input;  // what has been read so far
@@ -362,7 +380,9 @@ private:
 // (with any children it has). The declaration is written first.
 class XmlStreamWriter {
 public:
-    explicit XmlStreamWriter(XmlOutput& out);
+    // exactTexts: the document keeps its texts exactly (see
+    // VESKXmlParser::SetExactTexts), and says so after the declaration.
+    explicit XmlStreamWriter(XmlOutput& out, bool exactTexts = false);
     // Starts an element whose children follow: the name, attributes and text
     // of head (its own children are not written). False beyond the depth limit.
     bool Open(const VESKXmlParser::Element& head);

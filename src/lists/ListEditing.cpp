@@ -7,6 +7,7 @@
 #include "platform/text/PersonName.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace tavo {
 
@@ -37,12 +38,12 @@ QString companyListCaption(int mode)
     }
 }
 
-bool saveCompanyList(TAVOLists& lists, int mode)
+bool saveCompanyList(TAVOLists& lists, int mode, const TLaboratories& asRead, const TLaboratories& edited)
 {
     switch (mode) {
-    case 0: return lists.SaveLaboratories();
-    case 1: return lists.SaveShippingCompanies();
-    case 2: return lists.SaveContractors();
+    case 0: return lists.SaveLaboratories(asRead, edited);
+    case 1: return lists.SaveShippingCompanies(asRead, edited);
+    case 2: return lists.SaveContractors(asRead, edited);
     default: return false;
     }
 }
@@ -80,6 +81,37 @@ QStringList companyComboCells(const SCompanies& c)
     return {c.CompanyName, c.City, QString::number(c.CompanyID), companyNameAndCity(c.CompanyName, c.City)};
 }
 
+// ------------------------------------------------------------ grid rows
+
+namespace {
+// The records of a grid's rows, in row order. A row that still reads as a
+// record of shown (textsOf; each record taken once) is that record as read;
+// any other row is made from its cells by fromCells (nothing: the row is
+// left out).
+template <class R, class TextsOf, class FromCells>
+std::vector<R> recordsFromRows(const std::vector<QStringList>& rows, const std::vector<R>& shown, TextsOf textsOf,
+                               FromCells fromCells)
+{
+    std::vector<QStringList> texts;
+    texts.reserve(shown.size());
+    for (const R& r : shown) texts.push_back(textsOf(r));
+    std::vector<bool> taken(shown.size(), false);
+    std::vector<R> out;
+    for (const QStringList& row : rows) {
+        size_t at = 0;
+        while (at < texts.size() && (taken[at] || texts[at] != row)) ++at;
+        if (at < texts.size()) {
+            taken[at] = true;
+            out.push_back(shown[at]);
+            continue;
+        }
+        const auto cell = [&row](int c) { return c < row.size() ? row[c] : QString(); };
+        if (std::optional<R> made = fromCells(cell)) out.push_back(std::move(*made));
+    }
+    return out;
+}
+}  // namespace
+
 // ------------------------------------------------------------ containers
 
 const QStringList& containerUnits()
@@ -93,11 +125,9 @@ QStringList containerRowTexts(const SContainer& c)
     return {c.Parameter, c.Container, FloatToStr(c.Volume), c.VolumeUnits, c.Preservative, c.HoldingTime};
 }
 
-TContainers containersFromRows(const std::vector<QStringList>& rows)
+TContainers containersFromRows(const std::vector<QStringList>& rows, const TContainers& shown)
 {
-    TContainers out;
-    for (const QStringList& r : rows) {
-        auto cell = [&r](int i) { return i < r.size() ? r[i] : QString(); };
+    return recordsFromRows(rows, shown, containerRowTexts, [](const auto& cell) -> std::optional<SContainer> {
         SContainer c;
         c.Parameter = cell(0);
         c.Container = cell(1);
@@ -107,9 +137,8 @@ TContainers containersFromRows(const std::vector<QStringList>& rows)
         c.VolumeUnits = cell(3);
         c.Preservative = cell(4);
         c.HoldingTime = cell(5);
-        out.push_back(c);
-    }
-    return out;
+        return c;
+    });
 }
 
 int containerRowForParameter(const std::vector<QString>& parameters, const QString& name)
@@ -122,20 +151,17 @@ int containerRowForParameter(const std::vector<QString>& parameters, const QStri
 
 QStringList equipmentRowTexts(const SEquipment& e) { return {e.Category, e.EquipmentName, e.Description, e.Supplier}; }
 
-TEquipment equipmentFromRows(const std::vector<QStringList>& rows)
+TEquipment equipmentFromRows(const std::vector<QStringList>& rows, const TEquipment& shown)
 {
-    TEquipment out;
-    for (const QStringList& r : rows) {
-        auto cell = [&r](int i) { return i < r.size() ? r[i] : QString(); };
-        if (cell(1).isEmpty()) continue;
+    return recordsFromRows(rows, shown, equipmentRowTexts, [](const auto& cell) -> std::optional<SEquipment> {
+        if (cell(1).isEmpty()) return std::nullopt;
         SEquipment e;
         e.Category = cell(0);
         e.EquipmentName = cell(1);
         e.Description = cell(2);
         e.Supplier = cell(3);
-        out.push_back(e);
-    }
-    return out;
+        return e;
+    });
 }
 
 // ------------------------------------------------------------ parameters
@@ -354,39 +380,39 @@ const TypesListKind* typesListKind(int kind)
 {
     using L = TAVOLists;
     static const TypesListKind kinds[] = {
-        {2, "Air Sample Types", &L::AirSampleTypes, &L::SaveAirSampleTypes},
-        {4, "Colors", &L::Color, &L::SaveColor},
-        {5, "Disposal Methods", &L::DisposalMethods, &L::SaveDisposalMethods},
-        {7, "Rock Compositions", &L::RockComposition, &L::SaveRockComposition},
-        {8, "Rock Mineralogies", &L::RockMineralogy, &L::SaveRockMineralogy},
-        {9, "Rock Types", &L::RockTypes, &L::SaveRockTypes},
-        {12, "Schedule Priorities", &L::SchedulePriority, &L::SaveSchedulePriority},
-        {13, "Shipping Methods", &L::ShippingMethods, &L::SaveShippingMethods},
-        {14, "Storage Locations", &L::StorageLocations, &L::SaveStorageLocations},
-        {15, "Water Source Types", &L::WaterSourceTypes, &L::SaveWaterSourceTypes},
-        {16, "Weathering", &L::RockWeathering, &L::SaveRockWeathering},
-        {17, "Parameter Groups", nullptr, &L::SaveParameterGroups},
-        {18, "Odours", &L::Odour, &L::SaveOdour},
-        {19, "Rock Texture", &L::RockTexture, &L::SaveRockTexture},
-        {20, "Soil Types", &L::SoilTypes, &L::SaveSoilTypes},
-        {21, "Soil Porosity", &L::SoilPorosity, &L::SaveSoilPorosity},
-        {22, "Soil Consistency", &L::SoilConsistency, &L::SaveSoilConsistency},
-        {24, "Capture Methods", &L::CaptureMethods, &L::SaveCaptureMethods},
-        {25, "Station Types", &L::StationTypes, &L::SaveStationTypes},
-        {26, "Survey Methods", &L::SurveyMethods, &L::SaveSurveyMethods},
-        {27, "Reference Points", &L::ReferencePoints, &L::SaveReferencePoints},
-        {28, "Survey Datums", &L::SurveyDatums, &L::SaveSurveyDatums},
-        {29, "Elevation Collection Methods", &L::ElevMethods, &L::SaveElevMethods},
-        {30, "Elevation Datums", &L::ElevDatums, &L::SaveElevDatums},
-        {31, "Source Scales", &L::SourceScales, &L::SaveSourceScales},
-        {32, "Sample Types", &L::SampleTypes, &L::SaveSampleTypes},
-        {33, "Filters", &L::Filters, &L::SaveFilters},
-        {34, "QC Sample Types", &L::QCSampleTypes, &L::SaveQCSampleTypes},
-        {35, "Sampling Results", &L::SamplingResults, &L::SaveSamplingResults},
-        {36, "Tissue Types", &L::TissueTypes, &L::SaveTissueTypes},
-        {37, "Life Stages", &L::LifeStages, &L::SaveLifeStages},
-        {38, "Tide States", &L::TideStates, &L::SaveTideStates},
-        {39, "Disinfectants", &L::Disinfectants, &L::SaveDisinfectants},
+        {2, "Air Sample Types", &L::AirSampleTypes, &L::LoadAirSampleTypes, &L::SaveAirSampleTypes},
+        {4, "Colors", &L::Color, &L::LoadColor, &L::SaveColor},
+        {5, "Disposal Methods", &L::DisposalMethods, &L::LoadDisposalMethods, &L::SaveDisposalMethods},
+        {7, "Rock Compositions", &L::RockComposition, &L::LoadRockComposition, &L::SaveRockComposition},
+        {8, "Rock Mineralogies", &L::RockMineralogy, &L::LoadRockMineralogy, &L::SaveRockMineralogy},
+        {9, "Rock Types", &L::RockTypes, &L::LoadRockTypes, &L::SaveRockTypes},
+        {12, "Schedule Priorities", &L::SchedulePriority, &L::LoadSchedulePriority, &L::SaveSchedulePriority},
+        {13, "Shipping Methods", &L::ShippingMethods, &L::LoadShippingMethods, &L::SaveShippingMethods},
+        {14, "Storage Locations", &L::StorageLocations, &L::LoadStorageLocations, &L::SaveStorageLocations},
+        {15, "Water Source Types", &L::WaterSourceTypes, &L::LoadWaterSourceTypes, &L::SaveWaterSourceTypes},
+        {16, "Weathering", &L::RockWeathering, &L::LoadRockWeathering, &L::SaveRockWeathering},
+        {17, "Parameter Groups", nullptr, nullptr, nullptr},
+        {18, "Odours", &L::Odour, &L::LoadOdour, &L::SaveOdour},
+        {19, "Rock Texture", &L::RockTexture, &L::LoadRockTexture, &L::SaveRockTexture},
+        {20, "Soil Types", &L::SoilTypes, &L::LoadSoilTypes, &L::SaveSoilTypes},
+        {21, "Soil Porosity", &L::SoilPorosity, &L::LoadSoilPorosity, &L::SaveSoilPorosity},
+        {22, "Soil Consistency", &L::SoilConsistency, &L::LoadSoilConsistency, &L::SaveSoilConsistency},
+        {24, "Capture Methods", &L::CaptureMethods, &L::LoadCaptureMethods, &L::SaveCaptureMethods},
+        {25, "Station Types", &L::StationTypes, &L::LoadStationTypes, &L::SaveStationTypes},
+        {26, "Survey Methods", &L::SurveyMethods, &L::LoadSurveyMethods, &L::SaveSurveyMethods},
+        {27, "Reference Points", &L::ReferencePoints, &L::LoadReferencePoints, &L::SaveReferencePoints},
+        {28, "Survey Datums", &L::SurveyDatums, &L::LoadSurveyDatums, &L::SaveSurveyDatums},
+        {29, "Elevation Collection Methods", &L::ElevMethods, &L::LoadElevMethods, &L::SaveElevMethods},
+        {30, "Elevation Datums", &L::ElevDatums, &L::LoadElevDatums, &L::SaveElevDatums},
+        {31, "Source Scales", &L::SourceScales, &L::LoadSourceScales, &L::SaveSourceScales},
+        {32, "Sample Types", &L::SampleTypes, &L::LoadSampleTypes, &L::SaveSampleTypes},
+        {33, "Filters", &L::Filters, &L::LoadFilters, &L::SaveFilters},
+        {34, "QC Sample Types", &L::QCSampleTypes, &L::LoadQCSampleTypes, &L::SaveQCSampleTypes},
+        {35, "Sampling Results", &L::SamplingResults, &L::LoadSamplingResults, &L::SaveSamplingResults},
+        {36, "Tissue Types", &L::TissueTypes, &L::LoadTissueTypes, &L::SaveTissueTypes},
+        {37, "Life Stages", &L::LifeStages, &L::LoadLifeStages, &L::SaveLifeStages},
+        {38, "Tide States", &L::TideStates, &L::LoadTideStates, &L::SaveTideStates},
+        {39, "Disinfectants", &L::Disinfectants, &L::LoadDisinfectants, &L::SaveDisinfectants},
     };
     for (const TypesListKind& k : kinds)
         if (k.Kind == kind) return &k;
@@ -412,16 +438,26 @@ QStringList typesListItems(const TAVOLists& lists, int kind)
     return out;
 }
 
-bool saveTypesList(TAVOLists& lists, int kind, const QStringList& items)
+bool loadTypesList(TAVOLists& lists, int kind)
 {
     const TypesListKind* k = typesListKind(kind);
     if (!k) return false;
-    if (!k->List) {
-        TParameterGroups groups;
-        for (const QString& s : items) groups.push_back(SParameterGroup{s, {}});
-        return replaceListAndSave(lists, &TAVOLists::ParameterGroups, std::move(groups), k->Save);
+    return k->Load ? (lists.*(k->Load))() : lists.LoadParametersAndGroups();
+}
+
+bool saveTypesList(TAVOLists& lists, int kind, const QStringList& asRead, const QStringList& items)
+{
+    const TypesListKind* k = typesListKind(kind);
+    if (!k) return false;
+    if (!k->Save) {
+        const auto groups = [](const QStringList& names) {
+            TParameterGroups out;
+            for (const QString& s : names) out.push_back(SParameterGroup{s, {}});
+            return out;
+        };
+        return lists.SaveParameterGroups(groups(asRead), groups(items));
     }
-    return replaceListAndSave(lists, k->List, TStrings(items.begin(), items.end()), k->Save);
+    return (lists.*(k->Save))(TStrings(asRead.begin(), asRead.end()), TStrings(items.begin(), items.end()));
 }
 
 }  // namespace tavo

@@ -26,25 +26,14 @@ int lastIndexWhere(const std::vector<T>& list, Pred pred)
 }
 
 // Removes an element by exchanging it with the last one and dropping the
-// last: the other elements keep their places.
+// last: the other elements keep their places. (The order of a list is no
+// change of it: its saver writes the rows removed, changed and added.)
 template <class T>
 void removeBySwappingLast(std::vector<T>& list, int index)
 {
     if (index < 0 || index >= int(list.size())) return;
     std::swap(list[size_t(index)], list.back());
     list.pop_back();
-}
-
-// Makes a list of the cache exactly items and rewrites its table with the
-// saver; on a failed save the list is given back its former content.
-template <class L>
-bool replaceListAndSave(TAVOLists& lists, L TAVOLists::*member, L items, bool (TAVOLists::*save)())
-{
-    L former = std::move(lists.*member);
-    lists.*member = std::move(items);
-    if ((lists.*save)()) return true;
-    lists.*member = std::move(former);
-    return false;
 }
 
 // A grid cell that should hold a number and does not ("'abc' is not a valid
@@ -64,7 +53,9 @@ bool maySaveLists(int accessLevel);
 TLaboratories* companyList(TAVOLists& lists, int mode);
 // "Laboriatories", "Shipping Companies", "Contractors"; empty for another mode.
 QString companyListCaption(int mode);
-bool saveCompanyList(TAVOLists& lists, int mode);
+// Writes what the editor changed between asRead and edited (TAVOLists'
+// savers); false for another mode.
+bool saveCompanyList(TAVOLists& lists, int mode, const TLaboratories& asRead, const TLaboratories& edited);
 bool loadCompanyList(TAVOLists& lists, int mode);
 // 1 + the larger of 1 and the largest CompanyID.
 int nextCompanyID(const TLaboratories& list);
@@ -83,9 +74,11 @@ QStringList companyComboCells(const SCompanies& c);
 const QStringList& containerUnits();
 // Parameter, Container, Size, Units, Preservative, Holding Time.
 QStringList containerRowTexts(const SContainer& c);
-// One entry per row, in row order. Throws ConversionError for a Size cell
-// that is not a number (an empty one included).
-TContainers containersFromRows(const std::vector<QStringList>& rows);
+// One entry per row, in row order. A row that still reads as a container of
+// shown (the list as the grid was filled from it; each taken once) is that
+// container as read, its size to the last digit. Throws ConversionError for
+// a Size cell of another row that is not a number (an empty one included).
+TContainers containersFromRows(const std::vector<QStringList>& rows, const TContainers& shown = {});
 // The last row whose Parameter equals name ignoring letter case; -1 when none.
 int containerRowForParameter(const std::vector<QString>& parameters, const QString& name);
 
@@ -93,8 +86,10 @@ int containerRowForParameter(const std::vector<QString>& parameters, const QStri
 
 // Category, Name, Description, Supplier.
 QStringList equipmentRowTexts(const SEquipment& e);
-// One entry per row with a name, in row order.
-TEquipment equipmentFromRows(const std::vector<QStringList>& rows);
+// One entry per row with a name, in row order. A row that still reads as an
+// entry of shown (each taken once) is that entry as read, with or without a
+// name: a row nobody touched is no change.
+TEquipment equipmentFromRows(const std::vector<QStringList>& rows, const TEquipment& shown = {});
 
 // ------------------------------------------------------------ parameters
 
@@ -186,7 +181,9 @@ struct TypesListKind {
     int Kind;
     const char* Caption;
     TStrings TAVOLists::*List;  // nullptr for the parameter groups (kind 17)
-    bool (TAVOLists::*Save)();
+    bool (TAVOLists::*Load)();
+    // nullptr for the parameter groups (TAVOLists::SaveParameterGroups)
+    bool (TAVOLists::*Save)(const TStrings& asRead, const TStrings& edited);
 };
 inline constexpr int kParameterGroupsKind = 17;
 // The kind's entry; nullptr for a code that names no list.
@@ -195,9 +192,13 @@ const TypesListKind* typesListKind(int kind);
 QString typesListCaption(int kind);
 // The items of a kind's list, in list order (kind 17: the group names).
 QStringList typesListItems(const TAVOLists& lists, int kind);
-// Makes the kind's list exactly items (kind 17: one group per item with an
-// empty member list) and rewrites its table. On a failed save the list is
-// given back its former content. False for a code that names no list.
-bool saveTypesList(TAVOLists& lists, int kind, const QStringList& items);
+// Reads the kind's list again from its table (kind 17: the parameters and
+// their groups); false for a code that names no list or a failed read.
+bool loadTypesList(TAVOLists& lists, int kind);
+// Writes what the editor changed between the items as read and the items
+// now (kind 17: the group names), compared by their texts, through the
+// kind's saver. False for a code that names no list, or when the save failed
+// or was refused (told by the saver).
+bool saveTypesList(TAVOLists& lists, int kind, const QStringList& asRead, const QStringList& items);
 
 }  // namespace tavo

@@ -3,14 +3,19 @@
 #include "lists/PeopleOnFile.h"
 
 #include "app/VeskMessage.h"
+#include "platform/db/Changes.h"
 #include "platform/db/RowMap.h"
+#include "platform/text/OutsideText.h"
+#include "platform/text/PersonName.h"
 #include "platform/ui/Prompt.h"
 
 #include <QSet>
 
 #include <QStringList>
 
+#include <algorithm>
 #include <functional>
+#include <type_traits>
 
 namespace tavo {
 
@@ -225,29 +230,6 @@ bool loadRows(db::Connection& c, NotWhole& notWhole, const QString& table, const
     return false;
 }
 
-// Rewrites a whole table in one transaction: every row deleted, then
-// writeRows inserts the list. A failure rolls back and shows the error box.
-// A list that is not whole is refused: it would delete the rows it lacks.
-bool rewriteTable(db::Connection& c, NotWhole& notWhole, const QString& table, const std::function<void()>& writeRows)
-{
-    if (notWhole.contains(table)) {
-        Prompt::current().message(notWholeListText(table), "Not Saved", Prompt::Icon::Warning);
-        return false;
-    }
-    try {
-        db::Transaction tx(c);
-        c.execute("DELETE FROM " + db::quoteIdent(table));
-        writeRows();
-        tx.commit();
-        return true;
-    } catch (const db::DbError& e) {
-        ShowClassErrorMessage(methodText(table), e);
-    } catch (const std::exception& e) {
-        ShowClassErrorMessage(methodText(table), e);
-    }
-    return false;
-}
-
 template <class R>
 bool loadRecords(db::Connection& c, NotWhole& notWhole, const QString& table, const FieldList<R>& fields, std::vector<R>& list)
 {
@@ -260,25 +242,6 @@ bool loadRecords(db::Connection& c, NotWhole& notWhole, const QString& table, co
         });
 }
 
-// positionColumn, when given, is written first with the element's position + 1.
-template <class R>
-bool saveRecords(db::Connection& c, NotWhole& notWhole, const QString& table, const FieldList<R>& fields, const std::vector<R>& list,
-                 const char* positionColumn = nullptr)
-{
-    return rewriteTable(c, notWhole, table, [&] {
-        const QStringList extra = positionColumn ? QStringList{QString::fromLatin1(positionColumn)} : QStringList{};
-        db::Statement ins = c.prepare(db::insertSql(table, fields, extra));
-        for (size_t i = 0; i < list.size(); ++i) {
-            ins.reset();
-            if (positionColumn)
-                db::bindFields(ins, list[i], fields, {db::Value(std::int64_t(i + 1))});
-            else
-                db::bindFields(ins, list[i], fields);
-            ins.run();
-        }
-    });
-}
-
 bool loadTexts(db::Connection& c, NotWhole& notWhole, const QString& table, const QString& valueColumn, TStrings& list)
 {
     return loadRows(
@@ -286,19 +249,170 @@ bool loadTexts(db::Connection& c, NotWhole& notWhole, const QString& table, cons
         [&](const db::Statement& st, const std::vector<int>& pos) { list.push_back(st.text(pos[0])); });
 }
 
-// Writes ID = position + 1 and the value, so the IDs run 1 to n in list order.
-bool saveTexts(db::Connection& c, NotWhole& notWhole, const QString& table, const QString& valueColumn, const QString& idColumn,
-               const TStrings& list)
+// ------------------------------------------------------------ the savers
+
+// How a list is written back: its table and columns, the column that numbers
+// its rows when the records hold no ID, what tells one record from another
+// when they hold one, and how a refusal names a row.
+template <class R>
+struct ListWrite {
+    QString table;
+    const FieldList<R>& fields;
+    const char* numberColumn = nullptr;
+    std::function<bool(const R&, const R&)> sameRecord = {};
+    std::function<QString(const R&)> rowName = {};
+};
+
+// A name of the user's as a refusal quotes it.
+QString quotedName(const QString& name) { return u'"' + quotedOutsideText(name, 80) + u'"'; }
+
+std::int64_t largestNumber(db::Connection& c, const QString& table, const QString& column)
 {
-    return rewriteTable(c, notWhole, table, [&] {
-        db::Statement ins = c.prepare("INSERT INTO " + db::quoteIdent(table) + " (" + db::quoteIdent(idColumn) +
-                                      "," + db::quoteIdent(valueColumn) + ") VALUES (?1,?2)");
-        for (size_t i = 0; i < list.size(); ++i) {
-            ins.reset();
-            ins.bind(1, std::int64_t(i + 1)).bind(2, list[i]);
-            ins.run();
+    const auto v = c.scalar("SELECT max(" + db::quoteIdent(column) + ") FROM " + db::quoteIdent(table));
+    if (!v) return 0;
+    if (const auto* i = std::get_if<std::int64_t>(&*v)) return std::max<std::int64_t>(*i, 0);
+    if (const auto* d = std::get_if<double>(&*v)) return std::max<std::int64_t>(std::int64_t(*d), 0);
+    return 0;
+}
+
+// A record the user removed (none of its key is left in edited) that is
+// still stored after the write was changed by another writer since it was
+// read (the row as read was not there to delete): a clash, as a change the
+// user made to a row another writer changed.
+template <class R>
+std::vector<db::Clash> removedButStored(db::Connection& c, const ListWrite<R>& list, const std::vector<R>& asRead,
+                                        const std::vector<R>& edited)
+{
+    const auto holds = [&](const std::vector<R>& rows, const R& r) {
+        return std::any_of(rows.begin(), rows.end(), [&](const R& x) { return list.sameRecord(r, x); });
+    };
+    std::vector<int> removed;
+    for (int i = 0; i < int(asRead.size()); ++i)
+        if (!holds(edited, asRead[std::size_t(i)])) removed.push_back(i);
+    if (removed.empty()) return {};
+    db::Statement st = c.prepare("SELECT * FROM " + db::quoteIdent(list.table));
+    const std::vector<R> stored = db::readAll(st, list.fields);
+    std::vector<db::Clash> clashes;
+    for (int i : removed)
+        if (holds(stored, asRead[std::size_t(i)])) clashes.push_back(db::Clash::gone(list.table, i));
+    return clashes;
+}
+
+// Writes what the user changed between asRead and edited (see the savers in
+// the header), in one transaction. beforeWrite may mend the edited rows
+// inside the transaction (an ID taken meanwhile); afterWrite writes what goes
+// with the change (a retired ID). A clash rolls everything back and is told
+// once the transaction ended; a failure shows the class error box.
+template <class R>
+bool writeListChanges(db::Connection& c, const NotWhole& notWhole, const ListWrite<R>& list,
+                      const std::vector<R>& asRead, std::vector<R> edited,
+                      const std::type_identity_t<std::function<void(std::vector<R>&)>>& beforeWrite = {},
+                      const std::type_identity_t<std::function<void(const std::vector<R>&)>>& afterWrite = {})
+{
+    // Saved as read (a list dialog's OK with no change): nothing to write.
+    if (db::sameRows(asRead, edited, list.fields)) return true;
+    if (notWhole.contains(list.table)) {
+        Prompt::current().message(notWholeListText(list.table), "Not Saved", Prompt::Icon::Warning);
+        return false;
+    }
+    std::vector<db::Clash> clashes;
+    try {
+        db::Transaction tx(c);
+        if (beforeWrite) beforeWrite(edited);
+        QStringList extraColumns;
+        std::function<std::vector<db::Value>(const R&)> numbered;
+        std::int64_t next = 0;
+        if (list.numberColumn) {
+            extraColumns << QString::fromLatin1(list.numberColumn);
+            next = largestNumber(c, list.table, extraColumns.front());
+            numbered = [&next](const R&) { return std::vector<db::Value>{db::Value(++next)}; };
         }
-    });
+        db::throwIfClashes(db::writeChangedRows(c, list.table, QString(), db::Value(), asRead, edited, list.fields,
+                                                db::RowOrder::Free, extraColumns, {}, list.sameRecord, numbered));
+        if (list.sameRecord) db::throwIfClashes(removedButStored(c, list, asRead, edited));
+        if (afterWrite) afterWrite(edited);
+        tx.commit();
+        return true;
+    } catch (const db::ChangedMeanwhileError& e) {
+        clashes = e.clashes();
+    } catch (const db::DbError& e) {
+        ShowClassErrorMessage(methodText(list.table), e);
+        return false;
+    } catch (const std::exception& e) {
+        ShowClassErrorMessage(methodText(list.table), e);
+        return false;
+    }
+    // The transaction has ended: the rows another writer overtook are named.
+    QStringList rows;
+    for (const db::Clash& clash : clashes) {
+        if (clash.Row < 0 || clash.Row >= int(asRead.size())) continue;
+        const R& row = asRead[std::size_t(clash.Row)];
+        const QString name = list.rowName ? list.rowName(row) : QString();
+        if (!rows.contains(name)) rows << name;
+    }
+    Prompt::current().message(listChangedMeanwhileText(list.table, rows), kListChangedMeanwhileCaption,
+                              Prompt::Icon::Warning);
+    return false;
+}
+
+// The IDs an integer column of a table holds (PersonnelIDs, CompanyIDs);
+// none when the table is missing.
+QSet<int> storedIDs(db::Connection& c, const QString& table, const QString& column)
+{
+    QSet<int> ids;
+    if (!c.hasTable(table)) return ids;
+    db::Statement st = c.prepare("SELECT " + db::quoteIdent(column) + " FROM " + db::quoteIdent(table));
+    while (st.step())
+        if (!st.isNull(0)) ids.insert(st.integer(0));
+    return ids;
+}
+
+// Records the user added (an ID no record as read holds) whose ID is taken
+// by now, or given twice, get the next ID after the largest of floor, the
+// taken ones and the list's own.
+template <class R>
+void giveFreeIDs(std::vector<R>& edited, const std::vector<R>& asRead, int R::*id, const QSet<int>& taken, int floor)
+{
+    QSet<int> read;
+    for (const R& r : asRead) read.insert(r.*id);
+    int largest = floor;
+    for (int t : taken) largest = std::max(largest, t);
+    for (const R& r : edited) largest = std::max(largest, r.*id);
+    QSet<int> added;
+    for (R& r : edited) {
+        if (read.contains(r.*id)) continue;
+        if (taken.contains(r.*id) || added.contains(r.*id)) r.*id = ++largest;
+        added.insert(r.*id);
+    }
+}
+
+template <class R>
+std::function<bool(const R&, const R&)> sameID(int R::*id)
+{
+    return [id](const R& a, const R& b) { return a.*id == b.*id; };
+}
+
+// A row of a one-column list: compared by its value (the lists keep no ID).
+struct TextRow {
+    QString Text;
+};
+
+std::vector<TextRow> textRows(const TStrings& list)
+{
+    std::vector<TextRow> rows;
+    rows.reserve(list.size());
+    for (const QString& s : list) rows.push_back(TextRow{s});
+    return rows;
+}
+
+QString itemName(const QString& item) { return item.isEmpty() ? QString("an empty item") : quotedName(item); }
+
+bool saveTextChanges(db::Connection& c, const NotWhole& notWhole, const QString& table,
+                     const FieldList<TextRow>& fields, const char* idColumn, const TStrings& asRead,
+                     const TStrings& edited)
+{
+    const ListWrite<TextRow> list{table, fields, idColumn, {}, [](const TextRow& r) { return itemName(r.Text); }};
+    return writeListChanges(c, notWhole, list, textRows(asRead), textRows(edited));
 }
 
 // Consecutive rows with the same Descriptor make one record: its type-1 rows
@@ -460,37 +574,69 @@ QString tableOf(const char* member) { return "LKP_" + QString::fromLatin1(member
 
 }  // namespace
 
-#define TAVO_DEFINE_TEXT_LIST(Member, Value, Id)                                                               \
-    bool TAVOLists::Load##Member() { return loadTexts(m_db, m_notWhole, tableOf(#Member), Value, Member); }                \
-    bool TAVOLists::Save##Member() { return saveTexts(m_db, m_notWhole, tableOf(#Member), Value, Id, Member); }
+#define TAVO_DEFINE_TEXT_LIST(Member, Value, Id)                                                                \
+    bool TAVOLists::Load##Member() { return loadTexts(m_db, m_notWhole, tableOf(#Member), Value, Member); }     \
+    bool TAVOLists::Save##Member(const TStrings& asRead, const TStrings& edited)                                 \
+    {                                                                                                           \
+        static const FieldList<TextRow> fields = {{Value, &TextRow::Text}};                                    \
+        const bool saved = saveTextChanges(m_db, m_notWhole, tableOf(#Member), fields, Id, asRead, edited);     \
+        if (saved) Load##Member();                                                                              \
+        return saved;                                                                                           \
+    }
 TAVO_TEXT_LISTS(TAVO_DEFINE_TEXT_LIST)
 #undef TAVO_DEFINE_TEXT_LIST
 
 // ------------------------------------------------------------ the record lists
 
+namespace {
+// A company is told apart by its ID; a refusal names it by its name.
+ListWrite<SCompanies> companyWrite(const QString& table, const FieldList<SCompanies>& fields)
+{
+    return {table, fields, nullptr, sameID(&SCompanies::CompanyID), [](const SCompanies& c) {
+                return c.CompanyName.isEmpty() ? QString("the company %1").arg(c.CompanyID) : quotedName(c.CompanyName);
+            }};
+}
+
+// A company added keeps the ID the editor showed while no stored row has it.
+bool saveCompanies(db::Connection& c, const NotWhole& notWhole, const QString& table,
+                   const FieldList<SCompanies>& fields, const TLaboratories& asRead, const TLaboratories& edited)
+{
+    const QString idColumn = QString::fromLatin1(fields.front().column);
+    return writeListChanges(c, notWhole, companyWrite(table, fields), asRead, edited, [&](TLaboratories& rows) {
+        giveFreeIDs(rows, asRead, &SCompanies::CompanyID, storedIDs(c, table, idColumn), 1);
+    });
+}
+}  // namespace
+
 bool TAVOLists::LoadShippingCompanies()
 {
     return loadRecords(m_db, m_notWhole, "LKP_ShippingCompanies", companyFields(), ShippingCompanies);
 }
-bool TAVOLists::SaveShippingCompanies()
+bool TAVOLists::SaveShippingCompanies(const TLaboratories& asRead, const TLaboratories& edited)
 {
-    return saveRecords(m_db, m_notWhole, "LKP_ShippingCompanies", companyFields(), ShippingCompanies);
+    const bool saved = saveCompanies(m_db, m_notWhole, "LKP_ShippingCompanies", companyFields(), asRead, edited);
+    if (saved) LoadShippingCompanies();
+    return saved;
 }
 bool TAVOLists::LoadContractors()
 {
     return loadRecords(m_db, m_notWhole, "LKP_Contractors", companyFields(), Contractors);
 }
-bool TAVOLists::SaveContractors()
+bool TAVOLists::SaveContractors(const TLaboratories& asRead, const TLaboratories& edited)
 {
-    return saveRecords(m_db, m_notWhole, "LKP_Contractors", companyFields(), Contractors);
+    const bool saved = saveCompanies(m_db, m_notWhole, "LKP_Contractors", companyFields(), asRead, edited);
+    if (saved) LoadContractors();
+    return saved;
 }
 bool TAVOLists::LoadLaboratories()
 {
     return loadRecords(m_db, m_notWhole, "LKP_Laboratories", laboratoryFields(), Laboratories);
 }
-bool TAVOLists::SaveLaboratories()
+bool TAVOLists::SaveLaboratories(const TLaboratories& asRead, const TLaboratories& edited)
 {
-    return saveRecords(m_db, m_notWhole, "LKP_Laboratories", laboratoryFields(), Laboratories);
+    const bool saved = saveCompanies(m_db, m_notWhole, "LKP_Laboratories", laboratoryFields(), asRead, edited);
+    if (saved) LoadLaboratories();
+    return saved;
 }
 
 namespace {
@@ -506,16 +652,22 @@ bool tellPeopleOnFile(bool ok, const TPersonnel& people)
 
 const char* const kRetiredPersonnelIDs = "RetiredPersonnelIDs";
 
-// The PersonnelIDs of a column of the main database (none when the table is
-// missing).
 QSet<int> storedPersonnelIDs(db::Connection& c, const char* table)
 {
+    return storedIDs(c, QString::fromLatin1(table), "PersonnelID");
+}
+
+QSet<int> personnelIDsOf(const TPersonnel& people)
+{
     QSet<int> ids;
-    if (!c.hasTable(QString::fromLatin1(table))) return ids;
-    db::Statement st = c.prepare("SELECT \"PersonnelID\" FROM " + db::quoteIdent(QString::fromLatin1(table)));
-    while (st.step())
-        if (!st.isNull(0)) ids.insert(st.integer(0));
+    for (const SPersonnel& p : people) ids.insert(p.PersonnelID);
     return ids;
+}
+
+QString personWord(const SPersonnel& p)
+{
+    const QString name = personName(p.FirstName, p.LastName).trimmed();
+    return name.isEmpty() ? QString("the person %1").arg(p.PersonnelID) : quotedName(name);
 }
 }  // namespace
 
@@ -534,31 +686,34 @@ bool TAVOLists::LoadPersonnel()
     return true;
 }
 
-bool TAVOLists::SavePersonnel()
+bool TAVOLists::SavePersonnel(const TPersonnel& asRead, const TPersonnel& edited,
+                              const std::function<QSet<int>()>& namedByRecords)
 {
-    QSet<int> onList;
-    for (const SPersonnel& p : Personnel) onList.insert(p.PersonnelID);
-    QSet<int> given = GivenPersonnelIDs;
-    try {
-        db::Transaction tx(m_db);
-        // Whoever is stored now and leaves the list keeps his ID retired.
-        const QSet<int> leaving = storedPersonnelIDs(m_db, "LKP_Personnel") - onList;
+    const ListWrite<SPersonnel> list{"LKP_Personnel", personnelFields(), nullptr, sameID(&SPersonnel::PersonnelID),
+                                     personWord};
+    const QString retiredTable = QString::fromLatin1(kRetiredPersonnelIDs);
+    const QSet<int> read = personnelIDsOf(asRead);
+    const auto freeIDs = [&](TPersonnel& people) {
+        // Who is stored or retired now, and who the records name, is asked
+        // here, inside the transaction that stores the new people.
+        if (personnelIDsOf(people).subtract(read).isEmpty()) return;
+        QSet<int> taken = storedPersonnelIDs(m_db, "LKP_Personnel") + storedPersonnelIDs(m_db, kRetiredPersonnelIDs);
+        if (namedByRecords) taken += namedByRecords();
+        giveFreeIDs(people, asRead, &SPersonnel::PersonnelID, taken, 1);
+    };
+    const auto retire = [&](const TPersonnel& people) {
+        // The people the user removed keep their IDs retired.
         const QSet<int> retired = storedPersonnelIDs(m_db, kRetiredPersonnelIDs);
-        if (!saveRecords(m_db, m_notWhole, "LKP_Personnel", personnelFields(), Personnel)) return false;  // told
-        for (int id : leaving) {
+        const QSet<int> removed = QSet<int>(read).subtract(personnelIDsOf(people));
+        for (int id : removed) {
             if (retired.contains(id)) continue;
-            m_db.execute("INSERT INTO " + db::quoteIdent(QString::fromLatin1(kRetiredPersonnelIDs)) +
-                             " (\"PersonnelID\") VALUES (?1)",
+            m_db.execute("INSERT INTO " + db::quoteIdent(retiredTable) + " (\"PersonnelID\") VALUES (?1)",
                          {std::int64_t(id)});
         }
-        tx.commit();
-        given += leaving + retired + onList;
-    } catch (const db::DbError& e) {
-        ShowClassErrorMessage("SavePersonnel()", e);
-        return false;
-    }
-    GivenPersonnelIDs = std::move(given);
-    return tellPeopleOnFile(true, Personnel);
+    };
+    const bool saved = writeListChanges(m_db, m_notWhole, list, asRead, edited, freeIDs, retire);
+    if (saved) LoadPersonnel();
+    return saved;
 }
 
 bool TAVOLists::LoadCountryCodes()
@@ -580,9 +735,18 @@ bool TAVOLists::LoadParameters()
 {
     return loadRecords(m_db, m_notWhole, "LKP_Parameters", parameterFields(), Parameters);
 }
-bool TAVOLists::SaveParameters()
+bool TAVOLists::SaveParameters(const TParameters& asRead, const TParameters& edited)
 {
-    return saveRecords(m_db, m_notWhole, "LKP_Parameters", parameterFields(), Parameters);
+    const ListWrite<SParameters> list{"LKP_Parameters", parameterFields(), nullptr, sameID(&SParameters::ParameterID),
+                                      [](const SParameters& p) {
+                                          return p.Parameter.isEmpty() ? QString("the parameter %1").arg(p.ParameterID)
+                                                                       : quotedName(p.Parameter);
+                                      }};
+    const bool saved = writeListChanges(m_db, m_notWhole, list, asRead, edited, [&](TParameters& rows) {
+        giveFreeIDs(rows, asRead, &SParameters::ParameterID, storedIDs(m_db, "LKP_Parameters", "ParameterID"), 0);
+    });
+    if (saved) LoadParametersAndGroups();
+    return saved;
 }
 
 // The first row of a group name numbers the group's parameters 1 to n in
@@ -611,17 +775,21 @@ bool TAVOLists::LoadParameterGroups()
         });
 }
 
-bool TAVOLists::SaveParameterGroups()
+bool TAVOLists::SaveParameterGroups(const TParameterGroups& asRead, const TParameterGroups& edited)
 {
-    return rewriteTable(m_db, m_notWhole, "LKP_ParameterGroups", [&] {
-        db::Statement ins =
-            m_db.prepare("INSERT INTO \"LKP_ParameterGroups\" (\"GroupID\",\"Group\") VALUES (?1,?2)");
-        for (size_t i = 0; i < ParameterGroups.size(); ++i) {
-            ins.reset();
-            ins.bind(1, std::int64_t(i + 1)).bind(2, ParameterGroups[i].Group);
-            ins.run();
-        }
-    });
+    // A group is its name: the members are not stored with it.
+    static const FieldList<SParameterGroup> fields = {{"Group", &SParameterGroup::Group}};
+    const ListWrite<SParameterGroup> list{"LKP_ParameterGroups", fields, "GroupID", {},
+                                          [](const SParameterGroup& g) { return itemName(g.Group); }};
+    const bool saved = writeListChanges(m_db, m_notWhole, list, asRead, edited);
+    if (saved) LoadParametersAndGroups();
+    return saved;
+}
+
+bool TAVOLists::LoadParametersAndGroups()
+{
+    const bool parameters = LoadParameters();
+    return LoadParameterGroups() && parameters;
 }
 
 bool TAVOLists::LoadStoragePeriods()
@@ -651,9 +819,14 @@ bool TAVOLists::LoadContainers()
 {
     return loadRecords(m_db, m_notWhole, "LKP_Containers", containerFields(), Containers);
 }
-bool TAVOLists::SaveContainers()
+bool TAVOLists::SaveContainers(const TContainers& asRead, const TContainers& edited)
 {
-    return saveRecords(m_db, m_notWhole, "LKP_Containers", containerFields(), Containers, "ContainerID");
+    const ListWrite<SContainer> list{"LKP_Containers", containerFields(), "ContainerID", {}, [](const SContainer& c) {
+                                         return itemName(c.Parameter) + " (" + quotedName(c.Container) + ")";
+                                     }};
+    const bool saved = writeListChanges(m_db, m_notWhole, list, asRead, edited);
+    if (saved) LoadContainers();
+    return saved;
 }
 
 bool TAVOLists::LoadSampleFluidTypes()
@@ -678,9 +851,13 @@ bool TAVOLists::LoadMethodologies()
 }
 
 bool TAVOLists::LoadEquipment() { return loadRecords(m_db, m_notWhole, "LKP_Equipment", equipmentFields(), Equipment); }
-bool TAVOLists::SaveEquipment()
+bool TAVOLists::SaveEquipment(const TEquipment& asRead, const TEquipment& edited)
 {
-    return saveRecords(m_db, m_notWhole, "LKP_Equipment", equipmentFields(), Equipment, "EquipmentID");
+    const ListWrite<SEquipment> list{"LKP_Equipment", equipmentFields(), "EquipmentID", {},
+                                     [](const SEquipment& e) { return itemName(e.EquipmentName); }};
+    const bool saved = writeListChanges(m_db, m_notWhole, list, asRead, edited);
+    if (saved) LoadEquipment();
+    return saved;
 }
 
 bool TAVOLists::LoadAnimalSpecies() { return loadSpeciesTree(m_db, m_notWhole, "LKP_AnimalSpecies", AnimalSpecies); }
@@ -727,29 +904,29 @@ void TAVOLists::ClearTable(const QString& table) { m_db.execute("DELETE FROM " +
 const std::vector<LookupListInfo>& TAVOLists::ListInfos()
 {
     using L = TAVOLists;
-#define TAVO_RECORD(Member, Save, Id, ByPosition) \
-    LookupListInfo{#Member, &L::Load##Member, Save, Id, ByPosition, clearedForImport(#Member)}
-#define TAVO_LOAD_ONLY(Member) TAVO_RECORD(Member, nullptr, nullptr, false)
-#define TAVO_TEXT(Member) TAVO_RECORD(Member, &L::Save##Member, textIdColumn(#Member), true)
+#define TAVO_RECORD(Member, Saved, Id, ByPosition) \
+    LookupListInfo{#Member, &L::Load##Member, Saved, Id, ByPosition, clearedForImport(#Member)}
+#define TAVO_LOAD_ONLY(Member) TAVO_RECORD(Member, false, nullptr, false)
+#define TAVO_TEXT(Member) TAVO_RECORD(Member, true, textIdColumn(#Member), true)
     static const std::vector<LookupListInfo> infos = {
-        TAVO_RECORD(ShippingCompanies, &L::SaveShippingCompanies, "CompanyID", false),
+        TAVO_RECORD(ShippingCompanies, true, "CompanyID", false),
         TAVO_TEXT(ShippingMethods),
-        TAVO_RECORD(Personnel, &L::SavePersonnel, "PersonnelID", false),
+        TAVO_RECORD(Personnel, true, "PersonnelID", false),
         TAVO_LOAD_ONLY(CountryCodes),
         TAVO_LOAD_ONLY(RegLimits),
         TAVO_LOAD_ONLY(Regulations),
         TAVO_LOAD_ONLY(ParameterCriteriaLimits),
-        TAVO_RECORD(Parameters, &L::SaveParameters, "ParameterID", false),
-        TAVO_RECORD(ParameterGroups, &L::SaveParameterGroups, "GroupID", true),
+        TAVO_RECORD(Parameters, true, "ParameterID", false),
+        TAVO_RECORD(ParameterGroups, true, "GroupID", true),
         TAVO_TEXT(StorageLocations),
         TAVO_LOAD_ONLY(StoragePeriods),
         TAVO_TEXT(DisposalMethods),
         TAVO_LOAD_ONLY(LabResultDescriptors),
         TAVO_LOAD_ONLY(AnalysisMethods),
         TAVO_LOAD_ONLY(PrepMethods),
-        TAVO_RECORD(Containers, &L::SaveContainers, "ContainerID", true),
-        TAVO_RECORD(Contractors, &L::SaveContractors, "CompanyID", false),
-        TAVO_RECORD(Laboratories, &L::SaveLaboratories, "LabID", false),
+        TAVO_RECORD(Containers, true, "ContainerID", true),
+        TAVO_RECORD(Contractors, true, "CompanyID", false),
+        TAVO_RECORD(Laboratories, true, "LabID", false),
         TAVO_LOAD_ONLY(SampleFluidTypes),
         TAVO_LOAD_ONLY(SampleSolidTypes),
         TAVO_LOAD_ONLY(SampleDescriptors),
@@ -786,7 +963,7 @@ const std::vector<LookupListInfo>& TAVOLists::ListInfos()
         TAVO_TEXT(ElevDatums),
         TAVO_TEXT(SourceScales),
         TAVO_LOAD_ONLY(SampleOtherTypes),
-        TAVO_RECORD(Equipment, &L::SaveEquipment, "EquipmentID", true),
+        TAVO_RECORD(Equipment, true, "EquipmentID", true),
     };
 #undef TAVO_TEXT
 #undef TAVO_LOAD_ONLY
@@ -796,10 +973,28 @@ const std::vector<LookupListInfo>& TAVOLists::ListInfos()
 
 QString notWholeListText(const QString& table)
 {
-    return QString("The list %1 was not read completely when it was loaded (the error was shown then), so it is "
-                   "not saved: writing it back would delete the rows that could not be read. Nothing was "
-                   "changed. Mend the table, then start the program again.")
+    return QString("The list %1 was not read completely when it was loaded (the error was shown then), so a "
+                   "change to it is not saved: it could not be told from the rows that could not be read. "
+                   "Nothing was changed. Mend the table, then start the program again.")
         .arg(table);
+}
+
+QString listChangedMeanwhileText(const QString& table, const QStringList& rows)
+{
+    // "LKP_RockMineralogy" is the list "Rock Mineralogy".
+    QString name = table.startsWith("LKP_") ? table.mid(4) : table;
+    for (qsizetype i = name.size() - 1; i > 0; --i) {
+        const bool wordStarts = name[i].isUpper() && (name[i - 1].isLower() ||
+                                                      (i + 1 < name.size() && name[i + 1].isLower() && name[i - 1].isUpper()));
+        if (wordStarts) name.insert(i, u' ');
+    }
+    const QString listed = rows.size() > 1 ? rows.mid(0, rows.size() - 1).join(", ") + " and " + rows.back()
+                                           : rows.value(0, QString("a row"));
+    return "The list " + name +
+           " was changed in the database since it was read here (by another user or another program): " + listed +
+           (rows.size() > 1 ? " were" : " was") +
+           " changed or removed there. Nothing was changed. Open the list again to see it as it is stored now, "
+           "then make your change again.";
 }
 
 }  // namespace tavo

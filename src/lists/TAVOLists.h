@@ -5,9 +5,11 @@
 // its saver, or throw their changes away with its loader.
 //
 // Loaders empty their list and refill it from the table, in table order.
-// Savers rewrite the whole table from the list in one transaction. Both report
-// a failure in the class error box ("Error in method LKP_<Member>::LoadMain()")
-// and return false; a failed save leaves the table and the list as they were.
+// Savers write what an editor's user changed between the list as the editor
+// read it and the list as edited, and nothing else (see the savers below).
+// Both report a failure in the class error box ("Error in method
+// LKP_<Member>::LoadMain()") and return false; a failed save leaves the table
+// and the list as they were.
 
 #include "lists/LookupRecords.h"
 #include "lists/SPersonnel.h"
@@ -15,7 +17,9 @@
 
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
+#include <functional>
 #include <vector>
 
 namespace tavo {
@@ -23,14 +27,16 @@ namespace tavo {
 class TAVOLists;
 
 // What the program knows of one list: its member name (the table is "LKP_" +
-// member), loader, saver and the column the saver numbers.
+// member), loader, whether it has a saver and the ID column the saver writes.
 struct LookupListInfo {
     const char* Member;
     bool (TAVOLists::*Load)();
-    bool (TAVOLists::*Save)();  // nullptr: the list has no saver
-    const char* IdColumn;       // the ID column a saver writes; nullptr when none
-    bool IdFromPosition;        // true: the saver writes position + 1; false: the stored ID
-    bool ClearedForImport;      // emptied by ClearTables before a list import
+    bool HasSaver;
+    const char* IdColumn;  // the ID column a saver writes; nullptr when none
+    // true: the list holds no ID, and a row added gets the next number after
+    // the largest stored; false: the ID is the record's own (its key).
+    bool IdFromPosition;
+    bool ClearedForImport;  // emptied by ClearTables before a list import
     QString table() const { return "LKP_" + QString::fromLatin1(Member); }
 };
 
@@ -130,6 +136,9 @@ public:
     // Builds each group's members from the Parameters list and sets their
     // Position there; run it after LoadParameters.
     bool LoadParameterGroups();
+    // The parameters, then their groups (so that the groups' members are
+    // built from the parameters as stored).
+    bool LoadParametersAndGroups();
     bool LoadStorageLocations();
     bool LoadStoragePeriods();
     bool LoadDisposalMethods();
@@ -177,55 +186,77 @@ public:
     bool LoadSampleOtherTypes();
     bool LoadEquipment();
 
-    // Savers. Personnel, Parameters and the three company lists write the IDs
-    // their records hold; every other saver numbers its rows 1 to n in list
-    // order. SavePersonnel writes the Password field as held (a hash); the
-    // PersonnelID of everybody stored before and missing from the list now
-    // is retired in the same transaction, so that no later person gets it.
-    bool SaveShippingCompanies();
-    bool SaveShippingMethods();
-    bool SavePersonnel();
-    bool SaveParameters();
-    // Writes the group names only; members are rebuilt at each load.
-    bool SaveParameterGroups();
-    bool SaveStorageLocations();
-    bool SaveDisposalMethods();
-    bool SaveContainers();
-    bool SaveContractors();
-    bool SaveLaboratories();
-    bool SaveCaptureMethods();
-    bool SaveSampleTypes();
-    bool SaveSamplingResults();
-    bool SaveQCSampleTypes();
-    bool SaveColor();
-    bool SaveRockTypes();
-    bool SaveRockComposition();
-    bool SaveRockWeathering();
-    bool SaveRockTexture();
-    bool SaveOdour();
-    bool SaveFilters();
-    bool SaveSoilTypes();
-    bool SaveSoilPorosity();
-    bool SaveSoilConsistency();
-    bool SaveAirSampleTypes();
-    bool SaveWaterSourceTypes();
-    bool SaveTissueTypes();
-    bool SaveLifeStages();
-    bool SaveTideStates();
-    bool SaveDisinfectants();
-    bool SaveRockMineralogy();
-    bool SaveSchedulePriority();
-    bool SaveStationTypes();
-    bool SaveSurveyMethods();
-    bool SaveReferencePoints();
-    bool SaveSurveyDatums();
-    bool SaveElevMethods();
-    bool SaveElevDatums();
-    bool SaveSourceScales();
-    bool SaveEquipment();
+    // Savers. A list editor reads its list as stored when it opens (the
+    // loader) and keeps that beside what its user makes of it; its OK hands
+    // both here. Only what the user changed between the two is written, in
+    // one transaction: a row added is inserted, a row changed is updated in
+    // the columns changed, a row removed is deleted. Rows nobody changed, and
+    // rows another writer added or changed meanwhile, stay as stored. Rows
+    // are told apart by the ID where the list keeps one (PersonnelID, the
+    // companies' CompanyID or LabID, ParameterID) and by their values
+    // elsewhere; the order of a list means nothing (a list shown sorted is no
+    // change). A row the user changed or removed that another writer changed
+    // or removed since it was read refuses the whole save, naming the row
+    // ("Changed Meanwhile", told once the transaction ended). A row added to
+    // a list that holds no ID gets the next number after the largest stored
+    // in the ID column; a record added with an ID that another row holds by
+    // now gets the next free one. After a save the list is read again from
+    // its table, so that the cache holds what is stored (a failure of that
+    // read is told on its own: the save stands). True when the change is
+    // stored (nothing to write included).
+    bool SaveShippingCompanies(const TLaboratories& asRead, const TLaboratories& edited);
+    bool SaveShippingMethods(const TStrings& asRead, const TStrings& edited);
+    // The personnel: the Password field is written as held (a hash). A
+    // person the user removed has his PersonnelID retired in the same
+    // transaction. A person added keeps the PersonnelID the editor gave him
+    // while nobody has it by then: stored, retired, or named by a record
+    // (namedByRecords, asked inside the transaction); else he gets the next
+    // after all of those. An ID is never given to two people.
+    bool SavePersonnel(const TPersonnel& asRead, const TPersonnel& edited,
+                       const std::function<QSet<int>()>& namedByRecords = {});
+    // The groups are read again with the parameters, so their members follow.
+    bool SaveParameters(const TParameters& asRead, const TParameters& edited);
+    // Writes the group names only (members are rebuilt at each load; the
+    // parameters are read again with the groups).
+    bool SaveParameterGroups(const TParameterGroups& asRead, const TParameterGroups& edited);
+    bool SaveStorageLocations(const TStrings& asRead, const TStrings& edited);
+    bool SaveDisposalMethods(const TStrings& asRead, const TStrings& edited);
+    bool SaveContainers(const TContainers& asRead, const TContainers& edited);
+    bool SaveContractors(const TLaboratories& asRead, const TLaboratories& edited);
+    bool SaveLaboratories(const TLaboratories& asRead, const TLaboratories& edited);
+    bool SaveCaptureMethods(const TStrings& asRead, const TStrings& edited);
+    bool SaveSampleTypes(const TStrings& asRead, const TStrings& edited);
+    bool SaveSamplingResults(const TStrings& asRead, const TStrings& edited);
+    bool SaveQCSampleTypes(const TStrings& asRead, const TStrings& edited);
+    bool SaveColor(const TStrings& asRead, const TStrings& edited);
+    bool SaveRockTypes(const TStrings& asRead, const TStrings& edited);
+    bool SaveRockComposition(const TStrings& asRead, const TStrings& edited);
+    bool SaveRockWeathering(const TStrings& asRead, const TStrings& edited);
+    bool SaveRockTexture(const TStrings& asRead, const TStrings& edited);
+    bool SaveOdour(const TStrings& asRead, const TStrings& edited);
+    bool SaveFilters(const TStrings& asRead, const TStrings& edited);
+    bool SaveSoilTypes(const TStrings& asRead, const TStrings& edited);
+    bool SaveSoilPorosity(const TStrings& asRead, const TStrings& edited);
+    bool SaveSoilConsistency(const TStrings& asRead, const TStrings& edited);
+    bool SaveAirSampleTypes(const TStrings& asRead, const TStrings& edited);
+    bool SaveWaterSourceTypes(const TStrings& asRead, const TStrings& edited);
+    bool SaveTissueTypes(const TStrings& asRead, const TStrings& edited);
+    bool SaveLifeStages(const TStrings& asRead, const TStrings& edited);
+    bool SaveTideStates(const TStrings& asRead, const TStrings& edited);
+    bool SaveDisinfectants(const TStrings& asRead, const TStrings& edited);
+    bool SaveRockMineralogy(const TStrings& asRead, const TStrings& edited);
+    bool SaveSchedulePriority(const TStrings& asRead, const TStrings& edited);
+    bool SaveStationTypes(const TStrings& asRead, const TStrings& edited);
+    bool SaveSurveyMethods(const TStrings& asRead, const TStrings& edited);
+    bool SaveReferencePoints(const TStrings& asRead, const TStrings& edited);
+    bool SaveSurveyDatums(const TStrings& asRead, const TStrings& edited);
+    bool SaveElevMethods(const TStrings& asRead, const TStrings& edited);
+    bool SaveElevDatums(const TStrings& asRead, const TStrings& edited);
+    bool SaveSourceScales(const TStrings& asRead, const TStrings& edited);
+    bool SaveEquipment(const TEquipment& asRead, const TEquipment& edited);
 
     // False when the list's last load failed part-way: the list keeps the
-    // rows read before the failure, and its saver refuses to write it back
+    // rows read before the failure, and its saver refuses a change made to it
     // (and says why) until a load reads the whole table. table: "LKP_" + member.
     bool IsWhole(const QString& table) const { return !m_notWhole.contains(table); }
 
@@ -236,5 +267,11 @@ private:
 
 // Why a list that is not whole is not saved.
 QString notWholeListText(const QString& table);
+
+// The refusal of a list save whose rows another writer changed or removed
+// since they were read: the list's name ("Rock Mineralogy") and each row as
+// the user knows it ("\"Kim Field\"").
+QString listChangedMeanwhileText(const QString& table, const QStringList& rows);
+inline constexpr const char* kListChangedMeanwhileCaption = "Changed Meanwhile";
 
 }  // namespace tavo

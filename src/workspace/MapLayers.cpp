@@ -222,7 +222,7 @@ void insertShape(db::Connection& c, const QString& table, int srsId, const Shape
     };
     for (const auto& [name, value] : s.Fields) add(name, value);
     if (now) {
-        add("DateCreated", *now);
+        add("DateCreated", s.Created.value_or(*now));
         add("DateModified", *now);
     }
     const QString qualified = (schema.isEmpty() ? QString() : db::quoteIdent(schema) + ".") + db::quoteIdent(table);
@@ -707,8 +707,11 @@ ProjectShapes projectShapes(const Project& project, const QString& projectID)
     ProjectShapes s;
     for (int i = 0; i < project.Boreholes.GetCount(); ++i)
         s.Boreholes.push_back(boreholeShape(*project.Boreholes.GetBorehole(i), projectID));
-    for (int i = 0; i < project.Stations.GetCount(); ++i)
-        s.Stations.push_back(stationShape(*project.Stations.GetStation(i), projectID));
+    for (int i = 0; i < project.Stations.GetCount(); ++i) {
+        const Station& station = *project.Stations.GetStation(i);
+        s.Stations.push_back(stationShape(station, projectID));
+        s.Stations.back().Created = station.GetData().DateCreated;
+    }
     for (int i = 0; i < project.Samples.GetCount(); ++i)
         s.Samples.push_back(sampleShape(*project.Samples.GetSample(i), projectID));
     return s;
@@ -780,8 +783,9 @@ bool ShapeBatch::joined() const { return m && m->Joined; }
 MapResult ShapeBatch::add(const ShapeRecord& shape, double now)
 {
     if (!m || (!m->Tx && !m->Joined)) return MapResult::failure("The map layer is not open.", "Map Not Updated");
-    const std::optional<double> stamp =
-        m->Kind == MapLayerKind::Boreholes ? std::nullopt : std::optional<double>(now);
+    // Boreholes carry no time stamp.
+    std::optional<double> stamp;
+    if (m->Kind != MapLayerKind::Boreholes) stamp.emplace(now);
     try {
         if (m->Joined)
             insertShape(*m->Joined, m->Layer.Source.Table, m->Layer.Table.SrsId, shape, stamp, kJoinedStore);
@@ -821,6 +825,8 @@ MapResult addProjectShapes(const QString& databaseFolder, const TAVO_Project& he
     const MapLayerKind order[] = {MapLayerKind::Boreholes, MapLayerKind::Stations, MapLayerKind::Samples};
     for (size_t i = 0; i < 3; ++i)
         if (MapResult r = openLayer(databaseFolder, order[i], local, layers[i]); !r.Ok) return r;
+    // The moment the records' points are written here.
+    const double now = nowDayNumber();
     std::map<QString, std::unique_ptr<db::Transaction>> transactions;
     std::map<QString, db::Connection*> byFile;
     for (OpenLayer& l : layers) {
@@ -835,7 +841,9 @@ MapResult addProjectShapes(const QString& databaseFolder, const TAVO_Project& he
             const std::vector<ShapeRecord>& records = l.Source.Kind == MapLayerKind::Boreholes  ? shapes.Boreholes
                                                       : l.Source.Kind == MapLayerKind::Stations ? shapes.Stations
                                                                                                 : shapes.Samples;
-            for (const ShapeRecord& r : records) insertShape(*c, l.Source.Table, l.Table.SrsId, r, std::nullopt);
+            const std::optional<double> stamp =
+                l.Source.Kind == MapLayerKind::Boreholes ? std::nullopt : std::optional<double>(now);
+            for (const ShapeRecord& r : records) insertShape(*c, l.Source.Table, l.Table.SrsId, r, stamp);
         }
         for (auto& [path, t] : transactions) t->commit();
     } catch (const db::DbError& e) {

@@ -91,6 +91,10 @@ struct ShapeRecord {
     // coordinates): no shape is written for it, and an update removes the
     // one it had.
     bool Placed = true;
+    // The record's own date of creation, where it keeps one (a station's
+    // DateCreated): the points of a project written whole (addProjectShapes)
+    // carry it as their DateCreated.
+    std::optional<double> Created;
     QString key(MapLayerKind kind) const;
 };
 // A station's shape: ProjectID, StationID, MediaType, StationName, UWID
@@ -205,14 +209,19 @@ private:
     std::unique_ptr<State> m;
 };
 
-// The shapes of a project's boreholes, stations and samples.
+// The shapes of a project's boreholes, stations and samples, a station's
+// with its DateCreated.
 struct ProjectShapes {
     std::vector<ShapeRecord> Boreholes, Stations, Samples;
 };
 ProjectShapes projectShapes(const Project& project, const QString& projectID);
 
 // After an import: the project's shapes of the three layers of its kind are
-// replaced by the given ones, all in one transaction.
+// replaced by the given ones, all in one transaction. A station or sample
+// point carries its record's dates as the record does: DateCreated the
+// record's own (ShapeRecord::Created; for a record that keeps none, the
+// moment of this write, when its point was made here), DateModified the
+// moment of this write, when the record was last written here.
 MapResult addProjectShapes(const QString& databaseFolder, const TAVO_Project& header, const ProjectShapes& shapes);
 MapResult addProjectShapes(const QString& databaseFolder, const TAVO_Project& header, const Project& project);
 

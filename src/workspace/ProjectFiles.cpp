@@ -436,11 +436,11 @@ ProjectFileResult CreateProjectDatabase(db::Connection& mainDatabase, const QStr
         }
         // The names this run gave, while still its file; what cannot be
         // removed stays in the mark for the next start.
-        if (placed && temp) folder.remove({fileName, temp->identity, 0});
-        if (temp) folder.remove(*temp);
+        if (placed && temp) folder.remove({fileName, temp->identity, 0}, mark.get());
+        if (temp) folder.remove(*temp, mark.get());
         return r;
     }
-    folder.remove(*temp);
+    folder.remove(*temp, mark.get());
     mark->drop(QStringList{folder.filePath(temp->name), own});
     r.Ok = true;
     r.Path = *path;
@@ -507,6 +507,19 @@ ProjectDeletionResult DeleteProjectFiles(db::Connection& mainDatabase, const QSt
     // a refusal (another program holds one of the databases, a check fails)
     // moves, renames and rewrites nothing. A header whose ID or name cannot
     // name a file never had one.
+    // 3. The backups go after the rows: the folder they are removed from
+    // must let them go, which is asked now, before anything changes.
+    const QString backups = ProjectBackupFolder(datastoreFolder);
+    const QStringList backupNames = ProjectBackupsOf(
+        QDir(backups).entryList({"*.bak"}, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+        header.ProjectID, allProjectIDs);
+    if (!backupNames.isEmpty() && ::access(QFile::encodeName(backups).constData(), W_OK | X_OK) != 0) {
+        r.Failures << QString("The folder %1 cannot be written, so the backups of the project %2 cannot be removed "
+                              "from it. Nothing was deleted. Make the folder writable and delete the project again.")
+                          .arg(QDir::toNativeSeparators(backups), header.ProjectID);
+        r.NothingChanged = true;
+        return r;
+    }
     std::optional<KeptEntry> file;
     std::unique_ptr<OwnMark> mark;
     if (path && folder.exists(fileName)) {
@@ -568,19 +581,24 @@ ProjectDeletionResult DeleteProjectFiles(db::Connection& mainDatabase, const QSt
         return r;
     }
     // The rows are gone for good: the file goes with what SQLite kept beside
-    // it. Should that fail, the mark stays and the next start removes it.
-    if (file && folder.remove(*file)) {
-        // Held until now, so no other program's journal can be among these.
-        removeCompanions(folder, fileName);
-        mark->drop(folder.filePath(fileName));
+    // it, set aside under a name the deletion's mark names first. Should
+    // that fail, the mark stays and the next start removes it; the deletion
+    // says so, and never that the project was deleted.
+    if (file) {
+        if (folder.remove(*file, mark.get())) {
+            // Held until now, so no other program's journal can be among these.
+            removeCompanions(folder, fileName);
+            mark->drop(folder.filePath(fileName));
+        } else {
+            r.Failures << QString("The project %1 was removed from the project list, but its database %2 could not "
+                                  "be removed: %3. It is removed when the program next starts.")
+                              .arg(header.ProjectID, QDir::toNativeSeparators(*path), errnoText());
+        }
     }
     if (held) held->release();
     // 3. The backups.
-    const QString backups = ProjectBackupFolder(datastoreFolder);
-    const QStringList names =
-        QDir(backups).entryList({"*.bak"}, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     const KeptFolder backupFolder = KeptFolder::at(backups, false);
-    for (const QString& name : ProjectBackupsOf(names, header.ProjectID, allProjectIDs)) {
+    for (const QString& name : backupNames) {
         const auto file = pathInside(backups, name);
         if (!file) continue;
         // A plain file only: a link is never followed nor taken for a backup.

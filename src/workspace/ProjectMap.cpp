@@ -310,8 +310,8 @@ std::vector<MapTreeNode> objectTreeRecords(const Project& project, const ClosedR
                 root.Children.push_back({MapTreeNode::Station, stationTreeText(s, closed), s.GetStationID(), {}});
             }
         } else {
-            root.Children.reserve(project.Samples.GetCount());
-            for (unsigned i = 0; i < project.Samples.GetCount(); ++i) {
+            root.Children.reserve(size_t(std::max(0, project.Samples.GetCount())));
+            for (int i = 0; i < project.Samples.GetCount(); ++i) {
                 const Sample& s = *project.Samples.GetSample(i);
                 root.Children.push_back({MapTreeNode::Sample, sampleTreeText(s, closed), s.GetUSID(), {}});
             }

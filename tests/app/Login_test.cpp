@@ -451,17 +451,19 @@ TEST(PrepareInstallation, NewInstallationGetsKeyAndPrintsTheAdministratorOnce)
     const QString settings = settingsFilePath();
     PrepareReport r = prepareInstallation(settings);
     ASSERT_TRUE(r.ok) << r.messages.join('\n').toStdString();
-    const QRegularExpression re("user name \"([^\"]+)\", password \"([^\"]+)\"");
-    const auto found = re.match(r.messages.join('\n'));
-    ASSERT_TRUE(found.hasMatch());
-    EXPECT_TRUE(r.messages.join('\n').contains("Edit > Personnel"));
+    // Told last, on lines of their own.
+    ASSERT_FALSE(r.adminUserName.isEmpty());
+    const QStringList told = firstAdministratorLines(r);
+    EXPECT_TRUE(told.join('\n').contains("Edit > Personnel"));
+    EXPECT_TRUE(told.contains("    password:  " + r.adminPassword)) << told.join('\n').toStdString();
+    EXPECT_FALSE(r.messages.join('\n').contains(r.adminPassword));
 
     const SPrefs prefs = LoadSettingsFile(settings);
     EXPECT_TRUE(parseAutoLoginKey(prefs.AutoLoginKey));
     EXPECT_EQ(QFileInfo(settings).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
     db::Connection c;
     c.open(joinPath(prefs.Database, "tavo_field.db"));
-    EXPECT_TRUE(matchLogin(loadLoginAccounts(c), found.captured(1), found.captured(2)));
+    EXPECT_TRUE(matchLogin(loadLoginAccounts(c), r.adminUserName, r.adminPassword));
     c.close();
 
     // Again: nothing new, no password shown, the key kept.

@@ -4,13 +4,14 @@
 // release over it: every project opens or is named, the rest goes as that
 // release would have removed it, and nothing else is touched.
 
+#include "app/AppContext.h"
 #include "app/EarlierRelease.h"
 #include "app/Installation.h"
 #include "data/Project.h"
 #include "data/ProjectHeaders.h"
 #include "platform/db/Schema.h"
-#include "platform/fs/KeptWorkFolder.h"
 #include "platform/fs/Paths.h"
+#include "support/DyingRemovals.h"
 #include "support/OtherProgram.h"
 #include "support/TestSupport.h"
 #include "support/Unwritable.h"
@@ -25,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 
+#include <csignal>
 #include <cstring>
 
 #include <sys/socket.h>
@@ -120,18 +122,6 @@ pid_t goneProcess()
     return pid;
 }
 
-bool makeSocket(const QString& path)
-{
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un a{};
-    a.sun_family = AF_UNIX;
-    const QByteArray p = QFile::encodeName(path);
-    std::memcpy(a.sun_path, p.constData(), size_t(p.size()) + 1);
-    const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    ::close(fd);
-    return ok;
-}
-
 TEST_F(EarlierReleaseTest, TheFirstStartPutsBackOrRemovesWhatTheEarlierReleaseLeftAndSaysSoOnce)
 {
     // P-7: a deletion stopped after the file was set aside, before its rows went.
@@ -172,7 +162,7 @@ TEST_F(EarlierReleaseTest, TheFirstStartPutsBackOrRemovesWhatTheEarlierReleaseLe
     const QStringList users{".deleting-P-3_PN_Link.db", ".deleting-notes.txt", ".new-project-Folder.db",
                             ".new-project-draft.db"};
 
-    const EarlierReleaseSettlement r = SettleEarlierReleaseLeftovers(main, database, temp);
+    const EarlierReleaseSettlement r = SettleEarlierReleaseLeftovers(main, database);
     const QString told = r.Told.join('\n');
     EXPECT_TRUE(r.Done) << told.toStdString();
     QStringList expected = users + QStringList{"P-4_PN_Dock.db", "P-5_PN_Slip.db", ".deleting-P-5_PN_Slip.db",
@@ -200,7 +190,7 @@ TEST_F(EarlierReleaseTest, TheFirstStartPutsBackOrRemovesWhatTheEarlierReleaseLe
 
     // Once: a later start leaves a name the earlier release gave alone.
     projectFile(".deleting-P-8_PN_Gone.db", header("P-8", "Gone"));
-    const EarlierReleaseSettlement later = SettleEarlierReleaseLeftovers(main, database, temp);
+    const EarlierReleaseSettlement later = SettleEarlierReleaseLeftovers(main, database);
     EXPECT_TRUE(later.Done);
     EXPECT_TRUE(later.Told.isEmpty()) << later.Told.join('\n').toStdString();
     EXPECT_TRUE(QFileInfo::exists(projects + "/.deleting-P-8_PN_Gone.db"));
@@ -215,7 +205,7 @@ TEST_F(EarlierReleaseTest, AFileThatCannotGoBackIsNamedAndTriedAgainAtTheNextSta
     {
         test::Unwritable closed(projects);
         ASSERT_TRUE(closed.made());
-        r = SettleEarlierReleaseLeftovers(main, database, temp);
+        r = SettleEarlierReleaseLeftovers(main, database);
     }
     EXPECT_FALSE(r.Done);
     const QString told = r.Told.join('\n');
@@ -223,7 +213,7 @@ TEST_F(EarlierReleaseTest, AFileThatCannotGoBackIsNamedAndTriedAgainAtTheNextSta
     EXPECT_TRUE(told.contains(QDir::toNativeSeparators(projects + "/.deleting-P-7_PN_Harbour.db")))
         << told.toStdString();
     EXPECT_FALSE(QFileInfo::exists(database + "/" + kEarlierReleaseSettledFile));
-    const EarlierReleaseSettlement next = SettleEarlierReleaseLeftovers(main, database, temp);
+    const EarlierReleaseSettlement next = SettleEarlierReleaseLeftovers(main, database);
     EXPECT_TRUE(next.Done);
     EXPECT_TRUE(QFileInfo::exists(projects + "/P-7_PN_Harbour.db"));
 }
@@ -237,7 +227,7 @@ TEST_F(EarlierReleaseTest, ALinkInThePlaceOfTheNoteIsLeftAndTheNextStartLooksAga
     put(target, "the user's");
     ASSERT_TRUE(QFile::link(target, database + "/" + kEarlierReleaseSettledFile));
     projectFile(".deleting-P-8_PN_Gone.db", header("P-8", "Gone"));
-    const EarlierReleaseSettlement r = SettleEarlierReleaseLeftovers(main, database, temp);
+    const EarlierReleaseSettlement r = SettleEarlierReleaseLeftovers(main, database);
     EXPECT_FALSE(r.Done);
     EXPECT_TRUE(r.Told.join('\n').contains("cannot be noted")) << r.Told.join('\n').toStdString();
     EXPECT_TRUE(QFileInfo(database + "/" + kEarlierReleaseSettledFile).isSymLink());
@@ -247,92 +237,89 @@ TEST_F(EarlierReleaseTest, ALinkInThePlaceOfTheNoteIsLeftAndTheNextStartLooksAga
     EXPECT_FALSE(QFileInfo::exists(projects + "/.deleting-P-8_PN_Gone.db"));
 }
 
-TEST_F(EarlierReleaseTest, TheOfficeProgramsLeftoversOfGoneProcessesGoAndNothingElse)
-{
-    const pid_t gone = goneProcess();
-    const QString uid = QString::number(::getuid());
-    // Made as that release made them.
-    const auto made = [&](const QString& pattern) {
-        QTemporaryDir d(temp + "/" + pattern);
-        d.setAutoRemove(false);
-        EXPECT_TRUE(d.isValid());
-        EXPECT_TRUE(QDir().mkpath(d.path() + "/user/registrymodifications"));
-        put(d.path() + "/user/registrymodifications/x.xcu", "profile");
-        return QFileInfo(d.path()).fileName();
-    };
-    const QString deadProfile = made(QString("tavo-office-%1-XXXXXX").arg(gone));
-    const QString liveProfile = made(QString("tavo-office-%1-XXXXXX").arg(::getpid()));
-    const QString print = made("tavo-print-XXXXXX");
-    const QString pdf = made("tavo-pdf-XXXXXX");
-    ASSERT_TRUE(QDir().mkpath(temp + "/tavo-print-mine"));
-    put(temp + "/tavo-office-2024-notes", "the user's");
-    const QString pipes = dir.path() + "/pipes";
-    ASSERT_TRUE(QDir().mkpath(pipes));
-    const QString deadPipe = QString("OSL_PIPE_%1_tavo_%2_0123abcd").arg(uid).arg(gone);
-    const QString livePipe = QString("OSL_PIPE_%1_tavo_%2_0123abcd").arg(uid).arg(::getpid());
-    const QString filePipe = QString("OSL_PIPE_%1_tavo_%2_89abcdef").arg(uid).arg(gone);
-    ASSERT_TRUE(makeSocket(pipes + "/" + deadPipe));
-    ASSERT_TRUE(makeSocket(pipes + "/" + livePipe));
-    put(pipes + "/" + filePipe, "a file, not a pipe");
-
-    // While another program of this name runs, a print may be its own.
-    QStringList told = SettleEarlierOfficeLeftovers(temp, {pipes}, true);
-    QStringList expected{liveProfile, print, pdf, "tavo-print-mine", "tavo-office-2024-notes"};
-    expected.sort();
-    QStringList now = entries(temp);
-    now.sort();
-    EXPECT_EQ(now, expected);
-    EXPECT_EQ(entries(pipes), (QStringList{livePipe, filePipe}));
-    ASSERT_EQ(told.size(), 1);
-    EXPECT_TRUE(told[0].contains("1 working folder and 1 pipe")) << told[0].toStdString();
-
-    told = SettleEarlierOfficeLeftovers(temp, {pipes}, false);
-    expected = QStringList{liveProfile, "tavo-print-mine", "tavo-office-2024-notes"};
-    expected.sort();
-    now = entries(temp);
-    now.sort();
-    EXPECT_EQ(now, expected);
-    ASSERT_EQ(told.size(), 1);
-    EXPECT_TRUE(told[0].contains("2 working folders and 0 pipes")) << told[0].toStdString();
-}
-
-// This release names its working folders as the earlier one did: one a
-// program is working in (this process or another, whatever its name) is
-// never taken for the earlier release's leftover.
-TEST_F(EarlierReleaseTest, AWorkingFolderOfThisReleaseInUseIsNeverTakenForALeftover)
+// The system's temporary folder is shared with every program of the user:
+// the earlier release marked nothing there, so the first start (and
+// --prepare) takes nothing from it, whatever a name looks like and whether
+// or not another program of this name runs: folders named as that release
+// named its prints, conversions and office profiles (of a gone process too),
+// one a shell works in, one with a file held open for append, its pipe's
+// name on a socket another process listens on. The settlement is still
+// noted as done, as nothing of it was skipped.
+TEST(FirstStart, TakesNothingOfTheUsersFromTheTemporaryFolder)
 {
     test::TempHome home;
+    QTemporaryDir tmp;
+    const QString temp = tmp.path();
     const QByteArray oldTemp = qgetenv("TMPDIR");
     qputenv("TMPDIR", QFile::encodeName(temp));
-    QString why;
-    auto pdf = KeptWorkFolder::make("tavo-pdf-", &why);
-    auto print = KeptWorkFolder::make("tavo-print-", &why);
-    if (oldTemp.isEmpty()) qunsetenv("TMPDIR");
-    else qputenv("TMPDIR", oldTemp);
-    ASSERT_TRUE(pdf && print) << why.toStdString();
-    ASSERT_TRUE(pdf->write("page.docx", "pages", &why)) << why.toStdString();
-    const QString printName = QFileInfo(print->path()).fileName();
-
-    // In another process, as the start of a second program would ask.
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const QStringList told = SettleEarlierOfficeLeftovers(temp, {}, false);
-        ::_exit(told.isEmpty() ? 0 : 1);
+    struct Restore {
+        QByteArray old;
+        ~Restore() { old.isEmpty() ? qunsetenv("TMPDIR") : qputenv("TMPDIR", old); }
+    } restore{oldTemp};
+    const pid_t gone = goneProcess();
+    const QString uid = QString::number(::getuid());
+    const QStringList folders{"tavo-print-abc123", "tavo-pdf-xyz789", "tavo-print-fdheld",
+                              QString("tavo-office-%1-abcdef").arg(gone), "tavo-office-99999-AbCdEf"};
+    for (const QString& f : folders) {
+        ASSERT_TRUE(QDir().mkpath(temp + "/" + f + "/user"));
+        put(temp + "/" + f + "/user/page.pdf", "the user's " + f.toUtf8());
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_TRUE(SettleEarlierOfficeLeftovers(temp, {}, false).isEmpty());
-    EXPECT_TRUE(QFileInfo::exists(pdf->path() + "/page.docx"));
-    EXPECT_TRUE(QFileInfo(print->path()).isDir());
+    // A file inside held open for append, a shell working in another.
+    QFile held(temp + "/tavo-print-fdheld/log.txt");
+    ASSERT_TRUE(held.open(QIODevice::Append));
+    held.write("appending");
+    held.flush();
+    const pid_t shell = ::fork();
+    if (shell == 0) {
+        if (::chdir(QFile::encodeName(temp + "/tavo-pdf-xyz789").constData()) != 0) ::_exit(1);
+        for (;;) ::pause();
+    }
+    // A socket another process listens on, named as that release's pipe.
+    const QString pipe = QString("OSL_PIPE_%1_tavo_%2_abcdef12").arg(uid).arg(gone);
+    const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    {
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        const QByteArray p = QFile::encodeName(temp + "/" + pipe);
+        std::memcpy(a.sun_path, p.constData(), size_t(p.size()) + 1);
+        ASSERT_EQ(::bind(listening, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        ASSERT_EQ(::listen(listening, 1), 0);
+    }
+    QStringList before = QDir(temp).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    before.sort();
 
-    // Done with: the program's own removal takes it; a folder of that name
-    // that nobody holds is a leftover again.
-    pdf.reset();
-    print.reset();
-    ASSERT_TRUE(QDir().mkpath(temp + "/" + printName));
-    EXPECT_EQ(SettleEarlierOfficeLeftovers(temp, {}, false).size(), 1);
-    EXPECT_FALSE(QFileInfo::exists(temp + "/" + printName));
+    // The first start, by --prepare, with the shell (a program of another
+    // name) running; then a start with another program of this name running.
+    const PrepareReport r = prepareInstallation(settingsFilePath());
+    EXPECT_TRUE(r.ok) << r.messages.join('\n').toStdString();
+    const SPrefs prefs = LoadSettingsFile(settingsFilePath());
+    EXPECT_TRUE(QFileInfo::exists(prefs.Database + "/" + kEarlierReleaseSettledFile));
+    QFile::remove(prefs.Database + "/" + kEarlierReleaseSettledFile);
+    const pid_t namesake = ::fork();
+    if (namesake == 0)
+        for (;;) ::pause();
+    {
+        db::Connection c;
+        c.open(prefs.Database + "/tavo_field.db");
+        const LeftWorkSettled settled = SettleLeftWork(c, prefs.Database);
+        EXPECT_TRUE(settled.Text.isEmpty()) << settled.Text.toStdString();
+    }
+    ::kill(namesake, SIGKILL);
+    ::waitpid(namesake, nullptr, 0);
+    ::kill(shell, SIGKILL);
+    ::waitpid(shell, nullptr, 0);
+    EXPECT_TRUE(QFileInfo::exists(prefs.Database + "/" + kEarlierReleaseSettledFile));
+
+    QStringList after = QDir(temp).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    after.sort();
+    EXPECT_EQ(after, before);
+    for (const QString& f : folders) {
+        QFile page(temp + "/" + f + "/user/page.pdf");
+        ASSERT_TRUE(page.open(QIODevice::ReadOnly)) << f.toStdString();
+        EXPECT_EQ(page.readAll(), "the user's " + f.toUtf8());
+    }
+    EXPECT_TRUE(QFileInfo::exists(temp + "/tavo-print-fdheld/log.txt"));
+    ::close(listening);
 }
 
 // --prepare beside a program that holds the Database folder (of any
@@ -382,6 +369,66 @@ TEST(PrepareBesideAProgram, MigratesNothingWhileAnotherProgramHoldsTheDatabaseFo
     c.open(mainPath);
     EXPECT_GT(c.userVersion(), 7);
     EXPECT_TRUE(QFileInfo::exists(prefs.Database + "/" + kBlankProjectFile));
+}
+
+// --prepare claims the folders before it makes anything: with the
+// Datastore held by another program, a new installation's Database folder
+// is not made, nor anything in it, nor the settings file, and it says so.
+TEST(PrepareBesideAProgram, MakesNothingWhileAnotherProgramHoldsTheDatastore)
+{
+    test::TempHome home;
+    const QString datastore = defaultDatastoreFolder();
+    ASSERT_TRUE(QDir().mkpath(datastore));
+    test::OtherProgram running(datastore, DataFolder::Datastore);
+    ASSERT_TRUE(running.holds());
+    const PrepareReport r = prepareInstallation(settingsFilePath());
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.created.isEmpty()) << r.created.join('\n').toStdString();
+    EXPECT_TRUE(r.messages.join('\n').contains("nothing was made")) << r.messages.join('\n').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(defaultDatabaseFolder()));
+    EXPECT_FALSE(QFileInfo::exists(settingsFilePath()));
+    EXPECT_EQ(QDir(datastore).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"Datastore.lock"});
+}
+
+// --prepare settles what a start settles, and says whose work it was: a
+// deletion of this release killed inside the removal of its file (its rows
+// gone) is finished, with nothing left hidden in the Projects folder.
+TEST(PrepareAfterAKill, FinishesAnInterruptedDeletionAndSaysWhichReleaseWasStopped)
+{
+    test::TempHome home;
+    ASSERT_TRUE(prepareInstallation(settingsFilePath()).ok);
+    const SPrefs prefs = LoadSettingsFile(settingsFilePath());
+    TAVO_Project h;
+    h.ProjectID = "P-21";
+    h.ProjectName = "Name21";
+    h.Status = "Active";
+    {
+        db::Connection main;
+        main.open(prefs.Database + "/tavo_field.db");
+        ASSERT_TRUE(CreateProjectDatabase(main, prefs.Database, h).Ok);
+    }
+    struct Work {
+        SPrefs prefs;
+        TAVO_Project header;
+    } work{prefs, h};
+    ASSERT_TRUE(test::runDyingInRemoval(
+        test::RemovalStep::BeforeAside,
+        [](void* w) {
+            const Work& work = *static_cast<Work*>(w);
+            db::Connection main;
+            main.open(work.prefs.Database + "/tavo_field.db");
+            DeleteProjectFiles(main, work.prefs.Database, work.prefs.Datastore, work.header, {"P-21"}, {1, 0});
+        },
+        &work));
+    const PrepareReport r = prepareInstallation(settingsFilePath());
+    EXPECT_TRUE(r.ok) << r.messages.join('\n').toStdString();
+    const QString said = r.messages.join('\n');
+    EXPECT_TRUE(said.contains("This release of TAVO Rurir was stopped")) << said.toStdString();
+    EXPECT_TRUE(said.contains("P-21_PN_Name21.db")) << said.toStdString();
+    EXPECT_FALSE(said.contains("earlier release")) << said.toStdString();
+    EXPECT_EQ(QDir(prefs.Database + "/Projects").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList());
 }
 
 }  // namespace

@@ -352,7 +352,7 @@ TEST_F(ScheduleImportTest, DatesOutsideTheCalendarAreRefusedWithTheirEntry)
     EXPECT_FALSE(import(file("1e300"), &error));
     EXPECT_EQ(error.toStdString(),
               "The value \"1e300\" of column StartDate in entry 1 of table TA_Schedule is not a date of the calendar "
-              "from 31 Dec 1899 to 31 Dec 9999; nothing was imported.");
+              "(years 100 to 9999); nothing was imported.");
     EXPECT_EQ(test::dumpTables(main, kTables), before);
     ASSERT_TRUE(import(file("2958465.75"), &error)) << error.toStdString();
     EXPECT_EQ(schedule.GetTaskList().FindTask("12")->GetData().StartDate, 2958465.75);

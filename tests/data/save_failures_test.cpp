@@ -100,7 +100,6 @@ TEST(SaveFailures, AFolderThatCannotBeWrittenIsNamedWithWhatToDoByEverySaveAndTh
     Project opened(project, dir.path(), header);
     LabResultList labs(project);
     TAVOLists lists(ctx.Database);
-    lists.ShippingMethods = {"Courier"};
     lists.Personnel.resize(1);
     lists.Personnel[0].PersonnelID = 1;
     lists.Personnel[0].Username = "ann";
@@ -121,8 +120,8 @@ TEST(SaveFailures, AFolderThatCannotBeWrittenIsNamedWithWhatToDoByEverySaveAndTh
         {"station", [&] { return test::save(Station(project, "P1", stationData)); }},
         {"lab analysis", [&] { return test::save(LabResult(&labs, labData)); }},
         {"task", [&] { return test::save(Task(ctx.Database, taskData)); }},
-        {"list", [&] { return lists.SaveShippingMethods(); }},
-        {"personnel", [&] { return lists.SavePersonnel(); }},
+        {"list", [&] { return lists.SaveShippingMethods({}, TStrings{"Courier"}); }},
+        {"personnel", [&] { return lists.SavePersonnel({}, TPersonnel(lists.Personnel)); }},
         {"project header", [&] { return ctx.SaveProject(header); }},
         {"project attributes", [&] { return opened.SaveProjectAttributes(); }},
         {"a write whose failure is caught as any exception",

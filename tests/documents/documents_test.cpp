@@ -11,6 +11,7 @@
 #include "documents/DocumentFiles.h"
 #include "documents/LabelDocument.h"
 #include "documents/LabelFit.h"
+#include "documents/Legibility.h"
 #include "documents/PageSet.h"
 #include "documents/People.h"
 #include "documents/SampleNames.h"
@@ -174,6 +175,77 @@ TEST(SampleNames, NumbersAreReadAsTypedAndRefusedByName)
     for (const auto& c : cases) EXPECT_EQ(checkSampleNumbers(c.start, c.perStation), c.refusal) << c.start << " " << c.perStation;
 }
 
+// What no installed face holds is named as a question can show it: the
+// scripts of its letters, an emoji or symbol as such, other characters by
+// code, and the letters of the text that can be shown (words left out one
+// after another as one ellipsis). Each text is named once, people first;
+// every person is named, other texts up to ten. The chain of custody names
+// each text by where it stands, rows counted across pages.
+TEST(Legibility, TextsNoFaceHoldsAreNamedInLettersTheQuestionCanShow)
+{
+    const QString tibetan = QString::fromUtf8("བསྟན་འཛིན"), hindi = QString::fromUtf8("राम शर्मा");
+    for (const char32_t c : {char32_t(0x0F56), char32_t(0x0930), char32_t(0x1F30A), char32_t(0x1F99C), char32_t(0xE000)})
+        if (office::installedFaceHolds(c)) GTEST_SKIP() << "a face here holds U+" << std::hex << unsigned(c);
+    const QString gap = QString::fromUtf8("…");
+    const struct {
+        QString text;
+        QStringList kinds;
+        QString shown;
+    } rows[] = {
+        {"Kim Lee", {}, "Kim Lee"},
+        {tibetan, {"Tibetan letters"}, ""},
+        {"Lee " + hindi, {"Devanagari letters"}, "Lee " + gap},
+        {QString::fromUtf8("Ana 🌊 🦜 Rivers"), {"emoji or symbols (U+1F30A, U+1F99C)"}, "Ana " + gap + " Rivers"},
+        {tibetan + " " + hindi + QString::fromUtf8(" 🌊"),
+         {"Tibetan letters", "Devanagari letters", "an emoji or symbol (U+1F30A)"}, ""},
+        {QString::fromUtf8("\uE000-1"), {"the character U+E000"}, gap + "-1"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.text.toStdString());
+        const std::vector<UnshownText> u = unshownTexts({{r.text, "The text"}});
+        EXPECT_EQ(u.empty() ? QStringList() : u[0].kinds, r.kinds);
+        EXPECT_EQ(shownHere(r.text), r.shown);
+    }
+    // People first, each once; twelve people named, ten other texts.
+    std::vector<DocumentText> texts;
+    for (int i = 1; i <= 12; ++i) texts.push_back({QString("MW-%1 ").arg(i) + tibetan, QString("Sample %1").arg(i)});
+    QStringList crew;
+    for (int i = 1; i <= 12; ++i) crew << QString("Tenzin%1 ").arg(i) + tibetan;
+    addPeopleTexts(texts, crew + QStringList{crew[0]});
+    const std::vector<UnshownText> told = unshownTexts(texts);
+    ASSERT_EQ(told.size(), 24u);
+    EXPECT_EQ(told[0].what, "Person 1 of the crew");
+    EXPECT_TRUE(told[11].person);
+    const QString q = unshownTextsQuestion(told, "chain of custody");
+    EXPECT_TRUE(q.startsWith("No font installed on this computer holds the letters of these names and texts: the "
+                             "chain of custody would show them"));
+    EXPECT_TRUE(q.contains("Person 12 of the crew (\"Tenzin12 " + gap + "\"): Tibetan letters\n"));
+    EXPECT_TRUE(q.contains("Sample 10 (\"MW-10 " + gap + "\")"));
+    EXPECT_FALSE(q.contains("Sample 11"));
+    EXPECT_TRUE(q.contains("and 2 more texts"));
+    EXPECT_EQ(office::firstUnshown(q), 0u);
+    EXPECT_TRUE(unshownTextsQuestion(unshownTexts({{tibetan + " " + hindi + QString::fromUtf8(" 🌊"), "X"}}), "labels")
+                    .contains("X (none of its letters can be shown here): Tibetan letters, Devanagari letters and an "
+                              "emoji or symbol (U+1F30A)\n"));
+
+    // The chain of custody's texts by place: rows counted across pages, the
+    // people of an existing sample's row as its crew.
+    CocValues v = cocValues();
+    QStringList names;
+    for (int i = 1; i <= 12; ++i) names << QString("MW-%1").arg(i);
+    names[11] = "MW-" + tibetan;
+    v.rowPersonnel.resize(12);
+    v.rowPersonnel[11] = QStringList{"Ana Ruiz", hindi};
+    const std::vector<UnshownText> coc = unshownTexts(cocTexts(v, CocOptions{}, names));
+    ASSERT_EQ(coc.size(), 2u);
+    EXPECT_EQ(coc[0].what, "Person 2 of the crew of sample \"MW-" + gap + "\"");
+    EXPECT_EQ(coc[1].what, "The sample name of row 12");
+    CocOptions noNames;
+    noNames.analyses = false;  // no sample names written
+    noNames.personnel = false;
+    EXPECT_TRUE(unshownTexts(cocTexts(v, noNames, names)).empty());
+}
+
 TEST(DocumentFiles, PagesNamesAndExtensions)
 {
     const struct {
@@ -198,33 +270,79 @@ TEST(DocumentFiles, FolderListings)
     QTemporaryDir dir;
     const QString cocs = cocFolder(dir.path());
     for (const char* lab : {"Zeta Lab", "alpha", "Generic"}) QDir().mkpath(cocs + "/" + lab);
-    const auto touch = [](const QString& p) {
+    // A file named as a form that is not one (a text, an empty file, a
+    // document of the other kind) is no form and is not listed.
+    const auto text = [](const QString& p, const QByteArray& content = "notes\n") {
         QFile f(p);
-        f.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
     };
-    touch(cocs + "/Generic/B form.xlsx");
-    touch(cocs + "/Generic/A form.XLSX");
-    touch(cocs + "/Generic/old.xls");
-    touch(cocs + "/Generic/notes.txt");
+    test::makeXlsx(cocs + "/Generic/B form.xlsx", {"Sample01"});
+    test::makeXlsx(cocs + "/Generic/A form.XLSX", {"Sample01"});
+    test::makeXlsx(cocs + "/Generic/old.xls", {"Sample01"});
+    test::makeDocx(cocs + "/Generic/Word form.xlsx", {"Sample1"});
+    text(cocs + "/Generic/notes.txt");
+    text(cocs + "/Generic/Notes.xlsx");
+    text(cocs + "/Generic/Empty.xlsx", {});
+    text(cocs + "/alpha/Notes.xlsx");
     EXPECT_EQ(laboratoryFolders(cocs), (QStringList{"alpha", "Generic", "Zeta Lab"}));
     EXPECT_EQ(cocForms(cocs + "/Generic"), (QStringList{"A form", "B form"}));
+    EXPECT_EQ(cocForms(cocs + "/alpha"), QStringList());
+    // A laboratory with no form gives way: to Generic, then the first with forms.
+    const QStringList labs = laboratoryFolders(cocs);
+    EXPECT_EQ(laboratoryWithForms(cocs, labs, "Generic"), "Generic");
+    EXPECT_EQ(laboratoryWithForms(cocs, labs, "alpha"), "Generic");
+    EXPECT_EQ(laboratoryWithForms(cocs, labs, "No such lab"), "Generic");
+    EXPECT_EQ(laboratoryWithForms(cocs, {"alpha", "Zeta Lab"}, "Zeta Lab"), "Zeta Lab") << "none has forms";
+    EXPECT_EQ(laboratoryWithForms(cocs, {}, "Generic"), "");
+    EXPECT_TRUE(noCocFormText(cocs, "alpha").contains("the folder " + QDir::toNativeSeparators(cocs + "/alpha") +
+                                                      " holds no Excel workbook (.xlsx)"));
+    EXPECT_TRUE(noCocFormText(dir.filePath("none"), {}).contains(QDir::toNativeSeparators(dir.filePath("none")) +
+                                                                " does not exist"));
 
     const QString labels = labelsFolder(dir.path());
     QDir().mkpath(labels + "/Barcodes");
-    for (const char* f : {"Letter Sheet 30.docx", "A4 Sheet 30.docx", "A4 Letterhead.docx",
-                          "Continuous Roll.docx", "Letterless.docx", "Other Form.docx", "Letter old.doc"})
-        touch(labels + "/" + f);
-    touch(labels + "/Barcodes/Letter Sheet 30 Barcodes.docx");
+    for (const char* f : {"Letter Sheet 30.docx", "A4 Sheet 30.docx", "A4 Letterhead.docx", "Continuous Roll.docx",
+                          "Letterless.docx", "Other Form.docx", "Letter old.doc"})
+        test::makeDocx(labels + "/" + f, {"Sample1"});
+    text(labels + "/A4 Notes.docx");
+    test::makeXlsx(labels + "/Continuous Book.docx", {"Sample1"});
+    test::makeDocx(labels + "/Barcodes/Letter Sheet 30 Barcodes.docx", {"Sample1 Barcode1"});
+    test::makeDocx(labels + "/Barcodes/A4 Letterhead Barcodes.docx", {"Sample1"});  // no place for a code
+    text(labels + "/Barcodes/Continuous Roll Barcodes.docx");
     const LabelForms forms = labelForms(labels);
     EXPECT_EQ(forms.letter, (QStringList{"Sheet 30"}));
     EXPECT_EQ(forms.a4, (QStringList{"Letterhead", "Sheet 30"}));  // sorted by name
     EXPECT_EQ(forms.forPaper("Continuous"), (QStringList{"Roll"}));
-    bool withCodes = false;
-    EXPECT_EQ(labelTemplate(labels, "Letter", "Sheet 30", true, &withCodes),
-              labels + "/Barcodes/Letter Sheet 30 Barcodes.docx");
-    EXPECT_TRUE(withCodes);
-    EXPECT_EQ(labelTemplate(labels, "A4", "Sheet 30", true, &withCodes), labels + "/A4 Sheet 30.docx");
-    EXPECT_FALSE(withCodes);
+    EXPECT_TRUE(noLabelFormText(labels, "Letter", {{}, forms.a4, {}}).contains("(it holds forms for A4 paper)"));
+    // Barcodes: the variant when it has a place for a code; else the plain
+    // form, and the question says why and what would be printed instead.
+    const struct {
+        const char *paper, *form;
+        bool withCodes;
+        const char* why;
+    } variants[] = {{"Letter", "Sheet 30", true, nullptr},
+                    {"A4", "Sheet 30", false, "there is no file"},
+                    {"A4", "Letterhead", false, "has no place for a code"},
+                    {"Continuous", "Roll", false, "is not a Word document that can be read"}};
+    for (const auto& k : variants) {
+        SCOPED_TRACE(std::string(k.paper) + " " + k.form);
+        bool withCodes = !k.withCodes;
+        const QString plain = labels + "/" + k.paper + " " + k.form + ".docx";
+        const QString variant = labels + "/Barcodes/" + k.paper + " " + k.form + " Barcodes.docx";
+        EXPECT_EQ(labelTemplate(labels, k.paper, k.form, true, &withCodes), k.withCodes ? variant : plain);
+        EXPECT_EQ(withCodes, k.withCodes);
+        EXPECT_EQ(labelTemplate(labels, k.paper, k.form, false, &withCodes), plain);
+        const QString question = labelCodesQuestion(labels, k.paper, k.form);
+        if (!k.why) {
+            EXPECT_EQ(question, QString());
+            continue;
+        }
+        EXPECT_TRUE(question.contains(QDir::toNativeSeparators(variant))) << question.toStdString();
+        EXPECT_TRUE(question.contains(k.why)) << question.toStdString();
+        EXPECT_TRUE(question.contains("printed from " + QDir::toNativeSeparators(plain) + " without any QR code"))
+            << question.toStdString();
+    }
 }
 
 TEST(ChainOfCustody, PageReplacements)
@@ -2009,6 +2127,176 @@ TEST(DocumentsRendered, EveryPersonIsOnPaperOrToldWhateverFaceTheSystemSetsForTh
     EXPECT_EQ(onPaper + told, 3 * (2 + 6 + 16));
 }
 
+namespace {
+// A name as the documents print it: without its variation selectors, which
+// ask for a look the forms' faces do not tell apart (faceStretches).
+QString printedName(const QString& name)
+{
+    QString out;
+    for (const char32_t c : name.toUcs4())
+        if (!office::isVariationSelector(c)) out += QString::fromUcs4(&c, 1);
+    return out;
+}
+}  // namespace
+
+// Emoji that a face holds (a heart and a plane with their selectors, faces)
+// beside ones no face holds (a wave, a parrot, a flag), in crews of 22 and
+// 40 on every label form and in the chain of custody's "Sampled by:" and
+// sample rows, as LibreOffice prints them: every person stands whole where
+// the label or the workbook names them (or is told as left off), and no
+// word is printed over another.
+TEST(DocumentsRendered, EmojiOfOtherFacesStandWithTheirNamesAndOverNoOther)
+{
+    if (test::tool("soffice").isEmpty() || test::tool("pdftotext").isEmpty())
+        GTEST_SKIP() << "LibreOffice (soffice) or pdftotext (poppler-utils) is missing";
+    Store s;
+    const QStringList names{QString::fromUtf8("Sam ❤️ Rivers"), QString::fromUtf8("Kim 😀 Rivers"),
+                            QString::fromUtf8("Ana 🌊 Rivers"), QString::fromUtf8("Lee 🦜 Rivers"),
+                            QString::fromUtf8("Jo 🇩🇪 Rivers"), QString::fromUtf8("Mo ☺ Rivers"),
+                            QString::fromUtf8("Cy ✈️ Rivers"), "Tom Oduya"};
+    QStringList crew;
+    for (int i = 0; i < 40; ++i) crew << names[i % names.size()];
+    LabelValues v = labelValues(1);
+    struct Run {
+        QString what;
+        QRectF box;  // where its people are printed
+        QStringList people;
+        QStringList leftOff;
+    };
+    std::vector<Run> runs;
+    QStringList pages;
+    QTemporaryDir dir;
+    const LabelForms forms = labelForms(labelsFolder(s.dir.path()));
+    for (const int size : {22, 40})
+        for (const QString& paper : kPaperSizes)
+            for (const QString& form : forms.forPaper(paper)) {
+                const QString templ = labelTemplate(labelsFolder(s.dir.path()), paper, form, false, nullptr);
+                v.personnel = crew.mid(0, size);
+                Run run{paper + " " + form + " " + QString::number(size), test::labelCells(templ).value(0), v.personnel};
+                for (const LabelShortfall& t : labelShortfalls(templ, v, LabelOptions{}, labelList({"MW-1"}, 1)))
+                    run.leftOff += t.leftOff;
+                PageOutput out;
+                out.saveToFile = true;
+                out.saveFile = dir.filePath(QString("run%1.docx").arg(runs.size()));
+                const RunResult r = createLabelPages(templ, v, LabelOptions{}, {"MW-1"}, out);
+                ASSERT_TRUE(r.ok) << r.error.toStdString();
+                pages << r.savedFiles[0];
+                runs.push_back(run);
+            }
+    CocValues c = cocValues();
+    c.personnel = crew.mid(0, 22);
+    PageOutput out;
+    out.saveToFile = true;
+    out.saveFile = dir.filePath("coc.xlsx");
+    const RunResult coc = createCocPages(s.coc(), c, CocOptions{}, names, out);
+    ASSERT_TRUE(coc.ok) << coc.error.toStdString();
+    pages << coc.savedFiles[0];
+    runs.push_back({"chain of custody", QRectF(0, 0, 2000, 2000), names, {}});
+    const QStringList pdfs = test::toPdfs(pages, dir.path());
+    ASSERT_EQ(pdfs.size(), pages.size());
+    for (size_t k = 0; k < runs.size(); ++k) {
+        const Run& run = runs[k];
+        SCOPED_TRACE(run.what.toStdString());
+        const QList<test::PdfWord> words = test::pdfWords(pdfs[qsizetype(k)]);
+        const QString text = test::textInBox(words, 0, run.box);
+        for (const QString& person : run.people)
+            if (!run.leftOff.contains(person))
+                EXPECT_TRUE(test::standsWhole(text, printedName(person))) << person.toStdString() << "\n" << text.toStdString();
+        EXPECT_EQ(test::overlappingWords(words), QStringList());
+    }
+}
+
+// Right-to-left names on lines of their own keep the separator at their own
+// end, the left, on every label form; right-to-left sample names stand in
+// their cells of the chain of custody clear of the Media column.
+TEST(DocumentsRendered, RightToLeftLinesKeepTheirSeparatorsAndCellsTheirText)
+{
+    if (test::tool("soffice").isEmpty() || test::tool("pdftotext").isEmpty())
+        GTEST_SKIP() << "LibreOffice (soffice) or pdftotext (poppler-utils) is missing";
+    Store s;
+    const QStringList rtl{QString::fromUtf8("يوسف حداد"), QString::fromUtf8("דוד לוי"), QString::fromUtf8("پرویز احمدی")};
+    LabelValues v = labelValues(1);
+    v.personnel = rtl + QStringList{"Kim Lee"};
+    QStringList pages, templates;
+    QTemporaryDir dir;
+    const LabelForms forms = labelForms(labelsFolder(s.dir.path()));
+    for (const QString& paper : kPaperSizes)
+        for (const QString& form : forms.forPaper(paper)) {
+            const QString templ = labelTemplate(labelsFolder(s.dir.path()), paper, form, false, nullptr);
+            PageOutput out;
+            out.saveToFile = true;
+            out.saveFile = dir.filePath(QString("run%1.docx").arg(pages.size()));
+            const RunResult r = createLabelPages(templ, v, LabelOptions{}, {"MW-1"}, out);
+            ASSERT_TRUE(r.ok) << r.error.toStdString();
+            pages << r.savedFiles[0];
+            templates << templ;
+        }
+    CocValues c = cocValues();
+    const QStringList samples{rtl[0] + "-1", rtl[1] + "-2", rtl[2] + "-3", "MW-4"};
+    PageOutput out;
+    out.saveToFile = true;
+    out.saveFile = dir.filePath("coc.xlsx");
+    const RunResult coc = createCocPages(s.coc(), c, CocOptions{}, samples, out);
+    ASSERT_TRUE(coc.ok) << coc.error.toStdString();
+    pages << coc.savedFiles[0];
+    const QStringList pdfs = test::toPdfs(pages, dir.path());
+    ASSERT_EQ(pdfs.size(), pages.size());
+    const auto rightToLeft = [](const QString& word) {
+        for (const QChar ch : word)
+            if (ch.direction() == QChar::DirR || ch.direction() == QChar::DirAL) return true;
+        return false;
+    };
+    // The words of each line of a box, left to right.
+    const auto lines = [](const QList<test::PdfWord>& words, const QRectF& box) {
+        std::vector<QList<test::PdfWord>> out;
+        for (const test::PdfWord& w : words) {
+            if (w.page != 0 || !box.contains(w.box.center())) continue;
+            auto at = std::find_if(out.begin(), out.end(), [&](const QList<test::PdfWord>& l) {
+                return std::abs(l.front().box.center().y() - w.box.center().y()) < w.box.height() / 3;
+            });
+            if (at == out.end()) out.push_back({w});
+            else at->push_back(w);
+        }
+        for (auto& l : out)
+            std::sort(l.begin(), l.end(), [](const test::PdfWord& a, const test::PdfWord& b) {
+                return a.box.left() < b.box.left();
+            });
+        return out;
+    };
+    for (qsizetype k = 0; k < templates.size(); ++k) {
+        SCOPED_TRACE(templates[k].toStdString());
+        int ended = 0;
+        for (const auto& line : lines(test::pdfWords(pdfs[k]), test::labelCells(templates[k]).value(0))) {
+            QString text;
+            for (const test::PdfWord& w : line) text += w.text + " ";
+            if (!text.contains(u',') || !std::all_of(line.begin(), line.end(), [&](const test::PdfWord& w) {
+                    return rightToLeft(w.text) || w.text == ",";
+                }))
+                continue;
+            ++ended;
+            EXPECT_TRUE(line.front().text.startsWith(u',')) << text.toStdString();
+            EXPECT_FALSE(line.back().text.endsWith(u',')) << text.toStdString();
+        }
+        EXPECT_EQ(ended, rtl.size()) << "a line a person, each ended by its separator";
+    }
+    // Each sample's words end clear of the medium's column, whose words
+    // start where the column does.
+    const QList<test::PdfWord> words = test::pdfWords(pdfs.back());
+    double mediaLeft = 1e9;
+    for (const test::PdfWord& w : words)
+        if (w.text == "Groundwater" || w.text == "Media") mediaLeft = std::min(mediaLeft, w.box.left());
+    int rows = 0;
+    for (const auto& line : lines(words, QRectF(0, 0, 2000, 2000))) {
+        const auto media = std::find_if(line.begin(), line.end(), [](const test::PdfWord& w) { return w.text == "Groundwater"; });
+        if (media == line.end() || media == line.begin()) continue;
+        ++rows;
+        const test::PdfWord& last = *(media - 1);
+        EXPECT_GE(media->box.left() - last.box.right(), 4) << last.text.toStdString();
+        EXPECT_LE(last.box.right(), mediaLeft - 4) << last.text.toStdString();
+    }
+    EXPECT_EQ(rows, samples.size());
+}
+
 // On each Barcodes form, crews of 1, 5, 10 and 22 people (and a name of 70
 // characters with a company of 31): every code printed and read back at
 // 300 dpi holds its label's text, or what the run told before anything was
@@ -2115,6 +2403,14 @@ TEST(ShippedTemplates, EarlierShippedVersionsAreToldApartFromOwnEdits)
     ASSERT_EQ(outdated.size(), 1u);
     EXPECT_EQ(outdated[0].installed, generic);
     EXPECT_TRUE(outdatedTemplatesQuestion(outdated).contains(QDir::toNativeSeparators(generic)));
+    // One template is told in the singular, more in the plural.
+    for (const bool fromButton : {false, true}) {
+        const QString one = outdatedTemplatesQuestion(outdated, fromButton);
+        const QString two = outdatedTemplatesQuestion({outdated[0], outdated[0]}, fromButton);
+        EXPECT_TRUE(one.startsWith("This template is an earlier version of the one")) << one.toStdString();
+        EXPECT_TRUE(two.startsWith("These templates are earlier versions of the ones")) << two.toStdString();
+        for (const char* plural : {"templates", "versions", "ones"}) EXPECT_FALSE(one.contains(plural)) << plural;
+    }
     EXPECT_TRUE(outdatedTemplates(dir.path(), "Sample Labels", {}, earlier).empty()) << "an own edit";
     EXPECT_TRUE(outdatedTemplates(dir.path(), "COCs", {oldHash}, earlier).empty()) << "kept when asked";
 

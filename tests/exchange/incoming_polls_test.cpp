@@ -21,6 +21,7 @@
 #include <QRegularExpression>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -397,23 +398,19 @@ TEST_F(ListImportTest, TheDatabaseHoldsAListFileWhenItHoldsEachOfItsRows)
     }
 }
 
-TEST_F(ListImportTest, APersonnelListReadPartWayStopsTheImport)
+// A list import never writes the personnel, so a personnel list that could
+// not be read does not stop it, and the people stay as stored.
+TEST_F(ListImportTest, APersonnelListReadPartWayDoesNotStopTheImport)
 {
     // The personnel table lost a column: its load fails and keeps no one.
     database.execute("ALTER TABLE LKP_Personnel RENAME COLUMN Accreditation TO Accred");
     EXPECT_FALSE(lists.LoadPersonnel());
     const QString path = write("tavo_lists.xml", listFile(colorTable({"Ochre"})));
     const ExchangeResult r = importListFile(database, lists, path, true);
-    EXPECT_FALSE(r);
-    EXPECT_TRUE(r.text.contains("LKP_Personnel")) << r.text.toStdString();
+    ASSERT_TRUE(r) << r.text.toStdString();
     EXPECT_EQ(*database.scalar("SELECT Username FROM LKP_Personnel"), db::Value(QString("ana")));
-    EXPECT_EQ(*database.scalar("SELECT Color FROM LKP_Color"), db::Value(QString("Red")));
-
-    database.execute("ALTER TABLE LKP_Personnel RENAME COLUMN Accred TO Accreditation");
-    ASSERT_TRUE(lists.LoadPersonnel());
-    ASSERT_TRUE(importListFile(database, lists, path, true));
+    EXPECT_EQ(*database.scalar("SELECT count(*) FROM RetiredPersonnelIDs"), db::Value(std::int64_t(0)));
     EXPECT_EQ(colors(), QStringList({"Ochre"}));
-    EXPECT_EQ(*database.scalar("SELECT Username FROM LKP_Personnel"), db::Value(QString("ana")));
 }
 
 // ------------------------------------------------------------ the polls
@@ -443,6 +440,7 @@ struct MainRecord {
 // Imports that record what they were given and fail for files holding "broken".
 struct FakeImports {
     QStringList schedules, projects, lists;
+    QStringList warnings;  // what the user was told in a box
     bool projectOpen = false;
     MainRecord record;
     IncomingImports get()
@@ -460,6 +458,7 @@ struct FakeImports {
         };
         IncomingImports i{take(schedules), take(projects), take(lists)};
         i.projectWaits = [this] { return projectOpen; };
+        i.warning = [this](const QString& text, const QString&) { warnings << text; };
         i.settleMs = kSettleMs;
         record.use(i);
         return i;
@@ -1605,6 +1604,8 @@ TEST(FtpPoll, ARefusedDeleteIsToldInTheServersWordsAndNothingIsPrinted)
     ::close(file);
     const QString all = records.join('\n');
     EXPECT_TRUE(all.contains("550 Deleting is not allowed here.")) << all.toStdString();
+    // No gloss of ours beside the server's reason that could say otherwise.
+    EXPECT_FALSE(all.contains("not available")) << all.toStdString();
     EXPECT_FALSE(all.contains("221")) << all.toStdString();
     QFile shown(printed);
     ASSERT_TRUE(shown.open(QIODevice::ReadOnly));
@@ -1843,35 +1844,40 @@ TEST(FtpPoll, AFullDiskIsToldOnceWithItsCause)
     EXPECT_EQ(filesIn(schedules), QStringList({"1_Schedule_31.xml", "1_Schedule_32.xml"}));
 }
 
-// On a server that cannot rename, a file that another installation removed
-// while this one imported it is simply gone: nothing is told as a failure to
-// compare, and nothing waits for a later poll to delete it.
+// A file that another installation removed while this one imported it is
+// simply gone, on a server that cannot rename (the file under its name) as
+// on one that can (its claim): it is told as gone, not as a failure to
+// compare or to delete, and nothing waits for a later poll to delete it.
 TEST(FtpPoll, AFileRemovedByAnotherInstallationDuringItsImportIsGone)
 {
-    QTemporaryDir root, store;
-    const QString schedules = root.path() + "/TAVO/Schedules";
-    QDir().mkpath(schedules);
-    const QString path = schedules + "/1_Schedule_41.xml";
-    putFile(path, "<schedule>41</schedule>");
-    test::LocalServer ftp{"../app/ftp_server.py", {root.path(), "field", "s3cret", "norename"}};
-    ASSERT_NE(ftp.port(), 0) << ftp.errors().toStdString();
-    const IncomingFolders folders = IncomingFolders::of(store.path());
-    FakeImports imports;
-    IncomingImports i = imports.get();
-    i.schedule = [&, take = i.schedule](const IncomingFile& file) {
-        QFile::remove(path);  // the other installation's delete
-        return take(file);
-    };
-    QStringList records;
-    PollMemory memory;
-    for (int n = 0; n < 2; ++n)
-        pollFtpFolder(ftpAccount(ftp.port()), FtpPoll::Schedules, 1, folders, i, memory,
-                      [&](const QString& l) { records << l; });
-    const QString told = records.join('\n');
-    EXPECT_EQ(imports.schedules, QStringList({"<schedule>41</schedule>"})) << told.toStdString();
-    EXPECT_FALSE(told.contains("cannot be compared")) << told.toStdString();
-    EXPECT_FALSE(told.contains("next poll deletes it")) << told.toStdString();
-    EXPECT_TRUE(imports.record.rows().empty());
+    for (const char* modes : {"norename", ""}) {
+        SCOPED_TRACE(modes);
+        QTemporaryDir root, store;
+        const QString schedules = root.path() + "/TAVO/Schedules";
+        QDir().mkpath(schedules);
+        putFile(schedules + "/1_Schedule_41.xml", "<schedule>41</schedule>");
+        test::LocalServer ftp{"../app/ftp_server.py", {root.path(), "field", "s3cret", modes}};
+        ASSERT_NE(ftp.port(), 0) << ftp.errors().toStdString();
+        const IncomingFolders folders = IncomingFolders::of(store.path());
+        FakeImports imports;
+        IncomingImports i = imports.get();
+        i.schedule = [&, take = i.schedule](const IncomingFile& file) {
+            for (const QString& name : filesIn(schedules)) QFile::remove(schedules + "/" + name);  // the other's delete
+            return take(file);
+        };
+        QStringList records;
+        PollMemory memory;
+        for (int n = 0; n < 2; ++n)
+            pollFtpFolder(ftpAccount(ftp.port()), FtpPoll::Schedules, 1, folders, i, memory,
+                          [&](const QString& l) { records << l; });
+        const QString told = records.join('\n');
+        EXPECT_EQ(imports.schedules, QStringList({"<schedule>41</schedule>"})) << told.toStdString();
+        EXPECT_EQ(told.count("is gone from the server: something else removed it meanwhile"), 1) << told.toStdString();
+        EXPECT_FALSE(told.contains("cannot be compared")) << told.toStdString();
+        EXPECT_FALSE(told.contains("did not delete it")) << told.toStdString();
+        EXPECT_FALSE(told.contains("next poll deletes it")) << told.toStdString();
+        EXPECT_TRUE(imports.record.rows().empty());
+    }
 }
 
 // One server under several spellings of its host (its address, its name,
@@ -2049,10 +2055,47 @@ IncomingImports wholeFilesOnly(FakeImports& fake)
     return i;
 }
 
+// The schedules folder of the suite's FTP server (in the modes given),
+// polled with imports that take a file only when it is whole; what the
+// polls tell, and the files whose refusal they told, are kept.
+struct PolledSchedules {
+    explicit PolledSchedules(const char* modes) : ftp{"../app/ftp_server.py", {root.path(), "field", "s3cret", modes}}
+    {
+        QDir().mkpath(folder);
+        only.refused = [this](MailRoute, const QString& file, const QString&, const QString&) { refused << file; };
+    }
+    void poll()
+    {
+        pollFtpFolder(ftpAccount(ftp.port()), FtpPoll::Schedules, 1, folders, only, memory,
+                      [this](const QString& l) { records << l; });
+    }
+    std::string told() const { return records.join('\n').toStdString(); }
+    // The whole file imported once and removed from the server, and nothing
+    // that a later poll imports first told as refused or kept in Failed.
+    void expectImportedOnceNeverRefused(const QByteArray& whole) const
+    {
+        EXPECT_EQ(imports.schedules, QStringList{QString::fromUtf8(whole)}) << told();
+        EXPECT_EQ(filesIn(folder), QStringList()) << told();
+        EXPECT_EQ(refused, QStringList()) << told();
+        EXPECT_EQ(filesIn(folders.failed), QStringList()) << told();
+        EXPECT_FALSE(records.join('\n').contains("was not imported")) << told();
+    }
+
+    QTemporaryDir root, store;
+    const QString folder = root.path() + "/TAVO/Schedules";
+    test::LocalServer ftp;
+    const IncomingFolders folders = IncomingFolders::of(store.path());
+    FakeImports imports;
+    IncomingImports only = wholeFilesOnly(imports);
+    QStringList refused, records;
+    PollMemory memory;
+};
+
 // The office uploads a file in parts while the polls run: whether a poll
 // finds it empty, cut short, or changing while it looks, on a server that
 // renames, one that cannot, and one that tells no times, the file is
-// imported once, whole, after the upload ended, and removed from the server.
+// imported once, whole, after the upload ended, and removed from the server;
+// nothing is told as refused on the way.
 TEST(FtpPoll, AFileStillBeingUploadedIsImportedOnceItIsWhole)
 {
     const QByteArray whole = "<schedule>uploaded in three parts, some seconds apart</schedule>";
@@ -2068,40 +2111,94 @@ TEST(FtpPoll, AFileStillBeingUploadedIsImportedOnceItIsWhole)
     for (const char* modes : {"", "norename", "nomdtm"}) {
         for (const auto& start : starts) {
             SCOPED_TRACE(std::string(modes) + ": " + start.what);
-            QTemporaryDir root, store;
-            const QString schedules = root.path() + "/TAVO/Schedules";
-            QDir().mkpath(schedules);
-            test::LocalServer ftp{"../app/ftp_server.py", {root.path(), "field", "s3cret", modes}};
-            ASSERT_NE(ftp.port(), 0) << ftp.errors().toStdString();
-            const IncomingFolders folders = IncomingFolders::of(store.path());
-            FakeImports imports;
-            const IncomingImports only = wholeFilesOnly(imports);
-            QStringList records;
-            const auto record = [&](const QString& l) { records << l; };
-            PollMemory memory;
-            const auto poll = [&] { pollFtpFolder(ftpAccount(ftp.port()), FtpPoll::Schedules, 1, folders, only, memory, record); };
+            PolledSchedules p(modes);
+            ASSERT_NE(p.ftp.port(), 0) << p.ftp.errors().toStdString();
             // The upload writes on through the file it opened, whatever name
             // the file has taken since.
-            QFile upload(schedules + "/1_Schedule_21.xml");
+            QFile upload(p.folder + "/1_Schedule_21.xml");
             ASSERT_TRUE(upload.open(QIODevice::WriteOnly));
             upload.write(whole.left(start.firstPart));
             upload.flush();
             if (start.duringALook) {
-                std::thread polling(poll);
+                std::thread polling([&] { p.poll(); });
                 QThread::msleep(kSettleMs / 3);
                 upload.write(whole.mid(start.firstPart, 20));
                 upload.flush();
                 polling.join();
             } else {
-                poll();
+                p.poll();
             }
             upload.write(whole.mid(upload.pos()));
             upload.close();
-            for (int i = 0; i < 3; ++i) poll();
-            EXPECT_EQ(imports.schedules, QStringList{QString::fromUtf8(whole)}) << records.join('\n').toStdString();
-            EXPECT_EQ(filesIn(schedules), QStringList()) << records.join('\n').toStdString();
+            for (int i = 0; i < 3; ++i) p.poll();
+            p.expectImportedOnceNeverRefused(whole);
         }
     }
+}
+
+// The office's client uploads a file through the FTP server in three parts,
+// pausing longer than the polls' look at a file between them: over one
+// connection that stays open, and as an upload that stopped and was resumed
+// (STOR, then APPE into the same name). The polls run all along, on a
+// server that renames, one that cannot, and one that tells no times: the
+// file is imported once, whole, after the upload ended, nothing is told as
+// refused or kept in Failed, and the server is left empty.
+TEST(FtpPoll, ASlowOrResumedUploadIsImportedOnceWholeAndNeverToldAsRefused)
+{
+    QTemporaryDir sent;
+    const QString wholePath = sent.filePath("whole.xml");
+    QByteArray whole = "<schedule>";
+    // Parts larger than the buffers of the server's writes, so that each
+    // part reaches the file as it comes.
+    for (int i = 0; whole.size() < 90000; ++i) whole += "a task of the office, line " + QByteArray::number(i) + "\r\n";
+    whole += "</schedule>";
+    putFile(wholePath, whole);
+    for (const char* modes : {"", "norename", "nomdtm"}) {
+        for (const char* way : {"slow", "resume"}) {
+            SCOPED_TRACE(std::string(modes) + ": " + way);
+            PolledSchedules p(modes);
+            ASSERT_NE(p.ftp.port(), 0) << p.ftp.errors().toStdString();
+            // Far beyond the test: no file here is judged as cut short.
+            p.only.arrivingMs = 10 * 60 * 1000;
+            QProcess upload;
+            upload.start("/usr/bin/python3",
+                         {QString(TAVO_TEST_DIR) + "/support/ftp_upload.py", "127.0.0.1", QString::number(p.ftp.port()),
+                          "field", "s3cret", "TAVO/Schedules", "1_Schedule_21.xml", wholePath, "3",
+                          QString::number(3 * kSettleMs / 1000.0), way});
+            ASSERT_TRUE(upload.waitForStarted());
+            while (!upload.waitForFinished(0)) {
+                p.poll();
+                QThread::msleep(20);
+            }
+            ASSERT_EQ(upload.exitCode(), 0) << upload.readAllStandardError().toStdString();
+            for (int i = 0; i < 3; ++i) p.poll();
+            p.expectImportedOnceNeverRefused(whole);
+        }
+    }
+}
+
+// A file that stays cut short (an upload that stopped for good) is left on
+// the server, told once as still arriving, until it has stayed the same for
+// the while allowed; then it is judged as it is: refused once, kept in
+// Failed once, and told no more.
+TEST(FtpPoll, AFileCutShortForGoodIsJudgedOnceItHasStayedTheSame)
+{
+    PolledSchedules p("");
+    ASSERT_NE(p.ftp.port(), 0) << p.ftp.errors().toStdString();
+    putFile(p.folder + "/1_Schedule_22.xml", "<schedule><id>22</id><tables><table name=\"TA_Sch");
+    p.only.arrivingMs = 1000;
+    p.poll();
+    p.poll();
+    EXPECT_EQ(p.refused, QStringList());
+    EXPECT_EQ(filesIn(p.folders.failed), QStringList());
+    EXPECT_EQ(filesIn(p.folder), QStringList{"1_Schedule_22.xml"});  // not claimed
+    EXPECT_EQ(p.records.filter("still being uploaded").size(), 1) << p.told();
+
+    QThread::msleep(p.only.arrivingMs + 200);
+    for (int i = 0; i < 3; ++i) p.poll();
+    EXPECT_EQ(p.refused, QStringList{"TAVO/Schedules/1_Schedule_22.xml"}) << p.told();
+    EXPECT_EQ(filesIn(p.folders.failed).size(), 1);
+    EXPECT_EQ(p.records.filter("was not imported").size(), 1) << p.told();
 }
 
 // A refused file that the office replaces with a good one of the same size
@@ -2146,6 +2243,12 @@ TEST(FtpPoll, ARefusedFileReplacedBySameSizeInTheSameSecondIsImported)
         const QString told = records.join('\n');
         EXPECT_EQ(told.count("serves one installation only"), QString(modes).contains("norename") ? 1 : 0)
             << told.toStdString();
+        // Where the user sees it, once, with what to do.
+        EXPECT_EQ(imports.warnings.size(), QString(modes).contains("norename") ? 1 : 0);
+        for (const QString& w : imports.warnings) {
+            EXPECT_TRUE(w.contains("both may import the same file")) << w.toStdString();
+            EXPECT_TRUE(w.contains("Give each installation an FTP account of its own")) << w.toStdString();
+        }
         EXPECT_EQ(told.count("1_Schedule_22.xml was not imported"), 1) << told.toStdString();
         // A new start on the same server: what it cannot do is not told again.
         putFile(schedules + "/1_Schedule_23.xml", "<schedule>23</schedule>");
@@ -2154,6 +2257,7 @@ TEST(FtpPoll, ARefusedFileReplacedBySameSizeInTheSameSecondIsImported)
         EXPECT_TRUE(imports.schedules.contains("<schedule>23</schedule>")) << records.join('\n').toStdString();
         EXPECT_EQ(records.join('\n').count("serves one installation only"), QString(modes).contains("norename") ? 1 : 0)
             << records.join('\n').toStdString();
+        EXPECT_EQ(imports.warnings.size(), QString(modes).contains("norename") ? 1 : 0);
     }
 }
 
@@ -2241,6 +2345,12 @@ TEST(IncomingPolls, OneServerWhateverTheFamilyOrSpellingOfItsAddress)
                       [&](const QString& l) { records << l; });
         EXPECT_EQ(imports.schedules, QStringList({"<schedule>7</schedule>"})) << records.join('\n').toStdString();
     }
+    // An address with its port reads one way: [::1]:21305, never ::1:21305.
+    const QString told = records.join('\n');
+    EXPECT_TRUE(told.contains(QString("at [::1]:%1").arg(port))) << told.toStdString();
+    EXPECT_FALSE(told.contains(QString(" ::1:%1").arg(port))) << told.toStdString();
+    EXPECT_EQ(ReceivedAccount::of("field", "2001:DB8::1", 21).text().toStdString(), "field@[2001:db8::1]:21");
+    EXPECT_EQ(net::hostPortText("ftp.example.org", 2121).toStdString(), "ftp.example.org:2121");
 }
 
 }  // namespace

@@ -19,8 +19,11 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <limits>
 
 namespace tavo {
 namespace {
@@ -127,6 +130,89 @@ TEST_F(ProjectExchangeTest, ExportedProjectImportsBackRowForRow)
     EXPECT_TRUE(test::dumpTables(imported, {"TA_StationScheduleIDs"}).isEmpty());
 }
 
+// A project whose every table holds values at the edges of what its columns
+// hold (17-digit doubles, 64-bit integers, dates at both ends of the
+// calendar and just before day 0, texts with blanks at both ends, empty
+// texts and texts never entered), exported under one locale and imported
+// into another installation under another, comes back equal row by row,
+// its header too.
+TEST_F(ProjectExchangeTest, ValuesAtTheEdgesComeBackExactlyUnderEveryLocale)
+{
+    const double doubles[] = {0.30000000000000004, -1.7976931348623157e308, 123456789012345.67, 5e-324};
+    const double dates[] = {2958465.9999999995, -657434.99999999988, -1e-7, 46372.354166666664};
+    const std::int64_t integers[] = {std::numeric_limits<std::int64_t>::max(),
+                                     std::numeric_limits<std::int64_t>::min(), 3000000000, -1};
+    const QString texts[] = {"  blanks at both ends  ", "", "\ttab, line\nbreak and CR\r", " <ü&\"'> "};
+    {
+        db::Transaction tx(source);
+        for (const QString& t : kProjectTables) {
+            source.execute("DELETE FROM " + db::quoteIdent(t));
+            const auto cols = source.tableColumns(t);
+            QStringList marks;
+            for (std::size_t i = 0; i < cols.size(); ++i) marks << QString("?%1").arg(i + 1);
+            db::Statement st =
+                source.prepare("INSERT INTO " + db::quoteIdent(t) + " VALUES (" + marks.join(',') + ")");
+            for (int r = 0; r < 5; ++r) {  // the last row: nothing entered
+                st.reset();
+                for (std::size_t i = 0; i < cols.size(); ++i) {
+                    const int k = int(i) + 1;
+                    const auto& col = cols[i];
+                    if (col.name == "ProjectID") st.bind(k, QString("PRJ-A"));
+                    else if (r == 4) st.bindNull(k);
+                    else if (col.kind == db::FieldKind::YesNo) st.bind(k, r % 2 == 0);
+                    else if (db::isIntegerKind(col.kind)) st.bind(k, integers[r]);
+                    else if (col.kind == db::FieldKind::DateTime || col.name.contains("Date")) st.bind(k, dates[r]);
+                    else if (db::isFloatKind(col.kind)) st.bind(k, doubles[r]);
+                    else st.bind(k, texts[r]);
+                }
+                st.run();
+            }
+        }
+        tx.commit();
+    }
+    const QStringList want = test::dumpTablesExactly(source, kProjectTables);
+    ASSERT_TRUE(want.join('\n').contains("int 9223372036854775807"));
+
+    TAVO_Project h = header();
+    h.Client = "  a client with blanks around  ";
+    h.ClientID = "";
+    h.LocalMinX = 0.30000000000000004, h.LocalMaxY = 123456789012345.67;
+    h.MinY = 5e-324, h.MaxX = -1.7976931348623157e308;
+    h.DateCreated = 46372.354166666664, h.DateModified = 46372.35416666667;
+
+    const std::pair<const char*, const char*> places[] = {
+        {"de_DE", "en_US"}, {"en_US", "fa_IR"}, {"fa_IR", "de_CH"}, {"ar_EG", "hi_IN"}};
+    const QLocale before;
+    for (const auto& [writer, reader] : places) {
+        SCOPED_TRACE(std::string(writer) + " -> " + reader);
+        QLocale::setDefault(QLocale(writer));
+        const QString path = office.filePath("Project_PRJ-A.xml");
+        ASSERT_TRUE(ExportProject(source, h, path, ProjectExporter{1, 0}));
+        QLocale::setDefault(QLocale(reader));
+        const ExchangeResult r = ImportProject(mainDb, dir.path(), headers, path);
+        QLocale::setDefault(before);
+        ASSERT_TRUE(r) << r.text.toStdString();
+
+        ASSERT_EQ(headers.size(), 1u);
+        const TAVO_Project& got = headers[0];
+        EXPECT_EQ(got.Client, h.Client);
+        EXPECT_EQ(got.ClientID, h.ClientID);
+        EXPECT_EQ(std::tuple(got.LocalMinX, got.LocalMaxY, got.MinY, got.MaxX),
+                  std::tuple(h.LocalMinX, h.LocalMaxY, h.MinY, h.MaxX));
+        EXPECT_EQ(std::tuple(got.DateCreated, got.DateModified), std::tuple(h.DateCreated, h.DateModified));
+        db::Connection imported;
+        imported.open(*ProjectDatabasePath(dir.path(), "PRJ-A", "Alpha"));
+        const QStringList rows = test::dumpTablesExactly(imported, kProjectTables);
+        ASSERT_EQ(rows.size(), want.size());
+        for (qsizetype i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i], want[i]);
+        imported.close();
+
+        QDir(joinPath(dir.path(), "Projects")).removeRecursively();
+        mainDb.execute("DELETE FROM \"Projects\"");
+        headers.clear();
+    }
+}
+
 TEST_F(ProjectExchangeTest, TakenIdIsRenamedThroughTheResolverOrTheImportStops)
 {
     const QString file = exported();
@@ -214,7 +300,7 @@ TEST_F(ProjectExchangeTest, BadFilesAndHostileIdsCreateNothing)
         {"nodate.xml", QByteArray(good).replace("<datemodified>45001.75</datemodified>", ""), "header"},
         {"badnumber.xml", QByteArray(good).replace("<easting>0</easting>", "<easting>east</easting>"), "header"},
         {"baddate.xml", QByteArray(good).replace("<datemodified>45001.75</datemodified>", "<datemodified>1e300</datemodified>"),
-         "not a date of the calendar from 31 Dec 1899 to 31 Dec 9999"},
+         "not a date of the calendar (years 100 to 9999)"},
         {"up.xml", withId("../../etc"), "database"},
         {"slash.xml", withId("a/b"), "database"},
         {"back.xml", withId("a\\b"), "database"},
@@ -270,9 +356,15 @@ TEST_F(ProjectExchangeTest, DateColumnsDeclaredAsNumbersTakeOnlyDates)
     } cases[] = {
         {"SampleDate", "1e300", false},
         {"SampleDate", "-700000", false},
-        // A day before 31 Dec 1899 would be stored and shown as no date.
-        {"SampleDate", "-53688", false},
-        {"SampleDate", "-0.5", false},
+        {"SampleDate", "-657435.5", false},
+        // Days before 31 Dec 1899 are dates of the calendar too: what the
+        // program's own export writes, its import reads back.
+        {"SampleDate", "-657434.75", true},
+        {"SampleDate", "-53688", true},
+        {"SampleDate", "-0.5", true},
+        {"SampleDate", "-1E-7", true},
+        {"SampleDate", "2958465.99", true},
+        {"SampleDate", "2958466", false},
         {"SampleDate", "0", true},
         {"SampleDate", "0.5", true},
         {"SampleDate", "1", true},
@@ -297,7 +389,7 @@ TEST_F(ProjectExchangeTest, DateColumnsDeclaredAsNumbersTakeOnlyDates)
             continue;
         }
         EXPECT_TRUE(r.text.contains(QString("\"%1\" of column %2").arg(c.value, c.column))) << r.text.toStdString();
-        EXPECT_TRUE(r.text.contains("is not a date of the calendar from 31 Dec 1899 to 31 Dec 9999")) << r.text.toStdString();
+        EXPECT_TRUE(r.text.contains("is not a date of the calendar (years 100 to 9999)")) << r.text.toStdString();
         expectNothingImported();
     }
 }

@@ -27,6 +27,8 @@ protected:
                   {QString::fromUtf8("Grüße <&> \"q\""), QString("line 1\nline 2"), QByteArray("raw")});
         c.execute("INSERT INTO Kinds (USID) VALUES (NULL)");
         c.execute("INSERT INTO Kinds (USID, Y, D, DT) VALUES ('7''A', 0, -1.5E-7, 0)");
+        c.execute("INSERT INTO Kinds (USID, Notes, L, D, DT) VALUES ('  x  ', '', 9223372036854775807, "
+                  "0.30000000000000004, 46372.354166666664)");
         doc.OpenElement("Sample");
         tables = doc.GetElement(0)->AddChild("tables");
     }
@@ -51,6 +53,8 @@ std::string column(const std::string& name, const std::string& text)
 {
     return "\t\t\t\t<column name=\"" + name + "\">" + text + "</column>\n";
 }
+// A text nobody entered, apart from an empty one.
+std::string nullText(const std::string& name) { return "\t\t\t\t<column name=\"" + name + "\" null=\"1\"></column>\n"; }
 
 TEST_F(TableExport, EveryKindAndNullMatchesTheGoldenBlock)
 {
@@ -66,13 +70,18 @@ TEST_F(TableExport, EveryKindAndNullMatchesTheGoldenBlock)
               column("B", "7") + column("S", "-3") + column("I", "123456") + column("L", "2147483647") +
               column("Y", "1") + column("D", "0.5") + column("C", "12.34") + column("DT", "45000.25") +
               column("O", "raw")) +
-        // NULL, a value nobody entered, is an empty text in every kind of column.
-        entry(column("USID", "") + column("Notes", "") + column("B", "") + column("S", "") + column("I", "") +
+        // NULL, a value nobody entered, is an empty text in every kind of
+        // column, marked in a text column, apart from an empty text.
+        entry(nullText("USID") + nullText("Notes") + column("B", "") + column("S", "") + column("I", "") +
               column("L", "") + column("Y", "") + column("D", "") + column("C", "") + column("DT", "") +
               column("O", "")) +
-        entry(column("USID", "7&apos;A") + column("Notes", "") + column("B", "") + column("S", "") +
+        entry(column("USID", "7&apos;A") + nullText("Notes") + column("B", "") + column("S", "") +
               column("I", "") + column("L", "") + column("Y", "0") + column("D", "-1.5E-7") + column("C", "") +
               column("DT", "0") + column("O", "")) +
+        // Numbers to their last digit, whole numbers of 64 bits, texts as stored.
+        entry(column("USID", "  x  ") + column("Notes", "") + column("B", "") + column("S", "") + column("I", "") +
+              column("L", "9223372036854775807") + column("Y", "") + column("D", "0.30000000000000004") +
+              column("C", "") + column("DT", "46372.354166666664") + column("O", "")) +
         "\t\t</table>\n\t</tables>\n</Sample>\n";
     EXPECT_EQ(written(), golden);
 }
@@ -125,6 +134,36 @@ TEST_F(TableExport, StreamedExportWritesTheSameBytesAsTheTree)
     EXPECT_TRUE(error.contains("no table"));
     ASSERT_TRUE(b.seek(0));
     EXPECT_EQ(b.readAll(), tree);
+}
+
+// A value that another program stored where its column cannot hold it, and
+// that no import could read back, stops the export with the value named:
+// what an export writes, its import reads back.
+TEST_F(TableExport, AValueNoImportCouldReadBackStopsTheExport)
+{
+    const struct {
+        const char* column;
+        const char* value;  // as SQL puts it there
+        const char* says;
+    } cases[] = {
+        {"DT", "'soon'", "The value \"soon\" of column DT in row 5 of table Kinds is not a number"},
+        {"DT", "2958466.5", "The value \"2958466.5\" of column DT in row 5 of table Kinds is not a date of the calendar"},
+        {"L", "2.5", "The value \"2.5\" of column L in row 5 of table Kinds is not a whole number"},
+        {"Y", "x'00'", "of column Y in row 5 of table Kinds is not a number"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.column);
+        this->c.execute(QString("INSERT INTO Kinds (USID, %1) VALUES ('bad', %2)").arg(c.column, c.value));
+        QString error;
+        EXPECT_FALSE(ExportTable(this->c, "Kinds", tables, &error));
+        EXPECT_TRUE(error.contains(c.says)) << error.toStdString();
+        EXPECT_TRUE(error.endsWith("Nothing was exported.")) << error.toStdString();
+        EXPECT_EQ(tables->GetChildCount(), 0);
+        this->c.execute("DELETE FROM Kinds WHERE USID = 'bad'");
+    }
+    // A day before 31 Dec 1899 is a date of the calendar.
+    this->c.execute("INSERT INTO Kinds (USID, DT) VALUES ('early', -1E-7)");
+    EXPECT_TRUE(ExportTable(this->c, "Kinds", tables));
 }
 
 TEST_F(TableExport, UnknownTableOrKeyFailsAndAddsNothing)

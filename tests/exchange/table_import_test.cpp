@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -72,7 +74,18 @@ protected:
 
     bool run(ImportKind kind, int mode, const std::string& bytes, TableImportProgress* progress = nullptr)
     {
-        if (kind != ImportKind::Schedule) return import.ImportTableData(write(bytes), kind, mode, progress);
+        if (kind == ImportKind::Lists) return import.ImportTableData(write(bytes), kind, mode, progress);
+        if (kind == ImportKind::Project) {
+            // A project file's rows are written only into a new project's
+            // database, with the write gate's admission of its filling.
+            db::Transaction tx(project);
+            const std::optional<WriteAdmission> admitted = WriteGate::admitNewProject(tx, project);
+            import.Admit(admitted ? &*admitted : nullptr);
+            const bool ok = import.ImportTableData(write(bytes), kind, mode, progress);
+            import.Admit(nullptr);
+            if (ok) tx.commit();
+            return ok;
+        }
         // A schedule file's rows are written only with the write gate's
         // admission of its task, inside the import's transaction.
         db::Transaction tx(main);
@@ -172,6 +185,72 @@ TEST_F(TableImportTest, AScheduleFileIsWrittenOnlyWithTheWriteGatesAdmissionOfIt
     }
     EXPECT_EQ(dump(), before);
     EXPECT_TRUE(run(ImportKind::Schedule, 3, schedule)) << import.ErrorText().toStdString();
+}
+
+// Every write of a file of records asks a live admission of the write
+// gate's own before anything is written. A schedule file with an admission
+// of its task kept past its transaction is refused; a project file goes
+// only into a new project's database with the admission of its filling:
+// into an open project's (one that holds records), with no admission or one
+// for another record, it is refused; and an append never makes a second
+// row of a record's key.
+TEST_F(TableImportTest, FilesOfRecordsAreWrittenOnlyWithALiveAdmissionOfTheGate)
+{
+    const std::string schedule =
+        file("schedule", table("TA_Schedule", entry(column("ScheduleID", "12") + column("TaskName", "Wells"))),
+             "<id>12</id>");
+    project.execute("INSERT INTO TA_Sample (ProjectID, USID, SampleNumber) VALUES ('P-7', '7_1', 'SA-1')");
+    const QStringList before = dump();
+    {
+        auto first = std::make_unique<db::Transaction>(main);
+        const std::optional<WriteAdmission> dead = WriteGate::admit(*first, {1, 0}, nullptr, &main, {gatedTask(12)});
+        ASSERT_TRUE(dead);
+        first->commit();
+        first.reset();
+        db::Transaction next(main);
+        import.Admit(&*dead);
+        EXPECT_FALSE(import.ImportTableData(write(schedule), ImportKind::Schedule, 3));
+        import.Admit(nullptr);
+        next.commit();
+    }
+    EXPECT_EQ(dump(), before);
+
+    const std::string samples = file(
+        "project", table("TA_Sample", entry(column("USID", "7_1") + column("SampleNumber", "SA-OTHER")) +
+                                          entry(column("USID", "7_9") + column("SampleNumber", "SA-9"))));
+    for (const int mode : {0, 3}) {
+        SCOPED_TRACE(mode);
+        // None.
+        EXPECT_FALSE(import.ImportTableData(write(samples), ImportKind::Project, mode));
+        EXPECT_EQ(dump(), before);
+        // One for a sample of the open project.
+        {
+            db::Transaction tx(project);
+            const std::optional<WriteAdmission> other =
+                WriteGate::admit(tx, {1, 0}, &project, nullptr, {gatedSample("7_1"), gatedSample("7_9")});
+            ASSERT_TRUE(other);
+            import.Admit(&*other);
+            EXPECT_FALSE(import.ImportTableData(write(samples), ImportKind::Project, mode));
+            import.Admit(nullptr);
+            tx.commit();
+        }
+        EXPECT_EQ(dump(), before);
+        // The gate admits no filling of a database that holds records.
+        EXPECT_FALSE(run(ImportKind::Project, mode, samples));
+        EXPECT_EQ(dump(), before);
+    }
+
+    // A new project's database: an append of a file that names one sample
+    // twice is refused whole.
+    project.execute("DELETE FROM TA_Sample");
+    const QStringList empty = dump();
+    const std::string twice = file(
+        "project", table("TA_Sample", entry(column("USID", "7_2") + column("SampleNumber", "SA-2")) +
+                                          entry(column("USID", "7_2") + column("SampleNumber", "SA-2 again"))));
+    EXPECT_FALSE(run(ImportKind::Project, 3, twice));
+    EXPECT_TRUE(import.ErrorText().contains("7_2")) << import.ErrorText().toStdString();
+    EXPECT_EQ(dump(), empty);
+    EXPECT_TRUE(run(ImportKind::Project, 3, samples)) << import.ErrorText().toStdString();
 }
 
 // Files that are refused as a whole: nothing of them is written, also not
@@ -362,7 +441,8 @@ TEST_F(TableImportTest, UnreadableOrBrokenFilesWriteNothing)
     std::string truncated = file("tavo_lists", colors({{5, "Ochre"}}));
     truncated.resize(truncated.size() - 20);
     // A malformed file is an answer, not an exception: the reader's own
-    // message, and nothing written.
+    // message (saying so where the file ends inside its document), and
+    // nothing written.
     for (const std::string& broken : {truncated, file("tavo_lists", colors({{5, "Ochre"}})) + "</x>",
                                       file("tavo_lists", "<table name=\"LKP_Color\"></tabel>")}) {
         const std::string path = write(broken);
@@ -370,7 +450,7 @@ TEST_F(TableImportTest, UnreadableOrBrokenFilesWriteNothing)
         try {
             VESKXmlParser().Load(path);
         } catch (const VESKXmlParserError& e) {
-            expected = e.what();
+            expected = readerErrorText(e).toStdString();
         }
         ASSERT_FALSE(expected.empty());
         EXPECT_FALSE(import.ImportTableData(path, ImportKind::Lists, 0));

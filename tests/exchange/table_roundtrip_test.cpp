@@ -118,11 +118,12 @@ TEST(TableRoundTrip, ExportThenImportGivesTheSameRowsNullsIncluded)
 
         QLocale::setDefault(QLocale(reader));
         TableImport import(main, target, "P-7");
-        ASSERT_TRUE(import.ImportTableData(path, ImportKind::Project, 0)) << import.ErrorText().toStdString();
+        ASSERT_TRUE(import.ImportNewProject(path)) << import.ErrorText().toStdString();
         EXPECT_EQ(dump(target), rows);
 
-        // Again in mode 0: replaced, not doubled.
-        ASSERT_TRUE(import.ImportTableData(path, ImportKind::Project, 0));
+        // Once it holds records it is no new project's: a second import is
+        // refused, and nothing is doubled.
+        EXPECT_FALSE(import.ImportNewProject(path));
         EXPECT_EQ(dump(target), rows);
         QLocale::setDefault(before);
     }

@@ -97,6 +97,16 @@ const std::vector<ReaderCase>& readerCases()
         ok("comment between children", "<a><b></b><!-- c --><c></c></a>", "a(b,c)"),
         ok("nested to the limit", nested(VESKXmlParser::kMaxDepth), nestedDump(VESKXmlParser::kMaxDepth)),
         ok("longest name", "<" + std::string(255, 'n') + "/>", std::string(255, 'n')),
+        // A document that says its texts are exact keeps the text of each
+        // element without children as it stands; a text among children is
+        // trimmed still, and so is every text of any other document.
+        ok("texts exact where the document says so",
+           "<?xml version=\"1.0\"?>\r\n<?tavo-texts exact?>\r\n<a>\r\n\t<b>  x  </b>\r\n\t<c>\t</c>\r\n\t<d>&amp; </d>"
+           "\r\n</a>\r\n",
+           "a(b{  x  },c{\t},d{& })"),
+        ok("a text among children is trimmed in an exact document", "<?tavo-texts exact?><a>\r\n\tx\r\n\t<b> 1 </b></a>",
+           "a{x}(b{ 1 })"),
+        ok("another instruction keeps texts trimmed", "<?tavo-texts other?><a> x </a>", "a{x}"),
 
         fails("no blank between attributes", "<a b=\"1\"c=\"2\">", 3, 0, kIllFormed),
         fails("blank before >", "<a b=\"1\" >", 1, 0, unexpected(0, '>')),
@@ -172,6 +182,61 @@ TEST(XmlReader, Cases)
                 EXPECT_EQ(e.Line(), c.line);
                 EXPECT_EQ(visibleBytes(e.what()), visibleBytes(c.message));
             }
+        }
+    }
+}
+
+// A file that ends inside its document (as one still being written ends)
+// says so, apart from a file that is malformed where it stands.
+TEST(XmlReader, AnErrorSaysWhetherTheInputEndedInsideTheDocument)
+{
+    const struct {
+        const char* text;
+        bool ended;
+    } cases[] = {
+        {"<a><b>x</b>", true}, {"<a>tex", true},    {"<a", true},      {"<a b=\"1", true},
+        {"<a></a", true},      {"<a>&am", true},    {"<a></b>", false}, {"x<a></a>", false},
+        {"<a>1</a>tail", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        VESKXmlParser doc;
+        try {
+            doc.LoadFromMemory(c.text);
+            ADD_FAILURE() << "loaded";
+        } catch (const VESKXmlParserError& e) {
+            EXPECT_EQ(e.InputEnded(), c.ended);
+        }
+    }
+}
+
+// What the program writes with its texts exact reads back byte for byte:
+// blanks, tabs and line breaks at the ends of a text, a lone CR, an empty
+// text; the same document written without says nothing and reads trimmed.
+TEST(XmlReader, ExactTextsReadBackAsWritten)
+{
+    const std::string texts[] = {"  both ends  ", "\tleading tab", "trailing line break\n", "cr at the end\r",
+                                 "", " ", "inner  blanks  kept", std::string("\x01") + "control" + "\x1F"};
+    for (bool exact : {true, false}) {
+        SCOPED_TRACE(exact ? "exact" : "as ever");
+        VESKXmlParser doc;
+        doc.SetExactTexts(exact);
+        auto* root = doc.OpenElement("project");
+        auto* block = root->AddChild("tables");
+        for (const std::string& t : texts) block->AddChild("column")->SetText(t);
+        std::string bytes;
+        ASSERT_TRUE(doc.WriteToString(bytes));
+        VESKXmlParser back;
+        ASSERT_TRUE(back.LoadFromMemory(bytes));
+        const auto* read = back.GetElement(0)->GetChild(0);
+        ASSERT_EQ(read->GetChildCount(), int(std::size(texts)));
+        for (int i = 0; i < read->GetChildCount(); ++i) {
+            std::string want = texts[i];
+            if (!exact) {
+                while (!want.empty() && static_cast<unsigned char>(want.front()) <= 32) want.erase(0, 1);
+                while (!want.empty() && static_cast<unsigned char>(want.back()) <= 32) want.pop_back();
+            }
+            EXPECT_EQ(visibleBytes(read->GetChild(unsigned(i))->GetText()), visibleBytes(want));
         }
     }
 }

@@ -103,10 +103,14 @@ TEST_F(RulesTest, GroupsTakeTheirParametersInListOrderAndNumberThem)
     // Reloading the parameters starts them at 0 again.
     ASSERT_TRUE(lists.LoadParameters());
     EXPECT_EQ(lists.Parameters[0].Position, 0);
-    // Saving writes the names only, numbered 1..n.
-    lists.ParameterGroups = {{"New", {}}, {"G", {}}};
-    ASSERT_TRUE(lists.SaveParameterGroups());
-    EXPECT_EQ(rows("LKP_ParameterGroups"), (std::vector<QStringList>{{"1", "New"}, {"2", "G"}}));
+    // Saving writes the names the user changed only: a name removed leaves
+    // its row, a name added gets the number after the largest. The groups are
+    // read again, their members built from the parameters as stored.
+    ASSERT_TRUE(lists.SaveParameterGroups(TParameterGroups(lists.ParameterGroups), {{"New", {}}, {"G", {}}}));
+    EXPECT_EQ(rows("LKP_ParameterGroups"), (std::vector<QStringList>{{"1", "G"}, {"4", "New"}}));
+    ASSERT_EQ(lists.ParameterGroups.size(), 2u);
+    EXPECT_EQ(lists.ParameterGroups[0], g);
+    EXPECT_EQ(lists.ParameterGroups[1], (SParameterGroup{"New", {}}));
 }
 
 TEST_F(RulesTest, SpeciesRowsBuildATreeByExactNames)
@@ -153,10 +157,18 @@ TEST_F(RulesTest, LaboratoriesUseLabIdAndOneColumnListsKeepDuplicates)
     EXPECT_EQ(lists.Laboratories[0].CountryCode, 61);
     ASSERT_TRUE(lists.LoadColor());
     EXPECT_EQ(lists.Color, (TStrings{"Red", "Red", ""}));
-    ASSERT_TRUE(lists.SaveColor());
-    EXPECT_EQ(rows("LKP_Color"), (std::vector<QStringList>{{"1", "Red"}, {"2", "Red"}, {"3", ""}}));
-    ASSERT_TRUE(lists.SaveLaboratories());
+    // Saved unchanged: the rows and their IDs stay as stored.
+    ASSERT_TRUE(lists.SaveColor(TStrings(lists.Color), TStrings(lists.Color)));
+    EXPECT_EQ(rows("LKP_Color"), (std::vector<QStringList>{{"8", "Red"}, {"3", "Red"}, {"3", ""}}));
+    // One of two equal items removed, one added after the largest ID.
+    ASSERT_TRUE(lists.SaveColor(TStrings(lists.Color), {"", "Blue", "Red"}));
+    EXPECT_EQ(rows("LKP_Color"), (std::vector<QStringList>{{"8", "Red"}, {"3", ""}, {"9", "Blue"}}));
+    EXPECT_EQ(lists.Color, (TStrings{"Red", "", "Blue"}));
+    TLaboratories labs = lists.Laboratories;
+    labs[0].City = "Perth";
+    ASSERT_TRUE(lists.SaveLaboratories(TLaboratories(lists.Laboratories), labs));
     EXPECT_EQ(rows("LKP_Laboratories")[0][0], "42");
+    EXPECT_EQ(lists.Laboratories[0].City, "Perth");
 }
 
 // A user name clashes with another person's exactly when the login would take

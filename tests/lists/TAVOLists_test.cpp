@@ -2,10 +2,12 @@
 
 #include "app/Installation.h"
 #include "app/VeskMessage.h"
+#include "exchange/ListImport.h"
 #include "lists/ListEditing.h"
 #include "lists/StarterLists.h"
 #include "platform/fs/Paths.h"
 
+#include <QFile>
 #include <QSet>
 
 #include <functional>
@@ -77,8 +79,8 @@ TEST_F(CacheTest, RegistryNamesEveryListInDeclarationOrder)
     for (size_t i = 0; i < infos.size(); ++i) {
         EXPECT_STREQ(infos[i].Member, allLists()[i].member);
         EXPECT_TRUE(c.hasTable(infos[i].table())) << infos[i].Member;
-        EXPECT_EQ(infos[i].Save != nullptr, infos[i].IdColumn != nullptr) << infos[i].Member;
-        savers += infos[i].Save != nullptr;
+        EXPECT_EQ(infos[i].HasSaver, infos[i].IdColumn != nullptr) << infos[i].Member;
+        savers += infos[i].HasSaver;
         cleared += infos[i].ClearedForImport;
         EXPECT_EQ(infos[i].ClearedForImport, !kKeptByClear.contains(infos[i].table())) << infos[i].Member;
     }
@@ -130,60 +132,64 @@ TEST_F(CacheTest, NewInstallationGetsTheStarterValuesOnce)
     EXPECT_EQ(std::get<std::int64_t>(*m.scalar("SELECT count(*) FROM LKP_Color")), 0);
 }
 
-// Save every list, reload it, and compare: what a save writes is what the next
-// load reads. Position lists are renumbered 1..n; stored IDs are written as held.
-TEST_F(CacheTest, EveryListSurvivesSaveAndReload)
+// Every saver of the cache, handed the list as loaded for both what was read
+// and what was edited (a list dialog's OK with no change).
+#define SAVE_UNCHANGED(M) {#M, [](TAVOLists& l) { return l.Save##M(l.M, l.M); }}
+const std::vector<std::pair<const char*, std::function<bool(TAVOLists&)>>>& unchangedSaves()
+{
+    static const std::vector<std::pair<const char*, std::function<bool(TAVOLists&)>>> saves = {
+        SAVE_UNCHANGED(ShippingCompanies), SAVE_UNCHANGED(ShippingMethods),  SAVE_UNCHANGED(Personnel),
+        SAVE_UNCHANGED(Parameters),        SAVE_UNCHANGED(ParameterGroups),  SAVE_UNCHANGED(StorageLocations),
+        SAVE_UNCHANGED(DisposalMethods),   SAVE_UNCHANGED(Containers),       SAVE_UNCHANGED(Contractors),
+        SAVE_UNCHANGED(Laboratories),      SAVE_UNCHANGED(CaptureMethods),   SAVE_UNCHANGED(SampleTypes),
+        SAVE_UNCHANGED(SamplingResults),   SAVE_UNCHANGED(QCSampleTypes),    SAVE_UNCHANGED(Color),
+        SAVE_UNCHANGED(RockTypes),         SAVE_UNCHANGED(RockComposition),  SAVE_UNCHANGED(RockWeathering),
+        SAVE_UNCHANGED(RockTexture),       SAVE_UNCHANGED(Odour),            SAVE_UNCHANGED(Filters),
+        SAVE_UNCHANGED(SoilTypes),         SAVE_UNCHANGED(SoilPorosity),     SAVE_UNCHANGED(SoilConsistency),
+        SAVE_UNCHANGED(AirSampleTypes),    SAVE_UNCHANGED(WaterSourceTypes), SAVE_UNCHANGED(TissueTypes),
+        SAVE_UNCHANGED(LifeStages),        SAVE_UNCHANGED(TideStates),       SAVE_UNCHANGED(Disinfectants),
+        SAVE_UNCHANGED(RockMineralogy),    SAVE_UNCHANGED(SchedulePriority), SAVE_UNCHANGED(StationTypes),
+        SAVE_UNCHANGED(SurveyMethods),     SAVE_UNCHANGED(ReferencePoints),  SAVE_UNCHANGED(SurveyDatums),
+        SAVE_UNCHANGED(ElevMethods),       SAVE_UNCHANGED(ElevDatums),       SAVE_UNCHANGED(SourceScales),
+        SAVE_UNCHANGED(Equipment),
+    };
+    return saves;
+}
+#undef SAVE_UNCHANGED
+
+// A list saved as it was read writes nothing: every row, its ID (odd ones,
+// duplicates) and its NULLs stay as stored, and the list read again is the
+// same.
+TEST_F(CacheTest, EveryListSavedUnchangedWritesNothing)
 {
     loadStarterLists(c);
     addPersonnel();
     const auto& infos = TAVOLists::ListInfos();
-    // Odd IDs in every table that has a saver, to tell renumbering from copying.
     for (const auto& info : infos)
         if (info.IdColumn)
             c.execute("UPDATE " + db::quoteIdent(info.table()) + " SET " + db::quoteIdent(info.IdColumn) +
                       " = rowid * 10 + 7 WHERE " + db::quoteIdent(info.IdColumn) + " <> 5");
-    // An empty text and a NULL survive as empty texts.
     c.execute("INSERT INTO LKP_Color (ColorID, Color) VALUES (NULL, NULL)");
     c.execute("INSERT INTO LKP_Color (ColorID, Color) VALUES (3, 'Grey')");  // a duplicate stays
 
     std::map<QString, std::vector<QStringList>> before;
     for (const auto& info : infos) before[info.table()] = rows(info.table());
+    const auto nulls = [&] { return *c.scalar("SELECT count(*) FROM LKP_Color WHERE Color IS NULL"); };
+    ASSERT_EQ(nulls(), db::Value(std::int64_t(1)));
 
     TAVOLists first(c);
     first.LoadAll();
     ASSERT_TRUE(prompt.records.empty());
-    for (const auto& info : infos)
-        if (info.Save) EXPECT_TRUE((first.*info.Save)()) << info.Member;
-    EXPECT_TRUE(prompt.records.empty());
-
-    for (const auto& info : infos) {
-        const QString table = info.table();
-        const auto after = rows(table);
-        const auto& old = before[table];
-        ASSERT_EQ(after.size(), old.size()) << info.Member;
-        if (!info.Save) {
-            EXPECT_EQ(after, old) << info.Member;
-            continue;
-        }
-        const auto cols = c.tableColumns(table);
-        int idAt = -1;
-        for (size_t k = 0; k < cols.size(); ++k)
-            if (cols[k].name == info.IdColumn) idAt = int(k);
-        ASSERT_GE(idAt, 0) << info.Member;
-        for (size_t r = 0; r < after.size(); ++r) {
-            QStringList a = after[r], o = old[r];
-            const QString id = a.takeAt(idAt);
-            // A NULL number is written back as the 0 it reads as.
-            for (size_t k = 0; k < cols.size(); ++k)
-                if (!db::isTextKind(cols[k].kind) && o[k].isEmpty()) o[k] = "0";
-            const QString oldId = o.takeAt(idAt);
-            EXPECT_EQ(id, info.IdFromPosition ? QString::number(r + 1) : oldId) << info.Member << " row " << r;
-            EXPECT_EQ(a, o) << info.Member << " row " << r;
-        }
+    int saved = 0;
+    for (const auto& [member, save] : unchangedSaves()) {
+        EXPECT_TRUE(save(first)) << member;
+        ++saved;
     }
-    // Personnel IDs came back as held, duplicates included.
-    EXPECT_EQ(rows("LKP_Personnel")[0][0], "5");
-    EXPECT_EQ(rows("LKP_Personnel")[1][0], "5");
+    EXPECT_EQ(saved, 40);
+    EXPECT_TRUE(prompt.records.empty());
+    for (const auto& info : infos) EXPECT_EQ(rows(info.table()), before[info.table()]) << info.Member;
+    EXPECT_EQ(nulls(), db::Value(std::int64_t(1)));
+    EXPECT_EQ(rowCount("RetiredPersonnelIDs"), 0);
 
     TAVOLists second(c);
     second.LoadAll();
@@ -191,8 +197,6 @@ TEST_F(CacheTest, EveryListSurvivesSaveAndReload)
         EXPECT_GT(l.size(first), 0u) << l.member;
         EXPECT_TRUE(l.same(first, second)) << l.member;
     }
-    EXPECT_EQ(second.Personnel[0].Password, "$argon2id$v=19$m=65536,t=2,p=1$c2FsdA$aGFzaA");
-    EXPECT_EQ(second.Personnel[1].LastName, "");
 }
 
 TEST_F(CacheTest, LoadingTwiceDoesNotDoubleAndEmptyListSaveEmptiesTable)
@@ -206,9 +210,9 @@ TEST_F(CacheTest, LoadingTwiceDoesNotDoubleAndEmptyListSaveEmptiesTable)
     EXPECT_EQ(lists.Color.size(), colours);
     EXPECT_EQ(lists.ParameterGroups, groups);
 
-    lists.Equipment.clear();
-    EXPECT_TRUE(lists.SaveEquipment());
+    EXPECT_TRUE(lists.SaveEquipment(TEquipment(lists.Equipment), {}));
     EXPECT_EQ(rowCount("LKP_Equipment"), 0);
+    EXPECT_TRUE(lists.Equipment.empty());
 }
 
 TEST_F(CacheTest, ClearTablesEmptiesFiftyTablesAndKeepsFive)
@@ -262,38 +266,49 @@ TEST_F(CacheTest, FailedSaveKeepsTableAndListAndShowsTheErrorBox)
     TAVOLists lists(c);
     lists.LoadAll();
 
+    const TStrings colours = lists.Color;
+    const TPersonnel people = lists.Personnel;
     struct Case {
         const char* table;
-        std::function<void()> spoil;
-        bool (TAVOLists::*save)();
+        std::function<bool()> save;
         QString message;
     };
     const std::vector<Case> cases = {
-        {"LKP_Color", [&] { lists.Color.insert(lists.Color.begin() + 1, "Bad"); }, &TAVOLists::SaveColor,
+        {"LKP_Color",
+         [&] {
+             TStrings edited = colours;
+             edited.front() = "Crimson";  // a row changed beside the one refused
+             edited.insert(edited.begin() + 1, "Bad");
+             return lists.SaveColor(colours, edited);
+         },
          "Error in method LKP_Color::LoadMain()\n\n MESSAGE: colour refused"},
         {"LKP_Personnel",
          [&] {
+             TPersonnel edited = people;
+             edited.erase(edited.begin());  // a person removed beside the one refused
              SPersonnel p;
+             p.PersonnelID = 40;
              p.Username = "bad";
-             lists.Personnel.push_back(p);
+             edited.push_back(p);
+             return lists.SavePersonnel(people, edited);
          },
-         &TAVOLists::SavePersonnel, "Error in method LKP_Personnel::LoadMain()\n\n MESSAGE: person refused"},
+         "Error in method LKP_Personnel::LoadMain()\n\n MESSAGE: person refused"},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.table);
         const auto old = rows(k.table);
-        k.spoil();
         prompt.clear();
-        EXPECT_FALSE((lists.*k.save)());
+        EXPECT_FALSE(k.save());
         EXPECT_EQ(rows(k.table), old);
         ASSERT_EQ(prompt.records.size(), 1u);
         EXPECT_EQ(prompt.records[0].text, k.message);
         EXPECT_EQ(prompt.records[0].caption, kClassErrorCaption);
         EXPECT_EQ(c.transactionDepth(), 0);
     }
-    // The lists keep the unsaved entries.
-    EXPECT_EQ(lists.Color[1], "Bad");
-    EXPECT_EQ(lists.Personnel.back().Username, "bad");
+    // The lists are as they were read; nothing was retired.
+    EXPECT_EQ(lists.Color, colours);
+    EXPECT_EQ(lists.Personnel, people);
+    EXPECT_EQ(rowCount("RetiredPersonnelIDs"), 0);
 }
 
 TEST_F(CacheTest, BadTablesAreReportedAndTheOtherListsStillLoad)
@@ -330,7 +345,7 @@ TEST_F(CacheTest, ClosedDatabaseReportsEveryListAndLeavesThemEmpty)
               "Error in method LKP_Personnel::LoadMain()\n\n MESSAGE: The database is not open.");
     for (const auto& l : allLists()) EXPECT_EQ(l.size(lists), 0u) << l.member;
     prompt.clear();
-    EXPECT_FALSE(lists.SaveColor());
+    EXPECT_FALSE(lists.SaveColor({}, {"Red"}));
     EXPECT_EQ(prompt.records.size(), 1u);
 }
 
@@ -358,11 +373,21 @@ TEST_F(CacheTest, AListLoadedPartWayIsNotSavedBackOverItsTable)
     struct Case {
         const char* table;
         std::function<size_t()> size;
-        bool (TAVOLists::*save)();
+        std::function<bool()> save;  // a change made to the list as loaded
     };
     const Case cases[] = {
-        {"LKP_Color", [&] { return lists.Color.size(); }, &TAVOLists::SaveColor},
-        {"LKP_Personnel", [&] { return lists.Personnel.size(); }, &TAVOLists::SavePersonnel},
+        {"LKP_Color", [&] { return lists.Color.size(); },
+         [&] {
+             TStrings edited = lists.Color;
+             edited.push_back("Teal");
+             return lists.SaveColor(TStrings(lists.Color), edited);
+         }},
+        {"LKP_Personnel", [&] { return lists.Personnel.size(); },
+         [&] {
+             TPersonnel edited = lists.Personnel;
+             edited.front().Title = "Boss";
+             return lists.SavePersonnel(TPersonnel(lists.Personnel), edited);
+         }},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.table);
@@ -371,7 +396,7 @@ TEST_F(CacheTest, AListLoadedPartWayIsNotSavedBackOverItsTable)
         EXPECT_FALSE(lists.IsWhole(k.table));
         const auto before = rows(QString(k.table) + "_rows");
         prompt.clear();
-        EXPECT_FALSE((lists.*k.save)());
+        EXPECT_FALSE(k.save());
         ASSERT_EQ(prompt.records.size(), 1u);
         EXPECT_EQ(prompt.records[0].text, notWholeListText(k.table));
         EXPECT_EQ(prompt.records[0].caption, "Not Saved");
@@ -379,7 +404,7 @@ TEST_F(CacheTest, AListLoadedPartWayIsNotSavedBackOverItsTable)
     }
     // The other lists are whole and save as before.
     EXPECT_TRUE(lists.IsWhole("LKP_Odour"));
-    EXPECT_TRUE(lists.SaveOdour());
+    EXPECT_TRUE(lists.SaveOdour(TStrings(lists.Odour), {"Musty"}));
 
     // Once the table reads whole again, so does the list, and it saves.
     c.execScript("DROP VIEW LKP_Color; ALTER TABLE LKP_Color_rows RENAME TO LKP_Color;");
@@ -387,7 +412,9 @@ TEST_F(CacheTest, AListLoadedPartWayIsNotSavedBackOverItsTable)
     ASSERT_TRUE(lists.LoadColor());
     EXPECT_TRUE(lists.IsWhole("LKP_Color"));
     EXPECT_GT(lists.Color.size(), 2u);
-    EXPECT_TRUE(lists.SaveColor());
+    TStrings more = lists.Color;
+    more.push_back("Teal");
+    EXPECT_TRUE(lists.SaveColor(TStrings(lists.Color), more));
     EXPECT_TRUE(prompt.records.empty());
 }
 
@@ -402,15 +429,161 @@ TEST_F(CacheTest, ARemovedPersonsIDIsNeverGivenAgain)
     ASSERT_TRUE(lists.LoadPersonnel());
     EXPECT_EQ(nextPersonnelID(lists.Personnel, lists.GivenPersonnelIDs), 13);
     // Removed in the dialog, not saved yet: 12 is still taken.
-    std::erase_if(lists.Personnel, [](const SPersonnel& p) { return p.PersonnelID == 12; });
-    EXPECT_EQ(nextPersonnelID(lists.Personnel, lists.GivenPersonnelIDs), 13);
-    ASSERT_TRUE(lists.SavePersonnel());
+    TPersonnel edited = lists.Personnel;
+    std::erase_if(edited, [](const SPersonnel& p) { return p.PersonnelID == 12; });
+    EXPECT_EQ(nextPersonnelID(edited, lists.GivenPersonnelIDs), 13);
+    ASSERT_TRUE(lists.SavePersonnel(TPersonnel(lists.Personnel), edited));
     EXPECT_EQ(rows("RetiredPersonnelIDs"), (std::vector<QStringList>{{"12"}}));
+    EXPECT_EQ(lists.Personnel, edited);
 
     TAVOLists restarted(c);
     ASSERT_TRUE(restarted.LoadPersonnel());
     EXPECT_EQ(nextPersonnelID(restarted.Personnel, restarted.GivenPersonnelIDs), 13);
     // Saving again retires nothing twice.
-    ASSERT_TRUE(restarted.SavePersonnel());
+    ASSERT_TRUE(restarted.SavePersonnel(TPersonnel(restarted.Personnel), TPersonnel(restarted.Personnel)));
     EXPECT_EQ(rowCount("RetiredPersonnelIDs"), 1);
+}
+
+// A new person's ID is checked when it is stored: another program that took
+// it meanwhile, an ID retired or named by a record, moves the new person to
+// the next free one; the other program's person stays as it stored him.
+TEST_F(CacheTest, ANewPersonsIDIsNobodyElsesWhenItIsStored)
+{
+    addPersonnel();
+    TAVOLists lists(c);
+    ASSERT_TRUE(lists.LoadPersonnel());
+    const TPersonnel asRead = lists.Personnel;
+    TPersonnel edited = asRead;
+    SPersonnel added;
+    added.PersonnelID = nextPersonnelID(asRead, lists.GivenPersonnelIDs);  // 13
+    added.FirstName = "Nia";
+    edited.push_back(added);
+    c.execute("INSERT INTO LKP_Personnel (PersonnelID, FirstName) VALUES (13, 'Theirs')");
+    c.execute("INSERT INTO RetiredPersonnelIDs (PersonnelID) VALUES (14)");
+    int asked = 0;
+    ASSERT_TRUE(lists.SavePersonnel(asRead, edited, [&] {
+        ++asked;
+        EXPECT_GT(c.transactionDepth(), 0);  // asked inside the save's transaction
+        return QSet<int>{15};
+    }));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(*c.scalar("SELECT group_concat(PersonnelID || ':' || FirstName) FROM LKP_Personnel "
+                        "WHERE PersonnelID > 12"),
+              db::Value(QString("13:Theirs,16:Nia")));
+    EXPECT_EQ(rows("RetiredPersonnelIDs"), (std::vector<QStringList>{{"14"}}));
+    // The cache holds both, as stored.
+    ASSERT_EQ(lists.Personnel.size(), 5u);
+    EXPECT_TRUE(lists.GivenPersonnelIDs.contains(16));
+
+    // Saved with no person added, the records are not asked.
+    ASSERT_TRUE(lists.SavePersonnel(TPersonnel(lists.Personnel), TPersonnel(lists.Personnel), [&] {
+        ++asked;
+        return QSet<int>{};
+    }));
+    EXPECT_EQ(asked, 1);
+}
+
+// A row the user changed or removed that another writer changed or removed
+// since it was read refuses the whole save, naming it, once the transaction
+// ended; what the other writer did stays, nothing is retired.
+TEST_F(CacheTest, AChangeAnotherWriterOvertookIsRefusedByName)
+{
+    addPersonnel();
+    c.execute("INSERT INTO LKP_Color (ColorID, Color) VALUES (1, 'Red'), (2, 'Green')");
+    c.execute("INSERT INTO LKP_Laboratories (LabID, CompanyName) VALUES (3, 'North Lab'), (4, 'South Lab')");
+    TAVOLists lists(c);
+    lists.LoadAll();
+    const TPersonnel people = lists.Personnel;
+    const TStrings colours = lists.Color;
+    const TLaboratories labs = lists.Laboratories;
+    c.execute("UPDATE LKP_Personnel SET Email = 'cy@theirs' WHERE PersonnelID = 12");
+    c.execute("DELETE FROM LKP_Color WHERE Color = 'Green'");
+    c.execute("DELETE FROM LKP_Laboratories WHERE LabID = 3");
+    c.execute("UPDATE LKP_Laboratories SET Email = 'theirs' WHERE LabID = 4");
+    const auto before = [&] {
+        return std::tuple(rows("LKP_Personnel"), rows("LKP_Color"), rows("LKP_Laboratories"));
+    };
+    const auto stored = before();
+
+    struct Case {
+        const char* name;
+        std::function<bool()> save;
+        QString told;
+    };
+    const Case cases[] = {
+        {"a person changed by both",
+         [&] {
+             TPersonnel edited = people;
+             edited[2].Title = "Mine";
+             edited[0].Title = "Also mine";  // not written either
+             return lists.SavePersonnel(people, edited);
+         },
+         "The list Personnel was changed in the database since it was read here (by another user or another "
+         "program): \"Cy Ng\" was changed or removed there. Nothing was changed. Open the list again to see it as "
+         "it is stored now, then make your change again."},
+        {"a person removed here, changed there",
+         [&] {
+             TPersonnel edited = people;
+             edited.pop_back();
+             return lists.SavePersonnel(people, edited);
+         },
+         "\"Cy Ng\" was changed or removed there."},
+        {"a laboratory changed here, removed there, and another one",
+         [&] {
+             TLaboratories edited = labs;
+             edited[0].City = "Perth";
+             edited[1].City = "Hobart";
+             return lists.SaveLaboratories(labs, edited);
+         },
+         "The list Laboratories was changed in the database since it was read here (by another user or another "
+         "program): \"North Lab\" and \"South Lab\" were changed or removed there."},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        prompt.clear();
+        EXPECT_FALSE(k.save());
+        ASSERT_EQ(prompt.records.size(), 1u);
+        EXPECT_TRUE(prompt.records[0].text.contains(k.told)) << prompt.records[0].text.toStdString();
+        EXPECT_EQ(prompt.records[0].caption, "Changed Meanwhile");
+        EXPECT_EQ(before(), stored);
+        EXPECT_EQ(rowCount("RetiredPersonnelIDs"), 0);
+        EXPECT_EQ(c.transactionDepth(), 0);
+    }
+    // The same change made by both is no clash; an item the other writer
+    // removed and the user removed (or renamed) too is gone either way: a
+    // list without a key knows an item by its text.
+    TPersonnel same = people;
+    same[2].Email = "cy@theirs";
+    prompt.clear();
+    EXPECT_TRUE(lists.SavePersonnel(people, same));
+    EXPECT_TRUE(lists.SaveColor(colours, {"Red", "Lime"}));
+    EXPECT_TRUE(prompt.records.empty());
+    EXPECT_EQ(lists.Color, (TStrings{"Red", "Lime"}));
+}
+
+// A list import never writes the personnel: a person another program added
+// after the lists were read stays, and is not retired.
+TEST_F(CacheTest, AListImportLeavesThePeopleAsStored)
+{
+    addPersonnel();
+    TAVOLists lists(c);
+    lists.LoadAll();
+    c.execute("INSERT INTO LKP_Personnel (PersonnelID, Username, FirstName) VALUES (30, 'new', 'Newly')");
+    const auto people = rows("LKP_Personnel");
+    const QString path = dir.filePath("tavo_lists.xml");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<?xml version=\"1.0\"?>\n<tavo_lists><tables><table name=\"LKP_Color\"><entry>"
+                "<column name=\"ColorID\">1</column><column name=\"Color\">Ochre</column></entry></table>"
+                "</tables></tavo_lists>\n");
+    }
+    for (const bool clearFirst : {true, false}) {
+        const ExchangeResult r = importListFile(c, lists, path, clearFirst);
+        ASSERT_TRUE(r) << r.text.toStdString();
+        EXPECT_EQ(rows("LKP_Personnel"), people);
+        EXPECT_EQ(rowCount("RetiredPersonnelIDs"), 0);
+        EXPECT_EQ(lists.Personnel.size(), 4u);
+        EXPECT_EQ(lists.Color, (TStrings{"Ochre"}));
+    }
 }

@@ -174,29 +174,52 @@ TEST(EditorRules, TypesListKindsNameTheirListsAndCaptions)
 
 using EditorSaves = ListsTest;
 
-TEST_F(EditorSaves, TypesListSaveRewritesTheTableOrGivesTheListBack)
+TEST_F(EditorSaves, TypesListSaveWritesTheItemsChangedOrNothing)
 {
     TAVOLists lists(c);
-    ASSERT_TRUE(saveTypesList(lists, 8, {"Quartz", "", "Feldspar"}));
+    ASSERT_TRUE(saveTypesList(lists, 8, {}, {"Quartz", "", "Feldspar"}));
     EXPECT_EQ(lists.RockMineralogy, (TStrings{"Quartz", "", "Feldspar"}));
     const auto saved = rows("LKP_RockMineralogy");
     ASSERT_EQ(saved.size(), 3u);
     EXPECT_EQ(saved[1], (QStringList{"2", ""}));
 
-    // Kind 17: group names only, with empty member lists.
-    ASSERT_TRUE(saveTypesList(lists, 17, {"Metals", "VOC"}));
+    // Kind 17: group names only; the groups are read again from the table.
+    ASSERT_TRUE(loadTypesList(lists, 17));
+    ASSERT_TRUE(saveTypesList(lists, 17, typesListItems(lists, 17), {"Metals", "VOC"}));
     ASSERT_EQ(lists.ParameterGroups.size(), 2u);
     EXPECT_TRUE(lists.ParameterGroups[0].Members.empty());
     EXPECT_EQ(rowCount("LKP_ParameterGroups"), 2);
 
     c.execute("CREATE TRIGGER refuse BEFORE INSERT ON \"LKP_RockMineralogy\" "
               "BEGIN SELECT RAISE(ABORT, 'refused by test'); END");
-    EXPECT_FALSE(saveTypesList(lists, 8, {"Mica"}));
+    EXPECT_FALSE(saveTypesList(lists, 8, {"Quartz", "", "Feldspar"}, {"Mica"}));
     EXPECT_EQ(lists.RockMineralogy, (TStrings{"Quartz", "", "Feldspar"}));
-    EXPECT_EQ(rowCount("LKP_RockMineralogy"), 3);
+    EXPECT_EQ(rows("LKP_RockMineralogy"), saved);
     ASSERT_FALSE(prompt.records.empty());
     EXPECT_TRUE(prompt.records.back().text.startsWith("Error in method LKP_RockMineralogy::LoadMain()"));
-    EXPECT_FALSE(saveTypesList(lists, 3, {"x"}));
+    EXPECT_FALSE(saveTypesList(lists, 3, {}, {"x"}));
+    EXPECT_FALSE(loadTypesList(lists, 3));
+}
+
+// A grid row nobody touched is its record as read, to the last digit and
+// with or without a name; a row changed or added is read from its cells.
+TEST(EditorRules, GridRowsShownAsReadAreTheRecordsAsRead)
+{
+    TContainers shown(2);
+    shown[0].Parameter = "Lead";
+    shown[0].Volume = 0.1 + 0.2;  // shown as 0.3
+    shown[1].Parameter = "Zinc";
+    shown[1].Volume = 1;
+    std::vector<QStringList> rows = {containerRowTexts(shown[1]), containerRowTexts(shown[0])};
+    EXPECT_EQ(containersFromRows(rows, shown), (TContainers{shown[1], shown[0]}));
+    rows[1][1] = "Jar";  // changed: read from the cells
+    const TContainers changed = containersFromRows(rows, shown);
+    EXPECT_EQ(changed[1].Container, "Jar");
+    EXPECT_EQ(changed[1].Volume, 0.3);
+
+    TEquipment kit(1);
+    kit[0].Category = "Pumps";  // stored without a name
+    EXPECT_EQ(equipmentFromRows({equipmentRowTexts(kit[0]), {"Pumps", "", "new, no name"}}, kit), kit);
 }
 
 }  // namespace

@@ -186,6 +186,7 @@ TEST_F(ChangesTest, DetailRowsKeepAnotherWritersRowsAndTheUsersOrder)
 
 TEST_F(ChangesTest, ARowTheUserChangedThatAnotherWriterChangedIsAClash)
 {
+    c.execute("ALTER TABLE T ADD COLUMN Num INTEGER");
     for (const char* n : {"a", "b"}) insert(n);
     const std::vector<Rec> asRead = rows();
     other.execute("UPDATE T SET Note = 'theirs' WHERE Name = 'b'");
@@ -230,6 +231,26 @@ TEST_F(ChangesTest, AListInAnyOrderWritesOnlyTheRecordsItsUserChanged)
     const auto clashes = saveRows(asRead, again, RowOrder::Free, sameName);
     ASSERT_EQ(clashes.size(), 1u);
     EXPECT_EQ(clashes[0].Row, 0);
+}
+
+// A list that numbers its rows gives each row added its own number, after
+// the largest stored, and leaves the numbers of the rows it keeps.
+TEST_F(ChangesTest, RowsAddedCanEachTakeExtraValuesOfTheirOwn)
+{
+    c.execute("ALTER TABLE T ADD COLUMN Num INTEGER");
+    for (const char* n : {"a", "b"}) insert(n);
+    const std::vector<Rec> asRead = rows();
+    std::vector<Rec> mine = {named("c"), asRead[1], named("d")};  // a removed, c and d added
+    std::int64_t next = 10;
+    Transaction tx(c);
+    EXPECT_TRUE(writeChangedRows(c, "T", "Key", QString("K"), asRead, mine, kFields, RowOrder::Free, {"Key", "Num"},
+                                 {}, {}, [&](const Rec&) { return std::vector<Value>{QString("K"), ++next}; })
+                    .empty());
+    tx.commit();
+    EXPECT_EQ(names(rows()), (std::vector<QString>{"b", "c", "d"}));
+    EXPECT_EQ(raw("Num", 0), Value());
+    EXPECT_EQ(raw("Num", 1), Value(std::int64_t(11)));
+    EXPECT_EQ(raw("Num", 2), Value(std::int64_t(12)));
 }
 
 TEST_F(ChangesTest, ALongListChangedInOneRowWritesThatRowOnly)

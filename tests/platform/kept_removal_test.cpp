@@ -8,13 +8,19 @@
 
 #include "platform/fs/KeptFolder.h"
 #include "platform/fs/KeptLock.h"
+#include "platform/fs/KeptTemporary.h"
 #include "platform/fs/OwnMark.h"
+#include "support/DyingRemovals.h"
 #include "support/MountedFolder.h"
 #include "support/OtherProgram.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSysInfo>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -22,7 +28,12 @@
 #include <random>
 #include <thread>
 
+#include <csignal>
+
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace tavo {
@@ -36,12 +47,21 @@ QByteArray contentOf(const QString& path)
 
 void spin(int rounds)
 {
-    for (volatile int i = 0; i < rounds; i = i + 1) {
-    }
+    static volatile int sink = 0;  // a loop the compiler keeps
+    for (int i = 0; i < rounds; ++i) sink = i;
+}
+
+// What stands hidden in a folder (a name the program gave to set something
+// aside among them).
+QStringList hiddenIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+        .filter(QRegularExpression("^\\."));
 }
 
 TEST(KeptRemoval, AFileRenamedOverTheProgramsOwnAtAnyMomentIsNeverRemoved)
 {
+    test::TempHome home;  // the register of the removals' marks
     QTemporaryDir dir;
     const KeptFolder folder = KeptFolder::at(dir.path(), false);
     ASSERT_TRUE(folder);
@@ -86,7 +106,7 @@ TEST(KeptRemoval, AFileRenamedOverTheProgramsOwnAtAnyMomentIsNeverRemoved)
         if (now != users) ++usersRemoved;
         if (removed) ++oursRemoved;
         EXPECT_EQ(now, users) << "round " << round << (removed ? ": the removal took the user's file" : "");
-        EXPECT_FALSE(QFile::exists(dir.filePath(".removing.own"))) << "round " << round;
+        EXPECT_EQ(hiddenIn(dir.path()), QStringList()) << "round " << round;
         QFile::remove(dir.filePath("own"));
         if (usersRemoved > 5) {
             started = kRounds;  // enough told: the other program stops
@@ -100,34 +120,118 @@ TEST(KeptRemoval, AFileRenamedOverTheProgramsOwnAtAnyMomentIsNeverRemoved)
     std::cout << oursRemoved << " of " << kRounds << " rounds removed the program's file before the rename\n";
 }
 
-// A removal stopped after it set the file aside (the process killed between
-// the two steps) leaves the file under its aside name; a start settling the
-// mark that names the file removes it there, while it is still the one made.
-TEST(KeptRemoval, AFileLeftAsideByAStoppedRemovalGoesAtTheNextSettling)
+// A removal killed at each of its steps (before the rename aside, after
+// it, before the unlink), of a file and of a working folder: the next
+// settling of the marks leaves nothing hidden, removes what was the
+// program's own, and the name can be made and removed again.
+TEST(KeptRemoval, ARemovalKilledAtAnyStepLeavesNothingHiddenAndTheNameFree)
 {
-    QTemporaryDir dir;
-    const KeptFolder folder = KeptFolder::at(dir.path(), false);
-    bool taken = false;
-    const std::optional<KeptEntry> own = folder.createNamed("own", &taken, nullptr);
-    ASSERT_TRUE(own);
-    ASSERT_EQ(::renameat(folder.fd(), "own", folder.fd(), ".removing.own"), 0);
-    MarkedItem item{dir.filePath("own"), own->identity, MarkedItem::Kind::File};
-    EXPECT_EQ(removeMarkedItem(item), MarkedOutcome::Removed);
-    EXPECT_FALSE(QFile::exists(dir.filePath(".removing.own")));
-    // Another file under the aside name is not the one made: it stays. (The
-    // one made lives on under another name, so the other cannot reuse its
-    // identity.)
-    const std::optional<KeptEntry> second = folder.createNamed("second", &taken, nullptr);
-    ASSERT_TRUE(second);
-    ASSERT_EQ(::renameat(folder.fd(), "second", folder.fd(), "moved"), 0);
-    {
-        QFile f(dir.filePath(".removing.second"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    test::TempHome home;
+    const struct {
+        const char* what;
+        bool folder;
+        test::RemovalStep step;
+    } cases[] = {
+        {"file, before the rename aside", false, test::RemovalStep::BeforeAside},
+        {"file, after the rename aside", false, test::RemovalStep::AfterAside},
+        {"file, before the unlink", false, test::RemovalStep::BeforeUnlink},
+        {"folder, before the rename aside", true, test::RemovalStep::BeforeAside},
+        {"folder, after the rename aside", true, test::RemovalStep::AfterAside},
+        {"folder, before the unlink", true, test::RemovalStep::BeforeUnlink},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const KeptFolder folder = KeptFolder::at(dir.path(), false);
+        struct Work {
+            const KeptFolder* folder;
+            bool isFolder;
+            FileIdentity identity;
+        } work{&folder, c.folder, {}};
+        const auto make = [&] {
+            if (c.folder) {
+                EXPECT_TRUE(QDir().mkpath(dir.filePath("own/inside")));
+                QFile page(dir.filePath("own/inside/page.pdf"));
+                EXPECT_TRUE(page.open(QIODevice::WriteOnly));
+                page.write("a page");
+            } else {
+                bool taken = false;
+                EXPECT_TRUE(folder.createNamed("own", &taken, nullptr));
+            }
+            work.identity = *folder.identityOf("own");
+        };
+        make();
+        ASSERT_TRUE(test::runDyingInRemoval(
+            c.step,
+            [](void* w) {
+                const auto& work = *static_cast<Work*>(w);
+                if (work.isFolder) work.folder->removeFolder("own", work.identity);
+                else work.folder->removeIdentified("own", work.identity);
+            },
+            &work));
+        removeMarkedLeftovers(temporaryMarks(false));
+        EXPECT_EQ(hiddenIn(dir.path()), QStringList());
+        EXPECT_EQ(QDir(temporaryMarksFolder()).entryList(QDir::Files | QDir::Hidden), QStringList());
+        if (c.step == test::RemovalStep::BeforeAside) {
+            // Never set aside: it stands as it was, and goes now.
+            ASSERT_EQ(folder.identityOf("own"), work.identity);
+            EXPECT_TRUE(c.folder ? folder.removeFolder("own", work.identity)
+                                 : folder.removeIdentified("own", work.identity));
+        }
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath("own")));
+        // The name is free: made and removed again.
+        make();
+        EXPECT_TRUE(c.folder ? folder.removeFolder("own", work.identity) : folder.removeIdentified("own", work.identity));
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath("own")));
+        EXPECT_EQ(hiddenIn(dir.path()), QStringList());
     }
-    EXPECT_EQ(removeMarkedItem({dir.filePath("second"), second->identity, MarkedItem::Kind::File}),
-              MarkedOutcome::Gone);
-    EXPECT_TRUE(QFile::exists(dir.filePath(".removing.second")));
-    EXPECT_TRUE(QFile::exists(dir.filePath("moved")));
+}
+
+// Another program's file found under the aside name of a removal a kill
+// stopped (renamed there by it) is not the program's: the settling puts it
+// back under the name it was set aside from, or beside it when that name is
+// taken, never left hidden.
+TEST(KeptRemoval, AnotherProgramsFileUnderAnAsideNameGoesBack)
+{
+    test::TempHome home;
+    for (const bool nameTaken : {false, true}) {
+        SCOPED_TRACE(nameTaken ? "its name taken" : "its name free");
+        QTemporaryDir dir;
+        const KeptFolder folder = KeptFolder::at(dir.path(), false);
+        bool taken = false;
+        const auto own = folder.createNamed("own", &taken, nullptr);
+        ASSERT_TRUE(own);
+        struct Work {
+            const KeptFolder* folder;
+            KeptEntry own;
+        } work{&folder, *own};
+        ASSERT_TRUE(test::runDyingInRemoval(
+            test::RemovalStep::AfterAside, [](void* w) { static_cast<Work*>(w)->folder->remove(static_cast<Work*>(w)->own); },
+            &work));
+        const QStringList aside = hiddenIn(dir.path());
+        ASSERT_EQ(aside.size(), 1);
+        {
+            QFile users(dir.filePath("users.txt"));
+            ASSERT_TRUE(users.open(QIODevice::WriteOnly));
+            users.write("the user's");
+        }
+        ASSERT_EQ(::rename(QFile::encodeName(dir.filePath("users.txt")), QFile::encodeName(dir.filePath(aside[0]))), 0);
+        if (nameTaken) {
+            QFile other(dir.filePath("own"));
+            ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+            other.write("another");
+        }
+        removeMarkedLeftovers(temporaryMarks(false));
+        EXPECT_EQ(hiddenIn(dir.path()), QStringList());
+        if (!nameTaken) {
+            EXPECT_EQ(contentOf(dir.filePath("own")), "the user's");
+        } else {
+            EXPECT_EQ(contentOf(dir.filePath("own")), "another");
+            const QStringList beside = QDir(dir.path()).entryList({"own.kept-*"}, QDir::Files);
+            ASSERT_EQ(beside.size(), 1);
+            EXPECT_EQ(contentOf(dir.filePath(beside[0])), "the user's");
+        }
+    }
 }
 
 void checkHolderIsNamed(const QString& folder)
@@ -142,6 +246,56 @@ void checkHolderIsNamed(const QString& folder)
     EXPECT_TRUE(refusal.heldByOther);
     // Named by the kernel, not by what the holder wrote into the file.
     EXPECT_EQ(refusal.pid, QString::number(other.pid()));
+}
+
+// A holder in another process namespace (a container) numbers itself as
+// this system does not show it: its own number (1 here) is never told as
+// the holder; it is said to be unknown, or named as the system shows it.
+TEST(KeptLocks, AHolderInAnotherProcessNamespaceIsNotNamedByItsOwnNumber)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path();
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t outer = ::fork();
+    if (outer == 0) {
+        ::close(ready[0]);
+        if (::unshare(CLONE_NEWPID) != 0) {
+            const char no = 'u';
+            (void)!::write(ready[1], &no, 1);
+            ::_exit(0);
+        }
+        const pid_t inner = ::fork();  // process 1 of the new namespace
+        if (inner == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // it ends with the test's child
+            KeptLock::Refusal refusal;
+            // It writes its own number, as the program's holder does.
+            const QByteArray holder = "1\n" + QSysInfo::machineHostName().toUtf8() + "\n";
+            const bool held = KeptLock::take(folder, "held.lock", holder, &refusal).release() != nullptr;
+            const char told = held && ::getpid() == 1 ? '1' : '0';
+            (void)!::write(ready[1], &told, 1);
+            for (;;) ::pause();
+        }
+        ::waitpid(inner, nullptr, 0);
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char told = '0';
+    const bool read = ::read(ready[0], &told, 1) == 1;
+    ::close(ready[0]);
+    if (!read || told == 'u') {
+        ::kill(outer, SIGKILL);
+        ::waitpid(outer, nullptr, 0);
+        GTEST_SKIP() << "no process namespace can be made here";
+    }
+    ASSERT_EQ(told, '1');
+    KeptLock::Refusal refusal;
+    EXPECT_EQ(KeptLock::take(folder, "held.lock", "me\n", &refusal), nullptr);
+    EXPECT_TRUE(refusal.heldByOther);
+    EXPECT_NE(refusal.pid, "1");
+    // Its first process ends with the child that made it.
+    ::kill(outer, SIGKILL);
+    ::waitpid(outer, nullptr, 0);
 }
 
 TEST(KeptLocks, TheHolderIsNamedByTheKernelInTheTemporaryFolder)

@@ -248,6 +248,20 @@ QString textInBox(const QList<PdfWord>& words, int page, const QRectF& box, bool
     return joined;
 }
 
+QStringList overlappingWords(const QList<PdfWord>& words)
+{
+    QStringList out;
+    for (qsizetype i = 0; i < words.size(); ++i)
+        for (qsizetype j = i + 1; j < words.size(); ++j) {
+            const PdfWord &a = words[i], &b = words[j];
+            const double h = std::min(a.box.height(), b.box.height());
+            if (a.page != b.page || std::abs(a.box.center().y() - b.box.center().y()) > h / 3) continue;
+            const double across = std::min(a.box.right(), b.box.right()) - std::max(a.box.left(), b.box.left());
+            if (across > 0.5) out << a.text + " | " + b.text;
+        }
+    return out;
+}
+
 bool standsWhole(const QString& text, const QString& name)
 {
     QStringList words = name.split(u' ', Qt::SkipEmptyParts);

@@ -55,6 +55,11 @@ QList<QRectF> labelCells(const QString& docx);
 // joinHyphens) a line ending in a hyphen joined to the next without one.
 QString textInBox(const QList<PdfWord>& words, int page, const QRectF& box, bool joinHyphens = true);
 
+// The words printed over one another: of one page and one line (their
+// boxes' middles within a third of the lower one's height) and overlapping
+// across more than half a point; each pair as "first | second".
+QStringList overlappingWords(const QList<PdfWord>& words);
+
 // Whether a name stands whole in text: its words in order, as whole words
 // (a line's separator may follow it).
 bool standsWhole(const QString& text, const QString& name);

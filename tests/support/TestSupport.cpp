@@ -9,6 +9,8 @@
 #include "platform/fs/Paths.h"
 
 #include <QDir>
+
+#include <functional>
 #include <QElapsedTimer>
 #include <QFileInfo>
 
@@ -100,18 +102,41 @@ std::vector<QString> RecordingPrompt::texts() const
     return out;
 }
 
-QStringList dumpTables(db::Connection& c, const std::vector<QString>& tables)
+namespace {
+
+QStringList dumpWith(db::Connection& c, const std::vector<QString>& tables,
+                     const std::function<QString(const db::Statement&, int)>& cell)
 {
     QStringList out;
     for (const QString& t : tables) {
         db::Statement st = c.prepare("SELECT * FROM " + db::quoteIdent(t) + " ORDER BY rowid");
         while (st.step()) {
             QStringList cells;
-            for (int i = 0; i < st.columnCount(); ++i) cells << (st.isNull(i) ? QStringLiteral("<null>") : st.text(i));
+            for (int i = 0; i < st.columnCount(); ++i) cells << cell(st, i);
             out << t + ": " + cells.join('|');
         }
     }
     return out;
+}
+
+}  // namespace
+
+QStringList dumpTables(db::Connection& c, const std::vector<QString>& tables)
+{
+    return dumpWith(c, tables, [](const db::Statement& st, int i) {
+        return st.isNull(i) ? QStringLiteral("<null>") : st.text(i);
+    });
+}
+
+QStringList dumpTablesExactly(db::Connection& c, const std::vector<QString>& tables)
+{
+    return dumpWith(c, tables, [](const db::Statement& st, int i) {
+        const db::Value v = st.value(i);
+        if (const auto* n = std::get_if<std::int64_t>(&v)) return "int " + QString::number(*n);
+        if (const auto* d = std::get_if<double>(&v)) return "real " + QString::number(*d, 'g', 17);
+        if (const auto* s = std::get_if<QString>(&v)) return "text [" + *s + "]";
+        return QString(std::holds_alternative<std::monostate>(v) ? "null" : "blob");
+    });
 }
 
 QString makeDatabase(const QTemporaryDir& dir, db::SchemaKind kind, const QString& name)

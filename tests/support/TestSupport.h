@@ -88,6 +88,9 @@ private:
 // Every row of the tables as "table: cell|cell|…" lines (NULL as "<null>"),
 // in table order: to compare a database before and after.
 QStringList dumpTables(db::Connection& c, const std::vector<QString>& tables);
+// The same with every value as SQLite holds it: its kind of storage and its
+// exact value ("int 3", "real 0.30000000000000004", "text [ x ]", "null").
+QStringList dumpTablesExactly(db::Connection& c, const std::vector<QString>& tables);
 
 // An installation in the present (temporary) home with the user "tester"
 // (password "pw", PersonnelID 99, the given level) remembered, so that a main

@@ -6,6 +6,7 @@
 
 #include "platform/ini/IniFile.h"
 #include "platform/map/GeoPackage.h"
+#include "platform/text/DayNumber.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
@@ -245,6 +246,10 @@ TEST_F(MapFolderTest, AnImportReplacesTheProjectsShapesAndDeletionRemovesThemEve
     other.addStation("4_1", -70, 40);
     ASSERT_TRUE(addProjectShapes(folder, other.header(), other.shapes()).Ok);
 
+    // The station was made on 14 Mar 2023 at noon.
+    SAMPLESPACE::TStationData made = p.project.Stations.GetStation(0)->GetData();
+    made.DateCreated = 45000.5;
+    p.project.Stations.GetStation(0)->SetData(made);
     for (int round = 0; round < 2; ++round) {  // a re-import does not duplicate
         ASSERT_TRUE(addProjectShapes(folder, p.header(), p.shapes()).Ok);
         EXPECT_EQ(rows("boreholes", "P1"), 2);
@@ -252,6 +257,33 @@ TEST_F(MapFolderTest, AnImportReplacesTheProjectsShapesAndDeletionRemovesThemEve
         EXPECT_EQ(rows("samples", "P1"), 2);
     }
     EXPECT_EQ(rows("stations", "P2"), 1);
+    {
+        // The points carry their records' dates: the station its own
+        // DateCreated; a sample, which keeps none, the moment its point was
+        // made here; both the moment the records were last written here.
+        db::Connection c;
+        c.open(file(kLayerStoreFile), db::Connection::Mode::ReadOnly);
+        const double now = nowDayNumber();
+        const auto dates = [&](const char* table) {
+            std::vector<std::pair<db::Value, db::Value>> out;
+            db::Statement st = c.prepare(QString("SELECT DateCreated, DateModified FROM %1 WHERE ProjectID = 'P1' "
+                                                 "ORDER BY fid").arg(table));
+            while (st.step()) out.emplace_back(st.value(0), st.value(1));
+            return out;
+        };
+        const auto station = dates("stations");
+        ASSERT_EQ(station.size(), 1u);
+        EXPECT_EQ(station[0].first, db::Value(45000.5));
+        ASSERT_TRUE(std::holds_alternative<double>(station[0].second));
+        EXPECT_NEAR(std::get<double>(station[0].second), now, 0.01);
+        for (const auto& [created, modified] : dates("samples")) {
+            ASSERT_TRUE(std::holds_alternative<double>(created));
+            EXPECT_NEAR(std::get<double>(created), now, 0.01);
+            EXPECT_EQ(modified, created);
+        }
+        const auto boreholes = c.scalar("SELECT count(*) FROM pragma_table_info('boreholes') WHERE name = 'DateCreated'");
+        EXPECT_EQ(boreholes, std::optional<db::Value>(std::int64_t(0)));
+    }
 
     // GDAL reads the fields and a point as written.
     const QString out = ogrinfo({"-al", "-where", "ProjectID = 'P1'", file("layers.gpkg"), "boreholes"});

@@ -4,6 +4,7 @@
 #include "data/Project.h"
 #include "data/ProjectHeaders.h"
 #include "platform/db/RowMap.h"
+#include "support/DyingRemovals.h"
 #include "support/TestSupport.h"
 #include "support/Unwritable.h"
 #include "workspace/MapLayers.h"
@@ -326,6 +327,50 @@ TEST_F(ProjectFilesTest, DeletionStopsAtTheFirstFailureAndSaysWhich)
     EXPECT_TRUE(projectHeaderExists(main, "41"));
 }
 
+// What a step after the deletion's decision needs is asked before it: a
+// backup folder that cannot be written refuses the deletion with nothing
+// changed; a file that cannot be removed once the rows are gone is told,
+// never counted as deleted, and the next start removes it.
+TEST_F(ProjectFilesTest, WhatTheStepsAfterTheDecisionNeedIsAskedBeforeAndAFailureIsTold)
+{
+    ASSERT_TRUE(CreateProjectDatabase(main, databaseFolder, header("50")).Ok);
+    const QString backups = ProjectBackupFolder(datastoreFolder);
+    QDir().mkpath(backups);
+    {
+        QFile f(backups + "/50_2015.bak");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    {
+        test::Unwritable closed(backups);
+        ASSERT_TRUE(closed.made());
+        const ProjectDeletionResult r =
+            DeleteProjectFiles(main, databaseFolder, datastoreFolder, header("50"), {"50"}, {1, 0});
+        EXPECT_FALSE(r.Ok());
+        EXPECT_TRUE(r.NothingChanged);
+        EXPECT_FALSE(r.RowsDeleted);
+        EXPECT_TRUE(r.Failures.join('\n').contains(QDir::toNativeSeparators(backups))) << r.Failures.join('\n').toStdString();
+    }
+    EXPECT_TRUE(projectHeaderExists(main, "50"));
+    EXPECT_EQ(projectFiles(), QStringList{"50_PN_Pit.db"});
+    EXPECT_TRUE(QFileInfo::exists(backups + "/50_2015.bak"));
+
+    // The Projects folder closed once the decision is made (in its last
+    // step): the rows are gone, the file stays and that is told.
+    std::unique_ptr<test::Unwritable> closed;
+    const ProjectDeletionResult r = DeleteProjectFiles(
+        main, databaseFolder, datastoreFolder, header("50"), {"50"}, {1, 0},
+        [&](const TAVO_Project&) { closed = std::make_unique<test::Unwritable>(databaseFolder + "/Projects"); });
+    ASSERT_TRUE(closed && closed->made());
+    closed.reset();
+    EXPECT_TRUE(r.RowsDeleted);
+    EXPECT_FALSE(r.Ok());
+    EXPECT_TRUE(r.Failures.join('\n').contains("could not be removed")) << r.Failures.join('\n').toStdString();
+    EXPECT_EQ(projectFiles(), QStringList{"50_PN_Pit.db"});
+    const QStringList told = RecoverInterruptedProjectWork(main, databaseFolder);
+    EXPECT_TRUE(told.join('\n').contains("50_PN_Pit.db")) << told.join('\n').toStdString();
+    EXPECT_EQ(projectFiles(), QStringList());
+}
+
 void killSelf() { ::kill(::getpid(), SIGKILL); }
 
 // What interrupted runs leave, and what the next start does with each: a
@@ -559,6 +604,33 @@ protected:
         main.open(databaseFolder + "/tavo_field.db");
     }
 };
+
+// A deletion killed inside the removal of its file, at each step (before
+// the rename aside, after it, before the unlink): the next start leaves no
+// hidden copy of the project, says what it did, and the same project can be
+// made and deleted again.
+TEST_F(InterruptedProjectFilesTest, ADeletionKilledInsideItsFilesRemovalLeavesNoHiddenCopy)
+{
+    for (const test::RemovalStep step :
+         {test::RemovalStep::BeforeAside, test::RemovalStep::AfterAside, test::RemovalStep::BeforeUnlink}) {
+        SCOPED_TRACE(int(step));
+        createInChild()();
+        ASSERT_TRUE(wholeOrAbsent("made"));
+        main.close();
+        std::function<void()> deletion = deleteInChild();
+        ASSERT_TRUE(test::runDyingInRemoval(
+            step, [](void* work) { (*static_cast<std::function<void()>*>(work))(); }, &deletion));
+        main.open(databaseFolder + "/tavo_field.db");
+        const QString told = RecoverInterruptedProjectWork(main, databaseFolder).join('\n');
+        EXPECT_TRUE(told.contains("60_PN_Pit.db") && told.contains("removed too")) << told.toStdString();
+        EXPECT_FALSE(wholeOrAbsent("after the start"));
+        EXPECT_TRUE(RecoverInterruptedProjectWork(main, databaseFolder).isEmpty());
+    }
+    createInChild()();
+    ASSERT_TRUE(wholeOrAbsent("made again"));
+    deleteInChild()();
+    EXPECT_FALSE(wholeOrAbsent("deleted again"));
+}
 
 TEST_F(InterruptedProjectFilesTest, KilledCreationsAndDeletionsLeaveTheProjectWholeOrAbsent)
 {

@@ -4,6 +4,7 @@
 #include "documents/DocumentDates.h"
 #include "documents/DocumentFiles.h"
 #include "documents/LabelDocument.h"
+#include "documents/Legibility.h"
 #include "documents/SampleNames.h"
 #include "lists/TAVOLists.h"
 #include "platform/gui/DialogKeys.h"
@@ -145,14 +146,12 @@ void TTAVOCOCForm::InitializeForm()
     offerShippedTemplates(MainForm, "COCs", "Chain of Custody");
     COCFolder = documents::cocFolder(Datastore);
     LabCombo->clear();
-    LabCombo->addItems(documents::laboratoryFolders(COCFolder));
-    selectLast(LabCombo, LabName);
-    // A laboratory without a folder of forms opens on the first that has
-    // one (Generic first), so that the list shows the forms the folder holds.
-    if (LabCombo->currentIndex() < 0 && LabCombo->count() > 0) {
-        selectLast(LabCombo, documents::kGenericLab);
-        if (LabCombo->currentIndex() < 0) LabCombo->setCurrentIndex(0);
-    }
+    const QStringList labs = documents::laboratoryFolders(COCFolder);
+    LabCombo->addItems(labs);
+    // A laboratory without a folder, or whose folder holds no form, gives
+    // way to the first that holds some (Generic first), so that the list
+    // shows the forms the folders hold.
+    selectLast(LabCombo, documents::laboratoryWithForms(COCFolder, labs, LabName));
     LabComboChange();
     // The field shows the date the rows will carry; a caller's date that
     // cannot be read leaves today.
@@ -180,9 +179,8 @@ void TTAVOCOCForm::LabComboChange()
     FormCombo->clear();
     if (LabCombo->currentIndex() < 0) return;
     FormCombo->addItems(documents::cocForms(joinPath(COCFolder, LabCombo->currentText())));
+    // The default form, or none: the user chooses.
     selectLast(FormCombo, DefaultCOC);
-    // Without the default form among them, the laboratory's first form.
-    if (FormCombo->currentIndex() < 0 && FormCombo->count() > 0) FormCombo->setCurrentIndex(0);
 }
 
 void TTAVOCOCForm::SaveCheckboxClick() { showSaveOrPrint(); }
@@ -199,6 +197,13 @@ QString TTAVOCOCForm::GetMediaAbbreviation(const QString& medium) const
 void TTAVOCOCForm::CreateCOC()
 {
     Prompt& prompt = Prompt::current();
+    // An empty list names the folder looked in and what to put there.
+    const bool noLab = LabCombo->count() == 0;
+    if (noLab || (LabCombo->currentIndex() >= 0 && FormCombo->count() == 0)) {
+        prompt.message(documents::noCocFormText(COCFolder, noLab ? QString() : LabCombo->currentText()),
+                       "No Form Selected", Prompt::Icon::Warning);
+        return;
+    }
     if (LabCombo->currentIndex() < 0 || FormCombo->currentIndex() < 0) {
         prompt.message("A form has not been selected.", "No Form Selected", Prompt::Icon::Warning);
         return;
@@ -270,6 +275,9 @@ void TTAVOCOCForm::CreateCOC()
         v.rowTimes[row] = own[i].time;
         v.rowPersonnel[row] = own[i].personnel;
     }
+    // Names and texts that no installed font can show are told before
+    // anything is written, as the labels tell them.
+    if (!askUnshownTexts(documents::cocTexts(v, o, names), "Chain of Custody", "chain of custody")) return;
     const QString templ = joinPath(joinPath(COCFolder, LabCombo->currentText()),
                                    FormCombo->currentText() + documents::kCocExtension);
     // Analyses that the form has no column for are told before anything is

@@ -185,6 +185,12 @@ void TTAVOLabelForm::HelpBtnClick() { showHelpTopic(kLabelHelpTopic); }
 void TTAVOLabelForm::CreateLabels()
 {
     Prompt& prompt = Prompt::current();
+    // An empty list names the folder looked in and what to put there.
+    if (FormCombo->count() == 0) {
+        prompt.message(documents::noLabelFormText(LabelsFolder, Paper(), {LetterForms, A4Forms, ContinuousForms}),
+                       "No Form Selected", Prompt::Icon::Warning);
+        return;
+    }
     if (FormCombo->currentIndex() < 0) {
         prompt.message("A label form has not been selected.", "No Form Selected", Prompt::Icon::Warning);
         return;
@@ -200,6 +206,13 @@ void TTAVOLabelForm::CreateLabels()
     bool withBarcodes = false;
     const QString templ = documents::labelTemplate(LabelsFolder, Paper(), FormCombo->currentText(),
                                                    BarcodeCheckbox->isChecked(), &withBarcodes);
+    // Codes asked for that the form has no places for are told before
+    // anything is written, with what would be printed instead.
+    if (BarcodeCheckbox->isChecked()) {
+        if (const QString question = documents::labelCodesQuestion(LabelsFolder, Paper(), FormCombo->currentText());
+            !question.isEmpty() && !prompt.yesNo(question, "Sample Labels", Prompt::Icon::Warning))
+            return;
+    }
     documents::LabelValues v;
     if (MainForm) {
         v.companyName = MainForm->Prefs.CompanyName;
@@ -241,10 +254,7 @@ void TTAVOLabelForm::CreateLabels()
     const std::vector<documents::Label> labels = documents::runLabels(v, *newNames, existing);
     // Names and texts that no installed font can show are told before
     // anything is written, naming each and its script.
-    if (const std::vector<documents::UnshownText> unshown = documents::unshownTexts(v, labels);
-        !unshown.empty() && !prompt.yesNo(documents::unshownTextsText(unshown) + "\n\nMake the labels anyway?",
-                                          "Sample Labels", Prompt::Icon::Warning))
-        return;
+    if (!askUnshownTexts(documents::labelTexts(v, o, labels), "Sample Labels", "labels")) return;
     // What a label cannot hold even in a smaller size is told before
     // anything is written; the user chooses whether to go on.
     if (const std::vector<documents::LabelShortfall> shortfalls = documents::labelShortfalls(templ, v, o, labels);

@@ -272,6 +272,16 @@ void DocumentPrintControls::takeKeptTemplates(AppContext* context, const QString
     TemplatesBtn->setVisible(!documents::outdatedTemplates(prefs.Datastore, top).empty());
 }
 
+bool DocumentPrintControls::askUnshownTexts(const std::vector<documents::DocumentText>& texts, const QString& title,
+                                            const QString& document)
+{
+    const std::vector<documents::UnshownText> unshown = documents::unshownTexts(texts);
+    if (unshown.empty()) return true;
+    const QString question = documents::unshownTextsQuestion(unshown, document) + "\n\nMake the " + document +
+                             " anyway?";
+    return Prompt::current().yesNo(question, title, Prompt::Icon::Warning);
+}
+
 void DocumentPrintControls::tellStopped(const documents::RunResult& r, const QString& title)
 {
     if (r.ok || r.error.isEmpty()) return;

@@ -3,6 +3,7 @@
 // share: its controls, the station-marker handler and the naming rule they
 // make.
 
+#include "documents/Legibility.h"
 #include "documents/PageOutput.h"
 #include "documents/SampleNames.h"
 #include "platform/gui/WholeNumberEdit.h"
@@ -107,6 +108,11 @@ struct DocumentPrintControls {
     // TemplatesBtn: offers the kept ones again; Yes takes them and forgets
     // that they were kept.
     void takeKeptTemplates(AppContext* context, const QString& top, const QString& title);
+    // Asks (under title) whether a run goes on that would print texts no
+    // installed face holds (unshownTextsQuestion; document names what is
+    // printed). True when there are none, or the user said Yes.
+    static bool askUnshownTexts(const std::vector<documents::DocumentText>& texts, const QString& title,
+                                const QString& document);
     // Tells the end of a run that stopped: what stopped it and what was kept
     // (a cancel as information).
     static void tellStopped(const documents::RunResult& r, const QString& title);

@@ -206,6 +206,11 @@ IncomingImports TIncomingCommands::imports()
         else if (route == MailRoute::Lists)
             Prompt::current().message(text, "Success", Prompt::Icon::Information);
     };
+    // An FTP server on which two installations may both import a file is
+    // told once in a box, with what to do.
+    i.warning = [](const QString& text, const QString& caption) {
+        Prompt::current().message(text, caption, Prompt::Icon::Warning);
+    };
     i.removing = [this](const QString& what) {
         m_removing = what;
         if (m_stopping && !what.isEmpty())

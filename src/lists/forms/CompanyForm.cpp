@@ -119,10 +119,17 @@ void TTAVOCompanyForm::FormActivate()
     Initialized = true;
 }
 
+TLaboratories* TTAVOCompanyForm::list() { return companyList(lists(), CompanyMode) ? &m_list : nullptr; }
+
 void TTAVOCompanyForm::InitializeForm()
 {
     // Guests change no list: edit mode opens as a view.
     if (IsEditMode && !maySaveLists(Context.AccessLevel)) IsEditMode = false;
+    // The editor starts from the list as stored now (the cache is read again
+    // with it); a view shows the cache.
+    if (IsEditMode) loadCompanyList(lists(), CompanyMode);
+    if (const TLaboratories* cached = companyList(lists(), CompanyMode)) m_list = *cached;
+    m_asRead = m_list;
     SelectedIndex = -1;
     CompanyPanel->hide();
     FillCompanyCombo();
@@ -148,7 +155,7 @@ void TTAVOCompanyForm::InitializeForm()
 void TTAVOCompanyForm::FillCompanyCombo()
 {
     const QString caption = companyListCaption(CompanyMode);
-    TLaboratories* list = companyList(lists(), CompanyMode);
+    TLaboratories* list = this->list();
     if (!list) return;
     setWindowTitle(caption);
     const int current = CompanyComboBox->currentIndex();
@@ -164,7 +171,7 @@ void TTAVOCompanyForm::FillCompanyCombo()
 
 void TTAVOCompanyForm::CompanyComboBoxSelect()
 {
-    TLaboratories* list = companyList(lists(), CompanyMode);
+    TLaboratories* list = this->list();
     if (!list) return;
     // Entries are stored in place or appended, so the index chosen still
     // names the same company after the one shown is stored.
@@ -201,7 +208,7 @@ void TTAVOCompanyForm::CompanyComboBoxSelect()
 
 void TTAVOCompanyForm::AddBtnClick()
 {
-    TLaboratories* list = companyList(lists(), CompanyMode);
+    TLaboratories* list = this->list();
     if (!list || !IsEditMode) return;
     if (!CompanyPanel->isHidden()) StoreCompany();
     {
@@ -217,7 +224,7 @@ void TTAVOCompanyForm::AddBtnClick()
 
 void TTAVOCompanyForm::RemoveBtnClick()
 {
-    TLaboratories* list = companyList(lists(), CompanyMode);
+    TLaboratories* list = this->list();
     if (!list || !IsEditMode) return;
     const int i = lastIndexWhere(*list, [this](const SCompanies& c) { return c.CompanyID == CurrentCompanyID; });
     if (i < 0) return;
@@ -230,7 +237,7 @@ void TTAVOCompanyForm::RemoveBtnClick()
 
 void TTAVOCompanyForm::StoreCompany()
 {
-    TLaboratories* list = companyList(lists(), CompanyMode);
+    TLaboratories* list = this->list();
     if (!list || CompanyEdit->text().isEmpty()) return;
     int i = lastIndexWhere(*list, [this](const SCompanies& c) { return c.CompanyID == CurrentCompanyID; });
     if (i < 0) {
@@ -258,12 +265,13 @@ void TTAVOCompanyForm::StoreCompany()
 void TTAVOCompanyForm::OkBtnClick()
 {
     if (IsEditMode) {
-        TLaboratories* list = companyList(lists(), CompanyMode);
+        TLaboratories* list = this->list();
         if (!CompanyPanel->isHidden()) StoreCompany();
         if (list) {
+            // By name; the order of the list is no change of its rows.
             sortCompaniesByName(*list);
-            // A failed save has been reported; the dialog stays open, unsaved.
-            if (!saveCompanyList(lists(), CompanyMode)) {
+            // A failed or refused save has been told; the dialog stays open, unsaved.
+            if (!saveCompanyList(lists(), CompanyMode, m_asRead, *list)) {
                 FillCompanyCombo();
                 const QSignalBlocker block(CompanyComboBox);
                 CompanyComboBox->setCurrentIndex(-1);
@@ -276,7 +284,7 @@ void TTAVOCompanyForm::OkBtnClick()
 
 void TTAVOCompanyForm::CancelBtnClick()
 {
-    loadCompanyList(lists(), CompanyMode);
+    // Nothing was written: the changes were the dialog's own copy.
     done(Rejected);
 }
 

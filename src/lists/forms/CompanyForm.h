@@ -1,8 +1,11 @@
 #pragma once
 // The laboratories, shipping companies and contractors: in edit mode add,
-// change and remove companies and save the list sorted by name on OK; in view
-// mode show one company, read-only.
+// change and remove companies and save them on OK; in view mode show one
+// company, read-only. Edit mode opens on the list as stored when it opens and
+// works on a copy of its own: OK writes the companies its user added, changed
+// and removed, and nothing else; Cancel writes nothing.
 
+#include "lists/LookupRecords.h"
 #include "lists/forms/ListDialog.h"
 
 class QLabel;
@@ -73,9 +76,16 @@ private:
     // The twelve text edits from CompanyEdit to PostalEdit.
     QList<QLineEdit*> textEdits() const;
 
+    // The mode's list as the dialog shows and edits it; nullptr for a mode
+    // that names no list.
+    TLaboratories* list();
+
     int CurrentCompanyID = 0;
     int SelectedIndex = -1;
     bool Initialized = false;
+    // The mode's list as read when the dialog opened, and as edited.
+    TLaboratories m_asRead;
+    TLaboratories m_list;
 };
 
 }  // namespace tavo

@@ -58,7 +58,11 @@ void TTAVOContainerForm::FormActivate()
     // Guests change no list: edit mode opens as a picker.
     if (!IsSelectMode && !maySaveLists(Context.AccessLevel)) IsSelectMode = true;
     grid::GridModel* m = ContainerGrid->model();
-    const TContainers& list = lists().Containers;
+    // The editor starts from the list as stored now (the cache is read again
+    // with it); a picker shows the cache.
+    if (!IsSelectMode) lists().LoadContainers();
+    m_asRead = lists().Containers;
+    const TContainers& list = m_asRead;
     if (!list.empty()) {
         m->setRowCount(int(list.size()));
         for (int r = 0; r < int(list.size()); ++r) m->setRowTexts(r, containerRowTexts(list[size_t(r)]));
@@ -115,16 +119,16 @@ bool TTAVOContainerForm::StoreContainers()
         ContainerGrid->commitEdits();
         std::vector<QStringList> rows;
         for (int r = 0; r < ContainerGrid->model()->rowCount(); ++r) rows.push_back(ContainerGrid->model()->rowTexts(r));
-        // A size that is not a number stops here, before the list is touched.
-        rebuilt = containersFromRows(rows);
+        // A size that is not a number stops here, before anything is written.
+        rebuilt = containersFromRows(rows, m_asRead);
     }
-    return replaceListAndSave(lists(), &TAVOLists::Containers, std::move(rebuilt), &TAVOLists::SaveContainers);
+    return lists().SaveContainers(m_asRead, rebuilt);
 }
 
 void TTAVOContainerForm::OkActionExecute()
 {
     if (!IsSelectMode) {
-        if (!StoreContainers()) return;  // reported by the saver; the dialog stays open
+        if (!StoreContainers()) return;  // told by the saver; the dialog stays open
     }
     done(Accepted);
 }

@@ -1,7 +1,10 @@
 #pragma once
 // The container rules of the parameters: a picker in select mode (the opener
-// reads the current row), an editor of the whole list in edit mode.
+// reads the current row), an editor of the whole list in edit mode. The
+// editor opens on the list as stored when it opens; OK writes the rows its
+// user added, changed and removed, and nothing else.
 
+#include "lists/LookupRecords.h"
 #include "lists/forms/ListDialog.h"
 
 class QWidget;
@@ -46,6 +49,8 @@ private:
     // False when the save failed (reported by the saver).
     bool StoreContainers();
     void setBlankRow(int row);
+    // The list as the grid was filled from it.
+    TContainers m_asRead;
 };
 
 }  // namespace tavo

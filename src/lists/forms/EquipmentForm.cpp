@@ -53,7 +53,11 @@ void TTAVOEquipmentForm::FormActivate()
         EquipmentGrid->table()->setSelectionBehavior(QAbstractItemView::SelectRows);
     }
     grid::GridModel* m = EquipmentGrid->model();
-    const TEquipment& list = lists().Equipment;
+    // The editor starts from the list as stored now (the cache is read again
+    // with it); a picker shows the cache.
+    if (!IsSelectMode) lists().LoadEquipment();
+    m_asRead = lists().Equipment;
+    const TEquipment& list = m_asRead;
     m->setRowCount(std::max<int>(1, int(list.size())));
     for (int r = 0; r < int(list.size()); ++r) m->setRowTexts(r, equipmentRowTexts(list[size_t(r)]));
     EquipmentGrid->setCurrentRow(0);
@@ -87,8 +91,8 @@ void TTAVOEquipmentForm::OkBtnClick()
         EquipmentGrid->commitEdits();
         std::vector<QStringList> rows;
         for (int r = 0; r < EquipmentGrid->model()->rowCount(); ++r) rows.push_back(EquipmentGrid->model()->rowTexts(r));
-        if (!replaceListAndSave(lists(), &TAVOLists::Equipment, equipmentFromRows(rows), &TAVOLists::SaveEquipment))
-            return;  // reported by the saver; the dialog stays open
+        if (!lists().SaveEquipment(m_asRead, equipmentFromRows(rows, m_asRead)))
+            return;  // told by the saver; the dialog stays open
     }
     done(Accepted);
 }

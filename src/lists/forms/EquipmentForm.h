@@ -1,7 +1,10 @@
 #pragma once
 // The field-equipment list: a picker in select mode (the opener reads the
 // current row's Name and Description), an editor of the list in edit mode.
+// The editor opens on the list as stored when it opens; OK writes the rows
+// its user added, changed and removed, and nothing else.
 
+#include "lists/LookupRecords.h"
 #include "lists/forms/ListDialog.h"
 
 class QWidget;
@@ -38,6 +41,10 @@ public:
     void HelpActionExecute() override { HelpBtnClick(); }
 
     static constexpr int HelpContext = 125;
+
+private:
+    // The list as the grid was filled from it.
+    TEquipment m_asRead;
 };
 
 }  // namespace tavo

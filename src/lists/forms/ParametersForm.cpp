@@ -63,7 +63,7 @@ QString TTAVOParametersForm::CurrentCell(int column) const
 void TTAVOParametersForm::FillGrid()
 {
     grid::GridModel* m = ParameterGrid->model();
-    const auto rows = parametersOfGroup(lists().Parameters, CurrentGroup);
+    const auto rows = parametersOfGroup(m_params, CurrentGroup);
     m->setRowCount(std::max<int>(1, int(rows.size())));
     if (rows.empty()) {
         m->blankRow(0);
@@ -89,6 +89,11 @@ void TTAVOParametersForm::FormActivate()
         ParameterGrid->setReadOnly(true);
         ParameterGrid->table()->setSelectionBehavior(QAbstractItemView::SelectRows);
     }
+    // The editor starts from the parameters and groups as stored now (the
+    // cache is read again with them); a picker shows the cache.
+    if (!IsSelectMode) lists().LoadParametersAndGroups();
+    m_params = lists().Parameters;
+    m_asRead = m_params;
     GroupComboBox->clear();
     for (const SParameterGroup& g : lists().ParameterGroups) GroupComboBox->addItem(g.Group);
     CurrentGroup = lists().ParameterGroups.empty() ? QString() : lists().ParameterGroups.front().Group;
@@ -115,7 +120,7 @@ std::vector<ParameterRow> TTAVOParametersForm::gridRows()
     return rows;
 }
 
-void TTAVOParametersForm::StoreGroupParameters() { storeGroupParameters(lists().Parameters, CurrentGroup, gridRows()); }
+void TTAVOParametersForm::StoreGroupParameters() { storeGroupParameters(m_params, CurrentGroup, gridRows()); }
 
 void TTAVOParametersForm::AddBtnClick()
 {
@@ -125,7 +130,7 @@ void TTAVOParametersForm::AddBtnClick()
     std::vector<int> shown;
     if (ParameterGrid->isEnabled())
         for (int r = 0; r < m->rowCount(); ++r) shown.push_back(m->value(r, IDCol).toInt());
-    const int id = nextParameterID(lists().Parameters, shown);
+    const int id = nextParameterID(m_params, shown);
     if (ParameterGrid->isEnabled()) m->appendRow();
     const int last = m->rowCount() - 1;
     m->blankRow(last);
@@ -161,11 +166,11 @@ void TTAVOParametersForm::ChangeBtnClick()
     TTAVOGroupForm picker(Context, this);
     if (picker.exec() != Accepted) return;
     // A row added and not stored yet is not moved; the grid stays as it is.
-    if (!hasParameter(lists().Parameters, id)) return;
+    if (!hasParameter(m_params, id)) return;
     // The edits of the group being left are kept, each parameter at its
     // place in the list, so the moved one stands at its own place too.
-    keepGroupEdits(lists().Parameters, CurrentGroup, gridRows());
-    moveParameterToGroup(lists().Parameters, id, picker.SelectedGroup);
+    keepGroupEdits(m_params, CurrentGroup, gridRows());
+    moveParameterToGroup(m_params, id, picker.SelectedGroup);
     CurrentGroup = picker.SelectedGroup;
     for (int i = GroupComboBox->count() - 1; i >= 0; --i) {
         if (GroupComboBox->itemText(i) == CurrentGroup) {
@@ -180,14 +185,14 @@ void TTAVOParametersForm::OkBtnClick()
 {
     if (!IsSelectMode) {
         StoreGroupParameters();
-        if (!lists().SaveParameters()) return;  // reported by the saver; the dialog stays open
+        if (!lists().SaveParameters(m_asRead, m_params)) return;  // told by the saver; the dialog stays open
     }
     done(Accepted);
 }
 
 void TTAVOParametersForm::CancelBtnClick()
 {
-    lists().LoadParameters();
+    // Nothing was written: the changes were the dialog's own copy.
     done(Rejected);
 }
 

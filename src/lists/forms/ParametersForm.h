@@ -1,7 +1,11 @@
 #pragma once
 // The analysis parameters, one group at a time: a picker in select mode (the
-// opener reads the current row's Parameter), an editor in edit mode.
+// opener reads the current row's Parameter), an editor in edit mode. The
+// editor opens on the parameters as stored when it opens and works on a copy
+// of its own: OK writes the parameters its user added, changed, moved and
+// removed, and nothing else; Cancel writes nothing.
 
+#include "lists/LookupRecords.h"
 #include "lists/forms/ListDialog.h"
 
 #include <vector>
@@ -52,6 +56,9 @@ private:
     // The grid's rows (none while it is disabled), edits committed.
     std::vector<ParameterRow> gridRows();
     void FillGrid();
+    // The parameters as read when the dialog opened, and as edited.
+    TParameters m_asRead;
+    TParameters m_params;
 };
 
 }  // namespace tavo

@@ -140,14 +140,14 @@ void TTAVOPersonnelForm::FillCombo()
     const int current = PersonnelComboBox->currentIndex();
     const QSignalBlocker block(PersonnelComboBox);
     PersonnelComboBox->clear();
-    for (const SPersonnel& p : lists().Personnel) PersonnelComboBox->addItem(personnelItemText(p));
+    for (const SPersonnel& p : m_people) PersonnelComboBox->addItem(personnelItemText(p));
     PersonnelComboBox->setCurrentIndex(current < PersonnelComboBox->count() ? current : -1);
     ShowSharedUsernames();
 }
 
 void TTAVOPersonnelForm::ShowSharedUsernames()
 {
-    const QStringList shared = canEdit() ? sharedUsernames(lists().Personnel) : QStringList();
+    const QStringList shared = canEdit() ? sharedUsernames(m_people) : QStringList();
     SharedUsernamesLabel->setText(
         shared.isEmpty() ? QString()
                          : "Several people have the same user name: " + shared.join("; ") +
@@ -165,7 +165,12 @@ void TTAVOPersonnelForm::ShowSharedUsernames()
 void TTAVOPersonnelForm::FormActivate()
 {
     m_mayEdit = mayEditPersonnel(Context.AccessLevel);
-    m_hadAdministrator = hasAdministrator(lists().Personnel);
+    // The editor starts from the people as stored now (the cache is read
+    // again with them); a picker shows the cache.
+    if (canEdit()) lists().LoadPersonnel();
+    m_people = lists().Personnel;
+    m_asRead = m_people;
+    m_hadAdministrator = hasAdministrator(m_people);
     HidePanel();
     FillCombo();
     const bool editable = canEdit();
@@ -185,7 +190,7 @@ void TTAVOPersonnelForm::FormActivate()
     if (!IsEditMode) {
         OkBtn->setText("Select");
         if (SelectedPersonnelID > 0) {
-            const int i = lastIndexWhere(lists().Personnel,
+            const int i = lastIndexWhere(m_people,
                                          [this](const SPersonnel& p) { return p.PersonnelID == SelectedPersonnelID; });
             if (i >= 0) ShowPerson(i);
         }
@@ -194,7 +199,7 @@ void TTAVOPersonnelForm::FormActivate()
 
 void TTAVOPersonnelForm::ShowPerson(int index)
 {
-    const SPersonnel& p = lists().Personnel[size_t(index)];
+    const SPersonnel& p = m_people[size_t(index)];
     const PersonnelFields f = personnelFields(p);
     UsernameEdit->setText(f.Username);
     PasswordEdit->clear();  // never shown
@@ -235,10 +240,10 @@ void TTAVOPersonnelForm::PersonnelComboBoxChange()
         // The person shown stays, and the drop-down names them again.
         const QSignalBlocker block(PersonnelComboBox);
         PersonnelComboBox->setCurrentIndex(lastIndexWhere(
-            lists().Personnel, [this](const SPersonnel& p) { return p.PersonnelID == SelectedPersonnelID; }));
+            m_people, [this](const SPersonnel& p) { return p.PersonnelID == SelectedPersonnelID; }));
         return;
     }
-    if (chosen < 0 || chosen >= int(lists().Personnel.size())) {
+    if (chosen < 0 || chosen >= int(m_people.size())) {
         HidePanel();
         return;
     }
@@ -273,14 +278,14 @@ void TTAVOPersonnelForm::AddBtnClick()
     } catch (const db::DbError& e) {
         ShowClassErrorMessage("AddPersonnel()", e);
     }
-    SelectedPersonnelID = nextPersonnelID(lists().Personnel, given);
+    SelectedPersonnelID = nextPersonnelID(m_people, given);
     FirstNameEdit->setFocus();
 }
 
 void TTAVOPersonnelForm::RemoveBtnClick()
 {
     if (!canEdit() || PersonnelComboBox->currentIndex() < 0) return;
-    TPersonnel& list = lists().Personnel;
+    TPersonnel& list = m_people;
     const int i = lastIndexWhere(list, [this](const SPersonnel& p) { return p.PersonnelID == SelectedPersonnelID; });
     if (i < 0) return;
     TPersonnel without = list;
@@ -316,7 +321,7 @@ void TTAVOPersonnelForm::RemoveBtnClick()
 bool TTAVOPersonnelForm::StorePersonnel()
 {
     if (!canEdit() || (FirstNameEdit->text().isEmpty() && LastNameEdit->text().isEmpty())) return true;
-    TPersonnel& list = lists().Personnel;
+    TPersonnel& list = m_people;
     if (const QString refusal = usernameRefusal(list, SelectedPersonnelID, UsernameEdit->text());
         !refusal.isEmpty()) {
         Prompt::current().message(refusal, "Personnel", Prompt::Icon::Error);
@@ -362,18 +367,21 @@ void TTAVOPersonnelForm::OkBtnClick()
 {
     if (canEdit()) {
         if (!PersonnelPanel->isHidden() && !StorePersonnel()) return;  // the dialog stays open
-        if (m_hadAdministrator && !hasAdministrator(lists().Personnel)) {
+        if (m_hadAdministrator && !hasAdministrator(m_people)) {
             Prompt::current().message(kLastAdministratorText, kApplicationTitle, Prompt::Icon::Warning);
             return;  // the dialog stays open
         }
-        if (!lists().SavePersonnel()) return;  // reported by the saver; the dialog stays open
+        // The IDs that records name are asked again inside the save, beside
+        // those stored and retired: a new person's ID is nobody else's.
+        const auto named = [this] { return personnelIDsInUse(Context.Database, Context.Prefs.Database); };
+        if (!lists().SavePersonnel(m_asRead, m_people, named)) return;  // told by the saver; the dialog stays open
     }
     done(Accepted);
 }
 
 void TTAVOPersonnelForm::CancelBtnClick()
 {
-    if (canEdit()) lists().LoadPersonnel();
+    // Nothing was written: the changes were the dialog's own copy.
     PasswordEdit->clear();
     done(Rejected);
 }

@@ -7,7 +7,13 @@
 // Passwords are never shown: the password field is masked and always starts
 // empty. A password typed there is stored as its salted hash; left empty, the
 // stored hash is kept.
+//
+// Edit mode opens on the personnel as stored when it opens and works on a
+// copy of its own; OK writes the people its user added, changed and removed,
+// and nothing else (TAVOLists::SavePersonnel), so a person another program
+// or an import added meanwhile stays. Cancel leaves everything as stored.
 
+#include "lists/LookupRecords.h"
 #include "lists/forms/ListDialog.h"
 
 class QComboBox;
@@ -86,6 +92,9 @@ private:
     QList<QWidget*> panelFields() const;
     bool m_hadAdministrator = false;
     bool m_mayEdit = false;
+    // The people as read when the dialog opened, and as the user makes them.
+    TPersonnel m_asRead;
+    TPersonnel m_people;
 };
 
 }  // namespace tavo

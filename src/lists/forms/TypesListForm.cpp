@@ -64,7 +64,11 @@ void TTAVOTypesListForm::FormActivate()
     if (IsEditMode && !maySaveLists(Context.AccessLevel)) IsEditMode = false;
     ListBox->clear();
     setWindowTitle(typesListCaption(ListKind));
-    for (const QString& s : typesListItems(lists(), ListKind)) {
+    // The editor starts from the list as stored now (the cache is read again
+    // with it); a picker shows the cache.
+    if (IsEditMode) loadTypesList(lists(), ListKind);
+    m_asRead = typesListItems(lists(), ListKind);
+    for (const QString& s : m_asRead) {
         auto* item = new TypesItem(s);
         if (IsEditMode) item->setFlags(item->flags() | Qt::ItemIsEditable);
         ListBox->addItem(item);
@@ -100,8 +104,9 @@ void TTAVOTypesListForm::OkBtnClick()
 {
     ListBox->commitEditor();
     if (IsEditMode) {
-        // A code that names no list saves nothing; a failed save keeps the dialog open.
-        if (typesListKind(ListKind) && !saveTypesList(lists(), ListKind, Items())) return;
+        // A code that names no list saves nothing; a failed or refused save
+        // keeps the dialog open.
+        if (typesListKind(ListKind) && !saveTypesList(lists(), ListKind, m_asRead, Items())) return;
     } else {
         const QList<QListWidgetItem*> chosen = ListBox->selectedItems();
         if (chosen.isEmpty()) return;

@@ -1,7 +1,9 @@
 #pragma once
 // One dialog for the one-column lookup lists and the parameter-group names,
 // chosen by ListKind: pick one item (the opener reads SelectedItem), or add,
-// edit and remove items and save the list on OK.
+// edit and remove items and save the list on OK. The editor opens on the list
+// as stored when it opens; OK writes the items its user added, changed and
+// removed (an item is its text), and nothing else.
 
 #include "lists/forms/ListDialog.h"
 
@@ -45,6 +47,10 @@ public:
     void OkBtnClick();
     void ListBoxDblClick();
     void OkActionExecute() override { OkBtnClick(); }
+
+private:
+    // The items as read when the dialog opened.
+    QStringList m_asRead;
 };
 
 }  // namespace tavo

@@ -11,8 +11,10 @@
 // it, for the caller to refuse the whole save (its transaction rolled back).
 //
 // Values are compared as the field list reads and binds them (fieldValue),
-// so a record compares the way it is stored.
+// so a record compares the way it is stored. The rows of a guarded table
+// are written only under a licence in force for them (GuardedRows.h).
 
+#include "platform/db/GuardedRows.h"
 #include "platform/db/RowMap.h"
 
 #include <QString>
@@ -22,6 +24,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -233,6 +236,7 @@ std::vector<Clash> writeChangedFields(Connection& c, const QString& table, const
 {
     const std::vector<std::size_t> changed = changedFields(asRead, edited, fields);
     if (changed.empty()) return {};
+    requireLicensedRows(c, table, keyColumn, key);
     const auto stored = detail::storedRows(c, table, keyColumn, key, fields);
     if (stored.empty()) {
         if (wasStored) return {Clash::gone(table)};
@@ -280,15 +284,20 @@ enum class RowOrder {
 // and an added one (by its key: a person's ID); without it, with an order
 // kept, the rows left over between two unchanged ones are paired by place,
 // and with a free order a changed row is removed and added. Nothing is
-// written when there is a clash; the clashes are returned.
+// written when there is a clash; the clashes are returned. extraValuesOf,
+// when given, gives the extra columns' values of each row added in place of
+// extraValues, asked once per row as it is inserted, in insertion order (a
+// number after the largest stored for a list that numbers its rows).
 template <class R>
 std::vector<Clash> writeChangedRows(Connection& c, const QString& table, const QString& keyColumn, const Value& key,
                                     const std::vector<R>& asRead, const std::vector<R>& edited,
                                     const FieldList<R>& fields, RowOrder order,
                                     const QStringList& extraColumns = {}, const std::vector<Value>& extraValues = {},
-                                    const std::function<bool(const R&, const R&)>& sameRecord = {})
+                                    const std::function<bool(const R&, const R&)>& sameRecord = {},
+                                    const std::type_identity_t<std::function<std::vector<Value>(const R&)>>& extraValuesOf = {})
 {
     if (sameRows(asRead, edited, fields)) return {};
+    requireLicensedRows(c, table, keyColumn, key);
     const int na = int(asRead.size()), nb = int(edited.size());
     const auto same = [&](const R& a, const R& b) { return sameFields(a, b, fields); };
     const std::vector<std::size_t> hashRead = detail::rowHashes(asRead, fields), hashEdited =
@@ -422,7 +431,10 @@ std::vector<Clash> writeChangedRows(Connection& c, const QString& table, const Q
     for (std::int64_t rowid : moved) detail::deleteRow(c, table, rowid);
     std::vector<std::size_t> all(fields.size());
     for (std::size_t k = 0; k < all.size(); ++k) all[k] = k;
-    for (int j : added) detail::insertColumns(c, table, edited[std::size_t(j)], fields, all, extraColumns, extraValues);
+    for (int j : added) {
+        const R& row = edited[std::size_t(j)];
+        detail::insertColumns(c, table, row, fields, all, extraColumns, extraValuesOf ? extraValuesOf(row) : extraValues);
+    }
     return {};
 }
 

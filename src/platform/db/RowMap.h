@@ -4,6 +4,7 @@
 // column can never be read into one member and written from another.
 
 #include "platform/db/Db.h"
+#include "platform/db/GuardedRows.h"
 
 #include <QByteArray>
 #include <QString>
@@ -332,6 +333,7 @@ void upsertFirst(Connection& c, const QString& table, const QString& keyColumn, 
                  const FieldList<R>& fields, const QStringList& extraColumns = {},
                  const std::vector<Value>& extraValues = {})
 {
+    requireLicensedRows(c, table, keyColumn, keyValue);
     std::optional<std::int64_t> rowid;
     {
         Statement find = c.cached("SELECT rowid FROM " + quoteIdent(table) + " WHERE " + quoteIdent(keyColumn) +
@@ -351,9 +353,11 @@ void upsertFirst(Connection& c, const QString& table, const QString& keyColumn, 
     }
 }
 
-// Deletes every row of the key.
+// Deletes every row of the key. A guarded table's rows (GuardedRows.h) go
+// only under a licence of those rows; upsertFirst asks the same.
 inline int deleteWhere(Connection& c, const QString& table, const QString& keyColumn, const Value& keyValue)
 {
+    requireLicensedRows(c, table, keyColumn, keyValue);
     return c.execute("DELETE FROM " + quoteIdent(table) + " WHERE " + quoteIdent(keyColumn) + " = ?1", {keyValue});
 }
 

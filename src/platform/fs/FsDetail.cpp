@@ -46,7 +46,27 @@ bool plainName(const QString& name)
     return !name.isEmpty() && name != "." && name != ".." && !name.contains('/') && !name.contains(QChar(0));
 }
 
-QString asideName(const QString& name) { return ".removing." + name; }
+QString newAsideName() { return QLatin1String(kAsidePrefix) + randomPart() + randomPart() + randomPart().left(4); }
+
+bool giveBack(int folderFd, const QString& aside, const QString& name)
+{
+    bool back = ::renameat2(folderFd, native(aside).constData(), folderFd, native(name).constData(),
+                            RENAME_NOREPLACE) == 0;
+    for (int attempt = 0; !back && attempt < 100 && errno == EEXIST; ++attempt)
+        back = ::renameat2(folderFd, native(aside).constData(), folderFd,
+                           native(name + ".kept-" + randomPart()).constData(), RENAME_NOREPLACE) == 0;
+    if (back) syncFolder(folderFd);
+    return back;
+}
+
+bool unlinkIfSame(int folderFd, const QString& name, const FileIdentity& identity)
+{
+    struct stat st {};
+    if (::fstatat(folderFd, native(name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+        FileIdentity{st.st_dev, st.st_ino} != identity)
+        return false;
+    return ::unlinkat(folderFd, native(name).constData(), 0) == 0;
+}
 
 namespace {
 

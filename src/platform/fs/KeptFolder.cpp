@@ -707,12 +707,18 @@ enum class Removal { Done, Other, Failed };
 
 // Removes what stands at name in the folder only while it is the entry of
 // identity (a folder with everything in it when folder is set, else anything
-// but a folder or link): it is first renamed aside under a name of the
-// program's own in the same folder, which no file renamed over the name can
-// take, compared there and removed; what proves to be another file goes
-// back under its name. Where the file system cannot rename without
-// replacing, it is compared and removed by name.
-Removal removeIfSame(const KeptFolder& in, const QString& name, const FileIdentity& identity, bool folder)
+// but a folder or link): it is first renamed aside under a new name of the
+// program's own, drawn at random (newAsideName), which no file renamed over
+// the name can take and no other program can guess, compared there and
+// removed; what proves to be another file goes back under its name. The
+// aside name is written in a mark before the rename: the caller's mark when
+// given (a start settling that mark finishes the removal), else a mark of
+// its own in the register of temporaries, so that a kill at any step leaves
+// nothing of it hidden for good (removeMarkedItem). Where the file system
+// cannot rename without replacing, or no mark can be written (a full disk),
+// it is compared and removed by name.
+Removal removeIfSame(const KeptFolder& in, const QString& name, const FileIdentity& identity, bool folder,
+                     OwnMark* mark)
 {
     const auto same = [&](const QString& n) {
         struct stat st {};
@@ -735,50 +741,89 @@ Removal removeIfSame(const KeptFolder& in, const QString& name, const FileIdenti
         if (errno != ENOENT) errno = EEXIST;
         return Removal::Other;
     }
-    const QString aside = asideName(name);
-    if (::renameat2(in.fd(), native(name).constData(), in.fd(), native(aside).constData(), RENAME_NOREPLACE) != 0) {
-        if (errno != EINVAL) return errno == ENOENT ? Removal::Other : Removal::Failed;
+    const MarkedItem::Kind kind = folder ? MarkedItem::Kind::Folder : MarkedItem::Kind::File;
+    // The mark that names the aside name before it is given.
+    std::unique_ptr<OwnMark> own;
+    QString aside, asidePath;
+    const auto named = [&](const QString& candidate) {
+        const MarkedItem item{in.filePath(candidate), identity, kind, in.filePath(name)};
+        if (mark) return mark->add(item);
+        own = OwnMark::make(temporaryMarks(true), nullptr, QStringLiteral("removal"), {item});
+        return own != nullptr;
+    };
+    // Done with the aside name: out of the caller's mark, or the removal's
+    // own mark goes (it names nothing that stands any more).
+    const auto unnamed = [&] {
+        if (mark) mark->drop(asidePath);
+        own.reset();
+    };
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        aside = newAsideName();
+        asidePath = in.filePath(aside);
+        if (!named(aside)) {
+            // No mark can be written (a full disk, a register that cannot
+            // be written): compared and removed by name, as nothing set
+            // aside unmarked may be left.
+            if (mark) mark->drop(asidePath);
+            return removeNamed(name) ? Removal::Done : Removal::Failed;
+        }
+        if (::renameat2(in.fd(), native(name).constData(), in.fd(), native(aside).constData(), RENAME_NOREPLACE) == 0)
+            break;
+        const int err = errno;
+        // What stands at a taken aside name is not the removal's.
+        if (own) own->drop(asidePath);
+        unnamed();
+        errno = err;
+        if (err == EEXIST) continue;  // an aside name taken: another is drawn
+        if (err != EINVAL) return err == ENOENT ? Removal::Other : Removal::Failed;
         // No such rename here: compared and removed by name.
         return removeNamed(name) ? Removal::Done : Removal::Failed;
     }
     if (same(aside)) {
-        if (removeNamed(aside)) return Removal::Done;
-        // What could not be removed goes back under its name, for a later try.
+        if (removeNamed(aside)) {
+            unnamed();
+            return Removal::Done;
+        }
+        // What could not be removed goes back under its name, for a later
+        // try; what cannot even go back stays named in the mark, for a start
+        // to finish.
         const int err = errno;
-        ::renameat2(in.fd(), native(aside).constData(), in.fd(), native(name).constData(), RENAME_NOREPLACE);
+        if (::renameat2(in.fd(), native(aside).constData(), in.fd(), native(name).constData(), RENAME_NOREPLACE) == 0)
+            unnamed();
         errno = err;
         return Removal::Failed;
     }
-    // Another file was renamed over the name meanwhile: it goes back.
-    ::renameat2(in.fd(), native(aside).constData(), in.fd(), native(name).constData(), RENAME_NOREPLACE);
+    // Another file was renamed over the name meanwhile: it goes back (a mark
+    // of its own stays while anything stands at the aside name).
+    if (giveBack(in.fd(), aside, name)) unnamed();
     errno = EEXIST;
     return Removal::Other;
 }
 
 }  // namespace
 
-bool KeptFolder::remove(const KeptEntry& file) const
+bool KeptFolder::remove(const KeptEntry& file, OwnMark* mark) const
 {
     if (!ok() || !plainName(file.name)) return false;
     struct stat st {};
     if (::fstatat(m_fd, native(file.name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
         return false;
-    return removeIfSame(*this, file.name, file.identity, false) == Removal::Done;
+    return removeIfSame(*this, file.name, file.identity, false, mark) == Removal::Done;
 }
 
-bool KeptFolder::removeIdentified(const QString& name, const FileIdentity& identity) const
+bool KeptFolder::removeIdentified(const QString& name, const FileIdentity& identity, OwnMark* mark) const
 {
     if (!ok() || !plainName(name)) {
         errno = EINVAL;
         return false;
     }
-    return removeIfSame(*this, name, identity, false) == Removal::Done;
+    return removeIfSame(*this, name, identity, false, mark) == Removal::Done;
 }
 
-bool KeptFolder::removeFolder(const QString& name, std::optional<FileIdentity> identity) const
+bool KeptFolder::removeFolder(const QString& name, std::optional<FileIdentity> identity, OwnMark* mark) const
 {
     if (!ok() || !plainName(name)) return false;
-    if (identity) return removeIfSame(*this, name, *identity, true) == Removal::Done;
+    if (identity) return removeIfSame(*this, name, *identity, true, mark) == Removal::Done;
     const KeptFolder inner = sub(name, false);
     if (!inner) return false;
     bool all = true;
@@ -787,20 +832,6 @@ bool KeptFolder::removeFolder(const QString& name, std::optional<FileIdentity> i
         else if (::unlinkat(inner.fd(), native(n).constData(), 0) != 0) all = false;  // a link goes as a name
     });
     return ::unlinkat(m_fd, native(name).constData(), AT_REMOVEDIR) == 0 && all;
-}
-
-bool KeptFolder::hold() const { return m_fd >= 0 && ::flock(m_fd, LOCK_SH | LOCK_NB) == 0; }
-
-bool KeptFolder::heldByAProgram() const
-{
-    if (m_fd < 0) return false;
-    // A descriptor of its own: a lock through this one would agree with
-    // one this object already holds.
-    const int fd = ::openat(m_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return true;  // cannot be asked: taken as held
-    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
-    ::close(fd);
-    return held;
 }
 
 }  // namespace tavo

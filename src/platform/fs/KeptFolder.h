@@ -59,12 +59,6 @@ public:
     // Which folder on disk it is (nullopt when not open).
     std::optional<FileIdentity> identity() const { return identityOfOpen(m_fd); }
     static std::optional<FileIdentity> identityOfOpen(int fd);
-    // A program's working folder is held, while the program works in it,
-    // by a lock on the folder itself (let go however the program ends):
-    // hold() takes it through this descriptor; heldByAProgram() asks the
-    // kernel whether any descriptor, of this process or another, holds it.
-    bool hold() const;
-    bool heldByAProgram() const;
     // A descriptor of its own on the folder (for a lock held on it), or -1.
     int duplicate() const;
     // Opens the program's own file name in it with flags (O_CREAT makes it
@@ -155,17 +149,28 @@ public:
     // the name, or nullopt with problem set.
     std::optional<QString> linkNew(const KeptEntry& file, const QString& prefix, const QString& suffix,
                                    OwnMark& mark, QString* problem) const;
+    // The removals below set what they remove aside under a new hidden name
+    // of the program's own, drawn at random, compare it there and remove it;
+    // the aside name is first written in mark (the work's own mark, which a
+    // start settles) or, without one, in a mark of the removal's own in the
+    // register of temporaries (KeptTemporary.h): a kill at any step leaves
+    // nothing hidden for good, as the start that settles the mark finishes
+    // the removal of the program's own and puts another program's file back
+    // under its name (removeMarkedItem). Where no mark can be written (a full
+    // disk), what is removed is compared and removed by name.
+    //
     // Removes the file only while it is still the one given (same identity,
     // a plain file).
-    bool remove(const KeptEntry& file) const;
+    bool remove(const KeptEntry& file, OwnMark* mark = nullptr) const;
     // Removes name only while it is still the identity given (a plain file,
     // or a socket or other entry that a program the program started made),
     // never a link or a folder. False with errno set when it stays.
-    bool removeIdentified(const QString& name, const FileIdentity& identity) const;
+    bool removeIdentified(const QString& name, const FileIdentity& identity, OwnMark* mark = nullptr) const;
     // Removes the folder name made by the program: the plain files in it and
     // then the folder; links in it are removed as names, never followed.
     // With identity, only while the folder is still that one.
-    bool removeFolder(const QString& name, std::optional<FileIdentity> identity = std::nullopt) const;
+    bool removeFolder(const QString& name, std::optional<FileIdentity> identity = std::nullopt,
+                      OwnMark* mark = nullptr) const;
 
 private:
     KeptFolder(int fd, QString path) : m_fd(fd), m_path(std::move(path)) {}

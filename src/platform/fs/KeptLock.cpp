@@ -8,11 +8,13 @@
 #include <QSysInfo>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include <cerrno>
 #include <cstring>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -61,25 +63,59 @@ void readHolder(int fd, KeptLock::Refusal* refusal)
     }
 }
 
+// Whether the process this one sees as pid has the file of identity open:
+// a number a holder gave of itself (the offset of its naming lock, or what
+// it wrote) is its own process's only when it is. A holder in another
+// process namespace (a container) numbers itself as this one does not see
+// it, and another process of this one's may have that number here.
+bool holdsOpen(long pid, const std::optional<FileIdentity>& identity)
+{
+    if (pid <= 0 || !identity) return false;
+    const QByteArray fds = "/proc/" + QByteArray::number(qint64(pid)) + "/fd";
+    DIR* dir = ::opendir(fds.constData());
+    if (!dir) return false;
+    bool open = false;
+    while (const dirent* d = ::readdir(dir)) {
+        if (d->d_name[0] == '.') continue;
+        struct stat st {};
+        if (::stat((fds + '/' + d->d_name).constData(), &st) == 0 && FileIdentity{st.st_dev, st.st_ino} == *identity) {
+            open = true;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return open;
+}
+
 // Who holds a lock: the kernel's word, asked through the lock file, or the
 // folder when the file is gone, as every lock of the program is asked
 // (LockQuestion.h); else what the holder wrote into the lock file (a holder
-// on another machine, or one the kernel does not name).
+// on another machine, or one the kernel does not name). A process number is
+// told only as this system shows it: one that names no process of this
+// system holding the lock (a holder in another process namespace) is left
+// untold, and the holder said to be unknown.
 void tellHolder(int lockFd, const KeptFolder& folder, KeptLock::Refusal* refusal)
 {
     if (!refusal) return;
     refusal->heldByOther = true;
+    const QString here = QSysInfo::machineHostName();
     for (const int fd : {lockFd, folder.fd()}) {
         if (fd < 0) continue;
         const LockAnswer asked = askLockHolder(fd, 0, 0);
         if (asked.held != LockAnswer::Held::Yes) continue;
+        // The kernel's own number is as this system shows it; the offset of
+        // a naming lock is the holder's own.
         const long pid = asked.pid > 0 ? asked.pid : long(asked.start);
-        if (pid <= 0) continue;
+        if (pid <= 0 || (asked.pid <= 0 && !holdsOpen(pid, KeptFolder::identityOfOpen(fd)))) continue;
         refusal->pid = QString::number(pid);
-        refusal->host = QSysInfo::machineHostName();
+        refusal->host = here;
         return;
     }
     readHolder(lockFd, refusal);
+    // What the holder wrote of itself: on this machine, only a process that
+    // is seen holding the file.
+    if (refusal->host == here && !holdsOpen(refusal->pid.toLong(), KeptFolder::identityOfOpen(lockFd)))
+        refusal->pid.clear();
 }
 
 // Names this process to the kernel as the holder of the lock taken through

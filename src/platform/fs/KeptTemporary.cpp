@@ -48,7 +48,7 @@ KeptTemporary::~KeptTemporary()
 {
     // Its mark goes with it once it is gone; one that cannot be removed
     // stays marked for the next start.
-    if (!m_placed) m_folder.remove(m_entry);
+    if (!m_placed) m_folder.remove(m_entry, m_mark.get());
 }
 
 bool KeptTemporary::fill(const QByteArray& bytes, QString* problem, bool sync) const

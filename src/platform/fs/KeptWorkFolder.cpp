@@ -49,9 +49,6 @@ std::unique_ptr<KeptWorkFolder> KeptWorkFolder::make(const QString& prefix, QStr
         if (problem) *problem = folder.problem();
         return nullptr;
     }
-    // Held while it lives, so that no sweep of leftovers known by their
-    // names (the earlier release's) takes it for one.
-    folder.hold();
     return std::unique_ptr<KeptWorkFolder>(
         new KeptWorkFolder(std::move(parent), *name, *identity, std::move(folder), std::move(mark)));
 }
@@ -112,7 +109,7 @@ QString KeptWorkFolder::remove()
     struct stat st {};
     const bool there = ::fstatat(m_parent.fd(), native(m_name).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
                        FileIdentity{st.st_dev, st.st_ino} == m_identity;
-    if (there && !m_parent.removeFolder(m_name, m_identity)) left << path();
+    if (there && !m_parent.removeFolder(m_name, m_identity, m_mark.get())) left << path();
     m_removed = left.isEmpty();
     if (m_removed) {
         m_mark.reset();

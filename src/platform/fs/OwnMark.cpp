@@ -43,6 +43,7 @@ QByteArray markText(const QString& kind, const QJsonObject& notes, const std::ve
                       {"inode", QString::number(quint64(m.identity.inode))},
                       {"folder", m.kind == MarkedItem::Kind::Folder}};
         if (m.kind == MarkedItem::Kind::Other) o.insert("other", true);
+        if (!m.from.isEmpty()) o.insert("from", m.from);
         made.append(o);
     }
     QJsonObject top{{"made", made}};
@@ -69,6 +70,8 @@ std::optional<LeftMark> parseMark(const QByteArray& text)
         item.kind = o.value("folder").toBool()  ? MarkedItem::Kind::Folder
                     : o.value("other").toBool() ? MarkedItem::Kind::Other
                                                 : MarkedItem::Kind::File;
+        item.from = o.value("from").toString();
+        if (!item.from.isEmpty() && !QDir::isAbsolutePath(item.from)) item.from.clear();
         if (QDir::isAbsolutePath(item.path)) mark.items.push_back(item);
     }
     return mark;
@@ -167,17 +170,21 @@ std::optional<WrittenMark> writeMark(int registerFd, const QString& name, const 
     return WrittenMark{fd, KeptEntry{final, {st.st_dev, st.st_ino}, qint64(st.st_size)}};
 }
 
-// Whether something stands at path with the identity given (never followed).
+// Whether something stands at path with the identity given (never
+// followed); for what a removal set aside, whether anything stands there,
+// as another program's file found there is the removal's to give back.
 bool standsAsMade(const MarkedItem& m)
 {
-    if (!m.made()) return false;
     struct stat st {};
+    if (!m.from.isEmpty()) return ::lstat(native(m.path).constData(), &st) == 0;
+    if (!m.made()) return false;
     return ::lstat(native(m.path).constData(), &st) == 0 && FileIdentity{st.st_dev, st.st_ino} == m.identity;
 }
 
 }  // namespace
 
-std::unique_ptr<OwnMark> OwnMark::make(const KeptFolder& registerFolder, QString* problem, const QString& kind)
+std::unique_ptr<OwnMark> OwnMark::make(const KeptFolder& registerFolder, QString* problem, const QString& kind,
+                                       std::vector<MarkedItem> items)
 {
     if (!registerFolder) {
         if (problem) *problem = registerFolder.problem();
@@ -189,14 +196,16 @@ std::unique_ptr<OwnMark> OwnMark::make(const KeptFolder& registerFolder, QString
         return nullptr;
     }
     QString why;
-    const auto written = writeMark(dirFd, QString(), markText(kind, {}, {}), &why);
+    const auto written = writeMark(dirFd, QString(), markText(kind, {}, items), &why);
     if (!written) {
         ::close(dirFd);
         if (problem)
             *problem = QString("no mark can be made in %1: %2.").arg(QDir::toNativeSeparators(registerFolder.path()), why);
         return nullptr;
     }
-    return std::unique_ptr<OwnMark>(new OwnMark(dirFd, written->entry, written->fd, kind));
+    auto mark = std::unique_ptr<OwnMark>(new OwnMark(dirFd, written->entry, written->fd, kind));
+    mark->m_made = std::move(items);
+    return mark;
 }
 
 OwnMark::~OwnMark()
@@ -281,17 +290,30 @@ MarkedOutcome removeMarkedItem(const MarkedItem& item)
     const KeptFolder folder = KeptFolder::at(info.absolutePath(), false);
     if (!folder) return MarkedOutcome::Left;
     struct stat st {};
-    if (::fstatat(folder.fd(), native(name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (errno != ENOENT) return MarkedOutcome::Left;
-        // A removal stopped after it set the file aside to compare it: it
-        // goes now, while it is still the one made.
-        const QString aside = asideName(name);
-        if (!item.made() || folder.identityOf(aside) != item.identity) return MarkedOutcome::Gone;
-        const bool removed = item.kind == MarkedItem::Kind::Folder ? folder.removeFolder(aside, item.identity)
-                                                                   : folder.removeIdentified(aside, item.identity);
+    if (::fstatat(folder.fd(), native(name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? MarkedOutcome::Gone : MarkedOutcome::Left;
+    const FileIdentity now{st.st_dev, st.st_ino};
+    if (!item.from.isEmpty()) {
+        // A removal stopped after it set what it removes aside. The
+        // program's own goes now, which finishes the removal; another
+        // program's file found there goes back, which undoes it.
+        if (now != item.identity || S_ISLNK(st.st_mode) ||
+            S_ISDIR(st.st_mode) != (item.kind == MarkedItem::Kind::Folder)) {
+            const QFileInfo from(item.from);
+            if (from.absolutePath() != info.absolutePath()) return MarkedOutcome::Left;
+            return giveBack(folder.fd(), name, from.fileName()) ? MarkedOutcome::Gone : MarkedOutcome::Left;
+        }
+        // Compared and removed where it stands: the name is the program's
+        // own, drawn at random, which no other program gives.
+        bool removed = false;
+        if (item.kind == MarkedItem::Kind::Folder) {
+            const KeptFolder inner = folder.sub(name, false);
+            removed = inner && inner.identity() == item.identity && folder.removeFolder(name);
+        } else {
+            removed = ::unlinkat(folder.fd(), native(name).constData(), 0) == 0;
+        }
         return removed ? MarkedOutcome::Removed : MarkedOutcome::Left;
     }
-    const FileIdentity now{st.st_dev, st.st_ino};
     if (!item.made()) {
         // Named before it was made, and killed before its identity was
         // written: the work put nothing in it yet, so only an empty one of
@@ -331,7 +353,7 @@ int settleLeftMarks(const KeptFolder& registerFolder, const MarkSettler& settle)
         // before it took its name holds nothing the old mark lacks.
         struct stat st {};
         if (::fstat(fd, &st) != 0 || FileIdentity{st.st_dev, st.st_ino} != mark.identity || making) {
-            if (making) registerFolder.remove(mark);
+            if (making) unlinkIfSame(registerFolder.fd(), mark.name, mark.identity);
             ::close(fd);
             continue;
         }
@@ -346,7 +368,7 @@ int settleLeftMarks(const KeptFolder& registerFolder, const MarkSettler& settle)
         std::vector<MarkedItem> still;
         if (left) still = settle(*left);
         if (still.empty()) {
-            registerFolder.remove(mark);
+            unlinkIfSame(registerFolder.fd(), mark.name, mark.identity);
             ++settled;
         } else if (still.size() != left->items.size()) {
             // Written again naming what is left, for a later start.
@@ -381,7 +403,9 @@ int handleMarkedLeftovers(const KeptFolder& registerFolder, const LeftoverHandle
     settleLeftMarks(registerFolder, [&](const LeftMark& mark) {
         std::vector<MarkedItem> left;
         for (const MarkedItem& item : mark.items) {
-            if (item.kind != MarkedItem::Kind::File || !item.made()) {
+            // What a removal set aside is finished or given back, never
+            // handled as the work's file.
+            if (item.kind != MarkedItem::Kind::File || !item.made() || !item.from.isEmpty()) {
                 const MarkedOutcome o = removeMarkedItem(item);
                 if (o == MarkedOutcome::Removed) ++handled;
                 if (o == MarkedOutcome::Left) left.push_back(item);

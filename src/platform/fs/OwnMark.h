@@ -20,11 +20,17 @@ namespace tavo {
 // before it exists: where the file system can make a file without a name,
 // with its identity; elsewhere by its path alone (made() false) until it is
 // made, and then with its identity.
+//
+// A removal names what it sets aside under its aside name (path) before the
+// rename, with from: the path it is set aside from. Such an item is the
+// program's own only while it is still the identity named; anything else at
+// its path is another program's file, which goes back to from.
 struct MarkedItem {
     enum class Kind { File, Folder, Other };
     QString path;
     FileIdentity identity;
     Kind kind = Kind::File;
+    QString from;
     bool made() const { return identity.inode != 0; }
 };
 
@@ -38,8 +44,9 @@ class OwnMark {
 public:
     // A new mark in register, of the work's kind (empty for a temporary);
     // null with problem set when none can be made.
+    // With items, it names them from its first writing on.
     static std::unique_ptr<OwnMark> make(const KeptFolder& registerFolder, QString* problem,
-                                         const QString& kind = {});
+                                         const QString& kind = {}, std::vector<MarkedItem> items = {});
     // The mark goes when what it names is gone (a file the work could not
     // remove keeps it, for a later start to remove).
     ~OwnMark();
@@ -90,6 +97,10 @@ enum class MarkedOutcome {
 // Removes one thing a left mark names, only while it is still the one made
 // (never through a link; a file or folder named before it was made goes
 // only while empty, as nothing was put in it before it was named whole).
+// What a removal set aside (an item with from) is removed while it is still
+// the one named, which finishes the removal; another program's file found
+// under the aside name goes back to from (or, when that name is taken, to a
+// visible name beside it), which undoes it.
 MarkedOutcome removeMarkedItem(const MarkedItem& item);
 // Whether the item stands at its place as made: true; false when it is
 // gone or another file stands there; nullopt when its folder cannot be

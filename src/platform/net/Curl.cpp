@@ -168,9 +168,15 @@ CURLcode performTransfer(CURL* h, const TransferProgress& progress, bool* allSen
     return result;
 }
 
+QString hostPortText(const QString& host, int port)
+{
+    const bool bracket = host.contains(':') && !host.startsWith('[');
+    return (bracket ? "[" + host + "]" : host) + ":" + QString::number(port);
+}
+
 QString serverAt(const QString& role, const QString& host, int port)
 {
-    return QStringLiteral("The %1 at %2:%3").arg(role, host).arg(port);
+    return QStringLiteral("The %1 at %2").arg(role, hostPortText(host, port));
 }
 
 QString transferFailureText(CURL* h, CURLcode code, const char* errorBuffer, const QString& server)
@@ -205,7 +211,11 @@ QString transferFailureText(CURL* h, CURLcode code, const char* errorBuffer, con
     default: break;
     }
     if (reply >= 400) {
-        const QString meaning = replyMeaning(reply, server.contains(QLatin1String("FTP server")));
+        QString meaning = replyMeaning(reply, server.contains(QLatin1String("FTP server")));
+        // 450 and 550 stand for many reasons (no such file, no right to it,
+        // a rule of the server's own): where the server gave its words, they
+        // say which, and no gloss of ours stands beside them.
+        if ((reply == 450 || reply == 550) && errorBuffer && *errorBuffer) meaning.clear();
         return QStringLiteral("%1 refused it with reply %2%3. The server said: %4")
             .arg(server)
             .arg(reply)

@@ -226,7 +226,7 @@ FtpResult afterStop(const FtpAccount& a, const QStringList& folder, const QStrin
                     const FtpResult& stopped, const FtpProgress& progress)
 {
     const QString partName = name + ".part";
-    const QString server = QStringLiteral("the FTP server at %1:%2").arg(a.host).arg(a.port);
+    const QString server = "the FTP server at " + hostPortText(a.host, a.port);
     const QDeadlineTimer end(kAfterStopMs);
     auto bounded = [&] {
         FtpAccount b = a;

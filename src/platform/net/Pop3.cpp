@@ -122,7 +122,7 @@ void Pop3Session::continueWith(TransferProgress progress)
 
 Pop3Result Pop3Session::perform(int number, const char* command, bool body, QByteArray* out)
 {
-    const QString at = QString("Mailbox %1:%2: ").arg(d->account.host).arg(d->account.port);
+    const QString at = "Mailbox " + hostPortText(d->account.host, d->account.port) + ": ";
     if (!d->going()) return {false, at + QStringLiteral("the session was stopped."), true};
     CURL* h = d->curl.get();
     const QByteArray url = number > 0 ? d->base + QByteArray::number(number) : d->base;

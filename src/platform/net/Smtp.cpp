@@ -280,10 +280,9 @@ SendResult sendMail(const SmtpAccount& account, const MailMessage& m, const Tran
     bool allSent = false;
     const CURLcode rc = performTransfer(h, progress, &allSent);
     if (rc == CURLE_ABORTED_BY_CALLBACK && allSent)
-        return fail(QStringLiteral("Stopped after the whole message had gone to the mail server at %1:%2, before "
+        return fail(QStringLiteral("Stopped after the whole message had gone to the mail server at %1, before "
                                    "the server confirmed it: the message may have been sent.")
-                        .arg(account.host)
-                        .arg(account.port));
+                        .arg(hostPortText(account.host, account.port)));
     if (rc == CURLE_ABORTED_BY_CALLBACK) return {false, QStringLiteral("Cancelled: the message was not sent."), true};
     if (rc != CURLE_OK) {
         QString text = transferFailureText(h, rc, errorBuffer, serverAt("mail server", account.host, account.port));

@@ -9,6 +9,8 @@
 
 #include <QChar>
 #include <QList>
+#include <QStringView>
+#include <QTextBoundaryFinder>
 
 #include <cmath>
 #include <map>
@@ -52,6 +54,7 @@ namespace {
 // a character.
 struct Face {
     std::string file;
+    std::string family;  // its first family name
     int index = 0;
     FcCharSet* chars = nullptr;
     FT_Face face = nullptr;  // opened when first measured
@@ -84,13 +87,17 @@ struct Faces {
             if (!set) return false;
             for (int i = 0; i < set->nfont; ++i) {
                 FcChar8* file = nullptr;
+                FcChar8* family = nullptr;
                 FcCharSet* chars = nullptr;
                 int index = 0;
                 if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch ||
                     FcPatternGetCharSet(set->fonts[i], FC_CHARSET, 0, &chars) != FcResultMatch)
                     continue;
                 FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, &index);
-                sorted[bold].push_back({reinterpret_cast<const char*>(file), index, FcCharSetCopy(chars)});
+                if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &family) != FcResultMatch) family = nullptr;
+                sorted[bold].push_back({reinterpret_cast<const char*>(file),
+                                        family ? reinterpret_cast<const char*>(family) : std::string(), index,
+                                        FcCharSetCopy(chars)});
             }
             FcFontSetDestroy(set);
         }
@@ -142,6 +149,20 @@ int installedAdvance(char32_t c, bool bold)
     return f.ready() ? f.advance(c, bold) : -1;
 }
 
+namespace {
+// The face that sets c where the forms' face does not: none when the forms'
+// face holds it (or the faces cannot be asked), else the first installed
+// face that holds it, or none with *unheld set when no face does.
+const Face* otherFace(Faces& f, char32_t c, bool* unheld)
+{
+    *unheld = false;
+    if (!f.ready() || f.sorted[0].empty() || FcCharSetHasChar(f.sorted[0].front().chars, c)) return nullptr;
+    const Face* face = f.faceFor(c, false);
+    *unheld = face == nullptr;
+    return face;
+}
+}  // namespace
+
 bool installedFaceHolds(char32_t c)
 {
     Faces& f = faces();
@@ -176,16 +197,103 @@ QString scriptName(char32_t c)
                              : QString("U+%1").arg(static_cast<uint>(c), 4, 16, QChar('0')).toUpper();
 }
 
+bool isLayoutMark(char32_t c)
+{
+    const QChar::Category k = QChar::category(c);
+    return k == QChar::Separator_Space || k == QChar::Other_Control || k == QChar::Other_Format ||
+           k == QChar::Separator_Line || k == QChar::Separator_Paragraph;
+}
+
+bool isUnshown(char32_t c) { return !isLayoutMark(c) && !installedFaceHolds(c); }
+
+CharacterKind characterKind(char32_t c)
+{
+    switch (QChar::script(c)) {
+    case QChar::Script_Common:
+    case QChar::Script_Inherited:
+    case QChar::Script_Unknown: break;
+    default: return CharacterKind::Letter;
+    }
+    switch (QChar::category(c)) {
+    case QChar::Symbol_Math:
+    case QChar::Symbol_Currency:
+    case QChar::Symbol_Modifier:
+    case QChar::Symbol_Other: return CharacterKind::Symbol;
+    default: return CharacterKind::Other;
+    }
+}
+
+bool isVariationSelector(char32_t c) { return (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF); }
+
+std::vector<FaceStretch> faceStretches(const QString& text)
+{
+    // The characters the reader sees as one, each with the face that sets
+    // it where the forms' face does not (the forms' face named for those no
+    // face holds).
+    struct Cluster {
+        QList<uint> chars;
+        const Face* face = nullptr;
+        bool unheld = false;
+        bool neutral = true;  // blanks, marks of layout, punctuation and digits the forms' face holds
+        QString name() const
+        {
+            if (unheld) return kFormsFace;
+            return face ? (face->family.empty() ? QString(kFormsFace) : QString::fromStdString(face->family)) : QString();
+        }
+    };
+    Faces& f = faces();
+    const std::lock_guard<std::mutex> hold(f.lock);
+    std::vector<Cluster> clusters;
+    QTextBoundaryFinder bounds(QTextBoundaryFinder::Grapheme, text);
+    qsizetype from = 0;
+    for (qsizetype to = bounds.toNextBoundary(); to > 0; to = bounds.toNextBoundary()) {
+        Cluster k;
+        for (const uint c : QStringView(text).mid(from, to - from).toUcs4()) {
+            if (isVariationSelector(c)) continue;
+            k.chars << c;
+            if (isLayoutMark(c)) continue;
+            bool unheld = false;
+            const Face* face = otherFace(f, c, &unheld);
+            if (face || unheld) {
+                if (k.neutral) k.face = face, k.unheld = unheld;
+                k.neutral = false;
+            } else if (QChar::script(c) != QChar::Script_Common && QChar::script(c) != QChar::Script_Inherited) {
+                k.neutral = false;
+            }
+        }
+        from = to;
+        if (!k.chars.isEmpty()) clusters.push_back(std::move(k));
+    }
+    // A neutral character between two stretches of one face goes with them
+    // where that face holds it.
+    for (size_t i = 0; i < clusters.size(); ++i) {
+        if (!clusters[i].neutral) continue;
+        size_t a = i, b = i;
+        while (a > 0 && clusters[a].neutral) --a;
+        while (b + 1 < clusters.size() && clusters[b].neutral) ++b;
+        const Cluster &before = clusters[a], &after = clusters[b];
+        if (before.neutral || after.neutral || before.face != after.face || before.unheld != after.unheld) continue;
+        bool held = true;
+        for (const uint c : clusters[i].chars)
+            held = held && (isLayoutMark(c) || !before.face || FcCharSetHasChar(before.face->chars, c));
+        if (!held) continue;
+        clusters[i].face = before.face;
+        clusters[i].unheld = before.unheld;
+    }
+    std::vector<FaceStretch> out;
+    for (const Cluster& k : clusters) {
+        const QString piece = QString::fromUcs4(reinterpret_cast<const char32_t*>(k.chars.constData()), k.chars.size());
+        const QString face = k.name();
+        if (!out.empty() && out.back().face == face) out.back().text += piece;
+        else out.push_back({piece, face});
+    }
+    return out;
+}
+
 char32_t firstUnshown(const QString& text)
 {
-    for (const uint c : text.toUcs4()) {
-        // Blanks, marks of layout and controls are drawn by no face.
-        const QChar::Category k = QChar::category(c);
-        if (k == QChar::Separator_Space || k == QChar::Other_Control || k == QChar::Other_Format ||
-            k == QChar::Separator_Line || k == QChar::Separator_Paragraph)
-            continue;
-        if (!installedFaceHolds(c)) return c;
-    }
+    for (const uint c : text.toUcs4())
+        if (isUnshown(c)) return c;
     return 0;
 }
 

@@ -37,6 +37,13 @@ constexpr int kStartSeconds = 180;     // a cold start on a busy machine
 constexpr int kPerDocumentSeconds = 60;
 constexpr int kPollMs = 50;
 
+// The working folders and the listening pipe in the system's temporary
+// folders are named as no earlier release of the program named its own
+// ("tavo-office-<pid>-…", "tavo-print-…", "tavo-pdf-…", pipes "tavo_<pid>_…"):
+// each is known by its mark alone, and a folder or pipe of another program
+// that looks like one of them is never taken for the program's.
+const char* const kProfilePrefix = "tavo-rurir-office-";
+
 const char* const kNotInstalled = "LibreOffice is not installed: the document cannot be printed or shown as PDF.";
 
 // The office binary itself: started without its launcher, it is our own
@@ -301,12 +308,12 @@ private:
             // What killed programs left, by their marks only.
             removeMarkedLeftovers(temporaryMarks(false));
             QString why;
-            m_profile = KeptWorkFolder::make("tavo-office-", &why);
+            m_profile = KeptWorkFolder::make(kProfilePrefix, &why);
             if (!m_profile) {
                 if (error) *error = "Cannot make a temporary folder for LibreOffice: " + why;
                 return false;
             }
-            m_pipe = QString("tavo_%1_%2").arg(::getpid()).arg(QRandomGenerator::system()->generate(), 8, 16, QChar('0'));
+            m_pipe = QString("tavorurir_%1").arg(QRandomGenerator::system()->generate64(), 16, 16, QChar(u'0'));
         }
         std::vector<QByteArray> environment;
         for (const QString& line : officeEnvironment(m_profile->path()).toStringList())
@@ -381,7 +388,7 @@ RenderResult convertInOneProcess(const QString& program, const QStringList& docu
     if (!profile) {
         // What killed programs left, by their marks only, as the listener does.
         removeMarkedLeftovers(temporaryMarks(false));
-        profile = KeptWorkFolder::make("tavo-office-", &why);
+        profile = KeptWorkFolder::make(kProfilePrefix, &why);
     }
     if (!profile) {
         r.error = "Cannot make a temporary folder for LibreOffice: " + why;
@@ -483,7 +490,7 @@ RenderResult convertToPdfs(const QStringList& documents, const QString& outFolde
     // the folder asked for: a cancelled or failed call leaves nothing there,
     // and removes nothing of what stood there before.
     QString why;
-    const auto work = KeptWorkFolder::make("tavo-pdf-", &why);
+    const auto work = KeptWorkFolder::make("tavo-rurir-pdf-", &why);
     if (!work) {
         r.error = "Cannot make a temporary folder for the conversion: " + why;
         return r;
@@ -527,7 +534,7 @@ RenderResult printDocuments(const QStringList& documents, int copies, const Rend
         return r;
     }
     QString why;
-    const auto out = KeptWorkFolder::make("tavo-print-", &why);
+    const auto out = KeptWorkFolder::make("tavo-rurir-print-", &why);
     if (!out) {
         r.error = "Cannot make a temporary folder for printing: " + why;
         return r;
@@ -549,6 +556,8 @@ RenderResult printDocuments(const QStringList& documents, int copies, const Rend
 }
 
 long long officeListenerProcess() { return listener().pid(); }
+
+QString officeListenerPipe() { return listener().pipeName(); }
 
 void stopOfficeListener() { listener().stop(); }
 

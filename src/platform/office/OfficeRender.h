@@ -47,6 +47,8 @@ RenderResult printDocuments(const QStringList& documents, int copies, const Rend
 
 // The process id of the LibreOffice listener kept running, or 0 when none is.
 long long officeListenerProcess();
+// The name of the listener's pipe (as its --accept names it), or empty.
+QString officeListenerPipe();
 // Stops the listener (it is started again when needed); done at exit too.
 void stopOfficeListener();
 

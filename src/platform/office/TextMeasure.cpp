@@ -22,6 +22,7 @@ constexpr int kUnknownAdvance = 1200;
 int advance(char32_t c, bool bold)
 {
     if (c == 0x2011) c = U'-';  // a hyphen that holds its line together
+    if (isVariationSelector(c)) return 0;  // not written (faceStretches)
     const int w = std::max(fontAdvance(c, bold), installedAdvance(c, bold));
     return w >= 0 ? w : kUnknownAdvance;
 }

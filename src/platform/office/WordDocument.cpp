@@ -1,5 +1,7 @@
 #include "platform/office/WordDocument.h"
 
+#include "platform/office/InstalledFaces.h"
+
 #include <pugixml.hpp>
 
 #include <QStringList>
@@ -577,8 +579,10 @@ struct WordDocument::Impl {
         if (!runProperty(mark, p, &Props::sizeCs)) setSizeCs(mark, static_cast<int>(std::lround(sizeOf(mark, p) * 2)));
     }
 
-    // Splits a run whose text holds right-to-left pieces into runs of one
-    // direction each, in order, the right-to-left ones marked so; line
+    // Splits a run whose text holds right-to-left pieces, or characters the
+    // forms' face does not hold, into runs of one direction and one face
+    // each, in order: the right-to-left ones marked so, those of another
+    // face naming it (faceStretches), variation selectors left out; line
     // breaks, tabs and pictures go with the piece before them.
     static void splitByDirection(pugi::xml_node run)
     {
@@ -586,39 +590,64 @@ struct WordDocument::Impl {
             pugi::xml_node node;  // a child other than a text
             QString text;
             bool rtl = false;
+            QString face;
         };
         std::vector<Item> items;
         bool any = false;
         for (pugi::xml_node c = run.first_child(); c; c = c.next_sibling()) {
             if (named(c, "w:rPr")) continue;
             if (!named(c, "w:t")) {
-                items.push_back({c, {}, items.empty() ? false : items.back().rtl});
+                items.push_back({c, {}, !items.empty() && items.back().rtl, items.empty() ? QString() : items.back().face});
                 continue;
             }
-            for (auto& [text, rtl] : directionPieces(QString::fromUtf8(c.text().get()))) {
-                items.push_back({{}, text, rtl});
-                any = any || rtl;
-            }
+            const QString text = QString::fromUtf8(c.text().get());
+            QString kept;
+            for (auto& [piece, rtl] : directionPieces(text))
+                for (FaceStretch& stretch : faceStretches(piece)) {
+                    kept += stretch.text;
+                    any = any || rtl || !stretch.face.isEmpty();
+                    items.push_back({{}, std::move(stretch.text), rtl, std::move(stretch.face)});
+                }
+            any = any || kept != text;
         }
         if (!any) return;
         pugi::xml_node parent = run.parent();
         const pugi::xml_node rPr = run.child("w:rPr");
         pugi::xml_node current;
         bool currentRtl = false;
+        QString currentFace;
         for (const Item& item : items) {
-            if (!current || item.rtl != currentRtl) {
+            if (!current || item.rtl != currentRtl || item.face != currentFace) {
                 current = parent.insert_child_before("w:r", run);
                 for (pugi::xml_attribute a : run.attributes()) current.append_attribute(a.name()) = a.value();
                 pugi::xml_node props = rPr ? current.append_copy(rPr) : current.append_child("w:rPr");
                 if (item.rtl) runChild(props, "w:rtl", afterRtl);
                 else props.remove_child("w:rtl");
+                if (!item.face.isEmpty()) setFace(props, item.face);
                 if (!props.first_child()) current.remove_child(props);
                 currentRtl = item.rtl;
+                currentFace = item.face;
             }
             if (item.node) current.append_copy(item.node);
             else setText(current.append_child("w:t"), item.text);
         }
         parent.remove_child(run);
+    }
+
+    // Sets every script of a run's text in face, in place of the faces its
+    // properties or the document's themes name.
+    static void setFace(pugi::xml_node rPr, const QString& face)
+    {
+        pugi::xml_node fonts = rPr.child("w:rFonts");
+        if (!fonts) fonts = runChild(rPr, "w:rFonts", [](std::string_view n) { return n != "w:rStyle"; });
+        for (const char* theme : {"w:asciiTheme", "w:hAnsiTheme", "w:eastAsiaTheme", "w:cstheme"})
+            fonts.remove_attribute(theme);
+        const std::string name = face.toStdString();
+        for (const char* slot : {"w:ascii", "w:hAnsi", "w:eastAsia", "w:cs"}) {
+            pugi::xml_attribute a = fonts.attribute(slot);
+            if (!a) a = fonts.append_attribute(slot);
+            a.set_value(name.c_str());
+        }
     }
 
     const Place* next(const QString& token) const

@@ -1,5 +1,6 @@
 #include "platform/office/Workbook.h"
 
+#include "platform/office/InstalledFaces.h"
 #include "platform/office/TextMeasure.h"
 
 #include <pugixml.hpp>
@@ -69,28 +70,79 @@ struct Workbook::Impl {
     struct Format {
         bool wrap = false;
         double size = 11;
+        bool general = true;  // its text aligned as its direction goes (no alignment of its own)
+        int indent = 0;
+        pugi::xml_node font;  // its font, when the styles name one
     };
     std::vector<Format> formats;  // by the cells' style index
     double defaultSize = 11;
+    pugi::xml_document styles;
+    bool stylesChanged = false;
+    // The format of each format's cells whose text reads right to left.
+    std::map<size_t, size_t> rightToLeftFormats;
 
     void readFormats()
     {
         formats.clear();
+        rightToLeftFormats.clear();
+        stylesChanged = false;
+        styles.reset();
         defaultSize = 11;
         if (!package.has("xl/styles.xml")) return;
-        pugi::xml_document styles;
         if (!styles.load_string(package.part("xl/styles.xml").c_str())) return;
         const pugi::xml_node root = styles.child("styleSheet");
-        std::vector<double> sizes;
-        for (auto f : root.child("fonts").children("font")) sizes.push_back(f.child("sz").attribute("val").as_double(11));
-        if (!sizes.empty() && sizes[0] > 0) defaultSize = sizes[0];
-        for (auto xf : root.child("cellXfs").children("xf")) {
-            const size_t font = xf.attribute("fontId").as_uint(0);
-            Format f;
-            f.wrap = xf.child("alignment").attribute("wrapText").as_bool(false);
-            f.size = font < sizes.size() && sizes[font] > 0 ? sizes[font] : defaultSize;
-            formats.push_back(f);
-        }
+        std::vector<pugi::xml_node> fonts;
+        for (auto f : root.child("fonts").children("font")) fonts.push_back(f);
+        const auto sizeOf = [](pugi::xml_node f) { return f.child("sz").attribute("val").as_double(11); };
+        if (!fonts.empty() && sizeOf(fonts[0]) > 0) defaultSize = sizeOf(fonts[0]);
+        for (auto xf : root.child("cellXfs").children("xf")) formats.push_back(formatOf(xf, fonts));
+    }
+
+    Format formatOf(pugi::xml_node xf, const std::vector<pugi::xml_node>& fonts) const
+    {
+        const size_t font = xf.attribute("fontId").as_uint(0);
+        const pugi::xml_node alignment = xf.child("alignment");
+        Format f;
+        f.wrap = alignment.attribute("wrapText").as_bool(false);
+        f.font = font < fonts.size() ? fonts[font] : pugi::xml_node();
+        const double size = f.font.child("sz").attribute("val").as_double(0);
+        f.size = size > 0 ? size : defaultSize;
+        const std::string_view horizontal = alignment.attribute("horizontal").as_string("general");
+        f.general = horizontal == "general";
+        f.indent = alignment.attribute("indent").as_int(0);
+        return f;
+    }
+
+    // The format for a cell of format style whose text reads right to left:
+    // where the format aligns text as its direction goes, which puts such a
+    // text against the cell's right edge and the next column's text, a copy
+    // that sets it right with an indent; else the format itself.
+    size_t rightToLeftFormat(size_t style)
+    {
+        if (style >= formats.size() || !formats[style].general) return style;
+        if (const auto it = rightToLeftFormats.find(style); it != rightToLeftFormats.end()) return it->second;
+        pugi::xml_node xfs = styles.child("styleSheet").child("cellXfs");
+        pugi::xml_node from;
+        size_t k = 0;
+        for (pugi::xml_node xf : xfs.children("xf"))
+            if (k++ == style) from = xf;
+        if (!from) return style;
+        pugi::xml_node xf = xfs.append_copy(from);
+        pugi::xml_node alignment = xf.child("alignment");
+        if (!alignment) alignment = xf.append_child("alignment");
+        for (const char* a : {"horizontal", "indent"})
+            if (!alignment.attribute(a)) alignment.append_attribute(a);
+        alignment.attribute("horizontal").set_value("right");
+        alignment.attribute("indent").set_value(1);
+        if (auto apply = xf.attribute("applyAlignment")) apply.set_value("1");
+        else xf.append_attribute("applyAlignment") = "1";
+        if (auto count = xfs.attribute("count")) count.set_value(unsigned(formats.size() + 1));
+        Format f = formats[style];
+        f.general = false;
+        f.indent = 1;
+        formats.push_back(f);
+        stylesChanged = true;
+        return rightToLeftFormats[style] = formats.size() - 1;
     }
 
     // The width of the columns first .. last in points, as the sheet sets them.
@@ -139,8 +191,10 @@ struct Workbook::Impl {
             }
             const size_t style = cell.node.attribute("s").as_uint(0);
             const double size = style < formats.size() ? formats[style].size : defaultSize;
-            // The cell's own margins take a few points of its width.
-            const double width = std::max(1.0, columnsWidth(c1, c2) - 4);
+            // The cell's own margins take a few points of its width, and an
+            // indent about two characters a step.
+            const int indent = style < formats.size() ? formats[style].indent : 0;
+            const double width = std::max(1.0, columnsWidth(c1, c2) - 4 - indent * size * 1.2);
             // A row as the form made it holds one line.
             const int lines = wrappedLines(cell.text, width, size, {.breakAfterHyphen = true});
             if (lines <= 1) continue;
@@ -208,6 +262,12 @@ void Workbook::flush()
 {
     if (d->dirty) {
         d->fitRows();
+        if (d->stylesChanged) {
+            std::ostringstream styles;
+            d->styles.save(styles, "", pugi::format_raw);
+            d->package.setPart("xl/styles.xml", styles.str());
+            d->stylesChanged = false;
+        }
         std::ostringstream out;
         d->sheet.save(out, "", pugi::format_raw);
         d->package.setPart(d->sheetPart, out.str());
@@ -244,6 +304,36 @@ struct Piece {
     QString text;
     bool fromTemplate;
 };
+
+void setItemText(pugi::xml_node t, const QString& text)
+{
+    t.append_attribute("xml:space") = "preserve";
+    t.text().set(text.toStdString().c_str());
+}
+
+// A run's properties: the cell's font (font, when its format names one) in
+// face.
+void runFont(pugi::xml_node rPr, pugi::xml_node font, const QString& face)
+{
+    for (pugi::xml_node p : font.children()) {
+        const std::string_view name = p.name();
+        if (name == "name" || name == "scheme" || name == "family" || name == "charset") continue;
+        rPr.append_copy(p);
+    }
+    rPr.append_child("rFont").append_attribute("val") = face.toStdString().c_str();
+}
+
+// Whether the spreadsheet program reads text right to left: its first
+// letter of a direction is a right-to-left one.
+bool firstStrongIsRightToLeft(const QString& text)
+{
+    for (const char32_t c : text.toUcs4()) {
+        const QChar::Direction d = QChar::direction(c);
+        if (d == QChar::DirL) return false;
+        if (d == QChar::DirR || d == QChar::DirAL) return true;
+    }
+    return false;
+}
 
 bool isSeparatorText(const QString& t)
 {
@@ -338,18 +428,37 @@ std::vector<int> Workbook::replaceCounted(const Replacements& replacements, bool
         }
         QString text;
         for (const auto& piece : pieces) text += piece.text;
-        cell.text = text;
         // A text of the cell's own: shared texts that other cells use stay as
         // they are, and a value that starts with "=" is not a formula.
         pugi::xml_node c = cell.node;
+        size_t style = c.attribute("s").as_uint(0);
         while (pugi::xml_node child = c.first_child()) c.remove_child(child);
         if (auto t = c.attribute("t")) t.set_value("inlineStr");
         else c.append_attribute("t") = "inlineStr";
-        pugi::xml_node tn = c.append_child("is").append_child("t");
-        tn.append_attribute("xml:space") = "preserve";
-        tn.text().set(text.toStdString().c_str());
+        // Characters the forms' face does not hold stand in runs of the face
+        // that holds them, so that the spreadsheet program sets each in it.
+        const std::vector<FaceStretch> stretches = faceStretches(text);
+        pugi::xml_node is = c.append_child("is");
+        QString printed;
+        for (const FaceStretch& stretch : stretches) printed += stretch.text;
+        if (stretches.size() <= 1 && (stretches.empty() || stretches[0].face.isEmpty())) {
+            setItemText(is.append_child("t"), printed);
+        } else {
+            const pugi::xml_node font = style < d->formats.size() ? d->formats[style].font : pugi::xml_node();
+            for (const FaceStretch& stretch : stretches) {
+                pugi::xml_node r = is.append_child("r");
+                if (!stretch.face.isEmpty()) runFont(r.append_child("rPr"), font, stretch.face);
+                setItemText(r.append_child("t"), stretch.text);
+            }
+        }
+        cell.text = printed;
+        // A text that reads right to left keeps clear of the next column.
+        if (firstStrongIsRightToLeft(printed)) {
+            style = d->rightToLeftFormat(style);
+            if (auto s = c.attribute("s")) s.set_value(unsigned(style));
+            else if (style != 0) c.append_attribute("s") = unsigned(style);
+        }
         d->dirty = true;
-        const size_t style = c.attribute("s").as_uint(0);
         if (style < d->formats.size() && d->formats[style].wrap) d->wrapped.push_back(index);
     }
     return counts;

@@ -20,10 +20,6 @@ QString calendarRangeText() { return "years 100 to 9999"; }
 
 bool dayNumberIsDate(double day) { return day >= kFirstDateDay && dayNumberInCalendar(day); }
 
-bool dayNumberStorable(double day) { return day >= 0 && dayNumberInCalendar(day); }
-
-QString storableRangeText() { return "calendar from 31 Dec 1899 to 31 Dec 9999"; }
-
 double toDayNumber(const QDate& date, const QTime& time)
 {
     const double days = double(kEpoch.daysTo(date));

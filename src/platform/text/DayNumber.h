@@ -27,12 +27,6 @@ constexpr double kFirstDateDay = 1;
 // Whether a day number is a date that can be told from no date: a day of the
 // calendar from kFirstDateDay (1899-12-31) to 9999-12-31, any time of it.
 bool dayNumberIsDate(double day);
-// Whether a day number read from outside may be stored in a date column: 0
-// (no date), a time of day alone (0 to 1), or a date from kFirstDateDay on.
-// An earlier day would be stored and shown as no date, so imports refuse it.
-bool dayNumberStorable(double day);
-// "calendar from 31 Dec 1899 to 31 Dec 9999", for messages that refuse one.
-QString storableRangeText();
 
 double toDayNumber(const QDate& date, const QTime& time = QTime(0, 0));
 double toDayNumber(const QDateTime& dt);

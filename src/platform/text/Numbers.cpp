@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace tavo {
@@ -55,6 +57,44 @@ int StrToIntDef(const QString& text, int def)
     return v ? *v : def;
 }
 
+namespace {
+
+// A finite, non-zero value laid out as FloatToStr lays it out, from its
+// significant digits as to_chars writes them in scientific form.
+std::string laidOut(double value, const char* first, const char* last)
+{
+    const std::string_view s(first, std::size_t(last - first));
+    const std::size_t e = s.find('e');
+    std::string_view mant = s.substr(0, e);
+    int exp = 0;
+    std::from_chars(s.data() + e + 1 + (s[e + 1] == '+' ? 1 : 0), s.data() + s.size(), exp);
+    const bool neg = !mant.empty() && mant.front() == '-';
+    if (neg) mant.remove_prefix(1);
+    std::string digits;
+    for (char c : mant)
+        if (c != '.') digits += c;
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    std::string out = neg ? "-" : "";
+    const double mag = std::fabs(value);
+    if (exp < 15 && mag >= 0.00001 - 1e-20) {
+        if (exp >= 0) {
+            std::string intPart = digits.substr(0, std::min(digits.size(), std::size_t(exp + 1)));
+            intPart.resize(std::size_t(exp + 1), '0');
+            out += intPart;
+            if (digits.size() > std::size_t(exp + 1)) out += '.' + digits.substr(std::size_t(exp + 1));
+        } else {
+            out += "0." + std::string(std::size_t(-exp - 1), '0') + digits;
+        }
+    } else {
+        out += digits.substr(0, 1);
+        if (digits.size() > 1) out += '.' + digits.substr(1);
+        out += 'E' + std::to_string(exp);
+    }
+    return out;
+}
+
+}  // namespace
+
 QString FloatToStr(double value)
 {
     if (std::isnan(value)) return "NAN";
@@ -63,32 +103,18 @@ QString FloatToStr(double value)
     // d.dddddddddddddde±xx: 15 significant digits, "." in every locale.
     char buf[64];
     const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14);
-    QString s = QString::fromLatin1(buf, int(res.ptr - buf));
-    const int e = s.indexOf('e');
-    QString mant = s.left(e);
-    const int exp = s.mid(e + 1).toInt();
-    const bool neg = mant.startsWith('-');
-    if (neg) mant = mant.mid(1);
-    QString digits = mant;
-    digits.remove('.');
-    while (digits.size() > 1 && digits.endsWith('0')) digits.chop(1);
-    QString out;
-    const double mag = std::fabs(value);
-    if (exp < 15 && mag >= 0.00001 - 1e-20) {
-        if (exp >= 0) {
-            QString intPart = digits.left(exp + 1);
-            while (intPart.size() < exp + 1) intPart += '0';
-            const QString frac = digits.mid(exp + 1);
-            out = frac.isEmpty() ? intPart : intPart + '.' + frac;
-        } else {
-            out = "0." + QString(-exp - 1, '0') + digits;
-        }
-    } else {
-        out = digits.left(1);
-        if (digits.size() > 1) out += '.' + digits.mid(1);
-        out += 'E' + QString::number(exp);
-    }
-    return neg ? '-' + out : out;
+    return QString::fromStdString(laidOut(value, buf, res.ptr));
+}
+
+std::string exactFloatText(double value)
+{
+    if (std::isnan(value)) return "NAN";
+    if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
+    if (value == 0.0) return std::signbit(value) ? "-0" : "0";
+    // The fewest digits that read back to this very double (at most 17).
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+    return laidOut(value, buf, res.ptr);
 }
 
 std::optional<double> parseFloat(const QString& text)

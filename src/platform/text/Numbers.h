@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <optional>
+#include <string>
 
 namespace tavo {
 
@@ -17,6 +18,12 @@ int StrToIntDef(const QString& text, int def);
 // point: fixed notation while the value has at most 15 integer digits and is
 // at least 0.00001 in size, otherwise "d.dddE±x" ("1E20", "1.5E-7").
 QString FloatToStr(double value);
+// The same layout with the fewest significant digits (at most 17) that read
+// back, through parseFloat or std::from_chars, to the very same double:
+// 0.30000000000000004 stays 0.30000000000000004, 0.3 stays 0.3. For files
+// that carry a stored value to its last bit (the exchange files); "-0" for
+// a negative zero, "INF" and "-INF" for the infinities.
+std::string exactFloatText(double value);
 
 // A number as the screen shows it: FloatToStr's digits with the user's
 // decimal separator (QLocale(): "2,5" under de_DE). parseFloat reads it back;

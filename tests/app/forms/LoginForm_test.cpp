@@ -134,9 +134,8 @@ protected:
         ensureApp();
         const PrepareReport r = prepareInstallation(settingsFilePath());
         ASSERT_TRUE(r.ok);
-        const auto m = QRegularExpression("user name \"([^\"]+)\", password \"([^\"]+)\"").match(r.messages.join('\n'));
-        ASSERT_TRUE(m.hasMatch());
-        admin = {m.captured(1), m.captured(2)};
+        ASSERT_FALSE(r.adminUserName.isEmpty());
+        admin = {r.adminUserName, r.adminPassword};
         autoLogin = autoLoginPath(LoadSettingsFile(settingsFilePath()));
     }
     // Runs fill on the login dialog once it is showing; counts the dialogs seen.

@@ -303,7 +303,8 @@ TEST_F(DialogKeysTest, ADialogOverADialogGivesTheKeyboardBackWhenItCloses)
     {
         QDialog over(&d);
         QTimer::singleShot(0, &over, [&over] {
-            QTest::qWaitForWindowActive(&over);
+            // Closed whether or not it became active in time.
+            (void)QTest::qWaitForWindowActive(&over);
             over.accept();
         });
         over.exec();

@@ -16,6 +16,7 @@
 #include "documents/forms/COCForm.h"
 #include "documents/forms/LabelForm.h"
 #include "lists/TAVOLists.h"
+#include "platform/office/InstalledFaces.h"
 #include "platform/office/OfficePackage.h"
 #include "platform/office/WordDocument.h"
 #include "platform/office/Workbook.h"
@@ -35,6 +36,7 @@
 #include <QDir>
 #include <QTimeEdit>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QRegularExpression>
@@ -126,7 +128,8 @@ void fillFromStation(Form& f, AppContext& ctx)
 
 // Saves the labels to target, the questions answered yes (or no); the
 // question asked first, a Yes/No one, or none.
-std::optional<test::PromptRecord> saveAnswering(TTAVOLabelForm& f, Fixture& fx, bool yes, const QString& target)
+template <class Form>
+std::optional<test::PromptRecord> saveAnswering(Form& f, Fixture& fx, bool yes, const QString& target)
 {
     fx.prompt.clear();
     fx.prompt.answers = {yes, yes};
@@ -214,9 +217,10 @@ TEST(COCForm, RowsCarryTheDateOfTheDateField)
 }
 
 // An existing soil sample is written as soil in a groundwater run, a fluid
-// one by its fluid type's abbreviation; the laboratory's only form is
-// chosen although the settings name another.
-TEST(COCForm, ExistingSamplesKeepTheirOwnMediaAndTheOnlyFormIsChosen)
+// one by its fluid type's abbreviation. The settings name a form the
+// laboratory does not have: none is chosen for the user, and Print asks for
+// one.
+TEST(COCForm, ExistingSamplesKeepTheirOwnMediaAndNoFormIsChosenForTheUser)
 {
     Fixture fx;
     fx.ctx.Prefs.DefaultCOC = "Old form";
@@ -231,7 +235,14 @@ TEST(COCForm, ExistingSamplesKeepTheirOwnMediaAndTheOnlyFormIsChosen)
         f.ExistingMedia = {"Soil", "Fluid"};
         f.ExistingSubMedia = {"", "Leachate"};
         f.show();
-        EXPECT_EQ(f.FormCombo->currentText(), "Generic COC");
+        EXPECT_EQ(f.LabCombo->currentText(), "Generic");
+        EXPECT_EQ(f.FormCombo->count(), 1);
+        EXPECT_EQ(f.FormCombo->currentIndex(), -1);
+        fx.prompt.clear();
+        f.PrintBtn->click();
+        ASSERT_EQ(fx.prompt.texts().size(), 1u);
+        EXPECT_EQ(fx.prompt.texts()[0], "A form has not been selected.");
+        f.FormCombo->setCurrentIndex(0);
         f.SamplesPerStnEdit->setValue(1);
         f.MediaAbbrCheckbox->setChecked(abbr);
         f.SaveCheckbox->setChecked(true);
@@ -264,8 +275,12 @@ TEST(COCForm, RefusedStartsKeepTheDialogOpen)
     f.LabComboChange();
     EXPECT_EQ(f.FormCombo->count(), 0);
     f.PrintBtn->click();
+    // A laboratory without forms: the refusal names its folder and what to
+    // put there.
     ASSERT_EQ(fx.prompt.texts().size(), 1u);
-    EXPECT_EQ(fx.prompt.texts()[0], "A form has not been selected.");
+    const QString zeta = QDir::toNativeSeparators(documents::cocFolder(fx.dir.path()) + "/Zeta Lab");
+    EXPECT_TRUE(fx.prompt.texts()[0].contains("the folder " + zeta + " holds no Excel workbook (.xlsx)"))
+        << fx.prompt.texts()[0].toStdString();
     EXPECT_EQ(fx.prompt.last()->caption, "No Form Selected");
     EXPECT_NE(f.result(), QDialog::Accepted);
 
@@ -295,8 +310,10 @@ TEST(LabelForm, StationDataSavedAsLabelsWithCodes)
     f.show();
     EXPECT_EQ(f.FormCombo->currentText(), "10 Labels");
     f.SizeGroup->button(1)->click();
-    // "10 Labels" is a Letter form: the paper's first form is chosen.
-    EXPECT_EQ(f.FormCombo->currentText(), "8 Labels");
+    // "10 Labels" is a Letter form, and the default: on A4 no form is
+    // chosen for the user.
+    EXPECT_EQ(f.FormCombo->currentIndex(), -1);
+    EXPECT_EQ(f.FormCombo->count(), 1);
     f.SizeGroup->button(0)->click();
     f.BarcodeCheckbox->setChecked(true);
     f.SaveCheckbox->setChecked(true);
@@ -675,7 +692,7 @@ TEST(LabelForm, APaperChangeKeepsTheFormOfTheSameNameAndTheLayoutStill)
         {0, nullptr, "Mine"},       // and Letter
         {1, "8 Labels", "8 Labels"},
         {0, nullptr, "8 Labels"},
-        {2, nullptr, "1 Label"},    // Continuous has no "8 Labels", nor the default: its first form
+        {2, nullptr, ""},           // Continuous has no "8 Labels", nor the default: none
         {0, nullptr, "10 Labels"},  // none chosen: the default
     };
     for (const auto& k : cases) {
@@ -936,8 +953,9 @@ TEST(DocumentForms, AnEarlierShippedTemplateIsOfferedItsNewVersionOnce)
     EXPECT_TRUE(prepareSays().contains(generic + ": an earlier shipped version; the program offers the new one"));
     auto texts = openDialog(false);
     ASSERT_EQ(texts.size(), 1u);
-    EXPECT_TRUE(texts[0].startsWith("These templates are earlier versions")) << texts[0].toStdString();
-    EXPECT_TRUE(texts[0].contains("the \"Shipped Templates\" button of this dialog takes the new ones later"));
+    // One template: told in the singular.
+    EXPECT_TRUE(texts[0].startsWith("This template is an earlier version of the one that ships")) << texts[0].toStdString();
+    EXPECT_TRUE(texts[0].contains("the \"Shipped Templates\" button of this dialog takes the new one later"));
     EXPECT_EQ(contents(generic), old);
     ASSERT_FALSE(fx.ctx.Prefs.KeptTemplates.isEmpty());
     EXPECT_TRUE(contents(fx.ctx.SettingsPath).contains("KeptTemplates=" + fx.ctx.Prefs.KeptTemplates.toUtf8()));
@@ -966,7 +984,7 @@ TEST(DocumentForms, AnEarlierShippedTemplateIsOfferedItsNewVersionOnce)
         EXPECT_FALSE(contents(fx.ctx.SettingsPath).contains("KeptTemplates=" + documents::fileHash(generic + ".old").toUtf8()));
         EXPECT_FALSE(c.TemplatesBtn->isVisible());
         ASSERT_EQ(fx.prompt.texts().size(), 2u);
-        EXPECT_TRUE(fx.prompt.texts()[1].endsWith("No keeps the old ones.")) << fx.prompt.texts()[1].toStdString();
+        EXPECT_TRUE(fx.prompt.texts()[1].endsWith("No keeps the old one.")) << fx.prompt.texts()[1].toStdString();
         c.close();
     }
     QFile::remove(generic + ".old");
@@ -1038,7 +1056,7 @@ TEST(DocumentForms, TheDialogsOpenAtTheirLayoutsSizeAfterTheTemplatesQuestion)
         l.show();
         QApplication::processEvents();
         ASSERT_EQ(prompt.texts().size(), 1u);
-        EXPECT_TRUE(prompt.texts()[0].startsWith("These templates are earlier versions")) << prompt.texts()[0].toStdString();
+        EXPECT_TRUE(prompt.texts()[0].startsWith("This template is an earlier version")) << prompt.texts()[0].toStdString();
         // As large as its layout needs, and as a dialog opened without the
         // question (the platform keeps a window within its screen).
         const QSize opened = l.size();
@@ -1056,8 +1074,12 @@ TEST(DocumentForms, TheDialogsOpenAtTheirLayoutsSizeAfterTheTemplatesQuestion)
 
 // An installation whose template folders hold one label form (of a paper
 // other than the preferred one) and one chain-of-custody form (of a
-// laboratory other than the default): each dialog opens on it, chosen, and
-// saves with it.
+// laboratory other than the default, whose folder holds only a file that is
+// no workbook): each dialog opens on the paper or laboratory that has a
+// form, lists it, and chooses none for the user (the defaults name others);
+// a file that is not a real document is not listed. Print asks for a form;
+// chosen, it saves. Without the template folders, Print names the folder it
+// looked in and what to put there.
 TEST(DocumentForms, TheFormListsShowTheFormsTheFoldersHold)
 {
     Fixture fx;
@@ -1067,66 +1089,235 @@ TEST(DocumentForms, TheFormListsShowTheFormsTheFoldersHold)
     ASSERT_TRUE(QFile::copy(cocs + "/Generic/Generic COC.xlsx", fx.dir.filePath("acme.xlsx")));
     ASSERT_TRUE(QDir(labels).removeRecursively());
     ASSERT_TRUE(QDir(cocs).removeRecursively());
-    ASSERT_TRUE(QDir().mkpath(labels));
-    ASSERT_TRUE(QDir().mkpath(cocs + "/Acme Lab"));
-    ASSERT_TRUE(QFile::copy(fx.dir.filePath("crew.docx"), labels + "/Continuous Crew Label.docx"));
-    ASSERT_TRUE(QFile::copy(fx.dir.filePath("acme.xlsx"), cocs + "/Acme Lab/Acme COC.xlsx"));
+    const auto text = [](const QString& path) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("notes, not a document\n");
+    };
+    for (const bool folders : {false, true}) {
+        SCOPED_TRACE(folders);
+        TTAVOLabelForm l;
+        fillFromStation(l, fx.ctx);
+        l.show();
+        fx.prompt.clear();
+        l.PrintBtn->click();
+        ASSERT_EQ(fx.prompt.texts().size(), 1u);
+        EXPECT_EQ(fx.prompt.texts()[0].startsWith("There is no label form"), !folders) << fx.prompt.texts()[0].toStdString();
+        if (!folders) {
+            EXPECT_TRUE(fx.prompt.texts()[0].contains("the folder " + QDir::toNativeSeparators(labels) + " does not exist"))
+                << fx.prompt.texts()[0].toStdString();
+            EXPECT_TRUE(fx.prompt.texts()[0].contains(".docx")) << fx.prompt.texts()[0].toStdString();
+        }
+        TTAVOCOCForm c;
+        fillFromStation(c, fx.ctx);
+        c.show();
+        fx.prompt.clear();
+        c.PrintBtn->click();
+        ASSERT_EQ(fx.prompt.texts().size(), 1u);
+        EXPECT_EQ(fx.prompt.texts()[0].startsWith("There is no chain-of-custody form"), !folders)
+            << fx.prompt.texts()[0].toStdString();
+        if (!folders) {
+            EXPECT_TRUE(fx.prompt.texts()[0].contains("the folder " + QDir::toNativeSeparators(cocs) + " does not exist"))
+                << fx.prompt.texts()[0].toStdString();
+            EXPECT_TRUE(fx.prompt.texts()[0].contains(".xlsx")) << fx.prompt.texts()[0].toStdString();
+        }
+        if (folders) break;
+        ASSERT_TRUE(QDir().mkpath(labels));
+        ASSERT_TRUE(QDir().mkpath(cocs + "/Acme Lab"));
+        ASSERT_TRUE(QDir().mkpath(cocs + "/Generic"));
+        ASSERT_TRUE(QFile::copy(fx.dir.filePath("crew.docx"), labels + "/Continuous Crew Label.docx"));
+        text(labels + "/Letter 10 Labels.docx");  // the default form, but no document
+        text(labels + "/A4 Notes.docx");
+        ASSERT_TRUE(QFile::copy(fx.dir.filePath("acme.xlsx"), cocs + "/Acme Lab/Acme COC.xlsx"));
+        text(cocs + "/Generic/Generic COC.xlsx");
+    }
     QTemporaryDir out;
     {
         TTAVOLabelForm l;
         fillFromStation(l, fx.ctx);
         l.show();
         EXPECT_EQ(l.Paper(), "Continuous");
-        EXPECT_EQ(l.FormCombo->currentText(), "Crew Label");
+        EXPECT_EQ(l.LetterForms, QStringList());
+        EXPECT_EQ(l.A4Forms, QStringList());
+        EXPECT_EQ(l.ContinuousForms, QStringList{"Crew Label"});
+        EXPECT_EQ(l.FormCombo->currentIndex(), -1);
         l.SaveCheckbox->setChecked(true);
+        fx.prompt.clear();
+        l.SaveBtn->click();
+        ASSERT_EQ(fx.prompt.texts().size(), 1u);
+        EXPECT_EQ(fx.prompt.texts()[0], "A label form has not been selected.");
+        l.FormCombo->setCurrentIndex(0);
         fx.prompt.fileNames.push_back(out.filePath("l.docx"));
         l.SaveBtn->click();
-        EXPECT_EQ(l.result(), QDialog::Accepted) << (fx.prompt.texts().empty() ? "" : fx.prompt.texts()[0].toStdString());
+        EXPECT_EQ(l.result(), QDialog::Accepted) << (fx.prompt.texts().empty() ? "" : fx.prompt.texts().back().toStdString());
     }
     {
         TTAVOCOCForm c;
         fillFromStation(c, fx.ctx);
         c.show();
         EXPECT_EQ(c.LabCombo->currentText(), "Acme Lab");
-        EXPECT_EQ(c.FormCombo->currentText(), "Acme COC");
+        EXPECT_EQ(c.FormCombo->count(), 1);
+        EXPECT_EQ(c.FormCombo->currentIndex(), -1);
         c.SaveCheckbox->setChecked(true);
+        fx.prompt.clear();
+        c.SaveBtn->click();
+        ASSERT_EQ(fx.prompt.texts().size(), 1u);
+        EXPECT_EQ(fx.prompt.texts()[0], "A form has not been selected.");
+        c.FormCombo->setCurrentIndex(0);
+        EXPECT_EQ(c.FormCombo->currentText(), "Acme COC");
         fx.prompt.fileNames.push_back(out.filePath("c.xlsx"));
         c.SaveBtn->click();
         EXPECT_EQ(c.result(), QDialog::Accepted) << (fx.prompt.texts().empty() ? "" : fx.prompt.texts().back().toStdString());
     }
 }
 
-// A name whose letters no installed font holds is told before anything is
-// written, naming the person and the script: No writes nothing and asks
-// for no file; Yes makes the labels.
-TEST(LabelForm, NamesNoInstalledFontShowsAreToldFirst)
+// Barcodes ticked on a form whose version with QR codes is missing: before
+// anything is written, the user is told which file is missing and that the
+// labels would be printed from the plain form without codes. No writes
+// nothing and asks for no file; Yes makes the labels, which LibreOffice
+// prints with their text and no code. A form whose version has codes asks
+// nothing.
+TEST(LabelForm, BarcodesWithoutAFormThatHoldsCodesAreToldFirst)
 {
-    const QString thai = QString::fromUtf8("สมชาย ใจดี");
-    if (!test::run(test::tool("fc-list"), {":charset=e01", "family"}).trimmed().isEmpty())
-        GTEST_SKIP() << "a font installed here holds Thai";
     Fixture fx;
+    fx.ctx.Prefs.DefaultLabelSize = "A4";
+    fx.ctx.Prefs.DefaultLabelForm = "8 Labels";
+    const QString labels = documents::labelsFolder(fx.dir.path());
+    const QString variant = labels + "/Barcodes/A4 8 Labels Barcodes.docx";
+    ASSERT_TRUE(QFile::remove(variant));
     QTemporaryDir out;
+    const QString target = out.filePath("l.docx");
     TTAVOLabelForm f;
     fillFromStation(f, fx.ctx);
-    f.IncludeSamplesCheckbox->setChecked(false);
-    f.Personnel = {"Kim Lee", thai};
     f.show();
-    const QString target = out.filePath("l.docx");
+    ASSERT_EQ(f.FormCombo->currentText(), "8 Labels");
+    f.BarcodeCheckbox->setChecked(true);
     for (const bool yes : {false, true}) {
         SCOPED_TRACE(yes);
         const std::optional<test::PromptRecord> question = saveAnswering(f, fx, yes, target);
         ASSERT_TRUE(question);
-        const test::PromptRecord& asked = *question;
-        EXPECT_TRUE(asked.text.startsWith("No font installed on this computer holds the letters"))
-            << asked.text.toStdString();
-        EXPECT_TRUE(asked.text.contains("The person " + thai + ": Thai letters\n")) << asked.text.toStdString();
-        EXPECT_FALSE(asked.text.contains("Kim Lee")) << asked.text.toStdString();
+        EXPECT_TRUE(question->text.contains("there is no file " + QDir::toNativeSeparators(variant)))
+            << question->text.toStdString();
+        EXPECT_TRUE(question->text.contains("printed from " + QDir::toNativeSeparators(labels + "/A4 8 Labels.docx") +
+                                            " without any QR code"))
+            << question->text.toStdString();
         if (!yes) {
             EXPECT_EQ(fx.prompt.fileNames.size(), 1u) << "no file was chosen";
             EXPECT_FALSE(QFileInfo::exists(target));
-            continue;
+            EXPECT_NE(f.result(), QDialog::Accepted);
         }
-        EXPECT_EQ(f.result(), QDialog::Accepted);
-        EXPECT_TRUE(QFileInfo::exists(target));
     }
+    ASSERT_EQ(f.result(), QDialog::Accepted);
+    office::Package made;
+    made.load(target);
+    EXPECT_FALSE(made.has("word/media/tavo_picture1.png")) << "no code";
+    if (!test::tool("soffice").isEmpty() && !test::tool("pdftotext").isEmpty() && !test::tool("zbarimg").isEmpty() &&
+        !test::tool("pdftoppm").isEmpty()) {
+        const QString pdf = test::toPdf(target, out.path());
+        ASSERT_FALSE(pdf.isEmpty());
+        EXPECT_TRUE(test::pdfText(pdf).contains("MW-North-1"));
+        EXPECT_EQ(test::pdfQrCodes(pdf, out.path()), QStringList());
+    }
+    // With its version with codes, nothing is asked first.
+    TTAVOLabelForm again;
+    fillFromStation(again, fx.ctx);
+    again.show();
+    again.SizeGroup->button(0)->click();
+    again.FormCombo->setCurrentText("10 Labels");
+    again.BarcodeCheckbox->setChecked(true);
+    EXPECT_FALSE(saveAnswering(again, fx, true, out.filePath("coded.docx")));
+    EXPECT_EQ(again.result(), QDialog::Accepted);
+}
+
+// Names whose letters no installed font holds (Tibetan, Devanagari, an emoji
+// no face has) are told by both dialogs, in the one question, before
+// anything is written: each person by their place in the crew, the script's
+// name and the letters the question's own window can show, an emoji as an
+// emoji, and the chain of custody's sample names made of such a prefix. No
+// writes nothing and asks for no file; Yes makes the document. Shown in a
+// real message box, the question draws no letter it cannot show, and so
+// draws without a warning of the text engine.
+TEST(DocumentForms, NamesNoInstalledFontShowsAreToldFirstByBothDialogs)
+{
+    const QString tibetan = QString::fromUtf8("བསྟན་འཛིན"), hindi = QString::fromUtf8("राम शर्मा"),
+                  wave = QString::fromUtf8("Ana 🌊 Rivers");
+    for (const QString& name : {tibetan, hindi, wave})
+        if (!office::firstUnshown(name)) GTEST_SKIP() << "a font installed here holds " << name.toStdString();
+    Fixture fx;
+    QTemporaryDir out;
+    std::vector<QString> questions;
+    const auto check = [&](auto& f, const QString& target, const QString& document) {
+        f.IncludeSamplesCheckbox->setChecked(false);
+        f.Personnel = {"Kim Lee", tibetan, "Lee " + hindi, wave};
+        f.show();
+        for (const bool yes : {false, true}) {
+            SCOPED_TRACE(yes);
+            const std::optional<test::PromptRecord> question = saveAnswering(f, fx, yes, target);
+            ASSERT_TRUE(question);
+            const QString& asked = question->text;
+            questions.push_back(asked);
+            EXPECT_TRUE(asked.startsWith("No font installed on this computer holds the letters of these names and "
+                                         "texts: the " + document + " would show them"))
+                << asked.toStdString();
+            for (const QString& line :
+                 {QString("Person 2 of the crew (none of its letters can be shown here): Tibetan letters"),
+                  QString::fromUtf8("Person 3 of the crew (\"Lee …\"): Devanagari letters"),
+                  QString::fromUtf8("Person 4 of the crew (\"Ana … Rivers\"): an emoji or symbol (U+1F30A)")})
+                EXPECT_TRUE(asked.contains(line + "\n")) << line.toStdString() << "\n" << asked.toStdString();
+            EXPECT_FALSE(asked.contains("Person 1")) << asked.toStdString();
+            EXPECT_EQ(office::firstUnshown(asked), 0u) << asked.toStdString();
+            if (!yes) {
+                EXPECT_EQ(fx.prompt.fileNames.size(), 1u) << "no file was chosen";
+                EXPECT_FALSE(QFileInfo::exists(target));
+                EXPECT_NE(f.result(), QDialog::Accepted);
+                continue;
+            }
+            EXPECT_EQ(f.result(), QDialog::Accepted);
+            EXPECT_TRUE(QFileInfo::exists(target));
+        }
+    };
+    {
+        TTAVOLabelForm f;
+        fillFromStation(f, fx.ctx);
+        check(f, out.filePath("l.docx"), "labels");
+    }
+    {
+        TTAVOCOCForm f;
+        fillFromStation(f, fx.ctx);
+        f.StationCheckbox->setChecked(false);
+        f.SamplePrefixEdit->setText(tibetan + "-");
+        check(f, out.filePath("c.xlsx"), "chain of custody");
+        EXPECT_TRUE(questions.back().contains(QString::fromUtf8("The sample name of row 1 (\"…-1\"): Tibetan letters\n")))
+            << questions.back().toStdString();
+    }
+    // Made on Yes, as LibreOffice prints them: the people whose letters are
+    // shown stand whole, and nothing stands over another word.
+    if (!test::tool("soffice").isEmpty() && !test::tool("pdftotext").isEmpty()) {
+        const QStringList pdfs = test::toPdfs({out.filePath("l.docx"), out.filePath("c.xlsx")}, out.path());
+        ASSERT_EQ(pdfs.size(), 2);
+        for (const QString& pdf : pdfs) {
+            SCOPED_TRACE(pdf.toStdString());
+            const QList<test::PdfWord> words = test::pdfWords(pdf);
+            const QString text = test::textInBox(words, 0, QRectF(0, 0, 2000, 2000));
+            EXPECT_TRUE(test::standsWhole(text, "Kim Lee")) << text.toStdString();
+            EXPECT_TRUE(test::standsWhole(text, wave)) << text.toStdString();
+            EXPECT_EQ(test::overlappingWords(words), QStringList());
+        }
+    }
+    // The question in the message box the program shows.
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler before = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+        warnings << m;
+    });
+    for (const QString& q : questions) {
+        QMessageBox box(QMessageBox::Warning, "Chain of Custody", q + "\n\nMake it anyway?",
+                        QMessageBox::Yes | QMessageBox::No);
+        box.setTextFormat(Qt::PlainText);
+        box.show();
+        QApplication::processEvents();
+        box.grab();
+    }
+    qInstallMessageHandler(before);
+    EXPECT_EQ(warnings.filter("OpenType support missing"), QStringList()) << warnings.join("\n").toStdString();
 }

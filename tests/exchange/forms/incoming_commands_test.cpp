@@ -257,8 +257,10 @@ TEST_F(IncomingCommandsTest, AProjectFromFtpIsImportedUnderTheNameItsFileGivesAn
     const QString folder = server.path() + "/TAVO/Projects/Personnel/";
     QDir().mkpath(folder);
     putProjectFile(folder + "99_Project_Q.xml", "PRJ-Q", "Quay");
-    // Whole up to its very end.
-    put(folder + "99_Project_R.xml", fileText(folder + "99_Project_Q.xml") + "<");
+    // Whole, and broken at its very end.
+    put(folder + "99_Project_R.xml", fileText(folder + "99_Project_Q.xml") + "</x>");
+    // Cut short at its very end, as a file still being uploaded is.
+    put(folder + "99_Project_S.xml", fileText(folder + "99_Project_Q.xml") + "<");
     const std::size_t before = c.ProjectHeaders.size();
 
     prompt.clear();
@@ -274,9 +276,12 @@ TEST_F(IncomingCommandsTest, AProjectFromFtpIsImportedUnderTheNameItsFileGivesAn
     EXPECT_TRUE(broken->contains("99_Project_R.xml\n\nReading the file failed.")) << broken->toStdString();
     // The record says it in sentences, and what the reader's words mean.
     const QString recorded = QString::fromUtf8(fileText(joinPath(c.Prefs.Datastore, "Incoming.log")));
-    EXPECT_TRUE(recorded.contains("99_Project_R.xml was not imported: Reading the file failed. Unexpected file "
-                                  "termination: the file ends before all its elements are closed"))
+    EXPECT_TRUE(recorded.contains("99_Project_R.xml was not imported: Reading the file failed. [Parser Error]"))
         << recorded.toStdString();
+    // The file cut short may still be arriving: no box, and it waits on the
+    // server under its own name, told once as still arriving.
+    EXPECT_TRUE(QFile::exists(folder + "99_Project_S.xml"));
+    EXPECT_EQ(recorded.count("99_Project_S.xml ends before its document does"), 1) << recorded.toStdString();
     ASSERT_EQ(c.ProjectHeaders.size(), before + 1);
     EXPECT_EQ(c.ProjectHeaders.back().ProjectID, "PRJ-Q");
     EXPECT_FALSE(QFile::exists(folder + "99_Project_Q.xml"));

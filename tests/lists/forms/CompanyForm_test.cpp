@@ -33,7 +33,7 @@ protected:
     }
 };
 
-TEST_F(CompanyFormTest, EditAddAndOkSortsByNameAndRewritesTheTable)
+TEST_F(CompanyFormTest, EditAddAndOkWritesTheCompaniesChangedAndAdded)
 {
     TTAVOCompanyForm f(ctx);
     f.CompanyMode = 0;
@@ -53,9 +53,10 @@ TEST_F(CompanyFormTest, EditAddAndOkSortsByNameAndRewritesTheTable)
     EXPECT_TRUE(f.CountryCodeEdit->isReadOnly());
     f.CityEdit->setText("Bergen");
 
-    // Add stores the company shown, then numbers the new one after the largest.
+    // Add stores the company shown (in the dialog's own list: the cache is
+    // read again at OK), then numbers the new one after the largest.
     f.AddBtn->click();
-    EXPECT_EQ(ctx.Lists->Laboratories[0].City, "Bergen");
+    EXPECT_EQ(ctx.Lists->Laboratories[0].City, "Oslo");
     EXPECT_EQ(f.IDEdit->text(), "8");
     EXPECT_TRUE(f.CompanyEdit->text().isEmpty());
     f.CompanyEdit->setText("bog Lab");
@@ -67,14 +68,20 @@ TEST_F(CompanyFormTest, EditAddAndOkSortsByNameAndRewritesTheTable)
     f.OkBtn->click();
     EXPECT_EQ(f.result(), QDialog::Accepted);
     EXPECT_FALSE(f.isVisible());
+    // The stored rows keep their places; the new ones follow in the order
+    // the dialog sorted them (ordinal: lower case after).
     const QStringList rows = dump("LKP_Laboratories");
     ASSERT_EQ(rows.size(), 4);
-    EXPECT_TRUE(rows[0].startsWith("LKP_Laboratories: 7|Acme Labs|"));
-    EXPECT_TRUE(rows[1].startsWith("LKP_Laboratories: 4|North Lab|"));
-    EXPECT_TRUE(rows[1].contains("|Bergen|"));
+    EXPECT_TRUE(rows[0].startsWith("LKP_Laboratories: 4|North Lab|"));
+    EXPECT_TRUE(rows[0].contains("|Bergen|"));
+    EXPECT_TRUE(rows[1].startsWith("LKP_Laboratories: 7|Acme Labs|"));
     EXPECT_TRUE(rows[2].startsWith("LKP_Laboratories: 9|Zed Lab|"));
-    EXPECT_TRUE(rows[3].startsWith("LKP_Laboratories: 8|bog Lab|"));  // ordinal: lower case after
+    EXPECT_TRUE(rows[3].startsWith("LKP_Laboratories: 8|bog Lab|"));
     EXPECT_TRUE(prompt.records.empty());
+    // The cache is what is stored.
+    ASSERT_EQ(ctx.Lists->Laboratories.size(), 4u);
+    EXPECT_EQ(ctx.Lists->Laboratories[0].City, "Bergen");
+    EXPECT_EQ(ctx.Lists->Laboratories[3].CompanyName, "bog Lab");
 }
 
 TEST_F(CompanyFormTest, RemoveAndCancelLeaveTheTableAsItWas)
@@ -86,9 +93,9 @@ TEST_F(CompanyFormTest, RemoveAndCancelLeaveTheTableAsItWas)
     choose(f, 0);
     f.RemoveBtn->click();
     EXPECT_TRUE(f.CompanyPanel->isHidden());
-    EXPECT_EQ(ctx.Lists->Laboratories.size(), 1u);
     EXPECT_EQ(f.CompanyComboBox->count(), 1);
-    // Esc runs Cancel: the list is read again, the table untouched.
+    EXPECT_EQ(ctx.Lists->Laboratories.size(), 2u);  // the dialog's own list changed only
+    // Esc runs Cancel: nothing is written.
     QTest::keyClick(&f, Qt::Key_Escape);
     EXPECT_EQ(f.result(), QDialog::Rejected);
     EXPECT_EQ(ctx.Lists->Laboratories.size(), 2u);

@@ -35,13 +35,19 @@ protected:
 
     void fill(const QString& table, const QStringList& columns, const std::vector<std::vector<db::Value>>& rows)
     {
+        fill(ctx.Database, table, columns, rows);
+    }
+    // The same on another connection (another program's, or a database to compare with).
+    static void fill(db::Connection& c, const QString& table, const QStringList& columns,
+                     const std::vector<std::vector<db::Value>>& rows)
+    {
         QStringList cols, marks;
         for (int i = 0; i < columns.size(); ++i) {
             cols << db::quoteIdent(columns[i]);
             marks << QString("?%1").arg(i + 1);
         }
-        db::Statement st = ctx.Database.prepare("INSERT INTO " + db::quoteIdent(table) + " (" + cols.join(',') +
-                                                ") VALUES (" + marks.join(',') + ")");
+        db::Statement st = c.prepare("INSERT INTO " + db::quoteIdent(table) + " (" + cols.join(',') + ") VALUES (" +
+                                     marks.join(',') + ")");
         for (const auto& r : rows) {
             st.reset();
             st.bindAll(r);
@@ -51,11 +57,13 @@ protected:
 
     QStringList dump(const QString& table) { return dumpTables(ctx.Database, {table}); }
 
-    // Every insert into the table fails from now on.
+    // Every insert, update and delete of the table fails from now on.
     void refuseWrites(const QString& table)
     {
-        ctx.Database.execute("CREATE TRIGGER \"refuse_" + table + "\" BEFORE INSERT ON " + db::quoteIdent(table) +
-                             " BEGIN SELECT RAISE(ABORT, 'disk refused the row'); END");
+        for (const char* write : {"INSERT", "UPDATE", "DELETE"})
+            ctx.Database.execute("CREATE TRIGGER \"refuse_" + QString(write) + "_" + table + "\" BEFORE " + write +
+                                 " ON " + db::quoteIdent(table) +
+                                 " BEGIN SELECT RAISE(ABORT, 'disk refused the row'); END");
     }
 
     // Runs answer on the next modal dialog that opens (as the user would).

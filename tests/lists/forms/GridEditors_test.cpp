@@ -241,12 +241,12 @@ TEST_F(ParametersFormTest, ChangeGroupMovesTheParameterAndKeepsOtherEdits)
     grid::GridModel* m = f.ParameterGrid->model();
     ASSERT_EQ(m->rowCount(), 2);
     EXPECT_EQ(m->text(1, 0), "Zinc");
-    const auto lead = std::find_if(ctx.Lists->Parameters.begin(), ctx.Lists->Parameters.end(),
-                                   [](const SParameters& p) { return p.ParameterID == 1; });
-    ASSERT_NE(lead, ctx.Lists->Parameters.end());
-    EXPECT_EQ(lead->CASRegistryNumber, "7439-92-1 (edited)");
+    // Back in Metals, the edit of the group left is there.
+    chooseGroup(f, 0);
+    ASSERT_EQ(m->rowCount(), 1);
+    EXPECT_EQ(m->text(0, TTAVOParametersForm::CASCol), "7439-92-1 (edited)");
 
-    // Cancel reads the list again: nothing of it reaches the table.
+    // Cancel: nothing of it reaches the table or the lists.
     const QStringList before = dump("LKP_Parameters");
     f.CancelBtn->click();
     EXPECT_EQ(dump("LKP_Parameters"), before);
@@ -256,14 +256,10 @@ TEST_F(ParametersFormTest, ChangeGroupMovesTheParameterAndKeepsOtherEdits)
 
 TEST_F(ParametersFormTest, ChangeGroupKeepsTheMovedParameterAtItsPlaceAndLeavesANewRowAlone)
 {
-    // Benzene after Zinc in the list: moved, Zinc stands before it in VOC.
-    ctx.Lists->Parameters = {{}, {}, {}};
-    const std::vector<ParameterRow> order = {{1, "Lead", ""}, {7, "Zinc", ""}, {2, "Benzene", ""}};
-    for (size_t i = 0; i < order.size(); ++i) {
-        ctx.Lists->Parameters[i].ParameterID = order[i].ParameterID;
-        ctx.Lists->Parameters[i].Parameter = order[i].Parameter;
-        ctx.Lists->Parameters[i].Group = i < 2 ? "Metals" : "VOC";
-    }
+    // Benzene after Zinc in the table: moved, Zinc stands before it in VOC.
+    ctx.Database.execute("DELETE FROM LKP_Parameters");
+    fill("LKP_Parameters", {"ParameterID", "Parameter", "CASRegistryNumber", "Group"},
+         {{n(1), t("Lead"), t(""), t("Metals")}, {n(7), t("Zinc"), t(""), t("Metals")}, {n(2), t("Benzene"), t(""), t("VOC")}});
     TTAVOParametersForm f(ctx);
     f.show();
     grid::GridModel* m = f.ParameterGrid->model();
@@ -294,12 +290,12 @@ TEST_F(ParametersFormTest, ChangeGroupKeepsTheMovedParameterAtItsPlaceAndLeavesA
     ASSERT_EQ(m->rowCount(), 2);
     EXPECT_EQ(m->text(0, 0), "Zinc");
     EXPECT_EQ(m->text(1, 0), "Benzene");
-    // OK stores the group shown last at the end, as a group switch does.
+    // OK writes the changes: the stored rows changed in place, the new one added.
     f.OkBtn->click();
     EXPECT_EQ(dump("LKP_Parameters"), (QStringList{"LKP_Parameters: 1|Lead (total)||Metals",
-                                                   "LKP_Parameters: 8|Tin||Metals",
                                                    "LKP_Parameters: 7|Zinc||VOC",
-                                                   "LKP_Parameters: 2|Benzene||VOC"}));
+                                                   "LKP_Parameters: 2|Benzene||VOC",
+                                                   "LKP_Parameters: 8|Tin||Metals"}));
 }
 
 TEST_F(ParametersFormTest, SelectModeHidesEditingAndReturnsTheCurrentParameter)

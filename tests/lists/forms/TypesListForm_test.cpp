@@ -43,7 +43,7 @@ TEST_F(TypesListFormTest, PickModeShowsTheListSortedAndTakesTheItemDoubleClicked
     EXPECT_EQ(f.SelectedItem, "quartz");
 }
 
-TEST_F(TypesListFormTest, EditModeSavesTheItemsInTheOrderShownEmptyOnesIncluded)
+TEST_F(TypesListFormTest, EditModeSavesTheItemsChangedEmptyOnesIncluded)
 {
     TTAVOTypesListForm f(ctx);
     f.ListKind = 8;
@@ -54,9 +54,10 @@ TEST_F(TypesListFormTest, EditModeSavesTheItemsInTheOrderShownEmptyOnesIncluded)
     f.AddBtn->click();     // an empty item, left empty
     f.OkBtn->click();
     EXPECT_EQ(f.result(), QDialog::Accepted);
+    // The others keep their rows and IDs; the new one is numbered after them.
     EXPECT_EQ(dump("LKP_RockMineralogy"),
-              (QStringList{"LKP_RockMineralogy: 1|", "LKP_RockMineralogy: 2|Feldspar", "LKP_RockMineralogy: 3|quartz"}));
-    EXPECT_EQ(ctx.Lists->RockMineralogy, (TStrings{"", "Feldspar", "quartz"}));
+              (QStringList{"LKP_RockMineralogy: 1|quartz", "LKP_RockMineralogy: 3|Feldspar", "LKP_RockMineralogy: 4|"}));
+    EXPECT_EQ(ctx.Lists->RockMineralogy, (TStrings{"quartz", "Feldspar", ""}));
 }
 
 TEST_F(TypesListFormTest, CancelStoresNothingAndAFailedSaveStaysOpen)
@@ -97,7 +98,7 @@ TEST_F(TypesListFormTest, GroupNamesAndCodesThatNameNoList)
     EXPECT_EQ(f.windowTitle(), "Parameter Groups");
     f.ListBox->item(0)->setText("Heavy Metals");
     f.OkBtn->click();
-    EXPECT_EQ(dump("LKP_ParameterGroups"), QStringList{"LKP_ParameterGroups: 1|Heavy Metals"});
+    EXPECT_EQ(dump("LKP_ParameterGroups"), QStringList{"LKP_ParameterGroups: 2|Heavy Metals"});
     EXPECT_EQ(ctx.Lists->Parameters[0].Group, "Metals");  // the parameters keep their group name
 
     TTAVOTypesListForm none(ctx);

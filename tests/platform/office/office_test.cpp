@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -542,21 +543,29 @@ TEST(WordDocument, EveryScriptAtItsRunsSizeAndDirection)
     const QString arabic = QString::fromUtf8("يوسف حداد");
     const QString hebrew = QString::fromUtf8("דוד לוי");
     ASSERT_TRUE(d.replaceFirst("Personnel1", "Kim Lee,\n" + arabic + ", " + hebrew + " 2"));
-    ASSERT_TRUE(d.replaceFirst("Sample2", QString::fromUtf8("王小明 ") + hebrew));
+    ASSERT_TRUE(d.replaceFirst("Sample2", "Wang " + hebrew));
     d.save(dir.filePath("out.docx"));
     const QString xml = documentXml(dir.filePath("out.docx"));
     const QString lang = "<w:lang w:val=\"de-DE\"/>";
+    // Where the forms' face holds no Hebrew and Arabic, the run names the
+    // face that does (faceStretches), the separator between them with them.
+    const std::vector<FaceStretch> rtl = faceStretches(arabic + ", " + hebrew);
+    ASSERT_EQ(rtl.size(), 1u);
+    const QString face = rtl[0].face;
+    const QString fonts = face.isEmpty() ? QString()
+                                         : "<w:rFonts w:ascii=\"" + face + "\" w:hAnsi=\"" + face + "\" w:eastAsia=\"" +
+                                               face + "\" w:cs=\"" + face + "\"/>";
     EXPECT_TRUE(xml.contains("<w:rPr><w:szCs w:val=\"18\"/>" + lang + "</w:rPr><w:t xml:space=\"preserve\">Kim "
                              "Lee,</w:t><w:br/>"))
         << xml.toStdString();
-    EXPECT_TRUE(xml.contains("<w:rPr><w:szCs w:val=\"18\"/><w:rtl/>" + lang + "</w:rPr><w:t xml:space=\"preserve\">" +
-                             arabic + ", " + hebrew + "</w:t></w:r>"))
+    EXPECT_TRUE(xml.contains("<w:rPr>" + fonts + "<w:szCs w:val=\"18\"/><w:rtl/>" + lang +
+                             "</w:rPr><w:t xml:space=\"preserve\">" + arabic + ", " + hebrew + "</w:t></w:r>"))
         << xml.toStdString();
     EXPECT_TRUE(xml.contains("<w:rPr><w:szCs w:val=\"18\"/>" + lang + "</w:rPr><w:t xml:space=\"preserve\"> 2</w:t>"))
         << xml.toStdString();
     // Bold goes with complex scripts too.
     EXPECT_TRUE(xml.contains("<w:rPr><w:b/><w:bCs/><w:sz w:val=\"22\"/><w:szCs w:val=\"22\"/></w:rPr><w:t "
-                             "xml:space=\"preserve\">" + QString::fromUtf8("王小明 ") + "</w:t></w:r><w:r><w:rPr><w:b/>"
+                             "xml:space=\"preserve\">Wang </w:t></w:r><w:r><w:rPr>" + fonts + "<w:b/>"
                              "<w:bCs/><w:sz w:val=\"22\"/><w:szCs w:val=\"22\"/><w:rtl/></w:rPr><w:t xml:space=\""
                              "preserve\">" + hebrew + "</w:t>"))
         << xml.toStdString();
@@ -608,6 +617,91 @@ TEST(InstalledFaces, TheFaceThatSetsACharacterAndWhatNoFaceHolds)
     }
     EXPECT_EQ(firstUnshown("Kim Lee 2026"), 0u);
     if (unheld == 0) GTEST_SKIP() << "every script of the cases has an installed face here";
+}
+
+// A text as the forms set it: what the forms' face holds stays in its runs;
+// a character it does not hold stands in a run of the face that holds it
+// (the face it is measured in), or of the forms' face when no face does, a
+// character the reader sees as one (a keycap, a flag) whole in it, the
+// blanks between two such characters in their run; variation selectors are
+// not written, nor measured. The text document and the workbook write those
+// runs; a workbook's text that reads right to left stands off the next
+// column.
+TEST(InstalledFaces, EachCharacterStandsInARunOfTheFaceThatSetsIt)
+{
+    using S = std::vector<FaceStretch>;
+    EXPECT_EQ(faceStretches("Kim Lee"), (S{{"Kim Lee", ""}}));
+    // The heart where a face holds it: its stretch of its own names that
+    // face, or none where the forms' face holds it; its selector left out.
+    const S heart = faceStretches(QString::fromUtf8("Sam \u2764\uFE0F Rivers"));
+    QString written;
+    for (const FaceStretch& k : heart) written += k.text;
+    EXPECT_EQ(written, QString::fromUtf8("Sam \u2764 Rivers"));
+    if (heart.size() > 1) EXPECT_EQ(heart, (S{{"Sam ", ""}, {QString::fromUtf8("\u2764"), heart[1].face}, {" Rivers", ""}}));
+    for (const FaceStretch& k : heart) EXPECT_NE(k.face, kFormsFace) << "a face holds it";
+    EXPECT_EQ(textWidth(QString::fromUtf8("\u2764\uFE0F"), 10), textWidth(QString::fromUtf8("\u2764"), 10));
+    const QString wave = QString::fromUtf8("🌊"), keycap = QString::fromUtf8("1\uFE0F\u20E3"), flag = QString::fromUtf8("🇩🇪");
+    if (installedFaceHolds(0x1F30A) || installedFaceHolds(0x20E3) || installedFaceHolds(0x1F1E9))
+        GTEST_SKIP() << "a face here holds the wave, the keycap or the flag";
+    EXPECT_EQ(faceStretches("Ana " + wave + " " + flag + " Rivers, Al " + keycap),
+              (S{{"Ana ", ""}, {wave + " " + flag, kFormsFace}, {" Rivers, Al ", ""}, {QString::fromUtf8("1\u20E3"), kFormsFace}}));
+    // A letter another face holds (Han, where the forms' face has none).
+    const S han = faceStretches(QString::fromUtf8("Li 王小明 李华"));
+    if (han.size() == 2) {
+        EXPECT_EQ(han[0], (FaceStretch{"Li ", ""}));
+        EXPECT_EQ(han[1].text, QString::fromUtf8("王小明 李华"));
+        EXPECT_FALSE(han[1].face.isEmpty());
+        EXPECT_NE(han[1].face, kFormsFace);
+    }
+
+    QTemporaryDir dir;
+    WordDocument d;
+    d.load(makeLabelSheet(dir.filePath("sheet.docx")));
+    ASSERT_TRUE(d.replaceFirst("Sample2", "Ana " + wave + " Rivers"));
+    d.save(dir.filePath("out.docx"));
+    const QString xml = documentXml(dir.filePath("out.docx"));
+    EXPECT_TRUE(xml.contains("<w:rFonts w:ascii=\"Arial\" w:hAnsi=\"Arial\" w:eastAsia=\"Arial\" w:cs=\"Arial\"/><w:b/>"
+                             "<w:bCs/><w:sz w:val=\"22\"/><w:szCs w:val=\"22\"/></w:rPr><w:t xml:space=\"preserve\">" +
+                             wave + "</w:t></w:r><w:r><w:rPr><w:b/><w:bCs/><w:sz w:val=\"22\"/><w:szCs w:val=\"22\"/>"
+                             "</w:rPr><w:t xml:space=\"preserve\"> Rivers</w:t>"))
+        << xml.toStdString();
+
+    // A workbook whose cells wrap their text, as the forms' sample cells do.
+    {
+        Package p;
+        p.load(test::makeXlsx(dir.filePath("book.xlsx"), {"Personnel1", "Sample01", "Media01"}));
+        std::string sheet = p.part("xl/worksheets/sheet1.xml");
+        for (const char* cell : {"A1", "A2", "A3"})
+            sheet.replace(sheet.find(std::string("<c r=\"") + cell + "\""), 9, std::string("<c r=\"") + cell + "\" s=\"1\"");
+        p.setPart("xl/worksheets/sheet1.xml", sheet);
+        p.setPart("xl/styles.xml",
+                  "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><fonts count=\"1\">"
+                  "<font><sz val=\"10\"/><name val=\"Arial\"/></font></fonts><cellXfs count=\"2\"><xf fontId=\"0\"/>"
+                  "<xf fontId=\"0\" applyAlignment=\"1\"><alignment wrapText=\"1\" vertical=\"center\"/></xf></cellXfs>"
+                  "</styleSheet>");
+        p.save(dir.filePath("book.xlsx"));
+    }
+    Workbook book;
+    book.load(dir.filePath("book.xlsx"));
+    book.replace({{"Personnel1", "Kim " + wave + "\uFE0F Lee"}, {"Sample01", QString::fromUtf8("يوسف-1")}, {"Media01", "GW"}});
+    book.save(dir.filePath("filled.xlsx"));
+    Package p;
+    p.load(dir.filePath("filled.xlsx"));
+    const QString sheet = QString::fromStdString(p.part("xl/worksheets/sheet1.xml"));
+    // The cell's font in the face that holds the wave.
+    EXPECT_TRUE(sheet.contains("<is><r><t xml:space=\"preserve\">Kim </t></r><r><rPr><sz val=\"10\"/><rFont val=\"Arial\"/>"
+                               "</rPr><t xml:space=\"preserve\">" + wave + "</t></r><r><t xml:space=\"preserve\"> Lee</t></r></is>"))
+        << sheet.toStdString();
+    // The right-to-left name takes a format of its own, the same set right
+    // and indented; the others keep theirs.
+    EXPECT_TRUE(sheet.contains("<c r=\"A2\" s=\"2\"")) << sheet.toStdString();
+    EXPECT_TRUE(sheet.contains("<c r=\"A1\" s=\"1\"") && sheet.contains("<c r=\"A3\" s=\"1\"")) << sheet.toStdString();
+    const QString styles = QString::fromStdString(p.part("xl/styles.xml"));
+    EXPECT_TRUE(styles.contains("<cellXfs count=\"3\">")) << styles.toStdString();
+    EXPECT_TRUE(styles.contains("<xf fontId=\"0\" applyAlignment=\"1\"><alignment wrapText=\"1\" vertical=\"center\" "
+                                "horizontal=\"right\" indent=\"1\"/></xf></cellXfs>"))
+        << styles.toStdString();
+    EXPECT_EQ(book.cellTexts()[0], "Kim " + wave + " Lee");
 }
 
 TEST(WordDocument, PictureTakesTheTokenPlaceInline)
@@ -715,10 +809,11 @@ TEST(OfficeRender, OneListenerServesEveryConversion)
     EXPECT_TRUE(QFileInfo::exists(look + "/user"));
     const long long pid = officeListenerProcess();
     EXPECT_GT(pid, 0);
-    const QString pipes = QString("OSL_PIPE_%1_tavo_%2_*").arg(::getuid()).arg(::getpid());
-    QStringList profiles = QDir(dir.path()).entryList({"tavo-office-*"}, QDir::Dirs);
-    profiles.removeAll("tavo-office-999999999-AbCdEf");
+    // Its profile and its pipe are named as no earlier release named its own.
+    const QStringList profiles = QDir(dir.path()).entryList({"tavo-rurir-office-*"}, QDir::Dirs);
     ASSERT_EQ(profiles.size(), 1);
+    const QString pipe = QString("/tmp/OSL_PIPE_%1_").arg(::getuid()) + officeListenerPipe();
+    EXPECT_TRUE(officeListenerPipe().startsWith("tavorurir_")) << officeListenerPipe().toStdString();
     // Its temporaries are made inside its working folder.
     EXPECT_TRUE(QDir(dir.path()).entryList({"lu*.tmp"}, QDir::AllEntries | QDir::Hidden).isEmpty());
     QStringList told;
@@ -742,9 +837,9 @@ TEST(OfficeRender, OneListenerServesEveryConversion)
     EXPECT_NE(::kill(static_cast<pid_t>(pid), 0), 0) << "the listener is gone";
     // Its profile went with it, and its temporaries with that; the
     // look-alike stays.
-    EXPECT_EQ(QDir(dir.path()).entryList({"tavo-office-*"}, QDir::Dirs), QStringList{"tavo-office-999999999-AbCdEf"});
+    EXPECT_EQ(QDir(dir.path()).entryList({"tavo-*office-*"}, QDir::Dirs), QStringList{"tavo-office-999999999-AbCdEf"});
     EXPECT_TRUE(QDir(dir.path()).entryList({"lu*.tmp"}, QDir::AllEntries | QDir::Hidden).isEmpty());
-    EXPECT_TRUE(QDir("/tmp").entryList({pipes}, QDir::System).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(pipe)) << pipe.toStdString();
     if (oldTemp.isEmpty()) qunsetenv("TMPDIR");
     else qputenv("TMPDIR", oldTemp);
 }

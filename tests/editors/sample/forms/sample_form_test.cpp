@@ -1355,7 +1355,7 @@ TEST_F(SampleFormTest, AfterADialogOverTheEditorClosesCtrlReturnSavesAgain)
     {
         QDialog over(f.get());
         QTimer::singleShot(0, &over, [&over] {
-            QTest::qWaitForWindowActive(&over);
+            (void)QTest::qWaitForWindowActive(&over);
             over.accept();
         });
         over.exec();

@@ -86,6 +86,7 @@ protected:
         ctx.Prefs.DefaultLabelSize = "A4";
         ctx.Prefs.DefaultLabelForm = "8 Labels";
         ctx.Prefs.DefaultLabName = "Generic";
+        ctx.Prefs.DefaultCOC = "Generic COC";
         QString err;
         ASSERT_TRUE(documents::installShippedTemplates(dir.path(), nullptr, &err)) << err.toStdString();
         prepareMapLayers(dir.path());

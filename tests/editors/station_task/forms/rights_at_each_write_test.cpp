@@ -733,7 +733,7 @@ TEST(RightsAtEachWrite, ARecordLeftToNobodyOnFileIsOpenToAdministrators)
     lists.Personnel[0] = {.PersonnelID = 1, .Username = "admin", .Type = 0, .FirstName = "Ada", .LastName = "Admin"};
     lists.Personnel[1] = {.PersonnelID = 4, .Username = "pat", .Type = 1, .FirstName = "Pat", .LastName = "Power"};
     lists.Personnel[2] = {.PersonnelID = 7, .Username = "sam", .Type = 2, .FirstName = "Sam", .LastName = "Field"};
-    ASSERT_TRUE(lists.SavePersonnel());
+    ASSERT_TRUE(lists.SavePersonnel({}, TPersonnel(lists.Personnel)));
     // S-3 restricted to Sam alone, by another program.
     {
         db::Connection other;
