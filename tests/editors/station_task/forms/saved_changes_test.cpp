@@ -174,6 +174,14 @@ TEST(SavedChanges, AStationEditorWritesItsUsersChangeAndKeepsEveryEmptyValue)
              EXPECT_EQ(f.prompt.records.back().caption, "Can not send Station");
          },
          [](const QStringList& before) { return before; }},
+        {"sent by FTP, which nobody answers",
+         [](Fixture& f, TTAVOStationForm& e) {
+             f.ctx.Prefs.FTPServer = "127.0.0.1";
+             f.ctx.Prefs.FTPPort = test::closedPort();
+             e.FTPActionExecute();
+             EXPECT_EQ(f.prompt.records.back().caption, "Can not send Station");
+         },
+         [](const QStringList& before) { return before; }},
     };
     for (const StationCase& c : cases) {
         SCOPED_TRACE(c.Name);
