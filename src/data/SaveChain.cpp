@@ -20,7 +20,8 @@ bool runSaveChain(db::Connection& c, const std::vector<SaveStep>& steps)
         tx.commit();
         return true;
     } catch (const db::ChangedMeanwhileError&) {
-        // Rolled back; the caller tells it once its own transaction ended.
+        // Not a failure of the step: the caller refuses the save in its
+        // own words, once its transaction ended.
         throw;
     } catch (const db::DbError& e) {
         ShowClassErrorMessage(method, e);

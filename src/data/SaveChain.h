@@ -19,10 +19,9 @@ struct SaveStep {
 };
 
 // Runs the steps in order in one transaction. When a step throws, everything
-// is rolled back, then the error box names that step; the result is false.
-// A save refused because another writer changed what it changes
-// (db::ChangedMeanwhileError) is rolled back and passes to the caller, which
-// tells it once its transaction ended.
+// is rolled back, then the error box names that step; the result is false. A
+// db::ChangedMeanwhileError (a change another writer overtook) is rolled
+// back and passed on untold, for the caller to refuse the save.
 bool runSaveChain(db::Connection& c, const std::vector<SaveStep>& steps);
 
 // Runs read(); a database error (a table that lacks a column among them) is
