@@ -3,6 +3,7 @@
 #include "app/VeskMessage.h"
 #include "data/Identifiers.h"
 #include "data/OwnedList.h"
+#include "data/SavedChanges.h"
 #include "data/StationTaskRows.h"
 #include "data/StoredRights.h"
 #include "data/WriteGate.h"
@@ -183,6 +184,9 @@ void Station::LoadScheduleIDs(TStationData& d)
 
 void Station::LoadAccessRights(TStationData& d)
 {
+    // Without a rights row the stored station is open: no restriction of an
+    // earlier read survives.
+    d.AccessRights = {};
     loadStoredRights(*m_db, GatedKind::Station, m_StationID, d.AccessRights);
 }
 
@@ -202,67 +206,23 @@ bool Station::LoadDetails()
 
 // ------------------------------------------------------------------ saving
 
-void Station::SaveStation(const WriteAdmission& admission)
+bool Station::ReadStored(TStationData& d, StationWrite parts)
 {
-    admitted(admission);
-    db::upsertFirst(*m_db, "TA_Station", kKey, m_StationID, Data, m_DetailsLoaded ? stationFields() : listFields(),
-                    {"ProjectID"}, {m_projectID});
-}
-
-void Station::SaveStationPersonnel(const WriteAdmission& admission)
-{
-    admitted(admission);
-    store::rewriteByKey(admission, *m_db, "TA_StationPersonnel", kKey, m_StationID, {"ProjectID", kKey}, {m_projectID, Data.StationID},
-                Data.Personnel, personnelFields());
-}
-
-void Station::SaveStationParameters(const WriteAdmission& admission)
-{
-    admitted(admission);
-    store::rewriteByKey(admission, *m_db, "TA_StationParameters", kKey, m_StationID, {"ProjectID", kKey}, {m_projectID, Data.StationID},
-                Data.Parameters, parameterFields());
-}
-
-void Station::SaveStationEquipment(const WriteAdmission& admission)
-{
-    admitted(admission);
-    store::rewriteByKey(admission, *m_db, "TA_StationEquipment", kKey, m_StationID, {"ProjectID", kKey}, {m_projectID, Data.StationID},
-                Data.Equipment, equipmentFields());
-}
-
-void Station::SaveStationUSIDs(const WriteAdmission& admission)
-{
-    admitted(admission);
-    std::vector<USIDRow> rows;
-    rows.reserve(Data.USIDs.size());
-    for (const QString& u : Data.USIDs) rows.push_back({u});
-    store::rewriteByKey(admission, *m_db, "TA_StationUSIDs", kKey, m_StationID, {"ProjectID", kKey}, {m_projectID, Data.StationID}, rows,
-                usidFields());
-}
-
-void Station::SaveStationScheduleIDs(const WriteAdmission& admission)
-{
-    admitted(admission);
-    std::vector<ScheduleIDRow> rows;
-    rows.reserve(Data.ScheduleIDs.size());
-    for (int id : Data.ScheduleIDs) rows.push_back({Data.StationID, id});
-    store::rewriteByKey(admission, *m_db, "TA_StationScheduleIDs", kKey, m_StationID, {"ProjectID"}, {m_projectID}, rows,
-                scheduleIDFields());
-}
-
-void Station::SaveStationAccessRights(const WriteAdmission& admission)
-{
-    admitted(admission);
-    // Exactly one row, restricted or not.
-    store::rewriteByKey(admission, *m_db, "TA_StationAccessRights", kKey, m_StationID, {"ProjectID", kKey}, {m_projectID, Data.StationID},
-                std::vector<SAMPLESPACE::SAccessRights>{Data.AccessRights}, accessRightsFields());
-}
-
-void Station::SaveStationAccessPersonnel(const WriteAdmission& admission)
-{
-    admitted(admission);
-    store::rewriteByKey(admission, *m_db, "TA_StationAccessPersonnel", kKey, m_StationID, {"ProjectID", kKey},
-                {m_projectID, Data.StationID}, Data.AccessRights.Personnel, personnelFields());
+    d = TStationData{};
+    db::Statement st = m_db->cached("SELECT * FROM \"TA_Station\" WHERE \"StationID\" = ?1 ORDER BY rowid LIMIT 1");
+    st.bind(1, m_StationID);
+    const bool stored = st.step();
+    if (stored) db::readFields(st, d, m_DetailsLoaded ? stationFields() : listFields(),
+                               db::keptColumnPositions(st, m_DetailsLoaded ? stationFields() : listFields()));
+    st.reset();
+    // Only what the save writes: a station whose details were never read
+    // writes its row alone.
+    if (!m_DetailsLoaded) return stored;
+    if (parts.Lists) LoadLists(d);
+    if (parts.USIDs) LoadUSIDs(d);
+    if (parts.ScheduleIDs) LoadScheduleIDs(d);
+    if (parts.Rights) LoadAccessRights(d);
+    return stored;
 }
 
 void Station::admitted(const WriteAdmission& admission) const
@@ -270,25 +230,111 @@ void Station::admitted(const WriteAdmission& admission) const
     admission.require(*m_db, GatedKind::Station, m_StationID);
 }
 
-bool Station::Save(const WriteAdmission& admission, StationWrite parts)
+bool Station::Save(const WriteAdmission& admission, StationWrite parts, const TStationData* asRead)
 {
-    std::vector<store::SaveStep> steps{{"SaveStation()", [&] { admitted(admission); }}};
-    if (parts.Row) steps.push_back({"SaveStation()", [&] { SaveStation(admission); }});
+    // What the save is written over: what the editor read, or what is
+    // stored now.
+    TStationData stored;
+    bool wasStored = true;
+    std::vector<db::Clash> clashes;
+    const auto add = [&](std::vector<db::Clash> more) { clashes.insert(clashes.end(), more.begin(), more.end()); };
+    const QStringList extra{"ProjectID", kKey};
+    const std::vector<db::Value> extraValues{m_projectID, Data.StationID};
+    const auto rows = [&](const char* table, const auto& read, const auto& edited, const auto& fields,
+                          db::RowOrder order, const QStringList& columns, const std::vector<db::Value>& values) {
+        add(store::writeChangedRows(admission, GatedKind::Station, m_StationID, *m_db, table, kKey, m_StationID, read,
+                                    edited, fields, order, columns, values));
+    };
+    std::vector<store::SaveStep> steps{{"SaveStation()", [&] {
+                                            admitted(admission);
+                                            if (!asRead) {
+                                                wasStored = ReadStored(stored, parts);
+                                                asRead = &stored;
+                                            }
+                                        }}};
+    if (parts.Row)
+        steps.push_back({"SaveStation()", [&] {
+                             add(store::writeChangedFields(admission, GatedKind::Station, m_StationID, *m_db,
+                                                           "TA_Station", kKey, m_StationID, *asRead, wasStored, Data,
+                                                           m_DetailsLoaded ? stationFields() : listFields(),
+                                                           {"ProjectID"}, {m_projectID}));
+                         }});
     // A station whose details were never read writes its row alone.
     if (m_DetailsLoaded) {
         if (parts.Lists) {
-            steps.push_back({"SaveStationPersonnel()", [&] { SaveStationPersonnel(admission); }});
-            steps.push_back({"SaveStationParameters()", [&] { SaveStationParameters(admission); }});
-            steps.push_back({"SaveStationEquipment()", [&] { SaveStationEquipment(admission); }});
+            steps.push_back({"SaveStationPersonnel()", [&] {
+                                 rows("TA_StationPersonnel", asRead->Personnel, Data.Personnel, personnelFields(),
+                                      db::RowOrder::Kept, extra, extraValues);
+                             }});
+            steps.push_back({"SaveStationParameters()", [&] {
+                                 rows("TA_StationParameters", asRead->Parameters, Data.Parameters, parameterFields(),
+                                      db::RowOrder::Kept, extra, extraValues);
+                             }});
+            steps.push_back({"SaveStationEquipment()", [&] {
+                                 rows("TA_StationEquipment", asRead->Equipment, Data.Equipment, equipmentFields(),
+                                      db::RowOrder::Kept, extra, extraValues);
+                             }});
         }
-        if (parts.USIDs) steps.push_back({"SaveStationUSIDs()", [&] { SaveStationUSIDs(admission); }});
-        if (parts.ScheduleIDs) steps.push_back({"SaveStationScheduleIDs()", [&] { SaveStationScheduleIDs(admission); }});
+        if (parts.USIDs)
+            steps.push_back({"SaveStationUSIDs()", [&] {
+                                 const auto of = [](const std::vector<QString>& usids) {
+                                     std::vector<USIDRow> out;
+                                     out.reserve(usids.size());
+                                     for (const QString& u : usids) out.push_back({u});
+                                     return out;
+                                 };
+                                 rows("TA_StationUSIDs", of(asRead->USIDs), of(Data.USIDs), usidFields(),
+                                      db::RowOrder::Kept, extra, extraValues);
+                             }});
+        if (parts.ScheduleIDs)
+            steps.push_back({"SaveStationScheduleIDs()", [&] {
+                                 // The order of a station's tasks means nothing.
+                                 const auto of = [&](const std::vector<int>& ids) {
+                                     std::vector<ScheduleIDRow> out;
+                                     out.reserve(ids.size());
+                                     for (int id : ids) out.push_back({Data.StationID, id});
+                                     return out;
+                                 };
+                                 rows("TA_StationScheduleIDs", of(asRead->ScheduleIDs), of(Data.ScheduleIDs),
+                                      scheduleIDFields(), db::RowOrder::Free, {"ProjectID"}, {m_projectID});
+                             }});
         if (parts.Rights) {
-            steps.push_back({"SaveStationAccessRights()", [&] { SaveStationAccessRights(admission); }});
-            steps.push_back({"SaveStationAccessPersonnel()", [&] { SaveStationAccessPersonnel(admission); }});
+            steps.push_back({"SaveStationAccessRights()", [&] {
+                                 // The last rights row decides; without one, one is made.
+                                 const bool rightsRow = m_db->scalar("SELECT 1 FROM \"TA_StationAccessRights\" "
+                                                                     "WHERE \"StationID\" = ?1 LIMIT 1",
+                                                                     {m_StationID})
+                                                            .has_value();
+                                 add(store::writeChangedFields(admission, GatedKind::Station, m_StationID, *m_db,
+                                                               "TA_StationAccessRights", kKey, m_StationID,
+                                                               asRead->AccessRights, rightsRow, Data.AccessRights,
+                                                               accessRightsFields(), extra, extraValues,
+                                                               db::RecordRow::Last));
+                             }});
+            steps.push_back({"SaveStationAccessPersonnel()", [&] {
+                                 rows("TA_StationAccessPersonnel", asRead->AccessRights.Personnel,
+                                      Data.AccessRights.Personnel, personnelFields(), db::RowOrder::Kept, extra,
+                                      extraValues);
+                             }});
         }
     }
+    // Another writer's change that this one overtook refuses the whole save.
+    steps.push_back({"SaveStation()", [&] { db::throwIfClashes(std::move(clashes)); }});
     return store::runSaveChain(*m_db, steps);
+}
+
+bool stationEditChanges(const TStationData& asRead, const TStationData& edited, StationWrite parts)
+{
+    if (parts.Row && !db::sameFields(asRead, edited, stationFields())) return true;
+    if (parts.Lists && (!db::sameRows(asRead.Personnel, edited.Personnel, personnelFields()) ||
+                        !db::sameRows(asRead.Parameters, edited.Parameters, parameterFields()) ||
+                        !db::sameRows(asRead.Equipment, edited.Equipment, equipmentFields())))
+        return true;
+    if (parts.USIDs && asRead.USIDs != edited.USIDs) return true;
+    if (parts.ScheduleIDs && asRead.ScheduleIDs != edited.ScheduleIDs) return true;
+    return parts.Rights && (!db::sameFields(asRead.AccessRights, edited.AccessRights, accessRightsFields()) ||
+                            !db::sameRows(asRead.AccessRights.Personnel, edited.AccessRights.Personnel,
+                                          personnelFields()));
 }
 
 // ------------------------------------------------------------------ deleting

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace tavo {
@@ -46,14 +47,15 @@ public:
     const QString& GetMediaType() const { return m_MediaType; }
     const QString& GetName() const { return m_Name; }
     const QString& GetUWID() const { return m_UWID; }
-    double GetXCoord() const { return m_XCoord; }
-    double GetYCoord() const { return m_YCoord; }
+    // Empty for a station stored without a place.
+    std::optional<double> GetXCoord() const { return m_XCoord; }
+    std::optional<double> GetYCoord() const { return m_YCoord; }
     void SetStationID(const QString& v) { m_StationID = v; }
     void SetMediaType(const QString& v) { m_MediaType = v; }
     void SetName(const QString& v) { m_Name = v; }
     void SetUWID(const QString& v) { m_UWID = v; }
-    void SetXCoord(double v) { m_XCoord = v; }
-    void SetYCoord(double v) { m_YCoord = v; }
+    void SetXCoord(std::optional<double> v) { m_XCoord = v; }
+    void SetYCoord(std::optional<double> v) { m_YCoord = v; }
 
     // False for a station read by the list load until LoadDetails has read
     // its row and detail rows. Such a station saves its TA_Station row only
@@ -65,11 +67,20 @@ public:
     // detail rows. A database error is shown and gives false; the record then
     // keeps what it held, and the caller must not go on as if it had read.
     bool LoadDetails();
-    // Writes the main row and rewrites the detail rows (those of parts) in
-    // one transaction. A failing step rolls everything back, shows the error
-    // box naming the step and gives false. Every write takes the write
-    // gate's admission of this station (WriteGate.h).
-    bool Save(const WriteAdmission& admission, StationWrite parts = {});
+    // Writes what the station's data changes from asRead (what its editor
+    // read of it), or, without one, from what is stored now: the changed
+    // columns of its row and the changed rows of its detail tables (those of
+    // parts), in one transaction; a column or row nobody changed is never
+    // written, so what is stored there (NULL included) stays. A station not
+    // stored yet is inserted with what it holds. A change that another
+    // writer overtook since asRead was read (the same field changed to
+    // something else, a row changed or gone) writes nothing and passes to
+    // the caller as db::ChangedMeanwhileError, for it to tell once its
+    // transaction ended. Any other failing step rolls everything back,
+    // shows the error box naming the step and gives false. Every write
+    // takes the write gate's admission of this station (WriteGate.h).
+    bool Save(const WriteAdmission& admission, StationWrite parts = {},
+              const SAMPLESPACE::TStationData* asRead = nullptr);
     // Deletes the station's rows from the eight station tables in one
     // transaction. A failing table rolls everything back, is shown
     // ("Error deleting <table> WHERE StationID  = <id>;") and gives false.
@@ -91,19 +102,14 @@ private:
     void LoadUSIDs(SAMPLESPACE::TStationData& d);
     void LoadScheduleIDs(SAMPLESPACE::TStationData& d);
     void LoadAccessRights(SAMPLESPACE::TStationData& d);
-    void SaveStation(const WriteAdmission& admission);
-    void SaveStationPersonnel(const WriteAdmission& admission);
-    void SaveStationParameters(const WriteAdmission& admission);
-    void SaveStationEquipment(const WriteAdmission& admission);
-    void SaveStationUSIDs(const WriteAdmission& admission);
-    void SaveStationScheduleIDs(const WriteAdmission& admission);
-    void SaveStationAccessRights(const WriteAdmission& admission);
-    void SaveStationAccessPersonnel(const WriteAdmission& admission);
+    // The station as stored now, what parts write of it; false when its
+    // row is not stored.
+    bool ReadStored(SAMPLESPACE::TStationData& d, StationWrite parts);
 
     SAMPLESPACE::TStationData Data;
     QString m_StationID;
-    double m_XCoord = 0;
-    double m_YCoord = 0;
+    std::optional<double> m_XCoord;
+    std::optional<double> m_YCoord;
     QString m_MediaType;
     QString m_Name;
     QString m_UWID;
@@ -111,6 +117,11 @@ private:
     QString m_projectID;
     bool m_DetailsLoaded = true;
 };
+
+// Whether a save of edited over asRead writes anything, for the parts given:
+// a column or a row differs as the tables store them.
+bool stationEditChanges(const SAMPLESPACE::TStationData& asRead, const SAMPLESPACE::TStationData& edited,
+                        StationWrite parts = {});
 
 class StationList {
 public:

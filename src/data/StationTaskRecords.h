@@ -16,7 +16,7 @@ struct STaskParameter {
     QString Parameter;
     QString Sequence;
     QString Container;
-    double ContainerVolume = 0;
+    std::optional<double> ContainerVolume;  // empty until a size is entered
     QString ContainerVolumeUnits;
     QString Preservative;
     bool operator==(const STaskParameter&) const = default;
@@ -25,7 +25,7 @@ struct STaskParameter {
 // An item of equipment and how many (not the lookup list's equipment record).
 struct SEquipment {
     QString Equipment;
-    int Quantity = 0;
+    std::optional<int> Quantity;
     bool operator==(const SEquipment&) const = default;
 };
 
@@ -48,20 +48,24 @@ struct STaskStation {
     std::optional<double> XCoord;  // empty for a sample without coordinates
     std::optional<double> YCoord;
     QString Media;
-    double DateCollected = 0;
+    // The day a listed sample was collected; empty for a station and for a
+    // sample not collected (an earlier save may have stored 0 for none).
+    std::optional<double> DateCollected;
     bool operator==(const STaskStation&) const = default;
 };
 
-// The complete data of one sampling station.
+// The complete data of one sampling station. A value that can be absent
+// (NULL) is held as absent or a value, never as a 0 standing for absent.
 struct TStationData {
     QString StationID;
     // Empty (NULL) until the user answers or enters them.
     std::optional<bool> PermitRequired;
-    double XCoord = 0;
-    double YCoord = 0;
+    // Empty for a station the office sent without a place.
+    std::optional<double> XCoord;
+    std::optional<double> YCoord;
     QString Description;
-    bool AllDayEvent = false;
-    double SampleDate = 0;
+    std::optional<bool> AllDayEvent;
+    std::optional<double> SampleDate;
     QString MediaType;
     QString SubMediaType;
     QString UWID;
@@ -70,9 +74,9 @@ struct TStationData {
     QString Methodology;
     QString CaptureMethod;
     QString LabName;
-    int LabID = 0;
-    bool Uploaded = false;
-    double DateUploaded = 0;
+    std::optional<int> LabID;
+    std::optional<bool> Uploaded;
+    std::optional<double> DateUploaded;
     QString Name;
     QString Type;
     QString Purpose;
@@ -85,7 +89,7 @@ struct TStationData {
     // Empty (NULL) for a station from outside that came without one; a
     // station made here is given the day it was made.
     std::optional<double> DateCreated;
-    int ContractorID = 0;
+    std::optional<int> ContractorID;
     QString SurveyMethod;
     QString DataSource;
     std::optional<double> HorzAccuracy;
@@ -106,19 +110,20 @@ struct TStationData {
     bool operator==(const TStationData&) const = default;
 };
 
-// The complete data of one scheduled task.
+// The complete data of one scheduled task; what the schedule left empty
+// (NULL) is held as absent.
 struct TTaskData {
-    int Task = 0;
+    std::optional<int> Task;  // 0: sample collection
     QString ProjectID;
     int ScheduleID = 0;
     QString TaskName;
     QString Description;
-    bool PermitRequired = false;
+    std::optional<bool> PermitRequired;
     QString Status;
-    bool Reoccurring = false;
+    std::optional<bool> Reoccurring;
     QString Reoccurrence;  // "RRULE:..."
-    bool AllDayEvent = false;
-    double StartDate = 0;
+    std::optional<bool> AllDayEvent;
+    std::optional<double> StartDate;
     QString Priority;
     QString MediaType;
     QString SubMediaType;
@@ -126,7 +131,7 @@ struct TTaskData {
     QString Methodology;
     QString CaptureMethod;
     QString LabName;
-    int LabID = 0;
+    std::optional<int> LabID;
     std::vector<SPersonnel> Personnel;
     std::vector<STaskStation> Stations;
     std::vector<STaskParameter> Parameters;

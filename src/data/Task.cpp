@@ -2,6 +2,7 @@
 
 #include "app/VeskMessage.h"
 #include "data/SaveChain.h"
+#include "data/SavedChanges.h"
 #include "data/WriteGate.h"
 #include "data/StationTaskRows.h"
 #include "data/StoredRights.h"
@@ -147,26 +148,51 @@ void Task::admitted(const WriteAdmission& admission) const
     admission.require(*m_db, GatedKind::Task, QString::number(m_ScheduleID));
 }
 
-void Task::SaveTask(const WriteAdmission& admission)
+bool Task::ReadStored(TTaskData& d)
 {
-    admitted(admission);
-    db::upsertFirst(*m_db, "TA_Schedule", kKey, keyValue(m_ScheduleID), Data, scheduleFields(), {}, {});
+    d = TTaskData{};
+    db::Statement st = m_db->cached("SELECT * FROM \"TA_Schedule\" WHERE \"ScheduleID\" = ?1 ORDER BY rowid LIMIT 1");
+    st.bind(1, keyValue(m_ScheduleID));
+    const bool stored = st.step();
+    if (stored) db::readFields(st, d, scheduleFields(), db::keptColumnPositions(st, scheduleFields()));
+    st.reset();
+    d.Stations = store::readByKey(*m_db, "TA_ScheduleStations", kKey, keyValue(m_ScheduleID), taskStationFields());
+    return stored;
 }
 
-void Task::SaveTaskStations(const WriteAdmission& admission)
+bool Task::Save(const WriteAdmission& admission, TaskWrite parts, const TTaskData* asRead)
 {
-    admitted(admission);
-    store::rewriteByKey(admission, *m_db, "TA_ScheduleStations", kKey, keyValue(m_ScheduleID), {"ProjectID", kKey}, {Data.ProjectID, keyValue(Data.ScheduleID)},
-                Data.Stations, taskStationFields());
-}
-
-bool Task::Save(const WriteAdmission& admission, TaskWrite parts)
-{
-    std::vector<store::SaveStep> steps{
-        {"SaveTask()", [&] { admitted(admission); }}};
-    if (parts.Row) steps.push_back({"SaveTask()", [&] { SaveTask(admission); }});
-    // A task whose details were never read writes its row alone.
-    if (parts.List && m_DetailsLoaded) steps.push_back({"SaveTaskStations()", [&] { SaveTaskStations(admission); }});
+    // What the save is written over: what was read, or what is stored now.
+    TTaskData stored;
+    bool wasStored = true;
+    std::vector<db::Clash> clashes;
+    const QString record = QString::number(m_ScheduleID);
+    std::vector<store::SaveStep> steps{{"SaveTask()", [&] {
+                                            admitted(admission);
+                                            if (!asRead) {
+                                                wasStored = ReadStored(stored);
+                                                asRead = &stored;
+                                            }
+                                        }}};
+    if (parts.Row)
+        steps.push_back({"SaveTask()", [&] {
+                             clashes = store::writeChangedFields(admission, GatedKind::Task, record, *m_db,
+                                                                 "TA_Schedule", kKey, keyValue(m_ScheduleID), *asRead,
+                                                                 wasStored, Data, scheduleFields());
+                         }});
+    // A task whose details were never read writes its row alone. The order
+    // of its list means nothing: its stations and its samples are shown
+    // apart.
+    if (parts.List && m_DetailsLoaded)
+        steps.push_back({"SaveTaskStations()", [&] {
+                             auto more = store::writeChangedRows(
+                                 admission, GatedKind::Task, record, *m_db, "TA_ScheduleStations", kKey,
+                                 keyValue(m_ScheduleID), asRead->Stations, Data.Stations, taskStationFields(),
+                                 db::RowOrder::Free, {"ProjectID", kKey}, {Data.ProjectID, keyValue(Data.ScheduleID)});
+                             clashes.insert(clashes.end(), more.begin(), more.end());
+                         }});
+    // Another writer's change that this one overtook refuses the whole save.
+    steps.push_back({"SaveTask()", [&] { db::throwIfClashes(std::move(clashes)); }});
     return store::runSaveChain(*m_db, steps);
 }
 

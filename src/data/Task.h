@@ -55,12 +55,16 @@ public:
     // false; the record then keeps what it held, and the caller must not go
     // on as if it had read.
     bool LoadDetails();
-    // Writes the TA_Schedule row and rewrites the TA_ScheduleStations rows
-    // (those of parts) in one transaction; the other detail tables belong to
-    // the schedule import and are left as they are. A failing step rolls
-    // back, is shown and gives false. Every write takes the write gate's
-    // admission of this task (WriteGate.h).
-    bool Save(const WriteAdmission& admission, TaskWrite parts = {});
+    // Writes what the task's data changes from asRead, or, without one, from
+    // what is stored now: the changed columns of its TA_Schedule row and the
+    // TA_ScheduleStations rows added, changed or removed (those of parts), in
+    // one transaction; the other detail tables belong to the schedule import
+    // and are left as they are. A column or row nobody changed is never
+    // written. A change another writer overtook since asRead was read writes
+    // nothing and passes to the caller as db::ChangedMeanwhileError; any
+    // other failing step rolls back, is shown and gives false. Every write
+    // takes the write gate's admission of this task (WriteGate.h).
+    bool Save(const WriteAdmission& admission, TaskWrite parts = {}, const SAMPLESPACE::TTaskData* asRead = nullptr);
     // Deletes the task's rows from the eight task tables in one transaction;
     // a failing table rolls back, is shown and gives false.
     bool DeleteFromTables(const WriteAdmission& admission);
@@ -80,8 +84,8 @@ private:
     void LoadStationsEtc(SAMPLESPACE::TTaskData& d);
     void LoadNotifications(SAMPLESPACE::TTaskData& d);
     void LoadAccessRights(SAMPLESPACE::TTaskData& d);
-    void SaveTask(const WriteAdmission& admission);
-    void SaveTaskStations(const WriteAdmission& admission);
+    // The task's row and list as stored now; false when its row is not.
+    bool ReadStored(SAMPLESPACE::TTaskData& d);
     // The write gate's admission covers this task (throws db::DbError).
     void admitted(const WriteAdmission& admission) const;
 

@@ -337,15 +337,18 @@ QString ShapeRecord::key(MapLayerKind kind) const
 
 ShapeRecord stationShape(const Station& s, const QString& projectID, bool withUWID)
 {
-    return {s.GetXCoord(),
-            s.GetYCoord(),
+    // A station without a place has no point, as a sample without one.
+    const std::optional<double> x = s.GetXCoord(), y = s.GetYCoord();
+    return {x.value_or(0),
+            y.value_or(0),
             {{QStringLiteral("ProjectID"), projectID},
              {QStringLiteral("StationID"), s.GetStationID()},
              {QStringLiteral("MediaType"), s.GetMediaType()},
              {QStringLiteral("StationName"), s.GetName()},
              {QStringLiteral("UWID"), withUWID ? s.GetUWID() : QString()},
-             {QStringLiteral("X"), s.GetXCoord()},
-             {QStringLiteral("Y"), s.GetYCoord()}}};
+             {QStringLiteral("X"), x.value_or(0)},
+             {QStringLiteral("Y"), y.value_or(0)}},
+            x && y};
 }
 
 ShapeRecord sampleShape(const Sample& s, const QString& projectID)

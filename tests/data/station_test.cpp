@@ -342,6 +342,8 @@ TEST_F(StationTest, FailingSaveStepRollsBackTheWholeSave)
     ASSERT_TRUE(test::save(*s));
 
     db.execScript("CREATE TRIGGER refuse_usid BEFORE INSERT ON TA_StationUSIDs "
+                  "BEGIN SELECT RAISE(ABORT, 'usid refused'); END;"
+                  "CREATE TRIGGER refuse_usid_change BEFORE UPDATE ON TA_StationUSIDs "
                   "BEGIN SELECT RAISE(ABORT, 'usid refused'); END;");
     auto changed = d;
     changed.Name = "changed";
@@ -375,7 +377,8 @@ TEST_F(StationTest, FailingDeleteRollsBackAndKeepsTheStation)
     for (const char* t : kAllTables) EXPECT_GT(count(t, "7_1"), 0) << t;
 }
 
-TEST_F(StationTest, LoadDetailsWithoutRowsEmptiesListsAndKeepsAccessScalars)
+// No rights row stored: the station is open, whatever an earlier read held.
+TEST_F(StationTest, LoadDetailsWithoutRowsEmptiesListsAndRights)
 {
     StationList list(db, projectID);
     auto s = list.AddStation(fullStation("7_5"));  // never saved
@@ -383,8 +386,7 @@ TEST_F(StationTest, LoadDetailsWithoutRowsEmptiesListsAndKeepsAccessScalars)
     const auto d = s->GetData();
     EXPECT_TRUE(d.Personnel.empty() && d.Parameters.empty() && d.Equipment.empty() && d.USIDs.empty() &&
                 d.ScheduleIDs.empty() && d.AccessRights.Personnel.empty());
-    EXPECT_TRUE(d.AccessRights.Restricted);
-    EXPECT_EQ(d.AccessRights.RestrictionLevel, "Power User");
+    EXPECT_EQ(d.AccessRights, SAMPLESPACE::SAccessRights{});
     EXPECT_EQ(d.Name, "Station name");
 
     // A database error is told and leaves the record as it was.

@@ -772,6 +772,10 @@ TEST(WriteGate, RightsAreWrittenOnlyWhenTheUserChangedThem)
         while (st.step()) rows << st.text(0) + "|" + st.text(1) + "|" + st.text(2) + "|" + st.text(3);
         return rows;
     };
+    // The station restricted as stored (an unrestricted one has no rights
+    // row to keep).
+    f.restrict(GatedKind::Station, "4_1", "Power User");
+    ASSERT_TRUE(f.station("4_1")->LoadDetails());  // as its editor reads it
     AsRead read{f.read(GatedKind::Station, "4_1"), f.read(GatedKind::Sample, "4_10"), {}, {}};
     const QStringList station = rightsRows("TA_StationAccessRights", "StationID", "4_1");
     const QStringList sample = rightsRows("TA_SampleAccessRights", "USID", "4_10");

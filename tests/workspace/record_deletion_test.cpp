@@ -377,6 +377,7 @@ public:
         d.Name = name;
         d.USIDs = std::move(usids);
         d.ScheduleIDs = std::move(tasks);
+        d.XCoord = d.YCoord = 0.0;  // placed by hand, as a new station is
         ASSERT_TRUE(test::save(*list.AddStation(d)));
     }
     void sample(SampleList& list, const QString& usid, const QString& number, const QString& stationID,

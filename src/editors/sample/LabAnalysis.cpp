@@ -453,7 +453,7 @@ const SAMPLESPACE::STaskParameter* requestFor(const std::vector<SAMPLESPACE::STa
 void takeContainer(LabLine& l, const SAMPLESPACE::STaskParameter& p)
 {
     l.Container = p.Container;
-    l.ContainerSize = p.ContainerVolume != 0 ? shownNumberText(p.ContainerVolume) : QString();
+    l.ContainerSize = p.ContainerVolume && *p.ContainerVolume != 0 ? shownNumberText(*p.ContainerVolume) : QString();
     l.SizeUnits = p.ContainerVolumeUnits;
     l.Preservative = p.Preservative;
 }

@@ -63,7 +63,7 @@ TSampleData plannedSample(TStationData station, const std::pair<QString, QString
     s.Variances = d.Variances;
     s.CaptureMethod = d.CaptureMethod;
     s.PermitRequired = station.PermitRequired;
-    s.LabID = station.LabID;
+    s.LabID = station.LabID.value_or(0);
     s.SamplingCompanyID = 0;
     s.SurfaceWater.FlowRateMethod = 0;
     // A planned sample takes the station's people and access rights as they
@@ -218,13 +218,14 @@ PopulateResult populateSamples(Project& project, db::Connection& c, const QStrin
             // The station's lists as stored now.
             if (!station->LoadDetails()) throw RunFailure{"the station " + stationID + " could not be read"};
             TStationData data = station->GetData();
+            const TStationData read = data;
             for (int j = 0; j < perStation; ++j) {
                 TSampleData s = plannedSample(data, taskMedium, usids[size_t(j)],
                                               names.names[served * perStation + j], rq.ScheduleID, rq.TaskDate);
                 // Stored as the sample editor stores the requested lines of
                 // a new sample: each waits for its analysis, asked of the
                 // station's laboratory.
-                s.LabResultIDs = storedRequests(data.Parameters, data.LabID);
+                s.LabResultIDs = storedRequests(data.Parameters, data.LabID.value_or(0));
                 Sample sample(c, project.Header, s);
                 if (!sample.Save(*admitted)) throw RunFailure{"the sample " + s.SampleNumber + " could not be saved"};
                 if (layer.Ok)
@@ -236,7 +237,7 @@ PopulateResult populateSamples(Project& project, db::Connection& c, const QStrin
             }
             // Only the station's list of samples is written.
             Station stored(c, project.Header.ProjectID, data);
-            if (!stored.Save(*admitted, StationWrite::only(true, false)))
+            if (!stored.Save(*admitted, StationWrite::only(true, false), &read))
                 throw RunFailure{"the station " + stationID + " could not be saved"};
             stations.push_back({station, std::move(data)});
             ++served;

@@ -4,6 +4,7 @@
 #include "data/Project.h"
 #include "data/RightsChange.h"
 #include "data/SaveChain.h"
+#include "data/SavedChanges.h"
 #include "data/SampleList.h"
 #include "data/Station.h"
 #include "data/Task.h"
@@ -21,6 +22,7 @@
 #include "platform/text/DateText.h"
 #include "platform/text/DayNumber.h"
 #include "platform/text/PersonName.h"
+#include "platform/ui/Prompt.h"
 
 #include <algorithm>
 
@@ -32,9 +34,9 @@ QString proposedAnalysisSequence(const std::vector<SAMPLESPACE::STaskParameter>&
     return QString::number(onlyAnEmptyRow ? 1 : int(listed.size()) + 1);
 }
 
-int newStationLabID(const TLaboratories& laboratories, int defaultLabID)
+std::optional<int> newStationLabID(const TLaboratories& laboratories, int defaultLabID)
 {
-    if (laboratories.empty()) return 0;
+    if (laboratories.empty()) return std::nullopt;
     const int i = lastCompanyWithID(laboratories, defaultLabID);
     return laboratories[size_t(std::max(i, 0))].CompanyID;
 }
@@ -138,7 +140,9 @@ void fillStationInfo(grid::GridModel& model, const TStationData& d, const TLabor
         choices.ItemData << c.CompanyID;
     }
     model.setCellEditor(kInfoContractor, grid::kSheetValueColumn, choices);
-    model.setChoice(kInfoContractor, grid::kSheetValueColumn, d.ContractorID);
+    // None stored: none chosen; one no longer listed is kept as it is.
+    model.setChoice(kInfoContractor, grid::kSheetValueColumn,
+                    d.ContractorID ? QVariant(*d.ContractorID) : QVariant());
 }
 
 void fillStationDefaults(grid::GridModel& model, const TStationData& d)
@@ -152,7 +156,7 @@ StationGatherResult gatherStationInfo(const grid::GridModel& model, TStationData
     TStationData d = data;
     if (const auto e = grid::gatherSheet(model, stationInfoSheet(), d)) return {false, e->Message, e->Row};
     const QVariant contractor = model.choice(kInfoContractor, grid::kSheetValueColumn);
-    d.ContractorID = contractor.isNull() ? 0 : contractor.toInt();
+    d.ContractorID = contractor.isNull() ? std::nullopt : std::optional<int>(contractor.toInt());
     data = std::move(d);
     return {true, {}};
 }
@@ -161,6 +165,9 @@ StationGatherResult gatherStationDefaults(const grid::GridModel& model, TStation
 {
     TStationData d = data;
     if (const auto e = grid::gatherSheet(model, stationDefaultsSheet(), d)) return {false, e->Message, e->Row};
+    // A media without sub-media shows none; while the media is the one
+    // stored, the sub-media stored with it stays as it is.
+    if (!subMediaList(d.MediaType) && d.MediaType == data.MediaType) d.SubMediaType = data.SubMediaType;
     data = std::move(d);
     return {true, {}};
 }
@@ -189,12 +196,20 @@ StationGatherResult gatherStationInfo(const StationInfoTexts& t, const TLaborato
 
 std::optional<double> readCoordinate(const QString& text) { return readNumber(text); }
 
-QString coordinateText(double value) { return fixedText(value, 4); }
+QString coordinateText(std::optional<double> value) { return value ? fixedText(*value, 4) : QString(); }
 
-std::optional<double> coordinateOfEdit(const QString& text, double stored)
+std::optional<double> coordinateOfEdit(const QString& text, std::optional<double> stored)
 {
-    if (text == coordinateText(stored)) return stored;
+    if (stored && text == coordinateText(stored)) return stored;
     return readCoordinate(text);
+}
+
+CoordinateEdit storedCoordinateOfEdit(const QString& text, std::optional<double> stored)
+{
+    // A station stored without the coordinate keeps none while the edit stays empty.
+    if (!stored && text.trimmed().isEmpty()) return {true, std::nullopt};
+    const std::optional<double> v = coordinateOfEdit(text, stored);
+    return {v.has_value(), v};
 }
 
 QString newStationID(int personnelID, const StationList& stations) { return stations.NewStationID(personnelID); }
@@ -214,7 +229,7 @@ StationSampleDefaults sampleDefaultsFromStation(const SAMPLESPACE::TStationData&
     s.Variances = d.Variances;
     s.CaptureMethod = d.CaptureMethod;
     for (size_t i = 0; i < labs.size(); ++i)
-        if (d.LabID != 0 && labs[i].CompanyID == d.LabID) {
+        if (d.LabID && *d.LabID != 0 && labs[i].CompanyID == *d.LabID) {
             s.LabIndex = int(i);
             break;
         }
@@ -574,28 +589,103 @@ void showLinksOfNewStation(Project& project, const QString& stationID, const std
 
 namespace tavo {
 
-bool storeStationEdit(db::Connection& projectDatabase, db::Connection& mainDatabase, TaskList* tasks,
-                      const QString& projectID, Station& station, SAMPLESPACE::TStationData changed,
-                      const Writer& writer, RecordStamp* asRead)
+QString stationColumnCaption(const QString& column)
 {
-    const SAMPLESPACE::TStationData before = station.GetData();
-    const bool renamed = before.Name != changed.Name;
-    const QString id = changed.StationID, name = changed.Name;
-    // What the editor read is of this station only.
-    if (asRead && (asRead->Kind != GatedKind::Station || asRead->Key != id)) asRead = nullptr;
-    // What the user changed: the rights are written only then, judged
-    // against what the editor read (else the station's object). The lists of
-    // samples and tasks are the links' own writes.
+    static const std::vector<std::pair<const char*, const char*>> captions = {
+        {"Name", "Station Name"},
+        {"XCoord", "X Coordinate"},
+        {"YCoord", "Y Coordinate"},
+        {"PermitRequired", "Required for Permit"},
+        {"Type", "Station Type"},
+        {"DateCreated", "Date Created"},
+        {"ElevUnits", "Elevation units"},
+        {"ElevMethod", "Elevation Method"},
+        {"ElevDatum", "Elevation Datum"},
+        {"AltXCoord", "Alternate X-Coordinate"},
+        {"AltYCoord", "Alternate Y-Coordinate"},
+        {"AltCoordType", "Alternate coordinate units"},
+        {"SurveyMethod", "Survey Method"},
+        {"HorzAccuracy", "Survey Accuracy"},
+        {"HorzAccuracyUnits", "Survey Accuracy units"},
+        {"HorzDatum", "Survey Datum"},
+        {"DataSource", "Data Source"},
+        {"SourceScale", "Source Scale"},
+        {"ReferencePoint", "Reference Point"},
+        {"WithinBoundary", "Within Site Boundary"},
+        {"Construction", "Station Construction"},
+        {"Decommissioning", "Station Decommissioning"},
+        {"ContractorID", "Contractor"},
+        {"MediaType", "Media/Matrix Type"},
+        {"SubMediaType", "Sub-media Type"},
+        {"CaptureMethod", "Collection Method"},
+        {"LabID", "Laboratory"},
+        {"LabName", "Laboratory"},
+        {"UWID", "Associated Boring/Well"},
+        {"BoreholeName", "Associated Boring/Well"},
+        {"Uploaded", "Station Uploaded"},
+        {"DateUploaded", "Date Uploaded"},
+        {"AllDayEvent", "All Day"},
+        {"SampleDate", "Sample Date"},
+        {"TA_StationPersonnel", "Personnel"},
+        {"TA_StationParameters", "Lab Analyses"},
+        {"TA_StationEquipment", "Equipment"},
+        {"TA_StationUSIDs", "Samples"},
+        {"TA_StationScheduleIDs", "Tasks"},
+        {"TA_StationAccessRights", "Access Rights"},
+        {"TA_StationAccessPersonnel", "Access Rights' personnel"},
+    };
+    for (const auto& [name, caption] : captions)
+        if (column == QLatin1String(name)) return QString::fromLatin1(caption);
+    return column;
+}
+
+StationWrite stationEditParts(const SAMPLESPACE::TStationData& edited, const RecordStamp* asRead,
+                              const SAMPLESPACE::TStationData& loaded)
+{
+    // The lists of samples and tasks are the links' own writes; the rights
+    // are written only when the user changed who may open the station.
     StationWrite parts;
     parts.USIDs = false;
     parts.ScheduleIDs = false;
-    parts.Rights = rightsChangedByUser(changed.AccessRights, asRead, before.AccessRights);
+    parts.Rights = rightsChangedByUser(edited.AccessRights, asRead, loaded.AccessRights);
+    return parts;
+}
+
+bool stationEditChanged(const SAMPLESPACE::TStationData& dataAsRead, const SAMPLESPACE::TStationData& edited,
+                        const RecordStamp* asRead)
+{
+    return stationEditChanges(dataAsRead, edited, stationEditParts(edited, asRead, dataAsRead));
+}
+
+bool storeStationEdit(db::Connection& projectDatabase, db::Connection& mainDatabase, TaskList* tasks,
+                      const QString& projectID, Station& station, SAMPLESPACE::TStationData changed,
+                      const Writer& writer, RecordStamp* asRead, const SAMPLESPACE::TStationData* dataAsRead)
+{
+    const SAMPLESPACE::TStationData before = station.GetData();
+    const SAMPLESPACE::TStationData& read = dataAsRead ? *dataAsRead : before;
+    const bool renamed = read.Name != changed.Name;
+    const QString id = changed.StationID, name = changed.Name;
+    // What the editor read is of this station only.
+    if (asRead && (asRead->Kind != GatedKind::Station || asRead->Key != id)) asRead = nullptr;
+    // What the user changed, judged against what the editor read (else the
+    // station's object).
+    const StationWrite parts = stationEditParts(changed, asRead, read);
     // The object keeps the links as stored.
     changed.USIDs = before.USIDs;
     changed.ScheduleIDs = before.ScheduleIDs;
+    // Nothing changed: nothing is written, and nothing is asked.
+    if (dataAsRead && !stationEditChanges(*dataAsRead, changed, parts)) {
+        station.SetData(std::move(changed));
+        return true;
+    }
+    // The rows are written over what the editor read, the links excepted.
+    SAMPLESPACE::TStationData over = read;
+    over.USIDs = before.USIDs;
+    over.ScheduleIDs = before.ScheduleIDs;
     station.SetData(std::move(changed));
     bool saved = false;
     std::optional<WriteAdmission::Restamp> followed;
+    std::vector<db::Clash> clashes;
     try {
         std::vector<db::Connection*> projectSide{&projectDatabase};
         db::JointTransaction tx(renamed ? mainDatabase : projectDatabase,
@@ -605,18 +695,28 @@ bool storeStationEdit(db::Connection& projectDatabase, db::Connection& mainDatab
         const std::optional<WriteAdmission> admitted =
             WriteGate::admit(tx, writer, &projectDatabase, renamed ? &mainDatabase : nullptr,
                              {asRead ? gatedAsReadButLists(*asRead) : gatedStation(id)});
-        saved = admitted && station.Save(*admitted, parts);
+        saved = admitted && station.Save(*admitted, parts, dataAsRead ? &over : nullptr);
         if (saved && renamed) renameListedRecord(*admitted, mainDatabase, projectID, true, id, name);
         if (saved) {
             followed.emplace(admitted->restamp({asRead}));
             tx.commit();
         }
+    } catch (const db::ChangedMeanwhileError& e) {
+        clashes = e.clashes();
+        saved = false;
     } catch (const db::DbError& e) {
         ShowClassErrorMessage("SaveStation()", e);
         saved = false;
     }
     if (!saved) {
         station.SetData(before);
+        // Told once the transaction ended, naming what the user changed that
+        // another writer changed too.
+        if (!clashes.empty())
+            Prompt::current().message(
+                store::changedMeanwhileText(GatedKind::Station, read.Name.isEmpty() ? id : read.Name, clashes,
+                                            stationColumnCaption),
+                kChangedMeanwhile, Prompt::Icon::Warning);
         return false;
     }
     if (followed) followed->apply();

@@ -31,19 +31,34 @@ namespace db {
 class Connection;
 }
 
-// Saves an existing station with its changed data; a new name follows into
-// the copies that the project's tasks keep in their lists, in one
-// transaction over both databases. A failure (told) leaves the station with
-// its earlier data and both databases as they were; so does a station closed
-// to the writer as stored at the save, or changed in the database since its
-// editor read it (asRead: its rights and links as stored then; followed by
-// the save), the write gate's refusals. The station's access rights are
-// written only when the user changed them; its lists of samples and tasks,
-// which Link, Unlink and Create store at once on both sides, are not written
-// by the save.
+// Saves an existing station with the changes its user made: what changed
+// differs from dataAsRead (what the editor read of the station when it
+// opened, or last saved), and only that is written, each column and row
+// compared with what is stored now; a new name follows into the copies
+// that the project's tasks keep in their lists, in one transaction over
+// both databases. Nothing changed: nothing is written (and nothing asked).
+// A failure (told) leaves the station with its earlier data and both
+// databases as they were; so does a station closed to the writer as stored
+// at the save, or changed in the database since its editor read it
+// (asRead: its rights and links as stored then; followed by the save), the
+// write gate's refusals, and a field the user changed that another writer
+// changed too since dataAsRead (told, after the transaction, by the field's
+// name and what it holds now). The station's access rights are written
+// only when the user changed them; its lists of samples and tasks, which
+// Link, Unlink and Create store at once on both sides, are not written by
+// the save. Without dataAsRead, the station's object stands for what was
+// read.
 bool storeStationEdit(db::Connection& projectDatabase, db::Connection& mainDatabase, TaskList* tasks,
                       const QString& projectID, Station& station, SAMPLESPACE::TStationData changed,
-                      const Writer& writer, RecordStamp* asRead = nullptr);
+                      const Writer& writer, RecordStamp* asRead = nullptr,
+                      const SAMPLESPACE::TStationData* dataAsRead = nullptr);
+// Whether an editor's save of edited over dataAsRead writes anything (the
+// rule storeStationEdit follows).
+bool stationEditChanged(const SAMPLESPACE::TStationData& dataAsRead, const SAMPLESPACE::TStationData& edited,
+                        const RecordStamp* asRead);
+// A station's column or table as its editor names it ("Station Type",
+// "Contractor", "Personnel"), for the words of a refused save.
+QString stationColumnCaption(const QString& column);
 
 // The twenty rows of the Information tab, in their order on the tab.
 inline constexpr int kStationInfoRows = 20;
@@ -113,8 +128,18 @@ std::optional<double> readCoordinate(const QString& text);
 // The coordinate edits show four decimals in the user's form ("250,0000"
 // under a comma locale). An edit that still shows the stored coordinate
 // stands for it to its last digit; any other text is read as typed.
-QString coordinateText(double value);
-std::optional<double> coordinateOfEdit(const QString& text, double stored);
+// A station without the coordinate shows an empty edit.
+QString coordinateText(std::optional<double> value);
+std::optional<double> coordinateOfEdit(const QString& text, std::optional<double> stored);
+// What a save stores of an edit: Ok false for a text that is no number and
+// for an emptied edit of a stored coordinate (a station keeps its place); a
+// station stored without the coordinate keeps none while its edit stays
+// empty.
+struct CoordinateEdit {
+    bool Ok = false;
+    std::optional<double> Value;
+};
+CoordinateEdit storedCoordinateOfEdit(const QString& text, std::optional<double> stored);
 
 // The StationID of a new station created by personnelID: "<PersonnelID>_<n>"
 // with n one more than the largest number after "_" among the project's
@@ -126,8 +151,8 @@ QString newStationID(int personnelID, const StationList& stations);
 struct StationSampleDefaults {
     QString StationID;
     int ScheduleID = 0;  // the task the sample belongs to; 0: none
-    double XCoord = 0;
-    double YCoord = 0;
+    std::optional<double> XCoord;  // none: the station has no place
+    std::optional<double> YCoord;
     std::optional<bool> PermitRequired;  // as the station holds it: empty when never answered
     std::optional<double> Elevation;  // none: the elevation stays empty
     QString ElevUnits;
@@ -147,8 +172,8 @@ struct StationSampleDefaults {
 QString proposedAnalysisSequence(const std::vector<SAMPLESPACE::STaskParameter>& listed);
 
 // The laboratory of a new station: the last one whose ID is the settings'
-// default laboratory, the first listed when none is, 0 with none listed.
-int newStationLabID(const TLaboratories& laboratories, int defaultLabID);
+// default laboratory, the first listed when none is, none with none listed.
+std::optional<int> newStationLabID(const TLaboratories& laboratories, int defaultLabID);
 
 // The station's record gives the defaults, coordinates to their last digit.
 // A person, of the personnel or of the access rights, is handed on only when

@@ -24,9 +24,9 @@ QString unreadableRuleMessage(int scheduleID, const QString& ruleText)
            ruleText;
 }
 
-QString taskRuleProblem(bool reoccurring, const QString& ruleText, int scheduleID)
+QString taskRuleProblem(std::optional<bool> reoccurring, const QString& ruleText, int scheduleID)
 {
-    if (!reoccurring) return {};
+    if (!reoccurring.value_or(false)) return {};
     const QString why = recur::ruleProblem(ruleText);
     if (why.isEmpty()) return {};
     // A rule of blanks is told as empty, not quoted.
@@ -100,7 +100,8 @@ QString dateTimeText(double day)
 NextTaskDateResult NextTaskDate(const TaskDateInput& in, TaskDateUse use, double now)
 {
     NextTaskDateResult r;
-    if (in.ReoccurringCell == "No") {
+    // Empty: the schedule did not say that the task recurs.
+    if (in.ReoccurringCell == "No" || in.ReoccurringCell.isEmpty()) {
         const auto when = readDateTimeText(in.StartDateCell);
         const bool noDay = in.StartDateCell.trimmed().isEmpty() || (when && !dayNumberIsDate(*when));
         // No date, or a time of day alone: there is no day to date the
@@ -122,12 +123,13 @@ NextTaskDateResult NextTaskDate(const TaskDateInput& in, TaskDateUse use, double
             // The documents write a date in their own form, whatever form it is shown in.
             const std::optional<QDate> shown = dateFromText(in.StartDateCell);
             r.Text = shown ? shown->toString("yyyy-MM-dd") : in.StartDateCell;
-            r.When = when.value_or(in.StartDate);
+            r.When = when ? *when : in.StartDate.value_or(0);
         }
         r.Ok = true;
         return r;
     }
-    double start = in.StartDate;
+    // No start date: the series cannot be walked (told as no date).
+    double start = in.StartDate.value_or(0);
     std::optional<double> rangeFrom;
     if (use == TaskDateUse::CreateSample) {
         const auto cell = readDateTimeText(in.StartDateCell);
@@ -138,7 +140,7 @@ NextTaskDateResult NextTaskDate(const TaskDateInput& in, TaskDateUse use, double
         start = std::floor(*cell);
         // The series is walked from the cell's midnight, yet an open one ends
         // 3650 days after the task's start with its time of day.
-        if (in.StartDate != 0) rangeFrom = in.StartDate;
+        if (in.StartDate && *in.StartDate != 0) rangeFrom = *in.StartDate;
     }
     const TaskDateResult next = nextOccurrence(in.Rule, start, now, in.ScheduleID, rangeFrom);
     if (!next.When) {

@@ -36,18 +36,18 @@ TaskDateResult nextOccurrence(const QString& ruleText, double start, double toda
 QString unreadableRuleMessage(int scheduleID, const QString& ruleText);
 
 // Why a recurring task cannot be expanded, with its rule quoted and the
-// reason; empty when it can be, or when the task does not recur. A schedule
-// file bringing such a task is refused.
-QString taskRuleProblem(bool reoccurring, const QString& ruleText, int scheduleID);
+// reason; empty when it can be, or when the task does not recur (or does
+// not say). A schedule file bringing such a task is refused.
+QString taskRuleProblem(std::optional<bool> reoccurring, const QString& ruleText, int scheduleID);
 
 // What the task editor hands to NextTaskDate: its Information grid's
 // "Reoccurring:" and "Start Date:" cells, the rule text and the task's
 // StartDate (with its time of day).
 struct TaskDateInput {
-    QString ReoccurringCell;  // exactly "No": the task does not recur
+    QString ReoccurringCell;  // exactly "No", or empty (not stored): the task does not recur
     QString StartDateCell;
     QString Rule;
-    double StartDate = 0;
+    std::optional<double> StartDate;  // empty when the task has none
     int ScheduleID = 0;
 };
 

@@ -10,6 +10,7 @@
 #include "data/Task.h"
 #include "data/WriteGate.h"
 #include "platform/db/Db.h"
+#include "platform/grid/SheetRows.h"
 #include "platform/text/DayNumber.h"
 #include "editors/sample/SampleEditing.h"
 
@@ -23,20 +24,25 @@ using SAMPLESPACE::STaskStation;
 
 std::array<QString, 8> taskInfoTexts(const SAMPLESPACE::TTaskData& t)
 {
-    const auto yesNo = [](bool b) { return b ? QStringLiteral("Yes") : QStringLiteral("No"); };
+    // A flag the schedule left empty shows empty, as the station editor
+    // shows its own.
+    const auto yesNo = [](std::optional<bool> b) { return grid::yesNoText(b); };
+    const std::optional<bool> specifyTime =
+        t.AllDayEvent ? std::optional<bool>(!*t.AllDayEvent) : std::nullopt;
     return {t.TaskName,
             t.Priority,
             yesNo(t.PermitRequired),
             yesNo(t.Reoccurring),
-            storedDateText(t.StartDate),
-            yesNo(!t.AllDayEvent),
-            t.StartDate != 0 ? fromDayNumber(t.StartDate).time().toString("HH:mm") : QString(),
+            t.StartDate ? storedDateText(*t.StartDate) : QString(),
+            yesNo(specifyTime),
+            t.StartDate && *t.StartDate != 0 ? fromDayNumber(*t.StartDate).time().toString("HH:mm") : QString(),
             t.Description};
 }
 
-QString taskTypeText(int task)
+QString taskTypeText(std::optional<int> task)
 {
-    return task == 0 ? QStringLiteral("Sample Collection") : QStringLiteral("Task type %1").arg(task);
+    if (!task) return {};
+    return *task == 0 ? QStringLiteral("Sample Collection") : QStringLiteral("Task type %1").arg(*task);
 }
 
 QString shownSubMediaType(const QString& mediaType, const QString& subMediaType)
@@ -60,7 +66,7 @@ void applyTaskDefaults(SAMPLESPACE::TStationData& s, const SAMPLESPACE::TStation
     s.CaptureMethod = t.CaptureMethod;
     s.Methodology = t.Methodology;
     s.PermitRequired = t.PermitRequired;
-    if (t.LabID != 0) {
+    if (t.LabID && *t.LabID != 0) {
         s.LabID = t.LabID;
         s.LabName = t.LabName;
     }
@@ -91,7 +97,7 @@ TaskItems taskItemsFromList(const std::vector<STaskStation>& list)
     for (const STaskStation& e : list) {
         if (e.ID.isEmpty()) continue;
         if (e.Type == 0) {
-            items.Stations.push_back({e.StationName, e.XCoord.value_or(0), e.YCoord.value_or(0), e.Media, e.ID});
+            items.Stations.push_back({e.StationName, e.XCoord, e.YCoord, e.Media, e.ID});
         } else {
             items.Samples.push_back(
                 {e.StationName, QString(), e.XCoord, e.YCoord, e.Media, e.DateCollected, e.ID, kOwnSampleMarker});
@@ -100,10 +106,19 @@ TaskItems taskItemsFromList(const std::vector<STaskStation>& list)
     return items;
 }
 
+std::optional<double> sampleCollectedDate(const Sample& sample)
+{
+    // The sample's own fields, as the list loaded them.
+    if (!(sample.GetCollected() == true)) return std::nullopt;
+    const double day = sample.GetSampleDate();
+    if (!dayNumberIsDate(day)) return std::nullopt;
+    return day;
+}
+
 TaskSampleRow stationSampleRowOf(const Sample& sample, const QString& stationName, const QString& stationID)
 {
-    return {sample.GetSampleNumber(), stationName,        sample.GetXCoord(), sample.GetYCoord(),
-            sample.GetMediaType(),    sample.GetSampleDate(), sample.GetUSID(), stationID};
+    return {sample.GetSampleNumber(), stationName,          sample.GetXCoord(), sample.GetYCoord(),
+            sample.GetMediaType(),    sampleCollectedDate(sample), sample.GetUSID(),   stationID};
 }
 
 TaskSampleRow ownSampleRowOf(const Sample& sample)
@@ -187,8 +202,12 @@ TaskItems showTaskItems(const std::vector<STaskStation>& list, StationList& stat
     // that the project does not hold.
     for (TaskStationRow& r : items.Stations)
         if (const std::shared_ptr<Station> s = stations.FindStation(r.StationID)) r.Name = s->GetName();
+    // A sample's date shows only while it is collected.
     for (TaskSampleRow& r : items.Samples)
-        if (const std::shared_ptr<Sample> s = samples.FindSample(r.USID)) r.Name = s->GetSampleNumber();
+        if (const std::shared_ptr<Sample> s = samples.FindSample(r.USID)) {
+            r.Name = s->GetSampleNumber();
+            r.DateCollected = sampleCollectedDate(*s);
+        }
     refreshStationSamples(items, stations, samples);
     return items;
 }
@@ -197,7 +216,7 @@ std::vector<STaskStation> taskStationsFromItems(const TaskItems& items)
 {
     std::vector<STaskStation> list;
     for (const TaskStationRow& r : items.Stations)
-        if (!r.StationID.isEmpty()) list.push_back({0, r.StationID, r.Name, r.XCoord, r.YCoord, r.Media, 0});
+        if (!r.StationID.isEmpty()) list.push_back({0, r.StationID, r.Name, r.XCoord, r.YCoord, r.Media, std::nullopt});
     for (const TaskSampleRow& r : items.Samples)
         if (r.ownSample() && !r.USID.isEmpty())
             list.push_back({1, r.USID, r.Name, r.XCoord, r.YCoord, r.Media, r.DateCollected});
@@ -242,9 +261,11 @@ namespace {
 // a failed write puts the old record back.
 bool storeStationTasks(const WriteAdmission& admission, Station& station, SAMPLESPACE::TStationData changed)
 {
+    // The station as read inside the write: only the entry added or removed
+    // is written.
     const SAMPLESPACE::TStationData before = station.GetData();
     station.SetData(std::move(changed));
-    if (station.Save(admission, StationWrite::only(false, true))) return true;
+    if (station.Save(admission, StationWrite::only(false, true), &before)) return true;
     station.SetData(before);
     return false;
 }
@@ -326,10 +347,13 @@ bool TaskListEdit::write(const std::function<bool(std::vector<STaskStation>&)>& 
 {
     if (m_failed) return false;
     if (!m_task) return true;
-    SAMPLESPACE::TTaskData d = m_task->GetData();
+    // The list as read inside the write: only the entry added or removed is
+    // written.
+    const SAMPLESPACE::TTaskData read = m_task->GetData();
+    SAMPLESPACE::TTaskData d = read;
     if (!change(d.Stations)) return true;
     m_task->SetData(d);
-    return m_task->Save(m_admission, TaskWrite::listOnly());
+    return m_task->Save(m_admission, TaskWrite::listOnly(), &read);
 }
 
 bool TaskListEdit::add(const STaskStation& entry)
@@ -480,6 +504,19 @@ bool assignSampleToTask(db::Connection& projectDatabase, db::Connection& mainDat
     return ok;
 }
 
+std::vector<STaskStation> listedAsStored(const std::vector<STaskStation>& stored,
+                                        const std::vector<STaskStation>& listed)
+{
+    std::vector<STaskStation> out;
+    out.reserve(listed.size());
+    for (const STaskStation& e : listed) {
+        const auto it = std::find_if(stored.begin(), stored.end(),
+                                     [&](const STaskStation& s) { return sameEntry(s, e.Type, e.ID); });
+        out.push_back(it != stored.end() ? *it : e);
+    }
+    return out;
+}
+
 TaskListSave saveTaskList(TaskList& tasks, int scheduleID, const TaskItems& items, const Writer& writer,
                           RecordStamp* asRead)
 {
@@ -494,10 +531,11 @@ TaskListSave saveTaskList(TaskList& tasks, int scheduleID, const TaskItems& item
         // The task as stored, its list replaced by the editor's: only the
         // list is written.
         if (admitted && task->LoadDetails()) {
-            SAMPLESPACE::TTaskData current = task->GetData();
-            current.Stations = taskStationsFromItems(items);
+            const SAMPLESPACE::TTaskData read = task->GetData();
+            SAMPLESPACE::TTaskData current = read;
+            current.Stations = listedAsStored(current.Stations, taskStationsFromItems(items));
             task->SetData(current);
-            saved = task->Save(*admitted, TaskWrite::listOnly());
+            saved = task->Save(*admitted, TaskWrite::listOnly(), &read);
         }
         if (saved) {
             const WriteAdmission::Restamp followed = admitted->restamp({asRead});

@@ -35,8 +35,8 @@ class TaskList;
 // Reoccurring, Start Date, Specify Time, Time, Description.
 std::array<QString, 8> taskInfoTexts(const SAMPLESPACE::TTaskData& task);
 // "Sample Collection" for the task kind 0; any other kind by its number, so
-// the box never hides what a task is.
-QString taskTypeText(int task);
+// the box never hides what a task is; empty when the schedule gave none.
+QString taskTypeText(std::optional<int> task);
 // The sub-media type shown beside a medium: only fluids, solids and others
 // have one.
 QString shownSubMediaType(const QString& mediaType, const QString& subMediaType);
@@ -61,8 +61,8 @@ inline const QString kOwnSampleMarker = QStringLiteral("-1");
 // One row of the station grid.
 struct TaskStationRow {
     QString Name;
-    double XCoord = 0;
-    double YCoord = 0;
+    std::optional<double> XCoord;  // empty while the station has none
+    std::optional<double> YCoord;
     QString Media;
     QString StationID;
     bool operator==(const TaskStationRow&) const = default;
@@ -75,7 +75,7 @@ struct TaskSampleRow {
     std::optional<double> XCoord;  // empty while the sample has none
     std::optional<double> YCoord;
     QString Media;
-    double DateCollected = 0;
+    std::optional<double> DateCollected;  // only for a sample collected on a day
     QString USID;
     QString Marker;  // kOwnSampleMarker or a StationID
     bool ownSample() const { return Marker == kOwnSampleMarker; }
@@ -133,6 +133,10 @@ std::vector<SAMPLESPACE::STaskStation> taskStationsFromItems(const TaskItems& it
 void removeStationRows(TaskItems& items, const QString& stationID);
 // Unlinking a sample of the task itself; rows listed through a station stay.
 bool removeOwnSampleRow(TaskItems& items, const QString& usid);
+
+// The day a sample was collected, from its own fields: none for a sample
+// not collected, or collected without a date.
+std::optional<double> sampleCollectedDate(const Sample& sample);
 
 // The grids' rows made from the records' kept fields.
 TaskStationRow stationRowOf(const Station& station);
@@ -223,6 +227,12 @@ bool assignSampleToTask(db::Connection& projectDatabase, db::Connection& mainDat
 // gone): only the list is written.
 bool unlistFromTask(db::Connection& mainDatabase, TaskList& tasks, int scheduleID, int type, const QString& id,
                     const Writer& writer, RecordStamp* taskAsRead = nullptr);
+
+// The editor's list as the task stores it: an entry that the stored list
+// holds already (of the same kind and ID) is kept as stored, so that only
+// the entries the user added or removed are written.
+std::vector<SAMPLESPACE::STaskStation> listedAsStored(const std::vector<SAMPLESPACE::STaskStation>& stored,
+                                                     const std::vector<SAMPLESPACE::STaskStation>& listed);
 
 // Storing the editor's list. The task is found again by its ScheduleID and
 // read as stored, and only its list is replaced, once the write gate has

@@ -43,10 +43,14 @@ std::vector<TaskPlannerItem> weekPlannerItems(const std::vector<TTaskData>& task
     const double to = from + 7;
     for (const TTaskData& t : tasks) {
         if (!taskAccessible(t, who) || !taskInOpenProject(t, who.ProjectID)) continue;
+        // A task without a start has no day to be shown on.
+        if (!t.StartDate) continue;
+        const double start = *t.StartDate;
+        const bool allDay = t.AllDayEvent.value_or(false);
         std::vector<double> times;
-        if (t.Reoccurring) {
+        if (t.Reoccurring.value_or(false)) {
             const recur::Expansion e =
-                recur::occurrences(t.Reoccurrence, t.StartDate, from, to, 7 * kPlannerOccurrencesPerDay);
+                recur::occurrences(t.Reoccurrence, start, from, to, 7 * kPlannerOccurrencesPerDay);
             if (e.ok) times = e.times;
             bool gaveUp = e.ok && e.gaveUp;
             // The week's cap can be spent on its first days: then each day
@@ -55,15 +59,15 @@ std::vector<TaskPlannerItem> weekPlannerItems(const std::vector<TTaskData>& task
                 times.clear();
                 gaveUp = false;
                 for (int day = 0; day < 7; ++day) {
-                    const recur::Expansion d = recur::occurrences(t.Reoccurrence, t.StartDate, from + day,
+                    const recur::Expansion d = recur::occurrences(t.Reoccurrence, start, from + day,
                                                                   from + day + 1, kPlannerOccurrencesPerDay);
                     times.insert(times.end(), d.times.begin(), d.times.end());
                     gaveUp = gaveUp || d.gaveUp;
                 }
             }
             if (gaveUp && incomplete) incomplete->push_back(t.ScheduleID);
-        } else if (t.StartDate >= from && t.StartDate < to) {
-            times.push_back(t.StartDate);
+        } else if (start >= from && start < to) {
+            times.push_back(start);
         }
         int perDay[7] = {};
         for (double when : times) {
@@ -71,8 +75,8 @@ std::vector<TaskPlannerItem> weekPlannerItems(const std::vector<TTaskData>& task
             if (day < 0 || day > 6 || perDay[day]++ >= kPlannerOccurrencesPerDay) continue;
             items.push_back({.ScheduleID = t.ScheduleID,
                              .Day = day,
-                             .AllDay = t.AllDayEvent,
-                             .DaySlot = t.AllDayEvent ? 0 : plannerDaySlot(t.StartDate),
+                             .AllDay = allDay,
+                             .DaySlot = allDay ? 0 : plannerDaySlot(start),
                              .Text = t.Description,
                              .Name = t.TaskName,
                              .NonCompliant = taskNonCompliant(t)});

@@ -1,5 +1,7 @@
 #include "editors/station_task/TaskRows.h"
 
+#include "platform/grid/SheetRows.h"
+
 #include "data/AccessRule.h"
 #include "editors/station_task/TaskDates.h"
 #include "platform/recurrence/RuleParts.h"
@@ -50,10 +52,11 @@ bool taskRowShown(const TTaskData& task, const TaskRowFilter& filter)
 
 bool taskNonCompliant(const TTaskData& task) { return task.Status.contains("Non-compliant"); }
 
-double taskShownDate(const TTaskData& task, double today)
+std::optional<double> taskShownDate(const TTaskData& task, double today)
 {
-    if (!task.Reoccurring) return task.StartDate;
-    return nextOccurrence(task.Reoccurrence, task.StartDate, today, task.ScheduleID).When.value_or(task.StartDate);
+    if (!task.StartDate) return std::nullopt;
+    if (!task.Reoccurring.value_or(false)) return task.StartDate;
+    return nextOccurrence(task.Reoccurrence, *task.StartDate, today, task.ScheduleID).When.value_or(*task.StartDate);
 }
 
 namespace {
@@ -84,9 +87,11 @@ std::vector<QVariant> taskRowValues(const TTaskData& t, double today)
     v[kTaskDescription] = t.Description;
     v[kTaskPriority] = t.Priority;
     v[kTaskStatus] = taskNonCompliant(t) ? QString("Non-compliant") : t.Status;
-    if (const double shown = taskShownDate(t, today); dayNumberIsDate(shown) && taskDateNote(t).isEmpty())
-        v[kTaskDate] = std::floor(shown);
-    v[kTaskReoccurring] = t.Reoccurring ? QString("Yes") : QString("No");
+    if (const std::optional<double> shown = taskShownDate(t, today);
+        shown && dayNumberIsDate(*shown) && taskDateNote(t).isEmpty())
+        v[kTaskDate] = std::floor(*shown);
+    // Shown empty when the schedule left it so, as the station editor does.
+    v[kTaskReoccurring] = grid::yesNoText(t.Reoccurring);
     v[kTaskMediaType] = t.MediaType;
     v[kTaskParameters] = firstAndMore(t.Parameters, [](const auto& p) { return p.Parameter; });
     v[kTaskPersonnel] = firstAndMore(peopleOf(t), [](const auto& p) { return personName(p.FirstName, p.LastName); });
@@ -108,10 +113,11 @@ QString taskCellHint(const TTaskData& t, int column)
     case kTaskName: return t.TaskName;  // the whole name that a narrow column cuts
     case kTaskStatus: return t.Status;
     case kTaskDate: {
-        if (!t.Reoccurring) return {};
+        if (!t.Reoccurring.value_or(false)) return {};
         if (const QString why = taskRuleProblem(t.Reoccurring, t.Reoccurrence, t.ScheduleID); !why.isEmpty())
             return why;
-        const TaskDateResult due = nextOccurrence(t.Reoccurrence, t.StartDate, nowDayNumber(), t.ScheduleID);
+        const TaskDateResult due =
+            nextOccurrence(t.Reoccurrence, t.StartDate.value_or(0), nowDayNumber(), t.ScheduleID);
         return due.When ? due.Note : due.Problem;
     }
     case kTaskReoccurring: {

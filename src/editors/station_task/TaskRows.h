@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <optional>
 #include <vector>
 
 namespace tavo {
@@ -37,8 +38,9 @@ bool taskNonCompliant(const SAMPLESPACE::TTaskData& task);
 
 // The date a task shows (a day number with its time): a single task's
 // StartDate; for a recurring task its next occurrence (nextOccurrence in
-// TaskDates.h). A rule that does not parse shows the StartDate.
-double taskShownDate(const SAMPLESPACE::TTaskData& task, double today);
+// TaskDates.h). A rule that does not parse shows the StartDate; a task
+// without a StartDate shows none.
+std::optional<double> taskShownDate(const SAMPLESPACE::TTaskData& task, double today);
 
 // One row of the grid, one value per column. The date is empty when the task
 // has none to show: a time of day alone has no day, and a recurring task

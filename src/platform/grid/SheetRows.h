@@ -87,6 +87,13 @@ inline const QStringList& yesNoItems()
     return items;
 }
 
+// A flag as every sheet, list and grid shows it: "Yes" or "No", and empty
+// while none is stored.
+inline QString yesNoText(std::optional<bool> flag)
+{
+    return !flag ? QString() : *flag ? QStringLiteral("Yes") : QStringLiteral("No");
+}
+
 // The position of the row with a caption; -1 when none.
 template <class R>
 int sheetRowOf(const SheetRows<R>& rows, const QString& caption)
@@ -223,8 +230,7 @@ void fillSheetRow(GridModel& model, const SheetRow<R>& row, int i, const R& reco
             } else if constexpr (std::is_same_v<M, bool R::*>) {
                 model.setText(i, kSheetValueColumn, record.*m ? "Yes" : "No");
             } else if constexpr (std::is_same_v<M, std::optional<bool> R::*>) {
-                const std::optional<bool>& v = record.*m;
-                model.setText(i, kSheetValueColumn, !v ? QString() : *v ? "Yes" : "No");
+                model.setText(i, kSheetValueColumn, yesNoText(record.*m));
             } else if constexpr (std::is_same_v<M, int R::*>) {
                 model.setText(i, kSheetValueColumn, sheetChoiceText(row, record.*m));
             } else if constexpr (std::is_same_v<M, std::optional<int> R::*>) {

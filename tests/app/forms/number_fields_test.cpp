@@ -201,8 +201,8 @@ struct NumberField {
     std::optional<std::pair<double, double>> whole;
     // A dialog that takes nothing when it refuses (no start value stays).
     bool takesNothing = false;
-    // What an emptied field stores where it is not refused: no number,
-    // or the number that its record takes as none (a container size of 0).
+    // What an emptied field stores where it is not refused: no number, or
+    // the number that its record takes as none.
     std::optional<double> emptyStores;
 };
 
@@ -310,7 +310,7 @@ std::vector<NumberField> numberFields()
                  EXPECT_EQ(f->DefaultsSheet->ParametersGrid->model()->text(0, 3), shownNumberText(*size));
              return after;
          },
-         column("TA_StationParameters", "ContainerVolume"), false, std::nullopt, true, 0},
+         column("TA_StationParameters", "ContainerVolume"), false, std::nullopt, true, std::nullopt},
         {"sample editor, X Coordinate", "250", 250, sampleInfo(TSampleInfoPage::XCoordRow),
          column("TA_Sample", "XCoord")},
         {"sample editor, Y Coordinate", "400", 400, sampleInfo(TSampleInfoPage::YCoordRow),

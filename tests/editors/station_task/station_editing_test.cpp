@@ -81,11 +81,11 @@ TEST(StationInfoTexts, ContractorAndDateEdits)
     struct Case {
         QString contractor;
         QString date;
-        int id;
+        std::optional<int> id;  // no contractor chosen: none, not 0
         std::optional<double> day;  // an emptied date is none, not day 0
     } cases[] = {{"North Lab", "2024-05-06", 4, sampleStation().DateCreated},
-                 {"", "2024-05-07", 0, toDayNumber(QDate(2024, 5, 7))},
-                 {"Nobody", "", 0, std::nullopt}};
+                 {"", "2024-05-07", std::nullopt, toDayNumber(QDate(2024, 5, 7))},
+                 {"Nobody", "", std::nullopt, std::nullopt}};
     for (const Case& c : cases) {
         SAMPLESPACE::TStationData d = sampleStation();
         StationInfoTexts t = stationInfoTexts(d, companies());
@@ -105,14 +105,14 @@ TEST(StationDefaults, NewStationLaboratory)
     struct Case {
         TLaboratories labs;
         int defaultLabID;
-        int expected;
+        std::optional<int> expected;
     };
     const Case cases[] = {
         {labs, 3, 3},
         {labs, 5, 5},
         {labs, 9, 3},  // no laboratory is the default: the first listed
         {labs, 0, 3},
-        {{}, 5, 0},    // none listed: none
+        {{}, 5, std::nullopt},  // none listed: none
     };
     for (const Case& c : cases) EXPECT_EQ(newStationLabID(c.labs, c.defaultLabID), c.expected) << c.defaultLabID;
 }

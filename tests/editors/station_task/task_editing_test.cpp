@@ -106,9 +106,14 @@ protected:
         tasks = std::make_unique<TaskList>(mainDb);
     }
 
-    void addSample(const QString& usid, const QString& number, int scheduleID = 0, const QString& station = "0")
+    void addSample(const QString& usid, const QString& number, int scheduleID = 0, const QString& station = "0",
+                   std::optional<double> collectedOn = std::nullopt)
     {
         SAMPLESPACE::TSampleData s;
+        if (collectedOn) {
+            s.Collected = true;
+            s.SampleDate = *collectedOn;
+        }
         s.USID = usid;
         s.SampleNumber = number;
         s.ScheduleID = scheduleID;
@@ -173,7 +178,7 @@ protected:
 TEST_F(TaskStoreTest, TheListShowsTheTaskAndItsStationsSamplesOnce)
 {
     addSample("4_1", "S-1");
-    addSample("4_2", "S-2");
+    addSample("4_2", "S-2", 0, "0", 45000);
     addSample("4_3", "S-3");
     addStation("4_10", "North", {"4_1", "4_2", "4_9"});  // 4_9 names no sample
     const std::vector<STaskStation> list = {
@@ -213,17 +218,19 @@ TEST_F(TaskStoreTest, TheListShowsTheTaskAndItsStationsSamplesOnce)
 // for a record that the project does not hold.
 TEST_F(TaskStoreTest, TheListShowsItsRecordsAsStoredNotAsOnceCopied)
 {
-    addSample("4_2", "S-2 renumbered");
+    addSample("4_2", "S-2 renumbered", 0, "0", 45000);
+    addSample("4_3", "S-3 not collected");
     addStation("4_10", "North renamed", {});
     const std::vector<STaskStation> list = {
         {0, "4_10", "North", 1, 2, "Water", 0},
         {0, "4_11", "Gone", 3, 4, "Air", 0},
         {1, "4_2", "S-2", 7, 8, "Water", 45000},
         {1, "4_7", "S-7", 9, 9, "Air", 45001},
+        {1, "4_3", "S-3", 9, 9, "Air", 45002},  // a date copied while it was collected
     };
     const TaskItems items = showTaskItems(list, *stations, *samples);
     ASSERT_EQ(items.Stations.size(), 2u);
-    ASSERT_EQ(items.Samples.size(), 2u);
+    ASSERT_EQ(items.Samples.size(), 3u);
     EXPECT_EQ(items.Stations[0], (TaskStationRow{"North renamed", 1, 2, "Water", "4_10"}));
     EXPECT_EQ(items.Stations[1], (TaskStationRow{"Gone", 3, 4, "Air", "4_11"}));
     EXPECT_EQ(items.Samples[0].Name, "S-2 renumbered");
@@ -231,6 +238,9 @@ TEST_F(TaskStoreTest, TheListShowsItsRecordsAsStoredNotAsOnceCopied)
     EXPECT_TRUE(items.Samples[0].ownSample());
     EXPECT_EQ(items.Samples[1].Name, "S-7");
     EXPECT_EQ(items.Samples[1].DateCollected, 45001);
+    // A sample not collected as stored now shows no date.
+    EXPECT_EQ(items.Samples[2].Name, "S-3 not collected");
+    EXPECT_EQ(items.Samples[2].DateCollected, std::nullopt);
 }
 
 // What a station editor opened from the task stores meanwhile (a sample
@@ -394,7 +404,8 @@ TEST_F(TaskStoreTest, EveryLinkCommandWritesBothSidesOrNeither)
     };
     const QStringList before{"0:4_11", "1:4_2"};
     const Case cases[] = {
-        {"link station", linkStation, None, "0", "7,5", {"0:4_11", "0:4_10", "1:4_2"}},
+        // A row added to the list is written after the rows stored.
+        {"link station", linkStation, None, "0", "7,5", {"0:4_11", "1:4_2", "0:4_10"}},
         {"link station, project side fails", linkStation, ProjectSide, "0", "7", before},
         {"link station, task side fails", linkStation, TaskSide, "0", "7", before},
         {"unlink station", unlinkStation, None, "0", "7", {"1:4_2"}},
@@ -432,7 +443,9 @@ TEST_F(TaskStoreTest, EveryLinkCommandWritesBothSidesOrNeither)
                 "CREATE TRIGGER no_list BEFORE INSERT ON TA_StationScheduleIDs BEGIN SELECT RAISE(ABORT, 'refused'); END;");
         if (c.broken == TaskSide)
             mainDb.execScript(
-                "CREATE TRIGGER no_list BEFORE INSERT ON TA_ScheduleStations BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+                "CREATE TRIGGER no_list BEFORE INSERT ON TA_ScheduleStations BEGIN SELECT RAISE(ABORT, 'refused'); END;"
+                "CREATE TRIGGER no_unlist BEFORE DELETE ON TA_ScheduleStations BEGIN SELECT RAISE(ABORT, 'refused'); "
+                "END;");
         EXPECT_EQ(c.run(), c.broken == None);
         EXPECT_EQ(prompt.texts().empty(), c.broken == None);
         EXPECT_EQ(scalarText(projectDb, "SELECT ScheduleID FROM TA_Sample WHERE USID = '4_1'"), c.sampleTask);

@@ -89,7 +89,7 @@ TEST(TaskRows, TheDateOfATask)
         t.Reoccurring = c.recurring;
         t.Reoccurrence = c.rule;
         t.StartDate = at(c.start);
-        EXPECT_EQ(fromDayNumber(taskShownDate(t, today)).toString("yyyy-MM-dd HH:mm"), c.shown) << c.what;
+        EXPECT_EQ(fromDayNumber(taskShownDate(t, today).value_or(0)).toString("yyyy-MM-dd HH:mm"), c.shown) << c.what;
     }
 }
 

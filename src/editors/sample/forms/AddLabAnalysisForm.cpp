@@ -147,7 +147,7 @@ void TTAVOAddLabAnalysisForm::setParameter(const SAMPLESPACE::STaskParameter& p)
     if (p.Parameter != kIndividualParameter) m_parameterBefore = p.Parameter;
     SequenceEdit->setText(p.Sequence);
     ContainerEdit->setText(p.Container);
-    VolumeEdit->setText(shownNumberText(p.ContainerVolume));
+    VolumeEdit->setText(p.ContainerVolume ? shownNumberText(*p.ContainerVolume) : QString());
     UnitsCombo->setEditText(p.ContainerVolumeUnits);
     PreservativeEdit->setText(p.Preservative);
 }
@@ -158,9 +158,8 @@ SAMPLESPACE::STaskParameter TTAVOAddLabAnalysisForm::parameter() const
     p.Parameter = ParameterCombo->currentText();
     p.Sequence = SequenceEdit->text();
     p.Container = ContainerEdit->text();
-    // An empty size is none (0); OkActionExecute lets no other text through.
-    const auto size = readNumber(VolumeEdit->text());
-    p.ContainerVolume = size ? *size : 0;
+    // An empty size is none; OkActionExecute lets no other text through.
+    p.ContainerVolume = readNumber(VolumeEdit->text());
     p.ContainerVolumeUnits = UnitsCombo->currentText();
     p.Preservative = PreservativeEdit->text();
     return p;

@@ -1,5 +1,7 @@
 #include "editors/station_task/forms/OpenStationForm.h"
 
+#include "platform/grid/SheetRows.h"
+
 #include "app/AppContext.h"
 #include "data/AccessRule.h"
 #include "data/Project.h"
@@ -103,7 +105,7 @@ void TTAVOOpenStationForm::FormActivate()
         if (closed.station(s->GetStationID())) continue;
         const SAMPLESPACE::TStationData d = s->GetData();
         const int row = m->appendRow();
-        m->setRowTexts(row, {s->GetName(), d.Type, d.Description, !d.PermitRequired ? "" : *d.PermitRequired ? "Yes" : "No",
+        m->setRowTexts(row, {s->GetName(), d.Type, d.Description, grid::yesNoText(d.PermitRequired),
                            d.Purpose, s->GetMediaType(), d.Elevation ? shownNumberText(*d.Elevation) : QString(), fixedText(s->GetXCoord(), digits),
                            fixedText(s->GetYCoord(), digits), s->GetStationID()});
     }
@@ -156,9 +158,9 @@ void TTAVOOpenTaskForm::FormActivate()
         if (Context.ProjectOpen && d.ProjectID != Context.CurrentHeader.ProjectID) continue;
         if (!accessAllowed(d.AccessRights, Context.PersonnelID, Context.AccessLevel)) continue;
         m->setRowCount(next + 1);
-        m->setRowTexts(next++, {d.ProjectID, d.TaskName, d.Status, d.Priority, d.PermitRequired ? "Yes" : "No",
-                                storedDateText(d.StartDate),
-                                d.Reoccurring ? "Yes" : "No", QString::number(d.ScheduleID)});
+        m->setRowTexts(next++, {d.ProjectID, d.TaskName, d.Status, d.Priority, grid::yesNoText(d.PermitRequired),
+                                d.StartDate ? storedDateText(*d.StartDate) : QString(),
+                                grid::yesNoText(d.Reoccurring), QString::number(d.ScheduleID)});
     }
 }
 

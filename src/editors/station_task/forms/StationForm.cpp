@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include "data/Schedule.h"
 #include "editors/BoreholeLink.h"
+#include "editors/sample/LabAnalysis.h"
 #include "editors/sample/forms/OpenSampleForm.h"
 #include "editors/sample/forms/SampleAccessPage.h"
 #include "editors/sample/forms/SampleForm.h"
@@ -114,8 +115,8 @@ TTAVOStationForm::TTAVOStationForm(AppContext& ctx, QWidget* owner) : QDialog(ow
 
     auto* panel = new QWidget(this);
     NameEdit = new QLineEdit(panel);
-    XCoordEdit = new QLineEdit(coordinateText(0), panel);
-    YCoordEdit = new QLineEdit(coordinateText(0), panel);
+    XCoordEdit = new QLineEdit(coordinateText(0.0), panel);
+    YCoordEdit = new QLineEdit(coordinateText(0.0), panel);
     // Typed freely ("." or "," as the decimal mark) and read on save: a
     // validator would read the shown "." as a group separator and rewrite the
     // value on Enter.
@@ -206,7 +207,15 @@ void TTAVOStationForm::FormActivate()
         StationData.YCoord = PointY;
         StationData.DateCreated = toDayNumber(QDate::currentDate());
         if (TaskScheduleID != 0) StationData.ScheduleIDs.push_back(TaskScheduleID);
-        if (Context.Lists) StationData.LabID = newStationLabID(Context.Lists->Laboratories, Context.Prefs.DefaultLabID);
+        if (Context.Lists) {
+            // The default laboratory, by its ID and name.
+            const TLaboratories& labs = Context.Lists->Laboratories;
+            StationData.LabID = newStationLabID(labs, Context.Prefs.DefaultLabID);
+            if (const int i = StationData.LabID ? lastCompanyWithID(labs, *StationData.LabID) : -1; i >= 0)
+                StationData.LabName = labs[size_t(i)].CompanyName;
+        }
+        // Not sent yet; no date of a send.
+        StationData.Uploaded = false;
         if (FromTask) applyTaskDefaults(StationData, TaskDefaults);
     }
     ShowStation();
@@ -235,15 +244,20 @@ void TTAVOStationForm::ShowStation()
         // judged on.
         m_read = openAsStored(Context.ProjectDatabase, *CurrentStation);
         StationData = CurrentStation->GetData();
+        // What a save compares with, field by field and row by row.
+        m_readData = StationData;
     }
     LinkedUWID = StationData.UWID;
     NameEdit->setText(StationData.Name);
     XCoordEdit->setText(coordinateText(StationData.XCoord));
     YCoordEdit->setText(coordinateText(StationData.YCoord));
-    QString borehole;
+    // The linked boring's name as the project lists it; one it does not list
+    // shows the name stored with the station.
+    QString borehole = StationData.BoreholeName;
     if (Context.ActiveProject && !LinkedUWID.isEmpty())
         if (const TAVOBorehole* b = Context.ActiveProject->GetBoreholeList().FindBorehole(LinkedUWID))
             borehole = b->BoreholeName;
+    m_shownBorehole = borehole;
     InfoSheet->fill(StationData, borehole);
     DefaultsSheet->fill(StationData);
     AccessSheet->showRights(StationData.AccessRights);
@@ -299,12 +313,12 @@ bool TTAVOStationForm::SaveData()
     if (!Context.ActiveProject || !Frame.mayWrite()) return false;
     SAMPLESPACE::TStationData d = StationData;
     // An edit still showing the stored value keeps its digits beyond the four shown.
-    const auto x = coordinateOfEdit(XCoordEdit->text(), StationData.XCoord);
-    const auto y = coordinateOfEdit(YCoordEdit->text(), StationData.YCoord);
-    if (!x || !y) {
+    const CoordinateEdit x = storedCoordinateOfEdit(XCoordEdit->text(), StationData.XCoord);
+    const CoordinateEdit y = storedCoordinateOfEdit(YCoordEdit->text(), StationData.YCoord);
+    if (!x.Ok || !y.Ok) {
         // Named by its label; an emptied coordinate is refused, never stored as 0.
-        QLineEdit* bad = x ? YCoordEdit : XCoordEdit;
-        prompt.message(refusedNumberText(x ? "Y Coordinate" : "X Coordinate", bad->text(), false), "Not Saved",
+        QLineEdit* bad = x.Ok ? YCoordEdit : XCoordEdit;
+        prompt.message(refusedNumberText(x.Ok ? "Y Coordinate" : "X Coordinate", bad->text(), false), "Not Saved",
                        Prompt::Icon::Error);
         bad->setFocus();
         return false;
@@ -324,12 +338,15 @@ bool TTAVOStationForm::SaveData()
     }
     d.StationID = NewStationID;
     d.Name = NameEdit->text();
-    d.XCoord = *x;
-    d.YCoord = *y;
+    d.XCoord = x.Value;
+    d.YCoord = y.Value;
     d.UWID = LinkedUWID;
-    d.BoreholeName = InfoSheet->UWIDEdit->text();
+    // The name shown at the opening stands for the one stored.
+    if (InfoSheet->UWIDEdit->text() != m_shownBorehole || d.UWID != StationData.UWID)
+        d.BoreholeName = InfoSheet->UWIDEdit->text();
 
     StationList& stations = Context.ActiveProject->GetStationList();
+    bool mapped = true;
     if (IsNew) {
         const std::shared_ptr<Station> station = stations.AddStation(d);
         if (!station) return false;
@@ -353,17 +370,25 @@ bool TTAVOStationForm::SaveData()
         showLinksOfNewStation(*Context.ActiveProject, NewStationID, d.USIDs, m_linksWhileNew);
     } else {
         if (!CurrentStation) return false;
-        if (!storeStationEdit(Context.ProjectDatabase, Context.Database,
-                              Context.TaskSchedule ? &Context.TaskSchedule->GetTaskList() : nullptr,
-                              Context.ActiveProject->Header.ProjectID, *CurrentStation, d, writer(), asRead()))
+        // What the user changed since the editor read the station; nothing
+        // changed writes nothing.
+        const bool changed = !m_readData || stationEditChanged(*m_readData, d, asRead());
+        if (changed && !storeStationEdit(Context.ProjectDatabase, Context.Database,
+                                         Context.TaskSchedule ? &Context.TaskSchedule->GetTaskList() : nullptr,
+                                         Context.ActiveProject->Header.ProjectID, *CurrentStation, d, writer(),
+                                         asRead(), m_readData ? &*m_readData : nullptr))
             return false;
+        mapped = changed;
     }
     StationData = d;
+    // The next save writes what changes from here.
+    m_readData = CurrentStation->GetData();
     DataSaved = true;
     CloseResult = 1;
     updateActions();
     // The map's point follows the stored station at once, not when the
     // editor closes.
+    if (!mapped) return true;
     if (const QString unmapped = storeStationPoint(Context, *CurrentStation); !unmapped.isEmpty())
         prompt.message(unmapped, "Map Not Updated", Prompt::Icon::Warning);
     Frame.followStoredRights();
@@ -426,8 +451,8 @@ StationSampleDefaults TTAVOStationForm::NewSampleDefaults() const
         if (AccessSheet->gather(rights).isEmpty()) current.AccessRights = rights.AccessRights;
     }
     current.StationID = NewStationID;
-    if (const auto x = coordinateOfEdit(XCoordEdit->text(), StationData.XCoord)) current.XCoord = *x;
-    if (const auto y = coordinateOfEdit(YCoordEdit->text(), StationData.YCoord)) current.YCoord = *y;
+    if (const CoordinateEdit x = storedCoordinateOfEdit(XCoordEdit->text(), StationData.XCoord); x.Ok) current.XCoord = x.Value;
+    if (const CoordinateEdit y = storedCoordinateOfEdit(YCoordEdit->text(), StationData.YCoord); y.Ok) current.YCoord = y.Value;
     StationSampleDefaults s =
         sampleDefaultsFromStation(current, Context.Lists ? Context.Lists->Laboratories : TLaboratories{});
     if (InfoSheet->infoText(kInfoElevation).trimmed().isEmpty()) s.Elevation.reset();

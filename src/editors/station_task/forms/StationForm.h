@@ -178,6 +178,11 @@ private:
     // stored then), followed by its own writes: every write is judged on it.
     std::optional<RecordStamp> m_read;
     RecordStamp* asRead() { return m_read ? &*m_read : nullptr; }
+    // The station as the editor read it (or last saved it): a save writes
+    // the fields and rows that differ from it, and only those.
+    std::optional<SAMPLESPACE::TStationData> m_readData;
+    // The boring's name the Information tab showed when it was filled.
+    QString m_shownBorehole;
 };
 
 }  // namespace tavo

@@ -1,5 +1,7 @@
 #include "editors/station_task/forms/StationPages.h"
 
+#include "editors/station_task/TaskEditing.h"
+
 #include "data/AccessRule.h"
 #include "data/Sample.h"
 #include "data/SampleList.h"
@@ -163,18 +165,21 @@ StationGatherResult TStationInfoPage::gather(SAMPLESPACE::TStationData& data) co
         InfoGrid->selectValue(r.row);
         return r;
     }
-    copy.ElevUnits = ElevUnitsCombo->currentText();
-    copy.AltCoordType = AltUnitsCombo->currentText();
-    copy.HorzAccuracyUnits = AccuracyUnitsCombo->currentText();
+    // A unit chosen; a selector that shows none (none stored, or a text it
+    // does not offer) keeps what is stored.
+    for (auto [combo, unit] : {std::pair(ElevUnitsCombo, &copy.ElevUnits), std::pair(AltUnitsCombo, &copy.AltCoordType),
+                               std::pair(AccuracyUnitsCombo, &copy.HorzAccuracyUnits)})
+        if (combo->currentIndex() >= 0) *unit = combo->currentText();
     data = std::move(copy);
     return r;
 }
 
-void TStationInfoPage::showUploaded(bool uploaded, double when)
+void TStationInfoPage::showUploaded(std::optional<bool> uploaded, std::optional<double> when)
 {
-    UploadedCheckBox->setChecked(uploaded);
-    UploadedLabel->setVisible(uploaded);
-    UploadedLabel->setText("Date Uploaded: " + (uploaded ? storedDateText(when) : ""));
+    const bool sent = uploaded.value_or(false);
+    UploadedCheckBox->setChecked(sent);
+    UploadedLabel->setVisible(sent);
+    UploadedLabel->setText("Date Uploaded: " + (sent && when ? storedDateText(*when) : QString()));
 }
 
 void TStationInfoPage::setBorehole(const QString& name) { UWIDEdit->setText(name); }
@@ -304,8 +309,9 @@ void TStationDefaultsPage::setParameters(const std::vector<SAMPLESPACE::STaskPar
     m_parameters = rows;
     std::vector<std::vector<QVariant>> cells;
     for (const auto& p : rows)
-        cells.push_back({p.Parameter, p.Sequence, p.Container, stationNumberText(p.ContainerVolume),
-                         p.ContainerVolumeUnits, p.Preservative});
+        cells.push_back({p.Parameter, p.Sequence, p.Container,
+                         p.ContainerVolume ? stationNumberText(*p.ContainerVolume) : QString(), p.ContainerVolumeUnits,
+                         p.Preservative});
     setGridRows(ParametersGrid, std::move(cells));
 }
 
@@ -313,7 +319,7 @@ void TStationDefaultsPage::setEquipment(const std::vector<SAMPLESPACE::SEquipmen
 {
     const bool filling = std::exchange(m_filling, true);
     std::vector<std::vector<QVariant>> cells;
-    for (const auto& e : rows) cells.push_back({e.Equipment, e.Quantity});
+    for (const auto& e : rows) cells.push_back({e.Equipment, e.Quantity ? QVariant(*e.Quantity) : QVariant()});
     setGridRows(EquipmentGrid, std::move(cells));
     m_filling = filling;
 }
@@ -322,7 +328,7 @@ void TStationDefaultsPage::fill(const SAMPLESPACE::TStationData& d)
 {
     m_filling = true;
     MethodComboBox->setCurrentText(d.Methodology);
-    LabCombo->setCurrentIndex(LabCombo->findKey(QString::number(d.LabID)));
+    LabCombo->setCurrentIndex(d.LabID ? LabCombo->findKey(QString::number(*d.LabID)) : -1);
     {
         MediaGrid::Filling f(*DefaultGrid);
         fillStationDefaults(*DefaultGrid->model(), d);
@@ -338,15 +344,16 @@ QString TStationDefaultsPage::gather(SAMPLESPACE::TStationData& data) const
 {
     SAMPLESPACE::TStationData d = data;
     d.Methodology = MethodComboBox->currentText();
-    // The chosen row's hidden ID; no laboratory chosen (or none listed)
-    // keeps none.
+    // The chosen row's hidden ID and its name; the laboratory stored stays
+    // as stored (its name too) while it is the one shown, and no laboratory
+    // chosen (none stored, or one no longer listed) keeps what is stored.
     const int lab = LabCombo->currentIndex();
     if (lab >= 0 && lab < int(m_labs.size())) {
-        d.LabID = LabCombo->currentKey().toInt();
-        d.LabName = LabCombo->cell(lab, 0);
-    } else {
-        d.LabID = 0;
-        d.LabName.clear();
+        const int id = LabCombo->currentKey().toInt();
+        if (d.LabID != id) {
+            d.LabID = id;
+            d.LabName = LabCombo->cell(lab, 0);
+        }
     }
     DefaultGrid->commitEdits();
     if (const StationGatherResult r = gatherStationDefaults(*DefaultGrid->model(), d); !r.ok) {
@@ -362,13 +369,17 @@ QString TStationDefaultsPage::gather(SAMPLESPACE::TStationData& data) const
     for (int r = 0; r < EquipmentGrid->rowCount(); ++r) {
         const QString name = cell(EquipmentGrid, r, 0);
         if (name.isEmpty()) continue;
-        // The cell holds what the one reader took, or nothing.
+        // The cell holds what the one reader took, or nothing (no quantity).
         const QVariant quantity = EquipmentGrid->model()->value(r, 1);
-        if (quantity.isNull() || !quantity.isValid())
-            return refusedWholeNumberText(EquipmentGrid->CellName(r, 1), {}, std::numeric_limits<int>::min(),
-                                          std::numeric_limits<int>::max());
-        d.Equipment.push_back({name, quantity.toInt()});
+        d.Equipment.push_back({name, quantity.isNull() || !quantity.isValid() ? std::nullopt
+                                                                               : std::optional<int>(quantity.toInt())});
     }
+    // A row stored without a name lists nothing and cannot be removed here:
+    // it stays where it is.
+    for (std::size_t i = 0; i < data.Equipment.size(); ++i)
+        if (data.Equipment[i].Equipment.isEmpty())
+            d.Equipment.insert(d.Equipment.begin() + std::ptrdiff_t(std::min(i, d.Equipment.size())),
+                               data.Equipment[i]);
     data = std::move(d);
     return {};
 }
@@ -475,9 +486,10 @@ void TStationSamplesPage::fill(const std::vector<QString>& usids, const SampleLi
             rows.push_back({usid, restrictedRecordText(s->GetSampleNumber())});
             continue;
         }
+        // A date only for a sample collected on a day.
+        const std::optional<double> collected = sampleCollectedDate(*s);
         rows.push_back({usid, s->GetSampleNumber(), fixedText(s->GetXCoord(), 4), fixedText(s->GetYCoord(), 4),
-                        s->GetMediaType(),
-                        storedDateText(s->GetSampleDate())});
+                        s->GetMediaType(), collected ? storedDateText(*collected) : QString()});
     }
     setGridRows(SampleGrid, std::move(rows));
     SampleGrid->setEnabled(!usids.empty());
@@ -535,8 +547,8 @@ int TStationTasksPage::fill(const std::vector<int>& scheduleIDs, const TaskList*
         if (std::find(closed.begin(), closed.end(), id) != closed.end())
             rows.push_back({restrictedRecordText(t.TaskName), {}, {}, {}, {}, QString::number(t.ScheduleID)});
         else
-            rows.push_back({t.TaskName, t.Status, t.Priority, storedDateText(t.StartDate),
-                            QString(t.Reoccurring ? "Yes" : "No"), QString::number(t.ScheduleID)});
+            rows.push_back({t.TaskName, t.Status, t.Priority, t.StartDate ? storedDateText(*t.StartDate) : QString(),
+                            grid::yesNoText(t.Reoccurring), QString::number(t.ScheduleID)});
     }
     const int count = int(rows.size());
     setGridRows(TaskGrid, std::move(rows));

@@ -35,7 +35,8 @@ public:
     // Reads the tab into data, all or nothing; on a value that cannot be
     // stored its cell is selected.
     StationGatherResult gather(SAMPLESPACE::TStationData& data) const;
-    void showUploaded(bool uploaded, double when);
+    // The upload marks: ticked, with its date, once the station was sent.
+    void showUploaded(std::optional<bool> uploaded, std::optional<double> when);
     void setBorehole(const QString& name);
     QString infoText(int row) const;
     // A value typed into a row, as the row's editor takes it: false (and the

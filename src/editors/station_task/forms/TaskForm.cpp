@@ -445,7 +445,8 @@ void TTAVOTaskForm::showItems()
             am->setRowTexts(am->appendRow(), {restrictedRecordText(r.Name), shownStation, {}, {}, {}, {}, r.USID, r.Marker});
         else
             am->setRowTexts(am->appendRow(), {r.Name, shownStation, fixedText(r.XCoord, digits),
-                                              fixedText(r.YCoord, digits), r.Media, storedDateText(r.DateCollected),
+                                              fixedText(r.YCoord, digits), r.Media,
+                                              r.DateCollected ? storedDateText(*r.DateCollected) : QString(),
                                               r.USID, r.Marker});
     }
     if (am->rowCount() == 0) am->setRowCount(1);
@@ -914,8 +915,10 @@ void TTAVOTaskForm::COCBtnClick()
     dialog.SubMediaType = input.SubMediaText;
     dialog.ExistingSubMedia = input.ExistingSubMedia;
     dialog.ExistingTimes = input.ExistingTimes;
-    dialog.ShowTime = !TaskData.AllDayEvent;
-    if (dialog.ShowTime && TaskData.StartDate != 0) dialog.SampleTime = TaskData.StartDate - std::floor(TaskData.StartDate);
+    // A time only for a task that is not all-day, from its start.
+    dialog.ShowTime = !TaskData.AllDayEvent.value_or(false);
+    if (dialog.ShowTime && TaskData.StartDate && *TaskData.StartDate != 0)
+        dialog.SampleTime = *TaskData.StartDate - std::floor(*TaskData.StartDate);
     dialog.LabID = input.LabID;
     dialog.LabName = input.LabName;
     if (dialog.exec() == QDialog::Accepted) {

@@ -360,11 +360,6 @@ TEST_F(StationFormTest, RefusedSavesKeepANewStationNewAndUnlisted)
              ASSERT_NE(test::typeInOpenCell(*f.DefaultsSheet->EquipmentGrid, 0, 1, "two"), nullptr);
          },
          "\"two\" is not a number. Enter a whole number in \"Quantity (Pump)\", or leave it empty."},
-        {[](TTAVOStationForm& f) {
-             f.DefaultsSheet->setEquipment({{"Pump", 1}});
-             f.DefaultsSheet->EquipmentGrid->model()->setValue(0, 1, QVariant());
-         },
-         "\"Quantity (Pump)\" is empty. Enter a whole number in it."},
     };
     for (const Case& c : cases) {
         prompt.clear();

@@ -101,6 +101,9 @@ protected:
         t.SubMediaType = "Clay";
         t.LabID = 5;
         t.PermitRequired = true;
+        t.Task = 0;  // sample collection
+        t.Reoccurring = false;
+        t.AllDayEvent = false;
         t.StartDate = toDayNumber(QDate(2026, 3, 4), QTime(9, 30));
         t.Stations = {{0, "4_10", "North Well", 1, 2, "Groundwater", 0}, {1, "4_2", "S-2", 0, 0, "Soil", 0}};
         Task task(ctx.Database, t);
@@ -275,7 +278,8 @@ TEST_F(TaskFormTest, LinkUnlinkSaveAndReopenGiveTheSameList)
     EXPECT_EQ(column(f->StationGrid, 4), (QStringList{"4_10", "4_11"}));
     // Stored on both sides at once: nothing waits for a save.
     EXPECT_TRUE(f->DataSaved);
-    EXPECT_EQ(storedList(), (QStringList{"0:4_10", "0:4_11", "1:4_2"}));
+    // The row added is written after those stored; nothing else is written.
+    EXPECT_EQ(storedList(), (QStringList{"0:4_10", "1:4_2", "0:4_11"}));
     // The same station again adds nothing.
     f->LinkStationBtn->click();
     EXPECT_EQ(f->StationGrid->rowCount(), 2);
@@ -298,7 +302,7 @@ TEST_F(TaskFormTest, LinkUnlinkSaveAndReopenGiveTheSameList)
     }
     ASSERT_TRUE(f->SaveData());
     EXPECT_TRUE(f->DataSaved);
-    EXPECT_EQ(storedList(), (QStringList{"0:4_11", "1:4_2"}));
+    EXPECT_EQ(storedList(), (QStringList{"1:4_2", "0:4_11"}));
     EXPECT_EQ(f->StatusEdit->text(), "Sample Collected");
     EXPECT_EQ(std::get<QString>(*ctx.Database.scalar("SELECT Status FROM TA_Schedule WHERE ScheduleID = 5")),
               "Sample Collected");
@@ -464,7 +468,7 @@ TEST_F(TaskFormTest, CreatingAtAPickedPointUsesTheTasksDefaults)
     EXPECT_EQ(station.PermitRequired, true);
     EXPECT_EQ(station.ScheduleIDs, std::vector<int>{5});
     // The task's list named the station with the station's save.
-    EXPECT_EQ(storedList(), (QStringList{"0:4_10", "0:4_12", "1:4_2"}));
+    EXPECT_EQ(storedList(), (QStringList{"0:4_10", "1:4_2", "0:4_12"}));
     EXPECT_TRUE(f->DataSaved);
 
     // A sample: the task's own, dated as the task, at its point.
@@ -490,7 +494,7 @@ TEST_F(TaskFormTest, CreatingAtAPickedPointUsesTheTasksDefaults)
     EXPECT_EQ(dateOfDayNumber(sample.SampleDate.value_or(0)), QDate(2026, 3, 4));
     EXPECT_EQ(column(f->SampleGrid, 7).last(), "-1");
     // The task's list named the sample with the sample's save.
-    EXPECT_EQ(storedList(), (QStringList{"0:4_10", "0:4_12", "1:4_2", "1:4_3"}));
+    EXPECT_EQ(storedList(), (QStringList{"0:4_10", "1:4_2", "0:4_12", "1:4_3"}));
     EXPECT_TRUE(f->DataSaved);
 }
 
@@ -567,10 +571,10 @@ TEST_F(TaskFormTest, EveryRoadLeavesTheTaskAndItsRecordsAgreeing)
     const Case cases[] = {
         {"link a station and a sample, open and save the sample, close",
          {linkStation, linkSample, openAndSaveSample, close},
-         {"0:4_10", "0:4_11", "1:4_2", "1:4_3"}},
+         {"0:4_10", "1:4_2", "0:4_11", "1:4_3"}},
         {"create a sample, save it, close", {createSample(true), close}, {"0:4_10", "1:4_2", "1:4_4"}},
         {"create a sample, cancel it, close", {createSample(false), close}, {"0:4_10", "1:4_2"}},
-        {"create a station, save it, close", {createStation, close}, {"0:4_10", "0:4_12", "1:4_2"}},
+        {"create a station, save it, close", {createStation, close}, {"0:4_10", "1:4_2", "0:4_12"}},
         {"link both, unlink both, close",
          {linkStation, linkSample, unlinkStation("4_11"), unlinkSample("4_3"), close},
          {"0:4_10", "1:4_2"}},
