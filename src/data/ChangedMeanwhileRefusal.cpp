@@ -20,7 +20,7 @@ void tellChangedMeanwhile(db::Connection& c, GatedKind kind, const QString& key,
     Prompt::current().message(
         store::changedMeanwhileText(kind, name, clashes,
                                     [&captionOf](const QString& table) { return captionOf(table, QString()); }),
-        kChangedMeanwhile);
+        kChangedMeanwhile, Prompt::Icon::Warning);
 }
 
 }  // namespace tavo
