@@ -61,7 +61,7 @@ private:
 // column that holds no number is kept, with its entry, for the message.
 class RowReading final : public VESKXmlParser::StreamSink {
 public:
-    explicit RowReading(int scheduleID) : m_ID(scheduleID) {}
+    explicit RowReading(std::int64_t scheduleID) : m_ID(scheduleID) {}
     int rows = 0;
     std::optional<std::string> notANumber;
     std::uint64_t notANumberEntry = 0;
@@ -98,7 +98,7 @@ public:
     void Closed(const Element& e) override
     {
         if (m_Roles.back() == Role::Column) {
-            const auto id = parseInteger(QString::fromUtf8(e.GetText().c_str()));
+            const auto id = importedWholeNumber(QString::fromUtf8(e.GetText().c_str()));
             if (id == m_ID) ++rows;
             if (!id && !notANumber) {
                 notANumber = e.GetText();
@@ -112,7 +112,7 @@ public:
 
 private:
     enum class Role { Other, Root, Block, Table, Entry, Column };
-    int m_ID;
+    std::int64_t m_ID;
     std::vector<Role> m_Roles;
     bool m_BlockFound = false;
     bool m_EntryDecided = false;
@@ -140,7 +140,7 @@ std::optional<QString> scheduleFileTask(const QString& fileName)
     return task;
 }
 
-std::optional<int> scheduleRowsOfTask(const QString& fileName, int scheduleID, QString* notANumber)
+std::optional<int> scheduleRowsOfTask(const QString& fileName, std::int64_t scheduleID, QString* notANumber)
 {
     RowReading reading(scheduleID);
     if (!VESKXmlParser().Stream(QFile::encodeName(fileName).toStdString(), reading)) return std::nullopt;
@@ -170,14 +170,14 @@ ScheduleImportResult importScheduleFile(db::Connection& mainDatabase, Schedule& 
 
     // The file is read through and checked before anything changes, as a
     // stream: its size does not decide the memory taken.
-    std::optional<int> id;
+    std::optional<std::int64_t> id;
     try {
         std::optional<QString> task;
         if (!readTask(QFile::encodeName(fileName).toStdString(), task))
             return fail("The file " + fileName + " cannot be read.");
         // The task number is read as the table import reads it ("$C" is 12),
         // so the rows it writes replace that task instead of joining it.
-        id = task ? parseInteger(*task) : std::nullopt;
+        id = task ? importedWholeNumber(*task) : std::nullopt;
         if (!id && task && !task->trimmed().isEmpty()) return refuse(taskNotANumberText(task->toStdString()));
         if (!id) return refuse("The file does not name its task.");
         QString notANumber;

@@ -29,7 +29,7 @@ std::optional<QString> scheduleFileTask(const QString& fileName);
 // A row whose ScheduleID is no number counts for no task; notANumber, when
 // given, then receives the message naming the first such value (table,
 // column, entry and the value cut short).
-std::optional<int> scheduleRowsOfTask(const QString& fileName, int scheduleID, QString* notANumber = nullptr);
+std::optional<int> scheduleRowsOfTask(const QString& fileName, std::int64_t scheduleID, QString* notANumber = nullptr);
 
 // Refused: the file is not a valid schedule file (error says why); NoAccess:
 // it would replace a task that its user may not open (error holds Open's

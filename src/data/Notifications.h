@@ -31,7 +31,7 @@ struct SOutcome {
 // One notification raised by a task event.
 struct SEvent {
     QString ProjectID;
-    int ScheduleID = 0;
+    std::int64_t ScheduleID = 0;
     QString TaskName;
     int Sequence = 0;
     QString Event;

@@ -28,12 +28,12 @@ struct ListRows {
     std::vector<db::Value> params;
 };
 
-ListRows listRowsNaming(const QString& projectID, bool station, const QString& id, const std::vector<int>& alsoTasks)
+ListRows listRowsNaming(const QString& projectID, bool station, const QString& id, const std::vector<std::int64_t>& alsoTasks)
 {
     ListRows r;
     r.where = QString(" WHERE \"ID\" = ?1 AND (COALESCE(\"Type\", 0) = 0) = ?2 AND (\"ProjectID\" = ?3");
     r.params = {id, std::int64_t(station ? 1 : 0), projectID};
-    for (int t : alsoTasks) {
+    for (std::int64_t t : alsoTasks) {
         if (t == 0) continue;
         r.params.push_back(std::int64_t(t));
         r.where += " OR \"ScheduleID\" = ?" + QString::number(r.params.size());
@@ -94,7 +94,7 @@ void unlinkSamplesFromStation(const WriteAdmission& admission, db::Connection& c
     c.execute("UPDATE \"TA_Sample\" SET \"StationID\" = '0' WHERE \"StationID\" = ?1", {stationID});
 }
 
-QStringList stationsOfTask(db::Connection& c, int scheduleID)
+QStringList stationsOfTask(db::Connection& c, std::int64_t scheduleID)
 {
     return distinctTexts(c,
                  "SELECT \"StationID\" FROM " + c.qualified("TA_StationScheduleIDs") +
@@ -102,13 +102,13 @@ QStringList stationsOfTask(db::Connection& c, int scheduleID)
                  {std::int64_t(scheduleID)});
 }
 
-QStringList samplesOfTask(db::Connection& c, int scheduleID)
+QStringList samplesOfTask(db::Connection& c, std::int64_t scheduleID)
 {
     return distinctTexts(c, "SELECT \"USID\" FROM " + c.qualified("TA_Sample") + " WHERE \"ScheduleID\" = ?1 ORDER BY rowid",
                  {std::int64_t(scheduleID)});
 }
 
-void untaskRecords(const WriteAdmission& admission, db::Connection& c, int scheduleID)
+void untaskRecords(const WriteAdmission& admission, db::Connection& c, std::int64_t scheduleID)
 {
     if (!admission.covers(GatedKind::Task, QString::number(scheduleID)))
         throw db::DbError("The task " + std::to_string(scheduleID) +
@@ -122,22 +122,22 @@ void untaskRecords(const WriteAdmission& admission, db::Connection& c, int sched
               {std::int64_t(scheduleID)});
 }
 
-std::vector<int> tasksListingRecord(db::Connection& mainDatabase, const QString& projectID, bool station,
-                                    const QString& id, const std::vector<int>& alsoTasks)
+std::vector<std::int64_t> tasksListingRecord(db::Connection& mainDatabase, const QString& projectID, bool station,
+                                    const QString& id, const std::vector<std::int64_t>& alsoTasks)
 {
     const ListRows rows = listRowsNaming(projectID, station, id, alsoTasks);
-    std::vector<int> out;
+    std::vector<std::int64_t> out;
     for (const QString& t : distinctTexts(mainDatabase, "SELECT \"ScheduleID\" FROM \"TA_ScheduleStations\"" + rows.where,
                                   rows.params)) {
         bool ok = false;
-        const int n = t.toInt(&ok);
+        const qlonglong n = t.toLongLong(&ok);
         if (ok) out.push_back(n);
     }
     return out;
 }
 
 void unlistRecordFromTasks(const WriteAdmission& admission, db::Connection& mainDatabase, const QString& projectID,
-                           bool station, const QString& id, const std::vector<int>& alsoTasks)
+                           bool station, const QString& id, const std::vector<std::int64_t>& alsoTasks)
 {
     for (int t : tasksListingRecord(mainDatabase, projectID, station, id, alsoTasks))
         admission.require(mainDatabase, GatedKind::Task, QString::number(t));

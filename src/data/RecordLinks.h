@@ -47,20 +47,20 @@ void unlinkSamplesFromStation(const WriteAdmission& admission, db::Connection& p
 
 // The stations whose lists name the task, and the samples that name it, in
 // the project database c (named by file: two project files may be joined).
-QStringList stationsOfTask(db::Connection& c, int scheduleID);
-QStringList samplesOfTask(db::Connection& c, int scheduleID);
+QStringList stationsOfTask(db::Connection& c, std::int64_t scheduleID);
+QStringList samplesOfTask(db::Connection& c, std::int64_t scheduleID);
 // A task being deleted leaves the stations' lists, and the samples that name
 // it are left with no task (0), in one project database.
-void untaskRecords(const WriteAdmission& admission, db::Connection& projectDatabase, int scheduleID);
+void untaskRecords(const WriteAdmission& admission, db::Connection& projectDatabase, std::int64_t scheduleID);
 
 // The tasks whose lists (TA_ScheduleStations, main database) name a record of
 // a project: a station (station true) or a sample, listed by the project's
 // tasks or by the tasks of alsoTasks (0 passed by). Each once, in table order.
-std::vector<int> tasksListingRecord(db::Connection& mainDatabase, const QString& projectID, bool station,
-                                    const QString& id, const std::vector<int>& alsoTasks);
+std::vector<std::int64_t> tasksListingRecord(db::Connection& mainDatabase, const QString& projectID, bool station,
+                                    const QString& id, const std::vector<std::int64_t>& alsoTasks);
 // Those rows deleted: the record leaves the tasks' lists.
 void unlistRecordFromTasks(const WriteAdmission& admission, db::Connection& mainDatabase, const QString& projectID,
-                           bool station, const QString& id, const std::vector<int>& alsoTasks);
+                           bool station, const QString& id, const std::vector<std::int64_t>& alsoTasks);
 
 // The samples whose lists of requested analyses name the analysis.
 QStringList samplesListingAnalysis(db::Connection& projectDatabase, const QString& labSampleID);

@@ -146,7 +146,7 @@ void Sample::takeListRow(const db::Statement& st, const std::vector<int>& pos, d
     m_YCoord = optionalReal(k.YCoord);
     m_SampleDate = real(k.SampleDate);
     m_Collected = column(k.Collected) >= 0 && st.boolean(column(k.Collected));
-    m_ScheduleID = column(k.ScheduleID) < 0 ? 0 : st.integer(column(k.ScheduleID));
+    m_ScheduleID = column(k.ScheduleID) < 0 ? 0 : st.int64(column(k.ScheduleID));
 }
 
 TSampleRow Sample::row() const
@@ -244,7 +244,7 @@ void Sample::SetStationID(const QString& stationID)
     m_StationID = stationID;
 }
 
-void Sample::SetScheduleID(int scheduleID)
+void Sample::SetScheduleID(std::int64_t scheduleID)
 {
     if (!m_Row) {
         m_Row = std::make_unique<TSampleRow>(row());
@@ -671,7 +671,7 @@ bool Sample::Save(const WriteAdmission& admission, SampleWrite parts)
     return store::runSaveChain(m_db, steps);
 }
 
-bool Sample::SaveScheduleID(const WriteAdmission& admission, int scheduleID)
+bool Sample::SaveScheduleID(const WriteAdmission& admission, std::int64_t scheduleID)
 {
     return store::runSaveChain(m_db, {{"SaveSample()", [&] {
                                            admitted(admission);

@@ -76,7 +76,7 @@ public:
     const QString& GetMediaType() const { return m_MediaType; }
     const QString& GetUWID() const { return m_UWID; }
     const QString& GetStationID() const { return m_StationID; }
-    int GetScheduleID() const { return m_ScheduleID; }
+    std::int64_t GetScheduleID() const { return m_ScheduleID; }
     // Empty until entered.
     std::optional<double> GetXCoord() const { return m_XCoord; }
     std::optional<double> GetYCoord() const { return m_YCoord; }
@@ -87,7 +87,7 @@ public:
     // Change the row as GetData returns it and the kept copy alike; nothing
     // is written.
     void SetStationID(const QString& stationID);
-    void SetScheduleID(int scheduleID);
+    void SetScheduleID(std::int64_t scheduleID);
 
     // False for a sample read by the list load until LoadDetails has filled
     // its details. Such a sample saves its TA_Sample row only: detail and
@@ -136,7 +136,7 @@ public:
     // undone), its other columns left as they are stored; the object is left
     // as it is. False, shown in the error box, when the write failed or the
     // sample is no longer stored.
-    bool SaveScheduleID(const WriteAdmission& admission, int scheduleID);
+    bool SaveScheduleID(const WriteAdmission& admission, std::int64_t scheduleID);
 
     // Deletes the sample's rows from all fifteen tables in one transaction. A
     // failure rolls back, names the table in an error message and returns false.
@@ -208,7 +208,7 @@ private:
     QString m_SampleNumber;
     QString m_MediaType;
     QString m_UWID;
-    int m_ScheduleID = 0;
+    std::int64_t m_ScheduleID = 0;
     QString m_StationID;
     std::optional<double> m_XCoord;
     std::optional<double> m_YCoord;

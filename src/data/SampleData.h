@@ -48,7 +48,7 @@ struct TSampleRow {
     QString USID;
     QString StationID;
     std::optional<int> LabID;
-    int ScheduleID = 0;  // below 1 (an empty column too): no task
+    std::int64_t ScheduleID = 0;  // below 1 (an empty column too): no task
     QString MediaType;
     QString SampleNumber;
     std::optional<bool> PermitRequired;  // empty (NULL) until someone answers

@@ -14,7 +14,7 @@ void Schedule::AttachNotifier(const SPrefs& prefs, const std::vector<SPersonnel>
     m_personnel = &personnel;
 }
 
-QStringList Schedule::RaiseTaskEvent(int scheduleID, double eventDate, const QString& event, const QString& shortText,
+QStringList Schedule::RaiseTaskEvent(std::int64_t scheduleID, double eventDate, const QString& event, const QString& shortText,
                                      const QString& details)
 {
     if (!m_notifier) return {};

@@ -31,7 +31,7 @@ public:
     // notifications for event. Never throws: failures are their outcomes,
     // and are returned (NotificationFailures) for the caller to show once
     // its save is done.
-    QStringList RaiseTaskEvent(int scheduleID, double eventDate, const QString& event, const QString& shortText,
+    QStringList RaiseTaskEvent(std::int64_t scheduleID, double eventDate, const QString& event, const QString& shortText,
                         const QString& details);
     // Sends one notification of a recorded event.
     void SendNotification(SAMPLESPACE::SEvent event);

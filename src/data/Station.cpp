@@ -104,7 +104,7 @@ const db::FieldList<USIDRow>& usidFields()
 // array-bounds warning in the generic row reader.
 struct ScheduleIDRow {
     QString StationID;
-    int ScheduleID = 0;
+    std::int64_t ScheduleID = 0;
 };
 const db::FieldList<ScheduleIDRow>& scheduleIDFields()
 {
@@ -289,10 +289,10 @@ bool Station::Save(const WriteAdmission& admission, StationWrite parts, const TS
         if (parts.ScheduleIDs)
             steps.push_back({"SaveStationScheduleIDs()", [&] {
                                  // The order of a station's tasks means nothing.
-                                 const auto of = [&](const std::vector<int>& ids) {
+                                 const auto of = [&](const std::vector<std::int64_t>& ids) {
                                      std::vector<ScheduleIDRow> out;
                                      out.reserve(ids.size());
-                                     for (int id : ids) out.push_back({Data.StationID, id});
+                                     for (std::int64_t id : ids) out.push_back({Data.StationID, id});
                                      return out;
                                  };
                                  rows("TA_StationScheduleIDs", of(asRead->ScheduleIDs), of(Data.ScheduleIDs),

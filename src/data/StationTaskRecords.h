@@ -102,7 +102,7 @@ struct TStationData {
     QString Construction;
     QString Decommissioning;
     std::vector<SPersonnel> Personnel;
-    std::vector<int> ScheduleIDs;
+    std::vector<std::int64_t> ScheduleIDs;
     std::vector<QString> USIDs;
     std::vector<STaskParameter> Parameters;
     std::vector<SEquipment> Equipment;
@@ -115,7 +115,7 @@ struct TStationData {
 struct TTaskData {
     std::optional<int> Task;  // 0: sample collection
     QString ProjectID;
-    int ScheduleID = 0;
+    std::int64_t ScheduleID = 0;
     QString TaskName;
     QString Description;
     std::optional<bool> PermitRequired;

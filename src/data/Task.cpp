@@ -19,7 +19,7 @@ namespace {
 
 const char* const kKey = "ScheduleID";
 
-db::Value keyValue(int scheduleID) { return std::int64_t(scheduleID); }
+db::Value keyValue(std::int64_t scheduleID) { return std::int64_t(scheduleID); }
 
 // TA_Schedule, in the order the save writes the columns.
 const db::FieldList<TTaskData>& scheduleFields()
@@ -78,10 +78,10 @@ const std::vector<QString> kTaskTables = {"TA_Schedule",          "TA_ScheduleNo
 
 }  // namespace
 
-std::optional<int> scheduleIDFromText(const QString& key)
+std::optional<std::int64_t> scheduleIDFromText(const QString& key)
 {
     bool ok = false;
-    const int v = key.trimmed().toInt(&ok, 10);
+    const qlonglong v = key.trimmed().toLongLong(&ok, 10);
     if (!ok) return std::nullopt;
     return v;
 }
@@ -375,26 +375,26 @@ bool TaskList::DeleteTask(const WriteAdmission& admission, const QString& schedu
     return true;
 }
 
-void TaskList::ForgetTasks(const std::vector<int>& scheduleIDs)
+void TaskList::ForgetTasks(const std::vector<std::int64_t>& scheduleIDs)
 {
-    for (int id : scheduleIDs)
+    for (std::int64_t id : scheduleIDs)
         for (int i = IndexOf(QString::number(id)); i >= 0; i = IndexOf(QString::number(id))) m_Tasks.removeAt(i);
 }
 
 void TaskList::Clear() { m_Tasks.clear(); }
 
-std::vector<int> deleteProjectTasks(const WriteAdmission& admission, db::Connection& mainDatabase,
+std::vector<std::int64_t> deleteProjectTasks(const WriteAdmission& admission, db::Connection& mainDatabase,
                                     const QString& projectID)
 {
-    std::vector<int> ids;
+    std::vector<std::int64_t> ids;
     db::Transaction tx(mainDatabase);
     {
         db::Statement st = mainDatabase.prepare(
             "SELECT \"ScheduleID\" FROM \"TA_Schedule\" WHERE \"ProjectID\" = ?1 ORDER BY rowid");
         st.bind(1, projectID);
-        while (st.step()) ids.push_back(st.integer(0));
+        while (st.step()) ids.push_back(st.int64(0));
     }
-    for (int id : ids) admission.require(mainDatabase, GatedKind::Task, QString::number(id));
+    for (std::int64_t id : ids) admission.require(mainDatabase, GatedKind::Task, QString::number(id));
     // The tasks' own rows in every table, TA_Schedule last.
     const QString ofTheProject =
         " WHERE \"ScheduleID\" IN (SELECT \"ScheduleID\" FROM \"TA_Schedule\" WHERE \"ProjectID\" = ?1)";

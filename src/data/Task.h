@@ -39,8 +39,8 @@ public:
     SAMPLESPACE::TTaskData GetData() const { return Data; }
     // Replaces the record and the kept ScheduleID; writes nothing.
     void SetData(SAMPLESPACE::TTaskData data);
-    int GetScheduleID() const { return m_ScheduleID; }
-    void SetScheduleID(int id) { m_ScheduleID = id; }
+    std::int64_t GetScheduleID() const { return m_ScheduleID; }
+    void SetScheduleID(std::int64_t id) { m_ScheduleID = id; }
 
     // False for a task read by the list load until LoadDetails has read its
     // detail rows. Such a task saves its TA_Schedule row only and leaves its
@@ -90,7 +90,7 @@ private:
     void admitted(const WriteAdmission& admission) const;
 
     SAMPLESPACE::TTaskData Data;
-    int m_ScheduleID = 0;
+    std::int64_t m_ScheduleID = 0;
     db::Connection* m_db;
     bool m_DetailsLoaded = true;
     bool m_RightsLoaded = false;
@@ -98,14 +98,14 @@ private:
 
 // A ScheduleID key given as text: the decimal text of a whole number, blanks
 // around it allowed. Anything else matches no task.
-std::optional<int> scheduleIDFromText(const QString& key);
+std::optional<std::int64_t> scheduleIDFromText(const QString& key);
 
 // Deletes every task of a project from every task table (its list, people,
 // rights, notifications), and any list row that names a record of the
 // project; gives the ScheduleIDs of the tasks deleted. It runs inside the
 // caller's transaction, with the write gate's admission of the project's
 // deletion, and a database error passes to the caller.
-std::vector<int> deleteProjectTasks(const WriteAdmission& admission, db::Connection& mainDatabase,
+std::vector<std::int64_t> deleteProjectTasks(const WriteAdmission& admission, db::Connection& mainDatabase,
                                     const QString& projectID);
 
 // The tasks' lists keep a copy of each record's name (a station's Name, a
@@ -149,7 +149,7 @@ public:
     bool DeleteTask(const WriteAdmission& admission, const QString& scheduleID);
     // Takes the tasks of these ScheduleIDs out of the list, their rows gone
     // already (deleteProjectTasks).
-    void ForgetTasks(const std::vector<int>& scheduleIDs);
+    void ForgetTasks(const std::vector<std::int64_t>& scheduleIDs);
     void Clear();
     // The main database the tasks are stored in.
     db::Connection& Database() const { return m_db; }

@@ -142,7 +142,7 @@ RecordStamp readRecordStamp(db::Connection& c, GatedKind kind, const QString& ke
         if (st.step()) {
             s.Stored = true;
             s.StationID = st.text(0);
-            s.ScheduleID = st.integer(1);
+            s.ScheduleID = st.int64(1);
         }
         break;
     }
@@ -155,7 +155,7 @@ RecordStamp readRecordStamp(db::Connection& c, GatedKind kind, const QString& ke
         db::Statement t = c.prepare("SELECT \"ScheduleID\" FROM " + c.qualified("TA_StationScheduleIDs") + " WHERE " +
                                     k + " = ?1 ORDER BY rowid");
         t.bind(1, v);
-        while (t.step()) s.ScheduleIDs.push_back(t.integer(0));
+        while (t.step()) s.ScheduleIDs.push_back(t.int64(0));
         break;
     }
     case GatedKind::Task: {
@@ -565,7 +565,7 @@ std::optional<WriteAdmission> WriteGate::admitProjectDeletionIn(db::TransactionI
     std::vector<GatedRecord> tasks;
     db::Statement st = mainDatabase.prepare("SELECT \"ScheduleID\" FROM \"TA_Schedule\" WHERE \"ProjectID\" = ?1");
     st.bind(1, projectID);
-    while (st.step()) tasks.push_back(gatedTask(st.integer(0)));
+    while (st.step()) tasks.push_back(gatedTask(st.int64(0)));
     return std::optional<WriteAdmission>(std::in_place, WriteAdmission::Key{}, writer, nullptr, &mainDatabase,
                                          transaction, std::move(tasks));
 }

@@ -67,11 +67,11 @@ struct RecordStamp {
     std::vector<int> People;
     // A sample's station ("0": none) and task (0: none); an analysis's sample.
     QString StationID;
-    int ScheduleID = 0;
+    std::int64_t ScheduleID = 0;
     QString USID;
     // A station's samples and tasks, in table order.
     std::vector<QString> USIDs;
-    std::vector<int> ScheduleIDs;
+    std::vector<std::int64_t> ScheduleIDs;
     // A task's list: the kind (0 station, 1 sample) and ID of each entry.
     std::vector<std::pair<int, QString>> Listed;
     bool operator==(const RecordStamp&) const = default;
@@ -109,7 +109,7 @@ struct GatedRecord {
 };
 inline GatedRecord gatedSample(const QString& usid) { return {GatedKind::Sample, usid}; }
 inline GatedRecord gatedStation(const QString& stationID) { return {GatedKind::Station, stationID}; }
-inline GatedRecord gatedTask(int scheduleID) { return {GatedKind::Task, QString::number(scheduleID)}; }
+inline GatedRecord gatedTask(std::int64_t scheduleID) { return {GatedKind::Task, QString::number(scheduleID)}; }
 inline GatedRecord gatedAnalysis(const QString& labSampleID) { return {GatedKind::Analysis, labSampleID}; }
 // The record of a stamp, judged on it.
 inline GatedRecord gatedAsRead(const RecordStamp& stamp) { return {stamp.Kind, stamp.Key, &stamp}; }

@@ -426,6 +426,8 @@ std::size_t valueBoundOf(const QString& column)
     return holdsFreeText(column) ? kMaxFreeTextBytes : kMaxValueBytes;
 }
 
+std::optional<std::int64_t> importedWholeNumber(const QString& text) { return readInteger(text.toStdString()); }
+
 QString valueNotANumberText(const QString& table, const QString& column, std::uint64_t entry, const std::string& value)
 {
     return "The value \"" + quotedOutsideBytes(value) + "\" of column " + column + " in entry " +
@@ -871,7 +873,7 @@ private:
     void scheduleFrom(const Element* id)
     {
         m_ScheduleKnown = true;
-        const auto value = id ? parseInteger(QString::fromUtf8(id->GetText().c_str())) : std::nullopt;
+        const auto value = id ? readInteger(id->GetText()) : std::nullopt;
         if (!value && id && !QString::fromUtf8(id->GetText().c_str()).trimmed().isEmpty())
             return fault(taskNotANumberText(id->GetText()));
         if (!value) return fault("The schedule file " + m_Run.file + " does not name its task.");
@@ -950,7 +952,7 @@ private:
         if (const std::size_t bytes = column.GetText().size(); bytes > m_Plan->bounds[std::size_t(index)])
             return fault(valueTooLargeText(m_Plan->name, name, entry, bytes));
         if (m_Run.kind == ImportKind::Schedule && index == m_Plan->scheduleColumn) {
-            const auto id = parseInteger(QString::fromUtf8(column.GetText().c_str()));
+            const auto id = readInteger(column.GetText());
             if (!id) return fault(valueNotANumberText(m_Plan->name, name, entry, column.GetText()));
             if (*id != m_Run.scheduleID)
                 return fault("Entry " + QString::number(entry) + " of table " + m_Plan->name +

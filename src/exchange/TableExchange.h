@@ -29,6 +29,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace tavo {
@@ -73,6 +74,11 @@ constexpr std::size_t kMaxValueBytes = std::size_t(64) << 10;
 bool holdsFreeText(const QString& column);
 // The bound of a value of that column.
 std::size_t valueBoundOf(const QString& column);
+
+// A whole number as an integer column of an imported file holds it: any
+// of 64 bits, and the forms the office has always written ("$1F", "0x1F");
+// nothing for a text that is no whole number.
+std::optional<std::int64_t> importedWholeNumber(const QString& text);
 
 // The messages of a value the import refuses, naming its table, column and
 // entry (from 1), and quoting the value cut short.

@@ -85,7 +85,7 @@ using DeletionStep = std::function<void(const TAVO_Project& header)>;
 
 struct ProjectDeletionResult {
     bool RowsDeleted = false;  // the Projects rows, the project's tasks and the shapes are gone
-    std::vector<int> TasksDeleted;  // the ScheduleIDs of the project's tasks
+    std::vector<std::int64_t> TasksDeleted;  // the ScheduleIDs of the project's tasks
     int BackupsDeleted = 0;
     QStringList Failures;      // one text per step that failed
     // The deletion failed before it changed anything, or put back what it

@@ -55,24 +55,24 @@ struct ListRows {
     QString ProjectID;
     bool Station = false;
     QString ID;
-    std::vector<int> AlsoTasks;
+    std::vector<std::int64_t> AlsoTasks;
 };
 
-ListRows listRowsNaming(const QString& projectID, bool station, const QString& id, const std::vector<int>& alsoTasks)
+ListRows listRowsNaming(const QString& projectID, bool station, const QString& id, const std::vector<std::int64_t>& alsoTasks)
 {
     return {projectID, station, id, alsoTasks};
 }
 
-std::vector<int> tasksListing(db::Connection& mainDatabase, const ListRows& rows)
+std::vector<std::int64_t> tasksListing(db::Connection& mainDatabase, const ListRows& rows)
 {
     return tasksListingRecord(mainDatabase, rows.ProjectID, rows.Station, rows.ID, rows.AlsoTasks);
 }
 
 // The tasks' objects lose the entries whose rows the delete removed.
-void forgetListEntries(TaskList* tasks, const std::vector<int>& scheduleIDs, bool station, const QString& id)
+void forgetListEntries(TaskList* tasks, const std::vector<std::int64_t>& scheduleIDs, bool station, const QString& id)
 {
     if (!tasks) return;
-    for (int sid : scheduleIDs) {
+    for (std::int64_t sid : scheduleIDs) {
         const std::shared_ptr<Task> task = tasks->FindTask(QString::number(sid));
         if (!task) continue;
         SAMPLESPACE::TTaskData d = task->GetData();
@@ -91,10 +91,10 @@ public:
     bool empty() const { return m_names.isEmpty(); }
     // The tasks of ids that the user may not open; false when the rights of
     // one could not be read (told already).
-    bool addClosedTasks(TaskList* tasks, const std::vector<int>& ids, int personnelID, int accessLevel)
+    bool addClosedTasks(TaskList* tasks, const std::vector<std::int64_t>& ids, int personnelID, int accessLevel)
     {
         if (!tasks) return true;
-        for (int sid : ids) {
+        for (std::int64_t sid : ids) {
             const std::shared_ptr<Task> task = tasks->FindTask(QString::number(sid));
             if (!task) continue;
             switch (taskAccess(*task, personnelID, accessLevel)) {
@@ -192,7 +192,7 @@ bool admittedDelete(db::JointTransaction& tx, AppContext& ctx, db::Connection* p
     return write(*admitted);
 }
 
-ClosedAtWrite blockedAtWrite(Blockers& blockers, TaskList* tasks, const std::vector<int>& taskIDs, AppContext& ctx,
+ClosedAtWrite blockedAtWrite(Blockers& blockers, TaskList* tasks, const std::vector<std::int64_t>& taskIDs, AppContext& ctx,
                              const QString& what)
 {
     if (!blockers.addClosedTasks(tasks, taskIDs, ctx.PersonnelID, ctx.AccessLevel)) return RecordDeletion{};
@@ -257,7 +257,7 @@ RecordDeletion deleteSampleRecord(AppContext& ctx, const QString& usid, const Co
     const ListRows listRows = listRowsNaming(project->Header.ProjectID, false, usid, {sample->GetScheduleID()});
 
     QStringList stationIDs;
-    std::vector<int> taskIDs;
+    std::vector<std::int64_t> taskIDs;
     std::vector<QString> analyses;
     const QString what = "Sample " + sample->GetSampleNumber();
     // The records it would change, asked before the question and again at
@@ -335,14 +335,14 @@ RecordDeletion deleteStationRecord(AppContext& ctx, const QString& stationID, co
     TaskList* tasks = taskListOf(ctx);
 
     QStringList naming;  // the samples whose StationID is the station's
-    std::vector<int> taskIDs;
+    std::vector<std::int64_t> taskIDs;
     ListRows listRows;
     const QString what = "Station " + station->GetData().Name;
     try {
-        std::vector<int> ownTasks;
+        std::vector<std::int64_t> ownTasks;
         for (const QString& t : distinctTexts(c, "SELECT \"ScheduleID\" FROM \"TA_StationScheduleIDs\" WHERE \"StationID\" = ?1",
                                       {stationID}))
-            ownTasks.push_back(t.toInt());
+            ownTasks.push_back(t.toLongLong());
         listRows = listRowsNaming(project->Header.ProjectID, true, stationID, ownTasks);
         // The records it would change, asked before the question and again
         // at the write.
@@ -434,7 +434,7 @@ bool projectSides(AppContext& ctx, const QString& taskProjectID, std::vector<Pro
 // The stations and samples of every side that name the task, read as stored
 // now into the side, and those the user may not open added to blockers.
 // Throws db::DbError.
-void addSideBlockers(AppContext& ctx, int scheduleID, std::vector<ProjectSide>& sides, Blockers& blockers)
+void addSideBlockers(AppContext& ctx, std::int64_t scheduleID, std::vector<ProjectSide>& sides, Blockers& blockers)
 {
     for (ProjectSide& s : sides) {
         db::Connection& c = *s.Db;
@@ -463,7 +463,7 @@ void addSideBlockers(AppContext& ctx, int scheduleID, std::vector<ProjectSide>& 
 // The task and the stations and samples of every side that name it, as
 // stored at the write (see sampleClosedAtWrite); the sides' lists are read
 // again for the objects that follow the delete.
-ClosedAtWrite taskClosedAtWrite(AppContext& ctx, Task& task, int scheduleID, std::vector<ProjectSide>& sides,
+ClosedAtWrite taskClosedAtWrite(AppContext& ctx, Task& task, std::int64_t scheduleID, std::vector<ProjectSide>& sides,
                                 const QString& what)
 {
     switch (taskAccess(task, ctx.PersonnelID, ctx.AccessLevel)) {
@@ -482,7 +482,7 @@ ClosedAtWrite taskClosedAtWrite(AppContext& ctx, Task& task, int scheduleID, std
 
 }  // namespace
 
-RecordDeletion deleteTaskRecord(AppContext& ctx, int scheduleID, const ConfirmDeletion& confirm)
+RecordDeletion deleteTaskRecord(AppContext& ctx, std::int64_t scheduleID, const ConfirmDeletion& confirm)
 {
     RecordDeletion out;
     TaskList* tasks = taskListOf(ctx);

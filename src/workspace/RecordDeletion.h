@@ -72,7 +72,7 @@ RecordDeletion deleteStationRecord(AppContext& ctx, const QString& stationID, co
 // (ScheduleID 0), in the open project and in the task's own project, whose
 // database is opened for it when another one is open. A project database that
 // exists but cannot be opened refuses the delete.
-RecordDeletion deleteTaskRecord(AppContext& ctx, int scheduleID, const ConfirmDeletion& confirm = {});
+RecordDeletion deleteTaskRecord(AppContext& ctx, std::int64_t scheduleID, const ConfirmDeletion& confirm = {});
 
 // Delete Completed Tasks deletes a task whose Status is exactly this.
 inline const QString kTaskCompletedStatus = QStringLiteral("Sample Collected");

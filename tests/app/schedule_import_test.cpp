@@ -264,6 +264,30 @@ TEST_F(ScheduleImportTest, TaskNumberWrittenAnotherWayStillReplacesItsTask)
     }
 }
 
+// A task number of any size the columns hold imports as a task of its own,
+// found by that number to its last digit.
+TEST_F(ScheduleImportTest, ATaskNumberBeyond32BitsImports)
+{
+    QFile original(QString(TAVO_TEST_DIR) + "/app/data/schedule_12.xml");
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray bytes = original.readAll();
+    int tasks = 2;
+    for (const QByteArray id : {QByteArray("3000000000"), QByteArray("9223372036854775807")}) {
+        SCOPED_TRACE(id.toStdString());
+        QByteArray text = bytes;
+        text.replace(">12<", ">" + id + "<");
+        QString error;
+        ASSERT_TRUE(import(write("task.xml", text), &error)) << error.toStdString();
+        ASSERT_EQ(schedule.GetTaskList().GetCount(), ++tasks);
+        const auto task = schedule.GetTaskList().FindTask(QString::fromLatin1(id));
+        ASSERT_TRUE(task);
+        EXPECT_EQ(QString::number(task->GetScheduleID()), QString::fromLatin1(id));
+        EXPECT_EQ(task->GetData().TaskName, "Quarterly groundwater");
+        EXPECT_EQ(test::dumpTables(main, kTables).filter("TA_SchedulePersonnel: " + QString::fromLatin1(id) + "|5|Ana").size(), 1);
+    }
+    EXPECT_EQ(schedule.GetTaskList().FindTask("12")->GetData().TaskName, "Old groundwater");
+}
+
 // The task's rows are replaced in the database, not only among the loaded
 // tasks: a task the list does not hold (rows written since the load, or a
 // load that failed) does not end up with its detail rows twice.

@@ -82,7 +82,7 @@ struct GateFixture {
         p.Samples.FindSample("4_10")->LoadDetails();
         for (int i = 0; i < tasks().GetCount(); ++i) tasks().GetTask(i)->LoadDetails();
     }
-    void addStation(const QString& id, const QString& name, std::vector<QString> usids, std::vector<int> taskIDs)
+    void addStation(const QString& id, const QString& name, std::vector<QString> usids, std::vector<std::int64_t> taskIDs)
     {
         SAMPLESPACE::TStationData d;
         d.StationID = id;

@@ -370,7 +370,7 @@ public:
         ASSERT_TRUE(p.LabResults.Load());
     }
     void station(StationList& list, const QString& id, const QString& name, std::vector<QString> usids,
-                 std::vector<int> tasks)
+                 std::vector<std::int64_t> tasks)
     {
         SAMPLESPACE::TStationData d;
         d.StationID = id;
@@ -916,7 +916,7 @@ TEST(BothDatabases, ADeletedProjectLeavesNoTaskToANewProjectOfItsNumber)
     const ProjectDeletionResult r = DeleteProjectFiles(ctx.Database, ctx.Prefs.Database, ctx.Prefs.Datastore,
                                                        ctx.ProjectHeaders[1], {"P-1", "P-2"}, {1, 0});
     ASSERT_TRUE(r.Ok()) << r.Failures.join("\n").toStdString();
-    EXPECT_EQ(r.TasksDeleted, std::vector<int>{104});
+    EXPECT_EQ(r.TasksDeleted, std::vector<std::int64_t>{104});
     for (const char* sql : {"SELECT count(*) FROM TA_Schedule WHERE ProjectID = 'P-2'",
                             "SELECT count(*) FROM TA_ScheduleStations WHERE ProjectID = 'P-2' OR ScheduleID = 104",
                             "SELECT count(*) FROM TA_ScheduleAccessRights WHERE ScheduleID = 104",

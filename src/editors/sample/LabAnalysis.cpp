@@ -460,7 +460,7 @@ void takeContainer(LabLine& l, const SAMPLESPACE::STaskParameter& p)
 }  // namespace
 
 std::vector<SAMPLESPACE::STaskParameter> requestedAnalyses(Project* project, Schedule* schedule,
-                                                           const QString& stationID, int scheduleID)
+                                                           const QString& stationID, std::int64_t scheduleID)
 {
     std::vector<SAMPLESPACE::STaskParameter> out;
     if (project && !stationID.isEmpty() && stationID != "0")

@@ -248,7 +248,7 @@ std::vector<LabLine> labLinesOf(const std::vector<SAMPLESPACE::SLabResultID>& st
 // then those of its task (either may be missing). A station or task whose
 // details cannot be read gives none.
 std::vector<SAMPLESPACE::STaskParameter> requestedAnalyses(Project* project, Schedule* schedule,
-                                                           const QString& stationID, int scheduleID);
+                                                           const QString& stationID, std::int64_t scheduleID);
 // The requested lines of a new sample: one per parameter of the station or task.
 std::vector<LabLine> requestLines(const std::vector<SAMPLESPACE::STaskParameter>& requests);
 // The sample's stored list for requests not made into analyses yet, as the

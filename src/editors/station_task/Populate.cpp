@@ -28,7 +28,7 @@ documents::SampleNameRule sampleNameRule(const StationSampleNaming& naming)
 
 // A task's medium and sub-medium as stored, read in the transaction of the
 // run; empty for no task or one that names none.
-std::pair<QString, QString> storedTaskMedium(db::Connection* mainDatabase, int scheduleID)
+std::pair<QString, QString> storedTaskMedium(db::Connection* mainDatabase, std::int64_t scheduleID)
 {
     if (scheduleID == 0 || !mainDatabase || !mainDatabase->isOpen()) return {};
     db::Statement st = mainDatabase->prepare(
@@ -41,7 +41,7 @@ std::pair<QString, QString> storedTaskMedium(db::Connection* mainDatabase, int s
 // A new sample of a station that names no medium takes its task's, the one
 // the run's documents print for it.
 TSampleData plannedSample(TStationData station, const std::pair<QString, QString>& taskMedium, const QString& usid,
-                          const QString& sampleNumber, int scheduleID, double sampleDate)
+                          const QString& sampleNumber, std::int64_t scheduleID, double sampleDate)
 {
     if (station.MediaType.trimmed().isEmpty()) {
         station.MediaType = taskMedium.first;

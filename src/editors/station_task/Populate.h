@@ -36,12 +36,12 @@ documents::SampleNameRule sampleNameRule(const StationSampleNaming& naming);
 // medium gives the task's (medium, sub-medium), which the run's documents
 // print for its new samples.
 SAMPLESPACE::TSampleData plannedSample(SAMPLESPACE::TStationData station, const std::pair<QString, QString>& taskMedium,
-                                       const QString& usid, const QString& sampleNumber, int scheduleID,
+                                       const QString& usid, const QString& sampleNumber, std::int64_t scheduleID,
                                        double sampleDate);
 
 struct PopulateRequest {
     std::vector<QString> StationIDs;  // in the task editor's order
-    int ScheduleID = 0;
+    std::int64_t ScheduleID = 0;
     double TaskDate = 0;              // the SampleDate of every new sample
     StationSampleNaming Naming;       // AddStationName, IncrementAcrossStations, SamplesPerStation,
                                       // StartingSampleNumber, SamplePrefix

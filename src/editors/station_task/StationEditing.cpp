@@ -267,11 +267,11 @@ std::vector<QString> closedSampleUSIDs(const std::vector<QString>& usids, const 
     return closed;
 }
 
-std::vector<int> closedScheduleIDs(const std::vector<int>& ids, const TaskList& tasks, int personnelID,
+std::vector<std::int64_t> closedScheduleIDs(const std::vector<std::int64_t>& ids, const TaskList& tasks, int personnelID,
                                    int accessLevel)
 {
-    std::vector<int> closed;
-    for (int id : ids)
+    std::vector<std::int64_t> closed;
+    for (std::int64_t id : ids)
         if (const std::shared_ptr<Task> t = tasks.FindTask(QString::number(id)))
             if (taskAccess(*t, personnelID, accessLevel) != RecordAccess::Open) closed.push_back(id);
     return closed;
@@ -515,7 +515,7 @@ bool storeLinksOfNewStation(const WriteAdmission& admission, db::Connection& c, 
 }
 
 bool storeNewStation(db::Connection& projectDatabase, db::Connection& mainDatabase, TaskList* tasks,
-                     const QString& projectID, Station& station, const LinksWhileNew& links, int scheduleID,
+                     const QString& projectID, Station& station, const LinksWhileNew& links, std::int64_t scheduleID,
                      const Writer& writer, std::optional<RecordStamp>* asRead, RecordStamp* taskAsRead)
 {
     const SAMPLESPACE::TStationData d = station.GetData();
@@ -569,7 +569,7 @@ bool storeNewStation(db::Connection& projectDatabase, db::Connection& mainDataba
 }
 
 bool linkNewSampleOfStation(const WriteAdmission& admission, db::Connection& projectDatabase,
-                            const QString& projectID, TaskList* tasks, const QString& stationID, int scheduleID,
+                            const QString& projectID, TaskList* tasks, const QString& stationID, std::int64_t scheduleID,
                             const Sample& made)
 {
     return relinkStoredSample(admission, projectDatabase, projectID, made.GetUSID(), stationID, "0") &&

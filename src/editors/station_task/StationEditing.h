@@ -150,7 +150,7 @@ QString newStationID(int personnelID, const StationList& stations);
 // defaults the same way with StationID "0") starts with.
 struct StationSampleDefaults {
     QString StationID;
-    int ScheduleID = 0;  // the task the sample belongs to; 0: none
+    std::int64_t ScheduleID = 0;  // the task the sample belongs to; 0: none
     std::optional<double> XCoord;  // none: the station has no place
     std::optional<double> YCoord;
     std::optional<bool> PermitRequired;  // as the station holds it: empty when never answered
@@ -194,7 +194,7 @@ std::vector<QString> closedSampleUSIDs(const std::vector<QString>& usids, const 
                                        int accessLevel);
 // The same for the station's tasks: the ScheduleIDs among ids whose task the
 // user may not open. The Tasks tab lists them by name only.
-std::vector<int> closedScheduleIDs(const std::vector<int>& ids, const TaskList& tasks, int personnelID,
+std::vector<std::int64_t> closedScheduleIDs(const std::vector<std::int64_t>& ids, const TaskList& tasks, int personnelID,
                                    int accessLevel);
 
 // Adds usid to the list unless it is there; false when it was.
@@ -346,7 +346,7 @@ bool storeLinksOfNewStation(const WriteAdmission& admission, db::Connection& pro
 // (its stamp, read inside the write); taskAsRead, what the editor of the task
 // read of it, is judged and followed.
 bool storeNewStation(db::Connection& projectDatabase, db::Connection& mainDatabase, TaskList* tasks,
-                     const QString& projectID, Station& station, const LinksWhileNew& links, int scheduleID,
+                     const QString& projectID, Station& station, const LinksWhileNew& links, std::int64_t scheduleID,
                      const Writer& writer, std::optional<RecordStamp>* asRead = nullptr,
                      RecordStamp* taskAsRead = nullptr);
 // What a sample made in a station's editor stores with its first save
@@ -354,7 +354,7 @@ bool storeNewStation(db::Connection& projectDatabase, db::Connection& mainDataba
 // station's stored list names it, and the task that opened the editor
 // (scheduleID, 0: none) lists it.
 bool linkNewSampleOfStation(const WriteAdmission& admission, db::Connection& projectDatabase,
-                            const QString& projectID, TaskList* tasks, const QString& stationID, int scheduleID,
+                            const QString& projectID, TaskList* tasks, const QString& stationID, std::int64_t scheduleID,
                             const Sample& made);
 // After the station and its links were stored: the project's objects follow,
 // and the links are forgotten.

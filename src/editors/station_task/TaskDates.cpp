@@ -18,13 +18,13 @@ QString notADateMessage(const QString& text) { return "'" + text + "' is not a v
 
 }  // namespace
 
-QString unreadableRuleMessage(int scheduleID, const QString& ruleText)
+QString unreadableRuleMessage(std::int64_t scheduleID, const QString& ruleText)
 {
     return "The recurrence rule of task " + QString::number(scheduleID) + " cannot be read, so it has no date: " +
            ruleText;
 }
 
-QString taskRuleProblem(std::optional<bool> reoccurring, const QString& ruleText, int scheduleID)
+QString taskRuleProblem(std::optional<bool> reoccurring, const QString& ruleText, std::int64_t scheduleID)
 {
     if (!reoccurring.value_or(false)) return {};
     const QString why = recur::ruleProblem(ruleText);
@@ -36,7 +36,7 @@ QString taskRuleProblem(std::optional<bool> reoccurring, const QString& ruleText
            " cannot be read: " + why + ".";
 }
 
-TaskDateResult nextOccurrence(const QString& ruleText, double start, double today, int scheduleID,
+TaskDateResult nextOccurrence(const QString& ruleText, double start, double today, std::int64_t scheduleID,
                               std::optional<double> rangeFrom)
 {
     TaskDateResult r;

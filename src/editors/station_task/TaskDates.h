@@ -29,16 +29,16 @@ struct TaskDateResult {
     QString Problem;             // empty when When is set
     QString Note;                // set when When is the range end of a search that gave up
 };
-TaskDateResult nextOccurrence(const QString& ruleText, double start, double today, int scheduleID,
+TaskDateResult nextOccurrence(const QString& ruleText, double start, double today, std::int64_t scheduleID,
                               std::optional<double> rangeFrom = std::nullopt);
 
 // The message for a rule that cannot be read.
-QString unreadableRuleMessage(int scheduleID, const QString& ruleText);
+QString unreadableRuleMessage(std::int64_t scheduleID, const QString& ruleText);
 
 // Why a recurring task cannot be expanded, with its rule quoted and the
 // reason; empty when it can be, or when the task does not recur (or does
 // not say). A schedule file bringing such a task is refused.
-QString taskRuleProblem(std::optional<bool> reoccurring, const QString& ruleText, int scheduleID);
+QString taskRuleProblem(std::optional<bool> reoccurring, const QString& ruleText, std::int64_t scheduleID);
 
 // What the task editor hands to NextTaskDate: its Information grid's
 // "Reoccurring:" and "Start Date:" cells, the rule text and the task's
@@ -48,7 +48,7 @@ struct TaskDateInput {
     QString StartDateCell;
     QString Rule;
     std::optional<double> StartDate;  // empty when the task has none
-    int ScheduleID = 0;
+    std::int64_t ScheduleID = 0;
 };
 
 // Who asks, which decides where the series starts and how the date is

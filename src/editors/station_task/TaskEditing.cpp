@@ -234,14 +234,14 @@ bool removeOwnSampleRow(TaskItems& items, const QString& usid)
     return std::erase_if(items.Samples, [&](const TaskSampleRow& r) { return r.ownSample() && r.USID == usid; }) > 0;
 }
 
-bool addScheduleID(std::vector<int>& ids, int scheduleID)
+bool addScheduleID(std::vector<std::int64_t>& ids, std::int64_t scheduleID)
 {
     if (std::find(ids.begin(), ids.end(), scheduleID) != ids.end()) return false;
     ids.push_back(scheduleID);
     return true;
 }
 
-bool removeScheduleID(std::vector<int>& ids, int scheduleID)
+bool removeScheduleID(std::vector<std::int64_t>& ids, std::int64_t scheduleID)
 {
     const auto it = std::find(ids.begin(), ids.end(), scheduleID);
     if (it == ids.end()) return false;
@@ -250,7 +250,7 @@ bool removeScheduleID(std::vector<int>& ids, int scheduleID)
     return true;
 }
 
-bool linkSampleAsks(int sampleScheduleID, int taskScheduleID)
+bool linkSampleAsks(std::int64_t sampleScheduleID, std::int64_t taskScheduleID)
 {
     return sampleScheduleID != 0 && sampleScheduleID != taskScheduleID;
 }
@@ -297,7 +297,7 @@ bool bothSides(db::Connection& projectDatabase, db::Connection& mainDatabase,
 }
 
 // The record of the task, judged on what its editor read when given.
-GatedRecord taskRecord(int scheduleID, const RecordStamp* asRead)
+GatedRecord taskRecord(std::int64_t scheduleID, const RecordStamp* asRead)
 {
     return asRead && asRead->Key == QString::number(scheduleID) ? gatedAsRead(*asRead) : gatedTask(scheduleID);
 }
@@ -325,7 +325,7 @@ STaskStation taskEntryOf(const Sample& sample)
     return taskStationsFromItems(items).front();
 }
 
-TaskListEdit::TaskListEdit(const WriteAdmission& admission, TaskList* tasks, int scheduleID) : m_admission(admission)
+TaskListEdit::TaskListEdit(const WriteAdmission& admission, TaskList* tasks, std::int64_t scheduleID) : m_admission(admission)
 {
     if (!tasks || scheduleID == 0) return;
     m_task = tasks->FindTask(QString::number(scheduleID));
@@ -377,7 +377,7 @@ bool TaskListEdit::remove(int type, const QString& id)
     });
 }
 
-bool listNewSampleOfTask(const WriteAdmission& admission, TaskList* tasks, int scheduleID, const Sample& made)
+bool listNewSampleOfTask(const WriteAdmission& admission, TaskList* tasks, std::int64_t scheduleID, const Sample& made)
 {
     if (scheduleID == 0) return true;
     if (!tasks || !tasks->FindTask(QString::number(scheduleID))) {
@@ -398,7 +398,7 @@ namespace {
 // list the station, in one write of both databases. The station's list of
 // tasks is read as stored inside the write, and written alone.
 bool relinkStation(db::Connection& projectDatabase, db::Connection& mainDatabase, Station& station, TaskList& tasks,
-                   int scheduleID, bool link, const Writer& writer, RecordStamp* taskAsRead)
+                   std::int64_t scheduleID, bool link, const Writer& writer, RecordStamp* taskAsRead)
 {
     const SAMPLESPACE::TStationData before = station.GetData();
     std::optional<TaskListEdit> list;
@@ -428,18 +428,18 @@ bool relinkStation(db::Connection& projectDatabase, db::Connection& mainDatabase
 }  // namespace
 
 bool linkStationToTask(db::Connection& projectDatabase, db::Connection& mainDatabase, Station& station,
-                       TaskList& tasks, int scheduleID, const Writer& writer, RecordStamp* taskAsRead)
+                       TaskList& tasks, std::int64_t scheduleID, const Writer& writer, RecordStamp* taskAsRead)
 {
     return relinkStation(projectDatabase, mainDatabase, station, tasks, scheduleID, true, writer, taskAsRead);
 }
 
 bool unlinkStationFromTask(db::Connection& projectDatabase, db::Connection& mainDatabase, Station& station,
-                           TaskList& tasks, int scheduleID, const Writer& writer, RecordStamp* taskAsRead)
+                           TaskList& tasks, std::int64_t scheduleID, const Writer& writer, RecordStamp* taskAsRead)
 {
     return relinkStation(projectDatabase, mainDatabase, station, tasks, scheduleID, false, writer, taskAsRead);
 }
 
-bool unlistFromTask(db::Connection& mainDatabase, TaskList& tasks, int scheduleID, int type, const QString& id,
+bool unlistFromTask(db::Connection& mainDatabase, TaskList& tasks, std::int64_t scheduleID, int type, const QString& id,
                     const Writer& writer, RecordStamp* taskAsRead)
 {
     try {
@@ -461,7 +461,7 @@ bool unlistFromTask(db::Connection& mainDatabase, TaskList& tasks, int scheduleI
 }
 
 bool assignSampleToTask(db::Connection& projectDatabase, db::Connection& mainDatabase, Sample& sample,
-                        int scheduleID, TaskList* tasks, const Writer& writer, const RecordStamp* sampleAsRead,
+                        std::int64_t scheduleID, TaskList* tasks, const Writer& writer, const RecordStamp* sampleAsRead,
                         RecordStamp* taskAsRead)
 {
     const SAMPLESPACE::TSampleData before = sample.GetData();
@@ -469,7 +469,7 @@ bool assignSampleToTask(db::Connection& projectDatabase, db::Connection& mainDat
     // The task the sample leaves, and the one it joins.
     std::optional<TaskListEdit> left, joined;
     std::optional<WriteAdmission::Restamp> followed;
-    int from = 0;
+    std::int64_t from = 0;
     const bool ok = bothSides(
         projectDatabase, mainDatabase,
         [&](db::JointTransaction& tx) {
@@ -517,7 +517,7 @@ std::vector<STaskStation> listedAsStored(const std::vector<STaskStation>& stored
     return out;
 }
 
-TaskListSave saveTaskList(TaskList& tasks, int scheduleID, const TaskItems& items, const Writer& writer,
+TaskListSave saveTaskList(TaskList& tasks, std::int64_t scheduleID, const TaskItems& items, const Writer& writer,
                           RecordStamp* asRead)
 {
     const std::shared_ptr<Task> task = tasks.FindTask(QString::number(scheduleID));

@@ -145,13 +145,13 @@ TaskSampleRow stationSampleRowOf(const Sample& sample, const QString& stationNam
 
 // A station's list of tasks: appended when missing; the first entry removed
 // with the last taking its place. Each gives false when nothing changed.
-bool addScheduleID(std::vector<int>& ids, int scheduleID);
-bool removeScheduleID(std::vector<int>& ids, int scheduleID);
+bool addScheduleID(std::vector<std::int64_t>& ids, std::int64_t scheduleID);
+bool removeScheduleID(std::vector<std::int64_t>& ids, std::int64_t scheduleID);
 
 // Whether linking a sample that belongs to sampleScheduleID to the task asks
 // first: it does when the sample belongs to another task (any value but 0
 // and the task's own).
-bool linkSampleAsks(int sampleScheduleID, int taskScheduleID);
+bool linkSampleAsks(std::int64_t sampleScheduleID, std::int64_t taskScheduleID);
 
 // A link between a task and a station or sample is stored twice: in the
 // task's list (TA_ScheduleStations, main database) and in the record (a
@@ -178,7 +178,7 @@ class TaskListEdit {
 public:
     // The task's list as stored is read here (its details loaded again),
     // inside the caller's transaction; it is written with the admission.
-    TaskListEdit(const WriteAdmission& admission, TaskList* tasks, int scheduleID);
+    TaskListEdit(const WriteAdmission& admission, TaskList* tasks, std::int64_t scheduleID);
     ~TaskListEdit();
     TaskListEdit(const TaskListEdit&) = delete;
     TaskListEdit& operator=(const TaskListEdit&) = delete;
@@ -202,7 +202,7 @@ private:
 // it inside the caller's transaction of the main database (the sample's
 // first save). ScheduleID 0 writes nothing. A task no longer in the schedule
 // is told and gives false, so that no sample is stored naming it.
-bool listNewSampleOfTask(const WriteAdmission& admission, TaskList* tasks, int scheduleID, const Sample& made);
+bool listNewSampleOfTask(const WriteAdmission& admission, TaskList* tasks, std::int64_t scheduleID, const Sample& made);
 
 // taskAsRead, in each of these: what the task's editor read of its task
 // (its rights and list as stored then). A task stored otherwise now refuses
@@ -211,21 +211,21 @@ bool listNewSampleOfTask(const WriteAdmission& admission, TaskList* tasks, int s
 // The station gains the task in its ScheduleIDs (written only when it lacked
 // it) and the task's list gains the station.
 bool linkStationToTask(db::Connection& projectDatabase, db::Connection& mainDatabase, Station& station,
-                       TaskList& tasks, int scheduleID, const Writer& writer, RecordStamp* taskAsRead = nullptr);
+                       TaskList& tasks, std::int64_t scheduleID, const Writer& writer, RecordStamp* taskAsRead = nullptr);
 // The station loses one entry of the task and the task's list the station.
 bool unlinkStationFromTask(db::Connection& projectDatabase, db::Connection& mainDatabase, Station& station,
-                           TaskList& tasks, int scheduleID, const Writer& writer, RecordStamp* taskAsRead = nullptr);
+                           TaskList& tasks, std::int64_t scheduleID, const Writer& writer, RecordStamp* taskAsRead = nullptr);
 // The sample's ScheduleID becomes scheduleID (0: no task; its column alone
 // is written): the task it belonged to, as stored (as sampleAsRead holds it,
 // when given: what was read of the sample when it was picked; one changed
 // since refuses the write), loses it from its list, the task it joins lists
 // it.
 bool assignSampleToTask(db::Connection& projectDatabase, db::Connection& mainDatabase, Sample& sample,
-                        int scheduleID, TaskList* tasks, const Writer& writer,
+                        std::int64_t scheduleID, TaskList* tasks, const Writer& writer,
                         const RecordStamp* sampleAsRead = nullptr, RecordStamp* taskAsRead = nullptr);
 // The task's list loses an entry whose record does not name the task (or is
 // gone): only the list is written.
-bool unlistFromTask(db::Connection& mainDatabase, TaskList& tasks, int scheduleID, int type, const QString& id,
+bool unlistFromTask(db::Connection& mainDatabase, TaskList& tasks, std::int64_t scheduleID, int type, const QString& id,
                     const Writer& writer, RecordStamp* taskAsRead = nullptr);
 
 // The editor's list as the task stores it: an entry that the stored list
@@ -239,7 +239,7 @@ std::vector<SAMPLESPACE::STaskStation> listedAsStored(const std::vector<SAMPLESP
 // found the task open to the writer as stored and unchanged since asRead (a
 // refusal is told, Failed).
 enum class TaskListSave { Saved, TaskGone, Failed };
-TaskListSave saveTaskList(TaskList& tasks, int scheduleID, const TaskItems& items, const Writer& writer,
+TaskListSave saveTaskList(TaskList& tasks, std::int64_t scheduleID, const TaskItems& items, const Writer& writer,
                           RecordStamp* asRead = nullptr);
 
 // ------------------------------------------------------------ task commands

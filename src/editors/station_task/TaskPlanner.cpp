@@ -36,7 +36,7 @@ PlannerSlots plannerSlotsFor(const std::vector<TaskPlannerItem>& items, const Pl
 
 std::vector<TaskPlannerItem> weekPlannerItems(const std::vector<TTaskData>& tasks, QDate firstDay,
                                               const TaskRowFilter& who, const PlannerSlots& shown,
-                                              std::vector<int>* incomplete)
+                                              std::vector<std::int64_t>* incomplete)
 {
     std::vector<TaskPlannerItem> items;
     const double from = toDayNumber(firstDay);
@@ -88,11 +88,11 @@ std::vector<TaskPlannerItem> weekPlannerItems(const std::vector<TTaskData>& task
     return items;
 }
 
-QString plannerIncompleteNote(const std::vector<int>& scheduleIDs)
+QString plannerIncompleteNote(const std::vector<std::int64_t>& scheduleIDs)
 {
     if (scheduleIDs.empty()) return {};
     QStringList ids;
-    for (int id : scheduleIDs) ids << QString::number(id);
+    for (std::int64_t id : scheduleIDs) ids << QString::number(id);
     return (scheduleIDs.size() == 1 ? "The recurrence rule of task " : "The recurrence rules of tasks ") +
            ids.join(", ") + " could not be worked out in full for this week: some of its occurrences may be missing.";
 }

@@ -19,7 +19,7 @@ struct PlannerSlots {
 };
 
 struct TaskPlannerItem {
-    int ScheduleID = 0;
+    std::int64_t ScheduleID = 0;
     int Day = 0;          // 0..6
     bool AllDay = false;  // in the header, no slot
     int Slot = 0;         // counted from the first slot of plannerSlotsFor(items, shown)
@@ -52,11 +52,11 @@ PlannerSlots plannerSlotsFor(const std::vector<TaskPlannerItem>& items, const Pl
 // over the week (the expansion gave up) are added to it by ScheduleID.
 std::vector<TaskPlannerItem> weekPlannerItems(const std::vector<SAMPLESPACE::TTaskData>& tasks, QDate firstDay,
                                               const TaskRowFilter& who, const PlannerSlots& shown,
-                                              std::vector<int>* incomplete = nullptr);
+                                              std::vector<std::int64_t>* incomplete = nullptr);
 
 // What the planner says of the tasks whose series it could not work out in
 // full; empty when there are none.
-QString plannerIncompleteNote(const std::vector<int>& scheduleIDs);
+QString plannerIncompleteNote(const std::vector<std::int64_t>& scheduleIDs);
 
 // The first day of the week that holds day, the week starting on firstDay
 // of the week (the locale's: Monday under de_DE, Sunday under en_US).

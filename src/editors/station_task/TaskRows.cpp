@@ -95,7 +95,7 @@ std::vector<QVariant> taskRowValues(const TTaskData& t, double today)
     v[kTaskMediaType] = t.MediaType;
     v[kTaskParameters] = firstAndMore(t.Parameters, [](const auto& p) { return p.Parameter; });
     v[kTaskPersonnel] = firstAndMore(peopleOf(t), [](const auto& p) { return personName(p.FirstName, p.LastName); });
-    v[kTaskID] = t.ScheduleID;
+    v[kTaskID] = qlonglong(t.ScheduleID);
     return v;
 }
 

@@ -47,6 +47,8 @@ bool sameValue(CellKind kind, const QVariant& a, const QVariant& b)
     case CellKind::Combo: return a.toString() == b.toString();
     case CellKind::Check: return a.toBool() == b.toBool();
     case CellKind::Integer:
+        if (a.isNull() || b.isNull()) return a.isNull() == b.isNull();
+        return a.toLongLong() == b.toLongLong();
     case CellKind::Float:
     case CellKind::Date:
         if (a.isNull() || b.isNull()) return a.isNull() == b.isNull();
@@ -124,7 +126,7 @@ QString textOfValue(CellKind kind, const QVariant& value)
     case CellKind::Memo:
     case CellKind::Time:
     case CellKind::Combo: return value.toString();
-    case CellKind::Integer: return value.isNull() ? QString() : QString::number(value.toInt());
+    case CellKind::Integer: return value.isNull() ? QString() : QString::number(value.toLongLong());
     case CellKind::Float: return value.isNull() ? QString() : FloatToStr(value.toDouble());
     case CellKind::Check: return value.toBool() ? "1" : "0";
     case CellKind::Date: return value.isNull() ? QString() : dateOfDayNumber(value.toDouble()).toString(Qt::ISODate);
@@ -158,8 +160,12 @@ std::optional<QVariant> convertValue(CellKind kind, const QVariant& value)
     case CellKind::Memo:
     case CellKind::Combo: return QVariant(value.toString());
     case CellKind::Integer: {
-        const int v = value.toInt(&ok);
-        return ok ? std::optional<QVariant>(QVariant(v)) : std::nullopt;
+        // A key the program puts in a cell (a task number) may pass 32 bits;
+        // it is held whole, an int where it fits.
+        const qlonglong v = value.toLongLong(&ok);
+        if (!ok) return std::nullopt;
+        if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max()) return QVariant(int(v));
+        return QVariant(v);
     }
     case CellKind::Float: {
         const double v = value.toDouble(&ok);

@@ -63,10 +63,10 @@ TEST(TaskDisplay, TextsOfTheTabs)
 TEST(TaskStationLists, ScheduleIDsOfAStation)
 {
     const struct {
-        std::vector<int> before;
+        std::vector<std::int64_t> before;
         int id;
         bool changed;
-        std::vector<int> after;
+        std::vector<std::int64_t> after;
     } removals[] = {
         {{5, 7, 9}, 5, true, {9, 7}},
         {{5, 7, 5}, 5, true, {5, 7}},  // listed twice: one entry per unlink
@@ -74,14 +74,14 @@ TEST(TaskStationLists, ScheduleIDsOfAStation)
         {{}, 5, false, {}},
     };
     for (const auto& c : removals) {
-        std::vector<int> ids = c.before;
+        std::vector<std::int64_t> ids = c.before;
         EXPECT_EQ(removeScheduleID(ids, c.id), c.changed);
         EXPECT_EQ(ids, c.after);
     }
-    std::vector<int> ids{7};
+    std::vector<std::int64_t> ids{7};
     EXPECT_TRUE(addScheduleID(ids, 5));
     EXPECT_FALSE(addScheduleID(ids, 5));
-    EXPECT_EQ(ids, (std::vector<int>{7, 5}));
+    EXPECT_EQ(ids, (std::vector<std::int64_t>{7, 5}));
 }
 
 TEST(TaskStationLists, LinkingASampleAsksOnlyForAnotherTask)
@@ -122,7 +122,7 @@ protected:
         s.XCoord = 1.5;
         ASSERT_TRUE(test::save(*samples->AddSample(s)));
     }
-    void addStation(const QString& id, const QString& name, std::vector<QString> usids, std::vector<int> tasksOf = {})
+    void addStation(const QString& id, const QString& name, std::vector<QString> usids, std::vector<std::int64_t> tasksOf = {})
     {
         SAMPLESPACE::TStationData d;
         d.StationID = id;

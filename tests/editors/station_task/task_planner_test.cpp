@@ -175,10 +175,10 @@ TEST(TaskPlanner, SeriesNotWorkedOutInFullAreNamed)
     // an open series centuries before the calendar does.
     const std::vector<TTaskData> tasks = {task(8, "1890-01-06 08:00", "RRULE:FREQ=WEEKLY;BYDAY=MO"),
                                           task(9, "2013-06-03 09:30", "RRULE:FREQ=WEEKLY;BYDAY=MO")};
-    std::vector<int> incomplete;
+    std::vector<std::int64_t> incomplete;
     const std::vector<TaskPlannerItem> items = weekPlannerItems(tasks, {2999, 1, 1}, kLimited, {}, &incomplete);
     EXPECT_EQ(placed(items), QStringList({"9@6:7"}));
-    EXPECT_EQ(incomplete, std::vector<int>({8}));
+    EXPECT_EQ(incomplete, std::vector<std::int64_t>({8}));
     EXPECT_EQ(plannerIncompleteNote(incomplete).toStdString(),
               "The recurrence rule of task 8 could not be worked out in full for this week: some of its occurrences "
               "may be missing.");

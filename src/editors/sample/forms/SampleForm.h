@@ -58,7 +58,7 @@ public:
     std::shared_ptr<Sample> CurrentSample;
     QString USID;
     QString StationID = "0";
-    int ScheduleID = 0;
+    std::int64_t ScheduleID = 0;
     bool FromStation = false;
     bool FromTask = false;
     // A new sample made in a station's or task's editor: the other side of

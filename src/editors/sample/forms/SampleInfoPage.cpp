@@ -264,13 +264,13 @@ void TSampleInfoPage::showStation(AppContext& ctx, const QString& stationID)
     const SAMPLESPACE::TStationData s = station->GetData();
     if (s.ScheduleIDs.empty() || !ctx.TaskSchedule) return;
     QStringList names;
-    for (int id : s.ScheduleIDs)
+    for (std::int64_t id : s.ScheduleIDs)
         if (auto task = ctx.TaskSchedule->GetTaskList().FindTask(QString::number(id)))
             names << shownTaskName(*task, ctx.PersonnelID, ctx.AccessLevel);
     setTaskItems(names, s.ScheduleIDs.size() < 2);
 }
 
-void TSampleInfoPage::showTask(AppContext& ctx, int scheduleID)
+void TSampleInfoPage::showTask(AppContext& ctx, std::int64_t scheduleID)
 {
     if (!ctx.TaskSchedule || scheduleID < 1) return;
     auto task = ctx.TaskSchedule->GetTaskList().FindTask(QString::number(scheduleID));

@@ -43,7 +43,7 @@ public:
     void reset();
     // Shows the station's name and tasks, or one task alone.
     void showStation(AppContext& ctx, const QString& stationID);
-    void showTask(AppContext& ctx, int scheduleID);
+    void showTask(AppContext& ctx, std::int64_t scheduleID);
     // Values a new sample starts with ("Continuous:" No, the single layout).
     void prepareNew(const QString& methodology, const QString& variances, const QString& captureMethod,
                     bool fromStation, std::optional<double> x, std::optional<double> y);

@@ -35,7 +35,7 @@ public:
 
     // Set by the caller before showing the dialog.
     std::vector<QString> StationIDs;
-    int ScheduleID = 0;
+    std::int64_t ScheduleID = 0;
     double TaskDate = 0;
 
     // Called after a successful run with the new samples, so that the map

@@ -270,7 +270,7 @@ void TTAVOStationForm::ShowStation()
     const int tasks = TaskSheet->fill(StationData.ScheduleIDs, taskList,
                                       taskList ? closedScheduleIDs(StationData.ScheduleIDs, *taskList,
                                                                    Context.PersonnelID, Context.AccessLevel)
-                                               : std::vector<int>{});
+                                               : std::vector<std::int64_t>{});
     PageControl1->setTabVisible(PageControl1->indexOf(TaskSheet), tasks > 0);
 }
 

@@ -56,7 +56,7 @@ public:
     QString NewStationID;
     double PointX = 0;
     double PointY = 0;
-    int TaskScheduleID = 0;
+    std::int64_t TaskScheduleID = 0;
     // Asked inside the write that lists a record on the task of
     // TaskScheduleID (a new station's first save, a sample created here):
     // whether that task, as stored then, may still be changed by its user

@@ -536,10 +536,10 @@ TStationTasksPage::TStationTasksPage(QWidget* parent) : QWidget(parent)
     l->addWidget(TaskGrid);
 }
 
-int TStationTasksPage::fill(const std::vector<int>& scheduleIDs, const TaskList* tasks, const std::vector<int>& closed)
+int TStationTasksPage::fill(const std::vector<std::int64_t>& scheduleIDs, const TaskList* tasks, const std::vector<std::int64_t>& closed)
 {
     std::vector<std::vector<QVariant>> rows;
-    for (int id : scheduleIDs) {
+    for (std::int64_t id : scheduleIDs) {
         const std::shared_ptr<Task> found = tasks ? tasks->FindTask(QString::number(id)) : nullptr;
         if (!found) continue;
         const SAMPLESPACE::TTaskData t = found->GetData();

@@ -144,7 +144,7 @@ class TStationTasksPage : public QWidget {
 public:
     explicit TStationTasksPage(QWidget* parent = nullptr);
     // One row per task found; the number found.
-    int fill(const std::vector<int>& scheduleIDs, const TaskList* tasks, const std::vector<int>& closed = {});
+    int fill(const std::vector<std::int64_t>& scheduleIDs, const TaskList* tasks, const std::vector<std::int64_t>& closed = {});
     // Name, Status, Priority, Start Date, Reoccurring, ID; read-only.
     grid::GridView* TaskGrid = nullptr;
 };

@@ -84,7 +84,7 @@ private:
     bool stillThere()
     {
         AppContext& ctx = m_commands.m_main.Context();
-        const int id = m_scheduleID;
+        const std::int64_t id = m_scheduleID;
         const std::shared_ptr<Task> task =
             ctx.TaskSchedule ? ctx.TaskSchedule->GetTaskList().FindTask(QString::number(id)) : nullptr;
         if (!task) {
@@ -107,7 +107,7 @@ private:
 
 public:
     const TTAVOTaskForm* editor() const { return m_editor.get(); }
-    int scheduleID() const { return m_scheduleID; }
+    std::int64_t scheduleID() const { return m_scheduleID; }
 
 private:
     PickRequest run()
@@ -119,7 +119,7 @@ private:
     TaskCommands& m_commands;
     std::unique_ptr<TTAVOTaskForm> m_editor;
     QString m_projectID;
-    int m_scheduleID = 0;
+    std::int64_t m_scheduleID = 0;
 };
 
 TaskCommands::TaskCommands(MainShell& main) : QObject(main.dialogParent()), m_main(main)
@@ -134,7 +134,7 @@ TaskCommands::TaskCommands(MainShell& main) : QObject(main.dialogParent()), m_ma
     main.bindCommand("DeleteTaskAction", [this] { DeleteTaskActionExecute(); }, deleteTaskAvailability);
     main.bindCommand("DeleteCompletedTasksAction", [this] { DeleteCompletedTasksActionExecute(); },
                      deleteTaskAvailability);
-    if (main.tasksWindow()) main.tasksWindow()->OpenTask = [this](int id) { return OpenTask(id); };
+    if (main.tasksWindow()) main.tasksWindow()->OpenTask = [this](std::int64_t id) { return OpenTask(id); };
 }
 
 void TaskCommands::refreshTasks()
@@ -148,7 +148,7 @@ bool TaskCommands::mayOpen(Task& task)
     return mayOpenTask(task, ctx.PersonnelID, ctx.AccessLevel);
 }
 
-bool TaskCommands::OpenTask(int scheduleID)
+bool TaskCommands::OpenTask(std::int64_t scheduleID)
 {
     AppContext& ctx = m_main.Context();
     const std::shared_ptr<Task> task =

@@ -35,7 +35,7 @@ public:
     void DeleteCompletedTasksActionExecute();
     // Opens the task of scheduleID after loading its details and checking
     // the access rule; false when nothing was opened (told).
-    bool OpenTask(int scheduleID);
+    bool OpenTask(std::int64_t scheduleID);
 
     // Picking a task in the picker with the caption; nullptr when cancelled.
     // Tests answer it.

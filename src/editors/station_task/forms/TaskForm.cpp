@@ -786,7 +786,7 @@ void TTAVOTaskForm::LinkSampleBtnClick()
     // refused when it moved before Yes.
     const std::optional<RecordStamp> picked = pickedRecordStamp(Context.ProjectDatabase, GatedKind::Sample, usid);
     if (!picked) return;
-    const int from = picked->Stored ? picked->ScheduleID : sample->GetScheduleID();
+    const std::int64_t from = picked->Stored ? picked->ScheduleID : sample->GetScheduleID();
     if (from != 0 && from != ScheduleID && Context.TaskSchedule)
         if (const auto left = Context.TaskSchedule->GetTaskList().FindTask(QString::number(from)))
             if (!mayOpenTask(*left, Context.PersonnelID, Context.AccessLevel)) return;

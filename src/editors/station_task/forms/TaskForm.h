@@ -66,7 +66,7 @@ public:
     double PointY = 0;
 
     SAMPLESPACE::TTaskData TaskData;
-    int ScheduleID = 0;
+    std::int64_t ScheduleID = 0;
     bool Initialized = false;
     bool& DataSaved = Frame.Saved;
     // The working list of the Stations/Samples tab.

@@ -151,7 +151,7 @@ TTasksForm::TTasksForm(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ct
     connect(Timer, &QTimer::timeout, this, [this] { guarded([this] { TimerTimer(); }); });
     connect(ShowCurrentCheckBox, &QCheckBox::clicked, this, [this] { guarded([this] { ShowCurrentCheckBoxClick(); }); });
     connect(WeekPlanner, &planner::WeekPlanner::itemActivated, this,
-            [this](int key) { guarded([this, key] { WeekPlannerItemDblClick(key); }); });
+            [this](qint64 key) { guarded([this, key] { WeekPlannerItemDblClick(key); }); });
     connect(ColumnPopupMenu, &QMenu::aboutToHide, this, [this] { guarded([this] { ColumnPopupMenuMenuHide(); }); });
     connect(WeekPlanner, &planner::WeekPlanner::nextRequested, this,
             [this] { guarded([this] { WeekPlannerPlannerNext(); }); });
@@ -168,18 +168,18 @@ TTasksForm::TTasksForm(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ct
             [this](int row) { guarded([this, row] { TasksGridDblClick(row); }); });
 }
 
-std::optional<int> TTasksForm::ScheduleIDAt(int row) const
+std::optional<std::int64_t> TTasksForm::ScheduleIDAt(int row) const
 {
     if (row < 0 || row >= TasksGrid->rowCount()) return std::nullopt;
     const QVariant id = TasksGrid->model()->value(row, kTaskID);
     if (id.isNull() || !id.isValid()) return std::nullopt;
-    return id.toInt();
+    return id.toLongLong();
 }
 
 void TTasksForm::RefreshTasks()
 {
     m_stale = false;
-    const std::optional<int> current = ScheduleIDAt(TasksGrid->currentRow());
+    const std::optional<std::int64_t> current = ScheduleIDAt(TasksGrid->currentRow());
     const TaskRowFilter filter{.PersonnelID = m_ctx.PersonnelID,
                                .UserLevel = m_ctx.AccessLevel,
                                .ProjectID = m_ctx.ProjectOpen ? m_ctx.CurrentHeader.ProjectID : QString(),
@@ -315,12 +315,12 @@ void TTasksForm::TimerTimer()
 
 void TTasksForm::TasksGridDblClick(int row)
 {
-    const std::optional<int> id = ScheduleIDAt(row);
+    const std::optional<std::int64_t> id = ScheduleIDAt(row);
     if (!id) return;  // the blank row
     if (OpenTask && OpenTask(*id)) RefreshTasks();
 }
 
-void TTasksForm::WeekPlannerItemDblClick(int scheduleID)
+void TTasksForm::WeekPlannerItemDblClick(std::int64_t scheduleID)
 {
     // The item keeps the ScheduleID; a task gone since the fill opens nothing.
     if (!m_ctx.TaskSchedule || !m_ctx.TaskSchedule->GetTaskList().FindTask(QString::number(scheduleID))) return;
@@ -365,7 +365,7 @@ void TTasksForm::FillWeekPlanner(QDate start)
                             .ProjectID = m_ctx.ProjectOpen ? m_ctx.CurrentHeader.ProjectID : QString(),
                             .CurrentOnly = false};
     std::vector<planner::Item> items;
-    std::vector<int> incomplete;
+    std::vector<std::int64_t> incomplete;
     const std::vector<TaskPlannerItem> placed = weekPlannerItems(tasks, start, who, shownSlots, &incomplete);
     // The hour lines and the items are placed by the same slots: the hours
     // set, widened to the earliest and the latest task shown.

@@ -41,13 +41,13 @@ public:
 
     // Opens the task of a ScheduleID; true when it was opened. Until the
     // owner sets it nothing is opened.
-    std::function<bool(int scheduleID)> OpenTask;
+    std::function<bool(std::int64_t scheduleID)> OpenTask;
     // True while an editor waits for a point picked on the map; the timer's
     // refresh is then put off like under a modal dialog.
     std::function<bool()> PickPending;
 
     // The ScheduleID of a grid row; nothing for the blank row.
-    std::optional<int> ScheduleIDAt(int row) const;
+    std::optional<std::int64_t> ScheduleIDAt(int row) const;
     // True when a timer refresh was put off and the grid may be out of date.
     bool Stale() const { return m_stale; }
 
@@ -60,7 +60,7 @@ public:
     // settings; the planner starts with the week that holds today (from the
     // locale's first day of the week).
     void FormActivate();
-    void WeekPlannerItemDblClick(int scheduleID);
+    void WeekPlannerItemDblClick(std::int64_t scheduleID);
     // The planner one day later or earlier.
     void WeekPlannerPlannerNext();
     void WeekPlannerPlannerPrev();

@@ -19,7 +19,7 @@ class QToolButton;
 namespace tavo::planner {
 
 struct Item {
-    int Key = 0;
+    qint64 Key = 0;
     int Day = 0;
     bool AllDay = false;
     int Slot = 0;  // from the first shown slot
@@ -61,7 +61,7 @@ public:
     QScrollBar* SlotScrollBar = nullptr;
 
 signals:
-    void itemActivated(int key);
+    void itemActivated(qint64 key);
     void previousRequested();
     void nextRequested();
 

@@ -92,7 +92,7 @@ struct Fixture {
         EXPECT_TRUE(test::save(*ctx.ActiveProject->Samples.AddSample(s)));
     }
 
-    void station(const QString& id, const QString& name, std::vector<QString> usids, std::vector<int> tasks,
+    void station(const QString& id, const QString& name, std::vector<QString> usids, std::vector<std::int64_t> tasks,
                  const SAMPLESPACE::SAccessRights& rights)
     {
         SAMPLESPACE::TStationData s;

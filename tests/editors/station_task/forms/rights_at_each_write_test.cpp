@@ -103,7 +103,7 @@ struct Fixture {
         EXPECT_TRUE(test::save(*ctx.ActiveProject->Samples.AddSample(s)));
     }
 
-    void station(const QString& id, const QString& name, std::vector<QString> usids, std::vector<int> tasks)
+    void station(const QString& id, const QString& name, std::vector<QString> usids, std::vector<std::int64_t> tasks)
     {
         SAMPLESPACE::TStationData s;
         s.StationID = id;

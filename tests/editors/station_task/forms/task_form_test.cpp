@@ -289,8 +289,8 @@ TEST_F(TaskFormTest, LinkUnlinkSaveAndReopenGiveTheSameList)
     f->UnlinkStationBtn->click();
     EXPECT_EQ(column(f->StationGrid, 4), QStringList{"4_11"});
     EXPECT_EQ(column(f->SampleGrid, 6), QStringList{"4_2"});
-    EXPECT_EQ(ctx.ActiveProject->Stations.FindStation("4_10")->GetData().ScheduleIDs, std::vector<int>{});
-    EXPECT_EQ(ctx.ActiveProject->Stations.FindStation("4_11")->GetData().ScheduleIDs, std::vector<int>{5});
+    EXPECT_EQ(ctx.ActiveProject->Stations.FindStation("4_10")->GetData().ScheduleIDs, std::vector<std::int64_t>{});
+    EXPECT_EQ(ctx.ActiveProject->Stations.FindStation("4_11")->GetData().ScheduleIDs, std::vector<std::int64_t>{5});
 
     // Meanwhile a sample's editor marks the task collected.
     {
@@ -466,7 +466,7 @@ TEST_F(TaskFormTest, CreatingAtAPickedPointUsesTheTasksDefaults)
     EXPECT_EQ(station.MediaType, "Soil");
     EXPECT_EQ(station.LabID, 5);
     EXPECT_EQ(station.PermitRequired, true);
-    EXPECT_EQ(station.ScheduleIDs, std::vector<int>{5});
+    EXPECT_EQ(station.ScheduleIDs, std::vector<std::int64_t>{5});
     // The task's list named the station with the station's save.
     EXPECT_EQ(storedList(), (QStringList{"0:4_10", "1:4_2", "0:4_12"}));
     EXPECT_TRUE(f->DataSaved);
