@@ -1,10 +1,10 @@
 #include "editors/station_task/StationEditing.h"
 
 #include "data/AccessRule.h"
+#include "data/ChangedMeanwhileRefusal.h"
 #include "data/Project.h"
 #include "data/RightsChange.h"
 #include "data/SaveChain.h"
-#include "data/SavedChanges.h"
 #include "data/SampleList.h"
 #include "data/Station.h"
 #include "data/Task.h"
@@ -713,10 +713,10 @@ bool storeStationEdit(db::Connection& projectDatabase, db::Connection& mainDatab
         // Told once the transaction ended, naming what the user changed that
         // another writer changed too.
         if (!clashes.empty())
-            Prompt::current().message(
-                store::changedMeanwhileText(GatedKind::Station, read.Name.isEmpty() ? id : read.Name, clashes,
-                                            stationColumnCaption),
-                kChangedMeanwhile, Prompt::Icon::Warning);
+            tellChangedMeanwhile(projectDatabase, GatedKind::Station, id, read.Name.isEmpty() ? id : read.Name, writer,
+                                 std::move(clashes), [](const QString& table, const QString& column) {
+                                     return stationColumnCaption(column.isEmpty() ? table : column);
+                                 });
         return false;
     }
     if (followed) followed->apply();
