@@ -63,9 +63,9 @@ TSampleData plannedSample(TStationData station, const std::pair<QString, QString
     s.Variances = d.Variances;
     s.CaptureMethod = d.CaptureMethod;
     s.PermitRequired = station.PermitRequired;
-    s.LabID = station.LabID.value_or(0);
-    s.SamplingCompanyID = 0;
-    s.SurfaceWater.FlowRateMethod = 0;
+    // The station's laboratory, or none; a sampling company and a flow
+    // method are the sampler's to enter.
+    s.LabID = station.LabID;
     // A planned sample takes the station's people and access rights as they
     // are (a person without any name is left out).
     for (const SAMPLESPACE::SPersonnel& p : station.Personnel)

@@ -80,7 +80,13 @@ TEST(Populate, PlannedSampleTakesTheStationsDefaults)
         EXPECT_TRUE(s.AccessRights.Restricted);
         EXPECT_EQ(s.AccessRights.Personnel.size(), 1u);
         EXPECT_TRUE(s.LabResultIDs.empty());
+        EXPECT_FALSE(s.SamplingCompanyID) << "nobody entered one";
+        EXPECT_FALSE(s.SurfaceWater.FlowRateMethod) << "nobody entered one";
     }
+    // A station without a laboratory plans samples without one, not with 0.
+    TStationData noLab = station("5_1", "A", "Surface water", "");
+    noLab.LabID.reset();
+    EXPECT_FALSE(plannedSample(noLab, {}, "5_9", "MW-1", 4, 41000.5).LabID);
 }
 
 // A project database, the starter map layers and an open project with two
