@@ -12,6 +12,7 @@
 #include "editors/sample/LabAnalysis.h"
 #include "editors/sample/MediaSheetRows.h"
 #include "editors/sample/SampleEditing.h"
+#include "platform/text/DayNumber.h"
 
 #include <memory>
 #include <optional>
@@ -249,7 +250,10 @@ SampleStoreResult storeSample(Project& project, db::Connection& projectDatabase,
         // were not yet.
         if (!task->DetailsLoaded()) task->LoadDetails();
         const auto texts = collectionEventTexts(data, request.SubMediaType, task->GetData().Personnel);
-        result.Failures = schedule->RaiseTaskEvent(data.ScheduleID, data.SampleDate.value_or(0), "Sample Collected",
+        // A collection without a date entered happened as far as anyone
+        // knows when it was saved: its notifications are timed from then.
+        result.Failures = schedule->RaiseTaskEvent(data.ScheduleID, data.SampleDate.value_or(nowDayNumber()),
+                                                   "Sample Collected",
                                                    texts.ShortText, texts.Details);
         result.EventRaised = true;
     }

@@ -373,6 +373,7 @@ TEST_F(StoreSampleTest, TheEventIsRaisedOnceOnlyWhenATaskSampleBecomesCollected)
     EXPECT_EQ(taskStatus(), "Sample Collected");
     ASSERT_EQ(events(), 1u);
     EXPECT_EQ(schedule->Notifier()->Records.Events[0].Event, "Sample Collected");
+    EXPECT_EQ(schedule->Notifier()->Records.Events[0].EventDate, 46000.5);
     EXPECT_TRUE(schedule->Notifier()->Records.Events[0].Details.contains("Ann Alder"));
     EXPECT_TRUE(r.Stored->GetCollected());
     // The mail could not go out: the save says so, for the editor to show.
@@ -384,6 +385,17 @@ TEST_F(StoreSampleTest, TheEventIsRaisedOnceOnlyWhenATaskSampleBecomesCollected)
     ASSERT_TRUE(r.Ok);
     EXPECT_FALSE(r.EventRaised);
     EXPECT_EQ(events(), 1u);
+
+    // Collected with no date entered: its event is timed from the save, not
+    // from day 0 (1899), which would have made every timed notice overdue.
+    TSampleData undated = sample("4_3", 12);
+    undated.SampleDate.reset();
+    const double before = nowDayNumber();
+    r = store(undated, true);
+    ASSERT_TRUE(r.Ok);
+    ASSERT_TRUE(r.EventRaised);
+    EXPECT_GE(schedule->Notifier()->Records.Events.back().EventDate, before);
+    EXPECT_EQ(events(), 2u);
 }
 
 TEST_F(StoreSampleTest, AFailedSampleWriteLeavesTaskListAndDatabaseAsTheyWereAndRaisesNothing)
